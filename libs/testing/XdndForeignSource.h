@@ -16,4 +16,12 @@ using Pump = std::function<void(const std::function<bool()>& done)>;
 // accepted, or -1 when no answer came.
 int offerFromAnotherProgram(uint64_t window, const std::string& type, const Pump& pumpUntil);
 
+// Drags `uriList` (text/uri-list: "file:///..." lines ended by CR LF) from a
+// window of its own over the window's client point (x, y), pauses there
+// (running `whileOver` once the target answered) and drops, answering the
+// target's requests for the data. Whether the target finished with the drop
+// accepted; false when no answer came.
+bool dropFilesFromAnotherProgram(const std::string& display, uint64_t window, int x, int y,
+                                 const std::string& uriList, const std::function<void()>& whileOver = {});
+
 } // namespace testing_support

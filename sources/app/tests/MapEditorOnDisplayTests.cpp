@@ -15,6 +15,7 @@
 #include "app/tests/XwdPicture.h"
 #include "platform/WavFileAudioDriver.h"
 #include "testing/PngFile.h"
+#include "testing/XdndForeignSource.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,17 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
     }
     static int KeyX(int key) { return kMapLeft + key * kKeyWidth; }
+    // Ends the run: its recording and the sounds in it from frame `from` on.
+    std::vector<std::pair<size_t, size_t>> SoundsSince(size_t from, std::optional<app_test::Recording>& recording)
+    {
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+        std::vector<std::pair<size_t, size_t>> sounds;
+        if (recording)
+            for (const auto& sound : app_test::Sounds(recording->frames))
+                if (sound.first >= from) sounds.push_back(sound);
+        return sounds;
+    }
 
 };
 
@@ -131,6 +143,45 @@ TEST_F(MapEditorOnDisplay, AZonesEdgeDraggedLeavesItsTopKeySilentAndTheEditMenuO
                 kRootPitch * std::exp2(2.0 / 12.0), 1.5);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency,
                 kRootPitch, 1.5);
+}
+
+// Two WAV files dropped from another program onto the map over keys 100
+// and 101, low enough for one key each: the preview shows while the
+// pointer rests (pictured), the drop makes two zones (pictured), and the strip's keys 100 and 101
+// play them at their own pitches, key 102 nothing.
+TEST_F(MapEditorOnDisplay, FilesDroppedFromTheDesktopBecomeZonesThatTheStripPlaysAtTheirKeys)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    constexpr double kLowPitch = 360.0;
+    constexpr double kHighPitch = 600.0;
+    home_.write("drop low.wav", app_test::SineBurstWav(kRate, kRate, 0, kLowPitch, 0.4));
+    home_.write("drop high.wav", app_test::SineBurstWav(kRate, kRate, 0, kHighPitch, 0.4));
+    const std::string uris = "file://" + (home_.path() / "drop%20low.wav").string() + "\r\nfile://" +
+                             (home_.path() / "drop%20high.wav").string() + "\r\n";
+    // Near the map's bottom: one key a zone.
+    const int y = kMapTop + 196 - 196 / 13;
+    ASSERT_TRUE(testing_support::dropFilesFromAnotherProgram(x_->display(), std::stoull(window_, nullptr, 0),
+                                                             kRackLeft + KeyX(100) + 1, kRackTop + y, uris,
+                                                             [&] { ExpectGolden("map-editor-files-over"); }))
+        << run_->err();
+    ExpectGolden("map-editor-files-dropped");
+
+    const size_t from = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(100) + 2));
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(101) + 2));
+    const size_t silentFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(102) + 2));
+    const size_t silentTo = RecordedFrames();
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(from, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 2u) << "keys 100 and 101, not 102\n" << run_->out() << run_->err();
+    for (const auto& [start, end] : sounds) EXPECT_TRUE(end <= silentFrom || start >= silentTo) << start;
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kLowPitch,
+                1.5);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency, kHighPitch,
+                1.5);
 }
 
 } // namespace map_editor_on_display_tests
@@ -399,7 +450,7 @@ namespace map_editor_on_display_tests {
 // (the sub-menu moved up to stay inside the window).
 constexpr int kSoloZoneX = 434;
 constexpr int kSoloZoneY = 149;
-constexpr int kAutoMapFunctionsY = 539;
+constexpr int kAutoMapFunctionsY = 556;
 constexpr int kSubMenuX = 330;
 constexpr int kSpreadKeysY = 498;
 
@@ -459,6 +510,57 @@ TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSp
                 kRootPitch, 1.5);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency,
                 kRootPitch * std::exp2(-17.0 / 12.0), 1.5);
+}
+
+// "Auto map - Setup" from the Edit menu: the dialog shows the current
+// zone's file name and its one token; "Set to Single Key" chosen for it by
+// the pointer and applied puts zone 0 (keys 48 to 50) on key 0, as its
+// token "tone1" is no note name: the strip's key 0 plays the zone at its
+// root pitch, key 49 nothing. Close ends the dialog.
+TEST_F(MorphLayerOnDisplay, TheAutoMapSetupsSingleKeyChoiceAppliedMovesTheZoneToItsKey)
+{
+    constexpr int kAutoMapSetupY = 538;
+    // The dialog's parts in its own window: token 1's menu, its "Set to
+    // Single Key" row once open (the menu opens upwards, the dialog being
+    // low), Apply and Close.
+    constexpr int kMenuX = 645;
+    constexpr int kMenuY = 66;
+    constexpr int kSingleKeyY = 50;
+    constexpr int kApplyX = 559;
+    constexpr int kCloseX = 655;
+    constexpr int kButtonY = 129;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(49) + 2, kMapMiddleY);
+    ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kAutoMapSetupY));
+    const std::string dialog = WaitForWindow("Zone Auto Mapping");
+    ASSERT_FALSE(dialog.empty()) << "no setup dialog";
+    const auto dialogShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"})); };
+    app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-dialog", "MorphLayerOnDisplay.autoMapSetup");
+
+    const auto closed = dialogShot();
+    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kMenuY), "click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return dialogShot().pixels != closed.pixels; })) << "the token's menu never opened";
+    app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-menu-open", "MorphLayerOnDisplay.autoMapSetup");
+    for (int y = kMenuY + 10; y >= kSingleKeyY; y -= 4) InWindow(dialog, {std::to_string(kMenuX), std::to_string(y)});
+    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kSingleKeyY), "click", "1"});
+    app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-single-key", "MorphLayerOnDisplay.autoMapSetup");
+    InWindow(dialog, {std::to_string(kApplyX), std::to_string(kButtonY), "click", "1"});
+    InWindow(dialog, {std::to_string(kCloseX), std::to_string(kButtonY), "click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Zone Auto Mapping").empty(); }));
+    ExpectGolden("map-editor-auto-mapped");
+
+    const size_t from = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(49) + 2));
+    const size_t silentTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(0) + 2));
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(from, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 1u) << "key 0, not key 49\n" << run_->out() << run_->err();
+    EXPECT_GE(sounds[0].first, silentTo);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kRootPitch,
+                1.5);
 }
 
 } // namespace map_editor_on_display_tests

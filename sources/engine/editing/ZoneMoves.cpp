@@ -14,9 +14,6 @@
 
 namespace zone_moves {
 
-// A mono sample plays through two channels like a stereo one.
-int32_t PlayedWidth(int32_t channels) { return channels > 0 ? std::max(channels, 2) : 0; }
-
 bool StreamsFromDisk(const BGroup& group) { return group.sourceMode.sourceMode == BParSrcMode::kDFD; }
 
 // The zone's sample read again from its file, so that it is held in memory

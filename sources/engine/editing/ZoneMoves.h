@@ -5,9 +5,15 @@
 // or one without zones yet. Editing thread; the move holds the slot's edit
 // lock (nested in the caller's when it moves many zones at once).
 
+#include <algorithm>
 #include <cstdint>
 
 class BEngine;
+
+namespace zone_moves {
+// A mono sample plays through two channels like a stereo one.
+inline int32_t PlayedWidth(int32_t channels) { return channels > 0 ? std::max(channels, 2) : 0; }
+} // namespace zone_moves
 
 // Zone `zoneIndex` joins group `groupIndex`. The target takes the width of
 // the group the zone left, which falls back to unset when it is left empty;

@@ -343,7 +343,9 @@ void MapEditorModule::BuildEditMenu()
         menu->addCheckboxEntry(modes, std::string(kMapModeNames[m]) + "   ", m == mode, kFirstMapMode + m);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     OV::VUX::DETAIL::MenuPath tools;
+    menu->addEntry({}, "Auto map - Setup   ", "", kAutoMapSetup);
     menu->addSubMenu(tools, {}, "Auto map functions", kAutoMapFunctionsMenu);
+    menu->addEntry(tools, "Auto map selected   ", "", kAutoMapSelected);
     menu->addEntry(tools, "Auto-spread zone key ranges   ", "", kAutoSpreadKeyRanges);
     menu->addEntry(tools, "Auto-spread key ranges via root keys   ", "", kAutoSpreadKeyRangesViaRootKeys);
     menu->addEntry(tools, "Auto-spread velocity ranges   ", "", kAutoSpreadVelocityRanges);
@@ -523,6 +525,8 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
     case kAutoSpreadVelocityRanges: AutoSpreadVelocityRanges(); break;
     case kResolveKeyOverlaps: ResolveKeyOverlaps(); break;
     case kResolveVelocityOverlaps: ResolveVelocityOverlaps(); break;
+    case kAutoMapSetup: OpenAutoMapSetup(); return;
+    case kAutoMapSelected: AutoMapSelectedZones(); return;
     case kCreateMorphLayer: CreateMorphLayer(); break;
     case kEditMorphMaps: EditMorphMaps(); break;
     default:
@@ -540,8 +544,11 @@ void MapEditorModule::OnZoneMapEvent(int32_t kind)
 {
     switch (kind) {
     case ZoneMap::kSelectionChanged:
-    case ZoneMap::kDragging:
-    case ZoneMap::kSamplesDropped: UpdateZoneEdits(); break;
+    case ZoneMap::kDragging: UpdateZoneEdits(); break;
+    case ZoneMap::kSamplesDropped:
+        UpdateZoneEdits();
+        notifyOwnInstrument();
+        break;
     case ZoneMap::kDragEnded: RefreshFromEngine(); notifyOwnInstrument(); break;
     default: break;
     }
@@ -650,6 +657,8 @@ bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
         OnEditMenuCommand(kPasteZones);
     } else if (ctrl && (code == 'x' || code == 'X')) {
         OnEditMenuCommand(kCutZones);
+    } else if (ctrl && (code == 't' || code == 'T')) {
+        AutoMapSelectedZones();
     } else if (code >= OV::UIA::kKeyUp && code <= OV::UIA::kKeyRight) {
         // Left and right step the key, down and up the velocity.
         const int32_t keyStep = code == OV::UIA::kKeyRight ? 1 : code == OV::UIA::kKeyLeft ? -1 : 0;

@@ -7,6 +7,7 @@
 
 #include "tessaroui/frontend/InstEditModule.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -65,6 +66,8 @@ public:
         kMapModeMenu = 24,
         kFirstMapMode = 25,
         kAutoMapFunctionsMenu = 30,
+        kAutoMapSelected = 31,
+        kAutoMapSetup = 32,
         kAutoSpreadKeyRanges = 33,
         kAutoSpreadKeyRangesViaRootKeys = 34,
         kAutoSpreadVelocityRanges = 35,
@@ -109,6 +112,18 @@ public:
     void AutoSpreadVelocityRanges();
     bool ResolveKeyOverlaps();
     bool ResolveVelocityOverlaps();
+    // Auto-mapping from file names: the setup dialog for the current zone's
+    // file (the template) names what each of its last six name tokens
+    // means; the selected zones then take keys, root keys, velocities and
+    // groups from the same tokens of their own file names, one undo step.
+    // With no meaning chosen yet the setup opens instead. False without a
+    // current zone.
+    bool AutoMapSelectedZones();
+    void OpenAutoMapSetup();
+    // The template's name tokens, its last first; their count (at most six).
+    int32_t TokenizeTemplateName();
+    const std::string& GetToken(int32_t slot) const { return tokens_[size_t(slot)]; }
+    static constexpr int32_t kTokenSlots = 6;
     // With "Selected Groups Only" only zones of the current or a marked group.
     bool IsZoneVisibleForTools(int32_t zoneIndex) const;
     ZoneMapForm* GetZoneMapForm() const { return zoneMapForm_; }
@@ -129,13 +144,28 @@ private:
     void SetMidiSwitches(const BProgram& program);
     enum class RangeTool { kSpreadKeys, kSpreadKeysViaRootKeys, kSpreadVelocities, kResolveKeys, kResolveVelocities };
     bool RunRangeTool(RangeTool tool);
+    // The group a zone's group token names: the zone's own when it names
+    // the current group, a new group like the current one when none has
+    // the name; -1 without a name.
+    int32_t AutoMapTargetGroup(int32_t zoneIndex, const std::string& name);
 
     ZoneMapForm* zoneMapForm_ = nullptr;
     ButtonMenuControl2* editMenu_ = nullptr;
     bool dirty_ = true;
     // The MIDI input's note-on counts at the last tick, for the selection by MIDI.
     uint32_t keyPresses_[128] = {};
+    std::array<std::string, kTokenSlots> tokens_;
+    int32_t tokenCount_ = -1;
+    bool setupOpen_ = false;
 };
 
 // The zone's sample path, or "Empty User Zone" without a sample.
 std::string GetZoneSamplePathText(const BZone& zone);
+
+// Takes the last token off a file name (delimiters space _ , ; - ( ) { } [ ]);
+// false once nothing is left.
+bool SplitLastNameToken(std::string& name, std::string& token);
+// The key a note name gives ("C#3", "Db3", "Cis3", any case; C-2 is 0), else
+// the number's; the number 0 to 127 written as the token, else 0.
+int32_t ParseNoteToken(const std::string& token);
+int32_t ParseNumberToken(const std::string& token);

@@ -5,6 +5,8 @@
 #include "engine/patch/BZone.h"
 #include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/widgets/ZoneMap.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/resource/Font.h"
@@ -266,6 +268,25 @@ bool ZoneMapForm::onControlEvent(int32_t controlId, int32_t code, void* data)
 bool ZoneMapForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     using namespace OV::UIA;
+    if (event == DragEvent::kOver && record != nullptr) {
+        // Routed here in the form's own coordinates.
+        auto& drag = *static_cast<Event*>(record);
+        dropPoint_ = contentPoint(drag.x, drag.y);
+        if (!HandleDrop(drag, dropPoint_, true)) return false;
+        drag.acceptDrop(this, Event::kDropCopy | Event::kDropMove);
+        return true;
+    }
+    if (event == DragEvent::kDrop && record != nullptr) {
+        // The drop comes straight to the accepting form, in the window's
+        // coordinates above the menu bar; it lands where the last drag over
+        // the map was seen, which the windows routed to the form's own.
+        const auto& drag = *static_cast<const Event*>(record);
+        return dropPoint_.x >= 0 && HandleDrop(drag, dropPoint_, false);
+    }
+    if (event == DragEvent::kLeave) dropPoint_ = {-1, -1};
+    if ((event == DragEvent::kLeave || event == WindowEvent::kMouseLeave) && zoneMap_ != nullptr &&
+        !zoneMap_->dropPreview.empty())
+        zoneMap_->SetDropPreview(-1, 0.0f, 0, false);
     if (event == WindowEvent::kMouseButton && record != nullptr) {
         const auto* mouse = static_cast<const MouseButtonRecord*>(record);
         // The pane's parts have a kLeftButton of their own.

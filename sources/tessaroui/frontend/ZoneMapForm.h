@@ -1,7 +1,8 @@
 #pragma once
 // The scrolling form of the mapping editor's zone map: the map over the
 // keyboard strip of octave labels, its zoom levels, the current zone's
-// root-key marks on the strip, and notes played by clicking the strip. The
+// root-key marks on the strip, notes played by clicking the strip, and
+// samples dropped onto the map. The
 // map's notices reach the owning panel first. UI thread only.
 
 #include "vux/core/src/controls/ControlEvents.h"
@@ -14,6 +15,9 @@
 class MapEditorModule;
 class ZoneMap;
 
+namespace OV::UIA {
+struct Event;
+}
 namespace OV::VUX {
 class LabelControl;
 }
@@ -62,6 +66,11 @@ public:
     void OnKeyboardRelease();
     int32_t GetHeldKey() const { return heldKey_; }
     int32_t GetMapHeight() const;
+    // A drag over the map (preview) or its drop at the point (content
+    // coordinates): sample files, or the browser's sample rows, at most 127,
+    // become zones in the current group where the preview shows them.
+    // Refused in list view. Whether anything counted.
+    bool HandleDrop(const OV::UIA::Event& drag, OV::GP::Point point, bool preview);
 
 private:
     int32_t slot() const;
@@ -76,4 +85,7 @@ private:
     int32_t stripWidth_ = 0;
     int32_t heldKey_ = -1;
     int32_t heldSlot_ = -1;
+    bool dropping_ = false;
+    // Where the drag was last seen over the map, -1 once it left.
+    OV::GP::Point dropPoint_{-1, -1};
 };

@@ -21,6 +21,7 @@
 
 class BEngine;
 class BEngineOperations;
+class BPath;
 class BZone;
 
 namespace OV::UIA {
@@ -99,6 +100,16 @@ public:
     void SelectInBand(OV::GP::Point point, bool shift);
     // Ends a band or drag without an undo step; what was applied stays.
     void CancelInteraction();
+    // Where `count` dropped samples would go with the pointer at x (map
+    // coordinates; negative clears): spread over the keys from x, so many
+    // keys each as the height fraction (0 at the bottom, 1 at the top)
+    // gives (13 covering the keyboard), after the map mode; `layered`
+    // stacks them in velocity on x's key, the first softest.
+    void SetDropPreview(int32_t x, float fraction, int32_t count, bool layered);
+    // A zone per path at its preview place in the group, the new zones
+    // selected, one undo step; nothing unless the paths match the preview.
+    // Paths that give no zone are skipped. The number of zones made.
+    int32_t DropSamples(const std::vector<BPath>& paths, int32_t groupIndex);
     // The height of all rows in row mode; -1 in map mode.
     int32_t GetContentHeight() const;
 

@@ -37,6 +37,7 @@
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/ModuleNotification.h"
@@ -45,6 +46,9 @@
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
@@ -76,7 +80,7 @@ constexpr int32_t kZones = 8;
 // Zone i covers the keys 48 + 3i to 50 + 3i, its root key its lowest.
 constexpr int32_t kFirstKey = 48;
 
-std::string mapSineWavBytes(double amplitude)
+std::string mapSineWavBytes(double amplitude, double hz = kToneHz)
 {
     const int frames = 88200;
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
@@ -85,7 +89,7 @@ std::string mapSineWavBytes(double amplitude)
     std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
                     u16(2) + u16(16) + "data" + u32(data);
     for (int i = 0; i < frames; ++i)
-        s += u16(uint16_t(int16_t(std::lround(amplitude * std::sin(2.0 * M_PI * kToneHz * i / 44100.0)))));
+        s += u16(uint16_t(int16_t(std::lround(amplitude * std::sin(2.0 * M_PI * hz * i / 44100.0)))));
     return s;
 }
 
@@ -952,6 +956,314 @@ TEST_F(MapEditorPanelTest, TheEditMenusRangeToolsSpreadAndResolveTheSelectedZone
         ChooseFromAutoMapMenu("Auto-spread velocity ranges   ", MapEditorModule::kAutoSpreadVelocityRanges));
     EXPECT_EQ(Zone(3).lowVelocity, 1);
     EXPECT_EQ(Zone(3).highVelocity, 127);
+}
+
+// Samples dragged onto the zone map from the desktop or the browser, the
+// events as the window's drop target sends them: over the map the preview
+// shows where they go and nothing changes; dropped, each becomes a zone of
+// the current group at its key, selected, in one undo step, and sounds
+// there at its own pitch. Over the keyboard strip they layer in velocity on
+// one key. Only samples count, at most 127; list view refuses the drag.
+class MapEditorDropTest : public MapEditorPanelTest {
+protected:
+    BPath Tone(const std::string& name, double hz)
+    {
+        const std::filesystem::path wav = folder.path() / name;
+        std::ofstream(wav, std::ios::binary) << mapSineWavBytes(8000.0, hz);
+        return BPath::FromFileSystemPath(wav);
+    }
+    // A drag at a point of the map (its own coordinates) in the window.
+    UIA::Event Drag(std::shared_ptr<UIA::DETAIL::DirectDataObject> data, int32_t x, int32_t y)
+    {
+        const UIA::Point at = OnMap(x, y);
+        UIA::Event drag;
+        drag.x = at.x;
+        drag.y = at.y;
+        drag.offeredEffects = UIA::Event::kDropCopy | UIA::Event::kDropMove;
+        drag.data = std::move(data);
+        return drag;
+    }
+    static std::shared_ptr<UIA::DETAIL::DirectDataObject> Files(const std::vector<BPath>& files)
+    {
+        UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+        UIA::FileListClipBoardFormat list;
+        for (const BPath& file : files) list.files.emplace_back(file.ToFileSystemPath().string());
+        return UIA::DETAIL::DirectDataObject::create(list);
+    }
+    // Over the rack as the window routes it, then the drop on the form that
+    // accepted, in the window's coordinates. Whether the drag was accepted.
+    bool DragAndDrop(UIA::Event drag, bool drop = true)
+    {
+        UIA::Event over = drag;
+        const UIA::Point p = InRack({drag.x, drag.y});
+        over.x = p.x;
+        over.y = p.y;
+        if (!rack->onEvent(UIA::DragEvent::kOver, &over, 0) || over.acceptingTarget == nullptr) return false;
+        EXPECT_EQ(over.acceptingTarget, static_cast<UIA::EventTarget*>(panel->GetZoneMapForm()));
+        if (!drop) return true;
+        drag.acceptedEffect = over.acceptedEffect;
+        over.acceptingTarget->handleEvent(UIA::DragEvent::kDrop, &drag, 0);
+        over.acceptingTarget->handleEvent(UIA::DragEvent::kLeave, nullptr, 0);
+        Tick();
+        return true;
+    }
+    // The map's height at which so many keys make one zone each.
+    int32_t YForKeysPerZone(int32_t keys)
+    {
+        const int32_t h = map->getRect().height();
+        return h - int32_t(double(h) * keys / 13.0);
+    }
+};
+
+TEST_F(MapEditorDropTest, DroppedFilesBecomeZonesAtThePointersKeysThatSoundAtTheirPitch)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    engine->ResetUndoHistory(0);
+    const BPath low = Tone("low.wav", 300.0);
+    const BPath high = Tone("high.wav", 500.0);
+    const BPath text = BPath::FromFileSystemPath(folder.path() / "notes.txt");
+    std::ofstream(text.ToFileSystemPath()) << "not a sample";
+    const int32_t y = YForKeysPerZone(1);
+
+    // Over the map: two rectangles from the key under the pointer, nothing made.
+    ASSERT_TRUE(DragAndDrop(Drag(Files({low, text, high}), KeyX(100) + 1, y), false));
+    ASSERT_EQ(map->dropPreview.size(), 2u) << "the text file does not count";
+    EXPECT_EQ(map->dropPreview[0].lowKey, 100);
+    EXPECT_EQ(map->dropPreview[1].highKey, 101);
+    EXPECT_EQ(Program().GetZoneCount(), kZones);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("map-editor-drop-preview", 460));
+    rack->onEvent(UIA::DragEvent::kLeave, nullptr, 0);
+    panel->GetZoneMapForm()->handleEvent(UIA::DragEvent::kLeave, nullptr, 0);
+    EXPECT_TRUE(map->dropPreview.empty()) << "the drag left";
+
+    const int32_t undoBefore = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_TRUE(DragAndDrop(Drag(Files({low, text, high}), KeyX(100) + 1, y)));
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 2);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoBefore + 1);
+    for (int32_t i = 0; i < 2; ++i) {
+        const BZone& zone = Zone(kZones + i);
+        EXPECT_EQ(zone.lowKey, 100 + i);
+        EXPECT_EQ(zone.highKey, 100 + i);
+        EXPECT_EQ(zone.rootKey, 100 + i);
+        EXPECT_EQ(zone.lowVelocity, 1);
+        EXPECT_EQ(zone.highVelocity, 127);
+        EXPECT_EQ(zone.groupIndex, Program().activeGroupIdx);
+        EXPECT_EQ(zone.selected, 1);
+        EXPECT_EQ(Zone(i).selected, 0) << "the old selection went";
+    }
+    EXPECT_EQ(Program().selectedZoneIndex, kZones);
+    EXPECT_EQ(SampleName(kZones), "low.wav");
+    auto* label = dynamic_cast<VUX::LabelControl*>(panel->findControl(MapEditorModule::kSampleLabelId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getText(), "low.wav");
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("map-editor-dropped", 460));
+
+    for (uint32_t length : {17u, 441u, 1u}) {
+        SCOPED_TRACE(length);
+        EXPECT_NEAR(MeasuredHz(PlayNote(100, length)), 300.0, 0.5);
+        EXPECT_NEAR(MeasuredHz(PlayNote(101, length)), 500.0, 0.5);
+        EXPECT_LT(RmsDb(PlayNote(102, length)), -90.0) << "no zone beyond";
+    }
+    // A note on and off within one buffer.
+    ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{3, 0x90, 101, 100}, {60, 0x80, 101, 0}}, 100));
+    std::vector<float> out(engine->getOutputBuses().at(0)->getChannel(0),
+                           engine->getOutputBuses().at(0)->getChannel(0) + 100);
+    EXPECT_GT(RmsDb(out), -60.0);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(441));
+    host->setDeviceSampleRate(48000);
+    EXPECT_NEAR(MeasuredHz(PlayNote(101, 33), 48000.0), 500.0, 0.5) << "at 48 kHz";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Program().GetZoneCount(), kZones) << "undone";
+    EXPECT_LT(RmsDb(PlayNote(100, 100)), -90.0);
+}
+
+TEST_F(MapEditorDropTest, BrowserRowsOverTheStripLayerInVelocityOnOneKey)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const BPath soft = Tone("soft.wav", 300.0);
+    const BPath middle = Tone("middle.wav", 400.0);
+    const BPath loud = Tone("loud.wav", 500.0);
+    UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+    UIA::InternalClipBoardFormat internal;
+    internal.dragObject = UIA::addLiveDragObject(std::make_shared<BrowserListDropData>(
+        std::vector<BrowserListDropItem>{{soft, 2}, {instrumentFile, 20}, {middle, 11}, {loud, 14}}));
+    // Below the map, over the keyboard strip.
+    ASSERT_TRUE(DragAndDrop(Drag(UIA::DETAIL::DirectDataObject::create(internal), KeyX(110) + 1,
+                                 map->getRect().height() + 20)));
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 3) << "the instrument row does not count";
+    const int32_t velocities[3][2] = {{1, 41}, {42, 84}, {85, 127}};
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Zone(kZones + i).lowKey, 110);
+        EXPECT_EQ(Zone(kZones + i).highKey, 110);
+        EXPECT_EQ(Zone(kZones + i).lowVelocity, velocities[i][0]);
+        EXPECT_EQ(Zone(kZones + i).highVelocity, velocities[i][1]);
+    }
+    // Each velocity plays its layer.
+    const auto play = [&](uint8_t velocity) {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 110, velocity));
+        std::vector<float> left;
+        while (left.size() < 2000 + 8820) {
+            EXPECT_TRUE(host->renderBuffer(33));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + 33);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 110, 0));
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(441));
+        return MeasuredHz({left.begin() + 2000, left.begin() + 2000 + 8820});
+    };
+    EXPECT_NEAR(play(20), 300.0, 0.5);
+    EXPECT_NEAR(play(60), 400.0, 0.5);
+    EXPECT_NEAR(play(120), 500.0, 0.5);
+}
+
+TEST_F(MapEditorDropTest, TwoHundredFilesMakeAtMost127ZonesAndListViewRefusesTheDrag)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const BPath tone = Tone("tone.wav", 300.0);
+    const std::vector<BPath> many(200, tone);
+
+    Program().mapEditListMode = 1;
+    EXPECT_FALSE(DragAndDrop(Drag(Files(many), KeyX(0) + 1, YForKeysPerZone(1))));
+    EXPECT_EQ(Program().GetZoneCount(), kZones);
+    Program().mapEditListMode = 0;
+
+    ASSERT_TRUE(DragAndDrop(Drag(Files(many), KeyX(0) + 1, YForKeysPerZone(1))));
+    EXPECT_EQ(Program().GetZoneCount(), kZones + 127);
+    EXPECT_EQ(Zone(kZones).lowKey, 0);
+    EXPECT_EQ(Zone(kZones + 126).lowKey, 126);
+    EXPECT_EQ(Zone(kZones + 126).highKey, 126);
+}
+
+// The spread over keys as the map mode places it, from the preview alone.
+TEST_F(MapEditorDropTest, TheMapModeAndThePointersHeightPlaceThePreview)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    BAppSettings& settings = BAppSettings::Get();
+    const int32_t mode = settings.mapEditMapMode;
+    struct Case {
+        int32_t mode;
+        int32_t keysPerZone;
+        int32_t fromKey;
+        std::vector<std::pair<int32_t, int32_t>> keys;
+    };
+    const Case cases[] = {
+        {0, 2, 60, {{60, 61}, {62, 63}, {64, 65}}},
+        {0, 13, 60, {{0, 127}, {0, 127}, {0, 127}}},
+        // White keys only: a black key moves up one.
+        {1, 1, 61, {{62, 62}, {64, 64}, {65, 65}}},
+        // Black keys only: up to the next black key.
+        {2, 1, 60, {{61, 61}, {63, 63}, {66, 66}}},
+        // Snapped to white keys: a black key above the zone joins it.
+        {3, 1, 61, {{62, 63}, {64, 64}, {65, 66}}},
+        // Snapped to black keys: from the next black key, to the key before
+        // the black key from the zone's width on.
+        {4, 1, 60, {{61, 62}, {63, 65}, {66, 67}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 100 + c.keysPerZone);
+        settings.mapEditMapMode = c.mode;
+        map->SetDropPreview(KeyX(c.fromKey) + 1,
+                            float(map->getRect().height() - YForKeysPerZone(c.keysPerZone)) /
+                                float(map->getRect().height()),
+                            3, false);
+        ASSERT_EQ(map->dropPreview.size(), c.keys.size());
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            EXPECT_EQ(map->dropPreview[i].lowKey, c.keys[i].first) << i;
+            EXPECT_EQ(map->dropPreview[i].highKey, c.keys[i].second) << i;
+        }
+    }
+    settings.mapEditMapMode = mode;
+    map->SetDropPreview(-1, 0.0f, 0, false);
+    EXPECT_TRUE(map->dropPreview.empty());
+}
+
+// The names' tokens as auto-mapping reads them.
+TEST(MapEditorAutoMapNames, TokensFromTheEndAndNoteNamesInThreeSpellings)
+{
+    std::string name = "Grand Piano_mf_C3_60-100";
+    std::vector<std::string> tokens;
+    std::string token;
+    while (SplitLastNameToken(name, token)) tokens.push_back(token);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"100", "60", "C3", "mf", "Piano", "Grand"}));
+    name = "-Str__C-1--";
+    tokens.clear();
+    while (SplitLastNameToken(name, token)) tokens.push_back(token);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"1", "C", "Str"})) << "a '-' splits a note name";
+    const std::pair<const char*, int32_t> notes[] = {{"G8", 127}, {"g8", 127}, {"Cis3", 61}, {"Db3", 61},
+                                                      {"C#3", 61}, {"A#2", 58}, {"C-2", 0}, {"B3", 71},
+                                                      {"42", 42}, {"mf", 0}, {"128", 0}};
+    for (const auto& [text, key] : notes) EXPECT_EQ(ParseNoteToken(text), key) << text;
+    EXPECT_EQ(ParseNumberToken("007"), 0) << "no leading zeros";
+    EXPECT_EQ(ParseNumberToken("127"), 127);
+}
+
+// Two dropped files named for their key, velocities and group, mapped by
+// "Auto map selected" of the Edit menu: each zone lies on its key in its
+// velocity band (also one above its old band), in a new group "Pad" made
+// like the current one, and is heard only there. A low key above the high
+// key leaves a zone's keys.
+TEST_F(MapEditorDropTest, AutoMapSelectedPlacesEachZoneByItsFileName)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    BAppSettings& settings = BAppSettings::Get();
+    const auto kept = settings.automapToken;
+    const BPath soft = Tone("Pad_C7_20-90.wav", 300.0);
+    const BPath loud = Tone("Pad_G7_91-127.wav", 500.0);
+    const BPath odd = Tone("Odd_B3_C3.wav", 400.0);
+    ASSERT_TRUE(DragAndDrop(Drag(Files({soft, loud}), KeyX(110) + 1, YForKeysPerZone(1))));
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 2);
+    const int32_t groups = Program().GetGroupCount();
+    // A band below the one the name gives: its old top does not hold the new bottom.
+    Zone(kZones).highVelocity = 10;
+    // Tokens from the end: high velocity, low velocity, single key, group.
+    settings.automapToken = {6, 5, 2, 7, 0, 0};
+    ChooseFromAutoMapMenu("Auto map selected   ", MapEditorModule::kAutoMapSelected);
+    settings.automapToken = kept;
+    ASSERT_EQ(Program().GetGroupCount(), groups + 1);
+    const BGroup& pad = *Program().GetGroup(groups);
+    EXPECT_EQ(pad.name, "Pad");
+    const struct {
+        int32_t key, low, high;
+    } expected[] = {{108, 20, 90}, {115, 91, 127}};
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const BZone& zone = Zone(kZones + i);
+        EXPECT_EQ(zone.lowKey, expected[i].key);
+        EXPECT_EQ(zone.highKey, expected[i].key);
+        EXPECT_EQ(zone.rootKey, expected[i].key);
+        EXPECT_EQ(zone.lowVelocity, expected[i].low);
+        EXPECT_EQ(zone.highVelocity, expected[i].high);
+        EXPECT_EQ(zone.groupIndex, groups) << "both in one new group";
+    }
+    const auto play = [&](uint8_t key, uint8_t velocity, uint32_t length) {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, key, velocity));
+        std::vector<float> left;
+        while (left.size() < 2000 + 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, key, 0));
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(441));
+        return std::vector<float>(left.begin() + 2000, left.begin() + 2000 + 8820);
+    };
+    // C7 is key 108 (C3 is 60).
+    EXPECT_NEAR(MeasuredHz(play(108, 50, 17)), 300.0, 0.5);
+    EXPECT_LT(RmsDb(play(108, 100, 100)), -90.0) << "above the soft zone's band";
+    EXPECT_NEAR(MeasuredHz(play(115, 120, 441)), 500.0, 0.5);
+    EXPECT_LT(RmsDb(play(115, 50, 33)), -90.0);
+    EXPECT_LT(RmsDb(play(111, 100, 33)), -90.0) << "nothing left where they were dropped";
+
+    // Low key B3 above high key C3: neither is taken.
+    ASSERT_TRUE(DragAndDrop(Drag(Files({odd}), KeyX(120) + 1, YForKeysPerZone(1))));
+    settings.automapToken = {4, 3, 0, 0, 0, 0};
+    ChooseFromAutoMapMenu("Auto map selected   ", MapEditorModule::kAutoMapSelected);
+    settings.automapToken = kept;
+    EXPECT_EQ(Zone(kZones + 2).lowKey, 120);
+    EXPECT_EQ(Zone(kZones + 2).highKey, 120);
 }
 
 } // namespace

@@ -1,0 +1,226 @@
+#include "tessaroui/frontend/MapEditorModule.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/editing/ZoneMoves.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BAppSettings.h"
+#include "uia/BMessage.h"
+#include "formats/files/BPath.h"
+#include "formats/patch/GroupClipboard.h"
+#include "formats/patch/PatchImage.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/dialogs/AutoMappingDialog.h"
+#include "tessaroui/dialogs/ModalDialogs.h"
+#include "uia/WindowProperties.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+namespace map_editor_auto_map {
+
+constexpr std::string_view kDelimiters = " _,;-(){}[]";
+constexpr const char* kSharpNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr const char* kFlatNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+constexpr const char* kGermanNames[12] = {"C", "Cis", "D", "Dis", "E", "F", "Fis", "G", "Gis", "A", "Ais", "B"};
+
+bool isDelimiter(char c) { return kDelimiters.find(c) != std::string_view::npos; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The key's name in one of the tables, octave -2 for keys 0 to 11.
+std::string keyName(const char* const (&names)[12], int32_t key)
+{
+    return std::string(names[key % 12]) + std::to_string(key / 12 - 2);
+}
+
+// Values a zone's file name gave; absent ones leave the zone as it is.
+struct NameValues {
+    std::optional<int32_t> root, single, low, high, lowVelocity, highVelocity;
+    std::string group;
+};
+
+NameValues readValues(const std::array<std::string, 6>& tokens, int32_t count,
+                      const std::array<int32_t, BAppSettings::kAutomapTokens>& roles)
+{
+    NameValues values;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string& token = tokens[size_t(i)];
+        switch (roles[size_t(i)]) {
+        case 1: values.root = ParseNoteToken(token); break;
+        case 2: values.single = ParseNoteToken(token); break;
+        case 3: values.low = ParseNoteToken(token); break;
+        case 4: values.high = ParseNoteToken(token); break;
+        case 5: values.lowVelocity = ParseNumberToken(token); break;
+        case 6: values.highVelocity = ParseNumberToken(token); break;
+        case 7: values.group = token; break;
+        default: break;
+        }
+    }
+    if (values.low && values.high && *values.low > *values.high) values.low = values.high = std::nullopt;
+    if (values.lowVelocity && values.highVelocity && *values.lowVelocity > *values.highVelocity)
+        values.lowVelocity = values.highVelocity = std::nullopt;
+    return values;
+}
+
+} // namespace map_editor_auto_map
+
+bool SplitLastNameToken(std::string& name, std::string& token)
+{
+    using map_editor_auto_map::isDelimiter;
+    while (!name.empty() && isDelimiter(name.back())) name.pop_back();
+    if (name.empty()) return false;
+    size_t at = name.size();
+    while (at > 0 && !isDelimiter(name[at - 1])) --at;
+    // No delimiter, or only the first character: the whole rest.
+    if (at <= 1) {
+        token = at == 1 ? name.substr(1) : name;
+        name.clear();
+        return true;
+    }
+    token = name.substr(at);
+    name.resize(at - 1);
+    return true;
+}
+
+int32_t ParseNumberToken(const std::string& token)
+{
+    for (int32_t n = 0; n <= 127; ++n)
+        if (token == std::to_string(n)) return n;
+    return 0;
+}
+
+int32_t ParseNoteToken(const std::string& token)
+{
+    using namespace map_editor_auto_map;
+    for (const auto* names : {&kSharpNames, &kFlatNames, &kGermanNames})
+        for (int32_t key = 0; key <= 127; ++key)
+            if (sameIgnoringCase(token, keyName(*names, key))) return key;
+    return ParseNumberToken(token);
+}
+
+int32_t MapEditorModule::TokenizeTemplateName()
+{
+    tokenCount_ = 0;
+    BPath path;
+    const std::string& stored = BAppSettings::Get().autoMappingFN;
+    if (stored.empty() || !path.SetFromPersistentText(stored.c_str()) || path.IsEmpty()) return 0;
+    std::string name = path.GetFileName().WithoutExtension().ToString();
+    std::string token;
+    while (tokenCount_ < kTokenSlots && SplitLastNameToken(name, token)) tokens_[size_t(tokenCount_++)] = token;
+    return tokenCount_;
+}
+
+void MapEditorModule::OpenAutoMapSetup()
+{
+    BProgram* p = program();
+    if (setupOpen_ || p == nullptr) return;
+    if (p->GetZone(p->selectedZoneIndex) == nullptr)
+        for (int32_t z = 0; z < p->GetZoneCount(); ++z)
+            if (p->GetZone(z)->selected != 0 && p->GetZone(z)->userZone == 0) {
+                p->selectedZoneIndex = z;
+                break;
+            }
+    const BZone* zone = p->GetZone(p->selectedZoneIndex);
+    const auto tell = [](const char* text) {
+        BMessage::ShowMessageBox("", text, OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
+    };
+    if (zone == nullptr) return tell("Please select a zone first.");
+    if (zone->GetSample() == nullptr) return tell("This zone not suitable as a mapping template.");
+    BAppSettings::Get().autoMappingFN = zone->GetSample()->path.GetPersistentText().c_str();
+    if (TokenizeTemplateName() == 0) return tell("This Zone's filename is not suitable as a mapping template.");
+    AutoMappingDialog dialog(getResourceManager(), zone->GetSample()->path.GetFileName().ToString(),
+                             {tokens_.begin(), tokens_.begin() + tokenCount_}, [this] { AutoMapSelectedZones(); });
+    if (!dialog.IsReady()) return;
+    OV::UIA::WindowProperties properties;
+    properties.setTitle(AutoMappingDialog::kTitle);
+    setupOpen_ = true;
+    RunDialogModalCounted(dialog, properties);
+    setupOpen_ = false;
+    notifyOwnInstrument();
+}
+
+int32_t MapEditorModule::AutoMapTargetGroup(int32_t zoneIndex, const std::string& name)
+{
+    BEngine* e = engine();
+    BProgram* p = program();
+    if (e == nullptr || p == nullptr || name.empty()) return -1;
+    const int32_t index = GetProgramIndex();
+    for (int32_t g = 0; g < p->GetGroupCount(); ++g)
+        if (p->GetGroup(g)->name == name) return g == p->activeGroupIdx ? p->GetZone(zoneIndex)->groupIndex : g;
+    // A new group with the current group's settings, named by the token.
+    std::vector<uint8_t> image;
+    if (WriteGroupImage(e, index, p->activeGroupIdx, image, false) == 0) return -1;
+    const int32_t before = p->GetGroupCount();
+    if (PasteGroupImages(*e, index, {image}, false) != 0 || p->GetGroupCount() != before + 1) return -1;
+    SetGroupName(*e, index, before, name);
+    return before;
+}
+
+bool MapEditorModule::AutoMapSelectedZones()
+{
+    using namespace map_editor_auto_map;
+    BEngine* e = engine();
+    BProgram* p = program();
+    if (e == nullptr || p == nullptr || p->GetZone(p->selectedZoneIndex) == nullptr) return false;
+    const int32_t index = GetProgramIndex();
+    BAppSettings& settings = BAppSettings::Get();
+    if (!setupOpen_ &&
+        std::all_of(settings.automapToken.begin(), settings.automapToken.end(), [](int32_t r) { return r == 0; })) {
+        OpenAutoMapSetup();
+        return true;
+    }
+    for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
+        BZone* zone = p->GetZone(z);
+        if (zone == nullptr || zone->selected == 0 || zone->userZone != 0 || zone->GetSample() == nullptr) continue;
+        std::array<std::string, kTokenSlots> tokens;
+        int32_t count = 0;
+        std::string name = zone->GetSample()->path.GetFileName().WithoutExtension().ToString();
+        std::string token;
+        while (count < kTokenSlots && SplitLastNameToken(name, token)) tokens[size_t(count++)] = token;
+        NameValues values = readValues(tokens, count, settings.automapToken);
+        if (settings.useMetaRootKey) values.root = zone->GetSample()->info.rootKey;
+        // Keys without a token keep the zone's present range.
+        const int32_t keptLow = zone->lowKey;
+        const int32_t keptHigh = zone->highKey;
+        const auto write = [&](BEngineTypes::eZonePar which, int32_t value) {
+            e->SetZoneRangeValue(index, z, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
+        };
+        write(BEngineTypes::kZoneLowKey, 0);
+        write(BEngineTypes::kZoneHighKey, 127);
+        if (values.single) {
+            values.low = values.high = values.single;
+            if (!values.root) values.root = values.single;
+        }
+        write(BEngineTypes::kZoneLowKey, values.low.value_or(keptLow));
+        write(BEngineTypes::kZoneHighKey, values.high.value_or(keptHigh));
+        if (values.root) write(BEngineTypes::kZoneRootKey, *values.root);
+        if (values.lowVelocity || values.highVelocity) {
+            // Opened first, as the keys are, so that neither end is held
+            // by the other's old value.
+            const int32_t keptLowVelocity = zone->lowVelocity;
+            const int32_t keptHighVelocity = zone->highVelocity;
+            write(BEngineTypes::kZoneLowVelocity, 1);
+            write(BEngineTypes::kZoneHighVelocity, 127);
+            write(BEngineTypes::kZoneLowVelocity, values.lowVelocity.value_or(keptLowVelocity));
+            write(BEngineTypes::kZoneHighVelocity, values.highVelocity.value_or(keptHighVelocity));
+        }
+        const int32_t target = AutoMapTargetGroup(z, values.group);
+        if (target >= 0 && target != p->GetZone(z)->groupIndex) MoveZoneToGroup(*e, index, z, target);
+    }
+    e->UpdateScripts(index);
+    e->RecordUndoStep(index, BEngine::kUndoZonesAutoMapped, 0, 0);
+    notifyOwnInstrument();
+    return true;
+}
