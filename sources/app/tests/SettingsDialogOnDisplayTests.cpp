@@ -126,7 +126,8 @@ void PrepareHome(const std::filesystem::path& home)
 std::string DeviceListing(const std::filesystem::path& home, const std::string& name, const std::string& jack = {})
 {
     ProgramRun list(home, {"--list-devices"}, ProgramRun::Input::kNone, name, jack);
-    EXPECT_EQ(list.Wait(), 0) << list.err();
+    // A listing still running at the limit says where it stands.
+    EXPECT_EQ(list.Wait(), 0) << list.err() << (list.running() ? list.Stacks() : std::string());
     return list.out();
 }
 
@@ -249,7 +250,7 @@ protected:
             dialog_ = testing_support::findWindowByTitle(*x_, kTitle);
             return !dialog_.empty() || !run_->running();
         }));
-        ASSERT_FALSE(dialog_.empty()) << run_->out();
+        ASSERT_FALSE(dialog_.empty()) << run_->out() << run_->Stacks();
         EXPECT_EQ(run_->out().find("Ctrl-C quits"), std::string::npos) << "plays before the dialog is answered";
     }
     void TearDown() override
@@ -308,7 +309,7 @@ protected:
     // The dialog gone, the program playing on `device`.
     void ExpectPlayingOn(const std::string& device)
     {
-        ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out();
+        ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->Stacks();
         EXPECT_TRUE(testing_support::findWindowByTitle(*x_, kTitle).empty());
         EXPECT_NE(run_->out().find("playing on " + device), std::string::npos) << run_->out();
     }
@@ -517,7 +518,7 @@ TEST_F(SettingsDialogOnDisplay, TheCloseBoxSavesLikeOk)
 {
     ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "TheCloseBox*");
     ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), dialog_));
-    ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out();
+    ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->Stacks();
     const std::string device = PlayingOn();
     const std::vector<std::string> saved = SavedAudioDevices();
     ASSERT_EQ(saved.size(), 1u);
