@@ -28,6 +28,11 @@ bool startVideoSubsystem()
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Presses count as one run of clicks only a few pixels apart, as on the
+    // desktops: SDL's 32 made a click on a button and a double click on the
+    // list row under it three presses of one run, whose fourth was a second
+    // double click.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "4");
     // A sampler has no reason to keep the screen saver away (and SDL would
     // ask the session bus to).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

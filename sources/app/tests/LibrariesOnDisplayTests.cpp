@@ -53,6 +53,7 @@ constexpr Spot FirstFileRow(int box) { return {60, kFirstBoxTop + 100 * box + 10
 // The browser and the part of the rack where the options menu opens.
 constexpr Area kMenuArea{0, kBrowserTop, app_test::kBrowserWidth + 200, kBrowserTop + 300};
 constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 120};
+constexpr Area kRackTwoSlotsArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 220};
 
 // Two libraries the way their installer registers them, each with an
 // instrument of one looped zone.
@@ -120,6 +121,12 @@ protected:
                                             std::vector<std::string>{"HOME=" + home_.path().string()});
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
+    void OpenFirstBox()
+    {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+        ASSERT_NO_FATAL_FAILURE(Click(BoxInstruments(0)));
+    }
     void MoveTo(Spot at) { PointTo(at.x, at.y); }
     void Click(Spot at) { ClickOn(at.x, at.y); }
     void DoubleClick(Spot at) { DoubleClickOn(at.x, at.y); }
@@ -152,6 +159,24 @@ TEST_F(LibrariesOnDisplay, ABoxOpensItsInstrumentsAndADoubleClickLoadsOne)
     const int infoTop = Shot().height - kStatusBarHeight - kInfoBarHeight;
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden({0, infoTop, app_test::kBrowserWidth, infoTop + kInfoBarHeight},
                                                     "libraries-info-bar-piano"));
+}
+
+// However the presses on an instrument row run, the rack holds one
+// instrument: the first slot filled, the second empty.
+TEST_F(LibrariesOnDisplay, AClickThenADoubleClickLoadTheInstrumentOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFirstBox());
+    ASSERT_NO_FATAL_FAILURE(Click(FirstFileRow(0)));
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(FirstFileRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTwoSlotsArea, "libraries-loaded-once"));
+}
+
+TEST_F(LibrariesOnDisplay, ThreeClicksLoadTheInstrumentOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFirstBox());
+    ASSERT_NO_FATAL_FAILURE(MoveTo(FirstFileRow(0)));
+    Xdo({"click", "--repeat", "3", "--delay", "80", "1"});
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTwoSlotsArea, "libraries-loaded-once"));
 }
 
 // The options button opens the menu with the library's manual; a box

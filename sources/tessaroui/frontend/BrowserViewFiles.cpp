@@ -340,6 +340,8 @@ void BrowserViewFileBase::Activate()
     nodeData.clear();
     fileTree->clearChildren(fileTree->getRoot());
     ClearList();
+    // Nothing is listed now, so the info bar tells of no file.
+    SelectionChanged(nullptr);
     const BAppSettings& settings = BAppSettings::Get();
     const int32_t slot = std::clamp(settings.idxLastBrowserPathFiles, 0, static_cast<int32_t>(settings.lastBrowserPathFiles.size()) - 1);
     currentQuickjump = BPath();

@@ -637,10 +637,17 @@ TEST_F(BrowserFrameTest, TypedLettersFindARowEnterOpensItAndCtrlF3GoesToTheThird
     EXPECT_EQ(list->getCellText(list->getSelectedRow(), 1), "Piano.qzi");
     EXPECT_TRUE(key(OV::UIA::kKeyEnter));
     EXPECT_EQ(NameIn(0), "Piano");
+    InfoBarFileInfo* info = manager->GetInfoBar() != nullptr ? manager->GetInfoBar()->GetFileInfo() : nullptr;
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetTitle(), "Piano.qzi");
 
+    // The jump empties the list, so the info bar no longer shows the file.
     EXPECT_TRUE(key(OV::UIA::keyF(3) | OV::UIA::kKeyCtrl));
     EXPECT_EQ(BAppSettings::Get().idxLastBrowserPathFiles, 2);
+    EXPECT_EQ(info->GetTitle(), "nothing selected");
+    EXPECT_EQ(manager->GetInfoBar()->GetIcon()->getPictureId(), uint32_t(InfoBar::kNothingPicture));
     files->WaitForRoot();
+    EXPECT_EQ(info->GetTitle(), "nothing selected");
     OV::VUX::TreeNode* selected = files->GetTree()->getFirstSelected();
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->name, "Kits");
