@@ -6,7 +6,19 @@
 
 #include "app/BAppModule.h"
 
+#include <cstdlib>
+
 // The process's one module, there before main runs.
 BAppModule theModule;
 
-int main(int argc, char** argv) { return OV::UIA::runMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    // Without a session bus the windowing library's D-Bus client would fork
+    // dbus-launch at video start, from a process whose other threads (MIDI,
+    // device watch, jobs) may hold locks the child then waits on before it
+    // runs: the start hung in that read. No address means no bus to find;
+    // say so while there is one thread, so the connect fails at once.
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 0);
+    return OV::UIA::runMain(argc, argv);
+}
