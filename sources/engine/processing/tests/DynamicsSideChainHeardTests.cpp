@@ -1,9 +1,10 @@
 // The "Transparent Limiter" and the "Feedback Compressor" on an instrument's
 // bus, heard through the host's render entry with instruments on WAV
-// samples: inserted at its defaults the limiter passes a quiet pad, its delay
-// is the latency it reports and its ceiling holds, blocks of any length sound the same, a kick on the side-chain
-// source ducks a pad from the kick's own frame on, and switching the side
-// chain off under a playing note does not click.
+// samples: inserted at its defaults the limiter passes a quiet pad, its
+// delay is the latency it reports and its ceiling holds, blocks of any length
+// sound the same, a kick on the side-chain source ducks a pad from the kick's
+// own frame on, and switching the side chain off under a playing note does
+// not click.
 
 #include "dsp/FBComp.h"
 #include "engine/effects/BEffectFBCompSC.h"
