@@ -1,13 +1,15 @@
 // The "Transparent Limiter" and the "Feedback Compressor" on an instrument's
 // bus, heard through the host's render entry with instruments on WAV
-// samples: the limiter's delay is the latency it reports and its ceiling
-// holds, blocks of any length sound the same, a kick on the side-chain
-// source ducks a pad from the kick's own frame on, and switching the side
-// chain off under a playing note does not click.
+// samples: inserted at its defaults the limiter passes a quiet pad, its
+// delay is the latency it reports and its ceiling holds, blocks of any length
+// sound the same, a kick on the side-chain source ducks a pad from the kick's
+// own frame on, and switching the side chain off under a playing note does
+// not click.
 
 #include "dsp/FBComp.h"
 #include "engine/effects/BEffectFBCompSC.h"
 #include "engine/effects/BEffectHilbertLimiterSC.h"
+#include "engine/editing/EffectSlotEdits.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
@@ -142,6 +144,40 @@ TEST_F(FeedbackLimiterHeard, TheLimitersDelayIsItsReportedLatencyAndItsCeilingHo
         }
         // The click, wherever the voice plays it, sounds the latency later.
         EXPECT_EQ(loudest[1], loudest[0] + size_t(c.latency));
+    }
+}
+
+// Inserted into the instrument's chain as the user does, the limiter starts
+// at a 0 dB threshold and a -0.35 dB ceiling: a pad well below both passes
+// with only the ceiling's trim off it, whatever the host buffers and after
+// the device's rate changes under it.
+TEST_F(FeedbackLimiterHeard, InsertedAtItsDefaultsTheLimiterPassesAQuietPadAtTheCeilingsTrim)
+{
+    struct Case {
+        int32_t length;
+        Open open;
+        float laterRate;
+    };
+    for (const Case& c : {Case{17, Open::kNow, 0.0f}, Case{441, Open::kNow, 0.0f}, Case{17, Open::kAtHostRate, 0.0f},
+                          Case{441, Open::kAtHostRate, 48000.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.length << " frames, later rate " << c.laterRate);
+        double rms[2] = {};
+        for (int32_t limited = 0; limited < 2; ++limited) {
+            ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f, c.open));
+            AddZone(ThroughWav(Pad(44100.0, 20000, 0.25), 44100, "pad"));
+            if (limited == 1) {
+                InsertInstrumentEffect(*rack_, 0, 0, BParFX::kHilbertLimiter, 0);
+                ASSERT_NE(dynamic_cast<BEffectHilbertLimiterSC*>(program_->GetMainBus().effectInstances[0].object),
+                          nullptr);
+            }
+            if (c.laterRate > 0.0f) {
+                ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(c.laterRate));
+            }
+            const Signal out = Play({{50, 0x90, kPadKey, 100}}, 9000, c.length);
+            rms[limited] = sample_signals::RmsDb(out[0], 4000, 9000);
+        }
+        EXPECT_GT(rms[0], -30.0);
+        EXPECT_NEAR(rms[1] - rms[0], -0.35, 0.1);
     }
 }
 
