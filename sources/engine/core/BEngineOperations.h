@@ -109,6 +109,11 @@ public:
     virtual int32_t GetSlotOutput(int32_t slot) const = 0;
     virtual int32_t GetSlotOutputChannelCount(int32_t slot) const = 0;
     virtual bool SetProgramOutputChannel(int32_t slot, int32_t output) = 0;
+    // Host and script queries read the name on other threads: it is written
+    // under the slot's guard. False for a missing instrument.
+    virtual bool SetProgramName(int32_t programIndex, const std::string& name) = 0;
+    // A copy taken under the slot's guard; empty for a missing instrument.
+    virtual std::string GetProgramName(int32_t programIndex) = 0;
     virtual int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const = 0;
     virtual int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const = 0;
     virtual int32_t GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const = 0;

@@ -82,6 +82,22 @@ bool BEngine::SetProgramOutputChannel(int32_t slot, int32_t output)
     return true;
 }
 
+bool BEngine::SetProgramName(int32_t programIndex, const std::string& name)
+{
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = GetProgram(programIndex);
+    if (program == nullptr) return false;
+    program->name = name;
+    return true;
+}
+
+std::string BEngine::GetProgramName(int32_t programIndex)
+{
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    const BProgram* program = GetProgram(programIndex);
+    return program != nullptr ? program->name : std::string();
+}
+
 int32_t BEngine::GetSampleLoadState(int32_t programIndex, bool wholeSlot) const
 {
     int32_t loaded = 0;

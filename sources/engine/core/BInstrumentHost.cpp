@@ -155,6 +155,8 @@ void BInstrument::getProgramName(int32_t index, std::string& name)
 {
     if (index == -1)
         index = 0;
+    // The header renames the instrument on the interface thread.
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), 0);
     const BProgram* program = index >= 0 && index < BBank::kProgramsPerSlot ? GetRack()->GetSlot(0)->GetProgram(index)
                                                                            : nullptr;
     name = program != nullptr ? program->name : kProductName;

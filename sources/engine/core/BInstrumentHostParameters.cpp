@@ -8,7 +8,6 @@
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
-#include "engine/patch/BProgram.h"
 
 #include <cstdio>
 #include <mutex>
@@ -81,9 +80,8 @@ void BInstrument::getParameterName(int32_t index, int32_t /*maxLength*/, std::st
         GetHostParameterName(text, sizeof text, found.parameterId, found.programIndex, scriptSlot, 0);
     }
     name = text;
-    const BProgram* program = GetProgram(found.programIndex);
-    if (program != nullptr && !program->name.empty())
-        name += " - " + program->name;
+    if (const std::string instrument = GetProgramName(found.programIndex); !instrument.empty())
+        name += " - " + instrument;
 }
 
 void BInstrument::getParameterInfo(int32_t index, OV::AB::ParameterInfo& info)

@@ -274,7 +274,7 @@ bool InstHeaderBase::OnNameEditEvent(int32_t code)
     auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(6));
     if (program == nullptr || name == nullptr) return false;
     if (code == OV::VUX::ControlNotice::kValueChanged) {
-        program->name = name->getText();
+        GetEngine()->SetProgramName(programIndex_, name->getText());
         return true;
     }
     if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded) {
