@@ -1,6 +1,7 @@
 // The slot header's tune knob in the running program on a test X server:
-// dragged up by the pointer and pictured during and after the drag; the note
-// played before it is heard at the instrument's pitch.
+// dragged up by the pointer and pictured during and after the drag; the
+// computer keyboard's "z" (key 48, an octave under the root) heard an octave
+// higher after it.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/RackOnDisplayTest.h"
@@ -39,7 +40,7 @@ protected:
     void Away() { MoveTo(400, 300); }
 };
 
-TEST_F(HeaderTuneOnDisplay, TheDialDraggedUpShowsTwelveSemitonesDuringAndAfterTheDrag)
+TEST_F(HeaderTuneOnDisplay, TheDialDraggedUpRaisesTheNoteByTheSemitonesItShows)
 {
     TypeKeyboardSwitchWord();
     ASSERT_NO_FATAL_FAILURE(PlayNote());
@@ -53,14 +54,17 @@ TEST_F(HeaderTuneOnDisplay, TheDialDraggedUpShowsTwelveSemitonesDuringAndAfterTh
     Xdo({"mouseup", "1"});
     Away();
     ExpectGolden("header-tune-after-drag");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
 
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
-    ASSERT_GE(sounds.size(), 1u) << run_->out() << run_->err();
+    ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
     const double before = app_test::MeasureSine(*recording, sounds[0].first + 4800, sounds[0].second).frequency;
-    EXPECT_NEAR(before, kTonePitch, 0.5);
+    const double after = app_test::MeasureSine(*recording, sounds[1].first + 4800, sounds[1].second).frequency;
+    EXPECT_NEAR(before, kTonePitch / 2.0, 0.5);
+    EXPECT_NEAR(after, kTonePitch, 0.5) << "an octave up";
 }
 
 } // namespace header_tune_on_display_tests
