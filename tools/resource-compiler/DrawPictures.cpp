@@ -81,19 +81,21 @@ void coverShape(PngImage& picture, int left, int top, int right, int bottom, uin
 }
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kKnobSize = 56;
 constexpr int kKnobFrames = 64;
 // The dial turns through 270 degrees, its stops at the bottom left and right.
 constexpr double kKnobSweep = 1.5 * kPi;
 
-// Picture 3, the knob: 64 frames of 56 × 56 stacked from the left stop to the
-// right one; a dark dial with a light indicator and the value as an arc.
-PngImage drawKnob()
+// A knob of 64 frames of size × size stacked from the left stop to the right
+// one; a dark dial with a light indicator and the value as an arc. Picture 3
+// is the panels' knob (56), picture 9 the slot header's (20).
+PngImage drawKnob(int size)
 {
-    PngImage picture = blankPicture(kKnobSize, kKnobSize * kKnobFrames);
-    const double centre = kKnobSize / 2.0;
+    PngImage picture = blankPicture(size, size * kKnobFrames);
+    const double centre = size / 2.0;
+    // The radii of the panels' knob, scaled.
+    const double scale = size / 56.0;
     for (int frame = 0; frame < kKnobFrames; ++frame) {
-        const int top = frame * kKnobSize;
+        const int top = frame * size;
         // Angles from the top, clockwise.
         const double stop = -kKnobSweep / 2.0;
         const double value = stop + kKnobSweep * frame / double(kKnobFrames - 1);
@@ -108,24 +110,26 @@ PngImage drawKnob()
                 double radius = 0.0;
                 double angle = 0.0;
                 polar(x, y, radius, angle);
-                return radius >= inner && radius <= outer && angle >= from && angle <= to;
+                return radius >= inner * scale && radius <= outer * scale && angle >= from && angle <= to;
             };
         };
-        const int bottom = top + kKnobSize;
-        coverShape(picture, 0, top, kKnobSize, bottom, 0xFF50565C, ring(24.0, 27.0, stop, -stop));
-        coverShape(picture, 0, top, kKnobSize, bottom, 0xFF5AA0E0, ring(24.0, 27.0, stop, value));
-        coverShape(picture, 0, top, kKnobSize, bottom, 0xFF1C1F22, ring(0.0, 21.5, -kPi, kPi));
-        coverShape(picture, 0, top, kKnobSize, bottom, 0xFF5E656C, ring(0.0, 20.0, -kPi, kPi));
-        coverShape(picture, 0, top, kKnobSize, bottom, 0xFF464C52, ring(0.0, 17.0, -kPi, kPi));
-        // The indicator: a bar from near the centre to the dial's edge.
+        const int bottom = top + size;
+        coverShape(picture, 0, top, size, bottom, 0xFF50565C, ring(24.0, 27.0, stop, -stop));
+        coverShape(picture, 0, top, size, bottom, 0xFF5AA0E0, ring(24.0, 27.0, stop, value));
+        coverShape(picture, 0, top, size, bottom, 0xFF1C1F22, ring(0.0, 21.5, -kPi, kPi));
+        coverShape(picture, 0, top, size, bottom, 0xFF5E656C, ring(0.0, 20.0, -kPi, kPi));
+        coverShape(picture, 0, top, size, bottom, 0xFF464C52, ring(0.0, 17.0, -kPi, kPi));
+        // The indicator: a bar from near the centre to the dial's edge, at
+        // least a pixel and a half wide so that the small dial shows it.
         const double ux = std::sin(value);
         const double uy = -std::cos(value);
-        coverShape(picture, 0, top, kKnobSize, bottom, 0xFFF0F2F4, [&](double x, double y) {
+        const double halfWidth = std::max(1.25 * scale, 0.75);
+        coverShape(picture, 0, top, size, bottom, 0xFFF0F2F4, [&](double x, double y) {
             const double dx = x - centre;
             const double dy = y - top - centre;
             const double along = dx * ux + dy * uy;
             const double across = std::fabs(dx * uy - dy * ux);
-            return along >= 6.0 && along <= 19.0 && across <= 1.25;
+            return along >= 6.0 * scale && along <= 19.0 * scale && across <= halfWidth;
         });
     }
     return picture;
@@ -579,7 +583,8 @@ bool drawProgramSet(const std::string& folder)
     const PngImage button = drawSettingsFrames({0xFFC8C8C8, 0xFFA8A8A8});
     return testing_support::writePng(folder + "/PICTURE-1.png", drawSwitch()) &&
            testing_support::writePng(folder + "/PICTURE-2.png", drawStrip()) &&
-           testing_support::writePng(folder + "/PICTURE-3.png", drawKnob()) &&
+           testing_support::writePng(folder + "/PICTURE-3.png", drawKnob(56)) &&
+           testing_support::writePng(folder + "/PICTURE-9.png", drawKnob(20)) &&
            testing_support::writePng(folder + "/PICTURE-4.png", drawFaderCap()) &&
            testing_support::writePng(folder + "/PICTURE-5.png", drawFaderTrack()) &&
            testing_support::writePng(folder + "/PICTURE-6.png", drawLamp()) &&

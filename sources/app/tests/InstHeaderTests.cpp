@@ -53,12 +53,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace inst_header_test {
@@ -571,6 +573,42 @@ TEST_F(InstHeaderTest, TheNameEditRenamesTheAuxSwitchShowsTheStripAndTheEditSwit
     dynamic_cast<VUX::SwitchControl*>(big.findControl(1))->setState(0);
     big.onControlEvent(1, VUX::ControlNotice::kValueChanged, nullptr);
     EXPECT_EQ(engine->GetEditedProgram(), -1);
+}
+
+// The host asks for the instrument's name on its own thread while the header
+// renames it: every name it reads is whole, one given or the one before.
+TEST_F(InstHeaderTest, TheHostReadsTheNameOnItsThreadWhileTheHeaderRenamesIt)
+{
+    InstHeaderBig& big = BuildBig();
+    auto* name = dynamic_cast<VUX::TextEditControl*>(big.findControl(InstHeaderBig::kNameEditId));
+    ASSERT_NE(name, nullptr);
+    // Long enough that a copy of one while it is replaced would tear.
+    const std::vector<std::string> names = {"Grand", std::string(200, 'u') + " Upright", std::string(90, 'e') + " EP"};
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> torn{0};
+    std::atomic<int32_t> reads{0};
+    std::thread host([&] {
+        std::string read;
+        while (!done.load()) {
+            engine->getProgramName(0, read);
+            if (std::find(names.begin(), names.end(), read) == names.end()) ++torn;
+            ++reads;
+        }
+    });
+    for (int32_t i = 0; i < 300; ++i) {
+        ClickControl(big, InstHeaderBig::kNameEditId);
+        name->setText(names[size_t(i) % names.size()]);
+        name->commit();
+    }
+    // The host thread has had its turn before the renames stop counting.
+    while (reads.load() < 10) std::this_thread::yield();
+    done = true;
+    host.join();
+    EXPECT_EQ(torn.load(), 0);
+    std::string last;
+    engine->getProgramName(0, last);
+    EXPECT_EQ(last, names[299 % names.size()]);
+    EXPECT_EQ(program->name, last);
 }
 
 // A bank in slot 1 with instruments at entries 0 and 2.

@@ -4,6 +4,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/InstSnapshotForm.h"
+#include "tessaroui/widgets/ComboKnob.h"
+#include "tessaroui/widgets/KnobEventInfo.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 void InstHeaderBig::initialize()
@@ -13,6 +15,8 @@ void InstHeaderBig::initialize()
     ShowControl(findControl(10), false);
     for (const int32_t id : {kNameEditId, kDeleteId, kAuxSendsId, kSnapshotViewId, kInfoViewId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
+    ComboKnob* tune = nullptr;
+    if (AttachControl(tune, kTuneKnobId)) tune->SetUnitText("r");
     setBackgroundColor(kHeaderColour);
     ApplySnapshotView(false);
     // The rack widens the header to its instrument's performance view, never
@@ -35,6 +39,7 @@ void InstHeaderBig::RefreshFromEngine()
         bar->RefreshFromEngine();
     }
     ShowInstrumentName();
+    if (auto* tune = dynamic_cast<ComboKnob*>(findControl(kTuneKnobId))) RefreshKnob(*tune);
     if (OV::VUX::SwitchControl* edit = FindSwitch(kEditSwitchId)) {
         const int32_t edited = GetEngine()->GetEditedProgram();
         edit->setState(edited >= 0 && edited / 128 == GetSlot() ? 1 : 0);
@@ -54,6 +59,10 @@ bool InstHeaderBig::onControlEvent(int32_t controlId, int32_t code, void* data)
     if (controlId == kNameEditId && IsRefreshable()) return OnNameEditEvent(code);
     if (InstHeaderBigBase::onControlEvent(controlId, code, data)) return true;
     if (code != OV::VUX::ControlNotice::kValueChanged || !IsRefreshable()) return false;
+    if (controlId == kTuneKnobId) {
+        if (data != nullptr) OnKnobEvent(*static_cast<const KnobEventInfo*>(data));
+        return true;
+    }
     if (controlId == kEditSwitchId) {
         OnEditSwitch();
         return true;

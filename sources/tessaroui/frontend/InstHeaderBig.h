@@ -1,6 +1,6 @@
 #pragma once
 // The full header of a slot that holds one instrument (form 134): the
-// shared layers with the instrument's name and the edit switch.
+// shared layers with the instrument's name, its tune knob and the edit switch.
 
 #include "tessaroui/frontend/InstHeaderBigBase.h"
 
@@ -16,6 +16,8 @@ public:
     static constexpr int32_t kSnapshotViewId = 13;
     static constexpr int32_t kInfoViewId = 15;
     static constexpr int32_t kSnapshotBarId = 378;
+    // Bound to the instrument's tune by the control-to-parameter table.
+    static constexpr int32_t kTuneKnobId = 32;
 
     void initialize() override;
     void RefreshFromEngine() override;

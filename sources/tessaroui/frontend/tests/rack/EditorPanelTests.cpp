@@ -7,6 +7,9 @@
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
 #include "engine/patch/SliceTable.h"
+#include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "tessaroui/frontend/InstHeaderBig.h"
+#include "tessaroui/frontend/InstList.h"
 
 namespace editor_panel_test {
 namespace {
@@ -135,6 +138,50 @@ TEST_F(EditorPanelTest, DraggingTheTuneKnobRaisesThePitchHeardAndUndoRestoresIt)
     NotifyInstrument();
     EXPECT_FLOAT_EQ(engine->GetProgram(0)->GetGroup(0)->tune, 1.0f);
     EXPECT_NEAR(MeasuredHz(PlayNote(100)), kToneHz, 0.5);
+}
+
+// The rack's own header of the slot: its tune knob retunes the whole
+// instrument, heard through the host at buffers of 17 and 441 frames.
+TEST_F(EditorPanelTest, TheSlotHeadersTuneKnobRetunesTheInstrumentHeardWithOneUndoStep)
+{
+    multi->UpdateInstLists();
+    multi->Layout();
+    multi->RefreshFromEngine();
+    auto* slot = dynamic_cast<InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(0));
+    ASSERT_NE(slot, nullptr);
+    auto* header = dynamic_cast<InstHeaderBig*>(slot->GetModule());
+    ASSERT_NE(header, nullptr);
+    auto* tune = dynamic_cast<ComboKnob*>(header->findControl(InstHeaderBig::kTuneKnobId));
+    ASSERT_NE(tune, nullptr);
+    ASSERT_EQ(tune->parameterId, 413);
+    EXPECT_EQ(tune->GetValueText(), header->ReadParameterText(413));
+    engine->ResetUndoHistory(0);
+    EXPECT_NEAR(MeasuredHz(PlayNote(17)), kToneHz, 0.5);
+
+    TouchRecorder touches;
+    BEngineTestAccess::SetServices(*engine, &touches);
+    const int32_t undoBefore = BUndoBufferStore::Instance().GetStepCount(0);
+    // Nine pixels up: twelve of the dial's 72 semitone steps.
+    DragKnob(*tune, 9);
+    BEngineTestAccess::SetServices(*engine, nullptr);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoBefore + 1) << "one step, at the gesture's end";
+    ASSERT_GE(touches.touches.size(), 3u);
+    EXPECT_EQ(touches.touches.front().how, 1);
+    EXPECT_EQ(touches.touches.back().how, 3);
+    for (const TouchRecorder::Touch& t : touches.touches) EXPECT_EQ(t.parameter, 413);
+
+    EXPECT_NEAR(12.0 * std::log2(double(Program().tune)), 12.0, 1e-3);
+    EXPECT_FLOAT_EQ(Group().tune, 1.0f) << "the instrument's tune, not its group's";
+    EXPECT_NEAR(MeasuredHz(PlayNote(441)), 2.0 * kToneHz, 1.0) << "an octave up";
+    EXPECT_NEAR(MeasuredHz(PlayNote(17)), 2.0 * kToneHz, 1.0);
+    EXPECT_EQ(tune->GetValueText(), header->ReadParameterText(413));
+
+    // Undone elsewhere, the knob follows on the refresh.
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    header->RefreshFromEngine();
+    EXPECT_FLOAT_EQ(Program().tune, 1.0f);
+    EXPECT_NEAR(tune->GetValue(), 0.5f, 1e-3);
+    EXPECT_NEAR(MeasuredHz(PlayNote(441)), kToneHz, 0.5);
 }
 
 TEST_F(EditorPanelTest, EffectPanelsFollowTheSelectedSlotTheTypeAndTheSendCount)
