@@ -61,10 +61,7 @@ constexpr const char* kScript = "on init\n"
 
 Signal Tone(double frequency, double seconds)
 {
-    std::vector<float> tone(size_t(kRate * seconds));
-    for (size_t n = 0; n < tone.size(); ++n)
-        tone[n] = float(0.3 * std::sin(2.0 * std::numbers::pi * frequency * double(n) / kRate));
-    return Signal(2, tone);
+    return Signal(2, sample_signals::Sine(int64_t(kRate * seconds), kRate, frequency, 0.3)[0]);
 }
 
 class ScriptControlHandOver : public engine_test::HostedGroupTest {

@@ -52,7 +52,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(OpenEditor());
         RouteGroupTo(bus);
-        ASSERT_NO_FATAL_FAILURE(Click(*edit, InstEdit::kBusSectionSwitchId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kBusSectionSwitchId));
         Tick();
         rack->UpdateLayout();
         ASSERT_NE(Section(), nullptr);
@@ -73,7 +73,7 @@ protected:
     void TypeName(const std::string& text, bool enter)
     {
         OV::VUX::TextEditControl& name = NameField();
-        ASSERT_NO_FATAL_FAILURE(Click(*Section(), InstBusSectionModule::kBusNameId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*Section(), InstBusSectionModule::kBusNameId));
         ASSERT_EQ(name.state(), 1) << "the press starts the edit";
         name.selectAll();
         name.onEvent(UIA::WindowEvent::kTextInput, const_cast<char*>(text.c_str()), 0);
@@ -101,7 +101,7 @@ TEST_F(BusSectionTest, TheSwitchShowsTheBusMenuAndTheChosenBussChainWhoseEffectI
     ASSERT_NE(edit->GetBusChainHost(), nullptr);
     EXPECT_FALSE(edit->GetBusSectionHost()->isVisible()) << "the section starts closed";
     EXPECT_FALSE(edit->GetBusChainHost()->isVisible());
-    ASSERT_NO_FATAL_FAILURE(Click(*edit, InstEdit::kBusSectionSwitchId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kBusSectionSwitchId));
     Tick();
     rack->UpdateLayout();
     EXPECT_EQ(Program().busSectionFlag, 1);
@@ -143,7 +143,7 @@ TEST_F(BusSectionTest, TheSwitchShowsTheBusMenuAndTheChosenBussChainWhoseEffectI
     EXPECT_NEAR(RmsDb(PlayNote(100)), dry, 0.5);
 
     // Closed again, the section hides its panels and the view shrinks.
-    ASSERT_NO_FATAL_FAILURE(Click(*edit, InstEdit::kBusSectionSwitchId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kBusSectionSwitchId));
     Tick();
     EXPECT_EQ(Program().busSectionFlag, 0);
     EXPECT_FALSE(edit->GetBusSectionHost()->isVisible());
@@ -169,14 +169,14 @@ TEST_F(BusSectionTest, BusSoloLeavesOnlyTheSelectedBusHeard)
     const double dry = RmsDb(PlayNote(33));
     ASSERT_GT(dry, -30.0);
     ASSERT_NO_FATAL_FAILURE(ChooseBus(*Section(), 5));
-    ASSERT_NO_FATAL_FAILURE(Click(*Section(), InstBusSectionModule::kBusSoloId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Section(), InstBusSectionModule::kBusSoloId));
     EXPECT_EQ(Program().busSolo, 1);
     for (uint32_t length : {1u, 17u, 441u})
         EXPECT_LT(RmsDb(PlayNote(length)), dry - 60.0) << "bus 6 soloed, buffers of " << length;
     EXPECT_EQ(Program().buses[2].volume, 1.0f) << "solo leaves the bus's own volume";
 
     // A press on bus 3's label selects it: the group's bus is the one heard.
-    ASSERT_NO_FATAL_FAILURE(Click(*Section(), InstBusSectionModule::kFirstBusLabelId + 2));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Section(), InstBusSectionModule::kFirstBusLabelId + 2));
     Tick();
     EXPECT_EQ(Program().selectedBus, 2);
     auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(Section()->findControl(InstBusSectionModule::kBusMenuId));
@@ -188,7 +188,7 @@ TEST_F(BusSectionTest, BusSoloLeavesOnlyTheSelectedBusHeard)
     EXPECT_LT(RmsDb(PlayNote(17)), dry - 60.0) << "bus 1 soloed at 48 kHz";
 
     // Off, every bus plays whichever is selected.
-    ASSERT_NO_FATAL_FAILURE(Click(*Section(), InstBusSectionModule::kBusSoloId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Section(), InstBusSectionModule::kBusSoloId));
     EXPECT_EQ(Program().busSolo, 0);
     EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5);
 }
@@ -198,7 +198,7 @@ TEST_F(BusSectionTest, ANoteStartedAndEndedInOneBufferIsHeardOnlyThroughTheSoloe
 {
     ASSERT_NO_FATAL_FAILURE(OpenSection(2));
     ASSERT_NO_FATAL_FAILURE(ChooseBus(*Section(), 2));
-    ASSERT_NO_FATAL_FAILURE(Click(*Section(), InstBusSectionModule::kBusSoloId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Section(), InstBusSectionModule::kBusSoloId));
     const auto shortNote = [&] {
         host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
         host->postMidiEvent(OV::AB::MidiEvent::makeShort(100, 0, 0x80, 60, 0));
@@ -231,7 +231,7 @@ TEST_F(BusSectionTest, TheNameTypedIntoTheFieldNamesTheSelectedBusAndIsSavedWith
     auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(Section()->findControl(InstBusSectionModule::kBusMenuId));
     EXPECT_EQ(menu->getText(), "3 - Drums");
     EXPECT_EQ(menu->GetPopupMenu().getItem(2)->label, "3 - Drums");
-    ASSERT_NO_FATAL_FAILURE(Click(*Section(), InstBusSectionModule::kEditAllBusesId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Section(), InstBusSectionModule::kEditAllBusesId));
     EXPECT_EQ(Program().busLinkFlag, 1);
     // Escape gives the name back.
     ASSERT_NO_FATAL_FAILURE(TypeName("Snare", false));
@@ -266,7 +266,7 @@ TEST_F(BusSectionTest, ABusLabelPressedWhileANameIsTypedStoresItOnTheBusThatWasC
     ASSERT_NO_FATAL_FAILURE(OpenSection(2));
     ASSERT_NO_FATAL_FAILURE(ChooseBus(*Section(), 2));
     ASSERT_NO_FATAL_FAILURE(TypeName("Keys", false));
-    ASSERT_NO_FATAL_FAILURE(Click(*Section(), InstBusSectionModule::kFirstBusLabelId + 4));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Section(), InstBusSectionModule::kFirstBusLabelId + 4));
     Tick();
     EXPECT_EQ(Program().buses[2].name, "Keys");
     EXPECT_EQ(Program().buses[4].name, "Bus 5");
@@ -371,7 +371,7 @@ TEST_F(BusSectionTest, TheBusAmpsKnobsDraggedChangeTheSelectedBussLevelAndPan)
 
     // Edit all: the next drag reaches every bus; the group on bus 6 then
     // plays as loud as on bus 3.
-    ASSERT_NO_FATAL_FAILURE(Click(*Section(), InstBusSectionModule::kEditAllBusesId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Section(), InstBusSectionModule::kEditAllBusesId));
     EXPECT_EQ(Program().busLinkFlag, 1);
     DragKnob(volume, -10);
     Tick();

@@ -203,7 +203,7 @@ TEST_F(DynamicsPanelTest, TheSideChainSwitchWritesItsParameterAndTellsTheOtherPa
     ASSERT_NE(tune, nullptr);
     const std::string before = tune->GetValueText();
     Group().tune = 2.0f;
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, 24));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, 24));
     Tick();
     EXPECT_TRUE(Program().GetMainBus().effects[0]->hilbertLimiter.option627);
     EXPECT_NE(tune->GetValueText(), before) << "the instrument's panels were told";

@@ -274,14 +274,6 @@ protected:
         UIA::MouseMoveRecord record{p.x, p.y, 0};
         rack->onEvent(UIA::WindowEvent::kMouseMove, &record, 0);
     }
-    void Click(VUX::Form& form, int32_t controlId)
-    {
-        const VUX::Control* control = form.findControl(controlId);
-        ASSERT_NE(control, nullptr);
-        const UIA::Point at = CentreOf(form, *control);
-        Mouse(at, UIA::kButtonDown);
-        Mouse(at, UIA::kButtonUp);
-    }
 
     // Left channel after a note of key 60 in buffers of `length`, the first
     // 2000 frames of the attack dropped.

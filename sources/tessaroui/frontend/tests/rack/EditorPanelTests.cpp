@@ -74,7 +74,7 @@ TEST_F(EditorPanelTest, TheMachinesFormShowsWhatTheModeUses)
     EXPECT_EQ(hq->getText(), "HQ Mode");
 
     // The switch turned on through the event path shows them again.
-    ASSERT_NO_FATAL_FAILURE(Click(*source, 36));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*source, 36));
     Tick();
     EXPECT_EQ(Group().sourceMode.sourceMode, 9);
     EXPECT_TRUE(shown(23));
@@ -301,7 +301,7 @@ TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypass
     Tick();
     const double quiet = RmsDb(PlayNote(100));
     EXPECT_LT(quiet, dry - 40.0) << dry << " dB dry";
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, EffectBaseModule::kBypassSwitchId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, EffectBaseModule::kBypassSwitchId));
     Tick();
     EXPECT_TRUE(Group().insertEffects[0]->bypassed);
     EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5) << "bypassed, the dry sound";
@@ -318,7 +318,7 @@ TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypass
     EXPECT_EQ(edit->GetGroupEffectPanel()->GetSlotIndex(), 1);
 
     // The chain's bypass switch turns it on again, and removing it leaves no panel.
-    ASSERT_NO_FATAL_FAILURE(Click(*chain, IFXChainModule::kFirstBypassId + 1));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*chain, IFXChainModule::kFirstBypassId + 1));
     Tick();
     EXPECT_FALSE(Group().insertEffects[1]->bypassed);
     EXPECT_LT(RmsDb(PlayNote(17)), dry - 40.0);
@@ -450,7 +450,7 @@ TEST_F(EditorPanelTest, TheModSwitchOfAGroupPanelSpeaksForEveryModulatableEffect
     ASSERT_TRUE(mod->isEnabled());
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
-        ASSERT_NO_FATAL_FAILURE(Click(*panel, EffectBaseModule::kModSwitchId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, EffectBaseModule::kModSwitchId));
         Tick();
         for (int32_t s = 0; s < int32_t(std::size(slots)); ++s)
             EXPECT_EQ(Group().insertEffects[s]->modulationFlag, on && slots[s].modulatable) << "slot " << s;
@@ -517,7 +517,7 @@ TEST_F(EditorPanelTest, TheBeatMachinesInternalTriggerSwitchStillPlaysTheSlices)
     const std::vector<float> byItself = PlayNote(17);
     ASSERT_GT(RmsDb(byItself), -30.0);
 
-    ASSERT_NO_FATAL_FAILURE(Click(*source, 36));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*source, 36));
     Tick();
     EXPECT_FALSE(Group().sourceMode.internalTrigger) << "held inverted: the switch is on";
     const BParScript* sequencer = Program().GetScriptSlot(BProgram::kFirstSystemScriptSlot);
@@ -557,7 +557,7 @@ TEST_F(EditorPanelTest, TheInstrumentsInsertChainTakesAnEffectFromItsSlotMenuByp
     const double wet = RmsDb(PlayNote(100));
     EXPECT_LT(wet, dry - 6.0) << dry << " dB dry";
 
-    ASSERT_NO_FATAL_FAILURE(Click(*chain, IFXChainModule::kFirstBypassId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*chain, IFXChainModule::kFirstBypassId));
     Tick();
     EXPECT_TRUE(Program().GetMainBus().effects[0]->bypassed);
     EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5);
@@ -668,7 +668,7 @@ TEST_F(EditorPanelTest, TheSendAndMainChainsOfferTheirOwnListsTakeTheirEffectsAn
     EXPECT_EQ(main->GetGroupIndex(), -1);
     const double dry = RmsDb(PlayNote(33));
     // The Edit switch stays off over an empty slot.
-    ASSERT_NO_FATAL_FAILURE(Click(*main, IFXChainModule::kEditSwitchId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*main, IFXChainModule::kEditSwitchId));
     EXPECT_EQ(Program().masterChainEdited, 0);
     EXPECT_EQ(dynamic_cast<VUX::SwitchControl*>(main->findControl(IFXChainModule::kEditSwitchId))->getState(), 0);
 
@@ -689,7 +689,7 @@ TEST_F(EditorPanelTest, TheSendAndMainChainsOfferTheirOwnListsTakeTheirEffectsAn
     EXPECT_EQ(Program().sendEffects[0]->effectType, 40);
     EXPECT_EQ(Program().idxSFXBeingEdited, 0);
     EXPECT_NE(Program().sfxVisible, 0);
-    ASSERT_NO_FATAL_FAILURE(Click(*send, IFXChainModule::kFirstBypassId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*send, IFXChainModule::kFirstBypassId));
     Tick();
     EXPECT_TRUE(Program().sendEffects[0]->bypassed);
     // A send effect keeps its place: a press selects, no drag begins.

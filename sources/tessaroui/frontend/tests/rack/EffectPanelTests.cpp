@@ -212,7 +212,7 @@ TEST_F(EffectPanelTest, EachAmplifierPanelBindsItsControlsAndItsVolumeIsHeard)
                 return states;
             };
             std::vector<int32_t> expected = stored();
-            ASSERT_NO_FATAL_FAILURE(Click(*panel, id));
+            ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, id));
             Tick();
             for (size_t s = 0; s < row.switches.size(); ++s)
                 if (row.switches[s].first == id) expected[s] = 1 - expected[s];
@@ -276,7 +276,7 @@ TEST_F(EffectPanelTest, TheSaturatorTapeAndInverterPanelsAreHeard)
     // The tape's gain drives it into saturation, whose level it pulls down.
     EXPECT_GT(std::fabs(high - low), 6.0) << low << " dB at the lowest gain, then " << high << " dB";
     const int32_t quality = tape->ReadParameter(564, kValueNormalized).GetInt();
-    ASSERT_NO_FATAL_FAILURE(Click(*tape, 21));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*tape, 21));
     Tick();
     EXPECT_EQ(tape->ReadParameter(564, kValueNormalized).GetInt(), 1 - quality);
     rack->UpdateLayout();
@@ -287,7 +287,7 @@ TEST_F(EffectPanelTest, TheSaturatorTapeAndInverterPanelsAreHeard)
     EXPECT_EQ(inverter->getResourceId(), 79);
     EXPECT_FALSE(inverter->findControl(EffectBaseModule::kModSwitchId)->isEnabled());
     const std::vector<float> upright = PlayNote(17);
-    ASSERT_NO_FATAL_FAILURE(Click(*inverter, 20));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*inverter, 20));
     Tick();
     EXPECT_EQ(inverter->ReadParameter(573, kValueNormalized).GetInt(), 1);
     EXPECT_EQ(inverter->ReadParameter(574, kValueNormalized).GetInt(), 0) << "the swap stays";
@@ -382,7 +382,7 @@ TEST_F(EffectPanelTest, ThePunchwrightsInputIsHeardAndItsSmoothSwitchFollowsOnly
     auto* smooth = dynamic_cast<VUX::SwitchControl*>(panel->findControl(21));
     ASSERT_NE(smooth, nullptr);
     EXPECT_EQ(smooth->getState(), 0);
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, 21));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, 21));
     Tick();
     EXPECT_EQ(Group().insertEffects[0]->trans.mode, 1);
     // A mode the effect does not have (as a damaged file may hold) leaves the switch.

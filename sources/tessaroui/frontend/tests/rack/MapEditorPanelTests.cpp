@@ -132,7 +132,7 @@ protected:
         ASSERT_TRUE(multi->IsEditMode());
         rack->UpdateLayout();
         ASSERT_EQ(Program().editorOpenMap, 0);
-        ASSERT_NO_FATAL_FAILURE(Click(*edit, InstEdit::kMappingEditorSwitchId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kMappingEditorSwitchId));
         Tick();
         rack->UpdateLayout();
         ASSERT_EQ(Program().editorOpenMap, 1);
@@ -163,16 +163,6 @@ protected:
         const UIA::Point p = InRack(at);
         UIA::MouseMoveRecord record{p.x, p.y, 0};
         rack->onEvent(UIA::WindowEvent::kMouseMove, &record, 0);
-    }
-    void Click(VUX::Form& form, int32_t controlId)
-    {
-        const VUX::Control* control = form.findControl(controlId);
-        ASSERT_NE(control, nullptr);
-        const OV::GP::Rect r = control->getRect();
-        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        form.formPointToWindow(at);
-        Mouse({at.x, at.y}, UIA::kButtonDown);
-        Mouse({at.x, at.y}, UIA::kButtonUp);
     }
     // A point of the zone map (its own coordinates) in the window.
     UIA::Point OnMap(int32_t x, int32_t y)
@@ -758,7 +748,7 @@ TEST_F(MapEditorPanelTest, SoloZoneLetsOnlyTheSelectedZoneSound)
     ASSERT_EQ(Program().selectedZoneIndex, 3);
     const double current = RmsDb(PlayNote(57, 441));
     ASSERT_GT(RmsDb(PlayNote(54, 441)), -40.0) << "zone 2 sounds before";
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kSoloZoneId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kSoloZoneId));
     EXPECT_EQ(Program().playSelectedZonesOnly, 1);
     EXPECT_EQ(SwitchState(MapEditorModule::kSoloZoneId), 1);
     for (uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
@@ -782,7 +772,7 @@ TEST_F(MapEditorPanelTest, SoloZoneLetsOnlyTheSelectedZoneSound)
     EXPECT_LT(RmsDb(PlayNote(54, 33)), -120.0) << "at 48 kHz";
     EXPECT_NEAR(MeasuredHz(PlayNote(57, 100), 48000.0), kToneHz, 0.5);
 
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kSoloZoneId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kSoloZoneId));
     EXPECT_EQ(Program().playSelectedZonesOnly, 0);
     EXPECT_GT(RmsDb(PlayNote(54, 17)), -40.0) << "off again";
 }
@@ -799,7 +789,7 @@ TEST_F(MapEditorPanelTest, KeyAndVelocityRangesViaMidiTakeTheTwoNotesPlayed)
     ASSERT_EQ(Program().selectedZoneIndex, 3);
     EXPECT_LT(RmsDb(PlayNote(72, 441)), -120.0) << "no zone holds key 72";
 
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kKeyRangesViaMidiId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kKeyRangesViaMidiId));
     EXPECT_EQ(Program().mapEditKeyRangesViaMidi, 1);
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
     ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{0, 0x90, 72, 100}, {4, 0x80, 72, 0}, {9, 0x90, 60, 80}, {13, 0x80, 60, 0}}, 17));
@@ -812,7 +802,7 @@ TEST_F(MapEditorPanelTest, KeyAndVelocityRangesViaMidiTakeTheTwoNotesPlayed)
     EXPECT_GT(RmsDb(PlayNote(72, 33)), -40.0);
     EXPECT_EQ(Zone(4).lowKey, 60) << "only the current zone";
 
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kVelocityRangesViaMidiId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kVelocityRangesViaMidiId));
     ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{0, 0x90, 64, 90}, {1, 0x80, 64, 0}}, 1));
     EXPECT_EQ(Zone(3).highVelocity, 127) << "one note is not a range";
     ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{20, 0x90, 66, 30}, {90, 0x80, 66, 0}}, 100));
@@ -830,7 +820,7 @@ TEST_F(MapEditorPanelTest, KeyAndVelocityRangesViaMidiTakeTheTwoNotesPlayed)
     // and a waiting capture is dropped.
     ClickKey(72);
     ASSERT_EQ(Program().selectedZoneIndex, 3);
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kKeyRangesViaMidiId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kKeyRangesViaMidiId));
     ASSERT_EQ(Program().mapEditKeyRangesViaMidi, 1);
     Zone(3).userZone = 1;
     panel->UpdateZoneEdits();
@@ -849,7 +839,7 @@ TEST_F(MapEditorPanelTest, KeyAndVelocityRangesViaMidiTakeTheTwoNotesPlayed)
 TEST_F(MapEditorPanelTest, SelectZoneViaMidiSelectsTheLastZoneHoldingThePlayedKey)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kSelectZoneViaMidiId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kSelectZoneViaMidiId));
     EXPECT_EQ(Program().mapEditSelectZoneViaMidi, 1);
     ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{5, 0x90, 58, 100}}, 33));
     EXPECT_EQ(Program().selectedZoneIndex, 3);
@@ -875,7 +865,7 @@ TEST_F(MapEditorPanelTest, SelectZoneViaMidiSelectsTheLastZoneHoldingThePlayedKe
     EXPECT_EQ(Program().selectedZoneIndex, 4);
     EXPECT_EQ(Zone(3).selected, 0);
 
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kSelectZoneViaMidiId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kSelectZoneViaMidiId));
     ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{0, 0x90, 49, 100}, {50, 0x80, 49, 0}}, 100));
     EXPECT_EQ(Program().selectedZoneIndex, 4) << "off, playing selects nothing";
 }
@@ -891,27 +881,27 @@ TEST_F(MapEditorPanelTest, ThePreviousAndNextSampleButtonsStepTheCurrentZoneThro
     const double before = RmsDb(PlayNote(57, 441));
     const auto stepsDb = [&](double from, double to) { return 20.0 * std::log10(to / from); };
 
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kNextSampleId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kNextSampleId));
     EXPECT_EQ(SampleName(3), "tone5.wav");
     auto* sample = dynamic_cast<VUX::LabelControl*>(panel->findControl(MapEditorModule::kSampleLabelId));
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(sample->getText(), "tone5.wav");
     EXPECT_NEAR(RmsDb(PlayNote(57, 17)) - before, stepsDb(7500, 8000), 0.05);
-    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kPreviousSampleId));
+    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kPreviousSampleId));
     EXPECT_EQ(SampleName(3), "tone3.wav");
     EXPECT_NEAR(RmsDb(PlayNote(57, 100)) - before, stepsDb(7500, 7000), 0.05);
     EXPECT_EQ(Zone(3).lowKey, 57) << "the mapping stays";
 
     ClickKey(49);
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kPreviousSampleId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kPreviousSampleId));
     EXPECT_EQ(SampleName(0), "tone1.wav") << "the folder's first";
     ClickKey(70);
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kNextSampleId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kNextSampleId));
     EXPECT_EQ(SampleName(7), "tone8.wav") << "the folder's last";
     EXPECT_TRUE(messages.empty());
 
     Program().GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kDFD;
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kPreviousSampleId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kPreviousSampleId));
     EXPECT_EQ(SampleName(7), "tone8.wav");
     EXPECT_EQ(messages, std::vector<std::string>{"You can not load tone8.wav in DFD mode."});
     Program().GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kSampler;
