@@ -55,6 +55,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
         rack_->SetPreviewVolume(kVolume);
     }
+    void TearDown() override
+    {
+        HostedGroupTest::TearDown();
+        for (const std::filesystem::path& path : written_)
+            std::filesystem::remove(path);
+    }
     BEngine& Engine() { return *rack_; }
     int32_t State() { return rack_->GetRenderState().preview.state.load(); }
     // The sample frames heard, silence left out.
@@ -69,7 +75,7 @@ protected:
     std::filesystem::path WriteFile(const char* suffix, const sample_signals::Signal& signal, int32_t rate,
                                     const std::vector<std::string>& chunks = {})
     {
-        const std::filesystem::path path = sample_signals::TestWavPath().replace_extension(std::string(suffix) + ".wav");
+        const std::filesystem::path path = TestFile(suffix);
         sample_signals::WriteWav(path, signal, rate);
         if (!chunks.empty()) {
             std::ifstream in(path, std::ios::binary);
@@ -78,6 +84,12 @@ protected:
             std::ofstream(path, std::ios::binary | std::ios::trunc) << loop_chunks::WithChunks(bytes, chunks, false);
         }
         return path;
+    }
+    // A file of this test's own, removed when it ends.
+    std::filesystem::path TestFile(const std::string& suffix)
+    {
+        written_.push_back(sample_signals::TestWavPath().replace_extension(suffix + ".wav"));
+        return written_.back();
     }
     // Frames between rising zero crossings of what sounds, averaged.
     static double Period(const std::vector<float>& out)
@@ -90,6 +102,9 @@ protected:
             return 0;
         return double(rising.back() - rising.front()) / double(rising.size() - 1);
     }
+
+private:
+    std::vector<std::filesystem::path> written_;
 };
 
 TEST_F(FilePreview, AFileIsHeardWholeAtThePreviewVolumeOnceAndAgainAfterItEnds)
@@ -109,7 +124,7 @@ TEST_F(FilePreview, AFileIsHeardWholeAtThePreviewVolumeOnceAndAgainAfterItEnds)
 
 TEST_F(FilePreview, AMissingOrDamagedFileArmsNothingAndKeepsTheEngineQuiet)
 {
-    const std::filesystem::path damaged = sample_signals::TestWavPath().replace_extension("damaged.wav");
+    const std::filesystem::path damaged = TestFile("damaged");
     std::ofstream(damaged, std::ios::binary) << "RIFF\x10\0\0\0WAVEfmt ";
     for (const std::filesystem::path& path : {damaged, damaged.parent_path() / "no such file.wav"}) {
         SCOPED_TRACE(path.filename().string());
