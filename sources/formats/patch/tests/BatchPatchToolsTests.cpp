@@ -272,7 +272,7 @@ TEST_F(BatchPatchToolsTest, CollectedInstrumentsPlayTheirImpulseResponsesFromCop
         ASSERT_NE(fx, nullptr);
         EXPECT_EQ(fx->effectType, BParFX::kIRC);
         const fs::path room = fx->irc.impulseResponse.ToFileSystemPath();
-        EXPECT_EQ(room.lexically_relative(dst).begin()->string(), "Instruments") << room;
+        EXPECT_EQ(room, dst / "Collected Samples" / "Wallpapers&IRSamples" / "Hall" / "room.wav");
         std::ifstream copy(room, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), bytes) << room;
     }
