@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -100,13 +101,15 @@ std::vector<BPath> BatchWallpaperPaths(BEngine& engine, int32_t choice)
     return paths;
 }
 
+// A multi also carries its output section's.
 std::vector<BPath> BatchImpulsePaths(BEngine& engine, int32_t choice)
 {
     std::vector<BPath> paths;
-    for (BProgram* program : BatchPrograms(engine, choice))
-        program->ForEachConvolution([&](BParFXIRC& irc) {
-            if (!irc.impulseResponse.IsEmpty()) paths.push_back(irc.impulseResponse);
-        });
+    const auto add = [&](BParFXIRC& irc) {
+        if (!irc.impulseResponse.IsEmpty()) paths.push_back(irc.impulseResponse);
+    };
+    for (BProgram* program : BatchPrograms(engine, choice)) program->ForEachConvolution(add);
+    if (choice < 0) engine.GetRack()->GetOutputConfiguration().ForEachConvolution(add);
     return paths;
 }
 
@@ -353,6 +356,7 @@ int32_t BatchCompressConsolidate(BEngine& engine, const BPath& source, const BPa
         const bool roomsWritten = BatchRewriteFiles(*rooms, [&](const BPath& from, const BPath& to) {
             for (const int32_t program : BatchProgramIndexes(engine, choice))
                 engine.ReplaceImpulsePath(program, from, to);
+            if (choice < 0) engine.ReplaceImpulsePath(BBank::kProgramIndexCount, from, to);
         });
         if (!roomsWritten) {
             BatchLog(log, fmt::format("\nerror in rewriting ir sample(s) for:  {} ", target.ToString()));

@@ -8,6 +8,7 @@
 #include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BPath.h"
 
@@ -90,8 +91,9 @@ TEST_F(EngineHelpersWithEngine, AFailedRenderCountsFlagsAndKillsTheVoice)
 }
 
 // A collected copy replaces the file in every convolution of the instrument,
-// whichever chain holds it; other files, other effect kinds and other
-// instruments keep theirs.
+// whichever chain holds it; other files, other effect kinds, other
+// instruments and the outputs keep theirs. The multi's index reaches the
+// outputs alone.
 TEST_F(EngineHelpersWithEngine, ReplacingAnImpulsePathReachesEveryChainOfTheInstrumentOnly)
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
@@ -117,19 +119,29 @@ TEST_F(EngineHelpersWithEngine, ReplacingAnImpulsePathReachesEveryChainOfTheInst
     };
     const std::vector<BParFX*> matching = fill(*program);
     const std::vector<BParFX*> kept = fill(*neighbour);
+    BParFX& output = engine->GetRack()->GetOutputConfiguration().GetPartition(5)->effects[2];
+    output.effectType = BParFX::kIRC;
+    output.irc.impulseResponse = from;
     BParFX* otherFile = place(program->buses[2].effects, 0, BParFX::kIRC, other);
     BParFX* notConvolution = place(program->buses[2].effects, 1, BParFX::kDelay, from);
 
-    for (const int32_t outside : {-1, BBank::kProgramIndexCount, 129})
+    for (const int32_t outside : {-1, BBank::kProgramIndexCount + 1, 129})
         engine->ReplaceImpulsePath(outside, from, to);
     for (const BParFX* block : matching)
         EXPECT_EQ(block->irc.impulseResponse.ToString(), from.ToString());
+    EXPECT_EQ(output.irc.impulseResponse.ToString(), from.ToString());
 
     engine->ReplaceImpulsePath(130, from, to);
     for (const BParFX* block : matching)
         EXPECT_EQ(block->irc.impulseResponse.ToString(), to.ToString());
     EXPECT_EQ(otherFile->irc.impulseResponse.ToString(), other.ToString());
     EXPECT_EQ(notConvolution->irc.impulseResponse.ToString(), from.ToString());
+    for (const BParFX* block : kept)
+        EXPECT_EQ(block->irc.impulseResponse.ToString(), from.ToString());
+    EXPECT_EQ(output.irc.impulseResponse.ToString(), from.ToString());
+
+    engine->ReplaceImpulsePath(BBank::kProgramIndexCount, from, to);
+    EXPECT_EQ(output.irc.impulseResponse.ToString(), to.ToString());
     for (const BParFX* block : kept)
         EXPECT_EQ(block->irc.impulseResponse.ToString(), from.ToString());
 }

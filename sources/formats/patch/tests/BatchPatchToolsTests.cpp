@@ -2,6 +2,7 @@
 
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -276,4 +277,42 @@ TEST_F(BatchPatchToolsTest, CollectedInstrumentsPlayTheirImpulseResponsesFromCop
         std::ifstream copy(room, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), bytes) << room;
     }
+}
+
+// A multi carries its output section: a response used by an output's
+// convolution is collected with the instruments' and the collected multi
+// names the copy.
+TEST_F(BatchPatchToolsTest, CollectedMultisPointTheirOutputConvolutionsAtTheCopies)
+{
+    WriteSample("src/Keys/piano.wav", 5);
+    WriteSample("irs/Plate/plate.wav", 11);
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = AddOneZoneInstrument(scratch, 0, "src/Keys/piano.wav");
+        ASSERT_NE(program, nullptr);
+        program->name = "Piano";
+        engine_test::MakeUnityPath(scratch, *program);
+        scratch.FinishLoad(-1, false, -1, false);
+        BParFX& output = scratch.GetRack()->GetOutputConfiguration().GetPartition(0)->effects[1];
+        output.effectType = BParFX::kIRC;
+        output.irc.impulseResponse = PathOf("irs/Plate/plate.wav");
+        fs::create_directories(folder_.path() / "src" / "Keys");
+        Save(scratch, "src/Keys/Stage.qzm", -1, -1);
+    }
+    const fs::path dst = folder_.path() / "dst";
+    EXPECT_EQ(BatchTools::BatchCompressConsolidate(*engine_, PathOf("src"), BPath::FromFileSystemPath(dst), false,
+                                                   false, nullptr),
+              BatchTools::kCollectOk);
+    const fs::path copy = dst / "Collected Samples" / "Wallpapers&IRSamples" / "Plate" / "plate.wav";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(folder_.read("dst/Collected Samples/Wallpapers&IRSamples/Plate/plate.wav"),
+              folder_.read("irs/Plate/plate.wav"));
+
+    engine_->EraseMulti();
+    ASSERT_EQ(LoadPatch(engine_.get(), -1, -1, BPath::FromFileSystemPath(dst / "Instruments" / "Keys" / "Stage.qzm"),
+                        true, false, false, false, false, nullptr),
+              kLoadOk);
+    const BParFX& loaded = engine_->GetRack()->GetOutputConfiguration().GetPartition(0)->effects[1];
+    EXPECT_EQ(loaded.effectType, BParFX::kIRC);
+    EXPECT_EQ(loaded.irc.impulseResponse.ToFileSystemPath(), copy);
 }
