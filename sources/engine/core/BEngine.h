@@ -637,6 +637,10 @@ public:
     // performance view (BEngineInstrumentTexts.cpp).
     void SetProgramLibraryText(int32_t programIndex, const char* text, int32_t constant, bool append) final;
     void SetWallpaper(int32_t programIndex, const char* path) final;
+    // The instrument's convolution effects that load `from` load `to` from
+    // their next build on (a collected copy); program index 8192, the multi,
+    // means the output section's. Nothing for other indexes.
+    void ReplaceImpulsePath(int32_t programIndex, const BPath& from, const BPath& to);
     void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
                           int32_t channel) final;
     // 0, or -1; a failed restore keeps the instrument that was there.

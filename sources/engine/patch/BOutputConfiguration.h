@@ -171,6 +171,20 @@ public:
         return index >= 0 && index < kOutputCount ? &partitions[index] : nullptr;
     }
 
+    // Every convolution block of the outputs whose effects were ever set;
+    // editing threads only.
+    template <class F>
+    void ForEachConvolution(F&& visit)
+    {
+        for (OutputPartition& output : partitions) {
+            if (!output.effects.IsBuilt())
+                continue;
+            for (int32_t s = 0; s < kEffectSlots; ++s)
+                if (BParFX& effect = output.effects[s]; effect.effectType == BParFX::kIRC)
+                    visit(effect.irc);
+        }
+    }
+
     OutputPartition partitions[kOutputCount];
     BOutputMeterBlock meterBlocks[kOutputCount];
     // Host channel of each output channel (128: not connected).

@@ -220,6 +220,22 @@ public:
     void ResolveGroupOutputs(int32_t groupIndex);
     BInsertBus& GetMainBus() { return mainBus; }
     BInsertBus& GetAuxBus() { return auxBus; }
+    // Every convolution block of the instrument's chains: the insert chain,
+    // the sends, the aux bus and the numbered buses.
+    template <class F>
+    void ForEachConvolution(F&& visit)
+    {
+        auto chain = [&](auto& effects, int32_t slots) {
+            for (int32_t s = 0; s < slots; ++s)
+                if (BParFX* effect = effects.Get(s); effect != nullptr && effect->effectType == BParFX::kIRC)
+                    visit(effect->irc);
+        };
+        chain(mainBus.effects, 8);
+        chain(sendEffects, kSendEffectSlots);
+        chain(auxBus.effects, 8);
+        for (int32_t b = 0; b < kBusCount; ++b)
+            chain(buses[b].effects, 8);
+    }
     // The engine's rate changed: every module in service takes it without a
     // reset (a playing envelope runs on), then the groups rebuild for it
     // (times in ticks of the new rate) and the buses and sends recreate

@@ -22,21 +22,6 @@
 
 namespace {
 
-template <class F>
-void ForEachImpulseResponse(BProgram& program, F&& visit)
-{
-    auto chain = [&](BParameterArraySer<BParFX, 8>& effects) {
-        for (int32_t s = 0; s < 8; ++s)
-            if (BParFX* effect = effects.Get(s); effect != nullptr && effect->effectType == BParFX::kIRC)
-                visit(effect->irc);
-    };
-    chain(program.GetMainBus().effects);
-    chain(program.sendEffects);
-    chain(program.GetAuxBus().effects);
-    for (int32_t b = 0; b < BProgram::kBusCount; ++b)
-        chain(program.buses[b].effects);
-}
-
 bool IsExistingFolder(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -157,7 +142,7 @@ void BProgram::ReportLoaded() const
 void BProgram::ReresolveImpulseResponses()
 {
     const BPath folder = sourceFile.IsEmpty() ? BPath() : sourceFile.GetFolder();
-    ForEachImpulseResponse(*this, [&](BParFXIRC& irc) {
+    ForEachConvolution([&](BParFXIRC& irc) {
         if (irc.impulseResponse.IsEmpty())
             return;
         if (!folder.IsEmpty())

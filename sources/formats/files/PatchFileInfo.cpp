@@ -86,13 +86,9 @@ std::string LibraryText(uint32_t headerClass, const uint8_t* header)
     return text.empty() ? "??? (not registered)" : text;
 }
 
-void DecodeForm1(BPatchFileInfo& info, const BPath& path, uint8_t* header)
+void DecodeForm1(BPatchFileInfo& info, const BPath& path, const uint8_t* header)
 {
-    uint32_t magic = OV::GP::loadLE32(header);
-    if (!IsForm1Instrument(magic) && !IsForm1Multi(magic)) {
-        SwapPatchHeaderForm1(header);
-        magic = OV::GP::loadLE32(header);
-    }
+    const uint32_t magic = OV::GP::loadLE32(header);
     info.kindText = IsForm1Instrument(magic) ? "Instrument" : IsForm1Multi(magic) ? "Multi" : "";
     info.creatorText = "Tessaro 1.x familiy";
     info.totalSampleSize = OV::GP::loadLE32(header + BinPatchHeader::kOffsetForm1SampleSize);
@@ -154,7 +150,10 @@ uint32_t ReadPatchHeaderBytes(const BPath& path, uint8_t* header)
         std::memset(header, 0, BinPatchHeader::kSize);
         return 0;
     }
-    if (headerClass >= 2 && BinPatchHeader::NeedsByteSwap(header) != 0) {
+    if (headerClass == 1) {
+        if (!IsPatchHeaderMagic(OV::GP::loadLE32(header)))
+            SwapPatchHeaderForm1(header);
+    } else if (BinPatchHeader::NeedsByteSwap(header) != 0) {
         if (headerClass == 2)
             SwapPatchHeaderForm2(header);
         else

@@ -36,6 +36,5 @@ bool ReadPatchFileInfo(BPatchFileInfo& info, const BPath& path);
 // The header's class (1 to 4, 0 when none was read) and its bytes, zeros
 // first: a plain header (also of an item inside a monolith), else a sound
 // container's header item, also inside a file container packed with its
-// samples. Headers of classes 2 to 4 come in the reader's byte order, the
-// oldest form as stored.
+// samples. Every class comes in the reader's byte order.
 uint32_t ReadPatchHeaderBytes(const BPath& path, uint8_t* header);

@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -62,15 +63,24 @@ bool BatchFirstSlotHoldsProgram(BEngine& engine)
 }
 
 // The programs a choice stands for: the first slot's, or the whole rack's.
-std::vector<BProgram*> BatchPrograms(BEngine& engine, int32_t choice)
+// The program indexes of the first slot (choice 0) or of the whole rack.
+std::vector<int32_t> BatchProgramIndexes(BEngine& engine, int32_t choice)
 {
-    std::vector<BProgram*> programs;
+    std::vector<int32_t> indexes;
     for (int32_t s = 0; s < BBank::kSlotCount; ++s) {
         if (choice >= 0 && s != 0) break;
         const BProgramContainer* slot = engine.GetRack()->GetSlot(s);
         for (int32_t e = 0; slot != nullptr && e < BProgramContainer::kProgramCount; ++e)
-            if (BProgram* program = slot->GetProgram(e)) programs.push_back(program);
+            if (slot->GetProgram(e) != nullptr) indexes.push_back(s * BBank::kProgramsPerSlot + e);
     }
+    return indexes;
+}
+
+std::vector<BProgram*> BatchPrograms(BEngine& engine, int32_t choice)
+{
+    std::vector<BProgram*> programs;
+    for (const int32_t index : BatchProgramIndexes(engine, choice))
+        programs.push_back(engine.GetProgram(index));
     return programs;
 }
 
@@ -89,6 +99,38 @@ std::vector<BPath> BatchWallpaperPaths(BEngine& engine, int32_t choice)
     for (BProgram* program : BatchPrograms(engine, choice))
         if (!program->wallpaperFile.IsEmpty()) paths.push_back(program->wallpaperFile);
     return paths;
+}
+
+// A multi also carries its output section's.
+std::vector<BPath> BatchImpulsePaths(BEngine& engine, int32_t choice)
+{
+    std::vector<BPath> paths;
+    const auto add = [&](BParFXIRC& irc) {
+        if (!irc.impulseResponse.IsEmpty()) paths.push_back(irc.impulseResponse);
+    };
+    for (BProgram* program : BatchPrograms(engine, choice)) program->ForEachConvolution(add);
+    if (choice < 0) engine.GetRack()->GetOutputConfiguration().ForEachConvolution(add);
+    return paths;
+}
+
+// Copies each gathered file to its planned place (an existing copy is an
+// earlier patch's) and points the programs at the copies. False when a copy
+// failed; those programs keep the source.
+template <class Point>
+bool BatchRewriteFiles(const BatchCollect::BatchCollector& collector, Point&& point)
+{
+    bool written = true;
+    for (size_t i = 0; i < collector.GetSources().size(); ++i) {
+        const BPath& from = collector.GetSources()[i];
+        const BPath& to = collector.GetDestinations()[i];
+        std::string error;
+        if (!to.Exists() && !PatchSaver::CopyFileReplacing(from.ToFileSystemPath(), to.ToFileSystemPath(), error)) {
+            written = false;
+            continue;
+        }
+        point(from, to);
+    }
+    return written;
 }
 
 // While a batch loads, the loader's own notices (a corrupt file, an old
@@ -293,7 +335,7 @@ int32_t BatchCompressConsolidate(BEngine& engine, const BPath& source, const BPa
         samples->PlanDestinations();
         wallpapers->GatherFiles(BatchWallpaperPaths(engine, choice));
         wallpapers->PlanDestinations();
-        rooms->GatherFiles({});
+        rooms->GatherFiles(BatchImpulsePaths(engine, choice));
         rooms->PlanDestinations();
         if (!samples->CreateDestinationFolders() || !wallpapers->CreateDestinationFolders() ||
             !rooms->CreateDestinationFolders()) {
@@ -301,21 +343,23 @@ int32_t BatchCompressConsolidate(BEngine& engine, const BPath& source, const BPa
             result = kCollectErrors;
             continue;
         }
-        // Wallpapers are copied here and the programs pointed at the copies.
-        bool wallpapersWritten = true;
-        for (size_t i = 0; i < wallpapers->GetSources().size(); ++i) {
-            const BPath& from = wallpapers->GetSources()[i];
-            const BPath& to = wallpapers->GetDestinations()[i];
-            std::string error;
-            if (!to.Exists() && !PatchSaver::CopyFileReplacing(from.ToFileSystemPath(), to.ToFileSystemPath(), error)) {
-                wallpapersWritten = false;
-                continue;
-            }
+        // Samples are written by the saver through its map; wallpapers and
+        // impulse responses are copied here.
+        const bool wallpapersWritten = BatchRewriteFiles(*wallpapers, [&](const BPath& from, const BPath& to) {
             for (BProgram* program : BatchPrograms(engine, choice))
                 if (program->wallpaperFile.IsEqual(from, false)) program->wallpaperFile = to;
-        }
+        });
         if (!wallpapersWritten) {
             BatchLog(log, fmt::format("\nerror in rewriting wallpapers(s) for:  {} ", target.ToString()));
+            result = kCollectErrors;
+        }
+        const bool roomsWritten = BatchRewriteFiles(*rooms, [&](const BPath& from, const BPath& to) {
+            for (const int32_t program : BatchProgramIndexes(engine, choice))
+                engine.ReplaceImpulsePath(program, from, to);
+            if (choice < 0) engine.ReplaceImpulsePath(BBank::kProgramIndexCount, from, to);
+        });
+        if (!roomsWritten) {
+            BatchLog(log, fmt::format("\nerror in rewriting ir sample(s) for:  {} ", target.ToString()));
             result = kCollectErrors;
         }
         std::vector<BPath> sampleTargets;

@@ -89,14 +89,6 @@ private:
     bool isFloat_ = false;
 };
 
-template <class Chain, class F>
-void VisitChain(Chain& effects, int32_t slots, F&& visit)
-{
-    for (int32_t s = 0; s < slots; ++s)
-        if (BParFX* effect = effects.Get(s); effect != nullptr && effect->effectType == BParFX::kIRC)
-            visit(effect->irc);
-}
-
 // The path a convolution block's chunk names.
 BPath* WrittenIrPath(BParFXIRC& irc)
 {
@@ -166,22 +158,17 @@ void PatchSaver::CollectFurtherFiles()
 
     const std::vector<BProgram*> programs = CollectPrograms();
     const BPath targetFolder = settings_.target.IsEmpty() ? BPath() : settings_.target.GetFolder();
+    if (settings_.useSampleMap)
+        return; // a batch collect has placed these files itself
     for (BProgram* program : programs) {
-        auto visit = [&](BParFXIRC& irc) {
+        program->ForEachConvolution([&](BParFXIRC& irc) {
             BPath* path = WrittenIrPath(irc);
             if (!path->IsEmpty() && path->IsAbsolute() && isReferenced(*path))
                 add(impulseResponses_, *path, path);
-        };
-        VisitChain(program->GetMainBus().effects, 8, visit);
-        VisitChain(program->sendEffects, BProgram::kSendEffectSlots, visit);
-        VisitChain(program->GetAuxBus().effects, 8, visit);
-        for (int32_t b = 0; b < BProgram::kBusCount; ++b)
-            VisitChain(program->buses[b].effects, 8, visit);
+        });
     }
     if (kind_ == kKindGroup)
         return; // a group file carries no instrument settings
-    if (settings_.useSampleMap)
-        return; // a batch collect has placed the wallpapers itself
     for (BProgram* program : programs) {
         const BPath& wallpaper = program->wallpaperFile;
         if (wallpaper.IsEmpty() || !wallpaper.IsAbsolute())

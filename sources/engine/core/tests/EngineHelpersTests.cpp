@@ -6,12 +6,18 @@
 #include "engine/parameters/ValueDisplay.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/core/tests/BEngineTestAccess.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BProgram.h"
+#include "formats/files/BPath.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine_helpers_test {
 
@@ -82,6 +88,62 @@ TEST_F(EngineHelpersWithEngine, AFailedRenderCountsFlagsAndKillsTheVoice)
     EXPECT_EQ(engine->GetVoiceRenderFailures(false), 0u);
     EXPECT_TRUE(engine->TakeVoiceKilled());
     EXPECT_FALSE(engine->TakeVoiceKilled());
+}
+
+// A collected copy replaces the file in every convolution of the instrument,
+// whichever chain holds it; other files, other effect kinds, other
+// instruments and the outputs keep theirs. The multi's index reaches the
+// outputs alone.
+TEST_F(EngineHelpersWithEngine, ReplacingAnImpulsePathReachesEveryChainOfTheInstrumentOnly)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    const BPath from("/rooms/hall.wav", false);
+    const BPath to("/collected/hall.wav", false);
+    const BPath other("/rooms/plate.wav", false);
+    BProgram* program = engine->GetRack()->CreateProgram(130);
+    BProgram* neighbour = engine->GetRack()->CreateProgram(131);
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(neighbour, nullptr);
+    const auto place = [](BParameterArraySer<BParFX, 8>& chain, int32_t slot, int32_t type, const BPath& path) {
+        BParFX* block = chain.ResetSlot(slot);
+        block->effectType = type;
+        block->irc.impulseResponse = path;
+        return block;
+    };
+    const auto fill = [&](BProgram& p) {
+        return std::vector<BParFX*>{place(p.GetMainBus().effects, 7, BParFX::kIRC, from),
+                                    place(p.sendEffects, 0, BParFX::kIRC, from),
+                                    place(p.GetAuxBus().effects, 3, BParFX::kIRC, from),
+                                    place(p.buses[0].effects, 1, BParFX::kIRC, from),
+                                    place(p.buses[BProgram::kBusCount - 1].effects, 5, BParFX::kIRC, from)};
+    };
+    const std::vector<BParFX*> matching = fill(*program);
+    const std::vector<BParFX*> kept = fill(*neighbour);
+    BParFX& output = engine->GetRack()->GetOutputConfiguration().GetPartition(5)->effects[2];
+    output.effectType = BParFX::kIRC;
+    output.irc.impulseResponse = from;
+    BParFX* otherFile = place(program->buses[2].effects, 0, BParFX::kIRC, other);
+    BParFX* notConvolution = place(program->buses[2].effects, 1, BParFX::kDelay, from);
+
+    for (const int32_t outside : {-1, BBank::kProgramIndexCount + 1, 129})
+        engine->ReplaceImpulsePath(outside, from, to);
+    for (const BParFX* block : matching)
+        EXPECT_EQ(block->irc.impulseResponse.ToString(), from.ToString());
+    EXPECT_EQ(output.irc.impulseResponse.ToString(), from.ToString());
+
+    engine->ReplaceImpulsePath(130, from, to);
+    for (const BParFX* block : matching)
+        EXPECT_EQ(block->irc.impulseResponse.ToString(), to.ToString());
+    EXPECT_EQ(otherFile->irc.impulseResponse.ToString(), other.ToString());
+    EXPECT_EQ(notConvolution->irc.impulseResponse.ToString(), from.ToString());
+    for (const BParFX* block : kept)
+        EXPECT_EQ(block->irc.impulseResponse.ToString(), from.ToString());
+    EXPECT_EQ(output.irc.impulseResponse.ToString(), from.ToString());
+
+    engine->ReplaceImpulsePath(BBank::kProgramIndexCount, from, to);
+    EXPECT_EQ(output.irc.impulseResponse.ToString(), to.ToString());
+    for (const BParFX* block : kept)
+        EXPECT_EQ(block->irc.impulseResponse.ToString(), from.ToString());
 }
 
 } // namespace engine_helpers_test

@@ -280,6 +280,43 @@ TEST(PatchFileInfo, AFileWithoutAReadableHeaderGivesQuestionMarks)
     }
 }
 
+// The library search reads the product code of the oldest header and the
+// library number of a newer one in the order the file was written.
+TEST(PatchFileInfo, LibraryIdsComeFromAHeaderOfEitherByteOrder)
+{
+    FolderTestEnvironment env;
+    const uint32_t legacy = 0x0105;
+    std::vector<uint8_t> oldest(BinPatchHeader::kSizeForm1, 0);
+    OV::GP::storeLE32(oldest.data(), 0x7FA89012);
+    OV::GP::storeLE32(oldest.data() + BinPatchHeader::kOffsetForm1Library, legacy << 16);
+    BinPatchHeader newer = MakeHeader(3, kHeaderKindInstrument, Tag("Tes6"));
+    newer.SetU16(BinPatchHeader::kOffsetLibraryCode, 0x1234);
+    newer.SetU32(BinPatchHeader::kOffsetFlags, BinPatchHeader::kFlagLibraryCodeAsIs);
+    std::vector<uint8_t> newest(newer.Data(), newer.Data() + BinPatchHeader::kSize);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        void (*swap)(uint8_t*);
+        uint32_t library;
+        uint32_t product;
+    } cases[] = {
+        {"old-le.qzi", oldest, nullptr, 7, legacy << 16},
+        {"old-be.qzi", oldest, SwapPatchHeaderForm1, 7, legacy << 16},
+        {"new-le.qzi", newest, nullptr, 0x1234, 7},
+        {"new-be.qzi", newest, SwapPatchHeaderForm3, 0x1234, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = c.bytes;
+        if (c.swap != nullptr) c.swap(bytes.data());
+        uint32_t library = 7;
+        uint32_t product = 7;
+        GetLibraryIdsOfFile(WriteFile(env, c.name, bytes.data(), bytes.size()), library, product);
+        EXPECT_EQ(library, c.library);
+        EXPECT_EQ(product, c.product);
+    }
+}
+
 // The library ids of a file are read once while the file stays as it was;
 // rewritten in place or replaced, it is read again.
 TEST(PatchFileInfo, LibraryIdsOfAnUnchangedFileComeFromTheCache)

@@ -2,6 +2,7 @@
 
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -59,6 +60,21 @@ protected:
         return out.str();
     }
     static fs::file_time_type Old() { return fs::file_time_type::clock::now() - std::chrono::hours(48); }
+    // "Piano", one zone of src/Keys/piano.wav, saved as `file` below src/Keys
+    // (container -1: the whole multi) after `dress` set it up.
+    template <class Dress>
+    void SavePiano(const std::string& file, int32_t container, Dress&& dress)
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = AddOneZoneInstrument(scratch, 0, "src/Keys/piano.wav");
+        ASSERT_NE(program, nullptr);
+        program->name = "Piano";
+        dress(scratch, *program);
+        engine_test::MakeUnityPath(scratch, *program);
+        scratch.FinishLoad(-1, false, -1, false);
+        fs::create_directories(folder_.path() / "src" / "Keys");
+        Save(scratch, "src/Keys/" + file, container, container);
+    }
 };
 
 
@@ -197,17 +213,9 @@ TEST_F(BatchPatchToolsTest, CollectPutsTheWallpaperBesideTheSamplesOnce)
     WriteSample("src/Keys/piano.wav", 5);
     fs::create_directories(folder_.path() / "pics" / "Art");
     folder_.write("pics/Art/bg.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not really a picture");
-    {
-        BInstrument scratch(nullptr);
-        BProgram* program = AddOneZoneInstrument(scratch, 0, "src/Keys/piano.wav");
-        ASSERT_NE(program, nullptr);
-        program->name = "Piano";
-        program->wallpaperFile = PathOf("pics/Art/bg.png");
-        engine_test::MakeUnityPath(scratch, *program);
-        scratch.FinishLoad(-1, false, -1, false);
-        fs::create_directories(folder_.path() / "src" / "Keys");
-        Save(scratch, "src/Keys/Piano.qzi", 0, 0);
-    }
+    SavePiano("Piano.qzi", 0, [&](BInstrument&, BProgram& program) {
+        program.wallpaperFile = PathOf("pics/Art/bg.png");
+    });
     const fs::path dst = folder_.path() / "dst";
     EXPECT_EQ(BatchTools::BatchCompressConsolidate(*engine_, PathOf("src"), BPath::FromFileSystemPath(dst), false,
                                                    false, nullptr),
@@ -235,23 +243,15 @@ TEST_F(BatchPatchToolsTest, CollectedInstrumentsPlayTheirImpulseResponsesFromCop
 {
     WriteSample("src/Keys/piano.wav", 5);
     WriteSample("irs/Hall/room.wav", 9);
-    {
-        BInstrument scratch(nullptr);
-        BProgram* program = AddOneZoneInstrument(scratch, 0, "src/Keys/piano.wav");
-        ASSERT_NE(program, nullptr);
-        program->name = "Piano";
+    SavePiano("Piano.qzi", 0, [&](BInstrument&, BProgram& program) {
         // One file in the insert chain and in a bus.
-        for (BParameterArraySer<BParFX, 8>* chain : {&program->GetMainBus().effects, &program->buses[3].effects}) {
+        for (BParameterArraySer<BParFX, 8>* chain : {&program.GetMainBus().effects, &program.buses[3].effects}) {
             BParFX* fx = chain->ResetSlot(2);
             ASSERT_NE(fx, nullptr);
             fx->effectType = BParFX::kIRC;
             fx->irc.impulseResponse = PathOf("irs/Hall/room.wav");
         }
-        engine_test::MakeUnityPath(scratch, *program);
-        scratch.FinishLoad(-1, false, -1, false);
-        fs::create_directories(folder_.path() / "src" / "Keys");
-        Save(scratch, "src/Keys/Piano.qzi", 0, 0);
-    }
+    });
     const fs::path dst = folder_.path() / "dst";
     EXPECT_EQ(BatchTools::BatchCompressConsolidate(*engine_, PathOf("src"), BPath::FromFileSystemPath(dst), false,
                                                    false, nullptr),
@@ -272,8 +272,38 @@ TEST_F(BatchPatchToolsTest, CollectedInstrumentsPlayTheirImpulseResponsesFromCop
         ASSERT_NE(fx, nullptr);
         EXPECT_EQ(fx->effectType, BParFX::kIRC);
         const fs::path room = fx->irc.impulseResponse.ToFileSystemPath();
-        EXPECT_EQ(room.lexically_relative(dst).begin()->string(), "Instruments") << room;
+        EXPECT_EQ(room, dst / "Collected Samples" / "Wallpapers&IRSamples" / "Hall" / "room.wav");
         std::ifstream copy(room, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), bytes) << room;
     }
+}
+
+// A multi carries its output section: a response used by an output's
+// convolution is collected with the instruments' and the collected multi
+// names the copy.
+TEST_F(BatchPatchToolsTest, CollectedMultisPointTheirOutputConvolutionsAtTheCopies)
+{
+    WriteSample("src/Keys/piano.wav", 5);
+    WriteSample("irs/Plate/plate.wav", 11);
+    SavePiano("Stage.qzm", -1, [&](BInstrument& scratch, BProgram&) {
+        BParFX& output = scratch.GetRack()->GetOutputConfiguration().GetPartition(0)->effects[1];
+        output.effectType = BParFX::kIRC;
+        output.irc.impulseResponse = PathOf("irs/Plate/plate.wav");
+    });
+    const fs::path dst = folder_.path() / "dst";
+    EXPECT_EQ(BatchTools::BatchCompressConsolidate(*engine_, PathOf("src"), BPath::FromFileSystemPath(dst), false,
+                                                   false, nullptr),
+              BatchTools::kCollectOk);
+    const fs::path copy = dst / "Collected Samples" / "Wallpapers&IRSamples" / "Plate" / "plate.wav";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(folder_.read("dst/Collected Samples/Wallpapers&IRSamples/Plate/plate.wav"),
+              folder_.read("irs/Plate/plate.wav"));
+
+    engine_->EraseMulti();
+    ASSERT_EQ(LoadPatch(engine_.get(), -1, -1, BPath::FromFileSystemPath(dst / "Instruments" / "Keys" / "Stage.qzm"),
+                        true, false, false, false, false, nullptr),
+              kLoadOk);
+    const BParFX& loaded = engine_->GetRack()->GetOutputConfiguration().GetPartition(0)->effects[1];
+    EXPECT_EQ(loaded.effectType, BParFX::kIRC);
+    EXPECT_EQ(loaded.irc.impulseResponse.ToFileSystemPath(), copy);
 }

@@ -7,6 +7,7 @@
 #include "engine/effects/reverbs/BEffectIRC.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BProgram.h"
+#include "formats/patch/BatchPatchTools.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,37 @@ TEST_F(ConvolutionSavedRenderTest, AMovedResponseIsFoundAgainInTheInstrumentsRes
     for (const uint32_t buffer : {441u, 17u}) {
         SCOPED_TRACE(testing::Message() << "saved again, buffers of " << buffer);
         EXPECT_LT(RelativeError(LoadAndPlay("saved again.qzi", buffer), expected), 1e-5);
+    }
+}
+
+// A batch consolidation copies the response beside the collected samples and
+// points the instrument at the copy: with the source gone, the collected
+// instrument is heard through the copy.
+TEST_F(ConvolutionSavedRenderTest, ABatchCollectedInstrumentIsHeardThroughTheCollectedResponse)
+{
+    namespace fs = std::filesystem;
+    const fs::path& folder = folder_.path();
+    fs::create_directories(folder / "src");
+    fs::create_directories(folder / "rooms" / "Hall");
+    fs::copy_file(folder / "room.wav", folder / "rooms" / "Hall" / "room.wav");
+    SaveAs("dry.qzi", false);
+    SaveAs("src/wet.qzi", true, "rooms/Hall/room.wav");
+    const std::vector<double> expected = Convolved(LoadAndPlay("dry.qzi", 441));
+    ASSERT_GT(Peak(expected), 0.05);
+
+    ASSERT_EQ(BatchTools::BatchCompressConsolidate(*rack_, PathOf("src"), PathOf("dst"), false, false, nullptr),
+              BatchTools::kCollectOk);
+    const fs::path copy = folder / "dst" / "Collected Samples" / "Wallpapers&IRSamples" / "Hall" / "room.wav";
+    ASSERT_TRUE(fs::exists(copy));
+    fs::remove_all(folder / "rooms");
+    for (const uint32_t buffer : {17u, 441u}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << buffer);
+        EXPECT_LT(RelativeError(LoadAndPlay("dst/Instruments/wet.qzi", buffer), expected), 1e-5);
+        BProgram* program = rack_->GetRack()->GetProgram(0);
+        ASSERT_NE(program, nullptr);
+        const BParFX* block = program->GetMainBus().effects.Get(0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->irc.impulseResponse.ToFileSystemPath(), copy);
     }
 }
 
