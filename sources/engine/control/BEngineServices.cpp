@@ -186,7 +186,17 @@ void BEngineServices::SetScriptControlValue(int32_t, int32_t, int32_t, int32_t, 
     Count(requests_.scriptControlWrites);
 }
 
-void BEngineServices::SetScriptTableElement(int32_t, int32_t, int32_t, int32_t, float)
+double BEngineServices::GetScriptXYValue(int32_t, int32_t, int32_t, int32_t) const
+{
+    return 0.0;
+}
+
+std::string BEngineServices::GetScriptXYLabel(int32_t, int32_t, int32_t, int32_t) const
+{
+    return {};
+}
+
+void BEngineServices::SetScriptXYValue(int32_t, int32_t, int32_t, int32_t, float)
 {
     Count(requests_.scriptControlWrites);
 }

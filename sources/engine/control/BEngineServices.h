@@ -108,7 +108,7 @@ public:
     // The user interface shows that the engine is busy.
     virtual void SetBusy(bool busy);
 
-    // --- Script controls (kind codes 2 knob, 9 slider, 12 switch, 13 table).
+    // --- Script controls (kind codes 2 knob, 9 slider, 12 switch, 13 XY pad).
     virtual int32_t GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind) const;
     // Property 1 value, 21 minimum, 22 maximum (integers); 14 the control's
     // text (never null). A missing control answers 0 or "".
@@ -127,9 +127,16 @@ public:
     }
     virtual void SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control,
                                        int32_t value);
-    // Stores a table element, clamped to 0..1.
-    virtual void SetScriptTableElement(int32_t programIndex, int32_t scriptSlot, int32_t control, int32_t element,
-                                       float value);
+    // An XY pad's coordinate `element` (2c the x, 2c + 1 the y of cursor
+    // c), 0..1; 0 for a coordinate the pad does not have.
+    virtual double GetScriptXYValue(int32_t programIndex, int32_t scriptSlot, int32_t control,
+                                    int32_t element) const;
+    // The label the script gave that coordinate; empty when it gave none.
+    virtual std::string GetScriptXYLabel(int32_t programIndex, int32_t scriptSlot, int32_t control,
+                                         int32_t element) const;
+    // Stores an XY pad's coordinate, clamped to 0..1.
+    virtual void SetScriptXYValue(int32_t programIndex, int32_t scriptSlot, int32_t control, int32_t element,
+                                  float value);
     virtual void NotifyScriptControlChanged(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control);
     // A property of a script user-interface control by code (52 to 58 the
     // fonts of its states); 0 when unset.

@@ -183,6 +183,16 @@ BScriptControlProperty ReadProperty(BScriptParser* script, int32_t kind, int32_t
     return property;
 }
 
+// Coordinate `element` of XY pad `index`; null where the pad has none.
+const BScriptParser::UIXYControl::Entry* FindXYEntry(const BScriptParser* script, int32_t index, int32_t element)
+{
+    const auto* pad = static_cast<const BScriptParser::UIXYControl*>(
+        script != nullptr ? script->GetControl(BScriptParser::kXYKind, index) : nullptr);
+    if (pad == nullptr || element < 0 || element >= pad->valueCount)
+        return nullptr;
+    return &pad->entries[static_cast<size_t>(element)];
+}
+
 } // namespace engine_script_controls
 
 template <typename Use>
@@ -281,17 +291,31 @@ public:
         });
     }
 
-    void SetScriptTableElement(int32_t programIndex, int32_t scriptSlot, int32_t control, int32_t element,
-                               float value) override
+    double GetScriptXYValue(int32_t programIndex, int32_t scriptSlot, int32_t control, int32_t element) const override
     {
-        BEngineServices::SetScriptTableElement(programIndex, scriptSlot, control, element, value);
+        return engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
+            const auto* entry = engine_script_controls::FindXYEntry(script, control, element);
+            return entry != nullptr ? entry->value : 0.0;
+        });
+    }
+
+    std::string GetScriptXYLabel(int32_t programIndex, int32_t scriptSlot, int32_t control,
+                                 int32_t element) const override
+    {
+        // Copied under the lock: the script may set the label meanwhile.
+        return engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
+            const auto* entry = engine_script_controls::FindXYEntry(script, control, element);
+            return entry != nullptr ? std::string(entry->label.c_str()) : std::string();
+        });
+    }
+
+    void SetScriptXYValue(int32_t programIndex, int32_t scriptSlot, int32_t control, int32_t element,
+                          float value) override
+    {
+        BEngineServices::SetScriptXYValue(programIndex, scriptSlot, control, element, value);
         engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
-            if (script == nullptr || script->GetControl(kTable, control) == nullptr)
-                return;
-            const int32_t low = engine_script_controls::ReadProperty(script, kTable, control, 21, -1).integer;
-            const int32_t high = engine_script_controls::ReadProperty(script, kTable, control, 22, -1).integer;
-            const double at = low + (double(high) - low) * std::clamp(double(value), 0.0, 1.0);
-            script->SetControlValueFromUI(kTable, control, int32_t(std::lround(at)), element);
+            if (script != nullptr)
+                script->SetXYValueFromUI(control, element, value);
         });
     }
 
@@ -311,7 +335,6 @@ public:
 private:
     static constexpr int32_t kLabelCode = 14;
     static constexpr int32_t kAutomationNameCode = 66;
-    static constexpr int32_t kTable = 13;
 
     BScriptControlProperty Property(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control,
                                     int32_t code, int32_t element) const

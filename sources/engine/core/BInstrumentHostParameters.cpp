@@ -76,9 +76,11 @@ void BInstrument::getParameterName(int32_t index, int32_t /*maxLength*/, std::st
         std::snprintf(text, sizeof text, "%s", "DynParam");
     } else {
         BScriptControlAddress control;
-        const int32_t scriptSlot =
-            DecodeScriptControlId(found.parameterId, found.slot, control) ? control.scriptSlot : found.scriptSlot;
-        GetHostParameterName(text, sizeof text, found.parameterId, found.programIndex, scriptSlot, 0);
+        const bool scripted = DecodeScriptControlId(found.parameterId, found.slot, control);
+        const int32_t scriptSlot = scripted ? control.scriptSlot : found.scriptSlot;
+        // Each coordinate of an XY pad has a name of its own.
+        const int32_t element = scripted && control.kind == kScriptXYPad ? found.genericIndex : 0;
+        GetHostParameterName(text, sizeof text, found.parameterId, found.programIndex, scriptSlot, element);
     }
     name = text;
     if (const std::string programName = GuardedProgramName(found.programIndex); !programName.empty())
@@ -132,8 +134,14 @@ bool BInstrument::getParameterText(int32_t index, double normalised, std::string
         case kScriptSwitch:
             text = shown != nullptr && shown[0] != '\0' ? shown : property(kPropertyValue) > 0 ? "On" : "Off";
             return true;
-        case kScriptTable:
-            text = shown != nullptr && shown[0] != '\0' ? shown : std::to_string(property(kPropertyValue));
+        case kScriptXYPad:
+            text = services.GetScriptXYLabel(found.programIndex, control.scriptSlot, control.control,
+                                             found.genericIndex);
+            if (text.empty()) {
+                BParameterCell cell;
+                GetEngineParameter(&cell, found.programIndex, id, kValueText, found.slot, -1, found.genericIndex);
+                text = cell.GetText() != nullptr ? cell.GetText() : "";
+            }
             return true;
         default: text = "n/a"; return false;
         }

@@ -40,7 +40,7 @@ constexpr Block kBlocks[] = {
     {ParamIdBlockIndexA, kScriptKnob},
     {ParamIdBlockIndexB, kScriptSlider},
     {ParamIdBlockIndexC, kScriptSwitch},
-    {ParamIdBlockIndexD, kScriptTable},
+    {ParamIdBlockIndexD, kScriptXYPad},
 };
 
 const Block* BlockOf(int32_t number)
@@ -127,7 +127,7 @@ void BEngine::GetHostParameterRange(int32_t number, int32_t programIndex, int32_
         const auto property = [&](int32_t code) {
             return GetServices().GetScriptControlValue(programIndex, scriptSlot, block->kind, control, code, 0);
         };
-        if (block->kind == kScriptTable) {
+        if (block->kind == kScriptXYPad) {
             maximum = 1;
             return;
         }

@@ -195,8 +195,14 @@ bool ParameterReader::ReadScriptControl(const BParameterTarget& t)
         return services.GetScriptControlValue(t.programIndex, control.scriptSlot, control.kind, control.control,
                                               code, element);
     };
-    if (control.kind == kScriptTable) {
-        Integer(property(1, t.genericIndex));
+    if (control.kind == kScriptXYPad) {
+        // A coordinate is a real 0..1: its position and its value alike.
+        const double coordinate =
+            services.GetScriptXYValue(t.programIndex, control.scriptSlot, control.control, t.genericIndex);
+        if (kind_ == kValueText)
+            OwnText("%.3f", coordinate);
+        else
+            cell_.SetFloat(static_cast<float>(coordinate));
         return true;
     }
     const int32_t value = property(1);

@@ -365,8 +365,8 @@ int32_t ParameterWriter::WriteScriptControl(const BParameterTarget& t)
                                         position >= 0.5f ? 1 : 0);
         break;
     default:
-        services_.SetScriptTableElement(program, control.scriptSlot, control.control, t.genericIndex,
-                                        std::clamp(position, 0.0f, 1.0f));
+        services_.SetScriptXYValue(program, control.scriptSlot, control.control, t.genericIndex,
+                                   std::clamp(position, 0.0f, 1.0f));
         t.program->modified = 1;
         break;
     }

@@ -75,7 +75,7 @@ bool DecodeScriptControlId(int32_t id, int32_t slotIndex, BScriptControlAddress&
         {ParamIdBlockIndexA, kScriptKnob},
         {ParamIdBlockIndexB, kScriptSlider},
         {ParamIdBlockIndexC, kScriptSwitch},
-        {ParamIdBlockIndexD, kScriptTable},
+        {ParamIdBlockIndexD, kScriptXYPad},
     };
     if (slotIndex < 0 || slotIndex >= kScriptControlScripts)
         return false;

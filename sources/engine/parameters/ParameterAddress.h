@@ -80,7 +80,7 @@ struct BLastTouchedParameter {
 inline constexpr int32_t ParamIdBlockIndexA = 712;   // knobs
 inline constexpr int32_t ParamIdBlockIndexB = 3274;  // sliders
 inline constexpr int32_t ParamIdBlockIndexC = 5836;  // switches
-inline constexpr int32_t ParamIdBlockIndexD = 8398;  // table elements
+inline constexpr int32_t ParamIdBlockIndexD = 8398;  // XY pad coordinates
 inline constexpr int32_t kParamIdBlockLength = 2560;
 inline constexpr int32_t kScriptControlsPerScript = 512;
 inline constexpr int32_t kScriptControlScripts = 5;
@@ -90,7 +90,7 @@ enum BScriptControlKind : int32_t {
     kScriptKnob = 2,
     kScriptSlider = 9,
     kScriptSwitch = 12,
-    kScriptTable = 13,
+    kScriptXYPad = 13,
 };
 
 struct BScriptControlAddress {

@@ -12,6 +12,7 @@ bool BScriptControlCallbacks::Merge(const Request& request)
         if (same) {
             entry.mouseEventType.store(request.mouseEventType, std::memory_order_relaxed);
             entry.mouseOver.store(request.mouseOver, std::memory_order_relaxed);
+            entry.sequence.store(posted_.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
         }
         entry.state.store(kReady, std::memory_order_release);
         if (same)
@@ -34,6 +35,7 @@ bool BScriptControlCallbacks::Post(const Request& request, bool merge)
         entry.controlKind.store(request.controlKind, std::memory_order_relaxed);
         entry.mouseEventType.store(request.mouseEventType, std::memory_order_relaxed);
         entry.mouseOver.store(request.mouseOver, std::memory_order_relaxed);
+        entry.sequence.store(posted_.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
         entry.state.store(kReady, std::memory_order_release);
         ready_.fetch_add(1, std::memory_order_acq_rel);
         return true;

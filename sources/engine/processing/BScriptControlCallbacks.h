@@ -1,10 +1,12 @@
 #pragma once
 // The control callbacks the front end asks for when the user moves a script
 // control: any thread fills one of 16 pending requests, the audio thread
-// takes them at the end of a block and the next block's event stage runs
-// them. A request that finds every entry taken is dropped; one that may
-// merge joins a waiting request of the same control instead (a drag's moves:
-// the callback reads the control as it is when it runs).
+// takes them at the end of a block, oldest first, and the next block's event
+// stage runs them in that order (the callback run last is the one the user
+// asked for last). A request that finds every entry taken is dropped; one
+// that may merge joins a waiting request of the same control instead (a
+// drag's moves: the callback reads the control as it is when it runs), which
+// then counts as posted last.
 
 #include <array>
 #include <atomic>
@@ -34,7 +36,20 @@ public:
     {
         if (ready_.load(std::memory_order_acquire) == 0)
             return;
-        for (Entry& entry : entries_) {
+        // The waiting entries by the order they were posted in; one posted
+        // meanwhile waits for the next call.
+        std::array<int32_t, kCapacity> order{};
+        int32_t waiting = 0;
+        for (int32_t i = 0; i < kCapacity; ++i) {
+            if (entries_[size_t(i)].state.load(std::memory_order_acquire) != kReady)
+                continue;
+            int32_t at = waiting++;
+            for (; at > 0 && Sequence(order[size_t(at - 1)]) > Sequence(i); --at)
+                order[size_t(at)] = order[size_t(at - 1)];
+            order[size_t(at)] = i;
+        }
+        for (int32_t n = 0; n < waiting; ++n) {
+            Entry& entry = entries_[size_t(order[size_t(n)])];
             // Claimed, so that a merging request never joins one being served.
             int32_t expected = kReady;
             if (!entry.state.compare_exchange_strong(expected, kTaking, std::memory_order_acq_rel))
@@ -60,8 +75,11 @@ private:
     static constexpr int32_t kReady = 2;
     static constexpr int32_t kTaking = 3;
     bool Merge(const Request& request);
+    uint64_t Sequence(int32_t entry) const { return entries_[size_t(entry)].sequence.load(std::memory_order_relaxed); }
     struct Entry {
         std::atomic<int32_t> state{kFree};
+        // When it was posted (or last merged into), counted over all entries.
+        std::atomic<uint64_t> sequence{0};
         std::atomic<int32_t> instrumentIndex{-1};
         std::atomic<int32_t> scriptSlot{0};
         std::atomic<int32_t> controlId{-1};
@@ -71,4 +89,5 @@ private:
     };
     std::array<Entry, kCapacity> entries_{};
     std::atomic<int32_t> ready_{0};
+    std::atomic<uint64_t> posted_{0};
 };

@@ -34,7 +34,7 @@ TEST(ParameterAddress, ScriptControlIdsNameKindScriptAndControl)
         {3271, 4, true, kScriptKnob, 511},
         {3274 + 3, 0, true, kScriptSlider, 3},
         {5836 + 4 * 512 + 7, 4, true, kScriptSwitch, 7},
-        {10957, 4, true, kScriptTable, 511},
+        {10957, 4, true, kScriptXYPad, 511},
         // A script slot outside 0..4 names no control.
         {712, 5, false, 0, 0},
         {712, -1, false, 0, 0},

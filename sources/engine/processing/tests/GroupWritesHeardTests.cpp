@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -126,6 +127,34 @@ TEST_F(GroupWritesHeard, AWriteDuringTheNoteLandsOnTheSameFrameAtEveryBufferLeng
                             ch == 0 ? c.leftDb : c.rightDb, 0.01)
                     << "channel " << ch;
         }
+    }
+}
+
+// The volume a write sets is heard at the figure its text shows, up to the
+// knob's end at +12 dB; the texts count 6 dB a doubling, 20 log10 2 heard.
+// The routing at -24 dB keeps the loudest under full scale, where the host's
+// output clips.
+TEST_F(GroupWritesHeard, TheVolumeIsHeardAtTheFigureItsTextShows)
+{
+    Prepare();
+    SetRouting(0, kMinus24, kMinus24);
+    const Signal plain = Held(441, -1, {});
+    for (const float position : {0.25f, 0.5f, 0.63f, 0.8f, 1.0f}) {
+        SCOPED_TRACE(position);
+        Prepare();
+        SetRouting(0, kMinus24, kMinus24);
+        const BParameterCell written = BParameterCell::Float(position);
+        ASSERT_EQ(rack_->SetEngineParameter(0, 411, kValueNormalized, &written, -1, 0, -1, true, false, true, false),
+                  kParameterWriteDone);
+        BParameterCell text;
+        rack_->GetEngineParameter(&text, 0, 411, kValueText, -1, 0, -1);
+        const double textDb = std::atof(text.GetText()) * 20.0 * std::log10(2.0) / 6.0;
+        const Signal heard = Held(441, -1, {});
+        for (size_t ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR(sample_signals::RmsDb(heard[ch], 4410, size_t(kFrames)) -
+                            sample_signals::RmsDb(plain[ch], 4410, size_t(kFrames)),
+                        textDb, 0.06)
+                << text.GetText() << " channel " << ch;
     }
 }
 

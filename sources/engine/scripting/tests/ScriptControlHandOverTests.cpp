@@ -41,8 +41,10 @@ constexpr const char* kScript = "on init\n"
                                 "declare @first\n"
                                 "declare @second\n"
                                 "declare $padx\n"
+                                "declare $last\n"
                                 "end on\n"
                                 "on ui_control (?pad)\n"
+                                "$last := 1\n"
                                 "set_engine_par($ENGINE_PAR_VOLUME, real_to_int(?pad[0] * 1000000.0), 0, -1, -1)\n"
                                 "$padx := real_to_int(?pad[0] * 1000.0)\n"
                                 "end on\n"
@@ -56,6 +58,7 @@ constexpr const char* kScript = "on init\n"
                                 "@second := !OV_DND_ITEMS_AUDIO[1]\n"
                                 "end on\n"
                                 "on ui_control ($knob)\n"
+                                "$last := 2\n"
                                 "$shift := get_control_par(get_ui_id($knob), $CONTROL_PAR_KEY_SHIFT)\n"
                                 "end on\n";
 
@@ -210,6 +213,22 @@ TEST_F(ScriptControlHandOver, ADragsMovesWaitAsOneRequestThatReadsWhereTheDragEn
     EXPECT_FALSE(rack_->QueueScriptControlCallback(Index(), 0, kTable, 0, 0, 0, true)) << "no entry left";
     RunCallbacks(33);
     EXPECT_EQ(Read("$padx"), 1000);
+}
+
+// Callbacks run in the order the user asked for them; a drag that goes on
+// after a knob was turned has its callback run after the knob's.
+TEST_F(ScriptControlHandOver, TheCallbackAskedForLastRunsLast)
+{
+    ASSERT_TRUE(rack_->QueueScriptControlCallback(Index(), 0, kXYPad, 0, 0, 0, true));
+    ASSERT_TRUE(rack_->QueueScriptControlCallback(Index(), 0, 2, 0));
+    RunCallbacks(17);
+    EXPECT_EQ(Read("$last"), 2);
+
+    ASSERT_TRUE(rack_->QueueScriptControlCallback(Index(), 0, kXYPad, 0, 0, 0, true));
+    ASSERT_TRUE(rack_->QueueScriptControlCallback(Index(), 0, 2, 0));
+    ASSERT_TRUE(rack_->QueueScriptControlCallback(Index(), 0, kXYPad, 0, 0, 0, true));
+    RunCallbacks(17);
+    EXPECT_EQ(Read("$last"), 1) << "the drag's merged request counts as asked for last";
 }
 
 // The panel's thread drags the pad and fills the drop list while the audio

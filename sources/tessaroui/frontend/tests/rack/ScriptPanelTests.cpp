@@ -363,6 +363,8 @@ constexpr const char* kPadScript = "on init\n"
                                    "declare ui_mouse_area $drop\n"
                                    "declare $id\n"
                                    "$id := get_ui_id(?pad)\n"
+                                   "set_control_par_arr($id, $CONTROL_PAR_AUTOMATION_ID, 0, 0)\n"
+                                   "set_control_par_arr($id, $CONTROL_PAR_AUTOMATION_ID, 1, 1)\n"
                                    "set_control_par($id, $CONTROL_PAR_POS_X, 300)\n"
                                    "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
                                    "set_control_par($id, $CONTROL_PAR_WIDTH, 121)\n"
@@ -438,6 +440,27 @@ TEST_F(ScriptPadPanelTest, ADraggedXYCursorReachesTheScriptsCallback)
     Mouse(InRack(*panel, {420, 10}), UIA::kButtonUp);
     EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kXYPad, 0, 30).integer, 2);
     EXPECT_DOUBLE_EQ(PadCoordinate(0), 0.75);
+}
+
+// The host automates the first cursor's x and y (host numbers 0 and 1): the
+// panel shows the cursor where the host put it and the label the callback
+// wrote.
+TEST_F(ScriptPadPanelTest, AHostWriteMovesTheCursorOnThePanel)
+{
+    auto* pad = dynamic_cast<ScriptXYPad*>(panel->GetWidget(ScriptUIModule::kXYPad, 0));
+    ASSERT_NE(pad, nullptr);
+    engine->setParameter(0, 0.75f);
+    engine->setParameter(1, 0.5f);
+    EXPECT_DOUBLE_EQ(PadCoordinate(0), 0.75);
+    EXPECT_DOUBLE_EQ(PadCoordinate(1), 0.5);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    ASSERT_EQ(pad->GetCursors().size(), 2u);
+    EXPECT_DOUBLE_EQ(pad->GetCursors()[0].x, 0.75);
+    EXPECT_DOUBLE_EQ(pad->GetCursors()[0].y, 0.5);
+    EXPECT_DOUBLE_EQ(pad->GetCursors()[1].x, 1.0) << "the other cursor stays";
+    EXPECT_EQ(LabelText(), "x 75 y 50");
+    ExpectPicture("script-panel-xy-host");
 }
 
 // A drag across the table draws its columns on the line from the press to
