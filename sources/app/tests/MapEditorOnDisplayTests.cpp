@@ -512,6 +512,45 @@ TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSp
                 kRootPitch * std::exp2(-17.0 / 12.0), 1.5);
 }
 
+// "List View" in the running program: the zone list shows beside the map's
+// rows (pictured); zone 3's row pressed selects it on the map (pictured),
+// and with "Solo Zone" the strip's key 54 of zone 2 stays silent while key
+// 57 plays zone 3 at its root. Switched off, the map view comes back.
+constexpr int kListViewX = 588;
+constexpr int kListViewY = 425;
+constexpr int kListRowX = 47;
+// Row 0 is the group's; zone z has row z + 1.
+constexpr int kFirstListRowY = 166;
+constexpr int kListRowStep = 13;
+constexpr int kListMapLeft = kMapLeft + 152;
+
+TEST_F(MapEditorToolsOnDisplay, AZoneRowPressedInTheListViewIsTheZoneTheMapAndSoloZoneTake)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(kListViewX, kListViewY);
+    ExpectGolden("map-editor-list-view");
+    ClickAt(kListRowX, kFirstListRowY + 4 * kListRowStep);
+    ExpectGolden("map-editor-list-row-selected");
+    ClickAt(kSoloZoneX, kSoloZoneY);
+    const size_t soloFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(kListMapLeft + 54 * kKeyWidth + 2));
+    const size_t soloTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(kListMapLeft + 57 * kKeyWidth + 2));
+    ClickAt(kSoloZoneX, kSoloZoneY);
+    ClickAt(kListViewX, kListViewY);
+    ExpectGolden("map-editor-list-view-off");
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << "key 57 only\n" << run_->out() << run_->err();
+    EXPECT_TRUE(sounds[0].second <= soloFrom || sounds[0].first >= soloTo) << "zone 2 sounds at " << sounds[0].first;
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                kRootPitch, 1.5);
+}
+
 // "Auto map - Setup" from the Edit menu: the dialog shows the current
 // zone's file name and its one token; "Set to Single Key" chosen for it by
 // the pointer and applied puts zone 0 (keys 48 to 50) on key 0, as its
