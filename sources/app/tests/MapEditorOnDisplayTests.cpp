@@ -15,6 +15,8 @@
 #include "app/tests/XwdPicture.h"
 #include "platform/WavFileAudioDriver.h"
 #include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
+#include "testing/XCloseRequest.h"
 #include "testing/XdndForeignSource.h"
 
 #include <gtest/gtest.h>
@@ -540,6 +542,62 @@ TEST_F(MapEditorToolsOnDisplay, AZoneRowPressedInTheListViewIsTheZoneTheMapAndSo
     ClickAt(kSoloZoneX, kSoloZoneY);
     ClickAt(kListViewX, kListViewY);
     ExpectGolden("map-editor-list-view-off");
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << "key 57 only\n" << run_->out() << run_->err();
+    EXPECT_TRUE(sounds[0].second <= soloFrom || sounds[0].first >= soloTo) << "zone 2 sounds at " << sounds[0].first;
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                kRootPitch, 1.5);
+}
+
+// "^" on the mapping editor detaches it into a window "Mapping Editor",
+// without "^" and "X" (pictured); there zone 3's row in the list view pressed and "Solo
+// Zone" leave the strip's key 54 silent while key 57 plays zone 3 at its
+// root. The window's close box puts the editor back in the view (pictured).
+constexpr int kDetachX = 604;
+constexpr int kDetachY = 149;
+
+TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsWindowEditsAndPlaysAndItsCloseBoxBringsItBack)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(kDetachX, kDetachY);
+    std::string popup;
+    ASSERT_TRUE(WaitFor([&] { return !(popup = testing_support::findWindowByTitle(*x_, "Mapping Editor")).empty(); }))
+        << run_->out() << run_->err();
+    const auto popupShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", popup, "-silent"})); };
+    const auto clickInPopup = [&](int x, int y) {
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y - 3)});
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y)});
+        Xdo({"click", "1"});
+    };
+    // Form coordinates of the editor: List View, zone 3's row, Solo Zone.
+    clickInPopup(581, 288);
+    clickInPopup(40, 24 + 4 * 13 + 5);
+    clickInPopup(427, 12);
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    app_test::ExpectWindowMatchesGolden(popupShot, "map-editor-detached-window",
+                                        std::string(test->test_suite_name()) + "." + test->name());
+    // The strip's keys in the list view: the map starts 2 pixels right of the list.
+    const auto holdKey = [&](int key) {
+        const int x = 152 + 2 + key * kKeyWidth + 2;
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(24 + 196 + 30)});
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(24 + 196 + 33)});
+        Xdo({"mousedown", "1"});
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+        Xdo({"mouseup", "1"});
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    };
+    const size_t soloFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(holdKey(54));
+    const size_t soloTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(holdKey(57));
+
+    ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), popup));
+    ExpectGolden("map-editor-detached-closed");
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));

@@ -17,6 +17,7 @@
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/MorphGroupDialog.h"
 #include "tessaroui/dialogs/MorphMapDialog.h"
+#include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
@@ -148,7 +149,7 @@ void MapEditorModule::initialize()
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : {kSelectedGroupsOnlyId, kAutoSelectGroupId, kLockZonesId, kCloseId, kSoloZoneId,
                        kSelectZoneViaMidiId, kVelocityRangesViaMidiId, kKeyRangesViaMidiId, kPreviousSampleId,
-                       kNextSampleId, kListViewId})
+                       kNextSampleId, kListViewId, kDetachId})
         AttachControl(button, id);
     if (AttachControl(zoneList_, kZoneListId)) {
         zoneList_->zoneFont.setId(kZoneListFont);
@@ -205,6 +206,17 @@ void MapEditorModule::RefreshFromEngine()
     SetMidiSwitches(*p);
     if (p->mapEditSelectZoneViaMidi != 0) listenForMidi(BProgram::MappingMidiListen::kSelectZone);
     LayoutListView(p->mapEditListMode != 0);
+}
+
+void MapEditorModule::PrepareForPopup()
+{
+    if (inPopup_) return;
+    inPopup_ = true;
+    for (int32_t id : {kDetachId, kCloseId})
+        if (OV::VUX::Control* control = findControl(id)) {
+            control->setVisible(false);
+            control->setEnabled(false);
+        }
 }
 
 bool MapEditorModule::IsListView() const
@@ -750,6 +762,11 @@ bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data
     case kListViewId:
         p->mapEditListMode = on ? 1 : 0;
         RefreshFromEngine();
+        return true;
+    case kDetachId:
+        button->setState(0);
+        if (auto* view = GetHostControl() != nullptr ? dynamic_cast<InstEdit*>(GetHostControl()->getParent()) : nullptr)
+            view->SetMappingEditorDetached(true);
         return true;
     case kCloseId:
         p->editorOpenMap = 0;

@@ -52,6 +52,7 @@ public:
     static constexpr int32_t kListViewId = 4;
     static constexpr int32_t kZoneListId = 16;
     static constexpr int32_t kListBackingId = 52;
+    static constexpr int32_t kDetachId = 53;
     // The rows of the list view, and the map's in its row mode.
     static constexpr int32_t kListRowHeight = 11;
     // Ticks the pointer rests on the sample name before its path shows.
@@ -143,6 +144,10 @@ public:
     void OnZoneMapScrolled(OV::GP::Point offset);
     // Whether the instrument shows the list view.
     bool IsListView() const;
+    // For the editor's own window: the detach and close switches go (the
+    // form has no frame to give up on the left).
+    void PrepareForPopup();
+    bool IsInPopup() const { return inPopup_; }
     // 0 idle, 1 to 14 while the pointer rests on the sample name, 15 with
     // the current zone's path shown.
     int32_t GetHintCountdown() const { return hintCountdown_; }
@@ -181,6 +186,7 @@ private:
     OV::GP::Point mapScroll_{0, 0};
     OV::GP::Point listScroll_{0, 0};
     int32_t hintCountdown_ = 0;
+    bool inPopup_ = false;
     ButtonMenuControl2* editMenu_ = nullptr;
     bool dirty_ = true;
     // The MIDI input's note-on counts at the last tick, for the selection by MIDI.
