@@ -463,6 +463,19 @@ protected:
         MapEditorOnDisplay::SetUp();
         shotHeight_ = 580;
     }
+    // Ends the run: one note was recorded, at the root pitch, none between
+    // the frames `from` and `to` (a soloed-away zone's key).
+    void ExpectOneRootNoteOutside(size_t from, size_t to)
+    {
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+        ASSERT_TRUE(recording.has_value());
+        const auto sounds = app_test::Sounds(recording->frames);
+        ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+        EXPECT_TRUE(sounds[0].second <= from || sounds[0].first >= to) << "it sounds at " << sounds[0].first;
+        EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                    kRootPitch, 1.5);
+    }
 };
 
 TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSpreadsTheSelection)
@@ -542,21 +555,14 @@ TEST_F(MapEditorToolsOnDisplay, AZoneRowPressedInTheListViewIsTheZoneTheMapAndSo
     ClickAt(kSoloZoneX, kSoloZoneY);
     ClickAt(kListViewX, kListViewY);
     ExpectGolden("map-editor-list-view-off");
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
-    ASSERT_EQ(sounds.size(), 1u) << "key 57 only\n" << run_->out() << run_->err();
-    EXPECT_TRUE(sounds[0].second <= soloFrom || sounds[0].first >= soloTo) << "zone 2 sounds at " << sounds[0].first;
-    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
-                kRootPitch, 1.5);
+    ExpectOneRootNoteOutside(soloFrom, soloTo);
 }
 
 // "^" on the mapping editor detaches it into a window "Mapping Editor",
-// without "^" and "X" (pictured); there zone 3's row in the list view pressed and "Solo
-// Zone" leave the strip's key 54 silent while key 57 plays zone 3 at its
-// root. The window's close box puts the editor back in the view (pictured).
+// without "^" and "X" (pictured); there zone 3's row in the list view
+// pressed and "Solo Zone" leave the strip's key 54 silent while key 57
+// plays zone 3 at its root. The window's close box puts the editor back in
+// the view (pictured); detached again, the program still ends cleanly.
 constexpr int kDetachX = 604;
 constexpr int kDetachY = 149;
 
@@ -598,15 +604,10 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsWindowEditsAndPlaysAndI
 
     ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), popup));
     ExpectGolden("map-editor-detached-closed");
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
-    ASSERT_EQ(sounds.size(), 1u) << "key 57 only\n" << run_->out() << run_->err();
-    EXPECT_TRUE(sounds[0].second <= soloFrom || sounds[0].first >= soloTo) << "zone 2 sounds at " << sounds[0].first;
-    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
-                kRootPitch, 1.5);
+    // The program ends cleanly with the window open.
+    ClickAt(kDetachX, kDetachY);
+    ASSERT_TRUE(WaitFor([&] { return popupShot().width > 0; }));
+    ExpectOneRootNoteOutside(soloFrom, soloTo);
 }
 
 // "Auto map - Setup" from the Edit menu: the dialog shows the current

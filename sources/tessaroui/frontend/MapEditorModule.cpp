@@ -152,14 +152,7 @@ void MapEditorModule::initialize()
                        kNextSampleId, kListViewId, kDetachId})
         AttachControl(button, id);
     if (AttachControl(zoneList_, kZoneListId)) {
-        zoneList_->zoneFont.setId(kZoneListFont);
-        zoneList_->secondFont.setId(kZoneListSecondFont);
-        zoneList_->openIcon.setId(kZoneListOpenIcon);
-        zoneList_->closedIcon.setId(kZoneListClosedIcon);
-        if (zoneList_->getParent() != nullptr) {
-            zoneList_->detach();
-            zoneList_->attach(this);
-        }
+        zoneList_->SetResources(kZoneListFont, kZoneListSecondFont, kZoneListClosedIcon, kZoneListOpenIcon);
         zoneList_->engineContext = this;
         zoneList_->getEngine = &mapEditorListEngine;
         zoneList_->getSlot = &mapEditorListSlot;

@@ -58,17 +58,21 @@ void ZoneList::attach(OV::VUX::ControlParent* parent)
 void ZoneList::detach()
 {
     // The ids stay: a list attached again resolves the same resources.
-    for (auto* font : {&zoneFont, &secondFont}) {
-        const uint32_t id = font->id();
-        font->release();
-        font->setId(id);
-    }
-    for (auto* icon : {&closedIcon, &openIcon}) {
-        const uint32_t id = icon->id();
-        icon->release();
-        icon->setId(id);
-    }
+    zoneFont.release();
+    secondFont.release();
+    closedIcon.release();
+    openIcon.release();
     Control::detach();
+}
+
+void ZoneList::SetResources(uint32_t zoneFontId, uint32_t secondFontId, uint32_t closedIconId, uint32_t openIconId)
+{
+    OV::VUX::FontManager* fonts = parent_ != nullptr ? parent_->getFontManager() : nullptr;
+    OV::VUX::PictureManager* pictures = parent_ != nullptr ? parent_->getPictureManager() : nullptr;
+    zoneFont.set(zoneFontId, fonts);
+    secondFont.set(secondFontId, fonts);
+    closedIcon.set(closedIconId, pictures);
+    openIcon.set(openIconId, pictures);
 }
 
 int32_t ZoneList::slot() const { return getSlot != nullptr ? getSlot(engineContext) : -1; }

@@ -53,6 +53,8 @@ public:
     void detach() override;
     void draw(OV::UIA::Picture& picture) override;
 
+    // The fonts and icons by id, resolved at once while attached, else on attach.
+    void SetResources(uint32_t zoneFontId, uint32_t secondFontId, uint32_t closedIconId, uint32_t openIconId);
     // A press at the point (the list's own coordinates, rowTop taken off);
     // true when it changed a group or the selection.
     bool Click(OV::GP::Point point, bool shift, bool ctrl);
