@@ -490,6 +490,20 @@ PngImage drawKeyboardStrip(int keyWidth, int keys)
     return picture;
 }
 
+// Pictures 468 and 469, the zone list's group icons, 9 pixels square on the
+// group row's face: a triangle pointing down (open) or right (closed).
+PngImage drawGroupIcon(bool open)
+{
+    constexpr int kSize = 9;
+    PngImage picture = blankPicture(kSize, kSize);
+    fill(picture, 0, 0, kSize, kSize, 0xFF252525);
+    for (int step = 0; step < 4; ++step) {
+        if (open) fill(picture, 1 + step, 2 + step, 8 - step, 3 + step, 0xFFD8DCE0);
+        else fill(picture, 2 + step, 1 + step, 3 + step, 8 - step, 0xFFD8DCE0);
+    }
+    return picture;
+}
+
 // Picture 22, a library box without a picture of its own: a dark face with
 // a lighter top edge, its edges kept and its middle stretched.
 PngImage drawLibraryBox()
@@ -621,6 +635,8 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-466.png", drawKeyboardStrip(6, 8)) &&
            testing_support::writePng(folder + "/PICTURE-465.png", drawKeyboardStrip(10, 8)) &&
            testing_support::writePng(folder + "/PICTURE-464.png", drawKeyboardStrip(16, 8)) &&
+           testing_support::writePng(folder + "/PICTURE-468.png", drawGroupIcon(true)) &&
+           testing_support::writePng(folder + "/PICTURE-469.png", drawGroupIcon(false)) &&
            testing_support::writePng(folder + "/PICTURE-22.png", drawLibraryBox()) &&
            testing_support::writePng(folder + "/PICTURE-40.png", drawLibraryIcons()) &&
            testing_support::writePng(folder + "/PICTURE-127.png", drawInfoIcon(127)) &&

@@ -15,6 +15,8 @@
 #include "app/tests/XwdPicture.h"
 #include "platform/WavFileAudioDriver.h"
 #include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
+#include "testing/XCloseRequest.h"
 #include "testing/XdndForeignSource.h"
 
 #include <gtest/gtest.h>
@@ -461,6 +463,19 @@ protected:
         MapEditorOnDisplay::SetUp();
         shotHeight_ = 580;
     }
+    // Ends the run: one note was recorded, at the root pitch, none between
+    // the frames `from` and `to` (a soloed-away zone's key).
+    void ExpectOneRootNoteOutside(size_t from, size_t to)
+    {
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+        ASSERT_TRUE(recording.has_value());
+        const auto sounds = app_test::Sounds(recording->frames);
+        ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+        EXPECT_TRUE(sounds[0].second <= from || sounds[0].first >= to) << "it sounds at " << sounds[0].first;
+        EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                    kRootPitch, 1.5);
+    }
 };
 
 TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSpreadsTheSelection)
@@ -510,6 +525,89 @@ TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSp
                 kRootPitch, 1.5);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency,
                 kRootPitch * std::exp2(-17.0 / 12.0), 1.5);
+}
+
+// "List View" in the running program: the zone list shows beside the map's
+// rows (pictured); zone 3's row pressed selects it on the map (pictured),
+// and with "Solo Zone" the strip's key 54 of zone 2 stays silent while key
+// 57 plays zone 3 at its root. Switched off, the map view comes back.
+constexpr int kListViewX = 588;
+constexpr int kListViewY = 425;
+constexpr int kListRowX = 47;
+// Row 0 is the group's; zone z has row z + 1.
+constexpr int kFirstListRowY = 166;
+constexpr int kListRowStep = 13;
+constexpr int kListMapLeft = kMapLeft + 152;
+
+TEST_F(MapEditorToolsOnDisplay, AZoneRowPressedInTheListViewIsTheZoneTheMapAndSoloZoneTake)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(kListViewX, kListViewY);
+    ExpectGolden("map-editor-list-view");
+    ClickAt(kListRowX, kFirstListRowY + 4 * kListRowStep);
+    ExpectGolden("map-editor-list-row-selected");
+    ClickAt(kSoloZoneX, kSoloZoneY);
+    const size_t soloFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(kListMapLeft + 54 * kKeyWidth + 2));
+    const size_t soloTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(kListMapLeft + 57 * kKeyWidth + 2));
+    ClickAt(kSoloZoneX, kSoloZoneY);
+    ClickAt(kListViewX, kListViewY);
+    ExpectGolden("map-editor-list-view-off");
+    ExpectOneRootNoteOutside(soloFrom, soloTo);
+}
+
+// "^" on the mapping editor detaches it into a window "Mapping Editor",
+// without "^" and "X" (pictured); there zone 3's row in the list view
+// pressed and "Solo Zone" leave the strip's key 54 silent while key 57
+// plays zone 3 at its root. The window's close box puts the editor back in
+// the view (pictured); detached again, the program still ends cleanly.
+constexpr int kDetachX = 604;
+constexpr int kDetachY = 149;
+
+TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsWindowEditsAndPlaysAndItsCloseBoxBringsItBack)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(kDetachX, kDetachY);
+    std::string popup;
+    ASSERT_TRUE(WaitFor([&] { return !(popup = testing_support::findWindowByTitle(*x_, "Mapping Editor")).empty(); }))
+        << run_->out() << run_->err();
+    const auto popupShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", popup, "-silent"})); };
+    const auto clickInPopup = [&](int x, int y) {
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y - 3)});
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y)});
+        Xdo({"click", "1"});
+    };
+    // Form coordinates of the editor: List View, zone 3's row, Solo Zone.
+    clickInPopup(581, 288);
+    clickInPopup(40, 24 + 4 * 13 + 5);
+    clickInPopup(427, 12);
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    app_test::ExpectWindowMatchesGolden(popupShot, "map-editor-detached-window",
+                                        std::string(test->test_suite_name()) + "." + test->name());
+    // The strip's keys in the list view: the map starts 2 pixels right of the list.
+    const auto holdKey = [&](int key) {
+        const int x = 152 + 2 + key * kKeyWidth + 2;
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(24 + 196 + 30)});
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(24 + 196 + 33)});
+        Xdo({"mousedown", "1"});
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+        Xdo({"mouseup", "1"});
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    };
+    const size_t soloFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(holdKey(54));
+    const size_t soloTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(holdKey(57));
+
+    ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), popup));
+    ExpectGolden("map-editor-detached-closed");
+    // The program ends cleanly with the window open.
+    ClickAt(kDetachX, kDetachY);
+    ASSERT_TRUE(WaitFor([&] { return popupShot().width > 0; }));
+    ExpectOneRootNoteOutside(soloFrom, soloTo);
 }
 
 // "Auto map - Setup" from the Edit menu: the dialog shows the current

@@ -6,17 +6,51 @@
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
 #include "tessaroui/frontend/InstEditModule.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/MapPopup.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/ScriptUIModule.h"
 #include "tessaroui/frontend/ScriptUIModuleSFC.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "engine/patch/BProgram.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 
 namespace {
 constexpr int32_t kEditScrollBarAlways = 2;
+}
+
+InstEdit::InstEdit() = default;
+
+InstEdit::~InstEdit() = default;
+
+void InstEdit::release()
+{
+    // The window's panel goes before the rack it reports to.
+    mapPopup_.reset();
+    OV::VUX::ScrollableForm::release();
+}
+
+void InstEdit::SetMappingEditorDetached(bool detached)
+{
+    const int32_t program = GetEditedProgram();
+    if (owner_ == nullptr || (detached && program < 0)) return;
+    if (detached && mapPopup_ == nullptr) {
+        OV::VUX::WindowingFrame* frame = owner_->GetFormManager() != nullptr
+                                             ? owner_->GetFormManager()->getWindowingFrame()
+                                             : nullptr;
+        mapPopup_ = std::make_unique<MapPopup>(getResourceManager(), frame != nullptr ? frame->getWindowOf() : nullptr,
+                                               owner_->GetHost());
+        mapPopup_->SetCloseCallback([](void* view) { static_cast<InstEdit*>(view)->SetMappingEditorDetached(false); },
+                                    this);
+    }
+    mapDetached_ = detached;
+    if (mapPopup_ != nullptr) mapPopup_->Show(detached);
+    if (program < 0) return;
+    const ModuleNotification entry{program, 0};
+    owner_->NotifyFormManager(&entry, true);
 }
 
 void InstEdit::initialize()
@@ -129,6 +163,11 @@ void InstEdit::UpdateEditorToggles()
         }
     };
     showEditor(kMappingEditorSwitchId, mapHost_, edited != nullptr && edited->editorOpenMap != 0);
+    // Detached, the editor stays in its window whatever the switch says.
+    if (mapDetached_ && mapHost_ != nullptr) {
+        mapHost_->setVisible(false);
+        mapHost_->setEnabled(false);
+    }
     showEditor(kWaveEditorSwitchId, waveHost_, edited != nullptr && edited->editorOpenSample != 0);
     const bool busesShown = edited != nullptr && edited->busSectionFlag != 0;
     if (auto* toggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kBusSectionSwitchId)))
@@ -198,6 +237,7 @@ void InstEdit::Layout()
 bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (!enabled_) return true;
+    if (event == OV::VUX::ToolkitEvent::kTick && mapPopup_ != nullptr) mapPopup_->Tick();
     if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr && GetEditedProgram() >= 0) {
         const auto* key = static_cast<const OV::UIA::KeyRecord*>(record);
         const uint32_t modifiers = OV::UIA::kKeyShift | OV::UIA::kKeyCtrl;

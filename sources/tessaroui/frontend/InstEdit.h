@@ -10,9 +10,11 @@
 #include "tessaroui/frontend/EffectPanelTable.h"
 
 #include <cstdint>
+#include <memory>
 
 class InstEditModule;
 class InstEditSubFormCtrl;
+class MapPopup;
 class InstHeaderBigSFC;
 class Multi;
 class BProgram;
@@ -52,7 +54,10 @@ public:
     static constexpr uint32_t kBackgroundColour = 0xff000000;
     static constexpr uint32_t kScrollBarColour = 0xff1a1a1a;
 
+    InstEdit();
+    ~InstEdit() override;
     void initialize() override;
+    void release() override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     // Stored in the instrument, then a notice for it; nothing without one.
@@ -61,6 +66,11 @@ public:
     void SetWaveEditorShown(bool shown);
     // Stored in the instrument, then a notice for it; nothing without one.
     void SetBusSectionShown(bool shown);
+    // The mapping editor in its own window, or back in the view; a notice
+    // for the instrument follows. The window's own close box ends it too.
+    void SetMappingEditorDetached(bool detached);
+    bool IsMappingEditorDetached() const { return mapDetached_; }
+    MapPopup* GetMapPopup() const { return mapPopup_.get(); }
     // The editor switches show the instrument's flags; the editors follow.
     void UpdateEditorToggles();
 
@@ -136,6 +146,8 @@ private:
     InstEditModule* sendEffect_ = nullptr;
     InstEditModule* mainEffect_ = nullptr;
     ScriptUIModuleSFC* script_ = nullptr;
+    std::unique_ptr<MapPopup> mapPopup_;
+    bool mapDetached_ = false;
     void updateScriptPanel();
     // Stores one of the editor flags, then a notice for the instrument.
     void setEditorShown(uint8_t BProgram::*flag, bool shown);

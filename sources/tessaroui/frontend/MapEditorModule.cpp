@@ -17,12 +17,16 @@
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/MorphGroupDialog.h"
 #include "tessaroui/dialogs/MorphMapDialog.h"
+#include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/ZoneList.h"
 #include "tessaroui/widgets/ZoneMap.h"
+#include "tessaroui/widgets/ZoneRows.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -95,6 +99,18 @@ AlphaNumericalValue mapEditorTyped(int32_t type, double value)
     return AlphaNumericalValue::fromInt(int32_t(value));
 }
 
+// The zone list's fonts and its open and closed group icons.
+constexpr uint32_t kZoneListFont = 16;
+constexpr uint32_t kZoneListSecondFont = 21;
+constexpr uint32_t kZoneListOpenIcon = 468;
+constexpr uint32_t kZoneListClosedIcon = 469;
+// The sample name's hint: its least size, and how far above the name it shows.
+constexpr OV::UIA::Size kMapEditorHintMinimum{56, 22};
+constexpr int32_t kMapEditorHintRise = 16;
+
+BEngineOperations* mapEditorListEngine(void* context) { return static_cast<MapEditorModule*>(context)->GetEngine(); }
+int32_t mapEditorListSlot(void* context) { return static_cast<MapEditorModule*>(context)->GetProgramIndex(); }
+
 constexpr const char* kMapModeNames[] = {"Chromatic", "White keys only", "Black keys only", "Snap to white keys",
                                          "Snap to black keys"};
 
@@ -133,10 +149,19 @@ void MapEditorModule::initialize()
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : {kSelectedGroupsOnlyId, kAutoSelectGroupId, kLockZonesId, kCloseId, kSoloZoneId,
                        kSelectZoneViaMidiId, kVelocityRangesViaMidiId, kKeyRangesViaMidiId, kPreviousSampleId,
-                       kNextSampleId})
+                       kNextSampleId, kListViewId, kDetachId})
         AttachControl(button, id);
+    if (AttachControl(zoneList_, kZoneListId)) {
+        zoneList_->SetResources(kZoneListFont, kZoneListSecondFont, kZoneListClosedIcon, kZoneListOpenIcon);
+        zoneList_->engineContext = this;
+        zoneList_->getEngine = &mapEditorListEngine;
+        zoneList_->getSlot = &mapEditorListSlot;
+        zoneList_->setVisible(false);
+    }
+    if (OV::VUX::Control* backing = findControl(kListBackingId)) backing->setVisible(false);
     OV::VUX::SubFormControl* host = nullptr;
     if (GetSwitchControl(host, kZoneMapHostId)) {
+        mapPlace_ = host->getRect();
         zoneMapForm_ = dynamic_cast<ZoneMapForm*>(host->getSubForm());
         if (zoneMapForm_ != nullptr) {
             zoneMapForm_->SetOwner(this);
@@ -170,9 +195,101 @@ void MapEditorModule::RefreshFromEngine()
     if (GetSwitchControl(button, kLockZonesId)) button->setState(p->mapEditLocked != 0 ? 1 : 0);
     if (GetSwitchControl(button, kAutoSelectGroupId))
         button->setState(BAppSettings::Get().mapEditAutoSelectGroups ? 1 : 0);
+    if (GetSwitchControl(button, kListViewId)) button->setState(p->mapEditListMode != 0 ? 1 : 0);
     SetMidiSwitches(*p);
     if (p->mapEditSelectZoneViaMidi != 0) listenForMidi(BProgram::MappingMidiListen::kSelectZone);
-    if (zoneMapForm_ != nullptr) zoneMapForm_->Relayout();
+    LayoutListView(p->mapEditListMode != 0);
+}
+
+void MapEditorModule::PrepareForPopup()
+{
+    if (inPopup_) return;
+    inPopup_ = true;
+    for (int32_t id : {kDetachId, kCloseId})
+        if (OV::VUX::Control* control = findControl(id)) {
+            control->setVisible(false);
+            control->setEnabled(false);
+        }
+}
+
+bool MapEditorModule::IsListView() const
+{
+    const BProgram* p = program();
+    return p != nullptr && p->mapEditListMode != 0;
+}
+
+void MapEditorModule::LayoutListView(bool listView)
+{
+    OV::VUX::Control* host = findControl(kZoneMapHostId);
+    OV::VUX::Control* backing = findControl(kListBackingId);
+    if (zoneList_ != nullptr) {
+        zoneList_->setVisible(listView);
+        zoneList_->rowHeight = listView ? kListRowHeight : 0;
+        zoneList_->invalidate(OV::VUX::Control::kAllDirty);
+    }
+    if (backing != nullptr) {
+        backing->setVisible(listView);
+        backing->setEnabled(listView);
+    }
+    if (host != nullptr) {
+        OV::GP::Rect place = mapPlace_;
+        if (listView && zoneList_ != nullptr) place.left = zoneList_->getRect().right + 2;
+        if (place.left != host->getRect().left || place.right != host->getRect().right) {
+            host->setRect(place);
+            if (zoneMapForm_ != nullptr) zoneMapForm_->setViewSize({place.width(), place.height()});
+        }
+    }
+    if (zoneMapForm_ == nullptr) return;
+    zoneMapForm_->Relayout();
+    // Each view comes back where it was left.
+    const int32_t shown = listView ? 1 : 0;
+    if (shownListView_ != shown) {
+        shownListView_ = shown;
+        zoneMapForm_->setScrollPosition(listView ? listScroll_ : mapScroll_, false);
+    }
+}
+
+void MapEditorModule::OnZoneMapScrolled(OV::GP::Point offset)
+{
+    (shownListView_ == 1 ? listScroll_ : mapScroll_) = offset;
+    if (zoneList_ == nullptr) return;
+    zoneList_->rowTop = offset.y;
+    zoneList_->invalidate(OV::VUX::Control::kAllDirty);
+}
+
+void MapEditorModule::HideHint()
+{
+    if (hintCountdown_ == kHintShown) HideValueHint();
+    hintCountdown_ = 0;
+}
+
+void MapEditorModule::StepHint()
+{
+    if (hintCountdown_ < 1 || hintCountdown_ >= kHintShown) return;
+    if (++hintCountdown_ < kHintShown) return;
+    const BProgram* p = program();
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    const OV::VUX::Control* label = findControl(kSampleLabelId);
+    if (zone == nullptr || label == nullptr) {
+        hintCountdown_ = 0;
+        return;
+    }
+    OV::GP::Point at{label->getRect().left, label->getRect().top - kMapEditorHintRise};
+    formPointToPopup(at);
+    const std::string path = OV::GP::sanitizeUTF8(GetZoneSamplePathText(*zone));
+    ShowValueHint(at, kMapEditorHintMinimum, path.c_str());
+}
+
+void MapEditorModule::PointerMoved(OV::GP::Point point)
+{
+    const OV::VUX::Control* label = findControl(kSampleLabelId);
+    const OV::GP::Rect r = label != nullptr && label->isVisible() ? label->getRect() : OV::GP::Rect{};
+    const bool over = point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
+    if (over) {
+        if (hintCountdown_ == 0) hintCountdown_ = 1;
+        return;
+    }
+    HideHint();
 }
 
 bool MapEditorModule::IsEditMixed(int32_t controlId) const
@@ -194,8 +311,10 @@ void MapEditorModule::UpdateZoneEdits()
     bool currentHasSample = false;
     {
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
-        const BProgram* held = program();
+        BProgram* held = program();
         if (held == nullptr) return;
+        // Zones came or went: the list view's rows follow.
+        SyncZoneRowList(*held);
         zones.reserve(size_t(held->GetZoneCount()));
         for (int32_t i = 0; i < held->GetZoneCount(); ++i) zones.push_back(mapEditorValuesOf(*held->GetZone(i)));
         current = held->selectedZoneIndex;
@@ -249,6 +368,7 @@ void MapEditorModule::UpdateZoneEdits()
     }
     if (zoneMapForm_ != nullptr && zoneMapForm_->GetZoneMap() != nullptr)
         zoneMapForm_->GetZoneMap()->invalidate(OV::VUX::Control::kAllDirty);
+    if (zoneList_ != nullptr) zoneList_->invalidate(OV::VUX::Control::kAllDirty);
 }
 
 void MapEditorModule::ApplyValueEdit(int32_t controlId, bool final)
@@ -583,6 +703,13 @@ bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data
         if (id >= 0) OnEditMenuCommand(id);
         return true;
     }
+    if (controlId == kZoneListId) {
+        // A row pressed: the map and the other panels show the new selection.
+        notifyOwnInstrument();
+        RefreshFromEngine();
+        if (zoneMapForm_ != nullptr) zoneMapForm_->ShowCurrentRootKey();
+        return true;
+    }
     auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(controlId));
     if (button == nullptr) return false;
     const bool on = button->getState() > 0;
@@ -625,6 +752,15 @@ bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data
         }
         return true;
     case kLockZonesId: p->mapEditLocked = on ? 1 : 0; return true;
+    case kListViewId:
+        p->mapEditListMode = on ? 1 : 0;
+        RefreshFromEngine();
+        return true;
+    case kDetachId:
+        button->setState(0);
+        if (auto* view = GetHostControl() != nullptr ? dynamic_cast<InstEdit*>(GetHostControl()->getParent()) : nullptr)
+            view->SetMappingEditorDetached(true);
+        return true;
     case kCloseId:
         p->editorOpenMap = 0;
         notifyOwnInstrument();
@@ -665,6 +801,9 @@ bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
         const int32_t velocityStep = code == OV::UIA::kKeyUp ? 1 : code == OV::UIA::kKeyDown ? -1 : 0;
         if (!ctrl) {
             SelectNeighbourZone(*e, index, shift, keyStep, velocityStep);
+        } else if (keyStep != 0 && p->mapEditListMode != 0) {
+            // Key moves are the map view's.
+            return false;
         } else {
             BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
             const BProgram* held = program();
@@ -710,8 +849,14 @@ bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
 
 bool MapEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick && GetHostControl() != nullptr && GetHostControl()->isVisible())
+    if (event == OV::VUX::ToolkitEvent::kTick && GetHostControl() != nullptr && GetHostControl()->isVisible()) {
+        StepHint();
         FollowMidi();
+    }
+    if (event == OV::UIA::WindowEvent::kMouseMove && record != nullptr) {
+        const auto* move = static_cast<const OV::UIA::MouseMoveRecord*>(record);
+        PointerMoved({move->x, move->y});
+    }
     if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
         const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key;
         if (HandleShortcut(key, (key & OV::UIA::kKeyShift) != 0, (key & OV::UIA::kKeyCtrl) != 0)) return true;

@@ -7,6 +7,8 @@
 
 #include "tessaroui/frontend/InstEditModule.h"
 
+#include "platform/Rect.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,6 +17,7 @@ class BEngine;
 class BProgram;
 class BZone;
 class ButtonMenuControl2;
+class ZoneList;
 class ZoneMapForm;
 
 namespace OV::VUX {
@@ -46,6 +49,14 @@ public:
     static constexpr int32_t kAutoSelectGroupId = 19;
     static constexpr int32_t kLockZonesId = 36;
     static constexpr int32_t kCloseId = 44;
+    static constexpr int32_t kListViewId = 4;
+    static constexpr int32_t kZoneListId = 16;
+    static constexpr int32_t kListBackingId = 52;
+    static constexpr int32_t kDetachId = 53;
+    // The rows of the list view, and the map's in its row mode.
+    static constexpr int32_t kListRowHeight = 11;
+    // Ticks the pointer rests on the sample name before its path shows.
+    static constexpr int32_t kHintShown = 15;
 
     // Commands of the Edit menu.
     enum EditCommand : int32_t {
@@ -127,6 +138,19 @@ public:
     // With "Selected Groups Only" only zones of the current or a marked group.
     bool IsZoneVisibleForTools(int32_t zoneIndex) const;
     ZoneMapForm* GetZoneMapForm() const { return zoneMapForm_; }
+    ZoneList* GetZoneList() const { return zoneList_; }
+    // The zone map scrolled: the list follows, and the view shown keeps
+    // the position for when it shows again.
+    void OnZoneMapScrolled(OV::GP::Point offset);
+    // Whether the instrument shows the list view.
+    bool IsListView() const;
+    // For the editor's own window: the detach and close switches go (the
+    // form has no frame to give up on the left).
+    void PrepareForPopup();
+    bool IsInPopup() const { return inPopup_; }
+    // 0 idle, 1 to 14 while the pointer rests on the sample name, 15 with
+    // the current zone's path shown.
+    int32_t GetHintCountdown() const { return hintCountdown_; }
     OV::VUX::PopupMenuControl* GetEditMenu() const;
     // The mixed state of a value edit.
     bool IsEditMixed(int32_t controlId) const;
@@ -142,6 +166,11 @@ private:
     bool TakeCapturedRange();
     bool SelectZoneOfPlayedKeys();
     void SetMidiSwitches(const BProgram& program);
+    // The list and the map side by side in list view, the map alone else.
+    void LayoutListView(bool listView);
+    void StepHint();
+    void PointerMoved(OV::GP::Point point);
+    void HideHint();
     enum class RangeTool { kSpreadKeys, kSpreadKeysViaRootKeys, kSpreadVelocities, kResolveKeys, kResolveVelocities };
     bool RunRangeTool(RangeTool tool);
     // The group a zone's group token names: the zone's own when it names
@@ -150,6 +179,14 @@ private:
     int32_t AutoMapTargetGroup(int32_t zoneIndex, const std::string& name);
 
     ZoneMapForm* zoneMapForm_ = nullptr;
+    ZoneList* zoneList_ = nullptr;
+    // The zone map's host as the form placed it: the map view's place.
+    OV::GP::Rect mapPlace_;
+    int32_t shownListView_ = -1;
+    OV::GP::Point mapScroll_{0, 0};
+    OV::GP::Point listScroll_{0, 0};
+    int32_t hintCountdown_ = 0;
+    bool inPopup_ = false;
     ButtonMenuControl2* editMenu_ = nullptr;
     bool dirty_ = true;
     // The MIDI input's note-on counts at the last tick, for the selection by MIDI.

@@ -106,15 +106,25 @@ void ZoneMapForm::initialize()
     Relayout();
 }
 
+bool ZoneMapForm::IsListView() const { return owner_ != nullptr && owner_->IsListView(); }
+
 int32_t ZoneMapForm::GetMapHeight() const
 {
     const int32_t visible = std::max(getSize().height - kBarThickness - kStripHeight, 16);
+    if (IsListView() && zoneMap_ != nullptr) return std::max(zoneMap_->GetContentHeight(), visible);
     return verticalZoom_ == 0 ? visible : std::max(kZoneMapFormMapHeights[verticalZoom_], visible);
+}
+
+void ZoneMapForm::setScrollPosition(OV::GP::Point offset, bool exact)
+{
+    OV::VUX::ScrollableForm::setScrollPosition(offset, exact);
+    if (owner_ != nullptr) owner_->OnZoneMapScrolled(getScrollOffset());
 }
 
 void ZoneMapForm::Relayout()
 {
     const int32_t width = 128 * KeyWidth();
+    if (zoneMap_ != nullptr) zoneMap_->rowHeight = IsListView() ? MapEditorModule::kListRowHeight : 0;
     const int32_t height = GetMapHeight();
     if (zoneMap_ != nullptr) {
         zoneMap_->setRect({0, 0, width, height});

@@ -42,6 +42,8 @@ public:
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void setSize(OV::UIA::Size size) override;
     void setViewSize(OV::UIA::Size size) override;
+    // Tells the owning panel, whose zone list follows.
+    void setScrollPosition(OV::GP::Point offset, bool exact) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
     void SetOwner(MapEditorModule* owner) { owner_ = owner; }
@@ -65,7 +67,9 @@ public:
     int32_t OnKeyboardPress(OV::GP::Point point);
     void OnKeyboardRelease();
     int32_t GetHeldKey() const { return heldKey_; }
+    // In list view at least as tall as the rows.
     int32_t GetMapHeight() const;
+    bool IsListView() const;
     // A drag over the map (preview) or its drop at the point (content
     // coordinates): sample files, or the browser's sample rows, at most 127,
     // become zones in the current group where the preview shows them.

@@ -27,6 +27,7 @@
 #include "tessaroui/widgets/ValueEditBarsBeats.h"
 #include "tessaroui/widgets/ValueEditBarsBeatsSFC.h"
 #include "tessaroui/widgets/ValueEditEx.h"
+#include "tessaroui/widgets/ZoneList.h"
 #include "tessaroui/widgets/ZoneMap.h"
 
 #include "vux/core/src/ControlFactory.h"
@@ -81,6 +82,7 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlClass(&LibraryList::TypeName, &makeWidgetControl<LibraryList>);
     OV::VUX::registerControlClass(&DialogList::TypeName, &makeWidgetControl<DialogList>);
     OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
+    OV::VUX::registerControlType(ZoneList::kTypeName, &makeWidgetControl<ZoneList>);
     OV::VUX::registerControlType("ValueEditEx", &makeWidgetControl<ValueEditEx>);
     OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);
     OV::VUX::registerControlType("ValueEditBarsBeatsSFC", &makeWidgetControl<ValueEditBarsBeatsSFC>);

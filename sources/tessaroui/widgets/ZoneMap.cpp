@@ -11,6 +11,7 @@
 #include "gp/Region.h"
 #include "gp/TextEncoding.h"
 #include "tessaroui/widgets/ControlCursor.h"
+#include "tessaroui/widgets/ZoneRows.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -475,21 +476,7 @@ Rect ZoneMap::mapRect(const BZone& zone) const
 
 template <typename Visit> void ZoneMap::forEachRow(const BProgram& program, Visit visit) const
 {
-    int32_t y = 0;
-    for (const int32_t entry : program.rowList) {
-        if (entry >= BProgram::kRowGroupHeader) {
-            if (program.GetGroup(entry - BProgram::kRowGroupHeader) == nullptr)
-                continue;
-        } else {
-            const BZone* zone = program.GetZone(entry);
-            const BGroup* group = zone != nullptr ? program.GetGroup(zone->groupIndex) : nullptr;
-            // Zones of a collapsed group take no row.
-            if (group == nullptr || group->zonesVisibleInMapListView == 0)
-                continue;
-        }
-        visit(entry, y);
-        y += rowHeight + 2;
-    }
+    ForEachShownZoneRow(program, rowHeight, visit);
 }
 
 Rect ZoneMap::GetZoneRect(int32_t zoneIndex) const

@@ -42,6 +42,7 @@
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/WidgetTypes.h"
+#include "tessaroui/widgets/ZoneList.h"
 #include "tessaroui/widgets/ZoneMap.h"
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
@@ -946,6 +947,142 @@ TEST_F(MapEditorPanelTest, TheEditMenusRangeToolsSpreadAndResolveTheSelectedZone
         ChooseFromAutoMapMenu("Auto-spread velocity ranges   ", MapEditorModule::kAutoSpreadVelocityRanges));
     EXPECT_EQ(Zone(3).lowVelocity, 1);
     EXPECT_EQ(Zone(3).highVelocity, 127);
+}
+
+// "List View": the zone list beside the map's rows, a row per group and
+// zone in the order of the instrument's row list. A zone's row pressed
+// through the rack's event path selects it on the map as well (Shift takes
+// the range up to the current zone, which stays the lower one), the values
+// typed then are that zone's and are heard; the group's icon closes its
+// rows. Switched off, the map takes its place again.
+TEST_F(MapEditorPanelTest, AZoneRowPressedInTheListViewSelectsItOnTheMapAndItsTypedTuneIsHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ZoneList* list = panel->GetZoneList();
+    ASSERT_NE(list, nullptr);
+    const VUX::Control* mapHost = panel->findControl(MapEditorModule::kZoneMapHostId);
+    ASSERT_NE(mapHost, nullptr);
+    const OV::GP::Rect mapPlace = mapHost->getRect();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(map->rowHeight, 0);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kListViewId));
+    Tick();
+    rack->UpdateLayout();
+    EXPECT_EQ(Program().mapEditListMode, 1);
+    EXPECT_EQ(SwitchState(MapEditorModule::kListViewId), 1);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(mapHost->getRect().left, list->getRect().right + 2) << "the map starts beside the list";
+    EXPECT_EQ(mapHost->getRect().right, mapPlace.right);
+    EXPECT_EQ(map->rowHeight, MapEditorModule::kListRowHeight);
+    EXPECT_EQ(list->rowHeight, MapEditorModule::kListRowHeight);
+    EXPECT_EQ(Program().rowList, std::vector<int32_t>({BProgram::kRowGroupHeader, 0, 1, 2, 3, 4, 5, 6, 7}));
+    ExpectEditView("map-editor-list-view", 470);
+
+    // Zone 5 (keys 63 to 65) has the seventh row, as on the map.
+    const auto pressRow = [&](int32_t row, int32_t x, uint32_t modifiers) {
+        const OV::GP::Rect r = list->getRect();
+        OV::GP::Point at{r.left + x, r.top + row * (MapEditorModule::kListRowHeight + 2) + 5};
+        panel->formPointToWindow(at);
+        const UIA::Point p = InRack({at.x, at.y});
+        for (int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
+            UIA::MouseButtonRecord record{p.x, p.y, modifiers, UIA::kLeftButton, click};
+            rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
+        }
+        Tick();
+    };
+    pressRow(6, 40, 0);
+    EXPECT_EQ(Program().selectedZoneIndex, 5);
+    for (int32_t z = 0; z < kZones; ++z) EXPECT_EQ(Zone(z).selected, z == 5 ? 1 : 0) << "zone " << z;
+    EXPECT_EQ(map->ZoneAt({KeyX(64) + 1, 6 * (MapEditorModule::kListRowHeight + 2) + 5}), 5);
+    EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), "D#3");
+    auto* sample = dynamic_cast<VUX::LabelControl*>(panel->findControl(MapEditorModule::kSampleLabelId));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->getText(), "tone6.wav");
+    ExpectEditView("map-editor-list-row-selected", 470);
+
+    ASSERT_NO_FATAL_FAILURE(Type(MapEditorModule::kTuneEditId, VUX::AlphaNumericalValue::fromFloat(12.0f)));
+    EXPECT_NEAR(Zone(5).zoneTune, 2.0f, 1e-4f);
+    EXPECT_NEAR(Zone(4).zoneTune, 1.0f, 1e-6f) << "the zone above it in the list keeps its tune";
+    for (uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        EXPECT_NEAR(MeasuredHz(PlayNote(63, length)), 2.0 * kToneHz, 2.0) << "zone 5 at its root an octave up";
+        EXPECT_NEAR(MeasuredHz(PlayNote(60, length)), kToneHz, 1.0) << "zone 4 at its root";
+    }
+    EXPECT_NO_FATAL_FAILURE(PlayInOneBuffer({{3, 0x90, 63, 100}, {40, 0x80, 63, 0}}, 100));
+    EXPECT_GT(RmsDb({engine->getOutputBuses().at(0)->getChannel(0), engine->getOutputBuses().at(0)->getChannel(0) + 100}),
+              -60.0)
+        << "a note on and off in one buffer starts";
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(441));
+    host->setDeviceSampleRate(48000);
+    EXPECT_NEAR(MeasuredHz(PlayNote(63, 33), 48000.0), 2.0 * kToneHz, 2.0) << "at 48 kHz";
+
+    // Shift on zone 1's row: zones 1 to 5, the lower of the two current.
+    pressRow(2, 40, ZoneList::kShiftBit);
+    for (int32_t z = 0; z < kZones; ++z) EXPECT_EQ(Zone(z).selected, z >= 1 && z <= 5 ? 1 : 0) << "zone " << z;
+    EXPECT_EQ(Program().selectedZoneIndex, 5);
+    EXPECT_TRUE(panel->IsEditMixed(MapEditorModule::kLowKeyEditId));
+
+    // The header's icon closes the group: its zones take no rows, and a
+    // press where zone 5 was finds nothing.
+    pressRow(0, 12, 0);
+    EXPECT_EQ(Program().GetGroup(0)->zonesVisibleInMapListView, 1) << "right of the icon";
+    pressRow(0, 3, 0);
+    EXPECT_EQ(Program().GetGroup(0)->zonesVisibleInMapListView, 0);
+    pressRow(6, 40, 0);
+    EXPECT_EQ(Zone(1).selected, 1) << "nothing under the closed group";
+    pressRow(0, 3, 0);
+    EXPECT_EQ(Program().GetGroup(0)->zonesVisibleInMapListView, 1);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kListViewId));
+    Tick();
+    EXPECT_EQ(Program().mapEditListMode, 0);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(mapHost->getRect().left, mapPlace.left);
+    EXPECT_EQ(map->rowHeight, 0);
+}
+
+// The pointer resting on the sample's name shows the current zone's whole
+// path above it on the 15th tick; leaving the name hides it.
+TEST_F(MapEditorPanelTest, ThePointerRestingOnTheSampleNameShowsTheCurrentZonesPathOnTheFifteenthTick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(58);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    const VUX::Control* label = panel->findControl(MapEditorModule::kSampleLabelId);
+    ASSERT_NE(label, nullptr);
+    OV::GP::Point at{label->getRect().left + 10, label->getRect().top + 5};
+    panel->formPointToWindow(at);
+    MoveTo({at.x, at.y});
+    EXPECT_EQ(panel->GetHintCountdown(), 1);
+    for (int32_t tick = 2; tick < MapEditorModule::kHintShown; ++tick) {
+        Tick();
+        ASSERT_EQ(panel->GetHintCountdown(), tick);
+        ASSERT_FALSE(manager->isValueOverlayShown()) << "tick " << tick;
+    }
+    Tick();
+    ASSERT_TRUE(manager->isValueOverlayShown());
+    EXPECT_EQ(manager->valueOverlay().getText(), Zone(3).GetSample()->path.ToString());
+    OV::GP::Point top{label->getRect().left, label->getRect().top - 16};
+    panel->formPointToPopup(top);
+    EXPECT_EQ(manager->valueOverlay().getRect().left, top.x);
+    EXPECT_EQ(manager->valueOverlay().getRect().top, top.y);
+    EXPECT_GE(manager->valueOverlay().getRect().height(), 22);
+    Tick();
+    EXPECT_TRUE(manager->isValueOverlayShown()) << "it stays while the pointer rests";
+
+    MoveTo({at.x, at.y - 40});
+    EXPECT_FALSE(manager->isValueOverlayShown());
+    EXPECT_EQ(panel->GetHintCountdown(), 0);
+
+    // Without a current zone nothing shows.
+    Mouse(OnMap(KeyX(10), 4), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(10), 4), UIA::kButtonUp);
+    ASSERT_EQ(Program().selectedZoneIndex, -1);
+    MoveTo({at.x, at.y});
+    for (int32_t tick = 0; tick < 20; ++tick) Tick();
+    EXPECT_FALSE(manager->isValueOverlayShown());
 }
 
 // Samples dragged onto the zone map from the desktop or the browser, the

@@ -1,0 +1,54 @@
+#pragma once
+// The mapping editor of the edited instrument in a window of its own: the
+// same panel as in the edit view, built from its form in the window's own
+// form manager, prepared for the window (no detach or close switch), ticked
+// with the rack. Closing the window hides it and tells its owner. UI thread.
+
+#include "uia/Window.h"
+#include "vux/core/src/frames/Window.h"
+
+#include <cstdint>
+#include <memory>
+
+class InstEditSubFormCtrl;
+class MapEditorModule;
+class ModuleHost;
+
+namespace OV::VUX {
+class Form;
+class ResourceManager;
+} // namespace OV::VUX
+
+class MapPopup {
+public:
+    static constexpr const char* kTitle = "Mapping Editor";
+    using CloseCallback = void (*)(void* user);
+
+    MapPopup(OV::VUX::ResourceManager* resources, OV::UIA::WindowBase* parent, ModuleHost* host);
+    ~MapPopup();
+    MapPopup(const MapPopup&) = delete;
+    MapPopup& operator=(const MapPopup&) = delete;
+
+    // Called when the window's own close box hides it.
+    void SetCloseCallback(CloseCallback callback, void* user);
+    // The window is made on the first showing.
+    void Show(bool shown);
+    bool IsShown() const;
+    // The rack's tick, for the panel's hint, MIDI following and the map.
+    void Tick();
+    MapEditorModule* GetPanel() const;
+    OV::UIA::WindowBase* GetWindow() const;
+
+private:
+    class Frame;
+    void closedByUser();
+
+    OV::VUX::ResourceManager* resources_;
+    OV::UIA::WindowBase* parent_;
+    ModuleHost* host_;
+    std::unique_ptr<Frame> frame_;
+    OV::VUX::Form* root_ = nullptr;
+    InstEditSubFormCtrl* panelHost_ = nullptr;
+    CloseCallback onClose_ = nullptr;
+    void* closeUser_ = nullptr;
+};
