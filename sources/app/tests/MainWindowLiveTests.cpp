@@ -633,6 +633,50 @@ TEST_F(MainWindowLive, TheEditViewsTuneKnobDraggedUpRaisesTheNoteHeardAnOctave)
     }
 }
 
+// Two drags of that Tune knob are two undo steps: Ctrl+Z takes back the
+// second drag (heard an octave up, not two), then the first.
+TEST_F(MainWindowLive, TwoDragsOfTheTuneKnobAreUndoneOneAtATimeByCtrlZ)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "disableUndo", platform::SettingsValue::uint32(0));
+    }));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ArmTypedKeys());
+    const testing_support::PngImage closed = SettledShot();
+    ASSERT_NO_FATAL_FAILURE(Click(OnSlot(0, kEditSwitch)));
+    ASSERT_TRUE(WaitFor([&] { return Pixels(Shot(), kEditSourceArea) != Pixels(closed, kEditSourceArea); }))
+        << "the edit view never opened";
+    for (int drag = 0; drag < 2; ++drag) {
+        // The second press a few pixels aside: on the first one's spot it
+        // would be a double click.
+        Keys({"mousemove", "--sync", "--window", window_, std::to_string(kTuneDialX + 6 * drag),
+              std::to_string(kTuneDialY)});
+        Keys({"mousedown", "1"});
+        for (int step = 0; step < 3; ++step)
+            Keys({"mousemove_relative", "--sync", "--", "0", "-3"});
+        Keys({"mouseup", "1"});
+    }
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+    for (int undo = 0; undo < 2; ++undo) {
+        Keys({"key", "ctrl+z"});
+        ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+    }
+
+    const std::vector<float> frames = StopAndRecording();
+    const auto sounds = app_test::Sounds(frames);
+    ASSERT_EQ(sounds.size(), 3u) << "Z after the drags and after each undo";
+    const double expected[] = {4.0 * kKey48Velocity80, 2.0 * kKey48Velocity80, kKey48Velocity80};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const app_test::SineMeasure measure = testing_support::MeasureSine(
+            frames, kRate, sounds[i].first + 480, std::min(sounds[i].second, sounds[i].first + 4000));
+        EXPECT_NEAR(measure.frequency, expected[i], 2.0);
+    }
+}
+
 // The first slot of the group's insert chain: its menu opens on a click
 // and offers the group's effects by category; the stomp box chosen from it
 // is heard (its level), bypassed by the slot's switch and heard dry again.

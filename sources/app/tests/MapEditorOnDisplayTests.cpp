@@ -192,8 +192,8 @@ namespace map_editor_on_display_tests {
 
 // The Edit menu's rows in rack coordinates.
 constexpr int kMenuEntryX = 80;
-constexpr int kSelectAllY = 369;
-constexpr int kCreateMorphLayerY = 420;
+constexpr int kSelectAllY = 363;
+constexpr int kCreateMorphLayerY = 431;
 
 // The layer dialog's parts in its own window: the range's end edge, OK.
 constexpr int kRangeTop = 128;
@@ -452,7 +452,7 @@ namespace map_editor_on_display_tests {
 // (the sub-menu moved up to stay inside the window).
 constexpr int kSoloZoneX = 434;
 constexpr int kSoloZoneY = 149;
-constexpr int kAutoMapFunctionsY = 556;
+constexpr int kAutoMapFunctionsY = 567;
 constexpr int kSubMenuX = 330;
 constexpr int kSpreadKeysY = 498;
 
@@ -617,7 +617,7 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsWindowEditsAndPlaysAndI
 // root pitch, key 49 nothing. Close ends the dialog.
 TEST_F(MorphLayerOnDisplay, TheAutoMapSetupsSingleKeyChoiceAppliedMovesTheZoneToItsKey)
 {
-    constexpr int kAutoMapSetupY = 538;
+    constexpr int kAutoMapSetupY = 549;
     // The dialog's parts in its own window: token 1's menu, its "Set to
     // Single Key" row once open (the menu opens upwards, the dialog being
     // low), Apply and Close.

@@ -627,6 +627,7 @@ public:
     // --- Undo steps and edit notifications (BUndoRecorder).
     // Program index 8192 and above, or negative: the multi.
     void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) final;
+    void RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) final;
     int32_t QueueUiUpdateEvent(int32_t programIndex);
     // Negative steps undo, positive redo; a failed restore leaves everything where it was.
     bool UndoRedo(int32_t programIndex, int32_t steps);

@@ -72,6 +72,9 @@ public:
 
     // Undo steps and the on-screen controls' events.
     virtual void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) = 0;
+    // A control let go: its gesture's step, which the next gesture does not merge into.
+    virtual void RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1,
+                                          int32_t parameter2) = 0;
     virtual void OpenUndoStep(int32_t programIndex) = 0;
     // The instrument's whole state to a file and back; 0, or -1.
     virtual int32_t SaveUndoState(int32_t programIndex, const BPath& path) = 0;

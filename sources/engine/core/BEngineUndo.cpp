@@ -43,6 +43,11 @@ void BEngine::RecordUndoStep(int32_t programIndex, int32_t action, int32_t param
     undo_->RecordUndoStep(programIndex, action, parameter1, parameter2);
 }
 
+void BEngine::RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2)
+{
+    undo_->RecordGestureEndUndoStep(programIndex, action, parameter1, parameter2);
+}
+
 bool BEngine::UndoRedo(int32_t programIndex, int32_t steps) { return undo_->UndoRedo(programIndex, steps); }
 
 void BEngine::ResetUndoHistory(int32_t programIndex) { undo_->ResetUndoHistory(programIndex); }

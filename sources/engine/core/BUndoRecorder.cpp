@@ -177,8 +177,45 @@ void BUndoRecorder::RecordDragUndoStep(int32_t programIndex, int32_t action, int
     RecordUndoStepMerging(programIndex, action, parameter1, parameter2, true);
 }
 
+void BUndoRecorder::RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1,
+                                             int32_t parameter2)
+{
+    RecordUndoStepMerging(programIndex, action, parameter1, parameter2,
+                          action < BUndoBufferStore::kCoalescingActionLimit, true);
+}
+
+void BUndoRecorder::BeginCompoundUndoStep(int32_t programIndex)
+{
+    if (!IsUndoableIndex(programIndex))
+        return;
+    std::lock_guard lock(undoMutex_);
+    if (compoundDepth_[programIndex] < UINT8_MAX)
+        ++compoundDepth_[programIndex];
+}
+
+void BUndoRecorder::EndCompoundUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2,
+                                        bool gestureEnd)
+{
+    if (!IsUndoableIndex(programIndex))
+        return;
+    {
+        std::lock_guard lock(undoMutex_);
+        if (compoundDepth_[programIndex] == 0 || --compoundDepth_[programIndex] != 0)
+            return;
+        const bool held = compoundHeld_[programIndex];
+        compoundHeld_[programIndex] = false;
+        if (!held) {
+            // Nothing changed: no step, but a gesture still ends here.
+            if (gestureEnd)
+                BUndoBufferStore::Instance().CloseNewestStep(programIndex);
+            return;
+        }
+    }
+    RecordUndoStepMerging(programIndex, action, parameter1, parameter2, true, gestureEnd);
+}
+
 void BUndoRecorder::RecordUndoStepMerging(int32_t programIndex, int32_t action, int32_t parameter1,
-                                          int32_t parameter2, bool merge)
+                                          int32_t parameter2, bool merge, bool close)
 {
     if (engine_.IsOnAudioThread()) {
         // A script's edit: the audio thread waits for no slot and writes no
@@ -199,8 +236,12 @@ void BUndoRecorder::RecordUndoStepMerging(int32_t programIndex, int32_t action, 
 
     std::lock_guard lock(undoMutex_);
     BUndoBufferStore& store = BUndoBufferStore::Instance();
-    // Nothing would be added: no save either (a restore's rebuild, or an
-    // instrument without a history).
+    // A part of a compound step is saved with the whole; nothing would be
+    // added for a restore's rebuild or an instrument without a history.
+    if (compoundDepth_[programIndex] != 0) {
+        compoundHeld_[programIndex] = true;
+        return;
+    }
     if (store.IsRestoring() || !store.HasHistory(programIndex))
         return;
     const BPath temp = GetUndoTempPatchPath();
@@ -212,6 +253,8 @@ void BUndoRecorder::RecordUndoStepMerging(int32_t programIndex, int32_t action, 
         return;
     }
     store.AddStep(temp, action, parameter1, parameter2, programIndex, merge);
+    if (close)
+        store.CloseNewestStep(programIndex);
 }
 
 bool BUndoRecorder::UndoRedo(int32_t programIndex, int32_t steps)

@@ -28,6 +28,43 @@ public:
     // One event of a drag whatever its action: the step takes the place of a
     // newest step with the same action and parameters.
     void RecordDragUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
+    // The last event of a gesture (a knob or fader let go): recorded as
+    // RecordUndoStep does, then closed, so the next gesture on the same
+    // control is a step of its own.
+    void RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
+    // One user action made of several edits: the steps they record
+    // meanwhile are held back, and the outermost end records one step of
+    // the whole when any was, merged as RecordUndoStep merges (into an open newest step
+    // of the same action and parameters) and closed at a gesture's end.
+    // Calls nest; each begin needs its end.
+    void BeginCompoundUndoStep(int32_t programIndex);
+    void EndCompoundUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2,
+                             bool gestureEnd);
+    // A compound step for the scope's life.
+    class CompoundStep {
+    public:
+        CompoundStep(BUndoRecorder& recorder, int32_t programIndex, int32_t action, int32_t parameter1 = 0,
+                     int32_t parameter2 = 0, bool gestureEnd = true)
+            : recorder_(recorder), programIndex_(programIndex), action_(action), parameter1_(parameter1),
+              parameter2_(parameter2), gestureEnd_(gestureEnd)
+        {
+            recorder_.BeginCompoundUndoStep(programIndex_);
+        }
+        ~CompoundStep()
+        {
+            recorder_.EndCompoundUndoStep(programIndex_, action_, parameter1_, parameter2_, gestureEnd_);
+        }
+        CompoundStep(const CompoundStep&) = delete;
+        CompoundStep& operator=(const CompoundStep&) = delete;
+
+    private:
+        BUndoRecorder& recorder_;
+        int32_t programIndex_;
+        int32_t action_;
+        int32_t parameter1_;
+        int32_t parameter2_;
+        bool gestureEnd_;
+    };
     bool UndoRedo(int32_t programIndex, int32_t steps);
     // Any thread: a step of the instrument's present state is owed, once
     // however often it is asked for until RecordOpenUndoSteps records it.
@@ -93,7 +130,7 @@ public:
 
 private:
     void RecordUndoStepMerging(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2,
-                               bool merge);
+                               bool merge, bool close = false);
     // The program's present state becomes the base of its new history.
     void StartUndoHistory(int32_t programIndex);
 
@@ -102,6 +139,10 @@ private:
     UpdateHandOver update_;
     std::atomic<uint8_t> openSteps_[kOpenStepPrograms] = {};
     std::atomic<bool> anyOpenStep_{false};
+    // Open compound steps per program and whether an edit recorded into
+    // one, under the undo mutex.
+    uint8_t compoundDepth_[kOpenStepPrograms] = {};
+    bool compoundHeld_[kOpenStepPrograms] = {};
     // Serialises the undo protocol (all slots share the temporary file);
     // recursive, as a restore's load may record. Taken after a slot's guard.
     std::recursive_mutex undoMutex_;

@@ -157,7 +157,8 @@ void BUndoBufferStore::AddStep(const BPath& source, int32_t action, int32_t para
 
     // A merged step is written over the newest state, which is the end of the
     // file: the buffer keeps its layout of states one after another.
-    const bool merging = merge && !entry->steps.empty() && entry->steps.back().action == action &&
+    const bool merging = merge && !entry->steps.empty() && !entry->steps.back().closed &&
+                         entry->steps.back().action == action &&
                          entry->steps.back().parameter == parameter && entry->steps.back().value == value;
     BFile input;
     if (!OpenForRead(input, source)) return;
@@ -186,6 +187,14 @@ void BUndoBufferStore::AddStep(const BPath& source, int32_t action, int32_t para
     entry->steps.push_back(Step{action, parameter, value, offset, size});
     ++entry->position;
     DropOldestBeyondBound(*entry);
+}
+
+void BUndoBufferStore::CloseNewestStep(int32_t key)
+{
+    std::lock_guard lock(mutex_);
+    Entry* entry = Find(key);
+    if (!restoring_ && entry != nullptr && entry->position > 0)
+        entry->steps[static_cast<size_t>(entry->position - 1)].closed = true;
 }
 
 void BUndoBufferStore::DropOldestBeyondBound(Entry& entry)
@@ -251,6 +260,8 @@ bool BUndoBufferStore::Restore(int32_t key, const BPath& target, int32_t delta)
                         output.CopyBytesFrom(buffer, static_cast<uint64_t>(size));
     if (!copied || output.Close() != kFileOK) return false;
     entry->position = static_cast<int32_t>(wanted);
+    // A state walked back to is no drag in progress: the next edit is a step of its own.
+    if (wanted > 0) entry->steps[static_cast<size_t>(wanted - 1)].closed = true;
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
         // 64-bit: a long history of large instruments passes 2 GiB.
         int64_t offset = 0;
         int64_t size = 0;
+        // Its gesture ended: no later step merges into it.
+        bool closed = false;
     };
 
     static BUndoBufferStore& Instance();
@@ -43,10 +45,13 @@ public:
     void Start(int32_t key, const BPath& source);
     // Stores the source as the key's next state after dropping the redo states.
     // A merged step (by default the actions below the limit) whose newest step
-    // has the same action, parameter and value takes that step's place: the
-    // newest step then holds the last state of a drag.
+    // has the same action, parameter and value and is not closed takes that
+    // step's place: the newest step then holds the last state of a drag.
     void AddStep(const BPath& source, int32_t action, int32_t parameter, int32_t value, int32_t key);
     void AddStep(const BPath& source, int32_t action, int32_t parameter, int32_t value, int32_t key, bool merge);
+    // The key's newest step is a finished gesture: the next drag of the same
+    // value is a step of its own.
+    void CloseNewestStep(int32_t key);
     // Writes the state at position + delta into the target; the position moves
     // only when the whole state was written.
     bool Restore(int32_t key, const BPath& target, int32_t delta);

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/MapEditorModule.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/patch/BGroup.h"
@@ -170,7 +171,6 @@ int32_t MapEditorModule::AutoMapTargetGroup(int32_t zoneIndex, const std::string
 
 bool MapEditorModule::AutoMapSelectedZones()
 {
-    using namespace map_editor_auto_map;
     BEngine* e = engine();
     BProgram* p = program();
     if (e == nullptr || p == nullptr || p->GetZone(p->selectedZoneIndex) == nullptr) return false;
@@ -181,6 +181,20 @@ bool MapEditorModule::AutoMapSelectedZones()
         OpenAutoMapSetup();
         return true;
     }
+    {
+        // The ranges, new groups and moves of all zones are one step.
+        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngine::kUndoZonesAutoMapped);
+        mapZonesByName(e, p, index);
+        e->UpdateScripts(index);
+    }
+    notifyOwnInstrument();
+    return true;
+}
+
+void MapEditorModule::mapZonesByName(BEngine* e, BProgram* p, int32_t index)
+{
+    using namespace map_editor_auto_map;
+    const BAppSettings& settings = BAppSettings::Get();
     for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
         BZone* zone = p->GetZone(z);
         if (zone == nullptr || zone->selected == 0 || zone->userZone != 0 || zone->GetSample() == nullptr) continue;
@@ -219,8 +233,4 @@ bool MapEditorModule::AutoMapSelectedZones()
         const int32_t target = AutoMapTargetGroup(z, values.group);
         if (target >= 0 && target != p->GetZone(z)->groupIndex) MoveZoneToGroup(*e, index, z, target);
     }
-    e->UpdateScripts(index);
-    e->RecordUndoStep(index, BEngine::kUndoZonesAutoMapped, 0, 0);
-    notifyOwnInstrument();
-    return true;
 }

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/MapEditorModule.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/editing/GroupRemoval.h"
 #include "engine/editing/GroupSoloEdits.h"
 #include "engine/editing/SampleExchange.h"
@@ -380,6 +381,9 @@ void MapEditorModule::ApplyValueEdit(int32_t controlId, bool final)
     const int32_t index = GetProgramIndex();
     bool written = false;
     {
+        // Every selected zone's value is one step, a drag of the value one step.
+        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesModified, controlId, -1,
+                                         final);
         // No undo or load replaces the zones while they are walked.
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
         const BProgram* p = program();
@@ -449,6 +453,10 @@ void MapEditorModule::BuildEditMenu()
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     menu->addEntry({}, "Select all zones   ", "", kSelectAllZones);
     menu->addEntry({}, "Deselect all zones   ", "", kDeselectAllZones);
+    OV::VUX::DETAIL::MenuPath batch;
+    menu->addSubMenu(batch, {}, "Batch tools   ", kBatchToolsMenu);
+    menu->addEntry(batch, "Remove x-fades (key)   ", "", kRemoveKeyCrossfades);
+    menu->addEntry(batch, "Remove x-fades (velocity)   ", "", kRemoveVelocityCrossfades);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     menu->addEntry({}, "Create OMT morph layer   ", "", kCreateMorphLayer);
     menu->addEntry({}, "Open OMT morph map editor   ", "", kEditMorphMaps);
@@ -645,6 +653,8 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
     case kAutoSpreadVelocityRanges: AutoSpreadVelocityRanges(); break;
     case kResolveKeyOverlaps: ResolveKeyOverlaps(); break;
     case kResolveVelocityOverlaps: ResolveVelocityOverlaps(); break;
+    case kRemoveKeyCrossfades:
+    case kRemoveVelocityCrossfades: RemoveSelectedZoneCrossfades(commandId == kRemoveVelocityCrossfades); break;
     case kAutoMapSetup: OpenAutoMapSetup(); return;
     case kAutoMapSelected: AutoMapSelectedZones(); return;
     case kCreateMorphLayer: CreateMorphLayer(); break;
@@ -805,6 +815,8 @@ bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
             // Key moves are the map view's.
             return false;
         } else {
+            // The whole selection's move is one step.
+            BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesModified);
             BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
             const BProgram* held = program();
             if (held == nullptr) return true;

@@ -86,6 +86,9 @@ public:
         kResolveVelocityOverlaps = 37,
         kCreateMorphLayer = 38,
         kEditMorphMaps = 39,
+        kBatchToolsMenu = 40,
+        kRemoveKeyCrossfades = 41,
+        kRemoveVelocityCrossfades = 42,
     };
 
     void initialize() override;
@@ -123,6 +126,9 @@ public:
     void AutoSpreadVelocityRanges();
     bool ResolveKeyOverlaps();
     bool ResolveVelocityOverlaps();
+    // "Remove x-fades": the key or velocity fades of every selected zone
+    // (user zones left alone) set to 0, one undo step "zone(s) modified".
+    void RemoveSelectedZoneCrossfades(bool velocity);
     // Auto-mapping from file names: the setup dialog for the current zone's
     // file (the template) names what each of its last six name tokens
     // means; the selected zones then take keys, root keys, velocities and
@@ -177,6 +183,8 @@ private:
     // the current group, a new group like the current one when none has
     // the name; -1 without a name.
     int32_t AutoMapTargetGroup(int32_t zoneIndex, const std::string& name);
+    // Each selected zone placed by its file name's tokens.
+    void mapZonesByName(BEngine* e, BProgram* p, int32_t index);
 
     ZoneMapForm* zoneMapForm_ = nullptr;
     ZoneList* zoneList_ = nullptr;

@@ -4,6 +4,7 @@
 #include "tessaroui/frontend/MapEditorModule.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/ZoneCrossfadeEdits.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
@@ -67,3 +68,18 @@ void MapEditorModule::AutoSpreadVelocityRanges() { RunRangeTool(RangeTool::kSpre
 bool MapEditorModule::ResolveKeyOverlaps() { return RunRangeTool(RangeTool::kResolveKeys); }
 
 bool MapEditorModule::ResolveVelocityOverlaps() { return RunRangeTool(RangeTool::kResolveVelocities); }
+
+void MapEditorModule::RemoveSelectedZoneCrossfades(bool velocity)
+{
+    BEngine* e = engine();
+    const BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    bool changed = false;
+    for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
+        const BZone* zone = p->GetZone(z);
+        if (zone->selected != 0 && zone->userZone == 0) changed = RemoveZoneCrossfades(*e, index, z, velocity) || changed;
+    }
+    // A command that changed nothing leaves no step to undo.
+    if (changed) e->RecordUndoStep(index, BEngineTypes::kUndoZonesModified, 0, 0);
+}

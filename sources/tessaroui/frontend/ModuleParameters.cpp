@@ -207,7 +207,8 @@ bool Module::OnFaderEvent(const FaderEventInfo& event)
     const int32_t p = fader.parameterId;
     SetParameter(p, value, -1, final);
     UpdateGraphs();
-    if (final && !isSlotParameter(p)) GetEngine()->RecordUndoStep(GetProgramIndex(), 0, getResourceId(), fader.getId());
+    if (final && !isSlotParameter(p))
+        GetEngine()->RecordGestureEndUndoStep(GetProgramIndex(), 0, getResourceId(), fader.getId());
     sendTouch(p, value, final, event.fromButton != 0);
     return final;
 }
@@ -231,7 +232,7 @@ bool Module::OnKnobValueEvent(const KnobEventInfo& event)
         SetParameter(p, value, -1, final);
         knob.SetValueText(ReadParameterText(p).c_str());
         UpdateGraphs();
-        if (final) engine->RecordUndoStep(GetProgramIndex(), 0, getResourceId(), knob.getId());
+        if (final) engine->RecordGestureEndUndoStep(GetProgramIndex(), 0, getResourceId(), knob.getId());
         sendTouch(p, value, final, event.fromButton != 0);
     } else if (event.kind == KnobEventInfo::kUnitChosen) {
         if (knob.unitMenuMode == 2) {

@@ -192,6 +192,33 @@ TEST_F(UndoBufferStoreTest, AMergedStepOverwritesTheNewestStateOnly)
     EXPECT_EQ(ReadFile(Buffer(3)), base + s1 + s3 + s2 + s3 + s1);
 }
 
+// Each drag is one step: its events merge until it ends, and a state walked
+// back to by an undo is finished as well.
+TEST_F(UndoBufferStoreTest, AClosedStepTakesNoMoreOfTheSameDrag)
+{
+    StartWith(4, base);
+    Add(4, s1, 0, 4, 1);
+    Add(4, s2, 0, 4, 1);
+    store.CloseNewestStep(4);
+    Add(4, s3, 0, 4, 1);
+    EXPECT_EQ(store.GetStepCount(4), 2) << "the second drag of the same knob is a step of its own";
+    Add(4, s1, 0, 4, 1);
+    EXPECT_EQ(store.GetStepCount(4), 2) << "its own events still merge";
+    EXPECT_EQ(ReadFile(Buffer(4)), base + s2 + s1);
+
+    ASSERT_EQ(Restore(4, -1), s2);
+    Add(4, s3, 0, 4, 1);
+    EXPECT_EQ(store.GetStepCount(4), 2);
+    EXPECT_EQ(ReadFile(Buffer(4)), base + s2 + s3) << "the undone-to state stays; the redo state went";
+    EXPECT_EQ(Restore(4, -1), s2);
+
+    store.CloseNewestStep(5);
+    StartWith(5, base);
+    store.CloseNewestStep(5);
+    Add(5, s1, 0, 4, 1);
+    EXPECT_EQ(store.GetStepCount(5), 1) << "nothing to close at the base";
+}
+
 TEST_F(UndoBufferStoreTest, AddStepWithoutEntryAndTheRestoringMarkChangeNothing)
 {
     Add(4, s1);

@@ -123,6 +123,7 @@ TEST_F(DynamicsPanelTest, EachMeteredPanelIsHeardAndItsMeterMovesWhileANotePlays
         const double atDefault = RmsDb(PlayNote(1));
         DragKnob(Knob(*panel, row.heardKnob), row.first);
         Tick();
+        const float firstValue = panel->ReadParameter(parameter, kValueNormalized).GetFloat();
         const double before = RmsDb(PlayNote(17));
         DragKnob(Knob(*panel, row.heardKnob), row.second);
         Tick();
@@ -133,12 +134,19 @@ TEST_F(DynamicsPanelTest, EachMeteredPanelIsHeardAndItsMeterMovesWhileANotePlays
         ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, row.height));
         ReleaseNote(100);
 
+        // The knob's two gestures in a row are two steps: the first undo
+        // takes back the second drag only.
         ASSERT_TRUE(engine->UndoRedo(0, -1));
         NotifyInstrument();
         // The undone instrument comes back with its editors closed.
         panel = Reopen(row.instrumentOnly);
         ASSERT_NE(panel, nullptr);
-        // The knob's two gestures in a row are one step.
+        EXPECT_NEAR(panel->ReadParameter(parameter, kValueNormalized).GetFloat(), firstValue, 1e-4f) << "one drag undone";
+        EXPECT_NEAR(RmsDb(PlayNote(100)), before, 0.5) << "heard as after the first drag";
+        ASSERT_TRUE(engine->UndoRedo(0, -1));
+        NotifyInstrument();
+        panel = Reopen(row.instrumentOnly);
+        ASSERT_NE(panel, nullptr);
         EXPECT_NEAR(panel->ReadParameter(parameter, kValueNormalized).GetFloat(), defaultValue, 1e-4f) << "undone";
         const double undone = RmsDb(PlayNote(33));
         EXPECT_NEAR(undone, atDefault, 0.5) << "heard as before the drags";

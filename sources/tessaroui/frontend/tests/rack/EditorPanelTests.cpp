@@ -184,6 +184,37 @@ TEST_F(EditorPanelTest, TheSlotHeadersTuneKnobRetunesTheInstrumentHeardWithOneUn
     EXPECT_NEAR(MeasuredHz(PlayNote(441)), kToneHz, 0.5);
 }
 
+// Two drags of the same knob are two gestures: two undo steps, each undo
+// taking back one drag, heard at buffers not a multiple of the block.
+TEST_F(EditorPanelTest, TwoDragsOfOneKnobAreTwoUndoSteps)
+{
+    multi->UpdateInstLists();
+    multi->Layout();
+    multi->RefreshFromEngine();
+    auto* slot = dynamic_cast<InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(0));
+    ASSERT_NE(slot, nullptr);
+    auto* header = dynamic_cast<InstHeaderBig*>(slot->GetModule());
+    ASSERT_NE(header, nullptr);
+    auto* tune = dynamic_cast<ComboKnob*>(header->findControl(InstHeaderBig::kTuneKnobId));
+    ASSERT_NE(tune, nullptr);
+    engine->ResetUndoHistory(0);
+    const int32_t undoBefore = BUndoBufferStore::Instance().GetStepCount(0);
+    DragKnob(*tune, 9);
+    DragKnob(*tune, 9);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoBefore + 2);
+    EXPECT_NEAR(12.0 * std::log2(double(Program().tune)), 24.0, 1e-3);
+    EXPECT_NEAR(MeasuredHz(PlayNote(441)), 4.0 * kToneHz, 2.0) << "two octaves up";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_NEAR(12.0 * std::log2(double(Program().tune)), 12.0, 1e-3) << "the second drag only";
+    EXPECT_NEAR(MeasuredHz(PlayNote(17)), 2.0 * kToneHz, 1.0);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_FLOAT_EQ(Program().tune, 1.0f);
+    EXPECT_NEAR(MeasuredHz(PlayNote(33)), kToneHz, 0.5);
+    ASSERT_TRUE(engine->UndoRedo(0, 2));
+    EXPECT_NEAR(MeasuredHz(PlayNote(100)), 4.0 * kToneHz, 2.0);
+}
+
 TEST_F(EditorPanelTest, EffectPanelsFollowTheSelectedSlotTheTypeAndTheSendCount)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());

@@ -122,6 +122,21 @@ protected:
     }
 
     BZone& Zone(int32_t i) { return *Program().GetZone(i); }
+    // The left channel of a note held for 0.25 s past its first 2000
+    // frames, at host buffers of `length`; released and rung out after.
+    std::vector<float> HeldNote(uint8_t key, uint8_t velocity, uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, key, velocity));
+        std::vector<float> left;
+        while (left.size() < 2000 + 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, key, 0));
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(441));
+        return std::vector<float>(left.begin() + 2000, left.begin() + 2000 + 8820);
+    }
 
     // The edit view, then the mapping editor by its switch in the tab bar.
     void OpenMappingEditor()
@@ -281,25 +296,31 @@ protected:
     }
     // An entry of the Edit menu's "Auto map functions" sub-menu, the
     // sub-menu's page compared with `golden` when given.
-    void ChooseFromAutoMapMenu(const std::string& label, int32_t command, const char* golden = nullptr)
+    // An entry of one of the Edit menu's sub-menus, taken as a user does.
+    void ChooseFromEditSubMenu(const std::string& subMenu, const std::string& label, int32_t command,
+                               const char* golden = nullptr)
     {
         OV::GP::Point at;
         EasyPopupMenuControl* menu = PressEditMenu(at);
         ASSERT_NE(menu, nullptr) << "the Edit menu opens";
-        int32_t tools = -1;
-        for (int32_t i = 0; i < 40 && tools < 0; ++i) {
+        int32_t row = -1;
+        for (int32_t i = 0; i < 40 && row < 0; ++i) {
             const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu->entryAt({i}));
-            if (entry != nullptr && entry->label == "Auto map functions") tools = i;
+            if (entry != nullptr && entry->label == subMenu) row = i;
         }
-        ASSERT_GE(tools, 0) << "no \"Auto map functions\" in the Edit menu";
+        ASSERT_GE(row, 0) << "no \"" << subMenu << "\" in the Edit menu";
         if (golden != nullptr) {
             // The row lit, its sub-menu opens a few ticks later.
-            menu->pageHighlighted(*menu->levelPage(0), tools);
+            menu->pageHighlighted(*menu->levelPage(0), row);
             for (int32_t t = 0; t < 30 && menu->levelCount() < 2; ++t) Tick();
             ASSERT_EQ(menu->levelCount(), 2) << "the sub-menu opens";
             ASSERT_NO_FATAL_FAILURE(ExpectPageGolden(*menu->levelPage(1), golden));
         }
-        TakeMenuEntry(*menu, at, {tools}, label, command);
+        TakeMenuEntry(*menu, at, {row}, label, command);
+    }
+    void ChooseFromAutoMapMenu(const std::string& label, int32_t command, const char* golden = nullptr)
+    {
+        ChooseFromEditSubMenu("Auto map functions", label, command, golden);
     }
     // A typed value as the edit reports it: final.
     void Type(int32_t id, const VUX::AlphaNumericalValue& value)
@@ -495,6 +516,40 @@ TEST_F(MapEditorPanelTest, AnEmptySpotClearsTheSelectionAndTheFourthZoomInIsRefu
     for (int32_t level = 0; level < 3; ++level) EXPECT_TRUE(form.ZoomVertically(true));
     EXPECT_FALSE(form.ZoomVertically(true));
     EXPECT_EQ(map->getRect().height(), 1524);
+}
+
+// A value typed for several selected zones, and their move by Ctrl with an
+// arrow, are one undo step each: one undo takes back the whole move, the
+// next the whole edit, heard at the level before it.
+TEST_F(MapEditorPanelTest, AnEditOfSeveralSelectedZonesIsOneUndoStep)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(52);
+    ShiftClickKey(55);
+    ShiftClickKey(58);
+    for (const int32_t z : {1, 2, 3}) ASSERT_EQ(Zone(z).selected, 1) << z;
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    const double before = RmsDb(PlayNote(55, 441));
+    ASSERT_NO_FATAL_FAILURE(Type(MapEditorModule::kVolumeEditId, VUX::AlphaNumericalValue::fromFloat(-6.0f)));
+    for (const int32_t z : {1, 2, 3}) EXPECT_NEAR(Zone(z).zoneVolume, 0.5f, 1e-4f) << z;
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "three zones, one step";
+    EXPECT_NEAR(RmsDb(PlayNote(55, 17)) - before, -6.02, 0.1);
+
+    UIA::KeyRecord record{UIA::kKeyRight | UIA::kKeyCtrl, -1, 1};
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0));
+    for (const int32_t z : {1, 2, 3}) EXPECT_EQ(Zone(z).lowKey, kFirstKey + 3 * z + 1) << z;
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2) << "three zones' two ends, one step";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    for (const int32_t z : {1, 2, 3}) {
+        EXPECT_EQ(Zone(z).lowKey, kFirstKey + 3 * z) << z;
+        EXPECT_EQ(Zone(z).highKey, kFirstKey + 3 * z + 2) << z;
+        EXPECT_NEAR(Zone(z).zoneVolume, 0.5f, 1e-4f) << z;
+    }
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    for (const int32_t z : {1, 2, 3}) EXPECT_FLOAT_EQ(Zone(z).zoneVolume, 1.0f) << z;
+    EXPECT_NEAR(RmsDb(PlayNote(55, 33)), before, 0.1);
 }
 
 TEST_F(MapEditorPanelTest, TheEditorsKeysSelectMoveZoomAndDeleteWhileTheMapHasTheKeyboard)
@@ -1307,6 +1362,48 @@ TEST_F(MapEditorDropTest, TheMapModeAndThePointersHeightPlaceThePreview)
     EXPECT_TRUE(map->dropPreview.empty());
 }
 
+// "Remove x-fades" of the Edit menu's batch tools: the selected zones'
+// fades on one axis go and the zone's edge is heard at full level; an
+// unselected zone and a user zone keep theirs. One undo step per command.
+TEST_F(MapEditorPanelTest, RemoveXFadesTakesTheSelectedZonesFadesOffOneAxis)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    for (int32_t z = 0; z < kZones; ++z) Zone(z).selected = 0;
+    // Zone 2 covers keys 54 to 56: key 54 plays at a quarter of its gain
+    // (-12 dB), velocity 32 at half (-6 dB).
+    for (const int32_t z : {2, 3, 4}) Zone(z).fadeLowKey = 3;
+    Zone(2).fadeLowVelo = 63;
+    Zone(2).selected = 1;
+    Zone(4).selected = 1;
+    Zone(4).userZone = 1;
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    const double faded = RmsDb(HeldNote(54, 100, 17));
+
+    ChooseFromEditSubMenu("Batch tools   ", "Remove x-fades (key)   ", MapEditorModule::kRemoveKeyCrossfades,
+                          "map-editor-batch-tools");
+    EXPECT_EQ(Zone(2).fadeLowKey, 0);
+    EXPECT_EQ(Zone(2).fadeLowVelo, 63) << "the other axis stays";
+    EXPECT_EQ(Zone(3).fadeLowKey, 3) << "not selected";
+    EXPECT_EQ(Zone(4).fadeLowKey, 3) << "a user zone";
+    ASSERT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStep(0, steps)->action, BEngineTypes::kUndoZonesModified);
+    EXPECT_NEAR(RmsDb(HeldNote(54, 100, 33)) - faded, 12.04, 0.2);
+    const double softBefore = RmsDb(HeldNote(55, 32, 441));
+
+    ChooseFromEditSubMenu("Batch tools   ", "Remove x-fades (velocity)   ",
+                          MapEditorModule::kRemoveVelocityCrossfades);
+    EXPECT_EQ(Zone(2).fadeLowVelo, 0);
+    EXPECT_NEAR(RmsDb(HeldNote(55, 32, 100)) - softBefore, 6.02, 0.2);
+    ChooseFromEditSubMenu("Batch tools   ", "Remove x-fades (key)   ", MapEditorModule::kRemoveKeyCrossfades);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2) << "nothing left to remove, no step";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -2));
+    EXPECT_EQ(Zone(2).fadeLowKey, 3);
+    EXPECT_EQ(Zone(2).fadeLowVelo, 63);
+    EXPECT_NEAR(RmsDb(HeldNote(54, 100, 1)), faded, 0.2);
+}
+
 // The names' tokens as auto-mapping reads them.
 TEST(MapEditorAutoMapNames, TokensFromTheEndAndNoteNamesInThreeSpellings)
 {
@@ -1365,18 +1462,7 @@ TEST_F(MapEditorDropTest, AutoMapSelectedPlacesEachZoneByItsFileName)
         EXPECT_EQ(zone.highVelocity, expected[i].high);
         EXPECT_EQ(zone.groupIndex, groups) << "both in one new group";
     }
-    const auto play = [&](uint8_t key, uint8_t velocity, uint32_t length) {
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, key, velocity));
-        std::vector<float> left;
-        while (left.size() < 2000 + 8820) {
-            EXPECT_TRUE(host->renderBuffer(length));
-            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
-            left.insert(left.end(), channel, channel + length);
-        }
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, key, 0));
-        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(441));
-        return std::vector<float>(left.begin() + 2000, left.begin() + 2000 + 8820);
-    };
+    const auto play = [&](uint8_t key, uint8_t velocity, uint32_t length) { return HeldNote(key, velocity, length); };
     // C7 is key 108 (C3 is 60).
     EXPECT_NEAR(MeasuredHz(play(108, 50, 17)), 300.0, 0.5);
     EXPECT_LT(RmsDb(play(108, 100, 100)), -90.0) << "above the soft zone's band";
@@ -1391,6 +1477,42 @@ TEST_F(MapEditorDropTest, AutoMapSelectedPlacesEachZoneByItsFileName)
     settings.automapToken = kept;
     EXPECT_EQ(Zone(kZones + 2).lowKey, 120);
     EXPECT_EQ(Zone(kZones + 2).highKey, 120);
+}
+
+// Auto-mapping that makes a group from the names is still one user action:
+// one undo step takes back the new group, the moves and the ranges, heard
+// where the files were dropped again; redo brings the mapping back.
+TEST_F(MapEditorDropTest, AutoMappingIntoANewGroupIsOneUndoStep)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    BAppSettings& settings = BAppSettings::Get();
+    const auto kept = settings.automapToken;
+    ASSERT_TRUE(DragAndDrop(Drag(Files({Tone("Pad_C7_20-90.wav", 300.0), Tone("Pad_G7_91-127.wav", 500.0)}),
+                                 KeyX(110) + 1, YForKeysPerZone(1))));
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 2);
+    const int32_t groups = Program().GetGroupCount();
+    const int16_t droppedKey = Zone(kZones).lowKey;
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    settings.automapToken = {6, 5, 2, 7, 0, 0};
+    ChooseFromAutoMapMenu("Auto map selected   ", MapEditorModule::kAutoMapSelected);
+    settings.automapToken = kept;
+    ASSERT_EQ(Program().GetGroupCount(), groups + 1);
+    ASSERT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStep(0, steps)->action, BEngine::kUndoZonesAutoMapped);
+    EXPECT_NEAR(MeasuredHz(HeldNote(108, 50, 17)), 300.0, 0.5);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Program().GetGroupCount(), groups) << "the new group went with the same step";
+    EXPECT_EQ(Zone(kZones).lowKey, droppedKey);
+    EXPECT_EQ(Zone(kZones).groupIndex, Zone(0).groupIndex);
+    EXPECT_NEAR(MeasuredHz(HeldNote(uint8_t(droppedKey), 50, 33)), 300.0, 0.5);
+    EXPECT_LT(RmsDb(HeldNote(108, 50, 441)), -90.0);
+    EXPECT_FALSE(engine->UndoRedo(0, -1)) << "nothing before it";
+
+    ASSERT_TRUE(engine->UndoRedo(0, 1));
+    EXPECT_EQ(Program().GetGroupCount(), groups + 1);
+    EXPECT_NEAR(MeasuredHz(HeldNote(108, 50, 1)), 300.0, 0.5);
 }
 
 } // namespace
