@@ -211,6 +211,8 @@ void AudioBlockList::detachBuffers()
 void AudioBlockList::resizeFrames(uint32_t newFrames)
 {
     for (auto& block : blocks_) {
+        // Its own buffers at this length already, as every buffer of a steady host finds them.
+        if (block->ownsBuffers() && block->getFrames() == newFrames && block->getCapacity() >= newFrames) continue;
         const uint32_t channels = block->getChannelCount();
         const bool wrapped = !block->ownsBuffers();
         if (wrapped) block->resetState(false);

@@ -63,4 +63,9 @@ struct BHostBlockState {
     // Host parameter values as the host last sent them.
     static constexpr int32_t kHostParameters = 512;
     std::atomic<float> hostParameters[kHostParameters] = {};
+    // Every request asked, counted after its pending count; the audio thread
+    // keeps what it read at its last walk that left nothing pending, and a
+    // block that reads the same has no request to look at.
+    std::atomic<uint32_t> requestsPosted{0};
+    uint32_t requestsSeen = 0;
 };

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -32,15 +31,6 @@ bool takeRequest(BHostBlockState::EventRequest& request)
         if (request.pending.compare_exchange_weak(pending, pending - 1, std::memory_order_acq_rel))
             return true;
     return false;
-}
-
-// The pending counts of all the requests or'ed in one expression: as a
-// loop, the look costs more than most blocks' whole request step.
-template <size_t... Index>
-int32_t anyRequestPending(const BHostBlockState& block, std::index_sequence<Index...>)
-{
-    return block.globalRequest.pending.load(std::memory_order_relaxed) |
-           (block.slotRequests[Index].pending.load(std::memory_order_relaxed) | ...);
 }
 
 } // namespace
@@ -85,8 +75,9 @@ int32_t BHostBridge::StampOf(int64_t frame)
 void BHostBridge::ServeEventRequests(BMidiEventQueue& ids)
 {
     BHostBlockState& block = block_;
-    // Counts never fall below 0: one look at them all finds most blocks without any.
-    if (anyRequestPending(block, std::make_index_sequence<BHostBlockState::kSlotRequests>()) == 0)
+    // Most blocks find no request posted since the last walk that took them all.
+    const uint32_t posted = block.requestsPosted.load(std::memory_order_acquire);
+    if (posted == block.requestsSeen)
         return;
     auto post = [&](int32_t index, BHostBlockState::EventRequest& request) {
         BEngineEvent* event = block.posted.Add();
@@ -98,11 +89,18 @@ void BHostBridge::ServeEventRequests(BMidiEventQueue& ids)
         for (int32_t i = 0; i < 4; ++i)
             event->extra[i] = request.data[i].load(std::memory_order_relaxed);
     };
+    // A request still pending (busy, or asked more than once) is walked again next block.
+    bool left = false;
+    auto serve = [&](int32_t index, BHostBlockState::EventRequest& request) {
+        if (takeRequest(request))
+            post(index, request);
+        left = left || request.pending.load(std::memory_order_relaxed) > 0;
+    };
     for (int32_t i = 0; i < BHostBlockState::kSlotRequests; ++i)
-        if (takeRequest(block.slotRequests[i]))
-            post(i, block.slotRequests[i]);
-    if (takeRequest(block.globalRequest))
-        post(-1, block.globalRequest);
+        serve(i, block.slotRequests[i]);
+    serve(-1, block.globalRequest);
+    if (!left)
+        block.requestsSeen = posted;
 }
 
 void BHostBridge::RequestEvent(int32_t request, const int32_t (&data)[4])
@@ -116,6 +114,7 @@ void BHostBridge::RequestEvent(int32_t request, const int32_t (&data)[4])
         to.data[i].store(data[i], std::memory_order_relaxed);
     to.busy.store(false, std::memory_order_release);
     to.pending.fetch_add(1, std::memory_order_release);
+    block_.requestsPosted.fetch_add(1, std::memory_order_release);
 }
 
 void BHostBridge::ServeListeners(int32_t frames, double rate, double tempo, const BProcessingLocks& locks,

@@ -11,6 +11,11 @@ int32_t BHostBufferCuts::SplitHostBuffer(int32_t frames, int32_t& partFrames)
         return 0;
     }
     constexpr int32_t kMax = BEngineRenderState::kMaxBlockFrames;
+    // Most host buffers fit one part: no division.
+    if (frames <= kMax) {
+        partFrames = frames;
+        return 1;
+    }
     const int32_t parts = (frames + kMax - 1) / kMax;
     partFrames = (frames + parts - 1) / parts;
     return parts;
@@ -26,6 +31,8 @@ void BHostBufferCuts::BeginBuffer(int64_t start, int32_t frames)
 {
     start_ = start;
     frames_ = std::max(frames, 0);
+    if (tickCount_ == 0)
+        return;
     // Host events come in frame order and every cut before this buffer has
     // been passed: the ones left are the latest.
     const int64_t* first = std::lower_bound(ticks_, ticks_ + tickCount_, start);
@@ -83,6 +90,8 @@ int32_t BHostBufferCuts::CountParts(int32_t partFrames) const
 
 bool BHostBufferCuts::HasCuts() const
 {
+    if (tickCount_ == 0)
+        return false;
     const int64_t* next = std::upper_bound(ticks_, ticks_ + tickCount_, start_);
     return next != ticks_ + tickCount_ && *next < start_ + frames_;
 }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +73,38 @@ TEST(HostBridgeTest, RequestsPostOneEventABlockAndWaitWhileBusy)
             allIds.push_back(p.id);
     std::sort(allIds.begin(), allIds.end());
     EXPECT_EQ(std::adjacent_find(allIds.begin(), allIds.end()), allIds.end()) << "every event has its own id";
+    EXPECT_TRUE(servedRequests(bridge, ids).empty());
+}
+
+// Blocks skip the requests while none was asked since a walk that took them
+// all: requests asked from another thread while blocks run are each posted
+// once all the same, and blocks with nothing asked post nothing.
+TEST(HostBridgeTest, RequestsAskedWhileBlocksRunAreEachPostedOnce)
+{
+    BHostBridge bridge;
+    BMidiEventQueue ids;
+    EXPECT_TRUE(servedRequests(bridge, ids).empty());
+    constexpr size_t kAsks = 3000;
+    std::atomic<bool> asked{false};
+    std::thread asker([&bridge, &asked] {
+        for (size_t i = 0; i < kAsks; ++i)
+            bridge.RequestEvent(i % 3 == 0 ? -1 : int32_t(i % 3), {int32_t(i), 0, 0, 0});
+        asked.store(true);
+    });
+    size_t posted = 0;
+    while (!asked.load())
+        posted += servedRequests(bridge, ids).size();
+    asker.join();
+    // A block posts at most one event a request: the rest take later blocks.
+    for (size_t block = 0; block < kAsks && posted < kAsks; ++block)
+        posted += servedRequests(bridge, ids).size();
+    EXPECT_EQ(posted, kAsks);
+    EXPECT_TRUE(servedRequests(bridge, ids).empty());
+
+    bridge.RequestEvent(9, {1, 2, 3, 4});
+    const std::vector<Posted> late = servedRequests(bridge, ids);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].request, 9);
     EXPECT_TRUE(servedRequests(bridge, ids).empty());
 }
 
