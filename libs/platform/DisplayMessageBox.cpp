@@ -39,6 +39,9 @@ std::optional<int32_t> showDisplayMessageBox(const ConsoleMessageBoxRequest& req
 {
     if (request.buttons.empty() || !displayMessageBoxesAvailable())
         return std::nullopt;
+    // A press that opened the box holds the pointer for the window under it
+    // (the box would take no click), and its release is never seen there.
+    NativeWindow::releaseAllCaptures();
     const std::optional<int32_t> pressed = showX11MessageBox(request, decliningButton(request));
     // The box ran on its own connection: the program's windows under it
     // heard nothing of it.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -229,6 +230,19 @@ void NativeWindow::invalidateAllWindows()
     for (const auto& [serial, window] : registry::windows())
         if (window->exists())
             window->invalidateAll();
+}
+
+void NativeWindow::releaseAllCaptures()
+{
+    // Collected first: a holder's handler may open or close windows.
+    std::vector<uint64_t> holders;
+    for (const auto& [serial, window] : registry::windows())
+        if (window->exists() && !window->isChild() &&
+            (window->state_->captured != nullptr || window->state_->pressedSerial != 0))
+            holders.push_back(serial);
+    for (const uint64_t serial : holders)
+        if (NativeWindow* window = liveWindow(serial); window != nullptr && window->exists())
+            releaseCapture(*window);
 }
 
 NativeWindowKind NativeWindow::kind() const { return state_->options.kind; }

@@ -154,6 +154,9 @@ public:
     // Every window paints itself again at the next update: for what another
     // connection's window (a message box) covered and the server dropped.
     static void invalidateAllWindows();
+    // Every window holding the pointer loses it (kCaptureLost), as before a
+    // modal loop: the press that opened it ends in no window's control.
+    static void releaseAllCaptures();
 
     NativeWindowKind kind() const;
     bool isChild() const;

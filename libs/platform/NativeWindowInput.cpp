@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -228,6 +229,7 @@ void routeButton(NativeWindow& top, const SDL_MouseButtonEvent& button)
                    : button.clicks % 2 == 0     ? native_click::kDoubleClick
                                                 : native_click::kDown;
     event.keyModifiers = routedModifiers;
+    stateOf(top).pressedSerial = button.state == SDL_RELEASED ? 0 : stateOf(*target).serial;
     deliver(*target, event);
 }
 
@@ -326,6 +328,20 @@ void toApplication(NativeEventType type)
 } // namespace native_input
 
 using namespace native_input;
+
+void native_window_detail::releaseCapture(NativeWindow& top)
+{
+    State& state = stateOf(top);
+    const uint64_t pressed = std::exchange(state.pressedSerial, 0);
+    if (state.captured != nullptr) {
+        loseCapture(top);
+        return;
+    }
+    // A press without the native capture (the window had no keyboard focus)
+    // is held by the window's controls all the same.
+    if (NativeWindow* window = liveWindow(pressed); window != nullptr && window->exists())
+        deliver(*window, eventOf(NativeEventType::kCaptureLost));
+}
 
 namespace native_window_routing {
 

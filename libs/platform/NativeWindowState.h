@@ -35,6 +35,7 @@ struct NativeWindow::State {
     NativeWindow* hovered = nullptr;
     NativeWindow* focused = nullptr; // the window (itself or a descendant) that takes the keys
     NativeWindow* captured = nullptr;
+    uint64_t pressedSerial = 0; // the window a held button was pressed in (0: none)
     bool hasFocus = false;
     bool relative = false;
     OV::GP::Point lastPointer;       // top-level client pixels
@@ -91,6 +92,8 @@ NativeWindow* anyTopLevel();
 OV::GP::Rect united(const OV::GP::Rect& a, const OV::GP::Rect& b);
 OV::GP::Rect offsetRect(const OV::GP::Rect& rect, OV::GP::Point by);
 NativeEvent eventOf(NativeEventType type, int32_t x = 0, int32_t y = 0);
+// The top-level window's capture ends (kCaptureLost to its holder).
+void releaseCapture(NativeWindow& top);
 
 } // namespace native_window_detail
 

@@ -2,6 +2,7 @@
 // whose modal loop runs inside the UI thread's loop while the windows under
 // it take no input.
 
+#include "platform/NativeWindow.h"
 #include "uia/InvokeInGuiThread.h"
 #include "uia/NestedLoop.h"
 #include "uia/Window.h"
@@ -87,6 +88,9 @@ void DialogImpl::query(int32_t code)
 void DialogImpl::runModalLoop()
 {
     if (!native_) return;
+    // The press that opened the dialog ends here: its release goes to the
+    // dialog, and the control under it must not keep the pointer.
+    platform::NativeWindow::releaseAllCaptures();
     native_->show(true);
     native_->raise();
     native_->setFocus();

@@ -4,6 +4,7 @@
 #include "platform/ProgramStart.h"
 
 #include <cctype>
+#include <filesystem>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,16 @@ bool shellOpen(const char* program, const char* parameters)
     return platform::startProgram(program, arguments);
 }
 
-bool startCompanionApp(const char*) { return false; }
+bool startCompanionApp(const char* parameters)
+{
+    // Where its installer registered it, for the current user.
+    const std::string path =
+        readRegistryString(GP::Registry::KeyCurrentUser, "Software\\Orvelle\\Portavo", "ExecutablePath");
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error))
+        return false;
+    return shellOpen(path.c_str(), parameters);
+}
 
 std::string readRegistryString(uint32_t root, const std::string& subKey, const std::string& valueName)
 {

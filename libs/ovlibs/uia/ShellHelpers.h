@@ -14,7 +14,8 @@ bool openWith(const std::string& path);
 bool openUrl(const char* url);
 // Starts the program with its parameters, split at blanks (none when null).
 bool shellOpen(const char* program, const char* parameters);
-// The maker's companion installer does not exist on this system: false.
+// The maker's companion installer, where the settings name its program;
+// false when none is registered or it does not start.
 bool startCompanionApp(const char* parameters);
 
 // A text value of the key below the root (Registry::KeyCurrentUser or

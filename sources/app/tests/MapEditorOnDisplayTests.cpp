@@ -186,6 +186,55 @@ TEST_F(MapEditorOnDisplay, FilesDroppedFromTheDesktopBecomeZonesThatTheStripPlay
                 1.5);
 }
 
+// The fields under the map take typed values as the user types them (a
+// double click, the text, Return): zone 3 (keys 57 to 59, root 57) gets low
+// key A#2 (58), -6 dB and 12 semitones; its old low key falls silent and key
+// 59 (the strip's white keys) sounds an octave higher at half the level.
+TEST_F(MapEditorOnDisplay, ValuesTypedIntoTheFieldsReachTheSelectedZone)
+{
+    constexpr int kFieldsLeft = 87;
+    constexpr int kTuneFieldX = 299;
+    constexpr int kKeyRowY = 425;
+    constexpr int kLevelRowY = 447;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(58) + 2, kMapMiddleY);
+    const size_t from = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(59) + 2));
+
+    const auto type = [&](int x, int y, const std::string& text) {
+        MoveTo(x, y);
+        Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+        Xdo({"type", "--delay", "30", "--", text});
+        Xdo({"key", "Return"});
+    };
+    type(kFieldsLeft, kKeyRowY, "A#2");
+    type(kFieldsLeft, kLevelRowY, "-6");
+    type(kTuneFieldX, kLevelRowY, "12");
+    MoveTo(400, 100);
+    ExpectGolden("map-editor-typed-values");
+
+    const size_t silentFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(57) + 2));
+    const size_t silentTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(59) + 2));
+
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(from, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 2u) << "key 59 before and after, key 57 silent\n" << run_->out() << run_->err();
+    for (const auto& [start, end] : sounds)
+        EXPECT_TRUE(end <= silentFrom || start >= silentTo) << "key 57 sounds after its low key moved, at " << start;
+    const double twoKeysUp = kRootPitch * std::exp2(2.0 / 12.0);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 2400, sounds[0].first + 12000).frequency,
+                twoKeysUp, 1.5);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 2400, sounds[1].first + 12000).frequency,
+                2.0 * twoKeysUp, 3.0);
+    EXPECT_NEAR(app_test::LevelDb(recording->frames, sounds[1].first + 2400) -
+                    app_test::LevelDb(recording->frames, sounds[0].first + 2400),
+                -6.02, 0.3);
+}
+
 } // namespace map_editor_on_display_tests
 
 namespace map_editor_on_display_tests {

@@ -54,6 +54,8 @@ constexpr Place kSaveMultiAsRow{40, 92};
 constexpr Place kAudioSettingsRow{40, app_test::kAudioSettingsRowY};
 constexpr Place kExitRow{40, 293};
 constexpr Place kAboutRow{120, 83};
+constexpr Place kLaunchPortavoRow{120, 31};
+constexpr Place kOnlineDocumentationRow{120, 49};
 constexpr Place kUndoListRow{80, 32};
 constexpr Place kRedoListRow{80, 47};
 // The file menu's first entry, behind the program's own five and a separator.
@@ -247,6 +249,35 @@ TEST_F(MenuBarOnDisplay, AboutTessaroShowsTheAboutBox)
     Choose(kHelpTitle, kAboutRow);
     EXPECT_TRUE(WaitFor([&] { return CountProgramWindows(*x_) == 2 || !run_->running(); }));
     EXPECT_EQ(CountProgramWindows(*x_), 2) << run_->out() << run_->err();
+    EXPECT_TRUE(run_->running());
+}
+
+// No desktop opener on the program's search path and no companion program
+// registered: the Help items that would start one say why nothing starts.
+class MenuBarWithoutDesktopPrograms : public MenuBarOnDisplay {
+protected:
+    void PrepareHome() override { std::filesystem::create_directories(home_.path() / "no-programs"); }
+    std::vector<std::string> Environment() override { return {"PATH=" + (home_.path() / "no-programs").string()}; }
+    void ExpectBox(Place row, const std::string& golden)
+    {
+        Choose(kHelpTitle, row);
+        std::string box;
+        ASSERT_TRUE(WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
+            << run_->out() << run_->err();
+        ASSERT_FALSE(box.empty()) << "nothing said";
+        app_test::ExpectWindowMatchesGolden(
+            [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", box, "-silent"})); }, golden,
+            "MenuBarWithoutDesktopPrograms." + golden);
+        ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", box}), 0);
+        ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
+        EXPECT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
+    }
+};
+
+TEST_F(MenuBarWithoutDesktopPrograms, HelpsCompanionAndOnlineItemsSayWhyNothingOpens)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectBox(kLaunchPortavoRow, "help-companion-not-installed"));
+    ASSERT_NO_FATAL_FAILURE(ExpectBox(kOnlineDocumentationRow, "help-link-not-opened"));
     EXPECT_TRUE(run_->running());
 }
 

@@ -98,6 +98,10 @@ bool MultiControlsEditForm::PromptEnableUndo()
         return false;
     // The options have no undo page yet: the answer turns it on here.
     BAppSettings::Get().disableUndo = false;
+    // The instruments loaded meanwhile have no history yet: each starts
+    // from what it is now.
+    if (auto* engine = owner_ != nullptr ? dynamic_cast<BEngine*>(owner_->GetEngine()) : nullptr)
+        engine->ResetUndoHistory(-1);
     Refresh();
     return true;
 }

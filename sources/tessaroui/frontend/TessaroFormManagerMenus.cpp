@@ -6,6 +6,7 @@
 
 #include "engine/core/BEngine.h"
 #include "formats/files/ContentFolders.h"
+#include "gp/MessageBox.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
 #include "tessaroui/dialogs/UndoRedoDialog.h"
 #include "tessaroui/frontend/FileMenu.h"
@@ -29,6 +30,21 @@ namespace {
 
 // The items of File before the file menu's entries.
 constexpr int32_t kFileItemsBeforeSection = 5;
+
+constexpr const char* kCompanionMissingText = "Portavo is not installed on this computer.";
+constexpr const char* kLinkNotOpenedText = "No program to open web links was found (xdg-open). The address is:";
+
+// A Help item that cannot do what it says says so.
+void MenusTell(const std::string& text)
+{
+    OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconInformation,
+                           nullptr);
+}
+
+void MenusOpenLink(const char* url)
+{
+    if (!OV::UIA::openUrl(url)) MenusTell(TranslateText(kLinkNotOpenedText) + "\n" + url);
+}
 
 bool MenusNameHasPdf(const fs::path& file)
 {
@@ -164,11 +180,12 @@ void TessaroFormManager::DefineHelpMenu(OV::UIA::HMenu& help)
         helpActions_[id] = std::move(action);
         help.insertItem(-1, TranslateText(text), kHelpCommandFirst + id, 0, 0);
     };
-    // The maker's companion installer does not exist here: nothing starts.
-    add(kHelpCompanionApp, "Launch Portavo", [] { OV::UIA::startCompanionApp(nullptr); });
+    add(kHelpCompanionApp, "Launch Portavo", [] {
+        if (!OV::UIA::startCompanionApp(nullptr)) MenusTell(TranslateText(kCompanionMissingText));
+    });
     help.insertSeparator(-1);
-    add(kHelpOnlineDocumentation, "Online Documentation", [] { OV::UIA::openUrl(kOnlineDocumentationUrl); });
-    add(kHelpKnowledgeBase, "Online Knowledge Base", [] { OV::UIA::openUrl(kKnowledgeBaseUrl); });
+    add(kHelpOnlineDocumentation, "Online Documentation", [] { MenusOpenLink(kOnlineDocumentationUrl); });
+    add(kHelpKnowledgeBase, "Online Knowledge Base", [] { MenusOpenLink(kKnowledgeBaseUrl); });
     help.insertSeparator(-1);
     add(kHelpAbout, "About Tessaro", [this] {
         if (hooks_.showAbout) hooks_.showAbout();
