@@ -4,7 +4,8 @@
 // of the UI thread, and the drag events.
 //
 //   1300 drag over (also on enter), record Event, to the window's target
-//   1301 drop, record Event, to the current drop target, then the listeners
+//   1301 drop, record Event, to the current drop target in the coordinates
+//        its drag-over came in, then the listeners in the window's ones
 //   1303 drag leave, no record, to the drop target, then the listeners
 //   1304 drag finished, record uint32_t result effect, to the source target,
 //        then the listeners (64 cancelled, 128 nothing taken)
@@ -138,6 +139,8 @@ public:
 struct DragState {
     EventTarget* currentDropTarget = nullptr;
     uint32_t currentAcceptedEffect = 0;
+    // From the window's coordinates to the drop target's, as its drag-over was routed.
+    GP::Point currentDropShift;
     // Ordered by address, which is also the order in which they hear events.
     std::set<EventTarget*> listeners;
     EventTarget* sourceTarget = nullptr;

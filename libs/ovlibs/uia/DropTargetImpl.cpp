@@ -86,6 +86,7 @@ uint32_t DropTargetImpl::onDragOver(const platform::xdnd::Offer& offer, int32_t 
     EventTarget* previous = state.currentDropTarget;
     state.currentDropTarget = nullptr;
     state.currentAcceptedEffect = 0;
+    state.currentDropShift = {};
     bool handled = false;
     if (!refuses(offer, event)) {
         WindowImplBase::Nesting nesting(window_);
@@ -96,6 +97,8 @@ uint32_t DropTargetImpl::onDragOver(const platform::xdnd::Offer& offer, int32_t 
             if (event.acceptingTarget != nullptr) {
                 state.currentDropTarget = event.acceptingTarget;
                 state.currentAcceptedEffect = event.acceptedEffect & ~Event::kWantsRestOfDrag;
+                // The containers shifted the point on the way in and back on the way out.
+                state.currentDropShift = {event.x - event.acceptedAt.x, event.y - event.acceptedAt.y};
             } else if (event.acceptedEffect == Event::kWantsRestOfDrag && !event.listeners.empty()) {
                 state.currentDropTarget = event.listeners.front();
                 state.currentAcceptedEffect = 0;
@@ -129,7 +132,12 @@ uint32_t DropTargetImpl::onDrop(const platform::xdnd::Offer& offer, int32_t x, i
     state.currentDropTarget = nullptr;
     if (target != nullptr) {
         if (event.acceptedEffect != 0) {
-            target->handleEvent(DragEvent::kDrop, &event);
+            // The target reads the drop where its drag-overs were; the listeners, as they heard those, in the
+            // window's coordinates.
+            Event atTarget = event;
+            atTarget.x -= state.currentDropShift.x;
+            atTarget.y -= state.currentDropShift.y;
+            target->handleEvent(DragEvent::kDrop, &atTarget);
             tellListeners(DragEvent::kDrop, &event);
         }
         target->handleEvent(DragEvent::kLeave);
@@ -137,6 +145,7 @@ uint32_t DropTargetImpl::onDrop(const platform::xdnd::Offer& offer, int32_t x, i
     }
     state.listeners.clear();
     state.currentAcceptedEffect = 0;
+    state.currentDropShift = {};
     // A handler that began another drag over this window meanwhile: that one ends too.
     if (EventTarget* fresh = state.currentDropTarget) {
         state.currentDropTarget = nullptr;

@@ -30,8 +30,10 @@ uint32_t chosenEffect(uint32_t effects, uint32_t modifiers)
 void Event::acceptDrop(EventTarget* target, uint32_t allowedEffects)
 {
     acceptedEffect = drag_event_detail::chosenEffect(offeredEffects & allowedEffects, modifiers);
-    if (acceptedEffect != kDropNone)
-        acceptingTarget = target;
+    if (acceptedEffect == kDropNone)
+        return;
+    acceptingTarget = target;
+    acceptedAt = {x, y};
 }
 
 void Event::addDragListener(EventTarget* target)

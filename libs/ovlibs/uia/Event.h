@@ -32,6 +32,9 @@ struct Event {
     uint32_t offeredEffects = kDropNone;
     std::vector<EventTarget*> listeners;
     EventTarget* acceptingTarget = nullptr;
+    // Where the accepting target saw the pointer, in its own coordinates; the
+    // drop reaches it in those.
+    GP::Point acceptedAt;
     GP::Rect feedback; // for the targets; the windowing layer does not read it
 
     static constexpr uint32_t kWantsRestOfDrag = 0x80000000;

@@ -555,10 +555,18 @@ TEST_F(InstHeaderTest, TheNameEditRenamesTheAuxSwitchShowsTheStripAndTheEditSwit
 {
     InstHeaderBig& big = BuildBig();
     auto* name = dynamic_cast<VUX::TextEditControl*>(big.findControl(6));
+    program->modified = 0;
+    ClickControl(big, 6);
+    name->setText(program->name);
+    name->commit();
+    EXPECT_EQ(program->modified, 0) << "the same name again changes nothing";
     ClickControl(big, 6);
     name->setText("Upright");
     name->commit();
     EXPECT_EQ(program->name, "Upright");
+    // A rename is kept only by a save: quitting asks about it.
+    EXPECT_EQ(program->modified, 1);
+    EXPECT_TRUE(engine->IsProgramModified(-1));
 
     ClickControl(big, InstHeaderBig::kAuxSendsId);
     EXPECT_EQ(engine->GetRack()->GetSlot(0)->auxSendsVisible, 1);

@@ -106,11 +106,7 @@ protected:
     // half a second at the frequency.
     void ExpectZPlaysOneSoundAt(double frequency)
     {
-        TypeKeyboardSwitchWord();
-        ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
-        ASSERT_NO_FATAL_FAILURE(HoldKey("z", kRate));
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+        const std::optional<app_test::Recording> recording = RecordZHeld(kRate);
         ASSERT_TRUE(recording.has_value());
         const auto sounds = app_test::Sounds(recording->frames);
         ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();

@@ -7,6 +7,7 @@
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
+#include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/WavFileAudioDriver.h"
@@ -14,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +73,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Play(frames));
         Xdo({"keyup", key});
         ASSERT_NO_FATAL_FAILURE(Play(frames / 2));
+    }
+    // The switch word that lets the computer keyboard play, then "z" (key
+    // 48) held for a second at `rate`; the run ends and its recording, read
+    // by sox, is handed back.
+    std::optional<Recording> RecordZHeld(uint32_t rate)
+    {
+        TypeKeyboardSwitchWord();
+        Play(rate / 4);
+        if (!HasFatalFailure())
+            HoldKey("z", rate);
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        return DecodeWithSox(WavOf(home_.path()));
     }
     // Rack coordinates; from elsewhere first, as a move to where the pointer
     // is already never syncs.

@@ -92,6 +92,8 @@ void SetProgramName(BEngine& engine, int32_t programIndex, const std::string& na
         return;
     BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
     program->name = name;
+    // Stored with the instrument: quitting or replacing it asks first.
+    program->modified = 1;
 }
 
 int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name)

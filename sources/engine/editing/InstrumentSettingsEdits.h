@@ -24,7 +24,8 @@ int32_t RemoveParameterAssignment(BEngine& engine, int32_t programIndex, int32_t
                                   int32_t chain, int32_t parameterId, int32_t mode, int32_t address);
 
 // The instrument's name, written under its slot's guard: the host's name
-// queries read it from their own thread under the same guard.
+// queries read it from their own thread under the same guard. A new name
+// marks the instrument modified.
 void SetProgramName(BEngine& engine, int32_t programIndex, const std::string& name);
 // The group's name; the instrument counts a change only when it differs. 0.
 int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name);

@@ -159,13 +159,6 @@ void InstTableSubForm::LayOutCells()
     setBaseSize({right, bottom + 2});
 }
 
-OV::UIA::Point InstTableSubForm::WindowToTable(int32_t x, int32_t y)
-{
-    OV::GP::Point origin{0, 0};
-    formPointToWindow(origin);
-    return {x - origin.x, y - origin.y};
-}
-
 int32_t InstTableSubForm::NextDropEntry(const std::vector<int32_t>& targets, int32_t dropRow, int32_t sampleTarget) const
 {
     if (targets.empty()) return dropRow;
@@ -278,7 +271,7 @@ bool InstTableSubForm::onEvent(int32_t event, void* record, intptr_t extra)
     }
     if (event == OV::UIA::DragEvent::kOver && record != nullptr) {
         auto& drag = *static_cast<OV::UIA::Event*>(record);
-        const int32_t row = HitTestCell(WindowToTable(drag.x, drag.y));
+        const int32_t row = HitTestCell({drag.x, drag.y});
         bool accepted = false;
         for (const BPath& file : DraggedFiles(drag))
             accepted = accepted || isTableInstrumentFile(file) || IsSampleFile(file, false);
@@ -295,7 +288,7 @@ bool InstTableSubForm::onEvent(int32_t event, void* record, intptr_t extra)
     if (event == OV::UIA::DragEvent::kDrop && record != nullptr) {
         if (dropping_) return false;
         auto& drag = *static_cast<OV::UIA::Event*>(record);
-        const int32_t row = HitTestCell(WindowToTable(drag.x, drag.y));
+        const int32_t row = HitTestCell({drag.x, drag.y});
         dropping_ = true;
         const bool loaded = row >= 0 && DropFiles(DraggedFiles(drag), row);
         dropping_ = false;

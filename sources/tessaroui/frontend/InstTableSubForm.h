@@ -80,7 +80,6 @@ private:
     // The entry after the last target that is empty and not the sample target.
     int32_t NextDropEntry(const std::vector<int32_t>& targets, int32_t dropRow, int32_t sampleTarget) const;
     std::vector<BPath> DraggedFiles(const OV::UIA::Event& event) const;
-    OV::UIA::Point WindowToTable(int32_t x, int32_t y);
 
     InstContainer* owner_ = nullptr;
     OV::VUX::LabelControl* cells_[kEntryCount] = {};

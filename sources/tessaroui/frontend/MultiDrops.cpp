@@ -44,10 +44,8 @@ bool isInstrumentFile(const BPath& path)
 
 bool Multi::findDropTarget(const OV::UIA::Event& event, int32_t& slot, bool& targetEmpty)
 {
-    OV::GP::Point origin{0, 0};
-    formPointToWindow(origin);
     targetEmpty = false;
-    SlotAtPoint({event.x - origin.x, event.y - origin.y}, slot);
+    SlotAtPoint({event.x, event.y}, slot);
     if (slot < 0) {
         slot = FirstFreeSlotOnPage();
         targetEmpty = true;
@@ -61,10 +59,8 @@ bool Multi::findDropTarget(const OV::UIA::Event& event, int32_t& slot, bool& tar
 
 InstTableSubForm* Multi::openBankTableAt(const OV::UIA::Event& event)
 {
-    OV::GP::Point origin{0, 0};
-    formPointToWindow(origin);
     int32_t slot = -1;
-    SlotAtPoint({event.x - origin.x, event.y - origin.y}, slot);
+    SlotAtPoint({event.x, event.y}, slot);
     InstList* list = GetList(page_);
     if (slot < 0 || list == nullptr) return nullptr;
     const auto* host = dynamic_cast<const InstHeaderBaseSFC*>(list->GetHeader(slot % kSlotsPerPage));
@@ -74,8 +70,9 @@ InstTableSubForm* Multi::openBankTableAt(const OV::UIA::Event& event)
 
 bool Multi::onDragOver(OV::UIA::Event& event)
 {
-    // An open bank table takes the files into its entries.
-    if (InstTableSubForm* table = openBankTableAt(event)) return table->onEvent(OV::UIA::DragEvent::kOver, &event, 0);
+    // An open bank table takes the files into its entries: routed down to it
+    // as any drag, it sees the point in its own coordinates.
+    if (openBankTableAt(event) != nullptr) return Module::onEvent(OV::UIA::DragEvent::kOver, &event, 0);
     int32_t slot = -1;
     bool targetEmpty = false;
     if (!findDropTarget(event, slot, targetEmpty) || !ClassifyDrop(event, true, targetEmpty)) return false;
@@ -85,8 +82,8 @@ bool Multi::onDragOver(OV::UIA::Event& event)
 
 bool Multi::onDrop(OV::UIA::Event& event)
 {
-    if (rackDropInProgress) return false;
-    if (InstTableSubForm* table = openBankTableAt(event)) return table->onEvent(OV::UIA::DragEvent::kDrop, &event, 0);
+    // Over an open bank table the table took the drag-over, and so the drop.
+    if (rackDropInProgress || openBankTableAt(event) != nullptr) return false;
     int32_t slot = -1;
     bool targetEmpty = false;
     if (!findDropTarget(event, slot, targetEmpty)) return false;

@@ -279,21 +279,15 @@ bool ZoneMapForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     using namespace OV::UIA;
     if (event == DragEvent::kOver && record != nullptr) {
-        // Routed here in the form's own coordinates.
         auto& drag = *static_cast<Event*>(record);
-        dropPoint_ = contentPoint(drag.x, drag.y);
-        if (!HandleDrop(drag, dropPoint_, true)) return false;
+        if (!HandleDrop(drag, contentPoint(drag.x, drag.y), true)) return false;
         drag.acceptDrop(this, Event::kDropCopy | Event::kDropMove);
         return true;
     }
     if (event == DragEvent::kDrop && record != nullptr) {
-        // The drop comes straight to the accepting form, in the window's
-        // coordinates above the menu bar; it lands where the last drag over
-        // the map was seen, which the windows routed to the form's own.
         const auto& drag = *static_cast<const Event*>(record);
-        return dropPoint_.x >= 0 && HandleDrop(drag, dropPoint_, false);
+        return HandleDrop(drag, contentPoint(drag.x, drag.y), false);
     }
-    if (event == DragEvent::kLeave) dropPoint_ = {-1, -1};
     if ((event == DragEvent::kLeave || event == WindowEvent::kMouseLeave) && zoneMap_ != nullptr &&
         !zoneMap_->dropPreview.empty())
         zoneMap_->SetDropPreview(-1, 0.0f, 0, false);

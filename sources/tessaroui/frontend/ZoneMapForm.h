@@ -90,6 +90,4 @@ private:
     int32_t heldKey_ = -1;
     int32_t heldSlot_ = -1;
     bool dropping_ = false;
-    // Where the drag was last seen over the map, -1 once it left.
-    OV::GP::Point dropPoint_{-1, -1};
 };

@@ -101,10 +101,15 @@ public:
             auto& event = *static_cast<Event*>(record);
             modifiers = event.modifiers;
             overs.fetch_add(1);
+            // As a container routes it: the target sees the point in its own coordinates.
+            event.x -= targetOrigin.x;
+            event.y -= targetOrigin.y;
             if (answer == Answer::kAccept)
                 event.acceptDrop(&drop, Event::kDropCopy | Event::kDropMove);
             else if (answer == Answer::kListen)
                 event.addDragListener(&listener);
+            event.x += targetOrigin.x;
+            event.y += targetOrigin.y;
             return true;
         };
         window.create(properties);
@@ -114,6 +119,7 @@ public:
     DragRecorder drop;
     DragRecorder listener;
     Answer answer = Answer::kAccept;
+    OV::GP::Point targetOrigin; // where the drop target sits in the window
     std::atomic<int> overs{0};
     std::atomic<uint32_t> modifiers{0}; // of the last drag-over
 };
@@ -222,6 +228,18 @@ TEST_F(DragDropTests, TextAndFilesDropOnAnotherWindowWithTheEventsInOrder)
         // The drag crossed the source window, which took nothing.
         EXPECT_TRUE(entriesOf("Drag source drop").empty());
     }
+}
+
+// A target placed away from the window's corner is routed the drag-over at
+// its own point; the drop that follows reaches it there too, not at the
+// window's point (a drop near a target's edge landed on its neighbour).
+TEST_F(DragDropTests, TheDropReachesItsTargetWhereTheTargetSawTheDragOver)
+{
+    target->targetOrigin = {10, 25};
+    drag(idOf(*target), [&] { return target->overs.load() > 0; }, running(server(), {"xdotool", "mouseup", "1"}),
+         [&] { startTextDrag("moved", Event::kDropCopy, nullptr, nullptr); });
+    EXPECT_EQ(entriesOf("Drag target drop"),
+              (std::vector<std::string>{"Drag target drop 1301 at 20,15 text:moved", "Drag target drop 1303"}));
 }
 
 TEST_F(DragDropTests, AnInternalDragTellsItsSourceHowItEnded)

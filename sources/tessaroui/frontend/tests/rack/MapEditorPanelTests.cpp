@@ -1173,7 +1173,7 @@ protected:
         return UIA::DETAIL::DirectDataObject::create(list);
     }
     // Over the rack as the window routes it, then the drop on the form that
-    // accepted, in the window's coordinates. Whether the drag was accepted.
+    // accepted, where that form saw the drag-over. Whether the drag was accepted.
     bool DragAndDrop(UIA::Event drag, bool drop = true)
     {
         UIA::Event over = drag;
@@ -1184,6 +1184,8 @@ protected:
         EXPECT_EQ(over.acceptingTarget, static_cast<UIA::EventTarget*>(panel->GetZoneMapForm()));
         if (!drop) return true;
         drag.acceptedEffect = over.acceptedEffect;
+        drag.x = over.acceptedAt.x;
+        drag.y = over.acceptedAt.y;
         over.acceptingTarget->handleEvent(UIA::DragEvent::kDrop, &drag, 0);
         over.acceptingTarget->handleEvent(UIA::DragEvent::kLeave, nullptr, 0);
         Tick();

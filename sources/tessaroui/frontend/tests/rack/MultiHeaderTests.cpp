@@ -182,13 +182,21 @@ protected:
         release.click = OV::UIA::kButtonUp;
         rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
     }
-    OV::UIA::Event FileDrag(const std::vector<BPath>& files, OV::GP::Point inWindow)
+    // A cell's centre as the multi sees it.
+    OV::GP::Point CellInMulti(InstTableSubForm& table, int32_t entry)
+    {
+        const OV::GP::Point at = CellInWindow(table, entry);
+        OV::GP::Point origin{0, 0};
+        multi->formPointToWindow(origin);
+        return {at.x - origin.x, at.y - origin.y};
+    }
+    OV::UIA::Event FileDrag(const std::vector<BPath>& files, OV::GP::Point inMulti)
     {
         OV::UIA::FileListClipBoardFormat list;
         for (const BPath& file : files) list.files.emplace_back(file.ToFileSystemPath().string());
         OV::UIA::Event drag;
-        drag.x = inWindow.x;
-        drag.y = inWindow.y;
+        drag.x = inMulti.x;
+        drag.y = inMulti.y;
         drag.offeredEffects = OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove;
         drag.data = OV::UIA::DETAIL::DirectDataObject::create(list);
         return drag;
@@ -377,21 +385,21 @@ TEST_F(MultiStripTest, FilesDroppedOnAUsedBankRowReplaceItOnlyOnYes)
     ASSERT_NE(bank, nullptr);
     InstTableSubForm* table = bank->GetTable();
     ASSERT_NE(table, nullptr);
-    OV::UIA::Event over = FileDrag(files, CellInWindow(*table, 0));
+    OV::UIA::Event over = FileDrag(files, CellInMulti(*table, 0));
     EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kOver, &over, 0));
+    EXPECT_EQ(over.acceptingTarget, static_cast<OV::UIA::EventTarget*>(table));
     EXPECT_EQ(table->GetDropRow(), 0);
     EXPECT_EQ(table->CellColour(0), InstTableSubForm::kDropColour);
+    table->onEvent(OV::UIA::DragEvent::kLeave, nullptr, 0);
 
     answer = OV::GP::kButtonNo;
-    OV::UIA::Event drop = FileDrag(files, CellInWindow(*table, 0));
-    EXPECT_FALSE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drop, 0));
+    EXPECT_FALSE(rack_test::DragAndDrop(*multi, FileDrag(files, CellInMulti(*table, 0))));
     ASSERT_EQ(asked, std::vector<std::string>{"Really replace? (changes will be lost)"});
     EXPECT_EQ(EntryName(0), "First");
     EXPECT_EQ(EntryName(1), "-") << "nothing loaded on No";
 
     answer = OV::GP::kButtonYes;
-    OV::UIA::Event again = FileDrag(files, CellInWindow(*table, 0));
-    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &again, 0));
+    EXPECT_TRUE(rack_test::DragAndDrop(*multi, FileDrag(files, CellInMulti(*table, 0))));
     EXPECT_EQ(EntryName(0), "Piano");
     EXPECT_EQ(EntryName(1), "Organ");
     EXPECT_EQ(EntryName(2), "Third");
@@ -399,8 +407,7 @@ TEST_F(MultiStripTest, FilesDroppedOnAUsedBankRowReplaceItOnlyOnYes)
 
     // On an empty row nothing is asked.
     asked.clear();
-    OV::UIA::Event free = FileDrag({files[0]}, CellInWindow(*table, 9));
-    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &free, 0));
+    EXPECT_TRUE(rack_test::DragAndDrop(*multi, FileDrag({files[0]}, CellInMulti(*table, 9))));
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(EntryName(9), "Piano");
 }

@@ -230,7 +230,6 @@ protected:
         OV::UIA::InternalClipBoardFormat internal;
         internal.dragObject = OV::UIA::addLiveDragObject(folders->getDropData());
         OV::UIA::Event drag;
-        rack->GetMulti()->formPointToWindow(inMulti);
         drag.x = inMulti.x;
         drag.y = inMulti.y;
         drag.offeredEffects = OV::UIA::Event::kDropCopy;

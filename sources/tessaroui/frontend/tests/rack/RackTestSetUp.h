@@ -11,6 +11,8 @@
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
 #include "tessaroui/frontend/FrontEndFormTypes.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
 #include "vux/core/src/ControlFactory.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,22 @@ inline BPath WriteNamedMulti(BInstrument& engine, const std::filesystem::path& f
     const BPath path = BPath::FromFileSystemPath(folder / (name + ".qzm"));
     EXPECT_EQ(engine.SaveProgram(-1, path, BPath(), 0, 0, -1, 0, 0), 0);
     return path;
+}
+
+// As a window carries a drag: the drag-over to `routedTo` in its own
+// coordinates, then the drop to the target that accepted it, where that
+// target saw the drag-over, and the leave. The drop's answer; false when
+// nothing accepted.
+inline bool DragAndDrop(OV::UIA::EventTarget& routedTo, OV::UIA::Event drag)
+{
+    OV::UIA::Event over = drag;
+    if (!routedTo.handleEvent(OV::UIA::DragEvent::kOver, &over, 0) || over.acceptingTarget == nullptr) return false;
+    drag.x = over.acceptedAt.x;
+    drag.y = over.acceptedAt.y;
+    drag.acceptedEffect = over.acceptedEffect;
+    const bool dropped = over.acceptingTarget->handleEvent(OV::UIA::DragEvent::kDrop, &drag, 0);
+    over.acceptingTarget->handleEvent(OV::UIA::DragEvent::kLeave, nullptr, 0);
+    return dropped;
 }
 
 } // namespace rack_test

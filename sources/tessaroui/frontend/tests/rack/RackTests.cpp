@@ -132,7 +132,6 @@ protected:
         OV::UIA::FileListClipBoardFormat list;
         for (const BPath& file : files) list.files.emplace_back(file.ToFileSystemPath().string());
         OV::UIA::Event drag;
-        multi->formPointToWindow(inMulti);
         drag.x = inMulti.x;
         drag.y = inMulti.y;
         drag.offeredEffects = OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove;
