@@ -630,6 +630,38 @@ TEST_F(QuickLoadPanel, TheListsAreReadOffTheUiThreadAndShownOnceItTakesThem)
     EXPECT_EQ(Rows(0), std::vector<std::string>{"Evening.qzm"});
 }
 
+// The multi header's list opened while the lists are still read stays open
+// when they arrive; it shows them from its next opening on.
+TEST_F(QuickLoadPanel, AHeaderListOpenWhileTheListsAreReadStaysOpenWhenTheyArrive)
+{
+    ASSERT_NO_FATAL_FAILURE(RestartWithJobQueue());
+    QL::finishQuickLoadReading();
+    QuickLoadViews& views = *manager->GetQuickLoadViews();
+    EasyPopupMenuControl& multis = *views.getPopup(QuickLoadViews::kMultisPopup);
+    const auto firstEntry = [&] {
+        const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(multis.entryAt({0}));
+        return entry != nullptr ? entry->label : std::string("-");
+    };
+    views.showPopup(QuickLoadViews::kMultisPopup, {20, 20}, manager.get());
+    ASSERT_TRUE(multis.isAttached());
+    EXPECT_EQ(firstEntry(), "loading...");
+
+    OV::UIA::InvokeInGuiThread::ProcessPending();
+    ASSERT_TRUE(QL::getQuickLoadTree(QL::Tree::kMultis)->isLoaded());
+    EXPECT_TRUE(multis.isAttached()) << "closed under the pointer";
+    EXPECT_TRUE(manager->isPopupShown());
+    EXPECT_EQ(firstEntry(), "loading...");
+    // A row of what it showed loads nothing.
+    const OV::VUX::DETAIL::MenuPath first{0};
+    EXPECT_TRUE(views.getChosenLeaf(QuickLoadViews::kMultisPopup, {{}, &first, nullptr}).IsEmpty());
+
+    multis.close();
+    views.showPopup(QuickLoadViews::kMultisPopup, {20, 20}, manager.get());
+    EXPECT_EQ(firstEntry(), "Evening.qzm");
+    EXPECT_EQ(views.getChosenLeaf(QuickLoadViews::kMultisPopup, {{}, &first, nullptr}).ToFileSystemPath().stem(), "Evening");
+    multis.close();
+}
+
 // Freed while its thread still reads a large list: the reading stops and
 // nothing it read reaches the freed lists.
 TEST_F(QuickLoadPanel, ListsFreedWhileTheyAreReadStopTheReading)
