@@ -82,11 +82,19 @@ std::unique_ptr<OV::UIA::Picture> libraryPageScaled(const OV::UIA::Picture& sour
     return scaled;
 }
 
+// The map always holds the empty library (id 0), which every instrument
+// without a library id would find.
+const BLibraryInfo* libraryPageLibraryOf(const BProgram& program)
+{
+    const BLibraryInfo* library = GetProgramLibraryInfo(program);
+    return library != nullptr && library->GetLibraryId() != 0 ? library : nullptr;
+}
+
 } // namespace
 
 bool InstPropertyPageLibraryInfo::IsForInstrument(const BProgram& program)
 {
-    if (GetProgramLibraryInfo(program) != nullptr) return true;
+    if (libraryPageLibraryOf(program) != nullptr) return true;
     for (const int32_t which : {ScriptHost::kLibraryCopyright, ScriptHost::kLibraryDescription,
                                 ScriptHost::kLibraryPictureOne, ScriptHost::kLibraryPictureTwo})
         if (!program.scriptInstrumentTexts[size_t(which)].empty()) return true;
@@ -103,7 +111,7 @@ void InstPropertyPageLibraryInfo::initialize()
     }
     const BProgram* program = GetProgram();
     if (program == nullptr) return;
-    library_ = GetProgramLibraryInfo(*program);
+    library_ = libraryPageLibraryOf(*program);
 
     std::string name = kNoLibraryText;
     if (library_ != nullptr)

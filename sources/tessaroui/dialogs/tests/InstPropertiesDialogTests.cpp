@@ -516,6 +516,8 @@ TEST_F(InstPropertiesDialogTest, AnInstrumentOfALibraryShowsTheLibrarysNameTexts
     EXPECT_EQ(text(InstPropertyPageLibraryInfo::kLibraryNameId), InstPropertyPageLibraryInfo::kNoLibraryText);
     own = {};
     program_->sourceFile = BPath();
+    // The map's empty library, there after every refresh, is no library.
+    RefreshLibraryRegistry(true);
     Open();
     EXPECT_NE(dynamic_cast<InstPropertyPageInfo*>(dialog_->form().GetPage()), nullptr);
     ClearLibraryRegistry();
