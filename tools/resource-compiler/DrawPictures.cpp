@@ -385,13 +385,6 @@ PngImage drawValueHint()
     return drawFramedFace(12, 12, 0xFF3A3F44, 0xFFFFF7D6);
 }
 
-// Picture 132, under the label of an entry dragged in the quick-load lists:
-// a dark face in a light border, sliced 3 pixels in.
-PngImage drawDragLabel()
-{
-    return drawFramedFace(12, 12, 0xFFC8A040, 0xE0202428);
-}
-
 // Picture 120, the grip of the separator above the quick-load panel: three
 // short lines across its middle.
 PngImage drawSeparatorGrip()
@@ -634,8 +627,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-146.png", drawInfoIcon(146)) &&
            testing_support::writePng(folder + "/PICTURE-147.png", drawInfoIcon(147)) &&
            testing_support::writePng(folder + "/PICTURE-670.png", drawInfoIcon(670)) &&
-           testing_support::writePng(folder + "/PICTURE-219.png", drawQuickLoadIcons()) &&
-           testing_support::writePng(folder + "/PICTURE-132.png", drawDragLabel());
+           testing_support::writePng(folder + "/PICTURE-219.png", drawQuickLoadIcons());
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

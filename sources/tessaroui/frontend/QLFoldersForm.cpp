@@ -9,16 +9,12 @@
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
-#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/core/src/lists/ListEvents.h"
 #include "vux/core/src/menus/MenuHost.h"
-#include "vux/resource/Font.h"
-#include "vux/resource/FontManager.h"
-#include "vux/resource/PictureManager.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -319,19 +315,14 @@ bool QLFoldersForm::startDrag(int32_t column, int32_t row)
     }
     std::vector<QL::Item*> selection;
     for (int32_t index = 0; index < list->getRowCount(); ++index)
-        if (QL::Item* item = list->getRowItem(index); item != nullptr && list->isRowSelected(index)) selection.push_back(item);
+        if (QL::Item* item = list->getRowItem(index); item != nullptr && list->isRowSelected(index))
+            selection.push_back(item);
     QL::Item* dragged = list->getRowItem(row);
-    const auto folder = std::find_if(selection.begin(), selection.end(), [](const QL::Item* item) { return !item->isLeaf(); });
+    const auto folder =
+        std::find_if(selection.begin(), selection.end(), [](const QL::Item* item) { return !item->isLeaf(); });
     if (folder != selection.end()) dragged = *folder;
     if (!dragged->isLeaf() && tree_->isLocked()) return false;
 
-    if (selection.size() == 1) {
-        dragLabel_ = selection.front()->name;
-    } else {
-        dragLabel_ = TranslateText("%1% items");
-        if (const size_t at = dragLabel_.find("%1%"); at != std::string::npos)
-            dragLabel_.replace(at, 3, std::to_string(selection.size()));
-    }
     dragFolder_ = list->getFolder();
     dragItem_ = dragged;
     dragSelection_ = selection;
@@ -351,43 +342,11 @@ bool QLFoldersForm::startDrag(int32_t column, int32_t row)
     savedSelectionMemory_ = selectionMemory_;
     dropped_ = false;
 
-    makeDragPicture(column);
-    auto image = std::make_shared<OV::UIA::DragDropSupport::DragImage>();
-    if (dragPicture_ != nullptr) {
-        image->picture = dragPicture_.get();
-        image->x = dragPicture_->width() / 2;
-        image->y = dragPicture_->height() / 2;
-    }
     OV::VUX::WindowingFrame* frame = getWindowingFrame();
-    // The picture lives until the drag has started with it.
-    OV::UIA::dragDropDelegate().startInternalDragFrom(
-        this, dropData_, OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove,
-        frame != nullptr ? frame->getWindowOf() : nullptr, image, [picture = dragPicture_] {});
+    OV::UIA::dragDropDelegate().startInternalDragFrom(this, dropData_,
+                                                      OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove,
+                                                      frame != nullptr ? frame->getWindowOf() : nullptr, nullptr, {});
     return true;
-}
-
-// The label in the columns' font on the drag picture, as high as a row.
-void QLFoldersForm::makeDragPicture(int32_t column)
-{
-    dragPicture_.reset();
-    OV::VUX::FontManager* fonts = getFontManager();
-    OV::VUX::PictureManager* pictures = getPictureManager();
-    const QLFolderListControl* list = getColumn(column);
-    OV::VUX::Font* font = fonts != nullptr ? fonts->acquire(kDragLabelFont) : nullptr;
-    constexpr int32_t kInset = 4;
-    const int32_t width = (font != nullptr ? font->getTextWidth(dragLabel_) : 32) + 2 * kInset;
-    const int32_t height = list != nullptr ? list->getRowHeight(0) : 16;
-    auto picture = std::make_shared<OV::UIA::Picture>();
-    if (picture->setSize(width, height, true)) {
-        picture->clear(0);
-        if (const OV::UIA::Picture* back = pictures != nullptr ? pictures->acquire(kDragLabelPicture) : nullptr) {
-            OV::UIA::Picture::drawPictureSliced(*picture, {0, 0, width, height}, *back, 0, nullptr);
-            pictures->release(kDragLabelPicture);
-        }
-        if (font != nullptr) font->drawText(*picture, kInset, 0, width - 2 * kInset, height, dragLabel_);
-        dragPicture_ = std::move(picture);
-    }
-    if (font != nullptr) fonts->release(kDragLabelFont);
 }
 
 bool QLFoldersForm::isOwnDrag(const OV::UIA::Event& drag) const
@@ -415,7 +374,6 @@ bool QLFoldersForm::dropOnFolder(Node& target, const OV::UIA::Event& drag)
     if (!isOwnDrag(drag)) return dropFiles(target, drag, false);
     const uint32_t effect = getDropEffect(target, drag, (drag.modifiers & kFoldersCopyModifier) != 0);
     if (effect == OV::UIA::Event::kDropNone) return false;
-    // The columns right of the source showed what may move away.
     for (QL::Item* item : dragSelection_) {
         // An entry gone since the drag began is not touched.
         Node* from = tree_->parentOf(*item);

@@ -28,7 +28,6 @@ class BrowserListDropData;
 
 namespace OV::UIA {
 struct Event;
-class Picture;
 }
 
 namespace QL {
@@ -95,12 +94,6 @@ public:
     bool dropOnFolder(Node& target, const OV::UIA::Event& drag);
     // After a drop of its own entries: the columns open where they were.
     void restoreSelectionMemory();
-    // The dragged entries' name, or "3 items".
-    const std::string& getDragLabel() const { return dragLabel_; }
-    const OV::UIA::Picture* getDragPicture() const { return dragPicture_.get(); }
-    static constexpr uint32_t kDragLabelPicture = 132;
-    // The panels' text font.
-    static constexpr uint32_t kDragLabelFont = 1;
     // The payload of the last drag; null before the first.
     const std::shared_ptr<BrowserListDropData>& getDropData() const { return dropData_; }
 
@@ -122,7 +115,6 @@ private:
     void noteHover(int32_t column, int32_t row);
     void openHoveredFolder();
     bool isOwnDrag(const OV::UIA::Event& drag) const;
-    void makeDragPicture(int32_t column);
     void finishDrag(uint32_t effect);
 
     std::vector<QLFolderListControl*> columns_;
@@ -146,8 +138,6 @@ private:
     Node* dragFolder_ = nullptr;
     QL::Item* dragItem_ = nullptr;
     std::vector<QL::Item*> dragSelection_;
-    std::string dragLabel_;
-    std::shared_ptr<OV::UIA::Picture> dragPicture_;
     // Each shown folder's selected entry, as the drag found them and as the
     // drop leaves them.
     std::map<const Node*, const QL::Item*> selectionMemory_;

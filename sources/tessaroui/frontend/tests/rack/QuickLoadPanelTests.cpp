@@ -27,7 +27,6 @@
 #include "uia/DragDropSupport.h"
 #include "uia/InvokeInGuiThread.h"
 #include "uia/KeyCodes.h"
-#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -746,9 +745,6 @@ TEST_F(QuickLoadPanel, EntriesDraggedOntoAnotherFolderMoveThereOrWithCtrlAreCopi
 {
     constexpr uint32_t kCtrl = 0x20000000;
     ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 1));
-    EXPECT_EQ(folders->getDragLabel(), "Solo.qzi");
-    ASSERT_NE(folders->getDragPicture(), nullptr);
-    EXPECT_GT(folders->getDragPicture()->width(), 32);
     OV::UIA::Event drag = OwnDrag(0);
     EXPECT_FALSE(DragOnto(0, 1, drag, false)) << "its own folder";
     EXPECT_EQ(drag.acceptedEffect & 3u, 0u);
@@ -790,16 +786,13 @@ TEST_F(QuickLoadPanel, EntriesDraggedOntoAnotherFolderMoveThereOrWithCtrlAreCopi
     // A folder into what it holds, or onto its own folder: refused.
     ASSERT_NO_FATAL_FAILURE(Select(0, 0));
     ASSERT_TRUE(folders->startDrag(0, 0));
-    EXPECT_EQ(folders->getDragLabel(), "Pads");
     OV::UIA::Event folder = OwnDrag(0);
     EXPECT_FALSE(DragOnto(1, -1, folder, false)) << "into itself";
     EXPECT_FALSE(DragOnto(0, 1, folder, false)) << "its own folder";
     EXPECT_TRUE(fs::is_directory(lists / "Instr" / "Pads"));
 
-    // Two rows make "2 items"; a locked list drags links out but no folder.
+    // A locked list drags links out but no folder.
     folders->getColumn(0)->setRowSelected(1, true, true);
-    ASSERT_TRUE(folders->startDrag(0, 1));
-    EXPECT_EQ(folders->getDragLabel(), "2 items");
     ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kLockId));
     EXPECT_FALSE(folders->startDrag(0, 1)) << "a folder among them";
     ASSERT_NO_FATAL_FAILURE(Select(0, 1));
