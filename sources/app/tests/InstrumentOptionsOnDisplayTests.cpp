@@ -24,7 +24,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace instrument_options_on_display_tests {
@@ -128,6 +130,13 @@ protected:
         })) << run_->err();
         Xdo({"windowfocus", "--sync", dialog_});
     }
+    // Ends the program and reads its recording.
+    void EndRecording()
+    {
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        recording_ = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+        ASSERT_TRUE(recording_.has_value());
+    }
     void CloseDialog()
     {
         InDialog(kCloseX, kCloseY);
@@ -136,6 +145,7 @@ protected:
     }
 
     std::string dialog_;
+    std::optional<app_test::Recording> recording_;
 };
 
 TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySilencesTheNotesAboveIt)
@@ -159,13 +169,11 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySi
     ASSERT_NO_FATAL_FAILURE(CloseDialog());
 
     ASSERT_NO_FATAL_FAILURE(PlayNote());
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_NO_FATAL_FAILURE(EndRecording());
+    const std::vector<std::pair<size_t, size_t>> sounds = app_test::Sounds(recording_->frames);
     // Nor did the "7" typed into the dialog play a note.
     ASSERT_EQ(sounds.size(), 1u) << "the note before the change only\n" << run_->out() << run_->err();
-    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+    EXPECT_NEAR(app_test::MeasureSine(*recording_, sounds[0].first + 480, sounds[0].first + 9600).frequency,
                 kTonePitch * 0.5, 1.5);
 }
 
@@ -206,14 +214,12 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuChosenWithTheKeysPlaysNoNote)
     }
 
     ASSERT_NO_FATAL_FAILURE(PlayNote());
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_NO_FATAL_FAILURE(EndRecording());
+    const std::vector<std::pair<size_t, size_t>> sounds = app_test::Sounds(recording_->frames);
     ASSERT_EQ(sounds.size(), 2u) << "the notes before and after the menu only\n" << run_->out() << run_->err();
     for (const auto& [begin, end] : sounds) {
         EXPECT_GE(end - begin, size_t(kRate / 2));
-        EXPECT_NEAR(app_test::MeasureSine(*recording, begin + 480, begin + 9600).frequency, kTonePitch * 0.5, 1.5);
+        EXPECT_NEAR(app_test::MeasureSine(*recording_, begin + 480, begin + 9600).frequency, kTonePitch * 0.5, 1.5);
     }
 }
 
@@ -317,12 +323,10 @@ TEST_F(LibraryInfoOnDisplay, TheInfosTabShowsTheLibrarysNameTextsAndPicture)
     ASSERT_NO_FATAL_FAILURE(CloseDialog());
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     ASSERT_NO_FATAL_FAILURE(PlayNote());
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_NO_FATAL_FAILURE(EndRecording());
+    const std::vector<std::pair<size_t, size_t>> sounds = app_test::Sounds(recording_->frames);
     ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
-    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+    EXPECT_NEAR(app_test::MeasureSine(*recording_, sounds[0].first + 480, sounds[0].first + 9600).frequency,
                 kTonePitch * 0.5, 1.5);
 }
 
