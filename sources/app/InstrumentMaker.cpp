@@ -191,6 +191,7 @@ bool MakeSampleInstrument(const std::filesystem::path& target, const InstrumentS
         return false;
     }
     program->name = spec.name;
+    program->libraryID = spec.libraryId;
     // The source mode decides whether the zones' samples stream, so it comes first.
     if (!ShapeInstrument(engine, *program, spec, error) || !AddZones(engine, *program, spec, error))
         return false;

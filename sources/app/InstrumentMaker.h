@@ -65,6 +65,8 @@ struct InstrumentSpec {
     bool relativeSamplePaths = false;
     // The text of the instrument's first script slot; none when empty.
     std::string script;
+    // The installed library the instrument belongs to (its coded id).
+    uint32_t libraryId = 0;
 };
 
 // True when saved; otherwise what failed is in `error` and nothing is written.

@@ -17,12 +17,16 @@
 #include "app/tests/RecordedWav.h"
 #include "app/tests/XwdPicture.h"
 #include "testing/PngFile.h"
+#include "platform/SettingsStore.h"
 #include "testing/SharedXvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace instrument_options_on_display_tests {
@@ -66,10 +70,12 @@ constexpr int kVolumePanBoxX = 136;
 constexpr int kVolumePanBoxY = 86;
 // The user folder's two lines on the snapshot page: the test's home, which
 // differs from run to run, is left out of the picture.
-constexpr int kUserPathLeft = 128;
-constexpr int kUserPathTop = 44;
-constexpr int kUserPathRight = 476;
-constexpr int kUserPathBottom = 76;
+struct MaskedArea {
+    int left, top, right, bottom;
+};
+constexpr MaskedArea kUserPath{128, 44, 476, 76};
+// The library page's instrument folder, below the home too.
+constexpr MaskedArea kInstrumentFolder{244, 42, 540, 60};
 
 class InstrumentOptionsOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -78,8 +84,12 @@ protected:
         RackOnDisplayTest::SetUp();
         if (SetUpEnded()) return;
         if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
-        ASSERT_NO_FATAL_FAILURE(StartWith(ToneInstrument("Ranged", kRate, kTonePitch), "ranged.qzi", "options"));
+        InstrumentSpec instrument = ToneInstrument("Ranged", kRate, kTonePitch);
+        ASSERT_NO_FATAL_FAILURE(PrepareHome(instrument));
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "ranged.qzi", "options"));
     }
+    // What the home holds before the program starts, beside the instrument.
+    virtual void PrepareHome(InstrumentSpec&) {}
     // Holds the computer keyboard's "z" (key 48) for a second of the recording.
     void PlayNote()
     {
@@ -91,15 +101,15 @@ protected:
         Xdo({"mousemove", "--sync", "--window", dialog_, std::to_string(x), std::to_string(y - 3)});
         Xdo({"mousemove", "--sync", "--window", dialog_, std::to_string(x), std::to_string(y)});
     }
-    void ExpectDialogGolden(const std::string& name, bool maskUserPath = false)
+    void ExpectDialogGolden(const std::string& name, const MaskedArea* mask = nullptr)
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         app_test::ExpectWindowMatchesGolden(
             [&] {
                 testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", dialog_, "-silent"}));
-                if (maskUserPath && shot.width >= kUserPathRight && shot.height >= kUserPathBottom)
-                    for (int y = kUserPathTop; y < kUserPathBottom; ++y)
-                        for (int x = kUserPathLeft; x < kUserPathRight; ++x)
+                if (mask != nullptr && shot.width >= mask->right && shot.height >= mask->bottom)
+                    for (int y = mask->top; y < mask->bottom; ++y)
+                        for (int x = mask->left; x < mask->right; ++x)
                             shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = app_test::kGoldenMaskPixel;
                 return shot;
             },
@@ -120,6 +130,13 @@ protected:
         })) << run_->err();
         Xdo({"windowfocus", "--sync", dialog_});
     }
+    // Ends the program and reads its recording.
+    void EndRecording()
+    {
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        recording_ = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+        ASSERT_TRUE(recording_.has_value());
+    }
     void CloseDialog()
     {
         InDialog(kCloseX, kCloseY);
@@ -128,6 +145,7 @@ protected:
     }
 
     std::string dialog_;
+    std::optional<app_test::Recording> recording_;
 };
 
 TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySilencesTheNotesAboveIt)
@@ -151,13 +169,11 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySi
     ASSERT_NO_FATAL_FAILURE(CloseDialog());
 
     ASSERT_NO_FATAL_FAILURE(PlayNote());
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_NO_FATAL_FAILURE(EndRecording());
+    const std::vector<std::pair<size_t, size_t>> sounds = app_test::Sounds(recording_->frames);
     // Nor did the "7" typed into the dialog play a note.
     ASSERT_EQ(sounds.size(), 1u) << "the note before the change only\n" << run_->out() << run_->err();
-    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+    EXPECT_NEAR(app_test::MeasureSine(*recording_, sounds[0].first + 480, sounds[0].first + 9600).frequency,
                 kTonePitch * 0.5, 1.5);
 }
 
@@ -198,14 +214,12 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuChosenWithTheKeysPlaysNoNote)
     }
 
     ASSERT_NO_FATAL_FAILURE(PlayNote());
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_NO_FATAL_FAILURE(EndRecording());
+    const std::vector<std::pair<size_t, size_t>> sounds = app_test::Sounds(recording_->frames);
     ASSERT_EQ(sounds.size(), 2u) << "the notes before and after the menu only\n" << run_->out() << run_->err();
     for (const auto& [begin, end] : sounds) {
         EXPECT_GE(end - begin, size_t(kRate / 2));
-        EXPECT_NEAR(app_test::MeasureSine(*recording, begin + 480, begin + 9600).frequency, kTonePitch * 0.5, 1.5);
+        EXPECT_NEAR(app_test::MeasureSine(*recording_, begin + 480, begin + 9600).frequency, kTonePitch * 0.5, 1.5);
     }
 }
 
@@ -221,11 +235,11 @@ TEST_F(InstrumentOptionsOnDisplay, TheControllerSnapshotAndInfosPagesOpenFromThe
     ExpectDialogGolden("instrument-options-controller-volume-pan-off");
     InDialog(kSnapshotTabX, kSnapshotTabY);
     Xdo({"click", "1"});
-    ExpectDialogGolden("instrument-options-snapshot-page", true);
+    ExpectDialogGolden("instrument-options-snapshot-page", &kUserPath);
     // Opened again, the dialog shows the page it was left on.
     ASSERT_NO_FATAL_FAILURE(CloseDialog());
     ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
-    ExpectDialogGolden("instrument-options-snapshot-page", true);
+    ExpectDialogGolden("instrument-options-snapshot-page", &kUserPath);
 
     InDialog(kInfosTabX, kInfosTabY);
     Xdo({"click", "1"});
@@ -261,6 +275,59 @@ TEST_F(InstrumentOptionsOnDisplay, TheVoiceAndStreamingPagesTakeTheStretchLimitA
     InDialog(kVoiceTabX, kVoiceTabY);
     Xdo({"click", "1"});
     ExpectDialogGolden("instrument-options-voice-stretch-limit-typed");
+}
+
+// A picture of four upright bands: red, green, blue, white.
+testing_support::PngImage FourBands(int width, int height)
+{
+    const uint32_t bands[4] = {0xFFE02020u, 0xFF20C020u, 0xFF2040E0u, 0xFFF0F0F0u};
+    testing_support::PngImage picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) picture.pixels.push_back(bands[x * 4 / width]);
+    return picture;
+}
+
+// The instrument belongs to a library installed as its installer registers
+// it, with a copyright, a description and the library's first picture.
+class LibraryInfoOnDisplay : public InstrumentOptionsOnDisplay {
+protected:
+    void PrepareHome(InstrumentSpec& instrument) override
+    {
+        const std::filesystem::path content = home_.path() / "Libraries" / "Test Keys";
+        std::filesystem::create_directories(content / "Info" / "pictures");
+        home_.write("Libraries/Test Keys/Info/LibCopyright.txt", "(c) 2026 Test Keys");
+        home_.write("Libraries/Test Keys/Info/LibDescription.txt", "Felt piano, recorded close.\nFour layers.");
+        ASSERT_TRUE(testing_support::writePng((content / "Info" / "pictures" / "AboutIconLibrary.png").string(),
+                                              FourBands(240, 160)));
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store, const std::string&) {
+            store.set("Software\\Orvelle\\Content", "ts2lib0140", platform::SettingsValue::text("Test Keys"));
+            store.set("Software\\Orvelle\\Test Keys", "ContentDir", platform::SettingsValue::text(content.string() + "/"));
+            store.set("Software\\Orvelle\\Test Keys", "Visibility", platform::SettingsValue::uint32(3));
+        }));
+        // "ts2lib0140" registers the coded id 0x140.
+        instrument.libraryId = 0x140;
+    }
+};
+
+// The infos tab of an instrument of that library shows the library's page:
+// its name, the instrument's folder (left out of the picture: the home
+// differs from run to run), the texts and the picture in its frame. The
+// instrument plays as before.
+TEST_F(LibraryInfoOnDisplay, TheInfosTabShowsTheLibrarysNameTextsAndPicture)
+{
+    TypeKeyboardSwitchWord();
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    InDialog(kInfosTabX, kInfosTabY);
+    Xdo({"click", "1"});
+    ExpectDialogGolden("instrument-options-library-infos-page", &kInstrumentFolder);
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    ASSERT_NO_FATAL_FAILURE(EndRecording());
+    const std::vector<std::pair<size_t, size_t>> sounds = app_test::Sounds(recording_->frames);
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    EXPECT_NEAR(app_test::MeasureSine(*recording_, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                kTonePitch * 0.5, 1.5);
 }
 
 } // namespace instrument_options_on_display_tests

@@ -249,10 +249,12 @@ bool BLibraryInfo::GetContentDescriptorPath(BPath& path) const
 namespace {
 
 BPath libraryInfoFilePath(const BPath& folder, const std::string& fileName, bool viaContainer,
-                          const std::string& keyName)
+                          const std::string& keyName, const char* subFolder)
 {
     BPath inner;
     inner.AddElement("Info", kPathFolder);
+    if (subFolder != nullptr)
+        inner.AddElement(subFolder, kPathFolder);
     inner.AddElement(fileName, kPathFile);
     BPath path = folder;
     if (!viaContainer)
@@ -279,25 +281,23 @@ bool readWholeFile(const BPath& path, std::string& bytes, uint64_t limit)
 }
 
 // The item inside "<key>_info.qzx" when it exists there, else the plain file.
-BPath findLibraryInfoItem(const std::string& keyName, const BPath& contentFolder, const std::string& fileName)
+BPath findLibraryInfoItem(const std::string& keyName, const BPath& contentFolder, const std::string& fileName,
+                          const char* subFolder)
 {
     if (contentFolder.IsEmpty() || fileName.empty())
         return BPath();
-    BPath candidate = libraryInfoFilePath(contentFolder, fileName, true, keyName);
+    BPath candidate = libraryInfoFilePath(contentFolder, fileName, true, keyName, subFolder);
     if (candidate.IsEmpty() || !candidate.Exists())
-        candidate = libraryInfoFilePath(contentFolder, fileName, false, keyName);
+        candidate = libraryInfoFilePath(contentFolder, fileName, false, keyName, subFolder);
     return candidate;
 }
 
-} // namespace
-
-void BLibraryInfo::LocateLibraryFile(const std::string& keyName, const BPath& contentFolder,
-                                     const std::string& fileName, uint64_t& offset, uint64_t& size, BPath& path)
+// The file's bytes: the plain file, or the item's place in its container.
+void locateInfoItem(const BPath& candidate, uint64_t& offset, uint64_t& size, BPath& path)
 {
     offset = 0;
     size = 0;
     path.Clear();
-    const BPath candidate = findLibraryInfoItem(keyName, contentFolder, fileName);
     BFile file;
     uint64_t itemSize = 0;
     if (candidate.IsEmpty() || file.Open(candidate, false, false, BFileBase::kAnyType, &itemSize, nullptr) != kFileOK)
@@ -310,6 +310,27 @@ void BLibraryInfo::LocateLibraryFile(const std::string& keyName, const BPath& co
     offset = file.Tell();
     size = itemSize;
     path = candidate.GetContainerFilePath();
+}
+
+} // namespace
+
+void BLibraryInfo::LocateLibraryFile(const std::string& keyName, const BPath& contentFolder,
+                                     const std::string& fileName, uint64_t& offset, uint64_t& size, BPath& path)
+{
+    locateInfoItem(findLibraryInfoItem(keyName, contentFolder, fileName, nullptr), offset, size, path);
+}
+
+std::string BLibraryInfo::ReadInfoText(const std::string& fileName) const
+{
+    return ReadLibraryTextFile(name_, contentFolder_, fileName);
+}
+
+void BLibraryInfo::FindInfoPicture(const std::string& fileName, uint64_t& offset, uint64_t& size, BPath& path) const
+{
+    // Libraries keep their pictures in "Info/pictures"; older ones beside the texts.
+    locateInfoItem(findLibraryInfoItem(name_, contentFolder_, fileName, "pictures"), offset, size, path);
+    if (path.IsEmpty())
+        locateInfoItem(findLibraryInfoItem(name_, contentFolder_, fileName, nullptr), offset, size, path);
 }
 
 std::string BLibraryInfo::ReadLibraryTextFile(const std::string& keyName, const BPath& contentFolder,
@@ -345,7 +366,7 @@ bool BLibraryInfo::LocateDbCache(BPath& path) const
         path = item;
         return true;
     }
-    const BPath candidate = findLibraryInfoItem(name_, contentFolder_, "db.cache");
+    const BPath candidate = findLibraryInfoItem(name_, contentFolder_, "db.cache", nullptr);
     BFile file;
     uint64_t size = 0;
     if (candidate.IsEmpty() || file.Open(candidate, false, false, BFileBase::kAnyType, &size, nullptr) != kFileOK)

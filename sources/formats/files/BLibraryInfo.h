@@ -95,6 +95,12 @@ public:
     // 0 and path empty when it is found nowhere.
     static void LocateLibraryFile(const std::string& keyName, const BPath& contentFolder, const std::string& fileName,
                                   uint64_t& offset, uint64_t& size, BPath& path);
+    // A text of this library's information ("LibCopyright.txt"); empty when
+    // it has none.
+    std::string ReadInfoText(const std::string& fileName) const;
+    // Where a picture of this library's information lies ("Info/pictures/"
+    // first, then "Info/"): as LocateLibraryFile, path empty when missing.
+    void FindInfoPicture(const std::string& fileName, uint64_t& offset, uint64_t& size, BPath& path) const;
     // The library's pre-built database: the item ".db.cache" of its content
     // descriptor "<name>.ovcnt" when there is one, else "db.cache" of its
     // "Info" folder; false when there is none.

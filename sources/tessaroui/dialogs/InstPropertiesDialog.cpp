@@ -3,6 +3,7 @@
 #include "engine/core/BEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/dialogs/InstPropertyPageInfo.h"
+#include "tessaroui/dialogs/InstPropertyPageLibraryInfo.h"
 #include "tessaroui/dialogs/InstPropertyPageSnapshot.h"
 #include "tessaroui/dialogs/InstPropertyPages.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
@@ -83,7 +84,11 @@ void InstPropertiesDialogForm::ShowPage(int32_t n)
             tab->setState(page == n ? 1 : 0);
     auto* host = dynamic_cast<InstPropertyPageSubFormCtrl*>(findControl(kPageHostId));
     if (host == nullptr) return;
-    host->ShowForm(kPages[n].formType, kPages[n].formId);
+    const BProgram* program = engine_ != nullptr ? engine_->GetProgram(programIndex_) : nullptr;
+    if (n == kInfosPage && program != nullptr && InstPropertyPageLibraryInfo::IsForInstrument(*program))
+        host->ShowForm(InstPropertyPageLibraryInfo::kTypeName, InstPropertyPageLibraryInfo::kFormId);
+    else
+        host->ShowForm(kPages[n].formType, kPages[n].formId);
     if (InstPropertyPage* page = host->GetPage()) page->UpdateFromInstrument();
     invalidateAll();
 }
@@ -163,4 +168,6 @@ void RegisterInstPropertyTypes()
     OV::VUX::registerFormType(InstPropertyPageController::kTypeName, &instPropertyMakeForm<InstPropertyPageController>);
     OV::VUX::registerFormType(InstPropertyPageSnapshot::kTypeName, &instPropertyMakeForm<InstPropertyPageSnapshot>);
     OV::VUX::registerFormType(InstPropertyPageInfo::kTypeName, &instPropertyMakeForm<InstPropertyPageInfo>);
+    OV::VUX::registerFormType(InstPropertyPageLibraryInfo::kTypeName,
+                              &instPropertyMakeForm<InstPropertyPageLibraryInfo>);
 }

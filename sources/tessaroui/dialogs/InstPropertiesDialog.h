@@ -65,6 +65,8 @@ public:
         const char* formType;
         int32_t formId;
     };
+    // An instrument of a library shows the library's infos page instead.
+    static constexpr int32_t kInfosPage = 3;
     // By page number: instrument, DFD, controller, infos, snapshots, voice handling.
     static constexpr Page kPages[kPageCount] = {{3, "InstPropertyPageInst", 66},
                                                 {6, "InstPropertyPageDFD", 78},

@@ -27,8 +27,10 @@ constexpr int32_t kFoldersKeyMask = 0x1ffff;
 constexpr int32_t kFoldersKeyEnter = 5;
 constexpr int32_t kFoldersKeyLeft = 16;
 constexpr int32_t kFoldersKeyRight = 17;
+// Ctrl held over a folder copies instead of moving.
+constexpr uint32_t kFoldersCopyModifier = 0x20000000;
 
-std::vector<BPath> foldersDraggedFiles(const OV::UIA::Event& drag)
+std::vector<BPath> foldersDraggedFiles(const OV::UIA::Event& drag, const BrowserListDropData* own)
 {
     std::vector<BPath> files;
     if (const std::optional<std::vector<OV::GP::FilePath>> list = OV::UIA::dragDropDelegate().getDragFileList(drag)) {
@@ -36,8 +38,8 @@ std::vector<BPath> foldersDraggedFiles(const OV::UIA::Event& drag)
             files.push_back(BPath::FromFileSystemPath(std::filesystem::path(file.text())));
     } else if (const auto* dragged = dynamic_cast<const BrowserListDropData*>(
                    OV::UIA::getInternalDragObject(drag, BrowserListDropData::FormatTag()))) {
-        // Its own rows are not copied onto themselves.
-        if (dragged->source != BrowserListDropData::kSourceQuickLoad)
+        // Its own rows move or are copied; another panel's become links.
+        if (dragged != own)
             for (const BrowserListDropItem& item : dragged->items) files.push_back(item.path);
     }
     return files;
@@ -293,7 +295,7 @@ bool QLFoldersForm::dropFiles(Node& folder, const OV::UIA::Event& drag, bool che
 {
     if (tree_ == nullptr || tree_->isLocked() || !tree_->isLoaded()) return false;
     bool any = false;
-    for (const BPath& file : foldersDraggedFiles(drag)) {
+    for (const BPath& file : foldersDraggedFiles(drag, dropData_.get())) {
         if (!tree_->accepts(file)) continue;
         if (checkOnly) return true;
         any = tree_->addLink(folder, file) != nullptr || any;
@@ -311,20 +313,109 @@ bool QLFoldersForm::startDrag(int32_t column, int32_t row)
         list->clearSelection(true);
         list->setRowSelected(row, true, true);
     }
+    std::vector<QL::Item*> selection;
+    for (int32_t index = 0; index < list->getRowCount(); ++index)
+        if (QL::Item* item = list->getRowItem(index); item != nullptr && list->isRowSelected(index))
+            selection.push_back(item);
+    QL::Item* dragged = list->getRowItem(row);
+    const auto folder =
+        std::find_if(selection.begin(), selection.end(), [](const QL::Item* item) { return !item->isLeaf(); });
+    if (folder != selection.end()) dragged = *folder;
+    if (!dragged->isLeaf() && tree_->isLocked()) return false;
+
+    dragFolder_ = list->getFolder();
+    dragItem_ = dragged;
+    dragSelection_ = selection;
     if (!dropData_) {
         dropData_ = std::make_shared<BrowserListDropData>();
         dropData_->source = BrowserListDropData::kSourceQuickLoad;
     }
-    // Folders stay behind: the rest of the program takes files only.
+    // The rest of the program takes files only.
     dropData_->Clear();
-    for (int32_t index = 0; index < list->getRowCount(); ++index)
-        if (const QL::Item* item = list->getRowItem(index); item != nullptr && item->isLeaf() && list->isRowSelected(index))
-            dropData_->AddItem(static_cast<const Leaf*>(item)->target, foldersDragKind(tree_->kind()));
-    if (dropData_->items.empty()) return false;
+    for (const QL::Item* item : selection)
+        if (item->isLeaf()) dropData_->AddItem(static_cast<const Leaf*>(item)->target, foldersDragKind(tree_->kind()));
+    selectionMemory_.clear();
+    for (QLFolderListControl* shown : columns_)
+        if (shown->getFolder() != nullptr && shown->getSelectedRowCount() == 1)
+            if (const QL::Item* selected = shown->getRowItem(shown->getSelectedRow()))
+                selectionMemory_[shown->getFolder()] = selected;
+    savedSelectionMemory_ = selectionMemory_;
+    dropped_ = false;
+
     OV::VUX::WindowingFrame* frame = getWindowingFrame();
-    OV::UIA::startInternalDrag(dropData_, OV::UIA::Event::kDropCopy, frame != nullptr ? frame->getWindowOf() : nullptr,
-                               nullptr, nullptr);
+    OV::UIA::dragDropDelegate().startInternalDragFrom(this, dropData_,
+                                                      OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove,
+                                                      frame != nullptr ? frame->getWindowOf() : nullptr, nullptr, {});
     return true;
+}
+
+bool QLFoldersForm::isOwnDrag(const OV::UIA::Event& drag) const
+{
+    return dropData_ != nullptr && dragItem_ != nullptr &&
+           OV::UIA::getInternalDragObject(drag, BrowserListDropData::FormatTag()) == dropData_.get();
+}
+
+uint32_t QLFoldersForm::getDropEffect(const Node& target, const OV::UIA::Event& drag, bool copyRequested) const
+{
+    if (tree_ == nullptr || !tree_->isLoaded() || tree_->isLocked()) return OV::UIA::Event::kDropNone;
+    if (!isOwnDrag(drag))
+        return const_cast<QLFoldersForm*>(this)->dropFiles(const_cast<Node&>(target), drag, true)
+                   ? OV::UIA::Event::kDropCopy
+                   : OV::UIA::Event::kDropNone;
+    // Only the pressed entry is checked, not the others of the selection.
+    if (&target == dragFolder_ || Tree::containsName(target, dragItem_->name) ||
+        (!dragItem_->isLeaf() && Tree::isInside(target, *dragItem_)))
+        return OV::UIA::Event::kDropNone;
+    return copyRequested ? OV::UIA::Event::kDropCopy : OV::UIA::Event::kDropMove;
+}
+
+bool QLFoldersForm::dropOnFolder(Node& target, const OV::UIA::Event& drag)
+{
+    if (!isOwnDrag(drag)) return dropFiles(target, drag, false);
+    const uint32_t effect = getDropEffect(target, drag, (drag.modifiers & kFoldersCopyModifier) != 0);
+    if (effect == OV::UIA::Event::kDropNone) return false;
+    for (QL::Item* item : dragSelection_) {
+        // An entry gone since the drag began is not touched.
+        Node* from = tree_->parentOf(*item);
+        if (from == nullptr) continue;
+        if (effect == OV::UIA::Event::kDropCopy)
+            tree_->copyInto(target, *item);
+        else
+            tree_->move(*from, target, *item);
+    }
+    if (effect == OV::UIA::Event::kDropCopy)
+        selectionMemory_ = savedSelectionMemory_;
+    else
+        selectionMemory_[&target] = dragItem_;
+    dropped_ = true;
+    return true;
+}
+
+void QLFoldersForm::restoreSelectionMemory()
+{
+    QLFolderListControl* first = getColumn(0);
+    if (first != nullptr) first->clearSelection(false);
+    clearColumnsFrom(1);
+    // Each remembered entry selected opens the next column for the next.
+    for (int32_t index = 0; index < getColumnCount(); ++index) {
+        QLFolderListControl* list = columns_[static_cast<size_t>(index)];
+        Node* folder = list->getFolder();
+        if (folder == nullptr) break;
+        const auto remembered = selectionMemory_.find(folder);
+        const int32_t row = remembered != selectionMemory_.end() ? list->rowOf(*remembered->second) : -1;
+        if (row < 0) break;
+        list->setRowSelected(row, true, true);
+    }
+    layoutColumns();
+    invalidateAll();
+    selectionMemory_.clear();
+    savedSelectionMemory_.clear();
+}
+
+void QLFoldersForm::finishDrag(uint32_t effect)
+{
+    if (dropped_ && (effect == OV::UIA::Event::kDropCopy || effect == OV::UIA::Event::kDropMove))
+        restoreSelectionMemory();
 }
 
 // The columns take no keyboard focus of their own: the one last clicked or
@@ -383,8 +474,10 @@ void QLFoldersForm::openHoveredFolder()
         list->clearSelection(true);
         clearColumnsFrom(hoverColumn_ + 1);
         layoutColumns();
+        selectionMemory_.erase(list->getFolder());
         return;
     }
+    selectionMemory_[list->getFolder()] = item;
     if (list->isRowSelected(hoverRow_)) return;
     // Selecting opens the folder in the next column.
     list->clearSelection(false);
@@ -394,6 +487,10 @@ void QLFoldersForm::openHoveredFolder()
 bool QLFoldersForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick && hoverCountdown_ > 0 && --hoverCountdown_ == 0) openHoveredFolder();
+    if (event == OV::UIA::DragEvent::kFinished) {
+        finishDrag(record != nullptr ? *static_cast<const uint32_t*>(record) : OV::UIA::Event::kDropNone);
+        return true;
+    }
     if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
         // The columns leave the right button to the form: its press opens the menu.
         const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
@@ -459,10 +556,11 @@ bool QLFoldersForm::onControlEvent(int32_t controlId, int32_t code, void* data)
         auto* drag = static_cast<OV::UIA::Event*>(info->data);
         Node* target = dropTarget(column, info->row);
         if (drag == nullptr || target == nullptr) return false;
-        if (code == OV::VUX::ListNotice::kDrop) return dropFiles(*target, *drag, false);
+        if (code == OV::VUX::ListNotice::kDrop) return dropOnFolder(*target, *drag);
         noteHover(column, info->row);
-        if (!dropFiles(*target, *drag, true)) return false;
-        drag->acceptDrop(list, OV::UIA::Event::kDropCopy);
+        const uint32_t effects = getDropEffect(*target, *drag, (drag->modifiers & kFoldersCopyModifier) != 0);
+        if (effects == OV::UIA::Event::kDropNone) return false;
+        drag->acceptDrop(list, effects);
         return true;
     }
     default: return false;

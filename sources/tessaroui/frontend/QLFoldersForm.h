@@ -5,6 +5,7 @@
 // chosen files to the host's load callback; the context menu loads, loads
 // into a slot, deletes, renames and adds folders; files dropped on a column
 // become links in its folder, and a drag resting on a folder row opens it.
+// Entries dragged onto another folder move there, or with Ctrl are copied.
 // Columns that do not fit scroll sideways under a scroll bar; the last one
 // showing a folder is kept in view.
 // UI thread only.
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,10 +82,18 @@ public:
     // Links for the files of the drag in the folder; with checkOnly only
     // whether any would be made.
     bool dropFiles(Node& folder, const OV::UIA::Event& drag, bool checkOnly);
-    // Drags the column's selected links (the pressed row's when it is not
-    // selected) in the browser lists' format, so that the rack loads them
-    // where they are let go; false when no link is among them.
+    // Drags the column's selected entries (the pressed row's when it is not
+    // selected): their links in the browser lists' format, so that the rack
+    // loads them where they are let go, and all of them onto another folder
+    // of this form. A folder stays while the list is locked.
     bool startDrag(int32_t column, int32_t row);
+    // What a drop of the drag on the folder would do: copy, move or nothing.
+    uint32_t getDropEffect(const Node& target, const OV::UIA::Event& drag, bool copyRequested) const;
+    // This form's own entries moved or copied into the folder, or links for
+    // the files of another drag.
+    bool dropOnFolder(Node& target, const OV::UIA::Event& drag);
+    // After a drop of its own entries: the columns open where they were.
+    void restoreSelectionMemory();
     // The payload of the last drag; null before the first.
     const std::shared_ptr<BrowserListDropData>& getDropData() const { return dropData_; }
 
@@ -104,6 +114,8 @@ private:
     // A drag over a new row starts the count to opening it.
     void noteHover(int32_t column, int32_t row);
     void openHoveredFolder();
+    bool isOwnDrag(const OV::UIA::Event& drag) const;
+    void finishDrag(uint32_t effect);
 
     std::vector<QLFolderListControl*> columns_;
     Tree* tree_ = nullptr;
@@ -121,6 +133,16 @@ private:
     int32_t hoverCountdown_ = -1;
     int32_t hoverColumn_ = -1;
     int32_t hoverRow_ = -1;
+    // The drag under way: the folder it came from, the pressed entry and
+    // all the column's selected ones.
+    Node* dragFolder_ = nullptr;
+    QL::Item* dragItem_ = nullptr;
+    std::vector<QL::Item*> dragSelection_;
+    // Each shown folder's selected entry, as the drag found them and as the
+    // drop leaves them.
+    std::map<const Node*, const QL::Item*> selectionMemory_;
+    std::map<const Node*, const QL::Item*> savedSelectionMemory_;
+    bool dropped_ = false;
 };
 
 // Hosts the folders form and keeps it reachable for its host panel.

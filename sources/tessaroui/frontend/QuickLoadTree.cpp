@@ -224,6 +224,86 @@ Node* Tree::parentOf(const Item& item)
     return quickLoadParentOf(root_, item);
 }
 
+bool Tree::containsName(const Node& folder, const std::string& name)
+{
+    return quickLoadNameTaken(folder, name);
+}
+
+bool Tree::isInside(const Node& folder, const Item& item)
+{
+    if (&folder == &item) return true;
+    if (item.isLeaf()) return false;
+    for (const auto& child : static_cast<const Node&>(item).children)
+        if (isInside(folder, *child)) return true;
+    return false;
+}
+
+bool Tree::move(Node& from, Node& to, Item& item)
+{
+    const auto found = std::find_if(from.children.begin(), from.children.end(),
+                                    [&](const std::unique_ptr<Item>& child) { return child.get() == &item; });
+    if (!editable() || found == from.children.end() || &from == &to || to.entry.empty() ||
+        quickLoadNameTaken(to, item.name) || isInside(to, item))
+        return false;
+    const std::filesystem::path moved = to.entry / item.entry.filename();
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(moved, error))) return false;
+    std::filesystem::create_directories(to.entry, error);
+    if (!error) std::filesystem::rename(item.entry, moved, error);
+    if (error) return false;
+    tell([&](TreeListener& listener) { listener.itemRemoved(from, item); });
+    std::unique_ptr<Item> taken = std::move(*found);
+    from.children.erase(found);
+    quickLoadRebase(*taken, moved);
+    to.children.push_back(std::move(taken));
+    tell([&](TreeListener& listener) { listener.itemAdded(to, item); });
+    return true;
+}
+
+namespace {
+
+std::unique_ptr<Item> quickLoadCopyOf(const Item& item, const std::filesystem::path& entry)
+{
+    if (item.isLeaf()) {
+        auto leaf = std::make_unique<Leaf>(static_cast<const Leaf&>(item));
+        leaf->entry = entry;
+        return leaf;
+    }
+    auto folder = std::make_unique<Node>();
+    folder->name = item.name;
+    folder->entry = entry;
+    for (const auto& child : static_cast<const Node&>(item).children)
+        folder->children.push_back(quickLoadCopyOf(*child, entry / child->entry.filename()));
+    return folder;
+}
+
+} // namespace
+
+Item* Tree::copyInto(Node& to, const Item& item)
+{
+    if (!editable() || to.entry.empty() || quickLoadNameTaken(to, item.name) || isInside(to, item) ||
+        parentOf(item) == nullptr)
+        return nullptr;
+    const std::filesystem::path copied = to.entry / item.entry.filename();
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(copied, error))) return nullptr;
+    std::filesystem::create_directories(to.entry, error);
+    // Links are copied as links: the files they name are not.
+    if (!error)
+        std::filesystem::copy(item.entry, copied,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                              error);
+    if (error) {
+        std::filesystem::remove_all(copied, error);
+        return nullptr;
+    }
+    std::unique_ptr<Item> copy = quickLoadCopyOf(item, copied);
+    Item* added = copy.get();
+    to.children.push_back(std::move(copy));
+    tell([&](TreeListener& listener) { listener.itemAdded(to, *added); });
+    return added;
+}
+
 Tree::Tree(int32_t kind) : kind_(kind)
 {
     root_.name = kQuickLoadRootNames[size_t(std::clamp(kind, 0, 2))];

@@ -97,8 +97,18 @@ public:
     bool remove(Node& parent, const Item& item);
     // A link to the file, named as the file; only files of the tree's kind.
     Leaf* addLink(Node& parent, const BPath& file);
+    // The entry and what it holds into the folder, on disk and in the tree;
+    // refused into the folder it came from, into itself or what it holds,
+    // and where the name is taken.
+    bool move(Node& from, Node& to, Item& item);
+    // A copy of the entry (a folder with all it holds; a link naming the
+    // same file) in the folder; null when refused as a move would be.
+    Item* copyInto(Node& to, const Item& item);
     // The folder that holds the item; null for the root or a stranger.
     Node* parentOf(const Item& item);
+    static bool containsName(const Node& folder, const std::string& name);
+    // The folder is the item itself or lies inside it.
+    static bool isInside(const Node& folder, const Item& item);
 
 private:
     bool editable() const { return loaded_ && !locked_; }

@@ -53,7 +53,9 @@ void QuickLoadViews::buildPopups()
     const std::array<std::vector<FileMenu::Entry>, 3> contents = {std::move(multis), entriesOf(QL::Tree::kBanks, 0),
                                                                   entriesOf(QL::Tree::kInstruments, 0)};
     for (size_t i = 0; i < popups_.size(); ++i) {
-        popups_[i].close();
+        // Closing it would take a menu from under the user's pointer.
+        stale_[i] = popups_[i].isAttached();
+        if (stale_[i]) continue;
         popups_[i].clearMenu();
         FileMenu::FillMenu(popups_[i], contents[i]);
     }
@@ -75,13 +77,17 @@ void QuickLoadViews::attachListener(int32_t index, OV::VUX::ControlListener* lis
 
 void QuickLoadViews::showPopup(int32_t index, OV::GP::Point point, OV::VUX::FormManager* host)
 {
-    if (EasyPopupMenuControl* popup = getPopup(index)) popup->showAtPoint(point, host);
+    EasyPopupMenuControl* popup = getPopup(index);
+    if (popup == nullptr) return;
+    if (stale_[size_t(index)] && !popup->isAttached()) buildPopups();
+    popup->showAtPoint(point, host);
 }
 
 BPath QuickLoadViews::getChosenLeaf(int32_t index, const OV::VUX::MenuPathNoticeRecord& event)
 {
     EasyPopupMenuControl* popup = getPopup(index);
-    if (popup == nullptr) return {};
+    // Its rows no longer match the lists.
+    if (popup == nullptr || stale_[size_t(index)]) return {};
     int32_t id = -1;
     try {
         id = getEventEntryId(*popup, event);

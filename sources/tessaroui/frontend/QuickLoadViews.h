@@ -30,17 +30,20 @@ public:
     QuickLoadViews(const QuickLoadViews&) = delete;
     QuickLoadViews& operator=(const QuickLoadViews&) = delete;
 
-    // Fills the popups from the quick-load trees (again).
+    // Fills the popups from the quick-load trees (again). A popup shown
+    // meanwhile stays open as it is and is filled at its next showing.
     void buildPopups();
     EasyPopupMenuControl* getPopup(int32_t index);
     // The listener that alone hears the popup's choices.
     void attachListener(int32_t index, OV::VUX::ControlListener* listener);
     // The point in the host's popup-layer coordinates.
     void showPopup(int32_t index, OV::GP::Point point, OV::VUX::FormManager* host);
-    // The file of the leaf the event chose; empty for a folder, "loading..." or another popup.
+    // The file of the leaf the event chose; empty for a folder, "loading...",
+    // another popup or one shown since before the lists changed.
     BPath getChosenLeaf(int32_t index, const OV::VUX::MenuPathNoticeRecord& event);
 
 private:
     std::array<EasyPopupMenuControl, 3> popups_;
     std::array<OV::VUX::ControlListener*, 3> listeners_{};
+    std::array<bool, 3> stale_{};
 };

@@ -10,6 +10,7 @@
 #include "memory/BPoolString.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
 #include "tessaroui/dialogs/InstPropertyPageInfo.h"
+#include "tessaroui/dialogs/InstPropertyPageLibraryInfo.h"
 #include "tessaroui/dialogs/InstPropertyPageSnapshot.h"
 #include "tessaroui/dialogs/InstPropertyPages.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
@@ -24,6 +25,11 @@
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "gp/MessageBox.h"
 #include "engine/patch/BSnapshot.h"
+#include "engine/editing/BSlotOperations.h"
+#include "script/ScriptStatusText.h"
+#include "formats/files/LibraryFolders.h"
+#include "script/ScriptHost.h"
+#include "testing/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -435,6 +441,86 @@ TEST_F(InstPropertiesDialogTest, TheInfosPageStoresTheTextsAsTypedKeepsEightAuth
     EXPECT_EQ(program_->instrumentZur3, 17);
     EXPECT_EQ(second->getText(), "Surround");
     BAppSettings::Get().defInstAuthor = savedAuthor;
+}
+
+// A picture of two halves, red at the left and blue at the right.
+testing_support::PngImage TwoHalves(int width, int height)
+{
+    testing_support::PngImage picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) picture.pixels.push_back(x < width / 2 ? 0xFFFF0000u : 0xFF0000FFu);
+    return picture;
+}
+
+// An instrument of an installed library gets the library's page on the
+// infos tab: the library's name, the instrument's folder, the library's
+// texts (an ANSI copyright, a UTF-16 description) and its picture one scaled
+// into the label; the instrument's own texts and pictures come first, an own
+// picture that does not load is told. Without a library the plain infos page.
+TEST_F(InstPropertiesDialogTest, AnInstrumentOfALibraryShowsTheLibrarysNameTextsAndPictures)
+{
+    FolderTestEnvironment folders;
+    const std::filesystem::path content = folder_.path() / "Test Keys";
+    std::filesystem::create_directories(content / "Info" / "pictures");
+    folder_.write("Test Keys/Info/LibCopyright.txt", std::string("\xA9 2026 Keys"));
+    folder_.write("Test Keys/Info/LibDescription.txt", std::string("\xFF\xFE" "F\0e\0l\0t\0", 10));
+    ASSERT_TRUE(testing_support::writePng((content / "Info" / "pictures" / "AboutIconLibrary.png").string(),
+                                          TwoHalves(240, 160)));
+    ASSERT_TRUE(testing_support::writePng((folder_.path() / "own.png").string(), TwoHalves(200, 100)));
+    ASSERT_TRUE(AddUserLibrary(0x140, "Test Keys", "Test Keys", BPath::FromFileSystemPath(content, true)));
+    program_->libraryID = 0x140;
+    program_->sourceFile = PathOf("keys.qzi");
+    BAppSettings::Get().tabIdxInstProperties = 3;
+
+    const auto text = [&](int32_t id) {
+        if (auto* edit = Control<OV::VUX::TextEditControl>(id)) return edit->getText();
+        auto* label = Control<OV::VUX::LabelControl>(id);
+        return label != nullptr ? label->getText() : std::string("-");
+    };
+    const auto picture = [&](int32_t id) { return Control<OV::VUX::LabelControl>(id)->getPicture(); };
+    Open();
+    ASSERT_NE(dynamic_cast<InstPropertyPageLibraryInfo*>(dialog_->form().GetPage()), nullptr);
+    EXPECT_EQ(text(InstPropertyPageLibraryInfo::kLibraryNameId), "Test Keys");
+    EXPECT_EQ(text(InstPropertyPageLibraryInfo::kFolderId), PathOf("keys.qzi").GetFolder().ToString());
+    EXPECT_EQ(text(InstPropertyPageLibraryInfo::kCopyrightId), "\xC2\xA9 2026 Keys");
+    EXPECT_EQ(text(InstPropertyPageLibraryInfo::kDescriptionId), "Felt");
+    EXPECT_TRUE(Control<OV::VUX::TextEditControl>(InstPropertyPageLibraryInfo::kDescriptionId)->multiLine());
+    EXPECT_FALSE(Control<OV::VUX::SwitchControl>(InstPropertyPageLibraryInfo::kShowReadmeId)->isVisible());
+    const OV::UIA::Picture* one = picture(InstPropertyPageLibraryInfo::kPictureOneId);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->width(), 120);
+    EXPECT_EQ(one->height(), 80);
+    EXPECT_EQ(one->pixels()[40 * 120 + 30] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(one->pixels()[40 * 120 + 90] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(picture(InstPropertyPageLibraryInfo::kPictureTwoId), nullptr) << "the library has none";
+
+    // The instrument's own: its texts, a picture beside its file, one that is missing.
+    auto& own = program_->scriptInstrumentTexts;
+    own[ScriptHost::kLibraryCopyright] = "Own copyright";
+    own[ScriptHost::kLibraryPictureOne] = "missing.png";
+    own[ScriptHost::kLibraryPictureTwo] = "own.png";
+    Open();
+    EXPECT_EQ(text(InstPropertyPageLibraryInfo::kCopyrightId), "Own copyright");
+    EXPECT_EQ(text(InstPropertyPageLibraryInfo::kDescriptionId), "Felt");
+    EXPECT_EQ(engine_->SlotOperations().Status().GetStatusText(), "Library Picture One not found or not loadable");
+    const OV::UIA::Picture* two = picture(InstPropertyPageLibraryInfo::kPictureTwoId);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->width(), 120) << "narrowed";
+    EXPECT_EQ(two->height(), 80) << "lowered";
+    EXPECT_EQ(Control<OV::VUX::LabelControl>(InstPropertyPageLibraryInfo::kPictureTwoId)->getRect().width(), 120);
+
+    // Texts of its own make an instrument without a library one of this page too.
+    program_->libraryID = 0;
+    Open();
+    ASSERT_NE(dynamic_cast<InstPropertyPageLibraryInfo*>(dialog_->form().GetPage()), nullptr);
+    EXPECT_EQ(text(InstPropertyPageLibraryInfo::kLibraryNameId), InstPropertyPageLibraryInfo::kNoLibraryText);
+    own = {};
+    program_->sourceFile = BPath();
+    // The map's empty library, there after every refresh, is no library.
+    RefreshLibraryRegistry(true);
+    Open();
+    EXPECT_NE(dynamic_cast<InstPropertyPageInfo*>(dialog_->form().GetPage()), nullptr);
+    ClearLibraryRegistry();
 }
 
 TEST(InstPropertyPageSnapshotLines, ALongPathIsSplitAtNineTenthsOfTheCharactersThatFit)

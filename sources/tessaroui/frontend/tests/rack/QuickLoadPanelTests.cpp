@@ -225,6 +225,23 @@ protected:
         return drag;
     }
     // The panel's last drag as the window carries it, over the point of the rack's multi.
+    // The panel's last drag over its own columns, with the modifiers held.
+    OV::UIA::Event OwnDrag(uint32_t modifiers)
+    {
+        OV::UIA::Event drag = PanelDrag({0, 0});
+        drag.offeredEffects = OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove;
+        drag.modifiers = modifiers;
+        return drag;
+    }
+    // The drag over (or dropped on) the row of the column; true when the column took it.
+    bool DragOnto(int32_t column, int32_t row, OV::UIA::Event& drag, bool drop)
+    {
+        OV::VUX::ListEventInfo info{drop ? OV::UIA::DragEvent::kDrop : OV::UIA::DragEvent::kOver, &drag, row, 0};
+        return folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId + column,
+                                       drop ? OV::VUX::ListNotice::kDrop : OV::VUX::ListNotice::kDragOver, &info);
+    }
+    void FinishDrag(uint32_t effect) { folders->onEvent(OV::UIA::DragEvent::kFinished, &effect, 0); }
+    void Tick() { folders->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); }
     OV::UIA::Event PanelDrag(OV::GP::Point inMulti)
     {
         OV::UIA::InternalClipBoardFormat internal;
@@ -470,9 +487,9 @@ TEST_F(QuickLoadPanel, ALinkDraggedOutOfAColumnLoadsIntoTheSlotItIsLetGoOn)
     EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
     EXPECT_EQ(SlotName(0), "First");
     EXPECT_EQ(SlotName(1), "Solo");
-    // Its own rows dropped back on a column make no links.
+    // Its own rows dropped back on their own folder make no links.
     OV::UIA::Event back = PanelDrag({0, 0});
-    OV::VUX::ListEventInfo over{OV::UIA::DragEvent::kOver, &back, 0, 0};
+    OV::VUX::ListEventInfo over{OV::UIA::DragEvent::kOver, &back, 1, 0};
     EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDragOver, &over));
 
     ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kMultisTabId));
@@ -629,6 +646,38 @@ TEST_F(QuickLoadPanel, TheListsAreReadOffTheUiThreadAndShownOnceItTakesThem)
     EXPECT_EQ(Rows(0), std::vector<std::string>{"Evening.qzm"});
 }
 
+// The multi header's list opened while the lists are still read stays open
+// when they arrive; it shows them from its next opening on.
+TEST_F(QuickLoadPanel, AHeaderListOpenWhileTheListsAreReadStaysOpenWhenTheyArrive)
+{
+    ASSERT_NO_FATAL_FAILURE(RestartWithJobQueue());
+    QL::finishQuickLoadReading();
+    QuickLoadViews& views = *manager->GetQuickLoadViews();
+    EasyPopupMenuControl& multis = *views.getPopup(QuickLoadViews::kMultisPopup);
+    const auto firstEntry = [&] {
+        const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(multis.entryAt({0}));
+        return entry != nullptr ? entry->label : std::string("-");
+    };
+    views.showPopup(QuickLoadViews::kMultisPopup, {20, 20}, manager.get());
+    ASSERT_TRUE(multis.isAttached());
+    EXPECT_EQ(firstEntry(), "loading...");
+
+    OV::UIA::InvokeInGuiThread::ProcessPending();
+    ASSERT_TRUE(QL::getQuickLoadTree(QL::Tree::kMultis)->isLoaded());
+    EXPECT_TRUE(multis.isAttached()) << "closed under the pointer";
+    EXPECT_TRUE(manager->isPopupShown());
+    EXPECT_EQ(firstEntry(), "loading...");
+    // A row of what it showed loads nothing.
+    const OV::VUX::DETAIL::MenuPath first{0};
+    EXPECT_TRUE(views.getChosenLeaf(QuickLoadViews::kMultisPopup, {{}, &first, nullptr}).IsEmpty());
+
+    multis.close();
+    views.showPopup(QuickLoadViews::kMultisPopup, {20, 20}, manager.get());
+    EXPECT_EQ(firstEntry(), "Evening.qzm");
+    EXPECT_EQ(views.getChosenLeaf(QuickLoadViews::kMultisPopup, {{}, &first, nullptr}).ToFileSystemPath().stem(), "Evening");
+    multis.close();
+}
+
 // Freed while its thread still reads a large list: the reading stops and
 // nothing it read reaches the freed lists.
 TEST_F(QuickLoadPanel, ListsFreedWhileTheyAreReadStopTheReading)
@@ -684,6 +733,104 @@ TEST_F(QuickLoadPanel, ADragRestingOnAFolderRowOpensItOnTheThirdTick)
     for (int32_t n = 0; n < 3; ++n) tick();
     EXPECT_EQ(Rows(1), std::vector<std::string>{}) << "locked";
     ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kLockId));
+}
+
+// A link dragged onto a folder row moves there, on disk too; resting on the
+// folder first opens it, and after the drop the columns show the link in
+// its new folder. With Ctrl held a drop copies: a second link to the same
+// file. Its own folder, a folder holding the name already, and a folder
+// dragged into itself take nothing.
+TEST_F(QuickLoadPanel, EntriesDraggedOntoAnotherFolderMoveThereOrWithCtrlAreCopied)
+{
+    constexpr uint32_t kCtrl = 0x20000000;
+    ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 1));
+    OV::UIA::Event drag = OwnDrag(0);
+    EXPECT_FALSE(DragOnto(0, 1, drag, false)) << "its own folder";
+    EXPECT_EQ(drag.acceptedEffect & 3u, 0u);
+    ASSERT_TRUE(DragOnto(0, 0, drag, false));
+    EXPECT_EQ(drag.acceptedEffect & 3u, uint32_t(OV::UIA::Event::kDropMove));
+    OV::UIA::Event copying = OwnDrag(kCtrl);
+    ASSERT_TRUE(DragOnto(0, 0, copying, false));
+    EXPECT_EQ(copying.acceptedEffect & 3u, uint32_t(OV::UIA::Event::kDropCopy));
+    for (int32_t tick = 0; tick < QL::QLFoldersForm::kHoverTicks; ++tick) Tick();
+    EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"}) << "rested on, the folder opens";
+
+    ASSERT_TRUE(DragOnto(0, 0, drag, true));
+    FinishDrag(OV::UIA::Event::kDropMove);
+    EXPECT_EQ(Rows(0), std::vector<std::string>{"Pads"});
+    EXPECT_EQ(Rows(1), (std::vector<std::string>{"Solo.qzi", "Warm.qzi"}));
+    EXPECT_TRUE(folders->getColumn(1)->isRowSelected(0)) << "the moved link stays chosen";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lists / "Instr" / "Solo.qzi")));
+    ASSERT_TRUE(fs::is_symlink(lists / "Instr" / "Pads" / "Solo.qzi"));
+    EXPECT_EQ(fs::read_symlink(lists / "Instr" / "Pads" / "Solo.qzi"), solo.ToFileSystemPath());
+    // It loads from there.
+    DoubleClick(1, 0);
+    EXPECT_EQ(SlotName(0), "Solo");
+
+    // Copied with Ctrl below the first column's rows: into the root.
+    ASSERT_NO_FATAL_FAILURE(PressAndCarry(1, 1));
+    OV::UIA::Event copy = OwnDrag(kCtrl);
+    ASSERT_TRUE(DragOnto(0, -1, copy, false));
+    ASSERT_TRUE(DragOnto(0, -1, copy, true));
+    FinishDrag(OV::UIA::Event::kDropCopy);
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Warm.qzi"}));
+    EXPECT_EQ(fs::read_symlink(lists / "Instr" / "Warm.qzi"), warm.ToFileSystemPath());
+    EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Pads" / "Warm.qzi")) << "a copy leaves the entry";
+
+    // The root's Warm onto Pads, which holds one: refused.
+    ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 1));
+    OV::UIA::Event taken = OwnDrag(0);
+    EXPECT_FALSE(DragOnto(0, 0, taken, false));
+    EXPECT_FALSE(DragOnto(0, 0, taken, true)) << "a drop does not pass what the drag over refused";
+    // A folder into what it holds, or onto its own folder: refused.
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    ASSERT_TRUE(folders->startDrag(0, 0));
+    OV::UIA::Event folder = OwnDrag(0);
+    EXPECT_FALSE(DragOnto(1, -1, folder, false)) << "into itself";
+    EXPECT_FALSE(DragOnto(0, 1, folder, false)) << "its own folder";
+    EXPECT_TRUE(fs::is_directory(lists / "Instr" / "Pads"));
+
+    // A locked list drags links out but no folder.
+    folders->getColumn(0)->setRowSelected(1, true, true);
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kLockId));
+    EXPECT_FALSE(folders->startDrag(0, 1)) << "a folder among them";
+    ASSERT_NO_FATAL_FAILURE(Select(0, 1));
+    ASSERT_TRUE(folders->startDrag(0, 1));
+    OV::UIA::Event locked = OwnDrag(0);
+    EXPECT_FALSE(DragOnto(0, 0, locked, false));
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kLockId));
+}
+
+// A folder dragged onto another moves with all it holds; with Ctrl a copy of
+// it and its links is made, the files they name untouched.
+TEST_F(QuickLoadPanel, AFolderDraggedOntoAnotherMovesOrIsCopiedWithItsLinks)
+{
+    Stop();
+    fs::create_directories(lists / "Instr" / "Keys");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(Rows(0), (std::vector<std::string>{"Keys", "Pads", "Solo.qzi"}));
+    constexpr uint32_t kCtrl = 0x20000000;
+    ASSERT_NO_FATAL_FAILURE(Select(0, 1));
+    ASSERT_TRUE(folders->startDrag(0, 1));
+    OV::UIA::Event copy = OwnDrag(kCtrl);
+    ASSERT_TRUE(DragOnto(0, 0, copy, true));
+    FinishDrag(OV::UIA::Event::kDropCopy);
+    EXPECT_EQ(fs::read_symlink(lists / "Instr" / "Keys" / "Pads" / "Warm.qzi"), warm.ToFileSystemPath());
+    EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Pads" / "Warm.qzi"));
+    EXPECT_TRUE(fs::is_regular_file(warm.ToFileSystemPath()));
+
+    ASSERT_NO_FATAL_FAILURE(Select(0, 1));
+    ASSERT_TRUE(folders->startDrag(0, 1));
+    OV::UIA::Event move = OwnDrag(0);
+    EXPECT_FALSE(DragOnto(0, 0, move, false)) << "Keys holds a Pads now";
+    ASSERT_TRUE(folders->startDrag(0, 0));
+    ASSERT_TRUE(DragOnto(0, 1, move, true));
+    FinishDrag(OV::UIA::Event::kDropMove);
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Solo.qzi"}));
+    EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Pads" / "Keys" / "Pads" / "Warm.qzi"));
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    ASSERT_NO_FATAL_FAILURE(Select(1, 0));
+    EXPECT_EQ(Rows(2), std::vector<std::string>{"Pads"}) << "the moved folder lists what it held";
 }
 
 // The program's own end: the manager frees the lists while the panel and its
