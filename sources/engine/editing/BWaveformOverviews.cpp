@@ -45,7 +45,7 @@ int32_t BWaveformOverviews::Get(const BProgram* program, BWaveformOverviewReques
     const int64_t asked = request.framesPerColumn;
     // Fewer frames than columns still give each column a frame.
     request.framesPerColumnUsed = asked >= 0 ? std::max<int64_t>(asked, 1) : std::max<int64_t>(frames / request.columns, 1);
-    if (haveCached_ && cached_.SameInputs(request) && cachedSample_ == &sample &&
+    if (haveCached_ && cached_.SameInputs(request) && cachedSample_ == sample.serial &&
         cachedPeaks_ == sample.peakCache.get()) {
         request.framesPerColumnUsed = cached_.framesPerColumnUsed;
         request.columnsFilled = cached_.columnsFilled;
@@ -60,7 +60,7 @@ int32_t BWaveformOverviews::Get(const BProgram* program, BWaveformOverviewReques
     if (request.framesPerColumnUsed < kFramesPerPeak || !FromPeaks(sample, request)) FromFrames(sample, request);
     if (request.mergeChannels) MergeChannels(request);
     cached_ = request;
-    cachedSample_ = &sample;
+    cachedSample_ = sample.serial;
     cachedPeaks_ = sample.peakCache.get();
     haveCached_ = true;
     return 0;

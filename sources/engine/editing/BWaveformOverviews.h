@@ -55,7 +55,7 @@ private:
     BWaveformOverviewRequest cached_;
     // What the cached answer was read from: another sample, or the same one
     // after an edit rebuilt its peaks, is read again.
-    const void* cachedSample_ = nullptr;
+    uint64_t cachedSample_ = 0;
     const void* cachedPeaks_ = nullptr;
     bool haveCached_ = false;
 };

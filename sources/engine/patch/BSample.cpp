@@ -21,6 +21,7 @@
 #include "gp/Stream.h"
 #include "formats/files/AudioFileProbes.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -52,6 +53,12 @@ BSample* BSample::GetLastRead()
 {
     std::lock_guard<std::recursive_mutex> guard(ReadLock());
     return lastRead;
+}
+
+uint64_t BSample::NextSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 void BSample::SetLastRead(BSample* sample)

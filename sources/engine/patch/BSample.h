@@ -222,6 +222,7 @@ public:
     static std::recursive_mutex& ReadLock();
     static BSample* GetLastRead();
     static void SetLastRead(BSample* sample);
+    static uint64_t NextSerial();
 
     using AlignedFloats = std::vector<float, boost::alignment::aligned_allocator<float, 64>>;
 
@@ -296,6 +297,9 @@ public:
     uint8_t edited = 0;
     // The overview the editors draw from; absent until first asked for.
     std::unique_ptr<BSampleOverview> peakCache;
+    // Never reused, unlike the address: a cache keyed by it cannot take a new
+    // sample for a freed one.
+    const uint64_t serial = NextSerial();
     // Run-time bookkeeping of the loaders.
     int32_t runCount = 0;
     int32_t runIndex = -1;

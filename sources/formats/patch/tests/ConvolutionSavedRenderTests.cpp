@@ -9,6 +9,7 @@
 #include "engine/patch/BProgram.h"
 #include "formats/patch/BatchPatchTools.h"
 #include "formats/patch/tests/HostedPatchTest.h"
+#include "formats/patch/tests/Ts2WholePatchTest.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,40 @@ TEST_F(ConvolutionSavedRenderTest, ABatchCollectedInstrumentIsHeardThroughTheCol
         const BParFX* block = program->GetMainBus().effects.Get(0);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(block->irc.impulseResponse.ToFileSystemPath(), copy);
+    }
+}
+
+// An older text instrument whose response file is missing plays dry of it,
+// keeps naming the file when saved again, and is heard through it once the
+// file is back.
+TEST_F(ConvolutionSavedRenderTest, AnOlderInstrumentKeepsAMissingResponseThroughASave)
+{
+    using ts2_whole_patch::FxEffect;
+    using ts2_whole_patch::FxPv;
+    folder_.write("tone.wav", Pcm16WavBytes(ts2_whole_patch::kFxToneFrames, 1, kRate, [](int i, int) {
+                      return int16_t(12000.0 * std::sin(2.0 * M_PI * 441.0 * i / kRate));
+                  }));
+    ts2_whole_patch::FxPatch dry;
+    folder_.write("old dry.qzi", Ts2PatchFileBytes(ts2_whole_patch::FxProgramText(dry)));
+    ts2_whole_patch::FxPatch wet;
+    wet.programInsert = FxEffect(0, FxPv("outLevel", "1.0") + FxPv("outLevelDry", "0.0"),
+                                 "<IRC version=\"0.70\">" + FxPv("irFile", "impulses/room.wav") + "</IRC>");
+    folder_.write("old wet.qzi", Ts2PatchFileBytes(ts2_whole_patch::FxProgramText(wet)));
+    const std::vector<double> expected = Convolved(LoadAndPlay("old dry.qzi", 441));
+    ASSERT_GT(Peak(expected), 0.05);
+
+    const std::vector<float> missing = LoadAndPlay("old wet.qzi", 441);
+    EXPECT_LT(Peak(std::vector<double>(missing.begin(), missing.end())), 1e-6);
+    ASSERT_EQ(Save(*rack_, "resaved.qzi", 0, 0), PatchSaver::kSaved);
+    std::filesystem::create_directories(folder_.path() / "impulses");
+    std::filesystem::copy_file(folder_.path() / "room.wav", folder_.path() / "impulses" / "room.wav");
+    for (const uint32_t buffer : {17u, 441u}) {
+        SCOPED_TRACE(testing::Message() << "saved again, buffers of " << buffer);
+        const std::vector<float> heard = LoadAndPlay("resaved.qzi", buffer);
+        const BParFX* block = rack_->GetRack()->GetProgram(0)->GetMainBus().effects.Get(0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->irc.impulseResponse.ToString(), PathOf("impulses/room.wav").ToString());
+        EXPECT_LT(RelativeError(heard, expected), 1e-5);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "SampleEditingTest.h"
 
 #include "engine/editing/BWaveformOverviews.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/processing/tests/SampleSignals.h"
 #include "testing/CommandOutput.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,27 @@ TEST_F(WaveformOverview, ASecondSampleIsReadAfreshAndBadRequestsAreRefused)
                                          Request(empty, 0, 40, -1), Request(999, 0, 40, -1)}) {
         EXPECT_EQ(engine->GetWaveformOverview(bad), -1) << bad.zoneIndex << " " << bad.columns;
         EXPECT_TRUE(bad.pairs.empty());
+    }
+}
+
+// A sample made where a freed one was, without peaks of its own, is drawn
+// from its own frames, not from the picture of the one before.
+TEST_F(WaveformOverview, ASampleAtAFreedOnesAddressIsReadAfresh)
+{
+    alignas(BSamplePoolItem) unsigned char storage[sizeof(BSamplePoolItem)];
+    const int32_t zone = program->AddZone(0);
+    BWaveformOverviews overviews;
+    for (const float level : {0.5f, 0.125f}) {
+        auto* sample = new (storage) BSamplePoolItem(BPath(), BSample::kFileWav);
+        sample_signals::FillPlain(*sample, sample_signals::Constant(4000, level));
+        sample->info.valid = 1;
+        program->GetZone(zone)->SetSample(sample);
+        BWaveformOverviewRequest request = Request(zone, 0, 40, 10);
+        ASSERT_EQ(overviews.Get(program, request), 0);
+        ASSERT_EQ(sample->peakCache, nullptr) << "narrow columns draw from the frames";
+        EXPECT_NEAR(request.pairs.at(1), level, 1e-6);
+        program->GetZone(zone)->SetSample(nullptr);
+        sample->~BSamplePoolItem();
     }
 }
 

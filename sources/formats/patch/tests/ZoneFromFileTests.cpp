@@ -4,6 +4,7 @@
 // thread renders.
 
 #include "engine/editing/ZoneFromFile.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/RenderingThread.h"
@@ -132,6 +133,61 @@ TEST_F(ZoneFromFile, ZonesMadeWhileAnotherThreadRendersNeverRace)
     }
     audio.Stop();
     EXPECT_EQ(program_->GetZoneCount(), 16);
+}
+
+// An insert effect the group had before its first sample runs on every
+// channel the sample gives it, as one placed after the sample does.
+TEST_F(ZoneFromFile, AnEffectPlacedBeforeTheFirstSampleRunsOnEveryChannel)
+{
+    Signal stereo = sample_signals::Sine(44100, 44100.0, 500.0, 0.5);
+    stereo.push_back(sample_signals::Sine(44100, 44100.0, 700.0, 0.25)[0]);
+    const BPath file = Wav("stereo.wav", stereo);
+    const BPath mono = Wav("mono.wav", sample_signals::Sine(44100, 44100.0, 500.0, 0.5));
+    Signal quad = stereo;
+    quad.push_back(sample_signals::Sine(44100, 44100.0, 300.0, 0.5)[0]);
+    quad.push_back(sample_signals::Sine(44100, 44100.0, 900.0, 0.5)[0]);
+    const BPath four = Wav("four.wav", quad);
+    const auto useEffect = [this](int32_t type) {
+        BParFX* block = Group().insertEffects.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->SetDefaults();
+        block->effectType = type;
+        block->outputLevel = 1.0f;
+        Group().RebuildModulation(true, false, false, true);
+    };
+    const auto play = [this](uint32_t length) {
+        return Play({{0, 0x90, 60, 100}}, 12000, int32_t(length));
+    };
+    for (const int32_t type : {int32_t(BParFX::kDYX), int32_t(BParFX::kSurroundPanner)}) {
+        for (const BPath* sample : {&file, &mono, &four}) {
+            for (const uint32_t length : {17u, 441u}) {
+                SCOPED_TRACE(testing::Message() << "effect " << type << (sample == &file ? ", stereo" : sample == &mono ? ", mono" : ", four")
+                                                << ", buffers of " << length);
+                // After: the effect is built for the group's channels.
+                Group().sampleChannelCount = 0;
+                while (program_->GetZoneCount() > 0)
+                    program_->DeleteZone(0);
+                Group().insertEffects.ResetSlot(0);
+                ASSERT_EQ(AddZoneFromFile(*rack_, 0, *sample, 0), 0);
+                useEffect(type);
+                const Signal after = play(length);
+                // Before: built while the group's width was not known.
+                while (program_->GetZoneCount() > 0)
+                    program_->DeleteZone(0);
+                Group().sampleChannelCount = 0;
+                useEffect(type);
+                ASSERT_EQ(AddZoneFromFile(*rack_, 0, *sample, 0), 0);
+                const Signal before = play(length);
+                ASSERT_EQ(before.size(), after.size());
+                for (size_t c = 0; c < after.size(); ++c) {
+                    SCOPED_TRACE(testing::Message() << "channel " << c);
+                    const double db = sample_signals::RmsDb(after[c], 2000, 12000);
+                    EXPECT_GT(db, -30.0);
+                    EXPECT_NEAR(sample_signals::RmsDb(before[c], 2000, 12000), db, 0.1);
+                }
+            }
+        }
+    }
 }
 
 } // namespace zone_from_file_test
