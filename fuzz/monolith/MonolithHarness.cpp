@@ -9,7 +9,6 @@
 #include "formats/files/BMonolithWriter.h"
 #include "formats/files/MonolithIndex.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -135,14 +134,9 @@ Tree AsWritten(Tree tree)
     for (auto& [names, node] : tree) {
         if (node.kind != kKindSample || node.record != kRecordOther)
             continue;
-        BMonolithItem item;
-        item.flags = node.record;
-        const size_t dot = names.back().rfind('.');
-        std::string extension = dot == std::string::npos ? std::string() : names.back().substr(dot + 1);
-        for (char& c : extension)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        SetSampleTypeFromExtension(item, extension);
-        node.record = item.flags;
+        BMonolithFolder scratch;
+        if (const BMonolithItem* item = scratch.AddItem(kKindSample, names.back(), {}, kRecordOther))
+            node.record = item->flags;
     }
     return tree;
 }
