@@ -126,6 +126,21 @@ bool Write(const Tree& tree, const std::filesystem::path& target)
     return writer.Write(target, nullptr, 0) == BMonolithWriter::kOk;
 }
 
+// The tree as the writer keeps it: a sample without a record type is given
+// the one its name's extension names, so "none" is kept only where the name
+// names none.
+Tree AsWritten(Tree tree)
+{
+    for (auto& [names, node] : tree) {
+        if (node.kind != kKindSample || node.record != kRecordOther)
+            continue;
+        BMonolithFolder scratch;
+        if (const BMonolithItem* item = scratch.AddItem(kKindSample, names.back(), {}, kRecordOther))
+            node.record = item->flags;
+    }
+    return tree;
+}
+
 } // namespace
 
 void fuzz::Prepare()
@@ -168,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::filesystem::path copy = gFolder / "copy.qzx";
     if (!hasItem || plain.size() >= kMaxNodes || !Write(plain, copy))
         return 0;
-    fuzz::Require(Read(copy, false) == plain, "a written container reads back the same");
+    fuzz::Require(Read(copy, false) == AsWritten(plain), "a written container reads back the same");
     MonolithIndex::Clear();
     return 0;
 }

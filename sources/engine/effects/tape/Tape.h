@@ -61,7 +61,9 @@ public:
         float playbackFeedback[2] = {};
         float outputFeedback[2] = {};
         float storedInput[2] = {};
-        float storedDrive = 0.0f;
+        // Not 0: a pair started afresh between a sample and its partner
+        // saturates the stored 0 at this drive, and 0 / 0 is NaN.
+        float storedDrive = 1.0f;
         float lastResult[2] = {};
     };
 

@@ -213,6 +213,38 @@ TEST_F(MonolithTest, WrittenContainerReadsBack)
     }
 }
 
+// A sample added without a record type takes its extension's (case aside);
+// one given is kept whatever the name says.
+TEST_F(MonolithTest, SampleRecordTypesComeFromTheExtensionWhenNoneIsGiven)
+{
+    struct Case {
+        const char* name;
+        uint8_t given;
+        uint8_t read;
+    };
+    const Case cases[] = {
+        {"d.wav", kRecordOther, kRecordWav},   {"e.AIFF", kRecordOther, kRecordAiff},
+        {"f.Aif", kRecordOther, kRecordAiff},  {"g.qcw", kRecordOther, kRecordQcw},
+        {"h.flac", kRecordOther, kRecordOther}, {"noextension", kRecordOther, kRecordOther},
+        {"i.qcw", kRecordWav, kRecordWav},     {"j.wav", kRecordQcw, kRecordQcw},
+    };
+    BMonolithWriter writer;
+    for (const Case& c : cases)
+        ASSERT_NE(writer.Root().AddItem(kKindSample, c.name, source(c.name, "sss"), c.given), nullptr) << c.name;
+    const std::string target = temp.file("records.qzx");
+    ASSERT_EQ(writer.Write(target, nullptr, 0), BMonolithWriter::kOk);
+
+    BFile file;
+    ASSERT_EQ(file.Open(plainPath(target), false, false, BFileBase::kAnyType, nullptr, nullptr), kFileOK);
+    MonolithBase reader;
+    for (const Case& c : cases) {
+        uint32_t offset = 0;
+        ASSERT_TRUE(reader.ReadHeader(file, innerPath(c.name), offset)) << c.name;
+        EXPECT_EQ(reader.GetHeader().format, c.read) << c.name;
+        EXPECT_EQ(readItem(file, offset, reader.GetHeader().dataSize), "sss") << c.name;
+    }
+}
+
 TEST_F(MonolithTest, LayoutMatchesTheFormat)
 {
     BMonolithWriter writer;

@@ -228,6 +228,26 @@ TEST(Tape, ResetLeavesNothingOfTheOldSoundAndABadBlockPassesWithIt)
     EXPECT_EQ(tape->getParameter(200), -1.0f);
 }
 
+// Without oversampling an odd block leaves the saturator between a sample and
+// its partner; a NaN then starts the pair afresh right there.
+TEST(Tape, ABadBlockBetweenTheSaturatorsTwoSamplesLeavesNoNaN)
+{
+    for (const int channels : {1, 2}) {
+        auto tape = preparedTapeCore(96000.0f, channels);
+        tape->setParameter(0, 0.5f);
+        Channels odd = tapeSine(440.0, 96000.0, 17, 0.5f, channels);
+        renderTape(*tape, odd);
+        Channels bad = tapeSine(440.0, 96000.0, kTapeBlock, 0.5f, channels);
+        bad[0][9] = NAN;
+        renderTape(*tape, bad);
+        Channels after = tapeSine(440.0, 96000.0, 9600, 0.5f, channels);
+        renderTape(*tape, after, 17);
+        for (size_t i = 0; i < after[0].size(); ++i)
+            ASSERT_TRUE(std::isfinite(after[0][i])) << channels << " channels, frame " << i;
+        EXPECT_GT(tapeRms(after[0], 4800), 0.01) << channels;
+    }
+}
+
 TEST(Tape, RolloffAndWarmthGlideOverThirtyMilliseconds)
 {
     auto tape = preparedTapeCore(44100.0f);
