@@ -14,6 +14,17 @@
 namespace editor_panel_test {
 namespace {
 
+// The tune knob of the first slot's full header, laid out as the rack shows it.
+ComboKnob* FirstHeadersTuneKnob(Multi& multi)
+{
+    multi.UpdateInstLists();
+    multi.Layout();
+    multi.RefreshFromEngine();
+    auto* slot = dynamic_cast<InstHeaderBaseSFC*>(multi.GetList(0)->GetHeader(0));
+    auto* header = slot ? dynamic_cast<InstHeaderBig*>(slot->GetModule()) : nullptr;
+    return header ? dynamic_cast<ComboKnob*>(header->findControl(InstHeaderBig::kTuneKnobId)) : nullptr;
+}
+
 TEST_F(EditorPanelTest, TheSourcePanelShowsTheGroupsModeAndSwapsItsFormWithTheMode)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -144,15 +155,10 @@ TEST_F(EditorPanelTest, DraggingTheTuneKnobRaisesThePitchHeardAndUndoRestoresIt)
 // instrument, heard through the host at buffers of 17 and 441 frames.
 TEST_F(EditorPanelTest, TheSlotHeadersTuneKnobRetunesTheInstrumentHeardWithOneUndoStep)
 {
-    multi->UpdateInstLists();
-    multi->Layout();
-    multi->RefreshFromEngine();
-    auto* slot = dynamic_cast<InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(0));
-    ASSERT_NE(slot, nullptr);
-    auto* header = dynamic_cast<InstHeaderBig*>(slot->GetModule());
-    ASSERT_NE(header, nullptr);
-    auto* tune = dynamic_cast<ComboKnob*>(header->findControl(InstHeaderBig::kTuneKnobId));
+    ComboKnob* tune = FirstHeadersTuneKnob(*multi);
     ASSERT_NE(tune, nullptr);
+    auto* header = dynamic_cast<InstHeaderBig*>(
+        dynamic_cast<InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(0))->GetModule());
     ASSERT_EQ(tune->parameterId, 413);
     EXPECT_EQ(tune->GetValueText(), header->ReadParameterText(413));
     engine->ResetUndoHistory(0);
@@ -188,14 +194,7 @@ TEST_F(EditorPanelTest, TheSlotHeadersTuneKnobRetunesTheInstrumentHeardWithOneUn
 // taking back one drag, heard at buffers not a multiple of the block.
 TEST_F(EditorPanelTest, TwoDragsOfOneKnobAreTwoUndoSteps)
 {
-    multi->UpdateInstLists();
-    multi->Layout();
-    multi->RefreshFromEngine();
-    auto* slot = dynamic_cast<InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(0));
-    ASSERT_NE(slot, nullptr);
-    auto* header = dynamic_cast<InstHeaderBig*>(slot->GetModule());
-    ASSERT_NE(header, nullptr);
-    auto* tune = dynamic_cast<ComboKnob*>(header->findControl(InstHeaderBig::kTuneKnobId));
+    ComboKnob* tune = FirstHeadersTuneKnob(*multi);
     ASSERT_NE(tune, nullptr);
     engine->ResetUndoHistory(0);
     const int32_t undoBefore = BUndoBufferStore::Instance().GetStepCount(0);
