@@ -135,6 +135,8 @@ public:
     virtual Error createBuffers(BufferInfo* infos, int32_t count, int32_t frames, const Callbacks* callbacks) = 0;
     virtual Error disposeBuffers() = 0;
     virtual Error controlPanel() = 0;
+    // Whether controlPanel opens anything: the setup page offers its button only then.
+    virtual bool hasControlPanel() { return false; }
     virtual Error outputReady() = 0;
 };
 

@@ -428,6 +428,12 @@ Error SimulatedAudioDriver::controlPanel()
     return kOk;
 }
 
+bool SimulatedAudioDriver::hasControlPanel()
+{
+    std::lock_guard lock(device_->mutex_);
+    return bool(device_->controlPanelAction_);
+}
+
 Error SimulatedAudioDriver::outputReady()
 {
     device_->outputReadies_.fetch_add(1);

@@ -144,6 +144,7 @@ public:
     Error createBuffers(BufferInfo* infos, int32_t count, int32_t frames, const Callbacks* callbacks) override;
     Error disposeBuffers() override;
     Error controlPanel() override;
+    bool hasControlPanel() override;
     Error outputReady() override;
 
 protected:

@@ -61,7 +61,7 @@ public:
     bool getBufferSizeRange(int32_t* minimum, int32_t* maximum) override;
     bool getLatencies(uint32_t* input, uint32_t* output) override;
     bool getOutputLatency(int32_t* frames) override;
-    bool hasControlPanel() override { return true; }
+    bool hasControlPanel() override { return isOpen() && loaded_->hasControlPanel(); }
     bool showControlPanel() override;
 
     bool matchesId(const int& id) override { return id == driverId_; }

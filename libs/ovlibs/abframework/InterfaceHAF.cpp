@@ -353,7 +353,9 @@ void InterfaceHAF::setBlockSize(uint32_t frames)
 
 void InterfaceHAF::showDriverControlPanel(void* window)
 {
-    if (window != nullptr) currentDevice_->showControlPanel();
+    // The handle only parents the panel where a driver's panel wants one.
+    (void)window;
+    currentDevice_->showControlPanel();
 }
 
 uint32_t InterfaceHAF::getSampleRate()

@@ -456,11 +456,13 @@ TEST_F(ASIODeviceTest, ControlPanelReportsARateChangeOnceAndHoldsTheDriversMessa
     ASIODevice* d = openAll("Card");
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->start());
+    EXPECT_FALSE(d->hasControlPanel()) << "a driver without a panel offers none";
 
     card->setControlPanelAction([&] {
         EXPECT_EQ(card->sendMessage(kResetRequest), 1);
         EXPECT_TRUE(card->reportSampleRate(96000));
     });
+    EXPECT_TRUE(d->hasControlPanel());
     EXPECT_TRUE(d->showControlPanel());
     const auto changes = engine.rateChanges();
     ASSERT_EQ(changes.size(), 1u);
@@ -469,6 +471,7 @@ TEST_F(ASIODeviceTest, ControlPanelReportsARateChangeOnceAndHoldsTheDriversMessa
     EXPECT_TRUE(d->isRunning());
 
     card->setControlPanelAction({});
+    EXPECT_FALSE(d->hasControlPanel());
     EXPECT_TRUE(d->showControlPanel());
     EXPECT_EQ(engine.rateChanges().size(), 1u) << "no change, no report";
 
