@@ -141,20 +141,9 @@ protected:
     // The edit view, then the mapping editor by its switch in the tab bar.
     void OpenMappingEditor()
     {
-        engine->SetEditedProgram(0);
-        const ModuleNotification all{-1, 0};
-        multi->NotifyFormManager(&all, true);
-        Tick();
-        ASSERT_TRUE(multi->IsEditMode());
-        rack->UpdateLayout();
-        ASSERT_EQ(Program().editorOpenMap, 0);
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kMappingEditorSwitchId));
-        Tick();
-        rack->UpdateLayout();
-        ASSERT_EQ(Program().editorOpenMap, 1);
-        InstEditSubFormCtrl* host = edit->GetMappingEditorHost();
-        ASSERT_NE(host, nullptr);
-        ASSERT_TRUE(host->isVisible());
+        InstEditSubFormCtrl* host = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenEditorTab(InstEdit::kMappingEditorSwitchId, &BProgram::editorOpenMap,
+                                              &InstEdit::GetMappingEditorHost, host));
         panel = dynamic_cast<MapEditorModule*>(host->getSubForm());
         ASSERT_NE(panel, nullptr);
         ASSERT_NE(panel->GetZoneMapForm(), nullptr);

@@ -15,6 +15,7 @@
 #include "formats/patch/UndoState.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
@@ -131,6 +132,27 @@ protected:
 
     // What a notice for the edited instrument does on the next tick.
     void Tick() { manager->OnTimer(nullptr); }
+
+    // The edit view, then one of its tab-bar editors by its switch: the
+    // instrument's open flag goes from 0 to 1 and the editor's host shows.
+    void OpenEditorTab(int32_t switchId, uint8_t BProgram::*openFlag, InstEditSubFormCtrl* (InstEdit::*hostOf)() const,
+                       InstEditSubFormCtrl*& host)
+    {
+        engine->SetEditedProgram(0);
+        const ModuleNotification all{-1, 0};
+        multi->NotifyFormManager(&all, true);
+        Tick();
+        ASSERT_TRUE(multi->IsEditMode());
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().*openFlag, 0);
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, switchId));
+        Tick();
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().*openFlag, 1);
+        host = (edit->*hostOf)();
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(host->isVisible());
+    }
     void NotifyInstrument()
     {
         const ModuleNotification entry{0, 0};

@@ -89,20 +89,9 @@ protected:
     // The edit view, then the wave editor by its switch in the tab bar.
     void OpenWaveEditor()
     {
-        engine->SetEditedProgram(0);
-        const ModuleNotification all{-1, 0};
-        multi->NotifyFormManager(&all, true);
-        Tick();
-        ASSERT_TRUE(multi->IsEditMode());
-        rack->UpdateLayout();
-        ASSERT_EQ(Program().editorOpenSample, 0);
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kWaveEditorSwitchId));
-        Tick();
-        rack->UpdateLayout();
-        ASSERT_EQ(Program().editorOpenSample, 1);
-        InstEditSubFormCtrl* host = edit->GetWaveEditorHost();
-        ASSERT_NE(host, nullptr);
-        ASSERT_TRUE(host->isVisible());
+        InstEditSubFormCtrl* host = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenEditorTab(InstEdit::kWaveEditorSwitchId, &BProgram::editorOpenSample,
+                                              &InstEdit::GetWaveEditorHost, host));
         panel = dynamic_cast<SampleEditorModule*>(host->getSubForm());
         ASSERT_NE(panel, nullptr);
     }
