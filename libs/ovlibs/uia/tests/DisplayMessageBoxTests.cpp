@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -33,8 +34,9 @@ TEST(DisplayMessageBox, BoxesOfTwoWorkersComeOneAfterTheOtherWithTheirOwnAnswers
     DisplayGuiThread gui;
     ASSERT_TRUE(gui.onDisplay());
 
-    int32_t answerA = -1;
-    int32_t answerB = -1;
+    // Read before the workers are joined (the failure path's end joins them).
+    std::atomic<int32_t> answerA{-1};
+    std::atomic<int32_t> answerB{-1};
     std::thread workerA([&] {
         answerA = BMessage::ShowMessageBox("Box A", "Keep the first?", OV::GP::kIconQuestion, OV::GP::kButtonsYesNo,
                                            OV::GP::kButtonYes);
@@ -76,8 +78,9 @@ TEST(DisplayMessageBox, BoxesOfTwoWorkersComeOneAfterTheOtherWithTheirOwnAnswers
         ASSERT_TRUE(waitFor([&] { return testing_support::findWindowByTitle(*x, title).empty(); })) << title;
     }
     ASSERT_TRUE(waitFor([] { return BMessage::waitingRequesterCount() == 0; }));
-    EXPECT_EQ(answerA, OV::GP::kButtonYes);
-    EXPECT_EQ(answerB, OV::GP::kButtonCancel);
+    ASSERT_TRUE(waitFor([&] { return answerA.load() != -1 && answerB.load() != -1; }));
+    EXPECT_EQ(answerA.load(), OV::GP::kButtonYes);
+    EXPECT_EQ(answerB.load(), OV::GP::kButtonCancel);
 }
 
 constexpr const char* kDeclinePeer = "TESSARO_DECLINE_BOXES_PEER";
