@@ -16,6 +16,10 @@ void enableDisplayMessageBoxes();
 void disableDisplayMessageBoxes();
 bool displayMessageBoxesAvailable();
 
+// Any thread (a quit by signal): the box on screen, and every later one, is
+// answered at once with its declining button.
+void declineDisplayMessageBoxes();
+
 // The pressed button's code; nothing when no box could be shown here.
 std::optional<int32_t> showDisplayMessageBox(const ConsoleMessageBoxRequest& request);
 

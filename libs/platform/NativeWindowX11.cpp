@@ -1,5 +1,7 @@
 #include "platform/NativeWindowX11.h"
 
+#include "platform/Process.h"
+
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -8,6 +10,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -285,7 +289,17 @@ int tolerateGoneWindow(Display* display, XErrorEvent* error)
     return errorsBeforeTolerance != nullptr ? errorsBeforeTolerance(display, error) : 0;
 }
 
+int endOnLostDisplay(Display* display)
+{
+    const char* name = display != nullptr ? DisplayString(display) : nullptr;
+    std::fprintf(stderr, "%s: the connection to the display \"%s\" was lost; quitting\n",
+                 program_invocation_short_name, name != nullptr ? name : "");
+    closeStreamsAndExit(1);
+}
+
 } // namespace
+
+void endProcessWhenDisplayIsLost() { XSetIOErrorHandler(endOnLostDisplay); }
 
 void tolerateEventsToGoneWindows()
 {

@@ -44,5 +44,9 @@ uint32_t keysymOf(SDL_Window* window, int32_t scancode, uint16_t modifiers);
 // would end the process when the server reports it. Other errors go to the
 // handler that was there. Before SDL's video starts, so SDL keeps it too.
 void tolerateEventsToGoneWindows();
+// A lost connection to the display ends the process at once: the default
+// handler's exit ran the static destructors, whose window teardown then
+// waited forever for replies on the dead connection.
+void endProcessWhenDisplayIsLost();
 
 } // namespace platform::native_x11

@@ -44,6 +44,7 @@ bool startVideoSubsystem()
     native_x11::tolerateEventsToGoneWindows();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    native_x11::endProcessWhenDisplayIsLost();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     const std::string driver = SDL_GetCurrentVideoDriver();
     if ((asked == nullptr || *asked == 0) && (driver == "offscreen" || driver == "dummy")) {

@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -73,7 +75,7 @@ XFontStruct* loadFont(Display* display)
 
 } // namespace x11_message_box
 
-std::optional<int32_t> showX11MessageBox(const ConsoleMessageBoxRequest& request, size_t escapeIndex)
+std::optional<int32_t> showX11MessageBox(const ConsoleMessageBoxRequest& request, size_t escapeIndex, int cancelFd)
 {
     namespace box = x11_message_box;
     if (request.buttons.empty())
@@ -182,6 +184,14 @@ std::optional<int32_t> showX11MessageBox(const ConsoleMessageBoxRequest& request
     KeySym pressed = NoSymbol;
     std::optional<size_t> answer;
     while (!answer) {
+        // Waits on the connection and the cancel descriptor together; a lost
+        // connection reaches Xlib's error handler through XPending.
+        if (XPending(display) == 0) {
+            pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {cancelFd, POLLIN, 0}};
+            if (::poll(fds, cancelFd >= 0 ? 2 : 1, -1) > 0 && cancelFd >= 0 && (fds[1].revents & POLLIN) != 0)
+                answer = escapeIndex;
+            continue;
+        }
         XEvent event;
         XNextEvent(display, &event);
         switch (event.type) {

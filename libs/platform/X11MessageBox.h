@@ -9,7 +9,9 @@
 namespace platform {
 
 // The pressed button's code; nothing when the display cannot be opened.
-// Enter presses the default button, Escape (and closing) the escape one.
-std::optional<int32_t> showX11MessageBox(const ConsoleMessageBoxRequest& request, size_t escapeIndex);
+// Enter presses the default button, Escape (and closing) the escape one, and
+// so does `cancelFd` turning readable (-1: no such descriptor).
+std::optional<int32_t> showX11MessageBox(const ConsoleMessageBoxRequest& request, size_t escapeIndex,
+                                         int cancelFd = -1);
 
 } // namespace platform

@@ -1,21 +1,61 @@
 #pragma once
 // A fresh folder under the system temp folder for one test, removed afterwards.
+// Its name carries the test process's id: a process killed before it could
+// remove its folders leaves them to the next test program, which removes the
+// folders of processes that are gone.
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace testing_support {
+
+namespace temp_folder_detail {
+
+inline constexpr std::string_view kPrefix = "tessaro-test-p";
+
+// The id of the process that made a folder of that name; 0 for another name.
+inline pid_t makerOf(std::string_view name)
+{
+    if (name.substr(0, kPrefix.size()) != kPrefix)
+        return 0;
+    name.remove_prefix(kPrefix.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    return error == std::errc() && end != name.data() && *end == '-' && pid > 0 ? pid : 0;
+}
+
+inline void removeFoldersOfEndedProcesses(const std::filesystem::path& temp)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(temp, ec)) {
+        const pid_t maker = makerOf(entry.path().filename().string());
+        if (maker > 0 && ::kill(maker, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+} // namespace temp_folder_detail
 
 class TempFolder {
 public:
     TempFolder()
     {
+        const std::filesystem::path temp = std::filesystem::temp_directory_path();
+        static const bool swept = (temp_folder_detail::removeFoldersOfEndedProcesses(temp), true);
+        (void)swept;
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tessaro-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        path_ = temp / (std::string(temp_folder_detail::kPrefix) + std::to_string(::getpid()) + "-" +
+                        std::to_string(rd()) + "-" + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TempFolder()

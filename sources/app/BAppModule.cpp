@@ -37,6 +37,7 @@
 #include "gp/FileType.h"
 #include "gp/RegistryBackEnd.h"
 #include "platform/ConsoleMessageBox.h"
+#include "platform/DisplayMessageBox.h"
 #include "platform/Process.h"
 #include "platform/TerminalAnswer.h"
 #include "platform/TerminationSignals.h"
@@ -162,6 +163,8 @@ bool BAppModule::init()
             platform::closeStreamsAndExit(128 + signal);
         }
         answers_->quit();
+        // A box on screen has no one to answer it either.
+        platform::declineDisplayMessageBoxes();
         std::lock_guard lock(programMutex_);
         if (program_ != nullptr)
             program_->quit();

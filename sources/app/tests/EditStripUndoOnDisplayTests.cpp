@@ -2,7 +2,9 @@
 // playing on the WAV-file device, as a user presses them: with undo off the
 // switch asks whether to turn it on, Yes is clicked in that box, and the next
 // tune drag is undone (heard); the undo list opened from its switch and
-// closed again leaves the next click to what lies under it.
+// closed again leaves the next click to what lies under it, Escape closes it
+// undoing nothing; a quit by signal while the box or the list is on screen
+// ends the program as it does without them.
 
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RackOnDisplayTest.h"
@@ -12,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace edit_strip_undo_on_display_tests {
 
@@ -90,6 +94,35 @@ protected:
         Xdo({"windowfocus", "--sync", window_});
         HoldKey("z", kRate / 2);
     }
+    // Nine pixels up: an octave.
+    void DragTuneUpAnOctave()
+    {
+        MoveTo(kDialX, kDialY);
+        Xdo({"mousedown", "1"});
+        for (int d = 2; d <= 8; d += 2) DragTo(kDialX, kDialY - d);
+        DragTo(kDialX, kDialY - 9);
+        Xdo({"mouseup", "1"});
+    }
+    // Ends the run and hands back the pitches of the notes in its recording.
+    std::vector<double> HeardPitches()
+    {
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        std::vector<double> pitches;
+        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+        if (!recording) return pitches;
+        for (const auto& [begin, end] : app_test::Sounds(recording->frames))
+            pitches.push_back(app_test::MeasureSine(*recording, begin + 2400, end).frequency);
+        return pitches;
+    }
+    // SIGTERM as a logout or a service stop sends it: the program ends, with
+    // the code and the last line it ends with when nothing is on screen, and
+    // whatever `title` names goes with it.
+    void ExpectSigtermEndsTheProgramWith(const std::string& title)
+    {
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err() << run_->Stacks();
+        EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
+        EXPECT_TRUE(testing_support::findWindowByTitle(*x_, title).empty()) << title << " stays";
+    }
 };
 
 class EditStripUndoOff : public EditStripUndoOnDisplay {
@@ -115,12 +148,7 @@ TEST_F(EditStripUndoOff, YesInTheQuestionTurnsUndoOnAndTheNextTuneDragIsUndone)
     ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }, std::chrono::seconds(20)))
         << "the box took no click";
 
-    // Nine pixels up: an octave.
-    MoveTo(kDialX, kDialY);
-    Xdo({"mousedown", "1"});
-    for (int d = 2; d <= 8; d += 2) DragTo(kDialX, kDialY - d);
-    DragTo(kDialX, kDialY - 9);
-    Xdo({"mouseup", "1"});
+    DragTuneUpAnOctave();
     ASSERT_NO_FATAL_FAILURE(PlayNote());
     ClickStrip(kUndoStepX);
     ASSERT_NO_FATAL_FAILURE(PlayNote());
@@ -161,6 +189,47 @@ TEST_F(EditStripUndoOn, AClosedUndoListLeavesTheNextClickToWhatLiesUnderIt)
     }));
     EXPECT_TRUE(testing_support::findWindowByTitle(*x_, "Undo List").empty()) << "the list opened again";
     EXPECT_NE(mute(), unlit) << "the mute switch did not take the click";
+}
+
+// Nobody answers the question once the session ends: the box goes and the
+// program ends as it would without it.
+TEST_F(EditStripUndoOff, SigtermWhileTheQuestionIsShownEndsTheProgram)
+{
+    ClickStrip(kUndoX);
+    ASSERT_TRUE(WaitFor([&] { return !app_test::FindBox(*x_).empty() || !run_->running(); }))
+        << run_->out() << run_->err();
+    ASSERT_TRUE(run_->running());
+    ExpectSigtermEndsTheProgramWith("Tessaro");
+}
+
+// The tuned instrument is modified: the quit asks nothing about it either.
+TEST_F(EditStripUndoOn, SigtermWhileTheUndoListIsShownEndsTheProgram)
+{
+    DragTuneUpAnOctave();
+    ClickStrip(kUndoListX);
+    ASSERT_FALSE(WaitForWindow("Undo List").empty());
+    ExpectSigtermEndsTheProgramWith("Undo List");
+}
+
+// Escape is Close: the list goes and the tuned note stays tuned.
+TEST_F(EditStripUndoOn, EscapeClosesTheUndoListAndUndoesNothing)
+{
+    TypeKeyboardSwitchWord();
+    DragTuneUpAnOctave();
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    ClickStrip(kUndoListX);
+    const std::string list = WaitForWindow("Undo List");
+    ASSERT_FALSE(list.empty());
+    Xdo({"windowfocus", "--sync", list});
+    Xdo({"key", "Escape"});
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Undo List").empty(); },
+                        std::chrono::seconds(20)))
+        << "Escape left the list open";
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    const std::vector<double> pitches = HeardPitches();
+    ASSERT_EQ(pitches.size(), 2u) << run_->out() << run_->err();
+    for (const double pitch : pitches) EXPECT_NEAR(pitch, kTonePitch, 0.5);
 }
 
 } // namespace edit_strip_undo_on_display_tests

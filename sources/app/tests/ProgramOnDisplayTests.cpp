@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace program_on_display_tests {
 
@@ -54,6 +57,17 @@ std::string WaitForBox(const testing_support::XvfbServer& x, ProgramRun& run)
     return box;
 }
 
+// The program started on the damaged piano in `home`, and its box.
+std::unique_ptr<ProgramRun> StartWithTheDamagedPiano(const testing_support::XvfbServer& x,
+                                                     const std::filesystem::path& home, const std::string& name,
+                                                     std::string& box)
+{
+    auto run = std::make_unique<ProgramRun>(home, std::vector<std::string>{PrepareHome(home).string()},
+                                            ProgramRun::Input::kNone, name, std::string(), x.display());
+    box = run->started() ? WaitForBox(x, *run) : std::string();
+    return run;
+}
+
 TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayOn)
 {
     std::string reason;
@@ -61,11 +75,11 @@ TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayO
     if (x == nullptr)
         GTEST_SKIP() << reason;
     testing_support::TempFolder home;
-    const std::filesystem::path damaged = PrepareHome(home.path());
-    ProgramRun run(home.path(), {damaged.string()}, ProgramRun::Input::kNone, "display", {}, x->display());
+    const std::filesystem::path damaged = home.path() / "Damaged.qzi";
+    std::string box;
+    const std::unique_ptr<ProgramRun> started = StartWithTheDamagedPiano(*x, home.path(), "display", box);
+    ProgramRun& run = *started;
     ASSERT_TRUE(run.started());
-
-    const std::string box = WaitForBox(*x, run);
     ASSERT_FALSE(box.empty()) << run.out() << run.err();
     EXPECT_EQ(run.err().find(kCorrupt), std::string::npos) << "on the terminal too: " << run.err();
     EXPECT_EQ(run.out().find("Ctrl-C quits"), std::string::npos) << "plays before the box is answered";
@@ -93,6 +107,23 @@ TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayO
     EXPECT_TRUE(run.running());
     EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
     EXPECT_NE(run.out().find("quitting"), std::string::npos) << run.out();
+}
+
+// A quit by signal while the start's box waits for Enter: the box goes, and
+// the program ends as a quit without a box does.
+TEST(ProgramOnDisplay, SigtermWhileTheStartsBoxIsShownEndsTheProgram)
+{
+    std::string reason;
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
+    if (x == nullptr)
+        GTEST_SKIP() << reason;
+    testing_support::TempFolder home;
+    std::string box;
+    const std::unique_ptr<ProgramRun> run = StartWithTheDamagedPiano(*x, home.path(), "sigterm", box);
+    ASSERT_FALSE(box.empty()) << run->out() << run->err();
+
+    EXPECT_EQ(run->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run->out() << run->err() << run->Stacks();
+    EXPECT_TRUE(app_test::FindBox(*x).empty());
 }
 
 // A first start on a display: the note that no settings were found is a box

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,27 +95,43 @@ public:
         std::vector<char*> argv = NullTerminated(args);
         std::vector<char*> envp = NullTerminated(env);
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // Opened here: between fork and exec the child only moves them into place.
+        const int out = ::open(File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int in = -1;
+        int err = -1;
         if (input == Input::kTerminal && OpenTerminal()) {
-            posix_spawn_file_actions_addopen(&actions, 0, terminalName_.c_str(), O_RDWR, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, terminalName_.c_str(), O_RDWR, 0);
+            in = ::open(terminalName_.c_str(), O_RDWR | O_CLOEXEC);
+            err = in >= 0 ? ::fcntl(in, F_DUPFD_CLOEXEC, 3) : -1;
         } else {
-            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            err = ::open(File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         }
         // The test's own blocked signals must not reach the child blocked.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
         sigset_t none;
         sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        const pid_t parent = getpid();
+        if (out >= 0 && in >= 0 && err >= 0)
+            pid_ = fork();
+        if (pid_ == 0) {
+            // The program goes with the test process however that ends, so
+            // that no run outlives a killed test.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            const int targets[3][2] = {{in, 0}, {out, 1}, {err, 2}};
+            for (const auto& [from, to] : targets) {
+                if (from == to)
+                    fcntl(to, F_SETFD, 0); // already in place: only keep it open
+                else
+                    dup2(from, to);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        for (const int fd : {out, in, err})
+            if (fd >= 0)
+                ::close(fd);
     }
     ~ProgramRun()
     {
@@ -130,6 +147,7 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
+    int pid() const { return pid_; }
     // Still running (not ended by itself or a signal).
     bool running()
     {

@@ -5,6 +5,8 @@
 #include "formats/files/BUndoBufferStore.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
 #include "uia/WindowProperties.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -90,6 +92,16 @@ bool UndoRedoDialogForm::onControlEvent(int32_t controlId, int32_t code, void* d
     return false;
 }
 
+bool UndoRedoDialogForm::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr &&
+        (static_cast<const OV::UIA::KeyRecord*>(record)->key & OV::UIA::kKeyPartMask) == OV::UIA::kKeyEsc) {
+        dialog_.Dismiss();
+        return true;
+    }
+    return Form::onEvent(event, record, extra);
+}
+
 UndoRedoDialog::UndoRedoDialog(OV::VUX::ResourceManager* resources, int32_t redo, int32_t slot)
     : Dialog(nullptr, nullptr, true)
     , redo_(redo)
@@ -128,9 +140,14 @@ bool UndoRedoDialog::onControlEvent(int32_t controlId, int32_t code, void*)
     if (controlId != UndoRedoDialogForm::kCloseId || code == OV::VUX::ControlNotice::kGestureBegan ||
         code == OV::VUX::ControlNotice::kGestureEnded)
         return false;
+    Dismiss();
+    return true;
+}
+
+void UndoRedoDialog::Dismiss()
+{
     steps_ = 0;
     endDialog();
-    return true;
 }
 
 int32_t ShowUndoRedoDialog(OV::VUX::ResourceManager* resources, int32_t slot, bool redo)

@@ -36,6 +36,8 @@ public:
     void initialize() override;
     void release() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    // Escape closes the list as Close does: nothing is undone.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     OV::VUX::ListControl2* list() const { return list_; }
 
@@ -58,6 +60,8 @@ public:
     // Negative: undo that many actions; positive: redo them; 0: nothing.
     int32_t GetSteps() const { return steps_; }
     void SetSteps(int32_t steps) { steps_ = steps; }
+    // Ends the dialog with nothing chosen.
+    void Dismiss();
 
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 

@@ -1,7 +1,9 @@
 #include "tessaroui/frontend/QLFoldersForm.h"
 
 #include "gp/MemoryStream.h"
+#include "gp/Registry.h"
 #include "tessaroui/frontend/QLFolderListControl.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/FileList.h"
 #include "tessaroui/widgets/ListScrollBars.h"
@@ -108,6 +110,7 @@ void QLFoldersForm::removeColumns()
 void QLFoldersForm::setTree(Tree* tree)
 {
     popup_.close();
+    saveSelectionState();
     removeColumns();
     activeColumn_ = -1;
     tree_ = tree;
@@ -115,6 +118,17 @@ void QLFoldersForm::setTree(Tree* tree)
     if (tree != nullptr) addColumn(&tree->root());
     layoutColumns();
     invalidateAll();
+}
+
+void QLFoldersForm::saveSelectionState() const
+{
+    if (tree_ == nullptr) return;
+    std::string state = "1 " + std::to_string(getColumnCount()) + " ";
+    for (const QLFolderListControl* column : columns_) state += std::to_string(column->getSelectedRow()) + " ";
+    OV::GP::Registry key;
+    if (key.open(TessaroFormManager::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
+                                                           OV::GP::Registry::KeyCreate | OV::GP::Registry::KeyCurrentUser))
+        key.writeString(kSelectionValuePrefix + std::to_string(tree_->kind()), state);
 }
 
 void QLFoldersForm::addColumn(Node* folder)

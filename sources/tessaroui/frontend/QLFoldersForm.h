@@ -62,7 +62,12 @@ public:
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     void setViewSize(OV::UIA::Size size) override;
 
-    // Null shows the placeholder.
+    // The settings value that keeps the current rows of the columns of a
+    // tree's kind: "quickloadsel" and the kind.
+    static constexpr const char* kSelectionValuePrefix = "quickloadsel";
+
+    // Null shows the placeholder. The tree left behind keeps its columns'
+    // current rows in the settings.
     void setTree(Tree* tree);
     Tree* getTree() const { return tree_; }
     int32_t getColumnCount() const { return static_cast<int32_t>(columns_.size()); }
@@ -94,6 +99,10 @@ public:
     bool dropOnFolder(Node& target, const OV::UIA::Event& drag);
     // After a drop of its own entries: the columns open where they were.
     void restoreSelectionMemory();
+    // "1 ", the column count and each column's current row (-1: none), each
+    // followed by a blank, under the tree's kind; nothing without a tree or
+    // when the settings cannot be opened.
+    void saveSelectionState() const;
     // The payload of the last drag; null before the first.
     const std::shared_ptr<BrowserListDropData>& getDropData() const { return dropData_; }
 

@@ -9,9 +9,11 @@
 #include "gp/MessageBox.h"
 #include "platform/DisplayMessageBox.h"
 #include "platform/ManualResetEvent.h"
+#include "testing/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -32,8 +34,9 @@ TEST(DisplayMessageBox, BoxesOfTwoWorkersComeOneAfterTheOtherWithTheirOwnAnswers
     DisplayGuiThread gui;
     ASSERT_TRUE(gui.onDisplay());
 
-    int32_t answerA = -1;
-    int32_t answerB = -1;
+    // Read before the workers are joined (the failure path's end joins them).
+    std::atomic<int32_t> answerA{-1};
+    std::atomic<int32_t> answerB{-1};
     std::thread workerA([&] {
         answerA = BMessage::ShowMessageBox("Box A", "Keep the first?", OV::GP::kIconQuestion, OV::GP::kButtonsYesNo,
                                            OV::GP::kButtonYes);
@@ -75,8 +78,48 @@ TEST(DisplayMessageBox, BoxesOfTwoWorkersComeOneAfterTheOtherWithTheirOwnAnswers
         ASSERT_TRUE(waitFor([&] { return testing_support::findWindowByTitle(*x, title).empty(); })) << title;
     }
     ASSERT_TRUE(waitFor([] { return BMessage::waitingRequesterCount() == 0; }));
-    EXPECT_EQ(answerA, OV::GP::kButtonYes);
-    EXPECT_EQ(answerB, OV::GP::kButtonCancel);
+    ASSERT_TRUE(waitFor([&] { return answerA.load() != -1 && answerB.load() != -1; }));
+    EXPECT_EQ(answerA.load(), OV::GP::kButtonYes);
+    EXPECT_EQ(answerB.load(), OV::GP::kButtonCancel);
+}
+
+constexpr const char* kDeclinePeer = "TESSARO_DECLINE_BOXES_PEER";
+
+// Declining is for good: it runs in a process of its own.
+TEST(DisplayMessageBox, DecliningAnswersTheBoxOnScreenAndEveryLaterOneWithItsDecliningButton)
+{
+    std::string reason;
+    if (testing_support::sharedXvfbServer(reason) == nullptr)
+        GTEST_SKIP() << reason;
+    EXPECT_EQ(testing_support::runToEnd({"/proc/self/exe", "--gtest_filter=DisplayMessageBoxDeclinePeer.*"},
+                                        testing_support::peerEnvironmentWith(kDeclinePeer, "1")),
+              0);
+}
+
+TEST(DisplayMessageBoxDeclinePeer, DeclinesFromAnotherThread)
+{
+    if (std::getenv(kDeclinePeer) == nullptr)
+        GTEST_SKIP() << "the peer of another run";
+    std::string reason;
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
+    ASSERT_NE(x, nullptr) << reason;
+    DisplayGuiThread gui;
+    ASSERT_TRUE(gui.onDisplay());
+    const auto ask = [] {
+        return BMessage::ShowMessageBox("Box C", "Keep it?", OV::GP::kIconQuestion, OV::GP::kButtonsYesNo,
+                                        OV::GP::kButtonYes);
+    };
+    int32_t answer = -1;
+    std::thread worker([&] { answer = ask(); });
+    const bool shown = waitFor([&] { return !testing_support::findWindowByTitle(*x, "Box C").empty(); });
+    platform::declineDisplayMessageBoxes();
+    worker.join();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(answer, OV::GP::kButtonNo);
+    EXPECT_TRUE(waitFor([&] { return testing_support::findWindowByTitle(*x, "Box C").empty(); }));
+    EXPECT_EQ(ask(), OV::GP::kButtonNo) << "a later box";
+    EXPECT_TRUE(testing_support::findWindowByTitle(*x, "Box C").empty());
+    BMessage::DestroyMessageService();
 }
 
 } // namespace display_box_tests

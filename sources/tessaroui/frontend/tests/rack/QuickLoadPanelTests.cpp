@@ -326,6 +326,30 @@ TEST_F(QuickLoadPanel, TheFirstStartShowsTheInstrumentsAndTheTabChosenIsTheNextS
     EXPECT_EQ(panel->GetCurrentTab(), QL::Tree::kBanks);
 }
 
+// Each tab left behind keeps its columns' current rows in the settings under
+// its list's kind; a column without one keeps -1.
+TEST_F(QuickLoadPanel, ATabLeftKeepsItsColumnsCurrentRowsInTheSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    ASSERT_NO_FATAL_FAILURE(Select(1, 0));
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kMultisTabId));
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kBanksTabId));
+
+    OV::GP::Registry key;
+    ASSERT_TRUE(key.open(TessaroFormManager::kViewSettingsKey,
+                         OV::GP::Registry::KeyRead | OV::GP::Registry::KeyCurrentUser));
+    const struct {
+        const char* name;
+        const char* state;
+    } kept[] = {{"quickloadsel2", "1 2 0 0 "}, {"quickloadsel0", "1 1 -1 "}};
+    for (const auto& k : kept) {
+        std::string state;
+        EXPECT_TRUE(key.readString(k.name, state)) << k.name;
+        EXPECT_EQ(state, k.state) << k.name;
+    }
+    EXPECT_FALSE(key.hasValue("quickloadsel1")) << "the banks' tab is still shown";
+}
+
 TEST_F(QuickLoadPanel, AFolderOpensInTheNextColumnAndADoubleClickOrEnterLoadsTheLinks)
 {
     ASSERT_NO_FATAL_FAILURE(Select(0, 0));
