@@ -6,6 +6,7 @@
 #include "formats/files/BPath.h"
 #include "memory/BPoolString.h"
 #include "platform/SettingsStore.h"
+#include "tessaroui/database/DatabaseStartup.h"
 #include "testing/TempFolder.h"
 #include "tslibs/attributedb/Database.h"
 
@@ -70,6 +71,10 @@ class DatabaseOfTheProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The test program's own database gives way to the one the program wrote.
+        while (DatabaseUserCount() > 0)
+            ReleaseDatabase();
+        OV::DB::shutdown();
         fs::create_directories(sounds_);
         fs::copy_file(app_test::PianoPath(), piano_);
         std::ofstream(broken_, std::ios::binary) << std::string(300, 'Z');
@@ -77,10 +82,12 @@ protected:
         const BPoolString folder = BPath::FromFileSystemPath(sounds_, true).GetPersistentText();
         ASSERT_NE(folder.GetData(), nullptr);
         ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path(), {{"searchDBFolderCustom_0000", folder.GetData()}}));
-        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const auto& key) {
             store.set(key, "numSearchDBCustomFolders", platform::SettingsValue::uint32(1));
         }));
     }
+
+    void TearDown() override { OV::DB::shutdown(); }
 
     // Runs the program until its database shows the committed value, then ends it.
     template <typename Condition>

@@ -5,6 +5,7 @@
 
 #include "tessaroui/database/CancelableJob.h"
 #include "tessaroui/database/DatabaseFileSearch.h"
+#include "tessaroui/database/DatabaseFiles.h"
 #include "tessaroui/database/DatabaseFileTypeProxies.h"
 #include "tessaroui/database/DatabaseJobs.h"
 #include "tessaroui/database/DatabaseStartup.h"
@@ -17,6 +18,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/DatabaseFolders.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/BatchPatchTools.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/Preset.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
@@ -334,6 +336,32 @@ TEST_F(DatabaseScan, LoadedInstrumentsAndSavedPresetsEnterTheRunningDatabase)
     BAppSettings::Get().addFilesToDB = true;
     EXPECT_EQ(load("sounds/Quiet.qzi"), 0) << "a load without a database";
     BAppSettings::Get().addFilesToDB = savedAdd;
+}
+
+TEST_F(DatabaseScan, ABatchResaveHasTheDatabaseReadTheFilesAgain)
+{
+    InstallHostStateIO();
+    saveInstrument("sounds/Glass.qzi", "Ann", {"Bass"});
+    setTime("sounds/Glass.qzi", 1600000000, 0);
+    InitDatabase(false);
+    const std::string path = folder_.file("sounds/Glass.qzi");
+    const auto dateOf = [this, &path] {
+        std::promise<AttributeValue> date;
+        auto future = date.get_future();
+        PostDatabaseJob([&] {
+            date.set_value(valueOf(Database::instance().findFileItem(path), OV::DB::kKeyDateModified));
+        });
+        return future.get();
+    };
+    UpdateFileInDatabase(BPath::FromFileSystemPath(path), true);
+    ASSERT_EQ(dateOf(), AttributeValue::dateTime(int64_t(1600000000) * 1000000));
+
+    const BPath sounds = BPath::FromFileSystemPath(folder_.path() / "sounds", true);
+    ASSERT_EQ(BatchTools::BatchResavePatches(*engine_, sounds, false, {}, false), BatchTools::kResaveDone);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    ASSERT_GT(status.st_mtim.tv_sec, 1600000000);
+    EXPECT_EQ(dateOf(), AttributeValue::dateTime(int64_t(status.st_mtim.tv_sec) * 1000000));
 }
 
 } // namespace database_scan_test
