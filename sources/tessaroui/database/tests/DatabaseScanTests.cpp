@@ -364,4 +364,34 @@ TEST_F(DatabaseScan, ABatchResaveHasTheDatabaseReadTheFilesAgain)
     EXPECT_EQ(dateOf(), AttributeValue::dateTime(int64_t(status.st_mtim.tv_sec) * 1000000));
 }
 
+// Samples an instrument is made from are indexed with the sample option on.
+TEST_F(DatabaseScan, SamplesAnInstrumentIsMadeFromEnterTheDatabaseWhenSamplesAreIndexed)
+{
+    folder_.write("sounds/kick.wav", Pcm16WavBytes(2000, 1, 44100, [](int i, int) { return 30 * (i % 100); }));
+    folder_.write("sounds/snare.wav", Pcm16WavBytes(2000, 1, 44100, [](int i, int) { return 20 * (i % 50); }));
+    const bool savedAdd = BAppSettings::Get().addFilesToDB;
+    BAppSettings::Get().addFilesToDB = true;
+    BAppSettings::Get().dbSearchSamples = true;
+    InitDatabase(false);
+    const auto itemOf = [this](const std::string& relative) {
+        std::promise<int32_t> item;
+        auto future = item.get_future();
+        const std::string path = folder_.file(relative);
+        PostDatabaseJob([&item, path] { item.set_value(Database::instance().findFileItem(path)); });
+        return future.get();
+    };
+    const std::vector<BPath> kick = {BPath::FromFileSystemPath(folder_.path() / "sounds" / "kick.wav")};
+    ASSERT_EQ(engine_->CreateInstrumentFromSamples(0, kick), 0);
+    const int32_t item = itemOf("sounds/kick.wav");
+    ASSERT_GE(item, 0);
+    EXPECT_TRUE(db.itemHasAttribute(item, "TypeSample"));
+    EXPECT_EQ(valueOf(item, OV::DB::kKeyName), AttributeValue::text("kick.wav"));
+
+    BAppSettings::Get().dbSearchSamples = false;
+    const std::vector<BPath> snare = {BPath::FromFileSystemPath(folder_.path() / "sounds" / "snare.wav")};
+    ASSERT_EQ(engine_->CreateInstrumentFromSamples(0, snare), 0);
+    EXPECT_LT(itemOf("sounds/snare.wav"), 0) << "samples are not indexed";
+    BAppSettings::Get().addFilesToDB = savedAdd;
+}
+
 } // namespace database_scan_test
