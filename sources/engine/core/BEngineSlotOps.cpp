@@ -8,6 +8,8 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/DatabaseFolders.h"
 #include "memory/SampleMemory.h"
 
 #include <algorithm>
@@ -288,7 +290,10 @@ int32_t BEngine::CreateInstrumentFromSamples(int32_t programIndex, const std::ve
     // Read aside: the slot keeps what it holds until every sample is there.
     bool read = fresh->AddGroup() == 0;
     const bool spread = files.size() > 1;
+    const bool indexSamples = BAppSettings::Get().addFilesToDB && BAppSettings::Get().dbSearchSamples;
     for (size_t i = 0; read && i < files.size(); ++i) {
+        if (indexSamples && files[i].GetType() == BPath::kTypePlain)
+            UpdateInDatabase(files[i], true);
         BZone* zone = fresh->GetZone(fresh->AddZone(0));
         const int16_t key = static_cast<int16_t>(kFirstKey + static_cast<int32_t>(i));
         read = zone != nullptr && key <= 127 &&

@@ -18,6 +18,7 @@
 #include "engine/patch/BZone.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
+#include "formats/files/DatabaseFolders.h"
 #include "formats/files/RecentFiles.h"
 #include "formats/files/UserFolders.h"
 #include "uia/InvokeInGuiThread.h"
@@ -132,6 +133,9 @@ int32_t BSlotOperations::LoadInstrument(int32_t programIndex, int32_t loadFlags,
                                                   loadFlags != 0);
     }
     if (result == 0) {
+        // A file read from another program's container is no file the database indexes.
+        if (BAppSettings::Get().addFilesToDB && path.GetType() == BPath::kTypePlain)
+            UpdateInDatabase(path, true);
         AddToRecentFiles(path);
         BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
         context_.operations.InvalidatePerformanceView(programIndex);

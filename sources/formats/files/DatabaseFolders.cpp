@@ -3,6 +3,7 @@
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -11,6 +12,9 @@ std::vector<BPath>& activeDatabaseFolders()
     static std::vector<BPath> folders;
     return folders;
 }
+
+// The database lies in a layer above the files that call it.
+std::atomic<DatabaseFileUpdater> databaseFileUpdater{nullptr};
 
 } // namespace
 
@@ -52,4 +56,15 @@ void AddDatabaseFolder(const BPath& folder)
     if (std::find(configured.begin(), configured.end(), std::string(text.GetData())) == configured.end())
         configured.emplace_back(text.GetData());
     ApplyDatabaseFolders();
+}
+
+void SetDatabaseFileUpdater(DatabaseFileUpdater updater)
+{
+    databaseFileUpdater.store(updater);
+}
+
+void UpdateInDatabase(const BPath& path, bool onlyInsideDatabaseFolders)
+{
+    if (const DatabaseFileUpdater updater = databaseFileUpdater.load())
+        updater(path, onlyInsideDatabaseFolders);
 }

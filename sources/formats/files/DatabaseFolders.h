@@ -16,3 +16,11 @@ void ClearActiveDatabaseFolders();
 // Appends the folder to the configured list (unless it holds it already) and
 // makes that list the active one.
 void AddDatabaseFolder(const BPath& folder);
+
+// Has the sound database import the file again after it was written or loaded
+// (with the flag, only when it lies in a database folder); nothing while no
+// database runs.
+void UpdateInDatabase(const BPath& path, bool onlyInsideDatabaseFolders);
+// The database installs its import while it runs; null removes it. Any thread.
+using DatabaseFileUpdater = void (*)(const BPath& path, bool onlyInsideDatabaseFolders);
+void SetDatabaseFileUpdater(DatabaseFileUpdater updater);

@@ -9,6 +9,7 @@
 #include "engine/patch/BZone.h"
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BPathFileTypes.h"
+#include "formats/files/DatabaseFolders.h"
 #include "formats/files/BatchCollector.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
@@ -438,6 +439,9 @@ int32_t BatchResavePatches(BEngine& engine, const BPath& folder, bool compress, 
         }
     }
     engine.EraseMulti();
+    // Their times changed: the sound database reads the files in its folders again.
+    for (const BPath& file : files)
+        if (!skipped(file)) UpdateInDatabase(file, true);
     return kResaveDone;
 }
 

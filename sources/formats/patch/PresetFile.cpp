@@ -10,6 +10,7 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BinPatchHeader.h"
+#include "formats/files/DatabaseFolders.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/LoadSource.h"
@@ -256,6 +257,7 @@ int32_t BEngine::SavePreset(const BPath& path, int32_t programIndex, int32_t gro
         ShowPresetMessage(kPresetSaveFailedMessage, OV::GP::kIconInformation);
         return -1;
     }
+    UpdateInDatabase(path, false);
     return 0;
 }
 

@@ -1,11 +1,13 @@
 #include "tessaroui/database/DatabaseStartup.h"
 
 #include "tessaroui/database/DatabaseFileSearch.h"
+#include "tessaroui/database/DatabaseFiles.h"
 #include "tessaroui/database/DatabaseFileTypeProxies.h"
 #include "tessaroui/database/DatabaseJobs.h"
 
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/ContentFolders.h"
+#include "formats/files/DatabaseFolders.h"
 #include "tessaroui/database/ImportCacheFilesJob.h"
 #include "tslibs/attributedb/CacheFiles.h"
 #include "formats/files/LibraryFolders.h"
@@ -136,6 +138,7 @@ void InitDatabase(bool asynchronous)
             return ResolvePathPlaceholder(root, rest, path);
         });
     RegisterDatabaseFileTypeProxies();
+    SetDatabaseFileUpdater(&UpdateFileInDatabase);
     auto open = [file, factory, folder] { OpenDatabase(file, factory, folder); };
     auto ready = [] { databaseReady = OV::DB::isOpen(); };
     if (asynchronous) {
@@ -154,6 +157,7 @@ void ReleaseDatabase()
     if (--databaseUsers > 0)
         return;
     scanCancelled = true;
+    SetDatabaseFileUpdater(nullptr);
     DestroyDatabaseThread();
     databaseReady = false;
     OV::DB::shutdown();
@@ -287,6 +291,8 @@ bool StartDatabaseScan(bool skipBaseFolders, DatabaseScanDone done, uint32_t fil
             while (!scanCancelled && search->step()) {
             }
             found = search->total() + search->found();
+            // What the scan found survives a crash of the program from here on.
+            CommitDatabaseIfReady();
         }
         if (*finished)
             (*finished)(found);

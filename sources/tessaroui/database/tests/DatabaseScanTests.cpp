@@ -1,20 +1,26 @@
 // The scan of the database folders over patches saved by the application:
 // what an item holds after it, what a rescan and changed times import, a
-// damaged file, a folder loop, a cancelled search, and the scan the start-up
-// runs on the database's thread.
+// damaged file, a folder loop, a cancelled search, the scan the start-up
+// runs on the database's thread, and the files the engine loads or writes.
 
 #include "tessaroui/database/CancelableJob.h"
 #include "tessaroui/database/DatabaseFileSearch.h"
+#include "tessaroui/database/DatabaseFiles.h"
 #include "tessaroui/database/DatabaseFileTypeProxies.h"
 #include "tessaroui/database/DatabaseJobs.h"
 #include "tessaroui/database/DatabaseStartup.h"
 #include "tessaroui/database/MaintenanceJobs.h"
 #include "tessaroui/database/SearchFilesJob.h"
 
+#include "engine/core/BInstrument.h"
 #include "engine/patch/BProgram.h"
+#include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/DatabaseFolders.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/BatchPatchTools.h"
+#include "formats/patch/HostStateIO.h"
+#include "formats/patch/Preset.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/serialization/SoundInfoForDatabase.h"
 #include "memory/BPoolString.h"
@@ -279,6 +285,113 @@ TEST_F(DatabaseScan, TheUpdateRemovesWhatIsGoneThenSearchesThenDropsNamelessEntr
     const int32_t glass = db.findFileItem(folder_.file("sounds/Glass.qzi"));
     ASSERT_GE(glass, 0);
     EXPECT_EQ(valueOf(glass, OV::DB::kKeyName), AttributeValue::text("Glass"));
+}
+
+// What the engine loads from a database folder and every preset it writes
+// reach the running database; a load from elsewhere, or with the option off,
+// does not, and nothing is imported once the database is released.
+TEST_F(DatabaseScan, LoadedInstrumentsAndSavedPresetsEnterTheRunningDatabase)
+{
+    InstallHostStateIO();
+    fs::create_directories(folder_.path() / "elsewhere");
+    const bool savedAdd = BAppSettings::Get().addFilesToDB;
+    saveInstrument("sounds/Glass.qzi", "Ann", {"Bass"});
+    saveInstrument("elsewhere/Brass.qzi", "Bo", {});
+    saveInstrument("sounds/Quiet.qzi", "Cy", {});
+    InitDatabase(false);
+    const auto itemOf = [this](const std::string& relative) {
+        std::promise<int32_t> item;
+        auto future = item.get_future();
+        const std::string path = folder_.file(relative);
+        PostDatabaseJob([&item, path] { item.set_value(Database::instance().findFileItem(path)); });
+        return future.get();
+    };
+    const auto load = [this](const std::string& relative) {
+        return engine_->LoadInstrument(0, 0, BPath::FromFileSystemPath(folder_.path() / relative), 1);
+    };
+
+    BAppSettings::Get().addFilesToDB = true;
+    ASSERT_EQ(load("sounds/Glass.qzi"), 0);
+    ASSERT_EQ(load("elsewhere/Brass.qzi"), 0);
+    const int32_t glass = itemOf("sounds/Glass.qzi");
+    ASSERT_GE(glass, 0);
+    EXPECT_EQ(valueOf(glass, OV::DB::kKeyAuthor), AttributeValue::text("Ann"));
+    EXPECT_TRUE(db.itemHasAttribute(glass, "TessaroInstrument"));
+    EXPECT_LT(itemOf("elsewhere/Brass.qzi"), 0) << "outside every database folder";
+    BAppSettings::Get().addFilesToDB = false;
+    ASSERT_EQ(load("sounds/Quiet.qzi"), 0);
+    EXPECT_LT(itemOf("sounds/Quiet.qzi"), 0) << "the option is off";
+
+    // A preset is taken wherever it is written.
+    BProgram* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(engine_test::PrepareOneGroupEngine(*engine_, program));
+    ASSERT_EQ(engine_->SavePreset(BPath::FromFileSystemPath(folder_.path() / "elsewhere" / "chain.qzp"), 0, 0, 0, 0,
+                                  Preset::kInsertFXChain, 0, false, false, nullptr),
+              0);
+    const int32_t preset = itemOf("elsewhere/chain.qzp");
+    ASSERT_GE(preset, 0);
+    EXPECT_TRUE(db.itemHasAttribute(preset, "TessaroPreset"));
+
+    ReleaseDatabase();
+    BAppSettings::Get().addFilesToDB = true;
+    EXPECT_EQ(load("sounds/Quiet.qzi"), 0) << "a load without a database";
+    BAppSettings::Get().addFilesToDB = savedAdd;
+}
+
+TEST_F(DatabaseScan, ABatchResaveHasTheDatabaseReadTheFilesAgain)
+{
+    InstallHostStateIO();
+    saveInstrument("sounds/Glass.qzi", "Ann", {"Bass"});
+    setTime("sounds/Glass.qzi", 1600000000, 0);
+    InitDatabase(false);
+    const std::string path = folder_.file("sounds/Glass.qzi");
+    const auto dateOf = [this, &path] {
+        std::promise<AttributeValue> date;
+        auto future = date.get_future();
+        PostDatabaseJob([&] {
+            date.set_value(valueOf(Database::instance().findFileItem(path), OV::DB::kKeyDateModified));
+        });
+        return future.get();
+    };
+    UpdateFileInDatabase(BPath::FromFileSystemPath(path), true);
+    ASSERT_EQ(dateOf(), AttributeValue::dateTime(int64_t(1600000000) * 1000000));
+
+    const BPath sounds = BPath::FromFileSystemPath(folder_.path() / "sounds", true);
+    ASSERT_EQ(BatchTools::BatchResavePatches(*engine_, sounds, false, {}, false), BatchTools::kResaveDone);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    ASSERT_GT(status.st_mtim.tv_sec, 1600000000);
+    EXPECT_EQ(dateOf(), AttributeValue::dateTime(int64_t(status.st_mtim.tv_sec) * 1000000));
+}
+
+// Samples an instrument is made from are indexed with the sample option on.
+TEST_F(DatabaseScan, SamplesAnInstrumentIsMadeFromEnterTheDatabaseWhenSamplesAreIndexed)
+{
+    folder_.write("sounds/kick.wav", Pcm16WavBytes(2000, 1, 44100, [](int i, int) { return 30 * (i % 100); }));
+    folder_.write("sounds/snare.wav", Pcm16WavBytes(2000, 1, 44100, [](int i, int) { return 20 * (i % 50); }));
+    const bool savedAdd = BAppSettings::Get().addFilesToDB;
+    BAppSettings::Get().addFilesToDB = true;
+    BAppSettings::Get().dbSearchSamples = true;
+    InitDatabase(false);
+    const auto itemOf = [this](const std::string& relative) {
+        std::promise<int32_t> item;
+        auto future = item.get_future();
+        const std::string path = folder_.file(relative);
+        PostDatabaseJob([&item, path] { item.set_value(Database::instance().findFileItem(path)); });
+        return future.get();
+    };
+    const std::vector<BPath> kick = {BPath::FromFileSystemPath(folder_.path() / "sounds" / "kick.wav")};
+    ASSERT_EQ(engine_->CreateInstrumentFromSamples(0, kick), 0);
+    const int32_t item = itemOf("sounds/kick.wav");
+    ASSERT_GE(item, 0);
+    EXPECT_TRUE(db.itemHasAttribute(item, "TypeSample"));
+    EXPECT_EQ(valueOf(item, OV::DB::kKeyName), AttributeValue::text("kick.wav"));
+
+    BAppSettings::Get().dbSearchSamples = false;
+    const std::vector<BPath> snare = {BPath::FromFileSystemPath(folder_.path() / "sounds" / "snare.wav")};
+    ASSERT_EQ(engine_->CreateInstrumentFromSamples(0, snare), 0);
+    EXPECT_LT(itemOf("sounds/snare.wav"), 0) << "samples are not indexed";
+    BAppSettings::Get().addFilesToDB = savedAdd;
 }
 
 } // namespace database_scan_test
