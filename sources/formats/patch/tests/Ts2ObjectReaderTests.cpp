@@ -20,6 +20,7 @@
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
+#include "testing/SineMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -670,6 +671,50 @@ TEST_F(Ts2ObjectReaderFiles, OutputsAndTheSlotsOutputReference)
     EXPECT_LE(config.partitions[2].numChannels, 16);
     EXPECT_TRUE(std::isfinite(config.partitions[2].volume));
     EXPECT_EQ(engine_->GetRack()->GetSlot(0)->outputIndex, 1);
+}
+
+// The slot's reference names the second stereo output: the loaded multi is
+// heard there and not on the first, at either rate and any host block.
+TEST_F(Ts2ObjectReaderFiles, AMultisSlotIsHeardOnTheOutputItsReferenceNames)
+{
+    auto output = [](int index, const char* name) {
+        return "<Output index=\"" + std::to_string(index) + "\" name=\"" + name + "\" version=\"1.0\">" +
+               Pv("numChannels", "2") + Pv("auxIdx", "-1") + "</Output>";
+    };
+    const std::string outputs = "<Outputs><Parameters>" + Pv("physOutMapping_0", "0") + Pv("physOutMapping_1", "1") +
+                                Pv("physOutMapping_2", "2") + Pv("physOutMapping_3", "3") + "</Parameters>" +
+                                output(0, "main") + output(1, "second") + "</Outputs>";
+    const struct {
+        uint32_t reference;
+        int32_t heardOn;
+    } routes[] = {{0x00020001, 1}, {0x00020000, 0}, {0x00020005, 0}};
+    for (const auto& route : routes) {
+        folder_.write("route.qzm",
+                      Ts2PatchFileBytes(ReaderDecl() + ReaderMultiText("", outputs,
+                                                                       Pv("outputMask", std::to_string(route.reference))),
+                                        ReaderMultiOptions()));
+        for (const float rate : {44100.0f, 48000.0f}) {
+            for (const uint32_t block : {17u, 441u}) {
+                SCOPED_TRACE(testing::Message() << std::hex << route.reference << std::dec << " at " << rate
+                                                << " Hz, blocks of " << block);
+                PrepareWideRack(rate, 4, {2});
+                ASSERT_EQ(LoadPatch(rack_, -1, -1, PathOf("route.qzm"), true, false, false, false, false, nullptr),
+                          kLoadOk);
+                rack_->GetRack()->slotNumbers[0] = 0;
+                OpenHostAt(rate);
+                ASSERT_EQ(rack_->GetRack()->GetSlot(0)->outputIndex, route.heardOn);
+                const std::vector<std::vector<float>> left = RenderNoteOnBuses(2, block, 4410);
+                ASSERT_EQ(left[1].size(), left[0].size());
+                const size_t from = 1000;
+                const size_t to = 4000;
+                const uint32_t hostRate = uint32_t(rate);
+                const double heard = testing_support::ToneLevelDb(left[route.heardOn], hostRate, from, to, 441.0);
+                const double other = testing_support::ToneLevelDb(left[1 - route.heardOn], hostRate, from, to, 441.0);
+                EXPECT_GT(heard, -30.0);
+                EXPECT_LT(other, heard - 60.0);
+            }
+        }
+    }
 }
 
 TEST_F(Ts2ObjectReaderFiles, AnOutputsEffectChainFillsItsFourSlots)
