@@ -326,6 +326,51 @@ TEST_F(Ts2ObjectReaderFiles, StoredSampleInformationIsUsedOnlyWhenItFits)
     }
 }
 
+// Without "expectedDataSize" the stored record's size is frames x bytes per
+// sample x channels; a size the file cannot hold sends the sample to a normal load.
+TEST_F(Ts2ObjectReaderFiles, TheStoredRecordsDataSizeFollowsItsFormat)
+{
+    // 100 frames of 24-bit stereo: 600 bytes of data behind a 44-byte header.
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    std::string wav = "RIFF" + u32(36 + 600) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(kReaderToneRate) +
+                      u32(kReaderToneRate * 6) + u16(6) + u16(24) + "data" + u32(600);
+    for (int i = 0; i < 200; ++i)
+        wav += std::string{char(0), char(i), char(0x10)};
+    folder_.write("wide.wav", wav);
+    SetFileSeconds("wide.wav", 1000000);
+    const std::string stored = Pv("lastFileModified", "1000000") + Pv("sampleRate", "22050") +
+                               Pv("numChannels", "2") + Pv("fileOffsetAudio", "44") + Pv("fileOffsetContainer", "0") +
+                               Pv("rootNote", "60") + Pv("littleEndian", "yes");
+    const struct {
+        const char* name;
+        std::string pairs;
+        int32_t rate;
+        int64_t dataLength;
+    } rows[] = {
+        {"24 bits", Pv("sampleDataType", "3") + Pv("numFrames", "100"), 22050, 600},
+        {"24 bits, more frames than the file holds", Pv("sampleDataType", "3") + Pv("numFrames", "101"),
+         int32_t(kReaderToneRate), 600},
+        {"an unknown format has no width", Pv("sampleDataType", "9") + Pv("numFrames", "100"),
+         int32_t(kReaderToneRate), 600},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine_->GetRack()->RemoveProgram(0);
+        ReaderZoneText z = ReaderToneZone();
+        z.version = "0.92";
+        z.sample = Pv("file_ex2", "wide.wav") + stored + row.pairs;
+        ASSERT_EQ(LoadText("d.qzi", ReaderProgramXml("0.70", "", {z})), kLoadOk);
+        ASSERT_NE(Program(), nullptr);
+        ASSERT_EQ(Program()->GetZoneCount(), 1);
+        const BZone& zone = *Program()->GetZone(0);
+        ASSERT_TRUE(zone.HasSample());
+        EXPECT_EQ(zone.GetSample()->info.sampleRate, row.rate);
+        EXPECT_EQ(zone.GetSample()->info.frameCount, 100);
+        EXPECT_EQ(zone.GetSample()->info.dataLength, row.dataLength);
+    }
+}
+
 TEST_F(Ts2ObjectReaderFiles, AMissingSampleTakesItsReplacementFromTheMissingFileTable)
 {
     folder_.write("other.wav", Pcm16WavBytes(300, 1, kReaderToneRate, [](int, int) { return 1000; }));
