@@ -240,6 +240,38 @@ TEST_F(Ts2ObjectReaderFiles, ProgramFlagsAndTexts)
     EXPECT_EQ(p->wallpaperFile.ToFileSystemPath(), (folder_.path().parent_path() / "art" / "wall.png"));
 }
 
+// A wallpaper under a library placeholder lies in the installed library the
+// program's packed id names.
+TEST_F(Ts2ObjectReaderFiles, AWallpaperInTheLibraryIsFoundThere)
+{
+    testing_support::TempFolder library;
+    const BPath libraryFolder = BPath::FromFileSystemPath(library.path(), true);
+    BPath stored;
+    BPath::FromFileSystemPath(library.path() / "art" / "wall.png").MakeLibraryRelative(libraryFolder, stored, false);
+    struct Provider : BPathFolderProvider {
+        BPath folder;
+        BPath GetLibraryFolder(int32_t id, int32_t) const override { return id == 0x1234 ? folder : BPath(); }
+        BPath GetCommonFilesFolder() const override { return BPath(); }
+        ~Provider() override { BPath::SetFolderProvider(nullptr); }
+    } provider;
+    provider.folder = libraryFolder;
+    BPath::SetFolderProvider(&provider);
+    const struct {
+        const char* libraryId;
+        std::filesystem::path expected;
+    } rows[] = {{"1234", library.path() / "art" / "wall.png"}, {"1235", {}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.libraryId);
+        engine_->GetRack()->RemoveProgram(0);
+        const std::string parameters = Pv("libraryID", row.libraryId) + Pv("wallpaperFile", stored.ToStoredString());
+        ASSERT_EQ(LoadText("w.qzi", ReaderProgramXml("0.70", parameters, {ReaderToneZone()})), kLoadOk);
+        ASSERT_NE(Program(), nullptr);
+        std::filesystem::path found;
+        // A library that is not installed leaves the placeholder unresolved.
+        EXPECT_EQ(Program()->wallpaperFile.ToFileSystemPath(found) ? found : std::filesystem::path(), row.expected);
+    }
+}
+
 // --- Zones, loops and samples
 
 TEST_F(Ts2ObjectReaderFiles, ZoneRangesAndLoopsAreRead)
