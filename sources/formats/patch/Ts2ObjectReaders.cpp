@@ -63,22 +63,24 @@ int64_t Ts2Atoi(const char* text)
 
 constexpr size_t kVersionBuffer = 128;
 
-// A stored path: a library placeholder leads into the instrument's installed
-// library, any other path is taken against the patch folder; parent elements
-// are folded either way.
-void ResolveTs2StoredPath(BPath& path, const BProgram* program, const BPath& patchFolder)
+} // namespace
+
+void ResolveTs2StoredPath(BPath& path, int32_t libraryId, int32_t libraryKey, const BPath& patchFolder)
 {
-    if (program != nullptr && !path.IsAbsolute() && path.GetElementCount() > 0) {
-        const BPath library = path.ResolveAgainstLibrary(static_cast<int32_t>(program->libraryID),
-                                                         static_cast<int32_t>(program->libraryProductId >> 16));
-        if (!library.IsEmpty() && library.IsAbsolute())
-            path = library;
-    }
+    // A placeholder whose folder is not found stays as it is.
+    if (path.GetType() == BPath::kTypeLibrary)
+        path = path.ResolveAgainstLibrary(libraryId, libraryKey);
+    else if (path.GetType() == BPath::kTypeFactory)
+        path = path.ResolveAgainstCommonFiles();
     path.MakeAbsolute(patchFolder);
     path.Normalize();
 }
 
-} // namespace
+void ResolveTs2StoredPath(BPath& path, const BProgram* program, const BPath& patchFolder)
+{
+    ResolveTs2StoredPath(path, program != nullptr ? static_cast<int32_t>(program->libraryID) : 0,
+                         program != nullptr ? static_cast<int32_t>(program->libraryProductId >> 16) : 0, patchFolder);
+}
 
 // --- Value kinds
 
