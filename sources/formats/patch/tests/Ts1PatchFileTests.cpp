@@ -980,8 +980,10 @@ TEST_F(Ts1PatchFiles, AutomationAssignmentsAndTheirEffectSlots)
     EXPECT_EQ(records[0].genericIndex, -1);
     EXPECT_EQ(records[1].parameterId, 327);
     EXPECT_EQ(records[1].slot, 4);
+    EXPECT_EQ(records[1].genericIndex, 0); // a send effect's: the send chain
     EXPECT_EQ(records[2].parameterId, 290);
     EXPECT_EQ(records[2].slot, 7);
+    EXPECT_EQ(records[2].genericIndex, 1); // a send level: the insert chain
     EXPECT_EQ(records[3].slot, 2);
 }
 
