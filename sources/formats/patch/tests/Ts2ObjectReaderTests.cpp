@@ -525,6 +525,59 @@ TEST_F(Ts2ObjectReaderFiles, GroupParametersAndSourceModes)
     }
 }
 
+// A group names its output by reference: none that matches gives output 0,
+// a negative one no output of its own.
+TEST_F(Ts2ObjectReaderFiles, AGroupsOutputReferenceNamesItsOutput)
+{
+    BOutputConfiguration& outputs = engine_->GetRack()->GetOutputConfiguration();
+    const int16_t widths[] = {2, 1, 2};
+    for (size_t i = 0; i < std::size(widths); ++i)
+        outputs.partitions[i].numChannels = widths[i];
+    outputs.partitions[3].numChannels = 0;
+    const struct {
+        const char* reference;
+        int32_t output;
+    } rows[] = {{"131073", 2}, {"65536", 1}, {"131074", 0}, {"-1", -1}, {"", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reference);
+        engine_->GetRack()->RemoveProgram(0);
+        ReaderGroupParts group;
+        group.parameters = Pv("volume", "0.5");
+        if (*row.reference != '\0')
+            group.parameters += Pv("outputMask", row.reference);
+        ASSERT_EQ(LoadText("go.qzi", ReaderProgramXml("0.70", "", {ReaderToneZone()}, group)), kLoadOk);
+        ASSERT_NE(Program(), nullptr);
+        EXPECT_EQ(Program()->GetGroup(0)->output, row.output);
+    }
+}
+
+// Zones older than 0x0080 get the tempo defaults: a bar of 4/4 over the
+// sample, its scaling doubled until the bar plays at 70 BPM or more.
+TEST_F(Ts2ObjectReaderFiles, OlderZonesGuessTheirTempoFromTheSample)
+{
+    // Four seconds: 240 / 4 = 60 BPM, doubled once.
+    folder_.write("long.wav", Pcm16WavBytes(4 * int(kReaderToneRate), 1, kReaderToneRate,
+                                            [](int i, int) { return ReaderToneValue(i); }));
+    const struct {
+        const char* version;
+        float scaling;
+    } rows[] = {{"0.7f", 2.0f}, {"0.80", 1.0f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.version);
+        engine_->GetRack()->RemoveProgram(0);
+        ReaderZoneText z = ReaderToneZone();
+        z.version = row.version;
+        z.sample = Pv("file_ex2", "long.wav");
+        ASSERT_EQ(LoadText("t.qzi", ReaderProgramXml("0.70", "", {z})), kLoadOk);
+        ASSERT_NE(Program(), nullptr);
+        ASSERT_EQ(Program()->GetZoneCount(), 1);
+        const BZone& zone = *Program()->GetZone(0);
+        EXPECT_FLOAT_EQ(zone.tempoScaling, row.scaling);
+        EXPECT_EQ(zone.measureNum, 4);
+        EXPECT_EQ(zone.measureDenom, 4);
+    }
+}
+
 TEST_F(Ts2ObjectReaderFiles, StartCriteriaAndVoiceGroups)
 {
     ReaderGroupParts g;
