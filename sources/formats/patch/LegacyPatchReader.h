@@ -21,11 +21,11 @@
 #include <vector>
 
 class BBank;
-class BProgramContainer;
 class BEngine;
 class BFileBase;
 class BGroup;
 class BProgram;
+class BProgramContainer;
 class BZone;
 
 // --- Header detection
