@@ -417,14 +417,21 @@ void BTs2PatchParser::FinishOutputs()
     for (int32_t& entry : outputs.channelMap)
         if (entry < -1 || entry > BOutputConfiguration::kOutputCount)
             entry = BOutputConfiguration::kOutputCount;
-    // Channel counts follow the new configuration; a slot whose output is gone plays on output 0.
-    for (int32_t s = 0; s < BBank::kSlotCount; ++s) {
-        BProgramContainer* slot = rack->GetSlot(s);
-        if (slot == nullptr || slot->GetProgramCount() == 0)
-            continue;
-        const BOutputConfiguration::OutputPartition* own = outputs.GetPartition(slot->outputIndex);
-        slot->SetOutputChannel(own != nullptr && own->IsConfigured() ? slot->outputIndex : 0, true);
-    }
+    RouteSlotsToTheirOutputs(*rack);
+}
+
+void RouteSlotToItsOutput(const BBank& rack, BProgramContainer& slot)
+{
+    // The render follows the slot's channel count and stored reference, not its index.
+    const BOutputConfiguration::OutputPartition* own = rack.GetOutputConfiguration().GetPartition(slot.outputIndex);
+    slot.SetOutputChannel(own != nullptr && own->IsConfigured() ? slot.outputIndex : 0, true);
+}
+
+void RouteSlotsToTheirOutputs(BBank& rack)
+{
+    for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+        if (BProgramContainer* slot = rack.GetSlot(s); slot != nullptr && slot->GetProgramCount() > 0)
+            RouteSlotToItsOutput(rack, *slot);
 }
 
 int32_t BTs2PatchParser::GetOuterSection() const
@@ -482,6 +489,8 @@ void BTs2PatchParser::EndBank()
     if (scanOnly)
         return;
     if (BBank* rack = Rack()) {
+        // The slots' outputs were read after the outputs were finished.
+        RouteSlotsToTheirOutputs(*rack);
         rack->RebuildPortChannelMasks();
         rack->UpdateSlotSoloState();
         rack->UpdateOutputEffects(false, false, true, -1, -1, true);

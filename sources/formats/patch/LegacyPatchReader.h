@@ -25,6 +25,7 @@ class BEngine;
 class BFileBase;
 class BGroup;
 class BProgram;
+class BProgramContainer;
 class BZone;
 
 // --- Header detection
@@ -52,6 +53,11 @@ uint16_t ParseLegacyVersion(const char* text);
 // Index texts as atoi reads them (leading blanks, a sign, digits up to the first
 // other character, 0 without digits), saturated to the 32-bit range.
 int32_t ParseLegacyIndex(const char* text);
+// A slot plays on the output its index names (output 0 when that one is not
+// configured), its channel count and stored reference following; the second
+// form routes every slot that holds an instrument.
+void RouteSlotToItsOutput(const BBank& rack, BProgramContainer& slot);
+void RouteSlotsToTheirOutputs(BBank& rack);
 
 // The progress display of a load or scan.
 class LegacyProgress {

@@ -139,6 +139,7 @@ void ReadV1ProgramParameters(BProgram& p, BBank& rack, int32_t programIndex, con
     rack.slotFlags[slot][BBank::kSlotMute] = muted ? 1 : 0;
     rack.slotFlags[slot][BBank::kSlotSolo] = soloed ? 1 : 0;
     container->ResolveOutputReference(rack, reference);
+    RouteSlotToItsOutput(rack, *container);
 }
 
 // --- Group

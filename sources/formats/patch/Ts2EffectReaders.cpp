@@ -445,13 +445,7 @@ int32_t ReadTs2IRC(BParFXIRC& b, const Ts2AttrList& list, const Ts2EffectContext
     if (fileRead) {
         BPath path;
         if (!file.empty() && path.SetFromStoredString(BPoolString(file.c_str()))) {
-            if (!path.IsAbsolute() && path.GetElementCount() > 0) {
-                const BPath library = path.ResolveAgainstLibrary(context.libraryId, context.libraryKey);
-                if (!library.IsEmpty() && library.IsAbsolute())
-                    path = library;
-            }
-            path.MakeAbsolute(context.patchFolder);
-            path.Normalize();
+            ResolveTs2StoredPath(path, context.libraryId, context.libraryKey, context.patchFolder);
             if (!path.IsFile())
                 path.Clear();
         }

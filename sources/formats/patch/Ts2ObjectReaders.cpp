@@ -65,6 +65,23 @@ constexpr size_t kVersionBuffer = 128;
 
 } // namespace
 
+void ResolveTs2StoredPath(BPath& path, int32_t libraryId, int32_t libraryKey, const BPath& patchFolder)
+{
+    // A placeholder whose folder is not found stays as it is.
+    if (path.GetType() == BPath::kTypeLibrary)
+        path = path.ResolveAgainstLibrary(libraryId, libraryKey);
+    else if (path.GetType() == BPath::kTypeFactory)
+        path = path.ResolveAgainstCommonFiles();
+    path.MakeAbsolute(patchFolder);
+    path.Normalize();
+}
+
+void ResolveTs2StoredPath(BPath& path, const BProgram* program, const BPath& patchFolder)
+{
+    ResolveTs2StoredPath(path, program != nullptr ? static_cast<int32_t>(program->libraryID) : 0,
+                         program != nullptr ? static_cast<int32_t>(program->libraryProductId >> 16) : 0, patchFolder);
+}
+
 // --- Value kinds
 
 uint16_t ReadTs2VersionText(const char* text)
@@ -341,11 +358,6 @@ int32_t ReadTs2ProgramParameters(BProgram& p, const Ts2AttrList& list, uint16_t&
             wallpaperGiven = true;
         s.Version(version);
     });
-    p.wallpaperFile = BPath();
-    if (wallpaperGiven && !wallpaper.empty() && p.wallpaperFile.SetFromStoredString(BPoolString(wallpaper.c_str()))) {
-        p.wallpaperFile.MakeAbsolute(patchFolder);
-        p.wallpaperFile.Normalize();
-    }
     p.cc7MaxVolume = cc7;
     // From 0x0070 on the tune is stored in octaves. Without a tune the
     // program keeps its own: a ratio of 0 would silence it.
@@ -358,6 +370,10 @@ int32_t ReadTs2ProgramParameters(BProgram& p, const Ts2AttrList& list, uint16_t&
     const uint32_t id = static_cast<uint32_t>(libraryId);
     p.libraryID = (id / 1000) * 0x1000 + (id / 100 % 10) * 0x100 + (id / 10 % 10) * 0x10 + id % 10;
     p.loadingFlags |= 0x20;
+    // Resolved with the packed id, the one the installed libraries and the samples use.
+    p.wallpaperFile = BPath();
+    if (wallpaperGiven && !wallpaper.empty() && p.wallpaperFile.SetFromStoredString(BPoolString(wallpaper.c_str())))
+        ResolveTs2StoredPath(p.wallpaperFile, &p, patchFolder);
     return consumed;
 }
 
@@ -839,18 +855,8 @@ int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list)
         s.Int("expectedDataSize", expected);
     });
     BPath path;
-    if (!file.empty() && path.SetFromStoredString(BPoolString(file.c_str()))) {
-        const BPath folder = parser.patchPath.GetFolder();
-        if (program != nullptr && !path.IsAbsolute() && path.GetElementCount() > 0) {
-            // A library placeholder resolves against the installed library.
-            const BPath library = path.ResolveAgainstLibrary(static_cast<int32_t>(program->libraryID),
-                                                             static_cast<int32_t>(program->libraryProductId >> 16));
-            if (!library.IsEmpty() && library.IsAbsolute())
-                path = library;
-        }
-        path.MakeAbsolute(folder);
-        path.Normalize();
-    }
+    if (!file.empty() && path.SetFromStoredString(BPoolString(file.c_str())))
+        ResolveTs2StoredPath(path, program, parser.patchPath.GetFolder());
     if (parser.scanOnly) {
         if (parser.scanList != nullptr && !path.IsEmpty() && path.Exists() != parser.collectMissing)
             parser.scanList->Insert(path);

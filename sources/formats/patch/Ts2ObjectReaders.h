@@ -105,6 +105,12 @@ bool ReadTs2Real(const char* text, double& out);
 bool ReadTs2Flag(const char* text);
 // The output a reference names (channel count << 16 | occurrence), 0 when none.
 int32_t ResolveTs2OutputReference(const BOutputConfiguration& outputs, uint32_t reference);
+// A stored path made real: a library placeholder leads into the installed
+// library (id and key), the factory placeholder into the common files, any
+// other path is taken against the patch folder; parent elements are folded.
+// The second form takes the instrument's library.
+void ResolveTs2StoredPath(BPath& path, int32_t libraryId, int32_t libraryKey, const BPath& patchFolder);
+void ResolveTs2StoredPath(BPath& path, const BProgram* program, const BPath& patchFolder);
 
 // --- Readers: each answers the number of pairs it took.
 // `programVersion` comes in with the element's version and may be replaced

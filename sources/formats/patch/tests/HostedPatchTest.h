@@ -8,6 +8,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -51,6 +53,49 @@ protected:
         rack_ = engine_test::HostRack<Rack>(host_, rate);
         ASSERT_NE(rack_, nullptr);
         OpenHostAt(rate);
+    }
+
+    // A fresh rack at `rate` under a host of `hostChannels` output channels,
+    // prepared but not opened, its first outputs plain ones of the channel
+    // counts `widths`.
+    void PrepareWideRack(float rate, uint32_t hostChannels, std::initializer_list<int16_t> widths)
+    {
+        BAppSettings::Get().loadSamplesInBackground = false;
+        host_.reset();
+        host_ = std::make_unique<OV::AB::InterfaceBase>(0, hostChannels);
+        rack_ = new Rack(host_.get());
+        host_->setInstrument(rack_);
+        rack_->SetSampleRate(rate);
+        ASSERT_EQ(rack_->Prepare(), 0);
+        int32_t output = 0;
+        for (const int16_t width : widths) {
+            BOutputConfiguration::OutputPartition& partition = rack_->GetRack()->GetOutputConfiguration().partitions[output++];
+            partition.numChannels = width;
+            partition.auxIdx = -1; // an aux output takes no slot
+        }
+        ASSERT_EQ(rack_->PrepareRender(), 0);
+    }
+
+    // The first channel of each of the first `buses` host buses over a note on
+    // key 60 let go in the middle of the last block, in blocks of `block`
+    // until at least `total` frames are there.
+    std::vector<std::vector<float>> RenderNoteOnBuses(size_t buses, uint32_t block, uint32_t total)
+    {
+        std::vector<std::vector<float>> left(buses);
+        EXPECT_GE(rack_->getOutputBuses().size(), buses);
+        if (rack_->getOutputBuses().size() < buses)
+            return left;
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        for (uint32_t done = 0; done < total; done += block) {
+            if (done + block >= total)
+                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(block / 2, 0, 0x80, 60, 0));
+            EXPECT_TRUE(host_->renderBuffer(block));
+            for (size_t b = 0; b < buses; ++b) {
+                const float* data = rack_->getOutputBuses().at(b)->getChannel(0);
+                left[b].insert(left[b].end(), data, data + block);
+            }
+        }
+        return left;
     }
 
     // The host opens at the device rate it is given; without one it would

@@ -212,6 +212,59 @@ TEST_F(Ts1PatchFiles, ProgramGroupAndZoneValuesAsTheVersionReadsThem)
     EXPECT_EQ(Zone()->sampleEnd, 0);
 }
 
+// Older programs number their output (below 64 the stereo ones, from 64 the
+// mono ones); from 0x0060 on the number is a reference.
+TEST_F(Ts1PatchFiles, TheOutputNumberNamesAnOutputAsTheVersionReadsIt)
+{
+    BOutputConfiguration& outputs = engine_->GetRack()->GetOutputConfiguration();
+    const int16_t widths[] = {2, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        outputs.partitions[i].numChannels = widths[i];
+        outputs.partitions[i].auxIdx = -1;
+    }
+    const struct {
+        const char* version;
+        const char* output;
+        int32_t index;
+    } rows[] = {{"0.5F", "70", 8}, {"0.5F", "1", 1}, {"0.5F", "-4", 0}, {"0.5F", "9", 0},
+                {"0.60", "70", 0}, {"0.60", "131073", 1}, {"0.60", "65543", 9}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.version) + " output " + r.output);
+        engine_->GetRack()->RemoveProgram(0);
+        ASSERT_EQ(LoadV1("o.qzi", V1ProgramXml(r.version, V1("masterVolume", "0.5") + V1("output", r.output), {V1Zone{}})),
+                  kLoadOk);
+        EXPECT_EQ(engine_->GetRack()->GetSlot(0)->outputIndex, r.index);
+    }
+}
+
+// The output an older instrument names is where it is heard, at either rate.
+TEST_F(Ts1PatchFiles, AnInstrumentIsHeardOnTheOutputItNames)
+{
+    folder_.write("second.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5") + V1("output", "131073"),
+                                                          {V1Zone{}})));
+    folder_.write("first.qzi", V1FileBytes(V1ProgramXml("0.5F", V1("masterVolume", "0.5") + V1("output", "0"),
+                                                         {V1Zone{}})));
+    const struct {
+        const char* file;
+        size_t heardOn;
+        float rate;
+        uint32_t block;
+    } rows[] = {{"second.qzi", 1, 44100.0f, 33}, {"second.qzi", 1, 48000.0f, 100}, {"first.qzi", 0, 48000.0f, 17}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.file << " at " << r.rate << " Hz, blocks of " << r.block);
+        PrepareWideRack(r.rate, 4, {2, 2});
+        ASSERT_EQ(LoadPatch(rack_, 0, -1, PathOf(r.file), true, false, false, false, false, nullptr), kLoadOk);
+        rack_->GetRack()->slotNumbers[0] = 0;
+        OpenHostAt(r.rate);
+        const std::vector<std::vector<float>> left = RenderNoteOnBuses(2, r.block, 4410);
+        ASSERT_EQ(left[1].size(), left[0].size());
+        const double heard = testing_support::ToneLevelDb(left[r.heardOn], uint32_t(r.rate), 1000, 4000, 441.0);
+        const double other = testing_support::ToneLevelDb(left[1 - r.heardOn], uint32_t(r.rate), 1000, 4000, 441.0);
+        EXPECT_GT(heard, -30.0);
+        EXPECT_LT(other, heard - 60.0);
+    }
+}
+
 TEST_F(Ts1PatchFiles, PanConversionsFollowTheVersion)
 {
     struct Row {
@@ -927,8 +980,10 @@ TEST_F(Ts1PatchFiles, AutomationAssignmentsAndTheirEffectSlots)
     EXPECT_EQ(records[0].genericIndex, -1);
     EXPECT_EQ(records[1].parameterId, 327);
     EXPECT_EQ(records[1].slot, 4);
+    EXPECT_EQ(records[1].genericIndex, 0); // a send effect's: the send chain
     EXPECT_EQ(records[2].parameterId, 290);
     EXPECT_EQ(records[2].slot, 7);
+    EXPECT_EQ(records[2].genericIndex, 1); // a send level: the insert chain
     EXPECT_EQ(records[3].slot, 2);
 }
 

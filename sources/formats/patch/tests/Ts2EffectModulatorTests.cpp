@@ -21,6 +21,8 @@
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
 #include "formats/patch/tests/Ts2WholePatchTest.h"
 
+#include "testing/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,6 +209,23 @@ TEST(Ts2EffectReading, ConvolutionBlockSizeLatencyAndImpulsePath)
     EXPECT_EQ(path("../ir/hall.wav").ToString(), BPath::FromFileSystemPath(root / "ir" / "hall.wav").ToString());
     EXPECT_TRUE(path("").IsEmpty());
     EXPECT_TRUE(ReadKind(kTs2KindIRC, {}).irc.impulseResponse.IsEmpty());
+
+    // Each placeholder leads into its own folder.
+    testing_support::TempFolder library;
+    testing_support::TempFolder common;
+    struct Provider : BPathFolderProvider {
+        BPath library;
+        BPath common;
+        BPath GetLibraryFolder(int32_t id, int32_t) const override { return id == 0x1234 ? library : BPath(); }
+        BPath GetCommonFilesFolder() const override { return common; }
+        ~Provider() override { BPath::SetFolderProvider(nullptr); }
+    } provider;
+    provider.library = BPath::FromFileSystemPath(library.path(), true);
+    provider.common = BPath::FromFileSystemPath(common.path(), true);
+    BPath::SetFolderProvider(&provider);
+    context.libraryId = 0x1234;
+    EXPECT_EQ(path("<FACTORY>/ir/hall.wav").ToFileSystemPath(), common.path() / "ir" / "hall.wav");
+    EXPECT_EQ(path("<LIBRARY>/ir/hall.wav").ToFileSystemPath(), library.path() / "ir" / "hall.wav");
 }
 
 TEST(Ts2EffectReading, SurroundSpeakersFromTheListOrTheLayout)

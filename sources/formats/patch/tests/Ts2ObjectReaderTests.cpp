@@ -20,6 +20,7 @@
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
+#include "testing/SineMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,38 @@ TEST_F(Ts2ObjectReaderFiles, ProgramFlagsAndTexts)
     EXPECT_EQ(p->wallpaperFile.ToFileSystemPath(), (folder_.path().parent_path() / "art" / "wall.png"));
 }
 
+// A wallpaper under a library placeholder lies in the installed library the
+// program's packed id names.
+TEST_F(Ts2ObjectReaderFiles, AWallpaperInTheLibraryIsFoundThere)
+{
+    testing_support::TempFolder library;
+    const BPath libraryFolder = BPath::FromFileSystemPath(library.path(), true);
+    BPath stored;
+    BPath::FromFileSystemPath(library.path() / "art" / "wall.png").MakeLibraryRelative(libraryFolder, stored, false);
+    struct Provider : BPathFolderProvider {
+        BPath folder;
+        BPath GetLibraryFolder(int32_t id, int32_t) const override { return id == 0x1234 ? folder : BPath(); }
+        BPath GetCommonFilesFolder() const override { return BPath(); }
+        ~Provider() override { BPath::SetFolderProvider(nullptr); }
+    } provider;
+    provider.folder = libraryFolder;
+    BPath::SetFolderProvider(&provider);
+    const struct {
+        const char* libraryId;
+        std::filesystem::path expected;
+    } rows[] = {{"1234", library.path() / "art" / "wall.png"}, {"1235", {}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.libraryId);
+        engine_->GetRack()->RemoveProgram(0);
+        const std::string parameters = Pv("libraryID", row.libraryId) + Pv("wallpaperFile", stored.ToStoredString());
+        ASSERT_EQ(LoadText("w.qzi", ReaderProgramXml("0.70", parameters, {ReaderToneZone()})), kLoadOk);
+        ASSERT_NE(Program(), nullptr);
+        std::filesystem::path found;
+        // A library that is not installed leaves the placeholder unresolved.
+        EXPECT_EQ(Program()->wallpaperFile.ToFileSystemPath(found) ? found : std::filesystem::path(), row.expected);
+    }
+}
+
 // --- Zones, loops and samples
 
 TEST_F(Ts2ObjectReaderFiles, ZoneRangesAndLoopsAreRead)
@@ -322,6 +355,51 @@ TEST_F(Ts2ObjectReaderFiles, StoredSampleInformationIsUsedOnlyWhenItFits)
         ASSERT_TRUE(zone.HasSample());
         EXPECT_EQ(zone.GetSample()->info.sampleRate, row.expectedRate);
         EXPECT_EQ(zone.GetSample()->info.frameCount, kReaderToneFrames);
+    }
+}
+
+// Without "expectedDataSize" the stored record's size is frames x bytes per
+// sample x channels; a size the file cannot hold sends the sample to a normal load.
+TEST_F(Ts2ObjectReaderFiles, TheStoredRecordsDataSizeFollowsItsFormat)
+{
+    // 100 frames of 24-bit stereo: 600 bytes of data behind a 44-byte header.
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    std::string wav = "RIFF" + u32(36 + 600) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(kReaderToneRate) +
+                      u32(kReaderToneRate * 6) + u16(6) + u16(24) + "data" + u32(600);
+    for (int i = 0; i < 200; ++i)
+        wav += std::string{char(0), char(i), char(0x10)};
+    folder_.write("wide.wav", wav);
+    SetFileSeconds("wide.wav", 1000000);
+    const std::string stored = Pv("lastFileModified", "1000000") + Pv("sampleRate", "22050") +
+                               Pv("numChannels", "2") + Pv("fileOffsetAudio", "44") + Pv("fileOffsetContainer", "0") +
+                               Pv("rootNote", "60") + Pv("littleEndian", "yes");
+    const struct {
+        const char* name;
+        std::string pairs;
+        int32_t rate;
+        int64_t dataLength;
+    } rows[] = {
+        {"24 bits", Pv("sampleDataType", "3") + Pv("numFrames", "100"), 22050, 600},
+        {"24 bits, more frames than the file holds", Pv("sampleDataType", "3") + Pv("numFrames", "101"),
+         int32_t(kReaderToneRate), 600},
+        {"an unknown format has no width", Pv("sampleDataType", "9") + Pv("numFrames", "100"),
+         int32_t(kReaderToneRate), 600},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine_->GetRack()->RemoveProgram(0);
+        ReaderZoneText z = ReaderToneZone();
+        z.version = "0.92";
+        z.sample = Pv("file_ex2", "wide.wav") + stored + row.pairs;
+        ASSERT_EQ(LoadText("d.qzi", ReaderProgramXml("0.70", "", {z})), kLoadOk);
+        ASSERT_NE(Program(), nullptr);
+        ASSERT_EQ(Program()->GetZoneCount(), 1);
+        const BZone& zone = *Program()->GetZone(0);
+        ASSERT_TRUE(zone.HasSample());
+        EXPECT_EQ(zone.GetSample()->info.sampleRate, row.rate);
+        EXPECT_EQ(zone.GetSample()->info.frameCount, 100);
+        EXPECT_EQ(zone.GetSample()->info.dataLength, row.dataLength);
     }
 }
 
@@ -444,6 +522,59 @@ TEST_F(Ts2ObjectReaderFiles, GroupParametersAndSourceModes)
         EXPECT_EQ(group.sourceMode.sourceMode, row.mode);
         EXPECT_EQ(group.sourceMode.legato, row.legato);
         EXPECT_NEAR(group.sourceMode.formantShift, row.formantShift, 1e-5);
+    }
+}
+
+// A group names its output by reference: none that matches gives output 0,
+// a negative one no output of its own.
+TEST_F(Ts2ObjectReaderFiles, AGroupsOutputReferenceNamesItsOutput)
+{
+    BOutputConfiguration& outputs = engine_->GetRack()->GetOutputConfiguration();
+    const int16_t widths[] = {2, 1, 2};
+    for (size_t i = 0; i < std::size(widths); ++i)
+        outputs.partitions[i].numChannels = widths[i];
+    outputs.partitions[3].numChannels = 0;
+    const struct {
+        const char* reference;
+        int32_t output;
+    } rows[] = {{"131073", 2}, {"65536", 1}, {"131074", 0}, {"-1", -1}, {"", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reference);
+        engine_->GetRack()->RemoveProgram(0);
+        ReaderGroupParts group;
+        group.parameters = Pv("volume", "0.5");
+        if (*row.reference != '\0')
+            group.parameters += Pv("outputMask", row.reference);
+        ASSERT_EQ(LoadText("go.qzi", ReaderProgramXml("0.70", "", {ReaderToneZone()}, group)), kLoadOk);
+        ASSERT_NE(Program(), nullptr);
+        EXPECT_EQ(Program()->GetGroup(0)->output, row.output);
+    }
+}
+
+// Zones older than 0x0080 get the tempo defaults: a bar of 4/4 over the
+// sample, its scaling doubled until the bar plays at 70 BPM or more.
+TEST_F(Ts2ObjectReaderFiles, OlderZonesGuessTheirTempoFromTheSample)
+{
+    // Four seconds: 240 / 4 = 60 BPM, doubled once.
+    folder_.write("long.wav", Pcm16WavBytes(4 * int(kReaderToneRate), 1, kReaderToneRate,
+                                            [](int i, int) { return ReaderToneValue(i); }));
+    const struct {
+        const char* version;
+        float scaling;
+    } rows[] = {{"0.7f", 2.0f}, {"0.80", 1.0f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.version);
+        engine_->GetRack()->RemoveProgram(0);
+        ReaderZoneText z = ReaderToneZone();
+        z.version = row.version;
+        z.sample = Pv("file_ex2", "long.wav");
+        ASSERT_EQ(LoadText("t.qzi", ReaderProgramXml("0.70", "", {z})), kLoadOk);
+        ASSERT_NE(Program(), nullptr);
+        ASSERT_EQ(Program()->GetZoneCount(), 1);
+        const BZone& zone = *Program()->GetZone(0);
+        EXPECT_FLOAT_EQ(zone.tempoScaling, row.scaling);
+        EXPECT_EQ(zone.measureNum, 4);
+        EXPECT_EQ(zone.measureDenom, 4);
     }
 }
 
@@ -670,6 +801,50 @@ TEST_F(Ts2ObjectReaderFiles, OutputsAndTheSlotsOutputReference)
     EXPECT_LE(config.partitions[2].numChannels, 16);
     EXPECT_TRUE(std::isfinite(config.partitions[2].volume));
     EXPECT_EQ(engine_->GetRack()->GetSlot(0)->outputIndex, 1);
+}
+
+// The slot's reference names the second stereo output: the loaded multi is
+// heard there and not on the first, at either rate and any host block.
+TEST_F(Ts2ObjectReaderFiles, AMultisSlotIsHeardOnTheOutputItsReferenceNames)
+{
+    auto output = [](int index, const char* name) {
+        return "<Output index=\"" + std::to_string(index) + "\" name=\"" + name + "\" version=\"1.0\">" +
+               Pv("numChannels", "2") + Pv("auxIdx", "-1") + "</Output>";
+    };
+    const std::string outputs = "<Outputs><Parameters>" + Pv("physOutMapping_0", "0") + Pv("physOutMapping_1", "1") +
+                                Pv("physOutMapping_2", "2") + Pv("physOutMapping_3", "3") + "</Parameters>" +
+                                output(0, "main") + output(1, "second") + "</Outputs>";
+    const struct {
+        uint32_t reference;
+        int32_t heardOn;
+    } routes[] = {{0x00020001, 1}, {0x00020000, 0}, {0x00020005, 0}};
+    for (const auto& route : routes) {
+        folder_.write("route.qzm",
+                      Ts2PatchFileBytes(ReaderDecl() + ReaderMultiText("", outputs,
+                                                                       Pv("outputMask", std::to_string(route.reference))),
+                                        ReaderMultiOptions()));
+        for (const float rate : {44100.0f, 48000.0f}) {
+            for (const uint32_t block : {17u, 441u}) {
+                SCOPED_TRACE(testing::Message() << std::hex << route.reference << std::dec << " at " << rate
+                                                << " Hz, blocks of " << block);
+                PrepareWideRack(rate, 4, {2});
+                ASSERT_EQ(LoadPatch(rack_, -1, -1, PathOf("route.qzm"), true, false, false, false, false, nullptr),
+                          kLoadOk);
+                rack_->GetRack()->slotNumbers[0] = 0;
+                OpenHostAt(rate);
+                ASSERT_EQ(rack_->GetRack()->GetSlot(0)->outputIndex, route.heardOn);
+                const std::vector<std::vector<float>> left = RenderNoteOnBuses(2, block, 4410);
+                ASSERT_EQ(left[1].size(), left[0].size());
+                const size_t from = 1000;
+                const size_t to = 4000;
+                const uint32_t hostRate = uint32_t(rate);
+                const double heard = testing_support::ToneLevelDb(left[route.heardOn], hostRate, from, to, 441.0);
+                const double other = testing_support::ToneLevelDb(left[1 - route.heardOn], hostRate, from, to, 441.0);
+                EXPECT_GT(heard, -30.0);
+                EXPECT_LT(other, heard - 60.0);
+            }
+        }
+    }
 }
 
 TEST_F(Ts2ObjectReaderFiles, AnOutputsEffectChainFillsItsFourSlots)
