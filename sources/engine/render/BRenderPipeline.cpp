@@ -172,12 +172,13 @@ bool blockExists(const BOutputConfiguration& outputs, int32_t block)
     return true;
 }
 
-// The output block a rack slot is assigned to (the ordinal of its output id);
-// block 0 when that block does not exist.
+// The output block a rack slot is assigned to; block 0 when that block does
+// not exist. The index, not the id: the id's ordinal counts only outputs of
+// its own width.
 int32_t slotOutputBlock(BBank& rack, int32_t slot)
 {
     const BProgramContainer* container = rack.GetSlot(slot);
-    const int32_t block = container != nullptr ? static_cast<int32_t>(container->outputId & 0xFFFFu) : 0;
+    const int32_t block = container != nullptr ? container->outputIndex : 0;
     return blockExists(rack.GetOutputConfiguration(), block) ? block : 0;
 }
 

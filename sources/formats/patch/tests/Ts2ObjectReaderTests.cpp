@@ -807,41 +807,56 @@ TEST_F(Ts2ObjectReaderFiles, OutputsAndTheSlotsOutputReference)
 // heard there and not on the first, at either rate and any host block.
 TEST_F(Ts2ObjectReaderFiles, AMultisSlotIsHeardOnTheOutputItsReferenceNames)
 {
-    auto output = [](int index, const char* name) {
-        return "<Output index=\"" + std::to_string(index) + "\" name=\"" + name + "\" version=\"1.0\">" +
-               Pv("numChannels", "2") + Pv("auxIdx", "-1") + "</Output>";
+    auto output = [](int index, int width) {
+        return "<Output index=\"" + std::to_string(index) + "\" name=\"out" + std::to_string(index) +
+               "\" version=\"1.0\">" + Pv("numChannels", std::to_string(width)) + Pv("auxIdx", "-1") + "</Output>";
     };
-    const std::string outputs = "<Outputs><Parameters>" + Pv("physOutMapping_0", "0") + Pv("physOutMapping_1", "1") +
-                                Pv("physOutMapping_2", "2") + Pv("physOutMapping_3", "3") + "</Parameters>" +
-                                output(0, "main") + output(1, "second") + "</Outputs>";
+    // A reference counts outputs of its own width: with a mono output between
+    // two stereo ones, the second stereo output is the rack's third.
     const struct {
+        std::vector<int16_t> widths;
         uint32_t reference;
         int32_t heardOn;
-    } routes[] = {{0x00020001, 1}, {0x00020000, 0}, {0x00020005, 0}};
+    } routes[] = {{{2, 2}, 0x00020001, 1}, {{2, 2}, 0x00020000, 0}, {{2, 2}, 0x00020005, 0},
+                  {{2, 1, 2}, 0x00020001, 2}, {{2, 1, 2}, 0x00010000, 1}};
     for (const auto& route : routes) {
+        std::string outputs = "<Outputs><Parameters>";
+        uint32_t channels = 0;
+        for (const int16_t width : route.widths)
+            for (int16_t c = 0; c < width; ++c, ++channels)
+                outputs += Pv("physOutMapping_" + std::to_string(channels), std::to_string(channels));
+        outputs += "</Parameters>";
+        for (size_t i = 0; i < route.widths.size(); ++i)
+            outputs += output(int(i), route.widths[i]);
+        outputs += "</Outputs>";
         folder_.write("route.qzm",
                       Ts2PatchFileBytes(ReaderDecl() + ReaderMultiText("", outputs,
                                                                        Pv("outputMask", std::to_string(route.reference))),
                                         ReaderMultiOptions()));
         for (const float rate : {44100.0f, 48000.0f}) {
             for (const uint32_t block : {17u, 441u}) {
-                SCOPED_TRACE(testing::Message() << std::hex << route.reference << std::dec << " at " << rate
-                                                << " Hz, blocks of " << block);
-                PrepareWideRack(rate, 4, {2});
+                SCOPED_TRACE(testing::Message() << route.widths.size() << " outputs, " << std::hex << route.reference
+                                                << std::dec << " at " << rate << " Hz, blocks of " << block);
+                PrepareWideRack(rate, channels, {2});
                 ASSERT_EQ(LoadPatch(rack_, -1, -1, PathOf("route.qzm"), true, false, false, false, false, nullptr),
                           kLoadOk);
                 rack_->GetRack()->slotNumbers[0] = 0;
                 OpenHostAt(rate);
                 ASSERT_EQ(rack_->GetRack()->GetSlot(0)->outputIndex, route.heardOn);
-                const std::vector<std::vector<float>> left = RenderNoteOnBuses(2, block, 4410);
-                ASSERT_EQ(left[1].size(), left[0].size());
+                const size_t buses = route.widths.size();
+                const std::vector<std::vector<float>> left = RenderNoteOnBuses(buses, block, 4410);
                 const size_t from = 1000;
                 const size_t to = 4000;
                 const uint32_t hostRate = uint32_t(rate);
                 const double heard = testing_support::ToneLevelDb(left[route.heardOn], hostRate, from, to, 441.0);
-                const double other = testing_support::ToneLevelDb(left[1 - route.heardOn], hostRate, from, to, 441.0);
                 EXPECT_GT(heard, -30.0);
-                EXPECT_LT(other, heard - 60.0);
+                for (size_t bus = 0; bus < buses; ++bus) {
+                    ASSERT_EQ(left[bus].size(), left[route.heardOn].size());
+                    if (int32_t(bus) != route.heardOn) {
+                        EXPECT_LT(testing_support::ToneLevelDb(left[bus], hostRate, from, to, 441.0), heard - 60.0)
+                            << "bus " << bus;
+                    }
+                }
             }
         }
     }
