@@ -29,6 +29,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 using RS = BEngineRenderState;
@@ -136,6 +140,24 @@ TEST(ChannelBuffer, AccumulateZeroExtendsAndIgnoresOtherShapes)
     BChannelBuffer::Accumulate(into, other);
     EXPECT_EQ(dst[0], 2.0f);
 }
+
+#if defined(__SSE__)
+// A caller outside the host's audio mode still renders with denormals
+// flushed: the block turns flush-to-zero and denormals-are-zero on itself.
+TEST_F(EngineRenderTest, ABlockOutsideTheHostsAudioModeFlushesDenormals)
+{
+    auto engine = MakeEngine(1, {2}, &unitVoice);
+    StartVoices(*engine, 1);
+    Host host(2, 64);
+    const uint32_t caller = _mm_getcsr();
+    _mm_setcsr(0x1F80u);
+    engine->ProcessBlock(host.pointers, 64);
+    const uint32_t during = _mm_getcsr();
+    _mm_setcsr(caller);
+    EXPECT_EQ(during & 0x8040u, 0x8040u);
+    EXPECT_EQ(host.channels[0][63], 1.0f);
+}
+#endif
 
 TEST_F(EngineRenderTest, AHostBufferIsRenderedAsEqualSubBlocksAtTheirOffsets)
 {

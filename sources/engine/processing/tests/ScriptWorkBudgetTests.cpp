@@ -203,6 +203,26 @@ TEST_F(ScriptWorkPerBuffer, SystemScriptsAndHonestWorkRunToTheirEndsAtEveryBuffe
     }
 }
 
+// Every buffer gets the share of its own length at the rate in force: a
+// length or rate that changes between two buffers changes the share.
+TEST_F(ScriptWorkPerBuffer, EachBufferGetsTheShareOfItsOwnLengthAndRate)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack(kPlayingScript));
+    const auto expectShares = [this](float rate) {
+        for (const uint32_t length : {441u, 441u, 17u, 17u, 100u, 1u, 33u, 441u}) {
+            SCOPED_TRACE(std::to_string(length) + " frames at " + std::to_string(rate));
+            ASSERT_TRUE(host_->renderBuffer(length));
+            EXPECT_EQ(rack_->GetScriptBridge().GetWorkBudget().GetLimit(),
+                      ScriptWorkBudget::ForBuffer(int32_t(length), rate));
+        }
+    };
+    expectShares(kRate);
+    host_->setDeviceSampleRate(96000);
+    ASSERT_FALSE(host_->isResamplingOn());
+    ASSERT_EQ(host_->getInstrumentSampleRate(), 96000u);
+    expectShares(96000.0f);
+}
+
 TEST_F(ScriptWorkPerBuffer, RunawayNotesInAnyNumberOfSlotsSpendNoMoreThanTheirBuffersShareAndTheInstrumentPlaysOn)
 {
     // The most one statement of the runaway script counts.
