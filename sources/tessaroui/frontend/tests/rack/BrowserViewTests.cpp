@@ -551,6 +551,55 @@ TEST_F(BrowserFrameTest, AFullPageSaysSoAndLoadsNothing)
     EXPECT_EQ(engine->GetProgram(16 * BBank::kProgramsPerSlot), nullptr);
 }
 
+// A snapshot row double-clicked after its instrument moved deeper below the
+// folder it was saved from: the instrument is found there, loaded into the
+// first free slot and the snapshot applied. Moved beside that folder, it is
+// not looked for, and nothing loads.
+TEST_F(BrowserFrameTest, ASnapshotWhoseInstrumentMovedBelowItsFolderLoadsIt)
+{
+    fs::create_directories(sounds / "Keys");
+    const BPath piano = BPath::FromFileSystemPath(sounds / "Keys" / "Piano.qzi");
+    {
+        const BPath written = WriteInstrument("Piano");
+        fs::rename(written.ToFileSystemPath(), piano.ToFileSystemPath());
+    }
+    ASSERT_EQ(engine->LoadInstrument(0, 0, piano, 1), 0);
+    const BPath snapshot = BPath::FromFileSystemPath(sounds / "Bright.qzsn");
+    ASSERT_EQ(engine->SaveSnapshot(snapshot, 0), 0);
+    engine->ClearSlot(0);
+    fs::create_directories(sounds / "Keys" / "Grand" / "Old");
+    fs::rename(sounds / "Keys" / "Piano.qzi", sounds / "Keys" / "Grand" / "Old" / "Piano.qzi");
+    OpenFiles();
+
+    DoubleClick(RowOf("Bright.qzsn"));
+    BProgram* loaded = engine->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->name, "Piano");
+    EXPECT_EQ(loaded->filePath.ToFileSystemPath(), sounds / "Keys" / "Grand" / "Old" / "Piano.qzi");
+    EXPECT_EQ(loaded->GetSnapshot().path, snapshot);
+
+    engine->ClearSlot(0);
+    fs::create_directories(sounds / "Elsewhere");
+    fs::rename(sounds / "Keys" / "Grand" / "Old" / "Piano.qzi", sounds / "Elsewhere" / "Piano.qzi");
+    DoubleClick(RowOf("Bright.qzsn"));
+    EXPECT_EQ(engine->GetProgram(0), nullptr);
+}
+
+// A damaged instrument double-clicked beside a loaded one: the engine's
+// message, nothing in the free slot, the loaded instrument kept.
+TEST_F(BrowserFrameTest, ADamagedInstrumentRowSaysSoAndLeavesTheRackAsItWas)
+{
+    const BPath piano = WriteInstrument("Piano");
+    Touch(sounds / "Broken.qzi", std::string(300, '\x5a'));
+    ASSERT_EQ(engine->LoadInstrument(0, 0, piano, 1), 0);
+    OpenFiles();
+    messages.clear();
+    DoubleClick(RowOf("Broken.qzi"));
+    EXPECT_FALSE(messages.empty());
+    EXPECT_EQ(engine->GetProgram(BBank::kProgramsPerSlot), nullptr);
+    EXPECT_EQ(NameIn(0), "Piano");
+}
+
 TEST_F(BrowserFrameTest, TheDragPayloadHoldsCopiesOfTheSelectedRowsWithTheirKinds)
 {
     Touch(sounds / "Lead.qzi");
