@@ -659,6 +659,45 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsWindowEditsAndPlaysAndI
     ExpectOneRootNoteOutside(soloFrom, soloTo);
 }
 
+// The pointer resting on "Selected Groups Only" in the detached editor's
+// window shows that switch's hint in the main window's info bar (pictured);
+// moved on to the map, which has none, the line is empty again (pictured).
+// The window is moved beside the main one first: xwd reads an overlapped
+// window of another colour map in a form the test's reader does not take.
+TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsHintsShowInTheMainWindowsInfoBar)
+{
+    constexpr int kStatusBarHeight = 20;
+    constexpr int kInfoBarHeight = 50;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(kDetachX, kDetachY);
+    std::string popup;
+    ASSERT_TRUE(WaitFor([&] { return !(popup = testing_support::findWindowByTitle(*x_, "Mapping Editor")).empty(); }))
+        << run_->out() << run_->err();
+    // The main window stands centred on the 1280-pixel screen, its right edge at 1135.
+    Xdo({"windowmove", "--sync", popup, "1140", "0"});
+    const auto restIn = [&](int x, int y) {
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y - 3)});
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y)});
+    };
+    const auto expectHelpLine = [&](const std::string& name) {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                const testing_support::PngImage window = WindowShot();
+                return testing_support::crop(window, kRackLeft, window.height - kStatusBarHeight - kInfoBarHeight,
+                                             kRackWidth, kInfoBarHeight);
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
+    };
+    // Form coordinates of the editor: Selected Groups Only, then the map.
+    restIn(100, 12);
+    expectHelpLine("map-editor-detached-hint");
+    restIn(100, 120);
+    expectHelpLine("map-editor-detached-no-hint");
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+}
+
 // "Auto map - Setup" from the Edit menu: the dialog shows the current
 // zone's file name and its one token; "Set to Single Key" chosen for it by
 // the pointer and applied puts zone 0 (keys 48 to 50) on key 0, as its

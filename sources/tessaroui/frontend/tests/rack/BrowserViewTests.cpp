@@ -4,6 +4,7 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/editing/AuditionPreview.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/tests/SampleSignals.h"
@@ -53,6 +54,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -329,19 +331,20 @@ protected:
         return -1;
     }
 
-    // A press, release and double click on the row's name cell, through the list's event path.
-    void DoubleClick(int32_t row)
+    // Presses and releases on the row's name cell, through the list's event path.
+    void Press(int32_t row, std::initializer_list<int32_t> clicks)
     {
         const OV::GP::Rect cell = list->getCellScreenRect(row, 1);
-        OV::UIA::MouseButtonRecord mouse{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
-                                         OV::UIA::kButtonDown};
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
-        mouse.click = OV::UIA::kButtonUp;
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
-        mouse.click = OV::UIA::kDoubleClick;
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
-        mouse.click = OV::UIA::kButtonUp;
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        for (const int32_t click : clicks) {
+            OV::UIA::MouseButtonRecord mouse{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
+                                             click};
+            list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        }
+    }
+    void Click(int32_t row) { Press(row, {OV::UIA::kButtonDown, OV::UIA::kButtonUp}); }
+    void DoubleClick(int32_t row)
+    {
+        Press(row, {OV::UIA::kButtonDown, OV::UIA::kButtonUp, OV::UIA::kDoubleClick, OV::UIA::kButtonUp});
     }
 
     FolderTestEnvironment environment;
@@ -484,12 +487,7 @@ TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
     const auto click = [&](const std::string& name) {
         const int32_t row = RowOf(name);
         ASSERT_GE(row, 0) << name;
-        const OV::GP::Rect cell = list->getCellScreenRect(row, 1);
-        OV::UIA::MouseButtonRecord mouse{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
-                                         OV::UIA::kButtonDown};
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
-        mouse.click = OV::UIA::kButtonUp;
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        Click(row);
     };
     const auto lines = [&] {
         std::vector<std::string> out{info->GetTitle()};
@@ -536,6 +534,37 @@ TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
     click("short.wav");
     EXPECT_EQ(info->GetTitle(), "file access error");
     EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kNothingPicture));
+}
+
+// With automatic pre-listen on, a sample row clicked asks the preview bar to
+// play it and the preview starts at the next tick; the same row again, or
+// another with the switch off, asks nothing. (Heard in the window test of
+// pre-listen.)
+TEST_F(BrowserFrameTest, AutomaticPreListenFollowsTheSelectionATickLater)
+{
+    for (const char* name : {"one.wav", "two.wav"})
+        sample_signals::WriteWav(sounds / name, sample_signals::MakeSignal(44100), 44100);
+    BAppSettings::Get().browserAutoPreviewEnabled = true;
+    OpenFiles();
+    BrowserPreviewSubForm* preview = files->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    const auto click = [&](const std::string& name) { Click(RowOf(name)); };
+    const auto tick = [&] { preview->handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
+
+    click("one.wav");
+    EXPECT_EQ(preview->GetRequest(), BrowserPreviewSubForm::kPlay);
+    EXPECT_TRUE(IsPreviewIdle(*engine)) << "not before the tick";
+    tick();
+    EXPECT_FALSE(IsPreviewIdle(*engine));
+    EXPECT_EQ(preview->GetRequest(), BrowserPreviewSubForm::kNone);
+
+    click("one.wav");
+    EXPECT_EQ(preview->GetRequest(), BrowserPreviewSubForm::kNone) << "the same row again";
+    BAppSettings::Get().browserAutoPreviewEnabled = false;
+    click("two.wav");
+    EXPECT_EQ(preview->GetRequest(), BrowserPreviewSubForm::kNone);
+    EXPECT_EQ(preview->GetCurrentFile().ToFileSystemPath(), sounds / "two.wav") << "still the bar's file";
+    StopPreview(*engine, false);
 }
 
 TEST_F(BrowserFrameTest, AFullPageSaysSoAndLoadsNothing)
