@@ -8,6 +8,7 @@
 //   the 100,000 item ids once.
 
 #include "BaselineReporter.h"
+#include "SilentWav.h"
 #include "formats/files/BPath.h"
 #include "tessaroui/frontend/BrowserFileListing.h"
 #include "tessaroui/widgets/BrowserResultsList.h"
@@ -38,23 +39,12 @@ constexpr int32_t kFiles = 10000;
 constexpr int32_t kResultItems = 100000;
 constexpr int32_t kSelectedItems = 10000;
 
-std::string WavBytes(int frames)
-{
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(frames) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(44100 * 2) +
-                    u16(2) + u16(16) + "data" + u32(data);
-    s.append(data, '\0');
-    return s;
-}
-
 struct WavFolder {
     WavFolder()
     {
         folder = fs::temp_directory_path() / ("tessaro-listing-bench-" + std::to_string(getpid()));
         fs::create_directories(folder);
-        const std::string bytes = WavBytes(64);
+        const std::string bytes = bench::SilentWavBytes(64, 1);
         for (int32_t i = 0; i < kFiles; ++i)
             std::ofstream(folder / ("take " + std::to_string(i) + ".wav"), std::ios::binary) << bytes;
     }
