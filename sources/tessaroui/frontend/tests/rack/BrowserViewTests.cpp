@@ -567,6 +567,22 @@ TEST_F(BrowserFrameTest, AutomaticPreListenFollowsTheSelectionATickLater)
     StopPreview(*engine, false);
 }
 
+// A file name that is no UTF-8 shows without its stray byte, and its row
+// loads the file under its own bytes.
+TEST_F(BrowserFrameTest, ARowWhoseNameIsNoUtf8LoadsTheFileByItsBytes)
+{
+    const BPath written = WriteInstrument("Organ");
+    const fs::path bytes = sounds / "Or\xffgan.qzi";
+    fs::rename(written.ToFileSystemPath(), bytes);
+    OpenFiles();
+    const int32_t row = RowOf("Organ.qzi");
+    ASSERT_GE(row, 0);
+    DoubleClick(row);
+    const BProgram* loaded = engine->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->filePath.ToFileSystemPath(), bytes);
+}
+
 TEST_F(BrowserFrameTest, AFullPageSaysSoAndLoadsNothing)
 {
     const BPath piano = WriteInstrument("Piano");
