@@ -4,6 +4,7 @@
 // older formats cost a load.
 
 #include "BaselineReporter.h"
+#include "SilentWav.h"
 #include "StereoSampleVoice.h"
 #include "engine/core/BInstrument.h"
 #include "engine/parblocks/BParInternalMod.h"
@@ -39,17 +40,6 @@ constexpr int32_t kOldestGroups = 200;
 std::string V(const std::string& name, const std::string& value)
 {
     return "<V name=\"" + name + "\" value=\"" + value + "\"/>";
-}
-
-std::string WavBytes(int frames)
-{
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(frames) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(44100 * 2) +
-                    u16(2) + u16(16) + "data" + u32(data);
-    s.append(data, '\0');
-    return s;
 }
 
 // Every group has a zone and an envelope on the volume, as older instruments
@@ -114,7 +104,7 @@ struct Files {
         folder = fs::temp_directory_path() / ("tessaro-legacy-load-bench-" + std::to_string(getpid()));
         fs::create_directories(folder);
         InstallSamplePoolLoader();
-        std::ofstream(folder / "tone.wav", std::ios::binary) << WavBytes(4000);
+        std::ofstream(folder / "tone.wav", std::ios::binary) << bench::SilentWavBytes(4000, 1);
         std::ofstream(folder / "legacy.qzi", std::ios::binary) << Ts2PatchFileBytes(LegacyText());
         // The object readers read everything but the modulators, which are
         // made as the importer would: an envelope with the volume target.

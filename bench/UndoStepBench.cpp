@@ -6,6 +6,7 @@
 // "steps_per_60Hz_frame" above 1 means a step fits into one refresh.
 
 #include "BaselineReporter.h"
+#include "SilentWav.h"
 #include "StereoSampleVoice.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
@@ -40,17 +41,6 @@ constexpr int32_t kGroups = 50;
 // the size a working session sees.
 constexpr int64_t kStepsPerHistory = 16;
 
-std::string WavBytes(int frames)
-{
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(frames) * 4;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(44100) + u32(44100 * 4) +
-                    u16(4) + u16(16) + "data" + u32(data);
-    s.append(data, '\0');
-    return s;
-}
-
 struct LargeInstrument {
     LargeInstrument()
     {
@@ -68,8 +58,9 @@ struct LargeInstrument {
         BProgram* program = engine->GetRack()->CreateProgram(0);
         for (int32_t g = 0; g < kGroups; ++g)
             program->AddGroup();
+        const std::string sampleBytes = bench::SilentWavBytes(1000, 2);
         for (int32_t s = 0; s < kGroups; ++s)
-            std::ofstream(folder / ("sample" + std::to_string(s) + ".wav"), std::ios::binary) << WavBytes(1000);
+            std::ofstream(folder / ("sample" + std::to_string(s) + ".wav"), std::ios::binary) << sampleBytes;
         for (int32_t z = 0; z < kZones; ++z) {
             const int32_t group = z % kGroups;
             BZone* zone = program->GetZone(program->AddZone(group));

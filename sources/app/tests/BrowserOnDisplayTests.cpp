@@ -65,10 +65,12 @@ constexpr Area kNameColumnArea{6, kBrowserTop + 260, 122, kBrowserTop + 360};
 constexpr Area kListArea{6, kBrowserTop + 260, 322, kBrowserTop + 380};
 constexpr int kFirstRowY = kBrowserTop + 289;
 constexpr int kSoundsRowInHome = 2;
+constexpr int kBellRowInSounds = 2;
 constexpr Spot ListRow(int row) { return {60, kFirstRowY + 16 * row}; }
 // The rack's first slot header, right of the browser.
 constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 120};
 constexpr Spot kRackRest{app_test::kBrowserWidth + 320, kBrowserTop + 400};
+constexpr Spot kVoicesLabel{app_test::kBrowserWidth + 530, kBrowserTop + 44};
 
 // In the home folder an instrument of one looped zone on every key that
 // sounds its sine.
@@ -157,13 +159,34 @@ protected:
         const size_t from = recorded();
         ASSERT_TRUE(WaitFor([&] { return recorded() >= from + frames; })) << run_->err();
     }
-
+    // The slot header's "Voices" label clicked (the list takes no more
+    // typing), the computer keyboard switched on and "q" (key 60) held half
+    // a second; the run ends, and the one sound of its recording is at `hz`.
+    void ExpectQToSoundAt(double hz)
+    {
+        ASSERT_NO_FATAL_FAILURE(Click(kVoicesLabel));
+        TypeKeyboardSwitchWord();
+        ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 4));
+        Xdo({"keydown", "q"});
+        ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 2));
+        Xdo({"keyup", "q"});
+        ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 4));
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
+        ASSERT_TRUE(recording.has_value());
+        const auto sounds = app_test::Sounds(recording->frames);
+        ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+        const auto [from, to] = sounds.front();
+        ASSERT_GT(to - from, size_t(kBrowserRate / 4));
+        EXPECT_NEAR(app_test::MeasureSine(*recording, from + 2000, from + kBrowserRate / 4).frequency, hz, 0.5);
+    }
 };
 
 // The files tab opened by its switch, Home chosen in the tree, the Sounds
 // folder entered by a double click on its row, and a double click on the
 // instrument's row loads it into the empty rack's first slot; with the
-// computer keyboard playing, Q sounds the instrument's sine an octave down.
+// computer keyboard playing, Q (key 60, the zone's root) sounds the
+// instrument's sine at its pitch.
 TEST_F(BrowserOnDisplay, ADoubleClickedInstrumentRowLoadsIntoTheFirstFreeSlotAndPlays)
 {
     if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
@@ -171,7 +194,20 @@ TEST_F(BrowserOnDisplay, ADoubleClickedInstrumentRowLoadsIntoTheFirstFreeSlotAnd
     ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListArea, "browser-files-sounds"));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-loaded-bell"));
+    ExpectQToSoundAt(kBellPitch);
+}
 
+// A double click on the WAV's row makes an instrument of it in the first
+// slot, its one zone on every key with root key 60: "q" plays the sample at
+// its own pitch.
+TEST_F(BrowserOnDisplay, ADoubleClickedSampleRowMakesAnInstrumentThatPlaysIt)
+{
+    if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kBellRowInSounds)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-loaded-bell-sample"));
+    ExpectQToSoundAt(kBellPitch);
 }
 
 // A click on Home's expander opens its folders below it; clicks on the
@@ -205,7 +241,6 @@ TEST_F(BrowserOnDisplay, ARightClickOnAFileRowOpensTheListsMenu)
 // The preview bar at the foot of the files tab, which the window's height
 // stretches: its pre-listen switch.
 constexpr Spot kPrelistenSwitch{50, kBrowserTop + 491};
-constexpr int kBellRowInSounds = 2;
 
 // A sample row selected and the bar's pre-listen pressed: the sample sounds
 // through the preview voice, whole, at its pitch and the preview's gain

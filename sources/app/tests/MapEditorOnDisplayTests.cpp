@@ -505,12 +505,25 @@ constexpr int kAutoMapFunctionsY = 567;
 constexpr int kSubMenuX = 330;
 constexpr int kSpreadKeysY = 498;
 
+// The editor's "^", which detaches it into a window of its own.
+constexpr int kDetachX = 604;
+constexpr int kDetachY = 149;
+
 class MapEditorToolsOnDisplay : public MapEditorOnDisplay {
 protected:
     void SetUp() override
     {
         MapEditorOnDisplay::SetUp();
         shotHeight_ = 580;
+    }
+    // The edit view's mapping editor detached by "^"; its window's id.
+    void DetachMappingEditor(std::string& popup)
+    {
+        ClickAt(kEditSwitchX, kEditSwitchY);
+        ClickAt(kMappingSwitchX, kMappingSwitchY);
+        ClickAt(kDetachX, kDetachY);
+        ASSERT_TRUE(WaitFor([&] { return !(popup = testing_support::findWindowByTitle(*x_, "Mapping Editor")).empty(); }))
+            << run_->out() << run_->err();
     }
     // Ends the run: one note was recorded, at the root pitch, none between
     // the frames `from` and `to` (a soloed-away zone's key).
@@ -612,17 +625,10 @@ TEST_F(MapEditorToolsOnDisplay, AZoneRowPressedInTheListViewIsTheZoneTheMapAndSo
 // pressed and "Solo Zone" leave the strip's key 54 silent while key 57
 // plays zone 3 at its root. The window's close box puts the editor back in
 // the view (pictured); detached again, the program still ends cleanly.
-constexpr int kDetachX = 604;
-constexpr int kDetachY = 149;
-
 TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsWindowEditsAndPlaysAndItsCloseBoxBringsItBack)
 {
-    ClickAt(kEditSwitchX, kEditSwitchY);
-    ClickAt(kMappingSwitchX, kMappingSwitchY);
-    ClickAt(kDetachX, kDetachY);
     std::string popup;
-    ASSERT_TRUE(WaitFor([&] { return !(popup = testing_support::findWindowByTitle(*x_, "Mapping Editor")).empty(); }))
-        << run_->out() << run_->err();
+    ASSERT_NO_FATAL_FAILURE(DetachMappingEditor(popup));
     const auto popupShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", popup, "-silent"})); };
     const auto clickInPopup = [&](int x, int y) {
         Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y - 3)});
@@ -657,6 +663,41 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsWindowEditsAndPlaysAndI
     ClickAt(kDetachX, kDetachY);
     ASSERT_TRUE(WaitFor([&] { return popupShot().width > 0; }));
     ExpectOneRootNoteOutside(soloFrom, soloTo);
+}
+
+// The pointer resting on "Selected Groups Only" in the detached editor's
+// window shows that switch's hint in the main window's info bar (pictured);
+// moved on to the map, which has none, the line is empty again (pictured).
+// The window is moved beside the main one first: xwd reads an overlapped
+// window of another colour map in a form the test's reader does not take.
+TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsHintsShowInTheMainWindowsInfoBar)
+{
+    constexpr int kStatusBarHeight = 20;
+    constexpr int kInfoBarHeight = 50;
+    std::string popup;
+    ASSERT_NO_FATAL_FAILURE(DetachMappingEditor(popup));
+    // The main window stands centred on the 1280-pixel screen, its right edge at 1135.
+    Xdo({"windowmove", "--sync", popup, "1140", "0"});
+    const auto restIn = [&](int x, int y) {
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y - 3)});
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y)});
+    };
+    const auto expectHelpLine = [&](const std::string& name) {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                const testing_support::PngImage window = WindowShot();
+                return testing_support::crop(window, kRackLeft, window.height - kStatusBarHeight - kInfoBarHeight,
+                                             kRackWidth, kInfoBarHeight);
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
+    };
+    // Form coordinates of the editor: Selected Groups Only, then the map.
+    restIn(100, 12);
+    expectHelpLine("map-editor-detached-hint");
+    restIn(100, 120);
+    expectHelpLine("map-editor-detached-no-hint");
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
 }
 
 // "Auto map - Setup" from the Edit menu: the dialog shows the current

@@ -603,7 +603,7 @@ bool BrowserViewFileBase::KeyPressed(uint32_t key, bool shift, bool ctrl)
     if (shift || ctrl || fileList == nullptr) return false;
     if (focusedPane == fileTree && fileTree != nullptr) {
         if (key != OV::UIA::kKeyTab) return false;
-        focusedPane = fileList;
+        FocusPane(fileList);
         if (fileList->getSelectedRowCount() == 0 && fileList->getRowCount() > 0) SelectOnly(0);
         return true;
     }
@@ -634,6 +634,12 @@ bool BrowserViewFileBase::KeyPressed(uint32_t key, bool shift, bool ctrl)
     return false;
 }
 
+void BrowserViewFileBase::FocusPane(OV::VUX::Control* pane)
+{
+    focusedPane = pane;
+    if (pane != nullptr && pane->canFocus()) setControlFocus(pane, true);
+}
+
 void BrowserViewFileBase::SelectOnly(int32_t row)
 {
     if (fileList == nullptr || row < 0 || row >= fileList->getRowCount()) return;
@@ -651,7 +657,7 @@ bool BrowserViewFileBase::ListKeyPressed(uint32_t key)
     const int32_t visible = std::max(1, (fileList->getView().height() - fileList->getHeaderHeight()) / pitch);
     switch (key) {
     case OV::UIA::kKeyTab:
-        focusedPane = fileTree;
+        FocusPane(fileTree);
         return true;
     case OV::UIA::kKeyHome: SelectOnly(0); return true;
     case OV::UIA::kKeyEnd: SelectOnly(count - 1); return true;
@@ -860,7 +866,9 @@ bool BrowserViewFileBase::onEvent(int32_t event, void* record, intptr_t extra)
         const auto* key = static_cast<const OV::UIA::KeyRecord*>(record);
         // While the computer keyboard plays notes, letters are notes, not a search.
         const bool keysPlay = BAppSettings::Get().useKBForMIDI;
-        const bool paneFocused = focusedPane != nullptr && (focusedPane == fileList || focusedPane == fileTree);
+        // Typing is the panes' only while one holds the focus: a click elsewhere ends the search.
+        const bool paneFocused = focusedPane != nullptr && (focusedPane == fileList || focusedPane == fileTree) &&
+                                 focusedPane->isFocused();
         if (((paneFocused && !keysPlay) || (key->key & OV::UIA::kKeyCtrl) != 0) &&
             KeyPressed(key->key & 0x1FFFF, (key->key & OV::UIA::kKeyShift) != 0, (key->key & OV::UIA::kKeyCtrl) != 0))
             return true;

@@ -113,6 +113,8 @@ protected:
     void FillTempo(int32_t row);
     bool ListKeyPressed(uint32_t key);
     void SelectOnly(int32_t row);
+    // Tab's move between the tree and the list, the window's focus with it.
+    void FocusPane(OV::VUX::Control* pane);
 
     FileList* fileList = nullptr;
     FileTree* fileTree = nullptr;

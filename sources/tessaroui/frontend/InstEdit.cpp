@@ -42,7 +42,7 @@ void InstEdit::SetMappingEditorDetached(bool detached)
                                              ? owner_->GetFormManager()->getWindowingFrame()
                                              : nullptr;
         mapPopup_ = std::make_unique<MapPopup>(getResourceManager(), frame != nullptr ? frame->getWindowOf() : nullptr,
-                                               owner_->GetHost());
+                                               owner_->GetHost(), owner_->GetFormManager());
         mapPopup_->SetCloseCallback([](void* view) { static_cast<InstEdit*>(view)->SetMappingEditorDetached(false); },
                                     this);
     }

@@ -1,5 +1,6 @@
 #include "tessaroui/frontend/MapPopup.h"
 
+#include "tessaroui/frontend/HintForwardingFormManager.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/frontend/ModuleHost.h"
@@ -16,7 +17,10 @@ constexpr int32_t kMapPopupHostId = 1;
 // The window refuses its own close: it hides, and the owner hears of it.
 class MapPopup::Frame : public OV::VUX::Window<OV::UIA::PopupWindow> {
 public:
-    explicit Frame(MapPopup& owner) : Window(nullptr, nullptr, true), owner_(owner) {}
+    Frame(MapPopup& owner, OV::VUX::FormManager* mainFormManager)
+        : Window(nullptr, new HintForwardingFormManager(mainFormManager), true), owner_(owner)
+    {
+    }
 
     bool onEvent(int32_t code, void* record, intptr_t extra) override
     {
@@ -32,8 +36,9 @@ private:
     MapPopup& owner_;
 };
 
-MapPopup::MapPopup(OV::VUX::ResourceManager* resources, OV::UIA::WindowBase* parent, ModuleHost* host)
-    : resources_(resources), parent_(parent), host_(host)
+MapPopup::MapPopup(OV::VUX::ResourceManager* resources, OV::UIA::WindowBase* parent, ModuleHost* host,
+                   OV::VUX::FormManager* mainFormManager)
+    : resources_(resources), parent_(parent), host_(host), mainFormManager_(mainFormManager)
 {
 }
 
@@ -61,7 +66,7 @@ void MapPopup::Show(bool shown)
         return;
     }
     if (frame_ == nullptr) {
-        frame_ = std::make_unique<Frame>(*this);
+        frame_ = std::make_unique<Frame>(*this, mainFormManager_);
         frame_->setResourceManager(resources_);
         auto* manager = dynamic_cast<OV::VUX::FormManager*>(frame_->getFormManager());
         if (manager == nullptr) {

@@ -2,7 +2,8 @@
 // The mapping editor of the edited instrument in a window of its own: the
 // same panel as in the edit view, built from its form in the window's own
 // form manager, prepared for the window (no detach or close switch), ticked
-// with the rack. Closing the window hides it and tells its owner. UI thread.
+// with the rack; its hints show in the main window's info bar. Closing the
+// window hides it and tells its owner. UI thread.
 
 #include "uia/Window.h"
 #include "vux/core/src/frames/Window.h"
@@ -16,6 +17,7 @@ class ModuleHost;
 
 namespace OV::VUX {
 class Form;
+class FormManager;
 class ResourceManager;
 } // namespace OV::VUX
 
@@ -24,7 +26,9 @@ public:
     static constexpr const char* kTitle = "Mapping Editor";
     using CloseCallback = void (*)(void* user);
 
-    MapPopup(OV::VUX::ResourceManager* resources, OV::UIA::WindowBase* parent, ModuleHost* host);
+    // The main form manager shows the window's hints; it must outlive the window.
+    MapPopup(OV::VUX::ResourceManager* resources, OV::UIA::WindowBase* parent, ModuleHost* host,
+             OV::VUX::FormManager* mainFormManager);
     ~MapPopup();
     MapPopup(const MapPopup&) = delete;
     MapPopup& operator=(const MapPopup&) = delete;
@@ -46,6 +50,7 @@ private:
     OV::VUX::ResourceManager* resources_;
     OV::UIA::WindowBase* parent_;
     ModuleHost* host_;
+    OV::VUX::FormManager* mainFormManager_;
     std::unique_ptr<Frame> frame_;
     OV::VUX::Form* root_ = nullptr;
     InstEditSubFormCtrl* panelHost_ = nullptr;

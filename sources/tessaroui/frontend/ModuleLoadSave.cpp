@@ -16,6 +16,7 @@
 #include "formats/files/UserFolders.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/dialogs/MissingSamplesSearch.h"
 #include "tessaroui/frontend/DynamicPictureRegistry.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "vux/core/src/frames/WindowingFrame.h"
@@ -35,6 +36,19 @@ constexpr const char* kMsgNotSaved = "It was not possible to save this file in t
                                      "by a variety of reasons,\nincluding insufficient access rights.";
 constexpr const char* kMsgVolatile = "You must save your patch with samples because\nit contains volatile samples "
                                      "from an import or destructive edit.";
+
+// A snapshot's instrument that moved is looked for below the folder it was
+// saved from, on that folder's device only and never from a file-system root.
+BPath FindMovedInstrument(const BPath& stored)
+{
+    const BPath folder = stored.GetFolder();
+    if (folder.IsEmpty() || folder.ToFileSystemPath().relative_path().empty() || !folder.Exists()) return {};
+    MissingFileTable wanted;
+    PatchStreamContext::InsertMissingFile(wanted, stored, PathMapEntry::kStateMissing, nullptr, 0);
+    MissingSamplesSearch search;
+    search.SetEntries(wanted);
+    return search.SearchFolderTree(folder, 0, true);
+}
 
 // The last patch chosen in the load dialog and the last path saved through
 // the save dialog, for the process.
@@ -299,13 +313,21 @@ bool Module::LoadSnapshotFile(const BPath& path)
     BEngineOperations* engine = GetEngine();
     BSnapshotMetaData meta;
     if (engine == nullptr || engine->GetRack() == nullptr || !engine->ReadSnapshotMetaData(path, meta)) return false;
-    const BPath instrument = meta.instrumentPath;
     // The instrument the snapshot belongs to, when the rack holds it already.
-    int32_t address = -1;
-    for (int32_t index = 0; index < BBank::kProgramIndexCount && address < 0; ++index)
-        if (const BProgram* program = engine->GetProgram(index);
-            program != nullptr && !instrument.IsEmpty() && program->filePath.IsEqual(instrument, false))
-            address = index;
+    const auto addressInRack = [engine](const BPath& instrument) {
+        for (int32_t index = 0; index < BBank::kProgramIndexCount; ++index)
+            if (const BProgram* program = engine->GetProgram(index);
+                program != nullptr && !instrument.IsEmpty() && program->filePath.IsEqual(instrument, false))
+                return index;
+        return -1;
+    };
+    BPath instrument = meta.instrumentPath;
+    int32_t address = addressInRack(instrument);
+    if (address < 0 && !instrument.IsEmpty() && !instrument.Exists())
+        if (const BPath found = FindMovedInstrument(instrument); !found.IsEmpty()) {
+            instrument = found;
+            address = addressInRack(instrument);
+        }
     if (address < 0) {
         if (!LoadSaveFileExists(instrument)) return false;
         const int32_t page = GetFormManager() != nullptr ? GetFormManager()->GetRackPage() : 0;

@@ -6,6 +6,7 @@
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/QuickLoadModule.h"
 #include "tessaroui/frontend/RackContainerForm.h"
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/SubFormControl.h"
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/editing/AuditionPreview.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/tests/SampleSignals.h"
@@ -53,6 +54,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -329,19 +331,20 @@ protected:
         return -1;
     }
 
-    // A press, release and double click on the row's name cell, through the list's event path.
-    void DoubleClick(int32_t row)
+    // Presses and releases on the row's name cell, through the list's event path.
+    void Press(int32_t row, std::initializer_list<int32_t> clicks)
     {
         const OV::GP::Rect cell = list->getCellScreenRect(row, 1);
-        OV::UIA::MouseButtonRecord mouse{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
-                                         OV::UIA::kButtonDown};
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
-        mouse.click = OV::UIA::kButtonUp;
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
-        mouse.click = OV::UIA::kDoubleClick;
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
-        mouse.click = OV::UIA::kButtonUp;
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        for (const int32_t click : clicks) {
+            OV::UIA::MouseButtonRecord mouse{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
+                                             click};
+            list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        }
+    }
+    void Click(int32_t row) { Press(row, {OV::UIA::kButtonDown, OV::UIA::kButtonUp}); }
+    void DoubleClick(int32_t row)
+    {
+        Press(row, {OV::UIA::kButtonDown, OV::UIA::kButtonUp, OV::UIA::kDoubleClick, OV::UIA::kButtonUp});
     }
 
     FolderTestEnvironment environment;
@@ -484,12 +487,7 @@ TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
     const auto click = [&](const std::string& name) {
         const int32_t row = RowOf(name);
         ASSERT_GE(row, 0) << name;
-        const OV::GP::Rect cell = list->getCellScreenRect(row, 1);
-        OV::UIA::MouseButtonRecord mouse{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
-                                         OV::UIA::kButtonDown};
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
-        mouse.click = OV::UIA::kButtonUp;
-        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        Click(row);
     };
     const auto lines = [&] {
         std::vector<std::string> out{info->GetTitle()};
@@ -538,6 +536,53 @@ TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
     EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kNothingPicture));
 }
 
+// With automatic pre-listen on, a sample row clicked asks the preview bar to
+// play it and the preview starts at the next tick; the same row again, or
+// another with the switch off, asks nothing. (Heard in the window test of
+// pre-listen.)
+TEST_F(BrowserFrameTest, AutomaticPreListenFollowsTheSelectionATickLater)
+{
+    for (const char* name : {"one.wav", "two.wav"})
+        sample_signals::WriteWav(sounds / name, sample_signals::MakeSignal(44100), 44100);
+    BAppSettings::Get().browserAutoPreviewEnabled = true;
+    OpenFiles();
+    BrowserPreviewSubForm* preview = files->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    const auto click = [&](const std::string& name) { Click(RowOf(name)); };
+    const auto tick = [&] { preview->handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
+
+    click("one.wav");
+    EXPECT_EQ(preview->GetRequest(), BrowserPreviewSubForm::kPlay);
+    EXPECT_TRUE(IsPreviewIdle(*engine)) << "not before the tick";
+    tick();
+    EXPECT_FALSE(IsPreviewIdle(*engine));
+    EXPECT_EQ(preview->GetRequest(), BrowserPreviewSubForm::kNone);
+
+    click("one.wav");
+    EXPECT_EQ(preview->GetRequest(), BrowserPreviewSubForm::kNone) << "the same row again";
+    BAppSettings::Get().browserAutoPreviewEnabled = false;
+    click("two.wav");
+    EXPECT_EQ(preview->GetRequest(), BrowserPreviewSubForm::kNone);
+    EXPECT_EQ(preview->GetCurrentFile().ToFileSystemPath(), sounds / "two.wav") << "still the bar's file";
+    StopPreview(*engine, false);
+}
+
+// A file name that is no UTF-8 shows without its stray byte, and its row
+// loads the file under its own bytes.
+TEST_F(BrowserFrameTest, ARowWhoseNameIsNoUtf8LoadsTheFileByItsBytes)
+{
+    const BPath written = WriteInstrument("Organ");
+    const fs::path bytes = sounds / "Or\xffgan.qzi";
+    fs::rename(written.ToFileSystemPath(), bytes);
+    OpenFiles();
+    const int32_t row = RowOf("Organ.qzi");
+    ASSERT_GE(row, 0);
+    DoubleClick(row);
+    const BProgram* loaded = engine->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->filePath.ToFileSystemPath(), bytes);
+}
+
 TEST_F(BrowserFrameTest, AFullPageSaysSoAndLoadsNothing)
 {
     const BPath piano = WriteInstrument("Piano");
@@ -549,6 +594,55 @@ TEST_F(BrowserFrameTest, AFullPageSaysSoAndLoadsNothing)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages.front(), "no free instrument slots available!");
     EXPECT_EQ(engine->GetProgram(16 * BBank::kProgramsPerSlot), nullptr);
+}
+
+// A snapshot row double-clicked after its instrument moved deeper below the
+// folder it was saved from: the instrument is found there, loaded into the
+// first free slot and the snapshot applied. Moved beside that folder, it is
+// not looked for, and nothing loads.
+TEST_F(BrowserFrameTest, ASnapshotWhoseInstrumentMovedBelowItsFolderLoadsIt)
+{
+    fs::create_directories(sounds / "Keys");
+    const BPath piano = BPath::FromFileSystemPath(sounds / "Keys" / "Piano.qzi");
+    {
+        const BPath written = WriteInstrument("Piano");
+        fs::rename(written.ToFileSystemPath(), piano.ToFileSystemPath());
+    }
+    ASSERT_EQ(engine->LoadInstrument(0, 0, piano, 1), 0);
+    const BPath snapshot = BPath::FromFileSystemPath(sounds / "Bright.qzsn");
+    ASSERT_EQ(engine->SaveSnapshot(snapshot, 0), 0);
+    engine->ClearSlot(0);
+    fs::create_directories(sounds / "Keys" / "Grand" / "Old");
+    fs::rename(sounds / "Keys" / "Piano.qzi", sounds / "Keys" / "Grand" / "Old" / "Piano.qzi");
+    OpenFiles();
+
+    DoubleClick(RowOf("Bright.qzsn"));
+    BProgram* loaded = engine->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->name, "Piano");
+    EXPECT_EQ(loaded->filePath.ToFileSystemPath(), sounds / "Keys" / "Grand" / "Old" / "Piano.qzi");
+    EXPECT_EQ(loaded->GetSnapshot().path, snapshot);
+
+    engine->ClearSlot(0);
+    fs::create_directories(sounds / "Elsewhere");
+    fs::rename(sounds / "Keys" / "Grand" / "Old" / "Piano.qzi", sounds / "Elsewhere" / "Piano.qzi");
+    DoubleClick(RowOf("Bright.qzsn"));
+    EXPECT_EQ(engine->GetProgram(0), nullptr);
+}
+
+// A damaged instrument double-clicked beside a loaded one: the engine's
+// message, nothing in the free slot, the loaded instrument kept.
+TEST_F(BrowserFrameTest, ADamagedInstrumentRowSaysSoAndLeavesTheRackAsItWas)
+{
+    const BPath piano = WriteInstrument("Piano");
+    Touch(sounds / "Broken.qzi", std::string(300, '\x5a'));
+    ASSERT_EQ(engine->LoadInstrument(0, 0, piano, 1), 0);
+    OpenFiles();
+    messages.clear();
+    DoubleClick(RowOf("Broken.qzi"));
+    EXPECT_FALSE(messages.empty());
+    EXPECT_EQ(engine->GetProgram(BBank::kProgramsPerSlot), nullptr);
+    EXPECT_EQ(NameIn(0), "Piano");
 }
 
 TEST_F(BrowserFrameTest, TheDragPayloadHoldsCopiesOfTheSelectedRowsWithTheirKinds)

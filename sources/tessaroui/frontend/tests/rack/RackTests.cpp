@@ -25,6 +25,7 @@
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/BesideProgram.h"
@@ -200,6 +201,33 @@ TEST_F(RackTest, DroppedInstrumentFilesFillTheSlotAndTheOnesAfterIt)
     EXPECT_EQ(NameIn(6), "Beta");
     EXPECT_EQ(NameIn(7), "Gamma");
     EXPECT_EQ(NameIn(8), "");
+}
+
+// Two instrument rows of the browser dragged onto slot 5, which holds one:
+// they replace it and fill slot 6; a sample row beside them is no part of
+// an instrument drop.
+TEST_F(RackTest, TwoBrowserInstrumentRowsDroppedOnSlotFiveFillFiveAndSix)
+{
+    const BPath a = WriteInstrument("Alpha");
+    const BPath b = WriteInstrument("Beta");
+    const BPath old = WriteInstrument("Old");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(5, old));
+    OV::UIA::InternalClipBoardFormat internal;
+    internal.dragObject = OV::UIA::addLiveDragObject(std::make_shared<BrowserListDropData>(
+        std::vector<BrowserListDropItem>{{a, 17}, {b, 17}, {WriteSample("tone.wav"), 2}}));
+    OV::UIA::Event drag;
+    const OV::GP::Point at = OverSlot(5);
+    drag.x = at.x;
+    drag.y = at.y;
+    drag.offeredEffects = OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove;
+    drag.data = OV::UIA::DETAIL::DirectDataObject::create(internal);
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kOver, &drag, 0));
+    EXPECT_NE(drag.acceptedEffect, 0u);
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
+    EXPECT_EQ(NameIn(5), "Alpha");
+    EXPECT_EQ(NameIn(6), "Beta");
+    EXPECT_EQ(NameIn(7), "");
 }
 
 TEST_F(RackTest, InstrumentsDroppedNearTheLastSlotStopThere)
