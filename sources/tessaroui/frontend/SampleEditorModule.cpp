@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/SampleEditorModule.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/editing/AuditionPreview.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BProgram.h"
@@ -123,8 +124,18 @@ void SampleEditorModule::applyRangeEdit(int32_t controlId, bool final)
     const BEngineTypes::eZonePar which = controlId == kSampleStartEditId ? BEngineTypes::kZoneSampleStart
                                          : controlId == kSampleEndEditId  ? BEngineTypes::kZoneSampleEnd
                                                                           : BEngineTypes::kZoneStartModRange;
-    e->SetZoneRangeValue(GetProgramIndex(), p->selectedZoneIndex, which, value, false,
-                         &BEngineZoneOperations::NormalizeZoneRange);
+    {
+        // The edit's own step, closed when the gesture ends: the next drag of
+        // the same value is a step of its own.
+        const int32_t action = which == BEngineTypes::kZoneSampleStart ? BEngineTypes::kUndoSampleStart
+                               : which == BEngineTypes::kZoneSampleEnd ? BEngineTypes::kUndoSampleEnd
+                                                                        : BEngineTypes::kUndoZonesModified;
+        const int32_t zoneIndex = p->selectedZoneIndex;
+        BUndoRecorder::CompoundStep step(e->UndoRecorder(), GetProgramIndex(), action, zoneIndex,
+                                         action == BEngineTypes::kUndoZonesModified ? which : 0, final);
+        e->SetZoneRangeValue(GetProgramIndex(), zoneIndex, which, value, false,
+                             &BEngineZoneOperations::NormalizeZoneRange);
+    }
     UpdateSampleRangeEdits(final ? 0 : controlId);
 }
 

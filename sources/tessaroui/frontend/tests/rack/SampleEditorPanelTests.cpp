@@ -165,6 +165,27 @@ protected:
         ASSERT_TRUE(edit->isEnabled());
         edit->setValue(VUX::AlphaNumericalValue::fromInt(value), true, 0, nullptr, true);
     }
+    // A press on the edit, moves `dy` pixels up in steps, a release: the
+    // drag the pointer gives, through the rack's event path.
+    void DragEdit(int32_t id, int32_t dy)
+    {
+        const VUX::Control* control = panel->findControl(id);
+        ASSERT_NE(control, nullptr);
+        const OV::GP::Rect r = control->getRect();
+        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        panel->formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        at = {at.x - origin.x, at.y - origin.y};
+        OV::UIA::MouseButtonRecord press{at.x, at.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        for (int32_t k = 1; k <= 4; ++k) {
+            OV::UIA::MouseMoveRecord move{at.x, at.y - dy * k / 4, 0};
+            rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &move, 0);
+        }
+        OV::UIA::MouseButtonRecord release{at.x, at.y - dy, 0, OV::UIA::kLeftButton, OV::UIA::kButtonUp};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+    }
     std::string Shown(int32_t id)
     {
         auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(id));
@@ -320,6 +341,39 @@ TEST_F(SampleEditorPanelTest, TheStartAndEndEditsMoveWhatTheZoneAndItsAuditionPl
     for (int32_t id : {SampleEditorModule::kSampleStartEditId, SampleEditorModule::kSampleEndEditId,
                        SampleEditorModule::kStartModRangeEditId})
         EXPECT_EQ(Shown(id), "???") << "edit " << id << " without a zone";
+}
+
+// Each drag of an edit is one undo step, closed at its release: two drags of
+// the start in a row are undone one at a time, each heard from its frame.
+TEST_F(SampleEditorPanelTest, TwoDragsOfTheStartAreTwoUndoStepsHeardFromTheirFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_NO_FATAL_FAILURE(DragEdit(SampleEditorModule::kSampleStartEditId, 40));
+    const int32_t first = Program().GetZone(0)->sampleStart;
+    ASSERT_GT(first, 0) << "the drag moves the start";
+    EXPECT_EQ(Shown(SampleEditorModule::kSampleStartEditId), std::to_string(first));
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "four moves, one step";
+    ASSERT_NO_FATAL_FAILURE(DragEdit(SampleEditorModule::kSampleStartEditId, 40));
+    const int32_t second = Program().GetZone(0)->sampleStart;
+    ASSERT_GT(second, first);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2) << "the second drag is its own step";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
+    ExpectPlayedFrom(Render(2000, 33), second);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kStopId));
+    Render(4000, 441);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Program().GetZone(0)->sampleStart, first);
+    EXPECT_EQ(Shown(SampleEditorModule::kSampleStartEditId), std::to_string(first));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
+    ExpectPlayedFrom(Render(2000, 17), first);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kStopId));
+    Render(4000, 441);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Program().GetZone(0)->sampleStart, 0);
 }
 
 // Outside the loop tab Loop repeats the selection: nothing without one.
