@@ -12,9 +12,11 @@
 #include "memory/BPoolString.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/MapEditorModule.h"
+#include "tessaroui/frontend/SESampleLoop.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -69,6 +71,11 @@ void SampleEditorModule::initialize()
             edit->setValueType(OV::VUX::AlphaNumericalValue::kInt);
             edit->setFormat("%d");
         }
+    OV::VUX::SubFormControl* page = nullptr;
+    if (GetSwitchControl(page, kLoopPageId)) {
+        loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
+        if (loopPage_ != nullptr) loopPage_->SetOwner(this);
+    }
     Subscribe(kNotificationPass);
     RefreshFromEngine();
 }
@@ -79,6 +86,7 @@ void SampleEditorModule::RefreshFromEngine()
     showSample();
     UpdateSampleRangeEdits(0);
     UpdatePlayCursor();
+    if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
 }
 
 void SampleEditorModule::UpdateSampleRangeEdits(int32_t excluded)

@@ -16,8 +16,10 @@
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/SESampleLoop.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "uia/WindowEvents.h"
@@ -190,6 +192,75 @@ protected:
     {
         auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(id));
         return edit != nullptr ? edit->shownText() : "<none>";
+    }
+
+    // The loop page's edits, switches and mode menu, as a user works them.
+    SESampleLoop& Page()
+    {
+        SESampleLoop* page = panel->GetLoopPage();
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+    void TypeOnPage(int32_t id, double value)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(id));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        edit->setValue(VUX::AlphaNumericalValue::fromDouble(value), true, 0, nullptr, true);
+    }
+    std::string ShownOnPage(int32_t id)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(id));
+        return edit != nullptr ? edit->shownText() : "<none>";
+    }
+    int32_t PageSwitch(int32_t id)
+    {
+        const auto* button = dynamic_cast<const VUX::SwitchControl*>(Page().findControl(id));
+        return button != nullptr ? button->getState() : -1;
+    }
+    bool PageEnabled(int32_t id)
+    {
+        const VUX::Control* control = Page().findControl(id);
+        return control != nullptr && control->isEnabled();
+    }
+    // The mode menu opened by a press and its entry `row` chosen.
+    void ChooseMode(int32_t row)
+    {
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(Page().findControl(SESampleLoop::kModeMenuId));
+        ASSERT_NE(menu, nullptr);
+        const OV::GP::Rect r = menu->getRect();
+        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        Page().formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        OV::UIA::MouseButtonRecord press{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton,
+                                         OV::UIA::kButtonDown};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        EasyPopupMenuControl& popup = menu->getMenu();
+        ASSERT_TRUE(popup.isAttached());
+        popup.activateEntry({row});
+        OV::UIA::MouseButtonRecord release = press;
+        release.click = OV::UIA::kButtonUp;
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+        Tick();
+    }
+    // A note at the root key held for `frames` in buffers of `length`, then
+    // released and rung out.
+    std::vector<float> HeldNote(size_t frames, uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        std::vector<float> heard = Render(frames, length);
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        Render(8000, 441);
+        return heard;
+    }
+    // How many of the last 3000 frames repeat those `period` frames before.
+    static size_t Repeating(const std::vector<float>& heard, size_t period, float tolerance = 1e-5f)
+    {
+        size_t same = 0;
+        for (size_t i = heard.size() - 3000; i < heard.size(); ++i)
+            same += std::fabs(heard[i] - heard[i - period]) < tolerance ? 1 : 0;
+        return same;
     }
 
     SampleEditorModule* panel = nullptr;
@@ -374,6 +445,135 @@ TEST_F(SampleEditorPanelTest, TwoDragsOfTheStartAreTwoUndoStepsHeardFromTheirFra
     Render(4000, 441);
     ASSERT_TRUE(engine->UndoRedo(0, -1));
     EXPECT_EQ(Program().GetZone(0)->sampleStart, 0);
+}
+
+// The loop page shows the current loop; a typed end, and a start typed
+// after it that keeps that end, are what the held note repeats (its period
+// in frames), each one undo step; a start past the end stops 4 frames
+// before it.
+TEST_F(SampleEditorPanelTest, TheLoopPagesTypedEndAndStartAreTheLoopTheHeldNoteRepeats)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    ASSERT_TRUE(Page().isVisible());
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kStartEditId), std::to_string(kLoopStart));
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kEndEditId), std::to_string(kLoopStart + kLoopLength));
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kCountEditId), "0");
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kTuneEditId), "0.00");
+    EXPECT_EQ(PageSwitch(SESampleLoop::kLoopSwitchIds[0]), 1) << "loop 1 is current";
+    EXPECT_EQ(PageSwitch(SESampleLoop::kLoopSwitchIds[1]), 0);
+    EXPECT_EQ(PageSwitch(SESampleLoop::kActivateId), 1);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    // An undo replaces the zones: the loop is looked up afresh.
+    const auto loop = [&]() -> const BLoop& { return *Program().GetZone(0)->loops.GetLoop(0); };
+
+    // Not a whole number of the tone's periods, nor a divisor of the old length.
+    constexpr int32_t kShorter = 2150;
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kEndEditId, kLoopStart + kShorter));
+    EXPECT_EQ(loop().length, kShorter);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    {
+        const std::vector<float> heard = HeldNote(3 * kFrames, 33);
+        EXPECT_EQ(Repeating(heard, kShorter), 3000u) << "the note repeats the shorter loop";
+        EXPECT_LT(Repeating(heard, kLoopLength), 3000u);
+    }
+    constexpr int32_t kLaterStart = 5000;
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kStartEditId, kLaterStart));
+    EXPECT_EQ(loop().start, kLaterStart);
+    EXPECT_EQ(loop().start + loop().length, kLoopStart + kShorter) << "the end stays";
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kEndEditId), std::to_string(kLoopStart + kShorter));
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2);
+    EXPECT_EQ(Repeating(HeldNote(3 * kFrames, 17), size_t(kLoopStart + kShorter - kLaterStart)), 3000u);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kStartEditId, 9000));
+    EXPECT_EQ(loop().start, kLoopStart + kShorter - 4) << "at most 4 frames before the end";
+    EXPECT_EQ(loop().length, 4);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kEndEditId, 0));
+    EXPECT_EQ(loop().length, 4) << "an end before start + 4 becomes start + 4";
+
+    // Each edit one step: three undos give back the typed end, the fourth the loop as it was.
+    for (int32_t undo = 0; undo < 3; ++undo) ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(loop().start, kLoopStart);
+    EXPECT_EQ(loop().length, kShorter);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(loop().start, kLoopStart);
+    EXPECT_EQ(loop().length, kLoopLength);
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kEndEditId), std::to_string(kLoopStart + kLoopLength));
+    // At 48 kHz the file's 4410 frames last 4800.
+    engine->SetSampleRate(48000.0f);
+    EXPECT_EQ(Repeating(HeldNote(3 * 48000 / 2, 100), 4800, 1e-3f), 3000u);
+    // A note on and off in one buffer starts at its frame.
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0x90, 60, 127));
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(300, 0, 0x80, 60, 0));
+    const size_t onset = FirstSound(Render(441, 441));
+    EXPECT_GE(onset, 5u);
+    EXPECT_LE(onset, 6u) << "the tone's first frame is 0";
+}
+
+// The loop switches, the on switch and the mode menu: a loop without length
+// takes the zone's range; switched off, the note plays the sample once; a
+// one-shot loop is passed once; a count and a tune are heard; a user zone disables what it may not change.
+TEST_F(SampleEditorPanelTest, TheLoopPagesSwitchesAndModeMenuSwitchLoopsOnAndOff)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    BZone& zone = *Program().GetZone(0);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kLoopSwitchIds[1]));
+    EXPECT_EQ(zone.selectedLoopIdx, 1);
+    EXPECT_EQ(zone.loops.GetLoop(1)->mode, BLoop::kModeUntilEnd);
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kStartEditId), "0") << "the zone's whole range";
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kEndEditId), std::to_string(kFrames));
+    EXPECT_EQ(PageSwitch(SESampleLoop::kLoopSwitchIds[1]), 1);
+    EXPECT_EQ(PageSwitch(SESampleLoop::kLoopSwitchIds[0]), 0);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kActivateId));
+    EXPECT_EQ(zone.loops.GetLoop(1)->mode, BLoop::kModeNone);
+    EXPECT_EQ(zone.selectedLoopIdx, -1);
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kEndEditId), "???");
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2);
+
+    // Loop 1 made current again and switched off: the note plays the sample once.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kLoopSwitchIds[0]));
+    ASSERT_EQ(zone.selectedLoopIdx, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kActivateId));
+    ASSERT_EQ(zone.loops.GetLoop(0)->mode, BLoop::kModeNone);
+    EXPECT_NEAR(double(LastSound(HeldNote(2 * kFrames, 441))), double(kFrames), 4.0);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kLoopSwitchIds[0]));
+    EXPECT_EQ(zone.loops.GetLoop(0)->mode, BLoop::kModeUntilEnd) << "on again with its own range";
+    EXPECT_EQ(zone.loops.GetLoop(0)->length, kLoopLength);
+    EXPECT_EQ(Repeating(HeldNote(3 * kFrames, 33), kLoopLength), 3000u);
+
+    // The menu's rows: until end, back and forth, until release, back and forth, one shot.
+    ASSERT_NO_FATAL_FAILURE(ChooseMode(4));
+    EXPECT_EQ(zone.loops.GetLoop(0)->mode, BLoop::kModeOneShot);
+    const std::vector<float> once = HeldNote(2 * kFrames, 17);
+    EXPECT_NEAR(double(LastSound(once)), double(kFrames), 8.0) << "the loop passed once: the note ends with the sample";
+    ASSERT_NO_FATAL_FAILURE(ChooseMode(1));
+    EXPECT_EQ(zone.loops.GetLoop(0)->mode, BLoop::kModeUntilEnd);
+    EXPECT_EQ(zone.loops.GetLoop(0)->alternating, 1);
+
+    // Back to until end: a count of 2 plays the loop twice, one pass more than
+    // straight through, before the rest; a tune of 12 plays it an octave up.
+    ASSERT_NO_FATAL_FAILURE(ChooseMode(0));
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kCountEditId, 2));
+    EXPECT_EQ(zone.loops.GetLoop(0)->count, 2);
+    EXPECT_NEAR(double(LastSound(HeldNote(3 * kFrames, 100))), double(kFrames + kLoopLength), 8.0);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kCountEditId, 0));
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kTuneEditId, 12.0));
+    panel->RefreshFromEngine();
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kTuneEditId), "12.00");
+    const std::vector<float> tuned = HeldNote(3 * kFrames, 33);
+    EXPECT_NEAR(MeasuredHz(tuned, tuned.size() - 4000, tuned.size(), kFileRate), 2.0 * kToneHz, 2.0);
+
+    zone.userZone = 1;
+    panel->RefreshFromEngine();
+    EXPECT_FALSE(PageEnabled(SESampleLoop::kActivateId));
+    EXPECT_FALSE(PageEnabled(SESampleLoop::kModeMenuId));
+    EXPECT_FALSE(PageEnabled(SESampleLoop::kEndEditId));
+    EXPECT_TRUE(PageEnabled(SESampleLoop::kLoopSwitchIds[0])) << "an active loop can still be shown";
+    EXPECT_FALSE(PageEnabled(SESampleLoop::kLoopSwitchIds[2]));
+    zone.userZone = 0;
 }
 
 // Outside the loop tab Loop repeats the selection: nothing without one.
