@@ -9,6 +9,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -73,6 +74,11 @@ BZone* SESampleLoop::zone() const
 
 void SESampleLoop::RefreshFromEngine(int32_t excluded)
 {
+    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    if (e == nullptr) return;
+    // No undo or load replaces the zone while its loops are read.
+    BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
+                                      BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
     UpdateLoopEdits(excluded);
     UpdateLoopSwitches();
     BuildLoopModeMenu();

@@ -53,21 +53,7 @@ void SampleEditorModule::ActivateLoop(int32_t loop)
     RefreshFromEngine();
 }
 
-void SampleEditorModule::DeactivateLoop(int32_t loop)
-{
-    BEngine* e = engine();
-    BProgram* p = program();
-    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
-    if (e == nullptr || zone == nullptr || zone->loops.GetLoop(loop) == nullptr) return;
-    const int32_t index = GetProgramIndex();
-    {
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoLoopType,
-                                         p->selectedZoneIndex, loop);
-        if (zone->selectedLoopIdx == loop) setCurrentLoop(*e, index, *zone, -1);
-        SetZoneLoopMode(*e, index, p->selectedZoneIndex, loop, BLoop::kModeNone, false);
-    }
-    RefreshFromEngine();
-}
+void SampleEditorModule::DeactivateLoop(int32_t loop) { SetLoopMode(loop, BLoop::kModeNone, false); }
 
 void SampleEditorModule::SetCurrentLoopStart(int32_t start, bool grid, bool deferred)
 {
