@@ -36,9 +36,10 @@ constexpr int kTransportY = 174;
 constexpr int kPlayX = 43;
 constexpr int kLoopX = 107;
 constexpr int kStopX = 171;
-// The loop page's "Loop End" field.
+// The loop page's "Loop Start" and "Loop End" fields.
+constexpr int kLoopStartX = 178;
 constexpr int kLoopEndX = 318;
-constexpr int kLoopEndY = 227;
+constexpr int kLoopFieldsY = 227;
 
 class SampleEditorOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -105,17 +106,26 @@ TEST_F(SampleEditorOnDisplay, PlayAuditionsTheZoneOnceAndWithLoopUntilStop)
     EXPECT_NEAR(20.0 * std::log10(looped.rmsLevel), 20.0 * std::log10(kLevel), 0.2);
 }
 
-// The loop (a quarter of the sample from its quarter) ends 2150 frames after
-// its start once the end is typed: the looped audition's frames repeat those
-// 2150 before them, not those a whole old loop before.
-TEST_F(SampleEditorOnDisplay, ALoopEndTypedOnTheLoopPageIsTheLengthTheLoopedAuditionRepeats)
+// The loop (a quarter of the sample from its quarter) gets its start dragged
+// 20 frames on (a frame a pixel; pictured during and after the drag) and its
+// end typed 2150 frames after the old start: the looped audition's frames
+// repeat those 2130 before them, not those a whole old loop before.
+TEST_F(SampleEditorOnDisplay, ALoopStartDraggedAndEndTypedOnTheLoopPageAreTheLoopTheAuditionRepeats)
 {
-    constexpr int kShorter = 2150;
+    constexpr int kDragged = 20;
+    constexpr int kEnd = kFrames / 4 + 2150;
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
-    MoveTo(kLoopEndX, kLoopEndY);
+    MoveTo(kLoopStartX, kLoopFieldsY);
+    Xdo({"mousedown", "1"});
+    for (int d = 5; d <= kDragged; d += 5) DragTo(kLoopStartX, kLoopFieldsY - d);
+    ExpectGolden("sample-loop-start-dragging");
+    Xdo({"mouseup", "1"});
+    MoveTo(400, 100);
+    ExpectGolden("sample-loop-start-dragged");
+    MoveTo(kLoopEndX, kLoopFieldsY);
     Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
-    Xdo({"type", "--delay", "30", "--", std::to_string(kFrames / 4 + kShorter)});
+    Xdo({"type", "--delay", "30", "--", std::to_string(kEnd)});
     Xdo({"key", "Return"});
     MoveTo(400, 100);
     ExpectGolden("sample-loop-end-typed");
@@ -139,7 +149,7 @@ TEST_F(SampleEditorOnDisplay, ALoopEndTypedOnTheLoopPageIsTheLengthTheLoopedAudi
             same += std::fabs(recording->frames[i] - recording->frames[i - period]) < 2e-3f ? 1 : 0;
         return same;
     };
-    EXPECT_EQ(repeating(kShorter), 3000u);
+    EXPECT_EQ(repeating(size_t(kEnd - (kFrames / 4 + kDragged))), 3000u);
     EXPECT_LT(repeating(kFrames / 4), 2000u) << "no longer the old loop";
 }
 

@@ -171,14 +171,8 @@ protected:
     // drag the pointer gives, through the rack's event path.
     void DragEdit(int32_t id, int32_t dy)
     {
-        const VUX::Control* control = panel->findControl(id);
-        ASSERT_NE(control, nullptr);
-        const OV::GP::Rect r = control->getRect();
-        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        panel->formPointToWindow(at);
-        OV::GP::Point origin{0, 0};
-        rack->formPointToWindow(origin);
-        at = {at.x - origin.x, at.y - origin.y};
+        ASSERT_NE(panel->findControl(id), nullptr);
+        const OV::GP::Point at = RackPointOf(*panel, id);
         OV::UIA::MouseButtonRecord press{at.x, at.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
         rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
         for (int32_t k = 1; k <= 4; ++k) {
@@ -228,13 +222,8 @@ protected:
     {
         auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(Page().findControl(SESampleLoop::kModeMenuId));
         ASSERT_NE(menu, nullptr);
-        const OV::GP::Rect r = menu->getRect();
-        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        Page().formPointToWindow(at);
-        OV::GP::Point origin{0, 0};
-        rack->formPointToWindow(origin);
-        OV::UIA::MouseButtonRecord press{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton,
-                                         OV::UIA::kButtonDown};
+        const OV::GP::Point at = RackPointOf(Page(), SESampleLoop::kModeMenuId);
+        OV::UIA::MouseButtonRecord press{at.x, at.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
         rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
         EasyPopupMenuControl& popup = menu->getMenu();
         ASSERT_TRUE(popup.isAttached());
