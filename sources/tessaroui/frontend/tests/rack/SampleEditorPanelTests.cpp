@@ -6,6 +6,7 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
@@ -26,6 +27,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/menus/PopupMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -563,6 +565,43 @@ TEST_F(SampleEditorPanelTest, TheLoopPagesSwitchesAndModeMenuSwitchLoopsOnAndOff
     EXPECT_TRUE(PageEnabled(SESampleLoop::kLoopSwitchIds[0])) << "an active loop can still be shown";
     EXPECT_FALSE(PageEnabled(SESampleLoop::kLoopSwitchIds[2]));
     zone.userZone = 0;
+}
+
+// What the page offers by the group's source mode: back and forth and the
+// cross-fade only where the source plays them; without a current loop the
+// menu holds "-     " only and takes no press.
+TEST_F(SampleEditorPanelTest, TheLoopPageOffersBackAndForthAndCrossFadesByTheGroupsSourceMode)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(Page().findControl(SESampleLoop::kModeMenuId));
+    ASSERT_NE(menu, nullptr);
+    BGroup& group = *Program().GetGroup(0);
+    const int32_t saved = group.sourceMode.sourceMode;
+    struct Case {
+        int32_t source;
+        bool backAndForth;
+        bool fades;
+    };
+    for (const Case c : {Case{0, true, true}, Case{1, false, false}, Case{2, false, false}, Case{3, false, false},
+                         Case{4, true, true}, Case{5, false, false}, Case{9, false, false}}) {
+        SCOPED_TRACE("source mode " + std::to_string(c.source));
+        group.sourceMode.sourceMode = c.source;
+        panel->RefreshFromEngine();
+        const OV::VUX::PopupMenu& entries = menu->GetPopupMenu();
+        ASSERT_EQ(entries.itemCount(), 5);
+        EXPECT_EQ(entries.getItem(1)->label, c.backAndForth ? "until end  <->  " : "[disabled] until end  <->  ");
+        EXPECT_EQ(entries.getItem(3)->caption, c.backAndForth ? "until rls. <->" : "[disabled]");
+        EXPECT_EQ(ShownOnPage(SESampleLoop::kXfadeEditId), c.fades ? "  0" : "???");
+    }
+    group.sourceMode.sourceMode = saved;
+
+    // Loop 1 off: no current loop, one entry "-     " that changes nothing.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kActivateId));
+    ASSERT_EQ(Program().GetZone(0)->selectedLoopIdx, -1);
+    ASSERT_EQ(menu->GetPopupMenu().itemCount(), 1);
+    EXPECT_EQ(menu->GetPopupMenu().getItem(0)->label, "-     ");
+    EXPECT_FALSE(PageEnabled(SESampleLoop::kModeMenuId)) << "nothing to choose without a current loop";
+    EXPECT_EQ(Program().GetZone(0)->loops.GetLoop(0)->mode, BLoop::kModeNone);
 }
 
 // Outside the loop tab Loop repeats the selection: nothing without one.
