@@ -76,6 +76,12 @@ protected:
             zone.root = zone.low;
             zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
         }
+        if (undoOn_) {
+            ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store,
+                                                                        const std::string& key) {
+                store.set(key, "disableUndo", platform::SettingsValue::uint32(0));
+            }));
+        }
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "eight.qzi", "mapeditor"));
     }
     // Holds a key of the strip for half a second of the recording.
@@ -102,6 +108,16 @@ protected:
         return sounds;
     }
 
+    bool undoOn_ = false;
+};
+
+// With undo on: the edit view's strip above the slots holds "<", the last
+// edit undone.
+class MapEditorUndoOnDisplay : public MapEditorOnDisplay {
+protected:
+    MapEditorUndoOnDisplay() { undoOn_ = true; }
+    static constexpr int kUndoStepX = 426;
+    static constexpr int kStripY = 17;
 };
 
 TEST_F(MapEditorOnDisplay, AZonesEdgeDraggedLeavesItsTopKeySilentAndTheEditMenuOpens)
@@ -145,6 +161,47 @@ TEST_F(MapEditorOnDisplay, AZonesEdgeDraggedLeavesItsTopKeySilentAndTheEditMenuO
                 kRootPitch * std::exp2(2.0 / 12.0), 1.5);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency,
                 kRootPitch, 1.5);
+}
+
+// Zone 7 (keys 69 to 71, the highest) dragged by its body three keys up,
+// then two more: pictured during and after the first drag; each drag is one
+// step of the strip's "<", so the first press brings it back to where the
+// first drag left it (key 74 two keys over the moved root) and the second
+// to its own keys (key 69 at its root again, key 74 silent).
+TEST_F(MapEditorUndoOnDisplay, AZoneDraggedTwiceComesBackOneDragAtATimeByTheStripsUndo)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(69) + 2));
+    const auto drag = [&](int fromKey, int keys, int y, const char* during) {
+        MoveTo(KeyX(fromKey) + 2, y);
+        Xdo({"mousedown", "1"});
+        for (int k = 1; k <= keys; ++k) DragTo(KeyX(fromKey + k) + 2, y);
+        if (during != nullptr) ExpectGolden(during);
+        Xdo({"mouseup", "1"});
+    };
+    drag(70, 3, kMapMiddleY, "map-editor-zone-dragging");
+    ExpectGolden("map-editor-zone-dragged");
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(69) + 2));
+    // Pressed lower down, so it is no double click of the last release.
+    drag(73, 2, kMapMiddleY + 20, nullptr);
+    ClickAt(kUndoStepX, kStripY);
+    ExpectGolden("map-editor-zone-drag-undone");
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(74) + 2));
+    ClickAt(kUndoStepX, kStripY + 1);
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(74) + 2));
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(69) + 2));
+
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(0, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 3u) << "key 69 before, key 74 after one undo, key 69 after two\n"
+                                 << run_->out() << run_->err();
+    const double expected[] = {kRootPitch, kRootPitch * std::exp2(2.0 / 12.0), kRootPitch};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[i].first + 480, sounds[i].first + 9600).frequency,
+                    expected[i], 1.5)
+            << i;
 }
 
 // Two WAV files dropped from another program onto the map over keys 100

@@ -1,7 +1,8 @@
 // The wave editor in the running program on a test X server, playing on the
 // WAV-file device: the tab bar's switch opens it on the instrument's zone;
 // Play auditions the zone once (its half second, at the sample's pitch and
-// level); with Loop on it repeats the zone's loop until Stop.
+// level); with Loop on it repeats the zone's loop until Stop; a loop end
+// typed on the loop page under the transport is the length it repeats.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/ProgramRun.h"
@@ -35,6 +36,10 @@ constexpr int kTransportY = 174;
 constexpr int kPlayX = 43;
 constexpr int kLoopX = 107;
 constexpr int kStopX = 171;
+// The loop page's "Loop Start" and "Loop End" fields.
+constexpr int kLoopStartX = 178;
+constexpr int kLoopEndX = 318;
+constexpr int kLoopFieldsY = 227;
 
 class SampleEditorOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -54,7 +59,8 @@ protected:
         zone.high = 127;
         zone.root = 60;
         zone.loop = InstrumentLoopSpec{kFrames / 4, kFrames / 4, 0, false};
-        shotHeight_ = 200;
+        // Down to the loop page's last row.
+        shotHeight_ = 270;
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "half.qzi", "sampleeditor"));
     }
 };
@@ -98,6 +104,53 @@ TEST_F(SampleEditorOnDisplay, PlayAuditionsTheZoneOnceAndWithLoopUntilStop)
         app_test::MeasureSine(*recording, sounds[1].first + 2 * kFrames, sounds[1].first + 3 * kFrames);
     EXPECT_NEAR(looped.frequency, kPitch, 1.0);
     EXPECT_NEAR(20.0 * std::log10(looped.rmsLevel), 20.0 * std::log10(kLevel), 0.2);
+}
+
+// The loop (a quarter of the sample from its quarter) gets its start dragged
+// 20 frames on (a frame a pixel; pictured during and after the drag) and its
+// end typed 2150 frames after the old start: the looped audition's frames
+// repeat those 2130 before them, not those a whole old loop before.
+TEST_F(SampleEditorOnDisplay, ALoopStartDraggedAndEndTypedOnTheLoopPageAreTheLoopTheAuditionRepeats)
+{
+    constexpr int kDragged = 20;
+    constexpr int kEnd = kFrames / 4 + 2150;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kWaveSwitchX, kWaveSwitchY);
+    MoveTo(kLoopStartX, kLoopFieldsY);
+    Xdo({"mousedown", "1"});
+    for (int d = 5; d <= kDragged; d += 5) DragTo(kLoopStartX, kLoopFieldsY - d);
+    ExpectGolden("sample-loop-start-dragging");
+    Xdo({"mouseup", "1"});
+    MoveTo(400, 100);
+    ExpectGolden("sample-loop-start-dragged");
+    MoveTo(kLoopEndX, kLoopFieldsY);
+    Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    Xdo({"type", "--delay", "30", "--", std::to_string(kEnd)});
+    Xdo({"key", "Return"});
+    MoveTo(400, 100);
+    ExpectGolden("sample-loop-end-typed");
+
+    ClickAt(kLoopX, kTransportY);
+    ClickAt(kPlayX, kTransportY);
+    ASSERT_NO_FATAL_FAILURE(Play(2 * kFrames));
+    const size_t beforeStop = RecordedFrames();
+    ClickAt(kStopX, kTransportY);
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    ASSERT_GT(beforeStop, sounds[0].first + size_t(kFrames));
+    const auto repeating = [&](size_t period) {
+        size_t same = 0;
+        for (size_t i = beforeStop - 4000; i < beforeStop - 1000; ++i)
+            same += std::fabs(recording->frames[i] - recording->frames[i - period]) < 2e-3f ? 1 : 0;
+        return same;
+    };
+    EXPECT_EQ(repeating(size_t(kEnd - (kFrames / 4 + kDragged))), 3000u);
+    EXPECT_LT(repeating(kFrames / 4), 2000u) << "no longer the old loop";
 }
 
 } // namespace sample_editor_on_display_tests

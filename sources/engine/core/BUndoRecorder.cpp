@@ -184,6 +184,14 @@ void BUndoRecorder::RecordGestureEndUndoStep(int32_t programIndex, int32_t actio
                           action < BUndoBufferStore::kCoalescingActionLimit, true);
 }
 
+void BUndoRecorder::EndUndoGesture(int32_t programIndex)
+{
+    if (!IsUndoableIndex(programIndex) || engine_.IsOnAudioThread())
+        return;
+    std::lock_guard lock(undoMutex_);
+    BUndoBufferStore::Instance().CloseNewestStep(programIndex);
+}
+
 void BUndoRecorder::BeginCompoundUndoStep(int32_t programIndex)
 {
     if (!IsUndoableIndex(programIndex))

@@ -32,6 +32,9 @@ public:
     // RecordUndoStep does, then closed, so the next gesture on the same
     // control is a step of its own.
     void RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
+    // A gesture whose events recorded their steps let go: the newest step
+    // takes no more, so the next gesture is a step of its own.
+    void EndUndoGesture(int32_t programIndex);
     // One user action made of several edits: the steps they record
     // meanwhile are held back, and the outermost end records one step of
     // the whole when any was, merged as RecordUndoStep merges (into an open newest step

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/SampleEditorModule.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/editing/AuditionPreview.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BProgram.h"
@@ -11,9 +12,11 @@
 #include "memory/BPoolString.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/MapEditorModule.h"
+#include "tessaroui/frontend/SESampleLoop.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -68,6 +71,11 @@ void SampleEditorModule::initialize()
             edit->setValueType(OV::VUX::AlphaNumericalValue::kInt);
             edit->setFormat("%d");
         }
+    OV::VUX::SubFormControl* page = nullptr;
+    if (GetSwitchControl(page, kLoopPageId)) {
+        loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
+        if (loopPage_ != nullptr) loopPage_->SetOwner(this);
+    }
     Subscribe(kNotificationPass);
     RefreshFromEngine();
 }
@@ -78,6 +86,7 @@ void SampleEditorModule::RefreshFromEngine()
     showSample();
     UpdateSampleRangeEdits(0);
     UpdatePlayCursor();
+    if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
 }
 
 void SampleEditorModule::UpdateSampleRangeEdits(int32_t excluded)
@@ -123,8 +132,18 @@ void SampleEditorModule::applyRangeEdit(int32_t controlId, bool final)
     const BEngineTypes::eZonePar which = controlId == kSampleStartEditId ? BEngineTypes::kZoneSampleStart
                                          : controlId == kSampleEndEditId  ? BEngineTypes::kZoneSampleEnd
                                                                           : BEngineTypes::kZoneStartModRange;
-    e->SetZoneRangeValue(GetProgramIndex(), p->selectedZoneIndex, which, value, false,
-                         &BEngineZoneOperations::NormalizeZoneRange);
+    {
+        // The edit's own step, closed when the gesture ends: the next drag of
+        // the same value is a step of its own.
+        const int32_t action = which == BEngineTypes::kZoneSampleStart ? BEngineTypes::kUndoSampleStart
+                               : which == BEngineTypes::kZoneSampleEnd ? BEngineTypes::kUndoSampleEnd
+                                                                        : BEngineTypes::kUndoZonesModified;
+        const int32_t zoneIndex = p->selectedZoneIndex;
+        BUndoRecorder::CompoundStep step(e->UndoRecorder(), GetProgramIndex(), action, zoneIndex,
+                                         action == BEngineTypes::kUndoZonesModified ? which : 0, final);
+        e->SetZoneRangeValue(GetProgramIndex(), zoneIndex, which, value, false,
+                             &BEngineZoneOperations::NormalizeZoneRange);
+    }
     UpdateSampleRangeEdits(final ? 0 : controlId);
 }
 

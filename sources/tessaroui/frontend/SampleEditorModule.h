@@ -12,6 +12,7 @@
 class BEngine;
 class BProgram;
 class BZone;
+class SESampleLoop;
 
 class SampleEditorModule : public InstEditModule {
 public:
@@ -28,6 +29,7 @@ public:
     static constexpr int32_t kSampleStartEditId = 95;
     static constexpr int32_t kStartModRangeEditId = 96;
     static constexpr int32_t kSampleEndEditId = 119;
+    static constexpr int32_t kLoopPageId = 200;
 
     // What StartPreview is asked for: stop; the zone once; the current loop
     // (in the loop tab) or the selection, looped; the selection once; a slice
@@ -64,9 +66,23 @@ public:
     // without a zone.
     void UpdateSampleRangeEdits(int32_t excluded);
 
-private:
+    // The loop page's operations on the selected zone's loops, each one undo
+    // step. ActivateLoop makes a loop current and switches it on (a loop
+    // without length takes the zone's whole range, a loop without mode plays
+    // until the end); DeactivateLoop switches it off. SetCurrentLoopStart
+    // moves the current loop's start, keeping its end, at most to 4 frames
+    // before it; deferred while a drag goes on. SetLoopMode on the current
+    // loop with mode 0 leaves the zone without current loop.
+    void ActivateLoop(int32_t loop);
+    void DeactivateLoop(int32_t loop);
+    void SetCurrentLoopStart(int32_t start, bool grid, bool deferred);
+    void SetLoopMode(int32_t loop, int32_t mode, bool alternate);
+    SESampleLoop* GetLoopPage() const { return loopPage_; }
+
     BEngine* engine() const;
     BProgram* program() const;
+
+private:
     void showSample();
     // The edit's value to the zone: one undo step for a gesture.
     void applyRangeEdit(int32_t controlId, bool final);
@@ -74,4 +90,7 @@ private:
     void countHover();
 
     int32_t hoverTicks_ = 0;
+    SESampleLoop* loopPage_ = nullptr;
+    // Where the loop started when a drag of its start began; -1 between drags.
+    int64_t loopStartAnchor_ = -1;
 };

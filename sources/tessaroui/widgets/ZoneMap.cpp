@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineOperations.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/patch/BGroup.h"
@@ -283,6 +284,10 @@ void ZoneMap::ApplyDrag(Point point)
     if (e == nullptr)
         return;
     const int32_t index = slot();
+    // Each move's values are one state, merged into the drag's step until
+    // the release closes it.
+    BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesModified, kDragUndoParameter,
+                                     -1, false);
     // No undo or load replaces the zones while they are walked.
     BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
     BProgram* p = program();
@@ -397,9 +402,17 @@ void ZoneMap::CancelInteraction()
     }
     if (dragAnchor.x != -1) {
         dragAnchor = {-1, -1};
+        endDragUndoStep();
         invalidate(kAllDirty);
         SetControlCursor(ControlCursor::kArrow, this);
     }
+}
+
+void ZoneMap::endDragUndoStep()
+{
+    const int32_t index = slot();
+    if (BEngine* e = engine(); e != nullptr && index >= 0)
+        e->UndoRecorder().EndUndoGesture(index);
 }
 
 void ZoneMap::releaseButton(Point point, int32_t event, void* record)
@@ -414,8 +427,8 @@ void ZoneMap::releaseButton(Point point, int32_t event, void* record)
         dragEnded = true;
         dragAnchor = {-1, -1};
         const int32_t index = slot();
-        // The zone edits recorded the drag's undo step as they went, merged
-        // while one value moves: a step here would only repeat that state.
+        // The moves recorded the drag's step as they went: it only closes here.
+        endDragUndoStep();
         if (BEngine* e = engine(); e != nullptr && index >= 0)
             e->UpdateScripts(index);
         invalidate(kAllDirty);

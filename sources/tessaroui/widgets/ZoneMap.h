@@ -144,8 +144,12 @@ private:
     struct DragOrigin {
         int16_t values[9];
     };
+    // The first undo parameter of a drag's step: no other zone edit merges into it.
+    static constexpr int32_t kDragUndoParameter = -2;
+
     BEngine* engine() const;
     void releaseButton(OV::GP::Point point, int32_t event, void* record);
+    void endDragUndoStep();
     void notify(int32_t sourceCode, void* sourceEvent, int32_t kind, OV::GP::Point point);
     void startBand(OV::GP::Point point);
     bool locked() const;

@@ -402,6 +402,69 @@ TEST_F(MapEditorPanelTest, DraggingAZonesEdgeNarrowsItsKeysSilencesTheKeyLeftOut
     EXPECT_GT(RmsDb(PlayNote(59, 441)), -40.0);
 }
 
+// A zone dragged by its body moves four values at every step of the mouse;
+// each drag is one step, closed at its release, so two drags of one zone
+// are undone one at a time.
+TEST_F(MapEditorPanelTest, EachDragOfAZoneIsOneUndoStepThatUndoBringsBackAsItWasHeard)
+{
+    const bool savedMoveRoot = BAppSettings::Get().autoMoveRootKey;
+    // The root key stays, so the moved zone is heard at another pitch.
+    BAppSettings::Get().autoMoveRootKey = false;
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    // Zone 7, the highest, holds the keys 69 to 71 with its root at 69.
+    ClickKey(70);
+    ASSERT_EQ(Program().selectedZoneIndex, 7);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    const int32_t y = map->getRect().height() / 2;
+    const auto drag = [&](int32_t fromKey, int32_t keys) {
+        const int32_t x = KeyX(fromKey) + 2;
+        Mouse(OnMap(x, y), UIA::kButtonDown);
+        for (int32_t k = 1; k <= keys; ++k) MoveTo(OnMap(x + KeyX(k), y + k));
+        Mouse(OnMap(x + KeyX(keys), y + keys), UIA::kButtonUp);
+    };
+    drag(70, 3);
+    EXPECT_EQ(Zone(7).lowKey, 72);
+    EXPECT_EQ(Zone(7).highKey, 74);
+    EXPECT_EQ(Zone(7).rootKey, 69);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "three moves of two ends, one step";
+    drag(73, 2);
+    EXPECT_EQ(Zone(7).lowKey, 74);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2) << "the second drag is a step of its own";
+    const double fourth = kToneHz * std::pow(2.0, 3.0 / 12.0);
+    const double tritone = kToneHz * std::pow(2.0, 6.0 / 12.0);
+    EXPECT_NEAR(MeasuredHz(PlayNote(75, 17)), tritone, 1.5);
+    EXPECT_LT(RmsDb(PlayNote(72, 33)), -90.0);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(7).lowKey, 72) << "back to where the first drag left it";
+    EXPECT_NEAR(MeasuredHz(PlayNote(72, 100)), fourth, 1.5);
+    EXPECT_LT(RmsDb(PlayNote(75, 441)), -90.0);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(7).lowKey, 69);
+    EXPECT_EQ(Zone(7).highKey, 71);
+    EXPECT_NEAR(MeasuredHz(PlayNote(69, 1)), kToneHz, 1.0);
+    EXPECT_LT(RmsDb(PlayNote(72, 17)), -90.0);
+    // A note on and off in one buffer sounds from its frame on the key given back.
+    PlayInOneBuffer({{3, 0x90, 69, 100}, {400, 0x80, 69, 0}}, 441);
+    const float* heard = engine->getOutputBuses().at(0)->getChannel(0);
+    float before = 0.0f, during = 0.0f;
+    for (int32_t i = 0; i < 400; ++i) (i < 3 ? before : during) = std::max(i < 3 ? before : during, std::fabs(heard[i]));
+    EXPECT_EQ(before, 0.0f);
+    EXPECT_GT(during, 0.01f);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(441));
+
+    host->setDeviceSampleRate(48000);
+    ASSERT_TRUE(engine->UndoRedo(0, 1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(7).lowKey, 72) << "redo";
+    EXPECT_NEAR(MeasuredHz(PlayNote(72, 33), 48000.0), fourth, 1.5) << "at 48 kHz";
+    BAppSettings::Get().autoMoveRootKey = savedMoveRoot;
+}
+
 TEST_F(MapEditorPanelTest, TheValueEditsShowMixedValuesAndWriteEachSelectedZone)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());

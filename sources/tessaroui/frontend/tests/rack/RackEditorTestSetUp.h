@@ -113,19 +113,27 @@ protected:
 
     BProgram& Program() { return *engine->GetProgram(0); }
 
-    // A press and release at the middle of the form's control, through the
-    // rack's event path.
-    void ClickControl(OV::VUX::Form& form, int32_t controlId)
+    // The middle of the form's control in the rack's coordinates; the rack's
+    // origin for a missing control.
+    OV::GP::Point RackPointOf(OV::VUX::Form& form, int32_t controlId)
     {
         const OV::VUX::Control* control = form.findControl(controlId);
-        ASSERT_NE(control, nullptr);
-        const OV::GP::Rect r = control->getRect();
+        EXPECT_NE(control, nullptr);
+        const OV::GP::Rect r = control != nullptr ? control->getRect() : OV::GP::Rect{};
         OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         form.formPointToWindow(at);
         OV::GP::Point origin{0, 0};
         rack->formPointToWindow(origin);
+        return {at.x - origin.x, at.y - origin.y};
+    }
+    // A press and release at the middle of the form's control, through the
+    // rack's event path.
+    void ClickControl(OV::VUX::Form& form, int32_t controlId)
+    {
+        ASSERT_NE(form.findControl(controlId), nullptr);
+        const OV::GP::Point at = RackPointOf(form, controlId);
         for (int32_t click : {OV::UIA::kButtonDown, OV::UIA::kButtonUp}) {
-            OV::UIA::MouseButtonRecord record{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, click};
+            OV::UIA::MouseButtonRecord record{at.x, at.y, 0, OV::UIA::kLeftButton, click};
             rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
         }
     }

@@ -6,6 +6,7 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
@@ -16,14 +17,17 @@
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/SESampleLoop.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/menus/PopupMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -165,10 +169,89 @@ protected:
         ASSERT_TRUE(edit->isEnabled());
         edit->setValue(VUX::AlphaNumericalValue::fromInt(value), true, 0, nullptr, true);
     }
+    // A press on the edit, moves `dy` pixels up in steps, a release: the
+    // drag the pointer gives, through the rack's event path.
+    void DragEdit(int32_t id, int32_t dy)
+    {
+        ASSERT_NE(panel->findControl(id), nullptr);
+        const OV::GP::Point at = RackPointOf(*panel, id);
+        OV::UIA::MouseButtonRecord press{at.x, at.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        for (int32_t k = 1; k <= 4; ++k) {
+            OV::UIA::MouseMoveRecord move{at.x, at.y - dy * k / 4, 0};
+            rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &move, 0);
+        }
+        OV::UIA::MouseButtonRecord release{at.x, at.y - dy, 0, OV::UIA::kLeftButton, OV::UIA::kButtonUp};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+    }
     std::string Shown(int32_t id)
     {
         auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(id));
         return edit != nullptr ? edit->shownText() : "<none>";
+    }
+
+    // The loop page's edits, switches and mode menu, as a user works them.
+    SESampleLoop& Page()
+    {
+        SESampleLoop* page = panel->GetLoopPage();
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+    void TypeOnPage(int32_t id, double value)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(id));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        edit->setValue(VUX::AlphaNumericalValue::fromDouble(value), true, 0, nullptr, true);
+    }
+    std::string ShownOnPage(int32_t id)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(id));
+        return edit != nullptr ? edit->shownText() : "<none>";
+    }
+    int32_t PageSwitch(int32_t id)
+    {
+        const auto* button = dynamic_cast<const VUX::SwitchControl*>(Page().findControl(id));
+        return button != nullptr ? button->getState() : -1;
+    }
+    bool PageEnabled(int32_t id)
+    {
+        const VUX::Control* control = Page().findControl(id);
+        return control != nullptr && control->isEnabled();
+    }
+    // The mode menu opened by a press and its entry `row` chosen.
+    void ChooseMode(int32_t row)
+    {
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(Page().findControl(SESampleLoop::kModeMenuId));
+        ASSERT_NE(menu, nullptr);
+        const OV::GP::Point at = RackPointOf(Page(), SESampleLoop::kModeMenuId);
+        OV::UIA::MouseButtonRecord press{at.x, at.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        EasyPopupMenuControl& popup = menu->getMenu();
+        ASSERT_TRUE(popup.isAttached());
+        popup.activateEntry({row});
+        OV::UIA::MouseButtonRecord release = press;
+        release.click = OV::UIA::kButtonUp;
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+        Tick();
+    }
+    // A note at the root key held for `frames` in buffers of `length`, then
+    // released and rung out.
+    std::vector<float> HeldNote(size_t frames, uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        std::vector<float> heard = Render(frames, length);
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        Render(8000, 441);
+        return heard;
+    }
+    // How many of the last 3000 frames repeat those `period` frames before.
+    static size_t Repeating(const std::vector<float>& heard, size_t period, float tolerance = 1e-5f)
+    {
+        size_t same = 0;
+        for (size_t i = heard.size() - 3000; i < heard.size(); ++i)
+            same += std::fabs(heard[i] - heard[i - period]) < tolerance ? 1 : 0;
+        return same;
     }
 
     SampleEditorModule* panel = nullptr;
@@ -320,6 +403,205 @@ TEST_F(SampleEditorPanelTest, TheStartAndEndEditsMoveWhatTheZoneAndItsAuditionPl
     for (int32_t id : {SampleEditorModule::kSampleStartEditId, SampleEditorModule::kSampleEndEditId,
                        SampleEditorModule::kStartModRangeEditId})
         EXPECT_EQ(Shown(id), "???") << "edit " << id << " without a zone";
+}
+
+// Each drag of an edit is one undo step, closed at its release: two drags of
+// the start in a row are undone one at a time, each heard from its frame.
+TEST_F(SampleEditorPanelTest, TwoDragsOfTheStartAreTwoUndoStepsHeardFromTheirFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_NO_FATAL_FAILURE(DragEdit(SampleEditorModule::kSampleStartEditId, 40));
+    const int32_t first = Program().GetZone(0)->sampleStart;
+    ASSERT_GT(first, 0) << "the drag moves the start";
+    EXPECT_EQ(Shown(SampleEditorModule::kSampleStartEditId), std::to_string(first));
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "four moves, one step";
+    ASSERT_NO_FATAL_FAILURE(DragEdit(SampleEditorModule::kSampleStartEditId, 40));
+    const int32_t second = Program().GetZone(0)->sampleStart;
+    ASSERT_GT(second, first);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2) << "the second drag is its own step";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
+    ExpectPlayedFrom(Render(2000, 33), second);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kStopId));
+    Render(4000, 441);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Program().GetZone(0)->sampleStart, first);
+    EXPECT_EQ(Shown(SampleEditorModule::kSampleStartEditId), std::to_string(first));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
+    ExpectPlayedFrom(Render(2000, 17), first);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kStopId));
+    Render(4000, 441);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Program().GetZone(0)->sampleStart, 0);
+}
+
+// The loop page shows the current loop; a typed end, and a start typed
+// after it that keeps that end, are what the held note repeats (its period
+// in frames), each one undo step; a start past the end stops 4 frames
+// before it.
+TEST_F(SampleEditorPanelTest, TheLoopPagesTypedEndAndStartAreTheLoopTheHeldNoteRepeats)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    ASSERT_TRUE(Page().isVisible());
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kStartEditId), std::to_string(kLoopStart));
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kEndEditId), std::to_string(kLoopStart + kLoopLength));
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kCountEditId), "0");
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kTuneEditId), "0.00");
+    EXPECT_EQ(PageSwitch(SESampleLoop::kLoopSwitchIds[0]), 1) << "loop 1 is current";
+    EXPECT_EQ(PageSwitch(SESampleLoop::kLoopSwitchIds[1]), 0);
+    EXPECT_EQ(PageSwitch(SESampleLoop::kActivateId), 1);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    // An undo replaces the zones: the loop is looked up afresh.
+    const auto loop = [&]() -> const BLoop& { return *Program().GetZone(0)->loops.GetLoop(0); };
+
+    // Not a whole number of the tone's periods, nor a divisor of the old length.
+    constexpr int32_t kShorter = 2150;
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kEndEditId, kLoopStart + kShorter));
+    EXPECT_EQ(loop().length, kShorter);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    {
+        const std::vector<float> heard = HeldNote(3 * kFrames, 33);
+        EXPECT_EQ(Repeating(heard, kShorter), 3000u) << "the note repeats the shorter loop";
+        EXPECT_LT(Repeating(heard, kLoopLength), 3000u);
+    }
+    constexpr int32_t kLaterStart = 5000;
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kStartEditId, kLaterStart));
+    EXPECT_EQ(loop().start, kLaterStart);
+    EXPECT_EQ(loop().start + loop().length, kLoopStart + kShorter) << "the end stays";
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kEndEditId), std::to_string(kLoopStart + kShorter));
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2);
+    EXPECT_EQ(Repeating(HeldNote(3 * kFrames, 17), size_t(kLoopStart + kShorter - kLaterStart)), 3000u);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kStartEditId, 9000));
+    EXPECT_EQ(loop().start, kLoopStart + kShorter - 4) << "at most 4 frames before the end";
+    EXPECT_EQ(loop().length, 4);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kEndEditId, 0));
+    EXPECT_EQ(loop().length, 4) << "an end before start + 4 becomes start + 4";
+
+    // Each edit one step: three undos give back the typed end, the fourth the loop as it was.
+    for (int32_t undo = 0; undo < 3; ++undo) ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(loop().start, kLoopStart);
+    EXPECT_EQ(loop().length, kShorter);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(loop().start, kLoopStart);
+    EXPECT_EQ(loop().length, kLoopLength);
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kEndEditId), std::to_string(kLoopStart + kLoopLength));
+    // At 48 kHz the file's 4410 frames last 4800.
+    engine->SetSampleRate(48000.0f);
+    EXPECT_EQ(Repeating(HeldNote(3 * 48000 / 2, 100), 4800, 1e-3f), 3000u);
+    // A note on and off in one buffer starts at its frame.
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0x90, 60, 127));
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(300, 0, 0x80, 60, 0));
+    const size_t onset = FirstSound(Render(441, 441));
+    EXPECT_GE(onset, 5u);
+    EXPECT_LE(onset, 6u) << "the tone's first frame is 0";
+}
+
+// The loop switches, the on switch and the mode menu: a loop without length
+// takes the zone's range; switched off, the note plays the sample once; a
+// one-shot loop is passed once; a count and a tune are heard; a user zone disables what it may not change.
+TEST_F(SampleEditorPanelTest, TheLoopPagesSwitchesAndModeMenuSwitchLoopsOnAndOff)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    BZone& zone = *Program().GetZone(0);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kLoopSwitchIds[1]));
+    EXPECT_EQ(zone.selectedLoopIdx, 1);
+    EXPECT_EQ(zone.loops.GetLoop(1)->mode, BLoop::kModeUntilEnd);
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kStartEditId), "0") << "the zone's whole range";
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kEndEditId), std::to_string(kFrames));
+    EXPECT_EQ(PageSwitch(SESampleLoop::kLoopSwitchIds[1]), 1);
+    EXPECT_EQ(PageSwitch(SESampleLoop::kLoopSwitchIds[0]), 0);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kActivateId));
+    EXPECT_EQ(zone.loops.GetLoop(1)->mode, BLoop::kModeNone);
+    EXPECT_EQ(zone.selectedLoopIdx, -1);
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kEndEditId), "???");
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2);
+
+    // Loop 1 made current again and switched off: the note plays the sample once.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kLoopSwitchIds[0]));
+    ASSERT_EQ(zone.selectedLoopIdx, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kActivateId));
+    ASSERT_EQ(zone.loops.GetLoop(0)->mode, BLoop::kModeNone);
+    EXPECT_NEAR(double(LastSound(HeldNote(2 * kFrames, 441))), double(kFrames), 4.0);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kLoopSwitchIds[0]));
+    EXPECT_EQ(zone.loops.GetLoop(0)->mode, BLoop::kModeUntilEnd) << "on again with its own range";
+    EXPECT_EQ(zone.loops.GetLoop(0)->length, kLoopLength);
+    EXPECT_EQ(Repeating(HeldNote(3 * kFrames, 33), kLoopLength), 3000u);
+
+    // The menu's rows: until end, back and forth, until release, back and forth, one shot.
+    ASSERT_NO_FATAL_FAILURE(ChooseMode(4));
+    EXPECT_EQ(zone.loops.GetLoop(0)->mode, BLoop::kModeOneShot);
+    const std::vector<float> once = HeldNote(2 * kFrames, 17);
+    EXPECT_NEAR(double(LastSound(once)), double(kFrames), 8.0) << "the loop passed once: the note ends with the sample";
+    ASSERT_NO_FATAL_FAILURE(ChooseMode(1));
+    EXPECT_EQ(zone.loops.GetLoop(0)->mode, BLoop::kModeUntilEnd);
+    EXPECT_EQ(zone.loops.GetLoop(0)->alternating, 1);
+
+    // Back to until end: a count of 2 plays the loop twice, one pass more than
+    // straight through, before the rest; a tune of 12 plays it an octave up.
+    ASSERT_NO_FATAL_FAILURE(ChooseMode(0));
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kCountEditId, 2));
+    EXPECT_EQ(zone.loops.GetLoop(0)->count, 2);
+    EXPECT_NEAR(double(LastSound(HeldNote(3 * kFrames, 100))), double(kFrames + kLoopLength), 8.0);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kCountEditId, 0));
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kTuneEditId, 12.0));
+    panel->RefreshFromEngine();
+    EXPECT_EQ(ShownOnPage(SESampleLoop::kTuneEditId), "12.00");
+    const std::vector<float> tuned = HeldNote(3 * kFrames, 33);
+    EXPECT_NEAR(MeasuredHz(tuned, tuned.size() - 4000, tuned.size(), kFileRate), 2.0 * kToneHz, 2.0);
+
+    zone.userZone = 1;
+    panel->RefreshFromEngine();
+    EXPECT_FALSE(PageEnabled(SESampleLoop::kActivateId));
+    EXPECT_FALSE(PageEnabled(SESampleLoop::kModeMenuId));
+    EXPECT_FALSE(PageEnabled(SESampleLoop::kEndEditId));
+    EXPECT_TRUE(PageEnabled(SESampleLoop::kLoopSwitchIds[0])) << "an active loop can still be shown";
+    EXPECT_FALSE(PageEnabled(SESampleLoop::kLoopSwitchIds[2]));
+    zone.userZone = 0;
+}
+
+// What the page offers by the group's source mode: back and forth and the
+// cross-fade only where the source plays them; without a current loop the
+// menu holds "-     " only and takes no press.
+TEST_F(SampleEditorPanelTest, TheLoopPageOffersBackAndForthAndCrossFadesByTheGroupsSourceMode)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(Page().findControl(SESampleLoop::kModeMenuId));
+    ASSERT_NE(menu, nullptr);
+    BGroup& group = *Program().GetGroup(0);
+    const int32_t saved = group.sourceMode.sourceMode;
+    struct Case {
+        int32_t source;
+        bool backAndForth;
+        bool fades;
+    };
+    for (const Case c : {Case{0, true, true}, Case{1, false, false}, Case{2, false, false}, Case{3, false, false},
+                         Case{4, true, true}, Case{5, false, false}, Case{9, false, false}}) {
+        SCOPED_TRACE("source mode " + std::to_string(c.source));
+        group.sourceMode.sourceMode = c.source;
+        panel->RefreshFromEngine();
+        const OV::VUX::PopupMenu& entries = menu->GetPopupMenu();
+        ASSERT_EQ(entries.itemCount(), 5);
+        EXPECT_EQ(entries.getItem(1)->label, c.backAndForth ? "until end  <->  " : "[disabled] until end  <->  ");
+        EXPECT_EQ(entries.getItem(3)->caption, c.backAndForth ? "until rls. <->" : "[disabled]");
+        EXPECT_EQ(ShownOnPage(SESampleLoop::kXfadeEditId), c.fades ? "  0" : "???");
+    }
+    group.sourceMode.sourceMode = saved;
+
+    // Loop 1 off: no current loop, one entry "-     " that changes nothing.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kActivateId));
+    ASSERT_EQ(Program().GetZone(0)->selectedLoopIdx, -1);
+    ASSERT_EQ(menu->GetPopupMenu().itemCount(), 1);
+    EXPECT_EQ(menu->GetPopupMenu().getItem(0)->label, "-     ");
+    EXPECT_FALSE(PageEnabled(SESampleLoop::kModeMenuId)) << "nothing to choose without a current loop";
+    EXPECT_EQ(Program().GetZone(0)->loops.GetLoop(0)->mode, BLoop::kModeNone);
 }
 
 // Outside the loop tab Loop repeats the selection: nothing without one.

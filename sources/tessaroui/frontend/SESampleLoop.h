@@ -1,0 +1,68 @@
+#pragma once
+// The wave editor's loop page: which of the selected zone's eight loops is
+// current, whether it plays, its mode, start, end, repeat count, cross-fade
+// and tuning. The owning wave editor makes loops current and switches them
+// on and off; the page's edits go to the engine at once, one undo step for
+// each gesture. UI thread only.
+
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/forms/Form.h"
+
+#include <cstdint>
+
+class BZone;
+class ButtonMenuControlWrapper;
+class SampleEditorModule;
+
+namespace OV::VUX {
+class LabelControl;
+class SwitchControl;
+} // namespace OV::VUX
+
+class SESampleLoop : public OV::VUX::Form, public OV::VUX::ControlListener {
+public:
+    static constexpr const char* kTypeName = "SESampleLoop";
+    static constexpr int32_t kFormId = 203;
+    static constexpr int32_t kLoopSwitchIds[8] = {47, 80, 81, 82, 83, 84, 85, 86};
+    static constexpr int32_t kActivateId = 4;
+    static constexpr int32_t kModeMenuId = 26;
+    static constexpr int32_t kModeFrameId = 101;
+    static constexpr int32_t kStartEditId = 68;
+    static constexpr int32_t kEndEditId = 69;
+    static constexpr int32_t kCountEditId = 70;
+    static constexpr int32_t kXfadeEditId = 73;
+    static constexpr int32_t kTuneEditId = 67;
+    // Mode menu entries: the mode, plus 256 for back and forth.
+    static constexpr int32_t kAlternateBit = 256;
+    static constexpr int32_t kNoLoopEntry = 0;
+    static constexpr int32_t kNoZoneEntry = -1;
+    // A loop switch's font while its loop is active, and while not.
+    static constexpr uint32_t kActiveFont = 4;
+    static constexpr uint32_t kInactiveFont = 1;
+
+    void initialize() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+
+    void SetOwner(SampleEditorModule* owner) { owner_ = owner; }
+    // The edits (but `excluded`, the one being dragged), the switches and the menu.
+    void RefreshFromEngine(int32_t excluded = 0);
+    void UpdateLoopSwitches();
+    void BuildLoopModeMenu();
+    void UpdateLoopEdits(int32_t excluded);
+    int32_t GetSelectedLoop() const { return selectedLoop_; }
+
+private:
+    // The owner's selected zone; null without one.
+    BZone* zone() const;
+    void applyEdit(int32_t controlId, bool final);
+    // The mode frame's look: 0 until end, 1 until end back and forth, 2
+    // until release, 3 until release back and forth, 4 one shot, 5 none.
+    void setModeFrame(int32_t style);
+
+    SampleEditorModule* owner_ = nullptr;
+    OV::VUX::SwitchControl* loopSwitches_[8] = {};
+    ButtonMenuControlWrapper* modeMenu_ = nullptr;
+    int32_t selectedLoop_ = -1;
+    // Where the loop ended when a drag of its end began; -1 between drags.
+    int64_t loopEndAnchor_ = -1;
+};
