@@ -4,7 +4,8 @@
 // change heard as fade-out, 75 ms of silence and fade-in, knob and bypass
 // changes without a click, the speaker's colour held across a device rate
 // change, a type change heard as the same fade into the new speaker's
-// colour, and silence once the note is over.
+// colour, and silence once the note is over; in a group's inserts each
+// voice's copy sounds as the instrument's cabinet, reflections included.
 
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
@@ -24,11 +25,13 @@ using sample_signals::Signal;
 
 class CabinetHeard : public engine_test::WetEffectHeardTest {
 protected:
-    void UseCabinet(int32_t type)
+    void UseCabinet(int32_t type, bool inGroup = false, float air = -1.0f)
     {
-        UseWetEffect<BEffectBase>(BParFX::kCabinet, false, [&](BParFX& block) {
+        UseWetEffect<BEffectBase>(BParFX::kCabinet, inGroup, [&](BParFX& block) {
             block.cabinet.SetDefaults();
             block.cabinet.cabinetType = type;
+            if (air >= 0.0f)
+                block.cabinet.values[BParFXCabinet::Air] = air;
         });
     }
 };
@@ -171,6 +174,64 @@ TEST_F(CabinetHeard, ATypeChangeFadesThroughSilenceIntoTheNewSpeaker)
             << "fade-in";
         EXPECT_NEAR(tiltAt(out, 8820), fresh[0], 0.3) << "before the change";
         EXPECT_NEAR(tiltAt(out, zeroEnd + 4410), fresh[1], 0.3) << "after the change";
+    }
+}
+
+Signal Until(Signal signal, size_t frames)
+{
+    for (auto& channel : signal)
+        channel.resize(std::min(channel.size(), frames));
+    return signal;
+}
+
+// Largest difference of two renders from `from` on, relative to the larger peak.
+double RelativeDifference(const Signal& a, const Signal& b, size_t from)
+{
+    double peak = 1e-12, difference = 0.0;
+    for (size_t ch = 0; ch < std::min(a.size(), b.size()); ++ch)
+        for (size_t i = from; i < std::min(a[ch].size(), b[ch].size()); ++i) {
+            peak = std::max({peak, std::fabs(double(a[ch][i])), std::fabs(double(b[ch][i]))});
+            difference = std::max(difference, std::fabs(double(a[ch][i]) - double(b[ch][i])));
+        }
+    return difference / peak;
+}
+
+// A group's cabinet runs in each voice's own copy, which carves its early
+// reflection lines from the voice's block: a held note sounds as through the
+// instrument's cabinet, before and after a short note (on and off in one
+// buffer) starts and ends another voice beside it, at every buffer length
+// and after a rate change; "Air" is heard, so the reflections are there.
+TEST_F(CabinetHeard, AGroupsCabinetSoundsAsTheInstrumentsReflectionsIncluded)
+{
+    const std::vector<Event> events = {{0, 0x90, 60, 100}, {5000, 0x90, 64, 90}, {5009, 0x80, 64, 0}};
+    const auto play = [&](bool inGroup, float air, uint32_t length, float rate) {
+        Signal out;
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+            ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
+            ASSERT_NO_FATAL_FAILURE(UseCabinet(3, inGroup, air));
+            if (rate != 44100.0f) {
+                ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
+            }
+            out = Play(events, 20000, int32_t(length));
+        }();
+        return out;
+    };
+    for (const float rate : {44100.0f, 48000.0f}) {
+        for (const uint32_t length : {441u, 1u, 17u, 100u}) {
+            if (rate != 44100.0f && length == 1u)
+                continue;
+            SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << length);
+            const Signal instrument = play(false, 1.0f, length, rate);
+            const Signal group = play(true, 1.0f, length, rate);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_GT(sample_signals::PeakDb(instrument[0], 2000, 12000), -30.0);
+            EXPECT_LT(RelativeDifference(Until(group, 5000), Until(instrument, 5000), 0), 1e-3);
+            // The short note's ring ends with its voice in the group; the held one plays on alike.
+            EXPECT_LT(RelativeDifference(group, instrument, 10000), 1e-3);
+            // Without reflections the group's note differs by far more.
+            EXPECT_GT(RelativeDifference(play(true, 0.0f, length, rate), group, 0), 1e-2);
+        }
     }
 }
 

@@ -91,6 +91,17 @@ const BModuleSlot& slotOf(BProgram& program, Chain chain)
     return program.GetBus(0)->effectInstances[0];
 }
 
+// A filter slot names its filter: the menus' first low pass.
+int32_t SubtypeOf(int32_t type)
+{
+    return type == BParFX::kFilter ? GetFilterTypeMenuList(0).front() : 0;
+}
+void GiveSubtype(BParFX& block)
+{
+    if (block.effectType == BParFX::kFilter)
+        block.filter.filterType = SubtypeOf(block.effectType);
+}
+
 class EffectChainsRoundTrip : public PatchFileTest {
 protected:
     void SetUp() override
@@ -140,6 +151,7 @@ protected:
             block->outputLevel = 1.0f;
             if (moved)
                 *block = effect_block_values::BlockOf(type, true);
+            GiveSubtype(*block);
         }
         scratch.FinishLoad(-1, false, -1, false);
         Save(scratch, file, 0, 0);
@@ -181,6 +193,7 @@ bool hasClass(int32_t type)
     BParFX block;
     block.SetDefaults();
     block.effectType = type;
+    GiveSubtype(block);
     BModuleSlot slot;
     CreateBusEffect(slot, block);
     return slot.object != nullptr;
@@ -226,11 +239,11 @@ EffectChainKind kindOf(Chain chain)
     }
 }
 
-// A filter needs its subtype; the Zeze DED is not read without its switch;
-// 35 and 36 are stored as empty slots.
+// The Zeze DED is not read without its switch (its own test below); 35 and
+// 36 are stored as empty slots.
 bool skipped(int32_t type)
 {
-    return type == BParFX::kFilter || type == BParFX::kCoreCell || type == 35 || type == 36;
+    return type == BParFX::kCoreCell || type == 35 || type == 36;
 }
 
 TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
@@ -262,9 +275,6 @@ TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
                 EXPECT_NE(log.find("is not offered"), std::string::npos) << log;
             }
             const double difference = rmsDifference(heard, dry);
-            // Voices cannot copy the cabinet yet, so a group's cabinet is not heard.
-            if (chain == Chain::GroupInsert && type == BParFX::kCabinet)
-                continue;
             if (!made || passesAtDefaults(type))
                 EXPECT_LT(difference, 1e-6);
             else
@@ -313,12 +323,10 @@ TEST_F(EffectChainsRoundTrip, EveryTypeInEveryChainKeepsItsSettingsAcrossARateCh
             const bool groupMorph = chain == Chain::GroupInsert && type == BParFX::kDYX;
             if (skipped(type) || !IsEffectTypeAllowedIn(kindOf(chain), type) || !(groupMorph || hasClass(type)))
                 continue;
-            // Voices cannot copy the cabinet yet, so a group's cabinet is not heard.
-            if (chain == Chain::GroupInsert && type == BParFX::kCabinet)
-                continue;
             SCOPED_TRACE(testing::Message() << chainName(chain) << ", type " << type);
             SaveWithEffect("moved.qzi", chain, type, true);
             BParFX expected = effect_block_values::BlockOf(type, true);
+            GiveSubtype(expected);
             host_->setDeviceSampleRate(44100);
             ASSERT_EQ(rack_->GetSampleRate(), 44100.0f);
             Load(*rack_, "moved.qzi");
@@ -327,7 +335,13 @@ TEST_F(EffectChainsRoundTrip, EveryTypeInEveryChainKeepsItsSettingsAcrossARateCh
             const std::vector<float> rerated = Play(*host_, *rack_);
             BParFX* kept = blocksOf(*rack_->GetRack()->GetProgram(0), chain).Get(0);
             ASSERT_NE(kept, nullptr);
-            EXPECT_EQ(effect_block_values::FirstDifferingValue(*kept, expected), 0);
+            if (type == BParFX::kFilter) {
+                // A file keeps only the values of the filter's kind: a low pass's cutoff and resonance.
+                for (const int32_t value : {BParFXFilter::Cutoff, BParFXFilter::Reso})
+                    EXPECT_EQ(kept->filter.values[value], expected.filter.values[value]);
+            } else {
+                EXPECT_EQ(effect_block_values::FirstDifferingValue(*kept, expected), 0);
+            }
             EXPECT_NE(slotOf(*rack_->GetRack()->GetProgram(0), chain).object, nullptr);
             Load(*rack48, "moved.qzi");
             const std::vector<float> fresh = Play(*host48, *rack48);
@@ -359,7 +373,7 @@ TEST_F(EffectChainsRoundTrip, EveryTypeGoesIntoAnOutputSlotAsTheSectionServesIt)
         if (skipped(type))
             continue;
         SCOPED_TRACE(testing::Message() << "output, type " << type);
-        InsertOutputEffect(*rack_, 0, 0, type, 0);
+        InsertOutputEffect(*rack_, 0, 0, type, SubtypeOf(type));
         const bool refused = type == BParFX::kDYX || type == BParFX::kSurroundPanner ||
                              type == BParFX::kSendLevels || type == BParFX::kGainer;
         EXPECT_EQ(output.effects[0].effectType, refused ? BParFX::kNone : type);
@@ -392,11 +406,12 @@ TEST_F(EffectChainsRoundTrip, EveryTypeInAnOutputSlotKeepsItsSettingsAcrossARate
     // The effect with moved settings in output 0's first slot of `rack`,
     // made afresh from them as a loaded multi's outputs are.
     const auto put = [](BInstrument& rack, int32_t type) {
-        InsertOutputEffect(rack, 0, 0, type, 0);
+        InsertOutputEffect(rack, 0, 0, type, SubtypeOf(type));
         BOutputConfiguration::OutputPartition& output = *rack.GetRack()->GetOutputConfiguration().GetPartition(0);
         if (output.effects[0].effectType != type)
             return false;
         output.effects[0] = effect_block_values::BlockOf(type, true);
+        GiveSubtype(output.effects[0]);
         rack.GetRack()->UpdateOutputEffects(true, false, true, 0, 0, true);
         return output.mainSlots[0].IsLive();
     };
@@ -414,6 +429,7 @@ TEST_F(EffectChainsRoundTrip, EveryTypeInAnOutputSlotKeepsItsSettingsAcrossARate
             ASSERT_EQ(rack_->GetSampleRate(), 48000.0f);
             const std::vector<float> rerated = Play(*host_, *rack_);
             BParFX expected = effect_block_values::BlockOf(type, true);
+            GiveSubtype(expected);
             EXPECT_EQ(effect_block_values::FirstDifferingValue(
                           rack_->GetRack()->GetOutputConfiguration().GetPartition(0)->effects[0], expected),
                       0);
