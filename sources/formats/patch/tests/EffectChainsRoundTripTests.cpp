@@ -23,10 +23,16 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "gp/FeatureSwitches.h"
+#include "gp/Registry.h"
+#include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -358,6 +364,80 @@ TEST_F(EffectChainsRoundTrip, EveryTypeInEveryChainKeepsItsSettingsAcrossARateCh
         std::printf("%s:%s\n", chainName(chain), made.c_str());
     }
     EXPECT_GT(cases, 150);
+}
+
+// The program's hidden switch 3, as its start reads it from the user's
+// settings; off again when the scope ends.
+class CoreCellSwitchOn {
+public:
+    explicit CoreCellSwitchOn(const std::filesystem::path& folder)
+    {
+        platform::SettingsStore::setFolderOverrides((folder / "user").string(), (folder / "machine").string());
+        std::lock_guard lock(OV::GP::registryMutex());
+        OV::GP::DETAIL::resetRegistryStores();
+        OV::GP::DETAIL::registryStore(0).set("Software\\Orvelle\\Tessaro Application", kName,
+                                             platform::SettingsValue::uint32(1));
+        OV::GP::FeatureSwitches::reset();
+        OV::GP::FeatureSwitches::load("Tessaro Application", {{BParFX::kCoreCellFeature, kName}});
+    }
+    ~CoreCellSwitchOn()
+    {
+        OV::GP::FeatureSwitches::reset();
+        std::lock_guard lock(OV::GP::registryMutex());
+        platform::SettingsStore::setFolderOverrides("", "");
+        OV::GP::DETAIL::resetRegistryStores();
+    }
+
+private:
+    static constexpr const char* kName = "core-cell-switch";
+};
+
+// The Zeze DED follows the program's feature switch 3 in the menus, the
+// engine's slot edits and the file reader alike: off, a file holding one
+// does not load (the instrument loaded before plays on) and an insertion is
+// refused; on, it is saved, loaded into the instrument's chains and heard,
+// and inserted as a menu offers it, while a group's chain (whose list lacks
+// it) stays empty.
+TEST_F(EffectChainsRoundTrip, TheZezeDedFollowsTheProgramsFeatureSwitch)
+{
+    SaveWithEffect("dry.qzi", Chain::InstrumentInsert, BParFX::kNone);
+    const std::vector<float> dry = LoadAndPlay("dry.qzi");
+    const auto inMenu = [](EffectChainKind kind) {
+        const EffectTypeMenuList& list = GetEffectTypeMenuList(kind);
+        return IsModuleTypeAvailable(BParFX::kCoreCell) &&
+               std::any_of(list.begin(), list.end(), [](const auto& e) { return e.second == BParFX::kCoreCell; });
+    };
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        std::optional<CoreCellSwitchOn> feature;
+        if (on)
+            feature.emplace(folder_.path());
+        EXPECT_EQ(inMenu(EffectChainKind::InstrumentInsert), on);
+        EXPECT_FALSE(inMenu(EffectChainKind::GroupInsert));
+        for (const Chain chain : {Chain::InstrumentInsert, Chain::SecondChain, Chain::Bus, Chain::GroupInsert}) {
+            SCOPED_TRACE(chainName(chain));
+            SaveWithEffect("zeze.qzi", chain, BParFX::kCoreCell);
+            testing::internal::CaptureStderr();
+            const int32_t loaded = LoadPatch(rack_, 0, -1, PathOf("zeze.qzi"), true, false, false, false, false, nullptr);
+            rack_->GetRack()->slotNumbers[0] = 0;
+            const std::vector<float> heard = Play(*host_, *rack_);
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(loaded == kLoadOk, on);
+            BProgram& program = *rack_->GetRack()->GetProgram(0);
+            const bool offered = on && chain != Chain::GroupInsert;
+            EXPECT_EQ(slotOf(program, chain).object != nullptr, offered);
+            if (offered) {
+                ASSERT_NE(blocksOf(program, chain).Get(0), nullptr);
+                EXPECT_EQ(blocksOf(program, chain).Get(0)->effectType, BParFX::kCoreCell);
+                EXPECT_GT(rmsDifference(heard, dry), 1e-3);
+            } else {
+                EXPECT_LT(rmsDifference(heard, dry), 1e-6);
+            }
+        }
+        LoadAndPlay("dry.qzi");
+        InsertInstrumentEffect(*rack_, 0, 1, BParFX::kCoreCell, 0);
+        EXPECT_EQ(rack_->GetRack()->GetProgram(0)->GetMainBus().effectInstances[1].object != nullptr, on);
+    }
 }
 
 // The output section takes its effects through the edit, not from an
