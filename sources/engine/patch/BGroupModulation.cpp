@@ -609,8 +609,8 @@ void BGroup::UpdateCloneBytes(bool resizeVoicePool)
     }
     // The lines a voice's effect copy carves from the block after the copies.
     for (const BModuleSlot& record : effectInstances)
-        if (record.object != nullptr)
-            if (const int32_t need = static_cast<const BEffectBase*>(record.object)->VoiceMemoryBytes(); need > 0)
+        if (const auto* effect = dynamic_cast<const BEffectBase*>(record.object))
+            if (const int32_t need = effect->VoiceMemoryBytes(); need > 0)
                 bytes += (need + BModuleCopyArea::kAlignment - 1) / BModuleCopyArea::kAlignment * BModuleCopyArea::kAlignment;
     // The blocks grow before voices are asked to fit the new count.
     if (resizeVoicePool && GetServices() != nullptr)

@@ -177,25 +177,6 @@ TEST_F(CabinetHeard, ATypeChangeFadesThroughSilenceIntoTheNewSpeaker)
     }
 }
 
-Signal Until(Signal signal, size_t frames)
-{
-    for (auto& channel : signal)
-        channel.resize(std::min(channel.size(), frames));
-    return signal;
-}
-
-// Largest difference of two renders from `from` on, relative to the larger peak.
-double RelativeDifference(const Signal& a, const Signal& b, size_t from)
-{
-    double peak = 1e-12, difference = 0.0;
-    for (size_t ch = 0; ch < std::min(a.size(), b.size()); ++ch)
-        for (size_t i = from; i < std::min(a[ch].size(), b[ch].size()); ++i) {
-            peak = std::max({peak, std::fabs(double(a[ch][i])), std::fabs(double(b[ch][i]))});
-            difference = std::max(difference, std::fabs(double(a[ch][i]) - double(b[ch][i])));
-        }
-    return difference / peak;
-}
-
 // A group's cabinet runs in each voice's own copy, which carves its early
 // reflection lines from the voice's block: a held note sounds as through the
 // instrument's cabinet, before and after a short note (on and off in one
@@ -203,36 +184,7 @@ double RelativeDifference(const Signal& a, const Signal& b, size_t from)
 // and after a rate change; "Air" is heard, so the reflections are there.
 TEST_F(CabinetHeard, AGroupsCabinetSoundsAsTheInstrumentsReflectionsIncluded)
 {
-    const std::vector<Event> events = {{0, 0x90, 60, 100}, {5000, 0x90, 64, 90}, {5009, 0x80, 64, 0}};
-    const auto play = [&](bool inGroup, float air, uint32_t length, float rate) {
-        Signal out;
-        [&] {
-            ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-            ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
-            ASSERT_NO_FATAL_FAILURE(UseCabinet(3, inGroup, air));
-            if (rate != 44100.0f) {
-                ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
-            }
-            out = Play(events, 20000, int32_t(length));
-        }();
-        return out;
-    };
-    for (const float rate : {44100.0f, 48000.0f}) {
-        for (const uint32_t length : {441u, 1u, 17u, 100u}) {
-            if (rate != 44100.0f && length == 1u)
-                continue;
-            SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << length);
-            const Signal instrument = play(false, 1.0f, length, rate);
-            const Signal group = play(true, 1.0f, length, rate);
-            ASSERT_FALSE(HasFatalFailure());
-            EXPECT_GT(sample_signals::PeakDb(instrument[0], 2000, 12000), -30.0);
-            EXPECT_LT(RelativeDifference(Until(group, 5000), Until(instrument, 5000), 0), 1e-3);
-            // The short note's ring ends with its voice in the group; the held one plays on alike.
-            EXPECT_LT(RelativeDifference(group, instrument, 10000), 1e-3);
-            // Without reflections the group's note differs by far more.
-            EXPECT_GT(RelativeDifference(play(true, 0.0f, length, rate), group, 0), 1e-2);
-        }
-    }
+    ExpectTheGroupSoundsAsTheInstrument([&](bool inGroup, bool air) { UseCabinet(3, inGroup, air ? 1.0f : 0.0f); });
 }
 
 TEST_F(CabinetHeard, SilenceFollowsTheLastNote)

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -123,18 +122,6 @@ TEST_F(SurroundPannerHeard, AMonoZoneComesOutOnEverySpeakerOfTheLayout)
     RecordProperty("mono_balance_db", std::to_string(BalanceDb(out, 44100.0)));
 }
 
-// Largest difference of two renders from `from` to `to`, relative to the larger peak.
-double RelativeDifference(const Signal& a, const Signal& b, size_t from, size_t to)
-{
-    double peak = 1e-12, difference = 0.0;
-    for (size_t ch = 0; ch < std::min(a.size(), b.size()); ++ch)
-        for (size_t i = from; i < std::min({a[ch].size(), b[ch].size(), to}); ++i) {
-            peak = std::max({peak, std::fabs(double(a[ch][i])), std::fabs(double(b[ch][i]))});
-            difference = std::max(difference, std::fabs(double(a[ch][i]) - double(b[ch][i])));
-        }
-    return difference / peak;
-}
-
 // A group's panner runs in each voice's own copy, which carves its distance
 // and Doppler lines from the voice's block: a held note sounds as through the
 // instrument's panner, before and after a short note (on and off in one
@@ -142,34 +129,7 @@ double RelativeDifference(const Signal& a, const Signal& b, size_t from, size_t 
 // and after a rate change; without the lines it would sound otherwise.
 TEST_F(SurroundPannerHeard, AGroupsPannerDelaysAsTheInstrumentsDoes)
 {
-    const std::vector<Event> events = {{0, 0x90, 60, 100}, {5000, 0x90, 64, 90}, {5009, 0x80, 64, 0}};
-    const auto play = [&](bool inGroup, bool lines, uint32_t length, float rate) {
-        Signal out;
-        [&] {
-            ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-            ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
-            ASSERT_NO_FATAL_FAILURE(UsePanner(lines, inGroup));
-            if (rate != 44100.0f) {
-                ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
-            }
-            out = Play(events, 20000, int32_t(length));
-        }();
-        return out;
-    };
-    for (const float rate : {44100.0f, 48000.0f}) {
-        for (const uint32_t length : {441u, 1u, 17u, 100u}) {
-            if (rate != 44100.0f && length == 1u)
-                continue;
-            SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << length);
-            const Signal instrument = play(false, true, length, rate);
-            const Signal group = play(true, true, length, rate);
-            ASSERT_FALSE(HasFatalFailure());
-            EXPECT_GT(sample_signals::PeakDb(instrument[1], 2000, 12000), -30.0);
-            EXPECT_LT(RelativeDifference(group, instrument, 0, 5000), 1e-3);
-            EXPECT_LT(RelativeDifference(group, instrument, 10000, 20000), 1e-3);
-            EXPECT_GT(RelativeDifference(play(true, false, length, rate), group, 0, 5000), 1e-2);
-        }
-    }
+    ExpectTheGroupSoundsAsTheInstrument([&](bool inGroup, bool lines) { UsePanner(lines, inGroup); });
 }
 
 } // namespace surround_panner_heard
