@@ -1,6 +1,6 @@
 #include "engine/parameters/EffectTypeMenuLists.h"
 
-#include "gp/FeatureSwitches.h"
+#include "engine/parblocks/BParFX.h"
 
 #include <algorithm>
 
@@ -9,8 +9,6 @@ namespace {
 constexpr int32_t kDynamics = 0, kAmps = 1, kStomps = 2, kDelays = 3, kReverbs = 4, kModulations = 5, kUtilities = 6;
 constexpr int32_t kFilterEffectType = 8;
 constexpr int32_t kConsoleEqualiserType = 27;
-constexpr int32_t kHiddenCoreType = 32;
-constexpr int32_t kHiddenCoreFeature = 3;
 
 // Every list but the group's is the instrument list with its Utilities
 // (and for the sends, more) changed.
@@ -99,5 +97,6 @@ bool IsEffectTypeAllowedIn(EffectChainKind kind, int32_t effectType)
 
 bool IsModuleTypeAvailable(int32_t effectType)
 {
-    return effectType != kHiddenCoreType || OV::GP::isFeatureSwitchOn(kHiddenCoreFeature);
+    // The menus and the engine's slot checks ask the same switch.
+    return effectType != BParFX::kCoreCell || BParFX::IsHiddenFeatureOn(BParFX::kCoreCellFeature);
 }

@@ -7,6 +7,7 @@
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
+#include "gp/FeatureSwitches.h"
 #include "gp/Stream.h"
 
 #include <array>
@@ -190,7 +191,7 @@ void BParFX::ClearProgramEffectMarker(PatchStreamContext* context)
 bool BParFX::IsHiddenFeatureOn(int32_t feature)
 {
     const HiddenFeatureQuery query = g_hiddenFeatureQuery.load();
-    return query != nullptr && query(feature);
+    return query != nullptr ? query(feature) : OV::GP::isFeatureSwitchOn(feature);
 }
 
 bool BParFX::IsTypeAvailable(int32_t type)

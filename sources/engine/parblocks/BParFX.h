@@ -102,7 +102,8 @@ public:
     static uint32_t StoredCodeOfType(int32_t type);
 
     // Which hidden features are on; the Zeze DED type is read only while
-    // feature 3 is. Without a query every hidden feature counts as off.
+    // feature 3 is. Without a query installed (tests install one) the
+    // program's feature switches answer, as they do for the type menus.
     using HiddenFeatureQuery = bool (*)(int32_t feature);
     static void SetHiddenFeatureQuery(HiddenFeatureQuery query);
     static bool IsHiddenFeatureOn(int32_t feature);

@@ -470,7 +470,8 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
     WriteLive(preAmpLatency, InsertLatencyOf(*this, 0, split));
     WriteLive(postAmpLatency, InsertLatencyOf(*this, split, kInsertEffectSlots));
 
-    if (changed && !onAudioThread)
+    // Also without a new module: an effect's voice lines follow its rate and channels.
+    if (!onAudioThread)
         UpdateCloneBytes(resizeVoicePool);
 
     if (direct || onAudioThread) {
@@ -606,6 +607,11 @@ void BGroup::UpdateCloneBytes(bool resizeVoicePool)
         if (record.object != nullptr)
             bytes += record.size + BModuleCopyArea::kAlignment;
     }
+    // The lines a voice's effect copy carves from the block after the copies.
+    for (const BModuleSlot& record : effectInstances)
+        if (const auto* effect = dynamic_cast<const BEffectBase*>(record.object))
+            if (const int32_t need = effect->VoiceMemoryBytes(); need > 0)
+                bytes += (need + BModuleCopyArea::kAlignment - 1) / BModuleCopyArea::kAlignment * BModuleCopyArea::kAlignment;
     // The blocks grow before voices are asked to fit the new count.
     if (resizeVoicePool && GetServices() != nullptr)
         GetServices()->ResizeVoicePool(bytes);

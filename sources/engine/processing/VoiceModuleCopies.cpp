@@ -46,6 +46,23 @@ BSoundObj* PlaceCopy(const BModuleSlot& slot, const BSoundObj& from, uint8_t*& c
     return copy;
 }
 
+// Delay lines an effect copy carves from the rest of the voice's block. A
+// block sized before the copy needed them (say, just after a rate change)
+// leaves the copy without: it plays without its lines until the next resize.
+void GiveVoiceMemory(BEffectBase& copy, const BEffectBase* previous, uint8_t*& cursor, const uint8_t* end)
+{
+    const int32_t need = copy.VoiceMemoryBytes();
+    if (need <= 0)
+        return;
+    const size_t bytes = (static_cast<size_t>(need) + kCopyAlignment - 1) / kCopyAlignment * kCopyAlignment;
+    if (static_cast<size_t>(end - cursor) < bytes) {
+        copy.UseVoiceMemory(nullptr, 0, previous);
+        return;
+    }
+    copy.UseVoiceMemory(cursor, need, previous);
+    cursor += bytes;
+}
+
 // The set-up a fresh modulator copy gets for its voice.
 void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, const BVoice& voice, BModelServices* engine)
 {
@@ -150,6 +167,7 @@ bool SyncVoiceModules(BGroup& group, BVoice& voice)
         // Modules without any copy-relevant change keep their running state:
         // the kept copy is built from the voice's old copy.
         auto* cursor = static_cast<uint8_t*>(block);
+        const uint8_t* const blockEnd = cursor + bytes;
         for (int32_t k = 0; k < runCount; ++k) {
             const int32_t slot = runOrder[k];
             const BModuleSlot& record = group.modulatorInstances[slot];
@@ -191,10 +209,11 @@ bool SyncVoiceModules(BGroup& group, BVoice& voice)
             if (g < 0)
                 continue;
             const bool kept = g == CopySerial(oldEffects[e]);
-            voice.insertSlots[e] =
-                static_cast<BEffectBase*>(PlaceCopy(record, kept ? *oldEffects[e] : *record.object, cursor));
+            auto* copy = static_cast<BEffectBase*>(PlaceCopy(record, kept ? *oldEffects[e] : *record.object, cursor));
+            voice.insertSlots[e] = copy;
+            GiveVoiceMemory(*copy, kept ? oldEffects[e] : nullptr, cursor, blockEnd);
             if (!kept)
-                voice.insertSlots[e]->Reset();
+                copy->Reset();
         }
         area->Give(oldBlock);
     }

@@ -71,6 +71,13 @@ public:
     // The first instance of a two-instance position only receives values:
     // it needs no delay memory. Called right after creation, before the rate.
     virtual void HoldParametersOnly() {}
+    // A voice's copy of a group effect with delay lines takes them from the
+    // voice's copy block rather than share the group instance's: the bytes
+    // a copy needs, and the memory handed to a placed copy (null when the
+    // block holds too few). `previous` is the voice's copy this one replaces,
+    // still readable, or null for a fresh copy.
+    virtual int32_t VoiceMemoryBytes() const { return 0; }
+    virtual void UseVoiceMemory(void* memory, int32_t bytes, const BEffectBase* previous) {}
     virtual bool HasTailRings() const { return IsSideChainEnabled(); }
     virtual void OnSendBlock() {}
     virtual void SetInputActive(bool active);

@@ -108,6 +108,21 @@ bool BEffectCabinet::IsSounding() const
     return BEffectBase::IsSounding() || tail || fade != Fade::Idle;
 }
 
+int32_t BEffectCabinet::VoiceMemoryBytes() const
+{
+    return static_cast<int32_t>(CabinetDelayLines::BytesFor(inputChannelCount, rateCoefficients.lineLength));
+}
+
+void BEffectCabinet::UseVoiceMemory(void* memory, int32_t bytes, const BEffectBase* previous)
+{
+    if (!lines.Borrow(static_cast<float*>(memory), bytes, inputChannelCount, rateCoefficients.lineLength))
+        return;
+    // A kept copy is made from the voice's previous copy of this same cabinet.
+    const auto* before = static_cast<const BEffectCabinet*>(previous);
+    if (before == nullptr || !lines.CopyContents(before->lines))
+        lines.Clear();
+}
+
 void BEffectCabinet::SetParameters(const Knobs& next)
 {
     Knobs k;
@@ -211,7 +226,8 @@ void BEffectCabinet::ControlStep()
 void BEffectCabinet::RenderChunk(BRenderThreadArea& context, int32_t offset, int32_t count)
 {
     const int32_t n = std::clamp(inputChannelCount, 0, kMaxChannels);
-    const bool reflections = lines.HasLines() && lines.LineLength() == rateCoefficients.lineLength;
+    // A voice's copy may have fewer lines than channels, or none.
+    const bool reflections = lines.ChannelCount() >= n && lines.LineLength() == rateCoefficients.lineLength;
     const int32_t mask = rateCoefficients.lineMask;
     const float lowCoefficient = rateCoefficients.lowCoefficient[0];
     const float highCoefficient = rateCoefficients.highCoefficient[0];

@@ -9,6 +9,8 @@
 // The delay lines are carved for 16 channels when the rate is set (the
 // editing thread, or the engine suspended): the channel count a chain sets
 // per block only selects how many are used, so the render allocates nothing.
+// A voice's copy of a group's cabinet carves lines for its channels from the
+// voice's copy block.
 
 #include "engine/effects/EffectTransfer.h"
 #include "engine/effects/rotary/CabinetModel.h"
@@ -45,6 +47,8 @@ public:
     void SetInputActive(bool active) override;
     bool IsSounding() const override;
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
+    int32_t VoiceMemoryBytes() const override;
+    void UseVoiceMemory(void* memory, int32_t bytes, const BEffectBase* previous) override;
 
     void SetParameters(const Knobs& knobs);
     void ApplyTransfer(const effect_transfer::PlainValues<BParFXCabinet>& values) override;

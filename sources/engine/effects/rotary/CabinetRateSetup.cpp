@@ -38,20 +38,60 @@ bool ComputeCabinetRateCoefficients(float sampleRate, CabinetRateCoefficients& o
     return true;
 }
 
+namespace {
+
+// Channels rounded up to even, so that a pair's lines are adjacent.
+int32_t EvenChannels(int32_t channels)
+{
+    return (std::clamp(channels, 0, CabinetDelayLines::kMaxChannels) + 1) & ~1;
+}
+
+} // namespace
+
+int64_t CabinetDelayLines::BytesFor(int32_t channels, int32_t lineLength)
+{
+    return lineLength > 0 ? int64_t{EvenChannels(channels)} * lineLength * int64_t{sizeof(float)} : 0;
+}
+
 bool CabinetDelayLines::Allocate(int32_t channels, int32_t lineLength)
 {
     Release();
-    const int32_t n = (std::clamp(channels, 0, kMaxChannels) + 1) & ~1;
+    const int32_t n = EvenChannels(channels);
     if (n == 0 || lineLength <= 0)
         return n == 0;
-    const uint64_t bytes = uint64_t(n) * uint64_t(lineLength) * sizeof(float);
-    if (bytes > UINT32_MAX || memory.Allocate(static_cast<uint32_t>(bytes), true) != 0)
+    const int64_t bytes = BytesFor(n, lineLength);
+    if (bytes > int64_t{UINT32_MAX} || memory.Allocate(static_cast<uint32_t>(bytes), true) != 0)
         return false;
     auto* data = static_cast<float*>(memory.GetData());
     for (int32_t ch = 0; ch < n; ++ch)
         lines[static_cast<size_t>(ch)] = data + size_t(ch) * size_t(lineLength);
     channelCount = n;
     length = lineLength;
+    return true;
+}
+
+bool CabinetDelayLines::Borrow(float* data, int64_t bytes, int32_t channels, int32_t lineLength)
+{
+    lines.fill(nullptr);
+    channelCount = 0;
+    length = 0;
+    const int32_t n = EvenChannels(channels);
+    const int64_t need = BytesFor(n, lineLength);
+    if (memory.IsAllocated() || data == nullptr || need == 0 || bytes < need)
+        return false;
+    for (int32_t ch = 0; ch < n; ++ch)
+        lines[static_cast<size_t>(ch)] = data + size_t(ch) * size_t(lineLength);
+    channelCount = n;
+    length = lineLength;
+    return true;
+}
+
+bool CabinetDelayLines::CopyContents(const CabinetDelayLines& other)
+{
+    if (other.channelCount != channelCount || other.length != length || channelCount == 0)
+        return false;
+    for (int32_t ch = 0; ch < channelCount; ++ch)
+        std::copy_n(other.lines[static_cast<size_t>(ch)], length, lines[static_cast<size_t>(ch)]);
     return true;
 }
 

@@ -36,12 +36,27 @@ class CabinetDelayLines {
 public:
     static constexpr int32_t kMaxChannels = 16;
 
+    CabinetDelayLines() = default;
+    // A copy (a voice's copy of a group's cabinet) starts without lines: it
+    // carves its own from the voice's block (Borrow).
+    CabinetDelayLines(const CabinetDelayLines&) : CabinetDelayLines() {}
+    CabinetDelayLines& operator=(const CabinetDelayLines&) = delete;
+
+    // What Borrow needs for these lines; 0 for none.
+    static int64_t BytesFor(int32_t channels, int32_t lineLength);
+
     // Editing thread: replaces the lines. On failure (or for no channels)
     // there are no lines and every pointer is null; the old lines are gone.
     bool Allocate(int32_t channels, int32_t lineLength);
     void Release();
     // Audio thread: zeroes every line.
     void Clear();
+    // Any thread, on lines that own nothing: the lines carved from `bytes` of
+    // memory the caller keeps (not freed here). False, and no lines, when the
+    // memory is too small or the lines own a block.
+    bool Borrow(float* memory, int64_t bytes, int32_t channels, int32_t lineLength);
+    // Takes the other's contents when both are carved alike; false otherwise.
+    bool CopyContents(const CabinetDelayLines& other);
 
     bool HasLines() const { return channelCount > 0; }
     int32_t ChannelCount() const { return channelCount; }

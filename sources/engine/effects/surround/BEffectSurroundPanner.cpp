@@ -265,6 +265,14 @@ void BEffectSurroundPanner::CopyState(const BSoundObj& other)
     lfeGain_ = source.lfeGain_;
     crossover_ = source.crossover_;
     lfe_.CopyState(source.lfe_);
+    // A voice's copy runs on its own signal: it keeps its lines and state
+    // unless the layout they were carved for changed.
+    if (voiceLines_) {
+        if (carvedSources_ != SourceCount() || carvedSpeakers_ != speakerCount_ || carvedDelays_ != speakerDelays_ ||
+            carvedDoppler_ != doppler_ || lines_.Length() != ringLength_)
+            rebuild_ = 1;
+        return;
+    }
     // The running state follows where the lines match, so the copy sounds
     // like the source from the next block; otherwise it starts afresh.
     const bool linesMatch = ringLength_ == source.ringLength_ &&
@@ -280,6 +288,29 @@ void BEffectSurroundPanner::CopyState(const BSoundObj& other)
     } else {
         rebuild_ = 1;
     }
+}
+
+int32_t BEffectSurroundPanner::VoiceMemoryBytes() const
+{
+    return static_cast<int32_t>(std::min<int64_t>(
+        SurroundDelayLines::BytesFor(SourceCount(), speakerCount_, speakerDelays_, doppler_, ringLength_), INT32_MAX / 2));
+}
+
+void BEffectSurroundPanner::UseVoiceMemory(void* memory, int32_t bytes, const BEffectBase* previous)
+{
+    voiceLines_ = lines_.Borrow(static_cast<float*>(memory), bytes, SourceCount(), speakerCount_, speakerDelays_,
+                                doppler_, ringLength_);
+    if (!voiceLines_)
+        return;
+    carvedSources_ = SourceCount();
+    carvedSpeakers_ = speakerCount_;
+    carvedDelays_ = speakerDelays_;
+    carvedDoppler_ = doppler_;
+    // A kept copy is made from the voice's previous copy of this same panner
+    // and goes on with its ringing.
+    const auto* before = static_cast<const BEffectSurroundPanner*>(previous);
+    if (before == nullptr || !lines_.CopyContents(before->lines_))
+        rebuild_ = 1;
 }
 
 bool BEffectSurroundPanner::ChangesLayout(const effect_transfer::SurroundPannerValues& values) const

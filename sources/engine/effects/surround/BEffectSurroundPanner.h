@@ -11,6 +11,8 @@
 // Without a source layout of its own the sources are the chain's channels,
 // placed on the output layout's speakers. Transfers and the allocation of
 // the delay lines run off the audio thread; ProcessBlock allocates nothing.
+// A voice's copy of a group's panner carves its lines from the voice's copy
+// block and keeps its own running state when the group's settings reach it.
 
 #include "engine/effects/EffectTransfer.h"
 #include "engine/effects/surround/SurroundDelayLines.h"
@@ -38,6 +40,8 @@ public:
     void SetValue(float sampleRate) override;
     void SetValueDirect(float sampleRate) override;
     void CopyState(const BSoundObj& other) override;
+    int32_t VoiceMemoryBytes() const override;
+    void UseVoiceMemory(void* memory, int32_t bytes, const BEffectBase* previous) override;
     void Reset() override;
     void SetInputActive(bool active) override;
     bool IsSounding() const override;
@@ -142,4 +146,6 @@ private:
     // How the lines were carved, so a transfer knows when to carve anew.
     int32_t carvedSources_ = 0, carvedSpeakers_ = 0;
     bool carvedDelays_ = false, carvedDoppler_ = false;
+    // Lines borrowed from a voice's block: this is a voice's copy.
+    bool voiceLines_ = false;
 };

@@ -3,7 +3,8 @@
 // and speaker (distance delays) and a line per source plus one spare
 // (Doppler). Rows beyond what was carved are null, and so is every row once
 // the block is freed, so a render never reads freed memory. A copy (a voice's
-// copy of a group's panner) starts without lines.
+// copy of a group's panner) starts without lines and may borrow them from
+// memory its owner keeps.
 
 #include "memory/BHeapMem.h"
 
@@ -23,6 +24,13 @@ public:
     // are held to 16. Allocates: never on the audio thread. False when there
     // was nothing to carve or no memory; every row is null then.
     bool Allocate(int32_t sources, int32_t speakers, bool speakerDelays, bool doppler, int32_t length);
+    // The bytes those lines take; 0 for none.
+    static int64_t BytesFor(int32_t sources, int32_t speakers, bool speakerDelays, bool doppler, int32_t length);
+    // Any thread, on lines that own nothing: the same lines carved from
+    // `bytes` of memory the caller keeps (never freed here), zeroed. False,
+    // and no lines, when the memory is too small or these lines own a block.
+    bool Borrow(float* memory, int64_t bytes, int32_t sources, int32_t speakers, bool speakerDelays, bool doppler,
+                int32_t length);
     void Free();
     // Silence in every line.
     void Clear();
@@ -44,8 +52,12 @@ public:
 
 private:
     void ClearRows();
+    void Carve(float* data, int32_t sources, int32_t speakers, bool speakerDelays, bool doppler, int32_t length,
+               int64_t floats);
 
     BHeapMem storage_{true};
+    // The first line, in storage_ or borrowed; null without lines.
+    float* data_ = nullptr;
     float* speakerRows_[kMaxSources][kMaxSpeakers] = {};
     float* dopplerRows_[kMaxSources + 1] = {};
     int32_t length_ = 0;

@@ -4,7 +4,8 @@
 // change heard as fade-out, 75 ms of silence and fade-in, knob and bypass
 // changes without a click, the speaker's colour held across a device rate
 // change, a type change heard as the same fade into the new speaker's
-// colour, and silence once the note is over.
+// colour, and silence once the note is over; in a group's inserts each
+// voice's copy sounds as the instrument's cabinet, reflections included.
 
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
@@ -24,11 +25,13 @@ using sample_signals::Signal;
 
 class CabinetHeard : public engine_test::WetEffectHeardTest {
 protected:
-    void UseCabinet(int32_t type)
+    void UseCabinet(int32_t type, bool inGroup = false, float air = -1.0f)
     {
-        UseWetEffect<BEffectBase>(BParFX::kCabinet, false, [&](BParFX& block) {
+        UseWetEffect<BEffectBase>(BParFX::kCabinet, inGroup, [&](BParFX& block) {
             block.cabinet.SetDefaults();
             block.cabinet.cabinetType = type;
+            if (air >= 0.0f)
+                block.cabinet.values[BParFXCabinet::Air] = air;
         });
     }
 };
@@ -172,6 +175,16 @@ TEST_F(CabinetHeard, ATypeChangeFadesThroughSilenceIntoTheNewSpeaker)
         EXPECT_NEAR(tiltAt(out, 8820), fresh[0], 0.3) << "before the change";
         EXPECT_NEAR(tiltAt(out, zeroEnd + 4410), fresh[1], 0.3) << "after the change";
     }
+}
+
+// A group's cabinet runs in each voice's own copy, which carves its early
+// reflection lines from the voice's block: a held note sounds as through the
+// instrument's cabinet, before and after a short note (on and off in one
+// buffer) starts and ends another voice beside it, at every buffer length
+// and after a rate change; "Air" is heard, so the reflections are there.
+TEST_F(CabinetHeard, AGroupsCabinetSoundsAsTheInstrumentsReflectionsIncluded)
+{
+    ExpectTheGroupSoundsAsTheInstrument([&](bool inGroup, bool air) { UseCabinet(3, inGroup, air ? 1.0f : 0.0f); });
 }
 
 TEST_F(CabinetHeard, SilenceFollowsTheLastNote)

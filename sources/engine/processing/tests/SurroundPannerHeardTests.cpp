@@ -2,7 +2,8 @@
 // render entry, with a sampled instrument (a harmonic tone written to a WAV
 // file and read back): the same output at every host buffer length, with and
 // without its delay lines, the balance its gains give between the speakers
-// and the same balance after a device rate change.
+// and the same balance after a device rate change; in a group's inserts
+// each voice's copy delays as the instrument's panner does.
 
 #include "engine/effects/surround/BEffectSurroundPanner.h"
 #include "engine/processing/tests/WetEffectHeardTest.h"
@@ -19,9 +20,9 @@ using sample_signals::Signal;
 
 class SurroundPannerHeard : public engine_test::WetEffectHeardTest {
 protected:
-    void UsePanner(bool lines)
+    void UsePanner(bool lines, bool inGroup = false)
     {
-        UseWetEffect<BEffectSurroundPanner>(BParFX::kSurroundPanner, false, [&](BParFX& block) {
+        UseWetEffect<BEffectSurroundPanner>(BParFX::kSurroundPanner, inGroup, [&](BParFX& block) {
             BParFXSurroundPanner& p = block.surroundPanner;
             engine_test::SetTwoSpeakerPanner(p, 0.6f);
             p.option598 = lines;
@@ -119,6 +120,16 @@ TEST_F(SurroundPannerHeard, AMonoZoneComesOutOnEverySpeakerOfTheLayout)
     EXPECT_GT(sample_signals::PeakDb(out[0], 4410, 22050), -40.0);
     EXPECT_NEAR(BalanceDb(out, 44100.0), expected, 0.05);
     RecordProperty("mono_balance_db", std::to_string(BalanceDb(out, 44100.0)));
+}
+
+// A group's panner runs in each voice's own copy, which carves its distance
+// and Doppler lines from the voice's block: a held note sounds as through the
+// instrument's panner, before and after a short note (on and off in one
+// buffer) starts and ends another voice beside it, at every buffer length
+// and after a rate change; without the lines it would sound otherwise.
+TEST_F(SurroundPannerHeard, AGroupsPannerDelaysAsTheInstrumentsDoes)
+{
+    ExpectTheGroupSoundsAsTheInstrument([&](bool inGroup, bool lines) { UsePanner(lines, inGroup); });
 }
 
 } // namespace surround_panner_heard

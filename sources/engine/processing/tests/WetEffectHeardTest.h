@@ -9,11 +9,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace engine_test {
+
+// Largest difference of two renders over frames [from, to), relative to the
+// larger peak there.
+inline double RelativeDifference(const sample_signals::Signal& a, const sample_signals::Signal& b, size_t from,
+                                 size_t to)
+{
+    double peak = 1e-12, difference = 0.0;
+    for (size_t ch = 0; ch < std::min(a.size(), b.size()); ++ch)
+        for (size_t i = from; i < std::min({a[ch].size(), b[ch].size(), to}); ++i) {
+            peak = std::max({peak, std::fabs(double(a[ch][i])), std::fabs(double(b[ch][i]))});
+            difference = std::max(difference, std::fabs(double(a[ch][i]) - double(b[ch][i])));
+        }
+    return difference / peak;
+}
 
 // The instrument's two channels as the "2.0" sources on the "2.0 wide"
 // speakers, pushed right by "X Shift".
@@ -75,6 +91,53 @@ protected:
                 channel.resize(20000);
         }
         return outs;
+    }
+
+    // The harmonic tone's instrument made afresh by `use` (which places the
+    // effect), the device moved to `rate`, then `events` played for 20000
+    // frames at host buffers of `length`: a held note, and a short one on and
+    // off in one buffer beside it.
+    template <class Use>
+    sample_signals::Signal PlayBesideAShortNote(uint32_t length, float rate, Use&& use)
+    {
+        sample_signals::Signal out;
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+            ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
+            ASSERT_NO_FATAL_FAILURE(use());
+            if (rate != 44100.0f) {
+                ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
+            }
+            out = Play(kHeldAndShortNotes, 20000, int32_t(length));
+        }();
+        return out;
+    }
+    // The short note starts and ends between frames 5000 and 10000.
+    static inline const std::vector<Event> kHeldAndShortNotes = {{0, 0x90, 60, 100}, {5000, 0x90, 64, 90},
+                                                                 {5009, 0x80, 64, 0}};
+
+    // A group's effect and the instrument's, played by PlayBesideAShortNote
+    // at each buffer length and rate: the held note sounds alike before the
+    // short one starts and after it ended (its ring ends with its voice in
+    // the group); `other` (a group render without what is checked) differs.
+    template <class Use>
+    void ExpectTheGroupSoundsAsTheInstrument(Use&& use)
+    {
+        for (const float rate : {44100.0f, 48000.0f}) {
+            for (const uint32_t length : {441u, 1u, 17u, 100u}) {
+                if (rate != 44100.0f && length == 1u)
+                    continue;
+                SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << length);
+                const sample_signals::Signal instrument = PlayBesideAShortNote(length, rate, [&] { use(false, true); });
+                const sample_signals::Signal group = PlayBesideAShortNote(length, rate, [&] { use(true, true); });
+                const sample_signals::Signal other = PlayBesideAShortNote(length, rate, [&] { use(true, false); });
+                ASSERT_FALSE(HasFatalFailure());
+                EXPECT_GT(sample_signals::PeakDb(instrument[1], 2000, 12000), -30.0);
+                EXPECT_LT(RelativeDifference(group, instrument, 0, 5000), 1e-3);
+                EXPECT_LT(RelativeDifference(group, instrument, 10000, 20000), 1e-3);
+                EXPECT_GT(RelativeDifference(other, group, 0, 5000), 1e-2);
+            }
+        }
     }
 
     struct HarmonicBalance {

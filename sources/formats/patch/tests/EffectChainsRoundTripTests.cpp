@@ -23,10 +23,16 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "gp/FeatureSwitches.h"
+#include "gp/Registry.h"
+#include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -91,6 +97,17 @@ const BModuleSlot& slotOf(BProgram& program, Chain chain)
     return program.GetBus(0)->effectInstances[0];
 }
 
+// A filter slot names its filter: the menus' first low pass.
+int32_t SubtypeOf(int32_t type)
+{
+    return type == BParFX::kFilter ? GetFilterTypeMenuList(0).front() : 0;
+}
+void GiveSubtype(BParFX& block)
+{
+    if (block.effectType == BParFX::kFilter)
+        block.filter.filterType = SubtypeOf(block.effectType);
+}
+
 class EffectChainsRoundTrip : public PatchFileTest {
 protected:
     void SetUp() override
@@ -140,6 +157,7 @@ protected:
             block->outputLevel = 1.0f;
             if (moved)
                 *block = effect_block_values::BlockOf(type, true);
+            GiveSubtype(*block);
         }
         scratch.FinishLoad(-1, false, -1, false);
         Save(scratch, file, 0, 0);
@@ -181,6 +199,7 @@ bool hasClass(int32_t type)
     BParFX block;
     block.SetDefaults();
     block.effectType = type;
+    GiveSubtype(block);
     BModuleSlot slot;
     CreateBusEffect(slot, block);
     return slot.object != nullptr;
@@ -226,11 +245,11 @@ EffectChainKind kindOf(Chain chain)
     }
 }
 
-// A filter needs its subtype; the Zeze DED is not read without its switch;
-// 35 and 36 are stored as empty slots.
+// The Zeze DED is not read without its switch (its own test below); 35 and
+// 36 are stored as empty slots.
 bool skipped(int32_t type)
 {
-    return type == BParFX::kFilter || type == BParFX::kCoreCell || type == 35 || type == 36;
+    return type == BParFX::kCoreCell || type == 35 || type == 36;
 }
 
 TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
@@ -262,9 +281,6 @@ TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
                 EXPECT_NE(log.find("is not offered"), std::string::npos) << log;
             }
             const double difference = rmsDifference(heard, dry);
-            // Voices cannot copy the cabinet yet, so a group's cabinet is not heard.
-            if (chain == Chain::GroupInsert && type == BParFX::kCabinet)
-                continue;
             if (!made || passesAtDefaults(type))
                 EXPECT_LT(difference, 1e-6);
             else
@@ -313,12 +329,10 @@ TEST_F(EffectChainsRoundTrip, EveryTypeInEveryChainKeepsItsSettingsAcrossARateCh
             const bool groupMorph = chain == Chain::GroupInsert && type == BParFX::kDYX;
             if (skipped(type) || !IsEffectTypeAllowedIn(kindOf(chain), type) || !(groupMorph || hasClass(type)))
                 continue;
-            // Voices cannot copy the cabinet yet, so a group's cabinet is not heard.
-            if (chain == Chain::GroupInsert && type == BParFX::kCabinet)
-                continue;
             SCOPED_TRACE(testing::Message() << chainName(chain) << ", type " << type);
             SaveWithEffect("moved.qzi", chain, type, true);
             BParFX expected = effect_block_values::BlockOf(type, true);
+            GiveSubtype(expected);
             host_->setDeviceSampleRate(44100);
             ASSERT_EQ(rack_->GetSampleRate(), 44100.0f);
             Load(*rack_, "moved.qzi");
@@ -327,7 +341,13 @@ TEST_F(EffectChainsRoundTrip, EveryTypeInEveryChainKeepsItsSettingsAcrossARateCh
             const std::vector<float> rerated = Play(*host_, *rack_);
             BParFX* kept = blocksOf(*rack_->GetRack()->GetProgram(0), chain).Get(0);
             ASSERT_NE(kept, nullptr);
-            EXPECT_EQ(effect_block_values::FirstDifferingValue(*kept, expected), 0);
+            if (type == BParFX::kFilter) {
+                // A file keeps only the values of the filter's kind: a low pass's cutoff and resonance.
+                for (const int32_t value : {BParFXFilter::Cutoff, BParFXFilter::Reso})
+                    EXPECT_EQ(kept->filter.values[value], expected.filter.values[value]);
+            } else {
+                EXPECT_EQ(effect_block_values::FirstDifferingValue(*kept, expected), 0);
+            }
             EXPECT_NE(slotOf(*rack_->GetRack()->GetProgram(0), chain).object, nullptr);
             Load(*rack48, "moved.qzi");
             const std::vector<float> fresh = Play(*host48, *rack48);
@@ -346,6 +366,80 @@ TEST_F(EffectChainsRoundTrip, EveryTypeInEveryChainKeepsItsSettingsAcrossARateCh
     EXPECT_GT(cases, 150);
 }
 
+// The program's hidden switch 3, as its start reads it from the user's
+// settings; off again when the scope ends.
+class CoreCellSwitchOn {
+public:
+    explicit CoreCellSwitchOn(const std::filesystem::path& folder)
+    {
+        platform::SettingsStore::setFolderOverrides((folder / "user").string(), (folder / "machine").string());
+        std::lock_guard lock(OV::GP::registryMutex());
+        OV::GP::DETAIL::resetRegistryStores();
+        OV::GP::DETAIL::registryStore(0).set("Software\\Orvelle\\Tessaro Application", kName,
+                                             platform::SettingsValue::uint32(1));
+        OV::GP::FeatureSwitches::reset();
+        OV::GP::FeatureSwitches::load("Tessaro Application", {{BParFX::kCoreCellFeature, kName}});
+    }
+    ~CoreCellSwitchOn()
+    {
+        OV::GP::FeatureSwitches::reset();
+        std::lock_guard lock(OV::GP::registryMutex());
+        platform::SettingsStore::setFolderOverrides("", "");
+        OV::GP::DETAIL::resetRegistryStores();
+    }
+
+private:
+    static constexpr const char* kName = "core-cell-switch";
+};
+
+// The Zeze DED follows the program's feature switch 3 in the menus, the
+// engine's slot edits and the file reader alike: off, a file holding one
+// does not load (the instrument loaded before plays on) and an insertion is
+// refused; on, it is saved, loaded into the instrument's chains and heard,
+// and inserted as a menu offers it, while a group's chain (whose list lacks
+// it) stays empty.
+TEST_F(EffectChainsRoundTrip, TheZezeDedFollowsTheProgramsFeatureSwitch)
+{
+    SaveWithEffect("dry.qzi", Chain::InstrumentInsert, BParFX::kNone);
+    const std::vector<float> dry = LoadAndPlay("dry.qzi");
+    const auto inMenu = [](EffectChainKind kind) {
+        const EffectTypeMenuList& list = GetEffectTypeMenuList(kind);
+        return IsModuleTypeAvailable(BParFX::kCoreCell) &&
+               std::any_of(list.begin(), list.end(), [](const auto& e) { return e.second == BParFX::kCoreCell; });
+    };
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        std::optional<CoreCellSwitchOn> feature;
+        if (on)
+            feature.emplace(folder_.path());
+        EXPECT_EQ(inMenu(EffectChainKind::InstrumentInsert), on);
+        EXPECT_FALSE(inMenu(EffectChainKind::GroupInsert));
+        for (const Chain chain : {Chain::InstrumentInsert, Chain::SecondChain, Chain::Bus, Chain::GroupInsert}) {
+            SCOPED_TRACE(chainName(chain));
+            SaveWithEffect("zeze.qzi", chain, BParFX::kCoreCell);
+            testing::internal::CaptureStderr();
+            const int32_t loaded = LoadPatch(rack_, 0, -1, PathOf("zeze.qzi"), true, false, false, false, false, nullptr);
+            rack_->GetRack()->slotNumbers[0] = 0;
+            const std::vector<float> heard = Play(*host_, *rack_);
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(loaded == kLoadOk, on);
+            BProgram& program = *rack_->GetRack()->GetProgram(0);
+            const bool offered = on && chain != Chain::GroupInsert;
+            EXPECT_EQ(slotOf(program, chain).object != nullptr, offered);
+            if (offered) {
+                ASSERT_NE(blocksOf(program, chain).Get(0), nullptr);
+                EXPECT_EQ(blocksOf(program, chain).Get(0)->effectType, BParFX::kCoreCell);
+                EXPECT_GT(rmsDifference(heard, dry), 1e-3);
+            } else {
+                EXPECT_LT(rmsDifference(heard, dry), 1e-6);
+            }
+        }
+        LoadAndPlay("dry.qzi");
+        InsertInstrumentEffect(*rack_, 0, 1, BParFX::kCoreCell, 0);
+        EXPECT_EQ(rack_->GetRack()->GetProgram(0)->GetMainBus().effectInstances[1].object != nullptr, on);
+    }
+}
+
 // The output section takes its effects through the edit, not from an
 // instrument file: every type it serves is made and heard on output 0, the
 // ones it refuses leave the slot empty and the note as it was.
@@ -359,7 +453,7 @@ TEST_F(EffectChainsRoundTrip, EveryTypeGoesIntoAnOutputSlotAsTheSectionServesIt)
         if (skipped(type))
             continue;
         SCOPED_TRACE(testing::Message() << "output, type " << type);
-        InsertOutputEffect(*rack_, 0, 0, type, 0);
+        InsertOutputEffect(*rack_, 0, 0, type, SubtypeOf(type));
         const bool refused = type == BParFX::kDYX || type == BParFX::kSurroundPanner ||
                              type == BParFX::kSendLevels || type == BParFX::kGainer;
         EXPECT_EQ(output.effects[0].effectType, refused ? BParFX::kNone : type);
@@ -392,11 +486,12 @@ TEST_F(EffectChainsRoundTrip, EveryTypeInAnOutputSlotKeepsItsSettingsAcrossARate
     // The effect with moved settings in output 0's first slot of `rack`,
     // made afresh from them as a loaded multi's outputs are.
     const auto put = [](BInstrument& rack, int32_t type) {
-        InsertOutputEffect(rack, 0, 0, type, 0);
+        InsertOutputEffect(rack, 0, 0, type, SubtypeOf(type));
         BOutputConfiguration::OutputPartition& output = *rack.GetRack()->GetOutputConfiguration().GetPartition(0);
         if (output.effects[0].effectType != type)
             return false;
         output.effects[0] = effect_block_values::BlockOf(type, true);
+        GiveSubtype(output.effects[0]);
         rack.GetRack()->UpdateOutputEffects(true, false, true, 0, 0, true);
         return output.mainSlots[0].IsLive();
     };
@@ -414,6 +509,7 @@ TEST_F(EffectChainsRoundTrip, EveryTypeInAnOutputSlotKeepsItsSettingsAcrossARate
             ASSERT_EQ(rack_->GetSampleRate(), 48000.0f);
             const std::vector<float> rerated = Play(*host_, *rack_);
             BParFX expected = effect_block_values::BlockOf(type, true);
+            GiveSubtype(expected);
             EXPECT_EQ(effect_block_values::FirstDifferingValue(
                           rack_->GetRack()->GetOutputConfiguration().GetPartition(0)->effects[0], expected),
                       0);

@@ -4,6 +4,7 @@
 
 #include "engine/parameters/EffectTypeMenuLists.h"
 #include "engine/parameters/ModuleTypeNames.h"
+#include "engine/parblocks/BParFX.h"
 #include "gp/FeatureSwitches.h"
 #include "vux/core/src/menus/PopupMenu.h"
 
@@ -216,6 +217,25 @@ TEST(ModuleTypeMenus, TheInsertMenusFollowTheirListsWithoutTheHiddenType)
     ASSERT_EQ(labelsBelow(group, {}), groupCategories);
     EXPECT_EQ(labelsBelow(group, {3}), std::vector<std::string>{"Rotator"});
     EXPECT_EQ(labelsBelow(group, {4}).front(), "OMT Filter");
+}
+
+// With hidden switch 3 on (as the engine asks it) the instrument's Utilities
+// end with the "Zeze DED", whose entry the engine then takes; a group's
+// menu still has none.
+TEST(ModuleTypeMenus, TheHiddenSwitchAddsTheZezeDedToTheInstrumentsUtilities)
+{
+    BParFX::SetHiddenFeatureQuery([](int32_t feature) { return feature == BParFX::kCoreCellFeature; });
+    EasyPopupMenuControl instrument;
+    AppendModuleTypeEntries(instrument, {}, GetEffectTypeMenuList(EffectChainKind::InstrumentInsert));
+    const std::vector<std::string> utilities = {"Gainer", "Inverter", "Send Levels", "Stereo Modeller",
+                                                "Surround Panner", "Zeze DED"};
+    EXPECT_EQ(labelsBelow(instrument, {6}), utilities);
+    EXPECT_EQ(getEntryId(instrument, {6, 5}), 0x40000 + BParFX::kCoreCell * 256);
+    EasyPopupMenuControl group;
+    AppendModuleTypeEntries(group, {}, GetEffectTypeMenuList(EffectChainKind::GroupInsert));
+    for (const std::string& name : labelsBelow(group, {4}))
+        EXPECT_NE(name, "Zeze DED");
+    BParFX::SetHiddenFeatureQuery(nullptr);
 }
 
 } // namespace menu_entry_building_test
