@@ -674,6 +674,53 @@ void BScriptParser::SetXYValueFromUI(int32_t index, int32_t entry, double value)
     MarkValuesChanged();
 }
 
+void BScriptParser::SetKnobDefault(int32_t uiId, int32_t value)
+{
+    using namespace script_control_pars;
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    int32_t first = 0;
+    int32_t second = 0;
+    if (c != nullptr && kind == kKnob) {
+        first = static_cast<const UIKnobControl&>(*c).minimum;
+        second = static_cast<const UIKnobControl&>(*c).maximum;
+    } else if (c != nullptr && kind == kSlider) {
+        first = static_cast<const UISliderControl&>(*c).minimum;
+        second = static_cast<const UISliderControl&>(*c).maximum;
+    } else {
+        return;
+    }
+    // A control may run from a high minimum to a low maximum.
+    const int32_t low = std::min(first, second);
+    const int32_t high = std::max(first, second);
+    if (value < low || value > high) {
+        ReportRuntimeWarning("wrong parameter value in set_knob_defval()!");
+        value = std::clamp(value, low, high);
+    }
+    if (kind == kKnob)
+        static_cast<UIKnobControl&>(*c).defaultValue = value;
+    else
+        static_cast<UISliderControl&>(*c).defaultValue = value;
+    MarkValuesChanged();
+}
+
+bool BScriptParser::SetTableStepsShown(int32_t uiId, int32_t count)
+{
+    using namespace script_control_pars;
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    if (c == nullptr || kind != kTable)
+        return false;
+    auto& table = static_cast<UITableControl&>(*c);
+    if (count < 1 || count > table.size) {
+        ReportRuntimeWarning("wrong parameter value in set_table_steps_shown()!");
+        count = std::clamp(count, 1, std::max(table.size, 1));
+    }
+    table.shownColumns = count;
+    MarkValuesChanged();
+    return true;
+}
+
 // --- Statements.
 
 bool BScriptParser::IsControlBuiltin(int32_t kind) const
@@ -683,7 +730,7 @@ bool BScriptParser::IsControlBuiltin(int32_t kind) const
     case kControlDeclaration: case kSetControlPar: case kSetControlParArr: case kSetControlParStr:
     case kGetControlPar: case kGetControlParArr: case kAddMenuItem: case kSetText: case kAddTextLine:
     case kMoveControl: case kMoveControlPx: case kHidePart: case kSetUiHeight: case kSetUiHeightPx:
-    case kSetKnobLabel: case kSetKnobDefval: case kSetKnobUnit:
+    case kSetKnobLabel: case kSetKnobDefval: case kSetKnobUnit: case kSetTableStepsShown:
     case kSetUiWfProperty: case kGetUiWfProperty: case kAttachZone: case kSetControlHelp:
         return true;
     default:
@@ -810,11 +857,19 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
         break;
     }
     case kHidePart: {
-        const int32_t flags = arg(0);
+        int32_t flags = arg(0);
+        // Negative parts count as large ones.
+        if (static_cast<uint32_t>(flags) > 32) {
+            ReportRuntimeWarning("wrong parameter value in hide_part()!");
+            flags = 0;
+        }
         if (const UIControl* c = FindControl(p->var))
             SetControlPar(c->uiId, 9, flags);
         break;
     }
+    case kSetTableStepsShown:
+        SetTableStepsShown(p->var, arg(0));
+        break;
     case kSetUiHeight:
         SetUIHeightRows(arg(0));
         break;
@@ -853,14 +908,15 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
             SetControlParStr(c->uiId, 17, text);
         break;
     }
-    case kSetKnobDefval: {
-        const int32_t value = arg(0);
-        if (const UIControl* c = FindControl(p->var))
-            SetControlPar(c->uiId, 13, value);
+    case kSetKnobDefval:
+        SetKnobDefault(p->var, arg(0));
         break;
-    }
     case kSetKnobUnit: {
-        const int32_t value = arg(0);
+        int32_t value = arg(0);
+        if (static_cast<uint32_t>(value) > 6) {
+            ReportRuntimeWarning("wrong parameter value in set_knob_unit()!");
+            value = 0;
+        }
         if (const UIControl* c = FindControl(p->var))
             SetControlPar(c->uiId, 18, value);
         break;

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -374,6 +375,64 @@ TEST_F(ScriptInstrumentPanel, PlacementListenerAndSlotChecks)
         ExpectStatus("load_patch(): slot doesn't exist");
         BAsyncCommand command;
         EXPECT_FALSE(rack_->GetScriptBridge().GetAsyncCommands().Take(command));
+    }
+}
+
+// The panel property built-ins by a table: each in init, its message, and the
+// property as the scripted panel reads it (kind, index, property code).
+TEST_F(ScriptInstrumentPanel, PanelPropertyBuiltinsReportAndMendBadValues)
+{
+    constexpr int32_t kKnob = 2, kTable = 6;
+    constexpr int32_t kHide = 8, kUnit = 15, kDefault = 16, kShownColumns = 17;
+    const struct {
+        const char* statement;
+        const char* warning;
+        int32_t kind, index, code, expected;
+    } rows[] = {
+        {"hide_part($k, $HIDE_PART_TITLE)", "", kKnob, 0, kHide, 2},
+        {"hide_part($k, 33)", "wrong parameter value in hide_part()!", kKnob, 0, kHide, 0},
+        {"hide_part($k, -1)", "wrong parameter value in hide_part()!", kKnob, 0, kHide, 0},
+        {"set_knob_unit($k, $KNOB_UNIT_HZ)", "", kKnob, 0, kUnit, 2},
+        {"set_knob_unit($k, 7)", "wrong parameter value in set_knob_unit()!", kKnob, 0, kUnit, 0},
+        {"set_knob_defval($k, 4)", "", kKnob, 0, kDefault, 4},
+        {"set_knob_defval($k, 11)", "wrong parameter value in set_knob_defval()!", kKnob, 0, kDefault, 10},
+        {"set_knob_defval($k, -3)", "wrong parameter value in set_knob_defval()!", kKnob, 0, kDefault, 0},
+        // A knob from 10 down to 0 takes a default between the two.
+        {"set_knob_defval($r, 7)", "", kKnob, 1, kDefault, 7},
+        {"set_knob_defval($r, 12)", "wrong parameter value in set_knob_defval()!", kKnob, 1, kDefault, 10},
+        {"set_table_steps_shown(%t, 5)", "", kTable, 0, kShownColumns, 5},
+        {"set_table_steps_shown(%t, 0)", "wrong parameter value in set_table_steps_shown()!", kTable, 0,
+         kShownColumns, 1},
+        {"set_table_steps_shown(%t, 9)", "wrong parameter value in set_table_steps_shown()!", kTable, 0,
+         kShownColumns, 8},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statement);
+        TakeStatus();
+        Compile(std::string("on init\ndeclare ui_knob $k (0, 10, 1)\ndeclare ui_knob $r (10, 0, 1)\n"
+                            "set_knob_defval($r, 10)\ndeclare ui_table %t[8] (2, 2, 100)\n") +
+                row.statement + "\nend on\n");
+        ExpectStatus(row.warning);
+        EXPECT_EQ(rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, row.kind, row.index, row.code).integer,
+                  row.expected);
+    }
+}
+
+// The table's shown columns change while the instrument plays: a controller's
+// callback sets them, and the panel reads the new count.
+TEST_F(ScriptInstrumentPanel, TableStepsShownSetInACallbackReachThePanel)
+{
+    Compile("on init\ndeclare ui_table %t[16] (2, 2, 100)\nend on\n"
+            "on controller\nset_table_steps_shown(%t, %CC[20])\nend on\n");
+    EXPECT_EQ(rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, 6, 0, 17).integer, 16);
+    for (const int32_t shown : {4, 0, 17}) {
+        SCOPED_TRACE(shown);
+        TakeStatus();
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, uint8_t(shown)));
+        Render(100, 17);
+        ExpectStatus(shown == 4 ? "" : "wrong parameter value in set_table_steps_shown()!");
+        EXPECT_EQ(rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, 6, 0, 17).integer,
+                  std::clamp(shown, 1, 16));
     }
 }
 

@@ -490,6 +490,39 @@ TEST_F(ScriptPadPanelTest, ADragAcrossTheTableDrawsItsColumnsForTheScript)
     ExpectPicture("script-panel-table-after");
 }
 
+// A script that shows 5 of its table's 8 columns: the panel draws those 5
+// across the table's width, and a press lands on the column drawn under it.
+class ScriptTableStepsPanelTest : public ScriptPadPanelTest {
+protected:
+    const char* Script() const override
+    {
+        static const std::string text = [] {
+            std::string script = kPadScript;
+            script.insert(script.find("end on\n"), "set_table_steps_shown(%steps, 5)\n");
+            return script;
+        }();
+        return text.c_str();
+    }
+};
+
+TEST_F(ScriptTableStepsPanelTest, TheTableShowsTheStepsTheScriptSet)
+{
+    auto* table = dynamic_cast<ScriptTable*>(panel->GetWidget(ScriptUIModule::kTable, 0));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getRect(), (OV::GP::Rect{446, 4, 606, 105}));
+    ASSERT_EQ(table->GetColumns().size(), 5u);
+    // 32 pixels a column: 110 is in the fourth.
+    Mouse(InRack(*panel, {446 + 110, 4}), UIA::kButtonDown);
+    Mouse(InRack(*panel, {446 + 110, 4}), UIA::kButtonUp);
+    for (int32_t column = 0; column < 8; ++column)
+        EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kTable, 0, 1, column).integer,
+                  column == 3 ? 100 : 0)
+            << column;
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    ExpectPicture("script-panel-table-five-steps");
+}
+
 // Audio files dragged from another program onto the drop area reach its
 // callback, which counts them and reads the first; a file kind it does not
 // take is left out.
