@@ -674,6 +674,33 @@ void BScriptParser::SetXYValueFromUI(int32_t index, int32_t entry, double value)
     MarkValuesChanged();
 }
 
+BScriptParser::UIMenuControl* BScriptParser::FindMenu(int32_t uiId, const char* notDeclared, const char* notMenu)
+{
+    using namespace script_control_pars;
+    if (uiId < kFirstUserVariableId || GetUserVariable(uiId) == nullptr) {
+        ReportRuntimeWarning(notDeclared);
+        return nullptr;
+    }
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    if (c == nullptr || kind != kMenu) {
+        ReportRuntimeWarning(notMenu);
+        return nullptr;
+    }
+    return static_cast<UIMenuControl*>(c);
+}
+
+void BScriptParser::GetMenuItemText(int32_t uiId, int32_t index, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    out[0] = 0;
+    const UIMenuControl* menu =
+        FindMenu(uiId, "control ID was not declared", "the controlID in get_menu_item_str() control is not a menu!");
+    if (menu != nullptr && index >= 0 && index < static_cast<int32_t>(menu->items.size()))
+        script_control_pars::Copy(menu->items[static_cast<size_t>(index)].text.c_str(), out, size);
+}
+
 void BScriptParser::SetKnobDefault(int32_t uiId, int32_t value)
 {
     using namespace script_control_pars;
@@ -731,6 +758,8 @@ bool BScriptParser::IsControlBuiltin(int32_t kind) const
     case kGetControlPar: case kGetControlParArr: case kAddMenuItem: case kSetText: case kAddTextLine:
     case kMoveControl: case kMoveControlPx: case kHidePart: case kSetUiHeight: case kSetUiHeightPx:
     case kSetKnobLabel: case kSetKnobDefval: case kSetKnobUnit: case kSetTableStepsShown:
+    case kSetMenuItemVisibility: case kSetMenuItemValue: case kSetMenuItemStr:
+    case kGetMenuItemValue: case kGetMenuItemVisibility:
     case kSetUiWfProperty: case kGetUiWfProperty: case kAttachZone: case kSetControlHelp:
         return true;
     default:
@@ -850,10 +879,22 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
     case kMoveControlPx: {
         const int32_t x = arg(0);
         const int32_t y = arg(1);
-        if (UIControl* c = FindControl(p->var)) {
-            SetControlPar(c->uiId, 1, x);
-            SetControlPar(c->uiId, 2, y);
+        UIControl* c = FindControl(p->var);
+        if (c == nullptr)
+            break;
+        if (x < 0 || x > 1000)
+            ReportRuntimeWarning("move_control_px(): wrong x-position");
+        if (y < 0 || y > 750)
+            ReportRuntimeWarning("move_control_px(): wrong y-position");
+        if (x < 0 || y < 0) {
+            c->hideFlags = static_cast<uint8_t>(c->hideFlags | UIControl::kHideWhole);
+            MarkLayoutChanged();
+            break;
         }
+        c->hideFlags = static_cast<uint8_t>(c->hideFlags & ~UIControl::kHideWhole);
+        // Clamped to the panel's pixels by the position setters.
+        SetControlPar(c->uiId, 1, x);
+        SetControlPar(c->uiId, 2, y);
         break;
     }
     case kHidePart: {
@@ -870,6 +911,50 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
     case kSetTableStepsShown:
         SetTableStepsShown(p->var, arg(0));
         break;
+    case kSetMenuItemVisibility: case kSetMenuItemValue: case kSetMenuItemStr: {
+        const int32_t id = arg(0);
+        const int32_t index = arg(1);
+        // The three setters share their messages.
+        UIMenuControl* menu = FindMenu(id, "control ID was not declared",
+                                       "set_menu_item_visibility() control is not a menu!");
+        if (menu == nullptr || index < 0 || index >= static_cast<int32_t>(menu->items.size()))
+            break;
+        UIMenuControl::Item& item = menu->items[static_cast<size_t>(index)];
+        if (p->kind == kSetMenuItemVisibility) {
+            item.visible = arg(2) > 0;
+            MarkLayoutChanged();
+        } else if (p->kind == kSetMenuItemValue) {
+            item.value = arg(2);
+            MarkValuesChanged();
+        } else {
+            EvalString(p->s1, text);
+            StoreText(item.text, text);
+            MarkLayoutChanged();
+        }
+        break;
+    }
+    case kGetMenuItemValue: case kGetMenuItemVisibility: {
+        const bool value = p->kind == kGetMenuItemValue;
+        const int32_t id = arg(0);
+        const int32_t index = arg(1);
+        const char* invalid = value ? "get_menu_item_value() had no valid parameters!"
+                                    : "get_menu_item_visibility() had no valid parameters!";
+        result = 0;
+        const UIMenuControl* menu =
+            FindMenu(id,
+                     value ? "get_menu_item_value(): control ID was not declared"
+                           : "get_menu_item_visibility(): control ID was not declared",
+                     invalid);
+        if (menu == nullptr)
+            break;
+        if (index < 0 || index >= static_cast<int32_t>(menu->items.size())) {
+            ReportRuntimeWarning(invalid);
+            break;
+        }
+        const UIMenuControl::Item& item = menu->items[static_cast<size_t>(index)];
+        result = value ? item.value : (item.visible ? 1 : 0);
+        break;
+    }
     case kSetUiHeight:
         SetUIHeightRows(arg(0));
         break;

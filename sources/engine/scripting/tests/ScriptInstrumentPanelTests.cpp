@@ -418,6 +418,90 @@ TEST_F(ScriptInstrumentPanel, PanelPropertyBuiltinsReportAndMendBadValues)
     }
 }
 
+constexpr const char* kMenuScript = "on init\ndeclare ui_menu $m\nadd_menu_item($m, \"one\", 1)\n"
+                                    "add_menu_item($m, \"two\", 2)\nadd_menu_item($m, \"three\", 3)\n"
+                                    "declare ui_knob $k (0, 10, 1)\ndeclare $r := 99\ndeclare @s\n@s := \"x\"\n";
+
+// The menu item reads by a table: each in init, its message and what it
+// gives the script.
+TEST_F(ScriptInstrumentPanel, MenuItemReadsReportWhatTheyCannotRead)
+{
+    const struct {
+        const char* statement;
+        const char* warning;
+        int32_t number;
+        const char* text;
+    } rows[] = {
+        {"$r := get_menu_item_value(get_ui_id($m), 1)", "", 2, "x"},
+        {"$r := get_menu_item_value(get_ui_id($m), 3)", "get_menu_item_value() had no valid parameters!", 0, "x"},
+        {"$r := get_menu_item_value(get_ui_id($k), 0)", "get_menu_item_value() had no valid parameters!", 0, "x"},
+        {"$r := get_menu_item_value(123456, 0)", "get_menu_item_value(): control ID was not declared", 0, "x"},
+        {"$r := get_menu_item_visibility(get_ui_id($m), 0)", "", 1, "x"},
+        {"set_menu_item_visibility(get_ui_id($m), 0, 0)\n$r := get_menu_item_visibility(get_ui_id($m), 0)", "", 0,
+         "x"},
+        {"$r := get_menu_item_visibility(get_ui_id($m), -1)", "get_menu_item_visibility() had no valid parameters!", 0,
+         "x"},
+        {"@s := get_menu_item_str(get_ui_id($m), 2)", "", 99, "three"},
+        {"@s := get_menu_item_str(get_ui_id($m), 5)", "", 99, ""},
+        {"@s := get_menu_item_str(get_ui_id($k), 0)", "the controlID in get_menu_item_str() control is not a menu!",
+         99, ""},
+        {"@s := get_menu_item_str(123456, 0)", "control ID was not declared", 99, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statement);
+        TakeStatus();
+        Compile(std::string(kMenuScript) + row.statement + "\nend on\n");
+        ExpectStatus(row.warning);
+        EXPECT_EQ(Read("$r"), row.number);
+        EXPECT_EQ(Text("@s"), row.text);
+    }
+}
+
+// The menu item setters and the pixel placement by a table: each in init, its
+// message, and a property as the scripted panel reads it (kind, code and
+// element; the menu's items are elements of property codes 18 text, 19 value
+// and 20 shown).
+TEST_F(ScriptInstrumentPanel, MenuItemSettersAndPixelPlacementReachThePanel)
+{
+    constexpr int32_t kKnob = 2, kMenu = 3;
+    constexpr int32_t kX = 4, kHide = 8, kItemText = 18, kItemValue = 19, kItemShown = 20;
+    const struct {
+        const char* statement;
+        const char* warning;
+        int32_t kind, code, element, expected;
+        const char* text;
+    } rows[] = {
+        {"set_menu_item_visibility(get_ui_id($m), 1, 0)", "", kMenu, kItemShown, 1, 0, nullptr},
+        {"set_menu_item_visibility(get_ui_id($m), 1, 2)", "", kMenu, kItemShown, 1, 1, nullptr},
+        {"set_menu_item_value(get_ui_id($m), 2, 30)", "", kMenu, kItemValue, 2, 30, nullptr},
+        {"set_menu_item_value(get_ui_id($m), 3, 30)", "", kMenu, kItemValue, 2, 3, nullptr},
+        {"set_menu_item_value(get_ui_id($k), 0, 5)", "set_menu_item_visibility() control is not a menu!", kMenu,
+         kItemValue, 0, 1, nullptr},
+        {"set_menu_item_value(123456, 0, 5)", "control ID was not declared", kMenu, kItemValue, 0, 1, nullptr},
+        {"set_menu_item_str(get_ui_id($m), 0, \"first\")", "", kMenu, kItemText, 0, 0, "first"},
+        {"set_menu_item_str(get_ui_id($m), -1, \"first\")", "", kMenu, kItemText, 0, 0, "one"},
+        {"move_control_px($k, 300, 700)", "", kKnob, kX, -1, 300, nullptr},
+        {"move_control_px($k, 1200, 10)", "move_control_px(): wrong x-position", kKnob, kX, -1, 1000, nullptr},
+        {"move_control_px($k, 1200, 10)", "move_control_px(): wrong x-position", kKnob, kHide, -1, 0, nullptr},
+        {"move_control_px($k, 10, 800)", "move_control_px(): wrong y-position", kKnob, kHide, -1, 0, nullptr},
+        {"move_control_px($k, 10, -5)", "move_control_px(): wrong y-position", kKnob, kHide, -1, 16, nullptr},
+        {"move_control_px($k, -1, 5)\nmove_control_px($k, 20, 5)", "move_control_px(): wrong x-position", kKnob,
+         kHide, -1, 0, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statement);
+        TakeStatus();
+        Compile(std::string(kMenuScript) + row.statement + "\nend on\n");
+        ExpectStatus(row.warning);
+        const BScriptControlProperty read =
+            rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, row.kind, 0, row.code, row.element);
+        if (row.text != nullptr)
+            EXPECT_EQ(read.text, row.text);
+        else
+            EXPECT_EQ(read.integer, row.expected);
+    }
+}
+
 // The table's shown columns change while the instrument plays: a controller's
 // callback sets them, and the panel reads the new count.
 TEST_F(ScriptInstrumentPanel, TableStepsShownSetInACallbackReachThePanel)
