@@ -823,7 +823,12 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
         }
         UIMenuControl::Item item;
         item.text.SetPool(scriptPool_);
-        item.text = text;
+        // Room for the longest text: set_menu_item_str may rename the item
+        // from a callback, where no storage can be taken.
+        if (ReserveScriptText(item.text))
+            StoreText(item.text, text);
+        else
+            item.text = text;
         item.value = value;
         menu.items.push_back(std::move(item));
         MarkLayoutChanged();

@@ -502,6 +502,44 @@ TEST_F(ScriptInstrumentPanel, MenuItemSettersAndPixelPlacementReachThePanel)
     }
 }
 
+// A controller's callback rewrites a menu item while the host renders, and
+// the panel reads it on another thread meanwhile: each read is one whole text
+// the script wrote, never a text being replaced.
+TEST_F(ScriptInstrumentPanel, AMenuItemRewrittenWhileThePanelReadsItIsReadWhole)
+{
+    Compile(std::string(kMenuScript) +
+            "end on\non controller\nif (%CC[20] = 1)\n"
+            "set_menu_item_str(get_ui_id($m), 0, \"a much longer first item\")\nelse\n"
+            "set_menu_item_str(get_ui_id($m), 0, \"one\")\nend if\n"
+            "set_menu_item_visibility(get_ui_id($m), 1, %CC[20])\nend on\n");
+    const int32_t index = program_->GetProgramIndex();
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> reads{0};
+    std::atomic<int32_t> torn{0};
+    std::thread panel([&] {
+        while (!done.load()) {
+            const std::string text = rack_->GetScriptControlProperty(index, 0, 3, 0, 18, 0).text;
+            if (text != "one" && text != "a much longer first item")
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int32_t i = 0; i < 300; ++i) {
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, uint8_t(i % 2)));
+        Render(17, 17);
+    }
+    done = true;
+    panel.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    // Events the panel's reads held back run in later blocks; with the panel
+    // gone, a last value and a quarter of a second of blocks settle the item.
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, 1));
+    Render(11025, 17);
+    EXPECT_EQ(rack_->GetScriptControlProperty(index, 0, 3, 0, 18, 0).text, "a much longer first item");
+    EXPECT_EQ(rack_->GetScriptControlProperty(index, 0, 3, 0, 20, 1).integer, 1);
+}
+
 // The table's shown columns change while the instrument plays: a controller's
 // callback sets them, and the panel reads the new count.
 TEST_F(ScriptInstrumentPanel, TableStepsShownSetInACallbackReachThePanel)
