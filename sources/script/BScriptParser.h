@@ -97,6 +97,15 @@ public:
     void SetControlParArr(int32_t uiId, int32_t parameter, int32_t value, int32_t index);
     void SetControlParStr(int32_t uiId, int32_t parameter, const char* text, int32_t index = 0);
     int32_t GetControlParInt(int32_t uiId, int32_t parameter, int32_t index = -1);
+    // set_knob_defval: a value outside the control's range is reported and
+    // clamped into it; set_table_steps_shown: false unless a table.
+    void SetKnobDefault(int32_t uiId, int32_t value);
+    bool SetTableStepsShown(int32_t uiId, int32_t count);
+    // The menu a menu-item built-in names; null after the message that says
+    // why not.
+    UIMenuControl* FindMenu(int32_t uiId, const char* notDeclared, const char* notMenu);
+    // get_menu_item_str: empty for an index outside the items.
+    void GetMenuItemText(int32_t uiId, int32_t index, char* out, size_t size);
     void GetControlParStr(int32_t uiId, int32_t parameter, int32_t index, char* out, size_t size);
     // What the user did to a control, written by the front end; clamped as
     // the script's own writes are, and raising the values-changed flag.

@@ -674,6 +674,80 @@ void BScriptParser::SetXYValueFromUI(int32_t index, int32_t entry, double value)
     MarkValuesChanged();
 }
 
+BScriptParser::UIMenuControl* BScriptParser::FindMenu(int32_t uiId, const char* notDeclared, const char* notMenu)
+{
+    using namespace script_control_pars;
+    if (uiId < kFirstUserVariableId || GetUserVariable(uiId) == nullptr) {
+        ReportRuntimeWarning(notDeclared);
+        return nullptr;
+    }
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    if (c == nullptr || kind != kMenu) {
+        ReportRuntimeWarning(notMenu);
+        return nullptr;
+    }
+    return static_cast<UIMenuControl*>(c);
+}
+
+void BScriptParser::GetMenuItemText(int32_t uiId, int32_t index, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    out[0] = 0;
+    const UIMenuControl* menu =
+        FindMenu(uiId, "control ID was not declared", "the controlID in get_menu_item_str() control is not a menu!");
+    if (menu != nullptr && index >= 0 && index < static_cast<int32_t>(menu->items.size()))
+        script_control_pars::Copy(menu->items[static_cast<size_t>(index)].text.c_str(), out, size);
+}
+
+void BScriptParser::SetKnobDefault(int32_t uiId, int32_t value)
+{
+    using namespace script_control_pars;
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    int32_t first = 0;
+    int32_t second = 0;
+    if (c != nullptr && kind == kKnob) {
+        first = static_cast<const UIKnobControl&>(*c).minimum;
+        second = static_cast<const UIKnobControl&>(*c).maximum;
+    } else if (c != nullptr && kind == kSlider) {
+        first = static_cast<const UISliderControl&>(*c).minimum;
+        second = static_cast<const UISliderControl&>(*c).maximum;
+    } else {
+        return;
+    }
+    // A control may run from a high minimum to a low maximum.
+    const int32_t low = std::min(first, second);
+    const int32_t high = std::max(first, second);
+    if (value < low || value > high) {
+        ReportRuntimeWarning("wrong parameter value in set_knob_defval()!");
+        value = std::clamp(value, low, high);
+    }
+    if (kind == kKnob)
+        static_cast<UIKnobControl&>(*c).defaultValue = value;
+    else
+        static_cast<UISliderControl&>(*c).defaultValue = value;
+    MarkValuesChanged();
+}
+
+bool BScriptParser::SetTableStepsShown(int32_t uiId, int32_t count)
+{
+    using namespace script_control_pars;
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    if (c == nullptr || kind != kTable)
+        return false;
+    auto& table = static_cast<UITableControl&>(*c);
+    if (count < 1 || count > table.size) {
+        ReportRuntimeWarning("wrong parameter value in set_table_steps_shown()!");
+        count = std::clamp(count, 1, std::max(table.size, 1));
+    }
+    table.shownColumns = count;
+    MarkValuesChanged();
+    return true;
+}
+
 // --- Statements.
 
 bool BScriptParser::IsControlBuiltin(int32_t kind) const
@@ -683,7 +757,9 @@ bool BScriptParser::IsControlBuiltin(int32_t kind) const
     case kControlDeclaration: case kSetControlPar: case kSetControlParArr: case kSetControlParStr:
     case kGetControlPar: case kGetControlParArr: case kAddMenuItem: case kSetText: case kAddTextLine:
     case kMoveControl: case kMoveControlPx: case kHidePart: case kSetUiHeight: case kSetUiHeightPx:
-    case kSetKnobLabel: case kSetKnobDefval: case kSetKnobUnit:
+    case kSetKnobLabel: case kSetKnobDefval: case kSetKnobUnit: case kSetTableStepsShown:
+    case kSetMenuItemVisibility: case kSetMenuItemValue: case kSetMenuItemStr:
+    case kGetMenuItemValue: case kGetMenuItemVisibility:
     case kSetUiWfProperty: case kGetUiWfProperty: case kAttachZone: case kSetControlHelp:
         return true;
     default:
@@ -747,7 +823,12 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
         }
         UIMenuControl::Item item;
         item.text.SetPool(scriptPool_);
-        item.text = text;
+        // Room for the longest text: set_menu_item_str may rename the item
+        // from a callback, where no storage can be taken.
+        if (ReserveScriptText(item.text))
+            StoreText(item.text, text);
+        else
+            item.text = text;
         item.value = value;
         menu.items.push_back(std::move(item));
         MarkLayoutChanged();
@@ -803,16 +884,80 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
     case kMoveControlPx: {
         const int32_t x = arg(0);
         const int32_t y = arg(1);
-        if (UIControl* c = FindControl(p->var)) {
-            SetControlPar(c->uiId, 1, x);
-            SetControlPar(c->uiId, 2, y);
+        UIControl* c = FindControl(p->var);
+        if (c == nullptr)
+            break;
+        if (x < 0 || x > 1000)
+            ReportRuntimeWarning("move_control_px(): wrong x-position");
+        if (y < 0 || y > 750)
+            ReportRuntimeWarning("move_control_px(): wrong y-position");
+        if (x < 0 || y < 0) {
+            c->hideFlags = static_cast<uint8_t>(c->hideFlags | UIControl::kHideWhole);
+            MarkLayoutChanged();
+            break;
         }
+        c->hideFlags = static_cast<uint8_t>(c->hideFlags & ~UIControl::kHideWhole);
+        // Clamped to the panel's pixels by the position setters.
+        SetControlPar(c->uiId, 1, x);
+        SetControlPar(c->uiId, 2, y);
         break;
     }
     case kHidePart: {
-        const int32_t flags = arg(0);
+        int32_t flags = arg(0);
+        // Negative parts count as large ones.
+        if (static_cast<uint32_t>(flags) > 32) {
+            ReportRuntimeWarning("wrong parameter value in hide_part()!");
+            flags = 0;
+        }
         if (const UIControl* c = FindControl(p->var))
             SetControlPar(c->uiId, 9, flags);
+        break;
+    }
+    case kSetTableStepsShown:
+        SetTableStepsShown(p->var, arg(0));
+        break;
+    case kSetMenuItemVisibility: case kSetMenuItemValue: case kSetMenuItemStr: {
+        const int32_t id = arg(0);
+        const int32_t index = arg(1);
+        // The three setters share their messages.
+        UIMenuControl* menu = FindMenu(id, "control ID was not declared",
+                                       "set_menu_item_visibility() control is not a menu!");
+        if (menu == nullptr || index < 0 || index >= static_cast<int32_t>(menu->items.size()))
+            break;
+        UIMenuControl::Item& item = menu->items[static_cast<size_t>(index)];
+        if (p->kind == kSetMenuItemVisibility) {
+            item.visible = arg(2) > 0;
+            MarkLayoutChanged();
+        } else if (p->kind == kSetMenuItemValue) {
+            item.value = arg(2);
+            MarkValuesChanged();
+        } else {
+            EvalString(p->s1, text);
+            StoreText(item.text, text);
+            MarkLayoutChanged();
+        }
+        break;
+    }
+    case kGetMenuItemValue: case kGetMenuItemVisibility: {
+        const bool value = p->kind == kGetMenuItemValue;
+        const int32_t id = arg(0);
+        const int32_t index = arg(1);
+        const char* invalid = value ? "get_menu_item_value() had no valid parameters!"
+                                    : "get_menu_item_visibility() had no valid parameters!";
+        result = 0;
+        const UIMenuControl* menu =
+            FindMenu(id,
+                     value ? "get_menu_item_value(): control ID was not declared"
+                           : "get_menu_item_visibility(): control ID was not declared",
+                     invalid);
+        if (menu == nullptr)
+            break;
+        if (index < 0 || index >= static_cast<int32_t>(menu->items.size())) {
+            ReportRuntimeWarning(invalid);
+            break;
+        }
+        const UIMenuControl::Item& item = menu->items[static_cast<size_t>(index)];
+        result = value ? item.value : (item.visible ? 1 : 0);
         break;
     }
     case kSetUiHeight:
@@ -853,14 +998,15 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
             SetControlParStr(c->uiId, 17, text);
         break;
     }
-    case kSetKnobDefval: {
-        const int32_t value = arg(0);
-        if (const UIControl* c = FindControl(p->var))
-            SetControlPar(c->uiId, 13, value);
+    case kSetKnobDefval:
+        SetKnobDefault(p->var, arg(0));
         break;
-    }
     case kSetKnobUnit: {
-        const int32_t value = arg(0);
+        int32_t value = arg(0);
+        if (static_cast<uint32_t>(value) > 6) {
+            ReportRuntimeWarning("wrong parameter value in set_knob_unit()!");
+            value = 0;
+        }
         if (const UIControl* c = FindControl(p->var))
             SetControlPar(c->uiId, 18, value);
         break;

@@ -448,6 +448,13 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
         GetControlParStr(id, parameter, index, out, size);
         break;
     }
+    case kGetMenuItemStr: {
+        const int32_t id = EvalInt(x.e[0]);
+        const int32_t index = EvalInt(x.e[1]);
+        currentLine_ = x.line;
+        GetMenuItemText(id, index, out, size);
+        break;
+    }
     case kGetEngineParDisp: {
         int32_t arguments[4] = {};
         for (int32_t i = 0; i < 4; ++i)

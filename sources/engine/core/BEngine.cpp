@@ -88,7 +88,6 @@ BEngine::BEngine()
         BEngineRegistry::Add(*this);
 
         outputConfigurationName_ = "outputs_def.cfg";
-        recordLists_.Build(globalPool_);
 
         locks_.GetProcessingStopEvent().set();
 

@@ -11,7 +11,6 @@
 #include "engine/effects/morph/BDYXResponse.h"
 #include "engine/core/BDsp.h"
 #include "engine/core/BEngineOperations.h"
-#include "engine/core/BEngineRecordLists.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
@@ -798,7 +797,6 @@ private:
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
     std::unique_ptr<OV::GP::MemoryStream> messageStream_;
-    BEngineRecordLists recordLists_;
     BFrequencyArea frequencyArea_;
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     // The scripts' host, with their pool, lexer and waits; outlives the rack.

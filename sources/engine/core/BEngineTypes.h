@@ -25,21 +25,6 @@ class Stream;
 
 struct BEngineTypes {
     // --- Capacities fixed when the engine is built.
-    static constexpr int32_t kEventRecordListCount = 128;
-    static constexpr int32_t kEventRecordsPerList = 64;
-    static constexpr int32_t kEventRecordBytes = 64;
-
-    struct RecordListShape {
-        int32_t records;
-        int32_t recordBytes;
-    };
-    // The twelve further record lists, numbered 1 to 12.
-    static constexpr int32_t kFurtherRecordListCount = 12;
-    static constexpr RecordListShape kFurtherRecordListShapes[kFurtherRecordListCount] = {
-        {4096, 128}, {8192, 1024}, {8192, 64}, {4096, 128}, {256, 128}, {256, 128},
-        {4096, 128}, {256, 128},   {1024, 128}, {8192, 128}, {8192, 128}, {4096, 64},
-    };
-
     static constexpr int32_t kInitialVoiceCapacity = 16;
     static constexpr int32_t kInitialOutputChannelCapacity = 64;
     static constexpr int32_t kOutputChannelRecordBytes = 2112;

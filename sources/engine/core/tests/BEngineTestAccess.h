@@ -10,12 +10,6 @@ struct BEngineTestAccess {
     static BOutputPeaks& OutputPeaks(BEngine& engine) { return engine.outputPeaks_; }
     static BRenderPipeline& RenderPipeline(BEngine& engine) { return engine.pipeline_; }
     static BVoiceRenderer& VoiceRenderer(BEngine& engine) { return engine.voiceRender_; }
-    static BRecordList& EventRecordList(BEngine& engine, int32_t index) { return engine.recordLists_.Event(index); }
-    // number 1 to 12
-    static BRecordList& FurtherRecordList(BEngine& engine, int32_t number)
-    {
-        return engine.recordLists_.Further(number);
-    }
     static const BHeapMem& SpectralArea(const BEngine& engine) { return engine.frequencyArea_.Get(); }
     static const void* OutputChannelRecords(const BEngine& engine) { return engine.outputChannels_.Records(); }
     static int32_t OutputChannelRecordCount(const BEngine& engine) { return engine.outputChannels_.Count(); }

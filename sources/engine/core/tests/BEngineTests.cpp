@@ -108,17 +108,6 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
     for (int32_t i = 0; i < 16; ++i)
         EXPECT_TRUE(BRecordList::IsFree(voices.GetRecord(i)));
 
-    for (int32_t i = 0; i < BEngine::kEventRecordListCount; ++i) {
-        EXPECT_EQ(BEngineTestAccess::EventRecordList(*engine, i).GetCapacity(), 64);
-        EXPECT_EQ(BEngineTestAccess::EventRecordList(*engine, i).GetRecordSize(), 64);
-    }
-    const int32_t further[12][2] = {{4096, 128}, {8192, 1024}, {8192, 64}, {4096, 128}, {256, 128}, {256, 128},
-                                    {4096, 128}, {256, 128},   {1024, 128}, {8192, 128}, {8192, 128}, {4096, 64}};
-    for (int32_t n = 1; n <= 12; ++n) {
-        EXPECT_EQ(BEngineTestAccess::FurtherRecordList(*engine, n).GetCapacity(), further[n - 1][0]) << n;
-        EXPECT_EQ(BEngineTestAccess::FurtherRecordList(*engine, n).GetRecordSize(), further[n - 1][1]) << n;
-    }
-
     // Render areas: a 64 KiB header, then 16 areas each starting with its index.
     EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetRenderAreas().GetSize(), 19005696u);
     EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetRenderArea(0),

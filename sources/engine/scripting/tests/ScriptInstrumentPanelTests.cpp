@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -374,6 +375,186 @@ TEST_F(ScriptInstrumentPanel, PlacementListenerAndSlotChecks)
         ExpectStatus("load_patch(): slot doesn't exist");
         BAsyncCommand command;
         EXPECT_FALSE(rack_->GetScriptBridge().GetAsyncCommands().Take(command));
+    }
+}
+
+// The panel property built-ins by a table: each in init, its message, and the
+// property as the scripted panel reads it (kind, index, property code).
+TEST_F(ScriptInstrumentPanel, PanelPropertyBuiltinsReportAndMendBadValues)
+{
+    constexpr int32_t kKnob = 2, kTable = 6;
+    constexpr int32_t kHide = 8, kUnit = 15, kDefault = 16, kShownColumns = 17;
+    const struct {
+        const char* statement;
+        const char* warning;
+        int32_t kind, index, code, expected;
+    } rows[] = {
+        {"hide_part($k, $HIDE_PART_TITLE)", "", kKnob, 0, kHide, 2},
+        {"hide_part($k, 33)", "wrong parameter value in hide_part()!", kKnob, 0, kHide, 0},
+        {"hide_part($k, -1)", "wrong parameter value in hide_part()!", kKnob, 0, kHide, 0},
+        {"set_knob_unit($k, $KNOB_UNIT_HZ)", "", kKnob, 0, kUnit, 2},
+        {"set_knob_unit($k, 7)", "wrong parameter value in set_knob_unit()!", kKnob, 0, kUnit, 0},
+        {"set_knob_defval($k, 4)", "", kKnob, 0, kDefault, 4},
+        {"set_knob_defval($k, 11)", "wrong parameter value in set_knob_defval()!", kKnob, 0, kDefault, 10},
+        {"set_knob_defval($k, -3)", "wrong parameter value in set_knob_defval()!", kKnob, 0, kDefault, 0},
+        // A knob from 10 down to 0 takes a default between the two.
+        {"set_knob_defval($r, 7)", "", kKnob, 1, kDefault, 7},
+        {"set_knob_defval($r, 12)", "wrong parameter value in set_knob_defval()!", kKnob, 1, kDefault, 10},
+        {"set_table_steps_shown(%t, 5)", "", kTable, 0, kShownColumns, 5},
+        {"set_table_steps_shown(%t, 0)", "wrong parameter value in set_table_steps_shown()!", kTable, 0,
+         kShownColumns, 1},
+        {"set_table_steps_shown(%t, 9)", "wrong parameter value in set_table_steps_shown()!", kTable, 0,
+         kShownColumns, 8},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statement);
+        TakeStatus();
+        Compile(std::string("on init\ndeclare ui_knob $k (0, 10, 1)\ndeclare ui_knob $r (10, 0, 1)\n"
+                            "set_knob_defval($r, 10)\ndeclare ui_table %t[8] (2, 2, 100)\n") +
+                row.statement + "\nend on\n");
+        ExpectStatus(row.warning);
+        EXPECT_EQ(rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, row.kind, row.index, row.code).integer,
+                  row.expected);
+    }
+}
+
+constexpr const char* kMenuScript = "on init\ndeclare ui_menu $m\nadd_menu_item($m, \"one\", 1)\n"
+                                    "add_menu_item($m, \"two\", 2)\nadd_menu_item($m, \"three\", 3)\n"
+                                    "declare ui_knob $k (0, 10, 1)\ndeclare $r := 99\ndeclare @s\n@s := \"x\"\n";
+
+// The menu item reads by a table: each in init, its message and what it
+// gives the script.
+TEST_F(ScriptInstrumentPanel, MenuItemReadsReportWhatTheyCannotRead)
+{
+    const struct {
+        const char* statement;
+        const char* warning;
+        int32_t number;
+        const char* text;
+    } rows[] = {
+        {"$r := get_menu_item_value(get_ui_id($m), 1)", "", 2, "x"},
+        {"$r := get_menu_item_value(get_ui_id($m), 3)", "get_menu_item_value() had no valid parameters!", 0, "x"},
+        {"$r := get_menu_item_value(get_ui_id($k), 0)", "get_menu_item_value() had no valid parameters!", 0, "x"},
+        {"$r := get_menu_item_value(123456, 0)", "get_menu_item_value(): control ID was not declared", 0, "x"},
+        {"$r := get_menu_item_visibility(get_ui_id($m), 0)", "", 1, "x"},
+        {"set_menu_item_visibility(get_ui_id($m), 0, 0)\n$r := get_menu_item_visibility(get_ui_id($m), 0)", "", 0,
+         "x"},
+        {"$r := get_menu_item_visibility(get_ui_id($m), -1)", "get_menu_item_visibility() had no valid parameters!", 0,
+         "x"},
+        {"@s := get_menu_item_str(get_ui_id($m), 2)", "", 99, "three"},
+        {"@s := get_menu_item_str(get_ui_id($m), 5)", "", 99, ""},
+        {"@s := get_menu_item_str(get_ui_id($k), 0)", "the controlID in get_menu_item_str() control is not a menu!",
+         99, ""},
+        {"@s := get_menu_item_str(123456, 0)", "control ID was not declared", 99, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statement);
+        TakeStatus();
+        Compile(std::string(kMenuScript) + row.statement + "\nend on\n");
+        ExpectStatus(row.warning);
+        EXPECT_EQ(Read("$r"), row.number);
+        EXPECT_EQ(Text("@s"), row.text);
+    }
+}
+
+// The menu item setters and the pixel placement by a table: each in init, its
+// message, and a property as the scripted panel reads it (kind, code and
+// element; the menu's items are elements of property codes 18 text, 19 value
+// and 20 shown).
+TEST_F(ScriptInstrumentPanel, MenuItemSettersAndPixelPlacementReachThePanel)
+{
+    constexpr int32_t kKnob = 2, kMenu = 3;
+    constexpr int32_t kX = 4, kHide = 8, kItemText = 18, kItemValue = 19, kItemShown = 20;
+    const struct {
+        const char* statement;
+        const char* warning;
+        int32_t kind, code, element, expected;
+        const char* text;
+    } rows[] = {
+        {"set_menu_item_visibility(get_ui_id($m), 1, 0)", "", kMenu, kItemShown, 1, 0, nullptr},
+        {"set_menu_item_visibility(get_ui_id($m), 1, 2)", "", kMenu, kItemShown, 1, 1, nullptr},
+        {"set_menu_item_value(get_ui_id($m), 2, 30)", "", kMenu, kItemValue, 2, 30, nullptr},
+        {"set_menu_item_value(get_ui_id($m), 3, 30)", "", kMenu, kItemValue, 2, 3, nullptr},
+        {"set_menu_item_value(get_ui_id($k), 0, 5)", "set_menu_item_visibility() control is not a menu!", kMenu,
+         kItemValue, 0, 1, nullptr},
+        {"set_menu_item_value(123456, 0, 5)", "control ID was not declared", kMenu, kItemValue, 0, 1, nullptr},
+        {"set_menu_item_str(get_ui_id($m), 0, \"first\")", "", kMenu, kItemText, 0, 0, "first"},
+        {"set_menu_item_str(get_ui_id($m), -1, \"first\")", "", kMenu, kItemText, 0, 0, "one"},
+        {"move_control_px($k, 300, 700)", "", kKnob, kX, -1, 300, nullptr},
+        {"move_control_px($k, 1200, 10)", "move_control_px(): wrong x-position", kKnob, kX, -1, 1000, nullptr},
+        {"move_control_px($k, 1200, 10)", "move_control_px(): wrong x-position", kKnob, kHide, -1, 0, nullptr},
+        {"move_control_px($k, 10, 800)", "move_control_px(): wrong y-position", kKnob, kHide, -1, 0, nullptr},
+        {"move_control_px($k, 10, -5)", "move_control_px(): wrong y-position", kKnob, kHide, -1, 16, nullptr},
+        {"move_control_px($k, -1, 5)\nmove_control_px($k, 20, 5)", "move_control_px(): wrong x-position", kKnob,
+         kHide, -1, 0, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statement);
+        TakeStatus();
+        Compile(std::string(kMenuScript) + row.statement + "\nend on\n");
+        ExpectStatus(row.warning);
+        const BScriptControlProperty read =
+            rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, row.kind, 0, row.code, row.element);
+        if (row.text != nullptr)
+            EXPECT_EQ(read.text, row.text);
+        else
+            EXPECT_EQ(read.integer, row.expected);
+    }
+}
+
+// A controller's callback rewrites a menu item while the host renders, and
+// the panel reads it on another thread meanwhile: each read is one whole text
+// the script wrote, never a text being replaced.
+TEST_F(ScriptInstrumentPanel, AMenuItemRewrittenWhileThePanelReadsItIsReadWhole)
+{
+    Compile(std::string(kMenuScript) +
+            "end on\non controller\nif (%CC[20] = 1)\n"
+            "set_menu_item_str(get_ui_id($m), 0, \"a much longer first item\")\nelse\n"
+            "set_menu_item_str(get_ui_id($m), 0, \"one\")\nend if\n"
+            "set_menu_item_visibility(get_ui_id($m), 1, %CC[20])\nend on\n");
+    const int32_t index = program_->GetProgramIndex();
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> reads{0};
+    std::atomic<int32_t> torn{0};
+    std::thread panel([&] {
+        while (!done.load()) {
+            const std::string text = rack_->GetScriptControlProperty(index, 0, 3, 0, 18, 0).text;
+            if (text != "one" && text != "a much longer first item")
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int32_t i = 0; i < 300; ++i) {
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, uint8_t(i % 2)));
+        Render(17, 17);
+    }
+    done = true;
+    panel.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    // Events the panel's reads held back run in later blocks; with the panel
+    // gone, a last value and a quarter of a second of blocks settle the item.
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, 1));
+    Render(11025, 17);
+    EXPECT_EQ(rack_->GetScriptControlProperty(index, 0, 3, 0, 18, 0).text, "a much longer first item");
+    EXPECT_EQ(rack_->GetScriptControlProperty(index, 0, 3, 0, 20, 1).integer, 1);
+}
+
+// The table's shown columns change while the instrument plays: a controller's
+// callback sets them, and the panel reads the new count.
+TEST_F(ScriptInstrumentPanel, TableStepsShownSetInACallbackReachThePanel)
+{
+    Compile("on init\ndeclare ui_table %t[16] (2, 2, 100)\nend on\n"
+            "on controller\nset_table_steps_shown(%t, %CC[20])\nend on\n");
+    EXPECT_EQ(rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, 6, 0, 17).integer, 16);
+    for (const int32_t shown : {4, 0, 17}) {
+        SCOPED_TRACE(shown);
+        TakeStatus();
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, uint8_t(shown)));
+        Render(100, 17);
+        ExpectStatus(shown == 4 ? "" : "wrong parameter value in set_table_steps_shown()!");
+        EXPECT_EQ(rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, 6, 0, 17).integer,
+                  std::clamp(shown, 1, 16));
     }
 }
 

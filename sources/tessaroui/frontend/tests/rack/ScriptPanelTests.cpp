@@ -331,6 +331,51 @@ TEST_F(ScriptPanelTest, AMenuChoiceReachesTheScriptAsItsItemIndex)
     }
 }
 
+// A script that renames its menu's first item and hides its third: the
+// panel's menu offers what the script left, and shows the third again once
+// a button's callback makes it visible.
+class ScriptMenuItemsPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override
+    {
+        return "on init\n"
+               "declare ui_button $play\n"
+               "declare ui_menu $mode\n"
+               "add_menu_item($mode, \"Soft\", 0)\n"
+               "add_menu_item($mode, \"Hard\", 1)\n"
+               "add_menu_item($mode, \"Wild\", 2)\n"
+               "set_menu_item_str(get_ui_id($mode), 0, \"Gentle\")\n"
+               "set_menu_item_visibility(get_ui_id($mode), 2, 0)\n"
+               "end on\n"
+               "on ui_control ($play)\n"
+               "set_menu_item_visibility(get_ui_id($mode), 2, 1)\n"
+               "end on\n";
+    }
+};
+
+TEST_F(ScriptMenuItemsPanelTest, TheMenuOffersTheItemsTheScriptShows)
+{
+    auto labels = [&] {
+        std::vector<std::string> shown;
+        auto* menu = dynamic_cast<ScriptMenu*>(panel->GetWidget(ScriptUIModule::kMenu, 0));
+        if (menu == nullptr)
+            return shown;
+        for (int32_t i = 0; i < menu->GetPopupMenu().itemCount(); ++i)
+            shown.push_back(menu->GetPopupMenu().getItem(i)->label);
+        return shown;
+    };
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Gentle", "Hard"}));
+    auto* button = dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0));
+    ASSERT_NE(button, nullptr);
+    const OV::GP::Rect& rect = button->getRect();
+    const UIA::Point centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    Mouse(InRack(*panel, centre), UIA::kButtonDown);
+    Mouse(InRack(*panel, centre), UIA::kButtonUp);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Gentle", "Hard", "Wild"}));
+}
+
 // A callback that moves a control changes the layout: the panel builds
 // itself again on its tick and clears the engine's request.
 TEST_F(ScriptPanelTest, AControlTheScriptMovesIsPlacedAgainOnTheTick)
@@ -488,6 +533,39 @@ TEST_F(ScriptPadPanelTest, ADragAcrossTheTableDrawsItsColumnsForTheScript)
     manager->OnTimer(nullptr);
     EXPECT_EQ(LabelText(), "100 75 0");
     ExpectPicture("script-panel-table-after");
+}
+
+// A script that shows 5 of its table's 8 columns: the panel draws those 5
+// across the table's width, and a press lands on the column drawn under it.
+class ScriptTableStepsPanelTest : public ScriptPadPanelTest {
+protected:
+    const char* Script() const override
+    {
+        static const std::string text = [] {
+            std::string script = kPadScript;
+            script.insert(script.find("end on\n"), "set_table_steps_shown(%steps, 5)\n");
+            return script;
+        }();
+        return text.c_str();
+    }
+};
+
+TEST_F(ScriptTableStepsPanelTest, TheTableShowsTheStepsTheScriptSet)
+{
+    auto* table = dynamic_cast<ScriptTable*>(panel->GetWidget(ScriptUIModule::kTable, 0));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getRect(), (OV::GP::Rect{446, 4, 606, 105}));
+    ASSERT_EQ(table->GetColumns().size(), 5u);
+    // 32 pixels a column: 110 is in the fourth.
+    Mouse(InRack(*panel, {446 + 110, 4}), UIA::kButtonDown);
+    Mouse(InRack(*panel, {446 + 110, 4}), UIA::kButtonUp);
+    for (int32_t column = 0; column < 8; ++column)
+        EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kTable, 0, 1, column).integer,
+                  column == 3 ? 100 : 0)
+            << column;
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    ExpectPicture("script-panel-table-five-steps");
 }
 
 // Audio files dragged from another program onto the drop area reach its
