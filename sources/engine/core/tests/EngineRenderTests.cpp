@@ -402,7 +402,7 @@ protected:
         programs[1] = engine->GetRack()->CreateProgram(128);
         EXPECT_NE(programs[0], nullptr);
         EXPECT_NE(programs[1], nullptr);
-        engine->GetRack()->GetSlot(1)->outputId = 1;
+        engine->GetRack()->GetSlot(1)->outputIndex = 1;
         programs[0]->GetBus(5)->output = 1;
         // Unity main buses: the stage sums then count voices.
         for (BProgram* program : programs)
@@ -531,7 +531,7 @@ TEST_F(EngineRenderTest, EveryInstrumentAndBusOfAFullRackReachesItsOwnOutput)
         for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
             BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
             ASSERT_NE(program, nullptr);
-            engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot);
+            engine->GetRack()->GetSlot(slot)->outputIndex = slot;
             program->volume = 1.0f;
             program->GetBus(3)->output = 64 + slot;
             program->GetBus(3)->volume = program->GetBus(3)->currentVolume = 1.0f;
@@ -577,7 +577,7 @@ TEST_F(EngineRenderTest, VoicesShareALaneOfTheirOwnStageWhenTheStageRowsRunDry)
         for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
             BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
             ASSERT_NE(program, nullptr);
-            engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 16);
+            engine->GetRack()->GetSlot(slot)->outputIndex = slot % 16;
             program->volume = 1.0f;
             program->GetBus(3)->volume = program->GetBus(3)->currentVolume = 1.0f;
             for (int32_t k = 0; k < 6; ++k) {

@@ -136,7 +136,7 @@ protected:
         EXPECT_NE(program, nullptr);
         if (program == nullptr)
             return nullptr;
-        engine.GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(block);
+        engine.GetRack()->GetSlot(slot)->outputIndex = block;
         program->volume = 1.0f;
         return program;
     }

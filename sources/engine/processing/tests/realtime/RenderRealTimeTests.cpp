@@ -72,7 +72,7 @@ TEST_F(RenderRealTimeTest, StagesClickAndMetersNeedNoHeap)
     engine->GetRack()->GetOutputConfiguration().partitions[1].numChannels = 2;
     BProgram* programs[2] = {engine->GetRack()->CreateProgram(0), engine->GetRack()->CreateProgram(128)};
     ASSERT_TRUE(programs[0] != nullptr && programs[1] != nullptr);
-    engine->GetRack()->GetSlot(1)->outputId = 1;
+    engine->GetRack()->GetSlot(1)->outputIndex = 1;
     ASSERT_EQ(engine->PrepareRender(), 0);
     BEngineRenderState& state = engine->GetRenderState();
     state.voiceRenderer = &constantVoice;
@@ -125,7 +125,7 @@ TEST_F(RenderRealTimeTest, AFullRackOfStagesNeedsNoHeapEvenWhenTheStageRowsRunDr
     for (int32_t slot = 0; slot < 64; ++slot) {
         BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
         ASSERT_NE(program, nullptr);
-        engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 16);
+        engine->GetRack()->GetSlot(slot)->outputIndex = slot % 16;
         for (int32_t k = 0; k < 6; ++k) {
             BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
             ASSERT_NE(voice, nullptr);
@@ -267,7 +267,7 @@ TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNo
     for (int32_t slot = 0; slot < 64; ++slot) {
         BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
         ASSERT_NE(program, nullptr);
-        engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 4);
+        engine->GetRack()->GetSlot(slot)->outputIndex = slot % 4;
         program->GetBus(2)->output = (slot + 1) % 4;
         placeRinging(program->GetBus(2)->effectInstances[0], 6);
         placeRinging(program->GetBus(5)->effectInstances[1], 0xFF);
