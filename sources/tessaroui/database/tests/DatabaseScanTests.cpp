@@ -102,6 +102,16 @@ protected:
         return OV::DB::Importer::importedCount() - before;
     }
 
+    // The item of a file below the test folder, asked on the database's own thread while it runs.
+    int32_t itemOf(const std::string& relative)
+    {
+        std::promise<int32_t> item;
+        auto future = item.get_future();
+        const std::string path = folder_.file(relative);
+        PostDatabaseJob([&item, path] { item.set_value(Database::instance().findFileItem(path)); });
+        return future.get();
+    }
+
     AttributeValue valueOf(int32_t item, const char* key)
     {
         const int32_t k = db.findPropertyKey(key);
@@ -299,13 +309,6 @@ TEST_F(DatabaseScan, LoadedInstrumentsAndSavedPresetsEnterTheRunningDatabase)
     saveInstrument("elsewhere/Brass.qzi", "Bo", {});
     saveInstrument("sounds/Quiet.qzi", "Cy", {});
     InitDatabase(false);
-    const auto itemOf = [this](const std::string& relative) {
-        std::promise<int32_t> item;
-        auto future = item.get_future();
-        const std::string path = folder_.file(relative);
-        PostDatabaseJob([&item, path] { item.set_value(Database::instance().findFileItem(path)); });
-        return future.get();
-    };
     const auto load = [this](const std::string& relative) {
         return engine_->LoadInstrument(0, 0, BPath::FromFileSystemPath(folder_.path() / relative), 1);
     };
@@ -373,13 +376,6 @@ TEST_F(DatabaseScan, SamplesAnInstrumentIsMadeFromEnterTheDatabaseWhenSamplesAre
     BAppSettings::Get().addFilesToDB = true;
     BAppSettings::Get().dbSearchSamples = true;
     InitDatabase(false);
-    const auto itemOf = [this](const std::string& relative) {
-        std::promise<int32_t> item;
-        auto future = item.get_future();
-        const std::string path = folder_.file(relative);
-        PostDatabaseJob([&item, path] { item.set_value(Database::instance().findFileItem(path)); });
-        return future.get();
-    };
     const std::vector<BPath> kick = {BPath::FromFileSystemPath(folder_.path() / "sounds" / "kick.wav")};
     ASSERT_EQ(engine_->CreateInstrumentFromSamples(0, kick), 0);
     const int32_t item = itemOf("sounds/kick.wav");
