@@ -28,7 +28,7 @@ int32_t BHeapMemAligned::Allocate(uint32_t size, bool zero)
     if (result != kMemOK)
         return result;
     alignedData_ = AlignedStart(data_);
-    alignedSize_ = size;
+    SetSize(size);
     return kMemOK;
 }
 
@@ -53,14 +53,14 @@ int32_t BHeapMemAligned::Reallocate(uint32_t size, bool zero)
         std::memset(view + kept, 0, size - kept);
     ReplaceBlock(block, padded);
     alignedData_ = view;
-    alignedSize_ = size;
+    SetSize(size);
     return kMemOK;
 }
 
 void BHeapMemAligned::Free()
 {
     alignedData_ = nullptr;
-    alignedSize_ = 0;
+    SetSize(0);
     BHeapMem::Free();
 }
 
@@ -73,6 +73,6 @@ void BHeapMemAligned::SetAllocator(BPoolMem* pool)
 int32_t BHeapMemAligned::Detach()
 {
     alignedData_ = nullptr;
-    alignedSize_ = 0;
+    SetSize(0);
     return BHeapMem::Detach();
 }

@@ -5,6 +5,9 @@
 
 #include "memory/BHeapMem.h"
 
+#include <atomic>
+#include <cstdint>
+
 class BHeapMemAligned : public BHeapMem {
 public:
     static constexpr uint32_t kAlignment = 64;
@@ -15,6 +18,12 @@ public:
     // The aligned view and its size.
     void* GetData() const override { return alignedData_; }
     uint32_t GetSize() const override { return alignedSize_; }
+    // The size for a reader on another thread than the one that allocates
+    // (a memory meter): read whole, perhaps a moment old.
+    uint32_t GetSizeAcrossThreads() const
+    {
+        return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(alignedSize_)).load(std::memory_order_relaxed);
+    }
     int32_t Allocate(uint32_t size, bool zero = false) override;
     // The first min(old, new) bytes of the view move to the new view.
     int32_t Reallocate(uint32_t size, bool zero = false) override;
@@ -26,6 +35,7 @@ public:
 
 private:
     uint32_t PaddedSize(uint32_t size) const;
+    void SetSize(uint32_t size) { std::atomic_ref<uint32_t>(alignedSize_).store(size, std::memory_order_relaxed); }
     static char* AlignedStart(void* block);
 
     uint32_t alignedSize_ = 0;

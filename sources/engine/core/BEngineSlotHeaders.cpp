@@ -109,7 +109,7 @@ int64_t BEngine::GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) cons
         for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
             const BZone* zone = program.GetZone(z);
             const BSample* sample = zone != nullptr ? zone->GetSample() : nullptr;
-            if (sample != nullptr && counted.insert(sample).second) bytes += sample->audioMemory.GetSize();
+            if (sample != nullptr && counted.insert(sample).second) bytes += sample->audioMemory.GetSizeAcrossThreads();
         }
     });
     return bytes;

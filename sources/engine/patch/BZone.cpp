@@ -6,6 +6,7 @@
 #include "engine/sync/LiveValue.h"
 
 #include <algorithm>
+#include <mutex>
 
 BZone::BZone() : serialNumber(NextObjectSerial())
 {
@@ -38,6 +39,13 @@ void BZone::SetSample(BSamplePoolItem* item)
     DetachSample();
     if (item == nullptr)
         return;
+    if (item->pool != nullptr) {
+        // The background loader walks a pooled sample's zones under the pool's lock.
+        std::unique_lock<std::shared_mutex> guard(item->pool->GetLock());
+        sample = item;
+        item->users.Attach(userLink);
+        return;
+    }
     sample = item;
     item->users.Attach(userLink);
 }
