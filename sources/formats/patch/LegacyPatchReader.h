@@ -413,6 +413,8 @@ public:
     void OnProgramHeader(); // number, name, version
     void OnGroupHeader();   // number, name, version
     void OnProgramEnd();
+    // Whether the program being read leaves its slot's MIDI channel alone.
+    bool SlotChannelLocked() const;
 
     bool multiHeaderSeen = false;
     // A bank's rack slot: the multi's programs become that slot's entries

@@ -81,7 +81,8 @@ bool Ts1InRange(int64_t value, int64_t low, int64_t high) { return value >= low 
 
 // --- Program
 
-void ReadV1ProgramParameters(BProgram& p, BBank& rack, int32_t programIndex, const Ts2AttrList& list, uint16_t version)
+void ReadV1ProgramParameters(BProgram& p, BBank& rack, int32_t programIndex, const Ts2AttrList& list, uint16_t version,
+                             bool channelLocked)
 {
     bool muted = false;
     bool soloed = false;
@@ -129,7 +130,7 @@ void ReadV1ProgramParameters(BProgram& p, BBank& rack, int32_t programIndex, con
     BProgramContainer* container = rack.GetSlot(slot);
     if (container == nullptr || container->GetProgramCount() > 1)
         return;
-    if (midiGiven) {
+    if (midiGiven && !channelLocked) {
         // The channel later indexes the port tables.
         if (Ts1InRange(midiChannel, 0, 64))
             rack.slotNumbers[slot] = static_cast<uint16_t>(midiChannel);

@@ -22,9 +22,10 @@ class BVoiceLimit;
 class BZone;
 
 // The program's parameters; `programIndex` names its rack slot, whose MIDI
-// channel and output follow the program's.
+// channel and output follow the program's (the channel not while
+// `channelLocked`: the slot keeps its own).
 void ReadV1ProgramParameters(BProgram& program, BBank& rack, int32_t programIndex, const Ts2AttrList& list,
-                             uint16_t version);
+                             uint16_t version, bool channelLocked);
 // `version` is the group header's.
 void ReadV1GroupParameters(BGroup& group, const Ts2AttrList& list, uint16_t version);
 void ReadV1ZoneParameters(BZone& zone, const Ts2AttrList& list, uint16_t version);

@@ -2,6 +2,7 @@
 // the element dispatch and the load driver.
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -146,6 +147,14 @@ void BPatchParser::EndBank()
     multiVersion = 0;
     if (BBank* rack = Rack())
         rack->UpdateSlotSoloState();
+}
+
+bool BPatchParser::SlotChannelLocked() const
+{
+    // Replacing what a slot held keeps the slot's channel; a multi read into
+    // the rack brings the channels of all its slots.
+    const bool intoTheRack = multiHeaderSeen && bankSlot < 0;
+    return engine != nullptr && !intoTheRack && engine->SlotOperations().Status().IsKeepSlotSettings();
 }
 
 void BPatchParser::BeginProgram()
@@ -312,7 +321,7 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
             break;
         }
         if (code == 0) {
-            ReadV1ProgramParameters(*program, *rack, currentProgram, list, programVersion_);
+            ReadV1ProgramParameters(*program, *rack, currentProgram, list, programVersion_, SlotChannelLocked());
             read = true;
         } else if (code == 6 || (code >= 9 && code <= 20)) {
             // An empty element names no values: no effect is made of it.

@@ -472,7 +472,8 @@ int32_t ReadTs2GroupParameters(BGroup& g, const Ts2AttrList& list, const BOutput
     static const Ts2PairScan::Word kQuality[] = {{"normal", 0}, {"high", 1}, {"ultra", 2}};
     float tune = 0.0f;
     bool tuneGiven = false;
-    int64_t reference = 0;
+    // The field's 32 bits: 2147483648 and above read negative, as stored.
+    int32_t reference = 0;
     bool panGiven = false; // stored as it is read
     char key[32];
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {

@@ -1120,6 +1120,48 @@ TEST_F(Ts1PatchFiles, AMultiLoadsItsProgramsIntoTheirSlotsAndAFailedOneLeavesThe
     EXPECT_EQ(engine_->GetProgram(128)->name, "second");
 }
 
+// With the channels of old patches kept, an instrument loaded into an empty
+// slot brings its channel there, one replacing another leaves the slot's
+// channel, and a multi brings every slot's channel even when slot 0 held one.
+TEST_F(Ts1PatchFiles, AProgramsChannelReachesItsSlotUnlessItReplacesAnother)
+{
+    InstallSlotFileIO();
+    struct KeptChannels {
+        bool saved = BAppSettings::Get().keepTs1MIDIChannel;
+        KeptChannels() { BAppSettings::Get().keepTs1MIDIChannel = true; }
+        ~KeptChannels() { BAppSettings::Get().keepTs1MIDIChannel = saved; }
+    } kept;
+    auto onChannel = [](const std::string& index, const std::string& name, const std::string& channel) {
+        std::string program = V1ProgramBody(index, name);
+        const std::string head = "<Parameters>";
+        program.insert(program.find(head) + head.size(), V1("midiChannel", channel));
+        return program;
+    };
+    const std::string decl = "<?xml version=\"1.0\"?>\n";
+    folder_.write("five.qzi", V1FileBytes(decl + onChannel("0", "five", "5")));
+    folder_.write("nine.qzi", V1FileBytes(decl + onChannel("0", "nine", "9")));
+    folder_.write("set.qzm", V1FileBytes(decl + "<OvSS_Bank name=\"Set\" version=\"1.0\">\n<Parameters>" +
+                                             V1("masterVolume", "0.5") + "</Parameters>\n" + onChannel("0", "a", "7") +
+                                             onChannel("1", "b", "8") + "</OvSS_Bank>\n",
+                                         true));
+    BBank& rack = *engine_->GetRack();
+    ASSERT_EQ(engine_->LoadInstrument(0, 0, PathOf("five.qzi"), BEngineTypes::kLoadQuiet), kLoadOk);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    EXPECT_EQ(rack.slotNumbers[0], 5);
+
+    rack.slotNumbers[0] = 3;
+    ASSERT_EQ(engine_->LoadInstrument(0, 0, PathOf("nine.qzi"), BEngineTypes::kLoadQuiet), kLoadOk);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->name, "nine");
+    EXPECT_EQ(rack.slotNumbers[0], 3);
+
+    ASSERT_EQ(engine_->LoadInstrument(0, 0, PathOf("set.qzm"), BEngineTypes::kLoadQuiet), kLoadOk);
+    ASSERT_NE(engine_->GetProgram(128), nullptr);
+    EXPECT_EQ(engine_->GetProgram(128)->name, "b");
+    EXPECT_EQ(rack.slotNumbers[0], 7);
+    EXPECT_EQ(rack.slotNumbers[1], 8);
+}
+
 // A bank is a multi whose programs fill the one slot it is loaded into, each
 // at the entry its number names; the rest of the rack stays. A broken bank
 // leaves the slot as it was. The slot plays its first entry, and a program

@@ -115,6 +115,25 @@ protected:
     }
     BProgram* Program() { return engine_->GetProgram(0); }
 
+    // A held note's 441 Hz tone on `heardOn` of the first `buses` host buses
+    // and at least 60 dB below it on every other.
+    void ExpectNoteHeardOnlyOn(size_t buses, size_t heardOn, uint32_t block, float rate)
+    {
+        const std::vector<std::vector<float>> left = RenderNoteOnBuses(buses, block, 4410);
+        ASSERT_LT(heardOn, left.size());
+        const size_t from = 1000;
+        const size_t to = 4000;
+        const uint32_t hostRate = uint32_t(rate);
+        const double heard = testing_support::ToneLevelDb(left[heardOn], hostRate, from, to, 441.0);
+        EXPECT_GT(heard, -30.0);
+        for (size_t bus = 0; bus < buses; ++bus) {
+            ASSERT_EQ(left[bus].size(), left[heardOn].size());
+            if (bus != heardOn) {
+                EXPECT_LT(testing_support::ToneLevelDb(left[bus], hostRate, from, to, 441.0), heard - 60.0) << "bus " << bus;
+            }
+        }
+    }
+
     void SetFileSeconds(const std::string& file, int64_t seconds)
     {
         namespace fs = std::filesystem;
@@ -537,7 +556,10 @@ TEST_F(Ts2ObjectReaderFiles, AGroupsOutputReferenceNamesItsOutput)
     const struct {
         const char* reference;
         int32_t output;
-    } rows[] = {{"131073", 2}, {"65536", 1}, {"131074", 0}, {"-1", -1}, {"", 0}};
+    } rows[] = {{"131073", 2}, {"65536", 1}, {"131074", 0}, {"-1", -1}, {"", 0},
+                // The reference is 32 bits wide: larger decimals keep their low 32.
+                {"2147483647", 0}, {"2147483648", -1}, {"4294967295", -1}, {"4294967296", 0},
+                {"4295098369", 2}, {"-2147483649", 0}, {"-4294836223", 2}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reference);
         engine_->GetRack()->RemoveProgram(0);
@@ -725,12 +747,13 @@ TEST_F(Ts2ObjectReaderFiles, HostileValuesAreSkippedOrClamped)
 
 // --- Rack, slots and outputs
 
-std::string ReaderMultiText(const std::string& bankParameters, const std::string& outputs, const std::string& slotParameters)
+std::string ReaderMultiText(const std::string& bankParameters, const std::string& outputs, const std::string& slotParameters,
+                            const ReaderGroupParts& group = {})
 {
     return "<Ts2_Bank name=\"Stage\" version=\"1.0\">\n<Parameters>" + bankParameters + "</Parameters>\n" + outputs +
            "\n<Slots>\n<Ts2_Container index=\"0\" name=\"s\" type=\"single_program\" version=\"1.0\">\n<Parameters>" +
-           slotParameters + "</Parameters>\n<Polyphony/>\n<Programs>\n" + ReaderProgramXml("0.70", "", {ReaderToneZone()}) +
-           "</Programs>\n</Ts2_Container>\n</Slots>\n</Ts2_Bank>\n";
+           slotParameters + "</Parameters>\n<Polyphony/>\n<Programs>\n" +
+           ReaderProgramXml("0.70", "", {ReaderToneZone()}, group) + "</Programs>\n</Ts2_Container>\n</Slots>\n</Ts2_Bank>\n";
 }
 
 Ts2FileOptions ReaderMultiOptions()
@@ -843,20 +866,49 @@ TEST_F(Ts2ObjectReaderFiles, AMultisSlotIsHeardOnTheOutputItsReferenceNames)
                 rack_->GetRack()->slotNumbers[0] = 0;
                 OpenHostAt(rate);
                 ASSERT_EQ(rack_->GetRack()->GetSlot(0)->outputIndex, route.heardOn);
-                const size_t buses = route.widths.size();
-                const std::vector<std::vector<float>> left = RenderNoteOnBuses(buses, block, 4410);
-                const size_t from = 1000;
-                const size_t to = 4000;
-                const uint32_t hostRate = uint32_t(rate);
-                const double heard = testing_support::ToneLevelDb(left[route.heardOn], hostRate, from, to, 441.0);
-                EXPECT_GT(heard, -30.0);
-                for (size_t bus = 0; bus < buses; ++bus) {
-                    ASSERT_EQ(left[bus].size(), left[route.heardOn].size());
-                    if (int32_t(bus) != route.heardOn) {
-                        EXPECT_LT(testing_support::ToneLevelDb(left[bus], hostRate, from, to, 441.0), heard - 60.0)
-                            << "bus " << bus;
-                    }
-                }
+                ExpectNoteHeardOnlyOn(route.widths.size(), size_t(route.heardOn), block, rate);
+            }
+        }
+    }
+}
+
+// A group without an output of its own plays through its instrument, here on
+// the slot's second stereo output; the reference's 32 bits decide which, so
+// 4294967295 is that -1. A group naming an output plays there directly.
+TEST_F(Ts2ObjectReaderFiles, AGroupIsHeardWhereItsStoredReferenceSends)
+{
+    std::string outputs = "<Outputs><Parameters>";
+    for (int c = 0; c < 4; ++c)
+        outputs += Pv("physOutMapping_" + std::to_string(c), std::to_string(c));
+    outputs += "</Parameters>";
+    for (int i = 0; i < 2; ++i)
+        outputs += "<Output index=\"" + std::to_string(i) + "\" name=\"out" + std::to_string(i) + "\" version=\"1.0\">" +
+                   Pv("numChannels", "2") + Pv("auxIdx", "-1") + "</Output>";
+    outputs += "</Outputs>";
+    const struct {
+        const char* groupPairs;
+        size_t heardOn;
+    } rows[] = {{"", 1},
+                {"<V name=\"outputMask\" value=\"-1\"/>", 1},
+                {"<V name=\"outputMask\" value=\"4294967295\"/>", 1},
+                {"<V name=\"outputMask\" value=\"2147483648\"/>", 1},
+                {"<V name=\"outputMask\" value=\"131072\"/>", 0}};
+    for (const auto& row : rows) {
+        ReaderGroupParts group;
+        group.parameters = row.groupPairs;
+        folder_.write("group.qzm",
+                      Ts2PatchFileBytes(ReaderDecl() + ReaderMultiText("", outputs, Pv("outputMask", "131073"), group),
+                                        ReaderMultiOptions()));
+        for (const float rate : {44100.0f, 48000.0f}) {
+            for (const uint32_t block : {1u, 33u, 100u}) {
+                SCOPED_TRACE(testing::Message() << "'" << row.groupPairs << "' at " << rate << " Hz, blocks of " << block);
+                PrepareWideRack(rate, 4, {2});
+                ASSERT_EQ(LoadPatch(rack_, -1, -1, PathOf("group.qzm"), true, false, false, false, false, nullptr),
+                          kLoadOk);
+                rack_->GetRack()->slotNumbers[0] = 0;
+                OpenHostAt(rate);
+                ASSERT_EQ(rack_->GetRack()->GetSlot(0)->outputIndex, 1);
+                ExpectNoteHeardOnlyOn(2, row.heardOn, block, rate);
             }
         }
     }
