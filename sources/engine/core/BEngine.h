@@ -481,6 +481,9 @@ public:
     void SetHostParameterHook(HostParameterHook hook);
     void NotifyUserInterface();
     bool TakePendingUINotification() final { return uiNotificationPending_.exchange(false); }
+    // Any thread: a script added, removed or re-ranged zones behind the editors' back.
+    void MarkMappingChanged() { mappingChanged_.store(true, std::memory_order_release); }
+    bool TakeMappingChanged() final { return mappingChanged_.exchange(false, std::memory_order_acq_rel); }
     // 8192 and above, or negative: the rack.
     void MarkParameterChanged(int32_t index, int32_t id);
 
@@ -846,6 +849,7 @@ private:
     BPreviewVoice previewVoice_{render_, voicePool_, voiceRender_, streamingControl_};
     std::atomic<int32_t> moduleSerial_{0};
     std::atomic<bool> uiNotificationPending_{false};
+    std::atomic<bool> mappingChanged_{false};
     std::unique_ptr<BChangeFlags> changeFlags_;
     bool outputsInitialised_ = false;
     bool defaultsInitialised_ = false;

@@ -64,6 +64,8 @@ public:
                                       int32_t parameterId, bool clear) = 0;
     virtual bool WasControllerReceived(int32_t controller) const = 0;
     virtual bool TakePendingUINotification() = 0;
+    // A script's zone edits, which the mapping editor shows; once per change.
+    virtual bool TakeMappingChanged() = 0;
     // The editing side of a host tempo move, served on the interface's tick:
     // true when it rebuilt what follows the tempo.
     virtual bool FollowTempoChange() = 0;

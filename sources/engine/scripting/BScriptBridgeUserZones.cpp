@@ -49,6 +49,39 @@ int32_t ZoneEditValue(BEngineTypes::eZonePar which, int32_t value)
     }
 }
 
+// One set_loop_par change of zone `index` of program `at`.
+bool SetUserZoneLoopParameter(BEngine& engine, int32_t at, int32_t index, int32_t loop, int32_t parameter, double value)
+{
+    const int32_t integer = int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+    // The loop edits refuse a loop outside 0..7 or a zone without sample.
+    switch (parameter) {
+    case kLoopParMode:
+        // 0 off; 1 and 2 until the end, 3 and 4 until release, the even ones alternating.
+        if (integer < 0 || integer > 4)
+            return false;
+        return SetZoneLoopMode(engine, at, index, loop,
+                               integer == 0   ? BLoop::kModeNone
+                               : integer <= 2 ? BLoop::kModeUntilEnd
+                                              : BLoop::kModeUntilRelease,
+                               integer == 2 || integer == 4) == 0;
+    case kLoopParStart: return SetZoneLoopStart(engine, at, index, loop, integer, true, false, false) == 0;
+    case kLoopParLength: return SetZoneLoopEnd(engine, at, index, loop, integer, true, false, false) == 0;
+    case kLoopParXfade: return SetZoneLoopXfade(engine, at, index, loop, integer, false) == 0;
+    case kLoopParCount: return SetZoneLoopCount(engine, at, index, loop, std::max(integer, 0)) == 0;
+    case kLoopParTuning: return SetZoneLoopTuning(engine, at, index, loop, float(value)) == 0;
+    default: return false;
+    }
+}
+
+// The editors learn of a script's zone changes on their next tick.
+bool MarkedMappingChanged(const BProgram& program, bool changed)
+{
+    BModelServices* services = program.GetServices();
+    if (BEngine* engine = services != nullptr ? services->GetEngine() : nullptr; changed && engine != nullptr)
+        engine->MarkMappingChanged();
+    return changed;
+}
+
 } // namespace scriptbridgeuserzones
 
 using namespace scriptbridgeuserzones;
@@ -110,6 +143,7 @@ void BScriptBridge::SetScriptUserZoneCount(int32_t instrumentSlot, int32_t scrip
     if (owned != before) {
         program->RebuildKeyZoneTable();
         ++program->changeCounter;
+        MarkedMappingChanged(*program, true);
     }
 }
 
@@ -130,7 +164,7 @@ bool BScriptBridge::SetScriptZoneParameter(int32_t program, int32_t zoneId, int3
     const auto which = static_cast<BEngineTypes::eZonePar>(parameter);
     p->GetServices()->GetEngine()->SetZoneRangeValue(p->GetProgramIndex(), index, which, ZoneEditValue(which, value),
                                                      false, &BEngineZoneOperations::NormalizeZoneRange);
-    return true;
+    return MarkedMappingChanged(*p, true);
 }
 
 bool BScriptBridge::SetScriptZoneLoopParameter(int32_t program, int32_t zoneId, int32_t loop, int32_t parameter,
@@ -142,25 +176,7 @@ bool BScriptBridge::SetScriptZoneLoopParameter(int32_t program, int32_t zoneId, 
         return false;
     BEngine& engine = *p->GetServices()->GetEngine();
     const int32_t at = p->GetProgramIndex();
-    const int32_t integer = int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
-    // The loop edits refuse a loop outside 0..7 or a zone without sample.
-    switch (parameter) {
-    case kLoopParMode:
-        // 0 off; 1 and 2 until the end, 3 and 4 until release, the even ones alternating.
-        if (integer < 0 || integer > 4)
-            return false;
-        return SetZoneLoopMode(engine, at, index, loop,
-                               integer == 0   ? BLoop::kModeNone
-                               : integer <= 2 ? BLoop::kModeUntilEnd
-                                              : BLoop::kModeUntilRelease,
-                               integer == 2 || integer == 4) == 0;
-    case kLoopParStart: return SetZoneLoopStart(engine, at, index, loop, integer, true, false, false) == 0;
-    case kLoopParLength: return SetZoneLoopEnd(engine, at, index, loop, integer, true, false, false) == 0;
-    case kLoopParXfade: return SetZoneLoopXfade(engine, at, index, loop, integer, false) == 0;
-    case kLoopParCount: return SetZoneLoopCount(engine, at, index, loop, std::max(integer, 0)) == 0;
-    case kLoopParTuning: return SetZoneLoopTuning(engine, at, index, loop, float(value)) == 0;
-    default: return false;
-    }
+    return MarkedMappingChanged(*p, SetUserZoneLoopParameter(engine, at, index, loop, parameter, value));
 }
 
 bool BScriptBridge::ReplaceScriptZoneSample(int32_t program, int32_t zoneId, const char* path)
@@ -168,5 +184,6 @@ bool BScriptBridge::ReplaceScriptZoneSample(int32_t program, int32_t zoneId, con
     BProgram* p = Program(program);
     if (p == nullptr || !IsScriptUserZone(program, zoneId))
         return false;
-    return p->GetServices()->GetEngine()->ReplaceZoneSample(p->GetProgramIndex(), zoneId, path);
+    BEngine* engine = p->GetServices()->GetEngine();
+    return MarkedMappingChanged(*p, engine->ReplaceZoneSample(p->GetProgramIndex(), zoneId, path));
 }

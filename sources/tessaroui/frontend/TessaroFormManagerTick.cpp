@@ -187,10 +187,12 @@ void TessaroFormManager::OnTimer(void* record)
     const bool busy = host_.GetBusyCount() > 0;
     ShowBusyState(busy);
     if (busy) return;
-    if (refreshPending_.exchange(false, std::memory_order_acq_rel)) RefreshAllForms();
+    BEngineOperations* engine = GetEngine();
+    // A script's zone edits reach the mapping editor with this tick's notices.
+    const bool mappingChanged = engine != nullptr && engine->TakeMappingChanged();
+    if (refreshPending_.exchange(false, std::memory_order_acq_rel) || mappingChanged) RefreshAllForms();
     host_.ProcessQueue();
     ServeRelayoutRequest();
-    BEngineOperations* engine = GetEngine();
     if (engine != nullptr && engine->TakePendingUINotification()) RefreshAllForms();
     // Without an engine the forms still tick: carets, hints and repeats do not wait for one.
     FormManager::handleEvent(OV::VUX::ToolkitEvent::kTick, record);

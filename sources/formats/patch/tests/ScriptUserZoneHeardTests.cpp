@@ -256,8 +256,10 @@ TEST_F(ScriptUserZoneHeard, ARangeAndASampleSetOutsideInitSoundOnceTheDrainHasRu
                                     "inc($done)\n"
                                     "end on\n"));
     BScriptBridge& bridge = engine->GetScriptBridge();
+    EXPECT_TRUE(engine->TakeMappingChanged()) << "init made a zone";
     EXPECT_EQ(rendered_output::Peak(PlayNote(70, 17), 441), 0.0f);
     EXPECT_GT(Int("$sampleId"), 0);
+    EXPECT_FALSE(engine->TakeMappingChanged()) << "queued, not yet run";
     std::vector<int32_t> codes;
     BAsyncCommand command;
     std::vector<BAsyncCommand> queued;
@@ -271,6 +273,8 @@ TEST_F(ScriptUserZoneHeard, ARangeAndASampleSetOutsideInitSoundOnceTheDrainHasRu
     EXPECT_EQ(rendered_output::Peak(PlayNote(60, 17), 441), 0.0f) << "nothing changes before the drain";
 
     engine->GetNotificationQueue()->Drain();
+    EXPECT_TRUE(engine->TakeMappingChanged()) << "the editors are told once";
+    EXPECT_FALSE(engine->TakeMappingChanged());
     EXPECT_EQ(Int("$done"), 5);
     EXPECT_EQ(bridge.GetAsyncCommands().GetPendingCount(), 0u);
     for (const int32_t frames : {1, 17, 33, 441}) {

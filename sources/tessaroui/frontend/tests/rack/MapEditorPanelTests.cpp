@@ -4,6 +4,7 @@
 // edge dragged through the toolkit's event path (engine model and what is
 // heard), undone, the value edits' mixed state and writes, and the zoom.
 
+#include "engine/core/BEngineNotificationQueue.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/editing/BSlotOperations.h"
@@ -12,6 +13,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BZoneLevelEnv.h"
+#include "engine/parblocks/BParScript.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/OneGroupEngine.h"
@@ -1456,6 +1458,56 @@ TEST_F(MapEditorPanelTest, RemoveXFadesTakesTheSelectedZonesFadesOffOneAxis)
     EXPECT_EQ(Zone(2).fadeLowKey, 3);
     EXPECT_EQ(Zone(2).fadeLowVelo, 63);
     EXPECT_NEAR(RmsDb(HeldNote(54, 100, 1)), faded, 0.2);
+}
+
+// A script's zone edits outside the editor: the zone its init makes and
+// the range a note gives it (run by the drain, as the UI thread does) show
+// in the open mapping editor on the next tick, with no click or notice.
+TEST_F(MapEditorPanelTest, AScriptsZoneEditsShowInTheOpenEditorOnTheNextTick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    BParScript& slot = *Program().GetScriptSlot(0);
+    slot.text = "on init\n"
+                "declare $id := 0\n"
+                "set_num_user_zones(1)\n"
+                "$id := %OV_USER_ZONE_IDS[0]\n"
+                "end on\n"
+                "on note\n"
+                "set_zone_par($id, $ZONE_PAR_HIGH_KEY, $EVENT_NOTE - 67)\n"
+                "set_zone_par($id, $ZONE_PAR_LOW_KEY, $EVENT_NOTE - 70)\n"
+                "end on\n";
+    slot.applyPending = true;
+    engine->RecompileScripts(0, false);
+    ASSERT_EQ(slot.compileError, "");
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 1);
+    BZone& made = Zone(kZones);
+    ASSERT_NE(made.userZone, 0);
+    for (int32_t z = 0; z < kZones; ++z) Zone(z).selected = 0;
+    made.selected = 1;
+    Tick();
+    EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), "C-2") << "the new zone's own range";
+    EXPECT_EQ(Shown(MapEditorModule::kHighKeyEditId), "G8");
+
+    struct Played {
+        uint8_t note;
+        uint32_t frames;
+        const char* low;
+        const char* high;
+    };
+    for (const Played& played : {Played{100, 17, "F#0", "A0"}, Played{110, 441, "E1", "G1"}}) {
+        SCOPED_TRACE(testing::Message() << "note " << int(played.note) << ", buffers of " << played.frames);
+        // Note-on and note-off in one buffer.
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, played.note, 100));
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(played.frames / 2, 0, 0x80, played.note, 0));
+        ASSERT_TRUE(host->renderBuffer(played.frames));
+        engine->GetNotificationQueue()->Drain();
+        ASSERT_EQ(made.lowKey, played.note - 70);
+        ASSERT_EQ(made.highKey, played.note - 67);
+        Tick();
+        EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), played.low);
+        EXPECT_EQ(Shown(MapEditorModule::kHighKeyEditId), played.high);
+        EXPECT_FALSE(engine->TakeMappingChanged()) << "the tick took the change";
+    }
 }
 
 // The names' tokens as auto-mapping reads them.
