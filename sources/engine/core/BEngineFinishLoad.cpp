@@ -113,7 +113,9 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
     for (int32_t g = 0; g < program.GetGroupCount(); ++g)
         program.GetGroup(g)->referenceZoneIndex = -1;
     for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
-        const BZone* zone = program.GetZone(z);
+        BZone* zone = program.GetZone(z);
+        // Not every reader fits its loops into the sample it found.
+        zone->ClampLoopsAfterRead();
         if (zone->isReferenceZone != 0)
             if (BGroup* group = program.GetGroup(zone->groupIndex))
                 group->referenceZoneIndex = z;

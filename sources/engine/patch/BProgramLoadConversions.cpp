@@ -128,24 +128,6 @@ float LegacyLoFiFactor(float sampleRate)
     return sampleRate > 0.0f && std::isfinite(sampleRate) ? BParFXLoFi::kFixedBaseRate / sampleRate : 1.0f;
 }
 
-// Send levels and their side-chain levels: 103..127 in the target kinds.
-bool ModulatesSendLevels(const BParModBase& block)
-{
-    const int32_t count = std::clamp(block.assignmentCount, 0, BParModBase::kMaxAssignments);
-    for (int32_t a = 0; a < count; ++a)
-        if (block.assignments[a].targetKind >= 103 && block.assignments[a].targetKind <= 127)
-            return true;
-    return false;
-}
-
-bool GroupModulatesSendLevels(BGroup& group)
-{
-    for (int32_t column = 0; column < BGroup::kModulatorSlots; ++column)
-        if (const BParModBase* m = ModulatorInUse(group, column); m != nullptr && ModulatesSendLevels(*m))
-            return true;
-    return false;
-}
-
 // The sends tap the end of the chain, slot 8. An effect the file put there
 // stays: the levels take the last free slot before it, or, with none free,
 // are dropped and the load says so.
@@ -197,7 +179,7 @@ void BProgram::ConvertLegacySendLevels()
     bool perGroup = false;
     for (int32_t g = 0; g < GetGroupCount() && !perGroup; ++g) {
         BGroup& group = *GetGroup(g);
-        perGroup = GroupModulatesSendLevels(group);
+        perGroup = group.ModulatesRange103To127();
         for (int32_t v = 0; v < BParFXSendLevels::kValueCount && !perGroup; ++v)
             perGroup = std::fabs(group.sendLevels.values[v] - first.values[v]) >= 1e-6f;
     }

@@ -93,6 +93,9 @@ public:
     // are switched off); a one-shot region ends with the sample and goes when
     // it lies past it. Whether anything changed.
     bool ClampLoopsToLength(int64_t length);
+    // The end of every load: the loops fitted into the sample
+    // (ClampLoopsToLength) when its length is known.
+    void ClampLoopsAfterRead();
 
     // After frames were inserted into (delta > 0, before `position`) or
     // removed from (delta < 0, from `position` on) the zone's sample of

@@ -45,7 +45,7 @@ bool BZone::ClampLoopsToLength(int64_t length)
             changed = true;
             continue;
         }
-        const int64_t start = std::min<int64_t>(loop.start, length - kShortestLoop);
+        const int64_t start = std::clamp<int64_t>(loop.start, 0, length - kShortestLoop);
         int64_t size = std::max<int64_t>(loop.length, kShortestLoop);
         size = std::min(size, length - start);
         if (start != loop.start || size != loop.length) {
@@ -56,4 +56,12 @@ bool BZone::ClampLoopsToLength(int64_t length)
         FollowStored(loop);
     }
     return changed;
+}
+
+void BZone::ClampLoopsAfterRead()
+{
+    // An unknown length (a file not found yet) leaves the loops for the
+    // sample that is found later.
+    if (sample != nullptr && sample->info.frameCount > 0)
+        ClampLoopsToLength(sample->info.frameCount);
 }

@@ -23,6 +23,12 @@ inline std::string FxPv(const std::string& name, const std::string& value)
     return "<V name=\"" + name + "\" value=\"" + value + "\"/>";
 }
 
+inline std::string FxLoop(int index, int32_t start, int32_t length, const char* mode = "until_release")
+{
+    return "<Loop index=\"" + std::to_string(index) + "\" version=\"1.0\">" + FxPv("loopStart", std::to_string(start)) +
+           FxPv("loopLength", std::to_string(length)) + FxPv("mode", mode) + "</Loop>";
+}
+
 struct FxPatch {
     std::string groupInsert;
     std::string intMods;
@@ -34,6 +40,8 @@ struct FxPatch {
     std::string morphGroups;
     std::string morphMaps;
     std::string zoneEnvelopes;
+    // The zone's loops; empty: one loop over the whole tone until release.
+    std::string zoneLoops;
 };
 
 // One looped 441 Hz zone over the keyboard in one group.
@@ -45,9 +53,8 @@ inline std::string FxProgramText(const FxPatch& p)
     };
     const std::string zone = "<Ts2_Zone index=\"0\" groupIdx=\"0\" version=\"1.0\">\n<Parameters>" +
                              FxPv("lowKey", "0") + FxPv("highKey", "127") + FxPv("rootKey", "60") +
-                             "</Parameters>\n<Loops><Loop index=\"0\" version=\"1.0\">" + FxPv("loopStart", "0") +
-                             FxPv("loopLength", "8000") + FxPv("mode", "until_release") +
-                             "</Loop></Loops>\n<Sample>" + FxPv("file_ex2", "tone.wav") + "</Sample>\n<Slices/>\n" +
+                             "</Parameters>\n<Loops>" + (p.zoneLoops.empty() ? FxLoop(0, 0, 8000) : p.zoneLoops) +
+                             "</Loops>\n<Sample>" + FxPv("file_ex2", "tone.wav") + "</Sample>\n<Slices/>\n" +
                              (p.zoneEnvelopes.empty() ? "" : "<ZLEs>" + p.zoneEnvelopes + "</ZLEs>\n") + "</Ts2_Zone>\n";
     const std::string group = "<Ts2_Group index=\"0\" name=\"g\" version=\"1.10\">\n<Parameters></Parameters>\n"
                               "<PlayPosOffset version=\"1.0\"/>\n<LoopOffset version=\"1.0\"></LoopOffset>\n"

@@ -30,7 +30,8 @@ TEST_F(ZoneLoopFitFileTest, StoredLoopsFitTheLoadedSample)
         {"too long is cut", 1000, 500, 800, BLoop::kModeUntilEnd, 500, 500},
         {"too short grows", 1000, 100, 2, BLoop::kModeUntilEnd, 100, 4},
         {"inside stays", 1000, 100, 200, BLoop::kModeUntilEnd, 100, 200},
-        {"a 3-frame sample holds none", 3, 0, 3, BLoop::kModeNone, 0, 3},
+        // Switched off by the finish before the save: stored without frames.
+        {"a 3-frame sample holds none", 3, 0, 3, BLoop::kModeNone, 0, 0},
     };
     int32_t file = 0;
     for (const Case& c : cases) {
