@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -53,9 +54,13 @@ public:
         const std::filesystem::path temp = std::filesystem::temp_directory_path();
         static const bool swept = (temp_folder_detail::removeFoldersOfEndedProcesses(temp), true);
         (void)swept;
+        // Every name has the same length, so files that store a path inside
+        // the folder (an instrument's sample paths) keep one size from run to run.
         std::random_device rd;
-        path_ = temp / (std::string(temp_folder_detail::kPrefix) + std::to_string(::getpid()) + "-" +
-                        std::to_string(rd()) + "-" + std::to_string(rd()));
+        char unique[40];
+        std::snprintf(unique, sizeof unique, "%07d-%09u-%09u", int(::getpid()), unsigned(rd() % 1000000000u),
+                      unsigned(rd() % 1000000000u));
+        path_ = temp / (std::string(temp_folder_detail::kPrefix) + unique);
         std::filesystem::create_directories(path_);
     }
     ~TempFolder()
