@@ -60,11 +60,8 @@ class BusSectionOnDisplay : public app_test::RackOnDisplayTest {
 protected:
     void SetUp() override
     {
-        RackOnDisplayTest::SetUp();
-        if (SetUpEnded())
+        if (!SetUpHeard())
             return;
-        if (!app_test::HaveSox())
-            GTEST_SKIP() << "sox is not installed";
         InstrumentSpec instrument = ToneInstrument("Bussed", kRate, kTonePitch);
         instrument.groupOutput = kBusOutput;
         shotHeight_ = 560;

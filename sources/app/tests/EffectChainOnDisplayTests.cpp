@@ -45,11 +45,8 @@ class EffectChainOnDisplay : public app_test::RackOnDisplayTest {
 protected:
     void SetUp() override
     {
-        RackOnDisplayTest::SetUp();
-        if (SetUpEnded())
+        if (!SetUpHeard())
             return;
-        if (!app_test::HaveSox())
-            GTEST_SKIP() << "sox is not installed";
         InstrumentSpec instrument = ToneInstrument("Swept", kRate, kTonePitch);
         // A two-pole low pass, its cutoff swept by the LFO.
         instrument.groupFilter = 6;

@@ -53,11 +53,8 @@ class EffectPanelOnDisplay : public app_test::RackOnDisplayTest,
 protected:
     void SetUp() override
     {
-        RackOnDisplayTest::SetUp();
-        if (SetUpEnded())
+        if (!SetUpHeard())
             return;
-        if (!app_test::HaveSox())
-            GTEST_SKIP() << "sox is not installed";
         InstrumentSpec instrument = ToneInstrument("Driven", kRate, kTonePitch);
         instrument.groupEffect = GetParam().effectType;
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "driven.qzi", "fxpanel"));

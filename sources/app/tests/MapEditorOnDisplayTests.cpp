@@ -58,11 +58,8 @@ class MapEditorOnDisplay : public app_test::RackOnDisplayTest {
 protected:
     void SetUp() override
     {
-        RackOnDisplayTest::SetUp();
-        if (SetUpEnded())
+        if (!SetUpHeard())
             return;
-        if (!app_test::HaveSox())
-            GTEST_SKIP() << "sox is not installed";
         InstrumentSpec instrument;
         instrument.name = "Eight";
         // Zone i: keys 48 + 3i to 50 + 3i, played at its lowest key's pitch.

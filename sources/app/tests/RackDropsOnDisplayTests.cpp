@@ -46,11 +46,8 @@ class RackDropsOnDisplay : public app_test::RackOnDisplayTest {
 protected:
     void SetUp() override
     {
-        RackOnDisplayTest::SetUp();
-        if (SetUpEnded())
+        if (!SetUpHeard())
             return;
-        if (!app_test::HaveSox())
-            GTEST_SKIP() << "sox is not installed";
         shotHeight_ = 200;
     }
     // An instrument NAME.qzi in the home over one zone looping a sine of `pitch`.

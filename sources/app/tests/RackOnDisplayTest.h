@@ -27,6 +27,20 @@ namespace app_test {
 
 class RackOnDisplayTest : public ProgramOnDisplayTest {
 protected:
+    // The set-up of a test that measures what it hears: false when the test
+    // ends here (the set-up failed, or sox is missing and the test is skipped).
+    bool SetUpHeard()
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return false;
+        if (!HaveSox()) {
+            SkipWithoutSox();
+            return false;
+        }
+        return true;
+    }
+    static void SkipWithoutSox() { GTEST_SKIP() << "sox is not installed"; }
     static constexpr int kRackLeft = kBrowserWidth;
     static constexpr int kRackTop = kMenuBarHeight + kHeaderHeight;
     static constexpr int kRackWidth = 664;

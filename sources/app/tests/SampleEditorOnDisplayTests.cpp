@@ -45,11 +45,8 @@ class SampleEditorOnDisplay : public app_test::RackOnDisplayTest {
 protected:
     void SetUp() override
     {
-        RackOnDisplayTest::SetUp();
-        if (SetUpEnded())
+        if (!SetUpHeard())
             return;
-        if (!app_test::HaveSox())
-            GTEST_SKIP() << "sox is not installed";
         InstrumentSpec instrument;
         instrument.name = "Half";
         home_.write("half.wav", app_test::SineBurstWav(kRate, kFrames, 0, kPitch, kLevel));

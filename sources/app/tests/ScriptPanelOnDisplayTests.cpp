@@ -66,11 +66,8 @@ class ScriptedInstrumentOnDisplay : public app_test::RackOnDisplayTest {
 protected:
     void StartScripted(const char* script, const char* name, double level, int shotHeight, const std::string& runName)
     {
-        RackOnDisplayTest::SetUp();
-        if (SetUpEnded())
+        if (!SetUpHeard())
             return;
-        if (!app_test::HaveSox())
-            GTEST_SKIP() << "sox is not installed";
         home_.write("tone.wav", app_test::SineBurstWav(kRate, kRate, 0, kRootPitch, level));
         InstrumentSpec instrument;
         instrument.name = name;
