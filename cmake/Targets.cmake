@@ -64,7 +64,10 @@ function(tessaro_test_program name)
   tessaro_use_pch(${name} tessaro_test_pch)
   foreach(index RANGE 1 ${ARG_SHARDS})
     math(EXPR shard "${index} - 1")
-    set(environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard})
+    # Without a runtime folder the sound server's library makes one in /tmp for
+    # every fresh home and never removes it: the tests give it one in the build.
+    set(environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard}
+        PULSE_RUNTIME_PATH=${CMAKE_BINARY_DIR}/pulse-runtime)
     if(ARG_DATA)
       list(APPEND environment TESSARO_TEST_DATA=${ARG_DATA})
     endif()

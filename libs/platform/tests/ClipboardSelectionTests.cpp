@@ -91,6 +91,7 @@ TEST_F(ClipboardSelection, ABlockCopiedInOneRunPastesInAnother)
     std::ifstream in(pasted, std::ios::binary);
     std::stringstream got;
     got << in.rdbuf();
+    std::filesystem::remove(pasted);
     EXPECT_TRUE(got.str() == image) << got.str().size() << " bytes";
 }
 

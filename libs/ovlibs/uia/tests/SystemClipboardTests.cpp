@@ -114,6 +114,7 @@ TEST_F(SystemClipboard, AnotherRunNamesItsInternalFormatOtherwiseAndCannotReadOu
     std::ifstream in(output);
     std::string peerName, peerPasted;
     in >> peerName >> peerPasted;
+    std::filesystem::remove(output);
     EXPECT_NE(peerName, "");
     EXPECT_NE(peerName, internalClipBoardFormatName());
     EXPECT_EQ(peerPasted, "absent");
