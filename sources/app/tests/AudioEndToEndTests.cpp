@@ -5,6 +5,7 @@
 #include "app/tests/HostTestSupport.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineInstrument.h"
+#include "app/tests/WavRecordingPath.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@ protected:
     {
         if (!app_test::HaveSox())
             GTEST_SKIP() << "sox is not installed";
-        platform::audio::setWavFilePath(folder_.file("render.wav"));
     }
 
     // Records about `seconds` of the WAV-file device at `rate`, stopped so
@@ -37,6 +37,7 @@ protected:
     }
 
     testing_support::TempFolder folder_;
+    const app_test::WavRecordingPath recording_{folder_.file("render.wav")};
 };
 
 TEST_F(AudioEndToEndTest, SineKeepsPitchAndLevelAtEveryDeviceRate)

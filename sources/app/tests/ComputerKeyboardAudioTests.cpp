@@ -8,6 +8,7 @@
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/AppTestEnvironment.h"
 #include "app/tests/RecordedWav.h"
+#include "app/tests/WavRecordingPath.h"
 #include "abframework/InterfaceHAF.h"
 #include "platform/KeyUsage.h"
 #include "platform/SimulatedAudioDriver.h"
@@ -67,7 +68,7 @@ TEST(ComputerKeyboardAudio, TypedZPlaysTheSampleAtItsPitchLevelAndLength)
     zone.root = 48; // Z plays the sample as recorded
     std::string error;
     ASSERT_TRUE(MakeSampleInstrument(folder.path() / "burst.qzi", instrument, error)) << error;
-    platform::audio::setWavFilePath(folder.file("render.wav"));
+    const app_test::WavRecordingPath recordingPath(folder.file("render.wav"));
     const std::shared_ptr<platform::audio::SimulatedDevice> card =
         platform::audio::findSimulatedDevice(platform::audio::kWavFileDeviceName);
     ASSERT_NE(card, nullptr);

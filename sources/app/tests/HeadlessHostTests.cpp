@@ -5,6 +5,7 @@
 
 #include "app/tests/HostTestSupport.h"
 #include "app/tests/SineInstrument.h"
+#include "app/tests/WavRecordingPath.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,11 @@ protected:
         card.rates = {44100.0, 48000.0};
         card.rate = 48000.0;
         ASSERT_NE(platform::audio::addSimulatedDevice(kCard, card), nullptr);
-        platform::audio::setWavFilePath(folder_.file("render.wav"));
         sine_ = OpenHost([](OV::AB::InterfaceHAF* host) { return new SineInstrument(host, 440.0, 0.5f, {}); });
     }
 
     testing_support::TempFolder folder_;
+    const app_test::WavRecordingPath recording_{folder_.file("render.wav")};
     SineInstrument* sine_ = nullptr;
 };
 

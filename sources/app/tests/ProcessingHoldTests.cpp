@@ -7,6 +7,7 @@
 #include "abframework/InterfaceHAF.h"
 #include "app/BApp.h"
 #include "app/tests/AppTestEnvironment.h"
+#include "app/tests/WavRecordingPath.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BHostDeviceInfo.h"
 #include "engine/core/BInstrument.h"
@@ -30,7 +31,6 @@ protected:
     void SetUp() override
     {
         BAppSettings::Get().loadSamplesInBackground = false;
-        platform::audio::setWavFilePath(folder_.file("render.wav"));
         app_ = std::make_unique<BApp>();
         ASSERT_TRUE(app_->Start());
         ASSERT_TRUE(app_->OpenFile(Piano()));
@@ -43,7 +43,6 @@ protected:
     void TearDown() override
     {
         app_.reset();
-        platform::audio::setWavFilePath("");
         BAppSettings::Get().loadSamplesInBackground = savedBackground_;
     }
 
@@ -55,6 +54,7 @@ protected:
     BAudioTaskQueue& Queue() { return app_->GetRack()->GetAudioTaskQueue(); }
 
     testing_support::TempFolder folder_;
+    const app_test::WavRecordingPath recording_{folder_.file("render.wav")};
     // The program plays on the WAV-file device, not on a Jack server another
     // test of the process started.
     testing_support::JackServerScope noJack_{"tessaro-no-such-server"};
