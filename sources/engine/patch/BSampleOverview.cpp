@@ -7,6 +7,7 @@
 #include "formats/files/SampleSidePaths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +49,12 @@ bool IsOlderThan(const BPath& file, const BPath& other)
 }
 
 } // namespace sample_overview_file
+
+uint64_t BSampleOverview::NextSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 bool BSampleOverview::Load(const BPath& samplePath, int64_t offset)
 {
@@ -115,6 +122,7 @@ bool BSampleOverview::Load(const BPath& samplePath, int64_t offset)
     extension = storedExtension;
     pairs = std::move(data);
     valid = true;
+    serial = NextSerial();
     return true;
 }
 
@@ -196,6 +204,7 @@ void BSample::BuildOverview(BSampleOverview& overview, bool force)
     }
     overview.extension = path.GetExtensionUpper();
     overview.valid = true;
+    overview.serial = BSampleOverview::NextSerial();
     // Written after every build, so the next opening of the sample reads it.
     overview.Save(path);
 }
