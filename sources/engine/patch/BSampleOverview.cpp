@@ -7,7 +7,6 @@
 #include "formats/files/SampleSidePaths.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -50,11 +49,8 @@ bool IsOlderThan(const BPath& file, const BPath& other)
 
 } // namespace sample_overview_file
 
-uint64_t BSampleOverview::NextSerial()
-{
-    static std::atomic<uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
-}
+// The samples' counter: one sequence for both kinds of serial.
+uint64_t BSampleOverview::NextSerial() { return BSample::NextSerial(); }
 
 bool BSampleOverview::Load(const BPath& samplePath, int64_t offset)
 {
