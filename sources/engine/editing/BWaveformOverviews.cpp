@@ -22,6 +22,9 @@ public:
     PoolUpdatesHeld& operator=(const PoolUpdatesHeld&) = delete;
 };
 
+// 0 for a sample without peaks; serials start at 1.
+uint64_t PeaksSerial(const BSample& sample) { return sample.peakCache != nullptr ? sample.peakCache->serial : 0; }
+
 } // namespace
 
 bool BWaveformOverviewRequest::SameInputs(const BWaveformOverviewRequest& other) const
@@ -46,7 +49,7 @@ int32_t BWaveformOverviews::Get(const BProgram* program, BWaveformOverviewReques
     // Fewer frames than columns still give each column a frame.
     request.framesPerColumnUsed = asked >= 0 ? std::max<int64_t>(asked, 1) : std::max<int64_t>(frames / request.columns, 1);
     if (haveCached_ && cached_.SameInputs(request) && cachedSample_ == sample.serial &&
-        cachedPeaks_ == sample.peakCache.get()) {
+        cachedPeaks_ == PeaksSerial(sample)) {
         request.framesPerColumnUsed = cached_.framesPerColumnUsed;
         request.columnsFilled = cached_.columnsFilled;
         request.channelsFilled = cached_.channelsFilled;
@@ -61,7 +64,7 @@ int32_t BWaveformOverviews::Get(const BProgram* program, BWaveformOverviewReques
     if (request.mergeChannels) MergeChannels(request);
     cached_ = request;
     cachedSample_ = sample.serial;
-    cachedPeaks_ = sample.peakCache.get();
+    cachedPeaks_ = PeaksSerial(sample);
     haveCached_ = true;
     return 0;
 }

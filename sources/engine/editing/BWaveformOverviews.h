@@ -53,9 +53,10 @@ private:
 
     std::mutex mutex_;
     BWaveformOverviewRequest cached_;
-    // What the cached answer was read from: another sample, or the same one
-    // after an edit rebuilt its peaks, is read again.
+    // What the cached answer was read from (serials, never addresses, which a
+    // later sample or peak table may reuse): another sample, or the same one
+    // after its peaks were built again, is read again.
     uint64_t cachedSample_ = 0;
-    const void* cachedPeaks_ = nullptr;
+    uint64_t cachedPeaks_ = 0;
     bool haveCached_ = false;
 };

@@ -49,6 +49,9 @@ bool IsOlderThan(const BPath& file, const BPath& other)
 
 } // namespace sample_overview_file
 
+// The samples' counter: one sequence for both kinds of serial.
+uint64_t BSampleOverview::NextSerial() { return BSample::NextSerial(); }
+
 bool BSampleOverview::Load(const BPath& samplePath, int64_t offset)
 {
     using namespace sample_overview_file;
@@ -115,6 +118,7 @@ bool BSampleOverview::Load(const BPath& samplePath, int64_t offset)
     extension = storedExtension;
     pairs = std::move(data);
     valid = true;
+    serial = NextSerial();
     return true;
 }
 
@@ -196,6 +200,7 @@ void BSample::BuildOverview(BSampleOverview& overview, bool force)
     }
     overview.extension = path.GetExtensionUpper();
     overview.valid = true;
+    overview.serial = BSampleOverview::NextSerial();
     // Written after every build, so the next opening of the sample reads it.
     overview.Save(path);
 }

@@ -26,6 +26,12 @@ struct BSampleOverview {
     // Upper-case extension of the sample the overview was made from.
     std::string extension;
     std::vector<int16_t> pairs;
+    // Renewed whenever the pairs are filled, so a reader that keeps an answer
+    // tells a refilled table (or one made where a freed one was) from the one
+    // it read.
+    uint64_t serial = NextSerial();
+
+    static uint64_t NextSerial();
 
     // Reads the overview of the sample at `samplePath`: at `offset` in that
     // file, or (offset 0 or less) from its side file, which must not be older

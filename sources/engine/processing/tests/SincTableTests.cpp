@@ -54,6 +54,8 @@ TEST(SincTable, EveryTableIsTheKaiserWindowedSincOfItsCutoff)
         // The first pair is (c, h[1] - c) exactly as stored.
         EXPECT_EQ(pairs[0], float(c.cutoff));
         EXPECT_EQ(pairs[1], float(ReferenceKernel(1, c.perSide, c.cutoff, c.beta) - c.cutoff));
+        // The last pair (i = N) has slope 0.
+        EXPECT_EQ(pairs[2 * c.perSide + 1], 0.0f);
     }
     EXPECT_EQ(BSincTable::Get(0, false), nullptr);
     EXPECT_EQ(BSincTable::Get(3, true), nullptr);

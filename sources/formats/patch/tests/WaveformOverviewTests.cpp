@@ -214,4 +214,38 @@ TEST_F(WaveformOverview, ASampleAtAFreedOnesAddressIsReadAfresh)
     }
 }
 
+// Peaks built again where the old ones were (a rebuild refilling its table,
+// or a new table the allocator put at a freed one's address) are read afresh.
+TEST_F(WaveformOverview, PeaksBuiltAgainAtTheSameAddressAreReadAfresh)
+{
+    alignas(BSamplePoolItem) unsigned char storage[sizeof(BSamplePoolItem)];
+    auto* sample = new (storage) BSamplePoolItem(BPath(), BSample::kFileWav);
+    const int32_t zone = program->AddZone(0);
+    sample_signals::FillPlain(*sample, sample_signals::Constant(4000, 0.5f));
+    sample->info.valid = 1;
+    program->GetZone(zone)->SetSample(sample);
+    BWaveformOverviews overviews;
+    // 200 frames a column: drawn from the 128-frame peaks.
+    BWaveformOverviewRequest first = Request(zone, 0, 20, 200);
+    ASSERT_EQ(overviews.Get(program, first), 0);
+    ASSERT_NE(sample->peakCache, nullptr);
+    EXPECT_NEAR(first.pairs.at(1), 0.5f, 1e-4);
+
+    const BSampleOverview* table = sample->peakCache.get();
+    // The frames change where they are, as a sample edited in memory.
+    auto* frames = static_cast<int16_t*>(sample->audioMemory.GetData());
+    std::fill(frames, frames + 4000, int16_t(0.125f * 32768.0f));
+    // The reads keep the last sample's frames, as after a change on disk.
+    BSample::SetLastRead(nullptr);
+    sample->BuildOverview(*sample->peakCache, true);
+    ASSERT_EQ(sample->peakCache->pairs.at(1), int16_t(0.125f * 32767.0f));
+    ASSERT_EQ(sample->peakCache.get(), table);
+    BWaveformOverviewRequest again = Request(zone, 0, 20, 200);
+    ASSERT_EQ(overviews.Get(program, again), 0);
+    EXPECT_NEAR(again.pairs.at(1), 0.125f, 1e-4);
+
+    program->GetZone(zone)->SetSample(nullptr);
+    sample->~BSamplePoolItem();
+}
+
 } // namespace waveform_overview_tests
