@@ -80,10 +80,10 @@ int32_t BSample::GetFileKindFromExtension(std::string_view upper)
 BSample::BSample(const BPath& samplePath, int32_t type) : path(samplePath), sampleType(type)
 {
     info.Clear();
-    if (type == kFileUnknown && path.GetExtensionUpper() == "ZGR") {
-        BPath wav = ResolveZeroXGridSamplePath(path);
-        if (!wav.IsEmpty()) {
-            path = std::move(wav);
+    if (type == kFileUnknown) {
+        BPath played = ZeroXGridPlayedPath(path);
+        if (!(played == path)) {
+            path = std::move(played);
             sampleType = GetFileKindFromExtension(path.GetExtensionUpper());
         }
     }

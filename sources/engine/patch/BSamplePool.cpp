@@ -2,6 +2,7 @@
 
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/ZeroXGrid.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
 
@@ -154,8 +155,10 @@ bool BSamplePool::AcquireSample(BZone* zone, const BPath& givenPath, BSampleRequ
                                 int32_t* statusOut, void* /*attachContext*/)
 {
     // Items are shared by every instrument and saved relative to each one's
-    // file: a relative path names its file in the working folder of now.
-    const BPath path = givenPath.ResolveAgainstWorkingFolder();
+    // file: a relative path names its file in the working folder of now. A
+    // grid is pooled under the WAV its item plays: under the grid's own path
+    // the item could never be found again, to be shared or freed.
+    const BPath path = ZeroXGridPlayedPath(givenPath.ResolveAgainstWorkingFolder());
     auto report = [&](int32_t status) {
         if (statusOut != nullptr)
             *statusOut = status;

@@ -2,6 +2,7 @@
 
 #include "engine/patch/SampleChunkSearch.h"
 #include "engine/patch/SampleFileReader.h"
+#include "engine/patch/ZeroXGrid.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
 #include "gp/ByteOrder.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -20,13 +22,6 @@ constexpr int64_t kTrnsHeaderBytes = 76;
 constexpr int64_t kTrnsRecordBytes = 24;
 constexpr int64_t kBascBytes = 16;
 constexpr int64_t kCommBytes = 18;
-
-void ClearLoopInfo(LoopFileInfo& info)
-{
-    info.slices.clear();
-    info.slicesRead = false;
-    info.tempoRead = false;
-}
 
 // A chunk of at least `bytes` bytes, its first `bytes` read into `out`.
 bool ReadChunkStart(BFileBase& file, int64_t begin, int64_t end, const char (&id)[5], bool bigEndian, int64_t bytes,
@@ -68,7 +63,7 @@ bool OpenForReading(BFile& file, const BPath& path)
 
 void ReadWavLoopInfo(const BPath& path, LoopFileInfo& info)
 {
-    ClearLoopInfo(info);
+    info.ClearRead();
     BFile file;
     int64_t begin = 0, end = 0;
     if (!OpenForReading(file, path) || !FindSampleForm(file, 0, "RIFF", "WAVE", false, begin, end))
@@ -107,7 +102,7 @@ void ReadWavLoopInfo(const BPath& path, LoopFileInfo& info)
 
 void ReadAiffLoopInfo(const BPath& path, LoopFileInfo& info)
 {
-    ClearLoopInfo(info);
+    info.ClearRead();
     BFile file;
     int64_t begin = 0, end = 0;
     if (!OpenForReading(file, path) || !FindSampleForm(file, 0, "FORM", "AIFF", true, begin, end))
@@ -146,19 +141,28 @@ int32_t ReadLoopFileInfo(const BPath& path, LoopFileInfo& info)
     const std::string extension = path.GetExtensionUpper();
     // Each reader checks the file's form itself: content of another kind
     // reads nothing, whatever the extension says.
+    if (extension == "ZGR") {
+        std::filesystem::path grid, wav;
+        if (!path.ToFileSystemPath(grid) || grid.empty()) {
+            info.ClearRead();
+            return kLoopFileNone;
+        }
+        ReadZeroXGrid(grid, kZeroXGridSlices, info, wav);
+        return complete(kLoopFileZeroXGrid);
+    }
     if (extension == "AIF" || extension == "AIFF") {
         ReadAiffLoopInfo(path, info);
         return complete(kLoopFileAiff);
     }
     if (IsRexExtension(extension)) {
         // The REX layer has no decoder on this platform: such a file is not a loop.
-        ClearLoopInfo(info);
+        info.ClearRead();
         return kLoopFileNone;
     }
     if (extension == "WAV") {
         ReadWavLoopInfo(path, info);
         return complete(kLoopFileWav);
     }
-    ClearLoopInfo(info);
+    info.ClearRead();
     return kLoopFileNone;
 }

@@ -24,6 +24,14 @@ struct LoopFileInfo {
     int32_t signature2 = 0;
     int32_t beats = 0;
     int32_t frames = 0;
+
+    // What every reader does first; the other fields keep their values.
+    void ClearRead()
+    {
+        slices.clear();
+        slicesRead = false;
+        tempoRead = false;
+    }
 };
 
 // What ReadLoopFileInfo found; anything but kLoopFileNone means both the
@@ -42,5 +50,7 @@ enum LoopFileKind : int32_t {
 void ReadWavLoopInfo(const BPath& path, LoopFileInfo& info);
 void ReadAiffLoopInfo(const BPath& path, LoopFileInfo& info);
 
-// The extension picks the reader: a WAV file named ".aif" is not read.
+// The extension picks the reader: a WAV file named ".aif" is not read. A slice
+// grid (".zgr") gives its slices, and its tempo once the WAV it refers to is
+// found beside it.
 int32_t ReadLoopFileInfo(const BPath& path, LoopFileInfo& info);

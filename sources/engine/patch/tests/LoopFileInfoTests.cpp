@@ -7,6 +7,7 @@
 #include "engine/patch/SampleFileReader.h"
 
 #include "LoopChunkWriter.h"
+#include "ZeroXGridTestFile.h"
 #include "TempFolder.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "formats/files/BPath.h"
@@ -174,6 +175,73 @@ TEST_F(LoopFileInfoTest, TruncatedAndMalformedChunksGiveNoTempo)
         EXPECT_EQ(info.slicesRead, c.slicesRead);
         EXPECT_FALSE(info.tempoRead);
         EXPECT_TRUE(std::isfinite(info.tempo));
+    }
+}
+
+// A slice grid of an outside slicing tool beside the sox WAV it refers to:
+// its slices (ascending, whatever the file's order), its tempo to two
+// decimals, the beats of the WAV's length at that tempo and its meter.
+TEST_F(LoopFileInfoTest, ASliceGridGivesItsSlicesAndTheTempoOfItsWav)
+{
+    Sox("beat.wav", "-c 1 -b 16 -e signed-integer", 88200); // two seconds
+    struct Case {
+        const char* what;
+        void (*change)(ZeroXGridTestFile&);
+        int32_t kind;
+        bool slicesRead;
+        double tempo;
+        int32_t beats;
+        int32_t signature1, signature2;
+    };
+    const Case cases[] = {
+        {"plain", [](ZeroXGridTestFile&) {}, kLoopFileZeroXGrid, true, 120.0, 4, 4, 4},
+        {"tempo to two decimals", [](ZeroXGridTestFile& g) { g.tempo = 127.996; }, kLoopFileZeroXGrid, true, 128.0, 4, 4, 4},
+        {"meter", [](ZeroXGridTestFile& g) { g.extras = true; g.signature1 = 3; g.signature2 = 8; },
+         kLoopFileZeroXGrid, true, 120.0, 4, 3, 8},
+        {"no peaks", [](ZeroXGridTestFile& g) { g.peaks = false; }, kLoopFileZeroXGrid, true, 120.0, 4, 4, 4},
+        {"extra record of another length", [](ZeroXGridTestFile& g) { g.extras = true; g.extrasLength = 43; },
+         kLoopFileNone, true, 0, 0, 0, 0},
+        {"wav not found", [](ZeroXGridTestFile& g) { g.wavPath = "gone.wav"; }, kLoopFileNone, true, 0, 0, 0, 0},
+        {"no wav path", [](ZeroXGridTestFile& g) { g.hasWavPath = false; }, kLoopFileNone, true, 0, 0, 0, 0},
+        {"no tempo", [](ZeroXGridTestFile& g) { g.tempo = 0.0; }, kLoopFileNone, true, 0, 0, 0, 0},
+        {"tempo no number", [](ZeroXGridTestFile& g) { g.tempo = std::nan(""); }, kLoopFileNone, true, 0, 0, 0, 0},
+        {"tempo past any beat count", [](ZeroXGridTestFile& g) { g.tempo = 1e300; }, kLoopFileNone, true, 0, 0, 0, 0},
+        {"mask 0", [](ZeroXGridTestFile& g) { g.mask = 0; }, kLoopFileNone, false, 0, 0, 0, 0},
+        {"reserved word", [](ZeroXGridTestFile& g) { g.reserved = 7; }, kLoopFileNone, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZeroXGridTestFile grid;
+        grid.mask = 0x9e3779b1u;
+        grid.positions = {66150, 0, 22050, 44100};
+        c.change(grid);
+        LoopFileInfo info;
+        info.tempoRead = info.slicesRead = true;
+        ASSERT_EQ(ReadLoopFileInfo(Write("grid.ZGR", grid.Bytes()), info), c.kind);
+        EXPECT_EQ(info.slicesRead, c.slicesRead);
+        EXPECT_EQ(info.tempoRead, c.kind != kLoopFileNone);
+        EXPECT_EQ(Frames(info), c.slicesRead ? (std::vector<int32_t>{0, 22050, 44100, 66150}) : std::vector<int32_t>{});
+        if (c.kind == kLoopFileNone)
+            continue;
+        EXPECT_DOUBLE_EQ(info.tempo, c.tempo);
+        EXPECT_EQ(info.frames, 88200);
+        EXPECT_EQ(info.beats, c.beats);
+        EXPECT_EQ(info.signature1, c.signature1);
+        EXPECT_EQ(info.signature2, c.signature2);
+    }
+
+    // Counts the file cannot hold, and cuts anywhere: nothing read, nothing
+    // read outside the file.
+    ZeroXGridTestFile grid;
+    std::string huge = grid.Bytes();
+    huge[55 + 9 + 3] = 0x40;
+    LoopFileInfo info;
+    EXPECT_EQ(ReadLoopFileInfo(Write("huge.zgr", huge), info), kLoopFileNone);
+    EXPECT_FALSE(info.slicesRead);
+    const std::string full = grid.Bytes();
+    for (size_t cut = 0; cut < full.size(); ++cut) {
+        EXPECT_EQ(ReadLoopFileInfo(Write("cut.zgr", full.substr(0, cut)), info), kLoopFileNone) << cut;
+        EXPECT_FALSE(info.tempoRead) << cut;
     }
 }
 

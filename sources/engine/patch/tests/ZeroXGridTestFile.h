@@ -17,6 +17,10 @@ struct ZeroXGridTestFile {
     bool peaks = true;
     bool hasWavPath = true;
     std::string wavPath = "C:\\Loops\\beat.wav";
+    bool extras = false;
+    uint32_t extrasLength = 44;
+    uint32_t signature1 = 4;
+    uint32_t signature2 = 4;
 
     static void Put32(std::string& out, uint32_t value)
     {
@@ -53,6 +57,14 @@ struct ZeroXGridTestFile {
             out += "Wav Path";
             Put32(out, static_cast<uint32_t>(wavPath.size()));
             out += wavPath;
+        }
+        if (extras) {
+            out += "Extras 1";
+            Put32(out, extrasLength);
+            Put32(out, 0x33);
+            Put32(out, signature1);
+            Put32(out, signature2);
+            out.append(32, '\x44');
         }
         return out;
     }

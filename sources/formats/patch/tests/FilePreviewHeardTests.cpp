@@ -7,6 +7,7 @@
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/tests/LoopChunkWriter.h"
+#include "engine/patch/tests/ZeroXGridTestFile.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "formats/files/BPath.h"
@@ -86,9 +87,9 @@ protected:
         return path;
     }
     // A file of this test's own, removed when it ends.
-    std::filesystem::path TestFile(const std::string& suffix)
+    std::filesystem::path TestFile(const std::string& suffix, const std::string& extension = ".wav")
     {
-        written_.push_back(sample_signals::TestWavPath().replace_extension(suffix + ".wav"));
+        written_.push_back(sample_signals::TestWavPath().replace_extension(suffix + extension));
         return written_.back();
     }
     // Frames between rising zero crossings of what sounds, averaged.
@@ -261,6 +262,34 @@ TEST_F(SyncedFilePreview, BeatsFallOnTheEngineTempoAtTheirOwnPitch)
                 EXPECT_TRUE(std::equal(heard.begin(), heard.end(), out.begin())) << "differs from buffers of 17";
         }
     }
+}
+
+// A slice grid of an outside slicing tool over the plain beats (no loop
+// chunks of their own) previews as the loop does: in time with the host's
+// 100 BPM, its beats 0.6 s apart; the WAV alone plays at its own speed.
+TEST_F(SyncedFilePreview, ASliceGridPreviewsInTimeAsItsLoopWould)
+{
+    const std::filesystem::path wav = WriteFile("grid-beats", Beats(), 44100);
+    ZeroXGridTestFile grid;
+    grid.wavPath = wav.filename().string();
+    grid.positions = {0, 22050, 44100, 66150};
+    const std::filesystem::path gridPath = TestFile("grid-beats", ".zgr");
+    std::ofstream(gridPath, std::ios::binary) << grid.Bytes();
+    const double beat = 0.6 * 44100.0;
+    for (uint32_t length : {17u, 100u}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << length);
+        ASSERT_TRUE(StartFilePreview(Engine(), PathOf(gridPath)));
+        ASSERT_EQ(State(), Request::kStartWithMachine);
+        const std::vector<int64_t> onsets = Onsets(RenderLeft(size_t(4.5 * beat), length), 44100.0);
+        ASSERT_EQ(onsets.size(), 4u);
+        EXPECT_LT(onsets[0], 64);
+        EXPECT_NEAR(double(onsets[3] - onsets[0]) / 3.0, beat, 0.0005 * beat);
+    }
+    ASSERT_TRUE(StartFilePreview(Engine(), PathOf(wav)));
+    EXPECT_EQ(State(), Request::kStart);
+    const std::vector<int64_t> onsets = Onsets(RenderLeft(size_t(4.5 * beat), 33), 44100.0);
+    ASSERT_EQ(onsets.size(), 4u);
+    EXPECT_NEAR(double(onsets[3] - onsets[0]) / 3.0, double(kBeatFrames), 2.0);
 }
 
 // While the transport plays, the synced loop waits for the next beat of the

@@ -17,6 +17,7 @@
 #include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/patch/tests/LoopChunkWriter.h"
+#include "engine/patch/tests/ZeroXGridTestFile.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
@@ -184,6 +185,53 @@ TEST_F(ZoneSampleLoad, ALoopLoadedIntoAZoneShowsItsTempoAndSlicesAPlainSampleAGu
         EXPECT_EQ(zone->measureNum, c.numerator);
         EXPECT_EQ(zone->measureDenom, 4);
     }
+}
+
+// A slice grid of an outside slicing tool dropped on a zone: the zone plays
+// the WAV beside it, with the grid's slices, tempo and meter (before, the
+// grid's slices were lost and the tempo guessed from the WAV's length).
+TEST_F(ZoneSampleLoad, ASliceGridLoadedIntoAZonePlaysItsWavWithTheGridsSlicesAndTempo)
+{
+    const BPath wav = WriteWav("drums.wav", 2, 176400);
+    ZeroXGridTestFile grid;
+    grid.wavPath = "D:\\Grids\\drums.wav";
+    grid.tempo = 90.004;
+    grid.positions = {132300, 44100, 0};
+    grid.extras = true;
+    grid.signature1 = 3;
+    grid.signature2 = 4;
+    const BPath gridPath = PathOf("drums.zgr");
+    {
+        std::ofstream out(gridPath.ToFileSystemPath(), std::ios::binary);
+        out << grid.Bytes();
+    }
+    const int32_t zoneIndex = program->GetZoneCount() - 1;
+    ASSERT_EQ(Load(gridPath), BEngine::kZoneSampleLoaded);
+    ASSERT_NE(zone->GetSample(), nullptr);
+    EXPECT_TRUE(zone->GetSample()->path.IsEqual(wav, false));
+    EXPECT_EQ(zone->GetSample()->info.frameCount, 176400);
+    float tempo = 0.0f;
+    ASSERT_EQ(engine->GetZoneTempo(0, zoneIndex, tempo), 0);
+    EXPECT_FLOAT_EQ(tempo, 90.0f);
+    std::vector<int32_t> slices;
+    for (const BZone::Slice& s : zone->slices)
+        slices.push_back(s.position);
+    EXPECT_EQ(slices, (std::vector<int32_t>{0, 44100, 132300, 176400}));
+    EXPECT_EQ(zone->measureNum, 3);
+    EXPECT_EQ(zone->measureDenom, 4);
+
+    // A second zone on the grid shares the item; once both let go the pool
+    // frees it (pooled under the grid's path it was never found again).
+    BZone* second = program->GetZone(program->AddZone(0));
+    zone = program->GetZone(zoneIndex);
+    ASSERT_EQ(BEngine::LoadZoneSample(engine.get(), program, *second, gridPath, false, false, nullptr, nullptr, false),
+              BEngine::kZoneSampleLoaded);
+    EXPECT_EQ(second->GetSample(), zone->GetSample());
+    EXPECT_EQ(BSamplePool::Get().CountItems(wav), 1);
+    zone->DetachSample();
+    second->DetachSample();
+    EXPECT_EQ(BSamplePool::Get().CountItems(wav), 0);
+    EXPECT_EQ(BSamplePool::Get().GetItemCount(), 0);
 }
 
 // The guess doubles the scaling until the bar plays at 70 BPM or more.

@@ -7,6 +7,7 @@
 #include "engine/editing/AuditionPreview.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/tests/ZeroXGridTestFile.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
@@ -534,6 +535,27 @@ TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
     click("short.wav");
     EXPECT_EQ(info->GetTitle(), "file access error");
     EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kNothingPicture));
+}
+
+// The files list's tempo column: a loop's own tempo, and a slice grid's once
+// the WAV it refers to lies beside it (a grid showed none before).
+TEST_F(BrowserFrameTest, TheTempoColumnShowsTheTempoOfLoopsAndSliceGrids)
+{
+    WriteLoopWav(sounds / "loop.wav", 44100, 2);
+    WriteLoopWav(sounds / "beat.wav", 88200, 0);
+    ZeroXGridTestFile grid;
+    grid.tempo = 93.5;
+    std::ofstream(sounds / "beat.zgr", std::ios::binary) << grid.Bytes();
+    grid.wavPath = "gone.wav";
+    std::ofstream(sounds / "lost.zgr", std::ios::binary) << grid.Bytes();
+    OpenFiles();
+    const std::pair<const char*, const char*> cells[] = {
+        {"loop.wav", "120.00"}, {"beat.zgr", "93.50"}, {"lost.zgr", ""}, {"beat.wav", ""}};
+    for (const auto& [name, tempo] : cells) {
+        const int32_t row = RowOf(name);
+        ASSERT_GE(row, 0) << name;
+        EXPECT_EQ(list->getCellText(row, 3), tempo) << name;
+    }
 }
 
 // With automatic pre-listen on, a sample row clicked asks the preview bar to
