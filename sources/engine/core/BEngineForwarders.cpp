@@ -52,6 +52,8 @@ void BEngine::ApplyAutomationValue(float value, int32_t programIndex, int32_t gr
 void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp,
                           float* const* destination, BVoice& voice, int32_t frames, BVoiceWrite write)
 {
+    // Outside a block each render reads the setting, as a block does.
+    voiceRender_.HoldMasterTune(area);
     voiceRender_.RenderVoice(area, blockStamp, voiceStamp, destination, voice, frames, write);
 }
 

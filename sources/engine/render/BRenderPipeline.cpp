@@ -968,6 +968,18 @@ void BRenderPipeline::RunVoiceQueue(int32_t thread)
     }
 }
 
+void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
+{
+    uint8_t* memory = GetRenderArea(thread);
+    if (memory == nullptr)
+        return;
+    BRenderThreadArea& area = *BRenderThreadArea::FromMemory(memory);
+    area.BeginBlock();
+    // An idle block asks nothing of the settings.
+    if (voices)
+        voiceRender_.HoldMasterTune(area);
+}
+
 void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
 {
     const int32_t frames = state_.blockFrames;
@@ -1520,8 +1532,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     if (state_.directStages) {
         // Voice k is in lane k, so the list's order is the lanes' order: each
         // voice is rendered as it is given its lane, with no lane lists.
-        if (uint8_t* memory = GetRenderArea(0))
-            BRenderThreadArea::FromMemory(memory)->BeginBlock();
+        BeginAreaBlock(0, count > 0);
         laneRound_.store(round, std::memory_order_release);
         state_.voicesInLastBlock.store(count, std::memory_order_relaxed);
         laneThreads_.store(1, std::memory_order_relaxed);
@@ -1533,8 +1544,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         // The areas are ready before any lane opens: a helper woken late may
         // take one the moment it does.
         for (int32_t t = 0; t < threads; ++t)
-            if (uint8_t* memory = GetRenderArea(t))
-                BRenderThreadArea::FromMemory(memory)->BeginBlock();
+            BeginAreaBlock(t, count > 0);
 
         // Lanes with voices open for this round, then the round is published.
         // An engine of one processing thread never started a helper, so no

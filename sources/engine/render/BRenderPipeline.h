@@ -116,6 +116,8 @@ public:
     // outputs (null = absent), from the output offset on.
     void RenderBlock(float* const* outputs, int32_t frames, bool lockStack);
     void RunVoiceQueue(int32_t thread);
+    // Thread `thread`'s area ready for the block's voices, if it has any.
+    void BeginAreaBlock(int32_t thread, bool voices);
     void ProcessVoice(BVoice* voice, int32_t thread);
     // The instrument-slot stage of one render thread (0 the audio thread):
     // every slot with work that it claims first by compare-and-swap.

@@ -166,7 +166,8 @@ bool TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
     return false;
 }
 
-// A script may change it on another render thread.
+// A script may change it on another render thread: each block reads it once
+// per thread, before its voices.
 int32_t MasterTuneSetting()
 {
     return BAppSettings::Get().LoadMasterTune();
@@ -256,15 +257,20 @@ sampler_voice::RenderContext BVoiceRenderer::GetSamplerRenderContext() const
     return {render_.sampleRate, GetMasterTuneRatio()};
 }
 
-sampler_voice::RenderContext BVoiceRenderer::GetSamplerRenderContext(BRenderThreadArea& area) const
+void BVoiceRenderer::HoldMasterTune(BRenderThreadArea& area) const
 {
-    // The ratio is a power of two worked out from the setting: every voice
-    // of every block would pay for it.
+    // The ratio is a power of two worked out from the setting, again only
+    // when the setting moved.
     if (!MasterTuneHeld(area)) {
         area.masterTuneRatio = GetMasterTuneRatio();
         area.masterTuneSetting = MasterTuneSetting();
         area.masterTuneKnown = true;
     }
+}
+
+sampler_voice::RenderContext BVoiceRenderer::GetSamplerRenderContext(BRenderThreadArea& area) const
+{
+    HoldMasterTune(area);
     return {render_.sampleRate, area.masterTuneRatio};
 }
 
@@ -395,8 +401,8 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
         const float* loopStart = streamed ? nullptr : area.modSlots.Find(kTargetLoopStart, 0, voiceStamp);
         const float* loopLength = streamed ? nullptr : area.modSlots.Find(kTargetLoopLength, 0, voiceStamp);
         bool ok = true;
-        // The held ratio without the call, as the voices of a block find it.
-        const sampler_voice::RenderContext context = MasterTuneHeld(area)
+        // The block's ratio, held when its render began (HoldMasterTune).
+        const sampler_voice::RenderContext context = area.masterTuneKnown
                                                          ? sampler_voice::RenderContext{render_.sampleRate, area.masterTuneRatio}
                                                          : GetSamplerRenderContext(area);
         if (read == 0) {

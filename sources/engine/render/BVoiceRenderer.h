@@ -59,6 +59,9 @@ public:
                             int32_t frames, int32_t* framesAdvanced = nullptr);
     sampler_voice::RenderContext GetSamplerRenderContext() const;
     sampler_voice::RenderContext GetSamplerRenderContext(BRenderThreadArea& area) const;
+    // The area's master tune ratio follows the setting; its voices play at it
+    // until the next call. Once a block, before the voices.
+    void HoldMasterTune(BRenderThreadArea& area) const;
     void SetupVoiceMachine(BGroup& group, BVoice& voice);
     int32_t RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,
                                    bool beforeAmplifier);

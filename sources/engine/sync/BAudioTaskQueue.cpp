@@ -78,7 +78,9 @@ bool BAudioTaskQueue::RegisterAudioThread()
     // In block before the direct count is read, as a direct runner raises the
     // count before it reads this: one of the two always sees the other.
     inBlock_.store(true);
-    audioRunning_.store(true);
+    // Only inBlock_ keeps a direct runner out of the block: a runner that
+    // misses this store waits the block out and runs its task itself.
+    audioRunning_.store(true, std::memory_order_release);
     if (directCount_.load() > 0) {
         inBlock_.store(false);
         return false;

@@ -189,4 +189,49 @@ TEST_F(VoiceMixHeard, AMasterTuneChangeDuringTheNoteIsHeardFromTheNextBuffer)
     }
 }
 
+TEST_F(VoiceMixHeard, AMasterTuneChangeReachesTheVoicesOfEveryProcessingThreadInOneBuffer)
+{
+    // Sixteen held notes: enough voices for a block to share among four
+    // threads, each playing at the tune its thread's area took when the
+    // block began. The group's gain keeps the chord below full scale.
+    constexpr int32_t kChangeAt = 3001;
+    const MasterTune tune(2000);
+    std::vector<Event> chord;
+    for (uint8_t k = 0; k < 16; ++k)
+        chord.push_back({0, 0x90, uint8_t(44 + 2 * k), 100});
+    const auto play = [&](int32_t threads, uint32_t length, bool change) {
+        SetThreads(threads);
+        MasterTune::Set(2000);
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate, 32);
+        EXPECT_NE(AddZone(Tone(1)), nullptr);
+        Group().volume = 0.0625f;
+        const int32_t boundary = BoundaryAfter(kChangeAt, length);
+        return HostedGroupTest::Play(chord, kFrames, int32_t(length), [&](int32_t done) {
+            if (change && done == boundary)
+                MasterTune::Set(3000);
+        });
+    };
+    for (const uint32_t length : {17u, 441u}) {
+        SCOPED_TRACE(length);
+        const size_t boundary = size_t(BoundaryAfter(kChangeAt, length));
+        const Signal untuned = play(1, length, false);
+        const Signal reference = play(1, length, true);
+        for (size_t f = 0; f <= boundary; ++f)
+            ASSERT_EQ(reference[0][f], untuned[0][f]) << "frame " << f;
+        EXPECT_NE(reference[0][boundary + 1], untuned[0][boundary + 1]);
+        // Measured, not clipped: well below full scale and above silence.
+        const double peak = sample_signals::PeakDb(reference[0], 0, reference[0].size());
+        EXPECT_LT(peak, -3.0);
+        EXPECT_GT(peak, -40.0);
+        for (const int32_t threads : {2, 4}) {
+            SCOPED_TRACE(threads);
+            const Signal heard = play(threads, length, true);
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t f = 0; f < size_t(kFrames); ++f)
+                    ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+        }
+    }
+}
+
 } // namespace voice_mix_heard
