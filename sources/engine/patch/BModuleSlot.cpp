@@ -27,7 +27,10 @@ void BModuleSlot::Release()
     pool = nullptr;
     clone = nullptr;
     size = 0;
-    keep = 0;
+    // The audio thread reads the flag every block and has cleared it itself
+    // when the slot went out of service: a second write would race its read.
+    if (keep != 0)
+        keep = 0;
 }
 
 bool BModuleSlot::IsPermutation(const int16_t* order, int32_t count)

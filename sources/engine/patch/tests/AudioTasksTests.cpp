@@ -104,7 +104,7 @@ TEST_F(AudioTasks, EffectPairsGoIntoAndOutOfServiceThroughTasks)
         // Only pairs whose both halves are active take the main's state.
         EffectIn(mains[0]).state = 20;
         EffectIn(mains[1]).state = 21;
-        seconds[1].keep = 0;
+        RunAudioTask(on, [&seconds] { seconds[1].keep = 0; });
         CopyStateIntoSecondInstances(on, mains, seconds, kSlots);
         EXPECT_EQ(EffectIn(seconds[0]).state, 20);
         EXPECT_EQ(EffectIn(seconds[1]).state, 11);
