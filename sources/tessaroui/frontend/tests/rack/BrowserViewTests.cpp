@@ -7,8 +7,13 @@
 #include "engine/editing/AuditionPreview.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSample.h"
+#include "engine/patch/BZone.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "formats/codec/tests/CompressedCodecTestSupport.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BMonolith.h"
+#include "formats/files/BMonolithWriter.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
@@ -534,6 +539,75 @@ TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
     click("short.wav");
     EXPECT_EQ(info->GetTitle(), "file access error");
     EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kNothingPicture));
+}
+
+// A compressed sample shows its format like a WAV does, and so does a WAV
+// inside a library container opened in the list.
+TEST_F(BrowserFrameTest, ACompressedSampleAndOneInsideAContainerShowTheirFormat)
+{
+    {
+        VectorSampleSource half;
+        half.frames = 22050;
+        half.rate = 48000;
+        half.bits = 24;
+        half.channels.assign(2, std::vector<float>(size_t(half.frames)));
+        for (size_t f = 0; f < size_t(half.frames); ++f)
+            half.channels[0][f] = half.channels[1][f] = float(0.3 * std::sin(0.01 * double(f)));
+        BFile file;
+        ASSERT_EQ(file.Open(BPath::FromFileSystemPath(sounds / "pad.qcw"), true, true, BFileBase::kAnyType, nullptr,
+                            nullptr),
+                  0);
+        BCompressedSampleWriter writer;
+        ASSERT_EQ(writer.Prepare(half), 0);
+        ASSERT_EQ(writer.Write(file), 0);
+    }
+    WriteLoopWav(sounds / "kick.wav", 11025, 0);
+    BMonolithWriter container;
+    ASSERT_NE(container.Root().AddItem(BMonolith::kKindSample, "kick.wav", (sounds / "kick.wav").string(),
+                                       BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_EQ(container.Write((sounds / "lib.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
+    fs::remove(sounds / "kick.wav");
+    OpenFiles();
+    InfoBar* bar = manager->GetInfoBar();
+    ASSERT_NE(bar, nullptr);
+    InfoBarFileInfo* info = bar->GetFileInfo();
+    ASSERT_NE(info, nullptr);
+    const auto lines = [&] {
+        std::vector<std::string> out{info->GetTitle()};
+        for (size_t i = 0; i < InfoBarFileInfo::kLineIds.size(); ++i) out.push_back(info->GetLine(i));
+        return out;
+    };
+
+    ASSERT_GE(RowOf("pad.qcw"), 0);
+    Click(RowOf("pad.qcw"));
+    std::vector<std::string> shown = lines();
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 5),
+              (std::vector<std::string>{"pad.qcw", "Channels: 2", "Sample Rate: 48000", "Bit Resolution: 24",
+                                        "Length: 459.4ms"}));
+    EXPECT_EQ(shown[5].rfind("File Size: ", 0), 0u) << shown[5];
+    EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kSamplePicture));
+
+    ASSERT_GE(RowOf("lib.qzx"), 0);
+    DoubleClick(RowOf("lib.qzx"));
+    files->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    ASSERT_GE(RowOf("kick.wav"), 0);
+    Click(RowOf("kick.wav"));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"kick.wav", "Channels: 1", "Sample Rate: 44100", "Bit Resolution: 16",
+                                                 "Length: 250.0ms", "File Size: 21.58 kB", ""}));
+    EXPECT_EQ(files->GetRowData(RowOf("kick.wav"))->kind, BrowserKind::kWav);
+
+    // A double click makes an instrument playing the item from the container.
+    DoubleClick(RowOf("kick.wav"));
+    BProgram* program = engine->GetProgram(0);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->GetZoneCount(), 1);
+    ASSERT_NE(program->GetZone(0)->GetSample(), nullptr);
+    const BPath& played = program->GetZone(0)->GetSample()->path;
+    EXPECT_EQ(played.GetType(), BPath::kTypeMonolith);
+    EXPECT_EQ(played.GetContainerFilePath().ToFileSystemPath(), sounds / "lib.qzx");
+    EXPECT_EQ(program->GetZone(0)->GetSample()->info.frameCount, 11025);
 }
 
 // With automatic pre-listen on, a sample row clicked asks the preview bar to
