@@ -194,6 +194,72 @@ TEST_F(BrowserListingTest, ListsWhatTheSamplerUsesFilesFirstAndLeavesTheRestOut)
     EXPECT_EQ(Names(folders), (std::vector<std::string>{"Drums", "Empty"}));
 }
 
+// A library container is a folder among the folders, with the file's date;
+// inside it the rows come from its directory: items without a date, its
+// folders also in the tree.
+TEST_F(BrowserListingTest, LibraryContainersAreFoldersListedFromTheirDirectory)
+{
+    const fs::path root = folder.path();
+    WriteLoopWav(root / "a.wav", 100, 0);
+    WriteLoopWav(root / "src.wav", 441, 0);
+    Touch(root / "src.qzi", "patch bytes");
+    BMonolithWriter writer;
+    ASSERT_NE(writer.Root().AddItem(BMonolith::kKindSample, "pad.wav", (root / "src.wav").string(), BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_NE(writer.Root().AddItem(BMonolith::kKindSample, ".hidden.wav", (root / "src.wav").string(),
+                                    BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_NE(writer.Root().AddItem(BMonolith::kKindPatch, "Piano.qzi", (root / "src.qzi").string()), nullptr);
+    BMonolithFolder* drums = writer.Root().AddFolder("Drums");
+    ASSERT_NE(drums, nullptr);
+    ASSERT_NE(drums->AddItem(BMonolith::kKindSample, "kick.wav", (root / "src.wav").string(), BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_EQ(writer.Write((root / "Lib.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
+    const uint64_t padSize = fs::file_size(root / "src.wav");
+    fs::remove(root / "src.wav");
+    fs::remove(root / "src.qzi");
+
+    std::vector<FileListEntry> entries;
+    bool withTempo = false;
+    ASSERT_TRUE(ListFolderEntries(At(), true, entries, withTempo));
+    ASSERT_EQ(Names(entries), (std::vector<std::string>{"a.wav", "Lib.qzx"}));
+    const FileListEntry library = entries[1];
+    EXPECT_EQ(library.kind, BrowserKind::kFolder);
+    EXPECT_EQ(library.path.GetType(), BPath::kTypeMonolith);
+    EXPECT_EQ(library.path.GetContainerFilePath().ToFileSystemPath(), root / "Lib.qzx");
+    EXPECT_EQ(library.size, 0u);
+    EXPECT_NE(library.dateText, "???");
+    EXPECT_FALSE(library.dateText.empty());
+    std::vector<FileListEntry> folders;
+    ASSERT_TRUE(ListSubfolders(At(), folders));
+    ASSERT_EQ(Names(folders), (std::vector<std::string>{"Lib.qzx"}));
+    EXPECT_TRUE(folders[0].path.IsEqual(library.path, false));
+
+    entries.clear();
+    ASSERT_TRUE(ListFolderEntries(library.path, true, entries, withTempo));
+    ASSERT_EQ(Names(entries), (std::vector<std::string>{"Piano.qzi", "pad.wav", "Drums"}));
+    EXPECT_EQ(entries[0].kind, BrowserKind::kInstrument);
+    EXPECT_EQ(entries[1].kind, BrowserKind::kWav);
+    EXPECT_EQ(entries[1].size, padSize);
+    EXPECT_EQ(entries[1].dateText, "???");
+    EXPECT_EQ(entries[2].kind, BrowserKind::kFolder);
+    folders.clear();
+    ASSERT_TRUE(ListSubfolders(library.path, folders));
+    ASSERT_EQ(Names(folders), (std::vector<std::string>{"Drums"}));
+    entries.clear();
+    ASSERT_TRUE(ListFolderEntries(folders[0].path, true, entries, withTempo));
+    EXPECT_EQ(Names(entries), (std::vector<std::string>{"kick.wav"}));
+
+    // A damaged container is still a folder row; it lists nothing.
+    Touch(root / "Bad.qzx", "no container");
+    entries.clear();
+    ASSERT_TRUE(ListFolderEntries(At(), false, entries, withTempo));
+    ASSERT_EQ(Names(entries), (std::vector<std::string>{"Bad.qzx", "Lib.qzx", "a.wav"}));
+    std::vector<FileListEntry> inside;
+    EXPECT_FALSE(ListFolderEntries(entries[0].path, true, inside, withTempo));
+    EXPECT_TRUE(inside.empty());
+}
+
 TEST_F(BrowserListingTest, TempoCellsFillAtOnceUpToTenFiles)
 {
     for (int32_t count : {10, 11}) {
