@@ -212,10 +212,10 @@ TEST_F(BrowserOnDisplay, ADoubleClickedSampleRowMakesAnInstrumentThatPlaysIt)
     ExpectQToSoundAt(kBellPitch);
 }
 
-// A library container beside the files is a folder row after them: a
-// double click opens it, its sample is listed (without a date) and a double
-// click on that row makes an instrument that plays the sample from inside
-// the container.
+// A library container beside the files is a folder row after them (with
+// its file's date): a double click opens it, its sample is listed (without
+// a date) and a double click on that row makes an instrument that plays the
+// sample from inside the container.
 TEST_F(BrowserOnDisplay, ALibraryContainerOpensLikeAFolderAndItsSampleMakesAnInstrument)
 {
     if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
@@ -227,7 +227,9 @@ TEST_F(BrowserOnDisplay, ALibraryContainerOpensLikeAFolderAndItsSampleMakesAnIns
     const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / "Sounds" / "Library.qzx").c_str(), fixed, 0), 0);
     ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
-    // "..", Bell.qzi, bell.wav, then the container among the folders.
+    // "..", Bell.qzi, bell.wav, then the container among the folders, chosen.
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(3)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListArea, "browser-files-with-container"));
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(3)));
