@@ -10,6 +10,8 @@
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
+#include "formats/files/BMonolith.h"
+#include "formats/files/BMonolithWriter.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
@@ -207,6 +209,34 @@ TEST_F(BrowserOnDisplay, ADoubleClickedSampleRowMakesAnInstrumentThatPlaysIt)
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kBellRowInSounds)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-loaded-bell-sample"));
+    ExpectQToSoundAt(kBellPitch);
+}
+
+// A library container beside the files is a folder row after them (with
+// its file's date): a double click opens it, its sample is listed (without
+// a date) and a double click on that row makes an instrument that plays the
+// sample from inside the container.
+TEST_F(BrowserOnDisplay, ALibraryContainerOpensLikeAFolderAndItsSampleMakesAnInstrument)
+{
+    if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+    BMonolithWriter container;
+    ASSERT_NE(container.Root().AddItem(BMonolith::kKindSample, "chime.wav", (home_.path() / "Sounds" / "bell.wav").string(),
+                                       BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_EQ(container.Write((home_.path() / "Sounds" / "Library.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
+    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / "Sounds" / "Library.qzx").c_str(), fixed, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    // "..", Bell.qzi, bell.wav, then the container among the folders, chosen.
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(3)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListArea, "browser-files-with-container"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(3)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListArea, "browser-files-inside-container"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-loaded-container-sample"));
     ExpectQToSoundAt(kBellPitch);
 }
 

@@ -1,5 +1,7 @@
 #include "formats/files/BPathFileTypes.h"
 
+#include "formats/files/AudioFileProbes.h"
+
 #include "gp/FileContainerFormat.h"
 #include "gp/FileContainerStorage.h"
 #include "gp/FilePath.h"
@@ -51,9 +53,12 @@ bool IsSampleFile(const BPath& path, bool excludeSlices)
 
 bool IsSliceFile(const BPath& path)
 {
-    // Slice markers inside WAV and AIFF files are not probed yet: those count as
-    // plain samples.
-    return OneOf(ExtensionUpper(path), {"ZGR", "REX", "RCY", "RX2"});
+    const std::string extension = ExtensionUpper(path);
+    if (OneOf(extension, {"ZGR", "REX", "RCY", "RX2"}))
+        return true;
+    if (extension == "WAV")
+        return WavHasSliceChunk(path);
+    return OneOf(extension, {"AIF", "AIFF"}) && AiffHasTransientChunk(path);
 }
 
 bool IsNativeSampleFile(const BPath& path)

@@ -43,9 +43,11 @@ void BatchLog(std::FILE* log, const std::string& text)
     if (log != nullptr) std::fputs(text.c_str(), log);
 }
 
+// Older monoliths carry the mark in their header; the ones this program
+// saves are file containers holding the patch and its samples.
 bool BatchIsMonolith(const BPath& file)
 {
-    return IsMonolithPatchFile(file);
+    return IsMonolithPatchFile(file) || IsFileContainer(file);
 }
 
 // 0 for instruments and banks (the first rack slot), -1 for a multi.
@@ -388,7 +390,6 @@ int32_t BatchResavePatches(BEngine& engine, const BPath& folder, bool compress, 
                            bool skipCheck, std::vector<BPath>* missing)
 {
     if (files.empty()) files = BatchCollect::CollectPatchFiles(folder);
-    const auto skipped = [](const BPath& file) { return BatchIsMonolith(file) || IsFileContainer(file); };
     RackAside aside(engine);
     if (aside.Failed()) {
         BatchAsk(kAsideFailed, OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
@@ -397,7 +398,7 @@ int32_t BatchResavePatches(BEngine& engine, const BPath& folder, bool compress, 
     if (!skipCheck) {
         std::vector<BPath> absent;
         for (const BPath& file : files) {
-            if (skipped(file)) continue;
+            if (BatchIsMonolith(file)) continue;
             // A file that does not read is told in the second pass.
             if (BatchLoad(engine, file) != kLoadOk) continue;
             for (const BPath& sample : BatchSamplePaths(engine, -1))
@@ -411,7 +412,7 @@ int32_t BatchResavePatches(BEngine& engine, const BPath& folder, bool compress, 
     }
     int32_t choice = 0;
     for (const BPath& file : files) {
-        if (skipped(file)) continue;
+        if (BatchIsMonolith(file)) continue;
         const std::string name = file.GetFileName().ToString();
         choice = BatchProgramChoice(file, choice);
         bool loaded = BatchLoad(engine, file) == kLoadOk;
@@ -441,7 +442,7 @@ int32_t BatchResavePatches(BEngine& engine, const BPath& folder, bool compress, 
     engine.EraseMulti();
     // Their times changed: the sound database reads the files in its folders again.
     for (const BPath& file : files)
-        if (!skipped(file)) UpdateInDatabase(file, true);
+        if (!BatchIsMonolith(file)) UpdateInDatabase(file, true);
     return kResaveDone;
 }
 

@@ -11,12 +11,14 @@
 
 namespace {
 
-// The reader's file types: 0 WAV, 1 AIFF, 4 SND; others have no reader here.
+// The reader's file types: 0 WAV, 1 AIFF, 2 QCW, 4 SND; others have no
+// reader here.
 int32_t sampleFileType(const BPath& path)
 {
     const std::string extension = path.GetExtensionUpper();
     if (extension == "WAV") return 0;
     if (extension == "AIF" || extension == "AIFF") return 1;
+    if (extension == "QCW") return 2;
     if (extension == "SND") return 4;
     return -1;
 }

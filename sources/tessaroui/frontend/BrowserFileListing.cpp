@@ -1,6 +1,8 @@
 #include "tessaroui/frontend/BrowserFileListing.h"
 
 #include "engine/patch/LoopFileInfo.h"
+#include "formats/files/BFolderIterator.h"
+#include "formats/files/BPathFileTypes.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "gp/TextEncoding.h"
 #include "memory/BPoolString.h"
@@ -68,6 +70,76 @@ FileListEntry listingEntry(const BPath& folder, const platform::FolderListingEnt
 bool listingByName(const FileListEntry& a, const FileListEntry& b)
 {
     return a.name < b.name;
+}
+
+// A library container beside plain files is a folder: its path ends in the
+// container's element, so that what it holds can be listed.
+bool listingContainerFolder(FileListEntry& entry)
+{
+    if (!IsLibraryContainerFile(entry.path, false)) return false;
+    const std::string name = entry.path.GetFileName().ToString();
+    entry.path = entry.path.GetFolder();
+    entry.path.AddElement(name, kPathMonolith);
+    entry.kind = BrowserKind::kFolder;
+    entry.size = 0;
+    return true;
+}
+
+// A folder inside a library container, from the container's directory:
+// items have no date, folders no size.
+bool listingInsideContainer(const BPath& folder, bool foldersOnly, std::vector<FileListEntry>& folders,
+                            std::vector<FileListEntry>& files)
+{
+    BFolderIterator iterator;
+    if (iterator.Start(folder, foldersOnly) != BFolderIterator::kOk) return false;
+    while (iterator.Next() == BFolderIterator::kOk) {
+        FileListEntry entry;
+        entry.name = iterator.GetName();
+        if (entry.name.empty() || entry.name[0] == '.') continue;
+        entry.path = iterator.GetCurrentPath();
+        entry.dateText = iterator.GetDateText();
+        if (iterator.IsFolder()) {
+            entry.kind = BrowserKind::kFolder;
+            folders.push_back(std::move(entry));
+            continue;
+        }
+        entry.kind = ClassifyFile(entry.path);
+        if (entry.kind == BrowserKind::kNone || entry.kind == BrowserKind::kUnlistedText) continue;
+        entry.size = iterator.GetFileSize();
+        files.push_back(std::move(entry));
+    }
+    return true;
+}
+
+// Plain folders from the file system, folders inside containers from the
+// container.
+bool listingCollect(const BPath& folder, bool foldersOnly, std::vector<FileListEntry>& folders,
+                    std::vector<FileListEntry>& files)
+{
+    if (folder.GetType() == BPath::kTypeMonolith) return listingInsideContainer(folder, foldersOnly, folders, files);
+    std::filesystem::path base;
+    if (!folder.ToFileSystemPath(base)) return false;
+    std::vector<platform::FolderListingEntry> items;
+    if (!platform::listFolder(base.string(), items)) return false;
+    for (const platform::FolderListingEntry& item : items) {
+        if (item.name.empty() || item.name[0] == '.' || item.isLink) continue;
+        FileListEntry entry = listingEntry(folder, item);
+        if (item.isFolder) {
+            if (item.name == kSampleAddFolderName) continue;
+            entry.kind = BrowserKind::kFolder;
+            folders.push_back(std::move(entry));
+            continue;
+        }
+        if (listingContainerFolder(entry)) {
+            folders.push_back(std::move(entry));
+            continue;
+        }
+        if (foldersOnly) continue;
+        entry.kind = ClassifyFile(entry.path);
+        if (entry.kind == BrowserKind::kNone || entry.kind == BrowserKind::kUnlistedText) continue;
+        files.push_back(std::move(entry));
+    }
+    return true;
 }
 
 } // namespace
@@ -145,27 +217,10 @@ bool IsLoopKind(int32_t kind)
 bool ListFolderEntries(const BPath& folder, bool filesBeforeFolders, std::vector<FileListEntry>& out,
                        bool& withTempo)
 {
-    std::filesystem::path base;
-    if (!folder.ToFileSystemPath(base)) return false;
-    std::vector<platform::FolderListingEntry> items;
-    if (!platform::listFolder(base.string(), items)) return false;
     std::vector<FileListEntry> folders;
     std::vector<FileListEntry> files;
     files.reserve(2000);
-    for (const platform::FolderListingEntry& item : items) {
-        if (item.name.empty() || item.name[0] == '.' || item.isLink) continue;
-        if (item.isFolder) {
-            if (item.name == kSampleAddFolderName) continue;
-            FileListEntry entry = listingEntry(folder, item);
-            entry.kind = BrowserKind::kFolder;
-            folders.push_back(std::move(entry));
-            continue;
-        }
-        FileListEntry entry = listingEntry(folder, item);
-        entry.kind = ClassifyFile(entry.path);
-        if (entry.kind == BrowserKind::kNone || entry.kind == BrowserKind::kUnlistedText) continue;
-        files.push_back(std::move(entry));
-    }
+    if (!listingCollect(folder, false, folders, files)) return false;
     // The file system hands entries in no order.
     std::sort(folders.begin(), folders.end(), listingByName);
     std::sort(files.begin(), files.end(), listingByName);
@@ -179,18 +234,9 @@ bool ListFolderEntries(const BPath& folder, bool filesBeforeFolders, std::vector
 
 bool ListSubfolders(const BPath& folder, std::vector<FileListEntry>& out)
 {
-    std::filesystem::path base;
-    if (!folder.ToFileSystemPath(base)) return false;
-    std::vector<platform::FolderListingEntry> items;
-    if (!platform::listFolder(base.string(), items)) return false;
     std::vector<FileListEntry> folders;
-    for (const platform::FolderListingEntry& item : items) {
-        if (!item.isFolder || item.isLink || item.name.empty() || item.name[0] == '.') continue;
-        if (item.name == kSampleAddFolderName) continue;
-        FileListEntry entry = listingEntry(folder, item);
-        entry.kind = BrowserKind::kFolder;
-        folders.push_back(std::move(entry));
-    }
+    std::vector<FileListEntry> files;
+    if (!listingCollect(folder, true, folders, files)) return false;
     std::sort(folders.begin(), folders.end(), listingByName);
     for (auto& entry : folders) out.push_back(std::move(entry));
     return true;

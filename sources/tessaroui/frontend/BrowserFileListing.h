@@ -57,13 +57,15 @@ inline constexpr int32_t kUpRowIcon = 8;
 bool IsBrowserSampleKind(int32_t kind);
 bool IsLoopKind(int32_t kind);
 
-// One level of a plain folder in display order: folders and files sorted by
-// name each, files first unless filesBeforeFolders is off. Dot entries,
+// One level of a folder in display order: folders and files sorted by name
+// each, files first unless filesBeforeFolders is off. Library containers are
+// folders, and a folder inside one is listed from its directory. Dot entries,
 // links, "__OV_SMPL_ADD__", kind 0 and unlisted texts are left out. False
 // when the folder cannot be read (nothing added).
 bool ListFolderEntries(const BPath& folder, bool filesBeforeFolders, std::vector<FileListEntry>& out,
                        bool& withTempo);
-// The sub-folders the tree shows under a folder, sorted by name.
+// The sub-folders the tree shows under a folder, library containers among
+// them, sorted by name.
 bool ListSubfolders(const BPath& folder, std::vector<FileListEntry>& out);
 
 // The loop tempo of kinds 11 to 14, 0 when the file states none.

@@ -3,6 +3,7 @@
 #include "formats/files/AudioFileProbes.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
+#include "formats/files/BPathFileTypes.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,42 @@ TEST(AudioFileProbes, SliceAndTransientChunksAreFoundWithAndWithoutPadBytes)
         EXPECT_EQ(AiffHasTransientChunk(probePath(folder, c.name)), c.aiffTransients);
     }
     EXPECT_FALSE(WavHasSliceChunk(probePath(folder, "missing.wav")));
+}
+
+// Slice markers found inside make a WAV or AIFF a slice file, which the
+// sample test without slices then refuses; the loop formats need no look.
+TEST(AudioFileProbes, ProbedMarkersMakeWavAndAiffFilesSliceFiles)
+{
+    testing_support::TempFolder folder;
+    const std::string fmt = probeChunk("fmt ", std::string(16, 'f'), false, true);
+    const std::string comm = probeChunk("COMM", std::string(18, 'c'), true, true);
+    const struct {
+        const char* name;
+        std::string bytes; // empty: no file
+        bool slices;
+    } cases[] = {
+        {"sliced.wav", probeForm("RIFF", "WAVE", fmt + probeChunk("strc", "ssss", false, true), false), true},
+        {"plain.wav", probeForm("RIFF", "WAVE", fmt + probeChunk("data", "dddd", false, true), false), false},
+        {"marked.AIFF", probeForm("FORM", "AIFF", comm + probeChunk("trns", "tt", true, true), true), true},
+        {"marked.aif", probeForm("FORM", "AIFF", comm + probeChunk("trns", "tt", true, true), true), true},
+        {"unmarked.aif", probeForm("FORM", "AIFF", comm, true), false},
+        // An AIFF's chunk in a file named WAV, and the other way round.
+        {"named.wav", probeForm("FORM", "AIFF", comm + probeChunk("trns", "tt", true, true), true), false},
+        {"named.aif", probeForm("RIFF", "WAVE", fmt + probeChunk("strc", "ssss", false, true), false), false},
+        {"sliced.qcw", probeForm("RIFF", "WAVE", fmt + probeChunk("strc", "ssss", false, true), false), false},
+        {"missing.wav", "", false},
+        {"missing.rx2", "", true},
+        {"beat.zgr", "anything", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.empty())
+            folder.write(c.name, c.bytes);
+        const BPath path = probePath(folder, c.name);
+        EXPECT_EQ(IsSliceFile(path), c.slices);
+        EXPECT_TRUE(IsSampleFile(path, false));
+        EXPECT_EQ(IsSampleFile(path, true), !c.slices);
+    }
 }
 
 TEST(AudioFileProbes, ExtensionsAndTextStarts)

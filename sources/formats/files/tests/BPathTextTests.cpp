@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -772,6 +773,23 @@ TEST(BPathStructure, PlaceholdersResolveAgainstExistingFolders)
     BPath relative;
     BPath::FromFileSystemPath(temp.path() / "Samples/a.wav").MakeLibraryRelative(library, relative, true);
     EXPECT_EQ(describe(relative), "11: 2:Samples 4:a.wav ");
+
+    // Anything but a prefix, or a missing base when it must exist, gives a copy.
+    const BPath outside = BPath::FromFileSystemPath(temp.path().parent_path() / "other" / "a.wav");
+    const BPath missingBase = BPath::FromFileSystemPath(temp.path() / "missing", true);
+    const BPath belowMissing = BPath::FromFileSystemPath(temp.path() / "missing" / "a.wav");
+    const BPath notRooted = make({{"Samples", kPathFolder}, {"a.wav", kPathFile}});
+    for (const auto& [path, base, mustExist] :
+         {std::tuple{outside, library, true}, std::tuple{outside, library, false},
+          std::tuple{belowMissing, missingBase, true}, std::tuple{notRooted, library, false},
+          std::tuple{library, BPath::FromFileSystemPath(temp.path() / "Samples", true), false}}) {
+        BPath copy = placeholder;
+        path.MakeLibraryRelative(base, copy, mustExist);
+        EXPECT_TRUE(copy.IsEqual(path, false)) << describe(path) << " against " << describe(base);
+    }
+    BPath relativeToMissing;
+    belowMissing.MakeLibraryRelative(missingBase, relativeToMissing, false);
+    EXPECT_EQ(describe(relativeToMissing), "11: 4:a.wav ");
 }
 
 TEST(BPathFileSystem, ConversionAndOperations)

@@ -307,3 +307,58 @@ TEST_F(BatchPatchToolsTest, CollectedMultisPointTheirOutputConvolutionsAtTheCopi
     EXPECT_EQ(loaded.effectType, BParFX::kIRC);
     EXPECT_EQ(loaded.irc.impulseResponse.ToFileSystemPath(), copy);
 }
+
+// Declining to overwrite a monolith standing where an instrument is to be
+// saved is the user's abort: the batch ends at once with 2, the monolith keeps
+// its bytes, the later instrument is not written and the rack is the user's.
+TEST_F(BatchPatchToolsTest, AnOverwriteDeclinedWhileSavingAbortsTheBatchAndGivesTheRackBack)
+{
+    WriteInstrument("src/Keys/Piano.qzi", "src/Keys/piano.wav", 3);
+    WriteInstrument("src/Keys/Zither.qzi", "src/Keys/zither.wav", 4);
+    const fs::path target = folder_.path() / "dst" / "Instruments" / "Keys";
+    fs::create_directories(target);
+    {
+        BInstrument scratch(nullptr);
+        ASSERT_NE(AddOneZoneInstrument(scratch, 0, "src/Keys/piano.wav"), nullptr);
+        scratch.FinishLoad(-1, false, -1, false);
+        for (const char* name : {"Piano.qzi", "Zither.qzi"}) {
+            PatchSaverSettings packed;
+            packed.engine = &scratch;
+            packed.containerIndex = 0;
+            packed.programIndex = 0;
+            packed.target = BPath::FromFileSystemPath(target / name);
+            packed.sampleMode = 2;
+            ASSERT_EQ(SavePatch(packed), PatchSaver::kSaved);
+        }
+    }
+    const std::string pianoBefore = folder_.read("dst/Instruments/Keys/Piano.qzi");
+    const std::string zitherBefore = folder_.read("dst/Instruments/Keys/Zither.qzi");
+    engine_->EraseMulti();
+    ASSERT_EQ(LoadPatch(engine_.get(), 5 * BBank::kProgramsPerSlot, -1, PathOf("src/Keys/Zither.qzi"), true, false,
+                        false, false, false, nullptr),
+              kLoadOk);
+    messages_.clear();
+    answer_ = OV::GP::kButtonNo;
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+
+    EXPECT_EQ(BatchTools::BatchCompressConsolidate(*engine_, PathOf("src"), PathOf("dst"), false, false, log),
+              BatchTools::kCollectAborted);
+
+    std::rewind(log);
+    std::string text(8192, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), log));
+    std::fclose(log);
+    ASSERT_EQ(messages_.size(), 1u) << ::testing::PrintToString(messages_);
+    EXPECT_EQ(messages_[0], PatchSaver::kOverwriteMonolithQuestion);
+    const std::string tail = " : user abort\nexiting because of user abort";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    EXPECT_NE(text.find("\ncould not save " + BPath::FromFileSystemPath(target).ToString()), std::string::npos)
+        << text;
+    EXPECT_EQ(folder_.read("dst/Instruments/Keys/Piano.qzi"), pianoBefore);
+    EXPECT_EQ(folder_.read("dst/Instruments/Keys/Zither.qzi"), zitherBefore);
+    ASSERT_NE(engine_->GetProgram(5 * BBank::kProgramsPerSlot), nullptr);
+    EXPECT_EQ(engine_->GetProgram(5 * BBank::kProgramsPerSlot)->name, "Zither");
+    EXPECT_EQ(engine_->GetProgram(0), nullptr);
+}

@@ -7,9 +7,14 @@
 #include "engine/editing/AuditionPreview.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSample.h"
+#include "engine/patch/BZone.h"
 #include "engine/patch/tests/ZeroXGridTestFile.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "formats/codec/tests/CompressedCodecTestSupport.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BMonolith.h"
+#include "formats/files/BMonolithWriter.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
@@ -188,6 +193,72 @@ TEST_F(BrowserListingTest, ListsWhatTheSamplerUsesFilesFirstAndLeavesTheRestOut)
     std::vector<FileListEntry> folders;
     ASSERT_TRUE(ListSubfolders(At(), folders));
     EXPECT_EQ(Names(folders), (std::vector<std::string>{"Drums", "Empty"}));
+}
+
+// A library container is a folder among the folders, with the file's date;
+// inside it the rows come from its directory: items without a date, its
+// folders also in the tree.
+TEST_F(BrowserListingTest, LibraryContainersAreFoldersListedFromTheirDirectory)
+{
+    const fs::path root = folder.path();
+    WriteLoopWav(root / "a.wav", 100, 0);
+    WriteLoopWav(root / "src.wav", 441, 0);
+    Touch(root / "src.qzi", "patch bytes");
+    BMonolithWriter writer;
+    ASSERT_NE(writer.Root().AddItem(BMonolith::kKindSample, "pad.wav", (root / "src.wav").string(), BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_NE(writer.Root().AddItem(BMonolith::kKindSample, ".hidden.wav", (root / "src.wav").string(),
+                                    BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_NE(writer.Root().AddItem(BMonolith::kKindPatch, "Piano.qzi", (root / "src.qzi").string()), nullptr);
+    BMonolithFolder* drums = writer.Root().AddFolder("Drums");
+    ASSERT_NE(drums, nullptr);
+    ASSERT_NE(drums->AddItem(BMonolith::kKindSample, "kick.wav", (root / "src.wav").string(), BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_EQ(writer.Write((root / "Lib.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
+    const uint64_t padSize = fs::file_size(root / "src.wav");
+    fs::remove(root / "src.wav");
+    fs::remove(root / "src.qzi");
+
+    std::vector<FileListEntry> entries;
+    bool withTempo = false;
+    ASSERT_TRUE(ListFolderEntries(At(), true, entries, withTempo));
+    ASSERT_EQ(Names(entries), (std::vector<std::string>{"a.wav", "Lib.qzx"}));
+    const FileListEntry library = entries[1];
+    EXPECT_EQ(library.kind, BrowserKind::kFolder);
+    EXPECT_EQ(library.path.GetType(), BPath::kTypeMonolith);
+    EXPECT_EQ(library.path.GetContainerFilePath().ToFileSystemPath(), root / "Lib.qzx");
+    EXPECT_EQ(library.size, 0u);
+    EXPECT_NE(library.dateText, "???");
+    EXPECT_FALSE(library.dateText.empty());
+    std::vector<FileListEntry> folders;
+    ASSERT_TRUE(ListSubfolders(At(), folders));
+    ASSERT_EQ(Names(folders), (std::vector<std::string>{"Lib.qzx"}));
+    EXPECT_TRUE(folders[0].path.IsEqual(library.path, false));
+
+    entries.clear();
+    ASSERT_TRUE(ListFolderEntries(library.path, true, entries, withTempo));
+    ASSERT_EQ(Names(entries), (std::vector<std::string>{"Piano.qzi", "pad.wav", "Drums"}));
+    EXPECT_EQ(entries[0].kind, BrowserKind::kInstrument);
+    EXPECT_EQ(entries[1].kind, BrowserKind::kWav);
+    EXPECT_EQ(entries[1].size, padSize);
+    EXPECT_EQ(entries[1].dateText, "???");
+    EXPECT_EQ(entries[2].kind, BrowserKind::kFolder);
+    folders.clear();
+    ASSERT_TRUE(ListSubfolders(library.path, folders));
+    ASSERT_EQ(Names(folders), (std::vector<std::string>{"Drums"}));
+    entries.clear();
+    ASSERT_TRUE(ListFolderEntries(folders[0].path, true, entries, withTempo));
+    EXPECT_EQ(Names(entries), (std::vector<std::string>{"kick.wav"}));
+
+    // A damaged container is still a folder row; it lists nothing.
+    Touch(root / "Bad.qzx", "no container");
+    entries.clear();
+    ASSERT_TRUE(ListFolderEntries(At(), false, entries, withTempo));
+    ASSERT_EQ(Names(entries), (std::vector<std::string>{"Bad.qzx", "Lib.qzx", "a.wav"}));
+    std::vector<FileListEntry> inside;
+    EXPECT_FALSE(ListFolderEntries(entries[0].path, true, inside, withTempo));
+    EXPECT_TRUE(inside.empty());
 }
 
 TEST_F(BrowserListingTest, TempoCellsFillAtOnceUpToTenFiles)
@@ -556,6 +627,75 @@ TEST_F(BrowserFrameTest, TheTempoColumnShowsTheTempoOfLoopsAndSliceGrids)
         ASSERT_GE(row, 0) << name;
         EXPECT_EQ(list->getCellText(row, 3), tempo) << name;
     }
+}
+
+// A compressed sample shows its format like a WAV does, and so does a WAV
+// inside a library container opened in the list.
+TEST_F(BrowserFrameTest, ACompressedSampleAndOneInsideAContainerShowTheirFormat)
+{
+    {
+        VectorSampleSource half;
+        half.frames = 22050;
+        half.rate = 48000;
+        half.bits = 24;
+        half.channels.assign(2, std::vector<float>(size_t(half.frames)));
+        for (size_t f = 0; f < size_t(half.frames); ++f)
+            half.channels[0][f] = half.channels[1][f] = float(0.3 * std::sin(0.01 * double(f)));
+        BFile file;
+        ASSERT_EQ(file.Open(BPath::FromFileSystemPath(sounds / "pad.qcw"), true, true, BFileBase::kAnyType, nullptr,
+                            nullptr),
+                  0);
+        BCompressedSampleWriter writer;
+        ASSERT_EQ(writer.Prepare(half), 0);
+        ASSERT_EQ(writer.Write(file), 0);
+    }
+    WriteLoopWav(sounds / "kick.wav", 11025, 0);
+    BMonolithWriter container;
+    ASSERT_NE(container.Root().AddItem(BMonolith::kKindSample, "kick.wav", (sounds / "kick.wav").string(),
+                                       BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_EQ(container.Write((sounds / "lib.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
+    fs::remove(sounds / "kick.wav");
+    OpenFiles();
+    InfoBar* bar = manager->GetInfoBar();
+    ASSERT_NE(bar, nullptr);
+    InfoBarFileInfo* info = bar->GetFileInfo();
+    ASSERT_NE(info, nullptr);
+    const auto lines = [&] {
+        std::vector<std::string> out{info->GetTitle()};
+        for (size_t i = 0; i < InfoBarFileInfo::kLineIds.size(); ++i) out.push_back(info->GetLine(i));
+        return out;
+    };
+
+    ASSERT_GE(RowOf("pad.qcw"), 0);
+    Click(RowOf("pad.qcw"));
+    std::vector<std::string> shown = lines();
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 5),
+              (std::vector<std::string>{"pad.qcw", "Channels: 2", "Sample Rate: 48000", "Bit Resolution: 24",
+                                        "Length: 459.4ms"}));
+    EXPECT_EQ(shown[5].rfind("File Size: ", 0), 0u) << shown[5];
+    EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kSamplePicture));
+
+    ASSERT_GE(RowOf("lib.qzx"), 0);
+    DoubleClick(RowOf("lib.qzx"));
+    files->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    ASSERT_GE(RowOf("kick.wav"), 0);
+    Click(RowOf("kick.wav"));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"kick.wav", "Channels: 1", "Sample Rate: 44100", "Bit Resolution: 16",
+                                                 "Length: 250.0ms", "File Size: 21.58 kB", ""}));
+    EXPECT_EQ(files->GetRowData(RowOf("kick.wav"))->kind, BrowserKind::kWav);
+
+    // A double click makes an instrument playing the item from the container.
+    DoubleClick(RowOf("kick.wav"));
+    BProgram* program = engine->GetProgram(0);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->GetZoneCount(), 1);
+    ASSERT_NE(program->GetZone(0)->GetSample(), nullptr);
+    const BPath& played = program->GetZone(0)->GetSample()->path;
+    EXPECT_EQ(played.GetType(), BPath::kTypeMonolith);
+    EXPECT_EQ(played.GetContainerFilePath().ToFileSystemPath(), sounds / "lib.qzx");
+    EXPECT_EQ(program->GetZone(0)->GetSample()->info.frameCount, 11025);
 }
 
 // With automatic pre-listen on, a sample row clicked asks the preview bar to
