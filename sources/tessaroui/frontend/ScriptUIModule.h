@@ -32,7 +32,8 @@ public:
 
     // Front-end kinds of the controls the panel shows.
     enum Kind : int32_t {
-        kButton = 1, kKnob = 2, kMenu = 3, kLabel = 5, kTable = 6, kSwitch = 12, kXYPad = 13, kMouseArea = 15
+        kButton = 1, kKnob = 2, kMenu = 3, kLabel = 5, kTable = 6, kSwitch = 12, kXYPad = 13, kLevelMeter = 14,
+        kMouseArea = 15
     };
 
     void SetScript(int32_t programIndex, int32_t scriptSlot);
@@ -75,6 +76,9 @@ private:
     void refreshTable(const Widget& widget);
     void refreshXYPad(const Widget& widget);
     void refreshMouseArea(const Widget& widget);
+    void refreshLevelMeter(const Widget& widget);
+    // Each tick: the shown meters take their sources' levels.
+    void feedLevelMeters();
     bool onXYPadEvent(const Widget& widget, const void* data);
     bool onTableEvent(const Widget& widget, const void* data);
     bool onMouseAreaEvent(const Widget& widget, const void* data);
