@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineOperations.h"
+#include "engine/editing/EffectSlotEdits.h"
 #include "engine/patch/BProgram.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
@@ -252,6 +253,7 @@ std::string ScriptUIModule::readText(int32_t kind, int32_t index, int32_t code, 
 
 void ScriptUIModule::destroyWidgets()
 {
+    releaseMeterSubscriptions();
     for (const Widget& widget : widgets_)
         if (widget.control != nullptr)
             deleteControl(widget.control->getId());
@@ -324,6 +326,7 @@ void ScriptUIModule::createWidgets()
         auto* meter = new ScriptLevelMeter();
         meter->setEnabled(false);
         add(meter, kLevelMeter, i);
+        meterSubscriptions_.push_back(std::make_unique<EffectMeterSubscription>());
     }
 }
 
@@ -525,24 +528,63 @@ void ScriptUIModule::refreshLevelMeter(const Widget& w)
     meter->invalidate(0);
 }
 
+EffectMeterSubscription::Place ScriptUIModule::meterPlace(int32_t meterIndex) const
+{
+    const auto* meter = dynamic_cast<const ScriptLevelMeter*>(GetWidget(kLevelMeter, meterIndex));
+    if (meter == nullptr || meter->slot < 0 || meter->slot > 7 || programIndex_ < 0)
+        return {};
+    // A group's own chain, or by the generic index the instrument's insert
+    // chain, a bus's chain or the main output's second chain.
+    int32_t chain = effect_chain_code::kInsert;
+    if (meter->group < 0) {
+        if (meter->genericIndex >= 0 && meter->genericIndex < 16)
+            chain = effect_chain_code::kFirstBus + meter->genericIndex;
+        else if (meter->genericIndex == kMainOutput)
+            chain = effect_chain_code::kSecond;
+        else if (meter->genericIndex != -1)
+            return {};
+    }
+    return {programIndex_, meter->group, chain, meter->slot};
+}
+
+void ScriptUIModule::releaseMeterSubscriptions()
+{
+    if (auto* engine = dynamic_cast<BEngine*>(GetEngine()))
+        for (const auto& subscription : meterSubscriptions_)
+            subscription->Release(*engine);
+    meterSubscriptions_.clear();
+}
+
 void ScriptUIModule::feedLevelMeters()
 {
-    const auto* engine = dynamic_cast<const BEngine*>(GetEngine());
+    auto* engine = dynamic_cast<BEngine*>(GetEngine());
     if (engine == nullptr)
         return;
     for (const Widget& w : widgets_) {
         if (w.kind != kLevelMeter || !w.control->isVisible())
             continue;
         auto* meter = static_cast<ScriptLevelMeter*>(w.control);
-        // Group and slot -1 name a bus, or with -1 or the main output the
-        // instrument's own output; effect meters are not read here.
         float level = 0.0f;
         float levels[BProgram::kMetersPerRow] = {};
         const int32_t bus = meter->genericIndex == kMainOutput ? -1 : meter->genericIndex;
-        if (meter->group == -1 && meter->slot == -1 && meter->channel >= 0 &&
-            meter->channel < BProgram::kMetersPerRow && bus >= -1 &&
-            engine->GetBusLevels(programIndex_, bus, levels) > 0)
-            level = levels[meter->channel];
+        EffectMeterSubscription* subscription = size_t(w.index) < meterSubscriptions_.size()
+                                                    ? meterSubscriptions_[size_t(w.index)].get()
+                                                    : nullptr;
+        if (meter->group == -1 && meter->slot == -1) {
+            // A bus, or with -1 or the main output the instrument's own output.
+            if (subscription != nullptr) subscription->Release(*engine);
+            if (meter->channel >= 0 && meter->channel < BProgram::kMetersPerRow && bus >= -1 &&
+                engine->GetBusLevels(programIndex_, bus, levels) > 0)
+                level = levels[meter->channel];
+        } else if (subscription != nullptr) {
+            // Asked again each tick: the effect may come into the slot later.
+            const EffectMeterSubscription::Place place = meterPlace(w.index);
+            if (place.program >= 0)
+                subscription->Follow(*engine, place);
+            else
+                subscription->Release(*engine);
+            level = subscription->Reduction(*engine);
+        }
         meter->Feed(level);
         if (meter->shown != meter->target || meter->peak != meter->shown)
             meter->invalidate(0);

@@ -7,7 +7,10 @@
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ScriptUIGrid.h"
 
+#include "tessaroui/frontend/EffectMeterSubscription.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,10 @@ private:
     void refreshLevelMeter(const Widget& widget);
     // Each tick: the shown meters take their sources' levels.
     void feedLevelMeters();
+    // The effect slot a meter reads, as the meter requests name it; program
+    // -1 when the meter reads a bus or names no effect slot.
+    EffectMeterSubscription::Place meterPlace(int32_t meterIndex) const;
+    void releaseMeterSubscriptions();
     bool onXYPadEvent(const Widget& widget, const void* data);
     bool onTableEvent(const Widget& widget, const void* data);
     bool onMouseAreaEvent(const Widget& widget, const void* data);
@@ -97,5 +104,7 @@ private:
     int32_t pixelHeight_ = 0;
     bool built_ = false;
     std::vector<Widget> widgets_;
+    // By level meter index: what each meter on an effect slot asked for.
+    std::vector<std::unique_ptr<EffectMeterSubscription>> meterSubscriptions_;
     ScriptUIGrid grid_;
 };

@@ -3,6 +3,8 @@
 // show the instrument's output, the bus and a meter whose full bar the
 // script set at half scale; each reads what the engine metered.
 
+#include "engine/editing/EffectSlotEdits.h"
+#include "engine/editing/EffectSlotHelpers.h"
 #include "engine/patch/BGroup.h"
 #include "tessaroui/frontend/ScriptUIModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
@@ -31,12 +33,13 @@ constexpr const char* kMeterScript =
 
 class ScriptLevelMeterPanelTest : public editor_panel_test::EditorPanelTest {
 protected:
+    virtual const char* MeterScript() const { return kMeterScript; }
     void SetUp() override
     {
         editor_panel_test::EditorPanelTest::SetUp();
         if (HasFatalFailure()) return;
         auto* slot = Program().GetScriptSlot(0);
-        slot->text = kMeterScript;
+        slot->text = MeterScript();
         slot->applyPending = true;
         engine->RecompileScripts(0, false);
         ASSERT_EQ(slot->compileError, "");
@@ -99,6 +102,35 @@ TEST_F(ScriptLevelMeterPanelTest, TheMetersShowTheLevelsOfTheSourcesTheScriptAtt
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(1024));
     Tick();
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Meter(i).target, 0.0f) << i;
+}
+
+// A meter on the group's first effect slot shows what the engine meters for
+// the limiter put there after the panel was built: its gain reduction, as
+// the limiter's own panel reads it.
+class ScriptEffectMeterPanelTest : public ScriptLevelMeterPanelTest {
+protected:
+    const char* MeterScript() const override
+    {
+        return "on init\n"
+               "declare ui_level_meter $limit\n"
+               "attach_level_meter(get_ui_id($limit), 0, 0, 0, $OV_LEVEL_METER_GROUP)\n"
+               "end on\n";
+    }
+};
+
+TEST_F(ScriptEffectMeterPanelTest, AMeterOnAnEffectSlotShowsTheEffectsReduction)
+{
+    constexpr int32_t kLimiterType = 3;
+    Tick();
+    EXPECT_EQ(Meter(0).target, 0.0f) << "nothing in the slot yet";
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 0, kLimiterType, 0, 0), 0);
+    Tick();
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(100));
+    Tick();
+    const float reduction = GetDynamicsReduction(*engine, 0, 0, effect_chain_code::kInsert, 0);
+    EXPECT_GT(reduction, 0.0f);
+    EXPECT_FLOAT_EQ(Meter(0).target, std::min(reduction, ScriptLevelMeter::kMaximumTarget));
 }
 
 } // namespace
