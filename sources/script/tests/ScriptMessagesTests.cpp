@@ -140,6 +140,19 @@ TEST(ScriptMessages, OnlyTheFirstCompileWarningIsKept)
     }
 }
 
+// Texts of one letter each, of lengths 1 to the longest in turn; `done` at the end.
+void WriteLetterRuns(ScriptStatusText& status, int count, std::atomic<bool>& done)
+{
+    char text[ScriptStatusText::kMaxLength + 1];
+    for (int i = 0; i < count; ++i) {
+        const size_t length = 1 + static_cast<size_t>(i) % ScriptStatusText::kMaxLength;
+        std::memset(text, 'a' + i % 26, length);
+        text[length] = 0;
+        status.Write(text);
+    }
+    done = true;
+}
+
 // The reader sees only whole texts, however the writer races it.
 TEST(ScriptStatusTextHandover, ReaderNeverSeesAMixOfTwoTexts)
 {
@@ -148,16 +161,7 @@ TEST(ScriptStatusTextHandover, ReaderNeverSeesAMixOfTwoTexts)
     EXPECT_FALSE(status.TakeIfChanged(taken));
 
     std::atomic<bool> done{false};
-    std::thread writer([&] {
-        char text[ScriptStatusText::kMaxLength + 1];
-        for (int i = 0; i < 200000; ++i) {
-            const size_t length = 1 + static_cast<size_t>(i) % ScriptStatusText::kMaxLength;
-            std::memset(text, 'a' + i % 26, length);
-            text[length] = 0;
-            status.Write(text);
-        }
-        done = true;
-    });
+    std::thread writer([&] { WriteLetterRuns(status, 200000, done); });
     int takes = 0;
     int broken = 0;
     while (!done.load() || status.HasChanged()) {
@@ -207,16 +211,7 @@ TEST(ScriptStatusTextHandover, TwoReadersBesideTheWriterSeeWholeTexts)
 {
     ScriptStatusText status;
     std::atomic<bool> done{false};
-    std::thread writer([&] {
-        char text[ScriptStatusText::kMaxLength + 1];
-        for (int i = 0; i < 50000; ++i) {
-            const size_t length = 1 + static_cast<size_t>(i) % ScriptStatusText::kMaxLength;
-            std::memset(text, 'a' + i % 26, length);
-            text[length] = 0;
-            status.Write(text);
-        }
-        done = true;
-    });
+    std::thread writer([&] { WriteLetterRuns(status, 50000, done); });
     const auto read = [&](std::string& last, int& broken) {
         char taken[ScriptStatusText::kMaxLength + 1];
         uint64_t seen = 0;
