@@ -531,7 +531,7 @@ void ScriptUIModule::refreshLevelMeter(const Widget& w)
 EffectMeterSubscription::Place ScriptUIModule::meterPlace(int32_t meterIndex) const
 {
     const auto* meter = dynamic_cast<const ScriptLevelMeter*>(GetWidget(kLevelMeter, meterIndex));
-    if (meter == nullptr || meter->slot < 0 || meter->slot > 7 || programIndex_ < 0)
+    if (meter == nullptr || meter->slot < 0 || meter->slot > 7 || meter->group < -1 || programIndex_ < 0)
         return {};
     // A group's own chain, or by the generic index the instrument's insert
     // chain, a bus's chain or the main output's second chain.
