@@ -101,9 +101,12 @@ public:
     // clamped into it; set_table_steps_shown: false unless a table.
     void SetKnobDefault(int32_t uiId, int32_t value);
     bool SetTableStepsShown(int32_t uiId, int32_t count);
-    // The menu a menu-item built-in names; null after the message that says
-    // why not.
+    // The control of that front-end kind a built-in names; null after the
+    // message that says why not.
+    UIControl* FindControlOfKind(int32_t uiId, int32_t kind, const char* notDeclared, const char* notOfKind);
     UIMenuControl* FindMenu(int32_t uiId, const char* notDeclared, const char* notMenu);
+    // attach_level_meter: the meter's source, checked as the panel reads it.
+    void AttachLevelMeter(int32_t uiId, int32_t slot, int32_t group, int32_t channel, int32_t genericIndex);
     // get_menu_item_str: empty for an index outside the items.
     void GetMenuItemText(int32_t uiId, int32_t index, char* out, size_t size);
     void GetControlParStr(int32_t uiId, int32_t parameter, int32_t index, char* out, size_t size);

@@ -674,20 +674,49 @@ void BScriptParser::SetXYValueFromUI(int32_t index, int32_t entry, double value)
     MarkValuesChanged();
 }
 
-BScriptParser::UIMenuControl* BScriptParser::FindMenu(int32_t uiId, const char* notDeclared, const char* notMenu)
+BScriptParser::UIControl* BScriptParser::FindControlOfKind(int32_t uiId, int32_t kind, const char* notDeclared,
+                                                           const char* notOfKind)
 {
     using namespace script_control_pars;
     if (uiId < kFirstUserVariableId || GetUserVariable(uiId) == nullptr) {
         ReportRuntimeWarning(notDeclared);
         return nullptr;
     }
-    int32_t kind = 0;
-    UIControl* c = FindControl(uiId, &kind);
-    if (c == nullptr || kind != kMenu) {
-        ReportRuntimeWarning(notMenu);
+    int32_t found = 0;
+    UIControl* c = FindControl(uiId, &found);
+    if (c == nullptr || found != kind) {
+        ReportRuntimeWarning(notOfKind);
         return nullptr;
     }
-    return static_cast<UIMenuControl*>(c);
+    return c;
+}
+
+BScriptParser::UIMenuControl* BScriptParser::FindMenu(int32_t uiId, const char* notDeclared, const char* notMenu)
+{
+    return static_cast<UIMenuControl*>(FindControlOfKind(uiId, script_control_pars::kMenu, notDeclared, notMenu));
+}
+
+void BScriptParser::AttachLevelMeter(int32_t uiId, int32_t slot, int32_t group, int32_t channel, int32_t genericIndex)
+{
+    using namespace script_control_pars;
+    auto* meter = static_cast<UILevelMeterControl*>(FindControlOfKind(
+        uiId, kLevelMeter, "control ID was not declared", "attach_level_meter(): control ID is not valid!"));
+    if (meter == nullptr)
+        return;
+    meter->sourceSlot = slot;
+    meter->sourceGroup = group;
+    MarkValuesChanged();
+    if (channel > 15) {
+        ReportRuntimeWarning("attach_level_meter(): channel index is not valid");
+        return;
+    }
+    meter->sourceChannel = channel;
+    if (genericIndex < -2 || genericIndex > 15) {
+        ReportRuntimeWarning("attach_level_meter(): generic index is not valid");
+        return;
+    }
+    // The main output, -2 to the script, is 20 to the panel.
+    meter->sourceBus = genericIndex == -2 ? 20 : genericIndex;
 }
 
 void BScriptParser::GetMenuItemText(int32_t uiId, int32_t index, char* out, size_t size)
@@ -761,6 +790,7 @@ bool BScriptParser::IsControlBuiltin(int32_t kind) const
     case kSetMenuItemVisibility: case kSetMenuItemValue: case kSetMenuItemStr:
     case kGetMenuItemValue: case kGetMenuItemVisibility:
     case kSetUiWfProperty: case kGetUiWfProperty: case kAttachZone: case kSetControlHelp:
+    case kAttachLevelMeter:
         return true;
     default:
         return false;
@@ -990,6 +1020,14 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
         wave.flags = flags;
         MarkLayoutChanged();
         MarkValuesChanged();
+        break;
+    }
+    case kAttachLevelMeter: {
+        const int32_t id = arg(0);
+        const int32_t slot = arg(1);
+        const int32_t group = arg(2);
+        const int32_t channel = arg(3);
+        AttachLevelMeter(id, slot, group, channel, arg(4));
         break;
     }
     case kSetKnobLabel: {

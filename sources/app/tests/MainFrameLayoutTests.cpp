@@ -5,6 +5,7 @@
 #include "app/BApp.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
 #include "app/tests/ProgramRun.h"
 #include "platform/WavFileAudioDriver.h"
 #include "tessaroui/frontend/Header.h"
@@ -292,6 +293,31 @@ TEST_F(MainFrameLayout, TheStatusBarShowsEachNewStatusMessageOnTheTickAndKeepsIt
     app_.GetRack()->SetStatusText("second");
     tick();
     EXPECT_EQ(bar.GetTextLabel()->getText(), "second");
+}
+
+// A script's message shows in the status bar on the next tick, ahead of the
+// engine's own line of the same tick, which follows on the tick after.
+TEST_F(MainFrameLayout, TheStatusBarShowsTheScriptsMessages)
+{
+    ASSERT_NO_FATAL_FAILURE(Build());
+    StatusBar& bar = *manager_->GetStatusBar();
+    ASSERT_NE(bar.GetTextLabel(), nullptr);
+    const auto tick = [&] { bar.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
+    BInstrument& rack = *app_.GetRack();
+    rack.NewDefaultInstrument(0);
+    BProgram* program = rack.GetProgram(0);
+    ASSERT_NE(program, nullptr);
+    program->GetScriptSlot(0)->text = "on init\nmessage(\"tuned to \" & 440)\nend on\n";
+    program->GetScriptSlot(0)->applyPending = true;
+    rack.RecompileScripts(0, false);
+    ASSERT_EQ(program->GetScriptSlot(0)->compileError, "");
+    rack.SetStatusText("loaded");
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "tuned to 440");
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "loaded");
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "loaded");
 }
 
 } // namespace main_frame_layout_tests

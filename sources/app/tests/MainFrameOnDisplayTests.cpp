@@ -159,6 +159,10 @@ TEST_F(MainFrameOnDisplay, AWindowManagerMayResizeTheWindowBetweenTheSmallestAnd
 TEST_F(MainFrameOnDisplay, AResizeThroughTheXServerLaysTheFrameOutToTheNewSize)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
+    // The pointer where a new server puts it, over the empty rack once the
+    // window is in the corner: an earlier test may have left it on a control
+    // whose hint the info bar would show.
+    Mouse({"mousemove", "--sync", "640", "512"});
     // The screen's corner: the server shows what lies on the screen.
     Mouse({"windowmove", "--sync", window_, "0", "0"});
     const struct {

@@ -145,6 +145,38 @@ TEST_F(ScriptPanelOnDisplay, TheKnobsHelpShowsInTheInfoBarWhenThePointerPassesIt
     expectHelpLine("script-panel-help-on-knob");
 }
 
+// A button whose callback writes a message: the line shows in the status bar
+// at the window's bottom, as it goes to the terminal.
+constexpr const char* kMessageScript = "on init\n"
+                                       "declare ui_label $shown (2, 1)\n"
+                                       "declare ui_button $play\n"
+                                       "end on\n"
+                                       "on ui_control ($play)\n"
+                                       "message(\"pressed \" & $play)\n"
+                                       "end on\n";
+
+class ScriptMessageOnDisplay : public ScriptedInstrumentOnDisplay {
+protected:
+    void SetUp() override { StartScripted(kMessageScript, "Messages", 0.5, kPanelShotHeight, "scriptmessage"); }
+};
+
+TEST_F(ScriptMessageOnDisplay, TheButtonsMessageShowsInTheStatusBar)
+{
+    constexpr int kStatusBarHeight = 20;
+    const auto statusLine = [&] {
+        const testing_support::PngImage window = WindowShot();
+        return testing_support::crop(window, 0, window.height - kStatusBarHeight, window.width, kStatusBarHeight);
+    };
+    const auto expectStatusLine = [&](const std::string& name) {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(statusLine, name, std::string(test->test_suite_name()) + "." + test->name());
+    };
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kButtonX, kButtonY);
+    ASSERT_TRUE(run_->WaitForOutput("pressed 1")) << run_->out() << run_->err();
+    expectStatusLine("script-message-status-bar");
+}
+
 // An XY pad placed by pixels whose callback sets the group's volume from the
 // cursor's x, a table whose first column sets its tune, and a button that
 // plays a note.

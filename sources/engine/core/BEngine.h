@@ -724,6 +724,7 @@ public:
     void ResetSampleMarkers(int32_t index, bool bank) final;
     bool TakePurgeActivity(int32_t slot) final;
     bool TakeSlotChangedFlag(int32_t slot) final;
+    bool TakeStatusMessage(std::string& text) final;
     int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const final;
     int32_t GetBankEntry(int32_t slot) const final;
     void SetBankEntry(int32_t slot, int32_t entry) final;
@@ -804,6 +805,8 @@ private:
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     // The scripts' host, with their pool, lexer and waits; outlives the rack.
     std::unique_ptr<BScriptBridge> scriptBridge_;
+    // The number of the last status line the status bar took.
+    uint64_t statusMessageSeen_ = 0;
     BEngineModelServices modelServices_{*this};
     std::unique_ptr<BBank> rack_;
     BOutputChannelRecords outputChannels_;

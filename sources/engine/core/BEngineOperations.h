@@ -123,6 +123,9 @@ public:
     virtual bool TakePurgeActivity(int32_t slot) = 0;
     // Once per change of what the slot holds or plays, then false.
     virtual bool TakeSlotChangedFlag(int32_t slot) = 0;
+    // The scripts' newest message or warning line, once for the status bar;
+    // false while none came since the last take. UI thread.
+    virtual bool TakeStatusMessage(std::string& text) = 0;
     // Where a save of the instrument or of the slot's bank goes by default:
     // beside the file it came from, under its name; empty when unknown.
     virtual BPath GetInstrumentSavePath(int32_t programIndex, bool withExtension) const = 0;

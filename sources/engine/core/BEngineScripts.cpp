@@ -147,3 +147,12 @@ void BEngine::OnGroupCountChanged(BProgram& program)
     program.ResizeScriptGroupArrays(true);
 }
 
+
+bool BEngine::TakeStatusMessage(std::string& text)
+{
+    char line[ScriptStatusText::kMaxLength + 1];
+    if (scriptBridge_ == nullptr || !scriptBridge_->GetScriptStatusText().TakeNewer(line, statusMessageSeen_))
+        return false;
+    text = line;
+    return true;
+}

@@ -140,6 +140,19 @@ TEST(ScriptMessages, OnlyTheFirstCompileWarningIsKept)
     }
 }
 
+// Texts of one letter each, of lengths 1 to the longest in turn; `done` at the end.
+void WriteLetterRuns(ScriptStatusText& status, int count, std::atomic<bool>& done)
+{
+    char text[ScriptStatusText::kMaxLength + 1];
+    for (int i = 0; i < count; ++i) {
+        const size_t length = 1 + static_cast<size_t>(i) % ScriptStatusText::kMaxLength;
+        std::memset(text, 'a' + i % 26, length);
+        text[length] = 0;
+        status.Write(text);
+    }
+    done = true;
+}
+
 // The reader sees only whole texts, however the writer races it.
 TEST(ScriptStatusTextHandover, ReaderNeverSeesAMixOfTwoTexts)
 {
@@ -148,16 +161,7 @@ TEST(ScriptStatusTextHandover, ReaderNeverSeesAMixOfTwoTexts)
     EXPECT_FALSE(status.TakeIfChanged(taken));
 
     std::atomic<bool> done{false};
-    std::thread writer([&] {
-        char text[ScriptStatusText::kMaxLength + 1];
-        for (int i = 0; i < 200000; ++i) {
-            const size_t length = 1 + static_cast<size_t>(i) % ScriptStatusText::kMaxLength;
-            std::memset(text, 'a' + i % 26, length);
-            text[length] = 0;
-            status.Write(text);
-        }
-        done = true;
-    });
+    std::thread writer([&] { WriteLetterRuns(status, 200000, done); });
     int takes = 0;
     int broken = 0;
     while (!done.load() || status.HasChanged()) {
@@ -174,6 +178,63 @@ TEST(ScriptStatusTextHandover, ReaderNeverSeesAMixOfTwoTexts)
     // The last text written is the one left.
     const size_t lastLength = 1 + size_t(199999) % ScriptStatusText::kMaxLength;
     EXPECT_EQ(std::strlen(taken), lastLength);
+}
+
+// The status bar and the terminal each take every text once, in any order;
+// a text written between two takes of one reader is the other's too.
+TEST(ScriptStatusTextHandover, EachReaderTakesEveryTextOnce)
+{
+    ScriptStatusText status;
+    char taken[ScriptStatusText::kMaxLength + 1];
+    uint64_t bar = 0;
+    status.Write("first");
+    ASSERT_TRUE(status.TakeNewer(taken, bar));
+    EXPECT_STREQ(taken, "first");
+    EXPECT_FALSE(status.TakeNewer(taken, bar));
+    EXPECT_TRUE(status.HasChanged()) << "the default reader has not taken it";
+    ASSERT_TRUE(status.TakeIfChanged(taken));
+    EXPECT_STREQ(taken, "first");
+    EXPECT_FALSE(status.HasChanged());
+    status.Write("second");
+    status.Write("third");
+    ASSERT_TRUE(status.TakeIfChanged(taken));
+    EXPECT_STREQ(taken, "third") << "only the newest is kept";
+    ASSERT_TRUE(status.TakeNewer(taken, bar));
+    EXPECT_STREQ(taken, "third");
+    EXPECT_FALSE(status.TakeIfChanged(taken));
+    EXPECT_FALSE(status.TakeNewer(taken, bar));
+}
+
+// Two readers on threads of their own beside the writer: whole texts only,
+// and each ends on the last one written.
+TEST(ScriptStatusTextHandover, TwoReadersBesideTheWriterSeeWholeTexts)
+{
+    ScriptStatusText status;
+    std::atomic<bool> done{false};
+    std::thread writer([&] { WriteLetterRuns(status, 50000, done); });
+    const auto read = [&](std::string& last, int& broken) {
+        char taken[ScriptStatusText::kMaxLength + 1];
+        uint64_t seen = 0;
+        for (bool finished = false; !finished;) {
+            finished = done.load();
+            while (status.TakeNewer(taken, seen)) {
+                const size_t length = std::strlen(taken);
+                if (length == 0 || std::strspn(taken, std::string(1, taken[0]).c_str()) != length)
+                    ++broken;
+                last = taken;
+            }
+        }
+    };
+    std::string lastOfFirst, lastOfSecond;
+    int brokenFirst = 0, brokenSecond = 0;
+    std::thread second([&] { read(lastOfSecond, brokenSecond); });
+    read(lastOfFirst, brokenFirst);
+    writer.join();
+    second.join();
+    EXPECT_EQ(brokenFirst + brokenSecond, 0);
+    const size_t lastLength = 1 + size_t(49999) % ScriptStatusText::kMaxLength;
+    EXPECT_EQ(lastOfFirst.size(), lastLength);
+    EXPECT_EQ(lastOfSecond.size(), lastLength);
 }
 
 } // namespace scriptmessagestests

@@ -1,9 +1,13 @@
 #include "tessaroui/frontend/ScriptUIModule.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BEngineOperations.h"
+#include "engine/editing/EffectSlotEdits.h"
+#include "engine/patch/BProgram.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ScriptButton.h"
+#include "tessaroui/widgets/ScriptLevelMeter.h"
 #include "tessaroui/widgets/ScriptMenu.h"
 #include "tessaroui/widgets/ScriptMouseArea.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
@@ -49,6 +53,22 @@ constexpr int32_t kAcceptAudio = 96;
 constexpr int32_t kAcceptMidi = 97;
 constexpr int32_t kAcceptArrays = 98;
 constexpr int32_t kReceiveDragEvents = 99;
+constexpr int32_t kBackgroundColour = 62;
+constexpr int32_t kSourceGroup = 77;
+constexpr int32_t kSourceSlot = 78;
+constexpr int32_t kSourceBus = 79;
+constexpr int32_t kSourceChannel = 80;
+constexpr int32_t kVertical = 81;
+constexpr int32_t kRangeMinimum = 82;
+constexpr int32_t kRangeMaximum = 83;
+constexpr int32_t kOnColour = 84;
+constexpr int32_t kOffColour = 85;
+constexpr int32_t kPeakColour = 86;
+constexpr int32_t kOverloadColour = 87;
+// The script's level meter ranges count millionths of full scale.
+constexpr float kRangeUnit = 0.000001f;
+// The main output's generic index, as attach_level_meter stores it.
+constexpr int32_t kMainOutput = 20;
 // An XY coordinate's flag that hides its cursor.
 constexpr int32_t kHideCursor = 0x20;
 // A mouse area's drop lists, each filled whole after a drop.
@@ -70,6 +90,7 @@ constexpr int32_t TagBase(int32_t kind)
     case ScriptUIModule::kSwitch: return 8000;
     case ScriptUIModule::kXYPad: return 9000;
     case ScriptUIModule::kMouseArea: return 10000;
+    case ScriptUIModule::kLevelMeter: return 14000;
     default: return 0;
     }
 }
@@ -77,7 +98,8 @@ constexpr int32_t TagBase(int32_t kind)
 // The kinds in the order the grid takes their requests and auto-placements.
 constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,  ScriptUIModule::kButton, ScriptUIModule::kMenu,
                                     ScriptUIModule::kKnob,   ScriptUIModule::kSwitch, ScriptUIModule::kTable,
-                                    ScriptUIModule::kXYPad, ScriptUIModule::kMouseArea};
+                                    ScriptUIModule::kXYPad, ScriptUIModule::kMouseArea,
+                                    ScriptUIModule::kLevelMeter};
 
 // Fonts of the script widgets: 56 the on face, 69 the off face and texts.
 constexpr uint32_t kTextFont = 69;
@@ -163,6 +185,7 @@ void ScriptUIModule::RefreshFromEngine()
     }
     if (engine->TakeScriptPropertiesChanged(programIndex_, scriptSlot_))
         RebuildScriptUI(false);
+    feedLevelMeters();
 }
 
 void ScriptUIModule::RebuildScriptUI(bool rebuild)
@@ -230,6 +253,7 @@ std::string ScriptUIModule::readText(int32_t kind, int32_t index, int32_t code, 
 
 void ScriptUIModule::destroyWidgets()
 {
+    releaseMeterSubscriptions();
     for (const Widget& widget : widgets_)
         if (widget.control != nullptr)
             deleteControl(widget.control->getId());
@@ -297,6 +321,13 @@ void ScriptUIModule::createWidgets()
         add(new ScriptXYPad(), kXYPad, i);
     for (int32_t i = 0, n = count(kMouseArea); i < n; ++i)
         add(new ScriptMouseArea(), kMouseArea, i);
+    // Meters show; they take no input.
+    for (int32_t i = 0, n = count(kLevelMeter); i < n; ++i) {
+        auto* meter = new ScriptLevelMeter();
+        meter->setEnabled(false);
+        add(meter, kLevelMeter, i);
+        meterSubscriptions_.push_back(std::make_unique<EffectMeterSubscription>());
+    }
 }
 
 void ScriptUIModule::layoutGrid()
@@ -413,7 +444,7 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
     }
     w.control->setRect(area);
     w.control->setVisible(true);
-    w.control->setEnabled(true);
+    w.control->setEnabled(w.kind != kLevelMeter);
 }
 
 void ScriptUIModule::refreshValues()
@@ -469,9 +500,94 @@ void ScriptUIModule::refreshValues()
         case kMouseArea:
             refreshMouseArea(w);
             break;
+        case kLevelMeter:
+            refreshLevelMeter(w);
+            break;
         default:
             break;
         }
+    }
+}
+
+void ScriptUIModule::refreshLevelMeter(const Widget& w)
+{
+    auto* meter = static_cast<ScriptLevelMeter*>(w.control);
+    meter->SetSource(readInt(w.kind, w.index, kSourceGroup), readInt(w.kind, w.index, kSourceSlot),
+                     readInt(w.kind, w.index, kSourceBus), readInt(w.kind, w.index, kSourceChannel));
+    // The script's colours may leave the alpha out: meters draw opaque.
+    const auto colour = [&](int32_t code) { return uint32_t(readInt(w.kind, w.index, code)) | 0xFF000000u; };
+    meter->backgroundColor = colour(kBackgroundColour);
+    meter->trackColor = colour(kOffColour);
+    meter->barColor = colour(kOnColour);
+    meter->peakColor = colour(kPeakColour);
+    meter->overloadColor = colour(kOverloadColour);
+    meter->UpdateColors();
+    meter->vertical = readInt(w.kind, w.index, kVertical) > 0 ? 1 : 0;
+    meter->zeroLevel = float(readInt(w.kind, w.index, kRangeMinimum)) * kRangeUnit;
+    meter->fullLevel = float(readInt(w.kind, w.index, kRangeMaximum)) * kRangeUnit;
+    meter->invalidate(0);
+}
+
+EffectMeterSubscription::Place ScriptUIModule::meterPlace(int32_t meterIndex) const
+{
+    const auto* meter = dynamic_cast<const ScriptLevelMeter*>(GetWidget(kLevelMeter, meterIndex));
+    if (meter == nullptr || meter->slot < 0 || meter->slot > 7 || meter->group < -1 || programIndex_ < 0)
+        return {};
+    // A group's own chain, or by the generic index the instrument's insert
+    // chain, a bus's chain or the main output's second chain.
+    int32_t chain = effect_chain_code::kInsert;
+    if (meter->group < 0) {
+        if (meter->genericIndex >= 0 && meter->genericIndex < 16)
+            chain = effect_chain_code::kFirstBus + meter->genericIndex;
+        else if (meter->genericIndex == kMainOutput)
+            chain = effect_chain_code::kSecond;
+        else if (meter->genericIndex != -1)
+            return {};
+    }
+    return {programIndex_, meter->group, chain, meter->slot};
+}
+
+void ScriptUIModule::releaseMeterSubscriptions()
+{
+    if (auto* engine = dynamic_cast<BEngine*>(GetEngine()))
+        for (const auto& subscription : meterSubscriptions_)
+            subscription->Release(*engine);
+    meterSubscriptions_.clear();
+}
+
+void ScriptUIModule::feedLevelMeters()
+{
+    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    if (engine == nullptr)
+        return;
+    for (const Widget& w : widgets_) {
+        if (w.kind != kLevelMeter || !w.control->isVisible())
+            continue;
+        auto* meter = static_cast<ScriptLevelMeter*>(w.control);
+        float level = 0.0f;
+        float levels[BProgram::kMetersPerRow] = {};
+        const int32_t bus = meter->genericIndex == kMainOutput ? -1 : meter->genericIndex;
+        EffectMeterSubscription* subscription = size_t(w.index) < meterSubscriptions_.size()
+                                                    ? meterSubscriptions_[size_t(w.index)].get()
+                                                    : nullptr;
+        if (meter->group == -1 && meter->slot == -1) {
+            // A bus, or with -1 or the main output the instrument's own output.
+            if (subscription != nullptr) subscription->Release(*engine);
+            if (meter->channel >= 0 && meter->channel < BProgram::kMetersPerRow && bus >= -1 &&
+                engine->GetBusLevels(programIndex_, bus, levels) > 0)
+                level = levels[meter->channel];
+        } else if (subscription != nullptr) {
+            // Asked again each tick: the effect may come into the slot later.
+            const EffectMeterSubscription::Place place = meterPlace(w.index);
+            if (place.program >= 0)
+                subscription->Follow(*engine, place);
+            else
+                subscription->Release(*engine);
+            level = subscription->Reduction(*engine);
+        }
+        meter->Feed(level);
+        if (meter->shown != meter->target || meter->peak != meter->shown)
+            meter->invalidate(0);
     }
 }
 

@@ -7,7 +7,10 @@
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ScriptUIGrid.h"
 
+#include "tessaroui/frontend/EffectMeterSubscription.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,8 @@ public:
 
     // Front-end kinds of the controls the panel shows.
     enum Kind : int32_t {
-        kButton = 1, kKnob = 2, kMenu = 3, kLabel = 5, kTable = 6, kSwitch = 12, kXYPad = 13, kMouseArea = 15
+        kButton = 1, kKnob = 2, kMenu = 3, kLabel = 5, kTable = 6, kSwitch = 12, kXYPad = 13, kLevelMeter = 14,
+        kMouseArea = 15
     };
 
     void SetScript(int32_t programIndex, int32_t scriptSlot);
@@ -75,6 +79,13 @@ private:
     void refreshTable(const Widget& widget);
     void refreshXYPad(const Widget& widget);
     void refreshMouseArea(const Widget& widget);
+    void refreshLevelMeter(const Widget& widget);
+    // Each tick: the shown meters take their sources' levels.
+    void feedLevelMeters();
+    // The effect slot a meter reads, as the meter requests name it; program
+    // -1 when the meter reads a bus or names no effect slot.
+    EffectMeterSubscription::Place meterPlace(int32_t meterIndex) const;
+    void releaseMeterSubscriptions();
     bool onXYPadEvent(const Widget& widget, const void* data);
     bool onTableEvent(const Widget& widget, const void* data);
     bool onMouseAreaEvent(const Widget& widget, const void* data);
@@ -93,5 +104,7 @@ private:
     int32_t pixelHeight_ = 0;
     bool built_ = false;
     std::vector<Widget> widgets_;
+    // By level meter index: what each meter on an effect slot asked for.
+    std::vector<std::unique_ptr<EffectMeterSubscription>> meterSubscriptions_;
     ScriptUIGrid grid_;
 };

@@ -29,10 +29,14 @@ bool StatusBar::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick && text_ != nullptr)
         if (BEngineOperations* engine = GetEngine()) {
-            // Taking the message clears it: without a new one the line keeps its text.
+            // Taking the message clears it: without a new one the line keeps
+            // its text. The scripts' lines first, then the engine's own.
             BSlotStatus& status = engine->SlotOperations().Status();
             platform::MemoryStatus memory;
-            if (status.TakeStatusTextChanged())
+            std::string message;
+            if (engine->TakeStatusMessage(message))
+                text_->setText(message);
+            else if (status.TakeStatusTextChanged())
                 text_->setText(status.GetStatusText());
             else if (BAppSettings::Get().memoryUsageDebug && platform::readMemoryStatus(memory))
                 text_->setText(FormatMemoryLine(memory));

@@ -418,6 +418,63 @@ TEST_F(ScriptInstrumentPanel, PanelPropertyBuiltinsReportAndMendBadValues)
     }
 }
 
+// attach_level_meter's checks by a table, each row one init: the source the
+// panel reads (group, slot, generic index, channel) and the message. Slot and
+// group are kept before the channel is checked, the channel before the index.
+TEST_F(ScriptInstrumentPanel, AttachLevelMeterKeepsWhatItsChecksPassed)
+{
+    constexpr int32_t kMeter = 14;
+    const struct {
+        const char* statement;
+        const char* warning;
+        int32_t group, slot, bus, channel;
+    } rows[] = {
+        {"attach_level_meter(get_ui_id($m), -1, -1, 1, 3)", "", -1, -1, 3, 1},
+        {"attach_level_meter(get_ui_id($m), -1, -1, 0, $OV_LEVEL_METER_MAIN)", "", -1, -1, 20, 0},
+        {"attach_level_meter(get_ui_id($m), 2, 5, 0, $OV_LEVEL_METER_INSERT)", "", 5, 2, -1, 0},
+        {"attach_level_meter(get_ui_id($m), -1, -1, 16, 3)", "attach_level_meter(): channel index is not valid", -1,
+         -1, 0, 0},
+        {"attach_level_meter(get_ui_id($m), -1, -1, 15, 16)", "attach_level_meter(): generic index is not valid", -1,
+         -1, 0, 15},
+        {"attach_level_meter(get_ui_id($m), -1, -1, 2, -3)", "attach_level_meter(): generic index is not valid", -1,
+         -1, 0, 2},
+        {"attach_level_meter(get_ui_id($k), -1, -1, 1, 3)", "attach_level_meter(): control ID is not valid!", 0, 0,
+         0, 0},
+        {"attach_level_meter(77, -1, -1, 1, 3)", "control ID was not declared", 0, 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statement);
+        TakeStatus();
+        Compile(std::string("on init\ndeclare ui_knob $k (0, 10, 1)\ndeclare ui_level_meter $m\n") + row.statement +
+                "\nend on\n");
+        ExpectStatus(row.warning);
+        const auto read = [&](int32_t code) {
+            return rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, kMeter, 0, code).integer;
+        };
+        EXPECT_EQ(read(77), row.group);
+        EXPECT_EQ(read(78), row.slot);
+        EXPECT_EQ(read(79), row.bus);
+        EXPECT_EQ(read(80), row.channel);
+    }
+}
+
+// A controller's callback moves the meter to another bus while the host
+// plays: the panel's values flag is raised once and the panel reads the new
+// source.
+TEST_F(ScriptInstrumentPanel, AMeterAttachedInACallbackReachesThePanel)
+{
+    Compile("on init\ndeclare ui_level_meter $m\nend on\n"
+            "on controller\nattach_level_meter(get_ui_id($m), -1, -1, 1, %CC[20])\nend on\n");
+    const int32_t index = program_->GetProgramIndex();
+    rack_->TakeScriptPropertiesChanged(index, 0);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, 7));
+    Render(100, 17);
+    EXPECT_TRUE(rack_->TakeScriptPropertiesChanged(index, 0));
+    EXPECT_FALSE(rack_->TakeScriptPropertiesChanged(index, 0));
+    EXPECT_EQ(rack_->GetScriptControlProperty(index, 0, 14, 0, 79).integer, 7);
+    EXPECT_EQ(rack_->GetScriptControlProperty(index, 0, 14, 0, 80).integer, 1);
+}
+
 constexpr const char* kMenuScript = "on init\ndeclare ui_menu $m\nadd_menu_item($m, \"one\", 1)\n"
                                     "add_menu_item($m, \"two\", 2)\nadd_menu_item($m, \"three\", 3)\n"
                                     "declare ui_knob $k (0, 10, 1)\ndeclare $r := 99\ndeclare @s\n@s := \"x\"\n";
