@@ -1,6 +1,6 @@
 #pragma once
-// Shows the engine's status line (script messages and warnings) whenever it
-// changed. This front end has no window yet: the line goes to the terminal.
+// Prints the engine's status line (script messages and warnings) on the
+// terminal whenever it changed; the window's status bar reads it too.
 
 #include "uia/EventTarget.h"
 
