@@ -2,7 +2,8 @@
 // files (PICTURE-ID.png), so that no binary picture lives in the repository.
 // The sets: "program" (the default), and "controls", the frame strips of the
 // window tests of the controls.
-#include "PngFile.h"
+#include "InstrumentIcons.h"
+#include "PictureDrawing.h"
 
 #include <algorithm>
 #include <array>
@@ -13,23 +14,7 @@
 
 namespace {
 
-using testing_support::PngImage;
-
-PngImage blankPicture(int width, int height)
-{
-    PngImage picture;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.assign(size_t(width) * size_t(height), 0);
-    return picture;
-}
-
-void fill(PngImage& picture, int left, int top, int right, int bottom, uint32_t colour)
-{
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)] = colour;
-}
+using namespace picture_drawing;
 
 // Picture 1, the switch: two frames of 40 × 20 stacked, off above on.
 PngImage drawSwitch()
@@ -43,41 +28,6 @@ PngImage drawSwitch()
         fill(picture, knob, top + 3, knob + 14, top + 17, 0xFFF0F0F0);
     }
     return picture;
-}
-
-// A straight-alpha colour laid over a pixel with the share `coverage` (0..1).
-void blend(PngImage& picture, int x, int y, uint32_t colour, double coverage)
-{
-    uint32_t& pixel = picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)];
-    const double a = coverage * double(colour >> 24) / 255.0;
-    if (a <= 0.0)
-        return;
-    const double below = double(pixel >> 24) / 255.0;
-    const double out = a + below * (1.0 - a);
-    uint32_t result = uint32_t(std::lround(out * 255.0)) << 24;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const double top = double((colour >> shift) & 0xFF);
-        const double under = double((pixel >> shift) & 0xFF);
-        const double mixed = (top * a + under * below * (1.0 - a)) / out;
-        result |= uint32_t(std::lround(mixed)) << shift;
-    }
-    pixel = result;
-}
-
-// Lays the colour over every pixel of the box by the share of its 4 × 4
-// sub-samples for which `inside` (x, y in pixels) holds: smooth edges.
-template <typename Inside>
-void coverShape(PngImage& picture, int left, int top, int right, int bottom, uint32_t colour, Inside inside)
-{
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    hits += inside(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0) ? 1 : 0;
-            if (hits > 0)
-                blend(picture, x, y, colour, hits / 16.0);
-        }
 }
 
 constexpr double kPi = 3.14159265358979323846;
@@ -562,9 +512,9 @@ PngImage drawQuickLoadIcons()
     return picture;
 }
 
-// Pictures 127, 146, 147 and 670, the info bar's icons, 32 pixels square:
-// a group (three stacked bars), a sample (a waveform), nothing selected (an
-// empty frame) and an instrument (a keyboard's keys).
+// Pictures 127, 146 and 147, the info bar's icons, 32 pixels square: a group
+// (three stacked bars), a sample (a waveform) and nothing selected (an empty
+// frame). Its instrument icon is one of the instrument icons.
 PngImage drawInfoIcon(int picture)
 {
     constexpr int kSize = 32;
@@ -579,13 +529,9 @@ PngImage drawInfoIcon(int picture)
             fill(icon, x, 16 - height, x + 1, 16 + height, 0xFF70B0E0);
         }
         break;
-    case 147:
+    default:
         fill(icon, 4, 4, 28, 28, 0xFF5A5F66);
         fill(icon, 6, 6, 26, 26, 0x00000000);
-        break;
-    default:
-        for (int key = 0; key < 4; ++key) fill(icon, 3 + key * 7, 4, 9 + key * 7, 28, 0xFFF0F0F0);
-        for (int key = 0; key < 3; ++key) fill(icon, 8 + key * 7, 4, 11 + key * 7, 18, 0xFF202830);
         break;
     }
     return icon;
@@ -642,7 +588,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-127.png", drawInfoIcon(127)) &&
            testing_support::writePng(folder + "/PICTURE-146.png", drawInfoIcon(146)) &&
            testing_support::writePng(folder + "/PICTURE-147.png", drawInfoIcon(147)) &&
-           testing_support::writePng(folder + "/PICTURE-670.png", drawInfoIcon(670)) &&
+           writeInstrumentIcons(folder) &&
            testing_support::writePng(folder + "/PICTURE-219.png", drawQuickLoadIcons());
 }
 

@@ -62,9 +62,13 @@ constexpr int kBackgroundBoxX = 136;
 constexpr int kBackgroundBoxY = 219;
 constexpr int kStretchLimitX = 356;
 constexpr int kStretchLimitY = 143;
+// The infos page's icon strip, scrolled to the new instrument's icon (the
+// last): icon 20, the square wave, is the third one the strip shows.
+constexpr int kSquareIconX = 201;
+constexpr int kSquareIconY = 50;
 // The infos page's author field.
 constexpr int kAuthorX = 354;
-constexpr int kAuthorY = 135;
+constexpr int kAuthorY = 175;
 // The controller page's "Accept standard controllers for Volume and Pan" box.
 constexpr int kVolumePanBoxX = 136;
 constexpr int kVolumePanBoxY = 86;
@@ -250,6 +254,23 @@ TEST_F(InstrumentOptionsOnDisplay, TheControllerSnapshotAndInfosPagesOpenFromThe
     Xdo({"type", "--delay", "20", "Anna Maria"});
     Xdo({"key", "Return"});
     ExpectDialogGolden("instrument-options-infos-author-cut");
+}
+
+// The infos page's strip shows the new instrument's icon lit at its right
+// end; a click on another icon lights that one and the header shows it once
+// the dialog is closed.
+TEST_F(InstrumentOptionsOnDisplay, AnIconChosenOnTheInfosPageIsTheHeadersIcon)
+{
+    shotHeight_ = 80;
+    ExpectGolden("instrument-options-header-icon-new");
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    InDialog(kInfosTabX, kInfosTabY);
+    Xdo({"click", "1"});
+    InDialog(kSquareIconX, kSquareIconY);
+    Xdo({"click", "1"});
+    ExpectDialogGolden("instrument-options-infos-icon-chosen");
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+    ExpectGolden("instrument-options-header-icon-chosen");
 }
 
 TEST_F(InstrumentOptionsOnDisplay, TheVoiceAndStreamingPagesTakeTheStretchLimitAndBackgroundLoading)

@@ -1066,8 +1066,10 @@ void BEngine::UpdateSlotState(int32_t index, bool single, bool value)
 
 void BEngine::SetInstrumentIcon(int32_t programIndex, int32_t icon)
 {
-    if (BProgram* program = GetProgram(programIndex))
+    if (BProgram* program = GetProgram(programIndex)) {
         program->zurIconIdx = icon;
+        ++program->changeCounter;
+    }
 }
 
 void BEngine::SetBankCurrentProgram(int32_t slot, int16_t position)

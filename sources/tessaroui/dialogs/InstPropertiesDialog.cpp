@@ -7,6 +7,7 @@
 #include "tessaroui/dialogs/InstPropertyPageSnapshot.h"
 #include "tessaroui/dialogs/InstPropertyPages.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
+#include "tessaroui/dialogs/ZurIconListSubForm.h"
 #include "uia/WindowProperties.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/FormManager.h"
@@ -151,16 +152,20 @@ template <class T> OV::VUX::Form* instPropertyMakeForm()
     return new T();
 }
 
-OV::VUX::Control* instPropertyMakeHost()
+template <class T> OV::VUX::Control* instPropertyMakeControl()
 {
-    return new InstPropertyPageSubFormCtrl();
+    return new T();
 }
 
 } // namespace
 
 void RegisterInstPropertyTypes()
 {
-    OV::VUX::registerControlType(InstPropertyPageSubFormCtrl::kTypeName, &instPropertyMakeHost);
+    OV::VUX::registerControlType(InstPropertyPageSubFormCtrl::kTypeName,
+                                 &instPropertyMakeControl<InstPropertyPageSubFormCtrl>);
+    OV::VUX::registerControlType(ZurIconListSubFormControl::kTypeName,
+                                 &instPropertyMakeControl<ZurIconListSubFormControl>);
+    OV::VUX::registerFormType(ZurIconListSubForm::kTypeName, &instPropertyMakeForm<ZurIconListSubForm>);
     OV::VUX::registerFormType(InstPropertyPageInst::kTypeName, &instPropertyMakeForm<InstPropertyPageInst>);
     OV::VUX::registerFormType(InstPropertyPageDFD::kTypeName, &instPropertyMakeForm<InstPropertyPageDFD>);
     OV::VUX::registerFormType(InstPropertyPageVoiceHandling::kTypeName,

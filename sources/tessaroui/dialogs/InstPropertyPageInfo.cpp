@@ -4,6 +4,7 @@
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
+#include "tessaroui/dialogs/ZurIconListSubForm.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
@@ -37,6 +38,8 @@ void InstPropertyPageInfo::initialize()
 {
     if (isInitialised()) return;
     InstPropertyPage::initialize();
+    if (auto* host = dynamic_cast<ZurIconListSubFormControl*>(findControl(kIconStripId)))
+        host->SetInstrument(engine_, programIndex_);
     for (const int32_t id : {kDescriptionId, kAuthorId, kWebLinkId})
         if (OV::VUX::Control* edit = findControl(id)) edit->addListener(this);
     for (int32_t position = 0; position < 3; ++position) {
@@ -56,6 +59,10 @@ void InstPropertyPageInfo::UpdateFromInstrument()
 {
     const BProgram* program = GetProgram();
     if (program == nullptr) return;
+    if (ZurIconListSubForm* strip = GetIconStrip()) {
+        strip->ShowSelectedIcon();
+        strip->ScrollToSelectedIcon();
+    }
     const struct {
         int32_t id;
         const std::string& text;
@@ -74,6 +81,19 @@ void InstPropertyPageInfo::UpdateFromInstrument()
         const OV::VUX::PopupMenu::Item* item = popup.getItem(popup.selectedIndex());
         menu->setText(item != nullptr ? item->caption : std::string());
     }
+}
+
+void InstPropertyPageInfo::SetInstrument(BEngine* engine, int32_t programIndex)
+{
+    InstPropertyPage::SetInstrument(engine, programIndex);
+    if (auto* host = dynamic_cast<ZurIconListSubFormControl*>(findControl(kIconStripId)))
+        host->SetInstrument(engine, programIndex);
+}
+
+ZurIconListSubForm* InstPropertyPageInfo::GetIconStrip() const
+{
+    const auto* host = dynamic_cast<const ZurIconListSubFormControl*>(findControl(kIconStripId));
+    return host != nullptr ? host->GetStrip() : nullptr;
 }
 
 void InstPropertyPageInfo::StoreAuthor()

@@ -4,6 +4,7 @@
 #include "memory/BPoolString.h"
 #include "tessaroui/frontend/FileInfoRecord.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
+#include "tessaroui/frontend/InstrumentIconPictures.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -143,11 +144,12 @@ void InfoBar::ShowFileInfo(FileInfoRecord& record)
 void InfoBar::SetIcon(int32_t kind)
 {
     if (icon_ == nullptr || (kind >= 3 && kind < 1000)) return;
-    // Only the first of the instrument icons is drawn: every library shows it.
+    // From 1000 on, the instrument icon of index kind - 1000; past the known kinds the first.
+    constexpr int32_t kLastInstrumentKind = 1057;
     const int32_t picture = kind == 0   ? kNothingPicture
                             : kind == 1 ? kGroupPicture
                             : kind == 2 ? kSamplePicture
-                                        : kInstrumentPicture;
+                                        : InstrumentIconPicture(kind <= kLastInstrumentKind ? kind - 1000 : 0);
     icon_->setPictureId(static_cast<uint32_t>(picture));
     icon_->invalidate(OV::VUX::Control::kAllDirty);
 }

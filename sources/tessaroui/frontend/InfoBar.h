@@ -26,7 +26,6 @@ public:
     static constexpr int32_t kNothingPicture = 147;
     static constexpr int32_t kGroupPicture = 127;
     static constexpr int32_t kSamplePicture = 146;
-    static constexpr int32_t kInstrumentPicture = 670;
 
     void initialize() override;
     bool onControlEvent(int32_t, int32_t, void*) override { return false; }
@@ -44,8 +43,8 @@ public:
     // Fills the title and lines for the record's kind and sets the icon;
     // the icon kind chosen is written back into the record.
     void ShowFileInfo(FileInfoRecord& record);
-    // 0 nothing, 1 a group, 2 a sample, from 1000 on an instrument; other
-    // kinds leave the icon as it is.
+    // 0 nothing, 1 a group, 2 a sample, from 1000 on an instrument with the
+    // icon index kind - 1000; other kinds leave the icon as it is.
     void SetIcon(int32_t kind);
     InfoBarFileInfo* GetFileInfo() const;
     // The texts the lines show, exposed for the file view's own use.

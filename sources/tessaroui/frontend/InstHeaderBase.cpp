@@ -257,7 +257,8 @@ void InstHeaderBase::RunContextCommand(int32_t command)
         SaveAs(programIndex_, true, false);
     } else if (command == kOptionsCommand) {
         if (TessaroFormManager* forms = GetFormManager()) forms->ShowInstrumentOptions(programIndex_);
-        // The pages wrote to the instrument: its panels read it again.
+        // The pages wrote to the instrument: this header (its icon) and its panels read it again.
+        RefreshFromEngine();
         const ModuleNotification own{programIndex_, 0};
         NotifyFormManager(&own, true);
     }

@@ -4,8 +4,10 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/InstSnapshotForm.h"
+#include "tessaroui/frontend/InstrumentIconPictures.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 void InstHeaderBig::initialize()
@@ -39,6 +41,7 @@ void InstHeaderBig::RefreshFromEngine()
         bar->RefreshFromEngine();
     }
     ShowInstrumentName();
+    ShowInstrumentIcon();
     if (auto* tune = dynamic_cast<ComboKnob*>(findControl(kTuneKnobId))) RefreshKnob(*tune);
     if (OV::VUX::SwitchControl* edit = FindSwitch(kEditSwitchId)) {
         const int32_t edited = GetEngine()->GetEditedProgram();
@@ -123,6 +126,21 @@ void InstHeaderBig::SetShownInEditView(bool shown)
 void InstHeaderBig::ClearEditSwitch()
 {
     if (OV::VUX::SwitchControl* edit = FindSwitch(kEditSwitchId)) edit->setState(0);
+}
+
+void InstHeaderBig::ShowInstrumentIcon()
+{
+    const BProgram* program = GetEngine()->GetProgram(programIndex_);
+    auto* icon = FindLabel(kIconId);
+    if (program == nullptr || icon == nullptr) return;
+    const bool shown = inEditor_ || program->IsInstrumentIconShown();
+    const auto picture = static_cast<uint32_t>(InstrumentIconPicture(program->zurIconIdx));
+    if (icon->getPictureId() != picture) {
+        icon->setPictureId(picture);
+        icon->invalidate(OV::VUX::Control::kAllDirty);
+    }
+    ShowControl(icon, shown);
+    ShowControl(findControl(kIconFrameId), shown);
 }
 
 InstSnapshotForm* InstHeaderBig::GetSnapshotBar() const

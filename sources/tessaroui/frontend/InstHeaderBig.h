@@ -16,6 +16,9 @@ public:
     static constexpr int32_t kSnapshotViewId = 13;
     static constexpr int32_t kInfoViewId = 15;
     static constexpr int32_t kSnapshotBarId = 378;
+    // The instrument's icon and the frame behind it.
+    static constexpr int32_t kIconId = 38;
+    static constexpr int32_t kIconFrameId = 7;
     // Bound to the instrument's tune by the control-to-parameter table.
     static constexpr int32_t kTuneKnobId = 32;
 
@@ -39,4 +42,7 @@ public:
 
 private:
     void ApplySnapshotView(bool on);
+    // The built-in picture of the instrument's icon, at the label's place;
+    // shown in the editor, or while the instrument's scripts leave it shown.
+    void ShowInstrumentIcon();
 };

@@ -11,6 +11,7 @@
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
 #include "tessaroui/dialogs/InstPropertyPageInfo.h"
 #include "tessaroui/dialogs/InstPropertyPageLibraryInfo.h"
+#include "tessaroui/dialogs/ZurIconListSubForm.h"
 #include "tessaroui/dialogs/InstPropertyPageSnapshot.h"
 #include "tessaroui/dialogs/InstPropertyPages.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
@@ -441,6 +442,62 @@ TEST_F(InstPropertiesDialogTest, TheInfosPageStoresTheTextsAsTypedKeepsEightAuth
     EXPECT_EQ(program_->instrumentZur3, 17);
     EXPECT_EQ(second->getText(), "Surround");
     BAppSettings::Get().defInstAuthor = savedAuthor;
+}
+
+// The icon strip lights the instrument's icon and brings one far to the right
+// into view; a click makes the clicked icon the instrument's, and an icon
+// outside the set lights none.
+TEST_F(InstPropertiesDialogTest, TheInfosPagesIconStripShowsAndSetsTheInstrumentsIcon)
+{
+    BAppSettings::Get().tabIdxInstProperties = 3;
+    auto strip = [&] {
+        auto* info = dynamic_cast<InstPropertyPageInfo*>(dialog_->form().GetPage());
+        return info != nullptr ? info->GetIconStrip() : nullptr;
+    };
+    auto lit = [&] {
+        std::vector<int32_t> on;
+        for (int32_t icon = 0; icon < ZurIconListSubForm::kIconCount; ++icon) {
+            auto* button = dynamic_cast<OV::VUX::SwitchControl*>(strip()->findControl(ZurIconListSubForm::IconSwitchId(icon)));
+            EXPECT_NE(button, nullptr) << icon;
+            if (button != nullptr && button->getState() != 0) on.push_back(icon);
+        }
+        return on;
+    };
+    struct Case {
+        int32_t icon;
+        std::vector<int32_t> lit;
+        bool scrolled;
+    };
+    const Case cases[] = {{3, {3}, false}, {28, {28}, true}, {26, {26}, true}, {29, {}, false}, {-1, {}, false}};
+    for (const Case& c : cases) {
+        program_->zurIconIdx = c.icon;
+        Open();
+        ASSERT_NE(strip(), nullptr);
+        EXPECT_EQ(lit(), c.lit) << c.icon;
+        const OV::GP::Rect& view = strip()->getViewRect();
+        EXPECT_EQ(view.width(), 412) << "as wide as its host";
+        EXPECT_EQ(strip()->ContentWidth(), 1159) << "up to the last icon's frame";
+        const int32_t offset = strip()->getScrollOffset().x;
+        EXPECT_EQ(offset != 0, c.scrolled) << c.icon;
+        if (!c.lit.empty()) {
+            const OV::GP::Rect& button = strip()->findControl(ZurIconListSubForm::IconSwitchId(c.icon))->getRect();
+            EXPECT_GE(button.left + offset, 0) << c.icon;
+            EXPECT_LE(button.right + offset, view.width()) << c.icon << " is in view";
+        }
+    }
+
+    // The user clicks icon 5, then the last one (id 57).
+    program_->zurIconIdx = 3;
+    Open();
+    const int32_t before = program_->changeCounter;
+    for (const int32_t icon : {5, 28}) {
+        const int32_t id = ZurIconListSubForm::IconSwitchId(icon);
+        EXPECT_TRUE(strip()->onControlEvent(id, OV::VUX::ControlNotice::kValueChanged, nullptr));
+        EXPECT_EQ(program_->zurIconIdx, icon);
+        EXPECT_EQ(lit(), std::vector<int32_t>{icon});
+    }
+    EXPECT_EQ(ZurIconListSubForm::IconSwitchId(28), 57);
+    EXPECT_EQ(program_->changeCounter, before + 2) << "each choice counts as a change";
 }
 
 // A picture of two halves, red at the left and blue at the right.

@@ -25,6 +25,7 @@
 #include "tessaroui/frontend/BrowserViewLibraries.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
+#include "tessaroui/frontend/InstrumentIconPictures.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/LibraryItem.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
@@ -50,6 +51,9 @@
 #include <vector>
 
 namespace library_tab_test {
+
+// The icon index every new instrument has.
+constexpr int32_t kNewInstrumentIconIndex = 28;
 namespace {
 
 namespace fs = std::filesystem;
@@ -477,7 +481,7 @@ TEST_F(LibraryTabTest, ASelectedInstrumentShowsItsInformationInTheInfoBar)
                                          "Created By: Tessaro V6.6.0.139", "Num Groups: 1",
                                          "Num Zones: ???"};
     EXPECT_EQ(lines(), piano);
-    EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kInstrumentPicture));
+    EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InstrumentIconPicture(kNewInstrumentIconIndex)));
     files->setRowSelected(0, true, true, false);
     EXPECT_EQ(lines(), piano);
     ASSERT_EQ(files->getCellText(1, 0), "Broken.qzi");

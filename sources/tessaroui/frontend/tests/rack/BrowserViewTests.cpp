@@ -28,6 +28,7 @@
 #include "tessaroui/frontend/BrowserViewFiles.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
+#include "tessaroui/frontend/InstrumentIconPictures.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/InstrumentNavigator.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
@@ -62,9 +63,13 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace browser_test {
+
+// The icon index every new instrument has.
+constexpr int32_t kNewInstrumentIconIndex = 28;
 namespace {
 
 namespace fs = std::filesystem;
@@ -585,12 +590,12 @@ TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
         {"Piano.qzi",
          {"Piano.qzi", "Format: Instrument", "Total Sample Size: 0", "Library: none",
           "Created By: Tessaro V6.6.0.139", "Num Groups: 1", "Num Zones: ???"},
-         uint32_t(InfoBar::kInstrumentPicture)},
+         uint32_t(InstrumentIconPicture(kNewInstrumentIconIndex))},
         // Both samples once each (22,094 and 176,444 bytes).
         {"Drums.qzi",
          {"Drums.qzi", "Format: Instrument", "Total Sample Size: 193.88 kB", "Library: none",
           "Created By: Tessaro V6.6.0.139", "Num Groups: 3", "Num Zones: 2"},
-         uint32_t(InfoBar::kInstrumentPicture)},
+         uint32_t(InstrumentIconPicture(kNewInstrumentIconIndex))},
         {"..", {"nothing selected", "", "", "", "", "", ""}, uint32_t(InfoBar::kNothingPicture)},
     };
     for (const Case& c : cases) {
@@ -606,6 +611,16 @@ TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
     click("short.wav");
     EXPECT_EQ(info->GetTitle(), "file access error");
     EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kNothingPicture));
+
+    // An instrument's kind carries its icon index from 1000 on; kinds 3 to
+    // 999 keep the icon shown.
+    const std::pair<int32_t, uint32_t> kinds[] = {{1000, 670}, {1001, 672}, {1027, 698}, {1028, 762}, {1029, 670},
+                                                  {1057, 670}, {1058, 670}, {500, 670},  {1, 127},    {2, 146},
+                                                  {0, 147},    {999, 147}};
+    for (const auto& [kind, picture] : kinds) {
+        bar->SetIcon(kind);
+        EXPECT_EQ(bar->GetIcon()->getPictureId(), picture) << kind;
+    }
 }
 
 // The files list's tempo column: a loop's own tempo, and a slice grid's once

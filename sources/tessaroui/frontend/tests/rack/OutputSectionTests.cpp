@@ -888,5 +888,22 @@ TEST_F(OutputSectionTest, TheAddDialogReturnsWhatWasSetAndFitsTheQuantity)
     EXPECT_FALSE(dialog.GetSettings().deleteExisting);
 }
 
+
+// Each of the add dialog's check boxes shows its whole caption beside it.
+TEST_F(OutputSectionTest, TheAddDialogShowsEachCheckBoxWithItsWholeCaption)
+{
+    CreateOutputsDialog dialog(&resources, *rack, kDevices);
+    ASSERT_TRUE(dialog.IsReady());
+    CreateOutputsDialogForm& form = dialog.form();
+    OV::UIA::Picture canvas;
+    const OV::UIA::Size size = form.getSize();
+    ASSERT_TRUE(canvas.setSize(size.width, size.height, true));
+    canvas.clear(0xFF000000);
+    form.paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, size.width, size.height}));
+    testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                "create-outputs-dialog", "tessarorack_tests", 8, 200);
+}
+
 } // namespace
 } // namespace output_section_test

@@ -38,12 +38,14 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rack_test {
@@ -541,6 +543,48 @@ TEST_F(RackTest, AnInstrumentViewShowsItsOnlyInstrumentAloneAndAsksForItsHeight)
     ASSERT_TRUE(manager->SetViewMode(1));
     EXPECT_FALSE(page->IsSingleSlot());
     EXPECT_EQ(dynamic_cast<const InstHeaderBaseSFC*>(page->GetHeader(3))->getFormId(), 160);
+}
+
+// The full header shows the built-in picture of the instrument's icon in its
+// frame; an index outside the set shows the first icon. A script that hides
+// the icon hides both in the rack, not in the instrument editor.
+TEST_F(RackTest, TheFullHeaderShowsTheInstrumentsIconUnlessItsScriptHidesIt)
+{
+    const BPath a = WriteInstrument("Alpha");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(0, a));
+    auto* slotHeader = dynamic_cast<InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(0));
+    ASSERT_NE(slotHeader, nullptr);
+    auto* header = dynamic_cast<InstHeaderBig*>(slotHeader->GetModule());
+    ASSERT_NE(header, nullptr);
+    BProgram* program = engine->GetProgram(0);
+    ASSERT_NE(program, nullptr);
+    auto* icon = dynamic_cast<OV::VUX::LabelControl*>(header->findControl(InstHeaderBig::kIconId));
+    const OV::VUX::Control* frame = header->findControl(InstHeaderBig::kIconFrameId);
+    ASSERT_TRUE(icon != nullptr && frame != nullptr);
+    const OV::GP::Rect place = icon->getRect();
+    const std::pair<int32_t, uint32_t> cases[] = {{28, 762}, {0, 670}, {1, 672}, {20, 691}, {27, 698}, {29, 670}, {-3, 670}};
+    for (const auto& [index, picture] : cases) {
+        program->zurIconIdx = index;
+        header->RefreshFromEngine();
+        EXPECT_EQ(icon->getPictureId(), picture) << index;
+        ASSERT_NE(icon->getPicture(), nullptr) << "picture " << picture << " is in the resources";
+        EXPECT_EQ(icon->getRect(), place) << "at its own place";
+        EXPECT_TRUE(icon->isVisible() && frame->isVisible());
+    }
+
+    program->SetInstrumentIconShown(false);
+    header->RefreshFromEngine();
+    EXPECT_FALSE(icon->isVisible());
+    EXPECT_FALSE(frame->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ClickOn(*header, InstHeaderBase::kEditSwitchId));
+    manager->OnTimer(nullptr);
+    ASSERT_TRUE(multi->IsEditMode());
+    InstHeaderBig* editHeader = multi->GetEditView()->GetHeader()->GetModule();
+    ASSERT_NE(editHeader, nullptr);
+    editHeader->RefreshFromEngine();
+    EXPECT_TRUE(editHeader->findControl(InstHeaderBig::kIconId)->isVisible()) << "the editor shows it all the same";
+    EXPECT_TRUE(editHeader->findControl(InstHeaderBig::kIconFrameId)->isVisible());
 }
 
 TEST_F(RackTest, TheRackShowsTheHeaderOfItsOneInstrument)

@@ -413,6 +413,11 @@ void PopupMenu::placeRect(GP::Point position, UIA::Size available)
     if (scrolls) width += scrollBarWidth_ + margin_;
 
     GP::Rect rect{position.x, position.y, position.x + width, position.y + height};
+    // A sub-menu that does not fit right of its parent opens left of it, not over it.
+    if (rect.right > available.width && flipEdge_ >= width) {
+        rect.right = flipEdge_;
+        rect.left = flipEdge_ - width;
+    }
     if (rect.right > available.width) {
         rect.left -= rect.right - available.width;
         rect.right = available.width;
@@ -707,6 +712,7 @@ bool PopupMenu::handleMove(GP::Point point)
     if (PopupMenu* sub = menu->getSubMenu(hit); sub != nullptr && !sub->isOpen_) {
         int32_t top = menu->openRect_.top + menu->margin_ + menu->scrollOffset_.y;
         for (int32_t i = 0; i < hit; ++i) top += menu->itemHeight(i);
+        sub->flipEdge_ = menu->openRect_.left - 1;
         sub->open({menu->openRect_.right + 1, top}, nullptr, false, false);
     }
     invalidateOpen();

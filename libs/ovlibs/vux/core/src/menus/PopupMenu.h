@@ -202,6 +202,9 @@ private:
     int32_t highlightedIndex_ = -1;
     int32_t openButtons_ = 1;
     GP::Rect openRect_;
+    // A sub-menu's other side: the left edge of the menu it opens from, where
+    // it goes when it does not fit right of it. -1 for a root menu.
+    int32_t flipEdge_ = -1;
     bool isOpen_ = false;
     GP::Rect homeRect_;
     bool choiceMade_ = false;

@@ -291,6 +291,42 @@ TEST_F(PopupMenuTest, SubMenusCascadeAndTheirChoiceComesFromTheRoot)
     EXPECT_EQ(path, "\\");
 }
 
+// Without room right of its parent, a sub-menu opens left of it, leaving the
+// parent's rows uncovered; with no room there either it keeps inside the form.
+TEST_F(PopupMenuTest, ASubMenuWithoutRoomOnTheRightOpensLeftOfItsParent)
+{
+    menu->addItem("Plain", 1);
+    const int32_t parent = menu->addItem("More", 2);
+    auto sub = std::make_unique<PopupMenu>();
+    sub->setFixedWidth(50);
+    sub->addItem("First", 10);
+    PopupMenu* subMenu = sub.get();
+    menu->setSubMenu(parent, std::move(sub));
+    struct Case {
+        int32_t openX;
+        int32_t fixedWidth;
+        Rect parentRect;
+        int32_t subLeft, subRight;
+    };
+    // Menus are 59 wide; the form is 200.
+    const Case cases[] = {{10, 50, {10, 10, 69, 43}, 70, 129},
+                          {130, 50, {130, 10, 189, 43}, 70, 129},
+                          {40, 130, {40, 10, 179, 43}, 141, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.openX);
+        menu->setFixedWidth(c.fixedWidth);
+        menu->open({c.openX, 10}, nullptr, false, true);
+        ticks(14);
+        ASSERT_EQ(menu->openRect(), c.parentRect);
+        EXPECT_TRUE(move({c.openX + 10, 14 + 12 + 5}));
+        ASSERT_TRUE(subMenu->isOpen());
+        EXPECT_EQ(subMenu->openRect().left, c.subLeft);
+        EXPECT_EQ(subMenu->openRect().right, c.subRight);
+        EXPECT_EQ(subMenu->openRect().top, 26);
+        menu->closeAll();
+    }
+}
+
 TEST_F(PopupMenuTest, ATallMenuScrollsByWheelAndThumbWithinItsContent)
 {
     // 20 rows of 12 in an item area 141 high: the offset runs from -99 to 0.
