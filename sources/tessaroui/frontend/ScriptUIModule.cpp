@@ -1,18 +1,23 @@
 #include "tessaroui/frontend/ScriptUIModule.h"
 
 #include "engine/core/BEngineOperations.h"
+#include "gp/TextConversion.h"
+#include "gp/TextEncoding.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ScriptButton.h"
 #include "tessaroui/widgets/ScriptMenu.h"
 #include "tessaroui/widgets/ScriptMouseArea.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
+#include "tessaroui/widgets/ScriptSlider.h"
 #include "tessaroui/widgets/ScriptTable.h"
 #include "tessaroui/widgets/ScriptXYPad.h"
+#include "tessaroui/widgets/ValueEditEventInfo.h"
 #include "uia/Event.h"
 
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +48,7 @@ constexpr int32_t kItemVisible = 20;
 constexpr int32_t kMinimum = 21;
 constexpr int32_t kMaximum = 22;
 constexpr int32_t kDisplayRatio = 23;
+constexpr int32_t kShowArrows = 24;
 constexpr int32_t kTableRange = 26;
 constexpr int32_t kActiveIndex = 30;
 constexpr int32_t kAcceptAudio = 96;
@@ -63,21 +69,25 @@ constexpr int32_t TagBase(int32_t kind)
 {
     switch (kind) {
     case ScriptUIModule::kButton: return 1000;
+    case ScriptUIModule::kValueEdit: return 2000;
     case ScriptUIModule::kMenu: return 3000;
     case ScriptUIModule::kLabel: return 4000;
     case ScriptUIModule::kKnob: return 5000;
     case ScriptUIModule::kTable: return 6000;
+    case ScriptUIModule::kSlider: return 7000;
     case ScriptUIModule::kSwitch: return 8000;
-    case ScriptUIModule::kXYPad: return 9000;
-    case ScriptUIModule::kMouseArea: return 10000;
+    case ScriptUIModule::kTextEdit: return 10000;
+    case ScriptUIModule::kXYPad: return 13000;
     default: return 0;
     }
 }
 
-// The kinds in the order the grid takes their requests and auto-placements.
-constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,  ScriptUIModule::kButton, ScriptUIModule::kMenu,
-                                    ScriptUIModule::kKnob,   ScriptUIModule::kSwitch, ScriptUIModule::kTable,
-                                    ScriptUIModule::kXYPad, ScriptUIModule::kMouseArea};
+// The kinds in the order the grid takes their requests and auto-placements;
+// mouse areas always stand at their pixel positions.
+constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::kButton, ScriptUIModule::kMenu,
+                                    ScriptUIModule::kValueEdit, ScriptUIModule::kKnob,   ScriptUIModule::kSlider,
+                                    ScriptUIModule::kSwitch,    ScriptUIModule::kTable,  ScriptUIModule::kTextEdit,
+                                    ScriptUIModule::kXYPad};
 
 // Fonts of the script widgets: 56 the on face, 69 the off face and texts.
 constexpr uint32_t kTextFont = 69;
@@ -87,7 +97,19 @@ constexpr uint32_t kButtonColour = 0xFF50565C;
 bool IsMultiCell(int32_t kind)
 {
     return kind == ScriptUIModule::kLabel || kind == ScriptUIModule::kTable || kind == ScriptUIModule::kXYPad ||
-           kind == ScriptUIModule::kMouseArea;
+           kind == ScriptUIModule::kMouseArea || kind == ScriptUIModule::kTextEdit;
+}
+
+// The value edit's and the slider's empty height and width in the grid.
+constexpr int32_t kValueEditHeight = 18;
+constexpr int32_t kPlainWidth = 87;
+
+// A typed text as the project's code page can hold it: what it cannot map
+// becomes "?", the rest is kept.
+std::string ThroughCodePage(const std::string& typed)
+{
+    const std::string ansi = OV::GP::convertFromUTF8(typed.c_str(), typed.size(), OV::GP::kSystemAnsi);
+    return OV::GP::convertToUTF8(ansi.c_str(), ansi.size(), OV::GP::kSystemAnsi);
 }
 
 // Halves go away from zero: 2.5 sends 3, -2.5 sends -3.
@@ -268,6 +290,13 @@ void ScriptUIModule::createWidgets()
         knob->learnable = 0;
         add(knob, kKnob, i);
     }
+    for (int32_t i = 0, n = count(kSlider); i < n; ++i) {
+        auto* slider = new ScriptSlider();
+        slider->setFormTypeName("ScriptSliderSubForm");
+        slider->setFormId(kSliderFormId);
+        slider->learnable = 0;
+        add(slider, kSlider, i);
+    }
     for (int32_t i = 0, n = count(kSwitch); i < n; ++i) {
         auto* button = new ScriptButton(ScriptStateFont::kSwitchKind);
         button->setToggles(true);
@@ -286,6 +315,18 @@ void ScriptUIModule::createWidgets()
         add(button, kButton, i);
         button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
     }
+    for (int32_t i = 0, n = count(kValueEdit); i < n; ++i) {
+        auto* edit = new ScriptValueEdit();
+        edit->setFormTypeName("ValueEditSubForm");
+        edit->setFormId(kValueEditFormId);
+        add(edit, kValueEdit, i);
+        // The text sits a little up and left in its well, as its font needs.
+        if (ValueEditSubForm* form = edit->subForm) {
+            form->insetLeft = -1;
+            form->insetTop = -2;
+            form->relayout();
+        }
+    }
     for (int32_t i = 0, n = count(kMenu); i < n; ++i) {
         auto* menu = new ScriptMenu();
         add(menu, kMenu, i);
@@ -297,6 +338,13 @@ void ScriptUIModule::createWidgets()
         add(new ScriptXYPad(), kXYPad, i);
     for (int32_t i = 0, n = count(kMouseArea); i < n; ++i)
         add(new ScriptMouseArea(), kMouseArea, i);
+    for (int32_t i = 0, n = count(kTextEdit); i < n; ++i) {
+        auto* edit = new ScriptTextEdit();
+        edit->setEditMode(0);
+        edit->setFontId(kTextFont);
+        edit->setBackgroundMode(3);
+        add(edit, kTextEdit, i);
+    }
 }
 
 void ScriptUIModule::layoutGrid()
@@ -374,7 +422,7 @@ void ScriptUIModule::placeWidgets()
         }
     }
     for (const Widget& w : widgets_) {
-        if (readInt(w.kind, w.index, kPixelMode) == 0 || readInt(w.kind, w.index, kHidden) != 0)
+        if ((w.kind != kMouseArea && readInt(w.kind, w.index, kPixelMode) == 0) || readInt(w.kind, w.index, kHidden) != 0)
             continue;
         placeWidget(w, kPixelOriginX + readInt(w.kind, w.index, kPosX), kPixelOriginY + readInt(w.kind, w.index, kPosY),
                     false);
@@ -406,6 +454,20 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
         // The knob keeps the size of its form.
         const OV::GP::Rect& now = w.control->getRect();
         area = {x, y, x + now.width(), y + now.height()};
+        break;
+    }
+    case kValueEdit: {
+        const int32_t width = readInt(w.kind, w.index, kWidthCode);
+        area = {x + 3, y + 3, x + (width >= 1 ? width : kPlainWidth) - 3, y + kValueEditHeight - 3};
+        break;
+    }
+    case kSlider: {
+        // As large as its form, a cell without a picture of its own.
+        const auto* slider = static_cast<const ScriptSlider*>(w.control);
+        const int32_t width = slider->GetPictureWidth() > 0 ? slider->GetPictureWidth() : kPlainWidth;
+        const int32_t height = slider->GetPictureHeight() > 0 ? slider->GetPictureHeight() : kValueEditHeight;
+        const int32_t top = grid ? y + 1 : y;
+        area = {x, top, x + width, top + height};
         break;
     }
     default:
@@ -460,6 +522,15 @@ void ScriptUIModule::refreshValues()
         case kMenu:
             refreshMenu(w);
             break;
+        case kValueEdit:
+            refreshValueEdit(w);
+            break;
+        case kSlider:
+            refreshSlider(w);
+            break;
+        case kTextEdit:
+            refreshTextEdit(w);
+            break;
         case kTable:
             refreshTable(w);
             break;
@@ -473,6 +544,55 @@ void ScriptUIModule::refreshValues()
             break;
         }
     }
+}
+
+void ScriptUIModule::refreshValueEdit(const Widget& w)
+{
+    auto* edit = static_cast<ScriptValueEdit*>(w.control);
+    ValueEditSubForm* form = edit->subForm;
+    if (form == nullptr || form->valueEdit == nullptr || form->isLocked())
+        return;
+    int32_t low = readInt(w.kind, w.index, kMinimum);
+    int32_t high = readInt(w.kind, w.index, kMaximum);
+    if (high < low)
+        std::swap(low, high);
+    const std::string title = readText(w.kind, w.index, kName);
+    const int32_t ratio = readInt(w.kind, w.index, kDisplayRatio);
+    if (ratio > 0) {
+        edit->SetRange(title.c_str(), low, high, ratio);
+    } else {
+        // Whole numbers, kept inside the declared range.
+        edit->SetRange(title.c_str(), 0, 127, 1);
+        edit->SetLimits(low, high);
+    }
+    form->arrowsEnabled = readInt(w.kind, w.index, kShowArrows) > 0 ? 1 : 0;
+    const double shown = double(readInt(w.kind, w.index, kValue)) / double(edit->divisor);
+    form->valueEdit->setValue(OV::VUX::AlphaNumericalValue::fromDouble(shown), false, 0, nullptr, false);
+}
+
+void ScriptUIModule::refreshSlider(const Widget& w)
+{
+    auto* slider = static_cast<ScriptSlider*>(w.control);
+    int32_t low = readInt(w.kind, w.index, kMinimum);
+    int32_t high = readInt(w.kind, w.index, kMaximum);
+    if (high < low)
+        std::swap(low, high);
+    slider->SetRange(low, high);
+    slider->SetScaledValue(static_cast<float>(readInt(w.kind, w.index, kValue)));
+    // An empty range has its default at its one value.
+    const int32_t span = high - low;
+    slider->SetDefaultValue(span != 0 ? float(readInt(w.kind, w.index, kDefault) - low) / float(span) : 0.0f);
+}
+
+void ScriptUIModule::refreshTextEdit(const Widget& w)
+{
+    auto* edit = static_cast<ScriptTextEdit*>(w.control);
+    // What the user is typing stays until it is handed over.
+    if (edit->state() != 0)
+        return;
+    const std::string text = readText(w.kind, w.index, kName);
+    if (edit->getText() != text)
+        edit->setText(text);
 }
 
 void ScriptUIModule::refreshTable(const Widget& w)
@@ -573,6 +693,26 @@ bool ScriptUIModule::onXYPadEvent(const Widget& w, const void* data)
     return true;
 }
 
+bool ScriptUIModule::onValueEditEvent(const Widget& w, const void* data)
+{
+    const auto* info = static_cast<const ValueEditEventInfo*>(data);
+    auto* edit = static_cast<ScriptValueEdit*>(w.control);
+    const double scaled = edit->GetValue() * double(edit->divisor);
+    sendValue(kValueEdit, w.index, static_cast<int32_t>(std::lround(scaled)), info == nullptr || info->final == 0);
+    return true;
+}
+
+bool ScriptUIModule::onTextEditEvent(const Widget& w)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr)
+        return false;
+    const std::string text = ThroughCodePage(static_cast<ScriptTextEdit*>(w.control)->getText());
+    engine->SetScriptControlText(programIndex_, scriptSlot_, kTextEdit, w.index, text.c_str());
+    queueCallback(kTextEdit, w.index);
+    return true;
+}
+
 bool ScriptUIModule::onTableEvent(const Widget& w, const void* data)
 {
     BEngineOperations* engine = GetEngine();
@@ -628,6 +768,16 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptKnob*>(w->control)->GetScaledValue()), true);
         return true;
     }
+    case kSlider: {
+        const auto* event = static_cast<const ScriptControlEventInfo*>(data);
+        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptSlider*>(w->control)->GetScaledValue()),
+                  event == nullptr || event->released == 0);
+        return true;
+    }
+    case kValueEdit:
+        return onValueEditEvent(*w, data);
+    case kTextEdit:
+        return onTextEditEvent(*w);
     case kButton:
     case kSwitch:
         sendValue(w->kind, w->index, static_cast<ScriptButton*>(w->control)->getState() > 0 ? 1 : 0);
