@@ -697,8 +697,11 @@ bool ScriptUIModule::onValueEditEvent(const Widget& w, const void* data)
 {
     const auto* info = static_cast<const ValueEditEventInfo*>(data);
     auto* edit = static_cast<ScriptValueEdit*>(w.control);
-    const double scaled = edit->GetValue() * double(edit->divisor);
-    sendValue(kValueEdit, w.index, static_cast<int32_t>(std::lround(scaled)), info == nullptr || info->final == 0);
+    const int32_t value = static_cast<int32_t>(std::lround(edit->GetValue() * double(edit->divisor)));
+    // A press that starts typing reports the value it found: no callback.
+    if (value == readInt(kValueEdit, w.index, kValue))
+        return true;
+    sendValue(kValueEdit, w.index, value, info == nullptr || info->final == 0);
     return true;
 }
 
