@@ -325,4 +325,68 @@ TEST_F(ScriptEntryOnDisplay, WhatIsTypedOrDraggedReachesTheScriptWhichPlaysTheTy
     EXPECT_NEAR(app_test::MeasureSine(*recording, start + 480, start + 9600).frequency, 2.0 * kRootPitch, 1.0);
 }
 
+// A button in a panel moved by (100, 21), and one outside it that hides the
+// panel and, pressed again, shows it.
+constexpr const char* kPageScript = "on init\n"
+                                    "declare ui_panel $page\n"
+                                    "declare ui_button $hide\n"
+                                    "declare ui_button $play\n"
+                                    "set_control_par(get_ui_id($page), $CONTROL_PAR_POS_X, 100)\n"
+                                    "set_control_par(get_ui_id($page), $CONTROL_PAR_POS_Y, 21)\n"
+                                    "set_control_par(get_ui_id($play), $CONTROL_PAR_PARENT_PANEL, get_ui_id($page))\n"
+                                    "end on\n"
+                                    "on ui_control ($hide)\n"
+                                    "if ($hide = 1)\n"
+                                    "set_control_par(get_ui_id($page), $CONTROL_PAR_HIDE, $HIDE_WHOLE_CONTROL)\n"
+                                    "else\n"
+                                    "set_control_par(get_ui_id($page), $CONTROL_PAR_HIDE, 0)\n"
+                                    "end if\n"
+                                    "end on\n"
+                                    "on ui_control ($play)\n"
+                                    "play_note(72, 100, 0, 300000)\n"
+                                    "end on\n";
+
+// In rack coordinates: the hide button in the first cell, the play button
+// in the second moved by the panel's offset.
+constexpr int kHideX = 124;
+constexpr int kHideY = 157;
+constexpr int kPagePlayX = 316;
+constexpr int kPagePlayY = 178;
+
+class ScriptPageOnDisplay : public ScriptedInstrumentOnDisplay {
+protected:
+    void SetUp() override { StartScripted(kPageScript, "Paged", 0.5, kPanelShotHeight, "scriptpage"); }
+    void ClickAndListen(int x, int y)
+    {
+        ClickAt(x, y);
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    }
+};
+
+// The panel's button plays where the panel put it; hidden with its panel it
+// is gone and a click where it was plays nothing; shown again it plays.
+TEST_F(ScriptPageOnDisplay, APanelsButtonPlaysWhereThePanelPutsItAndNotWhileThePanelIsHidden)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ExpectGolden("script-panel-page-shown");
+    ASSERT_NO_FATAL_FAILURE(ClickAndListen(kPagePlayX, kPagePlayY));
+    ClickAt(kHideX, kHideY);
+    ExpectGolden("script-panel-page-hidden");
+    const size_t hiddenFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(ClickAndListen(kPagePlayX, kPagePlayY));
+    const size_t hiddenTo = RecordedFrames();
+    ClickAt(kHideX, kHideY);
+    ASSERT_NO_FATAL_FAILURE(ClickAndListen(kPagePlayX, kPagePlayY));
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << "before the panel hid and after it showed again\n" << run_->out() << run_->err();
+    for (const auto& [start, end] : sounds) {
+        EXPECT_TRUE(end <= hiddenFrom || start >= hiddenTo) << "a note while the panel was hidden, at " << start;
+        EXPECT_NEAR(app_test::MeasureSine(*recording, start + 480, start + 9600).frequency, 2.0 * kRootPitch, 1.0);
+    }
+}
+
 } // namespace script_panel_on_display_tests

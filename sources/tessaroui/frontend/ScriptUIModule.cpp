@@ -60,6 +60,8 @@ constexpr int32_t kHideCursor = 0x20;
 // A mouse area's drop lists, each filled whole after a drop.
 constexpr int32_t kDropListSize = 512;
 constexpr int32_t kZLayer = 95;
+constexpr int32_t kPanelId = 100;
+constexpr int32_t kParentPanel = 101;
 constexpr int32_t kLayerNotSet = 2147483647;
 // A script declares at most 999 controls of a kind.
 constexpr int32_t kMaxWidgetsPerKind = 999;
@@ -92,6 +94,8 @@ constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::
 // Fonts of the script widgets: 56 the on face, 69 the off face and texts.
 constexpr uint32_t kTextFont = 69;
 constexpr uint32_t kButtonColour = 0xFF50565C;
+// An on button is lit, for the dark text of the on state.
+constexpr uint32_t kButtonOnColour = 0xFFC8CCD0;
 
 // The kinds that take the grid size the script gives them.
 bool IsMultiCell(int32_t kind)
@@ -202,6 +206,7 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     }
     layoutGrid();
     placeWidgets();
+    applyPanels();
     refreshValues();
     invalidateAll();
 }
@@ -301,18 +306,18 @@ void ScriptUIModule::createWidgets()
         auto* button = new ScriptButton(ScriptStateFont::kSwitchKind);
         button->setToggles(true);
         button->setBackgroundMode(1);
-        button->setBackgroundColor(kButtonColour);
         button->setTextAlignment(1);
         add(button, kSwitch, i);
+        button->SetFaceColours(kButtonColour, kButtonOnColour);
         button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
     }
     for (int32_t i = 0, n = count(kButton); i < n; ++i) {
         auto* button = new ScriptButton();
         button->setToggles(true);
         button->setBackgroundMode(1);
-        button->setBackgroundColor(kButtonColour);
         button->setTextAlignment(1);
         add(button, kButton, i);
+        button->SetFaceColours(kButtonColour, kButtonOnColour);
         button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
     }
     for (int32_t i = 0, n = count(kValueEdit); i < n; ++i) {
@@ -426,6 +431,59 @@ void ScriptUIModule::placeWidgets()
             continue;
         placeWidget(w, kPixelOriginX + readInt(w.kind, w.index, kPosX), kPixelOriginY + readInt(w.kind, w.index, kPosY),
                     false);
+    }
+}
+
+void ScriptUIModule::applyPanels()
+{
+    BEngineOperations* engine = GetEngine();
+    struct Panel {
+        int32_t id = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        bool visible = true;
+        bool attached = false;
+    };
+    std::vector<Panel> panels(static_cast<size_t>(
+        std::clamp(engine->GetScriptControlCount(programIndex_, scriptSlot_, kPanel), 0, kMaxWidgetsPerKind)));
+    // Offsets add up down the tree; a panel's parent must come before it.
+    const auto find = [&](int32_t id, size_t before) -> const Panel* {
+        for (size_t j = 0; j < before; ++j)
+            if (panels[j].attached && panels[j].id == id)
+                return &panels[j];
+        return nullptr;
+    };
+    for (size_t i = 0; i < panels.size(); ++i) {
+        const auto index = static_cast<int32_t>(i);
+        Panel& panel = panels[i];
+        panel.id = readInt(kPanel, index, kPanelId);
+        panel.x = readInt(kPanel, index, kPosX);
+        panel.y = readInt(kPanel, index, kPosY);
+        panel.visible = readInt(kPanel, index, kHidden) == 0;
+        const int32_t parent = readInt(kPanel, index, kParentPanel);
+        if (parent == 0) {
+            panel.attached = true;
+        } else if (const Panel* up = find(parent, i)) {
+            panel.attached = true;
+            panel.x += up->x;
+            panel.y += up->y;
+            panel.visible = panel.visible && up->visible;
+        }
+    }
+    for (const Widget& w : widgets_) {
+        const int32_t parent = readInt(w.kind, w.index, kParentPanel);
+        if (parent == 0)
+            continue;
+        const Panel* panel = find(parent, panels.size());
+        if (panel != nullptr) {
+            const OV::GP::Rect& rect = w.control->getRect();
+            w.control->setRect({rect.left + panel->x, rect.top + panel->y, rect.right + panel->x, rect.bottom + panel->y});
+        }
+        // Outside every panel the tree reaches, or in a hidden one: not shown.
+        if (panel == nullptr || !panel->visible) {
+            w.control->setVisible(false);
+            w.control->setEnabled(false);
+        }
     }
 }
 

@@ -35,7 +35,7 @@ public:
     // Front-end kinds of the controls the panel shows.
     enum Kind : int32_t {
         kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kSlider = 9, kTextEdit = 10,
-        kSwitch = 12, kXYPad = 13, kMouseArea = 15
+        kSwitch = 12, kXYPad = 13, kMouseArea = 15, kPanel = 16
     };
 
     void SetScript(int32_t programIndex, int32_t scriptSlot);
@@ -73,6 +73,9 @@ private:
     void layoutGrid();
     void placeWidgets();
     void placeWidget(const Widget& widget, int32_t x, int32_t y, bool grid);
+    // Moves each widget by the offsets of the panels it sits in and hides
+    // those of hidden panels.
+    void applyPanels();
     void refreshValues();
     void refreshMenu(const Widget& widget);
     void refreshValueEdit(const Widget& widget);

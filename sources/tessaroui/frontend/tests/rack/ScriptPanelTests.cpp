@@ -753,3 +753,83 @@ TEST_F(ScriptEntryPanelTest, ATypedTextReachesTheScriptWithWhatTheCodePageCannot
 
 } // namespace
 } // namespace script_panel_test
+
+namespace script_panel_test {
+namespace {
+
+// Two panels, the inner at (10, 20) inside the outer at (100, 0): a button
+// in each and one outside both; the free button's callback hides the outer
+// panel, its second press shows it again.
+constexpr const char* kPanelScript = "on init\n"
+                                     "declare ui_panel $outer\n"
+                                     "declare ui_panel $inner\n"
+                                     "declare ui_button $free\n"
+                                     "declare ui_button $deep\n"
+                                     "declare ui_button $near\n"
+                                     "declare ui_button $shy\n"
+                                     "set_control_par(get_ui_id($outer), $CONTROL_PAR_POS_X, 100)\n"
+                                     "set_control_par(get_ui_id($inner), $CONTROL_PAR_POS_X, 10)\n"
+                                     "set_control_par(get_ui_id($inner), $CONTROL_PAR_POS_Y, 20)\n"
+                                     "set_control_par(get_ui_id($inner), $CONTROL_PAR_PARENT_PANEL, get_ui_id($outer))\n"
+                                     "set_control_par(get_ui_id($deep), $CONTROL_PAR_PARENT_PANEL, get_ui_id($inner))\n"
+                                     "set_control_par(get_ui_id($near), $CONTROL_PAR_PARENT_PANEL, get_ui_id($outer))\n"
+                                     "set_control_par(get_ui_id($shy), $CONTROL_PAR_PARENT_PANEL, get_ui_id($inner))\n"
+                                     "set_control_par(get_ui_id($shy), $CONTROL_PAR_HIDE, $HIDE_WHOLE_CONTROL)\n"
+                                     "end on\n"
+                                     "on ui_control ($free)\n"
+                                     "if ($free = 1)\n"
+                                     "set_control_par(get_ui_id($outer), $CONTROL_PAR_HIDE, $HIDE_WHOLE_CONTROL)\n"
+                                     "else\n"
+                                     "set_control_par(get_ui_id($outer), $CONTROL_PAR_HIDE, 0)\n"
+                                     "end if\n"
+                                     "end on\n";
+
+class ScriptPanelsPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override { return kPanelScript; }
+    VUX::Control& Button(int32_t index)
+    {
+        VUX::Control* button = panel->GetWidget(ScriptUIModule::kButton, index);
+        EXPECT_NE(button, nullptr);
+        static VUX::Control none;
+        return button != nullptr ? *button : none;
+    }
+    void PressFree()
+    {
+        auto* free = dynamic_cast<ScriptButton*>(&Button(0));
+        ASSERT_NE(free, nullptr);
+        const OV::GP::Rect& rect = free->getRect();
+        const UIA::Point at = InRack(*panel, {rect.left + 5, rect.top + 5});
+        Mouse(at, UIA::kButtonDown);
+        Mouse(at, UIA::kButtonUp);
+        RunBlocks();
+        manager->OnTimer(nullptr);
+    }
+};
+
+TEST_F(ScriptPanelsPanelTest, PanelsMoveTheirControlsByTheirOffsetsAndHideThemWithThemselves)
+{
+    // The grid's cells, then the panels' offsets: the inner panel's add up
+    // to (110, 20); a control hidden itself stays hidden in a shown panel.
+    EXPECT_EQ(Button(0).getRect(), (OV::GP::Rect{73, 7, 158, 23}));
+    EXPECT_EQ(Button(1).getRect(), (OV::GP::Rect{165 + 110, 7 + 20, 250 + 110, 23 + 20}));
+    EXPECT_EQ(Button(2).getRect(), (OV::GP::Rect{257 + 100, 7, 342 + 100, 23}));
+    for (int32_t index : {0, 1, 2}) EXPECT_TRUE(Button(index).isVisible()) << index;
+    EXPECT_FALSE(Button(3).isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(PressFree());
+    EXPECT_TRUE(Button(0).isVisible());
+    for (int32_t index : {1, 2, 3}) {
+        EXPECT_FALSE(Button(index).isVisible()) << index;
+        EXPECT_FALSE(Button(index).isEnabled()) << index;
+    }
+    // Shown again, at the same places: offsets never add up across builds.
+    ASSERT_NO_FATAL_FAILURE(PressFree());
+    EXPECT_TRUE(Button(1).isVisible());
+    EXPECT_TRUE(Button(2).isVisible());
+    EXPECT_FALSE(Button(3).isVisible());
+    EXPECT_EQ(Button(1).getRect(), (OV::GP::Rect{165 + 110, 7 + 20, 250 + 110, 23 + 20}));
+}
+
+} // namespace
+} // namespace script_panel_test
