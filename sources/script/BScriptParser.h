@@ -76,6 +76,9 @@ public:
     // The type code of an XY pad's variable and the pad's front-end kind.
     static constexpr int32_t kXYTypeCode = 21;
     static constexpr int32_t kXYKind = 13;
+    // A text edit's variable: its text is the control's text.
+    static constexpr int32_t kTextEditTypeCode = 19;
+    static constexpr int32_t kTextEditKind = 10;
     // The parse-time builder of `declare ui_...`: letter is the control's
     // keyword letter (b button, w waveform, t wavetable, m menu, k knob,
     // v value edit, T table, s slider, S switch, e text edit, f file

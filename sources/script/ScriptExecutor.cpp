@@ -283,6 +283,11 @@ void BScriptParser::AssignString(VariableBase* target, int32_t index, const char
             ArrayIndexWarning(array.name.c_str(), array.elements.Size(), index, false);
         else
             StoreScriptText(array.elements[index], text, static_cast<size_t>(length));
+    } else if (target->kind == kTextEditTypeCode) {
+        if (UIControl* edit = GetControl(kTextEditKind, static_cast<Variable&>(*target).value)) {
+            SetControlTextByStatement(*edit, kTextEditKind, text, false);
+            MarkValuesChanged();
+        }
     }
 }
 

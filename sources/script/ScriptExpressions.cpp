@@ -586,6 +586,11 @@ void BScriptParser::ReadStringVariable(int32_t id, bool hasIndex, int32_t index,
         CopyText(elements[at].c_str(), out, size);
     } else if (variable->kind == kKindString) {
         CopyText(static_cast<VariableString*>(variable)->text.c_str(), out, size);
+    } else if (variable->kind == kTextEditTypeCode) {
+        const auto* edit = static_cast<const UITextEditControl*>(
+            GetControl(kTextEditKind, static_cast<Variable*>(variable)->value));
+        if (edit != nullptr)
+            CopyText(edit->text.c_str(), out, size);
     }
 }
 

@@ -384,16 +384,17 @@ PngImage drawInputLevelLamps()
 }
 
 // Picture 1086, a script's menu button: normal, hover and pressed frames of
-// 20 × 18 stacked, sliced 3 pixels in.
+// 20 × 18 stacked, sliced 3 pixels in. Dark as the script's buttons, so the
+// light text of a script's controls reads on it.
 PngImage drawScriptMenuButton()
 {
-    constexpr uint32_t kFaces[3] = {0xFFC8C8C8, 0xFFDADADA, 0xFFA8A8A8};
+    constexpr uint32_t kFaces[3] = {0xFF50565C, 0xFF5E656C, 0xFF42474C};
     PngImage picture = blankPicture(20, 54);
     for (int frame = 0; frame < 3; ++frame) {
         const int top = frame * 18;
         fill(picture, 0, top, 20, top + 18, 0xFF707478);
         fill(picture, 1, top + 1, 19, top + 17, kFaces[frame]);
-        fill(picture, 1, top + 1, 19, top + 2, 0xFFF4F4F4);
+        fill(picture, 1, top + 1, 19, top + 2, 0xFF6E757C);
     }
     return picture;
 }

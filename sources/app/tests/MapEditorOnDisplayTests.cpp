@@ -27,6 +27,7 @@
 #include <fstream>
 #include <optional>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -717,6 +718,70 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsWindowEditsAndPlaysAndI
     ClickAt(kDetachX, kDetachY);
     ASSERT_TRUE(WaitFor([&] { return popupShot().width > 0; }));
     ExpectOneRootNoteOutside(soloFrom, soloTo);
+}
+
+// The detached editor's window offers its sizes under "Size" at its bottom
+// right: size B chosen by the pointer makes the window 800 x 600 at once,
+// the map and the strip take the room (pictured), and the grown strip's key
+// 57 plays zone 3 at its root. The next start opens the window at size B.
+TEST_F(MapEditorToolsOnDisplay, TheDetachedWindowsSizeMenuGrowsTheEditorAndTheNextStartKeepsTheSize)
+{
+    std::string popup;
+    ASSERT_NO_FATAL_FAILURE(DetachMappingEditor(popup));
+    const auto popupShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", popup, "-silent"})); };
+    const auto pointIn = [&](int x, int y) {
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y)});
+    };
+    const auto clientSize = [&] {
+        std::istringstream info(x_->output({"xwininfo", "-id", popup}));
+        int width = 0;
+        int height = 0;
+        for (std::string line; std::getline(info, line);) {
+            if (line.find("  Width: ") == 0) width = std::stoi(line.substr(9));
+            if (line.find("  Height: ") == 0) height = std::stoi(line.substr(10));
+        }
+        return std::pair{width, height};
+    };
+    EXPECT_EQ(clientSize(), (std::pair{633, 353})) << "size A";
+    // Window coordinates: the menu's button, then its second row, which the
+    // menu, kept inside the window, shows above the button.
+    constexpr int kSizeMenuX = 585;
+    constexpr int kSizeMenuY = 340;
+    constexpr int kSizeBX = 565;
+    constexpr int kSizeBY = 320;
+    const auto closed = popupShot();
+    pointIn(kSizeMenuX, kSizeMenuY - 3);
+    pointIn(kSizeMenuX, kSizeMenuY);
+    Xdo({"click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return popupShot().pixels != closed.pixels; })) << "the size menu never opened";
+    constexpr int kSteps = 8;
+    for (int s = 1; s <= kSteps; ++s)
+        pointIn(kSizeMenuX + (kSizeBX - kSizeMenuX) * s / kSteps, kSizeMenuY + (kSizeBY - kSizeMenuY) * s / kSteps);
+    Xdo({"click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return clientSize() == std::pair{800, 600}; })) << "size B never came";
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    app_test::ExpectWindowMatchesGolden(popupShot, "map-editor-detached-size-b",
+                                        std::string(test->test_suite_name()) + "." + test->name());
+    // The strip's lower keys stand 20 pixels above the map's bottom, now
+    // under the grown map.
+    constexpr int kGrownStripY = 500;
+    const int keyX = 57 * kKeyWidth + 2;
+    pointIn(keyX, kGrownStripY - 3);
+    pointIn(keyX, kGrownStripY);
+    Xdo({"mousedown", "1"});
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    Xdo({"mouseup", "1"});
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    ExpectOneRootNoteOutside(0, 0);
+
+    // The size is written at the end and read at the next start.
+    run_ = std::make_unique<ProgramRun>(
+        home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
+        ProgramRun::Input::kNone, "mapeditor-again", std::string(), x_->display());
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    ASSERT_NO_FATAL_FAILURE(DetachMappingEditor(popup));
+    EXPECT_TRUE(WaitFor([&] { return clientSize() == std::pair{800, 600}; })) << "the next start forgot size B";
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
 }
 
 // The pointer resting on "Selected Groups Only" in the detached editor's

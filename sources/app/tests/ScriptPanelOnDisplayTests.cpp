@@ -285,4 +285,140 @@ TEST_F(ScriptPadOnDisplay, TheDraggedPadAndTheDrawnTableSetTheVolumeAndTheTuneHe
                 kRootPitch * ratio, 2.0);
 }
 
+// A value edit whose callback plays the typed number of semitones over the
+// root, a slider and a text edit whose callbacks show what they were given.
+constexpr const char* kEntryScript = "on init\n"
+                                     "declare ui_label $shown (2, 1)\n"
+                                     "declare ui_value_edit $note (0, 24, 0)\n"
+                                     "declare ui_slider $mix (0, 100)\n"
+                                     "declare ui_text_edit @name\n"
+                                     "set_text($shown, \"idle\")\n"
+                                     "end on\n"
+                                     "on ui_control ($note)\n"
+                                     "play_note(60 + $note, 100, 0, 300000)\n"
+                                     "set_text($shown, \"note \" & $note)\n"
+                                     "end on\n"
+                                     "on ui_control ($mix)\n"
+                                     "set_text($shown, \"mix \" & $mix)\n"
+                                     "end on\n"
+                                     "on ui_control (@name)\n"
+                                     "set_text($shown, \"name \" & @name)\n"
+                                     "end on\n";
+
+// In rack coordinates: the value edit's number, the slider's left end and
+// right end, and the text edit, all in the panel's first row.
+constexpr int kEntryY = 157;
+constexpr int kValueEditX = 330;
+constexpr int kSliderLeft = 359;
+constexpr int kSliderRight = 443;
+constexpr int kTextEditX = 490;
+
+class ScriptEntryOnDisplay : public ScriptedInstrumentOnDisplay {
+protected:
+    void SetUp() override { StartScripted(kEntryScript, "Entries", 0.5, kPanelShotHeight, "scriptentry"); }
+};
+
+// Twelve typed into the value edit plays the note an octave up; the slider
+// dragged to its end and a name typed show in the label.
+TEST_F(ScriptEntryOnDisplay, WhatIsTypedOrDraggedReachesTheScriptWhichPlaysTheTypedNote)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ExpectGolden("script-panel-entries");
+
+    MoveTo(kValueEditX, kEntryY);
+    Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    const size_t before = RecordedFrames();
+    Xdo({"type", "--delay", "40", "12"});
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    ExpectGolden("script-panel-value-typed");
+
+    MoveTo(kSliderLeft, kEntryY);
+    Xdo({"mousedown", "1"});
+    DragTo(kSliderLeft + 30, kEntryY);
+    DragTo(kSliderRight + 20, kEntryY);
+    Xdo({"mouseup", "1"});
+    ExpectGolden("script-panel-slider-dragged");
+
+    ClickAt(kTextEditX, kEntryY);
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "40", "Lead"});
+    Xdo({"key", "Return"});
+    ExpectGolden("script-panel-name-typed");
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    // The press that starts typing plays nothing.
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    const auto [start, end] = sounds[0];
+    EXPECT_NEAR(double(end - start), 0.3 * kRate, 0.02 * kRate);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, start + 480, start + 9600).frequency, 2.0 * kRootPitch, 1.0);
+}
+
+// A button in a panel moved by (100, 21), and one outside it that hides the
+// panel and, pressed again, shows it.
+constexpr const char* kPageScript = "on init\n"
+                                    "declare ui_panel $page\n"
+                                    "declare ui_button $hide\n"
+                                    "declare ui_button $play\n"
+                                    "set_control_par(get_ui_id($page), $CONTROL_PAR_POS_X, 100)\n"
+                                    "set_control_par(get_ui_id($page), $CONTROL_PAR_POS_Y, 21)\n"
+                                    "set_control_par(get_ui_id($play), $CONTROL_PAR_PARENT_PANEL, get_ui_id($page))\n"
+                                    "end on\n"
+                                    "on ui_control ($hide)\n"
+                                    "if ($hide = 1)\n"
+                                    "set_control_par(get_ui_id($page), $CONTROL_PAR_HIDE, $HIDE_WHOLE_CONTROL)\n"
+                                    "else\n"
+                                    "set_control_par(get_ui_id($page), $CONTROL_PAR_HIDE, 0)\n"
+                                    "end if\n"
+                                    "end on\n"
+                                    "on ui_control ($play)\n"
+                                    "play_note(72, 100, 0, 300000)\n"
+                                    "end on\n";
+
+// In rack coordinates: the hide button in the first cell, the play button
+// in the second moved by the panel's offset.
+constexpr int kHideX = 124;
+constexpr int kHideY = 157;
+constexpr int kPagePlayX = 316;
+constexpr int kPagePlayY = 178;
+
+class ScriptPageOnDisplay : public ScriptedInstrumentOnDisplay {
+protected:
+    void SetUp() override { StartScripted(kPageScript, "Paged", 0.5, kPanelShotHeight, "scriptpage"); }
+    void ClickAndListen(int x, int y)
+    {
+        ClickAt(x, y);
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    }
+};
+
+// The panel's button plays where the panel put it; hidden with its panel it
+// is gone and a click where it was plays nothing; shown again it plays.
+TEST_F(ScriptPageOnDisplay, APanelsButtonPlaysWhereThePanelPutsItAndNotWhileThePanelIsHidden)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ExpectGolden("script-panel-page-shown");
+    ASSERT_NO_FATAL_FAILURE(ClickAndListen(kPagePlayX, kPagePlayY));
+    ClickAt(kHideX, kHideY);
+    ExpectGolden("script-panel-page-hidden");
+    const size_t hiddenFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(ClickAndListen(kPagePlayX, kPagePlayY));
+    const size_t hiddenTo = RecordedFrames();
+    ClickAt(kHideX, kHideY);
+    ASSERT_NO_FATAL_FAILURE(ClickAndListen(kPagePlayX, kPagePlayY));
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << "before the panel hid and after it showed again\n" << run_->out() << run_->err();
+    for (const auto& [start, end] : sounds) {
+        EXPECT_TRUE(end <= hiddenFrom || start >= hiddenTo) << "a note while the panel was hidden, at " << start;
+        EXPECT_NEAR(app_test::MeasureSine(*recording, start + 480, start + 9600).frequency, 2.0 * kRootPitch, 1.0);
+    }
+}
+
 } // namespace script_panel_on_display_tests

@@ -285,6 +285,25 @@ TEST(ScriptUIControls, TheMovedControlsCallbackRunsOnce)
     EXPECT_EQ(edit.ParText("@name", 15), "Grand");
 }
 
+// A text edit's variable reads as the control's text, the one the user typed
+// or the script assigned; an assignment shows on the panel.
+TEST(ScriptUIControls, ATextEditsVariableIsItsText)
+{
+    Controls s;
+    s.Load("on init\ndeclare ui_text_edit @name\ndeclare ui_button $go\ndeclare @seen\n"
+           "@name := \"first\"\n@seen := @name\nend on\n"
+           "on ui_control (@name)\n@seen := \"typed \" & @name\nend on\n");
+    EXPECT_EQ(s.ParText("@name", 15), "first");
+    EXPECT_EQ(s.Text("@seen"), "first");
+    EXPECT_TRUE(s.script.TakeValuesChanged());
+    s.script.SetControlTextFromUI(kTextEdit, 0, "Grand");
+    BEngineEvent event;
+    event.kind = BEngineEvent::kNoteOn;
+    event.data1 = s.At(kTextEdit).uiId;
+    s.script.RunCallback(Parser::kUIControlCallback, &event);
+    EXPECT_EQ(s.Text("@seen"), "typed Grand");
+}
+
 TEST(ScriptControlCodes, TranslationsBetweenTheNumberings)
 {
     using namespace script_controls;

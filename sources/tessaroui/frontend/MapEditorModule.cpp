@@ -211,6 +211,19 @@ void MapEditorModule::PrepareForPopup()
             control->setVisible(false);
             control->setEnabled(false);
         }
+    // From here on a new size lays the controls out by their anchors.
+    setMinimumSize(true, {kPopupMinimumWidth, getSize().height});
+}
+
+void MapEditorModule::layoutControls(OV::UIA::Size oldSize)
+{
+    InstEditModule::layoutControls(oldSize);
+    if (const OV::VUX::Control* host = findControl(kZoneMapHostId)) {
+        mapPlace_.top = host->getRect().top;
+        mapPlace_.right = host->getRect().right;
+        mapPlace_.bottom = host->getRect().bottom;
+    }
+    if (isInitialised() && zoneMapForm_ != nullptr) LayoutListView(IsListView());
 }
 
 bool MapEditorModule::IsListView() const

@@ -53,6 +53,8 @@ public:
     static constexpr int32_t kZoneListId = 16;
     static constexpr int32_t kListBackingId = 52;
     static constexpr int32_t kDetachId = 53;
+    // The narrowest its own window makes it.
+    static constexpr int32_t kPopupMinimumWidth = 619;
     // The rows of the list view, and the map's in its row mode.
     static constexpr int32_t kListRowHeight = 11;
     // Ticks the pointer rests on the sample name before its path shows.
@@ -92,6 +94,8 @@ public:
     };
 
     void initialize() override;
+    // In its own window the editor grows with it: the map takes the room.
+    void layoutControls(OV::UIA::Size oldSize) override;
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;

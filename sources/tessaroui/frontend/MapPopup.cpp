@@ -1,18 +1,37 @@
 #include "tessaroui/frontend/MapPopup.h"
 
+#include "formats/files/BAppSettings.h"
 #include "tessaroui/frontend/HintForwardingFormManager.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowProperties.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+
 namespace {
-constexpr int32_t kMapPopupHostId = 1;
+
+// The smallest window: the settings' least width and size A's least height.
+constexpr OV::UIA::Size kSmallestWindow{619, 353};
+
+OV::UIA::Size ViewSize(int32_t index)
+{
+    const BAppSettings& settings = BAppSettings::Get();
+    const std::array<OV::UIA::Size, 3> sizes = {
+        OV::UIA::Size{settings.mapPopupWidth_A, settings.mapPopupHeight_A},
+        OV::UIA::Size{settings.mapPopupWidth_B, settings.mapPopupHeight_B},
+        OV::UIA::Size{settings.mapPopupWidth_C, settings.mapPopupHeight_C}};
+    return sizes[static_cast<size_t>(std::clamp(index, 0, 2))];
 }
+
+} // namespace
 
 // The window refuses its own close: it hides, and the owner hears of it.
 class MapPopup::Frame : public OV::VUX::Window<OV::UIA::PopupWindow> {
@@ -29,7 +48,10 @@ public:
             owner_.closedByUser();
             return true;
         }
-        return Window::onEvent(code, record, extra);
+        const bool handled = Window::onEvent(code, record, extra);
+        // The forms have taken the new size; the menu shows the remembered one.
+        if (code == OV::UIA::WindowEvent::kSizeChanged) owner_.fillSizeMenu();
+        return handled;
     }
 
 private:
@@ -76,22 +98,21 @@ void MapPopup::Show(bool shown)
         manager->setOwnsForms(true);
         root_ = new OV::VUX::Form();
         root_->setResourceManager(resources_);
-        manager->appendForm(root_, true);
-        panelHost_ = new InstEditSubFormCtrl();
-        panelHost_->setId(kMapPopupHostId);
-        panelHost_->setFormTypeName(MapEditorModule::kTypeName);
-        panelHost_->setFormId(MapEditorModule::kFormId);
         // The panel adopts the rack's host while it is made.
         if (host_ != nullptr) host_->BeginModuleCreation();
-        root_->addControl(panelHost_);
+        root_->loadFromResource(kFormId);
+        manager->appendForm(root_, true);
         root_->initialize();
         if (host_ != nullptr) host_->EndModuleCreation();
-        MapEditorModule* panel = GetPanel();
-        const OV::UIA::Size size = panel != nullptr ? panel->getSize() : OV::UIA::Size{633, 326};
-        if (panel != nullptr) panel->PrepareForPopup();
+        panelHost_ = dynamic_cast<InstEditSubFormCtrl*>(root_->findControl(kPanelHostId));
+        sizeMenu_ = dynamic_cast<ButtonMenuControlWrapper*>(root_->findControl(kSizeMenuId));
+        if (sizeMenu_ != nullptr) sizeMenu_->addListener(this);
+        if (MapEditorModule* panel = GetPanel()) panel->PrepareForPopup();
+        root_->setMinimumSize(true, kSmallestWindow);
+        fillSizeMenu();
+        const OV::UIA::Size size = ViewSize(BAppSettings::Get().lastViewSizeMapPopup);
         const int32_t width = size.width;
         manager->resizeForm(root_, width, size.height);
-        panelHost_->setRect({0, 0, width, size.height});
         OV::UIA::WindowProperties properties;
         properties.setTitle(kTitle);
         properties.right = width;
@@ -105,6 +126,43 @@ void MapPopup::Show(bool shown)
     }
     if (MapEditorModule* panel = GetPanel()) panel->RefreshFromEngine();
     frame_->show(true);
+    ApplyViewSize();
+}
+
+void MapPopup::ApplyViewSize()
+{
+    auto* manager = frame_ != nullptr ? dynamic_cast<OV::VUX::FormManager*>(frame_->getFormManager()) : nullptr;
+    if (manager == nullptr || root_ == nullptr) return;
+    const OV::UIA::Size size = ViewSize(BAppSettings::Get().lastViewSizeMapPopup);
+    manager->resizeForm(root_, size.width, size.height);
+    fillSizeMenu();
+}
+
+// Each entry with the size it gives now; the remembered one selected.
+void MapPopup::fillSizeMenu()
+{
+    if (sizeMenu_ == nullptr) return;
+    OV::VUX::PopupMenu& menu = sizeMenu_->GetPopupMenu();
+    menu.clear();
+    for (int32_t i = 0; i < 3; ++i) {
+        const OV::UIA::Size size = ViewSize(i);
+        const std::string name = std::string("size ") + char('A' + i);
+        menu.addItem(name + " (" + std::to_string(size.width) + " x " + std::to_string(size.height) + ")", name, i);
+    }
+    menu.selectItemById(std::clamp(BAppSettings::Get().lastViewSizeMapPopup, 0, 2));
+    sizeMenu_->SyncFromMenu();
+}
+
+bool MapPopup::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+{
+    if (controlId != kSizeMenuId || code != OV::VUX::ControlNotice::kValueChanged || sizeMenu_ == nullptr)
+        return false;
+    const OV::VUX::PopupMenu& menu = sizeMenu_->GetPopupMenu();
+    const OV::VUX::PopupMenu::Item* item = menu.getItem(menu.selectedIndex());
+    if (item == nullptr) return false;
+    BAppSettings::Get().lastViewSizeMapPopup = static_cast<int32_t>(item->id);
+    ApplyViewSize();
+    return false;
 }
 
 void MapPopup::Tick()

@@ -4,6 +4,8 @@
 #include "engine/core/BEngineOperations.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/patch/BProgram.h"
+#include "gp/TextConversion.h"
+#include "gp/TextEncoding.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ScriptButton.h"
@@ -11,12 +13,15 @@
 #include "tessaroui/widgets/ScriptMenu.h"
 #include "tessaroui/widgets/ScriptMouseArea.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
+#include "tessaroui/widgets/ScriptSlider.h"
 #include "tessaroui/widgets/ScriptTable.h"
 #include "tessaroui/widgets/ScriptXYPad.h"
+#include "tessaroui/widgets/ValueEditEventInfo.h"
 #include "uia/Event.h"
 
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +52,7 @@ constexpr int32_t kItemVisible = 20;
 constexpr int32_t kMinimum = 21;
 constexpr int32_t kMaximum = 22;
 constexpr int32_t kDisplayRatio = 23;
+constexpr int32_t kShowArrows = 24;
 constexpr int32_t kTableRange = 26;
 constexpr int32_t kActiveIndex = 30;
 constexpr int32_t kAcceptAudio = 96;
@@ -74,6 +80,8 @@ constexpr int32_t kHideCursor = 0x20;
 // A mouse area's drop lists, each filled whole after a drop.
 constexpr int32_t kDropListSize = 512;
 constexpr int32_t kZLayer = 95;
+constexpr int32_t kPanelId = 100;
+constexpr int32_t kParentPanel = 101;
 constexpr int32_t kLayerNotSet = 2147483647;
 // A script declares at most 999 controls of a kind.
 constexpr int32_t kMaxWidgetsPerKind = 999;
@@ -83,33 +91,50 @@ constexpr int32_t TagBase(int32_t kind)
 {
     switch (kind) {
     case ScriptUIModule::kButton: return 1000;
+    case ScriptUIModule::kValueEdit: return 2000;
     case ScriptUIModule::kMenu: return 3000;
     case ScriptUIModule::kLabel: return 4000;
     case ScriptUIModule::kKnob: return 5000;
     case ScriptUIModule::kTable: return 6000;
+    case ScriptUIModule::kSlider: return 7000;
     case ScriptUIModule::kSwitch: return 8000;
-    case ScriptUIModule::kXYPad: return 9000;
-    case ScriptUIModule::kMouseArea: return 10000;
+    case ScriptUIModule::kTextEdit: return 10000;
+    case ScriptUIModule::kXYPad: return 13000;
     case ScriptUIModule::kLevelMeter: return 14000;
     default: return 0;
     }
 }
 
-// The kinds in the order the grid takes their requests and auto-placements.
-constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,  ScriptUIModule::kButton, ScriptUIModule::kMenu,
-                                    ScriptUIModule::kKnob,   ScriptUIModule::kSwitch, ScriptUIModule::kTable,
-                                    ScriptUIModule::kXYPad, ScriptUIModule::kMouseArea,
-                                    ScriptUIModule::kLevelMeter};
+// The kinds in the order the grid takes their requests and auto-placements;
+// mouse areas always stand at their pixel positions.
+constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::kButton, ScriptUIModule::kMenu,
+                                    ScriptUIModule::kValueEdit, ScriptUIModule::kKnob,   ScriptUIModule::kSlider,
+                                    ScriptUIModule::kSwitch,    ScriptUIModule::kTable,  ScriptUIModule::kTextEdit,
+                                    ScriptUIModule::kXYPad,     ScriptUIModule::kLevelMeter};
 
 // Fonts of the script widgets: 56 the on face, 69 the off face and texts.
 constexpr uint32_t kTextFont = 69;
 constexpr uint32_t kButtonColour = 0xFF50565C;
+// An on button is lit, for the dark text of the on state.
+constexpr uint32_t kButtonOnColour = 0xFFC8CCD0;
 
 // The kinds that take the grid size the script gives them.
 bool IsMultiCell(int32_t kind)
 {
     return kind == ScriptUIModule::kLabel || kind == ScriptUIModule::kTable || kind == ScriptUIModule::kXYPad ||
-           kind == ScriptUIModule::kMouseArea;
+           kind == ScriptUIModule::kMouseArea || kind == ScriptUIModule::kTextEdit;
+}
+
+// The value edit's and the slider's empty height and width in the grid.
+constexpr int32_t kValueEditHeight = 18;
+constexpr int32_t kPlainWidth = 87;
+
+// A typed text as the project's code page can hold it: what it cannot map
+// becomes "?", the rest is kept.
+std::string ThroughCodePage(const std::string& typed)
+{
+    const std::string ansi = OV::GP::convertFromUTF8(typed.c_str(), typed.size(), OV::GP::kSystemAnsi);
+    return OV::GP::convertToUTF8(ansi.c_str(), ansi.size(), OV::GP::kSystemAnsi);
 }
 
 // Halves go away from zero: 2.5 sends 3, -2.5 sends -3.
@@ -203,6 +228,7 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     }
     layoutGrid();
     placeWidgets();
+    applyPanels();
     refreshValues();
     invalidateAll();
 }
@@ -292,23 +318,42 @@ void ScriptUIModule::createWidgets()
         knob->learnable = 0;
         add(knob, kKnob, i);
     }
+    for (int32_t i = 0, n = count(kSlider); i < n; ++i) {
+        auto* slider = new ScriptSlider();
+        slider->setFormTypeName("ScriptSliderSubForm");
+        slider->setFormId(kSliderFormId);
+        slider->learnable = 0;
+        add(slider, kSlider, i);
+    }
     for (int32_t i = 0, n = count(kSwitch); i < n; ++i) {
         auto* button = new ScriptButton(ScriptStateFont::kSwitchKind);
         button->setToggles(true);
         button->setBackgroundMode(1);
-        button->setBackgroundColor(kButtonColour);
         button->setTextAlignment(1);
         add(button, kSwitch, i);
+        button->SetFaceColours(kButtonColour, kButtonOnColour);
         button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
     }
     for (int32_t i = 0, n = count(kButton); i < n; ++i) {
         auto* button = new ScriptButton();
         button->setToggles(true);
         button->setBackgroundMode(1);
-        button->setBackgroundColor(kButtonColour);
         button->setTextAlignment(1);
         add(button, kButton, i);
+        button->SetFaceColours(kButtonColour, kButtonOnColour);
         button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
+    }
+    for (int32_t i = 0, n = count(kValueEdit); i < n; ++i) {
+        auto* edit = new ScriptValueEdit();
+        edit->setFormTypeName("ValueEditSubForm");
+        edit->setFormId(kValueEditFormId);
+        add(edit, kValueEdit, i);
+        // The text sits a little up and left in its well, as its font needs.
+        if (ValueEditSubForm* form = edit->subForm) {
+            form->insetLeft = -1;
+            form->insetTop = -2;
+            form->relayout();
+        }
     }
     for (int32_t i = 0, n = count(kMenu); i < n; ++i) {
         auto* menu = new ScriptMenu();
@@ -327,6 +372,13 @@ void ScriptUIModule::createWidgets()
         meter->setEnabled(false);
         add(meter, kLevelMeter, i);
         meterSubscriptions_.push_back(std::make_unique<EffectMeterSubscription>());
+    }
+    for (int32_t i = 0, n = count(kTextEdit); i < n; ++i) {
+        auto* edit = new ScriptTextEdit();
+        edit->setEditMode(0);
+        edit->setFontId(kTextFont);
+        edit->setBackgroundMode(3);
+        add(edit, kTextEdit, i);
     }
 }
 
@@ -405,10 +457,63 @@ void ScriptUIModule::placeWidgets()
         }
     }
     for (const Widget& w : widgets_) {
-        if (readInt(w.kind, w.index, kPixelMode) == 0 || readInt(w.kind, w.index, kHidden) != 0)
+        if ((w.kind != kMouseArea && readInt(w.kind, w.index, kPixelMode) == 0) || readInt(w.kind, w.index, kHidden) != 0)
             continue;
         placeWidget(w, kPixelOriginX + readInt(w.kind, w.index, kPosX), kPixelOriginY + readInt(w.kind, w.index, kPosY),
                     false);
+    }
+}
+
+void ScriptUIModule::applyPanels()
+{
+    BEngineOperations* engine = GetEngine();
+    struct Panel {
+        int32_t id = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        bool visible = true;
+        bool attached = false;
+    };
+    std::vector<Panel> panels(static_cast<size_t>(
+        std::clamp(engine->GetScriptControlCount(programIndex_, scriptSlot_, kPanel), 0, kMaxWidgetsPerKind)));
+    // Offsets add up down the tree; a panel's parent must come before it.
+    const auto find = [&](int32_t id, size_t before) -> const Panel* {
+        for (size_t j = 0; j < before; ++j)
+            if (panels[j].attached && panels[j].id == id)
+                return &panels[j];
+        return nullptr;
+    };
+    for (size_t i = 0; i < panels.size(); ++i) {
+        const auto index = static_cast<int32_t>(i);
+        Panel& panel = panels[i];
+        panel.id = readInt(kPanel, index, kPanelId);
+        panel.x = readInt(kPanel, index, kPosX);
+        panel.y = readInt(kPanel, index, kPosY);
+        panel.visible = readInt(kPanel, index, kHidden) == 0;
+        const int32_t parent = readInt(kPanel, index, kParentPanel);
+        if (parent == 0) {
+            panel.attached = true;
+        } else if (const Panel* up = find(parent, i)) {
+            panel.attached = true;
+            panel.x += up->x;
+            panel.y += up->y;
+            panel.visible = panel.visible && up->visible;
+        }
+    }
+    for (const Widget& w : widgets_) {
+        const int32_t parent = readInt(w.kind, w.index, kParentPanel);
+        if (parent == 0)
+            continue;
+        const Panel* panel = find(parent, panels.size());
+        if (panel != nullptr) {
+            const OV::GP::Rect& rect = w.control->getRect();
+            w.control->setRect({rect.left + panel->x, rect.top + panel->y, rect.right + panel->x, rect.bottom + panel->y});
+        }
+        // Outside every panel the tree reaches, or in a hidden one: not shown.
+        if (panel == nullptr || !panel->visible) {
+            w.control->setVisible(false);
+            w.control->setEnabled(false);
+        }
     }
 }
 
@@ -437,6 +542,20 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
         // The knob keeps the size of its form.
         const OV::GP::Rect& now = w.control->getRect();
         area = {x, y, x + now.width(), y + now.height()};
+        break;
+    }
+    case kValueEdit: {
+        const int32_t width = readInt(w.kind, w.index, kWidthCode);
+        area = {x + 3, y + 3, x + (width >= 1 ? width : kPlainWidth) - 3, y + kValueEditHeight - 3};
+        break;
+    }
+    case kSlider: {
+        // As large as its form, a cell without a picture of its own.
+        const auto* slider = static_cast<const ScriptSlider*>(w.control);
+        const int32_t width = slider->GetPictureWidth() > 0 ? slider->GetPictureWidth() : kPlainWidth;
+        const int32_t height = slider->GetPictureHeight() > 0 ? slider->GetPictureHeight() : kValueEditHeight;
+        const int32_t top = grid ? y + 1 : y;
+        area = {x, top, x + width, top + height};
         break;
     }
     default:
@@ -490,6 +609,15 @@ void ScriptUIModule::refreshValues()
         }
         case kMenu:
             refreshMenu(w);
+            break;
+        case kValueEdit:
+            refreshValueEdit(w);
+            break;
+        case kSlider:
+            refreshSlider(w);
+            break;
+        case kTextEdit:
+            refreshTextEdit(w);
             break;
         case kTable:
             refreshTable(w);
@@ -591,6 +719,55 @@ void ScriptUIModule::feedLevelMeters()
     }
 }
 
+void ScriptUIModule::refreshValueEdit(const Widget& w)
+{
+    auto* edit = static_cast<ScriptValueEdit*>(w.control);
+    ValueEditSubForm* form = edit->subForm;
+    if (form == nullptr || form->valueEdit == nullptr || form->isLocked())
+        return;
+    int32_t low = readInt(w.kind, w.index, kMinimum);
+    int32_t high = readInt(w.kind, w.index, kMaximum);
+    if (high < low)
+        std::swap(low, high);
+    const std::string title = readText(w.kind, w.index, kName);
+    const int32_t ratio = readInt(w.kind, w.index, kDisplayRatio);
+    if (ratio > 0) {
+        edit->SetRange(title.c_str(), low, high, ratio);
+    } else {
+        // Whole numbers, kept inside the declared range.
+        edit->SetRange(title.c_str(), 0, 127, 1);
+        edit->SetLimits(low, high);
+    }
+    form->arrowsEnabled = readInt(w.kind, w.index, kShowArrows) > 0 ? 1 : 0;
+    const double shown = double(readInt(w.kind, w.index, kValue)) / double(edit->divisor);
+    form->valueEdit->setValue(OV::VUX::AlphaNumericalValue::fromDouble(shown), false, 0, nullptr, false);
+}
+
+void ScriptUIModule::refreshSlider(const Widget& w)
+{
+    auto* slider = static_cast<ScriptSlider*>(w.control);
+    int32_t low = readInt(w.kind, w.index, kMinimum);
+    int32_t high = readInt(w.kind, w.index, kMaximum);
+    if (high < low)
+        std::swap(low, high);
+    slider->SetRange(low, high);
+    slider->SetScaledValue(static_cast<float>(readInt(w.kind, w.index, kValue)));
+    // An empty range has its default at its one value.
+    const int32_t span = high - low;
+    slider->SetDefaultValue(span != 0 ? float(readInt(w.kind, w.index, kDefault) - low) / float(span) : 0.0f);
+}
+
+void ScriptUIModule::refreshTextEdit(const Widget& w)
+{
+    auto* edit = static_cast<ScriptTextEdit*>(w.control);
+    // What the user is typing stays until it is handed over.
+    if (edit->state() != 0)
+        return;
+    const std::string text = readText(w.kind, w.index, kName);
+    if (edit->getText() != text)
+        edit->setText(text);
+}
+
 void ScriptUIModule::refreshTable(const Widget& w)
 {
     const int32_t shown = std::clamp(readInt(w.kind, w.index, kItemCount), 0, 128);
@@ -689,6 +866,29 @@ bool ScriptUIModule::onXYPadEvent(const Widget& w, const void* data)
     return true;
 }
 
+bool ScriptUIModule::onValueEditEvent(const Widget& w, const void* data)
+{
+    const auto* info = static_cast<const ValueEditEventInfo*>(data);
+    auto* edit = static_cast<ScriptValueEdit*>(w.control);
+    const int32_t value = static_cast<int32_t>(std::lround(edit->GetValue() * double(edit->divisor)));
+    // A press that starts typing reports the value it found: no callback.
+    if (value == readInt(kValueEdit, w.index, kValue))
+        return true;
+    sendValue(kValueEdit, w.index, value, info == nullptr || info->final == 0);
+    return true;
+}
+
+bool ScriptUIModule::onTextEditEvent(const Widget& w)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr)
+        return false;
+    const std::string text = ThroughCodePage(static_cast<ScriptTextEdit*>(w.control)->getText());
+    engine->SetScriptControlText(programIndex_, scriptSlot_, kTextEdit, w.index, text.c_str());
+    queueCallback(kTextEdit, w.index);
+    return true;
+}
+
 bool ScriptUIModule::onTableEvent(const Widget& w, const void* data)
 {
     BEngineOperations* engine = GetEngine();
@@ -744,6 +944,16 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptKnob*>(w->control)->GetScaledValue()), true);
         return true;
     }
+    case kSlider: {
+        const auto* event = static_cast<const ScriptControlEventInfo*>(data);
+        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptSlider*>(w->control)->GetScaledValue()),
+                  event == nullptr || event->released == 0);
+        return true;
+    }
+    case kValueEdit:
+        return onValueEditEvent(*w, data);
+    case kTextEdit:
+        return onTextEditEvent(*w);
     case kButton:
     case kSwitch:
         sendValue(w->kind, w->index, static_cast<ScriptButton*>(w->control)->getState() > 0 ? 1 : 0);

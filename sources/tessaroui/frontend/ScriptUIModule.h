@@ -30,13 +30,15 @@ public:
     static constexpr int32_t kPixelOriginX = 6;
     static constexpr int32_t kPixelOriginY = 4;
     static constexpr uint32_t kBackgroundColour = 0xFF3A3E42;
-    // The script knob's sub-form.
+    // The sub-forms of the script knob, value edit and slider.
     static constexpr int32_t kKnobFormId = 115;
+    static constexpr int32_t kValueEditFormId = 85;
+    static constexpr int32_t kSliderFormId = 164;
 
     // Front-end kinds of the controls the panel shows.
     enum Kind : int32_t {
-        kButton = 1, kKnob = 2, kMenu = 3, kLabel = 5, kTable = 6, kSwitch = 12, kXYPad = 13, kLevelMeter = 14,
-        kMouseArea = 15
+        kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kSlider = 9, kTextEdit = 10,
+        kSwitch = 12, kXYPad = 13, kLevelMeter = 14, kMouseArea = 15, kPanel = 16
     };
 
     void SetScript(int32_t programIndex, int32_t scriptSlot);
@@ -74,8 +76,16 @@ private:
     void layoutGrid();
     void placeWidgets();
     void placeWidget(const Widget& widget, int32_t x, int32_t y, bool grid);
+    // Moves each widget by the offsets of the panels it sits in and hides
+    // those of hidden panels.
+    void applyPanels();
     void refreshValues();
     void refreshMenu(const Widget& widget);
+    void refreshValueEdit(const Widget& widget);
+    void refreshSlider(const Widget& widget);
+    void refreshTextEdit(const Widget& widget);
+    bool onValueEditEvent(const Widget& widget, const void* data);
+    bool onTextEditEvent(const Widget& widget);
     void refreshTable(const Widget& widget);
     void refreshXYPad(const Widget& widget);
     void refreshMouseArea(const Widget& widget);

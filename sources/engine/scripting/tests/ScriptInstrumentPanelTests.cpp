@@ -597,6 +597,38 @@ TEST_F(ScriptInstrumentPanel, AMenuItemRewrittenWhileThePanelReadsItIsReadWhole)
     EXPECT_EQ(rack_->GetScriptControlProperty(index, 0, 3, 0, 20, 1).integer, 1);
 }
 
+// Names typed into a text edit on the panel's thread while a controller's
+// callback copies the edit's text into a label: the label holds one whole
+// typed name each time the panel reads it.
+TEST_F(ScriptInstrumentPanel, ATextTypedWhileACallbackReadsItIsReadWhole)
+{
+    Compile("on init\ndeclare ui_text_edit @name\ndeclare ui_label $shown (1, 1)\n@name := \"one\"\n"
+            "set_text($shown, @name)\nend on\non controller\nset_text($shown, @name)\nend on\n");
+    const int32_t index = program_->GetProgramIndex();
+    constexpr const char* kNames[] = {"one", "a much longer typed name"};
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> torn{0};
+    std::thread panel([&] {
+        for (int32_t i = 0; !done.load(); ++i) {
+            rack_->SetScriptControlText(index, 0, 10, 0, kNames[i % 2]);
+            const std::string shown = rack_->GetScriptControlProperty(index, 0, 5, 0, 1).text;
+            if (shown != kNames[0] && shown != kNames[1])
+                ++torn;
+        }
+    });
+    for (int32_t i = 0; i < 300; ++i) {
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, uint8_t(i % 2)));
+        Render(17, 17);
+    }
+    done = true;
+    panel.join();
+    EXPECT_EQ(torn.load(), 0);
+    rack_->SetScriptControlText(index, 0, 10, 0, kNames[1]);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, 1));
+    Render(11025, 17);
+    EXPECT_EQ(rack_->GetScriptControlProperty(index, 0, 5, 0, 1).text, kNames[1]);
+}
+
 // The table's shown columns change while the instrument plays: a controller's
 // callback sets them, and the panel reads the new count.
 TEST_F(ScriptInstrumentPanel, TableStepsShownSetInACallbackReachThePanel)

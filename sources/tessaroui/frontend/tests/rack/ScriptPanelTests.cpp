@@ -28,6 +28,11 @@
 #include "tessaroui/widgets/ScriptMenu.h"
 #include "tessaroui/widgets/ScriptMouseArea.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
+#include "tessaroui/widgets/ScriptSlider.h"
+#include "tessaroui/widgets/ScriptSliderSubForm.h"
+#include "tessaroui/widgets/ValueEditSubForm.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 #include "tessaroui/widgets/ScriptTable.h"
 #include "tessaroui/widgets/ScriptXYPad.h"
 #include "tessaroui/widgets/WidgetTypes.h"
@@ -599,6 +604,231 @@ TEST_F(ScriptPadPanelTest, FilesDroppedOnTheMouseAreaReachItsCallback)
     EXPECT_EQ(shown.substr(0, 2), "2 ") << shown;
     EXPECT_NE(shown.find("kick.wav"), std::string::npos) << shown;
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace script_panel_test
+
+namespace script_panel_test {
+namespace {
+
+// A value edit, a slider and a text edit: each hands what the user gave it
+// to the script, whose callback answers on the label.
+constexpr const char* kEntryScript = "on init\n"
+                                     "declare ui_label $shown (2, 1)\n"
+                                     "declare ui_value_edit $depth (-20, 80, 10)\n"
+                                     "declare ui_slider $mix (0, 100)\n"
+                                     "declare ui_text_edit @name\n"
+                                     "declare ui_value_edit $steps (0, 50, 0)\n"
+                                     "set_control_par_str(get_ui_id(@name), $CONTROL_PAR_TEXT, \"first\")\n"
+                                     "set_text($shown, \"idle\")\n"
+                                     "end on\n"
+                                     "on ui_control ($depth)\n"
+                                     "set_text($shown, \"depth \" & $depth)\n"
+                                     "end on\n"
+                                     "on ui_control ($mix)\n"
+                                     "set_text($shown, \"mix \" & $mix)\n"
+                                     "end on\n"
+                                     "on ui_control (@name)\n"
+                                     "set_text($shown, \"name \" & @name)\n"
+                                     "end on\n";
+
+class ScriptEntryPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override { return kEntryScript; }
+    ScriptValueEdit* ValueEdit(int32_t index)
+    {
+        return dynamic_cast<ScriptValueEdit*>(panel->GetWidget(ScriptUIModule::kValueEdit, index));
+    }
+    // As the edit reports a typed value: final.
+    void Type(ScriptValueEdit& edit, double shown)
+    {
+        ASSERT_NE(edit.subForm, nullptr);
+        ASSERT_NE(edit.subForm->valueEdit, nullptr);
+        edit.subForm->valueEdit->setValue(VUX::AlphaNumericalValue::fromDouble(shown), true, 0, nullptr, true);
+    }
+    void Answer()
+    {
+        RunBlocks();
+        manager->OnTimer(nullptr);
+    }
+};
+
+TEST_F(ScriptEntryPanelTest, TheEntryControlsTakeTheirCellsAndShowTheScriptsValues)
+{
+    // After the label's two cells: the value edits, the slider, then the
+    // text edit; value edits and text edits are inset in their cells.
+    const struct {
+        int32_t kind;
+        int32_t index;
+        OV::GP::Rect rect;
+    } cases[] = {
+        {ScriptUIModule::kValueEdit, 0, {259, 9, 340, 21}},
+        {ScriptUIModule::kValueEdit, 1, {351, 9, 432, 21}},
+        {ScriptUIModule::kSlider, 0, {440, 7, 527, 25}},
+        {ScriptUIModule::kTextEdit, 0, {532, 6, 619, 24}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.index);
+        const VUX::Control* widget = panel->GetWidget(c.kind, c.index);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(widget->isVisible());
+        EXPECT_EQ(widget->getRect(), c.rect);
+    }
+    ScriptValueEdit* depth = ValueEdit(0);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(depth->subForm, nullptr);
+    // Ratio 10: tenths, inside the declared range.
+    EXPECT_EQ(depth->subForm->valueEdit->shownText(), " -2.0");
+    EXPECT_EQ(depth->subForm->caption->getText(), "depth: ");
+    // Ratio 0: whole numbers within the declared range.
+    ScriptValueEdit* steps = ValueEdit(1);
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps->subForm->valueEdit->shownText(), "    0");
+    EXPECT_EQ(steps->subForm->valueEdit->maximum().toDouble(), 50.0);
+    auto* name = dynamic_cast<ScriptTextEdit*>(panel->GetWidget(ScriptUIModule::kTextEdit, 0));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getText(), "first");
+    ExpectPicture("script-panel-entry-controls");
+}
+
+TEST_F(ScriptEntryPanelTest, AValueTypedIntoTheValueEditReachesTheScriptTimesItsRatio)
+{
+    ScriptValueEdit* depth = ValueEdit(0);
+    ASSERT_NE(depth, nullptr);
+    // Shown 2.5 is 25 for the script; a value past the end is the end.
+    for (const auto& [typed, stored] : {std::pair{2.5, 25}, {-0.75, -8}, {99.0, 80}}) {
+        SCOPED_TRACE(typed);
+        ASSERT_NO_FATAL_FAILURE(Type(*depth, typed));
+        EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kValueEdit, 0, 1).integer, stored);
+        Answer();
+        EXPECT_EQ(LabelText(), "depth " + std::to_string(stored));
+    }
+}
+
+TEST_F(ScriptEntryPanelTest, ADraggedSliderRunsItsCallbackWithTheValueWhereItWasLetGo)
+{
+    auto* slider = dynamic_cast<ScriptSlider*>(panel->GetWidget(ScriptUIModule::kSlider, 0));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->selector(), nullptr);
+    VUX::SelectorControl& groove = *slider->selector();
+    const OV::GP::Rect& rect = groove.getRect();
+    const int32_t middle = (rect.top + rect.bottom) / 2;
+    Mouse(InRack(*slider->subForm(), {rect.left + 1, middle}), UIA::kButtonDown);
+    MoveTo(InRack(*slider->subForm(), {rect.left + 40, middle}));
+    MoveTo(InRack(*slider->subForm(), {rect.right + 30, middle}));
+    Mouse(InRack(*slider->subForm(), {rect.right + 30, middle}), UIA::kButtonUp);
+    EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kSlider, 0, 1).integer, 100);
+    Answer();
+    EXPECT_EQ(LabelText(), "mix 100");
+}
+
+TEST_F(ScriptEntryPanelTest, ATypedTextReachesTheScriptWithWhatTheCodePageCannotHoldReplaced)
+{
+    auto* name = dynamic_cast<ScriptTextEdit*>(panel->GetWidget(ScriptUIModule::kTextEdit, 0));
+    ASSERT_NE(name, nullptr);
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"lead", "lead"},
+        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"pad \xE4\xB8\xAD" "1", "pad ?1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        name->startEditing();
+        ASSERT_NE(name->state(), 0);
+        name->selectAll();
+        name->onEvent(UIA::WindowEvent::kTextInput, const_cast<char*>(c.typed), 0);
+        UIA::KeyRecord key{};
+        key.key = UIA::kKeyEnter;
+        name->onEvent(UIA::WindowEvent::kKeyDown, &key, 0);
+        EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kTextEdit, 0, 0).text, c.stored);
+        Answer();
+        EXPECT_EQ(LabelText(), std::string("name ") + c.stored);
+        EXPECT_EQ(name->getText(), c.stored) << "the edit shows what the script holds";
+    }
+}
+
+} // namespace
+} // namespace script_panel_test
+
+namespace script_panel_test {
+namespace {
+
+// Two panels, the inner at (10, 20) inside the outer at (100, 0): a button
+// in each and one outside both; the free button's callback hides the outer
+// panel, its second press shows it again.
+constexpr const char* kPanelScript = "on init\n"
+                                     "declare ui_panel $outer\n"
+                                     "declare ui_panel $inner\n"
+                                     "declare ui_button $free\n"
+                                     "declare ui_button $deep\n"
+                                     "declare ui_button $near\n"
+                                     "declare ui_button $shy\n"
+                                     "set_control_par(get_ui_id($outer), $CONTROL_PAR_POS_X, 100)\n"
+                                     "set_control_par(get_ui_id($inner), $CONTROL_PAR_POS_X, 10)\n"
+                                     "set_control_par(get_ui_id($inner), $CONTROL_PAR_POS_Y, 20)\n"
+                                     "set_control_par(get_ui_id($inner), $CONTROL_PAR_PARENT_PANEL, get_ui_id($outer))\n"
+                                     "set_control_par(get_ui_id($deep), $CONTROL_PAR_PARENT_PANEL, get_ui_id($inner))\n"
+                                     "set_control_par(get_ui_id($near), $CONTROL_PAR_PARENT_PANEL, get_ui_id($outer))\n"
+                                     "set_control_par(get_ui_id($shy), $CONTROL_PAR_PARENT_PANEL, get_ui_id($inner))\n"
+                                     "set_control_par(get_ui_id($shy), $CONTROL_PAR_HIDE, $HIDE_WHOLE_CONTROL)\n"
+                                     "end on\n"
+                                     "on ui_control ($free)\n"
+                                     "if ($free = 1)\n"
+                                     "set_control_par(get_ui_id($outer), $CONTROL_PAR_HIDE, $HIDE_WHOLE_CONTROL)\n"
+                                     "else\n"
+                                     "set_control_par(get_ui_id($outer), $CONTROL_PAR_HIDE, 0)\n"
+                                     "end if\n"
+                                     "end on\n";
+
+class ScriptPanelsPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override { return kPanelScript; }
+    VUX::Control& Button(int32_t index)
+    {
+        VUX::Control* button = panel->GetWidget(ScriptUIModule::kButton, index);
+        EXPECT_NE(button, nullptr);
+        static VUX::Control none;
+        return button != nullptr ? *button : none;
+    }
+    void PressFree()
+    {
+        auto* free = dynamic_cast<ScriptButton*>(&Button(0));
+        ASSERT_NE(free, nullptr);
+        const OV::GP::Rect& rect = free->getRect();
+        const UIA::Point at = InRack(*panel, {rect.left + 5, rect.top + 5});
+        Mouse(at, UIA::kButtonDown);
+        Mouse(at, UIA::kButtonUp);
+        RunBlocks();
+        manager->OnTimer(nullptr);
+    }
+};
+
+TEST_F(ScriptPanelsPanelTest, PanelsMoveTheirControlsByTheirOffsetsAndHideThemWithThemselves)
+{
+    // The grid's cells, then the panels' offsets: the inner panel's add up
+    // to (110, 20); a control hidden itself stays hidden in a shown panel.
+    EXPECT_EQ(Button(0).getRect(), (OV::GP::Rect{73, 7, 158, 23}));
+    EXPECT_EQ(Button(1).getRect(), (OV::GP::Rect{165 + 110, 7 + 20, 250 + 110, 23 + 20}));
+    EXPECT_EQ(Button(2).getRect(), (OV::GP::Rect{257 + 100, 7, 342 + 100, 23}));
+    for (int32_t index : {0, 1, 2}) EXPECT_TRUE(Button(index).isVisible()) << index;
+    EXPECT_FALSE(Button(3).isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(PressFree());
+    EXPECT_TRUE(Button(0).isVisible());
+    for (int32_t index : {1, 2, 3}) {
+        EXPECT_FALSE(Button(index).isVisible()) << index;
+        EXPECT_FALSE(Button(index).isEnabled()) << index;
+    }
+    // Shown again, at the same places: offsets never add up across builds.
+    ASSERT_NO_FATAL_FAILURE(PressFree());
+    EXPECT_TRUE(Button(1).isVisible());
+    EXPECT_TRUE(Button(2).isVisible());
+    EXPECT_FALSE(Button(3).isVisible());
+    EXPECT_EQ(Button(1).getRect(), (OV::GP::Rect{165 + 110, 7 + 20, 250 + 110, 23 + 20}));
 }
 
 } // namespace

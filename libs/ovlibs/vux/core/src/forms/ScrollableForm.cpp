@@ -82,11 +82,13 @@ bool ScrollableForm::onEvent(int32_t event, void* record, intptr_t extra)
         if (event == kMouseButton || event == kMouseMove) routeMouseEvent(kMouseLeave, record);
         return true;
     }
-    const bool inView = scrollable_form_detail::holds(view, record);
+    // Only these records start with a point; a window's records (its size
+    // change among them) are shorter.
+    const auto inView = [&] { return scrollable_form_detail::holds(view, record); };
     if (event >= 1000 && event <= 1099) {
         // Leaving the form leaves the hovered control wherever the pointer went.
         if (event == kMouseLeave) return Form::onEvent(event, record, extra);
-        if (inView || captureControl_ != nullptr) {
+        if (inView() || captureControl_ != nullptr) {
             ContentPoint content(record, scrollOffset);
             return Form::onEvent(event, record, extra);
         }
@@ -94,7 +96,7 @@ bool ScrollableForm::onEvent(int32_t event, void* record, intptr_t extra)
         return true;
     }
     if (event == UIA::WindowEvent::kDragFirst || event == ToolkitEvent::kHintQuery) {
-        if (!inView) return false;
+        if (!inView()) return false;
         ContentPoint content(record, scrollOffset);
         return Form::onEvent(event, record, extra);
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace scrollable_form_test {
@@ -163,6 +164,21 @@ TEST(ScrollableForm, TheContentIsPaintedScrolledAndTheBarsOverIt)
     OV::GP::Region opaque;
     EXPECT_TRUE(form.getOpaqueRegion(opaque));
     EXPECT_EQ(opaque.bounds(), (Rect{0, 0, 188, 138}));
+}
+
+} // namespace scrollable_form_test
+
+namespace scrollable_form_test {
+
+// A window's size change passes through the forms of a one-form window; its
+// record holds no point, and none is read from it.
+TEST(ScrollableForm, AWindowsSizeChangeIsPassedOnWithoutReadingAPoint)
+{
+    ScrolledForm s;
+    auto change = std::make_unique<OV::UIA::SizeChangeRecord>();
+    change->state = OV::UIA::kSizeRestored;
+    s.form.handleEvent(WindowEvent::kSizeChanged, change.get());
+    EXPECT_TRUE(s.patch->seen.empty());
 }
 
 } // namespace scrollable_form_test
