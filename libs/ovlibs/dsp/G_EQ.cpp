@@ -27,9 +27,14 @@ bool stable(const BiquadSection& s)
     return finite && std::fabs(s.a2) < 1.0 && std::fabs(s.a1) < 1.0 + s.a2;
 }
 
+// Finite and within reach of a float output: a double state can hold what
+// input at the float limit leaves, but every frame after it would come out
+// infinite.
 bool finiteState(const BiquadSection& s)
 {
-    return std::isfinite(s.x1) && std::isfinite(s.x2) && std::isfinite(s.y1) && std::isfinite(s.y2);
+    constexpr double kCeiling = 1e30;
+    return std::fabs(s.x1) < kCeiling && std::fabs(s.x2) < kCeiling && std::fabs(s.y1) < kCeiling &&
+           std::fabs(s.y2) < kCeiling;
 }
 
 // Far below anything a float output can hold: a decayed state is cleared
