@@ -20,49 +20,31 @@ void WriteInput(const std::filesystem::path& file, const uint8_t* data, size_t s
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-void Integers(size_t count, const std::filesystem::path& file, size_t inputSize)
+// One array kind: `read` and `write` its reader and writer, `stored` what a
+// value reads back as once written.
+template <class Value, class Read, class Write, class Stored>
+void Check(size_t count, const std::filesystem::path& file, size_t inputSize, const Value& mark, Read read,
+           Write write, Stored stored)
 {
-    const std::vector<int32_t> marked(count, 7);
-    std::vector<int32_t> values = marked;
-    bool read = false;
+    const std::vector<Value> marked(count, mark);
+    std::vector<Value> values = marked;
+    bool loaded = false;
     {
         fuzz::AllocationBound bound(inputSize, 2, 64 * 1024);
         std::string message;
-        read = ReadScriptIntArrayFile(kName, values, file, &message);
+        loaded = read(kName, values, file, &message);
     }
-    if (!read) {
-        fuzz::Require(values == marked, "a failed read leaves the integer array as it was");
+    if (!loaded) {
+        fuzz::Require(values == marked, "a failed read leaves the array as it was");
         return;
     }
     fuzz::Require(values.size() == count, "a read keeps the array's size");
     const std::filesystem::path written = gFolder / "written.qza";
-    fuzz::Require(WriteScriptIntArrayFile(kName, values, written), "the integers are written");
-    std::vector<int32_t> again(count, -1);
-    fuzz::Require(ReadScriptIntArrayFile(kName, again, written) && again == values,
-                  "written integers read back the same");
-}
-
-void Strings(size_t count, const std::filesystem::path& file, size_t inputSize)
-{
-    const std::vector<std::string> marked(count, "kept");
-    std::vector<std::string> values = marked;
-    bool read = false;
-    {
-        fuzz::AllocationBound bound(inputSize, 2, 64 * 1024);
-        read = ReadScriptStringArrayFile(kName, values, file);
-    }
-    if (!read) {
-        fuzz::Require(values == marked, "a failed read leaves the string array as it was");
-        return;
-    }
-    fuzz::Require(values.size() == count, "a read keeps the array's size");
-    const std::filesystem::path written = gFolder / "written.qza";
-    fuzz::Require(WriteScriptStringArrayFile(kName, values, written), "the strings are written");
-    std::vector<std::string> again(count, "other");
-    fuzz::Require(ReadScriptStringArrayFile(kName, again, written), "written strings read");
-    // An empty element is written as one space: a line of its own.
+    fuzz::Require(write(kName, values, written), "the array is written");
+    std::vector<Value> again(count);
+    fuzz::Require(read(kName, again, written, nullptr), "a written array reads");
     for (size_t i = 0; i < count; ++i)
-        fuzz::Require(again[i] == (values[i].empty() ? " " : values[i]), "written strings read back the same");
+        fuzz::Require(again[i] == stored(values[i]), "a written array reads back the same");
 }
 
 } // namespace
@@ -87,8 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::filesystem::path file = gFolder / "input.qza";
     WriteInput(file, data + 1, size - 1);
     if ((data[0] & 0x80) != 0)
-        Strings(count, file, size);
+        // An empty element is written as one space: a line of its own.
+        Check(count, file, size, std::string("kept"), ReadScriptStringArrayFile, WriteScriptStringArrayFile,
+              [](const std::string& value) { return value.empty() ? std::string(" ") : value; });
     else
-        Integers(count, file, size);
+        Check(count, file, size, int32_t{7}, ReadScriptIntArrayFile, WriteScriptIntArrayFile,
+              [](int32_t value) { return value; });
     return 0;
 }
