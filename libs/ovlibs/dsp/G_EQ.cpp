@@ -30,7 +30,7 @@ bool stable(const BiquadSection& s)
 // Finite and within reach of a float output: a double state can hold what
 // input at the float limit leaves, but every frame after it would come out
 // infinite.
-bool finiteState(const BiquadSection& s)
+bool stateWithinFloatReach(const BiquadSection& s)
 {
     constexpr double kCeiling = 1e30;
     return std::fabs(s.x1) < kCeiling && std::fabs(s.x2) < kCeiling && std::fabs(s.y1) < kCeiling &&
@@ -157,11 +157,11 @@ void G_EQ::updateParameters()
     }
     rampedBlock = rampParameters && (reapplyAll || ramp.ramping);
     // Once per control block, so the result does not depend on how a host
-    // cuts its calls: a non-finite input is gone by the next block, and a
-    // decayed tail leaves no denormals behind.
+    // cuts its calls: a non-finite input, or one at the float limit, is gone
+    // by the next block, and a decayed tail leaves no denormals behind.
     for (auto& stage : sections)
         for (BiquadSection& s : stage)
-            if (!finiteState(s) || decayed(s))
+            if (!stateWithinFloatReach(s) || decayed(s))
                 s.clear();
 }
 
