@@ -27,9 +27,14 @@ bool stable(const BiquadSection& s)
     return finite && std::fabs(s.a2) < 1.0 && std::fabs(s.a1) < 1.0 + s.a2;
 }
 
-bool finiteState(const BiquadSection& s)
+// Finite and within reach of a float output: a double state can hold what
+// input at the float limit leaves, but every frame after it would come out
+// infinite.
+bool stateWithinFloatReach(const BiquadSection& s)
 {
-    return std::isfinite(s.x1) && std::isfinite(s.x2) && std::isfinite(s.y1) && std::isfinite(s.y2);
+    constexpr double kCeiling = 1e30;
+    return std::fabs(s.x1) < kCeiling && std::fabs(s.x2) < kCeiling && std::fabs(s.y1) < kCeiling &&
+           std::fabs(s.y2) < kCeiling;
 }
 
 // Far below anything a float output can hold: a decayed state is cleared
@@ -152,11 +157,11 @@ void G_EQ::updateParameters()
     }
     rampedBlock = rampParameters && (reapplyAll || ramp.ramping);
     // Once per control block, so the result does not depend on how a host
-    // cuts its calls: a non-finite input is gone by the next block, and a
-    // decayed tail leaves no denormals behind.
+    // cuts its calls: a non-finite input, or one at the float limit, is gone
+    // by the next block, and a decayed tail leaves no denormals behind.
     for (auto& stage : sections)
         for (BiquadSection& s : stage)
-            if (!finiteState(s) || decayed(s))
+            if (!stateWithinFloatReach(s) || decayed(s))
                 s.clear();
 }
 

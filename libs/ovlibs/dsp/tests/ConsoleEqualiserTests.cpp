@@ -497,3 +497,31 @@ TEST(ConsoleEqualiser, HostCallLengthsChangeNoBitWhileGliding)
 }
 
 } // namespace console_eq_test
+
+namespace console_eq_test {
+
+// Input at the float limit, with the bands boosted, leaves a state no float
+// output can hold though it is finite: it is gone by the next control block
+// like a NaN.
+TEST(ConsoleEqualiser, ABlockAtTheFloatLimitLeavesNoOverflowBehind)
+{
+    for (const bool ramp : {false, true}) {
+        SCOPED_TRACE(ramp);
+        auto core = makeCore(44100.0f, 2, ramp);
+        for (uint32_t i = 0; i < 16; ++i)
+            core->setParameter(i, 0.75f);
+        core->setParameter(G_EQ::LFBell, 0.0f);
+        Channels channels{noise(32 * 20, 5u), noise(32 * 20, 6u)};
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 32; i < 64; ++i)
+                channels[c][i] = channels[c][i] > 0.0f ? std::numeric_limits<float>::max()
+                                                       : -std::numeric_limits<float>::max();
+        core_test::CoreHostLoop host;
+        host.render(*core, channels, 0, int32_t(channels[0].size()));
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 64; i < channels[c].size(); ++i)
+                ASSERT_TRUE(std::isfinite(channels[c][i])) << c << " " << i;
+    }
+}
+
+} // namespace console_eq_test
