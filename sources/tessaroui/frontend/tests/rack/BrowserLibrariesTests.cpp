@@ -461,11 +461,7 @@ TEST_F(LibraryTabTest, ASelectedInstrumentShowsItsInformationInTheInfoBar)
     ASSERT_NE(bar, nullptr);
     InfoBarFileInfo* info = bar->GetFileInfo();
     ASSERT_NE(info, nullptr);
-    const auto lines = [&] {
-        std::vector<std::string> out{info->GetTitle()};
-        for (size_t i = 0; i < InfoBarFileInfo::kLineIds.size(); ++i) out.push_back(info->GetLine(i));
-        return out;
-    };
+    const auto lines = [&] { return rack_test::InfoBarLines(*info); };
     auto* instruments = dynamic_cast<OV::VUX::SwitchControl*>(box->findControl(LibraryItem::kInstrumentsId));
     ASSERT_NE(instruments, nullptr);
     instruments->setState(1);

@@ -566,11 +566,7 @@ TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
         ASSERT_GE(row, 0) << name;
         Click(row);
     };
-    const auto lines = [&] {
-        std::vector<std::string> out{info->GetTitle()};
-        for (size_t i = 0; i < InfoBarFileInfo::kLineIds.size(); ++i) out.push_back(info->GetLine(i));
-        return out;
-    };
+    const auto lines = [&] { return rack_test::InfoBarLines(*info); };
     struct Case {
         const char* row;
         std::vector<std::string> lines;
@@ -676,11 +672,7 @@ TEST_F(BrowserFrameTest, ACompressedSampleAndOneInsideAContainerShowTheirFormat)
     ASSERT_NE(bar, nullptr);
     InfoBarFileInfo* info = bar->GetFileInfo();
     ASSERT_NE(info, nullptr);
-    const auto lines = [&] {
-        std::vector<std::string> out{info->GetTitle()};
-        for (size_t i = 0; i < InfoBarFileInfo::kLineIds.size(); ++i) out.push_back(info->GetLine(i));
-        return out;
-    };
+    const auto lines = [&] { return rack_test::InfoBarLines(*info); };
 
     ASSERT_GE(RowOf("pad.qcw"), 0);
     Click(RowOf("pad.qcw"));

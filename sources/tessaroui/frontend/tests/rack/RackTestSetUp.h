@@ -11,6 +11,7 @@
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
 #include "tessaroui/frontend/FrontEndFormTypes.h"
+#include "tessaroui/frontend/InfoBarFileInfo.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
 #include "vux/core/src/ControlFactory.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rack_test {
 
@@ -87,6 +89,15 @@ inline bool DragAndDrop(OV::UIA::EventTarget& routedTo, OV::UIA::Event drag)
     const bool dropped = over.acceptingTarget->handleEvent(OV::UIA::DragEvent::kDrop, &drag, 0);
     over.acceptingTarget->handleEvent(OV::UIA::DragEvent::kLeave, nullptr, 0);
     return dropped;
+}
+
+// The info bar's title and its lines, as the bar shows them.
+inline std::vector<std::string> InfoBarLines(const InfoBarFileInfo& info)
+{
+    std::vector<std::string> lines{info.GetTitle()};
+    for (size_t i = 0; i < InfoBarFileInfo::kLineIds.size(); ++i)
+        lines.push_back(info.GetLine(i));
+    return lines;
 }
 
 } // namespace rack_test
