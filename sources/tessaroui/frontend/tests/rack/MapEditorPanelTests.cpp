@@ -467,6 +467,92 @@ TEST_F(MapEditorPanelTest, EachDragOfAZoneIsOneUndoStepThatUndoBringsBackAsItWas
     BAppSettings::Get().autoMoveRootKey = savedMoveRoot;
 }
 
+// An undo gives back the zones as they were but leaves the user on the zone
+// worked on: the next key edit goes to it, not to the first zone.
+TEST_F(MapEditorPanelTest, AnUndoLeavesTheSelectedZonesAndTheCurrentOneAsTheyWere)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(64);
+    ShiftClickKey(70);
+    ASSERT_EQ(Program().selectedZoneIndex, 7);
+    ASSERT_EQ(Zone(5).selected, 1);
+    engine->ResetUndoHistory(0);
+    const int32_t y = map->getRect().height() / 2;
+    const int32_t x = KeyX(70) + 2;
+    Mouse(OnMap(x, y), UIA::kButtonDown);
+    for (int32_t k = 1; k <= 3; ++k) MoveTo(OnMap(x + KeyX(k), y));
+    Mouse(OnMap(x + KeyX(3), y), UIA::kButtonUp);
+    ASSERT_EQ(Zone(7).lowKey, 72);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(7).lowKey, 69);
+    EXPECT_EQ(Program().selectedZoneIndex, 7);
+    for (int32_t z = 0; z < kZones; ++z) EXPECT_EQ(Zone(z).selected, z == 5 || z == 7 ? 1 : 0) << z;
+    auto* sample = dynamic_cast<VUX::LabelControl*>(panel->findControl(MapEditorModule::kSampleLabelId));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->getText(), "tone8.wav");
+
+    // Ctrl+Right moves the two selected zones a key up, heard there.
+    UIA::KeyRecord record{UIA::kKeyRight | UIA::kKeyCtrl, -1, 1};
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0));
+    EXPECT_EQ(Zone(7).lowKey, 70);
+    EXPECT_EQ(Zone(5).lowKey, 64);
+    EXPECT_EQ(Zone(0).lowKey, kFirstKey) << "the first zone stays";
+    EXPECT_GT(RmsDb(PlayNote(72, 17)), -60.0);
+    EXPECT_LT(RmsDb(PlayNote(69, 33)), -90.0);
+    EXPECT_GT(RmsDb(PlayNote(kFirstKey, 441)), -60.0);
+
+    // Undoing a removal changes the zones themselves: the selection is then the
+    // one a load makes, on a zone that exists.
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_TRUE(map->isFocused());
+    UIA::KeyRecord remove{UIA::kKeyDelete, -1, 1};
+    rack->onEvent(UIA::WindowEvent::kKeyDown, &remove, 0);
+    ASSERT_EQ(Program().GetZoneCount(), kZones - 2);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_NE(Program().GetZone(Program().selectedZoneIndex), nullptr);
+}
+
+// A drag the zone map stops seeing (the map taken out of its form) ends
+// there: the next drag is an undo step of its own.
+TEST_F(MapEditorPanelTest, ADragCutOffByTheMapsRemovalIsAStepOfItsOwn)
+{
+    const bool savedMoveRoot = BAppSettings::Get().autoMoveRootKey;
+    BAppSettings::Get().autoMoveRootKey = false;
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(70);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    const int32_t y = map->getRect().height() / 2;
+    const int32_t x = KeyX(70) + 2;
+    Mouse(OnMap(x, y), UIA::kButtonDown);
+    for (int32_t k = 1; k <= 2; ++k) MoveTo(OnMap(x + KeyX(k), y));
+    ASSERT_EQ(Zone(7).lowKey, 71);
+    ZoneMapForm* form = panel->GetZoneMapForm();
+    VUX::Control* removed = form->removeControl(ZoneMapForm::kZoneMapId);
+    ASSERT_EQ(removed, map);
+    form->addControl(removed);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+
+    const int32_t from = KeyX(72) + 2;
+    Mouse(OnMap(from, y), UIA::kButtonDown);
+    for (int32_t k = 1; k <= 3; ++k) MoveTo(OnMap(from + KeyX(k), y));
+    Mouse(OnMap(from + KeyX(3), y), UIA::kButtonUp);
+    ASSERT_EQ(Zone(7).lowKey, 74);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2) << "not merged into the cut-off drag";
+    EXPECT_NEAR(MeasuredHz(PlayNote(76, 33)), kToneHz * std::pow(2.0, 7.0 / 12.0), 1.5);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(7).lowKey, 71) << "where the cut-off drag left it";
+    EXPECT_NEAR(MeasuredHz(PlayNote(73, 100)), kToneHz * std::pow(2.0, 4.0 / 12.0), 1.5);
+    BAppSettings::Get().autoMoveRootKey = savedMoveRoot;
+}
+
 TEST_F(MapEditorPanelTest, TheValueEditsShowMixedValuesAndWriteEachSelectedZone)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
@@ -1315,6 +1401,37 @@ TEST_F(MapEditorDropTest, DroppedFilesBecomeZonesAtThePointersKeysThatSoundAtThe
     NotifyInstrument();
     EXPECT_EQ(Program().GetZoneCount(), kZones) << "undone";
     EXPECT_LT(RmsDb(PlayNote(100, 100)), -90.0);
+}
+
+// A drop is an undo step closed at once: a key move of the dropped zones
+// after it is undone on its own.
+TEST_F(MapEditorDropTest, AKeyMoveAfterADropIsUndoneWithoutTheDrop)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    // A click on empty keys gives the map the keyboard.
+    ClickKey(10);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_TRUE(DragAndDrop(Drag(Files({Tone("low.wav", 300.0)}), KeyX(100) + 1, YForKeysPerZone(1))));
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 1);
+    ASSERT_EQ(Program().selectedZoneIndex, kZones);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    ASSERT_TRUE(map->isFocused()) << "files dragged in from outside leave the keyboard with the map";
+    UIA::KeyRecord record{UIA::kKeyRight | UIA::kKeyCtrl, -1, 1};
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0));
+    ASSERT_EQ(Zone(kZones).lowKey, 101);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 1) << "the drop stays";
+    EXPECT_EQ(Zone(kZones).lowKey, 100);
+    EXPECT_NEAR(MeasuredHz(PlayNote(100, 17)), 300.0, 0.5);
+    EXPECT_LT(RmsDb(PlayNote(101, 441)), -90.0);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_LT(RmsDb(PlayNote(100, 33)), -90.0);
 }
 
 TEST_F(MapEditorDropTest, BrowserRowsOverTheStripLayerInVelocityOnOneKey)
