@@ -89,6 +89,16 @@ public:
         kBatchToolsMenu = 40,
         kRemoveKeyCrossfades = 41,
         kRemoveVelocityCrossfades = 42,
+        kMoveToNewEmptyGroup = 43,
+        kMoveToNewCloneGroup = 44,
+        kMoveToExistingGroupMenu = 45,
+        kMoveEachToOwnEmptyGroup = 46,
+        kMoveEachToOwnCloneGroup = 47,
+        kRootKeysToLowerBorder = 48,
+        kRootKeysToCenter = 49,
+        kRootKeysToUpperBorder = 50,
+        // "Move to existing group" entries: this plus the group's index.
+        kFirstExistingGroup = 1000,
     };
 
     void initialize() override;
@@ -102,6 +112,16 @@ public:
     // The edit's value to every selected zone.
     void ApplyValueEdit(int32_t controlId, bool final);
     void BuildEditMenu();
+    // The selected zones (not a script's) into a new group: an empty one
+    // named "New Group", or with `clone` one like the current zone's group,
+    // named after it with " (Clone)". MoveEachZoneToOwnGroup gives every
+    // zone that shares its group a new group, numbered after the old one.
+    // A move into a group of another channel width is left out.
+    void MoveZonesToNewGroup(bool clone);
+    void MoveZonesToExistingGroup(int32_t group);
+    void MoveEachZoneToOwnGroup(bool clone);
+    // Each selected zone's root key to its low key, its middle or its high key.
+    void MoveZoneRootKeys(int32_t commandId);
     void RefreshEditMenu();
     void OnEditMenuCommand(int32_t commandId);
     // The mapping editor's "Create OMT morph layer": the selected zones become a
@@ -183,6 +203,9 @@ private:
     // the current group, a new group like the current one when none has
     // the name; -1 without a name.
     int32_t AutoMapTargetGroup(int32_t zoneIndex, const std::string& name);
+    // A new group named `name`: empty for a negative source, else with the
+    // source group's settings and no zones. Its index, or -1.
+    int32_t AddGroupLike(int32_t sourceGroup, const std::string& name);
     // Each selected zone placed by its file name's tokens.
     void mapZonesByName(BEngine* e, BProgram* p, int32_t index);
 

@@ -1577,6 +1577,106 @@ TEST_F(MapEditorPanelTest, RemoveXFadesTakesTheSelectedZonesFadesOffOneAxis)
     EXPECT_NEAR(RmsDb(HeldNote(54, 100, 1)), faded, 0.2);
 }
 
+// The Edit menu's regrouping commands move the selected zones into a new
+// empty group (heard at a new group's level), a clone of their group (heard
+// as before), back into an existing one, or each into a numbered group of its
+// own; the batch tools move root keys (heard at the new root's pitch). Each is
+// one undo step and survives a save and reload.
+TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    Program().GetGroup(0)->name = "Piano";
+    Program().GetGroup(0)->volume = 1.0f;
+    ClickKey(52);
+    ShiftClickKey(55);
+    ASSERT_EQ(Program().selectedZoneIndex, 2);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    // Zone 0 and zone 1 at one level while they share the group.
+    const auto level = [&](int32_t key, uint32_t length) { return RmsDb(HeldNote(uint8_t(key), 100, length)); };
+    const double shared = level(kFirstKey, 441);
+    ASSERT_NEAR(level(52, 441), shared + 20.0 * std::log10((6500.0) / 6000.0), 0.1);
+    const double zoneOne = level(52, 17);
+
+    ChooseFromEditMenu("Move zone(s) to new empty group   ", MapEditorModule::kMoveToNewEmptyGroup);
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    EXPECT_EQ(Program().GetGroup(1)->name, "New Group");
+    EXPECT_EQ(Zone(1).groupIndex, 1);
+    EXPECT_EQ(Zone(2).groupIndex, 1);
+    EXPECT_EQ(Zone(3).groupIndex, 0);
+    EXPECT_EQ(Zone(1).selected, 1) << "still selected";
+    EXPECT_EQ(Program().selectedZoneIndex, 2);
+    ASSERT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStep(0, steps)->action, BEngineTypes::kUndoZonesMovedToNewGroup);
+    EXPECT_NEAR(level(52, 33) - zoneOne, -6.02, 0.1) << "a new group's volume is half";
+    EXPECT_NEAR(MeasuredHz(HeldNote(52, 100, 100)), kToneHz * std::pow(2.0, 1.0 / 12.0), 1.0);
+    EXPECT_NEAR(level(kFirstKey, 1), shared, 0.1) << "zone 0 stays";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetGroupCount(), 1);
+    EXPECT_EQ(Zone(1).groupIndex, 0);
+    EXPECT_NEAR(level(52, 441), zoneOne, 0.1);
+
+    ChooseFromEditMenu("Move zone(s) to new clone group   ", MapEditorModule::kMoveToNewCloneGroup);
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    EXPECT_EQ(Program().GetGroup(1)->name, "Piano (Clone)");
+    EXPECT_FLOAT_EQ(Program().GetGroup(1)->volume, 1.0f);
+    EXPECT_EQ(Zone(2).groupIndex, 1);
+    EXPECT_NEAR(level(52, 17), zoneOne, 0.1) << "the clone plays as its source";
+
+    ChooseFromEditSubMenu("Move to existing group   ", "Piano (6 zones)   ", MapEditorModule::kFirstExistingGroup);
+    EXPECT_EQ(Zone(1).groupIndex, 0);
+    EXPECT_EQ(Zone(2).groupIndex, 0);
+    EXPECT_EQ(Program().GetGroup(1)->zoneCount, 0);
+
+    // Zones 5 to 7 each into a group of their own, numbered after theirs.
+    ClickKey(64);
+    ShiftClickKey(67);
+    ShiftClickKey(70);
+    ChooseFromEditMenu("Move each zone to its own group (empty)   ", MapEditorModule::kMoveEachToOwnEmptyGroup);
+    ASSERT_EQ(Program().GetGroupCount(), 5);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Program().GetGroup(2 + i)->name, "Piano #" + std::to_string(i + 1));
+        EXPECT_EQ(Zone(5 + i).groupIndex, 2 + i);
+        EXPECT_EQ(Zone(5 + i).selected, 1);
+    }
+    EXPECT_EQ(Program().GetGroup(0)->zoneCount, 5);
+    const double zoneSeven = level(70, 100);
+
+    // Zone 7 holds 69..71 with its root at 69: the center is 70.
+    ClickKey(70);
+    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to center   ", MapEditorModule::kRootKeysToCenter);
+    EXPECT_EQ(Zone(7).rootKey, 70);
+    EXPECT_NEAR(MeasuredHz(HeldNote(70, 100, 33)), kToneHz, 1.0) << "its root key plays the file's pitch";
+    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to upper border   ",
+                          MapEditorModule::kRootKeysToUpperBorder);
+    EXPECT_EQ(Zone(7).rootKey, 71);
+    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to lower border   ",
+                          MapEditorModule::kRootKeysToLowerBorder);
+    EXPECT_EQ(Zone(7).rootKey, 69);
+    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to center   ", MapEditorModule::kRootKeysToCenter);
+
+    // Saved and opened again: the groups, their zones and the sound.
+    const BPath saved = BPath::FromFileSystemPath(folder.path() / "Regrouped.qzi");
+    PatchSaverSettings settings;
+    settings.engine = engine;
+    settings.containerIndex = 0;
+    settings.programIndex = 0;
+    settings.target = saved;
+    std::string error;
+    ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    ASSERT_EQ(engine->LoadInstrument(0, 0, saved, 1), 0);
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetGroupCount(), 5);
+    EXPECT_EQ(Program().GetGroup(3)->name, "Piano #2");
+    EXPECT_EQ(Zone(6).groupIndex, 3);
+    EXPECT_EQ(Zone(7).rootKey, 70);
+    EXPECT_NEAR(level(70, 441), zoneSeven, 0.1);
+    host->setDeviceSampleRate(48000);
+    EXPECT_NEAR(MeasuredHz(HeldNote(70, 100, 17), 48000.0), kToneHz, 1.0) << "at 48 kHz";
+}
+
 // A script's zone edits outside the editor: the zone its init makes and
 // the range a note gives it (run by the drain, as the UI thread does) show
 // in the open mapping editor on the next tick, with no click or notice.
