@@ -1625,7 +1625,8 @@ TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
     EXPECT_EQ(Zone(2).groupIndex, 1);
     EXPECT_NEAR(level(52, 17), zoneOne, 0.1) << "the clone plays as its source";
 
-    ChooseFromEditSubMenu("Move to existing group   ", "Piano (6 zones)   ", MapEditorModule::kFirstExistingGroup);
+    ChooseFromEditSubMenu("Move to existing group   ", "Piano (6 zones)   ", MapEditorModule::kFirstExistingGroup,
+                          "map-editor-move-to-group");
     EXPECT_EQ(Zone(1).groupIndex, 0);
     EXPECT_EQ(Zone(2).groupIndex, 0);
     EXPECT_EQ(Program().GetGroup(1)->zoneCount, 0);
