@@ -540,6 +540,28 @@ TEST_F(StructureEdits, AZoneOfAGroupWithoutAKnownWidthMovesAtItsSamplesWidth)
     EXPECT_GT(LevelOf(2), -30.0);
 }
 
+// Zones moved into groups added while another thread renders a held chord:
+// the audio thread never walks a group list being grown (TSan).
+TEST_F(StructureEdits, GroupsAddedAndZonesMovedWhileAnotherThreadRendersNeverRace)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(3));
+    for (int32_t g = 0; g < 3; ++g) program_->GetGroup(g)->sampleChannelCount = 0;
+    NoteOn(0);
+    NoteOn(1, 64);
+    engine_test::RenderingThread audio(*host_, 33);
+    for (int32_t round = 0; round < 6; ++round) {
+        const int32_t added = AddEmptyGroup(*rack_, 0, "New Group");
+        EXPECT_EQ(added, 3 + round);
+        audio.WaitForBlocks(2);
+        EXPECT_EQ(MoveZoneToGroup(*rack_, 0, round % 3, added), 0);
+        audio.WaitForBlocks(2);
+    }
+    audio.Stop();
+    EXPECT_EQ(program_->GetGroupCount(), 9);
+    EXPECT_EQ(program_->GetGroup(8)->name, "New Group");
+    EXPECT_EQ(program_->GetGroup(8)->zoneCount, 1);
+}
+
 // A group whose zones are all deleted forgets their channel count: a zone of
 // another width then moves into it and is heard through it.
 TEST_F(StructureEdits, AGroupEmptiedByADeletionTakesAZoneOfAnotherWidth)

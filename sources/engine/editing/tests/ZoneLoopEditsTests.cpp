@@ -392,6 +392,7 @@ TEST_F(ZoneLoopEdits, EditsWhileAnotherThreadRendersNeverRace)
         SetGroupSolo(Engine(), 0, 0, round % 2 == 0);
         SetGroupMute(Engine(), 0, 0, round % 3 == 0);
         audio.WaitForBlocks(2);
+        ResetZoneLoop(Engine(), 0, 0, 1 + round % 7);
     }
     audio.Stop();
     EXPECT_EQ(Loop().start, 1700);
