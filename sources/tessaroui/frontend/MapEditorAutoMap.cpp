@@ -2,7 +2,6 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BUndoRecorder.h"
-#include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
