@@ -475,6 +475,8 @@ void MapEditorModule::BuildEditMenu()
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     OV::VUX::DETAIL::MenuPath batch;
     menu->addSubMenu(batch, {}, "Batch tools   ", kBatchToolsMenu);
+    menu->addEntry(batch, "Auto-apply x-fades (key)   ", "", kApplyKeyCrossfades);
+    menu->addEntry(batch, "Auto-apply x-fades (velocity)   ", "", kApplyVelocityCrossfades);
     menu->addEntry(batch, "Remove x-fades (key)   ", "", kRemoveKeyCrossfades);
     menu->addEntry(batch, "Remove x-fades (velocity)   ", "", kRemoveVelocityCrossfades);
     menu->addMenuEntry(batch, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
@@ -677,6 +679,8 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
     case kAutoSpreadVelocityRanges: AutoSpreadVelocityRanges(); break;
     case kResolveKeyOverlaps: ResolveKeyOverlaps(); break;
     case kResolveVelocityOverlaps: ResolveVelocityOverlaps(); break;
+    case kApplyKeyCrossfades:
+    case kApplyVelocityCrossfades: ApplySelectedZoneCrossfades(commandId == kApplyVelocityCrossfades); break;
     case kRemoveKeyCrossfades:
     case kRemoveVelocityCrossfades: RemoveSelectedZoneCrossfades(commandId == kRemoveVelocityCrossfades); break;
     case kAutoMapSetup: OpenAutoMapSetup(); return;

@@ -97,6 +97,8 @@ public:
         kRootKeysToLowerBorder = 48,
         kRootKeysToCenter = 49,
         kRootKeysToUpperBorder = 50,
+        kApplyKeyCrossfades = 51,
+        kApplyVelocityCrossfades = 52,
         // "Move to existing group" entries: this plus the group's index.
         kFirstExistingGroup = 1000,
     };
@@ -149,6 +151,9 @@ public:
     // "Remove x-fades": the key or velocity fades of every selected zone
     // (user zones left alone) set to 0, one undo step "zone(s) modified".
     void RemoveSelectedZoneCrossfades(bool velocity);
+    // "Auto-apply x-fades": each selected zone's fades on one axis from its
+    // overlaps with the other zones, the others left as they are.
+    void ApplySelectedZoneCrossfades(bool velocity);
     // Auto-mapping from file names: the setup dialog for the current zone's
     // file (the template) names what each of its last six name tokens
     // means; the selected zones then take keys, root keys, velocities and
@@ -206,6 +211,7 @@ private:
     // A new group named `name`: empty for a negative source, else with the
     // source group's settings and no zones. Its index, or -1.
     int32_t AddGroupLike(int32_t sourceGroup, const std::string& name);
+    void EditSelectedZoneCrossfades(bool velocity, bool fromOverlaps);
     // Each selected zone placed by its file name's tokens.
     void mapZonesByName(BEngine* e, BProgram* p, int32_t index);
 

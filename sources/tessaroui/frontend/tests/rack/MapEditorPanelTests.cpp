@@ -1678,6 +1678,38 @@ TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
     EXPECT_NEAR(MeasuredHz(HeldNote(70, 100, 17), 48000.0), kToneHz, 1.0) << "at 48 kHz";
 }
 
+// "Auto-apply x-fades" fades a selected zone into the zones it overlaps:
+// zone 1 moved down over zone 0's top keys gets a low fade across them,
+// heard quieter there and as loud as before above them; zone 0 keeps none.
+TEST_F(MapEditorPanelTest, AutoApplyXFadesFadesTheSelectedZoneAcrossItsOverlap)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    Zone(1).lowKey = 49;
+    Program().RebuildKeyZoneTable();
+    ClickKey(53);
+    ASSERT_EQ(Program().selectedZoneIndex, 1);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    const double overlap = RmsDb(HeldNote(49, 100, 441));
+    const double above = RmsDb(HeldNote(52, 100, 441));
+
+    ChooseFromEditSubMenu("Batch tools   ", "Auto-apply x-fades (key)   ", MapEditorModule::kApplyKeyCrossfades);
+    EXPECT_EQ(Zone(1).fadeLowKey, 2) << "keys 49 and 50";
+    EXPECT_EQ(Zone(1).fadeHighKey, 0);
+    EXPECT_EQ(Zone(0).fadeHighKey, 0) << "the zone it overlaps keeps its own";
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    for (const uint32_t length : {17u, 33u, 100u}) {
+        SCOPED_TRACE(length);
+        EXPECT_LT(RmsDb(HeldNote(49, 100, length)) - overlap, -1.5);
+        EXPECT_NEAR(RmsDb(HeldNote(52, 100, length)), above, 0.1);
+    }
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(1).fadeLowKey, 0);
+    EXPECT_NEAR(RmsDb(HeldNote(49, 100, 1)), overlap, 0.1);
+}
+
 // A script's zone edits outside the editor: the zone its init makes and
 // the range a note gives it (run by the drain, as the UI thread does) show
 // in the open mapping editor on the next tick, with no click or notice.
