@@ -294,9 +294,10 @@ TEST_F(MapEditorOnDisplay, ValuesTypedIntoTheFieldsReachTheSelectedZone)
 
 namespace map_editor_on_display_tests {
 
-// The Edit menu's rows in rack coordinates.
+// The Edit menu's rows in rack coordinates; the menu is taller than the
+// room below its button and opens moved up to fit the window.
 constexpr int kMenuEntryX = 80;
-constexpr int kSelectAllY = 363;
+constexpr int kSelectAllY = 244;
 constexpr int kCreateMorphLayerY = 431;
 
 // The layer dialog's parts in its own window: the range's end edge, OK.

@@ -7,6 +7,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePool.h"
+#include "engine/patch/BZone.h"
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BHostBlockState.h"
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,9 +90,13 @@ public:
 };
 
 // What a restore must not take back: the editor's view of the instrument,
-// its name and file, and its slot's channel.
+// its name and file, and its slot's channel. The zone selection stays too
+// while the zones are the same ones; a load would make the first zone
+// current and leave the user on another zone than the one just edited.
 struct UndoKeptState {
     uint8_t editorOpen[5] = {};
+    int32_t selectedZone = -1;
+    std::vector<uint8_t> zoneSelection;
     std::string name;
     std::string soundName;
     BPath filePath;
@@ -109,6 +115,10 @@ struct UndoKeptState {
         filePath = program.filePath;
         modified = program.modified;
         slotChannel = rack.slotNumbers[slot];
+        selectedZone = program.selectedZoneIndex;
+        zoneSelection.resize(static_cast<size_t>(program.GetZoneCount()));
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z)
+            zoneSelection[static_cast<size_t>(z)] = program.GetZone(z)->selected;
     }
     void PutBack(BProgram& program, BBank& rack, int32_t slot) const
     {
@@ -122,6 +132,11 @@ struct UndoKeptState {
         program.filePath = filePath;
         program.modified = modified;
         rack.slotNumbers[slot] = slotChannel;
+        if (static_cast<size_t>(program.GetZoneCount()) != zoneSelection.size())
+            return;
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z)
+            program.GetZone(z)->selected = zoneSelection[static_cast<size_t>(z)];
+        program.selectedZoneIndex = selectedZone;
     }
 };
 

@@ -254,3 +254,16 @@ int32_t SetZoneLoopXfade(BEngine& engine, int32_t programIndex, int32_t zoneInde
         loop_edits::Record(engine, programIndex, BEngineTypes::kUndoLoopXfade, zoneIndex, loopIndex);
     return 0;
 }
+
+int32_t ResetZoneLoop(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t loopIndex)
+{
+    loop_edits::Target t;
+    if (!loop_edits::Find(engine, programIndex, zoneIndex, loopIndex, t))
+        return -1;
+    loop_edits::Apply(engine, programIndex, *t.zone, true, [&] {
+        t.loop->Clear();
+        t.loop->storedVersion = BLoop::kVersion;
+    });
+    loop_edits::Record(engine, programIndex, BEngineTypes::kUndoLoop, zoneIndex, loopIndex);
+    return 0;
+}

@@ -51,3 +51,6 @@ int32_t SetZoneLoopMode(BEngine& engine, int32_t programIndex, int32_t zoneIndex
                         bool alternating);
 int32_t SetZoneLoopXfade(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t loop, int32_t frames,
                          bool defer);
+// The loop back to a cleared record: no start, length, count, mode,
+// alternating option or cross-fade, tune 1.0, the record's stored version.
+int32_t ResetZoneLoop(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t loop);

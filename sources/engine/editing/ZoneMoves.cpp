@@ -49,7 +49,12 @@ int32_t MoveZoneToGroup(BEngine& engine, int32_t programIndex, int32_t zoneIndex
         return -1;
     if (sourceIndex == groupIndex)
         return 0;
-    const int32_t width = PlayedWidth(source->sampleChannelCount);
+    // A group not yet told its width (an instrument as read from a file)
+    // plays its zones at their samples' own.
+    const int32_t channels = source->sampleChannelCount > 0 ? source->sampleChannelCount
+                             : zone->GetSample() != nullptr ? zone->GetSample()->info.channelCount
+                                                            : 0;
+    const int32_t width = PlayedWidth(channels);
     if (PlayedWidth(target->sampleChannelCount) > 0 && PlayedWidth(target->sampleChannelCount) != width)
         return -1;
 
@@ -57,7 +62,7 @@ int32_t MoveZoneToGroup(BEngine& engine, int32_t programIndex, int32_t zoneIndex
         BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
         program->MoveZoneToGroup(zoneIndex, groupIndex);
         if (target->sampleChannelCount == 0)
-            engine.SetGroupChannelCount(programIndex, groupIndex, source->sampleChannelCount);
+            engine.SetGroupChannelCount(programIndex, groupIndex, channels);
         if (source->zoneCount == 0)
             engine.SetGroupChannelCount(programIndex, sourceIndex, 0);
         program->PreparePeriodMarkers(groupIndex);
@@ -71,4 +76,26 @@ int32_t MoveZoneToGroup(BEngine& engine, int32_t programIndex, int32_t zoneIndex
     }
     engine.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
     return 0;
+}
+
+int32_t AddEmptyGroup(BEngine& engine, int32_t programIndex, const std::string& name)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return -1;
+    int32_t added = -1;
+    {
+        // The audio thread walks the group list.
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        added = program->AddGroup();
+        if (added < 0)
+            return -1;
+        BGroup* group = program->GetGroup(added);
+        group->name = name;
+        group->RebuildModulation(true, false, false, true);
+        program->UpdateGroupSoloState();
+        engine.OnGroupCountChanged(*program);
+    }
+    engine.RecordUndoStep(programIndex, BEngine::kUndoGroupsAdded, added, 0);
+    return added;
 }

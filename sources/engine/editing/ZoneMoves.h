@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 class BEngine;
 
@@ -22,3 +23,7 @@ inline int32_t PlayedWidth(int32_t channels) { return channels > 0 ? std::max(ch
 // again. 0, or -1 (nothing changed) for a bad index or a target group of
 // another width.
 int32_t MoveZoneToGroup(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t groupIndex);
+// A new group without zones and with the default settings, named `name`,
+// after the instrument's others; its index, or -1 when the instrument has
+// no room for one more.
+int32_t AddEmptyGroup(BEngine& engine, int32_t programIndex, const std::string& name);

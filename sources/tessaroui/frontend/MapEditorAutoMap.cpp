@@ -2,7 +2,6 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BUndoRecorder.h"
-#include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -11,8 +10,6 @@
 #include "formats/files/BAppSettings.h"
 #include "uia/BMessage.h"
 #include "formats/files/BPath.h"
-#include "formats/patch/GroupClipboard.h"
-#include "formats/patch/PatchImage.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/AutoMappingDialog.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
@@ -154,19 +151,12 @@ void MapEditorModule::OpenAutoMapSetup()
 
 int32_t MapEditorModule::AutoMapTargetGroup(int32_t zoneIndex, const std::string& name)
 {
-    BEngine* e = engine();
-    BProgram* p = program();
-    if (e == nullptr || p == nullptr || name.empty()) return -1;
-    const int32_t index = GetProgramIndex();
+    const BProgram* p = program();
+    if (p == nullptr || name.empty()) return -1;
     for (int32_t g = 0; g < p->GetGroupCount(); ++g)
         if (p->GetGroup(g)->name == name) return g == p->activeGroupIdx ? p->GetZone(zoneIndex)->groupIndex : g;
     // A new group with the current group's settings, named by the token.
-    std::vector<uint8_t> image;
-    if (WriteGroupImage(e, index, p->activeGroupIdx, image, false) == 0) return -1;
-    const int32_t before = p->GetGroupCount();
-    if (PasteGroupImages(*e, index, {image}, false) != 0 || p->GetGroupCount() != before + 1) return -1;
-    SetGroupName(*e, index, before, name);
-    return before;
+    return AddGroupLike(p->activeGroupIdx, name);
 }
 
 bool MapEditorModule::AutoMapSelectedZones()

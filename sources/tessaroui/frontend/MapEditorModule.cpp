@@ -7,6 +7,7 @@
 #include "engine/editing/SampleExchange.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/editing/ZoneSelection.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -42,6 +43,7 @@
 #include "vux/core/src/menus/PopupMenuControl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -466,10 +468,34 @@ void MapEditorModule::BuildEditMenu()
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     menu->addEntry({}, "Select all zones   ", "", kSelectAllZones);
     menu->addEntry({}, "Deselect all zones   ", "", kDeselectAllZones);
+    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    menu->addEntry({}, "Move zone(s) to new empty group   ", "", kMoveToNewEmptyGroup);
+    menu->addEntry({}, "Move zone(s) to new clone group   ", "", kMoveToNewCloneGroup);
+    OV::VUX::DETAIL::MenuPath groups;
+    menu->addSubMenu(groups, {}, "Move to existing group   ", kMoveToExistingGroupMenu);
+    if (const BProgram* p = program())
+        for (int32_t g = 0; g < p->GetGroupCount(); ++g) {
+            const BGroup& group = *p->GetGroup(g);
+            char count[32];
+            if (group.zoneCount == 1)
+                std::snprintf(count, sizeof count, " (1 zone)   ");
+            else
+                std::snprintf(count, sizeof count, " (%d zones)   ", static_cast<int>(group.zoneCount));
+            menu->addEntry(groups, group.name + count, "", kFirstExistingGroup + g);
+        }
+    menu->addEntry({}, "Move each zone to its own group (empty)   ", "", kMoveEachToOwnEmptyGroup);
+    menu->addEntry({}, "Move each zone to its own group (clone)   ", "", kMoveEachToOwnCloneGroup);
+    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     OV::VUX::DETAIL::MenuPath batch;
     menu->addSubMenu(batch, {}, "Batch tools   ", kBatchToolsMenu);
+    menu->addEntry(batch, "Auto-apply x-fades (key)   ", "", kApplyKeyCrossfades);
+    menu->addEntry(batch, "Auto-apply x-fades (velocity)   ", "", kApplyVelocityCrossfades);
     menu->addEntry(batch, "Remove x-fades (key)   ", "", kRemoveKeyCrossfades);
     menu->addEntry(batch, "Remove x-fades (velocity)   ", "", kRemoveVelocityCrossfades);
+    menu->addMenuEntry(batch, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    menu->addEntry(batch, "Move root key(s) to lower border   ", "", kRootKeysToLowerBorder);
+    menu->addEntry(batch, "Move root key(s) to center   ", "", kRootKeysToCenter);
+    menu->addEntry(batch, "Move root key(s) to upper border   ", "", kRootKeysToUpperBorder);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     menu->addEntry({}, "Create OMT morph layer   ", "", kCreateMorphLayer);
     menu->addEntry({}, "Open OMT morph map editor   ", "", kEditMorphMaps);
@@ -666,13 +692,26 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
     case kAutoSpreadVelocityRanges: AutoSpreadVelocityRanges(); break;
     case kResolveKeyOverlaps: ResolveKeyOverlaps(); break;
     case kResolveVelocityOverlaps: ResolveVelocityOverlaps(); break;
+    case kApplyKeyCrossfades:
+    case kApplyVelocityCrossfades: ApplySelectedZoneCrossfades(commandId == kApplyVelocityCrossfades); break;
     case kRemoveKeyCrossfades:
     case kRemoveVelocityCrossfades: RemoveSelectedZoneCrossfades(commandId == kRemoveVelocityCrossfades); break;
     case kAutoMapSetup: OpenAutoMapSetup(); return;
     case kAutoMapSelected: AutoMapSelectedZones(); return;
+    case kMoveToNewEmptyGroup:
+    case kMoveToNewCloneGroup: MoveZonesToNewGroup(commandId == kMoveToNewCloneGroup); break;
+    case kMoveEachToOwnEmptyGroup:
+    case kMoveEachToOwnCloneGroup: MoveEachZoneToOwnGroup(commandId == kMoveEachToOwnCloneGroup); break;
+    case kRootKeysToLowerBorder:
+    case kRootKeysToCenter:
+    case kRootKeysToUpperBorder: MoveZoneRootKeys(commandId); break;
     case kCreateMorphLayer: CreateMorphLayer(); break;
     case kEditMorphMaps: EditMorphMaps(); break;
     default:
+        if (commandId >= kFirstExistingGroup && commandId < kFirstExistingGroup + p->GetGroupCount()) {
+            MoveZonesToExistingGroup(commandId - kFirstExistingGroup);
+            break;
+        }
         if (commandId >= kFirstMapMode && commandId < kFirstMapMode + 5) {
             settings.mapEditMapMode = commandId - kFirstMapMode;
             RefreshEditMenu();

@@ -91,6 +91,18 @@ public:
         kBatchToolsMenu = 40,
         kRemoveKeyCrossfades = 41,
         kRemoveVelocityCrossfades = 42,
+        kMoveToNewEmptyGroup = 43,
+        kMoveToNewCloneGroup = 44,
+        kMoveToExistingGroupMenu = 45,
+        kMoveEachToOwnEmptyGroup = 46,
+        kMoveEachToOwnCloneGroup = 47,
+        kRootKeysToLowerBorder = 48,
+        kRootKeysToCenter = 49,
+        kRootKeysToUpperBorder = 50,
+        kApplyKeyCrossfades = 51,
+        kApplyVelocityCrossfades = 52,
+        // "Move to existing group" entries: this plus the group's index.
+        kFirstExistingGroup = 1000,
     };
 
     void initialize() override;
@@ -106,6 +118,16 @@ public:
     // The edit's value to every selected zone.
     void ApplyValueEdit(int32_t controlId, bool final);
     void BuildEditMenu();
+    // The selected zones (not a script's) into a new group: an empty one
+    // named "New Group", or with `clone` one like the current zone's group,
+    // named after it with " (Clone)". MoveEachZoneToOwnGroup gives every
+    // zone that shares its group a new group, numbered after the old one.
+    // A move into a group of another channel width is left out.
+    void MoveZonesToNewGroup(bool clone);
+    void MoveZonesToExistingGroup(int32_t group);
+    void MoveEachZoneToOwnGroup(bool clone);
+    // Each selected zone's root key to its low key, its middle or its high key.
+    void MoveZoneRootKeys(int32_t commandId);
     void RefreshEditMenu();
     void OnEditMenuCommand(int32_t commandId);
     // The mapping editor's "Create OMT morph layer": the selected zones become a
@@ -133,6 +155,9 @@ public:
     // "Remove x-fades": the key or velocity fades of every selected zone
     // (user zones left alone) set to 0, one undo step "zone(s) modified".
     void RemoveSelectedZoneCrossfades(bool velocity);
+    // "Auto-apply x-fades": each selected zone's fades on one axis from its
+    // overlaps with the other zones, the others left as they are.
+    void ApplySelectedZoneCrossfades(bool velocity);
     // Auto-mapping from file names: the setup dialog for the current zone's
     // file (the template) names what each of its last six name tokens
     // means; the selected zones then take keys, root keys, velocities and
@@ -187,6 +212,10 @@ private:
     // the current group, a new group like the current one when none has
     // the name; -1 without a name.
     int32_t AutoMapTargetGroup(int32_t zoneIndex, const std::string& name);
+    // A new group named `name`: empty for a negative source, else with the
+    // source group's settings and no zones. Its index, or -1.
+    int32_t AddGroupLike(int32_t sourceGroup, const std::string& name);
+    void EditSelectedZoneCrossfades(bool velocity, bool fromOverlaps);
     // Each selected zone placed by its file name's tokens.
     void mapZonesByName(BEngine* e, BProgram* p, int32_t index);
 

@@ -69,7 +69,11 @@ bool MapEditorModule::ResolveKeyOverlaps() { return RunRangeTool(RangeTool::kRes
 
 bool MapEditorModule::ResolveVelocityOverlaps() { return RunRangeTool(RangeTool::kResolveVelocities); }
 
-void MapEditorModule::RemoveSelectedZoneCrossfades(bool velocity)
+void MapEditorModule::RemoveSelectedZoneCrossfades(bool velocity) { EditSelectedZoneCrossfades(velocity, false); }
+
+void MapEditorModule::ApplySelectedZoneCrossfades(bool velocity) { EditSelectedZoneCrossfades(velocity, true); }
+
+void MapEditorModule::EditSelectedZoneCrossfades(bool velocity, bool fromOverlaps)
 {
     BEngine* e = engine();
     const BProgram* p = program();
@@ -78,7 +82,10 @@ void MapEditorModule::RemoveSelectedZoneCrossfades(bool velocity)
     bool changed = false;
     for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
         const BZone* zone = p->GetZone(z);
-        if (zone->selected != 0 && zone->userZone == 0) changed = RemoveZoneCrossfades(*e, index, z, velocity) || changed;
+        if (zone->selected == 0 || zone->userZone != 0) continue;
+        const bool edited = fromOverlaps ? ApplyZoneCrossfades(*e, index, z, velocity)
+                                         : RemoveZoneCrossfades(*e, index, z, velocity);
+        changed = edited || changed;
     }
     // A command that changed nothing leaves no step to undo.
     if (changed) e->RecordUndoStep(index, BEngineTypes::kUndoZonesModified, 0, 0);

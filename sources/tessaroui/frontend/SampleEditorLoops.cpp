@@ -24,6 +24,35 @@ void setCurrentLoop(BEngine& engine, int32_t programIndex, BZone& zone, int32_t 
     zone.selectedLoopIdx = static_cast<int16_t>(loop);
 }
 
+// Loop n on as a single loop: a loop without length takes the zone's
+// playable range, a loop without mode plays until the end.
+void switchLoopOn(BEngine& engine, int32_t programIndex, int32_t zoneIndex, const BZone& zone, int32_t n)
+{
+    const BLoop& record = *zone.loops.GetLoop(n);
+    if (record.length < 1) {
+        const int64_t frames = zone.GetSample()->info.frameCount;
+        const int32_t start = zone.sampleStart;
+        const auto length = static_cast<int32_t>(std::max<int64_t>(frames + zone.sampleEnd - start, 4));
+        MoveZoneLoopStart(engine, programIndex, zoneIndex, n, start, true, false, false);
+        MoveZoneLoopEnd(engine, programIndex, zoneIndex, n, length, true, false, false);
+    }
+    if (record.mode == BLoop::kModeNone) SetZoneLoopMode(engine, programIndex, zoneIndex, n, BLoop::kModeUntilEnd, false);
+}
+
+// Every loop that holds a loop but is off back on, with its own option; the
+// lowest of them, or -1 when there was none.
+int32_t switchDefinedLoopsOn(BEngine& engine, int32_t programIndex, int32_t zoneIndex, const BZone& zone)
+{
+    int32_t lowest = -1;
+    for (int32_t n = BLoopArray::kLoopCount - 1; n >= 0; --n) {
+        const BLoop& record = *zone.loops.GetLoop(n);
+        if (record.length <= 0 || record.mode != BLoop::kModeNone) continue;
+        SetZoneLoopMode(engine, programIndex, zoneIndex, n, BLoop::kModeUntilEnd, record.alternating != 0);
+        lowest = n;
+    }
+    return lowest;
+}
+
 } // namespace
 
 void SampleEditorModule::ActivateLoop(int32_t loop)
@@ -31,29 +60,50 @@ void SampleEditorModule::ActivateLoop(int32_t loop)
     BEngine* e = engine();
     BProgram* p = program();
     BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
-    // Only a loop by number: the page offers no other.
-    if (e == nullptr || zone == nullptr || zone->GetSample() == nullptr || zone->loops.GetLoop(loop) == nullptr) return;
+    if (e == nullptr || zone == nullptr || zone->GetSample() == nullptr) return;
     const int32_t index = GetProgramIndex();
     const int32_t zoneIndex = p->selectedZoneIndex;
+    // Any number but a loop's means all of them.
+    const bool all = zone->loops.GetLoop(loop) == nullptr;
     {
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoLoopType, zoneIndex, loop);
-        setCurrentLoop(*e, index, *zone, loop);
-        const BLoop& record = *zone->loops.GetLoop(loop);
-        if (record.length < 1) {
-            const int64_t frames = zone->GetSample()->info.frameCount;
-            const int32_t start = zone->sampleStart;
-            const auto length = static_cast<int32_t>(std::max<int64_t>(frames + zone->sampleEnd - start, 4));
-            MoveZoneLoopStart(*e, index, zoneIndex, loop, start, true, false, false);
-            MoveZoneLoopEnd(*e, index, zoneIndex, loop, length, true, false, false);
+        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoLoopType, zoneIndex,
+                                         all ? -1 : loop);
+        int32_t current = all ? switchDefinedLoopsOn(*e, index, zoneIndex, *zone) : loop;
+        if (current < 0 || !all) {
+            current = std::max(current, 0);
+            switchLoopOn(*e, index, zoneIndex, *zone, current);
         }
-        if (record.mode == BLoop::kModeNone) SetZoneLoopMode(*e, index, zoneIndex, loop, BLoop::kModeUntilEnd, false);
+        setCurrentLoop(*e, index, *zone, current);
         // A loop made current is a change of its own, even with nothing else.
-        e->RecordUndoStep(index, BEngineTypes::kUndoLoopType, zoneIndex, loop);
+        e->RecordUndoStep(index, BEngineTypes::kUndoLoopType, zoneIndex, current);
     }
     RefreshFromEngine();
 }
 
-void SampleEditorModule::DeactivateLoop(int32_t loop) { SetLoopMode(loop, BLoop::kModeNone, false); }
+void SampleEditorModule::DeactivateLoop(int32_t loop)
+{
+    if (loop >= 0) {
+        SetLoopMode(loop, BLoop::kModeNone, false);
+        return;
+    }
+    BEngine* e = engine();
+    BProgram* p = program();
+    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || zone == nullptr || zone->GetSample() == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    {
+        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoLoopType, zoneIndex, -1);
+        for (int32_t n = 0; n < BLoopArray::kLoopCount; ++n) {
+            // A loop already off gives up its points; one that played keeps
+            // them for switching all loops on again.
+            if (zone->loops.GetLoop(n)->mode == BLoop::kModeNone) ResetZoneLoop(*e, index, zoneIndex, n);
+            SetZoneLoopMode(*e, index, zoneIndex, n, BLoop::kModeNone, false);
+        }
+        setCurrentLoop(*e, index, *zone, -1);
+    }
+    RefreshFromEngine();
+}
 
 void SampleEditorModule::SetCurrentLoopStart(int32_t start, bool grid, bool deferred)
 {

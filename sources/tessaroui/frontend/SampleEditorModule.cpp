@@ -4,6 +4,9 @@
 #include "engine/core/BUndoRecorder.h"
 #include "engine/editing/AuditionPreview.h"
 #include "engine/parameters/EngineQueries.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -64,7 +67,7 @@ void SampleEditorModule::initialize()
     if (isInitialised()) return;
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId}) AttachControl(button, id);
+    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kAllLoopsId}) AttachControl(button, id);
     OV::VUX::ValueEditControl* edit = nullptr;
     for (int32_t id : kSampleRangeEdits)
         if (AttachControl(edit, id)) {
@@ -86,7 +89,34 @@ void SampleEditorModule::RefreshFromEngine()
     showSample();
     UpdateSampleRangeEdits(0);
     UpdatePlayCursor();
+    updateAllLoopsSwitch();
     if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
+}
+
+void SampleEditorModule::updateAllLoopsSwitch()
+{
+    auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kAllLoopsId));
+    BEngine* e = engine();
+    if (button == nullptr || e == nullptr) return;
+    bool playing = false;
+    bool editable = false;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* p = program();
+        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+        const BGroup* group = zone != nullptr ? p->GetGroup(zone->groupIndex) : nullptr;
+        // A wavetable plays no loops; a user zone's are the script's.
+        editable = zone != nullptr && zone->GetSample() != nullptr && zone->userZone == 0 &&
+                   (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kWavetable);
+        for (int32_t n = 0; zone != nullptr && n < BLoopArray::kLoopCount; ++n) {
+            const int32_t mode = zone->loops.GetLoop(n)->mode;
+            playing = playing || mode == BLoop::kModeOneShot || mode == BLoop::kModeUntilEnd ||
+                      mode == BLoop::kModeUntilRelease;
+        }
+    }
+    button->setState(playing ? 1 : 0);
+    button->setEnabled(editable);
+    button->invalidate(0);
 }
 
 void SampleEditorModule::UpdateSampleRangeEdits(int32_t excluded)
@@ -241,6 +271,12 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     case kPlayId: StartPreview(switchIsOn(*this, kLoopId) ? kLooped : kWholeZone, -1); return true;
     case kStopId: StopPreview(*e, false); return true;
     case kLoopId: return true;
+    case kAllLoopsId:
+        if (switchIsOn(*this, kAllLoopsId))
+            ActivateLoop(-1);
+        else
+            DeactivateLoop(-1);
+        return true;
     case kCloseId: {
         p->editorOpenSample = 0;
         const ModuleNotification entry{GetProgramIndex(), 1};

@@ -30,6 +30,8 @@ public:
     static constexpr int32_t kStartModRangeEditId = 96;
     static constexpr int32_t kSampleEndEditId = 119;
     static constexpr int32_t kLoopPageId = 200;
+    // Every loop of the zone on or off at once; on while any loop plays.
+    static constexpr int32_t kAllLoopsId = 17;
 
     // What StartPreview is asked for: stop; the zone once; the current loop
     // (in the loop tab) or the selection, looped; the selection once; a slice
@@ -69,7 +71,10 @@ public:
     // The loop page's operations on the selected zone's loops, each one undo
     // step. ActivateLoop makes a loop current and switches it on (a loop
     // without length takes the zone's whole range, a loop without mode plays
-    // until the end); DeactivateLoop switches it off. SetCurrentLoopStart
+    // until the end); with a number outside 0..7 it switches every loop that
+    // holds one back on, the lowest current, or else loop 0. DeactivateLoop
+    // switches a loop off; with -1 every loop, and those already off are
+    // cleared. SetCurrentLoopStart
     // moves the current loop's start, keeping its end, at most to 4 frames
     // before it; deferred while a drag goes on. SetLoopMode on the current
     // loop with mode 0 leaves the zone without current loop.
@@ -84,6 +89,7 @@ public:
 
 private:
     void showSample();
+    void updateAllLoopsSwitch();
     // The edit's value to the zone: one undo step for a gesture.
     void applyRangeEdit(int32_t controlId, bool final);
     void followPointer(const void* moveRecord);

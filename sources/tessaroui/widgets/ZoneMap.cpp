@@ -451,6 +451,8 @@ void ZoneMap::attach(OV::VUX::ControlParent* parent)
 
 void ZoneMap::detach()
 {
+    // A drag the map no longer sees ends here, and so does its undo step.
+    CancelInteraction();
     cancelTimer(0);
     labelFont.release();
     labelFont.setId(0);

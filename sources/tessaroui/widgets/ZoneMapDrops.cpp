@@ -128,7 +128,8 @@ int32_t ZoneMap::DropSamples(const std::vector<BPath>& paths, int32_t groupIndex
     invalidate(kAllDirty);
     if (made > 0) {
         e->UpdateScripts(index);
-        e->RecordUndoStep(index, BEngine::kUndoZonesModified, 0, 0);
+        // Closed: the next zone edit of the same action is a step of its own.
+        e->RecordGestureEndUndoStep(index, BEngine::kUndoZonesModified, 0, 0);
     }
     return made;
 }

@@ -516,6 +516,52 @@ TEST_F(StructureEdits, AZoneMovesOnlyIntoAGroupOfItsWidthOrAnEmptyOne)
     EXPECT_GT(LevelOf(2), -30.0);
 }
 
+// A group not yet told its width, as an instrument read from a file has it,
+// moves its zones at their samples' width: a mono zone into a stereo group,
+// not into a 4-channel one, and an empty group takes the sample's channels.
+TEST_F(StructureEdits, AZoneOfAGroupWithoutAKnownWidthMovesAtItsSamplesWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(3, 1));
+    for (int32_t g : {0, 1}) program_->GetGroup(g)->sampleChannelCount = 0;
+    program_->GetGroup(2)->sampleChannelCount = 4;
+    EXPECT_EQ(MoveZoneToGroup(*rack_, 0, 0, 2), -1);
+    EXPECT_EQ(program_->GetZone(0)->groupIndex, 0);
+    EXPECT_EQ(MoveZoneToGroup(*rack_, 0, 0, 3), 0);
+    EXPECT_EQ(program_->GetGroup(3)->sampleChannelCount, 1) << "the mono sample's";
+    program_->GetGroup(1)->sampleChannelCount = 2;
+    EXPECT_EQ(MoveZoneToGroup(*rack_, 0, 1, 3), 0) << "a mono group plays like a stereo one";
+    EXPECT_EQ(program_->GetGroup(3)->zoneCount, 2);
+    EXPECT_GT(LevelOf(0), -30.0);
+    EXPECT_GT(LevelOf(1), -30.0);
+    program_->GetGroup(3)->muted = 1;
+    program_->UpdateGroupSoloState();
+    EXPECT_LT(LevelOf(0), kSilentDb);
+    EXPECT_LT(LevelOf(1), kSilentDb);
+    EXPECT_GT(LevelOf(2), -30.0);
+}
+
+// Zones moved into groups added while another thread renders a held chord:
+// the audio thread never walks a group list being grown (TSan).
+TEST_F(StructureEdits, GroupsAddedAndZonesMovedWhileAnotherThreadRendersNeverRace)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(3));
+    for (int32_t g = 0; g < 3; ++g) program_->GetGroup(g)->sampleChannelCount = 0;
+    NoteOn(0);
+    NoteOn(1, 64);
+    engine_test::RenderingThread audio(*host_, 33);
+    for (int32_t round = 0; round < 6; ++round) {
+        const int32_t added = AddEmptyGroup(*rack_, 0, "New Group");
+        EXPECT_EQ(added, 3 + round);
+        audio.WaitForBlocks(2);
+        EXPECT_EQ(MoveZoneToGroup(*rack_, 0, round % 3, added), 0);
+        audio.WaitForBlocks(2);
+    }
+    audio.Stop();
+    EXPECT_EQ(program_->GetGroupCount(), 9);
+    EXPECT_EQ(program_->GetGroup(8)->name, "New Group");
+    EXPECT_EQ(program_->GetGroup(8)->zoneCount, 1);
+}
+
 // A group whose zones are all deleted forgets their channel count: a zone of
 // another width then moves into it and is heard through it.
 TEST_F(StructureEdits, AGroupEmptiedByADeletionTakesAZoneOfAnotherWidth)

@@ -180,10 +180,61 @@ TEST_F(ZoneLoopEdits, BadIndexesAndZonesWithoutSampleChangeNothing)
         EXPECT_EQ(SetZoneLoopTuning(Engine(), c.program, c.zone, c.loop, 1.0f), -1);
         EXPECT_EQ(SetZoneLoopMode(Engine(), c.program, c.zone, c.loop, 3, false), -1);
         EXPECT_EQ(SetZoneLoopXfade(Engine(), c.program, c.zone, c.loop, 10, false), -1);
+        EXPECT_EQ(ResetZoneLoop(Engine(), c.program, c.zone, c.loop), -1);
     }
     EXPECT_EQ(program_->changeCounter, counter);
     EXPECT_EQ(Loop().start, 100);
     EXPECT_EQ(Loop().length, 1000);
+}
+
+// A reset loop is a cleared record; the note held in it plays on to the
+// sample's end from where it was, and ends there.
+TEST_F(ZoneLoopEdits, AResetLoopIsClearedAndTheHeldNotePlaysOutToTheSamplesEnd)
+{
+    constexpr int32_t kFrames = 6000;
+    constexpr int32_t kStart = 2000;
+    constexpr int32_t kLength = 3000;
+    MakeZone(Noise(kFrames), kStart, kLength);
+    ASSERT_EQ(SetZoneLoopMode(Engine(), 0, 0, 0, BLoop::kModeUntilRelease, true), 0);
+    ASSERT_EQ(SetZoneLoopCount(Engine(), 0, 0, 0, 40), 0);
+    ASSERT_EQ(SetZoneLoopTuning(Engine(), 0, 0, 0, -1.0f), 0);
+    ASSERT_EQ(SetZoneLoopXfade(Engine(), 0, 0, 0, 120, false), 0);
+    Loop().storedVersion = 7;
+    const int32_t counter = program_->changeCounter;
+    ASSERT_EQ(ResetZoneLoop(Engine(), 0, 0, 0), 0);
+    EXPECT_EQ(program_->changeCounter, counter + 1);
+    const BLoop& loop = Loop();
+    EXPECT_EQ(loop.start, 0);
+    EXPECT_EQ(loop.length, 0);
+    EXPECT_EQ(loop.liveStart, 0);
+    EXPECT_EQ(loop.liveLength, 0);
+    EXPECT_EQ(loop.count, 0);
+    EXPECT_EQ(loop.alternating, 0);
+    EXPECT_EQ(loop.mode, BLoop::kModeNone);
+    EXPECT_FLOAT_EQ(loop.tune, 1.0f);
+    EXPECT_EQ(loop.xfadeLength, 0);
+    EXPECT_EQ(loop.liveXfadeLength, 0);
+    EXPECT_EQ(loop.storedVersion, BLoop::kVersion);
+
+    for (const uint32_t block : {1u, 17u, 33u, 441u}) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << block);
+        MakeZone(Noise(kFrames), kStart, kLength);
+        NoteOn(0);
+        size_t resetAt = 0;
+        const Signal heard = Render(20000, block, [&](size_t done) {
+            // Inside the loop, not on its turn.
+            if (resetAt == 0 && done >= 11500) {
+                EXPECT_EQ(ResetZoneLoop(Engine(), 0, 0, 0), 0);
+                resetAt = done;
+            }
+        });
+        const auto position = int32_t(size_t(kStart) + (resetAt - size_t(kStart)) % size_t(kLength));
+        const size_t end = resetAt + size_t(kFrames - position);
+        size_t last = 0;
+        for (size_t f = 0; f < heard[0].size(); ++f)
+            if (heard[0][f] != 0.0f) last = f;
+        EXPECT_NEAR(double(last), double(end), 2.0) << "reset at " << resetAt;
+    }
 }
 
 // The lag at which the output repeats itself best over `window` frames from `first`.
@@ -341,6 +392,7 @@ TEST_F(ZoneLoopEdits, EditsWhileAnotherThreadRendersNeverRace)
         SetGroupSolo(Engine(), 0, 0, round % 2 == 0);
         SetGroupMute(Engine(), 0, 0, round % 3 == 0);
         audio.WaitForBlocks(2);
+        ResetZoneLoop(Engine(), 0, 0, 1 + round % 7);
     }
     audio.Stop();
     EXPECT_EQ(Loop().start, 1700);

@@ -467,6 +467,92 @@ TEST_F(MapEditorPanelTest, EachDragOfAZoneIsOneUndoStepThatUndoBringsBackAsItWas
     BAppSettings::Get().autoMoveRootKey = savedMoveRoot;
 }
 
+// An undo gives back the zones as they were but leaves the user on the zone
+// worked on: the next key edit goes to it, not to the first zone.
+TEST_F(MapEditorPanelTest, AnUndoLeavesTheSelectedZonesAndTheCurrentOneAsTheyWere)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(64);
+    ShiftClickKey(70);
+    ASSERT_EQ(Program().selectedZoneIndex, 7);
+    ASSERT_EQ(Zone(5).selected, 1);
+    engine->ResetUndoHistory(0);
+    const int32_t y = map->getRect().height() / 2;
+    const int32_t x = KeyX(70) + 2;
+    Mouse(OnMap(x, y), UIA::kButtonDown);
+    for (int32_t k = 1; k <= 3; ++k) MoveTo(OnMap(x + KeyX(k), y));
+    Mouse(OnMap(x + KeyX(3), y), UIA::kButtonUp);
+    ASSERT_EQ(Zone(7).lowKey, 72);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(7).lowKey, 69);
+    EXPECT_EQ(Program().selectedZoneIndex, 7);
+    for (int32_t z = 0; z < kZones; ++z) EXPECT_EQ(Zone(z).selected, z == 5 || z == 7 ? 1 : 0) << z;
+    auto* sample = dynamic_cast<VUX::LabelControl*>(panel->findControl(MapEditorModule::kSampleLabelId));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->getText(), "tone8.wav");
+
+    // Ctrl+Right moves the two selected zones a key up, heard there.
+    UIA::KeyRecord record{UIA::kKeyRight | UIA::kKeyCtrl, -1, 1};
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0));
+    EXPECT_EQ(Zone(7).lowKey, 70);
+    EXPECT_EQ(Zone(5).lowKey, 64);
+    EXPECT_EQ(Zone(0).lowKey, kFirstKey) << "the first zone stays";
+    EXPECT_GT(RmsDb(PlayNote(72, 17)), -60.0);
+    EXPECT_LT(RmsDb(PlayNote(69, 33)), -90.0);
+    EXPECT_GT(RmsDb(PlayNote(kFirstKey, 441)), -60.0);
+
+    // Undoing a removal changes the zones themselves: the selection is then the
+    // one a load makes, on a zone that exists.
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_TRUE(map->isFocused());
+    UIA::KeyRecord remove{UIA::kKeyDelete, -1, 1};
+    rack->onEvent(UIA::WindowEvent::kKeyDown, &remove, 0);
+    ASSERT_EQ(Program().GetZoneCount(), kZones - 2);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_NE(Program().GetZone(Program().selectedZoneIndex), nullptr);
+}
+
+// A drag the zone map stops seeing (the map taken out of its form) ends
+// there: the next drag is an undo step of its own.
+TEST_F(MapEditorPanelTest, ADragCutOffByTheMapsRemovalIsAStepOfItsOwn)
+{
+    const bool savedMoveRoot = BAppSettings::Get().autoMoveRootKey;
+    BAppSettings::Get().autoMoveRootKey = false;
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(70);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    const int32_t y = map->getRect().height() / 2;
+    const int32_t x = KeyX(70) + 2;
+    Mouse(OnMap(x, y), UIA::kButtonDown);
+    for (int32_t k = 1; k <= 2; ++k) MoveTo(OnMap(x + KeyX(k), y));
+    ASSERT_EQ(Zone(7).lowKey, 71);
+    ZoneMapForm* form = panel->GetZoneMapForm();
+    VUX::Control* removed = form->removeControl(ZoneMapForm::kZoneMapId);
+    ASSERT_EQ(removed, map);
+    form->addControl(removed);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+
+    const int32_t from = KeyX(72) + 2;
+    Mouse(OnMap(from, y), UIA::kButtonDown);
+    for (int32_t k = 1; k <= 3; ++k) MoveTo(OnMap(from + KeyX(k), y));
+    Mouse(OnMap(from + KeyX(3), y), UIA::kButtonUp);
+    ASSERT_EQ(Zone(7).lowKey, 74);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2) << "not merged into the cut-off drag";
+    EXPECT_NEAR(MeasuredHz(PlayNote(76, 33)), kToneHz * std::pow(2.0, 7.0 / 12.0), 1.5);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(7).lowKey, 71) << "where the cut-off drag left it";
+    EXPECT_NEAR(MeasuredHz(PlayNote(73, 100)), kToneHz * std::pow(2.0, 4.0 / 12.0), 1.5);
+    BAppSettings::Get().autoMoveRootKey = savedMoveRoot;
+}
+
 TEST_F(MapEditorPanelTest, TheValueEditsShowMixedValuesAndWriteEachSelectedZone)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
@@ -1317,6 +1403,37 @@ TEST_F(MapEditorDropTest, DroppedFilesBecomeZonesAtThePointersKeysThatSoundAtThe
     EXPECT_LT(RmsDb(PlayNote(100, 100)), -90.0);
 }
 
+// A drop is an undo step closed at once: a key move of the dropped zones
+// after it is undone on its own.
+TEST_F(MapEditorDropTest, AKeyMoveAfterADropIsUndoneWithoutTheDrop)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    // A click on empty keys gives the map the keyboard.
+    ClickKey(10);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_TRUE(DragAndDrop(Drag(Files({Tone("low.wav", 300.0)}), KeyX(100) + 1, YForKeysPerZone(1))));
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 1);
+    ASSERT_EQ(Program().selectedZoneIndex, kZones);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    ASSERT_TRUE(map->isFocused()) << "files dragged in from outside leave the keyboard with the map";
+    UIA::KeyRecord record{UIA::kKeyRight | UIA::kKeyCtrl, -1, 1};
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0));
+    ASSERT_EQ(Zone(kZones).lowKey, 101);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 1) << "the drop stays";
+    EXPECT_EQ(Zone(kZones).lowKey, 100);
+    EXPECT_NEAR(MeasuredHz(PlayNote(100, 17)), 300.0, 0.5);
+    EXPECT_LT(RmsDb(PlayNote(101, 441)), -90.0);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_LT(RmsDb(PlayNote(100, 33)), -90.0);
+}
+
 TEST_F(MapEditorDropTest, BrowserRowsOverTheStripLayerInVelocityOnOneKey)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
@@ -1458,6 +1575,139 @@ TEST_F(MapEditorPanelTest, RemoveXFadesTakesTheSelectedZonesFadesOffOneAxis)
     EXPECT_EQ(Zone(2).fadeLowKey, 3);
     EXPECT_EQ(Zone(2).fadeLowVelo, 63);
     EXPECT_NEAR(RmsDb(HeldNote(54, 100, 1)), faded, 0.2);
+}
+
+// The Edit menu's regrouping commands move the selected zones into a new
+// empty group (heard at a new group's level), a clone of their group (heard
+// as before), back into an existing one, or each into a numbered group of its
+// own; the batch tools move root keys (heard at the new root's pitch). Each is
+// one undo step and survives a save and reload.
+TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    Program().GetGroup(0)->name = "Piano";
+    Program().GetGroup(0)->volume = 1.0f;
+    ClickKey(52);
+    ShiftClickKey(55);
+    ASSERT_EQ(Program().selectedZoneIndex, 2);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    // Zone 0 and zone 1 at one level while they share the group.
+    const auto level = [&](int32_t key, uint32_t length) { return RmsDb(HeldNote(uint8_t(key), 100, length)); };
+    const double shared = level(kFirstKey, 441);
+    ASSERT_NEAR(level(52, 441), shared + 20.0 * std::log10((6500.0) / 6000.0), 0.1);
+    const double zoneOne = level(52, 17);
+
+    ChooseFromEditMenu("Move zone(s) to new empty group   ", MapEditorModule::kMoveToNewEmptyGroup);
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    EXPECT_EQ(Program().GetGroup(1)->name, "New Group");
+    EXPECT_EQ(Zone(1).groupIndex, 1);
+    EXPECT_EQ(Zone(2).groupIndex, 1);
+    EXPECT_EQ(Zone(3).groupIndex, 0);
+    EXPECT_EQ(Zone(1).selected, 1) << "still selected";
+    EXPECT_EQ(Program().selectedZoneIndex, 2);
+    ASSERT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStep(0, steps)->action, BEngineTypes::kUndoZonesMovedToNewGroup);
+    EXPECT_NEAR(level(52, 33) - zoneOne, -6.02, 0.1) << "a new group's volume is half";
+    EXPECT_NEAR(MeasuredHz(HeldNote(52, 100, 100)), kToneHz * std::pow(2.0, 1.0 / 12.0), 1.0);
+    EXPECT_NEAR(level(kFirstKey, 1), shared, 0.1) << "zone 0 stays";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetGroupCount(), 1);
+    EXPECT_EQ(Zone(1).groupIndex, 0);
+    EXPECT_NEAR(level(52, 441), zoneOne, 0.1);
+
+    ChooseFromEditMenu("Move zone(s) to new clone group   ", MapEditorModule::kMoveToNewCloneGroup);
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    EXPECT_EQ(Program().GetGroup(1)->name, "Piano (Clone)");
+    EXPECT_FLOAT_EQ(Program().GetGroup(1)->volume, 1.0f);
+    EXPECT_EQ(Zone(2).groupIndex, 1);
+    EXPECT_NEAR(level(52, 17), zoneOne, 0.1) << "the clone plays as its source";
+
+    ChooseFromEditSubMenu("Move to existing group   ", "Piano (6 zones)   ", MapEditorModule::kFirstExistingGroup,
+                          "map-editor-move-to-group");
+    EXPECT_EQ(Zone(1).groupIndex, 0);
+    EXPECT_EQ(Zone(2).groupIndex, 0);
+    EXPECT_EQ(Program().GetGroup(1)->zoneCount, 0);
+
+    // Zones 5 to 7 each into a group of their own, numbered after theirs.
+    ClickKey(64);
+    ShiftClickKey(67);
+    ShiftClickKey(70);
+    ChooseFromEditMenu("Move each zone to its own group (empty)   ", MapEditorModule::kMoveEachToOwnEmptyGroup);
+    ASSERT_EQ(Program().GetGroupCount(), 5);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Program().GetGroup(2 + i)->name, "Piano #" + std::to_string(i + 1));
+        EXPECT_EQ(Zone(5 + i).groupIndex, 2 + i);
+        EXPECT_EQ(Zone(5 + i).selected, 1);
+    }
+    EXPECT_EQ(Program().GetGroup(0)->zoneCount, 5);
+    const double zoneSeven = level(70, 100);
+
+    // Zone 7 holds 69..71 with its root at 69: the center is 70.
+    ClickKey(70);
+    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to center   ", MapEditorModule::kRootKeysToCenter);
+    EXPECT_EQ(Zone(7).rootKey, 70);
+    EXPECT_NEAR(MeasuredHz(HeldNote(70, 100, 33)), kToneHz, 1.0) << "its root key plays the file's pitch";
+    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to upper border   ",
+                          MapEditorModule::kRootKeysToUpperBorder);
+    EXPECT_EQ(Zone(7).rootKey, 71);
+    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to lower border   ",
+                          MapEditorModule::kRootKeysToLowerBorder);
+    EXPECT_EQ(Zone(7).rootKey, 69);
+    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to center   ", MapEditorModule::kRootKeysToCenter);
+
+    // Saved and opened again: the groups, their zones and the sound.
+    const BPath saved = BPath::FromFileSystemPath(folder.path() / "Regrouped.qzi");
+    PatchSaverSettings settings;
+    settings.engine = engine;
+    settings.containerIndex = 0;
+    settings.programIndex = 0;
+    settings.target = saved;
+    std::string error;
+    ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    ASSERT_EQ(engine->LoadInstrument(0, 0, saved, 1), 0);
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetGroupCount(), 5);
+    EXPECT_EQ(Program().GetGroup(3)->name, "Piano #2");
+    EXPECT_EQ(Zone(6).groupIndex, 3);
+    EXPECT_EQ(Zone(7).rootKey, 70);
+    EXPECT_NEAR(level(70, 441), zoneSeven, 0.1);
+    host->setDeviceSampleRate(48000);
+    EXPECT_NEAR(MeasuredHz(HeldNote(70, 100, 17), 48000.0), kToneHz, 1.0) << "at 48 kHz";
+}
+
+// "Auto-apply x-fades" fades a selected zone into the zones it overlaps:
+// zone 1 moved down over zone 0's top keys gets a low fade across them,
+// heard quieter there and as loud as before above them; zone 0 keeps none.
+TEST_F(MapEditorPanelTest, AutoApplyXFadesFadesTheSelectedZoneAcrossItsOverlap)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    Zone(1).lowKey = 49;
+    Program().RebuildKeyZoneTable();
+    ClickKey(53);
+    ASSERT_EQ(Program().selectedZoneIndex, 1);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    const double overlap = RmsDb(HeldNote(49, 100, 441));
+    const double above = RmsDb(HeldNote(52, 100, 441));
+
+    ChooseFromEditSubMenu("Batch tools   ", "Auto-apply x-fades (key)   ", MapEditorModule::kApplyKeyCrossfades);
+    EXPECT_EQ(Zone(1).fadeLowKey, 2) << "keys 49 and 50";
+    EXPECT_EQ(Zone(1).fadeHighKey, 0);
+    EXPECT_EQ(Zone(0).fadeHighKey, 0) << "the zone it overlaps keeps its own";
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    for (const uint32_t length : {17u, 33u, 100u}) {
+        SCOPED_TRACE(length);
+        EXPECT_LT(RmsDb(HeldNote(49, 100, length)) - overlap, -1.5);
+        EXPECT_NEAR(RmsDb(HeldNote(52, 100, length)), above, 0.1);
+    }
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(1).fadeLowKey, 0);
+    EXPECT_NEAR(RmsDb(HeldNote(49, 100, 1)), overlap, 0.1);
 }
 
 // A script's zone edits outside the editor: the zone its init makes and

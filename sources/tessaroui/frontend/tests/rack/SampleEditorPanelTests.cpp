@@ -567,6 +567,86 @@ TEST_F(SampleEditorPanelTest, TheLoopPagesSwitchesAndModeMenuSwitchLoopsOnAndOff
     zone.userZone = 0;
 }
 
+// "All Loops" switches every loop off (one that was off already is cleared)
+// and every loop holding one back on, one undo step each; what it leaves is
+// heard, kept by a save and reload, and shown by the switch.
+TEST_F(SampleEditorPanelTest, AllLoopsSwitchesEveryLoopOffAndTheDefinedOnesBackOn)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    const auto loop = [&](int32_t n) -> const BLoop& { return *Program().GetZone(0)->loops.GetLoop(n); };
+    ASSERT_EQ(SwitchState(SampleEditorModule::kAllLoopsId), 1) << "loop 1 plays";
+    // Loop 2 takes the whole zone and is switched off again: it holds a loop but plays none.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kLoopSwitchIds[1]));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kActivateId));
+    ASSERT_EQ(loop(1).length, kFrames);
+    ASSERT_EQ(loop(1).mode, BLoop::kModeNone);
+    ASSERT_EQ(loop(0).mode, BLoop::kModeUntilEnd);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kAllLoopsId));
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_EQ(loop(0).mode, BLoop::kModeNone);
+    EXPECT_EQ(loop(0).start, kLoopStart) << "a loop that played keeps its points";
+    EXPECT_EQ(loop(0).length, kLoopLength);
+    EXPECT_EQ(loop(1).length, 0) << "one that was off is cleared";
+    EXPECT_EQ(loop(1).start, 0);
+    EXPECT_EQ(Program().GetZone(0)->selectedLoopIdx, -1);
+    EXPECT_EQ(SwitchState(SampleEditorModule::kAllLoopsId), 0);
+    EXPECT_EQ(PageSwitch(SESampleLoop::kActivateId), 0);
+    EXPECT_NEAR(double(LastSound(HeldNote(2 * kFrames, 17))), double(kFrames), 4.0) << "played once";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kAllLoopsId));
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2);
+    EXPECT_EQ(loop(0).mode, BLoop::kModeUntilEnd);
+    EXPECT_EQ(loop(1).mode, BLoop::kModeNone) << "nothing left to switch on";
+    EXPECT_EQ(Program().GetZone(0)->selectedLoopIdx, 0) << "the lowest switched on is current";
+    EXPECT_EQ(SwitchState(SampleEditorModule::kAllLoopsId), 1);
+    EXPECT_EQ(PageSwitch(SESampleLoop::kLoopSwitchIds[0]), 1);
+    EXPECT_EQ(Repeating(HeldNote(3 * kFrames, 33), kLoopLength), 3000u);
+    // A note on and off in one buffer starts at its frame.
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(7, 0, 0x90, 60, 127));
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(90, 0, 0x80, 60, 0));
+    EXPECT_NEAR(double(FirstSound(Render(100, 100))), 7.0, 1.0);
+    Render(8000, 441);
+
+    // Undone, all loops are off again; redone, the loop plays.
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(loop(0).mode, BLoop::kModeNone);
+    EXPECT_EQ(SwitchState(SampleEditorModule::kAllLoopsId), 0);
+    EXPECT_NEAR(double(LastSound(HeldNote(2 * kFrames, 441))), double(kFrames), 4.0);
+    ASSERT_TRUE(engine->UndoRedo(0, 1));
+    NotifyInstrument();
+    EXPECT_EQ(loop(0).mode, BLoop::kModeUntilEnd);
+
+    // Saved and opened again: the same loops, the same sound.
+    const BPath saved = BPath::FromFileSystemPath(folder.path() / "AllLoops.qzi");
+    PatchSaverSettings settings;
+    settings.engine = engine;
+    settings.containerIndex = 0;
+    settings.programIndex = 0;
+    settings.target = saved;
+    std::string error;
+    ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    ASSERT_EQ(engine->LoadInstrument(0, 0, saved, 1), 0);
+    NotifyInstrument();
+    EXPECT_EQ(loop(0).mode, BLoop::kModeUntilEnd);
+    EXPECT_EQ(loop(0).length, kLoopLength);
+    EXPECT_EQ(loop(1).length, 0);
+    EXPECT_EQ(loop(1).mode, BLoop::kModeNone);
+    EXPECT_EQ(Repeating(HeldNote(3 * kFrames, 100), kLoopLength), 3000u);
+    // At 48 kHz the file's 4410 frames last 4800.
+    engine->SetSampleRate(48000.0f);
+    EXPECT_EQ(Repeating(HeldNote(3 * 48000 / 2, 441), 4800, 1e-3f), 3000u);
+
+    // A user zone's loops are its script's.
+    Program().GetZone(0)->userZone = 1;
+    panel->RefreshFromEngine();
+    EXPECT_FALSE(panel->findControl(SampleEditorModule::kAllLoopsId)->isEnabled());
+    Program().GetZone(0)->userZone = 0;
+}
+
 // What the page offers by the group's source mode: back and forth and the
 // cross-fade only where the source plays them; without a current loop the
 // menu holds "-     " only and takes no press.

@@ -1,0 +1,177 @@
+// The mapping editor's commands that move the selected zones into other
+// groups, and the batch tools that move their root keys. User zones stay
+// where their script put them; each command is one undo step.
+
+#include "tessaroui/frontend/MapEditorModule.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/editing/ZoneMoves.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "formats/patch/GroupClipboard.h"
+#include "formats/patch/PatchImage.h"
+#include "gp/MessageBox.h"
+#include "uia/BMessage.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace map_editor_regrouping {
+
+// Zones are moved one by one, and a move may be refused: what was selected
+// and current is read once, before anything moves.
+struct Selection {
+    std::vector<int32_t> zones;
+    int32_t current = -1;
+};
+
+Selection takeSelection(const BProgram& program)
+{
+    Selection taken;
+    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+        const BZone* zone = program.GetZone(z);
+        if (zone->selected != 0 && zone->userZone == 0) taken.zones.push_back(z);
+    }
+    taken.current = program.GetZone(program.selectedZoneIndex) != nullptr ? program.selectedZoneIndex : -1;
+    return taken;
+}
+
+// The moved zones selected again, and the current zone as it was.
+void restoreSelection(BEngine& engine, int32_t programIndex, BProgram& program, const Selection& selection)
+{
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    for (int32_t z : selection.zones)
+        if (BZone* zone = program.GetZone(z)) zone->selected = 1;
+    if (program.GetZone(selection.current) != nullptr) program.selectedZoneIndex = selection.current;
+}
+
+std::string numberedName(const std::string& name, int32_t number)
+{
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, " #%i", static_cast<int>(number));
+    return (name.empty() ? std::string("Group") : name) + suffix;
+}
+
+} // namespace map_editor_regrouping
+
+int32_t MapEditorModule::AddGroupLike(int32_t sourceGroup, const std::string& name)
+{
+    BEngine* e = engine();
+    BProgram* p = program();
+    if (e == nullptr || p == nullptr) return -1;
+    const int32_t index = GetProgramIndex();
+    if (sourceGroup < 0) return AddEmptyGroup(*e, index, name);
+    // The group's settings without its zones, through the group clipboard's image.
+    std::vector<uint8_t> image;
+    if (WriteGroupImage(e, index, sourceGroup, image, false) == 0) return -1;
+    const int32_t before = p->GetGroupCount();
+    if (PasteGroupImages(*e, index, {image}, false) != 0 || p->GetGroupCount() != before + 1) return -1;
+    SetGroupName(*e, index, before, name);
+    return before;
+}
+
+void MapEditorModule::MoveZonesToNewGroup(bool clone)
+{
+    using namespace map_editor_regrouping;
+    BEngine* e = engine();
+    BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    const Selection selection = takeSelection(*p);
+    {
+        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
+        int32_t group = -1;
+        const BZone* current = p->GetZone(selection.current);
+        if (clone && current != nullptr) {
+            // A script's zone gives no group to clone.
+            if (current->userZone == 0) {
+                const BGroup* source = p->GetGroup(current->groupIndex);
+                group = AddGroupLike(current->groupIndex, (source != nullptr ? source->name : std::string()) + " (Clone)");
+            }
+        } else if (!selection.zones.empty()) {
+            group = AddGroupLike(-1, "New Group");
+        }
+        if (group >= 0)
+            for (int32_t z : selection.zones) MoveZoneToGroup(*e, index, z, group);
+        restoreSelection(*e, index, *p, selection);
+        e->UpdateScripts(index);
+    }
+}
+
+void MapEditorModule::MoveZonesToExistingGroup(int32_t group)
+{
+    using namespace map_editor_regrouping;
+    BEngine* e = engine();
+    BProgram* p = program();
+    if (e == nullptr || p == nullptr || p->GetGroup(group) == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    const Selection selection = takeSelection(*p);
+    {
+        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
+        for (int32_t z : selection.zones) {
+            MoveZoneToGroup(*e, index, z, group);
+            if (z != p->selectedZoneIndex || p->mapEditSelGroupsOnly == 0) continue;
+            // Shown only while its group is: the current zone goes when it left the groups shown.
+            const BGroup* now = p->GetGroup(p->GetZone(z)->groupIndex);
+            if (now == nullptr || now->selectedForEdit == 0 || p->GetZone(z)->groupIndex == p->activeGroupIdx) {
+                BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
+                p->selectedZoneIndex = -1;
+            }
+        }
+        e->UpdateScripts(index);
+    }
+}
+
+void MapEditorModule::MoveEachZoneToOwnGroup(bool clone)
+{
+    using namespace map_editor_regrouping;
+    BEngine* e = engine();
+    BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    const Selection selection = takeSelection(*p);
+    if (clone && selection.zones.size() >= 20 &&
+        BMessage::ShowMessageBox("", "This process might take some time. Please do not force quit the application.",
+                                 OV::GP::kIconWarning, OV::GP::kButtonsOKCancel,
+                                 OV::GP::kButtonOK) != OV::GP::kButtonOK)
+        return;
+    // Numbered per group the zones came from: Piano #1, Piano #2, ...
+    std::vector<int32_t> made(static_cast<size_t>(p->GetGroupCount()), 0);
+    {
+        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
+        for (int32_t z : selection.zones) {
+            const int32_t from = p->GetZone(z)->groupIndex;
+            const BGroup* source = p->GetGroup(from);
+            // The last zone of a group is already on its own.
+            if (source == nullptr || source->zoneCount <= 1 || from >= static_cast<int32_t>(made.size())) continue;
+            const std::string name = numberedName(source->name, ++made[static_cast<size_t>(from)]);
+            const int32_t group = AddGroupLike(clone ? from : -1, name);
+            if (group < 0) break;
+            MoveZoneToGroup(*e, index, z, group);
+        }
+        restoreSelection(*e, index, *p, selection);
+        e->UpdateScripts(index);
+    }
+}
+
+void MapEditorModule::MoveZoneRootKeys(int32_t commandId)
+{
+    BEngine* e = engine();
+    const BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesModified);
+    for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
+        const BZone* zone = p->GetZone(z);
+        if (zone->selected == 0 || zone->userZone != 0) continue;
+        const int32_t root = commandId == kRootKeysToLowerBorder   ? zone->lowKey
+                             : commandId == kRootKeysToUpperBorder ? zone->highKey
+                                                                   : zone->lowKey + (zone->highKey - zone->lowKey) / 2;
+        e->SetZoneRangeValue(index, z, BEngineTypes::kZoneRootKey, root, false,
+                             &BEngineZoneOperations::NormalizeZoneRange);
+    }
+}
