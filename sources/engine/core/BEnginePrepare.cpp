@@ -229,7 +229,7 @@ void BEngine::SetSampleRate(float rate)
     const float oldRate = voiceRender_.GetSampleRate();
     render_.budgetMsPerFrame = 1000.0 / rate;
     if (oldRate != 0.0f)
-        render_.totalFrames = static_cast<int32_t>(static_cast<double>(render_.totalFrames) * rate / oldRate);
+        render_.totalFrames = static_cast<int64_t>(static_cast<double>(render_.totalFrames) * rate / oldRate);
     render_.sampleRate = rate;
     render_.invSampleRate = 1.0 / rate;
     voiceRender_.SetSampleRate(rate);

@@ -113,7 +113,8 @@ struct BEngineRenderState {
     int32_t blockFrames = 0;
     // Counts the blocks rendered: a bus stamps the block it last sounded in.
     uint64_t blockSerial = 0;
-    int32_t totalFrames = 0;
+    // 64 bits: 32 would overflow after about 13.5 hours at 44.1 kHz.
+    int64_t totalFrames = 0;
     double runningSeconds = 0.0;
     // Frames since each key's last note-on, kept as the key clock's reading
     // at that note-on: one clock moves a block instead of 128 counters.

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -224,14 +226,17 @@ TEST_F(IdleBlockTest, ANoteAboveFullScaleAfterAnIdleStretchIsClippedOnItsFrame)
 }
 
 // The frame counters and the key clock move by every frame of an idle
-// stretch: a key's time since its note-on reads right long after it.
+// stretch: a key's time since its note-on reads right long after it. The
+// frame counter starts just short of 2^31 frames (13.5 hours at 44.1 kHz),
+// which it passes without wrapping.
 TEST_F(IdleBlockTest, TheClocksCountEveryFrameOfAnIdleStretch)
 {
     constexpr int32_t kNote = 123;
     for (const uint32_t length : kLengths) {
         ASSERT_NO_FATAL_FAILURE(MakeClickRack());
-        const BEngineRenderState& state = rack_->GetRenderState();
-        const int32_t framesBefore = state.totalFrames;
+        BEngineRenderState& state = rack_->GetRenderState();
+        state.totalFrames = int64_t(INT32_MAX) - 100;
+        const int64_t framesBefore = state.totalFrames;
         const sample_signals::Signal out = Click(kNote, kIdleFrames, length);
         const auto rendered = int32_t(out[0].size());
         EXPECT_EQ(state.totalFrames - framesBefore, rendered) << length << "-frame buffers";
