@@ -383,13 +383,14 @@ TEST_F(MainFrameOnDisplay, TheViewMenuShowsTheMasterPanelAndTheKeyboardAndTheirK
     CloseAndExpectCleanEnd();
 }
 
-// The metronome's and the reference tone's volumes on the master panel take
-// numbers typed as a user types them (a double click, the digits, Return).
-TEST_F(MainFrameOnDisplay, TheMasterPanelsVolumesTakeTypedValues)
+// The master panel's tempo and the metronome's and reference tone's volumes
+// take numbers typed as a user types them (a double click, the digits, Return).
+TEST_F(MainFrameOnDisplay, TheMasterPanelsTempoAndVolumesTakeTypedValues)
 {
     constexpr int kMasterRow = 1;
     // Window coordinates of the master panel's fields, in their row.
     constexpr int kFieldsY = 106;
+    constexpr int kTempoX = 568;
     constexpr int kMetronomeVolumeX = 750;
     constexpr int kToneVolumeX = 948;
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -398,7 +399,7 @@ TEST_F(MainFrameOnDisplay, TheMasterPanelsVolumesTakeTypedValues)
     ClickAt(buttonX, kViewButtonY);
     ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
     ClickAt(buttonX + 10, kViewFirstRowY + kMasterRow * kViewRowPitch);
-    for (const auto& [x, text] : {std::pair{kMetronomeVolumeX, "50"}, std::pair{kToneVolumeX, "7"}}) {
+    for (const auto& [x, text] : {std::pair{kTempoX, "90"}, std::pair{kMetronomeVolumeX, "50"}, std::pair{kToneVolumeX, "7"}}) {
         MoveTo(x, kFieldsY);
         Mouse({"click", "--repeat", "2", "--delay", "80", "1"});
         Mouse({"type", "--delay", "30", "--", text});
