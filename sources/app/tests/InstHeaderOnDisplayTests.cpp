@@ -29,6 +29,10 @@ constexpr int kNameLeft = 70;
 constexpr int kNameTop = 3;
 constexpr int kNameWidth = 226;
 constexpr int kNameHeight = 16;
+// The voice limit's field.
+constexpr int kLimitLeft = 540;
+constexpr int kLimitTop = 46;
+constexpr int kLimitWidth = 54;
 
 class InstHeaderOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -53,19 +57,20 @@ protected:
         // Away from the field, so that no hover frame is in the picture.
         ASSERT_NO_FATAL_FAILURE(Xdo({"mousemove", "--sync", "--window", window_, "600", "400"}));
     }
-    // The name field as the window shows it.
-    testing_support::PngImage NameField()
+    // A field of the header as the window shows it.
+    testing_support::PngImage Field(int left, int top, int width, int height = kNameHeight)
     {
         const testing_support::PngImage window = app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
         testing_support::PngImage field;
-        if (window.width < kHeaderLeft + kNameLeft + kNameWidth) return field;
-        field.width = kNameWidth;
-        field.height = kNameHeight;
-        for (int y = 0; y < kNameHeight; ++y)
-            for (int x = 0; x < kNameWidth; ++x)
-                field.pixels.push_back(window.at(kHeaderLeft + kNameLeft + x, kHeaderTop + kNameTop + y));
+        if (window.width < kHeaderLeft + left + width) return field;
+        field.width = width;
+        field.height = height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                field.pixels.push_back(window.at(kHeaderLeft + left + x, kHeaderTop + top + y));
         return field;
     }
+    testing_support::PngImage NameField() { return Field(kNameLeft, kNameTop, kNameWidth); }
 };
 
 TEST_F(InstHeaderOnDisplay, EnterKeepsATypedNameAndEscapeGivesItBack)
@@ -76,6 +81,21 @@ TEST_F(InstHeaderOnDisplay, EnterKeepsATypedNameAndEscapeGivesItBack)
     ASSERT_NO_FATAL_FAILURE(TypeName("Thrown away", "Escape"));
     app_test::ExpectWindowMatchesGolden([&] { return NameField(); }, "header-name-upright",
                                         "InstHeaderOnDisplay.EnterKeepsATypedNameAndEscapeGivesItBack");
+}
+
+// The voice limit takes a number typed as a user types it: a double click,
+// the digits, Return.
+TEST_F(InstHeaderOnDisplay, AVoiceLimitTypedIntoTheHeaderIsKept)
+{
+    const int x = kHeaderLeft + kLimitLeft + kLimitWidth / 2;
+    const int y = kHeaderTop + kLimitTop + kNameHeight / 2;
+    ASSERT_NO_FATAL_FAILURE(Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)}));
+    ASSERT_NO_FATAL_FAILURE(Xdo({"click", "--repeat", "2", "--delay", "80", "1"}));
+    ASSERT_NO_FATAL_FAILURE(Xdo({"type", "--delay", "20", "8"}));
+    ASSERT_NO_FATAL_FAILURE(Xdo({"key", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(Xdo({"mousemove", "--sync", "--window", window_, "600", "400"}));
+    app_test::ExpectWindowMatchesGolden([&] { return Field(kLimitLeft, kLimitTop, kLimitWidth); }, "header-voice-limit-8",
+                                        "InstHeaderOnDisplay.AVoiceLimitTypedIntoTheHeaderIsKept");
 }
 
 } // namespace inst_header_on_display_tests

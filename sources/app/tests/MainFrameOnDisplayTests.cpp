@@ -387,4 +387,31 @@ TEST_F(MainFrameOnDisplay, TheViewMenuShowsTheMasterPanelAndTheKeyboardAndTheirK
     CloseAndExpectCleanEnd();
 }
 
+// The master panel's tempo and the metronome's and reference tone's volumes
+// take numbers typed as a user types them (a double click, the digits, Return).
+TEST_F(MainFrameOnDisplay, TheMasterPanelsTempoAndVolumesTakeTypedValues)
+{
+    constexpr int kMasterRow = 1;
+    // Window coordinates of the master panel's fields, in their row.
+    constexpr int kFieldsY = 106;
+    constexpr int kTempoX = 568;
+    constexpr int kMetronomeVolumeX = 750;
+    constexpr int kToneVolumeX = 948;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const int buttonX = kViewButtonX + app_test::kBrowserWidth;
+    const testing_support::PngImage closed = SettledShot();
+    ClickAt(buttonX, kViewButtonY);
+    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
+    ClickAt(buttonX + 10, kViewFirstRowY + kMasterRow * kViewRowPitch);
+    for (const auto& [x, text] : {std::pair{kTempoX, "90"}, std::pair{kMetronomeVolumeX, "50"}, std::pair{kToneVolumeX, "7"}}) {
+        MoveTo(x, kFieldsY);
+        Mouse({"click", "--repeat", "2", "--delay", "80", "1"});
+        Mouse({"type", "--delay", "30", "--", text});
+        Mouse({"key", "Return"});
+    }
+    MoveTo(buttonX, kViewButtonY + 200);
+    ExpectWindowGolden("master-panel-typed-values");
+    CloseAndExpectCleanEnd();
+}
+
 } // namespace main_frame_on_display_tests

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace sample_editor_on_display_tests {
 
@@ -36,6 +37,9 @@ constexpr int kTransportY = 174;
 constexpr int kPlayX = 43;
 constexpr int kLoopX = 107;
 constexpr int kStopX = 171;
+// The S.Start and S.End fields beside the transport.
+constexpr int kSampleStartX = 286;
+constexpr int kSampleEndX = 516;
 // The loop page's "Loop Start" and "Loop End" fields.
 constexpr int kLoopStartX = 178;
 constexpr int kLoopEndX = 318;
@@ -148,6 +152,36 @@ TEST_F(SampleEditorOnDisplay, ALoopStartDraggedAndEndTypedOnTheLoopPageAreTheLoo
     };
     EXPECT_EQ(repeating(size_t(kEnd - (kFrames / 4 + kDragged))), 3000u);
     EXPECT_LT(repeating(kFrames / 4), 2000u) << "no longer the old loop";
+}
+
+// A musician types where the zone starts and ends (a double click, the
+// number, Return): Play auditions the half of the sample between them.
+TEST_F(SampleEditorOnDisplay, AZoneRangeTypedBesideTheTransportIsWhatPlayAuditions)
+{
+    constexpr int kStart = kFrames / 4;
+    constexpr int kEnd = kFrames * 3 / 4;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kWaveSwitchX, kWaveSwitchY);
+    for (const auto& [x, value] : {std::pair{kSampleStartX, kStart}, std::pair{kSampleEndX, kEnd}}) {
+        MoveTo(x, kTransportY);
+        Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+        Xdo({"type", "--delay", "30", "--", std::to_string(value)});
+        Xdo({"key", "Return"});
+    }
+    MoveTo(400, 100);
+    const size_t beforePlay = RecordedFrames();
+    ClickAt(kPlayX, kTransportY);
+    ASSERT_NO_FATAL_FAILURE(Play(kFrames + kRate / 2));
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    EXPECT_GE(sounds[0].first, beforePlay);
+    EXPECT_NEAR(double(sounds[0].second - sounds[0].first), double(kEnd - kStart), 48.0);
+    const app_test::SineMeasure heard = app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].second - 480);
+    EXPECT_NEAR(heard.frequency, kPitch, 1.0);
 }
 
 } // namespace sample_editor_on_display_tests

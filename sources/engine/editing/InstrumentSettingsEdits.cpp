@@ -178,6 +178,18 @@ void StartStopTransport(BInstrument& instrument, bool start, bool rewind)
     instrument.GetAudioTaskQueue().RunSync(change);
 }
 
+void ChangeTransportTempo(BInstrument& instrument, float beatsPerMinute)
+{
+    OV::AB::InterfaceBase* host = instrument.GetHostInterface();
+    OV::AB::SyncedClock* clock = host != nullptr ? host->getMasterClock() : nullptr;
+    if (clock == nullptr || !std::isfinite(beatsPerMinute) || BAppSettings::Get().syncToExtTempo ||
+        host->getExternalTempoSync())
+        return;
+    const float tempo = std::clamp(beatsPerMinute, 20.0f, 400.0f);
+    BAudioTaskQueue::Task change([clock, tempo] { clock->changeTempo(tempo); });
+    instrument.GetAudioTaskQueue().RunSync(change);
+}
+
 int32_t SetPreviewVolume(BEngine& engine, float gain)
 {
     const bool audible = gain > 0.0f && std::isfinite(gain);

@@ -47,6 +47,10 @@ void SetMasterTempo(BEngine& engine, float beatsPerMinute);
 // between two blocks.
 void StartStopTransport(BInstrument& instrument, bool start, bool rewind);
 
+// The host's own transport takes the tempo (nothing while it follows an
+// outside tempo): the host's tempo is the one the engine plays at.
+void ChangeTransportTempo(BInstrument& instrument, float beatsPerMinute);
+
 // The preview plays at `gain`; returns (and keeps as the setting) -600 x
 // log2 of it, rounded toward zero. A gain of 0 or less is silence: the
 // setting's lowest level.

@@ -208,6 +208,8 @@ public:
     float currentVolume = 1.0f;
     float currentPan = 0.0f;
     uint8_t outputStarted = 0;
+    // The block serial of the last block the slot's output sounded in.
+    uint64_t renderPosition = 0;
     // Volume and pan of the slot's output on `buffer`, the output of
     // `program`, gliding an 1800th of the way per frame: a bank's own, else
     // the instrument's master volume and pan. `panRamp` holds a block of floats.

@@ -571,6 +571,10 @@ void BRenderPipeline::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
     float startGain = 0.0f, startPan = 0.0f;
     uint8_t started = 0;
     if (container != nullptr) {
+        // Silent the block before, the slot has nothing to glide from: a
+        // fader moved between notes is heard at once.
+        if (container->renderPosition + 1 != rs.blockSerial)
+            container->outputStarted = 0;
         startGain = container->currentVolume;
         startPan = container->currentPan;
         started = container->outputStarted;
@@ -618,6 +622,7 @@ void BRenderPipeline::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
                 container->currentPan = startPan;
                 container->outputStarted = started;
                 container->ApplyOutputGainPan(sum, *entry.program, area.panBuffer, frames, rate);
+                container->renderPosition = rs.blockSerial;
             }
             if (entry.toMain) {
                 const int32_t main = findStage(rs, slot, entry.program, RS::kMainStage);

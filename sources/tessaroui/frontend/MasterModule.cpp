@@ -167,7 +167,10 @@ void MasterModule::RefreshFromEngine()
 
 void MasterModule::setTempo(float beatsPerMinute)
 {
-    if (BEngine* target = engine()) SetMasterTempo(*target, std::clamp(beatsPerMinute, 20.0f, 400.0f));
+    BEngine* target = engine();
+    if (target == nullptr) return;
+    SetMasterTempo(*target, std::clamp(beatsPerMinute, 20.0f, 400.0f));
+    if (auto* instrument = dynamic_cast<BInstrument*>(target)) ChangeTransportTempo(*instrument, beatsPerMinute);
 }
 
 float MasterModule::Tap(uint32_t now)

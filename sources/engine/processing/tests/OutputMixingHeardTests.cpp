@@ -135,6 +135,32 @@ TEST_F(OutputMixingHeard, ABankProgramsPanFromLeftToRightTakesFortyEightHundredF
     }
 }
 
+// A musician turns an instrument down between two notes: the second note
+// starts at the new volume, not at the old one gliding down.
+TEST_F(OutputMixingHeard, AnInstrumentTurnedDownWhileSilentStartsItsNextNoteAtTheNewVolume)
+{
+    for (uint32_t length : {1u, 17u, 441u}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(MakeFresh(48000.0f));
+        AddZone(sample_signals::Constant(6000, 0.5f));
+        program_->volume = 1.0f;
+        // Note-on and note-off within the first buffer of 441.
+        const std::vector<Event> note = {{0, 0x90, 60, 100}, {300, 0x80, 60, 0}};
+        const Signal loud = Play(note, 12000, int32_t(length));
+        ASSERT_LT(std::fabs(loud[0].back()), 1e-6f) << "the first note has ended";
+        program_->volume = 0.0215f; // -33.35 dB
+        const Signal soft = Play(note, 12000, int32_t(length));
+        const auto level = [](const Signal& s) {
+            double sum = 0.0;
+            for (size_t f = 0; f < 200; ++f)
+                sum += double(s[0][f]) * s[0][f];
+            return std::sqrt(sum / 200.0);
+        };
+        ASSERT_GT(level(loud), 0.01);
+        EXPECT_NEAR(20.0 * std::log10(level(soft) / level(loud)), 20.0 * std::log10(0.0215), 0.05);
+    }
+}
+
 TEST_F(OutputMixingHeard, ASendRoutedToAnEngineOutputSkipsTheInstrumentAndOneNamingNoneIsNotHeard)
 {
     const BEffectCreator previous = SetEffectCreatorForTesting(BParFX::kPhaser, &CreatePassSend);
