@@ -245,13 +245,8 @@ TEST_F(BusSectionTest, TheNameTypedIntoTheFieldNamesTheSelectedBusAndIsSavedWith
     ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-named-edit-all", 560));
 
     const BPath saved = BPath::FromFileSystemPath(folder.path() / "Renamed.qzi");
-    PatchSaverSettings settings;
-    settings.engine = engine;
-    settings.containerIndex = 0;
-    settings.programIndex = 0;
-    settings.target = saved;
     std::string error;
-    ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    ASSERT_EQ(rack_test::SaveInstrument(engine, 0, saved, error), PatchSaver::kSaved) << error;
     ASSERT_EQ(engine->LoadInstrument(BBank::kProgramsPerSlot, 0, saved, 1), 0);
     const BProgram* reloaded = engine->GetProgram(BBank::kProgramsPerSlot);
     ASSERT_NE(reloaded, nullptr);

@@ -1660,13 +1660,8 @@ TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
 
     // Saved and opened again: the groups, their zones and the sound.
     const BPath saved = BPath::FromFileSystemPath(folder.path() / "Regrouped.qzi");
-    PatchSaverSettings settings;
-    settings.engine = engine;
-    settings.containerIndex = 0;
-    settings.programIndex = 0;
-    settings.target = saved;
     std::string error;
-    ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    ASSERT_EQ(rack_test::SaveInstrument(engine, 0, saved, error), PatchSaver::kSaved) << error;
     ASSERT_EQ(engine->LoadInstrument(0, 0, saved, 1), 0);
     NotifyInstrument();
     ASSERT_EQ(Program().GetGroupCount(), 5);

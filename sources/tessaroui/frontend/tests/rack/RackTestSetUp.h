@@ -7,6 +7,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BPath.h"
+#include "formats/patch/PatchSaver.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
@@ -89,6 +90,18 @@ inline bool DragAndDrop(OV::UIA::EventTarget& routedTo, OV::UIA::Event drag)
     const bool dropped = over.acceptingTarget->handleEvent(OV::UIA::DragEvent::kDrop, &drag, 0);
     over.acceptingTarget->handleEvent(OV::UIA::DragEvent::kLeave, nullptr, 0);
     return dropped;
+}
+
+// Saves the instrument of slot `container`, program 0, as the File menu's
+// save does (samples where they are); the saver's answer.
+inline int32_t SaveInstrument(BEngine* engine, int32_t container, const BPath& target, std::string& error)
+{
+    PatchSaverSettings settings;
+    settings.engine = engine;
+    settings.containerIndex = container;
+    settings.programIndex = 0;
+    settings.target = target;
+    return SavePatch(settings, &error);
 }
 
 // The info bar's title and its lines, as the bar shows them.

@@ -622,13 +622,8 @@ TEST_F(SampleEditorPanelTest, AllLoopsSwitchesEveryLoopOffAndTheDefinedOnesBackO
 
     // Saved and opened again: the same loops, the same sound.
     const BPath saved = BPath::FromFileSystemPath(folder.path() / "AllLoops.qzi");
-    PatchSaverSettings settings;
-    settings.engine = engine;
-    settings.containerIndex = 0;
-    settings.programIndex = 0;
-    settings.target = saved;
     std::string error;
-    ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    ASSERT_EQ(rack_test::SaveInstrument(engine, 0, saved, error), PatchSaver::kSaved) << error;
     ASSERT_EQ(engine->LoadInstrument(0, 0, saved, 1), 0);
     NotifyInstrument();
     EXPECT_EQ(loop(0).mode, BLoop::kModeUntilEnd);
