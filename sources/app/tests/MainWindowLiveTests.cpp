@@ -89,6 +89,8 @@ constexpr Box kMidiChannelMenu{398, 3, 478, 19};
 constexpr Box kOutputMenu{398, 24, 478, 40};
 constexpr Box kPurgeMenu{346, 46, 416, 62};
 constexpr Box kMemoryLabel{546, 24, 597, 40};
+// The header's own background, right of the tune read-out: a click there frames the header.
+constexpr Box kHeaderBackground{240, 24, 260, 36};
 // Where the header's menus open, as measured once: their pages, the MIDI
 // channel page's port sub-menu and the value hint above the fader all lie
 // within these boxes of the window.
@@ -902,6 +904,40 @@ TEST_F(MainWindowLive, TheComputerKeyboardItemOfTheFileMenuPlaysTheKeysAndIsKept
         EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "useKBForMIDI"), std::optional<uint64_t>(1));
         ExpectOneSoundAt(frames, kKey48OtherVelocity, "Q");
     }
+}
+
+// With "useKBForMIDI" on the typed keys play the instrument whose header
+// was clicked, on that slot's own channel (each slot listens on its own):
+// before any click the first instrument, after a click on the second
+// header the second one alone, and once a second click took that header's
+// frame away the first one again.
+TEST_F(MainWindowLive, TheComputerKeyboardPlaysTheInstrumentWhoseHeaderWasClicked)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "useKBForMIDI", platform::SettingsValue::uint32(1));
+    }));
+    const std::filesystem::path second = PrepareSecondInstrument(home_);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, second.string()));
+    Keys({"windowfocus", "--sync", window_});
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+
+    ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
+    ASSERT_NO_FATAL_FAILURE(Click(OnSlot(1, kHeaderBackground)));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
+    ASSERT_NO_FATAL_FAILURE(Click(OnSlot(1, kHeaderBackground)));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
+
+    const std::vector<float> frames = StopAndRecording();
+    const auto sounds = app_test::Sounds(frames);
+    ASSERT_EQ(sounds.size(), 3u) << run_->out() << run_->err();
+    const double heard[3] = {kKey48OtherVelocity, kSecondKey48, kKey48OtherVelocity};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[i].first + 480, sounds[i].first + 4800).frequency,
+                    heard[i], 0.5)
+            << "sound " << i;
 }
 
 // Each of the header's menus opens with its words; the channel page opens its

@@ -519,6 +519,33 @@ TEST_F(MenuBarWithPiano, SaveMultiAsWritesTheRackAndCtrlShiftSAsksWhereToSaveThe
     EXPECT_TRUE(run_->running());
 }
 
+// The new multi the program starts with is read from the program's own
+// default file, but it is none of the user's files: "Save multi as..."
+// offers it by its name among the user's documents (the user content
+// folder, or the nearest folder of it that exists), and the program's
+// folder gets nothing.
+TEST_F(MenuBarWithPiano, SaveMultiAsOffersTheNewMultiInTheUsersOwnFolder)
+{
+    const std::filesystem::path programs = home_.path() / "data" / "Orvelle" / "Tessaro" / "default";
+    const auto multisIn = [](const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".qzm")
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::vector<std::string> before = multisIn(programs);
+    const std::string dialog = OpenDialog(kFileTitle, kSaveMultiAsRow, "Save Multi-Instrument");
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Save Multi-Instrument").empty(); }));
+    const std::filesystem::path expected = home_.path() / "Documents" / "Orvelle" / "New (default).qzm";
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(expected) || !run_->running(); })) << run_->err();
+    EXPECT_EQ(multisIn(programs), before);
+    EXPECT_TRUE(run_->running());
+}
+
 // The program on a multi of the example piano saved as "Evening Set".
 class MenuBarWithMulti : public MenuBarOnDisplay {
 protected:

@@ -219,6 +219,7 @@ public:
     // The 16 channel levels of bus 0..15; a negative bus gives the
     // instrument's own output. -1 for an empty slot or a bus past 15, else 16.
     int32_t GetBusLevels(int32_t programIndex, int32_t bus, float* levels) const;
+    // Under the slot's guard; counted as a change.
     void SetInstrumentIcon(int32_t programIndex, int32_t icon);
     void SetBankCurrentProgram(int32_t slot, int16_t position);
     // 0 when posted, -1 when the display record stayed busy (the audio thread never waits).

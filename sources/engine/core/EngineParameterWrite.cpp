@@ -1066,6 +1066,8 @@ void BEngine::UpdateSlotState(int32_t index, bool single, bool value)
 
 void BEngine::SetInstrumentIcon(int32_t programIndex, int32_t icon)
 {
+    // A save on the progress worker, or a load replacing the program, holds the same guard.
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     if (BProgram* program = GetProgram(programIndex)) {
         program->zurIconIdx = icon;
         ++program->changeCounter;

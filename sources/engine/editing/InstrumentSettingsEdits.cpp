@@ -123,6 +123,8 @@ std::string CutAtCharacter(const std::string& text, size_t limit)
 void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::string& credits,
                           const std::string& author)
 {
+    // A save on the progress worker reads the texts under the same guard.
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
     BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr)
         return;
@@ -136,6 +138,7 @@ void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::stri
 void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const std::string& url, int32_t category1,
                                    int32_t category2, int32_t category3)
 {
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
     BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr)
         return;

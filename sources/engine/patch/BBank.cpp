@@ -128,7 +128,7 @@ void BBank::ClearState()
     counters[1] = 0;
     flags[0] = 0;
     flags[1] = 0;
-    index = -1;
+    selectedSlot = -1;
     flag = 0;
     counter = 0;
 

@@ -120,7 +120,7 @@ public:
         uint8_t flags[2] = {};
         int32_t indexes[2] = {};
         int32_t counters[2] = {};
-        int32_t index = -1;
+        int32_t selectedSlot = -1;
         int32_t counter = 0;
         int32_t masterTempo = 0;
         float masterTune = 1.0f;
@@ -216,7 +216,6 @@ public:
     // Slot channel per [port][channel].
     int32_t midiChannelMap[kMidiPortCount][kMidiChannelCount] = {};
     uint8_t flags[2] = {};
-    int32_t index = -1;
     uint8_t flag = 0;
     int32_t counter = 0;
     float masterTune = 1.0f;
@@ -239,7 +238,8 @@ public:
     uint8_t latencyUpdate = 0;
     // --- The rack's view besides the page and the single-view slot: each
     // page's display order (the position 0..15 of each of its slots) and the
-    // slot selected by the navigator with its request to scroll there. UI thread.
+    // slot a header or the navigator selected, with its request to scroll
+    // there. UI thread.
     static constexpr int32_t kRackPageCount = 4;
     static constexpr int32_t kSlotsPerRackPage = 16;
     int32_t displayOrder[kRackPageCount][kSlotsPerRackPage] = {
@@ -255,6 +255,8 @@ public:
     // already taken by an earlier slot of the page gives way to the free ones,
     // handed out in ascending order (an order read from a file may be damaged).
     void NormaliseReorderTables();
+    // -1 none: the computer keyboard and the save keys play and save it while
+    // no instrument is edited.
     int32_t selectedSlot = -1;
     uint8_t scrollToSelected = 0;
     // How the multi and each slot were last saved, offered again by the next save.

@@ -71,7 +71,7 @@ void BBank::HoldValues(HeldValues& held)
     std::memcpy(held.flags, flags, sizeof flags);
     std::memcpy(held.indexes, indexes, sizeof indexes);
     std::memcpy(held.counters, counters, sizeof counters);
-    held.index = index;
+    held.selectedSlot = selectedSlot;
     held.counter = counter;
     held.masterTempo = masterTempo;
     held.masterTune = masterTune;
@@ -109,7 +109,7 @@ void BBank::RestoreValues(const HeldValues& held)
     std::memcpy(flags, held.flags, sizeof flags);
     std::memcpy(indexes, held.indexes, sizeof indexes);
     std::memcpy(counters, held.counters, sizeof counters);
-    index = held.index;
+    selectedSlot = held.selectedSlot;
     counter = held.counter;
     WriteLive(masterTempo, held.masterTempo);
     masterTune = held.masterTune;

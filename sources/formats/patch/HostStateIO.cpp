@@ -83,7 +83,7 @@ int32_t LoadHostInstrument(BEngine& engine, const BOVSRepository& repository)
 
 // The default multi is read quietly; when there is none, or it is of the
 // oldest form, the current multi is written in its place.
-void LoadHostDefaultMulti(BEngine& engine)
+void ReadOrWriteDefaultMulti(BEngine& engine)
 {
     if (engine.GetSampleRate() < 1.0f)
         engine.SetSampleRate(44100.0f);
@@ -107,6 +107,14 @@ void LoadHostDefaultMulti(BEngine& engine)
     settings.sampleMode = 0;
     settings.direct = true;
     SavePatch(settings);
+}
+
+void LoadHostDefaultMulti(BEngine& engine)
+{
+    ReadOrWriteDefaultMulti(engine);
+    // A new multi: its first save goes where the user saves, not into the
+    // program's own folder the default came from.
+    if (BBank* rack = engine.GetRack()) rack->multiSaveSettings.patchFolder = BPath();
 }
 
 bool ReadTextOutputFile(BEngine& engine, const BPath& path)

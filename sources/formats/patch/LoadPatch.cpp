@@ -1130,7 +1130,7 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
         }
         lock.LockContainer(container);
     }
-    const int32_t selectedBefore = rack->index;
+    const int32_t selectedBefore = rack->selectedSlot;
 
     // Foreign paths go through the converter; their slot is never emptied here.
     if (source.road == LoadRoad::kForeign) {
@@ -1139,7 +1139,7 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
         if (result == kLoadOk) {
             RestartUndoHistories(engine, kKindInstrument, slotIndex, -1);
             if (selectedBefore == std::max(slotIndex, 0) / kPerSlot)
-                rack->index = selectedBefore;
+                rack->selectedSlot = selectedBefore;
         }
         return result;
     }
@@ -1205,7 +1205,7 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
             }
         }
         if (selectedBefore == std::max(slotIndex, 0) / kPerSlot)
-            rack->index = selectedBefore;
+            rack->selectedSlot = selectedBefore;
         RestartUndoHistories(engine, state.kind, slotIndex, groupIndex);
     } else if (!preScanFailed && state.multiTouched) {
         // A failed multi leaves no half-read slot: a merge takes back only what it

@@ -74,6 +74,18 @@ void InstHeaderBase::ShowHeaderFrame(bool on)
 {
     EnableSelectionFrame(on);
     PlaceSelectionFrame(-8, 0, 8, 0, 2);
+    // A rebuilt rack keeps the selection it showed.
+    BEngineOperations* engine = GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (on && rack != nullptr && GetSlot() >= 0 && rack->selectedSlot == GetSlot()) SetSelectionFrame(true);
+}
+
+void InstHeaderBase::OnSelectionChanged()
+{
+    BEngineOperations* engine = GetEngine();
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (rack == nullptr || GetSlot() < 0) return;
+    rack->selectedSlot = IsSelectionFrameShown() ? GetSlot() : -1;
 }
 
 void InstHeaderBase::layoutControls(OV::UIA::Size oldSize)

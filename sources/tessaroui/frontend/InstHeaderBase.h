@@ -75,6 +75,9 @@ public:
     // "instrument options..."; nothing for a bank or an empty slot.
     bool OnRightButtonUp(OV::UIA::Point point) override;
     void RunContextCommand(int32_t command);
+    // A click that framed the header selects its slot; one that took the
+    // frame away selects none.
+    void OnSelectionChanged() override;
 
 protected:
     // Null for an empty slot or none assigned.
@@ -95,7 +98,8 @@ protected:
     bool IsHostShown() const;
     // Keeps its size.
     void MoveControlTo(int32_t id, int32_t left, int32_t top);
-    // The selection frame of the rack's headers, on or off, along the form's edges.
+    // The selection frame of the rack's headers, on or off, along the form's
+    // edges; shown on the rack's selected slot.
     void ShowHeaderFrame(bool on);
     // The single instrument's name in text edit 6; nothing for an empty slot.
     void ShowInstrumentName();

@@ -170,7 +170,7 @@ bool Module::LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot)
         }
     }
     const int32_t address = slot * BBank::kProgramsPerSlot;
-    const int32_t selected = rack.index;
+    const int32_t selected = rack.selectedSlot;
 
     LoadReport report(*this, address);
     // Looked at before anything changes: a file that is not there clears nothing.
@@ -203,7 +203,7 @@ bool Module::LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot)
     }
     if (container->slotKind == BProgramContainer::kKindBank) container->tableOpen = 0;
     container->smallRackUnit = small ? 1 : 0;
-    if (rack.index < 0 && selected >= 0) rack.index = selected;
+    if (rack.selectedSlot < 0 && selected >= 0) rack.selectedSlot = selected;
     if (outputChannel) container->SetOutputChannel(*outputChannel, false);
     // The pictures of the instrument that went are given back.
     if (DynamicPictureRegistry* pictures = DynamicPictureRegistry::installed())

@@ -110,8 +110,8 @@ int32_t TessaroFormManager::CurrentInstrument() const
                 if (container->GetProgram(entry) != nullptr) return slot * BBank::kProgramsPerSlot + entry;
         return -1;
     };
-    if (rack->index >= 0 && rack->index < BBank::kSlotCount)
-        if (const int32_t selected = firstProgram(rack->index); selected >= 0) return selected;
+    if (rack->selectedSlot >= 0 && rack->selectedSlot < BBank::kSlotCount)
+        if (const int32_t selected = firstProgram(rack->selectedSlot); selected >= 0) return selected;
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot)
         if (const int32_t first = firstProgram(slot); first >= 0) return first;
     return -1;

@@ -80,7 +80,7 @@ TEST_F(RackTest, ResetGivesTheEmptyMulti)
     EXPECT_FLOAT_EQ(rack->masterVolume[1], 0.5f);
     EXPECT_EQ(rack->masterTempo, 400000);
     EXPECT_EQ(rack->indexes[0], -1);
-    EXPECT_EQ(rack->index, -1);
+    EXPECT_EQ(rack->selectedSlot, -1);
     for (int32_t port = 0; port < 4; ++port)
         for (int32_t channel = 0; channel < 16; ++channel)
             EXPECT_EQ(rack->midiChannelMap[port][channel], channel);

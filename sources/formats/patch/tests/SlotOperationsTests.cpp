@@ -7,6 +7,7 @@
 #include "engine/editing/BSlotOperations.h"
 #include "engine/core/BFormManager.h"
 #include "engine/core/BInstrument.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -283,6 +284,47 @@ TEST_F(SlotOperationsTest, SoloAndMuteSilenceEveryOtherSlotInTheOutput)
 // first one the other thread leaves alone (slot 0), then one it replaces and
 // empties under the edits (slot 2). Nothing crashes and every suspension is
 // released.
+// The options dialog sets the icon and the credits on the interface thread
+// while a save writes the slot on another, or a load replaces its program:
+// each takes the slot's guard (the thread checker watches the pairs), and
+// the last values set are what the next save writes.
+TEST_F(SlotOperationsTest, TheIconAndCreditsSetBesideASaveOrALoadAreWrittenWhole)
+{
+    ASSERT_EQ(engine_->LoadInstrument(2 * 128, 0, PathOf("one.qzi"), 1), kLoadOk);
+    const auto setEverything = [&](int32_t i) {
+        engine_->SetInstrumentIcon(2 * 128, i % 57);
+        SetInstrumentCredits(*engine_, 2 * 128, "take " + std::to_string(i), "me" + std::to_string(i % 10));
+        SetInstrumentUrlAndCategories(*engine_, 2 * 128, "https://example.org/" + std::to_string(i), i % 7, -1, -1);
+    };
+    std::thread saver([&] {
+        for (int32_t i = 0; i < 12; ++i)
+            EXPECT_EQ(engine_->SaveProgram(2, PathOf("raced.qzi"), BPath(), 0, 0, -1, 0, 0), 0);
+    });
+    for (int32_t i = 0; i < 200; ++i)
+        setEverything(i);
+    saver.join();
+    std::thread reloader([&] {
+        for (int32_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(engine_->ClearSlot(2), 0);
+            EXPECT_EQ(engine_->LoadInstrument(2 * 128, 0, PathOf("one.qzi"), 1), kLoadOk);
+        }
+    });
+    for (int32_t i = 0; i < 200; ++i)
+        setEverything(i);
+    reloader.join();
+
+    setEverything(41);
+    ASSERT_EQ(engine_->SaveProgram(2, PathOf("settled.qzi"), BPath(), 0, 0, -1, 0, 0), 0);
+    ASSERT_EQ(engine_->LoadInstrument(5 * 128, 0, PathOf("settled.qzi"), 1), kLoadOk);
+    const BProgram* read = engine_->GetProgram(5 * 128);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->zurIconIdx, 41);
+    EXPECT_EQ(read->instrumentCredits, "take 41");
+    EXPECT_EQ(read->instrumentAuthor, "me1");
+    EXPECT_EQ(read->instrumentURL, "https://example.org/41");
+    EXPECT_EQ(read->instrumentZur1, 41 % 7);
+}
+
 TEST_F(SlotOperationsTest, EditsLoadsAndClearsBesideTheAudioThread)
 {
     PrepareRender(*engine_);
