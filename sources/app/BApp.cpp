@@ -20,6 +20,7 @@
 #include "engine/scripting/BScriptBridge.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
+#include "formats/files/RecentFiles.h"
 #include "formats/patch/LoadPatch.h"
 #include "gp/MessageBox.h"
 #include "platform/SimulatedAudioDriver.h"
@@ -330,6 +331,8 @@ bool BApp::OpenFile(const std::string& path)
         return false;
     }
     fmt::print("{}: loaded {}\n", kProductName, path);
+    // Opened like any other file: the file menu offers it again.
+    AddToRecentFiles(BPath::FromFileSystemPath(absolute));
     // Their zones stay silent until the files are back.
     for (const BPath& missing : GetSamplesNotFound())
         fmt::print(stderr, "{}: sample not found: {}\n", kProductName, missing.ToString());

@@ -60,6 +60,9 @@ constexpr Place kUndoListRow{80, 32};
 constexpr Place kRedoListRow{80, 47};
 // The file menu's first entry, behind the program's own five and a separator.
 constexpr Place kNewInstrumentRow{40, 110};
+// "Load recent", and the first row of its sub-menu, which opens right of it.
+constexpr Place kLoadRecentRow{40, 140};
+constexpr Place kFirstRecentRow{290, 144};
 // The first slot's volume fader in the rack: where it starts, and its knob
 // at the example piano's volume (pixels from the start).
 constexpr Place kFirstSlotVolume{404, 167};
@@ -543,6 +546,31 @@ TEST_F(MenuBarWithPiano, SaveMultiAsOffersTheNewMultiInTheUsersOwnFolder)
     const std::filesystem::path expected = home_.path() / "Documents" / "Orvelle" / "New (default).qzm";
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(expected) || !run_->running(); })) << run_->err();
     EXPECT_EQ(multisIn(programs), before);
+    EXPECT_TRUE(run_->running());
+}
+
+// The file named on the command line is the first of "Load recent": chosen
+// there it opens again, into the next slot (a second header below the first).
+TEST_F(MenuBarWithPiano, TheFileOpenedFromTheCommandLineIsOfferedAgainUnderLoadRecent)
+{
+    // Inside the second slot's header, on its light background (the rack is dark there while it is empty).
+    constexpr Place kSecondHeader{kStripLeft + 255, kStripTop + 34 + 70 + 30};
+    const auto secondHeaderShown = [&] {
+        const testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
+        const size_t at = size_t(kSecondHeader.y) * size_t(shot.width) + size_t(kSecondHeader.x);
+        if (at >= shot.pixels.size()) return false;
+        const uint32_t pixel = shot.pixels[at];
+        return (pixel & 0xFFu) >= 0xC0u && (pixel >> 8 & 0xFFu) >= 0xC0u && (pixel >> 16 & 0xFFu) >= 0xC0u;
+    };
+    ASSERT_FALSE(secondHeaderShown());
+    Choose(kFileTitle, kLoadRecentRow);
+    ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", window_, std::to_string(kLoadRecentRow.x + 10),
+                       std::to_string(kLoadRecentRow.y)}),
+              0);
+    ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", window_, std::to_string(kFirstRecentRow.x),
+                       std::to_string(kFirstRecentRow.y), "click", "1"}),
+              0);
+    EXPECT_TRUE(WaitFor([&] { return secondHeaderShown() || !run_->running(); })) << run_->err();
     EXPECT_TRUE(run_->running());
 }
 
