@@ -287,6 +287,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
         ASSERT_NO_FATAL_FAILURE(RestPointer());
     }
+    // The second instrument opened into the next slot through the dialog; the
+    // keys are the main window's again.
+    void StartWithSecondInstrument()
+    {
+        const std::filesystem::path second = PrepareSecondInstrument(home_);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, second.string()));
+        Keys({"windowfocus", "--sync", window_});
+        ASSERT_NO_FATAL_FAILURE(RestPointer());
+    }
     // Keys go where the pointer is: into the window, over the rack's empty space.
     // From elsewhere first: a move to where the pointer is already never syncs.
     void RestPointer()
@@ -745,11 +755,7 @@ TEST_F(MainWindowLive, SoloOnAnotherSlotSilencesThisOne)
     ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
         store.set(key, "midiChannelAssignment", platform::SettingsValue::uint32(1));
     }));
-    const std::filesystem::path second = PrepareSecondInstrument(home_);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, second.string()));
-    Keys({"windowfocus", "--sync", window_});
-    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    ASSERT_NO_FATAL_FAILURE(StartWithSecondInstrument());
 
     ASSERT_NO_FATAL_FAILURE(ArmTypedKeys());
     ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
@@ -918,11 +924,7 @@ TEST_F(MainWindowLive, TheComputerKeyboardPlaysTheInstrumentWhoseHeaderWasClicke
     ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
         store.set(key, "useKBForMIDI", platform::SettingsValue::uint32(1));
     }));
-    const std::filesystem::path second = PrepareSecondInstrument(home_);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, second.string()));
-    Keys({"windowfocus", "--sync", window_});
-    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    ASSERT_NO_FATAL_FAILURE(StartWithSecondInstrument());
 
     ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
     ASSERT_NO_FATAL_FAILURE(Click(OnSlot(1, kHeaderBackground)));
