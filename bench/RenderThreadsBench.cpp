@@ -3,6 +3,9 @@
 // - an idle block (the piano loaded, no voice) against a block with one held
 //   note, and against one sampler voice rendered alone: the fixed cost of a
 //   block should stay below a voice's;
+// - the host's buffer entry around an instrument that writes only silence,
+//   against the same voice: the part of an idle block that is not the
+//   engine's;
 // - 256 voices over the 64 rack slots (the piano in every slot, four notes
 //   held) on 2 and 4 processing threads against the same rack on one thread,
 //   in wall time; every case also shows the CPU time of all the process's
@@ -12,6 +15,7 @@
 #include "BesideProgram.h"
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
+#include "ab/IInstrument.h"
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "app/BApp.h"
@@ -133,6 +137,54 @@ private:
     int64_t blocks_ = 0;
 };
 
+// The host's buffer entry around an instrument that only writes silence and
+// says so, as an engine at rest would: what is left of an idle block when
+// the engine does nothing in it.
+class SilentInstrument : public OV::AB::IInstrument {
+public:
+    explicit SilentInstrument(OV::AB::InterfaceBase* host) : IInstrument(host, 0) {}
+
+    void process() override
+    {
+        OV::AB::AudioBlockList& buses = getOutputBuses();
+        for (size_t b = 0; b < buses.size(); ++b) {
+            OV::AB::AudioBlock& bus = *buses.at(b);
+            for (uint32_t c = 0; c < bus.getChannelCount(); ++c)
+                if (float* row = bus.getChannel(c); row != nullptr && bus.isChannelEnabled(c))
+                    std::fill(row, row + buses.frames, 0.0f);
+        }
+        getInterface()->markOutputsSilent(buses, buses.frames);
+    }
+    void channelConfigurationChanged() override {}
+    void channelMaskChanged() override {}
+    void setSampleRate(uint32_t) override {}
+    void reset() override {}
+};
+
+struct SilentHost {
+    SilentHost() : host(0, BApp::kOutputChannels), instrument(new SilentInstrument(&host))
+    {
+        host.setInstrument(instrument);
+        if (!host.open()) {
+            std::fprintf(stderr, "the host could not be opened\n");
+            std::exit(1);
+        }
+        host.setDeviceSampleRate(kRate);
+    }
+    OV::AB::InterfaceBase host;
+    SilentInstrument* instrument;
+};
+
+void hostPathAlone(benchmark::State& state)
+{
+    static SilentHost silent;
+    for (auto _ : state)
+        if (!silent.host.renderBuffer(kBlock)) {
+            state.SkipWithError("the host rendered no buffer");
+            break;
+        }
+}
+
 // Racks by (threads, filled slots, held notes), made on first use.
 std::map<std::tuple<int32_t, int32_t, int32_t>, std::unique_ptr<HostedRack>>& Racks()
 {
@@ -224,6 +276,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("idle block, piano loaded, against a held note/ours", hostBlock, 1, 1, 0);
     benchmark::RegisterBenchmark("idle block, piano loaded, against one voice alone/baseline", oneVoiceAlone);
     benchmark::RegisterBenchmark("idle block, piano loaded, against one voice alone/ours", hostBlock, 1, 1, 0);
+    benchmark::RegisterBenchmark("host path alone, silent instrument, against one voice alone/baseline", oneVoiceAlone);
+    benchmark::RegisterBenchmark("host path alone, silent instrument, against one voice alone/ours", hostPathAlone);
     for (const int32_t threads : {2, 4}) {
         const std::string name = "256 voices over 64 slots, " + std::to_string(threads) + " threads against 1/";
         benchmark::RegisterBenchmark((name + "baseline").c_str(), hostBlock, 1, 64, 4)->UseRealTime();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sched.h>
 #include <fstream>
 #include <set>
+#include <thread>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <utility>
@@ -121,6 +123,19 @@ ProcessorTopology readProcessorTopology(const std::string& cpuFolder)
     if (sysfsNumber(folder / ("cpu" + std::to_string(online.front())) / "cpufreq" / "cpuinfo_max_freq", kiloHertz))
         topology.maxClockMHz = uint32_t(std::min<uint64_t>(kiloHertz / 1000, UINT32_MAX));
     return topology;
+}
+
+uint32_t usableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return uint32_t(count);
+    }
+    // A set larger than cpu_set_t holds, or no answer: the online count.
+    return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 uint64_t installedMemoryBytes()

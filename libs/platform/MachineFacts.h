@@ -31,6 +31,10 @@ ProcessorTopology readProcessorTopology(const std::string& cpuFolder = kCpuFolde
 // a text that is not such a list.
 std::vector<uint32_t> parseProcessorList(const std::string& text);
 
+// The processors this process may run on (its affinity set), at least 1:
+// a program pinned to one of them counts one, however many are online.
+uint32_t usableProcessorCount();
+
 uint64_t installedMemoryBytes();
 
 // A power supply of type "Battery" exists.

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sched.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -92,6 +94,28 @@ TEST(MachineFacts, ThisMachineCountsWhatTheSystemReportsOnline)
     EXPECT_GE(topology.logicalProcessors, topology.cores);
     EXPECT_GE(topology.packages, 1u);
     EXPECT_GT(platform::installedMemoryBytes(), 0u);
+}
+
+// A thread pinned to one processor of the process's set counts one; the
+// process counts its whole set, not every processor online.
+TEST(MachineFacts, UsableProcessorsAreTheAffinitySet)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    EXPECT_EQ(platform::usableProcessorCount(), uint32_t(CPU_COUNT(&set)));
+    int first = 0;
+    while (!CPU_ISSET(first, &set))
+        ++first;
+    uint32_t pinned = 0;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0)
+            pinned = platform::usableProcessorCount();
+    }).join();
+    EXPECT_EQ(pinned, 1u);
 }
 
 TEST(MachineFacts, PortableWhenABatteryIsThere)

@@ -10,6 +10,7 @@
 #include "gp/Registry.h"
 #include "gp/RegistryBackEnd.h"
 #include "memory/SampleMemory.h"
+#include "platform/MachineFacts.h"
 #include "platform/SettingsStore.h"
 
 #include <fmt/format.h>
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -245,8 +245,9 @@ int32_t BAppSettings::ProcessingThreadCountFor(int32_t numCPUs, int32_t processo
 
 int32_t BAppSettings::ProcessorCount()
 {
-    const unsigned count = std::thread::hardware_concurrency();
-    return count == 0 ? 1 : static_cast<int32_t>(std::min<unsigned>(count, 1024));
+    // The processors the program may run on: pinned to one, it starts no
+    // helper threads to compete with the audio thread there.
+    return static_cast<int32_t>(std::min<uint32_t>(platform::usableProcessorCount(), 1024));
 }
 
 int32_t BAppSettings::DefaultSampleMemoryBarrier(uint64_t physicalBytes, uint64_t pageSize)

@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sched.h>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -74,6 +76,36 @@ TEST(BAppSettings, DerivedGainsAndTempo)
     const uint64_t gib = 1ull << 30;
     EXPECT_EQ(BAppSettings::DefaultSampleMemoryBarrier(8 * gib, 4096), 458752);
     EXPECT_EQ(BAppSettings::DefaultSampleMemoryBarrier(gib, 4096), 65536);
+}
+
+// A program pinned to one processor starts no helper threads: they would
+// only take that processor's time from the audio thread.
+TEST(BAppSettings, APinnedProgramCountsOneProcessor)
+{
+    int32_t processors = 0;
+    int32_t threads = 0;
+    std::thread([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0)
+            return;
+        int first = 0;
+        while (!CPU_ISSET(first, &set))
+            ++first;
+        CPU_ZERO(&set);
+        CPU_SET(first, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0)
+            return;
+        processors = BAppSettings::ProcessorCount();
+        BAppSettings& settings = BAppSettings::Get();
+        const BAppSettings saved = settings;
+        settings.ResetToDefaults();
+        EXPECT_EQ(settings.numCPUs, 1);
+        threads = settings.GetProcessingThreadCount();
+        settings = saved;
+    }).join();
+    EXPECT_EQ(processors, 1);
+    EXPECT_EQ(threads, 1);
 }
 
 // Settings stores in a temporary folder, message boxes recorded.
