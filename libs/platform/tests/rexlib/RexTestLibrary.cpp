@@ -56,7 +56,7 @@ __attribute__((visibility("default"))) void REXDelete(void** handle)
     *handle = nullptr;
 }
 
-__attribute__((visibility("default"))) int32_t REXGetInfo(void* handle, int32_t size, int32_t* info)
+__attribute__((visibility("default"))) int32_t REXGetInfo(void* handle, int32_t size, void* info)
 {
     if (size != 36)
         return 101;
@@ -76,12 +76,12 @@ __attribute__((visibility("default"))) int32_t REXGetCreatorInfo(void*, int32_t,
     return 1;
 }
 
-__attribute__((visibility("default"))) int32_t REXGetSliceInfo(void*, int32_t slice, int32_t size, int32_t* info)
+__attribute__((visibility("default"))) int32_t REXGetSliceInfo(void*, int32_t slice, int32_t size, void* out)
 {
     if (size != 8 || slice < 0 || slice > 1)
         return 102;
-    info[0] = slice * 2 * 15360;
-    info[1] = 100;
+    const int32_t values[2] = {slice * 2 * 15360, 100};
+    std::memcpy(out, values, sizeof values);
     return 1;
 }
 
