@@ -5,7 +5,7 @@
 
 #include "tslibs/attributedb/CacheFiles.h"
 #include "tslibs/attributedb/Database.h"
-#include "tslibs/attributedb/Importer.h"
+#include "tslibs/attributedb/tests/FolderRootsTranslation.h"
 
 #include <fstream>
 #include <iterator>
@@ -59,29 +59,7 @@ void fuzz::Prepare()
     for (const char* sub : {"factory", "user", "sounds"})
         std::filesystem::create_directories(gFolder / sub);
     // One placeholder root, and whole file URLs outside it, as the program stores them.
-    const std::string base = gFolder.string();
-    setPathTranslation(
-        [base](const std::string& path, std::string& root, std::string& rest) {
-            const std::string prefix = base + "/sounds/";
-            if (path.compare(0, prefix.size(), prefix) == 0) {
-                root = "sounds";
-                rest = path.substr(prefix.size());
-                return true;
-            }
-            root.clear();
-            rest = "file://" + path;
-            return false;
-        },
-        [base](const std::string& root, const std::string& rest, std::string& path) {
-            if (root.empty()) {
-                if (rest.rfind("file://", 0) != 0) return false;
-                path = rest.substr(7);
-                return true;
-            }
-            if (root != "sounds") return false;
-            path = base + "/sounds/" + rest;
-            return true;
-        });
+    attributedb_test::SetFolderRootsTranslation(gFolder.string(), {"sounds"});
     bool isNew = false;
     fuzz::Require(initialize("Tessaro", (gFolder / "user" / "db.sqlite").string(), (gFolder / "factory").string(),
                        (gFolder / "user").string(), isNew),
