@@ -14,6 +14,7 @@
 #include "formats/files/BMonolithWriter.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/PngFile.h"
+#include "testing/RecordingOpener.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 
@@ -238,6 +239,32 @@ TEST_F(BrowserOnDisplay, ALibraryContainerOpensLikeAFolderAndItsSampleMakesAnIns
     ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-loaded-container-sample"));
     ExpectQToSoundAt(kBellPitch);
+}
+
+// Inside a library container a right click on the sample's row opens the
+// list's menu there; "Open containing folder" hands the desktop's opener the
+// folder that holds the container.
+TEST_F(BrowserOnDisplay, OpenContainingFolderOnARowInsideAContainerOpensTheFolderHoldingIt)
+{
+    BMonolithWriter container;
+    ASSERT_NE(container.Root().AddItem(BMonolith::kKindSample, "chime.wav", (home_.path() / "Sounds" / "bell.wav").string(),
+                                       BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_EQ(container.Write((home_.path() / "Sounds" / "Library.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
+    testing_support::RecordingOpener opener;
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(3)));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(MoveTo(ListRow(1)));
+    Xdo({"click", "3"});
+    constexpr Area kListAndMenu{0, kBrowserTop + 260, app_test::kBrowserWidth + 120, kBrowserTop + 400};
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListAndMenu, "browser-container-item-menu"));
+    constexpr Spot kOpenFolderEntry{ListRow(1).x + 60, ListRow(1).y + 28};
+    // The menu follows the pointer over its entries before it takes a click.
+    ASSERT_NO_FATAL_FAILURE(MoveTo({kOpenFolderEntry.x - 20, kOpenFolderEntry.y - 10}));
+    ASSERT_NO_FATAL_FAILURE(Click(kOpenFolderEntry));
+    EXPECT_EQ(opener.arguments(), (home_.path() / "Sounds").string() + "\n") << run_->err();
 }
 
 // A click on Home's expander opens its folders below it; clicks on the

@@ -55,6 +55,20 @@ bool filesViewLoadableKind(int32_t kind)
            kind == 51 || kind == 54;
 }
 
+// The folder a row lives in on disk; for a library container and what it
+// holds, the folder holding the container file.
+std::filesystem::path filesViewContainingFolder(const FileRowData& data)
+{
+    std::filesystem::path file;
+    if (data.path.GetType() == BPath::kTypeMonolith) {
+        if (!data.path.GetContainerFilePath().ToFileSystemPath(file)) return {};
+        return file.parent_path();
+    }
+    if (!data.path.ToFileSystemPath(file) || file.empty()) return {};
+    const bool folder = data.kind == BrowserKind::kFolder || data.kind == BrowserKind::kMarkedFolder;
+    return folder ? file : file.parent_path();
+}
+
 uint64_t filesViewTime(const FileListEntry& entry)
 {
     return (static_cast<uint64_t>(entry.timeHigh) << 32) | entry.timeLow;
@@ -725,10 +739,9 @@ void BrowserViewFileBase::OpenContainingFolders()
     for (int32_t row = 0; row < fileList->getRowCount(); ++row) {
         if (!fileList->isRowSelected(row)) continue;
         const FileRowData* data = GetRowData(row);
-        std::filesystem::path file;
-        if (data == nullptr || !data->path.ToFileSystemPath(file) || file.empty()) continue;
-        const bool folder = data->kind == BrowserKind::kFolder || data->kind == BrowserKind::kMarkedFolder;
-        const std::filesystem::path containing = folder ? file : file.parent_path();
+        if (data == nullptr) continue;
+        const std::filesystem::path containing = filesViewContainingFolder(*data);
+        if (containing.empty()) continue;
         if (std::find(opened.begin(), opened.end(), containing) != opened.end()) continue;
         opened.push_back(containing);
         RevealInFileBrowser(containing);

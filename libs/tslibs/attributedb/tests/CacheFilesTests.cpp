@@ -10,6 +10,7 @@
 #include "gp/FileType.h"
 
 #include "TempFolder.h"
+#include "tslibs/attributedb/tests/FolderRootsTranslation.h"
 
 #include <gtest/gtest.h>
 
@@ -34,31 +35,7 @@ protected:
         factory = (folder.path() / "factory").string();
         sounds = (folder.path() / "sounds").string();
         // Two roots, as the program's placeholders give them.
-        const std::string base = folder.path().string();
-        setPathTranslation(
-            [base](const std::string& path, std::string& root, std::string& rest) {
-                for (const char* name : {"factory", "sounds"}) {
-                    const std::string prefix = base + "/" + name + "/";
-                    if (path.compare(0, prefix.size(), prefix) == 0) {
-                        root = name;
-                        rest = path.substr(prefix.size());
-                        return true;
-                    }
-                }
-                root.clear();
-                rest = "file://" + path;
-                return false;
-            },
-            [base](const std::string& root, const std::string& rest, std::string& path) {
-                if (root.empty()) {
-                    if (rest.rfind("file://", 0) != 0)
-                        return false;
-                    path = rest.substr(7);
-                    return true;
-                }
-                path = base + "/" + root + "/" + rest;
-                return true;
-            });
+        attributedb_test::SetFolderRootsTranslation(folder.path().string(), {"factory", "sounds"});
         OV::GP::initFileTypeTable();
         registerFileTypes();
         bool isNew = false;

@@ -38,6 +38,7 @@
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 #include "vux/core/src/menus/MenuEntry.h"
+#include "RecordingOpener.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "tessaroui/widgets/FileList.h"
 #include "tessaroui/widgets/FileTree.h"
@@ -703,6 +704,52 @@ TEST_F(BrowserFrameTest, ACompressedSampleAndOneInsideAContainerShowTheirFormat)
     EXPECT_EQ(played.GetType(), BPath::kTypeMonolith);
     EXPECT_EQ(played.GetContainerFilePath().ToFileSystemPath(), sounds / "lib.qzx");
     EXPECT_EQ(program->GetZone(0)->GetSample()->info.frameCount, 11025);
+}
+
+// Rows of a library container: "Open containing folder" opens the folder
+// that holds the container (for the container's own row and for an item
+// inside it); "Delete file(s) physically" leaves the container whole and
+// says why.
+TEST_F(BrowserFrameTest, ContainerRowsOpenTheFolderHoldingTheContainerAndAreNotDeleted)
+{
+    fs::create_directories(sounds / "Libs");
+    WriteLoopWav(sounds / "kick.wav", 11025, 0);
+    BMonolithWriter container;
+    ASSERT_NE(container.Root().AddItem(BMonolith::kKindSample, "kick.wav", (sounds / "kick.wav").string(),
+                                       BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_EQ(container.Write((sounds / "Libs" / "lib.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
+    fs::remove(sounds / "kick.wav");
+    const uint64_t size = fs::file_size(sounds / "Libs" / "lib.qzx");
+    OpenFiles();
+    DoubleClick(RowOf("Libs"));
+    files->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    ASSERT_GE(RowOf("lib.qzx"), 0);
+    const auto opened = [&](const std::string& row) {
+        testing_support::RecordingOpener opener;
+        list->deselectAll(false);
+        list->selectRow(RowOf(row), true, false);
+        files->OpenContainingFolders();
+        return opener.arguments();
+    };
+    EXPECT_EQ(opened("lib.qzx"), (sounds / "Libs").string() + "\n");
+
+    DoubleClick(RowOf("lib.qzx"));
+    files->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    ASSERT_GE(RowOf("kick.wav"), 0);
+    EXPECT_EQ(opened("kick.wav"), (sounds / "Libs").string() + "\n");
+
+    OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return int32_t{OV::GP::kButtonOK};
+    });
+    list->deselectAll(false);
+    list->selectRow(RowOf("kick.wav"), true, false);
+    files->DeleteSelectedFiles();
+    EXPECT_EQ(messages, (std::vector<std::string>{"Really delete all selected files?",
+                                                  "You can only delete OV-Tessaro family files and samples!"}));
+    EXPECT_EQ(fs::file_size(sounds / "Libs" / "lib.qzx"), size);
+    EXPECT_GE(RowOf("kick.wav"), 0) << "the refresh keeps the container open";
 }
 
 // With automatic pre-listen on, a sample row clicked asks the preview bar to
