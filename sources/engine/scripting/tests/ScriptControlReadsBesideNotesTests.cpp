@@ -47,6 +47,18 @@ constexpr const char* kScript =
     "inc($notes)\n"
     "end on\n";
 
+// Each note shows its key in the label and its velocity on the first knob.
+constexpr const char* kShowingScript =
+    "on init\n"
+    "declare ui_knob $k0(0, 127, 1)\n"
+    "declare ui_label $title(2, 1)\n"
+    "set_text($title, \"Reads\")\n"
+    "end on\n"
+    "on note\n"
+    "set_text($title, \"note \" & $EVENT_NOTE)\n"
+    "$k0 := $EVENT_VELOCITY\n"
+    "end on\n";
+
 class ScriptControlReadsBesideNotes : public engine_test::HostedGroupTest,
                                       public ::testing::WithParamInterface<uint32_t> {
 protected:
@@ -57,12 +69,19 @@ protected:
         // A steady level: a note is heard from its first frame.
         ASSERT_NE(AddZone(Signal(2, std::vector<float>(size_t(44100 * 2), 0.5f))), nullptr);
         program_->RebuildKeyZoneTable();
-        program_->GetScriptSlot(0)->text = kScript;
+    }
+
+    void Compile(const char* text)
+    {
+        program_->GetScriptSlot(0)->text = text;
         program_->GetScriptSlot(0)->applyPending = true;
         rack_->RecompileScripts(0, false);
         ASSERT_NE(program_->GetScriptEngine(0), nullptr);
         ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "");
     }
+
+    std::string Label() { return rack_->GetScriptControlProperty(0, 0, kLabel, 0, kValueCode).text; }
+    int32_t Knob(int32_t index) { return rack_->GetScriptControlProperty(0, 0, kKnob, index, kValueCode).integer; }
 
     // The notes' frames: each at another place in its host buffer.
     static std::vector<int32_t> NoteFrames()
@@ -96,6 +115,7 @@ protected:
 
 TEST_P(ScriptControlReadsBesideNotes, EveryNoteStartsOnItsFrameWhileAnotherThreadReadsTheControls)
 {
+    ASSERT_NO_FATAL_FAILURE(Compile(kScript));
     const uint32_t length = GetParam();
     const std::vector<int32_t> frames = NoteFrames();
     std::atomic<bool> stop{false};
@@ -103,13 +123,10 @@ TEST_P(ScriptControlReadsBesideNotes, EveryNoteStartsOnItsFrameWhileAnotherThrea
     std::atomic<int32_t> wrong{0};
     std::thread panel([&] {
         while (!stop.load(std::memory_order_relaxed)) {
-            for (int32_t k = 0; k < kKnobs; ++k) {
-                const int32_t value = rack_->GetScriptControlProperty(0, 0, kKnob, k, kValueCode).integer;
-                if (value != (k == 3 ? 42 : 0))
+            for (int32_t k = 0; k < kKnobs; ++k)
+                if (Knob(k) != (k == 3 ? 42 : 0))
                     wrong.fetch_add(1, std::memory_order_relaxed);
-            }
-            if (rack_->GetScriptControlProperty(0, 0, kLabel, 0, kValueCode).text != "Reads" ||
-                rack_->GetScriptControlCount(0, 0, kKnob) != kKnobs)
+            if (Label() != "Reads" || rack_->GetScriptControlCount(0, 0, kKnob) != kKnobs)
                 wrong.fetch_add(1, std::memory_order_relaxed);
             rack_->TakeScriptPropertiesChanged(0, 0);
             reads.fetch_add(1, std::memory_order_relaxed);
@@ -135,6 +152,35 @@ TEST_P(ScriptControlReadsBesideNotes, EveryNoteStartsOnItsFrameWhileAnotherThrea
     int32_t notes = -1;
     ASSERT_TRUE(program_->GetScriptEngine(0)->ReadIntByName("$notes", 0, notes));
     EXPECT_EQ(notes, 2 * kNotes);
+}
+
+// The script changes the controls on every note while the reader reads: each
+// text read is one the script wrote, whole; the panel's own write and the
+// last note's values read back once the notes are done.
+TEST_P(ScriptControlReadsBesideNotes, ReadsFollowTheScriptsChangesAndNeverSeeAHalfWrittenText)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(kShowingScript));
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> wrong{0};
+    std::thread panel([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const std::string text = Label();
+            const bool shown = text == "Reads" || text == "note 60" || text == "note 64" || text == "note 67";
+            const int32_t velocity = Knob(0);
+            if (!shown || (velocity != 0 && velocity != 90 && velocity != 100 && velocity != 110))
+                wrong.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    Play({{100, 0x90, 60, 90}, {900, 0x90, 64, 100}, {1700, 0x90, 67, 110}, {1750, 0x80, 60, 0}}, 3000,
+         int32_t(GetParam()));
+    stop = true;
+    panel.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(Label(), "note 67");
+    EXPECT_EQ(Knob(0), 110);
+
+    rack_->SetScriptControlValue(0, 0, kKnob, 0, 33);
+    EXPECT_EQ(Knob(0), 33);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptControlReadsBesideNotes, ::testing::Values(1u, 17u, 100u, 441u));
