@@ -172,10 +172,14 @@ auto BEngine::ReadScriptControls(int32_t programIndex, int32_t scriptSlot, Use&&
 {
     return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
         // The multi's scripts run without a control lock; their reads stay direct.
-        if (programIndex < 0 || script == nullptr)
+        if (programIndex < 0)
             return use(BScriptControlView(static_cast<const BScriptParser*>(script)));
         const int32_t slot = BProcessingLocks::GuardedSlotOf(programIndex);
         std::lock_guard<std::mutex> reader(controlReaders_->GetLock(slot));
+        if (script == nullptr) {
+            controlReaders_->Forget(slot, programIndex, scriptSlot);
+            return use(BScriptControlView(static_cast<const BScriptParser*>(nullptr)));
+        }
         ScriptControlSnapshot& copy = controlReaders_->GetCopy(slot, programIndex, scriptSlot);
         if (!copy.IsCurrent(script)) {
             std::lock_guard<std::mutex> controls(eventStage_->GetScriptControlLock(slot));

@@ -27,6 +27,12 @@ public:
         return *copy;
     }
 
+    // Drops the copy of a script that is gone; the caller holds the slot's reader lock.
+    void Forget(int32_t slot, int32_t programIndex, int32_t scriptSlot)
+    {
+        slots_[static_cast<size_t>(slot)].copies.erase(int64_t(programIndex) * 8 + scriptSlot);
+    }
+
 private:
     struct Slot {
         std::mutex lock;
