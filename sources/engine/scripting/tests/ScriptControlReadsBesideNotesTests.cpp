@@ -1,5 +1,5 @@
-// A panel reading a script's controls in a tight loop on its own thread
-// while notes arrive: every note the script passes on starts on the frame it
+// A panel (and the host, for a parameter name) reading a script's controls
+// in a tight loop on its own thread while notes arrive: every note the script passes on starts on the frame it
 // was sent for, at each host buffer length and after a rate change, and the
 // reads see the controls the script declared.
 
@@ -27,7 +27,8 @@ constexpr int32_t kKnobs = 8;
 constexpr int32_t kSpacing = 1500;
 constexpr int32_t kNotes = 12;
 
-// Every note passes through the script; its controls stay as declared.
+// Every note passes through the script; its controls stay as declared, the
+// fourth knob given to the host as its parameter 3.
 constexpr const char* kScript =
     "on init\n"
     "declare ui_knob $k0(0, 100, 1)\n"
@@ -41,6 +42,8 @@ constexpr const char* kScript =
     "declare ui_label $title(2, 1)\n"
     "declare $notes\n"
     "$k3 := 42\n"
+    "set_control_par(get_ui_id($k3), $CONTROL_PAR_AUTOMATION_ID, 3)\n"
+    "set_control_par_str(get_ui_id($k3), $CONTROL_PAR_AUTOMATION_NAME, \"Depth\")\n"
     "set_text($title, \"Reads\")\n"
     "end on\n"
     "on note\n"
@@ -80,6 +83,13 @@ protected:
         ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "");
     }
 
+    // The host's name of its parameter `index`.
+    std::string HostName(int32_t index)
+    {
+        std::string name;
+        rack_->getParameterName(index, 64, name);
+        return name;
+    }
     std::string Label() { return rack_->GetScriptControlProperty(0, 0, kLabel, 0, kValueCode).text; }
     int32_t Knob(int32_t index) { return rack_->GetScriptControlProperty(0, 0, kKnob, index, kValueCode).integer; }
 
@@ -116,6 +126,8 @@ protected:
 TEST_P(ScriptControlReadsBesideNotes, EveryNoteStartsOnItsFrameWhileAnotherThreadReadsTheControls)
 {
     ASSERT_NO_FATAL_FAILURE(Compile(kScript));
+    const std::string hostName = HostName(3);
+    EXPECT_NE(hostName.find("Depth"), std::string::npos) << hostName;
     const uint32_t length = GetParam();
     const std::vector<int32_t> frames = NoteFrames();
     std::atomic<bool> stop{false};
@@ -126,7 +138,7 @@ TEST_P(ScriptControlReadsBesideNotes, EveryNoteStartsOnItsFrameWhileAnotherThrea
             for (int32_t k = 0; k < kKnobs; ++k)
                 if (Knob(k) != (k == 3 ? 42 : 0))
                     wrong.fetch_add(1, std::memory_order_relaxed);
-            if (Label() != "Reads" || rack_->GetScriptControlCount(0, 0, kKnob) != kKnobs)
+            if (Label() != "Reads" || rack_->GetScriptControlCount(0, 0, kKnob) != kKnobs || HostName(3) != hostName)
                 wrong.fetch_add(1, std::memory_order_relaxed);
             rack_->TakeScriptPropertiesChanged(0, 0);
             reads.fetch_add(1, std::memory_order_relaxed);
