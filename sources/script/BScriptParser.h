@@ -528,8 +528,22 @@ public:
     // init-ran flags clear when taken.
     // The script's thread raises them, the front end's takes them: a raise
     // between a read and its clear is never lost.
-    void MarkLayoutChanged() { layoutChanged_.store(1, std::memory_order_release); }
-    void MarkValuesChanged() { valuesChanged_.store(1, std::memory_order_release); }
+    void MarkLayoutChanged()
+    {
+        layoutChanged_.store(1, std::memory_order_release);
+        MarkControlsEdited();
+    }
+    void MarkValuesChanged()
+    {
+        valuesChanged_.store(1, std::memory_order_release);
+        MarkControlsEdited();
+    }
+    // Counts the changes of the controls (the marks above, the panel's and
+    // the host's writes, restored values): a copy of them taken at one count
+    // is current while the count stands.
+    void MarkControlsEdited() { controlsGeneration_.fetch_add(1, std::memory_order_acq_rel); }
+    uint64_t GetControlsGeneration() const { return controlsGeneration_.load(std::memory_order_acquire); }
+    const UIControlLists* GetControlLists() const { return controls_.get(); }
     bool IsLayoutChanged() const { return layoutChanged_.load(std::memory_order_acquire) != 0; }
     bool TakeLayoutChanged() { return layoutChanged_.exchange(0, std::memory_order_acq_rel) != 0; }
     void ClearLayoutChanged() { layoutChanged_.store(0, std::memory_order_release); }
@@ -790,6 +804,7 @@ private:
     int32_t slotsAffectedCount_ = 0;
     std::atomic<uint8_t> layoutChanged_{0};
     std::atomic<uint8_t> valuesChanged_{0};
+    std::atomic<uint64_t> controlsGeneration_{0};
     uint8_t initRan_ = 0;
     std::vector<int32_t> userZoneIds_;
 

@@ -171,8 +171,10 @@ void BScriptParser::RestorePersistentLine(std::string_view line)
     const int32_t id = FindVariable(name);
     if (id < kFirstUserVariableId)
         return;
-    if (VariableBase* variable = GetUserVariable(id))
+    if (VariableBase* variable = GetUserVariable(id)) {
         RestoreValue(*variable, value);
+        MarkControlsEdited();
+    }
 }
 
 void BScriptParser::RestoreValue(VariableBase& variable, std::string_view value)

@@ -38,6 +38,9 @@ struct BScriptParser::UIControl {
     static constexpr uint8_t kHideWhole = 16;
 
     UIControl() = default;
+    // Copies serve the front end's snapshot of the controls.
+    UIControl(const UIControl&) = default;
+    UIControl& operator=(const UIControl&) = default;
     UIControl(UIControl&&) noexcept = default;
     UIControl& operator=(UIControl&&) noexcept = default;
     virtual ~UIControl() = default;

@@ -27,6 +27,8 @@
 #include "script/BScriptParser.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
+#include "engine/core/BScriptControlReaders.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -46,6 +48,7 @@ BEngine::BEngine()
 {
     waveformOverviews_ = std::make_unique<BWaveformOverviews>();
     ownServices_ = MakeOwnServices(*this);
+    controlReaders_ = MakeScriptControlReaders();
     zoneEditor_ = std::make_unique<BZoneEditor>(
         BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_});
     scriptBridge_->AttachEventStage(*eventStage_);

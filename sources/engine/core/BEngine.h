@@ -50,6 +50,8 @@
 
 class BBank;
 class BChangeFlags;
+class BScriptControlReaders;
+class BScriptParser;
 class BDyxMorphGroup;
 class BDyxMorphMap;
 class BEffectSends;
@@ -869,10 +871,29 @@ private:
     // a slot being edited, or its control lock held, answers as no script.
     template <typename Use>
     auto WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
+    // Runs `use` with a view of the script's controls for a reader: for an
+    // instrument's script a copy refreshed only when the script changed its
+    // controls, so that reads never hold the lock the audio thread runs the
+    // script under (BEngineScriptControlReaders.cpp).
+    template <typename Use>
+    auto ReadScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use);
+    // As WithScriptControls without the control lock: for the flags a script
+    // raises atomically.
+    template <typename Use>
+    auto WithScript(int32_t programIndex, int32_t scriptSlot, Use&& use);
+    // ReadScriptControls, or on the audio thread a read of the script when
+    // its control lock is free (see WithScriptControlsNoWait).
+    template <typename Use>
+    auto ReadScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
+    // The script of a shown slot of the instrument (the multi for a negative
+    // index); null when none. The caller holds the slot's guard.
+    BScriptParser* ShownScript(int32_t programIndex, int32_t scriptSlot);
+    std::unique_ptr<BScriptControlReaders> controlReaders_;
     // A control the user worked on the panel makes the instrument modified.
     void MarkEditedByPanel(int32_t programIndex);
     // The services the engine answers itself: the script controls the host
     // parameters and their automation reach.
     static std::unique_ptr<BEngineServices> MakeOwnServices(BEngine& engine);
+    static std::unique_ptr<BScriptControlReaders> MakeScriptControlReaders();
     friend class BEngineOwnServices;
 };

@@ -4,6 +4,8 @@
 
 #include "engine/core/BEngine.h"
 
+#include "engine/core/BScriptControlReaders.h"
+
 #include "engine/control/BEngineServices.h"
 
 #include "engine/patch/BBank.h"
@@ -123,38 +125,85 @@ BScriptControlProperty DefaultProperty(int32_t kind, int32_t code)
 
 } // namespace engine_script_controls
 
+BScriptParser* BEngine::ShownScript(int32_t programIndex, int32_t scriptSlot)
+{
+    BBank* rack = GetRack();
+    if (rack == nullptr || scriptSlot < 0 || scriptSlot >= engine_script_controls::kShownScriptSlots)
+        return nullptr;
+    if (programIndex < 0)
+        return rack->GetScriptEngine(scriptSlot);
+    const BProgram* program = GetProgram(programIndex);
+    return program != nullptr ? program->GetScriptEngine(scriptSlot) : nullptr;
+}
+
+template <typename Use>
+auto BEngine::WithScript(int32_t programIndex, int32_t scriptSlot, Use&& use)
+{
+    const int32_t slot = programIndex < 0 ? -1 : BProcessingLocks::GuardedSlotOf(programIndex);
+    if (slot >= BEventStage::kSlots)
+        return use(static_cast<BScriptParser*>(nullptr));
+    BProcessingLocks::SlotGuard guard(locks_, slot < 0 ? BEventStage::kSlots : slot);
+    return use(ShownScript(programIndex, scriptSlot));
+}
+
 template <typename Use>
 auto BEngine::WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use)
 {
-    const bool multi = programIndex < 0;
-    const bool shown = scriptSlot >= 0 && scriptSlot < engine_script_controls::kShownScriptSlots;
-    const int32_t slot = multi ? -1 : BProcessingLocks::GuardedSlotOf(programIndex);
-    if (!multi && slot >= BEventStage::kSlots)
-        return use(static_cast<BScriptParser*>(nullptr));
-    BProcessingLocks::SlotGuard guard(locks_, slot < 0 ? BEventStage::kSlots : slot);
-    BBank* rack = GetRack();
-    BScriptParser* script = nullptr;
-    if (rack != nullptr && shown) {
-        if (multi) {
-            script = rack->GetScriptEngine(scriptSlot);
-        } else if (const BProgram* program = GetProgram(programIndex)) {
-            script = program->GetScriptEngine(scriptSlot);
-        }
-    }
-    if (slot < 0)
+    return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
+        if (programIndex < 0)
+            return use(script);
+        const int32_t slot = BProcessingLocks::GuardedSlotOf(programIndex);
+        std::lock_guard<std::mutex> controls(eventStage_->GetScriptControlLock(slot));
+        // Whatever the caller did, the readers' copies take the controls again.
+        struct Edited {
+            BScriptParser* script;
+            ~Edited()
+            {
+                if (script != nullptr)
+                    script->MarkControlsEdited();
+            }
+        } edited{script};
         return use(script);
-    std::lock_guard<std::mutex> controls(eventStage_->GetScriptControlLock(slot));
-    return use(script);
+    });
+}
+
+template <typename Use>
+auto BEngine::ReadScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use)
+{
+    return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
+        // The multi's scripts run without a control lock; their reads stay direct.
+        if (programIndex < 0)
+            return use(BScriptControlView(static_cast<const BScriptParser*>(script)));
+        const int32_t slot = BProcessingLocks::GuardedSlotOf(programIndex);
+        std::lock_guard<std::mutex> reader(controlReaders_->GetLock(slot));
+        if (script == nullptr) {
+            controlReaders_->Forget(slot, programIndex, scriptSlot);
+            return use(BScriptControlView(static_cast<const BScriptParser*>(nullptr)));
+        }
+        ScriptControlSnapshot& copy = controlReaders_->GetCopy(slot, programIndex, scriptSlot);
+        if (!copy.IsCurrent(script)) {
+            std::lock_guard<std::mutex> controls(eventStage_->GetScriptControlLock(slot));
+            copy.Take(script);
+        }
+        return use(BScriptControlView(&copy));
+    });
+}
+
+std::unique_ptr<BScriptControlReaders> BEngine::MakeScriptControlReaders()
+{
+    static_assert(BScriptControlReaders::kSlots == BEventStage::kSlots);
+    return std::make_unique<BScriptControlReaders>();
 }
 
 namespace engine_script_controls {
 
 // A control's property by the front end's code, or the kind's default.
-BScriptControlProperty ReadProperty(BScriptParser* script, int32_t kind, int32_t index, int32_t code, int32_t element)
+BScriptControlProperty ReadProperty(const BScriptControlView& controls, int32_t kind, int32_t index, int32_t code,
+                                    int32_t element)
 {
     BScriptControlProperty property;
     const int32_t parameter = script_controls::UIPropertyCodeToControlPar(code);
-    const BScriptParser::UIControl* control = script != nullptr ? script->GetControl(kind, index) : nullptr;
+    const BScriptParser::UIControl* control = controls.GetControl(kind, index);
     if (control == nullptr || parameter == 0)
         return DefaultProperty(kind, code);
     ControlParValue value = element >= 0 ? control->GetControlParAt(parameter, element) : ControlParValue::None();
@@ -184,10 +233,10 @@ BScriptControlProperty ReadProperty(BScriptParser* script, int32_t kind, int32_t
 }
 
 // Coordinate `element` of XY pad `index`; null where the pad has none.
-const BScriptParser::UIXYControl::Entry* FindXYEntry(const BScriptParser* script, int32_t index, int32_t element)
+const BScriptParser::UIXYControl::Entry* FindXYEntry(const BScriptControlView& controls, int32_t index,
+                                                     int32_t element)
 {
-    const auto* pad = static_cast<const BScriptParser::UIXYControl*>(
-        script != nullptr ? script->GetControl(BScriptParser::kXYKind, index) : nullptr);
+    const auto* pad = static_cast<const BScriptParser::UIXYControl*>(controls.GetControl(BScriptParser::kXYKind, index));
     if (pad == nullptr || element < 0 || element >= pad->valueCount)
         return nullptr;
     return &pad->entries[static_cast<size_t>(element)];
@@ -211,16 +260,21 @@ auto BEngine::WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot,
     };
     if (!shown || (!multi && (slot >= BEventStage::kSlots || editing())))
         return use(static_cast<BScriptParser*>(nullptr));
-    BBank* rack = GetRack();
-    BScriptParser* script = nullptr;
-    if (rack != nullptr)
-        script = multi ? rack->GetScriptEngine(scriptSlot)
-                       : (GetProgram(programIndex) != nullptr ? GetProgram(programIndex)->GetScriptEngine(scriptSlot)
-                                                              : nullptr);
+    BScriptParser* script = ShownScript(programIndex, scriptSlot);
     if (multi)
         return use(script);
     std::unique_lock<std::mutex> controls(eventStage_->GetScriptControlLock(slot), std::try_to_lock);
     return use(controls.owns_lock() ? script : static_cast<BScriptParser*>(nullptr));
+}
+
+template <typename Use>
+auto BEngine::ReadScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use)
+{
+    if (!IsOnAudioThread())
+        return ReadScriptControls(programIndex, scriptSlot, std::forward<Use>(use));
+    return WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
+        return use(BScriptControlView(static_cast<const BScriptParser*>(script)));
+    });
 }
 
 // The host parameter table and host automation read and write the scripts'
@@ -231,8 +285,8 @@ public:
 
     int32_t GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind) const override
     {
-        return engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
-            return script != nullptr ? script->GetControlCount(kind) : 0;
+        return engine_.ReadScriptControlsNoWait(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+            return controls.GetControlCount(kind);
         });
     }
 
@@ -286,15 +340,17 @@ public:
     {
         BEngineServices::SetScriptControlValue(programIndex, scriptSlot, kind, control, value);
         engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
-            if (script != nullptr)
-                script->SetControlValueFromUI(kind, control, value);
+            if (script == nullptr)
+                return;
+            script->SetControlValueFromUI(kind, control, value);
+            script->MarkControlsEdited();
         });
     }
 
     double GetScriptXYValue(int32_t programIndex, int32_t scriptSlot, int32_t control, int32_t element) const override
     {
-        return engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
-            const auto* entry = engine_script_controls::FindXYEntry(script, control, element);
+        return engine_.ReadScriptControlsNoWait(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+            const auto* entry = engine_script_controls::FindXYEntry(controls, control, element);
             return entry != nullptr ? entry->value : 0.0;
         });
     }
@@ -303,8 +359,8 @@ public:
                                  int32_t element) const override
     {
         // Copied under the lock: the script may set the label meanwhile.
-        return engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
-            const auto* entry = engine_script_controls::FindXYEntry(script, control, element);
+        return engine_.ReadScriptControlsNoWait(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+            const auto* entry = engine_script_controls::FindXYEntry(controls, control, element);
             return entry != nullptr ? std::string(entry->label.c_str()) : std::string();
         });
     }
@@ -314,8 +370,10 @@ public:
     {
         BEngineServices::SetScriptXYValue(programIndex, scriptSlot, control, element, value);
         engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
-            if (script != nullptr)
-                script->SetXYValueFromUI(control, element, value);
+            if (script == nullptr)
+                return;
+            script->SetXYValueFromUI(control, element, value);
+            script->MarkControlsEdited();
         });
     }
 
@@ -324,10 +382,11 @@ public:
         BEngineServices::NotifyScriptControlChanged(programIndex, scriptSlot, kind, control);
         if (!engine_script_controls::HasCallback(kind))
             return;
-        const int32_t controlId = engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
-            const BScriptParser::UIControl* found = script != nullptr ? script->GetControl(kind, control) : nullptr;
-            return found != nullptr ? found->uiId : -1;
-        });
+        const int32_t controlId =
+            engine_.ReadScriptControlsNoWait(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+                const BScriptParser::UIControl* found = controls.GetControl(kind, control);
+                return found != nullptr ? found->uiId : -1;
+            });
         if (controlId >= BScriptParser::kFirstUserVariableId)
             engine_.scriptControlCallbacks_.Post({programIndex, scriptSlot, controlId, kind});
     }
@@ -339,8 +398,8 @@ private:
     BScriptControlProperty Property(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control,
                                     int32_t code, int32_t element) const
     {
-        return engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
-            return engine_script_controls::ReadProperty(script, kind, control, code, element);
+        return engine_.ReadScriptControlsNoWait(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+            return engine_script_controls::ReadProperty(controls, kind, control, code, element);
         });
     }
 
@@ -354,7 +413,8 @@ std::unique_ptr<BEngineServices> BEngine::MakeOwnServices(BEngine& engine)
 
 int32_t BEngine::GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot)
 {
-    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    // The fonts change only by a compile, which holds the slot's guard.
+    return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
         return script != nullptr ? static_cast<int32_t>(script->GetCustomFonts().size()) : 0;
     });
 }
@@ -362,7 +422,7 @@ int32_t BEngine::GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot
 std::string BEngine::GetScriptResourceName(int32_t programIndex, int32_t scriptSlot, int32_t index)
 {
     // A copy under the slot's guard: a recompile replaces the list.
-    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script == nullptr || index < 0 || size_t(index) >= script->GetCustomFonts().size())
             return std::string();
         return script->GetCustomFonts()[size_t(index)];
@@ -371,17 +431,16 @@ std::string BEngine::GetScriptResourceName(int32_t programIndex, int32_t scriptS
 
 int32_t BEngine::GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind)
 {
-    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
-        return script != nullptr ? script->GetControlCount(kind) : 0;
-    });
+    return ReadScriptControls(programIndex, scriptSlot,
+                              [&](const BScriptControlView& controls) { return controls.GetControlCount(kind); });
 }
 
 
 BScriptControlProperty BEngine::GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind,
                                                          int32_t index, int32_t code, int32_t element)
 {
-    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
-        return engine_script_controls::ReadProperty(script, kind, index, code, element);
+    return ReadScriptControls(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+        return engine_script_controls::ReadProperty(controls, kind, index, code, element);
     });
 }
 
@@ -469,7 +528,7 @@ void BEngine::SetMouseAreaDropItem(int32_t programIndex, int32_t scriptSlot, int
 
 void BEngine::InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot)
 {
-    const bool marked = WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    const bool marked = WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script == nullptr)
             return false;
         script->MarkLayoutChanged();
@@ -481,11 +540,8 @@ void BEngine::InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot)
 
 int32_t BEngine::GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows)
 {
-    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
-        if (script == nullptr)
-            return 0;
-        return rows ? script->GetUIHeightRows() : script->GetUIHeightPixels();
-    });
+    return ReadScriptControls(programIndex, scriptSlot,
+                              [&](const BScriptControlView& controls) { return controls.GetUIHeight(rows); });
 }
 
 bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
@@ -493,8 +549,8 @@ bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlo
 {
     if (!engine_script_controls::HasCallback(kind))
         return false;
-    const int32_t controlId = WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
-        const BScriptParser::UIControl* control = script != nullptr ? script->GetControl(kind, index) : nullptr;
+    const int32_t controlId = ReadScriptControls(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+        const BScriptParser::UIControl* control = controls.GetControl(kind, index);
         return control != nullptr ? control->uiId : -1;
     });
     if (controlId < BScriptParser::kFirstUserVariableId)
@@ -504,8 +560,8 @@ bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlo
 
 bool BEngine::TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot)
 {
-    return WithScriptControls(programIndex, scriptSlot,
-                              [&](BScriptParser* script) { return script != nullptr && script->TakeValuesChanged(); });
+    return WithScript(programIndex, scriptSlot,
+                      [&](BScriptParser* script) { return script != nullptr && script->TakeValuesChanged(); });
 }
 
 void BEngine::ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot)
@@ -515,13 +571,13 @@ void BEngine::ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot)
 
 bool BEngine::IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot)
 {
-    return WithScriptControls(programIndex, scriptSlot,
-                              [&](BScriptParser* script) { return script != nullptr && script->IsLayoutChanged(); });
+    return WithScript(programIndex, scriptSlot,
+                      [&](BScriptParser* script) { return script != nullptr && script->IsLayoutChanged(); });
 }
 
 void BEngine::ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSlot)
 {
-    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script != nullptr)
             script->ClearLayoutChanged();
     });

@@ -1,0 +1,200 @@
+// A panel (and the host, for a parameter name) reading a script's controls
+// in a tight loop on its own thread while notes arrive: every note the script passes on starts on the frame it
+// was sent for, at each host buffer length and after a rate change, and the
+// reads see the controls the script declared.
+
+#include "engine/processing/tests/HostedGroupTest.h"
+#include "script/BScriptParser.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace script_control_reads_beside_notes_test {
+
+using sample_signals::Signal;
+
+constexpr int32_t kKnob = 2;
+constexpr int32_t kLabel = 5;
+// A knob's value and a label's text.
+constexpr int32_t kValueCode = 1;
+constexpr int32_t kKnobs = 8;
+// Frames between two notes: the one before has long ended.
+constexpr int32_t kSpacing = 1500;
+constexpr int32_t kNotes = 12;
+
+// Every note passes through the script; its controls stay as declared, the
+// fourth knob given to the host as its parameter 3.
+constexpr const char* kScript =
+    "on init\n"
+    "declare ui_knob $k0(0, 100, 1)\n"
+    "declare ui_knob $k1(0, 100, 1)\n"
+    "declare ui_knob $k2(0, 100, 1)\n"
+    "declare ui_knob $k3(0, 100, 1)\n"
+    "declare ui_knob $k4(0, 100, 1)\n"
+    "declare ui_knob $k5(0, 100, 1)\n"
+    "declare ui_knob $k6(0, 100, 1)\n"
+    "declare ui_knob $k7(0, 100, 1)\n"
+    "declare ui_label $title(2, 1)\n"
+    "declare $notes\n"
+    "$k3 := 42\n"
+    "set_control_par(get_ui_id($k3), $CONTROL_PAR_AUTOMATION_ID, 3)\n"
+    "set_control_par_str(get_ui_id($k3), $CONTROL_PAR_AUTOMATION_NAME, \"Depth\")\n"
+    "set_text($title, \"Reads\")\n"
+    "end on\n"
+    "on note\n"
+    "inc($notes)\n"
+    "end on\n";
+
+// Each note shows its key in the label and its velocity on the first knob.
+constexpr const char* kShowingScript =
+    "on init\n"
+    "declare ui_knob $k0(0, 127, 1)\n"
+    "declare ui_label $title(2, 1)\n"
+    "set_text($title, \"Reads\")\n"
+    "end on\n"
+    "on note\n"
+    "set_text($title, \"note \" & $EVENT_NOTE)\n"
+    "$k0 := $EVENT_VELOCITY\n"
+    "end on\n";
+
+class ScriptControlReadsBesideNotes : public engine_test::HostedGroupTest,
+                                      public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override
+    {
+        engine_test::HostedGroupTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        // A steady level: a note is heard from its first frame.
+        ASSERT_NE(AddZone(Signal(2, std::vector<float>(size_t(44100 * 2), 0.5f))), nullptr);
+        program_->RebuildKeyZoneTable();
+    }
+
+    void Compile(const char* text)
+    {
+        program_->GetScriptSlot(0)->text = text;
+        program_->GetScriptSlot(0)->applyPending = true;
+        rack_->RecompileScripts(0, false);
+        ASSERT_NE(program_->GetScriptEngine(0), nullptr);
+        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "");
+    }
+
+    // The host's name of its parameter `index`.
+    std::string HostName(int32_t index)
+    {
+        std::string name;
+        rack_->getParameterName(index, 64, name);
+        return name;
+    }
+    std::string Label() { return rack_->GetScriptControlProperty(0, 0, kLabel, 0, kValueCode).text; }
+    int32_t Knob(int32_t index) { return rack_->GetScriptControlProperty(0, 0, kKnob, index, kValueCode).integer; }
+
+    // The notes' frames: each at another place in its host buffer.
+    static std::vector<int32_t> NoteFrames()
+    {
+        std::vector<int32_t> frames;
+        for (int32_t n = 0; n < kNotes; ++n)
+            frames.push_back(400 + n * kSpacing + (n * 37) % 101);
+        return frames;
+    }
+
+    // The frame each note is first heard on (-1 when not heard before the next).
+    std::vector<int32_t> Onsets(uint32_t length)
+    {
+        std::vector<Event> events;
+        for (const int32_t frame : NoteFrames()) {
+            events.push_back({frame, 0x90, 60, 100});
+            events.push_back({frame + 300, 0x80, 60, 0});
+        }
+        const Signal out = Play(events, kNotes * kSpacing + 1000, int32_t(length));
+        std::vector<int32_t> onsets;
+        for (const int32_t frame : NoteFrames()) {
+            int32_t heard = -1;
+            for (int32_t f = frame - 50; f < frame + kSpacing - 100 && heard < 0; ++f)
+                if (std::fabs(out[0][size_t(f)]) > 1e-3f)
+                    heard = f;
+            onsets.push_back(heard);
+        }
+        return onsets;
+    }
+};
+
+TEST_P(ScriptControlReadsBesideNotes, EveryNoteStartsOnItsFrameWhileAnotherThreadReadsTheControls)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(kScript));
+    const std::string hostName = HostName(3);
+    EXPECT_NE(hostName.find("Depth"), std::string::npos) << hostName;
+    const uint32_t length = GetParam();
+    const std::vector<int32_t> frames = NoteFrames();
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> reads{0};
+    std::atomic<int32_t> wrong{0};
+    std::thread panel([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            for (int32_t k = 0; k < kKnobs; ++k)
+                if (Knob(k) != (k == 3 ? 42 : 0))
+                    wrong.fetch_add(1, std::memory_order_relaxed);
+            if (Label() != "Reads" || rack_->GetScriptControlCount(0, 0, kKnob) != kKnobs || HostName(3) != hostName)
+                wrong.fetch_add(1, std::memory_order_relaxed);
+            rack_->TakeScriptPropertiesChanged(0, 0);
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    // The reader is at work before the first note and after the last.
+    while (reads.load() < 10)
+        std::this_thread::yield();
+    const std::vector<int32_t> first = Onsets(length);
+    ChangeDeviceRate(48000.0f);
+    const std::vector<int32_t> second = Onsets(length);
+    const int64_t readsDone = reads.load();
+    while (reads.load() < readsDone + 10)
+        std::this_thread::yield();
+    stop = true;
+    panel.join();
+
+    EXPECT_EQ(wrong.load(), 0);
+    for (size_t n = 0; n < frames.size(); ++n) {
+        EXPECT_EQ(first[n], frames[n]) << "note " << n << " at 44.1 kHz";
+        EXPECT_EQ(second[n], frames[n]) << "note " << n << " at 48 kHz";
+    }
+    int32_t notes = -1;
+    ASSERT_TRUE(program_->GetScriptEngine(0)->ReadIntByName("$notes", 0, notes));
+    EXPECT_EQ(notes, 2 * kNotes);
+}
+
+// The script changes the controls on every note while the reader reads: each
+// text read is one the script wrote, whole; the panel's own write and the
+// last note's values read back once the notes are done.
+TEST_P(ScriptControlReadsBesideNotes, ReadsFollowTheScriptsChangesAndNeverSeeAHalfWrittenText)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(kShowingScript));
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> wrong{0};
+    std::thread panel([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const std::string text = Label();
+            const bool shown = text == "Reads" || text == "note 60" || text == "note 64" || text == "note 67";
+            const int32_t velocity = Knob(0);
+            if (!shown || (velocity != 0 && velocity != 90 && velocity != 100 && velocity != 110))
+                wrong.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    Play({{100, 0x90, 60, 90}, {900, 0x90, 64, 100}, {1700, 0x90, 67, 110}, {1750, 0x80, 60, 0}}, 3000,
+         int32_t(GetParam()));
+    stop = true;
+    panel.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(Label(), "note 67");
+    EXPECT_EQ(Knob(0), 110);
+
+    rack_->SetScriptControlValue(0, 0, kKnob, 0, 33);
+    EXPECT_EQ(Knob(0), 33);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptControlReadsBesideNotes, ::testing::Values(1u, 17u, 100u, 441u));
+
+} // namespace script_control_reads_beside_notes_test
