@@ -1,8 +1,9 @@
 #pragma once
 // The rack's edit view of the edited instrument: a scrolling column under
-// the instrument's large header with the group source panel and the effect
-// panels of the selected slots, made and replaced by the panel factories
-// whenever the instrument changes. UI thread only.
+// the instrument's large header with the group source panel, the
+// instrument's sections under their title bars and the effect panels of the
+// selected slots, made and replaced by the panel factories whenever the
+// instrument changes. UI thread only.
 
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/ScrollableForm.h"
