@@ -3,7 +3,8 @@
 // chosen bus's chain; a distortion put into that chain by the pointer is
 // heard on the bus the group plays into. A bus chosen by its label and named
 // by typing, the bus amplifier's volume knob dragged down, and "Bus Solo"
-// silencing the group's bus while another bus is selected.
+// silencing the group's bus while another bus is selected. The send and main
+// section bars closing and opening their sections.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/RackOnDisplayTest.h"
@@ -55,6 +56,12 @@ constexpr int kVolumeX = 129;
 constexpr int kVolumeY = 532 - kScrolled;
 constexpr int kSoloX = 553;
 constexpr int kSoloY = 341 - kScrolled;
+
+// The send and main section bars: the send bar, and the main bar under it
+// while the send section is open or closed.
+constexpr int kSendBarY = 415;
+constexpr int kMainBarY = 496;
+constexpr int kMainBarUnderClosedSendY = 432;
 
 class BusSectionOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -171,6 +178,32 @@ TEST_F(BusSectionOnDisplay, TheNamedBussVolumeDraggedDownIsHeardAndBusSoloSilenc
     EXPECT_NEAR(soloed, lowered, 0.5) << "bus 3 soloed plays at its own volume";
     // The silent note lies between the second and the third sound.
     EXPECT_GT(sounds[2].first - sounds[1].second, size_t(kRate)) << "a held note's length of silence";
+}
+
+// The section bars close and open their sections where a user clicks
+// them; what follows moves up under the bar and back.
+TEST_F(BusSectionOnDisplay, TheSendAndMainBarsCloseAndOpenTheirSections)
+{
+    OpenEditView();
+    Away();
+    ExpectGolden("edit-view-sections-open");
+    ClickAt(kSectionSwitchX, kSendBarY);
+    Away();
+    ExpectGolden("edit-view-send-closed");
+    ClickAt(kSectionSwitchX, kMainBarUnderClosedSendY);
+    Away();
+    ExpectGolden("edit-view-send-and-main-closed");
+    ClickAt(kSectionSwitchX, kSendBarY);
+    Away();
+    ExpectGolden("edit-view-main-closed");
+    ClickAt(kSectionSwitchX, kMainBarY);
+    Away();
+    ExpectGolden("edit-view-sections-open");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    EXPECT_EQ(app_test::Sounds(recording->frames).size(), 1u) << "the instrument still plays";
 }
 
 } // namespace bus_section_on_display_tests

@@ -497,3 +497,15 @@ void BProgram::ResolveGroupOutputs(int32_t groupIndex)
         group->resolvedOutputIndex = rack != nullptr ? FindSlotByIdAndOccurrence(*rack, key, -1) : -1;
     }
 }
+
+uint8_t* BProgram::SectionFlag(int32_t kind)
+{
+    switch (kind) {
+    case 1: return &busSectionFlag;
+    case 2: return &ifxVisible;
+    case 3: return &sfxVisible;
+    case 4: return &mainSectionFlag;
+    case 5: return &modVisible;
+    default: return nullptr;
+    }
+}

@@ -615,6 +615,10 @@ public:
     // or output) reaches all 16 buses.
     uint8_t busLinkFlag = 0;
     uint8_t busSectionFlag = 0;
+    // The edit view's sections by kind, 1 buses to 5 modulation; null for
+    // any other kind.
+    static constexpr int32_t kSectionKinds = 5;
+    uint8_t* SectionFlag(int32_t kind);
     uint32_t automationIdOffset = 0;
     // The offset before the last load shifted it; ids are moved by the difference.
     uint32_t previousAutomationIdOffset = 0;
@@ -638,8 +642,10 @@ public:
     uint8_t editorOpenProp = 0;
     uint8_t mapEditSelGroupsOnly = 0;
     uint8_t mapEditOption = 0;
-    uint8_t ifxVisible = 0;
-    uint8_t sfxVisible = 0;
+    // Sections of the edit view open: a new instrument shows its three
+    // effect chains, its buses and modulators closed.
+    uint8_t ifxVisible = 1;
+    uint8_t sfxVisible = 1;
     uint8_t modVisible = 0;
     int32_t masterZoneIdx = -1;
     int32_t jembaloNumRowsVisible = 0;
@@ -668,7 +674,8 @@ public:
     int32_t programValue = 0;
     uint8_t headerView = 0;
     uint8_t factorySnapshots = 0;
-    uint8_t separatorEditorFlag = 0;
+    // The main effects section of the edit view open (stored with the main chain).
+    uint8_t mainSectionFlag = 1;
     uint8_t masterChainEdited = 0;
     int32_t masterChainEditedSlot = 0;
     // The program file reference of the newest form.

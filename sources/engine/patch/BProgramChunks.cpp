@@ -215,7 +215,7 @@ void BProgram::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchSt
         }
         if (version >= 173) {
             ReadPathRef(stream, programFile, context);
-            separatorEditorFlag = ReadByte(stream);
+            mainSectionFlag = ReadByte(stream);
             masterChainEdited = ReadByte(stream);
             masterChainEditedSlot = stream.readInt32();
             SER::CheckRead(stream);
@@ -284,7 +284,7 @@ void BProgram::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* cont
     stream.writeUInt8(factorySnapshots);
     stream.writeUInt32(automationIdOffset);
     WritePathRef(stream, programFile, context);
-    stream.writeUInt8(separatorEditorFlag);
+    stream.writeUInt8(mainSectionFlag);
     stream.writeUInt8(masterChainEdited);
     stream.writeInt32(masterChainEditedSlot);
     SER::CheckWrite(stream);

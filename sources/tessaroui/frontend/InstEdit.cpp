@@ -1,6 +1,5 @@
 #include "tessaroui/frontend/InstEdit.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/core/BEngineOperations.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
@@ -17,6 +16,8 @@
 #include "engine/patch/BProgram.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/frames/WindowingFrame.h"
+
+#include <initializer_list>
 
 namespace {
 constexpr int32_t kEditScrollBarAlways = 2;
@@ -77,7 +78,9 @@ void InstEdit::initialize()
     getControlAs(busChainHost_, kBusChainHostId);
     getControlAs(busAmpHost_, kBusAmpHostId);
     if (busAmpHost_ != nullptr) busAmpHost_->SetFollowsSelectedBus(true);
-    if (OV::VUX::Control* toggle = findControl(kBusSectionSwitchId)) toggle->addListener(this);
+    const int32_t separatorIds[] = {kBusSeparatorId, kInsertSeparatorId, kSendSeparatorId, kMainSeparatorId,
+                                    kModulationSeparatorId};
+    for (int32_t kind = 1; kind <= BProgram::kSectionKinds; ++kind) getControlAs(separators_[kind - 1], separatorIds[kind - 1]);
     if (header_ != nullptr && header_->GetModule() != nullptr) header_->GetModule()->SetInEditor(true);
 }
 
@@ -139,14 +142,18 @@ void InstEdit::SetMappingEditorShown(bool shown) { setEditorShown(&BProgram::edi
 
 void InstEdit::SetWaveEditorShown(bool shown) { setEditorShown(&BProgram::editorOpenSample, shown); }
 
-void InstEdit::SetBusSectionShown(bool shown)
+InstEditSubFormCtrl* InstEdit::GetSeparator(int32_t kind) const
 {
-    auto* engine = owner_ != nullptr ? dynamic_cast<BEngine*>(owner_->GetEngine()) : nullptr;
+    return kind >= 1 && kind <= BProgram::kSectionKinds ? separators_[kind - 1] : nullptr;
+}
+
+bool InstEdit::isSectionOpen(int32_t kind) const
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const int32_t program = GetEditedProgram();
-    if (engine == nullptr || program < 0 || engine->GetProgram(program) == nullptr) return;
-    engine->SetBusSectionFlag(program, shown ? 1 : 0);
-    const ModuleNotification entry{program, 0};
-    owner_->NotifyFormManager(&entry, true);
+    BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
+    const uint8_t* flag = edited != nullptr ? edited->SectionFlag(kind) : nullptr;
+    return flag != nullptr && *flag != 0;
 }
 
 void InstEdit::UpdateEditorToggles()
@@ -169,26 +176,27 @@ void InstEdit::UpdateEditorToggles()
         mapHost_->setEnabled(false);
     }
     showEditor(kWaveEditorSwitchId, waveHost_, edited != nullptr && edited->editorOpenSample != 0);
-    const bool busesShown = edited != nullptr && edited->busSectionFlag != 0;
-    if (auto* toggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kBusSectionSwitchId)))
-        toggle->setState(busesShown ? 1 : 0);
-    for (InstEditSubFormCtrl* host : {busSectionHost_, busChainHost_, busAmpHost_}) {
-        if (host == nullptr) continue;
-        host->setVisible(busesShown);
-        host->setEnabled(busesShown);
-    }
+    const auto showSection = [this](int32_t kind, std::initializer_list<InstEditSubFormCtrl*> hosts) {
+        const bool open = isSectionOpen(kind);
+        for (InstEditSubFormCtrl* host : hosts) {
+            if (host == nullptr) continue;
+            host->setVisible(open);
+            host->setEnabled(open);
+        }
+    };
+    showSection(1, {busSectionHost_, busChainHost_, busAmpHost_});
+    showSection(2, {insertChainHost_});
+    showSection(3, {sendChainHost_});
+    showSection(4, {mainChainHost_});
 }
 
 bool InstEdit::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged || GetEditedProgram() < 0) return false;
-    if (controlId != kMappingEditorSwitchId && controlId != kWaveEditorSwitchId && controlId != kBusSectionSwitchId)
-        return false;
+    if (controlId != kMappingEditorSwitchId && controlId != kWaveEditorSwitchId) return false;
     const auto* toggle = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(controlId));
     const bool on = toggle != nullptr && toggle->getState() > 0;
-    if (controlId == kBusSectionSwitchId)
-        SetBusSectionShown(on);
-    else if (controlId == kWaveEditorSwitchId)
+    if (controlId == kWaveEditorSwitchId)
         SetWaveEditorShown(on);
     else
         SetMappingEditorShown(on);
@@ -220,17 +228,28 @@ void InstEdit::Layout()
     stack(sourceHost_);
     stack(groupChainHost_);
     stackPanel(groupEffect_);
-    stack(findControl(kBusSectionSwitchId));
+    // Each title bar overlaps the bottom pixel row of what is above it.
+    auto separator = [&](int32_t kind) {
+        InstEditSubFormCtrl* bar = GetSeparator(kind);
+        if (bar == nullptr) return;
+        --y;
+        stack(bar);
+    };
+    separator(1);
     stack(busSectionHost_);
     stack(busChainHost_);
     stackPanel(busEffect_);
     stack(busAmpHost_);
+    separator(2);
     stack(insertChainHost_);
     stackPanel(insertEffect_);
+    separator(3);
     stack(sendChainHost_);
     stackPanel(sendEffect_);
+    separator(4);
     stack(mainChainHost_);
     stackPanel(mainEffect_);
+    separator(5);
     setBaseSize({header.width() - 1, y});
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The rack's edit view of the edited instrument: a scrolling column under
-// the instrument's large header with the group source panel and the effect
-// panels of the selected slots, made and replaced by the panel factories
-// whenever the instrument changes. UI thread only.
+// the instrument's large header with the group source panel, the
+// instrument's sections under their title bars and the effect panels of the
+// selected slots, made and replaced by the panel factories whenever the
+// instrument changes. UI thread only.
 
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/ScrollableForm.h"
@@ -35,8 +36,14 @@ public:
     static constexpr int32_t kInsertChainHostId = 29;
     static constexpr int32_t kSendChainHostId = 22;
     static constexpr int32_t kMainChainHostId = 34;
-    // The bus section's switch, the bus menu's panel and the chosen bus's chain.
-    static constexpr int32_t kBusSectionSwitchId = 24;
+    // The title bars of the sections: buses, insert, send and main effects,
+    // modulation.
+    static constexpr int32_t kBusSeparatorId = 24;
+    static constexpr int32_t kInsertSeparatorId = 30;
+    static constexpr int32_t kSendSeparatorId = 25;
+    static constexpr int32_t kMainSeparatorId = 33;
+    static constexpr int32_t kModulationSeparatorId = 26;
+    // The bus menu's panel and the chosen bus's chain.
     static constexpr int32_t kBusSectionHostId = 32;
     static constexpr int32_t kBusChainHostId = 21;
     static constexpr int32_t kBusAmpHostId = 31;
@@ -64,8 +71,6 @@ public:
     void SetMappingEditorShown(bool shown);
     // The same for the wave editor.
     void SetWaveEditorShown(bool shown);
-    // Stored in the instrument, then a notice for it; nothing without one.
-    void SetBusSectionShown(bool shown);
     // The mapping editor in its own window, or back in the view; a notice
     // for the instrument follows. The window's own close box ends it too.
     void SetMappingEditorDetached(bool detached);
@@ -103,6 +108,8 @@ public:
     InstEditSubFormCtrl* GetBusSectionHost() const { return busSectionHost_; }
     InstEditSubFormCtrl* GetBusChainHost() const { return busChainHost_; }
     InstEditSubFormCtrl* GetBusAmpHost() const { return busAmpHost_; }
+    // The title bar of a section by its kind, 1 buses to 5 modulation.
+    InstEditSubFormCtrl* GetSeparator(int32_t kind) const;
     InstEditModule* GetBusEffectPanel() const { return busEffect_; }
     InstEditModule* GetGroupEffectPanel() const { return groupEffect_; }
     InstEditModule* GetInsertEffectPanel() const { return insertEffect_; }
@@ -140,6 +147,7 @@ private:
     InstEditSubFormCtrl* busSectionHost_ = nullptr;
     InstEditSubFormCtrl* busChainHost_ = nullptr;
     InstEditSubFormCtrl* busAmpHost_ = nullptr;
+    InstEditSubFormCtrl* separators_[5] = {};
     InstEditModule* busEffect_ = nullptr;
     InstEditModule* groupEffect_ = nullptr;
     InstEditModule* insertEffect_ = nullptr;
@@ -151,4 +159,6 @@ private:
     void updateScriptPanel();
     // Stores one of the editor flags, then a notice for the instrument.
     void setEditorShown(uint8_t BProgram::*flag, bool shown);
+    // Whether the instrument's section of that kind is open.
+    bool isSectionOpen(int32_t kind) const;
 };

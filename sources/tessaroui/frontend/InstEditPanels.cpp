@@ -174,7 +174,7 @@ void InstEdit::UpdateMainEffectPanel()
     if (program != nullptr) {
         place.slot = program->masterChainEditedSlot;
         readSlotType(program->GetAuxBus().effects[place.slot], place.effectType, place.filterType);
-        place.wanted = program->masterChainEdited != 0;
+        place.wanted = program->mainSectionFlag != 0 && program->masterChainEdited != 0;
     }
     updateEffectPanel(mainEffect_, place);
 }

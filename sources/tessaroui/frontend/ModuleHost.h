@@ -48,6 +48,24 @@ public:
     // +1 or -1, never below 0; the count before. No refresh, no hiding.
     int32_t AdjustBusyCount(bool busy);
     void HoldNotifications(bool hold) { AdjustBusyCount(hold); }
+    // Holds the host's notifications (and so the timer's panel work) for its
+    // life; nothing without a host.
+    class BusyScope {
+    public:
+        explicit BusyScope(ModuleHost* host) : host_(host)
+        {
+            if (host_ != nullptr) host_->HoldNotifications(true);
+        }
+        ~BusyScope()
+        {
+            if (host_ != nullptr) host_->HoldNotifications(false);
+        }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        ModuleHost* host_;
+    };
 
     // Without a sender an entry already queued (with any sender) is not
     // queued again. Any thread.

@@ -11,6 +11,7 @@
 #include "tessaroui/frontend/InstBusSectionModule.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/InstSeparatorModule.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/MultiControlsEditForm.h"
@@ -57,6 +58,7 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(IFXChainModule::kBusTypeName, &rackMakeChain<IFXChainModule::Chain::Bus>);
     OV::VUX::registerFormType(InstBusSectionModule::kTypeName, &rackMakeForm<InstBusSectionModule>);
     OV::VUX::registerFormType(InstBusAmpModule::kTypeName, &rackMakeForm<InstBusAmpModule>);
+    OV::VUX::registerFormType(InstSeparatorModule::kTypeName, &rackMakeForm<InstSeparatorModule>);
     OV::VUX::registerFormType(IFXChainModule::kMainTypeName, &rackMakeChain<IFXChainModule::Chain::Main>);
     OV::VUX::registerFormType(IFXChainModule::kSendTypeName, &rackMakeChain<IFXChainModule::Chain::Send>);
     OV::VUX::registerControlType(MultiSubFormControl::kTypeName, &rackMakeControl<MultiSubFormControl>);

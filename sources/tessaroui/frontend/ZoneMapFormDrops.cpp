@@ -5,6 +5,7 @@
 #include "formats/files/BPath.h"
 #include "formats/files/BPathFileTypes.h"
 #include "tessaroui/frontend/MapEditorModule.h"
+#include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ZoneMap.h"
 #include "uia/DragDropSupport.h"
@@ -61,6 +62,9 @@ bool ZoneMapForm::HandleDrop(const OV::UIA::Event& drag, OV::GP::Point point, bo
     const int32_t count = int32_t(samples.size());
     zoneMap_->SetDropPreview(std::max(point.x - map.left, 0), std::clamp(fraction, 0.0f, 1.0f), count, layered);
     if (preview) return true;
+    // A tick while the zones are made (a message box's loop runs one) does
+    // no panel work on a half-made zone list.
+    const ModuleHost::BusyScope busy(owner_ != nullptr ? owner_->GetHost() : nullptr);
     dropping_ = true;
     zoneMap_->DropSamples(samples, program->activeGroupIdx);
     dropping_ = false;

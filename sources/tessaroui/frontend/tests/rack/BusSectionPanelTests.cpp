@@ -52,7 +52,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(OpenEditor());
         RouteGroupTo(bus);
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kBusSectionSwitchId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kBusSeparatorId));
         Tick();
         rack->UpdateLayout();
         ASSERT_NE(Section(), nullptr);
@@ -101,7 +101,7 @@ TEST_F(BusSectionTest, TheSwitchShowsTheBusMenuAndTheChosenBussChainWhoseEffectI
     ASSERT_NE(edit->GetBusChainHost(), nullptr);
     EXPECT_FALSE(edit->GetBusSectionHost()->isVisible()) << "the section starts closed";
     EXPECT_FALSE(edit->GetBusChainHost()->isVisible());
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kBusSectionSwitchId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kBusSeparatorId));
     Tick();
     rack->UpdateLayout();
     EXPECT_EQ(Program().busSectionFlag, 1);
@@ -143,7 +143,7 @@ TEST_F(BusSectionTest, TheSwitchShowsTheBusMenuAndTheChosenBussChainWhoseEffectI
     EXPECT_NEAR(RmsDb(PlayNote(100)), dry, 0.5);
 
     // Closed again, the section hides its panels and the view shrinks.
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kBusSectionSwitchId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kBusSeparatorId));
     Tick();
     EXPECT_EQ(Program().busSectionFlag, 0);
     EXPECT_FALSE(edit->GetBusSectionHost()->isVisible());

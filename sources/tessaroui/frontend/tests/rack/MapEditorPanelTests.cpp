@@ -1492,6 +1492,42 @@ TEST_F(MapEditorDropTest, TwoHundredFilesMakeAtMost127ZonesAndListViewRefusesThe
     EXPECT_EQ(Zone(kZones + 126).highKey, 126);
 }
 
+// While the dropped files become zones the form manager is busy: a tick in
+// that time (a message box's loop runs one) leaves the queued notices for
+// the tick after the drop.
+TEST_F(MapEditorDropTest, ATickWhileADropMakesItsZonesDoesNoPanelWork)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    struct DuringDrop : VUX::ControlListener {
+        TessaroFormManager* manager = nullptr;
+        int32_t busy = -1;
+        bool queuedAfterTick = false;
+        bool onControlEvent(int32_t, int32_t, void* data) override
+        {
+            const auto* notice = static_cast<const ZoneMap::Notice*>(data);
+            if (notice == nullptr || notice->kind != ZoneMap::kSamplesDropped) return false;
+            ModuleHost& host = manager->GetModuleHost();
+            busy = host.GetBusyCount();
+            const ModuleNotification entry{0, 0};
+            host.QueueNotification(entry, nullptr);
+            manager->OnTimer(nullptr);
+            queuedAfterTick = host.IsQueued(entry);
+            return false;
+        }
+    } listener;
+    listener.manager = manager.get();
+    map->addListener(&listener);
+    EXPECT_EQ(manager->GetModuleHost().GetBusyCount(), 0);
+    const bool dropped = DragAndDrop(Drag(Files({Tone("tone.wav", 300.0)}), KeyX(40) + 1, YForKeysPerZone(1)));
+    map->removeListener(&listener);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(listener.busy, 1) << "raised for the drop";
+    EXPECT_TRUE(listener.queuedAfterTick) << "the tick inside the drop did no panel work";
+    EXPECT_EQ(manager->GetModuleHost().GetBusyCount(), 0) << "lowered again";
+    EXPECT_FALSE(manager->GetModuleHost().IsQueued({0, 0})) << "the next tick served it";
+    EXPECT_EQ(Program().GetZoneCount(), kZones + 1);
+}
+
 // The spread over keys as the map mode places it, from the preview alone.
 TEST_F(MapEditorDropTest, TheMapModeAndThePointersHeightPlaceThePreview)
 {

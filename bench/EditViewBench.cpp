@@ -1,0 +1,159 @@
+// The edit view's costs on the program's own forms over a real engine:
+// - a scripted panel of 500 buttons rebuilt from the declarations and
+//   refreshed, against creating and removing 500 plain switches on a form;
+// - a window tick with the instrument open in the edit view (header,
+//   source, chains, section bars), against the tick of the same rack in
+//   its list view.
+
+#include "BaselineReporter.h"
+
+#include "engine/core/BInstrument.h"
+#include "engine/parblocks/BParScript.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/SlotFileIO.h"
+#include "gp/FileType.h"
+#include "memory/SampleMemory.h"
+#include "tessaroui/frontend/FrontEndFormTypes.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/ScriptUIModule.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/forms/Form.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int32_t kControls = 500;
+
+std::string buttonsScript()
+{
+    std::string script = "on init\n";
+    for (int32_t i = 0; i < kControls; ++i) script += "declare ui_button $b" + std::to_string(i) + "\n";
+    return script + "end on\n";
+}
+
+struct EditViewBench {
+    explicit EditViewBench(bool withScript)
+    {
+        if (!OV::VUX::isToolkitInitialised() && !OV::VUX::initToolkit()) std::abort();
+        RegisterFrontEndFormTypes();
+        OV::GP::initFileTypeTable();
+        InstallSlotFileIO();
+        InstallSamplePoolLoader();
+        InitSampleMemory();
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        engine->SetVoiceCapacity(64);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        if (engine->Prepare() != 0 || engine->PrepareRender() != 0 || !resources.load(1, 1)) std::abort();
+        BAppSettings::Get().ts2PMiniView = false;
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine.get());
+        manager->SetFrameResources(&resources);
+        if (!manager->BuildMainFrame()) std::abort();
+        rack = manager->GetRackContainer();
+        rack->setSize({664, 900});
+        multi = rack->GetMulti();
+        engine->NewDefaultInstrument(0);
+        if (withScript) {
+            BProgram* program = engine->GetProgram(0);
+            program->GetScriptSlot(0)->text = buttonsScript().c_str();
+            program->GetScriptSlot(0)->applyPending = true;
+            engine->RecompileScripts(0, false);
+            if (!program->GetScriptSlot(0)->compileError.empty()) {
+                std::fprintf(stderr, "%s\n", program->GetScriptSlot(0)->compileError.c_str());
+                std::abort();
+            }
+        }
+        multi->UpdateInstLists();
+        manager->OnTimer(nullptr);
+    }
+    ~EditViewBench()
+    {
+        manager->removeAllForms();
+        manager.reset();
+        engine.reset();
+    }
+    void OpenEditView()
+    {
+        engine->SetEditedProgram(0);
+        const ModuleNotification all{-1, 0};
+        multi->NotifyFormManager(&all, true);
+        manager->OnTimer(nullptr);
+        if (!multi->IsEditMode()) std::abort();
+    }
+
+    std::unique_ptr<BInstrument> engine;
+    OV::VUX::ResourceManager resources;
+    std::unique_ptr<TessaroFormManager> manager;
+    RackContainerForm* rack = nullptr;
+    Multi* multi = nullptr;
+};
+
+void PlainWidgets(benchmark::State& state)
+{
+    EditViewBench bench(false);
+    OV::VUX::Form form;
+    form.setSize({633, 900});
+    form.initialize();
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kControls; ++i) {
+            OV::VUX::Control* control = OV::VUX::createControl("Switch");
+            control->setId(i + 1);
+            control->setRect({(i % 7) * 90, (i / 7) * 20, (i % 7) * 90 + 85, (i / 7) * 20 + 16});
+            form.addControl(control);
+        }
+        form.deleteAllControls();
+        benchmark::ClobberMemory();
+    }
+}
+
+void ScriptPanelRebuild(benchmark::State& state)
+{
+    EditViewBench bench(true);
+    bench.OpenEditView();
+    ScriptUIModule* panel = bench.multi->GetEditView()->GetScriptPanel();
+    if (panel == nullptr || panel->GetWidget(ScriptUIModule::kButton, kControls - 1) == nullptr) {
+        state.SkipWithError("the panel shows fewer buttons than the script declares");
+        return;
+    }
+    for (auto _ : state) {
+        panel->RebuildScriptUI(true);
+        panel->RefreshFromEngine();
+        benchmark::ClobberMemory();
+    }
+}
+
+template <bool edited> void RackTick(benchmark::State& state)
+{
+    EditViewBench bench(false);
+    if (edited) bench.OpenEditView();
+    for (auto _ : state) {
+        bench.manager->OnTimer(nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::RegisterBenchmark("500 script controls/baseline", PlainWidgets);
+    benchmark::RegisterBenchmark("500 script controls/ours", ScriptPanelRebuild);
+    benchmark::RegisterBenchmark("rack tick, edit view open/baseline", RackTick<false>);
+    benchmark::RegisterBenchmark("rack tick, edit view open/ours", RackTick<true>);
+    return bench::runWithRatios(argc, argv);
+}
