@@ -338,7 +338,10 @@ void BZone::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStre
             stored.dataOffset += entry->value;
         }
     }
-    if (status == PatchStreamContext::kSampleMissing || status == PathMapEntry::kStateIgnored) {
+    // Not found, or left out by the user: the zone keeps its record and is
+    // marked, so that the map shows it and the user can remove such zones.
+    sampleMissing = status == PatchStreamContext::kSampleMissing || status == PathMapEntry::kStateIgnored ? 1 : 0;
+    if (sampleMissing != 0) {
         purged = 1;
         purgeMark = 1;
         status = PatchStreamContext::kSampleUnchanged;
