@@ -7,6 +7,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/patch/ZonePositions.h"
 #include "engine/patch/ZoneSampleLoad.h"
+#include "engine/sync/LiveValue.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
 #include "formats/serialization/BSerError.h"
@@ -463,8 +464,9 @@ void BZone::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* contex
 
 void BZone::OnBeforeWrite(PatchStreamContext*)
 {
+    // The background loader reads the flag meanwhile.
     if (purgeMark != 0)
-        purged = 0;
+        WriteLive(purged, 0);
     hasSampleMark = sample != nullptr ? 1 : 0;
 }
 
