@@ -297,7 +297,7 @@ namespace map_editor_on_display_tests {
 // The Edit menu's rows in rack coordinates; the menu is taller than the
 // room below its button and opens moved up to fit the window.
 constexpr int kMenuEntryX = 80;
-constexpr int kSelectAllY = 244;
+constexpr int kSelectAllY = 210;
 constexpr int kCreateMorphLayerY = 431;
 
 // The layer dialog's parts in its own window: the range's end edge, OK.
@@ -674,6 +674,25 @@ TEST_F(MapEditorToolsOnDisplay, AZoneRowPressedInTheListViewIsTheZoneTheMapAndSo
     ClickAt(kListViewX, kListViewY);
     ExpectGolden("map-editor-list-view-off");
     ExpectOneRootNoteOutside(soloFrom, soloTo);
+}
+
+// The group row's "M" in the running program's list view: lit (pictured),
+// the group's keys stay silent; pressed again, key 57 plays at its root.
+constexpr int kGroupMuteX = kListMapLeft - 2 - 12 + 5;
+
+TEST_F(MapEditorToolsOnDisplay, TheListViewsGroupMuteSilencesTheGroupUntilPressedAgain)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(kListViewX, kListViewY);
+    ClickAt(kGroupMuteX, kFirstListRowY);
+    ExpectGolden("map-editor-list-group-muted");
+    const size_t mutedFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(kListMapLeft + 54 * kKeyWidth + 2));
+    const size_t mutedTo = RecordedFrames();
+    ClickAt(kGroupMuteX, kFirstListRowY);
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(kListMapLeft + 57 * kKeyWidth + 2));
+    ExpectOneRootNoteOutside(mutedFrom, mutedTo);
 }
 
 // "^" on the mapping editor detaches it into a window "Mapping Editor",

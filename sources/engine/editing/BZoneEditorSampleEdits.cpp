@@ -554,8 +554,11 @@ bool BZoneEditor::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, co
     const int32_t result =
         ZoneSampleLoad::Load(&context_.model, ref.program, *ref.zone, samplePath, ref.zone->purged != 0, true, nullptr,
                              nullptr, false);
-    return result == BEngineTypes::kZoneSampleLoaded && ref.zone->GetSample() != nullptr &&
-           (ref.zone->GetSample() != before || before->path.IsEqual(samplePath, false));
+    const bool exchanged = result == BEngineTypes::kZoneSampleLoaded && ref.zone->GetSample() != nullptr &&
+                           (ref.zone->GetSample() != before || before->path.IsEqual(samplePath, false));
+    if (exchanged)
+        ref.zone->sampleMissing = 0;
+    return exchanged;
 }
 
 void BZoneEditor::SetSampleViewZone(int32_t programIndex, int32_t zoneIndex)

@@ -7,6 +7,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/patch/ZonePositions.h"
 #include "engine/patch/ZoneSampleLoad.h"
+#include "engine/sync/LiveValue.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
 #include "formats/serialization/BSerError.h"
@@ -338,7 +339,10 @@ void BZone::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStre
             stored.dataOffset += entry->value;
         }
     }
-    if (status == PatchStreamContext::kSampleMissing || status == PathMapEntry::kStateIgnored) {
+    // Not found, or left out by the user: the zone keeps its record and is
+    // marked, so that the map shows it and the user can remove such zones.
+    sampleMissing = status == PatchStreamContext::kSampleMissing || status == PathMapEntry::kStateIgnored ? 1 : 0;
+    if (sampleMissing != 0) {
         purged = 1;
         purgeMark = 1;
         status = PatchStreamContext::kSampleUnchanged;
@@ -460,8 +464,9 @@ void BZone::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* contex
 
 void BZone::OnBeforeWrite(PatchStreamContext*)
 {
+    // The background loader reads the flag meanwhile.
     if (purgeMark != 0)
-        purged = 0;
+        WriteLive(purged, 0);
     hasSampleMark = sample != nullptr ? 1 : 0;
 }
 

@@ -486,6 +486,8 @@ void MapEditorModule::BuildEditMenu()
     menu->addEntry({}, "Move each zone to its own group (empty)   ", "", kMoveEachToOwnEmptyGroup);
     menu->addEntry({}, "Move each zone to its own group (clone)   ", "", kMoveEachToOwnCloneGroup);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    menu->addEntry({}, "Remove all zones with missing samples   ", "", kRemoveZonesWithMissingSamples);
+    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     OV::VUX::DETAIL::MenuPath batch;
     menu->addSubMenu(batch, {}, "Batch tools   ", kBatchToolsMenu);
     menu->addEntry(batch, "Auto-apply x-fades (key)   ", "", kApplyKeyCrossfades);
@@ -666,6 +668,9 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
         break;
     case kPasteZones: PasteZones(*e, index, p->activeGroupIdx); break;
     case kDeleteZones: DeleteSelectedZones(*e, index); break;
+    case kRemoveZonesWithMissingSamples:
+        if (RemoveZonesWithMissingSamples(*e, index) == 0) return;
+        break;
     case kAddVolumeEnvelope:
     case kAddPanEnvelope:
     case kAddLastTouchedEnvelope: {

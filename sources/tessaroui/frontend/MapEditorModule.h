@@ -101,6 +101,7 @@ public:
         kRootKeysToUpperBorder = 50,
         kApplyKeyCrossfades = 51,
         kApplyVelocityCrossfades = 52,
+        kRemoveZonesWithMissingSamples = 53,
         // "Move to existing group" entries: this plus the group's index.
         kFirstExistingGroup = 1000,
     };

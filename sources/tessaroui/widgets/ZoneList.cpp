@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineOperations.h"
+#include "engine/editing/GroupSoloEdits.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -97,7 +98,18 @@ void ZoneList::draw(OV::UIA::Picture& picture)
         if (entry >= BProgram::kRowGroupHeader) {
             const BGroup& group = *p->GetGroup(entry - BProgram::kRowGroupHeader);
             picture.fillRect(rect_.left, top, width, rowHeight, kHeaderFill);
-            if (font != nullptr) font->drawText(picture, rect_.left + 12, top - 1, width - 12, rowHeight, group.name);
+            const int32_t cells = rect_.left + width - 2 * kFlagCellWidth;
+            if (font != nullptr) font->drawText(picture, rect_.left + 12, top - 1, cells - rect_.left - 14, rowHeight, group.name);
+            const struct {
+                const char* letter;
+                bool on;
+                uint32_t lit;
+            } flags[] = {{"S", group.soloed != 0, kSoloLit}, {"M", group.muted != 0, kMuteLit}};
+            for (int32_t i = 0; i < 2; ++i) {
+                const int32_t x = cells + i * kFlagCellWidth;
+                picture.fillRect(x + 1, top, kFlagCellWidth - 1, rowHeight, flags[i].on ? flags[i].lit : kFlagOff);
+                if (font != nullptr) font->drawText(picture, x + 3, top - 1, kFlagCellWidth - 3, rowHeight, flags[i].letter);
+            }
             const auto& icon = group.zonesVisibleInMapListView != 0 ? openIcon : closedIcon;
             if (icon.get() != nullptr) OV::UIA::Picture::copyPicture(picture, rect_.left + 1, top + 1, *icon.get(), 0);
             return;
@@ -110,6 +122,17 @@ void ZoneList::draw(OV::UIA::Picture& picture)
 
 bool ZoneList::clickGroup(BProgram& p, int32_t groupIndex, Point point, bool shift)
 {
+    const int32_t cell = point.x - (rect_.width() - 2 * kFlagCellWidth);
+    if (cell >= 0 && cell < 2 * kFlagCellWidth) {
+        auto* engine = getEngine != nullptr ? dynamic_cast<BEngine*>(getEngine(engineContext)) : nullptr;
+        if (engine == nullptr) return false;
+        const BGroup& group = *p.GetGroup(groupIndex);
+        if (cell < kFlagCellWidth)
+            SetGroupSolo(*engine, slot(), groupIndex, group.soloed == 0);
+        else
+            SetGroupMute(*engine, slot(), groupIndex, group.muted == 0);
+        return true;
+    }
     if (point.x >= kIconWidth) return false;
     BGroup& group = *p.GetGroup(groupIndex);
     const uint8_t open = group.zonesVisibleInMapListView != 0 ? 0 : 1;

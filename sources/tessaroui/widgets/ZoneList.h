@@ -2,10 +2,11 @@
 // The mapping editor's list view beside the zone map's row mode: one row per
 // group header and per zone of an open group, in the instrument's row list
 // order, the rows lined up with the map's. Group rows show an open or closed
-// icon and the group's name, zone rows the zone's colour and its sample's
-// file name. A press on a group's icon opens or closes it (with Shift every
-// group), on a zone selects it (Ctrl toggles, Shift selects the range up to
-// the current zone). It keeps no data: every paint and click reads the
+// icon, the group's name and its solo and mute cells ("S", "M", lit while
+// on), zone rows the zone's colour and its sample's file name. A press on a
+// group's icon opens or closes it (with Shift every group), on its "S" or
+// "M" toggles the group's solo or mute, on a zone selects it (Ctrl toggles,
+// Shift selects the range up to the current zone). It keeps no data: every paint and click reads the
 // instrument afresh. UI thread only.
 
 #include "platform/Rect.h"
@@ -30,6 +31,11 @@ public:
     static constexpr uint32_t kHeaderFill = 0xff252525;
     // A group row's icon takes this many pixels from its left.
     static constexpr int32_t kIconWidth = 10;
+    // The "S" and "M" cells end a group row, this wide each.
+    static constexpr int32_t kFlagCellWidth = 12;
+    static constexpr uint32_t kSoloLit = 0xffd8b020;
+    static constexpr uint32_t kMuteLit = 0xffc83c32;
+    static constexpr uint32_t kFlagOff = 0xff3c3c3c;
 
     using EngineGetter = BEngineOperations* (*)(void* context);
     using SlotGetter = int32_t (*)(void* context);

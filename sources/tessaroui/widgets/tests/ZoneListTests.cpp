@@ -9,6 +9,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/processing/tests/OneGroupEngine.h"
+#include "formats/files/BAppSettings.h"
 #include "gp/Region.h"
 #include "tessaroui/widgets/ZoneRows.h"
 #include "uia/Picture.h"
@@ -182,6 +183,50 @@ TEST_F(ZoneListTest, PressesSelectZonesOpenAndCloseGroupsAndCountOnlyShownRows)
     EXPECT_FALSE(Press(1, 40)) << "no rows at height 0";
 }
 
+// A header's "S" and "M" cells toggle its group's solo and mute (one solo
+// at a time in the default solo mode), light while on, and leave the
+// selection alone.
+TEST_F(ZoneListTest, AHeadersSoloAndMuteCellsToggleItsGroupsFlags)
+{
+    list.attach(&parent);
+    const int32_t solo = list.getRect().width() - 2 * ZoneList::kFlagCellWidth + 2;
+    const int32_t mute = list.getRect().width() - ZoneList::kFlagCellWidth + 2;
+    program->GetZone(1)->selected = 1;
+    program->selectedZoneIndex = 1;
+    // Rows: Drums, its zones 0, 1, 2 and 5, then Keys.
+    struct Case {
+        const char* what;
+        int32_t row, x;
+        uint8_t drumsSolo, drumsMute, keysSolo, keysMute;
+    };
+    const Case cases[] = {
+        {"Drums soloed", 0, solo, 1, 0, 0, 0},
+        {"Drums muted too", 0, mute, 1, 1, 0, 0},
+        {"Keys soloed takes Drums' solo", 5, solo, 0, 1, 1, 0},
+        {"Keys muted", 5, mute, 0, 1, 1, 1},
+        {"Drums unmuted", 0, mute, 0, 0, 1, 1},
+        {"Keys' solo released", 5, solo, 0, 0, 0, 1},
+    };
+    const int32_t soloMode = BAppSettings::Get().soloMode;
+    BAppSettings::Get().soloMode = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(Press(c.row, c.x));
+        const BGroup& drums = *program->GetGroup(0);
+        const BGroup& keys = *program->GetGroup(1);
+        EXPECT_EQ(std::vector<int32_t>({drums.soloed, drums.muted, keys.soloed, keys.muted}),
+                  std::vector<int32_t>({c.drumsSolo, c.drumsMute, c.keysSolo, c.keysMute}));
+        EXPECT_EQ(Selected(), std::vector<int32_t>({1}));
+        EXPECT_EQ(program->selectedZoneIndex, 1);
+        Paint();
+        EXPECT_EQ(Pixel(solo, 5 * kRow + 1), c.keysSolo != 0 ? ZoneList::kSoloLit : ZoneList::kFlagOff);
+        EXPECT_EQ(Pixel(mute, 5 * kRow + 1), c.keysMute != 0 ? ZoneList::kMuteLit : ZoneList::kFlagOff);
+        EXPECT_EQ(Pixel(mute, 1), c.drumsMute != 0 ? ZoneList::kMuteLit : ZoneList::kFlagOff);
+    }
+    EXPECT_EQ(program->GetGroup(0)->zonesVisibleInMapListView, 1) << "no cell opens or closes the group";
+    BAppSettings::Get().soloMode = soloMode;
+}
+
 TEST_F(ZoneListTest, RowsFollowTheMapsScrollAndDrawIconsNamesAndZoneColours)
 {
     font_test::registerFontResources();
@@ -201,7 +246,7 @@ TEST_F(ZoneListTest, RowsFollowTheMapsScrollAndDrawIconsNamesAndZoneColours)
     Paint();
     EXPECT_EQ(Pixel(3, 3), kOpenColour) << "Drums open";
     EXPECT_EQ(Pixel(3, 5 * kRow + 3), kClosedColour) << "Keys closed";
-    EXPECT_EQ(Pixel(100, 5), ZoneList::kHeaderFill);
+    EXPECT_EQ(Pixel(80, 5), ZoneList::kHeaderFill);
     const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
     testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
                                                 testing_support::besideProgramText(TESSAROWIDGETS_TEST_DATA),

@@ -63,6 +63,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -1739,6 +1740,164 @@ TEST_F(MapEditorPanelTest, AutoApplyXFadesFadesTheSelectedZoneAcrossItsOverlap)
     NotifyInstrument();
     EXPECT_EQ(Zone(1).fadeLowKey, 0);
     EXPECT_NEAR(RmsDb(HeldNote(49, 100, 1)), overlap, 0.1);
+}
+
+// "Remove all zones with missing samples" of the Edit menu: two sample
+// files gone, the instrument opened again keeps their zones, marked; the
+// command takes exactly those, the others play as before. One undo step
+// brings them back; saved and opened again the instrument has six zones.
+TEST_F(MapEditorPanelTest, RemoveAllZonesWithMissingSamplesTakesOnlyTheZonesWhoseFilesAreGone)
+{
+    const auto level = [&](int32_t key, uint32_t length) { return RmsDb(HeldNote(uint8_t(key), 100, length)); };
+    const double zoneFour = level(60, 441);
+    const double zoneSeven = level(69, 441);
+    ASSERT_GT(zoneFour, -30.0);
+    std::filesystem::remove(folder.path() / "tone3.wav");
+    std::filesystem::remove(folder.path() / "tone6.wav");
+    ASSERT_EQ(engine->LoadInstrument(0, 0, instrumentFile, 1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ASSERT_EQ(Program().GetZoneCount(), kZones);
+    for (int32_t z = 0; z < kZones; ++z) EXPECT_EQ(Zone(z).sampleMissing, z == 2 || z == 5 ? 1 : 0) << z;
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+
+    ChooseFromEditMenu("Remove all zones with missing samples   ", MapEditorModule::kRemoveZonesWithMissingSamples);
+    ASSERT_EQ(Program().GetZoneCount(), kZones - 2);
+    const int32_t lowKeys[] = {48, 51, 57, 60, 66, 69};
+    for (int32_t z = 0; z < kZones - 2; ++z) {
+        EXPECT_EQ(Zone(z).lowKey, lowKeys[z]) << z;
+        EXPECT_EQ(Zone(z).sampleMissing, 0) << z;
+    }
+    EXPECT_EQ(Program().GetGroup(0)->zoneCount, kZones - 2);
+    ASSERT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStep(0, steps)->action, BEngineTypes::kUndoZonesDeleted);
+    for (const uint32_t length : {1u, 17u, 33u, 100u}) {
+        SCOPED_TRACE(length);
+        EXPECT_NEAR(level(60, length), zoneFour, 0.1);
+        EXPECT_NEAR(MeasuredHz(HeldNote(69, 100, length)), kToneHz, 1.0);
+        EXPECT_LT(level(54, length), -90.0) << "zone 2's keys are empty";
+        EXPECT_LT(level(63, length), -90.0);
+    }
+    ChooseFromEditMenu("Remove all zones with missing samples   ", MapEditorModule::kRemoveZonesWithMissingSamples);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "nothing left to remove, no step";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_EQ(Zone(2).sampleMissing, 1);
+    EXPECT_EQ(Zone(5).lowKey, 63);
+    ASSERT_TRUE(engine->UndoRedo(0, 1));
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetZoneCount(), kZones - 2);
+
+    const BPath saved = BPath::FromFileSystemPath(folder.path() / "Found.qzi");
+    std::string error;
+    ASSERT_EQ(rack_test::SaveInstrument(engine, 0, saved, error), PatchSaver::kSaved) << error;
+    ASSERT_EQ(engine->LoadInstrument(0, 0, saved, 1), 0);
+    NotifyInstrument();
+    ASSERT_EQ(Program().GetZoneCount(), kZones - 2);
+    for (int32_t z = 0; z < kZones - 2; ++z) EXPECT_EQ(Zone(z).lowKey, lowKeys[z]) << z;
+    EXPECT_NEAR(level(60, 441), zoneFour, 0.1);
+    host->setDeviceSampleRate(48000);
+    EXPECT_NEAR(level(69, 17), zoneSeven, 0.2) << "at 48 kHz";
+    EXPECT_NEAR(MeasuredHz(HeldNote(69, 100, 17), 48000.0), kToneHz, 1.0);
+}
+
+// The list view's group rows end in "S" and "M" cells: a muted group is
+// silent, a soloed one plays alone even when muted, and with the solo mode
+// that lets solos add up both soloed groups play. The cells light while on.
+TEST_F(MapEditorPanelTest, TheListViewsGroupCellsMuteAndSoloTheGroupsAsHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    Program().GetGroup(0)->name = "Piano";
+    ClickKey(60);
+    for (const int32_t key : {63, 66, 69}) ShiftClickKey(key);
+    ChooseFromEditMenu("Move zone(s) to new clone group   ", MapEditorModule::kMoveToNewCloneGroup);
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    ASSERT_EQ(Zone(4).groupIndex, 1);
+    ASSERT_EQ(Zone(3).groupIndex, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kListViewId));
+    Tick();
+    rack->UpdateLayout();
+    ZoneList* list = panel->GetZoneList();
+    ASSERT_TRUE(list != nullptr && list->isVisible());
+    const std::vector<int32_t>& rows = Program().rowList;
+    const auto headerRow = [&](int32_t group) {
+        return int32_t(std::find(rows.begin(), rows.end(), BProgram::kRowGroupHeader + group) - rows.begin());
+    };
+    ASSERT_LT(headerRow(1), int32_t(rows.size()));
+    enum Cell { kSolo, kMute };
+    const auto press = [&](int32_t group, Cell cell) {
+        const OV::GP::Rect r = list->getRect();
+        const int32_t x = r.width() - (cell == kSolo ? 2 : 1) * ZoneList::kFlagCellWidth + 4;
+        OV::GP::Point at{r.left + x, r.top + headerRow(group) * (MapEditorModule::kListRowHeight + 2) + 5};
+        panel->formPointToWindow(at);
+        const UIA::Point p = InRack({at.x, at.y});
+        for (int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
+            UIA::MouseButtonRecord record{p.x, p.y, 0, UIA::kLeftButton, click};
+            rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
+        }
+        Tick();
+    };
+    const auto level = [&](int32_t key, uint32_t length) { return RmsDb(HeldNote(uint8_t(key), 100, length)); };
+    // Key 48 sounds group 0, key 60 the clone.
+    const double piano = level(48, 441);
+    const double clone = level(60, 441);
+    ASSERT_GT(piano, -30.0);
+    ASSERT_GT(clone, -30.0);
+    BAppSettings& settings = BAppSettings::Get();
+    const int32_t soloMode = settings.soloMode;
+    settings.soloMode = 0;
+
+    struct Step {
+        int32_t group;
+        Cell cell;
+        bool pianoHeard, cloneHeard;
+        const char* golden;
+    };
+    const Step steps[] = {
+        {0, kMute, false, true, nullptr},
+        {0, kSolo, true, false, nullptr},
+        {1, kSolo, false, true, "map-editor-list-group-muted-clone-soloed"},
+        {1, kSolo, false, true, nullptr},
+        {0, kMute, true, true, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "group " << step.group << (step.cell == kSolo ? " solo" : " mute"));
+        press(step.group, step.cell);
+        if (step.golden != nullptr) ExpectEditView(step.golden, 470);
+        for (const uint32_t length : {17u, 441u}) {
+            SCOPED_TRACE(length);
+            const double pianoNow = level(48, length);
+            const double cloneNow = level(60, length);
+            if (step.pianoHeard) EXPECT_NEAR(pianoNow, piano, 0.1); else EXPECT_LT(pianoNow, -90.0);
+            if (step.cloneHeard) EXPECT_NEAR(cloneNow, clone, 0.1); else EXPECT_LT(cloneNow, -90.0);
+        }
+    }
+    EXPECT_EQ(Program().GetGroup(0)->muted, 0);
+    EXPECT_EQ(Program().GetGroup(0)->soloed, 0) << "the clone's solo took group 0's";
+    EXPECT_EQ(Program().GetGroup(1)->soloed, 0);
+    EXPECT_EQ(Program().selectedZoneIndex, 7) << "a cell changes no selection";
+
+    // A muted group's note on and off in one buffer is not heard.
+    press(1, kMute);
+    PlayInOneBuffer({{3, 0x90, 60, 100}, {400, 0x80, 60, 0}}, 441);
+    const float* heard = engine->getOutputBuses().at(0)->getChannel(0);
+    EXPECT_LT(RmsDb({heard, heard + 441}), -90.0);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(441));
+
+    // Solos add up: both soloed groups play, the muted clone too.
+    settings.soloMode = 1;
+    press(0, kSolo);
+    press(1, kSolo);
+    EXPECT_EQ(Program().GetGroup(0)->soloed, 1);
+    EXPECT_NEAR(level(48, 33), piano, 0.1);
+    EXPECT_NEAR(level(60, 100), clone, 0.1);
+    host->setDeviceSampleRate(48000);
+    press(0, kSolo);
+    EXPECT_LT(level(48, 17), -90.0) << "at 48 kHz: only the clone is soloed";
+    EXPECT_NEAR(MeasuredHz(HeldNote(60, 100, 17), 48000.0), kToneHz, 1.0);
+    settings.soloMode = soloMode;
 }
 
 // A script's zone edits outside the editor: the zone its init makes and
