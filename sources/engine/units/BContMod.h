@@ -84,8 +84,12 @@ public:
     // Stores the control rate and forgets the voice copies.
     void SetValue(float value) override;
     // Copies `disabled`, marks the state as copied and, when both have the same
-    // number of entries, each entry's amount and the carried option bit.
+    // number of entries, each entry's amount, the carried option bit and, for
+    // a voice's copy, shaping steps the group module has changed.
     void CopyState(const BSoundObj& other) override;
+    // A voice's copy of a chain takes the steps of `from` when they differ,
+    // with their start registers, and starts its note on them.
+    static void TakeChainSteps(BContModTargetChain& copy, const BContModTargetChain& from);
     // Same type code and same group object.
     bool IsSameKind(const BSoundObj& other) const override;
 

@@ -24,6 +24,8 @@ public:
 
     // Reads and writes the chain's registers; must not allocate.
     virtual void Process(BContModTargetChain& chain) = 0;
+    // A voice's copy of the chain starts a note; must not allocate.
+    virtual void StartNote(BContModTargetChain&) {}
 
     BContModTargetNode* next = nullptr;
 };
