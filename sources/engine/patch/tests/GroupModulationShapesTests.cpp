@@ -5,6 +5,7 @@
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/RenderingThread.h"
 #include "engine/units/BContMod.h"
 #include "engine/units/BModShapeNode.h"
 
@@ -33,8 +34,9 @@ protected:
     {
         HostedGroupTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-        // Long enough for every rate: no loop, the note holds its level.
-        ASSERT_NE(AddZone(sample_signals::Sine(88200, 44100.0, 441.0, 0.5)), nullptr);
+        // Long enough for every rate and for a rendering thread's run: no
+        // loop, the note holds its level.
+        ASSERT_NE(AddZone(sample_signals::Sine(20 * 44100, 44100.0, 441.0, 0.5)), nullptr);
         program_->RebuildKeyZoneTable();
     }
 
@@ -164,6 +166,39 @@ TEST_F(GroupModulationShapes, AShapeSetDuringAHeldNoteReachesItAndAnUnchangedOne
     EXPECT_EQ(GroupChain().nodes[BContModTargetChain::kHeadNode], nullptr);
     std::vector<float> plain = RenderLeft(4410, 441);
     EXPECT_NEAR(RmsDb(plain, 441, 4410) - RmsDb(before, 441, 4410), 0.0, 0.05);
+}
+
+// Scripts set, changed and cleared while another thread renders held notes:
+// the chains change hands in the audio thread's task and the replaced ones
+// go only after it (the thread checker watches). The last one is heard.
+TEST_F(GroupModulationShapes, ShapesChangedWhileAnotherThreadRendersNeverRace)
+{
+    BModAssignment& entry = UseVelocityOnVolume();
+    NoteOn(0, 60, 127);
+    {
+        engine_test::RenderingThread audio(*host_, 33);
+        for (int32_t round = 0; round < 8; ++round) {
+            if (round % 3 == 2) {
+                entry.table.reset();
+                entry.usesTable = false;
+            } else {
+                UseFlatTable(entry, 0.25f + 0.05f * float(round));
+            }
+            Rebuild();
+            audio.WaitForBlocks(2);
+        }
+        UseFlatTable(entry, 0.5f);
+        Rebuild();
+        audio.WaitForBlocks(2);
+        audio.Stop();
+    }
+    const std::vector<float> shaped = RenderLeft(4410, 441);
+    entry.table.reset();
+    entry.usesTable = false;
+    Rebuild();
+    const std::vector<float> plain = RenderLeft(4410, 441);
+    // Whole periods, wherever the rendering thread left the note.
+    EXPECT_NEAR(RmsDb(shaped, 441, 4341) - RmsDb(plain, 441, 4341), -18.06, 0.05);
 }
 
 // An assignment naming one of the group's own scripts runs that text; one
