@@ -201,6 +201,25 @@ TEST_F(GroupModulationShapes, ShapesChangedWhileAnotherThreadRendersNeverRace)
     EXPECT_NEAR(RmsDb(shaped, 441, 4341) - RmsDb(plain, 441, 4341), -18.06, 0.05);
 }
 
+// The entry's invert switch reaches the script: the table's value turned
+// round, 1 - 0.25.
+TEST_F(GroupModulationShapes, AnInvertedEntryTurnsTheTablesValueRound)
+{
+    const double full = NoteLevelDb(127);
+    BParExternalMod* source = Group().externalModulators.ResetSlot(0);
+    ASSERT_NE(source, nullptr);
+    source->sourceClass = BParExternalMod::kSource;
+    source->sourceKind = BParExternalMod::kVelocity;
+    BModAssignment& entry = source->assignments[0];
+    entry.targetKind = kVolumeTarget;
+    entry.intensity = 1.0f;
+    entry.flags = BModAssignment::kFlagInverted;
+    source->assignmentCount = 1;
+    UseFlatTable(entry, 0.25f);
+    Rebuild();
+    EXPECT_NEAR(NoteLevelDb(127) - full, 60.0 * std::log10(0.75), 0.05);
+}
+
 // An assignment naming one of the group's own scripts runs that text; one
 // that does not compile is shown to the user and leaves the target unmoved.
 TEST_F(GroupModulationShapes, TheGroupsOwnScriptsRunAndABrokenOneIsReported)
