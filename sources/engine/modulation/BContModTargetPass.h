@@ -258,9 +258,18 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
         const bool negligible =
             std::fabs(entry.amount) < kNegligibleAmount &&
             (amounts == nullptr || (amountsConstant && std::fabs(amounts[0]) < kNegligibleAmount));
-        const bool varying = !outputConstant || (amounts != nullptr && !amountsConstant);
+        // A script keeps state of its own (a glide): it runs at every tick.
+        const bool varying = !outputConstant || (amounts != nullptr && !amountsConstant) || chain.HasNodes();
         const auto source = [&](int32_t j) { return output != nullptr ? output[j] : constantOutput; };
         const auto amount = [&](int32_t j) { return amounts != nullptr ? amounts[j] : entry.amount; };
+        // A tick the last render ran already is not run again by steps that
+        // keep a state: it keeps the value they gave it.
+        const bool repeated = chain.HasNodes() && destinations.RepeatsTickInProgress() &&
+                              (chain.workingFlags & BContModTargetChain::kEvaluated) != 0;
+        const auto value = [&](int32_t j, float base) {
+            return j == 0 && repeated ? chain.GetRegister(BContModTargetChain::kOutput)
+                                      : RunEntry(entry, form, base, source(j), amount(j));
+        };
 
         for (int32_t i = 0; i < instances; ++i) {
             const int32_t destination = fanOut ? IntensityDestination(i, entry.subIndex)
@@ -278,7 +287,7 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
                     std::fill(row, row + count, RunEntry(entry, form, row[0], source(0), amount(0)));
                 } else {
                     for (int32_t j = 0; j < count; ++j)
-                        row[j] = RunEntry(entry, form, row[j], source(j), amount(j));
+                        row[j] = value(j, row[j]);
                 }
                 NoteEvaluated(entry, fanOut ? -1 : destination);
                 continue;
@@ -295,7 +304,7 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
                 std::fill(row, row + count, RunEntry(entry, form, base, source(0), amount(0)));
             } else {
                 for (int32_t j = 0; j < count; ++j)
-                    row[j] = RunEntry(entry, form, base, source(j), amount(j));
+                    row[j] = value(j, base);
             }
             NoteEvaluated(entry, fanOut ? -1 : destination);
         }

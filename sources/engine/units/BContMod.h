@@ -43,6 +43,9 @@ public:
     virtual int32_t GetModulatorTargetCount(int32_t slot) = 0;
     // Scratch of one row that no destination uses.
     virtual float* GetSpareRow() = 0;
+    // The first value repeats the tick the previous render ended in: steps
+    // with a state of their own (a shape script's glide) ran it already.
+    virtual bool RepeatsTickInProgress() const { return false; }
 
 protected:
     ~BModDestinations() = default;

@@ -220,6 +220,43 @@ TEST_F(GroupModulationShapes, AnInvertedEntryTurnsTheTablesValueRound)
     EXPECT_NEAR(NoteLevelDb(127) - full, 60.0 * std::log10(0.75), 0.05);
 }
 
+// Smoothing on a controller's way to the volume: a drop from 127 to 0 is
+// heard as the exponential glide the script writes (99 % of the way in
+// 100 * 0.00003125 * 44100 ticks of 32 frames), not at once.
+TEST_F(GroupModulationShapes, ASmoothedControllerGlidesToItsNewLevel)
+{
+    BParExternalMod* source = Group().externalModulators.ResetSlot(0);
+    ASSERT_NE(source, nullptr);
+    source->sourceClass = BParExternalMod::kSource;
+    source->sourceKind = BParExternalMod::kController;
+    source->controllerNumber = 1;
+    BModAssignment& entry = source->assignments[0];
+    entry.targetKind = kVolumeTarget;
+    entry.intensity = 1.0f;
+    source->assignmentCount = 1;
+    constexpr int32_t kDrop = 8820;
+    const double ticks = 100 * 0.00003125 * 44100.0;
+    // Peak of the period starting `frames` after the drop, against before it.
+    auto levelAfterDrop = [&](int32_t smoothing, int32_t frames, uint32_t block) {
+        entry.option699 = uint16_t(smoothing);
+        Rebuild();
+        const sample_signals::Signal out = Play({{0, 0xB0, 1, 127}, {5, 0x90, 60, 127}, {kDrop, 0xB0, 1, 0},
+                                                 {kDrop + 8820, 0x80, 60, 0}},
+                                                kDrop + 8820, int32_t(block));
+        return sample_signals::PeakDb(out[0], size_t(kDrop + frames), size_t(kDrop + frames + 100)) -
+               sample_signals::PeakDb(out[0], size_t(kDrop - 1000), size_t(kDrop - 900));
+    };
+    for (uint32_t block : {17u, 33u, 64u, 100u, 256u, 441u}) {
+        SCOPED_TRACE(block);
+        EXPECT_LT(levelAfterDrop(0, 200, block), -60.0) << "without smoothing the drop is at once";
+        // Half the smoothing time: e^(-4.605 / 2), -20 dB.
+        const int32_t half = int32_t(ticks * 0.5 * 32.0);
+        EXPECT_NEAR(levelAfterDrop(100, half, block), 20.0 * std::log10(std::exp(-4.605170185988092 * 0.5)), 1.0);
+        EXPECT_GT(levelAfterDrop(100, 200, block), -3.0);
+        EXPECT_LT(levelAfterDrop(100, int32_t(ticks * 32.0) + 200, block), -38.0);
+    }
+}
+
 // An assignment naming one of the group's own scripts runs that text; one
 // that does not compile is shown to the user and leaves the target unmoved.
 TEST_F(GroupModulationShapes, TheGroupsOwnScriptsRunAndABrokenOneIsReported)
