@@ -258,17 +258,27 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
         const bool negligible =
             std::fabs(entry.amount) < kNegligibleAmount &&
             (amounts == nullptr || (amountsConstant && std::fabs(amounts[0]) < kNegligibleAmount));
-        // A script keeps state of its own (a glide): it runs at every tick.
-        const bool varying = !outputConstant || (amounts != nullptr && !amountsConstant) || chain.HasNodes();
+        const bool varying = !outputConstant || (amounts != nullptr && !amountsConstant);
         const auto source = [&](int32_t j) { return output != nullptr ? output[j] : constantOutput; };
         const auto amount = [&](int32_t j) { return amounts != nullptr ? amounts[j] : entry.amount; };
         // A tick the last render ran already is not run again by steps that
         // keep a state: it keeps the value they gave it.
-        const bool repeated = chain.HasNodes() && destinations.RepeatsTickInProgress() &&
+        const bool perTick = chain.RunsEveryTick();
+        const bool repeated = perTick && destinations.RepeatsTickInProgress() &&
                               (chain.workingFlags & BContModTargetChain::kEvaluated) != 0;
         const auto value = [&](int32_t j, float base) {
             return j == 0 && repeated ? chain.GetRegister(BContModTargetChain::kOutput)
                                       : RunEntry(entry, form, base, source(j), amount(j));
+        };
+        // One value for the row; steps still run at every tick (a glide that
+        // starts here), the row taking the last.
+        const auto held = [&](float base) {
+            if (!perTick)
+                return RunEntry(entry, form, base, source(0), amount(0));
+            float last = base;
+            for (int32_t j = 0; j < count; ++j)
+                last = value(j, base);
+            return last;
         };
 
         for (int32_t i = 0; i < instances; ++i) {
@@ -284,7 +294,7 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
                     constant = false;
                 }
                 if (constant) {
-                    std::fill(row, row + count, RunEntry(entry, form, row[0], source(0), amount(0)));
+                    std::fill(row, row + count, held(row[0]));
                 } else {
                     for (int32_t j = 0; j < count; ++j)
                         row[j] = value(j, row[j]);
@@ -301,7 +311,7 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
                                                                            : entry.targetId,
                                                                     destination % BContModTarget::kSubSlots);
             if (constant) {
-                std::fill(row, row + count, RunEntry(entry, form, base, source(0), amount(0)));
+                std::fill(row, row + count, held(base));
             } else {
                 for (int32_t j = 0; j < count; ++j)
                     row[j] = value(j, base);

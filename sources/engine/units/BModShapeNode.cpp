@@ -60,7 +60,7 @@ void BModShapeNode::RunOn(BModShapeProgram::Block block, BContModTargetChain& ch
     // program's tables and the target's invert switch.
     ModProgramState state(kRegisters);
     state.ShareTablesOf(program_.GetState());
-    state.flags = program_.GetState().flags & ~ModProgramState::kFlagInvertedPolarity;
+    state.flags = program_.GetState().flags & ~(ModProgramState::kFlagInvertedPolarity | BModShapeProgram::kFlagHasTail);
     if ((chain.workingFlags & BContModTarget::kInvertedOption) != 0)
         state.flags |= ModProgramState::kFlagInvertedPolarity;
     for (int32_t r = 0; r < kRegisters; ++r)
@@ -69,4 +69,8 @@ void BModShapeNode::RunOn(BModShapeProgram::Block block, BContModTargetChain& ch
     for (int32_t r = 0; r < kRegisters; ++r)
         if (!state.IsTableMode(r))
             SetWord(chain, r, state.GetRegisterWord(r));
+    // A script still on its way (a glide) makes its destination vary in the
+    // next pass, so that it runs at every tick.
+    if ((state.flags & BModShapeProgram::kFlagHasTail) != 0)
+        chain.workingFlags |= BContModTargetChain::kForceVarying;
 }

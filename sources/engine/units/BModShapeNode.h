@@ -27,6 +27,7 @@ public:
     // A voice's note begins: its chain runs the note block.
     void StartNote(BContModTargetChain& chain) override;
     void Process(BContModTargetChain& chain) override;
+    bool RunsEveryTick() const override { return true; }
 
 private:
     void RunOn(BModShapeProgram::Block block, BContModTargetChain& chain) const;
