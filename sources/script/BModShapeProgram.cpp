@@ -1,5 +1,7 @@
 #include "script/BModShapeProgram.h"
 
+#include "gp/MessageBox.h"
+
 #include <cmath>
 
 namespace {
@@ -61,6 +63,7 @@ int32_t BModShapeProgram::Compile(const char* text)
     building_ = std::make_shared<Nodes>();
     failed_ = false;
     lastError_.clear();
+    lastMessage_.clear();
     ModScanner scanner(text);
     ParseModScript(*this, scanner);
     // The parser may stop early; the scanner is left at the end of the text.
@@ -84,6 +87,8 @@ void BModShapeProgram::ResetRegisters()
 }
 
 void BModShapeProgram::RunList(const ModPStatement* list) { RunStatements(state_, list); }
+
+void BModShapeProgram::Run(Block block, ModProgramState& state) const { RunStatements(state, blocks_[block].first); }
 
 const ModPExpression* BModShapeProgram::NewConstant(float value)
 {
@@ -230,7 +235,15 @@ void BModShapeProgram::ReportError(const char* message)
     if (failed_)
         return;
     failed_ = true;
-    lastError_ = std::string("Error: ") + message;
+    lastMessage_ = message;
+    lastError_ = "Error: " + lastMessage_;
     for (BlockList& b : blocks_)
         b = BlockList{};
+}
+
+void ReportModPError(const std::string& message)
+{
+    const std::string text = "Error: " + message;
+    OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconError,
+                           nullptr);
 }

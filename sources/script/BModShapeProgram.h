@@ -31,6 +31,8 @@ public:
     static constexpr int32_t kSignalRegister = 6;
     static constexpr int32_t kIntensityRegister = 7;
     static constexpr uint32_t kFlagHasTail = 0x40;
+    // Set by the owner once the modulate block ran after a compile.
+    static constexpr uint32_t kFlagModulateRan = 0x80;
     static constexpr const char* kTableModeText = "the used register is in table mode and cannot be accessed directly";
 
     BModShapeProgram();
@@ -46,11 +48,16 @@ public:
     bool HasBlock(Block block) const { return blocks_[block].first != nullptr; }
     void Run(Block block) { RunList(blocks_[block].first); }
     void RunList(const ModPStatement* list);
+    // Runs a block against another state, one that shares this program's
+    // tables (a voice's registers); the program itself is only read.
+    void Run(Block block, ModProgramState& state) const;
 
     ModProgramState& GetState() { return state_; }
     const ModProgramState& GetState() const { return state_; }
     // "Error: " and the message of the latest failed compile; empty after a good one.
     const std::string& GetLastError() const { return lastError_; }
+    // The grammar's or the builder's message alone.
+    const std::string& GetLastMessage() const { return lastMessage_; }
 
     // Builders called by the parser; each returns null after an error.
     const ModPExpression* NewConstant(float value);
@@ -89,7 +96,11 @@ private:
     std::shared_ptr<Nodes> building_;
     bool failed_ = false;
     std::string lastError_;
+    std::string lastMessage_;
 };
+
+// Shows "Error: " and the message to the user in a message box.
+void ReportModPError(const std::string& message);
 
 // Parses the scanner's text into the program's blocks: 0 accepted, 1 stopped
 // after an error, 2 nesting too deep.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -103,7 +104,11 @@ void GenerateModulationShapeScript(const ModShapeScriptSettings& s, std::string&
     if (s.curve != nullptr) {
         text += "  make_table($c)\n";
         for (int32_t i = 0; i <= ModShapeScriptSettings::kCurveValues; ++i) {
-            const float v = s.curve[i < ModShapeScriptSettings::kCurveValues ? i : i - 1];
+            const float raw = s.curve[i < ModShapeScriptSettings::kCurveValues ? i : i - 1];
+            // The table write keeps -1..1 (NaN as 0) of what it is given; limited
+            // here, a value of 1e9 or more, whose "%.9g" form the language does
+            // not read, no longer spoils the whole script.
+            const float v = std::isnan(raw) ? 0.0f : std::clamp(raw, -1.0f, 1.0f);
             text += fmt::format("  $c[{}] := {:.9g}\n", i, v);
         }
     }

@@ -177,13 +177,14 @@ ModEvaluator ModBinaryEvaluator(char op)
 // --- State
 
 ModProgramState::ModProgramState(int32_t registerCount)
-    : registers_(static_cast<size_t>(std::max(registerCount, 0))),
-      tableModeBits_((registers_.size() + 7) / 8, 0)
+    : registerCount_(std::clamp(registerCount, 0, kMaxRegisters))
 {
 }
 
 ModProgramState::~ModProgramState()
 {
+    if (!ownsTables_)
+        return;
     BPoolMem* pool = GetGlobalEnginePool();
     for (Register& r : registers_) {
         if (r.table != nullptr && pool != nullptr)
@@ -192,18 +193,26 @@ ModProgramState::~ModProgramState()
     }
 }
 
+void ModProgramState::ShareTablesOf(const ModProgramState& owner)
+{
+    ownsTables_ = false;
+    tableModeBits_ = owner.tableModeBits_;
+    for (int32_t r = 0; r < kMaxRegisters; ++r)
+        registers_[r].table = owner.registers_[r].table;
+}
+
 bool ModProgramState::IsTableMode(int32_t reg) const
 {
     if (reg < 0 || reg >= GetRegisterCount())
         return false;
-    return (tableModeBits_[static_cast<size_t>(reg) / 8] >> (reg % 8) & 1) != 0;
+    return (tableModeBits_ >> reg & 1u) != 0;
 }
 
 bool ModProgramState::SetTableMode(int32_t reg)
 {
-    if (reg < 0 || reg >= GetRegisterCount())
+    if (reg < 0 || reg >= GetRegisterCount() || !ownsTables_)
         return false;
-    Register& r = registers_[static_cast<size_t>(reg)];
+    Register& r = registers_[reg];
     if (r.table == nullptr) {
         BPoolMem* pool = GetGlobalEnginePool();
         if (pool == nullptr)
@@ -213,13 +222,13 @@ bool ModProgramState::SetTableMode(int32_t reg)
             return false;
     }
     std::fill(r.table, r.table + kTableSize, 0.0f);
-    tableModeBits_[static_cast<size_t>(reg) / 8] |= static_cast<uint8_t>(1u << (reg % 8));
+    tableModeBits_ |= 1u << reg;
     return true;
 }
 
 float* ModProgramState::GetTable(int32_t reg) const
 {
-    return IsTableMode(reg) ? registers_[static_cast<size_t>(reg)].table : nullptr;
+    return IsTableMode(reg) ? registers_[reg].table : nullptr;
 }
 
 void ModProgramState::StoreTableValue(int32_t reg, int32_t index, float value)
@@ -235,13 +244,13 @@ uint32_t ModProgramState::GetRegisterWord(int32_t reg) const
 {
     if (reg < 0 || reg >= GetRegisterCount() || IsTableMode(reg))
         return 0;
-    return registers_[static_cast<size_t>(reg)].word;
+    return registers_[reg].word;
 }
 
 void ModProgramState::SetRegisterWord(int32_t reg, uint32_t word)
 {
     if (reg >= 0 && reg < GetRegisterCount() && !IsTableMode(reg))
-        registers_[static_cast<size_t>(reg)].word = word;
+        registers_[reg].word = word;
 }
 
 // --- Nodes

@@ -31,17 +31,20 @@ float ModFloatOfWord(uint32_t word);
 
 // The state the evaluators read: flags, registers (a value word, or in table
 // mode a table of 129 floats), the last table input and the table-mode bits.
+// Held in place, so that a state made on the audio thread allocates nothing.
 class ModProgramState {
 public:
     static constexpr uint32_t kFlagInvertedPolarity = 2;
     static constexpr int32_t kTableSize = 129;
+    static constexpr int32_t kMaxRegisters = 16;
 
+    // At most kMaxRegisters.
     explicit ModProgramState(int32_t registerCount);
     ~ModProgramState();
     ModProgramState(const ModProgramState&) = delete;
     ModProgramState& operator=(const ModProgramState&) = delete;
 
-    int32_t GetRegisterCount() const { return static_cast<int32_t>(registers_.size()); }
+    int32_t GetRegisterCount() const { return registerCount_; }
     bool IsTableMode(int32_t reg) const;
     // Switches a register to table mode: a zeroed table from the engine pool
     // (64-byte aligned). False for a bad index or when no table can be had.
@@ -55,6 +58,11 @@ public:
     void SetRegisterWord(int32_t reg, uint32_t word);
     void SetRegister(int32_t reg, float value) { SetRegisterWord(reg, ModWordOfFloat(value)); }
 
+    // This state (which must hold no table of its own) reads the tables of
+    // `owner` and frees none of them: one program run for many voices, each
+    // with registers of its own. The owner outlives this state.
+    void ShareTablesOf(const ModProgramState& owner);
+
     uint32_t flags = 0;
     // Evaluation runs on one thread; the table look-up records its input here.
     mutable float lastTableInput = 0.0f;
@@ -64,8 +72,10 @@ private:
         uint32_t word = 0;
         float* table = nullptr;
     };
-    std::vector<Register> registers_;
-    std::vector<uint8_t> tableModeBits_;
+    Register registers_[kMaxRegisters];
+    int32_t registerCount_ = 0;
+    uint32_t tableModeBits_ = 0;
+    bool ownsTables_ = true;
 };
 
 // Builds and owns the nodes of one program. The makers return null for an

@@ -261,6 +261,25 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
         const bool varying = !outputConstant || (amounts != nullptr && !amountsConstant);
         const auto source = [&](int32_t j) { return output != nullptr ? output[j] : constantOutput; };
         const auto amount = [&](int32_t j) { return amounts != nullptr ? amounts[j] : entry.amount; };
+        // A tick the last render ran already is not run again by steps that
+        // keep a state: it keeps the value they gave it.
+        const bool perTick = chain.RunsEveryTick();
+        const bool repeated = perTick && destinations.RepeatsTickInProgress() &&
+                              (chain.workingFlags & BContModTargetChain::kEvaluated) != 0;
+        const auto value = [&](int32_t j, float base) {
+            return j == 0 && repeated ? chain.GetRegister(BContModTargetChain::kOutput)
+                                      : RunEntry(entry, form, base, source(j), amount(j));
+        };
+        // One value for the row; steps still run at every tick (a glide that
+        // starts here), the row taking the last.
+        const auto held = [&](float base) {
+            if (!perTick)
+                return RunEntry(entry, form, base, source(0), amount(0));
+            float last = base;
+            for (int32_t j = 0; j < count; ++j)
+                last = value(j, base);
+            return last;
+        };
 
         for (int32_t i = 0; i < instances; ++i) {
             const int32_t destination = fanOut ? IntensityDestination(i, entry.subIndex)
@@ -275,10 +294,10 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
                     constant = false;
                 }
                 if (constant) {
-                    std::fill(row, row + count, RunEntry(entry, form, row[0], source(0), amount(0)));
+                    std::fill(row, row + count, held(row[0]));
                 } else {
                     for (int32_t j = 0; j < count; ++j)
-                        row[j] = RunEntry(entry, form, row[j], source(j), amount(j));
+                        row[j] = value(j, row[j]);
                 }
                 NoteEvaluated(entry, fanOut ? -1 : destination);
                 continue;
@@ -292,10 +311,10 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
                                                                            : entry.targetId,
                                                                     destination % BContModTarget::kSubSlots);
             if (constant) {
-                std::fill(row, row + count, RunEntry(entry, form, base, source(0), amount(0)));
+                std::fill(row, row + count, held(base));
             } else {
                 for (int32_t j = 0; j < count; ++j)
-                    row[j] = RunEntry(entry, form, base, source(j), amount(j));
+                    row[j] = value(j, base);
             }
             NoteEvaluated(entry, fanOut ? -1 : destination);
         }

@@ -21,7 +21,7 @@ void BModAssignment::Reset()
     flags = 0;
     option699 = 0;
     intensity = 1.0f;
-    storedValue = 0xFFFF;
+    shapeReference = kGeneratedShape;
     storedFlag = false;
     unstoredByte = 0;
     unstoredValue = 0xFFFF;
@@ -53,7 +53,7 @@ void BModAssignment::CopyValuesFrom(const BModAssignment& other)
     flags = other.flags;
     option699 = other.option699;
     intensity = other.intensity;
-    storedValue = other.storedValue;
+    shapeReference = other.shapeReference;
     storedFlag = other.storedFlag;
     unstoredByte = other.unstoredByte;
     unstoredValue = other.unstoredValue;
@@ -323,7 +323,7 @@ void ReadAssignmentValues(OV::GP::Stream& stream, int32_t form, StagedAssignment
     // byte, the section's length check stops the misparse.
     entry.targetKind = ReadTargetName(targetName, staged.unknownTarget, context);
     entry.intensity = stream.readFloat();
-    entry.storedValue = stream.readUInt16();
+    entry.shapeReference = stream.readUInt16();
     entry.flags = stream.readUInt8();
     entry.option699 = stream.readUInt16();
     if (form == 1) {
@@ -384,7 +384,7 @@ void BParModBase::WriteAssignmentPart(OV::GP::Stream& stream, PatchStreamContext
         const BModAssignment& entry = assignments[i];
         stream.writeString(TargetNameToWrite(entry.targetKind, unknownTargetNames[i], context));
         stream.writeFloat(entry.intensity);
-        stream.writeUInt16(entry.storedValue);
+        stream.writeUInt16(entry.shapeReference);
         stream.writeUInt8(entry.flags);
         stream.writeUInt16(entry.option699);
         stream.writeString(assignmentNames[i]);

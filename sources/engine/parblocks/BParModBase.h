@@ -23,6 +23,7 @@ public:
     // The target's default intensity was given; from then on the intensity
     // is the user's.
     static constexpr uint8_t kFlagDefaultIntensityGiven = 0x10;
+    static constexpr uint16_t kGeneratedShape = 0xFFFF;
 
     BModAssignment() = default;
     BModAssignment(const BModAssignment&) = delete;
@@ -78,9 +79,13 @@ public:
     int32_t targetKind = 0;  // modulation target kind, 0 = none
     uint8_t qualifier = 0;
     uint8_t flags = 0;
+    // The smoothing of the target's modulation (engine parameter 699): 0 none,
+    // above 0 exponential, below 0 in linear steps (a signed 16-bit value).
     uint16_t option699 = 0;
     float intensity = 0.0f;
-    uint16_t storedValue = 0;
+    // Read as signed: 0 and up names one of the group's modulation scripts,
+    // below 0 (kGeneratedShape) the script is written from the entry's settings.
+    uint16_t shapeReference = 0;
     bool storedFlag = false;
     uint8_t unstoredByte = 0;
     uint16_t unstoredValue = 0;

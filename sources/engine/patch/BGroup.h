@@ -29,6 +29,7 @@
 #include <vector>
 
 class BBank;
+class BContModTargetNode;
 class BModAssignment;
 class BModelServices;
 class BMachineBase;
@@ -403,4 +404,25 @@ private:
     // Frees the shared outputs of modulators that no longer share, once the
     // commit has taken them from the voices.
     void ReleaseUnusedSharedBuffers();
+
+    // Modulation-shape scripts (BGroupModulationShapes.cpp). The text entry
+    // `entry` of the modulator in `slot` runs: empty for the engine's own
+    // unshaped form.
+    std::string ShapeTextOf(int32_t slot, const BParModBase& block, int32_t entry) const;
+    // Editing thread: compiles the scripts whose text changed for the
+    // module in `slot`; the commit puts them in place. Messages of scripts
+    // that did not compile are added to `errors`.
+    void PrepareShapeSteps(int32_t slot, const BParModBase& block, std::vector<std::string>& errors);
+    // In the commit (audio thread, or direct): the prepared scripts take
+    // their entries' places; the replaced ones wait for DropReplacedShapeSteps.
+    void InstallShapeSteps();
+    // Editing thread, once no voice can run them: deletes the replaced scripts.
+    void DropReplacedShapeSteps();
+
+    struct ShapeStep {
+        int32_t slot = 0;
+        int32_t entry = 0;
+        BContModTargetNode* node = nullptr;  // the new one, after the commit the old one
+    };
+    std::vector<ShapeStep> shapeSteps_;
 };

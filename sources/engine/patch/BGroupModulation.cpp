@@ -13,6 +13,7 @@
 #include "engine/units/BMachineBase.h"
 #include "engine/units/BUnitCreation.h"
 #include "engine/units/UnitKindKeys.h"
+#include "script/BModShapeProgram.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -459,8 +460,15 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
         }
     }
 
-    for (int32_t slot = 0; slot < kModulatorSlots; ++slot)
+    std::vector<std::string> shapeErrors;
+    for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
         ConfigureModulator(slot, changedSlots, onAudioThread);
+        // Compiling allocates: on the audio thread the scripts wait for the
+        // next rebuild from an editing thread.
+        const BParModBase* block = ModulatorBlockInUse(*this, slot);
+        if (!onAudioThread && block != nullptr && modulatorInstances[slot].object != nullptr)
+            PrepareShapeSteps(slot, *block, shapeErrors);
+    }
     if (auto* machine = static_cast<BMachineBase*>(machineInstance.object))
         ApplySourceParameters(sourceMode, *machine);
 
@@ -475,14 +483,26 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
         UpdateCloneBytes(resizeVoicePool);
 
     if (direct || onAudioThread) {
+        if (!onAudioThread)
+            InstallShapeSteps();
         CommitModules(changedSlots, created);
-    } else if (locked && !changed && !NeedsVoiceChainUpdate(changedSlots, created || HasTargetFillPending(changedSlots))) {
+    } else if (locked && !changed && shapeSteps_.empty() &&
+               !NeedsVoiceChainUpdate(changedSlots, created || HasTargetFillPending(changedSlots))) {
         engine->RequestVoiceResync();
     } else {
-        RunRebuildStepSync(*engine, [this, &changedSlots, created] { CommitModules(changedSlots, created); });
+        RunRebuildStepSync(*engine, [this, &changedSlots, created] {
+            InstallShapeSteps();
+            CommitModules(changedSlots, created);
+        });
     }
-    if (!onAudioThread)
+    if (!onAudioThread) {
         ReleaseUnusedSharedBuffers();
+        DropReplacedShapeSteps();
+    }
+    // Not while the modulation lock is held: the box waits for the user.
+    guard.reset();
+    for (const std::string& message : shapeErrors)
+        ReportModPError(message);
 }
 
 void BGroup::ReleaseUnusedSharedBuffers()

@@ -88,6 +88,8 @@ void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, co
         // Every destination counts as changed until the first pass ran.
         chain.workingFlags = static_cast<uint8_t>((span.entries[e].options & BContModTargetChain::kOptionBits) |
                                                   BContModTargetChain::kForceVarying);
+        if (BContModTargetNode* node = chain.nodes[BContModTargetChain::kHeadNode])
+            node->StartNote(chain);
     }
     copy.ClearRetrigger(static_cast<int32_t>(static_cast<float>(voice.position) + voice.positionFrac));
     if (groupModule.IsActive() && groupModule.sharedOutput != 0)

@@ -70,8 +70,9 @@ float EnvelopeTimeBase(int32_t ticks, float rate, float perLog)
 // pass.
 class VoiceSlotDestinations final : public BModDestinations {
 public:
-    VoiceSlotDestinations(const BVoiceRenderer& voices, BRenderThreadArea& area, const BVoice& voice, uint32_t stamp)
-        : voices_(voices), area_(area), voice_(voice), stamp_(stamp)
+    VoiceSlotDestinations(const BVoiceRenderer& voices, BRenderThreadArea& area, const BVoice& voice, uint32_t stamp,
+                          bool repeatsTick)
+        : voices_(voices), area_(area), voice_(voice), stamp_(stamp), repeatsTick_(repeatsTick)
     {
     }
 
@@ -119,6 +120,7 @@ public:
     }
 
     float* GetSpareRow() override { return area_.spareControlValues; }
+    bool RepeatsTickInProgress() const override { return repeatsTick_; }
 
 private:
     BModSlot* SlotOf(int32_t destination)
@@ -134,6 +136,7 @@ private:
     BRenderThreadArea& area_;
     const BVoice& voice_;
     uint32_t stamp_;
+    bool repeatsTick_;
     bool envelopeInputRows_ = false;
 };
 
@@ -352,7 +355,7 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
     const int32_t carried = block.ticks.carried;
     const int32_t n = block.ticks.count;
     const int32_t padding = block.ticks.padding;
-    VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
+    VoiceSlotDestinations destinations(*this, area, voice, voiceStamp, block.ticks.carried != 0);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     // A held modulator writes what its last pass wrote while nothing it reads
     // moved: no edit since, its held value the same, and every modulator
@@ -443,7 +446,7 @@ namespace {
     const int32_t n = ticks.count;
     const int32_t fresh = ticks.fresh;
     const int32_t padding = ticks.padding;
-    VoiceSlotDestinations destinations(voices, area, voice, voiceStamp);
+    VoiceSlotDestinations destinations(voices, area, voice, voiceStamp, carried != 0);
     for (int32_t m = first; m < count; ++m) {
         BContMod* module = voice.modules[m];
         if (!FollowsAudio(module) || module->disabled != 0 || !module->ShouldRun())

@@ -65,7 +65,22 @@ void BContMod::CopyState(const BSoundObj& other)
         std::memcpy(&entry.amount, &from.amount, sizeof entry.amount);
         entry.options = static_cast<uint8_t>((entry.options & ~BContModTarget::kCopiedOptionBit) |
                                              (from.options & BContModTarget::kCopiedOptionBit));
+        TakeChainSteps(entry.chain, from.chain);
     }
+}
+
+void BContMod::TakeChainSteps(BContModTargetChain& copy, const BContModTargetChain& from)
+{
+    constexpr int32_t head = BContModTargetChain::kHeadNode;
+    // Only a voice's copy runs steps it does not own.
+    if (copy.isCopy == 0 || copy.nodes[head] == from.nodes[head])
+        return;
+    // New steps (a shape set while the note holds) start from their own
+    // registers, as a new note would.
+    std::memcpy(copy.nodes, from.nodes, sizeof copy.nodes);
+    std::memcpy(copy.storage, from.storage, sizeof copy.storage);
+    if (BContModTargetNode* node = copy.nodes[head])
+        node->StartNote(copy);
 }
 
 bool BContMod::IsSameKind(const BSoundObj& other) const

@@ -43,6 +43,9 @@ public:
     virtual int32_t GetModulatorTargetCount(int32_t slot) = 0;
     // Scratch of one row that no destination uses.
     virtual float* GetSpareRow() = 0;
+    // The first value repeats the tick the previous render ended in: steps
+    // with a state of their own (a shape script's glide) ran it already.
+    virtual bool RepeatsTickInProgress() const { return false; }
 
 protected:
     ~BModDestinations() = default;
@@ -84,8 +87,12 @@ public:
     // Stores the control rate and forgets the voice copies.
     void SetValue(float value) override;
     // Copies `disabled`, marks the state as copied and, when both have the same
-    // number of entries, each entry's amount and the carried option bit.
+    // number of entries, each entry's amount, the carried option bit and, for
+    // a voice's copy, shaping steps the group module has changed.
     void CopyState(const BSoundObj& other) override;
+    // A voice's copy of a chain takes the steps of `from` when they differ,
+    // with their start registers, and starts its note on them.
+    static void TakeChainSteps(BContModTargetChain& copy, const BContModTargetChain& from);
     // Same type code and same group object.
     bool IsSameKind(const BSoundObj& other) const override;
 

@@ -24,6 +24,11 @@ public:
 
     // Reads and writes the chain's registers; must not allocate.
     virtual void Process(BContModTargetChain& chain) = 0;
+    // A voice's copy of the chain starts a note; must not allocate.
+    virtual void StartNote(BContModTargetChain&) {}
+    // Keeps a state of its own from tick to tick (a glide): runs once per
+    // control tick, also where the destination holds one value.
+    virtual bool RunsEveryTick() const { return false; }
 
     BContModTargetNode* next = nullptr;
 };
@@ -70,6 +75,7 @@ public:
     void SetRegister(int32_t word, float value) { std::memcpy(&storage[word], &value, sizeof value); }
 
     bool HasNodes() const { return nodes[kHeadNode] != nullptr; }
+    bool RunsEveryTick() const { return HasNodes() && nodes[kHeadNode]->RunsEveryTick(); }
     // Loads the registers (the output starts as the input), runs the node list
     // and answers the output register: the destination's new value. Without
     // nodes the input comes back unchanged.

@@ -218,7 +218,7 @@ int32_t ReadTs2ModTargets(BParModBase& block, const Ts2Targets& targets)
                 }
             }
             s.Real("intensity", e.intensity);
-            s.Int("slotIdx", e.storedValue);
+            s.Int("slotIdx", e.shapeReference);
             s.Int("flags", e.flags);
             s.Int("smoothingCoef", e.option699);
             s.Int("targetObjIdx", e.qualifier);

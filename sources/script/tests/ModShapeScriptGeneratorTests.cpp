@@ -168,6 +168,34 @@ TEST_F(ModShapeScriptGeneratorTest, CurveTablesHave129LinesWithNineDigits)
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
+// The table keeps -1..1 of what it is written; values beyond (1e9 would
+// print as "1e+09", which the language does not read) and NaN are written as
+// the table would keep them, so the script still compiles.
+TEST_F(ModShapeScriptGeneratorTest, ValuesTheTableCannotHoldAreWrittenAsItWouldKeepThem)
+{
+    std::vector<float> values(ModShapeScriptSettings::kCurveValues, 0.5f);
+    values[0] = 1e10f;
+    values[1] = -3e9f;
+    values[2] = std::nanf("");
+    values[3] = 2.0f;
+    ModShapeScriptSettings s = Target(kVolume);
+    s.curve = values.data();
+    const std::string text = Generate(s);
+    for (const char* line : {"  $c[0] := 1\n", "  $c[1] := -1\n", "  $c[2] := 0\n", "  $c[3] := 1\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    BModShapeProgram program;
+    ASSERT_EQ(program.Compile(text.c_str()), 0);
+    EXPECT_EQ(program.GetLastError(), "");
+    program.ResetRegisters();
+    program.Run(BModShapeProgram::kInit);
+    const float* table = program.GetState().GetTable(2);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[0], 1.0f);
+    EXPECT_EQ(table[1], -1.0f);
+    EXPECT_EQ(table[2], 0.0f);
+    EXPECT_EQ(table[4], 0.5f);
+}
+
 TEST_F(ModShapeScriptGeneratorTest, AGeneratedShapeRunPerTickFollowsTheCurvesPoints)
 {
     // Points on the table's grid, so that its straight pieces are the curve's.

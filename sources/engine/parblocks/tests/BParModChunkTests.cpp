@@ -69,7 +69,7 @@ void FillAssignments(BParModBase& block)
         BModAssignment& entry = block.assignments[i];
         entry.targetKind = kinds[i];
         entry.intensity = -0.25f * (i + 1);
-        entry.storedValue = static_cast<uint16_t>(100 + i);
+        entry.shapeReference = static_cast<uint16_t>(100 + i);
         entry.flags = static_cast<uint8_t>(i + 1);
         entry.option699 = static_cast<uint16_t>(7 * i);
         entry.qualifier = static_cast<uint8_t>(entry.targetKind == 2 ? 255 : i);
@@ -255,7 +255,7 @@ TEST(BParModChunks, AssignmentsKeepTheirFieldsAndShapes)
         const BModAssignment& b = source->assignments[i];
         EXPECT_EQ(a.targetKind, b.targetKind);
         EXPECT_EQ(a.intensity, b.intensity);
-        EXPECT_EQ(a.storedValue, b.storedValue);
+        EXPECT_EQ(a.shapeReference, b.shapeReference);
         EXPECT_EQ(a.flags, b.flags);
         EXPECT_EQ(a.option699, b.option699);
         EXPECT_EQ(a.qualifier, b.qualifier);

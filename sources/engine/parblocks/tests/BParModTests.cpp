@@ -219,7 +219,7 @@ TEST(BParModBase, ResetClearsAssignmentsAndDeletesShapes)
         EXPECT_EQ(a.flags, 0);
         EXPECT_EQ(a.option699, 0);
         EXPECT_EQ(a.intensity, 1.0f);
-        EXPECT_EQ(a.storedValue, 0xFFFF);
+        EXPECT_EQ(a.shapeReference, 0xFFFF);
         EXPECT_EQ(a.unstoredValue, 0xFFFF);
         EXPECT_FALSE(a.storedFlag);
         EXPECT_EQ(a.CurrentShape(), nullptr);
