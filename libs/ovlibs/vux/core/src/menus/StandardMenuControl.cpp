@@ -210,9 +210,13 @@ void StandardMenuControl::paintCell(UIA::Picture& picture, int32_t row, int32_t 
     } else if (entry->getKind() == MenuEntry::kCheckbox) {
         const bool checked = static_cast<const CheckboxMenuEntry*>(entry)->checked;
         if (const UIA::Picture* check = checkPicture_.get()) {
+            // A one-frame picture is the tick alone: an unchecked entry shows nothing.
+            const auto frames = static_cast<int32_t>(check->effectiveFrameCount());
             int32_t frame = checked ? (entry->enabled ? 1 : 2) : 0;
-            if (static_cast<int32_t>(check->effectiveFrameCount()) <= frame) frame = 0;
-            UIA::Picture::copyPicture(picture, rect.left + checkOffset_.x, rect.top + checkOffset_.y, *check, frame);
+            if (frames <= frame) frame = frames > 1 ? 1 : 0;
+            if (checked || frames > 1)
+                UIA::Picture::copyPicture(picture, rect.left + checkOffset_.x, rect.top + checkOffset_.y, *check,
+                                          frame);
         } else {
             const int32_t size = std::min(rect.height(), 10);
             const int32_t x = rect.left + 2;

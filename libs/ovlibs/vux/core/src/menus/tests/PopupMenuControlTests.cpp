@@ -277,7 +277,7 @@ TEST_F(MenuControlFixture, ASubPageThatWouldNotFitOpensLeftAndTheControlHoldsEve
     EXPECT_EQ(root->highlightedRow(), 1);
 }
 
-TEST(StandardMenuPage, CheckBoxFramesFollowStateAndFallBackToTheFirst)
+TEST(StandardMenuPage, CheckBoxFramesFollowStateAndALoneTickShowsOnlyOnCheckedRows)
 {
     OV::VUX::PopupMenuControl owner;
     owner.addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::CheckboxMenuEntry>("Off", 1, false));
@@ -286,11 +286,12 @@ TEST(StandardMenuPage, CheckBoxFramesFollowStateAndFallBackToTheFirst)
     OV::VUX::TESTS::StockPictures pictures;
     pictures.add(1, control_test::makeStrip(3, 6, 6));
     pictures.add(2, control_test::makeStrip(1, 6, 6));
+    pictures.add(3, control_test::makeStrip(2, 6, 6));
     const struct {
         uint32_t picture;
         int32_t row;
         int32_t frame;
-    } cases[] = {{1, 0, 0}, {1, 1, 1}, {1, 2, 2}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}};
+    } cases[] = {{1, 0, 0}, {1, 1, 1}, {1, 2, 2}, {2, 0, -1}, {2, 1, 0}, {2, 2, 0}, {3, 0, 0}, {3, 1, 1}, {3, 2, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.picture << " " << c.row);
         StandardMenuControl page(owner, {}, 0);
@@ -299,7 +300,11 @@ TEST(StandardMenuPage, CheckBoxFramesFollowStateAndFallBackToTheFirst)
         ASSERT_TRUE(picture.setSize(40, 10, true));
         picture.clear(0);
         page.paintCell(picture, c.row, 0, {2, 2, 38, 10});
-        EXPECT_EQ(control_test::frameOfColour(control_test::pixelAt(picture, 3, 3)), c.frame);
+        const int32_t drawn = control_test::frameOfColour(control_test::pixelAt(picture, 3, 3));
+        if (c.frame < 0)
+            EXPECT_TRUE(drawn < 0 || drawn > 2) << "a tick drawn on an unchecked row: frame " << drawn;
+        else
+            EXPECT_EQ(drawn, c.frame);
     }
 }
 
