@@ -243,6 +243,13 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
             changed = parameter == 25;
         } else if (kind == kLevelMeter && parameter == 25) {
             static_cast<UILevelMeterControl&>(*c).backgroundColour = static_cast<uint32_t>(value);
+        } else if (kind == kWaveForm && parameter != 27) {
+            auto& w = static_cast<UIWaveFormControl&>(*c);
+            if (parameter == 25)
+                w.backgroundColour = (w.backgroundColour & 0xFF000000u) | (static_cast<uint32_t>(value) & 0xFFFFFFu);
+            else
+                w.barColour = ColourOrWhite(value);
+            changed = parameter == 25;
         } else {
             return;
         }
@@ -359,6 +366,20 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
         else
             (parameter == 74 ? a.acceptAudio : parameter == 75 ? a.acceptMidi : a.acceptArrays) =
                 std::clamp(value, 0, 512);
+        break;
+    }
+    case 57: case 58: case 59: case 60: case 65: {
+        if (kind != kWaveForm)
+            return;
+        auto& w = static_cast<UIWaveFormControl&>(*c);
+        const uint32_t rgb = static_cast<uint32_t>(value) & 0xFFFFFFu;
+        switch (parameter) {
+        case 57: w.waveColour = rgb; break;
+        case 58: w.backgroundColour = (w.backgroundColour & 0xFFFFFFu) | (static_cast<uint32_t>(value) << 24); break;
+        case 59: w.waveCursorColour = rgb; break;
+        case 60: w.sliceMarkerColour = rgb; break;
+        default: w.displayMode = value; break;
+        }
         break;
     }
     case 49: case 50: case 51: case 53:
@@ -647,6 +668,18 @@ void BScriptParser::SetControlValueFromUI(int32_t kind, int32_t index, int32_t v
         const int32_t low = table.range >= 0 ? 0 : table.range;
         const int32_t high = table.range >= 0 ? table.range : -table.range;
         table.columns[static_cast<size_t>(element)] = std::clamp(value, low, high);
+        MarkValuesChanged();
+        return;
+    }
+    if (kind == kWaveForm) {
+        auto& wave = static_cast<UIWaveFormControl&>(*c);
+        // Past the table: the edited slice's index.
+        if (element == UIWaveFormControl::kTableSize)
+            wave.value = value;
+        else if (element >= 0 && element < UIWaveFormControl::kTableSize)
+            wave.tableValues[static_cast<size_t>(element)] = value;
+        else
+            return;
         MarkValuesChanged();
         return;
     }

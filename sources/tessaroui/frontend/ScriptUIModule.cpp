@@ -55,11 +55,25 @@ constexpr int32_t kDisplayRatio = 23;
 constexpr int32_t kShowArrows = 24;
 constexpr int32_t kTableRange = 26;
 constexpr int32_t kActiveIndex = 30;
+constexpr int32_t kZoneId = 27;
+constexpr int32_t kWaveFlags = 28;
+constexpr int32_t kPlayCursor = 29;
+constexpr int32_t kItemValue = 31;
+constexpr int32_t kDragStartNote = 32;
+constexpr int32_t kWaveColour = 33;
+constexpr int32_t kWaveVisMode = 34;
+constexpr int32_t kWaveCursorColour = 47;
+constexpr int32_t kSliceMarkerColour = 48;
+constexpr int32_t kBackgroundAlpha = 63;
+constexpr int32_t kBarColour = 64;
+// The waveform's slice values count millionths.
+constexpr float kSliceUnit = 0.000001f;
 constexpr int32_t kAcceptAudio = 96;
 constexpr int32_t kAcceptMidi = 97;
 constexpr int32_t kAcceptArrays = 98;
 constexpr int32_t kReceiveDragEvents = 99;
-constexpr int32_t kBackgroundColour = 62;
+// Not kBackgroundColour: inside the panel's members that is the panel's own colour.
+constexpr int32_t kBackgroundColourCode = 62;
 constexpr int32_t kSourceGroup = 77;
 constexpr int32_t kSourceSlot = 78;
 constexpr int32_t kSourceBus = 79;
@@ -98,6 +112,7 @@ constexpr int32_t TagBase(int32_t kind)
     case ScriptUIModule::kTable: return 6000;
     case ScriptUIModule::kSlider: return 7000;
     case ScriptUIModule::kSwitch: return 8000;
+    case ScriptUIModule::kWaveForm: return 9000;
     case ScriptUIModule::kTextEdit: return 10000;
     case ScriptUIModule::kXYPad: return 13000;
     case ScriptUIModule::kLevelMeter: return 14000;
@@ -107,10 +122,10 @@ constexpr int32_t TagBase(int32_t kind)
 
 // The kinds in the order the grid takes their requests and auto-placements;
 // mouse areas always stand at their pixel positions.
-constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::kButton, ScriptUIModule::kMenu,
-                                    ScriptUIModule::kValueEdit, ScriptUIModule::kKnob,   ScriptUIModule::kSlider,
-                                    ScriptUIModule::kSwitch,    ScriptUIModule::kTable,  ScriptUIModule::kTextEdit,
-                                    ScriptUIModule::kXYPad,     ScriptUIModule::kLevelMeter};
+constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::kTable,   ScriptUIModule::kWaveForm,
+                                    ScriptUIModule::kButton,    ScriptUIModule::kMenu,    ScriptUIModule::kValueEdit,
+                                    ScriptUIModule::kKnob,      ScriptUIModule::kSlider,  ScriptUIModule::kSwitch,
+                                    ScriptUIModule::kLevelMeter, ScriptUIModule::kTextEdit, ScriptUIModule::kXYPad};
 
 // Fonts of the script widgets: 56 the on face, 69 the off face and texts.
 constexpr uint32_t kTextFont = 69;
@@ -122,6 +137,7 @@ constexpr uint32_t kButtonOnColour = 0xFFC8CCD0;
 bool IsMultiCell(int32_t kind)
 {
     return kind == ScriptUIModule::kLabel || kind == ScriptUIModule::kTable || kind == ScriptUIModule::kXYPad ||
+           kind == ScriptUIModule::kWaveForm ||
            kind == ScriptUIModule::kMouseArea || kind == ScriptUIModule::kTextEdit;
 }
 
@@ -360,6 +376,8 @@ void ScriptUIModule::createWidgets()
         add(menu, kMenu, i);
         menu->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
     }
+    for (int32_t i = 0, n = count(kWaveForm); i < n; ++i)
+        add(new ScriptWaveFormDisplay(), kWaveForm, i);
     for (int32_t i = 0, n = count(kTable); i < n; ++i)
         add(new ScriptTable(), kTable, i);
     for (int32_t i = 0, n = count(kXYPad); i < n; ++i)
@@ -549,6 +567,9 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
         area = {x + 3, y + 3, x + (width >= 1 ? width : kPlainWidth) - 3, y + kValueEditHeight - 3};
         break;
     }
+    case kWaveForm:
+        area = {area.left + 3, area.top + 3, area.right - 3, area.bottom - 3};
+        break;
     case kSlider: {
         // As large as its form, a cell without a picture of its own.
         const auto* slider = static_cast<const ScriptSlider*>(w.control);
@@ -622,6 +643,9 @@ void ScriptUIModule::refreshValues()
         case kTable:
             refreshTable(w);
             break;
+        case kWaveForm:
+            refreshWaveForm(w);
+            break;
         case kXYPad:
             refreshXYPad(w);
             break;
@@ -644,7 +668,7 @@ void ScriptUIModule::refreshLevelMeter(const Widget& w)
                      readInt(w.kind, w.index, kSourceBus), readInt(w.kind, w.index, kSourceChannel));
     // The script's colours may leave the alpha out: meters draw opaque.
     const auto colour = [&](int32_t code) { return uint32_t(readInt(w.kind, w.index, code)) | 0xFF000000u; };
-    meter->backgroundColor = colour(kBackgroundColour);
+    meter->backgroundColor = colour(kBackgroundColourCode);
     meter->trackColor = colour(kOffColour);
     meter->barColor = colour(kOnColour);
     meter->peakColor = colour(kPeakColour);
@@ -778,6 +802,27 @@ void ScriptUIModule::refreshTable(const Widget& w)
         ->SetColumns(std::move(values), readInt(w.kind, w.index, kTableRange), readInt(w.kind, w.index, kActiveIndex));
 }
 
+void ScriptUIModule::refreshWaveForm(const Widget& w)
+{
+    auto* display = static_cast<ScriptWaveFormDisplay*>(w.control);
+    display->SetTarget(dynamic_cast<BEngine*>(GetEngine()), programIndex_, readInt(w.kind, w.index, kZoneId),
+                       readInt(w.kind, w.index, kWaveFlags));
+    display->SetCursor(readInt(w.kind, w.index, kPlayCursor));
+    display->SetHighlightIndex(readInt(w.kind, w.index, kActiveIndex));
+    display->SetMidiDragStartNote(readInt(w.kind, w.index, kDragStartNote));
+    display->SetWaveColour(uint32_t(readInt(w.kind, w.index, kWaveColour)));
+    const uint32_t alpha = uint32_t(readInt(w.kind, w.index, kBackgroundAlpha)) << 24;
+    display->SetBackgroundColour(alpha | (uint32_t(readInt(w.kind, w.index, kBackgroundColourCode)) & 0xFFFFFFu));
+    display->SetCursorColour(uint32_t(readInt(w.kind, w.index, kWaveCursorColour)));
+    display->SetSliceMarkerColour(uint32_t(readInt(w.kind, w.index, kSliceMarkerColour)));
+    // A drag in progress keeps its own value.
+    for (int32_t slice = 0; slice < SmoothWFDisplay::kTableSize; ++slice)
+        if (slice != display->GetSelectedIndex())
+            display->SetTableValue(slice, float(readInt(w.kind, w.index, kItemValue, slice)) * kSliceUnit);
+    display->SetTableColour(uint32_t(readInt(w.kind, w.index, kBarColour)));
+    display->SetDensityMode(readInt(w.kind, w.index, kWaveVisMode));
+}
+
 void ScriptUIModule::refreshXYPad(const Widget& w)
 {
     // Coordinates pair up into cursors: 2c is a cursor's x, 2c + 1 its y.
@@ -889,6 +934,22 @@ bool ScriptUIModule::onTextEditEvent(const Widget& w)
     return true;
 }
 
+bool ScriptUIModule::onWaveFormEvent(const Widget& w, const void* data)
+{
+    BEngineOperations* engine = GetEngine();
+    const auto* notice = static_cast<const WaveTableNotice*>(data);
+    if (engine == nullptr || notice == nullptr)
+        return false;
+    const auto* display = static_cast<const ScriptWaveFormDisplay*>(w.control);
+    for (int32_t slice = 0; slice < SmoothWFDisplay::kTableSize; ++slice)
+        engine->SetScriptControlValue(programIndex_, scriptSlot_, kWaveForm, w.index,
+                                      int32_t(double(display->GetTableValue(slice)) * 1000000.0), slice);
+    engine->SetScriptControlValue(programIndex_, scriptSlot_, kWaveForm, w.index, notice->index,
+                                  SmoothWFDisplay::kTableSize);
+    queueCallback(kWaveForm, w.index, 0, 0, true);
+    return true;
+}
+
 bool ScriptUIModule::onTableEvent(const Widget& w, const void* data)
 {
     BEngineOperations* engine = GetEngine();
@@ -973,6 +1034,8 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         return onXYPadEvent(*w, data);
     case kTable:
         return onTableEvent(*w, data);
+    case kWaveForm:
+        return onWaveFormEvent(*w, data);
     case kMouseArea:
         return onMouseAreaEvent(*w, data);
     default:

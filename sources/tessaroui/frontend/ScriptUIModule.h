@@ -37,7 +37,8 @@ public:
 
     // Front-end kinds of the controls the panel shows.
     enum Kind : int32_t {
-        kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kSlider = 9, kTextEdit = 10,
+        kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kWaveForm = 7, kSlider = 9,
+        kTextEdit = 10,
         kSwitch = 12, kXYPad = 13, kLevelMeter = 14, kMouseArea = 15, kPanel = 16
     };
 
@@ -87,6 +88,8 @@ private:
     bool onValueEditEvent(const Widget& widget, const void* data);
     bool onTextEditEvent(const Widget& widget);
     void refreshTable(const Widget& widget);
+    void refreshWaveForm(const Widget& widget);
+    bool onWaveFormEvent(const Widget& widget, const void* data);
     void refreshXYPad(const Widget& widget);
     void refreshMouseArea(const Widget& widget);
     void refreshLevelMeter(const Widget& widget);
