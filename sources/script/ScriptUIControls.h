@@ -228,6 +228,8 @@ struct BScriptParser::UIFileSelectorControl : UIControl {
     int32_t fontType = 0;
     int32_t columnWidth = 0;
     bool basePathChanged = true;
+    // fs_navigate's moves not yet taken by the panel: above 0 next, below previous.
+    int32_t navigation = 0;
 };
 
 struct BScriptParser::UITextEditControl : UIControl {

@@ -150,6 +150,40 @@ TEST(ScriptUIControls, AWaveformTakesItsColoursAndThePanelsSliceValues)
     EXPECT_EQ(s.script.GetWaveformProperty(3, s.script.FindVariable("$w"), 3), 750000);
 }
 
+// fs_navigate counts moves the panel takes once; a picked file's three
+// texts come back through fs_get_filename by mode.
+TEST(ScriptUIControls, AFileSelectorCountsItsMovesAndKeepsThePickedFile)
+{
+    Controls s;
+    s.Load("on init\ndeclare ui_button $b\ndeclare ui_file_selector $fs\ndeclare @shown\nend on\n"
+           "on ui_control ($b)\n"
+           "fs_navigate(get_ui_id($fs), 1)\nfs_navigate(get_ui_id($fs), 5)\nfs_navigate(get_ui_id($fs), 0)\n"
+           "fs_navigate(get_ui_id($b), 1)\n"
+           "end on\n"
+           "on ui_control ($fs)\n"
+           "@shown := fs_get_filename(get_ui_id($fs), 0) & \"|\" & fs_get_filename(get_ui_id($fs), 1) & \"|\" & "
+           "fs_get_filename(get_ui_id($fs), 2)\n"
+           "@shown := @shown & fs_get_filename(get_ui_id($fs), 3)\n"
+           "end on\n");
+    s.MoveFromUI(kButton, 0, 1);
+    EXPECT_TRUE(s.Warned("file selector ID was not declared!"));
+    EXPECT_EQ(s.script.TakeFileSelectorMoves(0), 1) << "two on, one back";
+    EXPECT_EQ(s.script.TakeFileSelectorMoves(0), 0) << "taken once";
+    EXPECT_EQ(s.script.TakeFileSelectorMoves(1), 0) << "no such selector";
+
+    for (const auto& [field, text] : {std::pair{0, "/lib/Presets/soft pad.qza"}, {1, "soft pad.qza"},
+                                      {2, "soft pad"}, {3, "ignored"}})
+        s.script.SetControlTextFromUI(kFileSelector, 0, text, field);
+    BEngineEvent event;
+    event.kind = BEngineEvent::kNoteOn;
+    event.data1 = s.At(kFileSelector).uiId;
+    s.script.RunCallback(Parser::kUIControlCallback, &event);
+    char shown[200] = {};
+    s.script.ReadStringVariable(s.script.FindVariable("@shown"), false, 0, shown, sizeof shown);
+    EXPECT_STREQ(shown, "soft pad|soft pad.qza|/lib/Presets/soft pad.qza");
+    EXPECT_TRUE(s.Warned("fs_get_filename() has no valid mode!"));
+}
+
 TEST(ScriptUIControls, DeclarationLimitsAndTheirMessages)
 {
     Controls table;

@@ -6,6 +6,8 @@
 #include "engine/patch/BProgram.h"
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
+#include "tessaroui/frontend/QLFoldersForm.h"
+#include "tessaroui/frontend/QuickLoadTree.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ScriptButton.h"
@@ -66,6 +68,14 @@ constexpr int32_t kWaveCursorColour = 47;
 constexpr int32_t kSliceMarkerColour = 48;
 constexpr int32_t kBackgroundAlpha = 63;
 constexpr int32_t kBarColour = 64;
+constexpr int32_t kBasePath = 72;
+constexpr int32_t kFilePath = 73;
+constexpr int32_t kFileType = 74;
+constexpr int32_t kColumnWidthCode = 88;
+constexpr int32_t kFileSelectorFormId = 40;
+// A list narrower than this takes the standard width.
+constexpr int32_t kNarrowestColumn = 15;
+constexpr int32_t kStandardColumn = 150;
 // The waveform's slice values count millionths.
 constexpr float kSliceUnit = 0.000001f;
 constexpr int32_t kAcceptAudio = 96;
@@ -113,6 +123,7 @@ constexpr int32_t TagBase(int32_t kind)
     case ScriptUIModule::kSlider: return 7000;
     case ScriptUIModule::kSwitch: return 8000;
     case ScriptUIModule::kWaveForm: return 9000;
+    case ScriptUIModule::kFileSelector: return 12000;
     case ScriptUIModule::kTextEdit: return 10000;
     case ScriptUIModule::kXYPad: return 13000;
     case ScriptUIModule::kLevelMeter: return 14000;
@@ -122,7 +133,8 @@ constexpr int32_t TagBase(int32_t kind)
 
 // The kinds in the order the grid takes their requests and auto-placements;
 // mouse areas always stand at their pixel positions.
-constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::kTable,   ScriptUIModule::kWaveForm,
+constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::kFileSelector,
+                                    ScriptUIModule::kTable,     ScriptUIModule::kWaveForm,
                                     ScriptUIModule::kButton,    ScriptUIModule::kMenu,    ScriptUIModule::kValueEdit,
                                     ScriptUIModule::kKnob,      ScriptUIModule::kSlider,  ScriptUIModule::kSwitch,
                                     ScriptUIModule::kLevelMeter, ScriptUIModule::kTextEdit, ScriptUIModule::kXYPad};
@@ -137,7 +149,7 @@ constexpr uint32_t kButtonOnColour = 0xFFC8CCD0;
 bool IsMultiCell(int32_t kind)
 {
     return kind == ScriptUIModule::kLabel || kind == ScriptUIModule::kTable || kind == ScriptUIModule::kXYPad ||
-           kind == ScriptUIModule::kWaveForm ||
+           kind == ScriptUIModule::kWaveForm || kind == ScriptUIModule::kFileSelector ||
            kind == ScriptUIModule::kMouseArea || kind == ScriptUIModule::kTextEdit;
 }
 
@@ -183,7 +195,7 @@ void ScriptUIModule::initialize()
 
 void ScriptUIModule::release()
 {
-    destroyWidgets();
+    destroyWidgets(false);
     Module::release();
 }
 
@@ -238,7 +250,8 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
         // Cleared first: a layout change while this runs asks again.
         engine->ClearScriptUIRebuildPending(programIndex_, scriptSlot_);
         engine->ClearScriptUIChanged(programIndex_, scriptSlot_);
-        destroyWidgets();
+        destroyWidgets(true);
+        createFileSelectors();
         createWidgets();
         built_ = true;
     }
@@ -258,7 +271,22 @@ int32_t ScriptUIModule::GetPanelHeight() const
 
 OV::VUX::Control* ScriptUIModule::GetWidget(int32_t kind, int32_t index) const
 {
+    if (kind == kFileSelector)
+        return GetFileSelector(scriptSlot_, index);
     return findControl(WidgetId(kind, index));
+}
+
+QL::QLFoldersSubFormControl* ScriptUIModule::GetFileSelector(int32_t scriptSlot, int32_t index) const
+{
+    const int32_t entry = scriptSlot * 3 + index;
+    if (scriptSlot < 0 || index < 0 || index > 2 || entry >= kFileSelectorEntries)
+        return nullptr;
+    return fileSelectors_[size_t(entry)].widget;
+}
+
+int32_t ScriptUIModule::tagOf(const Widget& w) const
+{
+    return TagBase(w.kind) + (w.kind == kFileSelector ? 3 * scriptSlot_ : 0) + w.index;
 }
 
 const ScriptUIModule::Widget* ScriptUIModule::findWidget(int32_t controlId) const
@@ -293,13 +321,121 @@ std::string ScriptUIModule::readText(int32_t kind, int32_t index, int32_t code, 
     return engine->GetScriptControlProperty(programIndex_, scriptSlot_, kind, index, code, element).text;
 }
 
-void ScriptUIModule::destroyWidgets()
+void ScriptUIModule::destroyWidgets(bool keepFileSelectors)
 {
     releaseMeterSubscriptions();
     for (const Widget& widget : widgets_)
-        if (widget.control != nullptr)
+        if (widget.control != nullptr && widget.kind != kFileSelector)
             deleteControl(widget.control->getId());
     widgets_.clear();
+    if (!keepFileSelectors)
+        for (int32_t entry = 0; entry < kFileSelectorEntries; ++entry)
+            removeFileSelector(entry);
+}
+
+void ScriptUIModule::removeFileSelector(int32_t entry)
+{
+    FileSelector& selector = fileSelectors_[size_t(entry)];
+    if (selector.widget != nullptr)
+        deleteControl(selector.widget->getId());
+    // The tree goes after the form that shows it.
+    selector = {};
+}
+
+void ScriptUIModule::createFileSelectors()
+{
+    BEngineOperations* engine = GetEngine();
+    const auto text = [&](int32_t slot, int32_t index, int32_t code) {
+        return std::string(engine->GetScriptControlProperty(programIndex_, slot, kFileSelector, index, code).text);
+    };
+    const auto number = [&](int32_t slot, int32_t index, int32_t code) {
+        return engine->GetScriptControlProperty(programIndex_, slot, kFileSelector, index, code).integer;
+    };
+    for (int32_t entry = 0; entry < kFileSelectorEntries; ++entry) {
+        const int32_t slot = entry / 3;
+        const int32_t index = entry % 3;
+        if (index >= engine->GetScriptControlCount(programIndex_, slot, kFileSelector)) {
+            removeFileSelector(entry);
+            continue;
+        }
+        const std::string base = text(slot, index, kBasePath);
+        // Without a folder an existing list keeps what it shows.
+        if (base.empty())
+            continue;
+        const int32_t fileType = number(slot, index, kFileType);
+        const int32_t width = number(slot, index, kColumnWidthCode);
+        const int32_t columnWidth = width > kNarrowestColumn ? width : kStandardColumn;
+        // The file to show, only when it lies in the folder and exists.
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::weakly_canonical(base, error);
+        const std::string picked = text(slot, index, kFilePath);
+        std::filesystem::path reveal;
+        if (!picked.empty() && !error && std::filesystem::exists(picked, error)) {
+            reveal = std::filesystem::weakly_canonical(picked, error).lexically_relative(folder);
+            if (error || reveal.empty() || *reveal.begin() == "..")
+                reveal.clear();
+        }
+        FileSelector& selector = fileSelectors_[size_t(entry)];
+        const bool same = selector.widget != nullptr && selector.base == base && selector.fileType == fileType &&
+                          selector.columnWidth == columnWidth;
+        if (same)
+            continue;
+        removeFileSelector(entry);
+        const int32_t kind = fileType == 3 ? QL::Tree::kScriptArrays
+                                           : fileType == 4 ? QL::Tree::kAudioFiles : QL::Tree::kMidiFiles;
+        selector.tree = std::make_unique<QL::Tree>(kind);
+        selector.tree->loadFolder(BPath::FromFileSystemPath(folder, true));
+        // The script's folder is only read: no renames, moves or deletes.
+        selector.tree->setLocked(true);
+        selector.base = base;
+        selector.fileType = fileType;
+        selector.columnWidth = columnWidth;
+        auto* widget = new QL::QLFoldersSubFormControl();
+        widget->setId(kFileSelectorIdBase + entry);
+        widget->setFormTypeName(QL::QLFoldersForm::kTypeName);
+        widget->setFormId(kFileSelectorFormId);
+        widget->setRect({0, 0, 87, 18});
+        widget->setVisible(false);
+        widget->setEnabled(false);
+        addControl(widget);
+        selector.widget = widget;
+        if (QL::QLFoldersForm* form = widget->getFoldersForm()) {
+            form->contextMenuEnabled = false;
+            form->setTree(selector.tree.get());
+            form->setColumnWidth(columnWidth);
+            form->pickCallback = [this, entry](const QL::Leaf& file) { pickFile(entry, file.target); };
+            if (!reveal.empty())
+                form->reveal(reveal);
+        }
+    }
+}
+
+void ScriptUIModule::pickFile(int32_t entry, const BPath& file)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    const std::filesystem::path path = file.ToFileSystemPath();
+    const int32_t slot = entry / 3;
+    const int32_t index = entry % 3;
+    const std::string texts[3] = {path.string(), path.filename().string(), path.stem().string()};
+    for (int32_t field = 0; field < 3; ++field)
+        engine->SetScriptControlText(programIndex_, slot, kFileSelector, index,
+                                     ThroughCodePage(texts[field]).c_str(), field);
+    engine->QueueScriptControlCallback(programIndex_, slot, kFileSelector, index, 0, 0, false);
+}
+
+void ScriptUIModule::stepFileSelectors()
+{
+    BEngineOperations* engine = GetEngine();
+    for (int32_t entry = 0; entry < kFileSelectorEntries; ++entry) {
+        QL::QLFoldersSubFormControl* widget = fileSelectors_[size_t(entry)].widget;
+        if (widget == nullptr)
+            continue;
+        const int32_t request = engine->TakeFileSelectorRequest(programIndex_, entry / 3, entry % 3);
+        if (request != 0 && widget->getFoldersForm() != nullptr)
+            widget->getFoldersForm()->stepSelection(request);
+    }
 }
 
 void ScriptUIModule::createWidgets()
@@ -319,6 +455,22 @@ void ScriptUIModule::createWidgets()
         control->addListener(this);
         widgets_.push_back({kind, index, control});
     };
+    // Another script slot's selectors stay hidden.
+    for (const FileSelector& selector : fileSelectors_)
+        if (selector.widget != nullptr) {
+            selector.widget->setVisible(false);
+            selector.widget->setEnabled(false);
+        }
+    // The shown script's file selectors, made before: layer and panel only.
+    for (int32_t i = 0, n = std::min(count(kFileSelector), 3); i < n; ++i) {
+        QL::QLFoldersSubFormControl* selector = GetFileSelector(scriptSlot_, i);
+        if (selector == nullptr)
+            continue;
+        const int32_t layer = readInt(kFileSelector, i, kZLayer);
+        if (layer != kLayerNotSet)
+            selector->setLayer(layer + 3);
+        widgets_.push_back({kFileSelector, i, selector});
+    }
     for (int32_t i = 0, n = count(kLabel); i < n; ++i) {
         auto* label = new ScriptLabelControl();
         label->setEditMode(1);
@@ -426,7 +578,7 @@ void ScriptUIModule::layoutGrid()
                 }
                 if (readInt(kind, w.index, kPixelMode) != 0)
                     continue;
-                const int32_t tag = TagBase(kind) + w.index;
+                const int32_t tag = tagOf(w);
                 int32_t column = readInt(kind, w.index, kGridX);
                 int32_t row = readInt(kind, w.index, kGridY);
                 int32_t width = 1;
@@ -455,7 +607,7 @@ void ScriptUIModule::placeWidgets()
 {
     const auto byTag = [&](int32_t tag) -> const Widget* {
         for (const Widget& w : widgets_)
-            if (TagBase(w.kind) + w.index == tag)
+            if (tagOf(w) == tag)
                 return &w;
         return nullptr;
     };
@@ -589,6 +741,7 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
 
 void ScriptUIModule::refreshValues()
 {
+    stepFileSelectors();
     const BEngineOperations* engine = GetEngine();
     for (const Widget& w : widgets_) {
         // The script's help text is the control's hint: the info bar shows it

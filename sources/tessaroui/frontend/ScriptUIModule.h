@@ -9,6 +9,8 @@
 
 #include "tessaroui/frontend/EffectMeterSubscription.h"
 
+#include "formats/files/BPath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,10 @@ class Control;
 }
 namespace OV::UIA {
 struct MouseMoveRecord;
+}
+namespace QL {
+class QLFoldersSubFormControl;
+class Tree;
 }
 
 class ScriptUIModule : public Module {
@@ -38,7 +44,7 @@ public:
     // Front-end kinds of the controls the panel shows.
     enum Kind : int32_t {
         kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kWaveForm = 7, kSlider = 9,
-        kTextEdit = 10,
+        kTextEdit = 10, kFileSelector = 11,
         kSwitch = 12, kXYPad = 13, kLevelMeter = 14, kMouseArea = 15, kPanel = 16
     };
 
@@ -62,8 +68,14 @@ public:
     const ScriptUIGrid& GetGrid() const { return grid_; }
     bool HasWidgets() const { return !widgets_.empty(); }
 
-    // Widget ids: kind x 1000 + index + 1, unique on the panel.
+    // Widget ids: kind x 1000 + index + 1, unique on the panel; file
+    // selectors 985 + script slot x 3 + index.
     static int32_t WidgetId(int32_t kind, int32_t index) { return kind * 1000 + index + 1; }
+    static constexpr int32_t kFileSelectorIdBase = 985;
+    // Three file selectors of each of the five shown script slots; they
+    // outlive rebuilds while their declaration stays.
+    static constexpr int32_t kFileSelectorEntries = 15;
+    QL::QLFoldersSubFormControl* GetFileSelector(int32_t scriptSlot, int32_t index) const;
 
 private:
     struct Widget {
@@ -72,7 +84,13 @@ private:
         OV::VUX::Control* control = nullptr;
     };
     void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
-    void destroyWidgets();
+    // keepFileSelectors: a rebuild, which keeps those still declared.
+    void destroyWidgets(bool keepFileSelectors);
+    void createFileSelectors();
+    void removeFileSelector(int32_t entry);
+    void pickFile(int32_t entry, const BPath& file);
+    void stepFileSelectors();
+    int32_t tagOf(const Widget& widget) const;
     void createWidgets();
     void layoutGrid();
     void placeWidgets();
@@ -120,4 +138,12 @@ private:
     // By level meter index: what each meter on an effect slot asked for.
     std::vector<std::unique_ptr<EffectMeterSubscription>> meterSubscriptions_;
     ScriptUIGrid grid_;
+    struct FileSelector {
+        QL::QLFoldersSubFormControl* widget = nullptr;
+        std::unique_ptr<QL::Tree> tree;
+        std::string base;
+        int32_t fileType = 0;
+        int32_t columnWidth = 0;
+    };
+    std::vector<FileSelector> fileSelectors_ = std::vector<FileSelector>(kFileSelectorEntries);
 };
