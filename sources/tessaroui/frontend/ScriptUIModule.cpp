@@ -57,6 +57,7 @@ constexpr int32_t kDisplayRatio = 23;
 constexpr int32_t kShowArrows = 24;
 constexpr int32_t kTableRange = 26;
 constexpr int32_t kActiveIndex = 30;
+constexpr int32_t kFontType = 52;
 constexpr int32_t kZoneId = 27;
 constexpr int32_t kWaveFlags = 28;
 constexpr int32_t kPlayCursor = 29;
@@ -260,6 +261,15 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     applyPanels();
     refreshValues();
     invalidateAll();
+}
+
+uint32_t ScriptUIModule::ResolveFontType(int32_t fontType)
+{
+    // By font type 1 to 25; 0, the script's own fonts (6789 and up, drawn
+    // from its pictures, not made here) and the rest use the standard face.
+    static constexpr uint32_t kFonts[26] = {69,  95,  96,  97,  106, 103, 107, 104, 105, 110, 108, 109, 38,
+                                            111, 112, 115, 113, 114, 116, 117, 118, 119, 120, 121, 122, 123};
+    return fontType >= 0 && fontType < 26 ? kFonts[fontType] : kTextFont;
 }
 
 int32_t ScriptUIModule::GetPanelHeight() const
@@ -500,7 +510,7 @@ void ScriptUIModule::createWidgets()
         button->setTextAlignment(1);
         add(button, kSwitch, i);
         button->SetFaceColours(kButtonColour, kButtonOnColour);
-        button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
+        button->BindFont(engine, programIndex_, scriptSlot_, i, &ScriptUIModule::ResolveFontType);
     }
     for (int32_t i = 0, n = count(kButton); i < n; ++i) {
         auto* button = new ScriptButton();
@@ -509,7 +519,7 @@ void ScriptUIModule::createWidgets()
         button->setTextAlignment(1);
         add(button, kButton, i);
         button->SetFaceColours(kButtonColour, kButtonOnColour);
-        button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
+        button->BindFont(engine, programIndex_, scriptSlot_, i, &ScriptUIModule::ResolveFontType);
     }
     for (int32_t i = 0, n = count(kValueEdit); i < n; ++i) {
         auto* edit = new ScriptValueEdit();
@@ -526,7 +536,7 @@ void ScriptUIModule::createWidgets()
     for (int32_t i = 0, n = count(kMenu); i < n; ++i) {
         auto* menu = new ScriptMenu();
         add(menu, kMenu, i);
-        menu->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
+        menu->BindFont(engine, programIndex_, scriptSlot_, i, &ScriptUIModule::ResolveFontType);
     }
     for (int32_t i = 0, n = count(kWaveForm); i < n; ++i)
         add(new ScriptWaveFormDisplay(), kWaveForm, i);
@@ -755,7 +765,10 @@ void ScriptUIModule::refreshValues()
             std::string text = readText(w.kind, w.index, kValue);
             if (text.empty())
                 text = readText(w.kind, w.index, kName);
-            static_cast<ScriptLabelControl*>(w.control)->setText(text);
+            auto* label = static_cast<ScriptLabelControl*>(w.control);
+            label->setText(text);
+            if (const int32_t fontType = readInt(w.kind, w.index, kFontType); fontType >= 0)
+                label->setFontId(ResolveFontType(fontType));
             break;
         }
         case kKnob: {
@@ -943,6 +956,8 @@ void ScriptUIModule::refreshTextEdit(const Widget& w)
     const std::string text = readText(w.kind, w.index, kName);
     if (edit->getText() != text)
         edit->setText(text);
+    if (const int32_t fontType = readInt(w.kind, w.index, kFontType); fontType > 0)
+        edit->setFontId(ResolveFontType(fontType));
 }
 
 void ScriptUIModule::refreshTable(const Widget& w)

@@ -66,6 +66,8 @@ public:
     // The widget of a control; null when the panel made none.
     OV::VUX::Control* GetWidget(int32_t kind, int32_t index) const;
     const ScriptUIGrid& GetGrid() const { return grid_; }
+    // The form font a script font type names; 69 for types it does not know.
+    static uint32_t ResolveFontType(int32_t fontType);
     bool HasWidgets() const { return !widgets_.empty(); }
 
     // Widget ids: kind x 1000 + index + 1, unique on the panel; file

@@ -403,6 +403,49 @@ TEST_F(ScriptPanelTest, AControlTheScriptMovesIsPlacedAgainOnTheTick)
     EXPECT_EQ(panel->GetPanelHeight(), 96) << "two rows of UI";
 }
 
+// Font types name the form's fonts: 12 the title face, 0 and unknown types
+// the standard one; buttons, labels and text edits alike.
+class ScriptFontTypesPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override
+    {
+        return "on init\n"
+               "declare ui_button $title\n"
+               "declare ui_button $plain\n"
+               "declare ui_button $odd\n"
+               "declare ui_label $big (2, 1)\n"
+               "declare ui_text_edit @typed\n"
+               "set_control_par(get_ui_id($title), $CONTROL_PAR_FONT_TYPE, 12)\n"
+               "set_control_par(get_ui_id($odd), $CONTROL_PAR_FONT_TYPE, 26)\n"
+               "set_control_par(get_ui_id($big), $CONTROL_PAR_FONT_TYPE, 22)\n"
+               "set_control_par(get_ui_id(@typed), $CONTROL_PAR_FONT_TYPE, 9)\n"
+               "set_text($big, \"Big text\")\n"
+               "end on\n";
+    }
+};
+
+TEST_F(ScriptFontTypesPanelTest, EachControlShowsTheFontItsTypeNames)
+{
+    const struct {
+        int32_t type;
+        uint32_t font;
+    } table[] = {{0, 69}, {1, 95}, {3, 97}, {4, 106}, {12, 38}, {17, 114}, {18, 116}, {25, 123},
+                 {26, 69}, {-1, 69}, {6789, 69}};
+    for (const auto& row : table) EXPECT_EQ(ScriptUIModule::ResolveFontType(row.type), row.font) << row.type;
+
+    const auto button = [&](int32_t index) {
+        return dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, index));
+    };
+    ASSERT_NE(button(2), nullptr);
+    EXPECT_EQ(button(0)->getFontId(), 38u);
+    EXPECT_EQ(button(1)->getFontId(), 69u) << "no type set";
+    EXPECT_EQ(button(2)->getFontId(), 69u) << "type 26 names no font";
+    auto* label = dynamic_cast<ScriptLabelControl*>(panel->GetWidget(ScriptUIModule::kLabel, 0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getFontId(), 120u);
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-font-types"));
+}
+
 // A pad, a table and a drop area placed by pixels; each callback writes the
 // label.
 constexpr const char* kPadScript = "on init\n"
