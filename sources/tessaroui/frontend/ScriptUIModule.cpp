@@ -26,6 +26,7 @@
 #include "vux/core/src/controls/ValueEditControl.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace script_ui_module {
@@ -254,6 +255,7 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
         destroyWidgets(true);
         createFileSelectors();
         createWidgets();
+        orderWidgets();
         built_ = true;
     }
     layoutGrid();
@@ -559,6 +561,67 @@ void ScriptUIModule::createWidgets()
         edit->setFontId(kTextFont);
         edit->setBackgroundMode(3);
         add(edit, kTextEdit, i);
+    }
+}
+
+void ScriptUIModule::orderWidgets()
+{
+    BEngineOperations* engine = GetEngine();
+    // The order in which controls join their panels: panels, then by kind.
+    static constexpr int32_t kAttachOrder[] = {kFileSelector, kWaveForm, kLevelMeter, kLabel,  kKnob,
+                                               kSlider,       kSwitch,   kButton,     kValueEdit, kMenu,
+                                               kTable,        kXYPad,    kMouseArea,  kTextEdit};
+    struct Child {
+        int32_t layer = 3;
+        int32_t panel = -1;
+        VUX::Control* control = nullptr;
+    };
+    const int32_t panelCount =
+        std::clamp(engine->GetScriptControlCount(programIndex_, scriptSlot_, kPanel), 0, kMaxWidgetsPerKind);
+    std::vector<int32_t> ids(size_t(panelCount), -1);
+    std::vector<std::vector<Child>> children(static_cast<size_t>(panelCount));
+    // A panel joins a panel of a lower index only; the root (index 0) none.
+    const auto panelOf = [&](int32_t id, int32_t before) {
+        for (int32_t p = 0; p < before; ++p)
+            if (ids[size_t(p)] == id)
+                return p;
+        return -1;
+    };
+    for (int32_t i = 0; i < panelCount; ++i) {
+        const int32_t z = readInt(kPanel, i, kZLayer);
+        const int32_t layer = z == kLayerNotSet ? 3 : (z + 3 >= 0 && z + 3 <= 7 ? z + 3 : 6);
+        const int32_t parent = i > 0 ? panelOf(readInt(kPanel, i, kParentPanel), i) : -1;
+        if (parent >= 0)
+            children[size_t(parent)].push_back({layer, i, nullptr});
+        ids[size_t(i)] = readInt(kPanel, i, kPanelId);
+    }
+    for (const int32_t kind : kAttachOrder)
+        for (const Widget& w : widgets_) {
+            if (w.kind != kind)
+                continue;
+            const int32_t parent = panelOf(readInt(w.kind, w.index, kParentPanel), panelCount);
+            if (parent >= 0)
+                children[size_t(parent)].push_back({w.control->getLayer(), -1, w.control});
+        }
+    std::vector<VUX::Control*> order;
+    const std::function<void(int32_t)> collect = [&](int32_t panel) {
+        for (int32_t layer = 0; layer <= 7; ++layer)
+            for (const Child& child : children[size_t(panel)]) {
+                if (child.layer != layer)
+                    continue;
+                if (child.control != nullptr)
+                    order.push_back(child.control);
+                else
+                    collect(child.panel);
+            }
+    };
+    const int32_t root = panelOf(0, panelCount);
+    if (root < 0)
+        return;
+    collect(root);
+    for (VUX::Control* control : order) {
+        control->setLayer(3);
+        bringControlToFront(control);
     }
 }
 

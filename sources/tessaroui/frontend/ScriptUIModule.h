@@ -94,6 +94,9 @@ private:
     void stepFileSelectors();
     int32_t tagOf(const Widget& widget) const;
     void createWidgets();
+    // Draws the widgets in the order of the panel tree, each panel's
+    // children by layer; all then share one toolkit layer.
+    void orderWidgets();
     void layoutGrid();
     void placeWidgets();
     void placeWidget(const Widget& widget, int32_t x, int32_t y, bool grid);

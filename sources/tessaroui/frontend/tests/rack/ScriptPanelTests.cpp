@@ -446,6 +446,61 @@ TEST_F(ScriptFontTypesPanelTest, EachControlShowsTheFontItsTypeNames)
     ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-font-types"));
 }
 
+// Three buttons on one spot, declared top first: the z-layers, not the
+// declarations, decide which is drawn on top and takes the click; a panel's
+// children come in at the panel's own layer.
+class ScriptDrawingOrderPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override
+    {
+        return "on init\n"
+               "declare ui_panel $below\n"
+               "declare ui_button $top\n"
+               "declare ui_button $middle\n"
+               "declare ui_button $bottom\n"
+               "declare ui_button $inner\n"
+               "set_control_par(get_ui_id($below), $CONTROL_PAR_Z_LAYER, -1)\n"
+               "set_control_par(get_ui_id($inner), $CONTROL_PAR_PARENT_PANEL, get_ui_id($below))\n"
+               "set_control_par(get_ui_id($top), $CONTROL_PAR_Z_LAYER, 1)\n"
+               "set_control_par(get_ui_id($bottom), $CONTROL_PAR_Z_LAYER, -1)\n"
+               "move_control_px($top, 100, 10)\n"
+               "move_control_px($middle, 110, 14)\n"
+               "move_control_px($bottom, 120, 18)\n"
+               "move_control_px($inner, 130, 22)\n"
+               "end on\n";
+    }
+    // The button's place in the panel's drawing list.
+    size_t Place(int32_t index)
+    {
+        const VUX::Control* button = panel->GetWidget(ScriptUIModule::kButton, index);
+        const auto& controls = panel->controls();
+        return size_t(std::find(controls.begin(), controls.end(), button) - controls.begin());
+    }
+};
+
+TEST_F(ScriptDrawingOrderPanelTest, ZLayersAndPanelsDecideWhatIsDrawnOnTop)
+{
+    constexpr int32_t kTop = 0, kMiddle = 1, kBottom = 2, kInner = 3;
+    ASSERT_LT(Place(kTop), panel->controls().size());
+    // Panels join before controls: at layer 2 the panel's button comes
+    // first, then the bottom button.
+    EXPECT_LT(Place(kInner), Place(kBottom));
+    EXPECT_LT(Place(kBottom), Place(kMiddle));
+    EXPECT_LT(Place(kMiddle), Place(kTop));
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-drawing-order"));
+
+    // Where all four overlap the top one takes the click.
+    const OV::GP::Rect& inner = panel->GetWidget(ScriptUIModule::kButton, kInner)->getRect();
+    const OV::GP::Rect& top = panel->GetWidget(ScriptUIModule::kButton, kTop)->getRect();
+    ASSERT_LT(inner.left, top.right);
+    const UIA::Point at{inner.left + 2, inner.top + 2};
+    Mouse(InRack(*panel, at), UIA::kButtonDown);
+    Mouse(InRack(*panel, at), UIA::kButtonUp);
+    for (int32_t index : {kMiddle, kBottom, kInner})
+        EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kButton, index, 1).integer, 0) << index;
+    EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kButton, kTop, 1).integer, 1);
+}
+
 // A pad, a table and a drop area placed by pixels; each callback writes the
 // label.
 constexpr const char* kPadScript = "on init\n"
