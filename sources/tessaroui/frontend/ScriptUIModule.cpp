@@ -1223,6 +1223,30 @@ bool ScriptUIModule::onMouseAreaEvent(const Widget& w, const void* data)
     return true;
 }
 
+int32_t ScriptUIModule::AutomationId(int32_t kind, int32_t scriptSlot, int32_t index)
+{
+    int32_t base = 0;
+    switch (kind) {
+    case kKnob: base = 712; break;
+    case kSlider: base = 3274; break;
+    case kSwitch: base = 5836; break;
+    case kXYPad: base = 8398; break;
+    default: return -1;
+    }
+    if (index < 0 || index >= 512)
+        return -1;
+    return (scriptSlot >= 0 && scriptSlot < 5 ? base + 512 * scriptSlot : 0) + index;
+}
+
+void ScriptUIModule::noticeAutomation(const Widget& w, float value, bool last, bool first)
+{
+    // The multi's scripts are not automated.
+    const int32_t id = AutomationId(w.kind, scriptSlot_, w.index);
+    if (programIndex_ < 0 || id < 0)
+        return;
+    sendTouch(id, value, last, first);
+}
+
 bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     const Widget* w = findWidget(controlId);
@@ -1233,13 +1257,18 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         const auto* event = static_cast<const KnobEventInfo*>(data);
         if (event != nullptr && event->kind != KnobEventInfo::kValueChanged)
             return false;
-        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptKnob*>(w->control)->GetScaledValue()), true);
+        const float value = static_cast<ScriptKnob*>(w->control)->GetScaledValue();
+        sendValue(w->kind, w->index, RoundedValue(value), true);
+        if (event != nullptr)
+            noticeAutomation(*w, value, event->released != 0, event->fromButton != 0);
         return true;
     }
     case kSlider: {
         const auto* event = static_cast<const ScriptControlEventInfo*>(data);
-        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptSlider*>(w->control)->GetScaledValue()),
-                  event == nullptr || event->released == 0);
+        const float value = static_cast<ScriptSlider*>(w->control)->GetScaledValue();
+        sendValue(w->kind, w->index, RoundedValue(value), event == nullptr || event->released == 0);
+        if (event != nullptr)
+            noticeAutomation(*w, value, event->released != 0, event->fromButton != 0);
         return true;
     }
     case kValueEdit:

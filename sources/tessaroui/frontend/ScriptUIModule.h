@@ -74,6 +74,9 @@ public:
     // selectors 985 + script slot x 3 + index.
     static int32_t WidgetId(int32_t kind, int32_t index) { return kind * 1000 + index + 1; }
     static constexpr int32_t kFileSelectorIdBase = 985;
+    // What automation knows a knob, slider, switch or XY pad by; -1 for
+    // other kinds and indices of 512 and above.
+    static int32_t AutomationId(int32_t kind, int32_t scriptSlot, int32_t index);
     // Three file selectors of each of the five shown script slots; they
     // outlive rebuilds while their declaration stays.
     static constexpr int32_t kFileSelectorEntries = 15;
@@ -131,6 +134,8 @@ private:
     std::string readText(int32_t kind, int32_t index, int32_t code, int32_t element = -1) const;
     // merge: a drag's move, whose callback may join one that still waits.
     void sendValue(int32_t kind, int32_t index, int32_t value, bool merge = false);
+    // Parameter 708 for a knob's or slider's gesture.
+    void noticeAutomation(const Widget& widget, float value, bool last, bool first);
     void queueCallback(int32_t kind, int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0,
                        bool merge = false);
 

@@ -12,6 +12,7 @@
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
+#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InfoBar.h"
@@ -310,6 +311,38 @@ TEST_F(ScriptPanelTest, ADraggedKnobRunsItsCallbackAndThePanelShowsTheAnswer)
     manager->OnTimer(nullptr);
     EXPECT_EQ(LabelText(), "pitch 12");
     ExpectPicture("script-panel-knob-after");
+}
+
+// The knob's gesture as an automation host hears it through 708: first,
+// changes and last, each naming the knob's automation id and the script
+// panel's kind byte 255.
+TEST_F(ScriptPanelTest, AKnobGestureIsNoticedToAutomationFirstChangedLast)
+{
+    EXPECT_EQ(ScriptUIModule::AutomationId(ScriptUIModule::kKnob, 2, 7), 1743);
+    EXPECT_EQ(ScriptUIModule::AutomationId(ScriptUIModule::kKnob, 0, 512), -1);
+    EXPECT_EQ(ScriptUIModule::AutomationId(ScriptUIModule::kSlider, 1, 0), 3786);
+    EXPECT_EQ(ScriptUIModule::AutomationId(ScriptUIModule::kButton, 0, 0), -1);
+
+    auto* knob = dynamic_cast<ScriptKnob*>(panel->GetWidget(ScriptUIModule::kKnob, 0));
+    ASSERT_NE(knob, nullptr);
+    VUX::SelectorControl* dial = knob->subForm()->knob();
+    const OV::GP::Rect& rect = dial->getRect();
+    const int32_t middle = (rect.top + rect.bottom) / 2;
+    editor_panel_test::TouchRecorder touches;
+    BEngineTestAccess::SetServices(*engine, &touches);
+    Mouse(InRack(*knob->subForm(), {rect.left + 2, middle}), UIA::kButtonDown);
+    MoveTo(InRack(*knob->subForm(), {rect.left + 20, middle}));
+    MoveTo(InRack(*knob->subForm(), {rect.left + 40, middle}));
+    Mouse(InRack(*knob->subForm(), {rect.left + 40, middle}), UIA::kButtonUp);
+    BEngineTestAccess::SetServices(*engine, nullptr);
+    ASSERT_GE(touches.touches.size(), 3u);
+    EXPECT_EQ(touches.touches.front().how, 1);
+    EXPECT_EQ(touches.touches[1].how, 2);
+    EXPECT_EQ(touches.touches.back().how, 3);
+    for (const auto& touch : touches.touches) {
+        EXPECT_EQ(touch.parameter, 712) << "knob 0 of script slot 0";
+        EXPECT_EQ(touch.kind, 255);
+    }
 }
 
 TEST_F(ScriptPanelTest, AMenuChoiceReachesTheScriptAsItsItemIndex)
