@@ -94,6 +94,9 @@ private:
     void createFileSelectors();
     void removeFileSelector(int32_t entry);
     void pickFile(int32_t entry, const BPath& file);
+    // A text as the project's code page can hold it: what it cannot map
+    // becomes "?", the rest is kept.
+    static std::string ThroughCodePage(const std::string& text);
     void stepFileSelectors();
     int32_t tagOf(const Widget& widget) const;
     void createWidgets();
