@@ -112,11 +112,18 @@ public:
     void AttachLevelMeter(int32_t uiId, int32_t slot, int32_t group, int32_t channel, int32_t genericIndex);
     // get_menu_item_str: empty for an index outside the items.
     void GetMenuItemText(int32_t uiId, int32_t index, char* out, size_t size);
+    // fs_get_filename: mode 0 the picked file's name without extension, 1
+    // with it, 2 its path.
+    void GetFileSelectorText(int32_t uiId, int32_t mode, char* out, size_t size);
     void GetControlParStr(int32_t uiId, int32_t parameter, int32_t index, char* out, size_t size);
     // What the user did to a control, written by the front end; clamped as
     // the script's own writes are, and raising the values-changed flag.
     void SetControlValueFromUI(int32_t kind, int32_t index, int32_t value, int32_t element = -1);
-    void SetControlTextFromUI(int32_t kind, int32_t index, const char* text);
+    // A file selector takes `field` 0 (path), 1 (name) or 2 (name without
+    // extension); other kinds only field 0.
+    void SetControlTextFromUI(int32_t kind, int32_t index, const char* text, int32_t field = 0);
+    // The moves fs_navigate counted for file selector `index`, cleared.
+    int32_t TakeFileSelectorMoves(int32_t index);
     void SetXYValueFromUI(int32_t index, int32_t entry, double value);
     // The panel state word (the pointer's modifier keys) of the kinds that
     // keep one; a table's or XY pad's active index (`both`: also the index

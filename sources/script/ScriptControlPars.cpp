@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace script_control_pars {
 
@@ -243,6 +244,13 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
             changed = parameter == 25;
         } else if (kind == kLevelMeter && parameter == 25) {
             static_cast<UILevelMeterControl&>(*c).backgroundColour = static_cast<uint32_t>(value);
+        } else if (kind == kWaveForm && parameter != 27) {
+            auto& w = static_cast<UIWaveFormControl&>(*c);
+            if (parameter == 25)
+                w.backgroundColour = (w.backgroundColour & 0xFF000000u) | (static_cast<uint32_t>(value) & 0xFFFFFFu);
+            else
+                w.barColour = ColourOrWhite(value);
+            changed = parameter == 25;
         } else {
             return;
         }
@@ -274,6 +282,23 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
         case 46: m.peakColour = static_cast<uint32_t>(value); break;
         default: m.overloadColour = static_cast<uint32_t>(value); break;
         }
+        break;
+    }
+    case 37:
+    case 48: {
+        if (kind != kFileSelector)
+            return;
+        if (!init) {
+            ReportRuntimeWarning(parameter == 37 ? "$CONTROL_PAR_FILE_TYPE may only be called in the init-callback!"
+                                                 : "$CONTROL_PAR_COLUMN_WIDTH may only be called in the init-callback!");
+            return;
+        }
+        auto& selector = static_cast<UIFileSelectorControl&>(*c);
+        if (parameter == 37)
+            selector.fileType = NonNegative(value);
+        else
+            selector.columnWidth = value;
+        changed = parameter == 37;
         break;
     }
     case 56:
@@ -359,6 +384,20 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
         else
             (parameter == 74 ? a.acceptAudio : parameter == 75 ? a.acceptMidi : a.acceptArrays) =
                 std::clamp(value, 0, 512);
+        break;
+    }
+    case 57: case 58: case 59: case 60: case 65: {
+        if (kind != kWaveForm)
+            return;
+        auto& w = static_cast<UIWaveFormControl&>(*c);
+        const uint32_t rgb = static_cast<uint32_t>(value) & 0xFFFFFFu;
+        switch (parameter) {
+        case 57: w.waveColour = rgb; break;
+        case 58: w.backgroundColour = (w.backgroundColour & 0xFFFFFFu) | (static_cast<uint32_t>(value) << 24); break;
+        case 59: w.waveCursorColour = rgb; break;
+        case 60: w.sliceMarkerColour = rgb; break;
+        default: w.displayMode = value; break;
+        }
         break;
     }
     case 49: case 50: case 51: case 53:
@@ -650,16 +689,59 @@ void BScriptParser::SetControlValueFromUI(int32_t kind, int32_t index, int32_t v
         MarkValuesChanged();
         return;
     }
+    if (kind == kWaveForm) {
+        auto& wave = static_cast<UIWaveFormControl&>(*c);
+        // Past the table: the edited slice's index.
+        if (element == UIWaveFormControl::kTableSize)
+            wave.value = value;
+        else if (element >= 0 && element < UIWaveFormControl::kTableSize)
+            wave.tableValues[static_cast<size_t>(element)] = value;
+        else
+            return;
+        MarkValuesChanged();
+        return;
+    }
     SetControlPar(c->uiId, 12, value);
 }
 
-void BScriptParser::SetControlTextFromUI(int32_t kind, int32_t index, const char* text)
+void BScriptParser::SetControlTextFromUI(int32_t kind, int32_t index, const char* text, int32_t field)
 {
     UIControl* c = GetControl(kind, index);
     if (c == nullptr || text == nullptr)
         return;
-    if (kind == script_control_pars::kTextEdit)
+    if (kind == script_control_pars::kTextEdit && field == 0)
         SetControlTextByStatement(*c, kind, text, false);
+    if (kind != script_control_pars::kFileSelector || field < 0 || field > 2)
+        return;
+    auto& selector = static_cast<UIFileSelectorControl&>(*c);
+    script_control_pars::StoreText(field == 0 ? selector.filePath : field == 1 ? selector.fileName : selector.fileStem, text);
+    MarkValuesChanged();
+}
+
+void BScriptParser::GetFileSelectorText(int32_t uiId, int32_t mode, char* out, size_t size)
+{
+    using namespace script_control_pars;
+    if (size > 0)
+        out[0] = 0;
+    const auto* selector = static_cast<const UIFileSelectorControl*>(FindControlOfKind(
+        uiId, kFileSelector, "control ID was not declared",
+        "the controlID in fs_get_filename() control is not a file selector!"));
+    if (selector == nullptr)
+        return;
+    if (mode < 0 || mode > 2) {
+        ReportRuntimeWarning("fs_get_filename() has no valid mode!");
+        return;
+    }
+    const BPoolString& text = mode == 0 ? selector->fileStem : mode == 1 ? selector->fileName : selector->filePath;
+    Copy(text.c_str(), out, size);
+}
+
+int32_t BScriptParser::TakeFileSelectorMoves(int32_t index)
+{
+    auto* selector = static_cast<UIFileSelectorControl*>(GetControl(script_control_pars::kFileSelector, index));
+    if (selector == nullptr)
+        return 0;
+    return std::exchange(selector->navigation, 0);
 }
 
 void BScriptParser::SetXYValueFromUI(int32_t index, int32_t entry, double value)
@@ -790,7 +872,7 @@ bool BScriptParser::IsControlBuiltin(int32_t kind) const
     case kSetMenuItemVisibility: case kSetMenuItemValue: case kSetMenuItemStr:
     case kGetMenuItemValue: case kGetMenuItemVisibility:
     case kSetUiWfProperty: case kGetUiWfProperty: case kAttachZone: case kSetControlHelp:
-    case kAttachLevelMeter:
+    case kAttachLevelMeter: case kFsNavigate:
         return true;
     default:
         return false;
@@ -1019,6 +1101,18 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
         wave.zoneId = zoneId;
         wave.flags = flags;
         MarkLayoutChanged();
+        MarkValuesChanged();
+        break;
+    }
+    case kFsNavigate: {
+        const int32_t id = arg(0);
+        const int32_t direction = arg(1);
+        auto* selector = static_cast<UIFileSelectorControl*>(FindControlOfKind(
+            id, kFileSelector, "file selector ID was not declared!", "file selector ID was not declared!"));
+        if (selector == nullptr)
+            break;
+        // Counted for the panel, which takes them on its next tick.
+        selector->navigation += direction < 1 ? -1 : 1;
         MarkValuesChanged();
         break;
     }

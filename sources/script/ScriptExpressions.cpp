@@ -448,6 +448,13 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
         GetControlParStr(id, parameter, index, out, size);
         break;
     }
+    case kFsGetFilename: {
+        const int32_t id = EvalInt(x.e[0]);
+        const int32_t mode = EvalInt(x.e[1]);
+        currentLine_ = x.line;
+        GetFileSelectorText(id, mode, out, size);
+        break;
+    }
     case kGetMenuItemStr: {
         const int32_t id = EvalInt(x.e[0]);
         const int32_t index = EvalInt(x.e[1]);

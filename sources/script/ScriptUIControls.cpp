@@ -229,6 +229,13 @@ ControlParValue BScriptParser::UITableControl::GetControlParAt(int32_t id, int32
     return Value::Int(columns[static_cast<size_t>(index)]);
 }
 
+ControlParValue BScriptParser::UIWaveFormControl::GetControlParAt(int32_t id, int32_t index) const
+{
+    if (id != 88 || index < 0 || index >= kTableSize)
+        return Value::None();
+    return Value::Int(tableValues[static_cast<size_t>(index)]);
+}
+
 ControlParValue BScriptParser::UIWaveFormControl::GetControlPar(int32_t id) const
 {
     using namespace script_ui_controls;

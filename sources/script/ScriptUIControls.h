@@ -187,7 +187,10 @@ struct BScriptParser::UITableControl : UIControl {
 };
 
 struct BScriptParser::UIWaveFormControl : UIControl {
+    static constexpr int32_t kTableSize = 256;
     ControlParValue GetControlPar(int32_t id) const override;
+    // Item values are the table's, in millionths.
+    ControlParValue GetControlParAt(int32_t id, int32_t index) const override;
     int32_t zoneId = -1;
     int32_t flags = 0;
     int32_t playCursor = -1;
@@ -201,8 +204,8 @@ struct BScriptParser::UIWaveFormControl : UIControl {
     uint32_t waveCursorColour = 0x00FFFFFF;
     BPoolString picture;
     int32_t pictureState = 0;
-    // set_ui_wf_property's table, 256 values.
-    std::array<int32_t, 256> tableValues{};
+    // set_ui_wf_property's table.
+    std::array<int32_t, kTableSize> tableValues{};
 };
 
 struct BScriptParser::UIWaveTableControl : UIControl {
@@ -228,6 +231,8 @@ struct BScriptParser::UIFileSelectorControl : UIControl {
     int32_t fontType = 0;
     int32_t columnWidth = 0;
     bool basePathChanged = true;
+    // fs_navigate's moves not yet taken by the panel: above 0 next, below previous.
+    int32_t navigation = 0;
 };
 
 struct BScriptParser::UITextEditControl : UIControl {

@@ -421,4 +421,64 @@ TEST_F(ScriptPageOnDisplay, APanelsButtonPlaysWhereThePanelPutsItAndNotWhileTheP
     }
 }
 
+// A waveform showing the tone's zone with the play cursor at half its second,
+// a slice bar the user drags up and a button that plays the note the bar
+// sets: the bar's full height is an octave.
+constexpr const char* kWaveScript =
+    "on init\n"
+    "declare ui_label $shown (2, 1)\n"
+    "declare ui_button $play\n"
+    "declare ui_waveform $wave (4, 3)\n"
+    "attach_zone($wave, find_zone(\"tone\"), $UI_WAVEFORM_USE_SLICES + $UI_WAVEFORM_USE_TABLE)\n"
+    "set_control_par(get_ui_id($wave), $CONTROL_PAR_WAVE_CURSOR_COLOR, 16711680)\n"
+    "set_ui_wf_property($wave, $UI_WF_PROP_PLAY_CURSOR, 0, 500000)\n"
+    "set_text($shown, \"idle\")\n"
+    "end on\n"
+    "on ui_control ($wave)\n"
+    "set_text($shown, \"slice \" & get_ui_wf_property($wave, $UI_WF_PROP_TABLE_VAL, 0))\n"
+    "end on\n"
+    "on ui_control ($play)\n"
+    "play_note(60 + 12 * get_ui_wf_property($wave, $UI_WF_PROP_TABLE_VAL, 0) / 1000000, 100, 0, 300000)\n"
+    "end on\n";
+
+// The waveform takes columns 2 to 5 of rows 0 to 2, the button the first
+// cell of row 1, in rack coordinates.
+constexpr int kWaveShotHeight = 220;
+constexpr int kWaveX = 400;
+constexpr int kWaveTop = 147;
+constexpr int kWaveBottom = 199;
+constexpr int kWavePlayX = 123;
+constexpr int kWavePlayY = 173;
+
+class ScriptWaveFormOnDisplay : public ScriptedInstrumentOnDisplay {
+protected:
+    void SetUp() override { StartScripted(kWaveScript, "Waved", 0.5, kWaveShotHeight, "scriptwave"); }
+};
+
+// The bar dragged from the bottom past the top: the label shows the full
+// value and the button plays an octave above the root.
+TEST_F(ScriptWaveFormOnDisplay, TheDraggedSliceBarSetsTheNoteTheButtonPlays)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ExpectGolden("script-wave-shown");
+    MoveTo(kWaveX, kWaveBottom - 2);
+    Xdo({"mousedown", "1"});
+    DragTo(kWaveX, (kWaveTop + kWaveBottom) / 2);
+    ExpectGolden("script-wave-dragging");
+    DragTo(kWaveX, kWaveTop - 40);
+    Xdo({"mouseup", "1"});
+    ExpectGolden("script-wave-dragged");
+    const size_t before = RecordedFrames();
+    ClickAt(kWavePlayX, kWavePlayY);
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                2.0 * kRootPitch, 1.0);
+}
+
 } // namespace script_panel_on_display_tests

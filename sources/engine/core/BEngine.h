@@ -395,7 +395,8 @@ public:
     void SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                int32_t value, int32_t element = -1) final;
     void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
-                              const char* text) final;
+                              const char* text, int32_t field = 0) final;
+    int32_t TakeFileSelectorRequest(int32_t programIndex, int32_t scriptSlot, int32_t selector) final;
     void SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                    int32_t cursor, double value, bool notify) final;
     void SetScriptControlState(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
@@ -586,6 +587,20 @@ public:
     // The whole sample from its start over `columns`, the channels merged:
     // one (minimum, maximum) pair per column.
     int32_t GetZoneWaveOverview(int32_t programIndex, int32_t zoneIndex, int32_t columns, std::vector<float>& pairs);
+    // What a waveform display of a zone (by its id) needs besides the
+    // density: its index, its sample's frames and rate and the boundaries of
+    // its regions (the sample's start, the slices, its end). Read under the
+    // slot's guard; false without the zone or its sample.
+    struct ZoneDisplayInfo {
+        int32_t zoneIndex = -1;
+        int64_t frames = 0;
+        float rate = 0.0f;
+        std::vector<int64_t> regions;
+    };
+    bool GetZoneDisplayInfo(int32_t programIndex, int32_t zoneId, ZoneDisplayInfo& info);
+    // The amplitude density of a zone's sample (BWaveformOverviews::GetDensity).
+    void GetDensityImage(std::vector<float>& out, int32_t programIndex, int32_t zoneIndex, int32_t columns,
+                         int32_t rows, int32_t mode);
     // Queues the completion of a script's asynchronous operation: the
     // script's async_complete callback runs with the id and status at the
     // next drain. Any thread, no allocation; false for id -1 or a full queue.

@@ -5,6 +5,11 @@
 #include "engine/editing/BMorphLayerOperations.h"
 #include "engine/editing/BWaveformOverviews.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -84,4 +89,36 @@ int32_t BEngine::GetZoneWaveOverview(int32_t programIndex, int32_t zoneIndex, in
     if (result == 0) request.pairs.resize(size_t(columns) * 2);
     pairs = std::move(request.pairs);
     return result;
+}
+
+void BEngine::GetDensityImage(std::vector<float>& out, int32_t programIndex, int32_t zoneIndex, int32_t columns,
+                              int32_t rows, int32_t mode)
+{
+    out = BWaveformOverviews::GetDensity(GetProgram(programIndex), zoneIndex, columns, rows, mode);
+}
+
+bool BEngine::GetZoneDisplayInfo(int32_t programIndex, int32_t zoneId, ZoneDisplayInfo& info)
+{
+    info = {};
+    if (programIndex < 0)
+        return false;
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    const int32_t zoneIndex = FindZoneIndexById(programIndex, zoneId);
+    const BProgram* program = GetProgram(programIndex);
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    const BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
+    if (sample == nullptr)
+        return false;
+    info.zoneIndex = zoneIndex;
+    info.frames = std::max<int64_t>(sample->info.frameCount, 0);
+    info.rate = sample->GetFileRate();
+    info.regions.push_back(0);
+    for (int32_t i = 0; i < zone->slices.GetCount(); ++i) {
+        const int64_t at = zone->slices.GetEntryFirst(i);
+        if (at > info.regions.back() && at < info.frames)
+            info.regions.push_back(at);
+    }
+    if (info.frames > 0)
+        info.regions.push_back(info.frames);
+    return true;
 }

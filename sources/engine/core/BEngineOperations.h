@@ -154,8 +154,13 @@ public:
     // What the user set; a table takes the column in `element`.
     virtual void SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                        int32_t value, int32_t element = -1) = 0;
+    // A file selector's text `field`: 0 the path, 1 the name, 2 the name
+    // without its extension.
     virtual void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
-                                      const char* text) = 0;
+                                      const char* text, int32_t field = 0) = 0;
+    // A file selector's moves the script asked for, taken: above 0 the next
+    // entry, below 0 the previous one, 0 none.
+    virtual int32_t TakeFileSelectorRequest(int32_t programIndex, int32_t scriptSlot, int32_t selector) = 0;
     // An XY pad's coordinate `cursor` (0..1); with `notify` the panel hears of it too.
     virtual void SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                            int32_t cursor, double value, bool notify) = 0;

@@ -462,13 +462,20 @@ void BEngine::SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, in
 }
 
 void BEngine::SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
-                                   const char* text)
+                                   const char* text, int32_t field)
 {
     WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script == nullptr)
             return;
         MarkEditedByPanel(programIndex);
-        script->SetControlTextFromUI(kind, index, text);
+        script->SetControlTextFromUI(kind, index, text, field);
+    });
+}
+
+int32_t BEngine::TakeFileSelectorRequest(int32_t programIndex, int32_t scriptSlot, int32_t selector)
+{
+    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        return script != nullptr ? script->TakeFileSelectorMoves(selector) : 0;
     });
 }
 

@@ -7,6 +7,7 @@
 #include "engine/patch/BZone.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -128,4 +129,103 @@ void BWaveformOverviews::MergeChannels(BWaveformOverviewRequest& request)
             merged[0] = std::min(merged[0], pair[0]);
             merged[1] = std::max(merged[1], pair[1]);
         }
+}
+
+std::vector<float> BWaveformOverviews::GetDensity(const BProgram* program, int32_t zoneIndex, int32_t columns,
+                                                  int32_t rows, int32_t mode)
+{
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || zone->GetSample() == nullptr || columns < 1 || rows < 1 ||
+        int64_t(columns) * rows > kMaxDensityValues)
+        return {};
+    PoolUpdatesHeld held;
+    BSamplePoolItem& sample = *zone->GetSample();
+    if (zone->purged != 0 && !sample.IsDataResident()) return {};
+    const int64_t frames = std::max<int64_t>(sample.info.frameCount, 0);
+    const int32_t channels = std::max(sample.info.channelCount, 1);
+    std::vector<float> values(size_t(columns) * size_t(rows), 0.0f);
+    std::vector<float> columnMaxima(size_t(columns), 0.0f);
+    std::vector<double> rowSums(size_t(rows), 0.0);
+    constexpr int64_t kChunk = 4096;
+    std::vector<float> buffer(size_t(kChunk) * size_t(channels));
+    std::vector<float*> out(static_cast<size_t>(channels));
+    for (int32_t c = 0; c < channels; ++c) out[size_t(c)] = buffer.data() + size_t(c) * kChunk;
+    const double perColumn = double(frames) / double(columns);
+    std::vector<int64_t> runs(size_t(rows) + 1, 0);
+    const int32_t centre = std::min(int32_t(std::lround(rows / 2.0)), rows - 1);
+    int64_t begin = 0;
+    for (int32_t x = 0; x < columns; ++x) {
+        const int64_t end = std::min<int64_t>(std::llround(perColumn * double(x + 1)), frames);
+        float* column = &values[size_t(x) * size_t(rows)];
+        for (int64_t first = begin; first < end; first += kChunk) {
+            const int64_t last = std::min(first + kChunk, end);
+            if (!sample.ReadFrames(first, last, 0, channels, out.data())) break;
+            for (int64_t f = 0; f < last - first; ++f) {
+                float sum = 0.0f;
+                for (int32_t c = 0; c < channels; ++c) sum += out[size_t(c)][f];
+                const float value = sum / float(channels);
+                const int32_t bin = std::clamp(int32_t(std::lround(double(rows) * (double(value) + 1.0) / 2.0)), 0,
+                                               rows - 1);
+                if (mode == 0) {
+                    // The run from the bin to the centre, as steps summed below.
+                    runs[size_t(std::min(bin, centre))] += 1;
+                    runs[size_t(std::max(bin, centre)) + 1] -= 1;
+                } else {
+                    column[bin] += 1.0f;
+                }
+            }
+        }
+        begin = std::max(begin, end);
+        if (mode == 0) {
+            int64_t level = 0;
+            for (int32_t r = 0; r < rows; ++r) {
+                level += runs[size_t(r)];
+                column[r] = float(level);
+            }
+            std::fill(runs.begin(), runs.end(), 0);
+        }
+        const float maximum = *std::max_element(column, column + rows);
+        columnMaxima[size_t(x)] = maximum;
+        for (int32_t r = 0; r < rows; ++r) rowSums[size_t(r)] += column[r];
+        if (mode == 0 && maximum > 0.0f)
+            for (int32_t r = 0; r < rows; ++r) column[r] /= maximum;
+    }
+    if (mode != 0) NormaliseDensity(values, columns, rows, mode, columnMaxima, rowSums);
+    if (mode == 2) JoinDensityPoints(values, columns, rows);
+    return values;
+}
+
+void BWaveformOverviews::NormaliseDensity(std::vector<float>& values, int32_t columns, int32_t rows, int32_t,
+                                          const std::vector<float>& columnMaxima, const std::vector<double>& rowSums)
+{
+    const int32_t window = std::max(1, int32_t(std::floor(double(rows) * 0.05)));
+    double busiest = 0.0;
+    for (int32_t r = 0; r < rows; ++r) {
+        double sum = 0.0;
+        for (int32_t k = std::max(0, r - window + 1); k <= r; ++k) sum += rowSums[size_t(k)];
+        busiest = std::max(busiest, sum);
+    }
+    const float largest = *std::max_element(columnMaxima.begin(), columnMaxima.end());
+    // A silent sample has nothing to scale.
+    if (busiest <= 0.0 || largest <= 0.0f) return;
+    const double scale = (2.0 * window * columns / busiest) / 3.0 + (2.0 / 3.0) / double(largest);
+    for (float& value : values) value = float(std::min(double(value) * scale, 1.0));
+}
+
+void BWaveformOverviews::JoinDensityPoints(std::vector<float>& values, int32_t columns, int32_t rows)
+{
+    for (int32_t x = 0; x < columns; ++x) {
+        float* column = &values[size_t(x) * size_t(rows)];
+        int32_t previous = -1;
+        for (int32_t r = 0; r < rows; ++r) {
+            if (column[r] <= 0.0f) continue;
+            // The zeros between two points take the line between them.
+            if (previous >= 0 && r - previous > 1)
+                for (int32_t k = previous + 1; k < r; ++k) {
+                    const float t = float(k - previous) / float(r - previous);
+                    column[k] = column[previous] + (column[r] - column[previous]) * t;
+                }
+            previous = r;
+        }
+    }
 }

@@ -43,6 +43,14 @@ public:
     // data is purged and not in memory, or the column count is not 1 to
     // kMaxColumns.
     int32_t Get(const BProgram* program, BWaveformOverviewRequest& request);
+    // How often the channel-averaged signal passes each of `rows` amplitude
+    // bins (-1 at row 0 to +1) in each of `columns` columns: columns x rows
+    // values in 0..1, column after column. Mode 0 fills each frame's run to
+    // the centre, 1 marks points, 2 joins the points of a column. Empty for a
+    // zone without (resident) sample or a size of 0 or above kMaxDensityValues.
+    static std::vector<float> GetDensity(const BProgram* program, int32_t zoneIndex, int32_t columns, int32_t rows,
+                                         int32_t mode);
+    static constexpr int64_t kMaxDensityValues = int64_t(1) << 22;
 
 private:
     // From the frames, for columns narrower than a peak.
@@ -50,6 +58,9 @@ private:
     // From the sample's peaks of 128 frames; false when they cannot be built.
     static bool FromPeaks(BSample& sample, BWaveformOverviewRequest& request);
     static void MergeChannels(BWaveformOverviewRequest& request);
+    static void NormaliseDensity(std::vector<float>& values, int32_t columns, int32_t rows, int32_t mode,
+                                 const std::vector<float>& columnMaxima, const std::vector<double>& rowSums);
+    static void JoinDensityPoints(std::vector<float>& values, int32_t columns, int32_t rows);
 
     std::mutex mutex_;
     BWaveformOverviewRequest cached_;

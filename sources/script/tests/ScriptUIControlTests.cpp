@@ -112,6 +112,78 @@ TEST(ScriptUIControls, EveryKindIsDeclaredWithItsDefaults)
     EXPECT_EQ(s.script.GetControlCount(kKnob), 1);
 }
 
+// A waveform's looks set by the script, and the slice values and edited
+// slice the panel writes, read back as the panel and the script see them.
+TEST(ScriptUIControls, AWaveformTakesItsColoursAndThePanelsSliceValues)
+{
+    Controls s;
+    s.LoadInit("declare ui_waveform $w (6, 3)\n"
+               "set_control_par(get_ui_id($w), $CONTROL_PAR_WAVE_COLOR, -16776961)\n"
+               "set_control_par(get_ui_id($w), $CONTROL_PAR_WAVE_CURSOR_COLOR, 16711680)\n"
+               "set_control_par(get_ui_id($w), $CONTROL_PAR_SLICEMARKERS_COLOR, 65280)\n"
+               "set_control_par(get_ui_id($w), $CONTROL_PAR_BG_COLOR, 1193046)\n"
+               "set_control_par(get_ui_id($w), $CONTROL_PAR_BG_ALPHA, 128)\n"
+               "set_control_par(get_ui_id($w), $CONTROL_PAR_BAR_COLOR, -5)\n"
+               "set_control_par(get_ui_id($w), $CONTROL_PAR_WF_VIS_MODE, $OV_WF_VIS_MODE_3)\n");
+    const struct {
+        int32_t parameter;
+        uint32_t expected;
+    } cases[] = {
+        {57, 0x0000FFu},          // the low 24 bits only
+        {59, 0xFF0000u},          {60, 0x00FF00u},
+        {25, 0xFF123456u},        // read with its alpha forced
+        {58, 128u},               {26, 0xFFFFFFFFu}, // negative as white
+        {65, 2u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<uint32_t>(s.Par("$w", c.parameter)), c.expected) << c.parameter;
+
+    s.script.SetControlValueFromUI(kWaveForm, 0, 750000, 3);
+    s.script.SetControlValueFromUI(kWaveForm, 0, 3, 256);
+    s.script.SetControlValueFromUI(kWaveForm, 0, 99, 257);
+    s.script.SetControlValueFromUI(kWaveForm, 0, 99, -1);
+    const auto& wave = static_cast<const Parser::UIWaveFormControl&>(s.At(kWaveForm));
+    EXPECT_EQ(wave.tableValues[3], 750000);
+    EXPECT_EQ(wave.value, 3) << "the edited slice";
+    EXPECT_EQ(wave.GetControlParAt(88, 3).integer, 750000);
+    EXPECT_EQ(wave.GetControlParAt(88, 256).kind, ControlParValue::kNone);
+    EXPECT_EQ(s.script.GetWaveformProperty(3, s.script.FindVariable("$w"), 3), 750000);
+}
+
+// fs_navigate counts moves the panel takes once; a picked file's three
+// texts come back through fs_get_filename by mode.
+TEST(ScriptUIControls, AFileSelectorCountsItsMovesAndKeepsThePickedFile)
+{
+    Controls s;
+    s.Load("on init\ndeclare ui_button $b\ndeclare ui_file_selector $fs\ndeclare @shown\nend on\n"
+           "on ui_control ($b)\n"
+           "fs_navigate(get_ui_id($fs), 1)\nfs_navigate(get_ui_id($fs), 5)\nfs_navigate(get_ui_id($fs), 0)\n"
+           "fs_navigate(get_ui_id($b), 1)\n"
+           "end on\n"
+           "on ui_control ($fs)\n"
+           "@shown := fs_get_filename(get_ui_id($fs), 0) & \"|\" & fs_get_filename(get_ui_id($fs), 1) & \"|\" & "
+           "fs_get_filename(get_ui_id($fs), 2)\n"
+           "@shown := @shown & fs_get_filename(get_ui_id($fs), 3)\n"
+           "end on\n");
+    s.MoveFromUI(kButton, 0, 1);
+    EXPECT_TRUE(s.Warned("file selector ID was not declared!"));
+    EXPECT_EQ(s.script.TakeFileSelectorMoves(0), 1) << "two on, one back";
+    EXPECT_EQ(s.script.TakeFileSelectorMoves(0), 0) << "taken once";
+    EXPECT_EQ(s.script.TakeFileSelectorMoves(1), 0) << "no such selector";
+
+    for (const auto& [field, text] : {std::pair{0, "/lib/Presets/soft pad.qza"}, {1, "soft pad.qza"},
+                                      {2, "soft pad"}, {3, "ignored"}})
+        s.script.SetControlTextFromUI(kFileSelector, 0, text, field);
+    BEngineEvent event;
+    event.kind = BEngineEvent::kNoteOn;
+    event.data1 = s.At(kFileSelector).uiId;
+    s.script.RunCallback(Parser::kUIControlCallback, &event);
+    char shown[200] = {};
+    s.script.ReadStringVariable(s.script.FindVariable("@shown"), false, 0, shown, sizeof shown);
+    EXPECT_STREQ(shown, "soft pad|soft pad.qza|/lib/Presets/soft pad.qza");
+    EXPECT_TRUE(s.Warned("fs_get_filename() has no valid mode!"));
+}
+
 TEST(ScriptUIControls, DeclarationLimitsAndTheirMessages)
 {
     Controls table;

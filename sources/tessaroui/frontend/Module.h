@@ -251,6 +251,9 @@ public:
 protected:
     // Set by the panels that have presets.
     BPath presetSubfolder_;
+    // Tells the engine which parameter was touched and how (708): the first,
+    // a middle or the last event of a gesture.
+    void sendTouch(int32_t parameterId, float value, bool final, bool first);
 
 private:
     void attachControl(OV::VUX::Control& control);
@@ -259,8 +262,6 @@ private:
     // descriptor table (above 481), except 708, for instruments only.
     void openUndoStepFor(int32_t parameterId);
     void writeParameter(int32_t parameterId, const BParameterCell& value, int32_t kind, bool final);
-    // Tells the engine which parameter was touched and how (708).
-    void sendTouch(int32_t parameterId, float value, bool final, bool first);
     void setKnobFromEngine(ComboKnob& knob, int32_t parameterId);
     void refreshChangedKnobOrFader(SmartControl& control, bool& changed);
 

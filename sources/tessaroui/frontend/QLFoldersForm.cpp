@@ -122,7 +122,8 @@ void QLFoldersForm::setTree(Tree* tree)
 
 void QLFoldersForm::saveSelectionState() const
 {
-    if (tree_ == nullptr) return;
+    // A script's file selector keeps no quick-load preference.
+    if (tree_ == nullptr || tree_->kind() > Tree::kInstruments) return;
     std::string state = "1 " + std::to_string(getColumnCount()) + " ";
     for (const QLFolderListControl* column : columns_) state += std::to_string(column->getSelectedRow()) + " ";
     OV::GP::Registry key;
@@ -209,6 +210,7 @@ void QLFoldersForm::openRow(int32_t column, int32_t row)
     QL::Item* item = list != nullptr ? list->getRowItem(row) : nullptr;
     if (item == nullptr) return;
     clearColumnsFrom(column + 1);
+    if (item->isLeaf() && pickCallback && !revealing_) pickCallback(static_cast<const Leaf&>(*item));
     if (!item->isLeaf()) {
         if (column + 1 < getColumnCount())
             showFolderInColumn(column + 1, static_cast<Node*>(item));
@@ -216,6 +218,51 @@ void QLFoldersForm::openRow(int32_t column, int32_t row)
             addColumn(static_cast<Node*>(item));
     }
     layoutColumns();
+}
+
+void QLFoldersForm::setColumnWidth(int32_t width)
+{
+    columnWidth_ = width;
+    layoutColumns();
+}
+
+bool QLFoldersForm::stepSelection(int32_t direction)
+{
+    QLFolderListControl* list = getColumn(activeColumn_ >= 0 ? activeColumn_ : 0);
+    const int32_t rows = list != nullptr ? list->getRowCount() : 0;
+    if (rows == 0 || direction == 0) return false;
+    int32_t current = -1;
+    for (int32_t row = 0; row < rows && current < 0; ++row)
+        if (list->isRowSelected(row)) current = row;
+    const int32_t step = direction > 0 ? 1 : -1;
+    // Nothing selected: the first row going on, the last going back.
+    const int32_t next = current < 0 ? (step > 0 ? 0 : rows - 1) : (current + step + rows) % rows;
+    activeColumn_ = activeColumn_ >= 0 ? activeColumn_ : 0;
+    list->selectCell(next, 0, false, false, true);
+    return true;
+}
+
+bool QLFoldersForm::reveal(const std::filesystem::path& relative)
+{
+    if (tree_ == nullptr || relative.empty()) return false;
+    int32_t column = 0;
+    for (const std::filesystem::path& part : relative) {
+        QLFolderListControl* list = getColumn(column);
+        if (list == nullptr) return false;
+        int32_t found = -1;
+        for (int32_t row = 0; row < list->getRowCount() && found < 0; ++row)
+            if (const QL::Item* item = list->getRowItem(row); item != nullptr && item->name == part.string())
+                found = row;
+        if (found < 0) return false;
+        activeColumn_ = column;
+        // Shown, not picked: the script already holds this file.
+        revealing_ = true;
+        list->selectCell(found, 0, false, false, true);
+        openRow(column, found);
+        revealing_ = false;
+        ++column;
+    }
+    return true;
 }
 
 void QLFoldersForm::loadItem(const QL::Item& item, int32_t slot)

@@ -18,6 +18,7 @@
 #include "vux/core/src/containers/SubFormControl.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,7 +107,18 @@ public:
     // The payload of the last drag; null before the first.
     const std::shared_ptr<BrowserListDropData>& getDropData() const { return dropData_; }
 
+    // Every column's width from now on.
+    void setColumnWidth(int32_t width);
+    // Selects the row after (direction > 0) or before the selected one of the
+    // active column, wrapping at its ends; false without rows.
+    bool stepSelection(int32_t direction);
+    // Opens the folders of the path below the tree's root and selects its
+    // last element; false when the tree does not hold it.
+    bool reveal(const std::filesystem::path& relative);
+
     std::function<void(const std::vector<BPath>& files, int32_t slot)> loadCallback;
+    // A file row the user (or a step) selected.
+    std::function<void(const Leaf& file)> pickCallback;
     std::function<bool(int32_t slot, std::string& name)> slotNameCallback;
     // While false a right click opens no menu.
     bool contextMenuEnabled = true;
@@ -152,6 +164,7 @@ private:
     std::map<const Node*, const QL::Item*> selectionMemory_;
     std::map<const Node*, const QL::Item*> savedSelectionMemory_;
     bool dropped_ = false;
+    bool revealing_ = false;
 };
 
 // Hosts the folders form and keeps it reachable for its host panel.

@@ -1,6 +1,8 @@
 #include "tessaroui/frontend/QuickLoadTree.h"
 
 #include "formats/files/UserFolders.h"
+#include "gp/FilePath.h"
+#include "gp/FileType.h"
 #include "platform/ThreadName.h"
 #include "uia/InvokeInGuiThread.h"
 
@@ -45,12 +47,20 @@ QuickLoadData& quickLoadData()
 }
 
 constexpr std::array<const char*, 3> kQuickLoadSubFolders = {"Multi", "Bank", "Instr"};
-constexpr std::array<const char*, 3> kQuickLoadRootNames = {"Quickload Multis", "Quickload Banks",
-                                                            "Quickload Instruments"};
+constexpr std::array<const char*, 6> kQuickLoadRootNames = {"Quickload Multis", "Quickload Banks",
+                                                            "Quickload Instruments", "Script Arrays",
+                                                            "Audio Files", "Midi Sequences"};
+// The file-type groups of the file selectors' trees.
+constexpr std::array<const char*, 3> kFileSelectorGroups = {"Script Array", "Audio File", "Midi Sequence"};
 constexpr std::array<const char*, 3> kQuickLoadExtensions = {"QZM", "QZB", "QZI"};
 
 bool quickLoadAccepts(int32_t kind, const BPath& file)
 {
+    if (kind >= Tree::kScriptArrays && kind <= Tree::kMidiFiles) {
+        const OV::GP::FileKind* group = OV::GP::FileKind::find(kFileSelectorGroups[size_t(kind - Tree::kScriptArrays)]);
+        return group != nullptr &&
+               OV::GP::FileKind::matchesPath(group, OV::GP::FilePath(file.ToFileSystemPath().string()));
+    }
     return file.GetExtensionUpper() == kQuickLoadExtensions[size_t(std::clamp(kind, 0, 2))];
 }
 
@@ -306,7 +316,7 @@ Item* Tree::copyInto(Node& to, const Item& item)
 
 Tree::Tree(int32_t kind) : kind_(kind)
 {
-    root_.name = kQuickLoadRootNames[size_t(std::clamp(kind, 0, 2))];
+    root_.name = kQuickLoadRootNames[size_t(std::clamp(kind, 0, int32_t(kQuickLoadRootNames.size()) - 1))];
 }
 
 Tree::~Tree()

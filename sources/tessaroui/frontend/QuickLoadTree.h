@@ -55,7 +55,8 @@ public:
 
 class Tree {
 public:
-    enum Kind : int32_t { kMultis = 0, kBanks = 1, kInstruments = 2 };
+    // The last three are the script file selectors' trees of any folder.
+    enum Kind : int32_t { kMultis = 0, kBanks = 1, kInstruments = 2, kScriptArrays = 3, kAudioFiles = 4, kMidiFiles = 5 };
     // Folders deeper than this are not read: a link loop ends here.
     static constexpr int32_t kMaxDepth = 16;
 

@@ -6,6 +6,7 @@
 #include "engine/patch/BProgram.h"
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
+#include "tessaroui/frontend/QLFoldersForm.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ScriptButton.h"
@@ -24,6 +25,7 @@
 #include "vux/core/src/controls/ValueEditControl.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace script_ui_module {
@@ -55,11 +57,26 @@ constexpr int32_t kDisplayRatio = 23;
 constexpr int32_t kShowArrows = 24;
 constexpr int32_t kTableRange = 26;
 constexpr int32_t kActiveIndex = 30;
+constexpr int32_t kFontType = 52;
+constexpr int32_t kZoneId = 27;
+constexpr int32_t kWaveFlags = 28;
+constexpr int32_t kPlayCursor = 29;
+constexpr int32_t kItemValue = 31;
+constexpr int32_t kDragStartNote = 32;
+constexpr int32_t kWaveColour = 33;
+constexpr int32_t kWaveVisMode = 34;
+constexpr int32_t kWaveCursorColour = 47;
+constexpr int32_t kSliceMarkerColour = 48;
+constexpr int32_t kBackgroundAlpha = 63;
+constexpr int32_t kBarColour = 64;
+// The waveform's slice values count millionths.
+constexpr float kSliceUnit = 0.000001f;
 constexpr int32_t kAcceptAudio = 96;
 constexpr int32_t kAcceptMidi = 97;
 constexpr int32_t kAcceptArrays = 98;
 constexpr int32_t kReceiveDragEvents = 99;
-constexpr int32_t kBackgroundColour = 62;
+// Not kBackgroundColour: inside the panel's members that is the panel's own colour.
+constexpr int32_t kBackgroundColourCode = 62;
 constexpr int32_t kSourceGroup = 77;
 constexpr int32_t kSourceSlot = 78;
 constexpr int32_t kSourceBus = 79;
@@ -98,6 +115,8 @@ constexpr int32_t TagBase(int32_t kind)
     case ScriptUIModule::kTable: return 6000;
     case ScriptUIModule::kSlider: return 7000;
     case ScriptUIModule::kSwitch: return 8000;
+    case ScriptUIModule::kWaveForm: return 9000;
+    case ScriptUIModule::kFileSelector: return 12000;
     case ScriptUIModule::kTextEdit: return 10000;
     case ScriptUIModule::kXYPad: return 13000;
     case ScriptUIModule::kLevelMeter: return 14000;
@@ -107,10 +126,11 @@ constexpr int32_t TagBase(int32_t kind)
 
 // The kinds in the order the grid takes their requests and auto-placements;
 // mouse areas always stand at their pixel positions.
-constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::kButton, ScriptUIModule::kMenu,
-                                    ScriptUIModule::kValueEdit, ScriptUIModule::kKnob,   ScriptUIModule::kSlider,
-                                    ScriptUIModule::kSwitch,    ScriptUIModule::kTable,  ScriptUIModule::kTextEdit,
-                                    ScriptUIModule::kXYPad,     ScriptUIModule::kLevelMeter};
+constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::kFileSelector,
+                                    ScriptUIModule::kTable,     ScriptUIModule::kWaveForm,
+                                    ScriptUIModule::kButton,    ScriptUIModule::kMenu,    ScriptUIModule::kValueEdit,
+                                    ScriptUIModule::kKnob,      ScriptUIModule::kSlider,  ScriptUIModule::kSwitch,
+                                    ScriptUIModule::kLevelMeter, ScriptUIModule::kTextEdit, ScriptUIModule::kXYPad};
 
 // Fonts of the script widgets: 56 the on face, 69 the off face and texts.
 constexpr uint32_t kTextFont = 69;
@@ -122,6 +142,7 @@ constexpr uint32_t kButtonOnColour = 0xFFC8CCD0;
 bool IsMultiCell(int32_t kind)
 {
     return kind == ScriptUIModule::kLabel || kind == ScriptUIModule::kTable || kind == ScriptUIModule::kXYPad ||
+           kind == ScriptUIModule::kWaveForm || kind == ScriptUIModule::kFileSelector ||
            kind == ScriptUIModule::kMouseArea || kind == ScriptUIModule::kTextEdit;
 }
 
@@ -129,13 +150,6 @@ bool IsMultiCell(int32_t kind)
 constexpr int32_t kValueEditHeight = 18;
 constexpr int32_t kPlainWidth = 87;
 
-// A typed text as the project's code page can hold it: what it cannot map
-// becomes "?", the rest is kept.
-std::string ThroughCodePage(const std::string& typed)
-{
-    const std::string ansi = OV::GP::convertFromUTF8(typed.c_str(), typed.size(), OV::GP::kSystemAnsi);
-    return OV::GP::convertToUTF8(ansi.c_str(), ansi.size(), OV::GP::kSystemAnsi);
-}
 
 // Halves go away from zero: 2.5 sends 3, -2.5 sends -3.
 int32_t RoundedValue(float value)
@@ -167,7 +181,7 @@ void ScriptUIModule::initialize()
 
 void ScriptUIModule::release()
 {
-    destroyWidgets();
+    destroyWidgets(false);
     Module::release();
 }
 
@@ -222,8 +236,10 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
         // Cleared first: a layout change while this runs asks again.
         engine->ClearScriptUIRebuildPending(programIndex_, scriptSlot_);
         engine->ClearScriptUIChanged(programIndex_, scriptSlot_);
-        destroyWidgets();
+        destroyWidgets(true);
+        createFileSelectors();
         createWidgets();
+        orderWidgets();
         built_ = true;
     }
     layoutGrid();
@@ -231,6 +247,21 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     applyPanels();
     refreshValues();
     invalidateAll();
+}
+
+std::string ScriptUIModule::ThroughCodePage(const std::string& typed)
+{
+    const std::string ansi = OV::GP::convertFromUTF8(typed.c_str(), typed.size(), OV::GP::kSystemAnsi);
+    return OV::GP::convertToUTF8(ansi.c_str(), ansi.size(), OV::GP::kSystemAnsi);
+}
+
+uint32_t ScriptUIModule::ResolveFontType(int32_t fontType)
+{
+    // By font type 1 to 25; 0, the script's own fonts (6789 and up, drawn
+    // from its pictures, not made here) and the rest use the standard face.
+    static constexpr uint32_t kFonts[26] = {69,  95,  96,  97,  106, 103, 107, 104, 105, 110, 108, 109, 38,
+                                            111, 112, 115, 113, 114, 116, 117, 118, 119, 120, 121, 122, 123};
+    return fontType >= 0 && fontType < 26 ? kFonts[fontType] : kTextFont;
 }
 
 int32_t ScriptUIModule::GetPanelHeight() const
@@ -242,7 +273,14 @@ int32_t ScriptUIModule::GetPanelHeight() const
 
 OV::VUX::Control* ScriptUIModule::GetWidget(int32_t kind, int32_t index) const
 {
+    if (kind == kFileSelector)
+        return GetFileSelector(scriptSlot_, index);
     return findControl(WidgetId(kind, index));
+}
+
+int32_t ScriptUIModule::tagOf(const Widget& w) const
+{
+    return TagBase(w.kind) + (w.kind == kFileSelector ? 3 * scriptSlot_ : 0) + w.index;
 }
 
 const ScriptUIModule::Widget* ScriptUIModule::findWidget(int32_t controlId) const
@@ -277,13 +315,16 @@ std::string ScriptUIModule::readText(int32_t kind, int32_t index, int32_t code, 
     return engine->GetScriptControlProperty(programIndex_, scriptSlot_, kind, index, code, element).text;
 }
 
-void ScriptUIModule::destroyWidgets()
+void ScriptUIModule::destroyWidgets(bool keepFileSelectors)
 {
     releaseMeterSubscriptions();
     for (const Widget& widget : widgets_)
-        if (widget.control != nullptr)
+        if (widget.control != nullptr && widget.kind != kFileSelector)
             deleteControl(widget.control->getId());
     widgets_.clear();
+    if (!keepFileSelectors)
+        for (int32_t entry = 0; entry < kFileSelectorEntries; ++entry)
+            removeFileSelector(entry);
 }
 
 void ScriptUIModule::createWidgets()
@@ -303,6 +344,22 @@ void ScriptUIModule::createWidgets()
         control->addListener(this);
         widgets_.push_back({kind, index, control});
     };
+    // Another script slot's selectors stay hidden.
+    for (const FileSelector& selector : fileSelectors_)
+        if (selector.widget != nullptr) {
+            selector.widget->setVisible(false);
+            selector.widget->setEnabled(false);
+        }
+    // The shown script's file selectors, made before: layer and panel only.
+    for (int32_t i = 0, n = std::min(count(kFileSelector), 3); i < n; ++i) {
+        QL::QLFoldersSubFormControl* selector = GetFileSelector(scriptSlot_, i);
+        if (selector == nullptr)
+            continue;
+        const int32_t layer = readInt(kFileSelector, i, kZLayer);
+        if (layer != kLayerNotSet)
+            selector->setLayer(layer + 3);
+        widgets_.push_back({kFileSelector, i, selector});
+    }
     for (int32_t i = 0, n = count(kLabel); i < n; ++i) {
         auto* label = new ScriptLabelControl();
         label->setEditMode(1);
@@ -332,7 +389,7 @@ void ScriptUIModule::createWidgets()
         button->setTextAlignment(1);
         add(button, kSwitch, i);
         button->SetFaceColours(kButtonColour, kButtonOnColour);
-        button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
+        button->BindFont(engine, programIndex_, scriptSlot_, i, &ScriptUIModule::ResolveFontType);
     }
     for (int32_t i = 0, n = count(kButton); i < n; ++i) {
         auto* button = new ScriptButton();
@@ -341,7 +398,7 @@ void ScriptUIModule::createWidgets()
         button->setTextAlignment(1);
         add(button, kButton, i);
         button->SetFaceColours(kButtonColour, kButtonOnColour);
-        button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
+        button->BindFont(engine, programIndex_, scriptSlot_, i, &ScriptUIModule::ResolveFontType);
     }
     for (int32_t i = 0, n = count(kValueEdit); i < n; ++i) {
         auto* edit = new ScriptValueEdit();
@@ -358,8 +415,10 @@ void ScriptUIModule::createWidgets()
     for (int32_t i = 0, n = count(kMenu); i < n; ++i) {
         auto* menu = new ScriptMenu();
         add(menu, kMenu, i);
-        menu->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
+        menu->BindFont(engine, programIndex_, scriptSlot_, i, &ScriptUIModule::ResolveFontType);
     }
+    for (int32_t i = 0, n = count(kWaveForm); i < n; ++i)
+        add(new ScriptWaveFormDisplay(), kWaveForm, i);
     for (int32_t i = 0, n = count(kTable); i < n; ++i)
         add(new ScriptTable(), kTable, i);
     for (int32_t i = 0, n = count(kXYPad); i < n; ++i)
@@ -379,6 +438,67 @@ void ScriptUIModule::createWidgets()
         edit->setFontId(kTextFont);
         edit->setBackgroundMode(3);
         add(edit, kTextEdit, i);
+    }
+}
+
+void ScriptUIModule::orderWidgets()
+{
+    BEngineOperations* engine = GetEngine();
+    // The order in which controls join their panels: panels, then by kind.
+    static constexpr int32_t kAttachOrder[] = {kFileSelector, kWaveForm, kLevelMeter, kLabel,  kKnob,
+                                               kSlider,       kSwitch,   kButton,     kValueEdit, kMenu,
+                                               kTable,        kXYPad,    kMouseArea,  kTextEdit};
+    struct Child {
+        int32_t layer = 3;
+        int32_t panel = -1;
+        VUX::Control* control = nullptr;
+    };
+    const int32_t panelCount =
+        std::clamp(engine->GetScriptControlCount(programIndex_, scriptSlot_, kPanel), 0, kMaxWidgetsPerKind);
+    std::vector<int32_t> ids(size_t(panelCount), -1);
+    std::vector<std::vector<Child>> children(static_cast<size_t>(panelCount));
+    // A panel joins a panel of a lower index only; the root (index 0) none.
+    const auto panelOf = [&](int32_t id, int32_t before) {
+        for (int32_t p = 0; p < before; ++p)
+            if (ids[size_t(p)] == id)
+                return p;
+        return -1;
+    };
+    for (int32_t i = 0; i < panelCount; ++i) {
+        const int32_t z = readInt(kPanel, i, kZLayer);
+        const int32_t layer = z == kLayerNotSet ? 3 : (z + 3 >= 0 && z + 3 <= 7 ? z + 3 : 6);
+        const int32_t parent = i > 0 ? panelOf(readInt(kPanel, i, kParentPanel), i) : -1;
+        if (parent >= 0)
+            children[size_t(parent)].push_back({layer, i, nullptr});
+        ids[size_t(i)] = readInt(kPanel, i, kPanelId);
+    }
+    for (const int32_t kind : kAttachOrder)
+        for (const Widget& w : widgets_) {
+            if (w.kind != kind)
+                continue;
+            const int32_t parent = panelOf(readInt(w.kind, w.index, kParentPanel), panelCount);
+            if (parent >= 0)
+                children[size_t(parent)].push_back({w.control->getLayer(), -1, w.control});
+        }
+    std::vector<VUX::Control*> order;
+    const std::function<void(int32_t)> collect = [&](int32_t panel) {
+        for (int32_t layer = 0; layer <= 7; ++layer)
+            for (const Child& child : children[size_t(panel)]) {
+                if (child.layer != layer)
+                    continue;
+                if (child.control != nullptr)
+                    order.push_back(child.control);
+                else
+                    collect(child.panel);
+            }
+    };
+    const int32_t root = panelOf(0, panelCount);
+    if (root < 0)
+        return;
+    collect(root);
+    for (VUX::Control* control : order) {
+        control->setLayer(3);
+        bringControlToFront(control);
     }
 }
 
@@ -408,7 +528,7 @@ void ScriptUIModule::layoutGrid()
                 }
                 if (readInt(kind, w.index, kPixelMode) != 0)
                     continue;
-                const int32_t tag = TagBase(kind) + w.index;
+                const int32_t tag = tagOf(w);
                 int32_t column = readInt(kind, w.index, kGridX);
                 int32_t row = readInt(kind, w.index, kGridY);
                 int32_t width = 1;
@@ -437,7 +557,7 @@ void ScriptUIModule::placeWidgets()
 {
     const auto byTag = [&](int32_t tag) -> const Widget* {
         for (const Widget& w : widgets_)
-            if (TagBase(w.kind) + w.index == tag)
+            if (tagOf(w) == tag)
                 return &w;
         return nullptr;
     };
@@ -549,6 +669,9 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
         area = {x + 3, y + 3, x + (width >= 1 ? width : kPlainWidth) - 3, y + kValueEditHeight - 3};
         break;
     }
+    case kWaveForm:
+        area = {area.left + 3, area.top + 3, area.right - 3, area.bottom - 3};
+        break;
     case kSlider: {
         // As large as its form, a cell without a picture of its own.
         const auto* slider = static_cast<const ScriptSlider*>(w.control);
@@ -568,6 +691,7 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
 
 void ScriptUIModule::refreshValues()
 {
+    stepFileSelectors();
     const BEngineOperations* engine = GetEngine();
     for (const Widget& w : widgets_) {
         // The script's help text is the control's hint: the info bar shows it
@@ -581,7 +705,10 @@ void ScriptUIModule::refreshValues()
             std::string text = readText(w.kind, w.index, kValue);
             if (text.empty())
                 text = readText(w.kind, w.index, kName);
-            static_cast<ScriptLabelControl*>(w.control)->setText(text);
+            auto* label = static_cast<ScriptLabelControl*>(w.control);
+            label->setText(text);
+            if (const int32_t fontType = readInt(w.kind, w.index, kFontType); fontType >= 0)
+                label->setFontId(ResolveFontType(fontType));
             break;
         }
         case kKnob: {
@@ -622,6 +749,9 @@ void ScriptUIModule::refreshValues()
         case kTable:
             refreshTable(w);
             break;
+        case kWaveForm:
+            refreshWaveForm(w);
+            break;
         case kXYPad:
             refreshXYPad(w);
             break;
@@ -644,7 +774,7 @@ void ScriptUIModule::refreshLevelMeter(const Widget& w)
                      readInt(w.kind, w.index, kSourceBus), readInt(w.kind, w.index, kSourceChannel));
     // The script's colours may leave the alpha out: meters draw opaque.
     const auto colour = [&](int32_t code) { return uint32_t(readInt(w.kind, w.index, code)) | 0xFF000000u; };
-    meter->backgroundColor = colour(kBackgroundColour);
+    meter->backgroundColor = colour(kBackgroundColourCode);
     meter->trackColor = colour(kOffColour);
     meter->barColor = colour(kOnColour);
     meter->peakColor = colour(kPeakColour);
@@ -766,6 +896,8 @@ void ScriptUIModule::refreshTextEdit(const Widget& w)
     const std::string text = readText(w.kind, w.index, kName);
     if (edit->getText() != text)
         edit->setText(text);
+    if (const int32_t fontType = readInt(w.kind, w.index, kFontType); fontType > 0)
+        edit->setFontId(ResolveFontType(fontType));
 }
 
 void ScriptUIModule::refreshTable(const Widget& w)
@@ -776,6 +908,27 @@ void ScriptUIModule::refreshTable(const Widget& w)
         values[static_cast<size_t>(column)] = readInt(w.kind, w.index, kValue, column);
     static_cast<ScriptTable*>(w.control)
         ->SetColumns(std::move(values), readInt(w.kind, w.index, kTableRange), readInt(w.kind, w.index, kActiveIndex));
+}
+
+void ScriptUIModule::refreshWaveForm(const Widget& w)
+{
+    auto* display = static_cast<ScriptWaveFormDisplay*>(w.control);
+    display->SetTarget(dynamic_cast<BEngine*>(GetEngine()), programIndex_, readInt(w.kind, w.index, kZoneId),
+                       readInt(w.kind, w.index, kWaveFlags));
+    display->SetCursor(readInt(w.kind, w.index, kPlayCursor));
+    display->SetHighlightIndex(readInt(w.kind, w.index, kActiveIndex));
+    display->SetMidiDragStartNote(readInt(w.kind, w.index, kDragStartNote));
+    display->SetWaveColour(uint32_t(readInt(w.kind, w.index, kWaveColour)));
+    const uint32_t alpha = uint32_t(readInt(w.kind, w.index, kBackgroundAlpha)) << 24;
+    display->SetBackgroundColour(alpha | (uint32_t(readInt(w.kind, w.index, kBackgroundColourCode)) & 0xFFFFFFu));
+    display->SetCursorColour(uint32_t(readInt(w.kind, w.index, kWaveCursorColour)));
+    display->SetSliceMarkerColour(uint32_t(readInt(w.kind, w.index, kSliceMarkerColour)));
+    // A drag in progress keeps its own value.
+    for (int32_t slice = 0; slice < SmoothWFDisplay::kTableSize; ++slice)
+        if (slice != display->GetSelectedIndex())
+            display->SetTableValue(slice, float(readInt(w.kind, w.index, kItemValue, slice)) * kSliceUnit);
+    display->SetTableColour(uint32_t(readInt(w.kind, w.index, kBarColour)));
+    display->SetDensityMode(readInt(w.kind, w.index, kWaveVisMode));
 }
 
 void ScriptUIModule::refreshXYPad(const Widget& w)
@@ -889,6 +1042,22 @@ bool ScriptUIModule::onTextEditEvent(const Widget& w)
     return true;
 }
 
+bool ScriptUIModule::onWaveFormEvent(const Widget& w, const void* data)
+{
+    BEngineOperations* engine = GetEngine();
+    const auto* notice = static_cast<const WaveTableNotice*>(data);
+    if (engine == nullptr || notice == nullptr)
+        return false;
+    const auto* display = static_cast<const ScriptWaveFormDisplay*>(w.control);
+    for (int32_t slice = 0; slice < SmoothWFDisplay::kTableSize; ++slice)
+        engine->SetScriptControlValue(programIndex_, scriptSlot_, kWaveForm, w.index,
+                                      int32_t(double(display->GetTableValue(slice)) * 1000000.0), slice);
+    engine->SetScriptControlValue(programIndex_, scriptSlot_, kWaveForm, w.index, notice->index,
+                                  SmoothWFDisplay::kTableSize);
+    queueCallback(kWaveForm, w.index, 0, 0, true);
+    return true;
+}
+
 bool ScriptUIModule::onTableEvent(const Widget& w, const void* data)
 {
     BEngineOperations* engine = GetEngine();
@@ -931,6 +1100,30 @@ bool ScriptUIModule::onMouseAreaEvent(const Widget& w, const void* data)
     return true;
 }
 
+int32_t ScriptUIModule::AutomationId(int32_t kind, int32_t scriptSlot, int32_t index)
+{
+    int32_t base = 0;
+    switch (kind) {
+    case kKnob: base = 712; break;
+    case kSlider: base = 3274; break;
+    case kSwitch: base = 5836; break;
+    case kXYPad: base = 8398; break;
+    default: return -1;
+    }
+    if (index < 0 || index >= 512)
+        return -1;
+    return (scriptSlot >= 0 && scriptSlot < 5 ? base + 512 * scriptSlot : 0) + index;
+}
+
+void ScriptUIModule::noticeAutomation(const Widget& w, float value, bool last, bool first)
+{
+    // The multi's scripts are not automated.
+    const int32_t id = AutomationId(w.kind, scriptSlot_, w.index);
+    if (programIndex_ < 0 || id < 0)
+        return;
+    sendTouch(id, value, last, first);
+}
+
 bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     const Widget* w = findWidget(controlId);
@@ -941,13 +1134,18 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         const auto* event = static_cast<const KnobEventInfo*>(data);
         if (event != nullptr && event->kind != KnobEventInfo::kValueChanged)
             return false;
-        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptKnob*>(w->control)->GetScaledValue()), true);
+        const float value = static_cast<ScriptKnob*>(w->control)->GetScaledValue();
+        sendValue(w->kind, w->index, RoundedValue(value), true);
+        if (event != nullptr)
+            noticeAutomation(*w, value, event->released != 0, event->fromButton != 0);
         return true;
     }
     case kSlider: {
         const auto* event = static_cast<const ScriptControlEventInfo*>(data);
-        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptSlider*>(w->control)->GetScaledValue()),
-                  event == nullptr || event->released == 0);
+        const float value = static_cast<ScriptSlider*>(w->control)->GetScaledValue();
+        sendValue(w->kind, w->index, RoundedValue(value), event == nullptr || event->released == 0);
+        if (event != nullptr)
+            noticeAutomation(*w, value, event->released != 0, event->fromButton != 0);
         return true;
     }
     case kValueEdit:
@@ -973,6 +1171,8 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         return onXYPadEvent(*w, data);
     case kTable:
         return onTableEvent(*w, data);
+    case kWaveForm:
+        return onWaveFormEvent(*w, data);
     case kMouseArea:
         return onMouseAreaEvent(*w, data);
     default:

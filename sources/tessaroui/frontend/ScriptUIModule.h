@@ -9,6 +9,8 @@
 
 #include "tessaroui/frontend/EffectMeterSubscription.h"
 
+#include "formats/files/BPath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,10 @@ class Control;
 }
 namespace OV::UIA {
 struct MouseMoveRecord;
+}
+namespace QL {
+class QLFoldersSubFormControl;
+class Tree;
 }
 
 class ScriptUIModule : public Module {
@@ -37,7 +43,8 @@ public:
 
     // Front-end kinds of the controls the panel shows.
     enum Kind : int32_t {
-        kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kSlider = 9, kTextEdit = 10,
+        kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kWaveForm = 7, kSlider = 9,
+        kTextEdit = 10, kFileSelector = 11,
         kSwitch = 12, kXYPad = 13, kLevelMeter = 14, kMouseArea = 15, kPanel = 16
     };
 
@@ -59,10 +66,21 @@ public:
     // The widget of a control; null when the panel made none.
     OV::VUX::Control* GetWidget(int32_t kind, int32_t index) const;
     const ScriptUIGrid& GetGrid() const { return grid_; }
+    // The form font a script font type names; 69 for types it does not know.
+    static uint32_t ResolveFontType(int32_t fontType);
     bool HasWidgets() const { return !widgets_.empty(); }
 
-    // Widget ids: kind x 1000 + index + 1, unique on the panel.
+    // Widget ids: kind x 1000 + index + 1, unique on the panel; file
+    // selectors 985 + script slot x 3 + index.
     static int32_t WidgetId(int32_t kind, int32_t index) { return kind * 1000 + index + 1; }
+    static constexpr int32_t kFileSelectorIdBase = 985;
+    // What automation knows a knob, slider, switch or XY pad by; -1 for
+    // other kinds and indices of 512 and above.
+    static int32_t AutomationId(int32_t kind, int32_t scriptSlot, int32_t index);
+    // Three file selectors of each of the five shown script slots; they
+    // outlive rebuilds while their declaration stays.
+    static constexpr int32_t kFileSelectorEntries = 15;
+    QL::QLFoldersSubFormControl* GetFileSelector(int32_t scriptSlot, int32_t index) const;
 
 private:
     struct Widget {
@@ -71,8 +89,20 @@ private:
         OV::VUX::Control* control = nullptr;
     };
     void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
-    void destroyWidgets();
+    // keepFileSelectors: a rebuild, which keeps those still declared.
+    void destroyWidgets(bool keepFileSelectors);
+    void createFileSelectors();
+    void removeFileSelector(int32_t entry);
+    void pickFile(int32_t entry, const BPath& file);
+    // A text as the project's code page can hold it: what it cannot map
+    // becomes "?", the rest is kept.
+    static std::string ThroughCodePage(const std::string& text);
+    void stepFileSelectors();
+    int32_t tagOf(const Widget& widget) const;
     void createWidgets();
+    // Draws the widgets in the order of the panel tree, each panel's
+    // children by layer; all then share one toolkit layer.
+    void orderWidgets();
     void layoutGrid();
     void placeWidgets();
     void placeWidget(const Widget& widget, int32_t x, int32_t y, bool grid);
@@ -87,6 +117,8 @@ private:
     bool onValueEditEvent(const Widget& widget, const void* data);
     bool onTextEditEvent(const Widget& widget);
     void refreshTable(const Widget& widget);
+    void refreshWaveForm(const Widget& widget);
+    bool onWaveFormEvent(const Widget& widget, const void* data);
     void refreshXYPad(const Widget& widget);
     void refreshMouseArea(const Widget& widget);
     void refreshLevelMeter(const Widget& widget);
@@ -105,6 +137,8 @@ private:
     std::string readText(int32_t kind, int32_t index, int32_t code, int32_t element = -1) const;
     // merge: a drag's move, whose callback may join one that still waits.
     void sendValue(int32_t kind, int32_t index, int32_t value, bool merge = false);
+    // Parameter 708 for a knob's or slider's gesture.
+    void noticeAutomation(const Widget& widget, float value, bool last, bool first);
     void queueCallback(int32_t kind, int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0,
                        bool merge = false);
 
@@ -117,4 +151,12 @@ private:
     // By level meter index: what each meter on an effect slot asked for.
     std::vector<std::unique_ptr<EffectMeterSubscription>> meterSubscriptions_;
     ScriptUIGrid grid_;
+    struct FileSelector {
+        QL::QLFoldersSubFormControl* widget = nullptr;
+        std::unique_ptr<QL::Tree> tree;
+        std::string base;
+        int32_t fileType = 0;
+        int32_t columnWidth = 0;
+    };
+    std::vector<FileSelector> fileSelectors_ = std::vector<FileSelector>(kFileSelectorEntries);
 };

@@ -126,6 +126,65 @@ TEST_F(WaveformOverview, NarrowColumnsTakeTheirOwnFramesAndEndWithTheSample)
     }
 }
 
+// The density a script's waveform draws: a half-scale sine passes only the
+// rows of -0.5 to 0.5 (the channel average: channels in opposite phase give
+// the centre row alone); mode 0 fills each frame's run to the centre, which
+// every column then holds at 1; mode 2 leaves no gap between its points.
+TEST_F(WaveformOverview, TheDensityKeepsToTheRowsTheSignalPasses)
+{
+    constexpr int32_t kColumns = 20, kRows = 40;
+    const int32_t zone = ZoneOf("half.wav", "-r 44100 -c 1 -b 16", "synth 0.5 sine 441 vol 0.5");
+    const int32_t index = program->GetProgramIndex();
+    const auto at = [&](const std::vector<float>& image, int32_t x, int32_t r) {
+        return image[size_t(x) * kRows + size_t(r)];
+    };
+    for (const int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        std::vector<float> image;
+        engine->GetDensityImage(image, index, zone, kColumns, kRows, mode);
+        ASSERT_EQ(image.size(), size_t(kColumns * kRows));
+        for (int32_t x = 0; x < kColumns; ++x) {
+            int32_t first = kRows, last = -1;
+            for (int32_t r = 0; r < kRows; ++r) {
+                EXPECT_GE(at(image, x, r), 0.0f);
+                EXPECT_LE(at(image, x, r), 1.0f);
+                if (at(image, x, r) > 0.0f) {
+                    first = std::min(first, r);
+                    last = std::max(last, r);
+                }
+            }
+            // Bins of -0.5 and 0.5: rows 10 and 30.
+            EXPECT_GE(first, 10) << x;
+            EXPECT_LE(last, 30) << x;
+            EXPECT_LE(first, 11) << x;
+            EXPECT_GE(last, 29) << x;
+            if (mode == 0) {
+                EXPECT_EQ(at(image, x, 20), 1.0f) << "every run passes the centre";
+            } else if (mode == 1) {
+                EXPECT_GT(at(image, x, first), at(image, x, 20)) << "a sine dwells at its peaks";
+            } else {
+                for (int32_t r = first; r <= last; ++r) EXPECT_GT(at(image, x, r), 0.0f) << x << " " << r;
+            }
+        }
+    }
+
+    const int32_t opposed = ZoneOf("opposed.wav", "-r 44100 -c 2 -b 16", "synth 0.5 sine 441 sine 441 vol 0.5 remix 1 2v-1");
+    std::vector<float> centre;
+    engine->GetDensityImage(centre, index, opposed, kColumns, kRows, 1);
+    ASSERT_EQ(centre.size(), size_t(kColumns * kRows));
+    for (int32_t x = 0; x < kColumns; ++x)
+        for (int32_t r = 0; r < kRows; ++r) EXPECT_EQ(at(centre, x, r) > 0.0f, r == 20) << x << " " << r;
+
+    // Refused: no size, more than the display could show, no sample.
+    std::vector<float> refused{1.0f};
+    engine->GetDensityImage(refused, index, zone, 0, kRows, 0);
+    EXPECT_TRUE(refused.empty());
+    engine->GetDensityImage(refused, index, zone, 1 << 12, 1 << 11, 0);
+    EXPECT_TRUE(refused.empty());
+    engine->GetDensityImage(refused, index, program->AddZone(0), kColumns, kRows, 0);
+    EXPECT_TRUE(refused.empty());
+}
+
 TEST_F(WaveformOverview, WideColumnsTakeThePeaksTheyCoverFromATwentyFourBitFile)
 {
     // A decaying plucked tone of 22,050 frames in 24 bits, mono.

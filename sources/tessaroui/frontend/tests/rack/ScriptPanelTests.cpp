@@ -12,6 +12,7 @@
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
+#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InfoBar.h"
@@ -312,6 +313,38 @@ TEST_F(ScriptPanelTest, ADraggedKnobRunsItsCallbackAndThePanelShowsTheAnswer)
     ExpectPicture("script-panel-knob-after");
 }
 
+// The knob's gesture as an automation host hears it through 708: first,
+// changes and last, each naming the knob's automation id and the script
+// panel's kind byte 255.
+TEST_F(ScriptPanelTest, AKnobGestureIsNoticedToAutomationFirstChangedLast)
+{
+    EXPECT_EQ(ScriptUIModule::AutomationId(ScriptUIModule::kKnob, 2, 7), 1743);
+    EXPECT_EQ(ScriptUIModule::AutomationId(ScriptUIModule::kKnob, 0, 512), -1);
+    EXPECT_EQ(ScriptUIModule::AutomationId(ScriptUIModule::kSlider, 1, 0), 3786);
+    EXPECT_EQ(ScriptUIModule::AutomationId(ScriptUIModule::kButton, 0, 0), -1);
+
+    auto* knob = dynamic_cast<ScriptKnob*>(panel->GetWidget(ScriptUIModule::kKnob, 0));
+    ASSERT_NE(knob, nullptr);
+    VUX::SelectorControl* dial = knob->subForm()->knob();
+    const OV::GP::Rect& rect = dial->getRect();
+    const int32_t middle = (rect.top + rect.bottom) / 2;
+    editor_panel_test::TouchRecorder touches;
+    BEngineTestAccess::SetServices(*engine, &touches);
+    Mouse(InRack(*knob->subForm(), {rect.left + 2, middle}), UIA::kButtonDown);
+    MoveTo(InRack(*knob->subForm(), {rect.left + 20, middle}));
+    MoveTo(InRack(*knob->subForm(), {rect.left + 40, middle}));
+    Mouse(InRack(*knob->subForm(), {rect.left + 40, middle}), UIA::kButtonUp);
+    BEngineTestAccess::SetServices(*engine, nullptr);
+    ASSERT_GE(touches.touches.size(), 3u);
+    EXPECT_EQ(touches.touches.front().how, 1);
+    EXPECT_EQ(touches.touches[1].how, 2);
+    EXPECT_EQ(touches.touches.back().how, 3);
+    for (const auto& touch : touches.touches) {
+        EXPECT_EQ(touch.parameter, 712) << "knob 0 of script slot 0";
+        EXPECT_EQ(touch.kind, 255);
+    }
+}
+
 TEST_F(ScriptPanelTest, AMenuChoiceReachesTheScriptAsItsItemIndex)
 {
     auto* menu = dynamic_cast<ScriptMenu*>(panel->GetWidget(ScriptUIModule::kMenu, 0));
@@ -401,6 +434,104 @@ TEST_F(ScriptPanelTest, AControlTheScriptMovesIsPlacedAgainOnTheTick)
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->getRect(), (OV::GP::Rect{165, 49, 250, 65}));
     EXPECT_EQ(panel->GetPanelHeight(), 96) << "two rows of UI";
+}
+
+// Font types name the form's fonts: 12 the title face, 0 and unknown types
+// the standard one; buttons, labels and text edits alike.
+class ScriptFontTypesPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override
+    {
+        return "on init\n"
+               "declare ui_button $title\n"
+               "declare ui_button $plain\n"
+               "declare ui_button $odd\n"
+               "declare ui_label $big (2, 1)\n"
+               "declare ui_text_edit @typed\n"
+               "set_control_par(get_ui_id($title), $CONTROL_PAR_FONT_TYPE, 12)\n"
+               "set_control_par(get_ui_id($odd), $CONTROL_PAR_FONT_TYPE, 26)\n"
+               "set_control_par(get_ui_id($big), $CONTROL_PAR_FONT_TYPE, 22)\n"
+               "set_control_par(get_ui_id(@typed), $CONTROL_PAR_FONT_TYPE, 9)\n"
+               "set_text($big, \"Big text\")\n"
+               "end on\n";
+    }
+};
+
+TEST_F(ScriptFontTypesPanelTest, EachControlShowsTheFontItsTypeNames)
+{
+    const struct {
+        int32_t type;
+        uint32_t font;
+    } table[] = {{0, 69}, {1, 95}, {3, 97}, {4, 106}, {12, 38}, {17, 114}, {18, 116}, {25, 123},
+                 {26, 69}, {-1, 69}, {6789, 69}};
+    for (const auto& row : table) EXPECT_EQ(ScriptUIModule::ResolveFontType(row.type), row.font) << row.type;
+
+    const auto button = [&](int32_t index) {
+        return dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, index));
+    };
+    ASSERT_NE(button(2), nullptr);
+    EXPECT_EQ(button(0)->getFontId(), 38u);
+    EXPECT_EQ(button(1)->getFontId(), 69u) << "no type set";
+    EXPECT_EQ(button(2)->getFontId(), 69u) << "type 26 names no font";
+    auto* label = dynamic_cast<ScriptLabelControl*>(panel->GetWidget(ScriptUIModule::kLabel, 0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getFontId(), 120u);
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-font-types"));
+}
+
+// Three buttons on one spot, declared top first: the z-layers, not the
+// declarations, decide which is drawn on top and takes the click; a panel's
+// children come in at the panel's own layer.
+class ScriptDrawingOrderPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override
+    {
+        return "on init\n"
+               "declare ui_panel $below\n"
+               "declare ui_button $top\n"
+               "declare ui_button $middle\n"
+               "declare ui_button $bottom\n"
+               "declare ui_button $inner\n"
+               "set_control_par(get_ui_id($below), $CONTROL_PAR_Z_LAYER, -1)\n"
+               "set_control_par(get_ui_id($inner), $CONTROL_PAR_PARENT_PANEL, get_ui_id($below))\n"
+               "set_control_par(get_ui_id($top), $CONTROL_PAR_Z_LAYER, 1)\n"
+               "set_control_par(get_ui_id($bottom), $CONTROL_PAR_Z_LAYER, -1)\n"
+               "move_control_px($top, 100, 10)\n"
+               "move_control_px($middle, 110, 14)\n"
+               "move_control_px($bottom, 120, 18)\n"
+               "move_control_px($inner, 130, 22)\n"
+               "end on\n";
+    }
+    // The button's place in the panel's drawing list.
+    size_t Place(int32_t index)
+    {
+        const VUX::Control* button = panel->GetWidget(ScriptUIModule::kButton, index);
+        const auto& controls = panel->controls();
+        return size_t(std::find(controls.begin(), controls.end(), button) - controls.begin());
+    }
+};
+
+TEST_F(ScriptDrawingOrderPanelTest, ZLayersAndPanelsDecideWhatIsDrawnOnTop)
+{
+    constexpr int32_t kTop = 0, kMiddle = 1, kBottom = 2, kInner = 3;
+    ASSERT_LT(Place(kTop), panel->controls().size());
+    // Panels join before controls: at layer 2 the panel's button comes
+    // first, then the bottom button.
+    EXPECT_LT(Place(kInner), Place(kBottom));
+    EXPECT_LT(Place(kBottom), Place(kMiddle));
+    EXPECT_LT(Place(kMiddle), Place(kTop));
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-drawing-order"));
+
+    // Where all four overlap the top one takes the click.
+    const OV::GP::Rect& inner = panel->GetWidget(ScriptUIModule::kButton, kInner)->getRect();
+    const OV::GP::Rect& top = panel->GetWidget(ScriptUIModule::kButton, kTop)->getRect();
+    ASSERT_LT(inner.left, top.right);
+    const UIA::Point at{inner.left + 2, inner.top + 2};
+    Mouse(InRack(*panel, at), UIA::kButtonDown);
+    Mouse(InRack(*panel, at), UIA::kButtonUp);
+    for (int32_t index : {kMiddle, kBottom, kInner})
+        EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kButton, index, 1).integer, 0) << index;
+    EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kButton, kTop, 1).integer, 1);
 }
 
 // A pad, a table and a drop area placed by pixels; each callback writes the

@@ -94,6 +94,7 @@ public:
     void setHorizontalAlignment(int32_t alignment);
     void setBackgroundMode(int32_t mode);
     void setFontId(uint32_t id);
+    uint32_t getFontId() const { return textItem_.fontId(); }
     void setBackgroundPictureId(uint32_t id);
     void setInsetLeft(int32_t inset);
     void setInsetRight(int32_t inset);

@@ -1,0 +1,174 @@
+// The script's file selector on its panel in the edit view: the folder the
+// script names, filtered to audio files, where a click picks a file for the
+// script's callback, fs_navigate steps to the next file, and a rebuild keeps
+// the list while its folder, type and width stay.
+
+#include "tessaroui/frontend/QLFolderListControl.h"
+#include "tessaroui/frontend/QLFoldersForm.h"
+#include "tessaroui/frontend/ScriptUIModule.h"
+#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/widgets/ScriptButton.h"
+#include "tessaroui/widgets/ScriptPlainWidgets.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace script_file_selector_panel_test {
+namespace {
+
+namespace UIA = OV::UIA;
+
+class ScriptFileSelectorPanelTest : public editor_panel_test::EditorPanelTest {
+protected:
+    void SetUp() override
+    {
+        editor_panel_test::EditorPanelTest::SetUp();
+        if (HasFatalFailure()) return;
+        sounds = folder.path() / "sounds";
+        std::filesystem::create_directories(sounds / "more");
+        for (const char* name : {"b.wav", "a.wav", "notes.txt", "c.wav"})
+            std::ofstream(sounds / name, std::ios::binary) << editor_panel_test::sineWavBytes();
+        ASSERT_NO_FATAL_FAILURE(Compile(Script(150)));
+        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        panel = edit->GetScriptPanel();
+        ASSERT_NE(panel, nullptr);
+    }
+    std::string Script(int32_t columnWidth) const
+    {
+        return "on init\n"
+               "declare ui_file_selector $fs\n"
+               "declare ui_label $said (2, 1)\n"
+               "declare ui_button $next\n"
+               "set_control_par_str(get_ui_id($fs), $CONTROL_PAR_BASEPATH, \"" +
+               sounds.string() +
+               "\")\n"
+               "set_control_par(get_ui_id($fs), $CONTROL_PAR_FILE_TYPE, $OV_FILE_TYPE_AUDIO)\n"
+               "set_control_par(get_ui_id($fs), $CONTROL_PAR_COLUMN_WIDTH, " +
+               std::to_string(columnWidth) +
+               ")\n"
+               "set_control_par(get_ui_id($fs), $CONTROL_PAR_GRID_WIDTH, 3)\n"
+               "set_control_par(get_ui_id($fs), $CONTROL_PAR_GRID_HEIGHT, 5)\n"
+               "end on\n"
+               "on ui_control ($fs)\n"
+               "set_text($said, fs_get_filename(get_ui_id($fs), 1))\n"
+               "play_note(72, 100, 0, 200000)\n"
+               "end on\n"
+               "on ui_control ($next)\n"
+               "fs_navigate(get_ui_id($fs), 1)\n"
+               "end on\n";
+    }
+    void Compile(const std::string& text)
+    {
+        auto* slot = Program().GetScriptSlot(0);
+        slot->text = text.c_str();
+        slot->applyPending = true;
+        engine->RecompileScripts(0, false);
+        ASSERT_EQ(slot->compileError, "");
+    }
+    QL::QLFoldersSubFormControl* Selector() { return panel->GetFileSelector(0, 0); }
+    QL::QLFolderListControl* Column(int32_t column)
+    {
+        QL::QLFoldersSubFormControl* selector = Selector();
+        return selector != nullptr && selector->getFoldersForm() != nullptr
+                   ? selector->getFoldersForm()->getColumn(column)
+                   : nullptr;
+    }
+    std::vector<std::string> Rows(int32_t column)
+    {
+        std::vector<std::string> names;
+        QL::QLFolderListControl* list = Column(column);
+        for (int32_t row = 0; list != nullptr && row < list->getRowCount(); ++row)
+            names.push_back(list->getRowItem(row)->name);
+        return names;
+    }
+    std::string Said()
+    {
+        auto* label = dynamic_cast<ScriptLabelControl*>(panel->GetWidget(ScriptUIModule::kLabel, 0));
+        return label != nullptr ? label->getText() : "?";
+    }
+    void ClickRow(int32_t row)
+    {
+        QL::QLFolderListControl* list = Column(0);
+        ASSERT_NE(list, nullptr);
+        const OV::GP::Rect cell = list->getCellRect(row, 0);
+        OV::GP::Point at{list->getRect().left + cell.left + 10, list->getRect().top + cell.top + cell.height() / 2};
+        Selector()->getFoldersForm()->formPointToWindow(at);
+        Mouse({at.x, at.y}, UIA::kButtonDown);
+        Mouse({at.x, at.y}, UIA::kButtonUp);
+    }
+    std::vector<float> Render(uint32_t length, size_t frames)
+    {
+        std::vector<float> left;
+        while (left.size() < frames) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        return left;
+    }
+
+    std::filesystem::path sounds;
+    ScriptUIModule* panel = nullptr;
+};
+
+TEST_F(ScriptFileSelectorPanelTest, AClickedFileReachesTheScriptAndTheNextButtonStepsOn)
+{
+    ASSERT_NE(Selector(), nullptr);
+    EXPECT_TRUE(Selector()->isVisible());
+    const OV::GP::Rect& rect = Selector()->getRect();
+    EXPECT_EQ(rect.width(), 3 * ScriptUIGrid::kColumnWidth - 5);
+    EXPECT_EQ(rect.height(), 5 * ScriptUIGrid::kRowHeight - 3);
+    // Folders, then the audio files, each by name.
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"more", "a.wav", "b.wav", "c.wav"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("script-panel-file-selector", 360));
+
+    ClickRow(2);
+    const std::vector<float> heard = Render(33, 6000);
+    Tick();
+    EXPECT_EQ(Said(), "b.wav");
+    EXPECT_NEAR(MeasuredHz({heard.begin() + 1000, heard.end()}), 2.0 * editor_panel_test::kToneHz, 1.0);
+    constexpr int32_t kFilePathCode = 73;
+    EXPECT_EQ(std::string(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kFileSelector, 0, kFilePathCode).text),
+              (sounds / "b.wav").string());
+
+    // The button's callback asks for the next file: the panel steps there at
+    // its next refresh and the selector's callback names it.
+    auto* next = dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0));
+    ASSERT_NE(next, nullptr);
+    const OV::GP::Rect button = next->getRect();
+    OV::GP::Point at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    panel->formPointToWindow(at);
+    Mouse({at.x, at.y}, UIA::kButtonDown);
+    Mouse({at.x, at.y}, UIA::kButtonUp);
+    Render(100, 441);
+    Tick();
+    Render(100, 441);
+    Tick();
+    EXPECT_EQ(Said(), "c.wav");
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("script-panel-file-selector-next", 360));
+}
+
+TEST_F(ScriptFileSelectorPanelTest, ARebuildKeepsTheListUnlessItsWidthChanges)
+{
+    ASSERT_NE(Selector(), nullptr);
+    ClickRow(0);
+    // A list made again would have lost its selection.
+    const auto kept = [&] { return Column(0) != nullptr && Column(0)->isRowSelected(0); };
+    panel->RebuildScriptUI(true);
+    EXPECT_TRUE(kept()) << "the same list";
+
+    // A width of 0 is the standard width: still the same.
+    ASSERT_NO_FATAL_FAILURE(Compile(Script(0)));
+    panel->RebuildScriptUI(true);
+    EXPECT_TRUE(kept());
+    ASSERT_NO_FATAL_FAILURE(Compile(Script(200)));
+    panel->RebuildScriptUI(true);
+    ASSERT_NE(Selector(), nullptr);
+    EXPECT_FALSE(kept()) << "made again for the new width";
+    EXPECT_EQ(Rows(0).size(), 4u);
+}
+
+} // namespace
+} // namespace script_file_selector_panel_test
