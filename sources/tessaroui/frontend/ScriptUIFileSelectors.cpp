@@ -27,6 +27,10 @@ constexpr int32_t kStandardColumn = 150;
 
 using namespace script_ui_file_selectors;
 
+ScriptUIModule::ScriptUIModule() : fileSelectors_(kFileSelectorEntries) {}
+
+ScriptUIModule::~ScriptUIModule() = default;
+
 QL::QLFoldersSubFormControl* ScriptUIModule::GetFileSelector(int32_t scriptSlot, int32_t index) const
 {
     const int32_t entry = scriptSlot * 3 + index;

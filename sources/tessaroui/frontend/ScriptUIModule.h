@@ -30,6 +30,9 @@ class Tree;
 class ScriptUIModule : public Module {
 public:
     static constexpr const char* kTypeName = "ScriptUIModule";
+    // Out of line: the file selectors own trees this header only names.
+    ScriptUIModule();
+    ~ScriptUIModule() override;
     static constexpr int32_t kWidth = 633;
     static constexpr int32_t kGridOriginX = 72;
     static constexpr int32_t kGridOriginY = 6;
@@ -158,5 +161,5 @@ private:
         int32_t fileType = 0;
         int32_t columnWidth = 0;
     };
-    std::vector<FileSelector> fileSelectors_ = std::vector<FileSelector>(kFileSelectorEntries);
+    std::vector<FileSelector> fileSelectors_;
 };
