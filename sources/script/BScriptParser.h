@@ -781,6 +781,7 @@ private:
     bool EvalConditionNode(const MPrsExpression& x);
     double EvalRealNode(const MPrsRealExpr& x);
     void EvalStringNode(const MPrsStringExpr& x, char* out, size_t size);
+    [[gnu::noinline]] void EvalStringBuiltin(const MPrsStringExpr& x, char* out, size_t size);
     // Sets the run state, which only the run entries set otherwise.
     friend struct ScriptExpressionTestAccess;
 

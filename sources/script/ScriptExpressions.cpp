@@ -428,6 +428,17 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
         EvalString(x.right, out + used, size - used);
         break;
     }
+    default:
+        EvalStringBuiltin(x, out, size);
+        break;
+    }
+}
+
+// The built-ins' locals stay out of the frame every level of a deep
+// concatenation pays.
+void BScriptParser::EvalStringBuiltin(const MPrsStringExpr& x, char* out, size_t size)
+{
+    switch (x.kind) {
     case kGroupName:
         GroupNameQuery(x, out, size);
         break;
