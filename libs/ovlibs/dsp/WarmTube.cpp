@@ -39,7 +39,12 @@ float tubePower(float magnitude, float exponent)
     const float half = std::frexp(magnitude, &e);  // half in [0.5, 1)
     const float m = 2.0f * half - 1.0f;
     const float log2 = (-0.346247f * m + 1.34625f) * m + static_cast<float>(e - 1);
-    const float t = exponent * log2;
+    // Held where ldexp already gives 0 or infinity, so an infinite or NaN
+    // input never converts out of int's range.
+    const float product = exponent * log2;
+    if (std::isnan(product))
+        return 0.0f;
+    const float t = std::clamp(product, -160.0f, 160.0f);
     const float n = std::nearbyint(t);
     const float f = t - n;
     const float p = ((0.056f * f + 0.242f) * f + 0.693f) * f + 1.0f;

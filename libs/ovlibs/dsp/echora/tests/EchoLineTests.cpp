@@ -221,7 +221,7 @@ TEST(EchoLineBadInput, NonFiniteAndOutOfRangeSettingsKeepTheLineFiniteAndInside)
             rig.line.setTapeAge(x);
             rig.line.setTapeDrive(x);
             rig.line.setTapeNoise(x);
-            rig.line.setBbdType(static_cast<int32_t>(std::isfinite(x) ? x : 99.0f), x);
+            rig.line.setBbdType(std::fabs(x) < 1.0e9f ? static_cast<int32_t>(x) : 99, x);
             rig.line.setVintageQuality(x, x, false);
             rig.line.setKind(kind);
             EXPECT_TRUE(std::isfinite(rig.line.delayLeft())) << kind << " " << x;
