@@ -91,6 +91,9 @@ protected:
         BUndoBufferStore::Instance().Clear();
         savedDisableUndo_ = BAppSettings::Get().disableUndo;
         BAppSettings::Get().disableUndo = false;
+        // The first note must not race the sample's background read.
+        savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
+        BAppSettings::Get().loadSamplesInBackground = false;
         ASSERT_NO_FATAL_FAILURE(WriteInstrument());
         engine_ = engine_test::HostRack(host_, 44100.0f);
         ASSERT_NE(engine_, nullptr);
@@ -102,6 +105,7 @@ protected:
         host_.reset();
         BUndoBufferStore::Instance().Clear();
         BAppSettings::Get().disableUndo = savedDisableUndo_;
+        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
         TearDownWorld();
         EngineTest::TearDown();
     }
@@ -221,6 +225,7 @@ protected:
     std::unique_ptr<OV::AB::InterfaceBase> host_;
     BInstrument* engine_ = nullptr;
     bool savedDisableUndo_ = true;
+    bool savedBackground_ = true;
 };
 
 const std::vector<std::string> kFiveActions = {"loop type modified", "loop end modified", "loop start modified",
