@@ -108,11 +108,11 @@ void GiveSubtype(BParFX& block)
         block.filter.filterType = SubtypeOf(block.effectType);
 }
 
-class EffectChainsRoundTrip : public PatchFileTest {
+class EffectChainsRoundTrip : public HostedPatchFileTest {
 protected:
     void SetUp() override
     {
-        PatchFileTest::SetUp();
+        HostedPatchFileTest::SetUp();
         std::mt19937 random(5);
         std::uniform_real_distribution<double> value(-12000.0, 12000.0);
         std::vector<double> noise(kRoundTripRate);
@@ -120,16 +120,7 @@ protected:
             x = value(random);
         folder_.write("noise.wav", Pcm16WavBytes(int(kRoundTripRate), 2, kRoundTripRate,
                                                  [&noise](int i, int) { return noise[size_t(i)]; }));
-        BAppSettings::Get().loadSamplesInBackground = false;
-        rack_ = engine_test::HostRack(host_, float(kRoundTripRate));
-        ASSERT_NE(rack_, nullptr);
-        ASSERT_TRUE(host_->open());
-    }
-    void TearDown() override
-    {
-        host_.reset();
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        PatchFileTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(OpenHost(float(kRoundTripRate)));
     }
 
     // One zone of noise; `type` (0: none) in slot 0 of `chain`, fully wet,
@@ -188,9 +179,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
 // What the type makes in a bus when nothing excludes it.

@@ -51,23 +51,14 @@ struct Stereo {
     std::vector<float> left, right;
 };
 
-class InstrumentLevelsTest : public PatchFileTest {
+class InstrumentLevelsTest : public HostedPatchFileTest {
 protected:
     void SetUp() override
     {
-        PatchFileTest::SetUp();
+        HostedPatchFileTest::SetUp();
         // The same tone on both channels, so that a pan shows as one silent side.
         folder_.write("tone.wav", Pcm16WavBytes(kSampleFrames, 2, kRate, [](int i, int) { return ToneValue(i); }));
-        BAppSettings::Get().loadSamplesInBackground = false;
-        rack_ = engine_test::HostRack(host_, float(kRate));
-        ASSERT_NE(rack_, nullptr);
-        ASSERT_TRUE(host_->open());
-    }
-    void TearDown() override
-    {
-        host_.reset();
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        PatchFileTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(OpenHost(float(kRate)));
     }
 
     // One zone over the keyboard playing the tone with every other gain at
@@ -149,9 +140,6 @@ protected:
         return crossings > 0 ? crossings * double(kRate) / (last - first) : 0.0;
     }
 
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
 // Volume as gain on both sides, measured in dB against the sample. Each file

@@ -37,24 +37,15 @@ constexpr size_t kTo = 6615;
 
 enum class Shape { kNone, kFlatTable, kFallingCurve };
 
-class ModulationShapeSavedRender : public PatchFileTest {
+class ModulationShapeSavedRender : public HostedPatchFileTest {
 protected:
     void SetUp() override
     {
-        PatchFileTest::SetUp();
+        HostedPatchFileTest::SetUp();
         folder_.write("tone.wav", Pcm16WavBytes(kSampleFrames, 1, kRate, [](int i, int) {
                           return 16000.0 * std::sin(2.0 * std::numbers::pi * 441.0 * i / kRate);
                       }));
-        BAppSettings::Get().loadSamplesInBackground = false;
-        rack_ = engine_test::HostRack(host_, float(kRate));
-        ASSERT_NE(rack_, nullptr);
-        ASSERT_TRUE(host_->open());
-    }
-    void TearDown() override
-    {
-        host_.reset();
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        PatchFileTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(OpenHost(float(kRate)));
     }
 
     void SaveInstrument(const std::string& file, Shape shape)
@@ -105,9 +96,6 @@ protected:
         return sample_signals::RmsDb(left, kFrom, kTo);
     }
 
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
 TEST_F(ModulationShapeSavedRender, ASavedTableOrCurveShapesTheLoadedInstrumentsLevel)

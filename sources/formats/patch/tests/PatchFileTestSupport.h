@@ -1,9 +1,12 @@
 #pragma once
 // Helpers shared by the patch-file tests.
 
+#include "ab/InterfaceBase.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/OneGroupEngine.h"
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/SamplePoolLoader.h"
@@ -142,3 +145,26 @@ inline std::vector<std::string> PackedNamesOf(const BPath& path, const std::vect
         names.push_back(f.second);
     return names;
 }
+
+// A patch-file test that also plays through the host: a fresh rack at a
+// rate, its samples read in the foreground so a first note never races them.
+class HostedPatchFileTest : public PatchFileTest {
+protected:
+    void OpenHost(float rate)
+    {
+        BAppSettings::Get().loadSamplesInBackground = false;
+        rack_ = engine_test::HostRack(host_, rate);
+        ASSERT_NE(rack_, nullptr);
+        ASSERT_TRUE(host_->open());
+    }
+    void TearDown() override
+    {
+        host_.reset();
+        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        PatchFileTest::TearDown();
+    }
+
+    std::unique_ptr<OV::AB::InterfaceBase> host_;
+    BInstrument* rack_ = nullptr;
+    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
+};
