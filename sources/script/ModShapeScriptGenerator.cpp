@@ -1,5 +1,7 @@
 #include "script/ModShapeScriptGenerator.h"
 
+#include "script/ModulationExpression.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -109,6 +111,7 @@ void GenerateModulationShapeScript(const ModShapeScriptSettings& s, std::string&
             // here, a value of 1e9 or more, whose "%.9g" form the language does
             // not read, no longer spoils the whole script.
             const float v = std::isnan(raw) ? 0.0f : std::clamp(raw, -1.0f, 1.0f);
+            static_assert(ModShapeScriptSettings::kCurveRegister == 2, "the table lines write $c");
             text += fmt::format("  $c[{}] := {:.9g}\n", i, v);
         }
     }
@@ -159,4 +162,11 @@ void GenerateModulationShapeScript(const ModShapeScriptSettings& s, std::string&
     }
     WriteOutputLine(s, x, text);
     text += "end on\n\n";
+}
+
+void StoreModShapeCurve(const float* curve, ModProgramState& state)
+{
+    constexpr int32_t reg = ModShapeScriptSettings::kCurveRegister;
+    for (int32_t i = 0; i <= ModShapeScriptSettings::kCurveValues; ++i)
+        state.StoreTableValue(reg, i, curve[i < ModShapeScriptSettings::kCurveValues ? i : i - 1]);
 }

@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <string>
 
+class ModProgramState;
+
 struct ModShapeScriptSettings {
     static constexpr int32_t kCurveValues = 128;
+    // $c: the register whose table the init block fills with the curve.
+    static constexpr int32_t kCurveRegister = 2;
     static constexpr int32_t kFirstExternalSource = 16;
     enum EnvelopeType : int32_t { kAhdsr = 0, kFlex = 1, kDbd = 2 };
 
@@ -34,3 +38,8 @@ struct ModShapeScriptSettings {
 
 // Replaces text with the assignment's script.
 void GenerateModulationShapeScript(const ModShapeScriptSettings& settings, std::string& text);
+
+// What the init block of a script written with `curve` (128 values) leaves
+// in its table: value i at entry i and the last value again at entry 128, as
+// the table write keeps them. A state whose $c is no table is left alone.
+void StoreModShapeCurve(const float* curve, ModProgramState& state);

@@ -39,6 +39,12 @@ void BEngineServices::RebuildGroupModulation(BGroup& group, bool onAudioThread, 
     group.RebuildModulation(true, false, onAudioThread, callerNotExcluded);
 }
 
+void BEngineServices::RefreshShapeTables(BGroup& group, bool onAudioThread, bool callerNotExcluded)
+{
+    Count(requests_.shapeTableRefreshes);
+    group.RefreshShapeTables(onAudioThread, callerNotExcluded);
+}
+
 void BEngineServices::RefreshEffectChain(BProgram& program, BChainKind chain, int32_t bus, int32_t slot,
                                          bool onAudioThread, bool callerNotExcluded)
 {

@@ -27,6 +27,7 @@ public:
     // Requests made so far. Written from the editing and the audio thread.
     struct Requests {
         std::atomic<int32_t> groupRebuilds{0};
+        std::atomic<int32_t> shapeTableRefreshes{0};
         std::atomic<int32_t> chainRefreshes{0};
         std::atomic<int32_t> outputRefreshes{0};
         std::atomic<int32_t> scriptRecompiles{0};
@@ -59,6 +60,8 @@ public:
     // Rebuilds the group's modulation, effect and source instances from its
     // parameter blocks.
     virtual void RebuildGroupModulation(BGroup& group, bool onAudioThread, bool callerNotExcluded);
+    // The group's running scripts take its modulation tables' values.
+    virtual void RefreshShapeTables(BGroup& group, bool onAudioThread, bool callerNotExcluded);
     // Recreates the effect instances of an instrument chain slot (slot -1:
     // every slot of the chain) from its block. A caller that is not excluded
     // holds the chain's lock around it; on the audio thread only values move.

@@ -76,7 +76,7 @@ bool BEngine::ImportModulationTable(int32_t programIndex, int32_t groupIndex, in
         return false;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-    // Read aside, then written under the slot's guard: the audio thread reads the table.
+    // Read aside, then written under the slot's guard: editing threads read the table.
     struct Pair {
         int32_t key;
         float value;
@@ -108,7 +108,9 @@ bool BEngine::ImportModulationTable(int32_t programIndex, int32_t groupIndex, in
     BModTable& table = static_cast<BModTable&>(*entry.table);
     int32_t used = 0;
     {
-        EditLock lock(*this, BBank::SlotOfProgram(programIndex));
+        // The guard alone: no voice reads the table, and suspending the slot
+        // would stop the notes it holds.
+        BProcessingLocks::SlotGuard guard(locks_, BBank::SlotOfProgram(programIndex));
         for (int32_t i = 0; i < count; ++i) {
             const int32_t key = pairs[i].key;
             if (key > 127)
@@ -120,6 +122,9 @@ bool BEngine::ImportModulationTable(int32_t programIndex, int32_t groupIndex, in
             table.MarkChanged(key + 1);
             ++used;
         }
+        // Held notes hear the imported values at once.
+        if (used > 0)
+            group->RefreshShapeTables(false, true);
     }
     if (applied != nullptr)
         *applied = used;

@@ -445,6 +445,9 @@ int32_t ParameterWriter::WriteGroups(BParameterTarget& addressed)
         refused |= outcome == Outcome::kRefused;
         if ((outcome == Outcome::kWritten || outcome == Outcome::kNoRule) && NeedsGroupRebuild(id_, t.slotIndex))
             services_.RebuildGroupModulation(*group, onAudioThread_, !callerExcluded_);
+        // A table element needs no rebuild: the running scripts take it.
+        if (outcome == Outcome::kWritten && (id_ == 702 || id_ == 703))
+            services_.RefreshShapeTables(*group, onAudioThread_, !callerExcluded_);
     }
 
     if ((id_ == 528 || id_ == 537) && written) {

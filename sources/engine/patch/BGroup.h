@@ -205,6 +205,14 @@ public:
     // resizing wait for the next rebuild from an editing thread). `useLock`:
     // hold the engine's modulation lock throughout.
     void RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioThread, bool useLock);
+    // The scripts written from an assignment's table take the table's values
+    // as they stand, without a rebuild: an edited element reaches held notes
+    // at the next buffer, their glides carrying on. From an editing thread
+    // the values change hands in an audio-thread task (under the engine's
+    // modulation lock with `useLock`), and the scripts take the texts they
+    // now stand for; on the audio thread they are written at once and the
+    // next rebuild from an editing thread writes the texts.
+    void RefreshShapeTables(bool onAudioThread, bool useLock);
     // Audio thread (or direct): puts every slot holding a module in service,
     // takes the target identities again for the slots marked in `changed`
     // (48 bytes) and re-syncs the group's voices.
@@ -408,7 +416,8 @@ private:
     // Modulation-shape scripts (BGroupModulationShapes.cpp). The text entry
     // `entry` of the modulator in `slot` runs: empty for the engine's own
     // unshaped form.
-    std::string ShapeTextOf(int32_t slot, const BParModBase& block, int32_t entry) const;
+    // `fromTable`, when given, tells whether the text holds the assignment's table.
+    std::string ShapeTextOf(int32_t slot, const BParModBase& block, int32_t entry, bool* fromTable = nullptr) const;
     // Editing thread: compiles the scripts whose text changed for the
     // module in `slot`; the commit puts them in place. Messages of scripts
     // that did not compile are added to `errors`.
@@ -418,6 +427,10 @@ private:
     void InstallShapeSteps();
     // Editing thread, once no voice can run them: deletes the replaced scripts.
     void DropReplacedShapeSteps();
+    // Calls visit(slot, entry, block, script, table) for every running
+    // script written from its assignment's table.
+    template <class Visit>
+    void ForEachEntryTableScript(Visit&& visit);
 
     struct ShapeStep {
         int32_t slot = 0;

@@ -12,9 +12,12 @@
 #include "engine/patch/BModelServices.h"
 #include "engine/units/BContMod.h"
 #include "engine/units/ModulationEditStamp.h"
+#include "engine/sync/BAudioTaskQueue.h"
+#include "engine/sync/BSpinCounter.h"
 #include "script/ModShapeScriptGenerator.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -64,11 +67,35 @@ const std::string& TextOf(const BContModTargetNode* node)
     return shape != nullptr ? shape->GetText() : none;
 }
 
+bool IsFromEntryTable(const BContModTargetNode* node)
+{
+    const auto* shape = dynamic_cast<const BModShapeNode*>(node);
+    return shape != nullptr && shape->IsFromEntryTable();
+}
+
+// The table an assignment's generated script was written from, or null.
+const BModTable* EntryTableOf(const BModAssignment& assignment)
+{
+    if (static_cast<int16_t>(assignment.shapeReference) >= 0 || !assignment.IsSourceActive() ||
+        !assignment.CurrentShape()->IsTable())
+        return nullptr;
+    return static_cast<const BModTable*>(assignment.CurrentShape());
+}
+
+const BParModBase* SlotBlock(const BGroup& group, int32_t slot)
+{
+    if (slot < BGroup::kInternalModulators)
+        return group.internalModulators.Get(slot);
+    return group.externalModulators.Get(slot - BGroup::kInternalModulators);
+}
+
 } // namespace
 
-std::string BGroup::ShapeTextOf(int32_t slot, const BParModBase& block, int32_t entry) const
+std::string BGroup::ShapeTextOf(int32_t slot, const BParModBase& block, int32_t entry, bool* fromTable) const
 {
     const BModAssignment& assignment = block.assignments[entry];
+    if (fromTable != nullptr)
+        *fromTable = false;
     if (assignment.targetKind == 0)
         return {};
     const auto reference = static_cast<int16_t>(assignment.shapeReference);
@@ -90,6 +117,8 @@ std::string BGroup::ShapeTextOf(int32_t slot, const BParModBase& block, int32_t 
     if (curved) {
         ShapeValues(assignment, values);
         settings.curve = values;
+        if (fromTable != nullptr)
+            *fromTable = assignment.CurrentShape()->IsTable();
     }
     std::string text;
     GenerateModulationShapeScript(settings, text);
@@ -103,12 +132,14 @@ void BGroup::PrepareShapeSteps(int32_t slot, const BParModBase& block, std::vect
         const BContModTarget* target = TargetEntry(modulatorInstances[slot].object, e);
         if (target == nullptr)
             break;
-        std::string text = ShapeTextOf(slot, block, e);
-        if (text == TextOf(target->chain.nodes[BContModTargetChain::kHeadNode]))
+        bool fromTable = false;
+        std::string text = ShapeTextOf(slot, block, e, &fromTable);
+        const BContModTargetNode* head = target->chain.nodes[BContModTargetChain::kHeadNode];
+        if (text == TextOf(head) && fromTable == IsFromEntryTable(head))
             continue;
         BModShapeNode* node = nullptr;
         if (!text.empty()) {
-            node = new BModShapeNode(std::move(text));
+            node = new BModShapeNode(std::move(text), fromTable);
             if (!node->Compiled())
                 errors.push_back(node->GetProgram().GetLastMessage());
         }
@@ -135,4 +166,60 @@ void BGroup::DropReplacedShapeSteps()
     for (ShapeStep& step : shapeSteps_)
         delete step.node;
     shapeSteps_.clear();
+}
+
+template <class Visit>
+void BGroup::ForEachEntryTableScript(Visit&& visit)
+{
+    for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
+        const BParModBase* block = SlotBlock(*this, slot);
+        if (block == nullptr || modulatorInstances[slot].object == nullptr)
+            continue;
+        const int32_t entries = std::clamp(block->assignmentCount, 0, BParModBase::kMaxAssignments);
+        for (int32_t e = 0; e < entries; ++e) {
+            BContModTarget* target = TargetEntry(modulatorInstances[slot].object, e);
+            if (target == nullptr)
+                break;
+            auto* node = dynamic_cast<BModShapeNode*>(target->chain.nodes[BContModTargetChain::kHeadNode]);
+            const BModTable* table = EntryTableOf(block->assignments[e]);
+            if (node != nullptr && node->IsFromEntryTable() && table != nullptr)
+                visit(slot, e, *block, *node, *table);
+        }
+    }
+}
+
+void BGroup::RefreshShapeTables(bool onAudioThread, bool useLock)
+{
+    BModelServices* engine = GetServices();
+    if (onAudioThread || engine == nullptr) {
+        ForEachEntryTableScript([](int32_t, int32_t, const BParModBase&, BModShapeNode& node, const BModTable& table) {
+            node.TakeEntryTable(table.values);
+        });
+        modulation_edits::NoteEdit();
+        return;
+    }
+    struct Refresh {
+        BModShapeNode* node;
+        const BModTable* table;
+        std::string text;
+    };
+    // Held from the look-up on: a rebuild must not replace the scripts found.
+    std::optional<BSpinCounterLock> guard;
+    if (useLock)
+        guard.emplace(engine->GetModulationLock());
+    std::vector<Refresh> found;
+    ForEachEntryTableScript(
+        [&](int32_t slot, int32_t entry, const BParModBase& block, BModShapeNode& node, const BModTable& table) {
+            found.push_back(Refresh{&node, &table, ShapeTextOf(slot, block, entry)});
+        });
+    if (found.empty())
+        return;
+    BAudioTaskQueue::Task task([&found] {
+        for (const Refresh& refresh : found)
+            refresh.node->TakeEntryTable(refresh.table->values);
+        modulation_edits::NoteEdit();
+    });
+    engine->GetAudioTaskQueue().RunSync(task);
+    for (Refresh& refresh : found)
+        refresh.node->SetText(std::move(refresh.text));
 }

@@ -63,8 +63,8 @@ void BContMod::CopyState(const BSoundObj& other)
         const BContModTarget& from = theirs.entries[i];
         // Bit for bit, so that negative zero and NaN survive.
         std::memcpy(&entry.amount, &from.amount, sizeof entry.amount);
-        entry.options = static_cast<uint8_t>((entry.options & ~BContModTarget::kCopiedOptionBit) |
-                                             (from.options & BContModTarget::kCopiedOptionBit));
+        entry.options = static_cast<uint8_t>((entry.options & ~BContModTarget::kCopiedOptionBits) |
+                                             (from.options & BContModTarget::kCopiedOptionBits));
         TakeChainSteps(entry.chain, from.chain);
     }
 }
@@ -111,8 +111,13 @@ void BContMod::UpdateTargetAmounts(const BParModBase& block)
     BContModTargetSpan span;
     GetTargets(span);
     const int32_t count = std::min({block.assignmentCount, span.count, BParModBase::kMaxAssignments});
-    for (int32_t i = 0; i < count; ++i)
-        span.entries[i].amount = block.assignments[i].intensity;
+    for (int32_t i = 0; i < count; ++i) {
+        BContModTarget& entry = span.entries[i];
+        entry.amount = block.assignments[i].intensity;
+        // Not part of the entry's identity: the running module takes it.
+        entry.options = static_cast<uint8_t>((entry.options & ~BContModTarget::kInvertedOption) |
+                                             (block.assignments[i].flags & BContModTarget::kInvertedOption));
+    }
     modulation_edits::NoteEdit();
 }
 

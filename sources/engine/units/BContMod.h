@@ -135,7 +135,8 @@ public:
     // Copies target id, sub-index, options, the reserved bytes and the amount of
     // the block's assignments below its count into the entries.
     void FillTargets(const BParModBase& block);
-    // Copies only the amounts of the assignments below the block's count.
+    // Copies the amounts and invert switches of the assignments below the
+    // block's count (what may change while the entries still fit).
     void UpdateTargetAmounts(const BParModBase& block);
     // Whether every entry still names what the block's assignment at its
     // position names: same id, same sub-index for the indexed ids and the same

@@ -105,8 +105,11 @@ public:
     static constexpr uint8_t kInvertedOption = 0x01;
     // An intensity entry raises toward full intensity instead of scaling down.
     static constexpr uint8_t kUpwardIntensityOption = 0x04;
-    // The option bit that CopyState carries over.
+    // The option bit that CopyState carries over besides the invert bit.
     static constexpr uint8_t kCopiedOptionBit = 0x02;
+    // What a voice's copy takes from its group module at a re-sync: the
+    // invert switch too, so that flipping it reaches held notes.
+    static constexpr uint8_t kCopiedOptionBits = kCopiedOptionBit | kInvertedOption;
 
     // Ids whose entries choose one of 16 destinations with subIndex.
     static constexpr bool IsIndexedId(int32_t id)

@@ -1,5 +1,7 @@
 #include "engine/units/BModShapeNode.h"
 
+#include "script/ModShapeScriptGenerator.h"
+
 #include <cstring>
 #include <utility>
 
@@ -26,7 +28,8 @@ void SetWord(BContModTargetChain& chain, int32_t r, uint32_t word)
 
 } // namespace
 
-BModShapeNode::BModShapeNode(std::string text) : text_(std::move(text))
+BModShapeNode::BModShapeNode(std::string text, bool fromEntryTable)
+    : text_(std::move(text)), fromEntryTable_(fromEntryTable)
 {
     program_.Compile(text_.c_str());
     program_.ResetRegisters();
@@ -46,6 +49,12 @@ void BModShapeNode::LoadStartRegisters(BContModTargetChain& chain) const
     const ModProgramState& state = program_.GetState();
     for (int32_t r = 0; r < kRegisters; ++r)
         SetWord(chain, r, state.GetRegisterWord(r));
+}
+
+void BModShapeNode::TakeEntryTable(const float* values)
+{
+    if (fromEntryTable_)
+        StoreModShapeCurve(values, program_.GetState());
 }
 
 void BModShapeNode::StartNote(BContModTargetChain& chain) { RunOn(BModShapeProgram::kNote, chain); }

@@ -16,9 +16,19 @@ public:
     // reset, the init block, then the modulate block once with $signal 0 and
     // $intensity 1. A text that does not compile leaves a program without
     // blocks (the chain passes its input on); GetProgram tells why.
-    explicit BModShapeNode(std::string text);
+    // `fromEntryTable`: the text was written from an assignment's table,
+    // whose values its init block stores in $c.
+    explicit BModShapeNode(std::string text, bool fromEntryTable = false);
 
     const std::string& GetText() const { return text_; }
+    bool IsFromEntryTable() const { return fromEntryTable_; }
+    // The table's edited values (128) replace what the init block stored,
+    // for every voice at its next tick. Only where no voice runs the script
+    // meanwhile: the audio thread, or one of its tasks.
+    void TakeEntryTable(const float* values);
+    // The text that the script now stands for (editing thread), so that a
+    // rebuild that writes it keeps this script and its voices' state.
+    void SetText(std::string text) { text_ = std::move(text); }
     const BModShapeProgram& GetProgram() const { return program_; }
     bool Compiled() const { return !program_.Failed(); }
 
@@ -34,4 +44,5 @@ private:
 
     std::string text_;
     BModShapeProgram program_;
+    bool fromEntryTable_ = false;
 };

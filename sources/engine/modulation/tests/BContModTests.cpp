@@ -270,9 +270,13 @@ TEST_F(ModulatorTargets, EntriesFollowTheParameterBlock)
     FillBlock(block);
     block.assignments[1].intensity = 0.75f;
     block.assignments[1].qualifier = 9;
+    // The invert switch flips on a running module; the identity bits stay.
+    const uint8_t optionsBefore = entries[2].options;
+    block.assignments[2].flags ^= BContModTarget::kInvertedOption | 0x02;
     modulator->UpdateTargetAmounts(block);
     EXPECT_EQ(entries[1].amount, 0.75f);
     EXPECT_EQ(entries[1].subIndex, 2);
+    EXPECT_EQ(entries[2].options, optionsBefore ^ BContModTarget::kInvertedOption);
 
     // Records past the block's count leave their entries alone.
     block.assignmentCount = 1;
@@ -282,7 +286,7 @@ TEST_F(ModulatorTargets, EntriesFollowTheParameterBlock)
     EXPECT_EQ(entries[1].amount, 0.75f);
 }
 
-TEST_F(ModulatorTargets, CopyStateCarriesAmountsBitForBitAndOneOptionBit)
+TEST_F(ModulatorTargets, CopyStateCarriesAmountsBitForBitAndTheInvertAndCopiedOptionBits)
 {
     BModuleSlot slots[3];
     auto* receiver = CreateIn<BExtModWithTargets<3>>(slots[0]);
@@ -290,10 +294,11 @@ TEST_F(ModulatorTargets, CopyStateCarriesAmountsBitForBitAndOneOptionBit)
     auto* wider = CreateIn<BExtModWithTargets<4>>(slots[2]);
     const float nan = std::bit_cast<float>(0x7FC01234u);
     const float sourceAmounts[3] = {-0.0f, nan, 0.3f};
-    // Option bit 1 is set, kept set and cleared; no other bit comes across.
+    // Option bits 0 (invert) and 1 are set, kept and cleared; no other bit
+    // comes across.
     const uint8_t receiverOptions[3] = {0x05, 0x07, 0x07};
     const uint8_t sourceOptions[3] = {0x0A, 0x3F, 0x00};
-    const uint8_t expectedOptions[3] = {0x07, 0x07, 0x05};
+    const uint8_t expectedOptions[3] = {0x06, 0x07, 0x04};
     for (int i = 0; i < 3; ++i) {
         receiver->targets[i].targetId = 2 + i;
         receiver->targets[i].options = receiverOptions[i];

@@ -9,11 +9,17 @@
 #include "engine/units/BContMod.h"
 #include "engine/units/BModShapeNode.h"
 
+#include "formats/files/BPath.h"
 #include "gp/MessageBox.h"
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +96,44 @@ protected:
             Play({{5, 0x90, 60, velocity}, {int32_t(kFrames), 0x80, 60, 0}}, int32_t(kFrames + 4410), int32_t(block));
         return RmsDb(out[0], kFrom, kTo);
     }
+
+    // An edit of entry 0 of the velocity source as an editor writes it,
+    // through the engine's parameter access.
+    int32_t WriteEntry(int32_t id, const BParameterCell& value, int32_t generic)
+    {
+        return rack_->SetEngineParameter(0, id, kValuePlain, &value, BGroup::kInternalModulators, 0, generic, true,
+                                         false, true, false);
+    }
+
+    // Key 60 at velocity 127 held from frame 5 until 500 frames before the
+    // end, in host buffers of `block`;
+    // each edit runs before the first buffer at or after its frame, which
+    // it learns. The left channel.
+    struct Edit {
+        int32_t frame;
+        std::function<void()> run;
+        int32_t ranAt = -1;
+    };
+    std::vector<float> HoldWithEdits(std::vector<Edit>& edits, int32_t frames, uint32_t block)
+    {
+        const sample_signals::Signal out =
+            Play({{5, 0x90, 60, 127}, {frames - 500, 0x80, 60, 0}}, frames, int32_t(block), [&](int32_t at) {
+                for (Edit& edit : edits)
+                    if (edit.ranAt < 0 && at >= edit.frame) {
+                        edit.run();
+                        edit.ranAt = at;
+                    }
+            });
+        return out[0];
+    }
+
+    // 20 periods of the tone from `from` on.
+    static double LevelFrom(const std::vector<float>& out, int32_t from)
+    {
+        return RmsDb(out, size_t(from), size_t(from) + 2200);
+    }
+
+    const BContModTargetNode* HeadNode() { return GroupChain().nodes[BContModTargetChain::kHeadNode]; }
 
     // Note-on and note-off in one buffer of 441 frames: the level of the
     // three periods between them.
@@ -287,6 +331,150 @@ TEST_F(GroupModulationShapes, TheGroupsOwnScriptsRunAndABrokenOneIsReported)
     EXPECT_EQ(boxes[0], "Error: syntax error");
     EXPECT_NEAR(NoteLevelDb(127) - full, 0.0, 0.05) << "a script without blocks passes the level on";
     OV::GP::setMessageBoxHandler(previous);
+}
+
+// Table elements written as engine parameters (an element with 702, one
+// whose value was set in place with 703) reach a held note at the next
+// buffer, with no rebuild: the running script keeps its place, and a
+// rebuild afterwards keeps it too. Also after a rate change.
+TEST_F(GroupModulationShapes, TableElementsWrittenAsParametersReachAHeldNoteAtOnce)
+{
+    const double full44 = NoteLevelDb(127);
+    BModAssignment& entry = UseVelocityOnVolume();
+    const auto play = [&](uint32_t block, double full) {
+        UseFlatTable(entry, 0.25f);
+        Rebuild();
+        const BContModTargetNode* node = HeadNode();
+        ASSERT_NE(node, nullptr);
+        auto* table = static_cast<BModTable*>(entry.table.get());
+        // Velocity 127 reads element 127; the level is cubed (0.5 -> -18.06 dB).
+        std::vector<Edit> edits = {
+            {8820, [&] { EXPECT_EQ(WriteEntry(702, BParameterCell::Float(0.5f), 127), kParameterWriteDone); }},
+            {17640, [&] {
+                 table->values[127] = 0.125f;
+                 EXPECT_EQ(WriteEntry(703, BParameterCell::Float(0.0f), 127), kParameterWriteDone);
+             }},
+            {26460, [&] { EXPECT_EQ(HeadNode(), node) << "no script was made anew"; Rebuild(); }},
+        };
+        const std::vector<float> out = HoldWithEdits(edits, 30000, block);
+        EXPECT_EQ(HeadNode(), node) << "a rebuild keeps the script that took the values";
+        EXPECT_NEAR(LevelFrom(out, edits[0].ranAt - 2200) - full, -36.12, 0.1);
+        EXPECT_NEAR(LevelFrom(out, edits[0].ranAt + 64) - full, -18.06, 0.1);
+        EXPECT_NEAR(LevelFrom(out, edits[1].ranAt + 64) - full, 60.0 * std::log10(0.125), 0.1);
+        EXPECT_NEAR(LevelFrom(out, edits[2].ranAt + 64) - full, 60.0 * std::log10(0.125), 0.1);
+    };
+    for (uint32_t block : {17u, 441u}) {
+        SCOPED_TRACE(block);
+        play(block, full44);
+    }
+    ChangeDeviceRate(48000.0f);
+    entry.table.reset();
+    entry.usesTable = false;
+    Rebuild();
+    const double full48 = NoteLevelDb(127, 100);
+    SCOPED_TRACE("48 kHz");
+    play(100, full48);
+}
+
+// A table imported from a text file while the note holds is heard at the
+// next buffer too.
+TEST_F(GroupModulationShapes, AnImportedTableReachesAHeldNoteAtOnce)
+{
+    const double full = NoteLevelDb(127);
+    BModAssignment& entry = UseVelocityOnVolume();
+    UseFlatTable(entry, 0.25f);
+    Rebuild();
+    testing_support::TempFolder folder;
+    const std::filesystem::path file = folder.path() / "table.txt";
+    std::ofstream(file, std::ios::binary) << "126 0.5\n127 0.5\n";
+    std::vector<Edit> edits = {{8820, [&] {
+                                    int32_t applied = 0;
+                                    EXPECT_TRUE(rack_->ImportModulationTable(0, 0, BGroup::kInternalModulators, 0,
+                                                                             BPath::FromFileSystemPath(file), &applied));
+                                    EXPECT_EQ(applied, 2);
+                                }}};
+    const std::vector<float> out = HoldWithEdits(edits, 13230, 33);
+    EXPECT_NEAR(LevelFrom(out, edits[0].ranAt - 2200) - full, -36.12, 0.1);
+    EXPECT_NEAR(LevelFrom(out, edits[0].ranAt + 64) - full, -18.06, 0.1);
+}
+
+// A smoothed table entry edited while the note holds glides from where it
+// stood to the new value; a script made anew would start its glide over
+// and jump there.
+TEST_F(GroupModulationShapes, AnEditedElementOfASmoothedTableGlidesThereFromWhereItStood)
+{
+    const double full = NoteLevelDb(127);
+    BModAssignment& entry = UseVelocityOnVolume();
+    entry.option699 = 320;  // 99 % of the way in 441 ticks of 32 frames
+    UseFlatTable(entry, 0.25f);
+    Rebuild();
+    for (uint32_t block : {17u, 441u}) {
+        SCOPED_TRACE(block);
+        const BContModTargetNode* node = HeadNode();
+        std::vector<Edit> edits = {
+            {8820, [&] { EXPECT_EQ(WriteEntry(702, BParameterCell::Float(0.5f), 127), kParameterWriteDone); }},
+            {8820 + 4410, [&] { Rebuild(); }},
+        };
+        const std::vector<float> out = HoldWithEdits(edits, 8820 + 441 * 32 + 8820, block);
+        EXPECT_EQ(HeadNode(), node);
+        const auto shortLevel = [&](int32_t from) { return RmsDb(out, size_t(from), size_t(from) + 400) - full; };
+        EXPECT_NEAR(LevelFrom(out, edits[0].ranAt - 2200) - full, -36.12, 0.1);
+        // About 2 to 14 ticks on: 0.255 to 0.284 of the way's 0.25 to 0.5.
+        const double early = shortLevel(edits[0].ranAt + 64);
+        EXPECT_LT(early, -32.0) << "on its way, not there";
+        EXPECT_GT(early, -35.5) << "on its way";
+        // Through the rebuild: about 0.445 (-21.1 dB), where a glide begun
+        // anew would stand at 0.5.
+        const double later = shortLevel(edits[1].ranAt + 64);
+        EXPECT_LT(later, -19.5);
+        EXPECT_GT(later, -22.5);
+        EXPECT_NEAR(LevelFrom(out, edits[0].ranAt + 441 * 32 + 1000) - full, -18.06, 0.3);
+        // Back for the next round.
+        EXPECT_EQ(WriteEntry(702, BParameterCell::Float(0.25f), 127), kParameterWriteDone);
+    }
+}
+
+// The entry's invert switch flipped while a note holds is heard at the next
+// buffer, with the script (1 - 0.25, cubed) and in the unshaped form
+// (velocity 127 inverted: silence), and flipped back.
+TEST_F(GroupModulationShapes, FlippingTheInvertSwitchReachesAHeldNoteAtOnce)
+{
+    const double full = NoteLevelDb(127);
+    BModAssignment& entry = UseVelocityOnVolume();
+    struct Case {
+        const char* what;
+        bool shaped;
+        double plainDb;
+        double invertedDb;
+    };
+    const Case cases[] = {
+        {"table 0.25", true, 60.0 * std::log10(0.25), 60.0 * std::log10(0.75)},
+        {"unshaped", false, 0.0, -200.0},
+    };
+    for (const Case& c : cases) {
+        if (c.shaped) {
+            UseFlatTable(entry, 0.25f);
+        } else {
+            entry.table.reset();
+            entry.usesTable = false;
+        }
+        Rebuild();
+        for (uint32_t block : {17u, 441u}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << block);
+            std::vector<Edit> edits = {
+                {8820, [&] { EXPECT_EQ(WriteEntry(698, BParameterCell::Byte(1), 0), kParameterWriteDone); }},
+                {17640, [&] { EXPECT_EQ(WriteEntry(698, BParameterCell::Byte(0), 0), kParameterWriteDone); }},
+            };
+            const std::vector<float> out = HoldWithEdits(edits, 22050, block);
+            EXPECT_NEAR(LevelFrom(out, edits[0].ranAt - 2200) - full, c.plainDb, 0.1);
+            const double inverted = LevelFrom(out, edits[0].ranAt + 64) - full;
+            if (c.invertedDb < -100.0)
+                EXPECT_LT(inverted, -100.0);
+            else
+                EXPECT_NEAR(inverted, c.invertedDb, 0.1);
+            EXPECT_NEAR(LevelFrom(out, edits[1].ranAt + 64) - full, c.plainDb, 0.1);
+        }
+    }
 }
 
 } // namespace group_modulation_shapes_test
