@@ -9,6 +9,7 @@
 #include "engine/editing/EffectSlotEdits.h"
 #include "formats/files/BAppSettings.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/RenderedOutput.h"
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -193,6 +196,62 @@ TEST_P(ScriptEngineParametersHeard, FilterCutoffAndAnInsertSlotsOutputGainMoveWh
     EXPECT_EQ(Read("$cut"), 100000);
     EXPECT_NEAR(Group().insertEffects.Get(0)->filter.values[BParFXFilter::Cutoff], 0.1f, 1e-6f);
     EXPECT_LT(closed - quieter, -12.0);
+}
+
+// A controller's callback flips the invert switch of the velocity's entry on
+// the volume while a note holds, on and off again: heard at the next buffer,
+// through a table of 0.25 (1 - 0.25 inverted, cubed) and in the unshaped
+// form (velocity 127 inverted is silence).
+TEST_P(ScriptEngineParametersHeard, TheInvertSwitchAScriptFlipsReachesTheHeldNote)
+{
+    const uint32_t length = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Make(441.0));
+    Compile("on controller\n"
+            "if ($CC_NUM = 1)\n"
+            "set_engine_par($MOD_TARGET_INVERT_SOURCE, %CC[1], 0, $IDX_OFFSET_EXT_MOD, 0)\n"
+            "end if\n"
+            "end on\n");
+    const auto held = [&](int32_t frames) {
+        return sample_signals::RmsDb(Render(size_t(frames), length)[0], 2205, size_t(frames) - 100);
+    };
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+    const double full = held(8820);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    Render(8820, length);
+
+    BParExternalMod* source = Group().externalModulators.ResetSlot(0);
+    ASSERT_NE(source, nullptr);
+    source->sourceClass = BParExternalMod::kSource;
+    source->sourceKind = BParExternalMod::kVelocity;
+    BModAssignment& entry = source->assignments[0];
+    entry.targetKind = 2;  // volume
+    entry.intensity = 1.0f;
+    source->assignmentCount = 1;
+    for (const bool shaped : {true, false}) {
+        SCOPED_TRACE(shaped ? "table" : "unshaped");
+        entry.table.reset();
+        entry.usesTable = shaped;
+        if (shaped) {
+            entry.table = std::make_unique<BModTable>();
+            std::fill(std::begin(static_cast<BModTable&>(*entry.table).values),
+                      std::end(static_cast<BModTable&>(*entry.table).values), 0.25f);
+        }
+        Group().RebuildModulation(true, false, false, true);
+        const double plain = shaped ? 60.0 * std::log10(0.25) : 0.0;
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        EXPECT_NEAR(held(8820) - full, plain, 0.1);
+        Controller(0, 1, 127);
+        const double inverted = held(8820) - full;
+        if (shaped)
+            EXPECT_NEAR(inverted, 60.0 * std::log10(0.75), 0.1);
+        else
+            EXPECT_LT(inverted, -100.0);
+        EXPECT_NE(entry.flags & BModAssignment::kFlagInverted, 0);
+        Controller(0, 1, 0);
+        EXPECT_NEAR(held(8820) - full, plain, 0.1);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        Render(8820, length);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptEngineParametersHeard, ::testing::Values(17u, 33u, 100u, 441u));
