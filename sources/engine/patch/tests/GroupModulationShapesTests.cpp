@@ -398,6 +398,31 @@ TEST_F(GroupModulationShapes, AnImportedTableReachesAHeldNoteAtOnce)
     EXPECT_NEAR(LevelFrom(out, edits[0].ranAt + 64) - full, -18.06, 0.1);
 }
 
+// Table elements written while another thread renders the held note: the
+// values change hands in the audio thread's task (the thread checker
+// watches); the last one is heard.
+TEST_F(GroupModulationShapes, TableWritesWhileAnotherThreadRendersNeverRace)
+{
+    BModAssignment& entry = UseVelocityOnVolume();
+    NoteOn(0, 60, 127);
+    const std::vector<float> plain = RenderLeft(4410, 441);
+    UseFlatTable(entry, 0.25f);
+    Rebuild();
+    {
+        engine_test::RenderingThread audio(*host_, 33);
+        for (int32_t round = 0; round < 12; ++round) {
+            EXPECT_EQ(WriteEntry(702, BParameterCell::Float(0.25f + 0.02f * float(round)), 127), kParameterWriteDone);
+            audio.WaitForBlocks(2);
+        }
+        EXPECT_EQ(WriteEntry(702, BParameterCell::Float(0.5f), 127), kParameterWriteDone);
+        audio.WaitForBlocks(2);
+        audio.Stop();
+    }
+    const std::vector<float> shaped = RenderLeft(4410, 441);
+    // Whole periods, wherever the rendering thread left the note.
+    EXPECT_NEAR(RmsDb(shaped, 441, 4341) - RmsDb(plain, 441, 4341), -18.06, 0.05);
+}
+
 // A smoothed table entry edited while the note holds glides from where it
 // stood to the new value; a script made anew would start its glide over
 // and jump there.
