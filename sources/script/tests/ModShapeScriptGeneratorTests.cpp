@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -194,6 +195,42 @@ TEST_F(ModShapeScriptGeneratorTest, ValuesTheTableCannotHoldAreWrittenAsItWouldK
     EXPECT_EQ(table[1], -1.0f);
     EXPECT_EQ(table[2], 0.0f);
     EXPECT_EQ(table[4], 0.5f);
+}
+
+// A running script handed a new curve holds, bit for bit, what a script
+// written from that curve leaves in its table after its init block.
+TEST_F(ModShapeScriptGeneratorTest, ACurveStoredInARunningScriptIsWhatItsInitBlockWouldLeave)
+{
+    std::vector<float> edited(ModShapeScriptSettings::kCurveValues);
+    for (int32_t i = 0; i < ModShapeScriptSettings::kCurveValues; ++i)
+        edited[size_t(i)] = std::sin(float(i) * 0.37f) * 1.3f;
+    edited[5] = std::nanf("");
+    edited[6] = 1e10f;
+    edited[7] = -0.0f;
+    edited[127] = 0.1f;
+    const std::vector<float> first(ModShapeScriptSettings::kCurveValues, 0.25f);
+    auto initTable = [](const std::vector<float>& curve, BModShapeProgram& program) {
+        ModShapeScriptSettings s = Target(kVolume);
+        s.curve = curve.data();
+        EXPECT_EQ(program.Compile(Generate(s).c_str()), 0);
+        program.ResetRegisters();
+        program.Run(BModShapeProgram::kInit);
+        return program.GetState().GetTable(ModShapeScriptSettings::kCurveRegister);
+    };
+    BModShapeProgram written;
+    BModShapeProgram running;
+    const float* want = initTable(edited, written);
+    const float* have = initTable(first, running);
+    ASSERT_NE(want, nullptr);
+    ASSERT_NE(have, nullptr);
+    StoreModShapeCurve(edited.data(), running.GetState());
+    for (int32_t j = 0; j < ModProgramState::kTableSize; ++j)
+        EXPECT_EQ(std::bit_cast<uint32_t>(have[j]), std::bit_cast<uint32_t>(want[j])) << j;
+
+    // A state without the table is left alone.
+    ModProgramState plain(BModShapeProgram::kRegisterCount);
+    StoreModShapeCurve(edited.data(), plain);
+    EXPECT_EQ(plain.GetTable(ModShapeScriptSettings::kCurveRegister), nullptr);
 }
 
 TEST_F(ModShapeScriptGeneratorTest, AGeneratedShapeRunPerTickFollowsTheCurvesPoints)
