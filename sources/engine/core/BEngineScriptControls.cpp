@@ -261,7 +261,7 @@ auto BEngine::WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot,
     if (!shown || (!multi && (slot >= BEventStage::kSlots || editing())))
         return use(static_cast<BScriptParser*>(nullptr));
     BScriptParser* script = ShownScript(programIndex, scriptSlot);
-    if (multi)
+    if (multi || eventStage_->HoldsScriptControls(slot))
         return use(script);
     std::unique_lock<std::mutex> controls(eventStage_->GetScriptControlLock(slot), std::try_to_lock);
     return use(controls.owns_lock() ? script : static_cast<BScriptParser*>(nullptr));

@@ -165,6 +165,13 @@ public:
     // Audio thread, while the stage runs: whether it holds the slot's lock
     // (tried once per stage); scripts of a slot it does not hold wait.
     bool HoldScriptControls(int32_t slot) const;
+    // Audio thread: whether the running stage holds the slot's lock already,
+    // so that work it calls into uses the controls without trying the lock
+    // a second time on the same thread.
+    bool HoldsScriptControls(int32_t slot) const
+    {
+        return slot >= 0 && slot < kSlots && ((controlLocksHeld_ >> slot) & 1) != 0;
+    }
     void StartNote(BEngineEvent& record);
     void ReleaseNote(BEngineEvent& off);
     // A controller event the stage has reached: state, script callbacks and
