@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace live_modulation_test {
@@ -67,6 +69,36 @@ TEST_P(LiveModulation, TheShownVoicesPanReadsUntilNoLongerRefreshed)
     EXPECT_EQ(Pan(), -1.0f) << "another group shows nothing of this one's";
     EXPECT_EQ(rack_->GetLiveModulationValue(-1, 477), -1.0f) << "ids past the named ones";
     EXPECT_EQ(rack_->GetLiveModulationValue(16, kGroupPan), -1.0f) << "a module slot past 15";
+}
+
+// A panel reading on its own thread while the voices write and the blocks
+// publish: every read is a position or unknown. Reads faster than the blocks
+// count the values down to unknown between two blocks.
+TEST_P(LiveModulation, APanelThreadReadsWhileTheBlocksPublish)
+{
+    const uint32_t length = GetParam();
+    rack_->SetCurrentGroup(0, 0, false);
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> known{0};
+    std::atomic<int32_t> wrong{0};
+    std::thread panel([&] {
+        while (!done.load(std::memory_order_acquire)) {
+            const float pan = Pan();
+            if (pan == -1.0f)
+                continue;
+            known.fetch_add(1, std::memory_order_relaxed);
+            if (pan < 0.0f || pan > 1.0f)
+                wrong.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    NoteOn(0);
+    Render(6000, length);
+    done.store(true, std::memory_order_release);
+    panel.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(known.load(), 0);
+    Render(size_t(length), length);
+    EXPECT_NEAR(Pan(), 0.75f, 0.01f) << "the next block refreshes it";
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBuffers, LiveModulation, ::testing::Values(17u, 441u));
