@@ -548,6 +548,12 @@ int32_t BEngine::GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, boo
                               [&](const BScriptControlView& controls) { return controls.GetUIHeight(rows); });
 }
 
+int32_t BEngine::GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot)
+{
+    return ReadScriptControls(programIndex, scriptSlot,
+                              [&](const BScriptControlView& controls) { return controls.GetSkinOffset(); });
+}
+
 bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                          int32_t mouseEventType, int32_t mouseOver, bool merge)
 {

@@ -70,6 +70,13 @@ public:
         return rows ? script_->GetUIHeightRows() : script_->GetUIHeightPixels();
     }
 
+    int32_t GetSkinOffset() const
+    {
+        if (copy_ != nullptr)
+            return copy_->GetSkinOffset();
+        return script_ != nullptr ? script_->GetSkinOffset() : 0;
+    }
+
 private:
     const ScriptControlSnapshot* copy_ = nullptr;
     const BScriptParser* script_ = nullptr;
