@@ -369,6 +369,7 @@ public:
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
     void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
     void SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
+    void SetListenerRate(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
     // The panels' help texts of script controls (program index -1: the multi's
     // scripts); one record a control, in the order first set. Any thread.
     bool SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
