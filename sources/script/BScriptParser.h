@@ -136,6 +136,8 @@ public:
     // set_ui_height: rows (-1 none set) and set_ui_height_px: pixels (0 none).
     int32_t GetUIHeightRows() const { return uiHeightRows_; }
     int32_t GetUIHeightPixels() const { return uiHeightPixels_; }
+    // set_skin_offset: where the panel's skin picture starts (0 none set).
+    int32_t GetSkinOffset() const { return skinOffset_; }
     // The panel size with its range messages, clamped (bodies in ScriptInstrumentPanel.cpp).
     void SetUIHeightRows(int32_t rows);
     void SetUIHeightPixels(int32_t pixels);
@@ -635,6 +637,7 @@ private:
     std::unique_ptr<UIControlLists> controls_;
     int32_t uiHeightRows_ = -1;
     int32_t uiHeightPixels_ = 0;
+    int32_t skinOffset_ = 0;
     std::vector<std::string> customFonts_;
     std::array<int32_t, 5> listenerValues_{};
     // The declaration statement's arguments applied by kind (kind 4).

@@ -872,7 +872,7 @@ bool BScriptParser::IsControlBuiltin(int32_t kind) const
     case kSetMenuItemVisibility: case kSetMenuItemValue: case kSetMenuItemStr:
     case kGetMenuItemValue: case kGetMenuItemVisibility:
     case kSetUiWfProperty: case kGetUiWfProperty: case kAttachZone: case kSetControlHelp:
-    case kAttachLevelMeter: case kFsNavigate:
+    case kAttachLevelMeter: case kFsNavigate: case kSetSkinOffset:
         return true;
     default:
         return false;
@@ -1078,6 +1078,14 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
     case kSetUiHeightPx:
         SetUIHeightPixels(arg(0));
         break;
+    case kSetSkinOffset: {
+        const int32_t offset = arg(0);
+        if (offset < 0)
+            ReportRuntimeWarning("set_skin_offset(): wrong parameter");
+        skinOffset_ = std::max(offset, 0);
+        MarkLayoutChanged();
+        break;
+    }
     case kSetUiWfProperty: {
         // The script gives the index before the value.
         const int32_t property = arg(0);

@@ -32,6 +32,7 @@ void ScriptControlSnapshot::Take(const BScriptParser* script)
         *controls_ = *controls;
     uiHeightRows_ = script->GetUIHeightRows();
     uiHeightPixels_ = script->GetUIHeightPixels();
+    skinOffset_ = script->GetSkinOffset();
 }
 
 int32_t ScriptControlSnapshot::GetControlCount(int32_t kind) const

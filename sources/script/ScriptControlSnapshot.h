@@ -27,6 +27,7 @@ public:
     const BScriptParser::UIControl* GetControl(int32_t kind, int32_t index) const;
     int32_t GetUIHeightRows() const { return uiHeightRows_; }
     int32_t GetUIHeightPixels() const { return uiHeightPixels_; }
+    int32_t GetSkinOffset() const { return skinOffset_; }
 
 private:
     const BScriptParser* script_ = nullptr;
@@ -35,4 +36,5 @@ private:
     std::unique_ptr<BScriptParser::UIControlLists> controls_;
     int32_t uiHeightRows_ = 0;
     int32_t uiHeightPixels_ = 0;
+    int32_t skinOffset_ = 0;
 };

@@ -247,7 +247,10 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
                 rate = std::max(a[1], 0);
             else if (a[0] == kBeatSignal)
                 rate = a[1];
-            host.SetScriptListener(ownerSlot_, ownerScriptSlot_, a[0], rate);
+            if (statement->kind == kSetListener)
+                host.SetScriptListener(ownerSlot_, ownerScriptSlot_, a[0], rate);
+            else
+                host.ChangeScriptListener(ownerSlot_, ownerScriptSlot_, a[0], rate);
         }
         break;
     case kSetSnapshotType:

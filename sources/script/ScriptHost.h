@@ -177,6 +177,11 @@ public:
                                    int32_t /*rate*/)
     {
     }
+    // As SetScriptListener for a listener the script has; none is started.
+    virtual void ChangeScriptListener(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/, int32_t /*signal*/,
+                                      int32_t /*rate*/)
+    {
+    }
     // An output channel of the rack: 0 none, 1 a main output, 2 an aux output
     // (its aux index in `auxIndex`).
     virtual int32_t GetOutputChannelKind(int32_t /*channel*/, int32_t& auxIndex)

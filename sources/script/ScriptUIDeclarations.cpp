@@ -84,6 +84,7 @@ void BScriptParser::ResetUIControls()
     errorLine_ = 0;
     uiHeightRows_ = -1;
     uiHeightPixels_ = 0;
+    skinOffset_ = 0;
     customFonts_.clear();
     listenerValues_.fill(0);
     if (controls_ == nullptr)

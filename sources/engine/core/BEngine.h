@@ -190,6 +190,10 @@ public:
     // position) or 3 (its text into `text`); 4 answers 1. 0 for ids above 480.
     float ConvertParameterValue(char* text, size_t size, int32_t id, int32_t form, float position,
                                 int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t target);
+    // The modulated position 0..1 of parameter `id` of module slot `slot`
+    // (-1 none) in the shown group's followed voice, as the editor shows it;
+    // -1.0 when nothing recent is known. Each read counts the value down.
+    float GetLiveModulationValue(int32_t slot, int32_t id);
 
     // --- Parameter access by id.
     // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".
@@ -299,7 +303,13 @@ public:
     BVoice* FindVoiceOfGroup(int32_t program, int32_t group) { return voiceRender_.FindVoiceOfGroup(program, group); }
     float GetMasterTuneRatio() const { return voiceRender_.GetMasterTuneRatio(); }
     // The instrument and group the editor shows (-1 none) and whether its meters are shown.
-    void SetCurrentGroup(int32_t index, int32_t group, bool on) { voiceRender_.SetCurrentGroup(index, group, on); }
+    // Another group forgets what the monitor showed of the last one.
+    void SetCurrentGroup(int32_t index, int32_t group, bool on)
+    {
+        if (!voiceRender_.IsCurrentGroup(index, group))
+            voiceRender_.GetModulationMonitor().Clear();
+        voiceRender_.SetCurrentGroup(index, group, on);
+    }
     float GetSampleRate() const { return voiceRender_.GetSampleRate(); }
     virtual void SetSampleRate(float rate);
     void SetPreviewVolume(float volume)
@@ -359,6 +369,7 @@ public:
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
     void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
     void SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
+    void SetListenerRate(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
     // The panels' help texts of script controls (program index -1: the multi's
     // scripts); one record a control, in the order first set. Any thread.
     bool SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
@@ -409,6 +420,7 @@ public:
                               int32_t item, const char* path) final;
     void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) final;
     int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
+    int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) final;
     // The named resources a script registers (its fonts, by get_font_id), in
     // order: entry i is what the script's id 6789 + i stands for.
     int32_t GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot);

@@ -320,6 +320,11 @@ void BEngine::SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_
     hostBridge_->SetListener(audioTaskQueue_, programIndex, scriptSlot, signal, rate);
 }
 
+void BEngine::SetListenerRate(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate)
+{
+    hostBridge_->SetListenerRate(audioTaskQueue_, programIndex, scriptSlot, signal, rate);
+}
+
 void BEngine::HostParameterChanged(int32_t index, float value, int32_t /*source*/)
 {
     DispatchHostAutomation(index, value);

@@ -150,9 +150,8 @@ template <typename Use>
 auto BEngine::WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use)
 {
     return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
-        if (programIndex < 0)
-            return use(script);
-        const int32_t slot = BProcessingLocks::GuardedSlotOf(programIndex);
+        const int32_t slot =
+            programIndex < 0 ? BEventStage::kMultiScripts : BProcessingLocks::GuardedSlotOf(programIndex);
         std::lock_guard<std::mutex> controls(eventStage_->GetScriptControlLock(slot));
         // Whatever the caller did, the readers' copies take the controls again.
         struct Edited {
@@ -171,10 +170,8 @@ template <typename Use>
 auto BEngine::ReadScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use)
 {
     return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
-        // The multi's scripts run without a control lock; their reads stay direct.
-        if (programIndex < 0)
-            return use(BScriptControlView(static_cast<const BScriptParser*>(script)));
-        const int32_t slot = BProcessingLocks::GuardedSlotOf(programIndex);
+        const int32_t slot =
+            programIndex < 0 ? BEventStage::kMultiScripts : BProcessingLocks::GuardedSlotOf(programIndex);
         std::lock_guard<std::mutex> reader(controlReaders_->GetLock(slot));
         if (script == nullptr) {
             controlReaders_->Forget(slot, programIndex, scriptSlot);
@@ -191,7 +188,7 @@ auto BEngine::ReadScriptControls(int32_t programIndex, int32_t scriptSlot, Use&&
 
 std::unique_ptr<BScriptControlReaders> BEngine::MakeScriptControlReaders()
 {
-    static_assert(BScriptControlReaders::kSlots == BEventStage::kSlots);
+    static_assert(BScriptControlReaders::kSlots == BEventStage::kMultiScripts + 1);
     return std::make_unique<BScriptControlReaders>();
 }
 
@@ -251,7 +248,7 @@ auto BEngine::WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot,
         return WithScriptControls(programIndex, scriptSlot, std::forward<Use>(use));
     const bool multi = programIndex < 0;
     const bool shown = scriptSlot >= 0 && scriptSlot < engine_script_controls::kShownScriptSlots;
-    const int32_t slot = multi ? BEventStage::kSlots : BProcessingLocks::GuardedSlotOf(programIndex);
+    const int32_t slot = multi ? BEventStage::kMultiScripts : BProcessingLocks::GuardedSlotOf(programIndex);
     const auto editing = [&]() -> bool {
         // The slot's processing lock, or a loader at work on the slot.
         BProgramContainer* container = GetRack() != nullptr ? GetRack()->GetSlot(slot) : nullptr;
@@ -261,7 +258,7 @@ auto BEngine::WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot,
     if (!shown || (!multi && (slot >= BEventStage::kSlots || editing())))
         return use(static_cast<BScriptParser*>(nullptr));
     BScriptParser* script = ShownScript(programIndex, scriptSlot);
-    if (multi)
+    if (eventStage_->HoldsScriptControls(slot))
         return use(script);
     std::unique_lock<std::mutex> controls(eventStage_->GetScriptControlLock(slot), std::try_to_lock);
     return use(controls.owns_lock() ? script : static_cast<BScriptParser*>(nullptr));
@@ -549,6 +546,12 @@ int32_t BEngine::GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, boo
 {
     return ReadScriptControls(programIndex, scriptSlot,
                               [&](const BScriptControlView& controls) { return controls.GetUIHeight(rows); });
+}
+
+int32_t BEngine::GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot)
+{
+    return ReadScriptControls(programIndex, scriptSlot,
+                              [&](const BScriptControlView& controls) { return controls.GetSkinOffset(); });
 }
 
 bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,

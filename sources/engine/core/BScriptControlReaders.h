@@ -1,7 +1,7 @@
 #pragma once
-// The readers' copies of the instrument scripts' controls, one per script a
-// panel or the host reads, each behind a lock of its rack slot that only
-// readers take (never the audio thread).
+// The readers' copies of the scripts' controls, one per script a panel or
+// the host reads, each behind a lock of its rack slot (the last one the
+// multi's) that only readers take (never the audio thread).
 
 #include "script/ScriptControlSnapshot.h"
 
@@ -13,9 +13,9 @@
 
 class BScriptControlReaders {
 public:
-    static constexpr int32_t kSlots = 64;
+    static constexpr int32_t kSlots = 65;
 
-    // The slot's reader lock; `slot` is 0..63.
+    // The slot's reader lock; `slot` is 0..63, 64 for the multi.
     std::mutex& GetLock(int32_t slot) { return slots_[static_cast<size_t>(slot)].lock; }
     // The copy for the program's script; the caller holds the slot's reader lock.
     ScriptControlSnapshot& GetCopy(int32_t slot, int32_t programIndex, int32_t scriptSlot)
@@ -41,8 +41,8 @@ private:
     std::array<Slot, kSlots> slots_;
 };
 
-// What a reader sees of a script's controls: the copy, or for the multi's
-// scripts (which the audio thread runs without a control lock) the script.
+// What a reader sees of a script's controls: the copy, or on the audio
+// thread (which holds or tried the control lock) the script.
 class BScriptControlView {
 public:
     explicit BScriptControlView(const ScriptControlSnapshot* copy) : copy_(copy) {}
@@ -68,6 +68,13 @@ public:
         if (script_ == nullptr)
             return 0;
         return rows ? script_->GetUIHeightRows() : script_->GetUIHeightPixels();
+    }
+
+    int32_t GetSkinOffset() const
+    {
+        if (copy_ != nullptr)
+            return copy_->GetSkinOffset();
+        return script_ != nullptr ? script_->GetSkinOffset() : 0;
     }
 
 private:

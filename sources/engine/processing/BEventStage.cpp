@@ -117,6 +117,13 @@ bool BEventStage::IsEventDeferred(const BEngineEvent& event, WalkLocks& locks) c
 
 bool BEventStage::HoldScriptControls(int32_t slot) const
 {
+    if (slot == kMultiScripts) {
+        if (!multiControlsTried_) {
+            multiControlsTried_ = true;
+            multiControlsHeld_ = const_cast<std::mutex&>(scriptControlLocks_[static_cast<size_t>(slot)]).try_lock();
+        }
+        return multiControlsHeld_;
+    }
     const uint64_t bit = uint64_t(1) << slot;
     if ((controlLocksTried_ & bit) == 0) {
         controlLocksTried_ |= bit;
@@ -134,6 +141,14 @@ void BEventStage::ReleaseScriptControls()
         scriptControlLocks_[static_cast<size_t>(__builtin_ctzll(held))].unlock();
     controlLocksHeld_ = 0;
     controlLocksTried_ = 0;
+    ReleaseMultiScriptControls();
+}
+
+void BEventStage::ReleaseMultiScriptControls()
+{
+    if (multiControlsHeld_)
+        scriptControlLocks_[static_cast<size_t>(kMultiScripts)].unlock();
+    multiControlsHeld_ = multiControlsTried_ = false;
 }
 
 BProgram* BEventStage::ReceivingProgram(int32_t slot) const
@@ -278,7 +293,9 @@ void BEventStage::ProcessIncomingMidi(int32_t frames)
         incoming.SetChanged(false);
         for (BEngineEvent* event = incoming.Head(); event != nullptr;) {
             BEngineEvent* next = event->next;
-            if ((firstPass || event->isNew) && !IsProcessingLocked()) {
+            // The multi's scripts see every event first: while the front end
+            // holds their controls the events wait, neither run nor aged.
+            if ((firstPass || event->isNew) && !IsProcessingLocked() && HoldScriptControls(kMultiScripts)) {
                 event->isNew = 0;
                 if (event->time < blockTime) {
                     if (!event->done) {
@@ -298,6 +315,7 @@ void BEventStage::ProcessIncomingMidi(int32_t frames)
         }
         firstPass = false;
     } while (incoming.IsChanged());
+    ReleaseMultiScriptControls();
 }
 
 bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
@@ -612,7 +630,8 @@ void BEventStage::RunEventStage(int32_t frames)
         // this block's MIDI: among equals they come first.
         for (BEngineEvent* event = uiUpdates_.Head(); event != nullptr;) {
             BEngineEvent* next = event->next;
-            if ((firstPass || event->isNew) && !IsEventDeferred(*event, locks)) {
+            const bool multiWaits = event->instrumentIndex < 0 && !HoldScriptControls(kMultiScripts);
+            if ((firstPass || event->isNew) && !multiWaits && !IsEventDeferred(*event, locks)) {
                 event->isNew = 0;
                 if (event->done) {
                     if (event->holdCount == 0)

@@ -161,10 +161,22 @@ public:
     // lock. The event stage tries it for each slot it runs scripts of and
     // holds it to its end: a slot whose lock the front end holds waits with
     // its events for the next sub-block, as a locked slot does.
+    // Slot kMultiScripts is the multi's scripts: the incoming MIDI they see
+    // waits with their update events while the front end holds it.
     std::mutex& GetScriptControlLock(int32_t slot) { return scriptControlLocks_[static_cast<size_t>(slot)]; }
+    static constexpr int32_t kMultiScripts = kSlots;
     // Audio thread, while the stage runs: whether it holds the slot's lock
     // (tried once per stage); scripts of a slot it does not hold wait.
     bool HoldScriptControls(int32_t slot) const;
+    // Audio thread: whether the running stage holds the slot's lock already,
+    // so that work it calls into uses the controls without trying the lock
+    // a second time on the same thread.
+    bool HoldsScriptControls(int32_t slot) const
+    {
+        if (slot == kMultiScripts)
+            return multiControlsHeld_;
+        return slot >= 0 && slot < kSlots && ((controlLocksHeld_ >> slot) & 1) != 0;
+    }
     void StartNote(BEngineEvent& record);
     void ReleaseNote(BEngineEvent& off);
     // A controller event the stage has reached: state, script callbacks and
@@ -314,11 +326,14 @@ private:
     static constexpr int32_t kUiUpdateControlEvent = 1;
     // Its value for a listener event (the event's kind is the signal).
     static constexpr int32_t kUiUpdateListenerMark = 2;
-    std::array<std::mutex, kSlots> scriptControlLocks_;
+    std::array<std::mutex, kSlots + 1> scriptControlLocks_;
     // The control locks the running stage holds, and those it has tried.
     mutable uint64_t controlLocksHeld_ = 0;
     mutable uint64_t controlLocksTried_ = 0;
+    mutable bool multiControlsHeld_ = false;
+    mutable bool multiControlsTried_ = false;
     void ReleaseScriptControls();
+    void ReleaseMultiScriptControls();
     // Runs ui_update in every unbypassed script the event reaches.
     void DispatchUiUpdate(BEngineEvent& event);
     // An event of the ui_update list that runs `callback` (data1).

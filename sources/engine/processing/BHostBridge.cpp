@@ -228,3 +228,14 @@ bool BHostBridge::SetListener(BAudioTaskQueue& tasks, int32_t instrumentSlot, in
     tasks.RunSync(task);
     return done;
 }
+
+bool BHostBridge::SetListenerRate(BAudioTaskQueue& tasks, int32_t instrumentSlot, int32_t scriptSlot, int32_t kind,
+                                  int32_t rate)
+{
+    bool done = false;
+    const bool microseconds = kind == BScriptListeners::kFrameTimer;
+    BAudioTaskQueue::Task task(
+        [&] { done = block_.listeners.SetRate(instrumentSlot, scriptSlot, kind, rate, microseconds); });
+    tasks.RunSync(task);
+    return done;
+}

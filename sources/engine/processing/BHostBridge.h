@@ -73,6 +73,9 @@ public:
     void RemoveListeners(BAudioTaskQueue& tasks, int32_t instrumentSlot, int32_t scriptSlot);
     // A script's listener: the frame timer's rate in microseconds.
     bool SetListener(BAudioTaskQueue& tasks, int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
+    // Only a registration that exists changes.
+    bool SetListenerRate(BAudioTaskQueue& tasks, int32_t instrumentSlot, int32_t scriptSlot, int32_t kind,
+                         int32_t rate);
 
     // A transport position in quarters.
     static double QuartersOf(const OV::AB::MusicalPosition& position);

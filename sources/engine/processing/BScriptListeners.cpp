@@ -34,10 +34,9 @@ void BScriptListeners::Remove(int32_t instrumentSlot, int32_t scriptSlot)
     count_ = kept;
 }
 
-bool BScriptListeners::Set(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate, bool microseconds)
+bool BScriptListeners::SetRate(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate,
+                               bool microseconds)
 {
-    if (kind < kTransportStart || kind > kBeatTimer)
-        return false;
     for (int32_t i = 0; i < count_; ++i) {
         Registration& r = entries_[i];
         if (r.instrumentSlot != instrumentSlot || r.scriptSlot != scriptSlot || r.kind != kind)
@@ -52,7 +51,14 @@ bool BScriptListeners::Set(int32_t instrumentSlot, int32_t scriptSlot, int32_t k
         }
         return true;
     }
-    if (rate == 0)
+    return false;
+}
+
+bool BScriptListeners::Set(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate, bool microseconds)
+{
+    if (kind < kTransportStart || kind > kBeatTimer)
+        return false;
+    if (SetRate(instrumentSlot, scriptSlot, kind, rate, microseconds) || rate == 0)
         return true;
     if (!Add(instrumentSlot, scriptSlot, kind, rate))
         return false;

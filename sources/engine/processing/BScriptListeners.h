@@ -40,6 +40,9 @@ public:
     // the key's registration; another rate adds it, or changes the rate of
     // the one there, whose next event is a new period after its last.
     bool Set(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate, bool microseconds = false);
+    // As Set for a registration that exists; false, changing nothing, when
+    // the key has none.
+    bool SetRate(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate, bool microseconds = false);
 
     int32_t GetCount() const { return count_; }
     Registration& At(int32_t index) { return entries_[index]; }

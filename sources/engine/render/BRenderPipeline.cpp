@@ -1460,6 +1460,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
     }
 
+    // The voice whose modulation the editor shows, if any.
+    voiceRender_.FollowShownVoice();
+
     // 13. Voice lanes: voice k of the block goes to lane k mod 16.
     // Only a block with voices makes lane lists: after one without they are
     // still empty.
@@ -1909,6 +1912,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.otherMsPerFrame =
             state_.otherMsPerFrame == 0.0 ? v : state_.otherMsPerFrame + (v - state_.otherMsPerFrame) * 0.15;
     }
+
+    // 26. Monitor.
+    voiceRender_.PublishModulation();
 
     // 27. Counters.
     state_.totalFrames += frames;

@@ -430,6 +430,16 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
         }
         module->lastOutput = output != nullptr ? output[n - 1] : held;
     }
+    if (&voice == followedVoice_)
+        RecordModulation(area, voiceStamp);
+}
+
+void BVoiceRenderer::RecordModulation(const BRenderThreadArea& area, uint32_t voiceStamp)
+{
+    const BModSlot* slots = area.modSlots.slots;
+    for (int32_t cell = 0; cell < BModSlotTable::kTargets * BModSlotTable::kSubSlots; ++cell)
+        if (slots[cell].stamp == voiceStamp && slots[cell].buffer != nullptr)
+            monitor_.Write(cell, slots[cell].buffer[0]);
 }
 
 namespace {

@@ -223,6 +223,11 @@ bool BVoiceRenderer::IsVoiceMetered(const BVoice& voice) const
     return instrument >= 0 && voice.groupIndex >= 0 && IsCurrentGroup(instrument, voice.groupIndex);
 }
 
+void BVoiceRenderer::FollowShownVoice()
+{
+    followedVoice_ = currentInstrument_ >= 0 ? FindVoiceOfGroup(currentInstrument_, currentGroup_) : nullptr;
+}
+
 BVoice* BVoiceRenderer::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)
 {
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {

@@ -8,6 +8,7 @@
 // call through a table.
 
 #include "engine/processing/BProcessingLocks.h"
+#include "engine/render/BModulationMonitor.h"
 #include "engine/processing/BVoiceWrite.h"
 
 #include <atomic>
@@ -96,6 +97,16 @@ public:
         groupMetersShown_ = metersShown;
     }
     int32_t GetCurrentInstrument() const { return currentInstrument_; }
+    int32_t GetCurrentGroup() const { return currentGroup_; }
+    // The first voice of the shown group is followed in the monitor: chosen
+    // on the audio thread before the voices, published after them.
+    void FollowShownVoice();
+    void PublishModulation()
+    {
+        if (currentInstrument_ >= 0)
+            monitor_.Publish();
+    }
+    BModulationMonitor& GetModulationMonitor() { return monitor_; }
     float GetSampleRate() const { return sampleRate_; }
     void SetSampleRate(float rate) { sampleRate_ = rate; }
     float GetPreviewVolume() const { return previewVolume_; }
@@ -130,4 +141,8 @@ private:
     float sampleRate_ = 44100.0f;
     float previewVolume_ = 1.0f;
     double blockTimeMs_ = 512.0 / 44.1;
+    BModulationMonitor monitor_;
+    const BVoice* followedVoice_ = nullptr;
+    // The followed voice's targets as its modulators left them this block.
+    void RecordModulation(const BRenderThreadArea& area, uint32_t voiceStamp);
 };

@@ -295,6 +295,11 @@ void BScriptBridge::SetScriptListener(int32_t instrumentSlot, int32_t scriptSlot
     host_.SetScriptListener(instrumentSlot, scriptSlot, signal, rate);
 }
 
+void BScriptBridge::ChangeScriptListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t signal, int32_t rate)
+{
+    host_.SetListenerRate(instrumentSlot, scriptSlot, signal, rate);
+}
+
 void BScriptBridge::SetScriptControlHelp(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t index,
                                          const char* text)
 {

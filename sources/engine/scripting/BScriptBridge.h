@@ -275,6 +275,7 @@ public:
     bool AddScriptAutomation(int32_t instrumentSlot, int32_t scriptSlot, int32_t automationSlot, int32_t automationId,
                              int32_t entry) override;
     void SetScriptListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t signal, int32_t rate) override;
+    void ChangeScriptListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t signal, int32_t rate) override;
     void SetScriptControlHelp(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t index,
                               const char* text) override;
 

@@ -49,6 +49,8 @@ public:
     virtual void SetWallpaper(int32_t programIndex, const char* path) = 0;
     // A script's listener set, changed (rate) or ended (rate 0).
     virtual void SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) = 0;
+    // The rate of a listener the script has; nothing when it has none.
+    virtual void SetListenerRate(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) = 0;
 
 protected:
     ~BScriptBridgeHost() = default;

@@ -104,9 +104,10 @@ bool BScriptBridge::ResumeNextScriptWait(int64_t limit)
     ScriptWaitRecord* record =
         waits.FindDue(limit, [&](const ScriptWaitRecord& r) {
             // A wait of a slot whose controls the front end is reading waits with its events.
-            const bool controlsHeld = events_ == nullptr || r.instrumentSlot < 0 ||
-                                      r.instrumentSlot >= BBank::kSlotCount * 128 ||
-                                      events_->HoldScriptControls(r.instrumentSlot / 128);
+            const bool controlsHeld =
+                events_ == nullptr || r.instrumentSlot >= BBank::kSlotCount * 128 ||
+                events_->HoldScriptControls(r.instrumentSlot < 0 ? BEventStage::kMultiScripts
+                                                                 : r.instrumentSlot / 128);
             return !IsWaitDeferred(locks_, rack_.get(), r) && controlsHeld;
         });
     if (record == nullptr)

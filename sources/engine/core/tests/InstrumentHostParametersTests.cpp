@@ -65,4 +65,18 @@ TEST_F(InstrumentHostParameters, AssignedNumbersShowTheEnginesParameterAndScript
     EXPECT_EQ(Text(7, 0.5), "n/a");
 }
 
+// A host number on a group's filter cutoff shows the text its filter kind
+// gives: kinds 13 to 15 the stored value times 100, whatever the host's
+// position.
+TEST_F(InstrumentHostParameters, AFilterCutoffShowsTheTextOfItsKind)
+{
+    BParFX& filter = Fill(Group(0).insertEffects, 2, BParFX::kFilter, 13);
+    filter.filter.values[BParFXFilter::Cutoff] = 0.5f;
+    ASSERT_TRUE(engine_->AddAutomation(kProgram, 0, 2, -1, 25, BAutomationObject::kKindHostAutomation, 8, false));
+    EXPECT_EQ(Text(8, 0.9), " 50.0Hz");
+    EXPECT_EQ(Text(8, 0.1), " 50.0Hz");
+    filter.filter.values[BParFXFilter::Cutoff] = 0.25f;
+    EXPECT_EQ(Text(8, 0.9), " 25.0Hz");
+}
+
 } // namespace instrument_host_parameters_tests

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -193,6 +194,62 @@ TEST_P(ScriptControlReadsBesideNotes, ReadsFollowTheScriptsChangesAndNeverSeeAHa
 
     rack_->SetScriptControlValue(0, 0, kKnob, 0, 33);
     EXPECT_EQ(Knob(0), 33);
+}
+
+// The same for a multi script, which sees every note before the
+// instrument: its label and knob show each note while a panel reads them on
+// its own thread; every note is heard, at the latest one host buffer late
+// when it met the moment a reader took its copy.
+TEST_P(ScriptControlReadsBesideNotes, AMultiScriptsControlsReadBesideItsNotesAreWhole)
+{
+    rack_->GetRack()->GetScriptSlots().Get(0)->text = "on init\n"
+                                                       "declare ui_knob $k0(0, 127, 1)\n"
+                                                       "declare ui_label $title(2, 1)\n"
+                                                       "declare $notes\n"
+                                                       "set_text($title, \"Reads\")\n"
+                                                       "end on\n"
+                                                       "on midi_in\n"
+                                                       "if ($MIDI_COMMAND = 144)\n"
+                                                       "inc($notes)\n"
+                                                       "set_text($title, \"note \" & $MIDI_BYTE_1)\n"
+                                                       "$k0 := $MIDI_BYTE_2\n"
+                                                       "end if\n"
+                                                       "end on\n";
+    rack_->RefreshMultiScripts(0b1);
+    BScriptParser* multi = rack_->GetRack()->GetScriptEngine(0);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->GetErrorText(), "");
+    const auto label = [&] { return rack_->GetScriptControlProperty(-1, 0, kLabel, 0, kValueCode).text; };
+    const auto knob = [&] { return rack_->GetScriptControlProperty(-1, 0, kKnob, 0, kValueCode).integer; };
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> wrong{0};
+    std::thread panel([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const std::string text = label();
+            const bool shown = text == "Reads" || text == "note 60" || text == "note 64" || text == "note 67";
+            const int32_t velocity = knob();
+            if (!shown || (velocity != 0 && velocity != 90 && velocity != 100 && velocity != 110))
+                wrong.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    const std::vector<int32_t> frames = {100, 900, 1700};
+    const Signal out = Play({{100, 0x90, 60, 90}, {400, 0x80, 60, 0}, {900, 0x90, 64, 100}, {1200, 0x80, 64, 0},
+                             {1700, 0x90, 67, 110}, {1750, 0x80, 60, 0}},
+                            3000, int32_t(GetParam()));
+    stop = true;
+    panel.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(label(), "note 67");
+    EXPECT_EQ(knob(), 110);
+    int32_t notes = -1;
+    ASSERT_TRUE(multi->ReadIntByName("$notes", 0, notes));
+    EXPECT_EQ(notes, 3);
+    for (const int32_t frame : frames) {
+        float peak = 0.0f;
+        for (int32_t f = frame; f < frame + int32_t(GetParam()) + 250; ++f)
+            peak = std::max(peak, std::fabs(out[0][size_t(f)]));
+        EXPECT_GT(peak, 0.1f) << "the note at " << frame;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptControlReadsBesideNotes, ::testing::Values(1u, 17u, 100u, 441u));

@@ -378,6 +378,34 @@ TEST_F(ScriptInstrumentPanel, PlacementListenerAndSlotChecks)
     }
 }
 
+// set_skin_offset in init and in a callback reaches the panel's read; a
+// negative offset is refused with its message and read as 0; a multi script
+// may not ask for one.
+TEST_F(ScriptInstrumentPanel, ASkinOffsetReachesThePanelAndANegativeOneIsRefused)
+{
+    const int32_t program = program_->GetProgramIndex();
+    EXPECT_EQ(rack_->GetScriptSkinOffset(program, 0), 0) << "no script";
+    Compile("on init\nset_skin_offset(120)\nend on\n"
+            "on controller\nset_skin_offset(%CC[20] - 1)\nend on\n");
+    ExpectStatus("");
+    EXPECT_EQ(rack_->GetScriptSkinOffset(program, 0), 120);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 20, 41));
+    ASSERT_TRUE(host_->renderBuffer(17));
+    EXPECT_EQ(rack_->GetScriptSkinOffset(program, 0), 40) << "set in a callback";
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 20, 0));
+    ASSERT_TRUE(host_->renderBuffer(17));
+    ExpectStatus("set_skin_offset(): wrong parameter");
+    EXPECT_EQ(rack_->GetScriptSkinOffset(program, 0), 0);
+    EXPECT_EQ(rack_->GetScriptSkinOffset(program, 1), 0) << "an empty slot";
+
+    rack_->GetRack()->GetScriptSlots().Get(0)->text = "on init\nset_skin_offset(5)\nend on\n";
+    rack_->RefreshMultiScripts(0b1);
+    BScriptParser* multi = rack_->GetRack()->GetScriptEngine(0);
+    const std::string error =
+        multi != nullptr ? multi->GetErrorText() : rack_->GetRack()->GetScriptSlots().Get(0)->compileError;
+    EXPECT_NE(error.find("set_skin_offset() is not allowed in a multi script!"), std::string::npos) << error;
+}
+
 // The panel property built-ins by a table: each in init, its message, and the
 // property as the scripted panel reads it (kind, index, property code).
 TEST_F(ScriptInstrumentPanel, PanelPropertyBuiltinsReportAndMendBadValues)

@@ -108,7 +108,7 @@ TEST_P(ScriptListenerTimersHeard, MillisecondTimerFallsOnItsFrame)
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptListenerTimersHeard, ::testing::Values(1u, 17u, 33u, 441u));
 
 // change_listener_par moves the period from the next host buffer on and,
-// with 0, ends the timer; a timer below a millisecond ticks every
+// with 0, ends the timer, after which it starts none; a timer below a millisecond ticks every
 // millisecond; a
 // compile without set_listener leaves no listener behind; refused signals
 // and divisors warn and register nothing.
@@ -133,6 +133,10 @@ TEST_F(ScriptListenerCallbacks, ChangedEndedAndRefusedListeners)
     EXPECT_EQ(Read("$count"), before + 5);
     Render(4410, 441);
     EXPECT_EQ(Read("$count"), before + 5);
+    // A change of a timer that is gone starts none.
+    Controller(20, 2);
+    Render(4410, 441);
+    EXPECT_EQ(Read("$count"), before + 5) << "change_listener_par starts no timer";
 
     // Below a millisecond the timer ticks once a millisecond, 44 frames.
     Compile("on init\ndeclare $count\nset_listener($OV_SIGNAL_TIMER_MS, 1)\nend on\n"

@@ -1,0 +1,106 @@
+// The live modulation value the editor shows of the group it shows: the
+// followed voice's pan under a square LFO, rendered through the host's buffer
+// entry, read while the voice plays and after it is gone.
+
+#include "engine/processing/tests/HostedGroupTest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace live_modulation_test {
+
+using sample_signals::Signal;
+
+constexpr double kRate = 44100.0;
+constexpr int32_t kPanTarget = 3;
+constexpr int32_t kGroupPan = 412;
+
+class LiveModulation : public engine_test::HostedGroupTest, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override
+    {
+        engine_test::HostedGroupTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
+        ASSERT_NE(AddZone(Signal(2, sample_signals::Sine(int64_t(kRate * 3.0), kRate, 440.0, 0.3)[0])), nullptr);
+        program_->RebuildKeyZoneTable();
+        // Half a swing each way, up first, a third of a second per cycle.
+        ASSERT_NO_FATAL_FAILURE(UseSquareLfo(kPanTarget, 0.5f, 3.0f));
+    }
+    float Pan() { return rack_->GetLiveModulationValue(-1, kGroupPan); }
+};
+
+// While the shown group's voice plays every read has its modulated pan, the
+// LFO's upper half (+0.5 of -1..1, position 0.75); once the voice is gone
+// the last value stays for six more reads and then is unknown. Showing
+// another group forgets it at once.
+TEST_P(LiveModulation, TheShownVoicesPanReadsUntilNoLongerRefreshed)
+{
+    const uint32_t length = GetParam();
+    rack_->SetCurrentGroup(0, 0, false);
+    EXPECT_EQ(Pan(), -1.0f) << "nothing played yet";
+
+    NoteOn(0);
+    std::vector<float> playing;
+    Render(6000, length, [&](size_t done) {
+        // From the voice's second block on: the first may still be its start delay.
+        if (done < length + 64)
+            return;
+        playing.push_back(Pan());
+        playing.push_back(Pan());
+    });
+    ASSERT_FALSE(playing.empty());
+    for (size_t i = 0; i < playing.size(); ++i)
+        ASSERT_NEAR(playing[i], 0.75f, 0.01f) << "read " << i << " of a voice refreshed each block";
+
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    Render(22050, length);
+    for (int32_t read = 0; read < 6; ++read)
+        EXPECT_NEAR(Pan(), 0.75f, 0.01f) << "read " << read << " of the last value";
+    EXPECT_EQ(Pan(), -1.0f) << "not refreshed since";
+    EXPECT_EQ(Pan(), -1.0f);
+
+    NoteOn(0);
+    Render(2000, length);
+    EXPECT_NEAR(Pan(), 0.75f, 0.01f);
+    rack_->SetCurrentGroup(0, 1, false);
+    EXPECT_EQ(Pan(), -1.0f) << "another group shows nothing of this one's";
+    EXPECT_EQ(rack_->GetLiveModulationValue(-1, 477), -1.0f) << "ids past the named ones";
+    EXPECT_EQ(rack_->GetLiveModulationValue(16, kGroupPan), -1.0f) << "a module slot past 15";
+}
+
+// A panel reading on its own thread while the voices write and the blocks
+// publish: every read is a position or unknown. Reads faster than the blocks
+// count the values down to unknown between two blocks.
+TEST_P(LiveModulation, APanelThreadReadsWhileTheBlocksPublish)
+{
+    const uint32_t length = GetParam();
+    rack_->SetCurrentGroup(0, 0, false);
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> known{0};
+    std::atomic<int32_t> wrong{0};
+    std::thread panel([&] {
+        while (!done.load(std::memory_order_acquire)) {
+            const float pan = Pan();
+            if (pan == -1.0f)
+                continue;
+            known.fetch_add(1, std::memory_order_relaxed);
+            if (pan < 0.0f || pan > 1.0f)
+                wrong.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    NoteOn(0);
+    Render(6000, length);
+    done.store(true, std::memory_order_release);
+    panel.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(known.load(), 0);
+    Render(size_t(length), length);
+    EXPECT_NEAR(Pan(), 0.75f, 0.01f) << "the next block refreshes it";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBuffers, LiveModulation, ::testing::Values(17u, 441u));
+
+} // namespace live_modulation_test

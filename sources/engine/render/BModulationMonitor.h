@@ -1,0 +1,47 @@
+#pragma once
+// What the editor shows of the modulation of the one voice it follows: each
+// target's first value of the block. The voice's render thread writes one
+// half with plain stores; the audio thread, after the voices, copies what was
+// written into the half that readers on other threads use, where each value
+// counts down as it is read, so a target nobody refreshes fades to unknown.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class BModulationMonitor {
+public:
+    // 225 targets of 16 sub-slots, as the voice's modulation slots.
+    static constexpr int32_t kCells = 3600;
+    static constexpr int16_t kFresh = 7;
+
+    // The followed voice's render thread, during the voice stage.
+    void Write(int32_t cell, float value)
+    {
+        if (cell < 0 || cell >= kCells)
+            return;
+        written_[static_cast<size_t>(cell)] = {value, kFresh};
+        anyWritten_ = true;
+    }
+    // Audio thread, after the voice stage.
+    void Publish();
+    // Any thread: the cell's value while it was refreshed in the last reads;
+    // every read counts the cell down.
+    bool Read(int32_t cell, float& value);
+    // Any thread: nothing is known until the voices write again.
+    void Clear();
+
+private:
+    struct Written {
+        float value = 0.0f;
+        int16_t mark = 0;
+    };
+    struct Shown {
+        std::atomic<float> value{0.0f};
+        std::atomic<int16_t> mark{0};
+    };
+    std::array<Written, kCells> written_{};
+    bool anyWritten_ = false;
+    std::array<Shown, kCells> shown_{};
+    std::atomic<bool> clearPending_{false};
+};
