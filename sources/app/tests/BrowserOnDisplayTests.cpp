@@ -241,6 +241,32 @@ TEST_F(BrowserOnDisplay, ALibraryContainerOpensLikeAFolderAndItsSampleMakesAnIns
     ExpectQToSoundAt(kBellPitch);
 }
 
+// Unselected, the container's row shows its date like the file rows beside
+// it: its date cell is the same picture as the WAV's (both files carry the
+// same day), not the empty cell of "..".
+TEST_F(BrowserOnDisplay, AnUnselectedContainerRowShowsItsDate)
+{
+    BMonolithWriter container;
+    ASSERT_NE(container.Root().AddItem(BMonolith::kKindSample, "chime.wav", (home_.path() / "Sounds" / "bell.wav").string(),
+                                       BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_EQ(container.Write((home_.path() / "Sounds" / "Library.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
+    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / "Sounds" / "Library.qzx").c_str(), fixed, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(1)));
+    const testing_support::PngImage shot = Settled();
+    const auto dateCell = [&](int row) {
+        constexpr int kDateLeft = 217;
+        constexpr int kDateRight = 319;
+        const int top = ListRow(row).y - 8;
+        return Crop(shot, {kDateLeft, top, kDateRight, top + 16});
+    };
+    EXPECT_EQ(testing_support::countDifferentPixels(dateCell(3), dateCell(kBellRowInSounds), 0), 0u);
+    EXPECT_GT(testing_support::countDifferentPixels(dateCell(3), dateCell(0), 0), 100u);
+}
+
 // Inside a library container a right click on the sample's row opens the
 // list's menu there; "Open containing folder" hands the desktop's opener the
 // folder that holds the container.
