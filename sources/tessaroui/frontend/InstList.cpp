@@ -274,7 +274,7 @@ void InstList::clearSelectionUnlessAt(OV::UIA::Point point)
 {
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
-    if (rack == nullptr || page_ < 0 || rack->selectedSlot / kSlotCount != page_) return;
+    if (rack == nullptr || page_ < 0 || rack->selectedSlot < 0 || rack->selectedSlot / kSlotCount != page_) return;
     const int32_t selected = rack->selectedSlot % kSlotCount;
     int32_t slot = -1;
     if (HitTest(point, slot) && slot == selected) return;
