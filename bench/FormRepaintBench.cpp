@@ -1,12 +1,15 @@
 // Repainting a window-sized form of 200 controls against one plain fill of the
 // same picture, and repainting what one changed control dirtied against the
 // whole form: the ratios are what layering and clipping cost and what
-// incremental repainting saves.
+// incremental repainting saves. And a window's idle tick once a control was
+// hidden, against the tick that repaints the whole form (what such a tick
+// cost while the hidden control's mark stayed on its form).
 
 #include "BaselineReporter.h"
 
 #include "gp/Region.h"
 #include "uia/Picture.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/Control.h"
 #include "vux/core/src/forms/Form.h"
 
@@ -102,6 +105,41 @@ void OneControlRepaint(benchmark::State& state)
     }
 }
 
+// The form as a window's only form; one control hidden before the ticks.
+struct BenchWindow {
+    BenchWindow()
+    {
+        manager.appendForm(&bench.form, true);
+        bench.form.findControl(95)->setVisible(false);
+    }
+    ~BenchWindow() { manager.removeAllForms(); }
+    void tick()
+    {
+        manager.collectWindowDirtyRegion(dirty);
+        if (!dirty.isEmpty()) manager.paintWindow(bench.picture, dirty, OV::VUX::FormManager::kPaintForms);
+        benchmark::DoNotOptimize(bench.picture.pixels());
+        benchmark::ClobberMemory();
+    }
+    BenchForm bench;
+    OV::VUX::FormManager manager;
+    OV::GP::Region dirty;
+};
+
+void WholeFormTick(benchmark::State& state)
+{
+    BenchWindow window;
+    for (auto _ : state) {
+        window.bench.form.invalidateRect({0, 0, kWidth, kHeight});
+        window.tick();
+    }
+}
+
+void IdleTickAfterHiding(benchmark::State& state)
+{
+    BenchWindow window;
+    for (auto _ : state) window.tick();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,5 +148,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("form of 200 controls 1280x800/ours", FullRepaint);
     benchmark::RegisterBenchmark("one dirty control of 200/baseline", FullRepaint);
     benchmark::RegisterBenchmark("one dirty control of 200/ours", OneControlRepaint);
+    benchmark::RegisterBenchmark("idle window tick after a control was hidden/baseline", WholeFormTick);
+    benchmark::RegisterBenchmark("idle window tick after a control was hidden/ours", IdleTickAfterHiding);
     return bench::runWithRatios(argc, argv);
 }

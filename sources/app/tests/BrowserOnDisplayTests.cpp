@@ -150,6 +150,19 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
         ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
     }
+    // Beside the files of Sounds a library container holding the WAV as
+    // "chime.wav", dated the fixed day like them.
+    void WriteLibraryContainer()
+    {
+        BMonolithWriter container;
+        ASSERT_NE(container.Root().AddItem(BMonolith::kKindSample, "chime.wav",
+                                           (home_.path() / "Sounds" / "bell.wav").string(), BMonolith::kRecordWav),
+                  nullptr);
+        const std::filesystem::path file = home_.path() / "Sounds" / "Library.qzx";
+        ASSERT_EQ(container.Write(file.string(), nullptr, 0), BMonolithWriter::kOk);
+        const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), fixed, 0), 0);
+    }
     std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
     // Until the recording has grown by `frames` from now.
     void Play(size_t frames)
@@ -220,13 +233,7 @@ TEST_F(BrowserOnDisplay, ADoubleClickedSampleRowMakesAnInstrumentThatPlaysIt)
 TEST_F(BrowserOnDisplay, ALibraryContainerOpensLikeAFolderAndItsSampleMakesAnInstrument)
 {
     if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
-    BMonolithWriter container;
-    ASSERT_NE(container.Root().AddItem(BMonolith::kKindSample, "chime.wav", (home_.path() / "Sounds" / "bell.wav").string(),
-                                       BMonolith::kRecordWav),
-              nullptr);
-    ASSERT_EQ(container.Write((home_.path() / "Sounds" / "Library.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
-    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / "Sounds" / "Library.qzx").c_str(), fixed, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteLibraryContainer());
     ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
     // "..", Bell.qzi, bell.wav, then the container among the folders, chosen.
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
@@ -241,16 +248,32 @@ TEST_F(BrowserOnDisplay, ALibraryContainerOpensLikeAFolderAndItsSampleMakesAnIns
     ExpectQToSoundAt(kBellPitch);
 }
 
+// Unselected, the container's row shows its date like the file rows beside
+// it: its date cell is the same picture as the WAV's (both files carry the
+// same day), not the empty cell of "..".
+TEST_F(BrowserOnDisplay, AnUnselectedContainerRowShowsItsDate)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteLibraryContainer());
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(1)));
+    const testing_support::PngImage shot = Settled();
+    const auto dateCell = [&](int row) {
+        constexpr int kDateLeft = 217;
+        constexpr int kDateRight = 319;
+        const int top = ListRow(row).y - 8;
+        return Crop(shot, {kDateLeft, top, kDateRight, top + 16});
+    };
+    EXPECT_EQ(testing_support::countDifferentPixels(dateCell(3), dateCell(kBellRowInSounds), 0), 0u);
+    EXPECT_GT(testing_support::countDifferentPixels(dateCell(3), dateCell(0), 0), 100u);
+}
+
 // Inside a library container a right click on the sample's row opens the
 // list's menu there; "Open containing folder" hands the desktop's opener the
 // folder that holds the container.
 TEST_F(BrowserOnDisplay, OpenContainingFolderOnARowInsideAContainerOpensTheFolderHoldingIt)
 {
-    BMonolithWriter container;
-    ASSERT_NE(container.Root().AddItem(BMonolith::kKindSample, "chime.wav", (home_.path() / "Sounds" / "bell.wav").string(),
-                                       BMonolith::kRecordWav),
-              nullptr);
-    ASSERT_EQ(container.Write((home_.path() / "Sounds" / "Library.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
+    ASSERT_NO_FATAL_FAILURE(WriteLibraryContainer());
     testing_support::RecordingOpener opener;
     ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());

@@ -390,6 +390,17 @@ protected:
         EXPECT_TRUE(recording.has_value());
         return recording ? recording->frames : std::vector<float>{};
     }
+    // The recording holds these sounds, in order, of these pitches.
+    void ExpectSoundsAt(const std::vector<float>& frames, const std::vector<double>& heard) const
+    {
+        const auto sounds = app_test::Sounds(frames);
+        ASSERT_EQ(sounds.size(), heard.size()) << run_->out() << run_->err();
+        for (size_t i = 0; i < heard.size(); ++i)
+            EXPECT_NEAR(
+                testing_support::MeasureSine(frames, kRate, sounds[i].first + 480, sounds[i].first + 4800).frequency,
+                heard[i], 0.5)
+                << "sound " << i;
+    }
     // The recording holds one sound, of the given pitch.
     static void ExpectOneSoundAt(const std::vector<float>& frames, double frequency, const std::string& what)
     {
@@ -932,14 +943,33 @@ TEST_F(MainWindowLive, TheComputerKeyboardPlaysTheInstrumentWhoseHeaderWasClicke
     ASSERT_NO_FATAL_FAILURE(Click(OnSlot(1, kHeaderBackground)));
     ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
 
-    const std::vector<float> frames = StopAndRecording();
-    const auto sounds = app_test::Sounds(frames);
-    ASSERT_EQ(sounds.size(), 3u) << run_->out() << run_->err();
-    const double heard[3] = {kKey48OtherVelocity, kSecondKey48, kKey48OtherVelocity};
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[i].first + 480, sounds[i].first + 4800).frequency,
-                    heard[i], 0.5)
-            << "sound " << i;
+    ExpectSoundsAt(StopAndRecording(), {kKey48OtherVelocity, kSecondKey48, kKey48OtherVelocity});
+}
+
+// A press on the rack away from the selected header takes its frame away,
+// so the typed keys play the first instrument again; a press on the page's
+// scroll bar leaves it, and they go on playing the clicked one.
+TEST_F(MainWindowLive, APressElsewhereInTheRackClearsTheSelectionUnlessOnTheScrollBar)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "useKBForMIDI", platform::SettingsValue::uint32(1));
+    }));
+    ASSERT_NO_FATAL_FAILURE(StartWithSecondInstrument());
+    // The page's scroll bar, right of the headers, on its track.
+    constexpr Box kRackScrollBar{970, 340, 980, 360};
+    constexpr Box kEmptyRack{kRestX - 5, kRestY - 5, kRestX + 5, kRestY + 5};
+
+    ASSERT_NO_FATAL_FAILURE(Click(OnSlot(1, kHeaderBackground)));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
+    ASSERT_NO_FATAL_FAILURE(Click(kEmptyRack));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
+    ASSERT_NO_FATAL_FAILURE(Click(OnSlot(1, kHeaderBackground)));
+    ASSERT_NO_FATAL_FAILURE(Click(kRackScrollBar));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
+
+    ExpectSoundsAt(StopAndRecording(), {kSecondKey48, kKey48OtherVelocity, kSecondKey48});
 }
 
 // Each of the header's menus opens with its words; the channel page opens its

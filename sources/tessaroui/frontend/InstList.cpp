@@ -195,6 +195,11 @@ bool InstList::HitTest(OV::UIA::Point point, int32_t& slot) const
     for (int32_t index = 0; index < kSlotCount; ++index) {
         if (headers_[index] == nullptr || !headers_[index]->isVisible()) continue;
         OV::GP::Rect rect = headers_[index]->getRect();
+        if (auxStrips_[index] != nullptr && auxStrips_[index]->isVisible()) {
+            const OV::GP::Rect& aux = auxStrips_[index]->getRect();
+            rect = {std::min(rect.left, aux.left), std::min(rect.top, aux.top), std::max(rect.right, aux.right),
+                    std::max(rect.bottom, aux.bottom)};
+        }
         rect = {rect.left + offset.x, rect.top + offset.y, rect.right + offset.x, rect.bottom + offset.y};
         if (point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom) {
             slot = index;
@@ -265,8 +270,31 @@ void InstList::BuildHeaderStrip()
     }
 }
 
+void InstList::clearSelectionUnlessAt(OV::UIA::Point point)
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (rack == nullptr || page_ < 0 || rack->selectedSlot < 0 || rack->selectedSlot / kSlotCount != page_) return;
+    const int32_t selected = rack->selectedSlot % kSlotCount;
+    int32_t slot = -1;
+    if (HitTest(point, slot) && slot == selected) return;
+    if (auto* host = dynamic_cast<InstHeaderBaseSFC*>(headers_[selected]))
+        if (InstHeaderBase* header = host->GetModule()) header->SetSelectionFrame(false);
+    rack->selectedSlot = -1;
+}
+
 bool InstList::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (!enabled_) return true;
-    return OV::VUX::ScrollableForm::onEvent(event, record, extra);
+    const auto* mouse = event == OV::UIA::WindowEvent::kMouseButton ? static_cast<const OV::UIA::MouseButtonRecord*>(record)
+                                                                     : nullptr;
+    const bool leftPress = mouse != nullptr && mouse->button == OV::UIA::kLeftButton &&
+                           (mouse->click == OV::UIA::kButtonDown || mouse->click == OV::UIA::kDoubleClick);
+    // Taken before the controls see the press: they may move the view.
+    const OV::UIA::Point at = leftPress ? OV::UIA::Point{mouse->x, mouse->y} : OV::UIA::Point{};
+    const bool onContent = leftPress && OV::GP::Rect::contains(getView(), {at.x, at.y, at.x + 1, at.y + 1});
+    const bool handled = OV::VUX::ScrollableForm::onEvent(event, record, extra);
+    // The scroll bar leaves the selection alone.
+    if (onContent) clearSelectionUnlessAt(at);
+    return handled;
 }

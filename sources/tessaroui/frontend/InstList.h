@@ -54,6 +54,9 @@ private:
     int32_t singleViewIndex() const;
     // Slot indexes of the page in display order.
     void displayOrder(int32_t (&slots)[kSlotCount]) const;
+    // A press at `point` (page coordinates) away from the rack's selected
+    // slot on this page takes that slot's selection away.
+    void clearSelectionUnlessAt(OV::UIA::Point point);
 
     Multi* owner_ = nullptr;
     int32_t page_ = -1;

@@ -378,6 +378,57 @@ TEST_F(RackTest, DraggingTheSeparatorResizesTheQuickLoadPanelWithinItsBounds)
     EXPECT_EQ(rack->ClampQuickLoadHeight(300), 110);
 }
 
+// A left press on the page away from the selected slot takes its frame and
+// the rack's selection away; on the selected header or on the scroll bar it
+// stays; with nothing selected a press changes nothing.
+TEST_F(RackTest, APressAwayFromTheSelectedSlotClearsTheSelectionUnlessOnTheScrollBar)
+{
+    const BPath a = WriteInstrument("Alpha");
+    const BPath b = WriteInstrument("Beta");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_EQ(engine->LoadInstrument(0, 0, a, 1), 0);
+    ASSERT_EQ(engine->LoadInstrument(BBank::kProgramsPerSlot, 0, b, 1), 0);
+    multi->UpdateInstLists();
+    multi->Layout();
+    InstList* page = multi->GetList(0);
+    ASSERT_NE(page->GetHeader(1), nullptr);
+    auto* second = dynamic_cast<InstHeaderBaseSFC*>(page->GetHeader(1));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->GetModule(), nullptr);
+    BBank& bank = *engine->GetRack();
+    const auto press = [&](OV::UIA::Point at) {
+        OV::UIA::MouseButtonRecord down{at.x, at.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
+        page->onEvent(OV::UIA::WindowEvent::kMouseButton, &down, 0);
+        OV::UIA::MouseButtonRecord up = down;
+        up.click = OV::UIA::kButtonUp;
+        page->onEvent(OV::UIA::WindowEvent::kMouseButton, &up, 0);
+    };
+    const OV::UIA::Point emptySpace{20, 2 * kHeaderHeight + 30};
+    const OV::UIA::Point onBar{page->getView().right + 2, 10};
+    ASSERT_LT(onBar.x, page->getSize().width) << "the page shows its scroll bar";
+
+    press(emptySpace);
+    EXPECT_EQ(bank.selectedSlot, -1);
+    const auto select = [&] {
+        second->GetModule()->SetSelectionFrame(true);
+        bank.selectedSlot = 1;
+    };
+    // A press on the first header's background selects that one instead; on
+    // the selected header's own background it takes the frame away.
+    struct Case {
+        const char* where;
+        OV::UIA::Point at;
+        int32_t selected;
+    };
+    for (const Case& c : {Case{"empty space", emptySpace, -1}, Case{"the first header", {20, 10}, 0},
+                          Case{"the selected header", {20, kHeaderHeight + 12}, -1}, Case{"the scroll bar", onBar, 1}}) {
+        select();
+        press(c.at);
+        EXPECT_EQ(bank.selectedSlot, c.selected) << c.where;
+        EXPECT_EQ(second->GetModule()->IsSelectionFrameShown(), c.selected == 1) << c.where;
+    }
+}
+
 TEST_F(RackTest, PagesStackTheirSlotsInDisplayOrderAndHitTestThem)
 {
     const BPath a = WriteInstrument("Alpha");

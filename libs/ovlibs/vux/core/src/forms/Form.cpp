@@ -400,7 +400,9 @@ bool Form::collectDirtyRegion(GP::Region& region)
         region.setRect(contentRect());
         return !region.isEmpty();
     }
-    region = dirtyRegion_;
+    // Taken, not copied: the marks are painted once, or every later tick repaints them.
+    region = std::move(dirtyRegion_);
+    dirtyRegion_.setRect({});
     for (Control* control : controls_) {
         if (!control->isVisible()) continue;
         // Asked even when clean itself: a sub-form control holds its form's marks.

@@ -593,9 +593,12 @@ bool ListControlBase::handleNavigationKey(const UIA::KeyRecord& key)
 void ListControlBase::setColumnWidth(int32_t column, int32_t width)
 {
     width = normalizeColumnWidth(column, width);
+    const bool changed = width != getColumnWidth(column);
     if (width == defaultColumnWidth) columnWidths.erase(column);
     else columnWidths[column] = width;
     sendNotice(ListNotice::kColumnWidthChanged, -1, column);
+    // Layouts set their widths again on every pass: an unchanged width repaints nothing.
+    if (!changed) return;
     updateLayout();
     invalidate(kAllDirty);
 }

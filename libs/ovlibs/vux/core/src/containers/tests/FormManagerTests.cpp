@@ -309,6 +309,27 @@ TEST_F(ManagerFixture, RepaintGathersDirtyAreasInWindowCoordinates)
     EXPECT_TRUE(dirty.isEmpty());
 }
 
+// A control hidden leaves its area marked on the form itself: gathered for
+// the next paint and then gone, never repainted again on every tick after.
+TEST_F(ManagerFixture, AnAreaMarkedOnAFormIsGatheredOnce)
+{
+    ProbeControl* lower = addTo(bottom, {20, 5, 40, 25});
+    placeBoth();
+    OV::GP::Region dirty;
+    manager.collectWindowDirtyRegion(dirty);
+    manager.collectWindowDirtyRegion(dirty);
+    ASSERT_TRUE(dirty.isEmpty());
+
+    lower->setVisible(false);
+    manager.collectWindowDirtyRegion(dirty);
+    EXPECT_EQ(dirty.bounds(), (UIA::Rect{20, 55, 40, 75}));
+    for (int tick = 0; tick < 3; ++tick) {
+        manager.collectWindowDirtyRegion(dirty);
+        EXPECT_TRUE(dirty.isEmpty()) << "tick " << tick << ": " << dirty.bounds().left << "," << dirty.bounds().top
+                                     << "-" << dirty.bounds().right << "," << dirty.bounds().bottom;
+    }
+}
+
 TEST(FormManagerFrame, FrameRegistersWhileItLivesAndOwnsItsManagerOnRequest)
 {
     VUX::FormManager kept;

@@ -270,6 +270,13 @@ TEST_F(ListControl2Test, ColumnWidthsAreNormalisedAndOnlyNonDefaultOnesStored)
     }
     // A left edge moves by the stored widths before it.
     EXPECT_EQ(list.getColumnLeft(2), 10 + 2 + 100 + 2);
+    // A width set again as it is marks nothing for repainting.
+    list.validate();
+    list.setColumnWidth(2, 30);
+    EXPECT_EQ(list.dirtyFlags(), 0u);
+    list.setColumnWidth(2, 31);
+    EXPECT_NE(list.dirtyFlags(), 0u);
+    list.setColumnWidth(2, 30);
 
     // Columns gone take their widths with them.
     list.setColumnCount(1);
