@@ -43,7 +43,7 @@ constexpr int kSampleEndX = 516;
 // The loop page's "Loop Start" and "Loop End" fields.
 constexpr int kLoopStartX = 178;
 constexpr int kLoopEndX = 318;
-constexpr int kLoopFieldsY = 227;
+constexpr int kLoopFieldsY = 247;
 
 class SampleEditorOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -61,7 +61,7 @@ protected:
         zone.root = 60;
         zone.loop = InstrumentLoopSpec{kFrames / 4, kFrames / 4, 0, false};
         // Down to the loop page's last row.
-        shotHeight_ = 270;
+        shotHeight_ = 290;
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "half.qzi", "sampleeditor"));
     }
 };
