@@ -254,6 +254,14 @@ float BZEnvMod::GetConstantOutput() const
     return envelope->points[segment].value;
 }
 
+bool BZEnvMod::CanFinish() const
+{
+    if (envelope == nullptr || (envelope->loopOn != 0 && envelope->loopLength > 0))
+        return false;
+    const int32_t points = PointCount(envelope);
+    return points > 0 && envelope->points[points - 1].value < -0.999f;
+}
+
 bool BZEnvMod::IsFinished() const
 {
     if (envelope == nullptr || !released)

@@ -38,6 +38,10 @@ public:
     void NoteOff(int32_t offset) override;
     // Released, not looping, and every point from here on lies at the bottom.
     bool IsFinished() const override;
+    // Whether a release ever makes IsFinished true: not looping, and the last
+    // point at the bottom. One that never finishes leaves the voice's end to
+    // the release fade.
+    bool CanFinish() const;
     void CopyPhaseState(const BContMod& other) override {}
     // A positive length makes positions count backwards from it, and the
     // play position then moves down the envelope.

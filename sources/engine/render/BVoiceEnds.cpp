@@ -7,6 +7,7 @@
 
 #include "engine/events/BEngineEvent.h"
 #include "engine/modulation/BExtMod.h"
+#include "engine/modulation/BZEnvMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
@@ -91,8 +92,11 @@ void BVoiceRenderer::ReleaseVoice(BVoice* voice)
         if (module == nullptr)
             continue;
         module->NoteOff(tick);
-        // A bypassed envelope never finishes: the fade has to end the voice.
-        envelopeEnds = envelopeEnds || (module->disabled == 0 && IsVolumeEnvelope(*module));
+        // A bypassed envelope never finishes, nor a zone envelope that stays
+        // above the bottom: the fade has to end the voice.
+        const auto* zoneEnvelope = dynamic_cast<const BZEnvMod*>(module);
+        envelopeEnds = envelopeEnds || (module->disabled == 0 && IsVolumeEnvelope(*module) &&
+                                        (zoneEnvelope == nullptr || zoneEnvelope->CanFinish()));
     }
     if (envelopeEnds)
         return;

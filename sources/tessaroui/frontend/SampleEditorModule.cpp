@@ -16,6 +16,7 @@
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/frontend/SESampleLoop.h"
+#include "tessaroui/frontend/SEZoneEnvelopes.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
@@ -44,6 +45,27 @@ void setLabel(OV::VUX::Form& form, int32_t id, const std::string& text)
 constexpr int32_t kSampleRangeEdits[] = {SampleEditorModule::kSampleStartEditId, SampleEditorModule::kSampleEndEditId,
                                          SampleEditorModule::kStartModRangeEditId};
 
+// The tabs that have a page: the zone's tab, its switch and the page's form.
+struct SampleEditorTab {
+    int32_t tab;
+    int32_t switchId;
+    const char* typeName;
+    int32_t formId;
+};
+constexpr SampleEditorTab kSampleEditorTabs[] = {
+    {SampleEditorModule::kSampleLoopTab, SampleEditorModule::kSampleLoopTabId, SESampleLoop::kTypeName,
+     SESampleLoop::kFormId},
+    {SampleEditorModule::kZoneEnvelopesTab, SampleEditorModule::kZoneEnvelopesTabId, SEZoneEnvelopes::kTypeName,
+     SEZoneEnvelopes::kFormId},
+};
+
+const SampleEditorTab* sampleEditorTab(int32_t tab)
+{
+    for (const SampleEditorTab& entry : kSampleEditorTabs)
+        if (entry.tab == tab) return &entry;
+    return nullptr;
+}
+
 bool switchIsOn(const OV::VUX::Form& form, int32_t id)
 {
     const auto* button = dynamic_cast<const OV::VUX::SwitchControl*>(form.findControl(id));
@@ -68,17 +90,14 @@ void SampleEditorModule::initialize()
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kAllLoopsId}) AttachControl(button, id);
+    for (const SampleEditorTab& entry : kSampleEditorTabs) AttachControl(button, entry.switchId);
     OV::VUX::ValueEditControl* edit = nullptr;
     for (int32_t id : kSampleRangeEdits)
         if (AttachControl(edit, id)) {
             edit->setValueType(OV::VUX::AlphaNumericalValue::kInt);
             edit->setFormat("%d");
         }
-    OV::VUX::SubFormControl* page = nullptr;
-    if (GetSwitchControl(page, kLoopPageId)) {
-        loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
-        if (loopPage_ != nullptr) loopPage_->SetOwner(this);
-    }
+    attachPage();
     Subscribe(kNotificationPass);
     RefreshFromEngine();
 }
@@ -86,11 +105,63 @@ void SampleEditorModule::initialize()
 void SampleEditorModule::RefreshFromEngine()
 {
     if (!CanRefreshNow()) return;
+    showZonesTab();
     showSample();
     UpdateSampleRangeEdits(0);
     UpdatePlayCursor();
     updateAllLoopsSwitch();
     if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
+    if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
+}
+
+void SampleEditorModule::attachPage()
+{
+    OV::VUX::SubFormControl* page = nullptr;
+    if (!GetSwitchControl(page, kLoopPageId)) return;
+    loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
+    envelopePage_ = dynamic_cast<SEZoneEnvelopes*>(page->getSubForm());
+    if (loopPage_ != nullptr) loopPage_->SetOwner(this);
+    if (envelopePage_ != nullptr) envelopePage_->SetOwner(this);
+    for (const SampleEditorTab& entry : kSampleEditorTabs)
+        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(entry.switchId))) {
+            button->setState(entry.tab == shownTab_ ? 1 : 0);
+            button->invalidate(0);
+        }
+}
+
+void SampleEditorModule::showZonesTab()
+{
+    const BProgram* p = program();
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    // A tab without a page here shows the loops.
+    const int32_t tab = zone != nullptr && sampleEditorTab(zone->curEditorTab) != nullptr ? zone->curEditorTab
+                                                                                         : kSampleLoopTab;
+    if (tab == shownTab_) return;
+    auto* page = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kLoopPageId));
+    const SampleEditorTab* entry = sampleEditorTab(tab);
+    if (page == nullptr) return;
+    shownTab_ = tab;
+    page->setFormTypeName(entry->typeName);
+    page->setFormId(entry->formId);
+    attachPage();
+}
+
+void SampleEditorModule::SelectTab(int32_t tab)
+{
+    BEngine* e = engine();
+    BProgram* p = program();
+    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || zone == nullptr || sampleEditorTab(tab) == nullptr) {
+        attachPage();
+        return;
+    }
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        zone->curEditorTab = static_cast<int8_t>(tab);
+    }
+    RefreshFromEngine();
+    // A press on the shown tab's switch leaves it on.
+    attachPage();
 }
 
 void SampleEditorModule::updateAllLoopsSwitch()
@@ -271,6 +342,8 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     case kPlayId: StartPreview(switchIsOn(*this, kLoopId) ? kLooped : kWholeZone, -1); return true;
     case kStopId: StopPreview(*e, false); return true;
     case kLoopId: return true;
+    case kSampleLoopTabId: SelectTab(kSampleLoopTab); return true;
+    case kZoneEnvelopesTabId: SelectTab(kZoneEnvelopesTab); return true;
     case kAllLoopsId:
         if (switchIsOn(*this, kAllLoopsId))
             ActivateLoop(-1);

@@ -13,6 +13,7 @@ class BEngine;
 class BProgram;
 class BZone;
 class SESampleLoop;
+class SEZoneEnvelopes;
 
 class SampleEditorModule : public InstEditModule {
 public:
@@ -48,6 +49,10 @@ public:
     };
     // The zone's editor tab whose play button plays the current loop.
     static constexpr int32_t kSampleLoopTab = 0;
+    static constexpr int32_t kZoneEnvelopesTab = 2;
+    // The tab switches over the page.
+    static constexpr int32_t kSampleLoopTabId = 3;
+    static constexpr int32_t kZoneEnvelopesTabId = 5;
 
     void initialize() override;
     void RefreshFromEngine() override;
@@ -83,6 +88,12 @@ public:
     void SetCurrentLoopStart(int32_t start, bool grid, bool deferred);
     void SetLoopMode(int32_t loop, int32_t mode, bool alternate);
     SESampleLoop* GetLoopPage() const { return loopPage_; }
+    SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }
+
+    // The page of the tab (one of the zone's editor tabs) under the tab
+    // switches, kept as the selected zone's tab; nothing without a zone or
+    // for a tab without a page.
+    void SelectTab(int32_t tab);
 
     BEngine* engine() const;
     BProgram* program() const;
@@ -96,7 +107,13 @@ private:
     void countHover();
 
     int32_t hoverTicks_ = 0;
+    // The page shown: a new tab's page replaces the old one.
+    void attachPage();
+    void showZonesTab();
+
     SESampleLoop* loopPage_ = nullptr;
+    SEZoneEnvelopes* envelopePage_ = nullptr;
+    int32_t shownTab_ = kSampleLoopTab;
     // Where the loop started when a drag of its start began; -1 between drags.
     int64_t loopStartAnchor_ = -1;
 };

@@ -21,6 +21,7 @@
 #include "tessaroui/widgets/RangeControl.h"
 #include "tessaroui/widgets/ScriptSlider.h"
 #include "tessaroui/widgets/SimpleWaveFormDisplay.h"
+#include "tessaroui/widgets/ZLEnvEditor.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
 #include "tessaroui/widgets/ScriptSwitch.h"
 #include "tessaroui/widgets/ScriptSwitchForm.h"
@@ -70,6 +71,7 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("HValueGauge", &makeWidgetControl<HValueGauge>);
     OV::VUX::registerControlType("RangeControl", &makeWidgetControl<RangeControl>);
     OV::VUX::registerControlClass(&SimpleWaveFormDisplay::TypeName, &makeWidgetControl<SimpleWaveFormDisplay>);
+    OV::VUX::registerControlClass(&ZLEnvEditor::TypeName, &makeWidgetControl<ZLEnvEditor>);
     OV::VUX::registerControlType("MultiStateSwitch", &makeWidgetControl<MultiStateSwitch>);
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);
     OV::VUX::registerFormType("ScriptSliderSubForm", &makeWidgetForm<ScriptSliderSubForm>);

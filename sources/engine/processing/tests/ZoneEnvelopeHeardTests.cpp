@@ -14,6 +14,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -191,6 +192,39 @@ TEST_F(ZoneEnvelopeHeard, AVolumeEnvelopeFollowsThePlayPositionAtTheVoicesSpeed)
                     ASSERT_NEAR(out[ch][size_t(f)], expected, 2e-4) << "channel " << ch << " frame " << f;
                 }
             }
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// A looping zone whose volume envelope holds above the bottom: the note-off
+// ends the voice with the release fade, as it would without the envelope,
+// a note-on and its note-off in one buffer too; before the note-off the
+// level is the envelope's.
+TEST_F(ZoneEnvelopeHeard, AReleasedVoiceEndsThoughItsVolumeEnvelopeHoldsAboveTheBottom)
+{
+    constexpr int32_t kLength = 20000;
+    constexpr int32_t kOff = 8000;
+    for (const int32_t hostFrames : {1, 17, 441}) {
+        for (const int32_t off : {kOff, 10}) {
+            SCOPED_TRACE(hostFrames);
+            SCOPED_TRACE(off);
+            ASSERT_NO_FATAL_FAILURE(MakeRack(44100.0f));
+            BZone* zone = AddZone(sample_signals::Constant(kLength, kLevel));
+            ASSERT_NE(zone, nullptr);
+            BLoop& loop = *zone->loops.GetLoop(0);
+            loop.start = loop.liveStart = 1000;
+            loop.length = loop.liveLength = 2000;
+            loop.mode = BLoop::kModeUntilEnd;
+            ASSERT_NO_FATAL_FAILURE(DrawEnvelope(*zone, {{0, 0.5}, {4000, 0.5}}));
+            ASSERT_NO_FATAL_FAILURE(UseZoneEnvelope(kVolume, 1.0f));
+            const Signal out = Play({{0, 0x90, 60, 100}, {off, 0x80, 60, 0}}, 30000, hostFrames);
+            if (off == kOff) {
+                EXPECT_NEAR(out[0][6000], kLevel * 0.5, 2e-4);
+            }
+            // Ten milliseconds of fade after the note-off, then silence.
+            EXPECT_LT(sample_signals::PeakDb(out[0], size_t(off) + 600, out[0].size()), -120.0);
             TearDown();
             SetUp();
         }

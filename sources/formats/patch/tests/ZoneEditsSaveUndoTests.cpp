@@ -5,8 +5,10 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
+#include "engine/editing/GroupSoloEdits.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/editing/ZoneLoopEdits.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -138,6 +141,30 @@ TEST_F(ZoneEditsSaveUndo, ASavedEditLoadsAsItWasAndUndoGivesBackTheZone)
     const std::vector<float> reloaded = Note();
     for (size_t f = 0; f < played.size(); ++f)
         ASSERT_EQ(reloaded[f], played[f]) << "frame " << f;
+}
+
+// A muted group is saved muted and is silent when loaded again; an undo,
+// which restores by loading, keeps it silent too. Unmuted, it sounds.
+TEST_F(ZoneEditsSaveUndo, AMutedGroupStaysSilentAfterASaveAndAnUndo)
+{
+    const auto peak = [](const std::vector<float>& heard) {
+        float most = 0.0f;
+        for (const float v : heard) most = std::max(most, std::fabs(v));
+        return most;
+    };
+    ASSERT_GT(peak(Note()), 0.1f);
+    SetGroupMute(*rack_, 0, 0, true);
+    EXPECT_EQ(peak(Note()), 0.0f);
+    ASSERT_EQ(Save(*rack_, "muted.qzi", 0, 0), PatchSaver::kSaved);
+
+    Load("muted.qzi");
+    EXPECT_EQ(rack_->GetProgram(0)->GetGroup(0)->muted, 1);
+    EXPECT_EQ(peak(Note()), 0.0f) << "loaded muted";
+    ASSERT_EQ(SetZoneLoopTuning(*rack_, 0, 0, 0, 0.5f), 0);
+    ASSERT_TRUE(rack_->UndoRedo(0, -1));
+    EXPECT_EQ(peak(Note()), 0.0f) << "undone, still muted";
+    SetGroupMute(*rack_, 0, 0, false);
+    EXPECT_GT(peak(Note()), 0.1f);
 }
 
 } // namespace zone_edits_save_undo_tests

@@ -18,10 +18,14 @@
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/SESampleLoop.h"
+#include "tessaroui/frontend/SEZoneEnvelopes.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/ZLEnvEditor.h"
+#include "engine/editing/ZoneEnvelopeEdits.h"
+#include "engine/parameters/ModulationTargetNames.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -33,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -706,6 +711,220 @@ TEST_F(SampleEditorPanelTest, OutsideTheLoopTabLoopRepeatsTheSelectionAndWithout
     ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kStopId));
     const std::vector<float> stopped = Render(4000, 33);
     EXPECT_LT(sample_signals::PeakDb(stopped, 2000, stopped.size()), -120.0);
+}
+
+// The zone envelopes tab, worked as a user does: the tab's switch, "Volume",
+// a drag of the new envelope's first point to the top (one undo step at
+// the release), a right click that adds a point lower down, a right click on
+// it that removes it again. The held note is heard as drawn at blocks of 1,
+// 17, 33, 100 and 441 frames, its note-on and note-off in one buffer.
+class SampleEditorEnvelopeTabTest : public SampleEditorPanelTest {
+protected:
+    static constexpr uint32_t kLengths[] = {1, 17, 33, 100, 441};
+
+    void OpenEnvelopeTab()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kZoneEnvelopesTabId));
+        page = panel->GetEnvelopePage();
+        ASSERT_NE(page, nullptr);
+        editor = page->GetEditor();
+        ASSERT_NE(editor, nullptr);
+    }
+    // Editor pixels in the rack's coordinates.
+    OV::GP::Point RackPoint(int32_t x, int32_t y)
+    {
+        OV::GP::Point at{x, y};
+        page->formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        return {at.x - origin.x, at.y - origin.y};
+    }
+    void Button(int32_t x, int32_t y, int32_t button, int32_t click)
+    {
+        const OV::GP::Point at = RackPoint(x, y);
+        OV::UIA::MouseButtonRecord record{at.x, at.y, 0, button, click};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
+    }
+    void Drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY)
+    {
+        Button(fromX, fromY, OV::UIA::kLeftButton, OV::UIA::kButtonDown);
+        for (int32_t k = 1; k <= 4; ++k) {
+            const OV::GP::Point at = RackPoint(fromX + (toX - fromX) * k / 4, fromY + (toY - fromY) * k / 4);
+            OV::UIA::MouseMoveRecord move{at.x, at.y, 0};
+            rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &move, 0);
+        }
+        Button(toX, toY, OV::UIA::kLeftButton, OV::UIA::kButtonUp);
+    }
+    void RightClick(int32_t x, int32_t y)
+    {
+        Button(x, y, OV::UIA::kRightButton, OV::UIA::kButtonDown);
+        Button(x, y, OV::UIA::kRightButton, OV::UIA::kButtonUp);
+    }
+    int32_t Points() { return GetZoneEnvelopePointCount(*engine, 0, 0, 0); }
+    std::string MenuText()
+    {
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(page->findControl(SEZoneEnvelopes::kEnvelopeMenuId));
+        return menu != nullptr ? menu->getText() : "<none>";
+    }
+    // A note at the root key for the loop's first frames, note-on at frame
+    // 0, then released and rendered until it has died away.
+    std::vector<float> Note(uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        std::vector<float> heard = Render(size_t(kLoopStart), length);
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        RingOut();
+        return heard;
+    }
+    void RingOut()
+    {
+        std::vector<float> tail;
+        for (int32_t k = 0; k < 400; ++k) {
+            tail = Render(441, 441);
+            if (FirstSound(tail) == tail.size()) return;
+        }
+        ADD_FAILURE() << "the note never ended: " << sample_signals::PeakDb(tail, 0, tail.size()) << " dB, "
+                      << engine->GetActiveVoiceCount() << " voices";
+    }
+    // How much quieter [from, to) of `heard` is than of `reference`, in dB.
+    static double DbAgainst(const std::vector<float>& heard, const std::vector<float>& reference, size_t from, size_t to)
+    {
+        double sum = 0.0, ref = 0.0;
+        for (size_t i = from; i < to; ++i) {
+            sum += double(heard[i]) * double(heard[i]);
+            ref += double(reference[i]) * double(reference[i]);
+        }
+        return 10.0 * std::log10(sum / ref);
+    }
+    // What the envelope makes of a steady note over [from, to), in dB.
+    double EnvelopeDb(size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i) {
+            const double v = GetZoneEnvelopeValueAt(*engine, 0, 0, 0, double(i));
+            sum += v * v;
+        }
+        return 10.0 * std::log10(sum / double(to - from));
+    }
+
+    SEZoneEnvelopes* page = nullptr;
+    ZLEnvEditor* editor = nullptr;
+};
+
+TEST_F(SampleEditorEnvelopeTabTest, AVolumeEnvelopeDrawnWithTheMouseShapesTheNoteHeard)
+{
+    // The note without an envelope, to hear the envelope against.
+    std::map<uint32_t, std::vector<float>> reference;
+    for (const uint32_t length : kLengths) reference[length] = Note(length);
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kZoneEnvelopesTab);
+    EXPECT_EQ(panel->GetLoopPage(), nullptr) << "the envelope page took the loop page's place";
+    EXPECT_EQ(MenuText(), "-");
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_TRUE(HasZoneEnvelope(*engine, 0, 0, 0));
+    EXPECT_EQ(MenuText(), GetModulationTargetName(2));
+    EXPECT_EQ(Points(), 1);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+
+    // The first point, at frame 0 and level 0, dragged above the top: full level.
+    const OV::GP::Rect r = editor->getRect();
+    const int32_t x0 = editor->PixelOfFrame(0) + 1;
+    Drag(x0, editor->PixelOfLevel(0.0f), x0 + 40, r.top - 20);
+    EXPECT_EQ(editor->GetDragMode(), ZLEnvEditor::kIdle);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 0), 0) << "the first point keeps frame 0";
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 0), 1.0f);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2) << "four moves, one step";
+
+    // A right click lower down, a seventh into the sample: a point there.
+    const int32_t x1 = r.left + r.width() / 7;
+    RightClick(x1, editor->PixelOfLevel(0.25f));
+    ASSERT_EQ(Points(), 2);
+    const int32_t frame = GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 1);
+    const float level = GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 1);
+    EXPECT_EQ(frame, editor->FrameOfPixel(x1));
+    EXPECT_NEAR(level, 0.25f, 0.03f);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 3);
+
+    // Heard from the next note against the note without envelope: as drawn
+    // along the ramp and from the new point's frame on (before the loop at
+    // 4410 comes round).
+    ASSERT_LT(size_t(frame) + 800, size_t(kLoopStart));
+    const size_t middle = size_t(frame) / 2;
+    for (const uint32_t length : kLengths) {
+        SCOPED_TRACE(length);
+        const std::vector<float> heard = Note(length);
+        const std::vector<float>& plain = reference[length];
+        for (const size_t from : {size_t(200), middle, size_t(frame) + 400})
+            EXPECT_NEAR(DbAgainst(heard, plain, from, from + 200), EnvelopeDb(from, from + 200), 0.2) << from;
+        EXPECT_NEAR(EnvelopeDb(size_t(frame) + 400, size_t(frame) + 600), 20.0 * std::log10(double(level)), 1e-3);
+    }
+    // A note-on and its note-off in one buffer: a short note from its frame
+    // (the sine's first frame is 0), ended by its release though the
+    // envelope holds above the bottom.
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, 60, 127));
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(40, 0, 0x80, 60, 0));
+    const std::vector<float> brief = Render(441, 441);
+    EXPECT_EQ(FirstSound(brief), 4u);
+    RingOut();
+
+    // A right click on the point removes it; undo brings it back, then the drag goes.
+    RightClick(editor->PixelOfFrame(frame), editor->PixelOfLevel(level));
+    EXPECT_EQ(Points(), 1);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(GetZoneEnvelopePointCount(*engine, 0, 0, 0), 2);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(GetZoneEnvelopePointCount(*engine, 0, 0, 0), 1);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 0), 0.0f) << "before the drag";
+}
+
+// Volume, then pan: the menu lists both and shows the one added; "Volume"
+// again adds nothing and shows the volume envelope; the menu's choice is
+// the envelope the editor shows; "Delete" asks and takes the shown one.
+TEST_F(SampleEditorEnvelopeTabTest, TheMenuListsTheZonesEnvelopesAndDeleteAsksFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddPanId));
+    EXPECT_EQ(MenuText(), GetModulationTargetName(3));
+    BZone& zone = *Program().GetZone(0);
+    EXPECT_EQ(zone.zleIdxDisplayed, 1);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    EXPECT_EQ(MenuText(), GetModulationTargetName(2)) << "the volume envelope there already is shown";
+    EXPECT_EQ(zone.zleIdxDisplayed, 0);
+    EXPECT_FALSE(HasZoneEnvelope(*engine, 0, 0, 2)) << "no second volume envelope";
+
+    auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(page->findControl(SEZoneEnvelopes::kEnvelopeMenuId));
+    ASSERT_NE(menu, nullptr);
+    const OV::GP::Point at = RackPointOf(*page, SEZoneEnvelopes::kEnvelopeMenuId);
+    OV::UIA::MouseButtonRecord press{at.x, at.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
+    rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+    EasyPopupMenuControl& popup = menu->getMenu();
+    ASSERT_TRUE(popup.isAttached());
+    popup.activateEntry({1});
+    OV::UIA::MouseButtonRecord release = press;
+    release.click = OV::UIA::kButtonUp;
+    rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+    Tick();
+    EXPECT_EQ(zone.zleIdxDisplayed, 1);
+    EXPECT_EQ(MenuText(), GetModulationTargetName(3));
+
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kDeleteId));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Really delete envelope?");
+    EXPECT_FALSE(HasZoneEnvelope(*engine, 0, 0, 1));
+    EXPECT_TRUE(HasZoneEnvelope(*engine, 0, 0, 0));
+    EXPECT_EQ(MenuText(), GetModulationTargetName(2)) << "the envelope left is shown";
+
+    // The loop tab's switch brings the loop page back; the zone keeps its tab.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kSampleLoopTabId));
+    EXPECT_NE(panel->GetLoopPage(), nullptr);
+    EXPECT_EQ(panel->GetEnvelopePage(), nullptr);
+    EXPECT_EQ(zone.curEditorTab, SampleEditorModule::kSampleLoopTab);
 }
 
 } // namespace

@@ -1,0 +1,187 @@
+#include "tessaroui/frontend/SEZoneEnvelopes.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/editing/ZoneEnvelopeEdits.h"
+#include "engine/parameters/ModulationTargetNames.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/SampleEditorModule.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/ZLEnvEditor.h"
+#include "uia/BMessage.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/menus/PopupMenu.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Modulation targets of the envelopes the page adds by kind.
+constexpr int32_t kVolumeTargetKind = 2;
+constexpr int32_t kPanTargetKind = 3;
+
+} // namespace
+
+void SEZoneEnvelopes::initialize()
+{
+    if (isInitialised()) return;
+    OV::VUX::Form::initialize();
+    OV::VUX::SwitchControl* button = nullptr;
+    for (int32_t id : {kAddLastTouchedId, kAddVolumeId, kAddPanId, kDeleteId})
+        if (getControlAs(button, id)) button->addListener(this);
+    if (getControlAs(envelopeMenu_, kEnvelopeMenuId)) {
+        envelopeMenu_->addListener(this);
+        envelopeMenu_->SetCaptionFollowsSelection(true);
+    }
+    if (getControlAs(editor_, kEditorId)) editor_->addListener(this);
+}
+
+void SEZoneEnvelopes::SetOwner(SampleEditorModule* owner)
+{
+    owner_ = owner;
+    if (editor_ == nullptr) return;
+    editor_->engine = owner != nullptr ? owner->engine() : nullptr;
+    editor_->programIndex = owner != nullptr ? owner->GetProgramIndex() : -1;
+}
+
+BZone* SEZoneEnvelopes::zone() const
+{
+    BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
+    return p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+}
+
+void SEZoneEnvelopes::buildEnvelopeMenu()
+{
+    if (envelopeMenu_ == nullptr) return;
+    OV::VUX::PopupMenu& menu = envelopeMenu_->GetPopupMenu();
+    menu.clear();
+    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
+    BZone* z = zone();
+    int32_t shown = kNoEnvelopeEntry;
+    if (e != nullptr && z != nullptr) {
+        for (int32_t n = 0; n < BZone::kLevelEnvelopes; ++n) {
+            if (!HasZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, n)) continue;
+            // A zone without a shown envelope shows its first.
+            if (z->GetLevelEnvelope(z->zleIdxDisplayed) == nullptr ||
+                !HasZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, z->zleIdxDisplayed)) {
+                BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
+                                                  BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
+                z->zleIdxDisplayed = int16_t(n);
+            }
+            const char* name = GetModulationTargetName(z->levelEnvelopes[n].parameterId);
+            const std::string text = name != nullptr ? name : "?";
+            menu.addItem(text, text, n);
+            if (n == z->zleIdxDisplayed) shown = n;
+        }
+    }
+    if (shown == kNoEnvelopeEntry) menu.addItem("-", "-", kNoEnvelopeEntry);
+    menu.selectItemById(shown);
+    envelopeMenu_->SyncFromMenu();
+    envelopeMenu_->setEnabled(shown != kNoEnvelopeEntry);
+}
+
+void SEZoneEnvelopes::RefreshFromEngine()
+{
+    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    if (e == nullptr) return;
+    buildEnvelopeMenu();
+    const BProgram* p = owner_->program();
+    const BZone* z = zone();
+    OV::VUX::SwitchControl* button = nullptr;
+    for (int32_t id : {kAddLastTouchedId, kAddVolumeId, kAddPanId, kDeleteId})
+        if (getControlAs(button, id)) button->setEnabled(z != nullptr && z->userZone == 0);
+    if (editor_ == nullptr) return;
+    const void* sample = z != nullptr ? static_cast<const void*>(z->GetSample()) : nullptr;
+    if (sample != shownSample_) {
+        shownSample_ = sample;
+        editor_->waveColumns.clear();
+        if (sample != nullptr)
+            e->GetZoneWaveOverview(owner_->GetProgramIndex(), p->selectedZoneIndex, editor_->getRect().width(),
+                                   editor_->waveColumns);
+    }
+    editor_->setEnabled(z != nullptr && z->userZone == 0);
+    editor_->invalidate(0);
+}
+
+void SEZoneEnvelopes::addEnvelope(int32_t kind)
+{
+    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
+    if (e == nullptr || p == nullptr || zone() == nullptr) return;
+    if (AddZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, kind) != 0) {
+        BMessage::ShowMessageBox("", "Could not add zone envelope", OV::GP::kIconError, OV::GP::kButtonsOK,
+                                 OV::GP::kButtonOK);
+        return;
+    }
+    // A volume or pan envelope that was there already becomes the one shown;
+    // a new one (and the last touched parameter's) is shown by the engine.
+    BZone* z = zone();
+    const int32_t target = kind == zone_envelope::kVolume ? kVolumeTargetKind
+                           : kind == zone_envelope::kPan  ? kPanTargetKind
+                                                          : -1;
+    for (int32_t n = 0; target > 0 && n < BZone::kLevelEnvelopes; ++n)
+        if (HasZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, n) &&
+            z->levelEnvelopes[n].parameterId == target) {
+            BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
+                                              BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
+            z->zleIdxDisplayed = int16_t(n);
+            break;
+        }
+    owner_->RefreshFromEngine();
+}
+
+void SEZoneEnvelopes::deleteShownEnvelope()
+{
+    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
+    const BZone* z = zone();
+    if (e == nullptr || z == nullptr || !HasZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex,
+                                                         z->zleIdxDisplayed))
+        return;
+    if (BMessage::ShowMessageBox("", "Really delete envelope?", OV::GP::kIconWarning, OV::GP::kButtonsOKCancel,
+                                 OV::GP::kButtonCancel) != OV::GP::kButtonOK)
+        return;
+    RemoveZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, z->zleIdxDisplayed);
+    owner_->RefreshFromEngine();
+}
+
+void SEZoneEnvelopes::chooseEnvelope()
+{
+    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BZone* z = zone();
+    if (e == nullptr || z == nullptr || envelopeMenu_ == nullptr) return;
+    const OV::VUX::PopupMenu& menu = envelopeMenu_->GetPopupMenu();
+    const auto* item = menu.getItem(menu.selectedIndex());
+    const int32_t chosen = item != nullptr ? static_cast<int32_t>(item->id) : kNoEnvelopeEntry;
+    if (chosen == kNoEnvelopeEntry) return;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
+        z->zleIdxDisplayed = int16_t(chosen);
+    }
+    RefreshFromEngine();
+}
+
+bool SEZoneEnvelopes::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+{
+    if (owner_ == nullptr || code != OV::VUX::ControlNotice::kValueChanged) return false;
+    switch (controlId) {
+    case kAddVolumeId: addEnvelope(zone_envelope::kVolume); return true;
+    case kAddPanId: addEnvelope(zone_envelope::kPan); return true;
+    case kAddLastTouchedId: addEnvelope(zone_envelope::kLastTouched); return true;
+    case kDeleteId: deleteShownEnvelope(); return true;
+    case kEnvelopeMenuId: chooseEnvelope(); return true;
+    case kEditorId: {
+        // The instrument's other panels show the edit too.
+        const ModuleNotification entry{owner_->GetProgramIndex(), 1};
+        owner_->NotifyFormManager(&entry, true);
+        return true;
+    }
+    default: return false;
+    }
+}

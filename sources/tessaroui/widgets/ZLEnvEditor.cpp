@@ -1,0 +1,210 @@
+#include "tessaroui/widgets/ZLEnvEditor.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/editing/ZoneEnvelopeEdits.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "uia/Picture.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/controls/ControlEvents.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A level's height above the bottom as a fraction of the field: a little
+// room is kept at the top and bottom for the points.
+constexpr float kLevelScale = 0.49f;
+constexpr float kLevelOffset = 0.505f;
+// A point is hit a few pixels around where it is drawn.
+constexpr int32_t kHitLeft = 4;
+constexpr int32_t kHitRight = 6;
+constexpr int32_t kHitTop = 3;
+constexpr int32_t kHitBottom = 7;
+constexpr int32_t kPointSize = 5;
+
+} // namespace
+
+bool ZLEnvEditor::current(int32_t& zone, int32_t& envelope) const
+{
+    if (engine == nullptr || programIndex < 0 || !engine->IsProgramSlotUsed(programIndex)) return false;
+    const BProgram* program = engine->GetProgram(programIndex);
+    const BZone* z = program != nullptr ? program->GetZone(program->selectedZoneIndex) : nullptr;
+    if (z == nullptr) return false;
+    zone = program->selectedZoneIndex;
+    envelope = z->zleIdxDisplayed;
+    return HasZoneEnvelope(*engine, programIndex, zone, envelope);
+}
+
+int64_t ZLEnvEditor::sampleFrames() const
+{
+    if (engine == nullptr || programIndex < 0 || !engine->IsProgramSlotUsed(programIndex)) return 0;
+    BProcessingLocks::SlotGuard guard(engine->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    const BProgram* program = engine->GetProgram(programIndex);
+    const BZone* zone = program != nullptr ? program->GetZone(program->selectedZoneIndex) : nullptr;
+    const BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
+    return sample != nullptr ? sample->info.frameCount : 0;
+}
+
+int32_t ZLEnvEditor::FramesPerPixel() const
+{
+    const int64_t width = std::max(rect_.width(), 1);
+    return static_cast<int32_t>(std::clamp<int64_t>((sampleFrames() + width - 1) / width, 1, INT32_MAX));
+}
+
+int32_t ZLEnvEditor::PixelOfFrame(int32_t frame) const { return rect_.left + frame / FramesPerPixel(); }
+
+int32_t ZLEnvEditor::PixelOfLevel(float level) const
+{
+    return static_cast<int32_t>(float(rect_.bottom - 1) - float(rect_.height() - 1) * (kLevelScale * level + kLevelOffset));
+}
+
+int32_t ZLEnvEditor::FrameOfPixel(int32_t x) const { return std::max(x - rect_.left, 0) * FramesPerPixel(); }
+
+float ZLEnvEditor::LevelOfPixel(int32_t y) const
+{
+    const float fraction = float(rect_.bottom - 1 - y) / float(std::max(rect_.height() - 1, 1));
+    return std::clamp((fraction - kLevelOffset) / kLevelScale, -1.0f, 1.0f);
+}
+
+int32_t ZLEnvEditor::PointAt(int32_t x, int32_t y) const
+{
+    int32_t zone = -1;
+    int32_t envelope = -1;
+    if (!current(zone, envelope)) return -1;
+    const int32_t count = GetZoneEnvelopePointCount(*engine, programIndex, zone, envelope);
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t px = PixelOfFrame(GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, n));
+        const int32_t py = PixelOfLevel(GetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, n));
+        if (x >= px - kHitLeft && x < px + kHitRight && y >= py - kHitTop && y < py + kHitBottom) return n;
+    }
+    return -1;
+}
+
+bool ZLEnvEditor::onButton(const OV::UIA::MouseButtonRecord& mouse)
+{
+    using namespace OV::UIA;
+    int32_t zone = -1;
+    int32_t envelope = -1;
+    const bool inside = mouse.x >= rect_.left && mouse.x < rect_.right;
+    const bool held = current(zone, envelope) && inside;
+    if (mouse.button == kLeftButton && mouse.click != kButtonUp) {
+        const int32_t point = held ? PointAt(mouse.x, mouse.y) : -1;
+        if (point < 0) return false;
+        dragMode_ = kDraggingPoint;
+        dragIndex_ = point;
+        pressX_ = mouse.x;
+        pressY_ = mouse.y;
+        savedFrame_ = GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, point);
+        savedLevel_ = GetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, point);
+        captureMouse();
+        return true;
+    }
+    if (mouse.button == kLeftButton) {
+        releaseMouse();
+        const bool dragged = dragMode_ != kIdle;
+        // The whole drag goes in place as one step.
+        if (dragged && engine != nullptr) CommitZoneEnvelopeEdit(*engine, programIndex);
+        dragMode_ = kIdle;
+        if (dragged) notifyListeners(OV::VUX::ControlNotice::kValueChanged, nullptr, false);
+        return dragged;
+    }
+    if (mouse.button == kRightButton && mouse.click != kButtonUp) {
+        const int32_t point = held ? PointAt(mouse.x, mouse.y) : -1;
+        if (point < 0) return false;
+        dragMode_ = kRightOnPoint;
+        dragIndex_ = point;
+        captureMouse();
+        return true;
+    }
+    if (mouse.button != kRightButton) return false;
+    const bool onPoint = dragMode_ == kRightOnPoint;
+    if (held) {
+        if (onPoint)
+            DeleteZoneEnvelopePoint(*engine, programIndex, zone, envelope, dragIndex_);
+        else
+            AddZoneEnvelopePoint(*engine, programIndex, zone, envelope, FrameOfPixel(mouse.x), LevelOfPixel(mouse.y),
+                                 (mouse.modifiers & kKeyShift) == 0);
+        invalidate(0);
+        notifyListeners(OV::VUX::ControlNotice::kValueChanged, nullptr, false);
+    }
+    if (onPoint) releaseMouse();
+    dragMode_ = kIdle;
+    return held;
+}
+
+void ZLEnvEditor::onDrag(int32_t x, int32_t y, bool ctrl, bool shift)
+{
+    int32_t zone = -1;
+    int32_t envelope = -1;
+    if (dragMode_ != kDraggingPoint || !current(zone, envelope)) return;
+    const int32_t clampedX = std::clamp(x, rect_.left, rect_.right - 1);
+    const int64_t moved = int64_t{savedFrame_} + int64_t{clampedX - pressX_} * FramesPerPixel();
+    const auto frame = dragIndex_ == 0 ? 0 : static_cast<int32_t>(std::clamp<int64_t>(moved, 0, INT32_MAX));
+    // The level follows the pointer from where the point was taken; past the
+    // field's edge it stays at the end of the range.
+    const float perPixel = 1.0f / (kLevelScale * float(std::max(rect_.height() - 1, 1)));
+    const float level = std::clamp(savedLevel_ + float(pressY_ - y) * perPixel, -1.0f, 1.0f);
+    MoveZoneEnvelopePoint(*engine, programIndex, zone, envelope, dragIndex_, frame, ctrl, !shift, true);
+    SetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, dragIndex_, level, true);
+    invalidate(0);
+}
+
+bool ZLEnvEditor::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    using namespace OV::UIA;
+    if (event == OV::VUX::ToolkitEvent::kCaptureLost) {
+        // A drag cut short still keeps what it did.
+        if (dragMode_ == kDraggingPoint && engine != nullptr) CommitZoneEnvelopeEdit(*engine, programIndex);
+        dragMode_ = kIdle;
+        return true;
+    }
+    if (!isEnabled() || record == nullptr) return Control::onEvent(event, record, extra);
+    if (event == WindowEvent::kMouseButton) {
+        const auto* mouse = static_cast<const MouseButtonRecord*>(record);
+        if ((mouse->modifiers & kKeyAlt) != 0) return false;
+        return onButton(*mouse) || Control::onEvent(event, record, extra);
+    }
+    if (event == WindowEvent::kMouseMove) {
+        const auto* move = static_cast<const MouseMoveRecord*>(record);
+        onDrag(move->x, move->y, (move->modifiers & kKeyCtrl) != 0, (move->modifiers & kKeyShift) != 0);
+    }
+    return Control::onEvent(event, record, extra);
+}
+
+void ZLEnvEditor::draw(OV::UIA::Picture& picture)
+{
+    if (!visible_) return;
+    picture.fillRect(rect_.left, rect_.top, rect_.width(), rect_.height(), kFieldColour);
+    const int32_t middle = rect_.top + rect_.height() / 2;
+    const float half = float(rect_.height()) * 0.5f;
+    const int32_t columns = std::min<int32_t>(rect_.width(), int32_t(waveColumns.size() / 2));
+    for (int32_t x = 0; x < columns; ++x) {
+        const int32_t top = middle - static_cast<int32_t>(waveColumns[size_t(2 * x + 1)] * half);
+        const int32_t bottom = middle - static_cast<int32_t>(waveColumns[size_t(2 * x)] * half);
+        picture.drawVLine(rect_.left + x, top, std::max(bottom - top, 1), kWaveColour);
+    }
+    picture.drawHLine(rect_.left, PixelOfLevel(0.0f), rect_.width(), 0xFF3E474A);
+    int32_t zone = -1;
+    int32_t envelope = -1;
+    if (!current(zone, envelope)) return;
+    float cache[2] = {-1000.0f, 1.0f};
+    const int32_t fpp = FramesPerPixel();
+    int32_t lastY = 0;
+    for (int32_t x = 0; x < rect_.width(); ++x) {
+        const float value = GetZoneEnvelopeValueAt(*engine, programIndex, zone, envelope, double(x) * fpp, cache);
+        const int32_t y = PixelOfLevel(value);
+        if (x > 0)
+            picture.drawLine(rect_.left + x - 1, lastY, rect_.left + x, y, kLineColour);
+        lastY = y;
+    }
+    const int32_t count = GetZoneEnvelopePointCount(*engine, programIndex, zone, envelope);
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t px = PixelOfFrame(GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, n));
+        const int32_t py = PixelOfLevel(GetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, n));
+        picture.fillRect(px - kPointSize / 2, py - kPointSize / 2, kPointSize, kPointSize, kPointColour);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The zone envelope editor: the current envelope of the instrument's
+// selected zone drawn over the zone's whole sample (levels -1 at the bottom
+// to 1 at the top), its points moved by a left drag (the first point keeps
+// frame 0; Ctrl moves the later points along, Shift does not snap to
+// slices), removed by a right click on them and added by a right click
+// elsewhere. A drag is one undo step, made when the button is released;
+// every other edit is one step of its own. UI thread only.
+
+#include "vux/core/src/controls/Control.h"
+
+#include <cstdint>
+#include <vector>
+
+class BEngine;
+
+namespace OV::UIA {
+struct MouseButtonRecord;
+}
+
+class ZLEnvEditor : public OV::VUX::Control {
+public:
+    static constexpr const char* kTypeName = "ZLEnvEditor";
+    static const char* TypeName() { return kTypeName; }
+    static constexpr uint32_t kLineColour = 0xFFFF4343;
+    static constexpr uint32_t kPointColour = 0xFFFFD0D0;
+    static constexpr uint32_t kWaveColour = 0xFF6F8F94;
+    static constexpr uint32_t kFieldColour = 0xFF262C2E;
+
+    // What drags and clicks do to the envelope.
+    enum DragMode : int32_t { kIdle = 0, kDraggingPoint = 1, kRightOnPoint = 2 };
+
+    ZLEnvEditor() { setTypeName(kTypeName); }
+
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void draw(OV::UIA::Picture& picture) override;
+
+    // Set by the owning form; the editor reads everything else from them.
+    BEngine* engine = nullptr;
+    int32_t programIndex = -1;
+    // One (minimum, maximum) pair per column of the sample, from the owner.
+    std::vector<float> waveColumns;
+
+    int32_t GetDragMode() const { return dragMode_; }
+    // The view: the whole sample over the width.
+    int32_t FramesPerPixel() const;
+    int32_t PixelOfFrame(int32_t frame) const;
+    int32_t PixelOfLevel(float level) const;
+    int32_t FrameOfPixel(int32_t x) const;
+    float LevelOfPixel(int32_t y) const;
+    // The point under the pixel, -1 for none.
+    int32_t PointAt(int32_t x, int32_t y) const;
+
+private:
+    // False without a selected zone showing an envelope.
+    bool current(int32_t& zone, int32_t& envelope) const;
+    int64_t sampleFrames() const;
+    bool onButton(const OV::UIA::MouseButtonRecord& mouse);
+    void onDrag(int32_t x, int32_t y, bool ctrl, bool shift);
+
+    int32_t dragMode_ = kIdle;
+    int32_t dragIndex_ = -1;
+    int32_t pressX_ = 0;
+    int32_t pressY_ = 0;
+    int32_t savedFrame_ = 0;
+    float savedLevel_ = 0.0f;
+};
