@@ -62,6 +62,12 @@ function(tessaro_test_program name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/libs/testing ${ARG_INCLUDE})
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TESSARO_TEST_UNITY_BATCH})
   tessaro_use_pch(${name} tessaro_test_pch)
+  if(TESSARO_SANITIZE)
+    # Alone, so that the test sources' batches stay as they are.
+    set(memmove ${CMAKE_SOURCE_DIR}/libs/testing/CheckedMemmove.cpp)
+    target_sources(${name} PRIVATE ${memmove})
+    set_source_files_properties(${memmove} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   foreach(index RANGE 1 ${ARG_SHARDS})
     math(EXPR shard "${index} - 1")
     # Without a runtime folder the sound server's library makes one in /tmp for

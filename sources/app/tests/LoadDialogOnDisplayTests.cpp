@@ -65,13 +65,7 @@ std::filesystem::path MakeInstrument(const testing_support::TempFolder& home, co
     return file;
 }
 
-// Channel 1 of the recording so far: floats of two channels after a 58-byte header.
-size_t RecordedFrames(const std::filesystem::path& wav)
-{
-    std::error_code error;
-    const auto size = std::filesystem::file_size(wav, error);
-    return error || size < 58 ? 0 : size_t(size - 58) / 8;
-}
+using app_test::RecordedFrames;
 
 class LoadDialogOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:

@@ -213,20 +213,8 @@ void SaveTwoMonoOutputs(const std::filesystem::path& home)
     ASSERT_TRUE(writer.SaveOutputConfiguration(BPath::FromFileSystemPath(folder / "outputs_sta.cfg")));
 }
 
-// Channel 1 of the recording so far: the WAV-file device writes floats of
-// two channels after a 58-byte header as it plays.
-std::vector<float> RecordedSoFar(const std::filesystem::path& wav)
-{
-    std::ifstream in(wav, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> frames;
-    for (size_t at = 58; at + 8 <= bytes.size(); at += 8) {
-        float left = 0.0f;
-        std::memcpy(&left, bytes.data() + at, sizeof left);
-        frames.push_back(left);
-    }
-    return frames;
-}
+using app_test::RecordedFrames;
+using app_test::RecordedSoFar;
 
 double Decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-9)); }
 
@@ -333,7 +321,7 @@ protected:
     // a second of recording when it stays silent.
     void HoldKey(const std::string& key)
     {
-        const size_t from = RecordedSoFar(wav()).size();
+        const size_t from = RecordedFrames(wav());
         Keys({"keydown", key});
         size_t until = from + kRate / 2;
         ASSERT_TRUE(WaitFor([&] {
@@ -365,8 +353,8 @@ protected:
     // Waits until the recording has grown by `frames` from now.
     void Play(size_t frames)
     {
-        const size_t from = RecordedSoFar(wav()).size();
-        ASSERT_TRUE(WaitFor([&] { return RecordedSoFar(wav()).size() >= from + frames; })) << run_->err();
+        const size_t from = RecordedFrames(wav());
+        ASSERT_TRUE(WaitFor([&] { return RecordedFrames(wav()) >= from + frames; })) << run_->err();
     }
     void Keys(const std::vector<std::string>& command)
     {

@@ -134,12 +134,7 @@ protected:
         ExpectWindowMatchesGolden([&] { return Shot(); }, name,
                                   std::string(test->test_suite_name()) + "." + test->name());
     }
-    size_t RecordedFrames() const
-    {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(WavOf(home_.path()), error);
-        return error || size < 58 ? 0 : size_t(size - 58) / 8;
-    }
+    size_t RecordedFrames() const { return app_test::RecordedFrames(WavOf(home_.path())); }
 
     std::filesystem::path file_;
     // How much of the rack a picture holds, from its top.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -40,6 +41,33 @@ inline std::vector<std::pair<size_t, size_t>> Sounds(const std::vector<float>& f
         quiet = 0;
     }
     return sounds;
+}
+
+// The WAV-file device writes floats of two channels after a 58-byte header
+// as it plays.
+constexpr size_t kRecordingHeaderBytes = 58;
+constexpr size_t kRecordedFrameBytes = 8;
+
+// Whole frames the WAV-file device has recorded so far.
+inline size_t RecordedFrames(const std::filesystem::path& wav)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(wav, error);
+    return error || size < kRecordingHeaderBytes ? 0 : size_t(size - kRecordingHeaderBytes) / kRecordedFrameBytes;
+}
+
+// Channel 1 of what the device has recorded so far. Tests poll it while the
+// file grows, so it is read in one piece.
+inline std::vector<float> RecordedSoFar(const std::filesystem::path& wav)
+{
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<char> bytes(RecordedFrames(wav) * kRecordedFrameBytes);
+    in.seekg(std::streamoff(kRecordingHeaderBytes));
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    std::vector<float> left(size_t(in.gcount()) / kRecordedFrameBytes);
+    for (size_t f = 0; f < left.size(); ++f)
+        std::memcpy(&left[f], bytes.data() + f * kRecordedFrameBytes, sizeof(float));
+    return left;
 }
 
 inline bool HaveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }

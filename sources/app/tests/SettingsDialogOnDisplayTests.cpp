@@ -651,12 +651,14 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramCh
 {
     if (SetUpEnded())
         return;
-    testing_support::JackTestServer* server = testing_support::JackTestServer::shared();
-    if (server == nullptr)
+    // A server of its own, ended with the killed program: a server's clean-up
+    // after a killed client holds every other client for half a minute.
+    testing_support::JackTestServer own;
+    if (!own.start())
         GTEST_SKIP() << "no Jack server: " << testing_support::JackTestServer::reason();
-    ASSERT_NO_FATAL_FAILURE(Start({}, server->name()));
+    ASSERT_NO_FATAL_FAILURE(Start({}, own.name()));
     ASSERT_TRUE(run_->WaitForOutput("playing on Audio only (no timeline sync) (Jack)")) << run_->out();
-    testing_support::JackServerScope scope(server->name());
+    testing_support::JackServerScope scope(own.name());
     testing_support::JackTestClient ears("dialog-ears", 1.0);
     ASSERT_FALSE(ears.addAudioIn("in").empty());
     ASSERT_TRUE(ears.activate());
@@ -686,7 +688,8 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramCh
     // Past OK's save once the next dialog opens.
     ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
     run_->Kill();
-    // Listed away from the server, which may still wait for the killed client.
+    own.stop(true);
+    // Listed away from the server.
     const std::vector<std::string> saved = ListedLines(DeviceListing(home_.path(), "list-after"), "Audio devices", "(saved");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], "  (saved: \"Jack Audio only (no timeline sync)\", not present)");

@@ -8,6 +8,7 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
+#include "formats/files/tests/ForegroundSampleReads.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "gp/FileContainerStorage.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -152,7 +154,7 @@ class HostedPatchFileTest : public PatchFileTest {
 protected:
     void OpenHost(float rate)
     {
-        BAppSettings::Get().loadSamplesInBackground = false;
+        foreground_.emplace();
         rack_ = engine_test::HostRack(host_, rate);
         ASSERT_NE(rack_, nullptr);
         ASSERT_TRUE(host_->open());
@@ -160,11 +162,11 @@ protected:
     void TearDown() override
     {
         host_.reset();
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        foreground_.reset();
         PatchFileTest::TearDown();
     }
 
     std::unique_ptr<OV::AB::InterfaceBase> host_;
     BInstrument* rack_ = nullptr;
-    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
+    std::optional<ForegroundSampleReads> foreground_;
 };

@@ -4,6 +4,7 @@
 
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
+#include "formats/files/tests/ForegroundSampleReads.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/tests/DataHomeScope.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
@@ -20,17 +21,14 @@ protected:
         BUndoBufferStore::Instance().Clear();
         savedDisableUndo_ = BAppSettings::Get().disableUndo;
         BAppSettings::Get().disableUndo = false;
-        // Samples load at once: one still on its way from the background loader
-        // would make a test's first note start silent.
-        savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
-        BAppSettings::Get().loadSamplesInBackground = false;
+        foreground_.emplace();
         InstallHostStateIO();
     }
     void TearDown() override
     {
         BUndoBufferStore::Instance().Clear();
         BAppSettings::Get().disableUndo = savedDisableUndo_;
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        foreground_.reset();
         dataHomeScope_.reset();
         PatchFileTest::TearDown();
     }
@@ -38,5 +36,5 @@ protected:
 private:
     std::optional<DataHomeScope> dataHomeScope_;
     bool savedDisableUndo_ = true;
-    bool savedBackground_ = true;
+    std::optional<ForegroundSampleReads> foreground_;
 };

@@ -20,6 +20,7 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
+#include "formats/files/tests/ForegroundSampleReads.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/patch/SlotFileIO.h"
@@ -41,6 +42,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,9 +93,7 @@ protected:
         BUndoBufferStore::Instance().Clear();
         savedDisableUndo_ = BAppSettings::Get().disableUndo;
         BAppSettings::Get().disableUndo = false;
-        // The first note must not race the sample's background read.
-        savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
-        BAppSettings::Get().loadSamplesInBackground = false;
+        foreground_.emplace();
         ASSERT_NO_FATAL_FAILURE(WriteInstrument());
         engine_ = engine_test::HostRack(host_, 44100.0f);
         ASSERT_NE(engine_, nullptr);
@@ -105,7 +105,7 @@ protected:
         host_.reset();
         BUndoBufferStore::Instance().Clear();
         BAppSettings::Get().disableUndo = savedDisableUndo_;
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        foreground_.reset();
         TearDownWorld();
         EngineTest::TearDown();
     }
@@ -225,7 +225,7 @@ protected:
     std::unique_ptr<OV::AB::InterfaceBase> host_;
     BInstrument* engine_ = nullptr;
     bool savedDisableUndo_ = true;
-    bool savedBackground_ = true;
+    std::optional<ForegroundSampleReads> foreground_;
 };
 
 const std::vector<std::string> kFiveActions = {"loop type modified", "loop end modified", "loop start modified",
