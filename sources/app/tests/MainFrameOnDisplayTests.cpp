@@ -7,6 +7,7 @@
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
+#include "app/tests/RecordedWav.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
 #include "testing/ChildProcess.h"
@@ -412,6 +413,47 @@ TEST_F(MainFrameOnDisplay, TheMasterPanelsTempoAndVolumesTakeTypedValues)
     MoveTo(buttonX, kViewButtonY + 200);
     ExpectWindowGolden("master-panel-typed-values");
     CloseAndExpectCleanEnd();
+}
+
+// The metronome clicks at the tempo typed into the master panel, once the
+// panel's play switch runs the transport: 90 BPM is a click every 2/3 s.
+TEST_F(MainFrameOnDisplay, TheMetronomeClicksAtTheTypedTempo)
+{
+    constexpr int kMasterRow = 1;
+    // Window coordinates of the master panel's controls.
+    constexpr int kFieldsY = 106;
+    constexpr int kTempoX = 568;
+    constexpr int kClickX = 697;
+    constexpr int kPlayX = 629;
+    constexpr int kPlayY = 124;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const int buttonX = kViewButtonX + app_test::kBrowserWidth;
+    const testing_support::PngImage closed = SettledShot();
+    ClickAt(buttonX, kViewButtonY);
+    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
+    ClickAt(buttonX + 10, kViewFirstRowY + kMasterRow * kViewRowPitch);
+    MoveTo(kTempoX, kFieldsY);
+    Mouse({"click", "--repeat", "2", "--delay", "80", "1"});
+    Mouse({"type", "--delay", "30", "--", "90"});
+    Mouse({"key", "Return"});
+    ClickAt(kClickX, kFieldsY);
+    ClickAt(kPlayX, kPlayY);
+    const std::filesystem::path wav = app_test::WavOf(home_.path());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::optional<app_test::Recording> so_far = app_test::DecodeWithSox(wav);
+            return so_far.has_value() && app_test::Sounds(so_far->frames).size() >= 5;
+        },
+        std::chrono::seconds(60)))
+        << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav);
+    ASSERT_TRUE(recording.has_value());
+    const auto clicks = app_test::Sounds(recording->frames);
+    ASSERT_GE(clicks.size(), 5u);
+    const double beat = recording->rate * 60.0 / 90.0;
+    for (size_t i = 1; i < clicks.size(); ++i)
+        EXPECT_NEAR(double(clicks[i].first - clicks[i - 1].first), beat, 20.0) << "between clicks " << i << " and " << i + 1;
 }
 
 } // namespace main_frame_on_display_tests
