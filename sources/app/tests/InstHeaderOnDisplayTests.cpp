@@ -33,10 +33,6 @@ constexpr int kNameHeight = 16;
 constexpr int kLimitLeft = 540;
 constexpr int kLimitTop = 46;
 constexpr int kLimitWidth = 54;
-// The "Sn" and "In" switches side by side.
-constexpr int kViewSwitchesLeft = 454;
-constexpr int kViewSwitchesTop = 46;
-constexpr int kViewSwitchesWidth = 37;
 
 class InstHeaderOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -100,23 +96,6 @@ TEST_F(InstHeaderOnDisplay, AVoiceLimitTypedIntoTheHeaderIsKept)
     ASSERT_NO_FATAL_FAILURE(Xdo({"mousemove", "--sync", "--window", window_, "600", "400"}));
     app_test::ExpectWindowMatchesGolden([&] { return Field(kLimitLeft, kLimitTop, kLimitWidth); }, "header-voice-limit-8",
                                         "InstHeaderOnDisplay.AVoiceLimitTypedIntoTheHeaderIsKept");
-}
-
-// The view switches show which view is on: "Sn" lit with the snapshot bar,
-// "In" lit with the read-outs, and the two pictures differ.
-TEST_F(InstHeaderOnDisplay, TheViewSwitchesShowWhichViewIsOn)
-{
-    const auto switches = [&] { return Field(kViewSwitchesLeft, kViewSwitchesTop, kViewSwitchesWidth); };
-    const testing_support::PngImage infoView = app_test::ExpectWindowMatchesGolden(switches, "header-view-switches-info",
-                                        "InstHeaderOnDisplay.TheViewSwitchesShowWhichViewIsOn");
-    const int x = kHeaderLeft + kViewSwitchesLeft + 9;
-    const int y = kHeaderTop + kViewSwitchesTop + kNameHeight / 2;
-    ASSERT_NO_FATAL_FAILURE(Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)}));
-    ASSERT_NO_FATAL_FAILURE(Xdo({"click", "1"}));
-    ASSERT_NO_FATAL_FAILURE(Xdo({"mousemove", "--sync", "--window", window_, "600", "400"}));
-    app_test::ExpectWindowMatchesGolden(switches, "header-view-switches-snapshot",
-                                        "InstHeaderOnDisplay.TheViewSwitchesShowWhichViewIsOn");
-    EXPECT_NE(switches().pixels, infoView.pixels);
 }
 
 } // namespace inst_header_on_display_tests

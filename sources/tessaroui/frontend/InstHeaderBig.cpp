@@ -17,9 +17,6 @@ void InstHeaderBig::initialize()
     ShowControl(findControl(10), false);
     for (const int32_t id : {kNameEditId, kDeleteId, kAuxSendsId, kSnapshotViewId, kInfoViewId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
-    // Text-only switches: the lit caption is the only sign of the view that is on.
-    for (const int32_t id : {kSnapshotViewId, kInfoViewId})
-        if (OV::VUX::SwitchControl* view = FindSwitch(id)) view->setOnTextHighlight(true);
     ComboKnob* tune = nullptr;
     if (AttachControl(tune, kTuneKnobId)) tune->SetUnitText("r");
     setBackgroundColor(kHeaderColour);
