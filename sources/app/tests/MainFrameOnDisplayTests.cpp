@@ -36,6 +36,17 @@ constexpr int kInfoBarHeight = 50;
 constexpr int kWidestBrowser = 549;
 constexpr int kTallestFrame = 1200;
 
+// The header's View button and its menu, in the window: the button in the full
+// strip (right of the browser while it is shown), the menu's rows below its
+// top, 15 apart, in the order Browser, Master, Info, Outputs, Keyboard, Quickload.
+constexpr int kViewButtonX = 101 + 58;
+constexpr int kViewButtonY = app_test::kMenuBarHeight + 3 + 26;
+constexpr int kViewFirstRowY = app_test::kMenuBarHeight + 27;
+constexpr int kViewRowPitch = 15;
+// Window coordinates of the master panel's tempo field, in the panel's row of fields.
+constexpr int kMasterFieldsY = 106;
+constexpr int kMasterTempoX = 568;
+
 class MainFrameOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
     // View settings as an earlier run left them.
@@ -102,6 +113,24 @@ protected:
     {
         MoveTo(x, y);
         Mouse({"click", "1"});
+    }
+    // The View menu's Master row, with the browser shown.
+    void OpenMasterPanel()
+    {
+        constexpr int kMasterRow = 1;
+        const int buttonX = kViewButtonX + app_test::kBrowserWidth;
+        const testing_support::PngImage closed = SettledShot();
+        ClickAt(buttonX, kViewButtonY);
+        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
+        ClickAt(buttonX + 10, kViewFirstRowY + kMasterRow * kViewRowPitch);
+    }
+    // A field typed into as a user does it: a double click, the digits, Return.
+    void TypeInto(int x, int y, const std::string& text)
+    {
+        MoveTo(x, y);
+        Mouse({"click", "--repeat", "2", "--delay", "80", "1"});
+        Mouse({"type", "--delay", "30", "--", text});
+        Mouse({"key", "Return"});
     }
     void ExpectWindowGolden(const std::string& name)
     {
@@ -313,13 +342,6 @@ TEST_F(MainFrameOnDisplay, TheHeaderInfoBarAndStatusBarLookAsTheirReference)
     CloseAndExpectCleanEnd();
 }
 
-// The header's View button and its menu, in the window: the button in the full
-// strip (right of the browser while it is shown), the menu's rows below its
-// top, 15 apart, in the order Browser, Master, Info, Outputs, Keyboard, Quickload.
-constexpr int kViewButtonX = 101 + 58;
-constexpr int kViewButtonY = app_test::kMenuBarHeight + 3 + 26;
-constexpr int kViewFirstRowY = app_test::kMenuBarHeight + 27;
-constexpr int kViewRowPitch = 15;
 constexpr int kBrowserRow = 0;
 constexpr int kInfoRow = 2;
 
@@ -392,25 +414,14 @@ TEST_F(MainFrameOnDisplay, TheViewMenuShowsTheMasterPanelAndTheKeyboardAndTheirK
 // take numbers typed as a user types them (a double click, the digits, Return).
 TEST_F(MainFrameOnDisplay, TheMasterPanelsTempoAndVolumesTakeTypedValues)
 {
-    constexpr int kMasterRow = 1;
-    // Window coordinates of the master panel's fields, in their row.
-    constexpr int kFieldsY = 106;
-    constexpr int kTempoX = 568;
+    // Window coordinates of the other fields in the row.
     constexpr int kMetronomeVolumeX = 750;
     constexpr int kToneVolumeX = 948;
     ASSERT_NO_FATAL_FAILURE(Start());
-    const int buttonX = kViewButtonX + app_test::kBrowserWidth;
-    const testing_support::PngImage closed = SettledShot();
-    ClickAt(buttonX, kViewButtonY);
-    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
-    ClickAt(buttonX + 10, kViewFirstRowY + kMasterRow * kViewRowPitch);
-    for (const auto& [x, text] : {std::pair{kTempoX, "90"}, std::pair{kMetronomeVolumeX, "50"}, std::pair{kToneVolumeX, "7"}}) {
-        MoveTo(x, kFieldsY);
-        Mouse({"click", "--repeat", "2", "--delay", "80", "1"});
-        Mouse({"type", "--delay", "30", "--", text});
-        Mouse({"key", "Return"});
-    }
-    MoveTo(buttonX, kViewButtonY + 200);
+    ASSERT_NO_FATAL_FAILURE(OpenMasterPanel());
+    for (const auto& [x, text] : {std::pair{kMasterTempoX, "90"}, std::pair{kMetronomeVolumeX, "50"}, std::pair{kToneVolumeX, "7"}})
+        TypeInto(x, kMasterFieldsY, text);
+    MoveTo(kViewButtonX + app_test::kBrowserWidth, kViewButtonY + 200);
     ExpectWindowGolden("master-panel-typed-values");
     CloseAndExpectCleanEnd();
 }
@@ -419,24 +430,14 @@ TEST_F(MainFrameOnDisplay, TheMasterPanelsTempoAndVolumesTakeTypedValues)
 // panel's play switch runs the transport: 90 BPM is a click every 2/3 s.
 TEST_F(MainFrameOnDisplay, TheMetronomeClicksAtTheTypedTempo)
 {
-    constexpr int kMasterRow = 1;
-    // Window coordinates of the master panel's controls.
-    constexpr int kFieldsY = 106;
-    constexpr int kTempoX = 568;
+    // Window coordinates of the metronome's switch and the transport's play switch.
     constexpr int kClickX = 697;
     constexpr int kPlayX = 629;
     constexpr int kPlayY = 124;
     ASSERT_NO_FATAL_FAILURE(Start());
-    const int buttonX = kViewButtonX + app_test::kBrowserWidth;
-    const testing_support::PngImage closed = SettledShot();
-    ClickAt(buttonX, kViewButtonY);
-    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
-    ClickAt(buttonX + 10, kViewFirstRowY + kMasterRow * kViewRowPitch);
-    MoveTo(kTempoX, kFieldsY);
-    Mouse({"click", "--repeat", "2", "--delay", "80", "1"});
-    Mouse({"type", "--delay", "30", "--", "90"});
-    Mouse({"key", "Return"});
-    ClickAt(kClickX, kFieldsY);
+    ASSERT_NO_FATAL_FAILURE(OpenMasterPanel());
+    TypeInto(kMasterTempoX, kMasterFieldsY, "90");
+    ClickAt(kClickX, kMasterFieldsY);
     ClickAt(kPlayX, kPlayY);
     const std::filesystem::path wav = app_test::WavOf(home_.path());
     ASSERT_TRUE(WaitFor(
