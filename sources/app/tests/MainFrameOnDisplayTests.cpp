@@ -7,6 +7,7 @@
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
+#include "app/tests/RecordedWav.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
 #include "testing/ChildProcess.h"
@@ -34,6 +35,17 @@ constexpr int kInfoBarHeight = 50;
 // The browser's widths and the frame's heights the layout keeps to.
 constexpr int kWidestBrowser = 549;
 constexpr int kTallestFrame = 1200;
+
+// The header's View button and its menu, in the window: the button in the full
+// strip (right of the browser while it is shown), the menu's rows below its
+// top, 15 apart, in the order Browser, Master, Info, Outputs, Keyboard, Quickload.
+constexpr int kViewButtonX = 101 + 58;
+constexpr int kViewButtonY = app_test::kMenuBarHeight + 3 + 26;
+constexpr int kViewFirstRowY = app_test::kMenuBarHeight + 27;
+constexpr int kViewRowPitch = 15;
+// Window coordinates of the master panel's tempo field, in the panel's row of fields.
+constexpr int kMasterFieldsY = 106;
+constexpr int kMasterTempoX = 568;
 
 class MainFrameOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -101,6 +113,24 @@ protected:
     {
         MoveTo(x, y);
         Mouse({"click", "1"});
+    }
+    // The View menu's Master row, with the browser shown.
+    void OpenMasterPanel()
+    {
+        constexpr int kMasterRow = 1;
+        const int buttonX = kViewButtonX + app_test::kBrowserWidth;
+        const testing_support::PngImage closed = SettledShot();
+        ClickAt(buttonX, kViewButtonY);
+        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
+        ClickAt(buttonX + 10, kViewFirstRowY + kMasterRow * kViewRowPitch);
+    }
+    // A field typed into as a user does it: a double click, the digits, Return.
+    void TypeInto(int x, int y, const std::string& text)
+    {
+        MoveTo(x, y);
+        Mouse({"click", "--repeat", "2", "--delay", "80", "1"});
+        Mouse({"type", "--delay", "30", "--", text});
+        Mouse({"key", "Return"});
     }
     void ExpectWindowGolden(const std::string& name)
     {
@@ -312,13 +342,6 @@ TEST_F(MainFrameOnDisplay, TheHeaderInfoBarAndStatusBarLookAsTheirReference)
     CloseAndExpectCleanEnd();
 }
 
-// The header's View button and its menu, in the window: the button in the full
-// strip (right of the browser while it is shown), the menu's rows below its
-// top, 15 apart, in the order Browser, Master, Info, Outputs, Keyboard, Quickload.
-constexpr int kViewButtonX = 101 + 58;
-constexpr int kViewButtonY = app_test::kMenuBarHeight + 3 + 26;
-constexpr int kViewFirstRowY = app_test::kMenuBarHeight + 27;
-constexpr int kViewRowPitch = 15;
 constexpr int kBrowserRow = 0;
 constexpr int kInfoRow = 2;
 
@@ -391,27 +414,47 @@ TEST_F(MainFrameOnDisplay, TheViewMenuShowsTheMasterPanelAndTheKeyboardAndTheirK
 // take numbers typed as a user types them (a double click, the digits, Return).
 TEST_F(MainFrameOnDisplay, TheMasterPanelsTempoAndVolumesTakeTypedValues)
 {
-    constexpr int kMasterRow = 1;
-    // Window coordinates of the master panel's fields, in their row.
-    constexpr int kFieldsY = 106;
-    constexpr int kTempoX = 568;
+    // Window coordinates of the other fields in the row.
     constexpr int kMetronomeVolumeX = 750;
     constexpr int kToneVolumeX = 948;
     ASSERT_NO_FATAL_FAILURE(Start());
-    const int buttonX = kViewButtonX + app_test::kBrowserWidth;
-    const testing_support::PngImage closed = SettledShot();
-    ClickAt(buttonX, kViewButtonY);
-    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
-    ClickAt(buttonX + 10, kViewFirstRowY + kMasterRow * kViewRowPitch);
-    for (const auto& [x, text] : {std::pair{kTempoX, "90"}, std::pair{kMetronomeVolumeX, "50"}, std::pair{kToneVolumeX, "7"}}) {
-        MoveTo(x, kFieldsY);
-        Mouse({"click", "--repeat", "2", "--delay", "80", "1"});
-        Mouse({"type", "--delay", "30", "--", text});
-        Mouse({"key", "Return"});
-    }
-    MoveTo(buttonX, kViewButtonY + 200);
+    ASSERT_NO_FATAL_FAILURE(OpenMasterPanel());
+    for (const auto& [x, text] : {std::pair{kMasterTempoX, "90"}, std::pair{kMetronomeVolumeX, "50"}, std::pair{kToneVolumeX, "7"}})
+        TypeInto(x, kMasterFieldsY, text);
+    MoveTo(kViewButtonX + app_test::kBrowserWidth, kViewButtonY + 200);
     ExpectWindowGolden("master-panel-typed-values");
     CloseAndExpectCleanEnd();
+}
+
+// The metronome clicks at the tempo typed into the master panel, once the
+// panel's play switch runs the transport: 90 BPM is a click every 2/3 s.
+TEST_F(MainFrameOnDisplay, TheMetronomeClicksAtTheTypedTempo)
+{
+    // Window coordinates of the metronome's switch and the transport's play switch.
+    constexpr int kClickX = 697;
+    constexpr int kPlayX = 629;
+    constexpr int kPlayY = 124;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenMasterPanel());
+    TypeInto(kMasterTempoX, kMasterFieldsY, "90");
+    ClickAt(kClickX, kMasterFieldsY);
+    ClickAt(kPlayX, kPlayY);
+    const std::filesystem::path wav = app_test::WavOf(home_.path());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::optional<app_test::Recording> so_far = app_test::DecodeWithSox(wav);
+            return so_far.has_value() && app_test::Sounds(so_far->frames).size() >= 5;
+        },
+        std::chrono::seconds(60)))
+        << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav);
+    ASSERT_TRUE(recording.has_value());
+    const auto clicks = app_test::Sounds(recording->frames);
+    ASSERT_GE(clicks.size(), 5u);
+    const double beat = recording->rate * 60.0 / 90.0;
+    for (size_t i = 1; i < clicks.size(); ++i)
+        EXPECT_NEAR(double(clicks[i].first - clicks[i - 1].first), beat, 20.0) << "between clicks " << i << " and " << i + 1;
 }
 
 } // namespace main_frame_on_display_tests

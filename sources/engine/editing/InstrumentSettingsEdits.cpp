@@ -1,6 +1,7 @@
 #include "engine/editing/InstrumentSettingsEdits.h"
 
 #include "ab/InterfaceBase.h"
+#include "ab/MasterClock.h"
 #include "ab/Transport.h"
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BEngine.h"
@@ -189,6 +190,12 @@ void ChangeTransportTempo(BInstrument& instrument, float beatsPerMinute)
         host->getExternalTempoSync())
         return;
     const float tempo = std::clamp(beatsPerMinute, 20.0f, 400.0f);
+    // A device's clock advances at the tempo it took from its own mailbox: a
+    // tempo written past it would be shown but never played.
+    if (auto* master = dynamic_cast<OV::AB::MasterClock*>(clock)) {
+        master->setTempo(tempo);
+        return;
+    }
     BAudioTaskQueue::Task change([clock, tempo] { clock->changeTempo(tempo); });
     instrument.GetAudioTaskQueue().RunSync(change);
 }
