@@ -16,6 +16,7 @@
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/frontend/SESampleLoop.h"
+#include "tessaroui/frontend/SETempoSync.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
@@ -67,18 +68,16 @@ void SampleEditorModule::initialize()
     if (isInitialised()) return;
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kAllLoopsId}) AttachControl(button, id);
+    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kAllLoopsId, kSampleLoopTabId, kSyncSliceTabId, kGridId,
+                       kGridFixedId, kGridAutoId})
+        AttachControl(button, id);
     OV::VUX::ValueEditControl* edit = nullptr;
     for (int32_t id : kSampleRangeEdits)
         if (AttachControl(edit, id)) {
             edit->setValueType(OV::VUX::AlphaNumericalValue::kInt);
             edit->setFormat("%d");
         }
-    OV::VUX::SubFormControl* page = nullptr;
-    if (GetSwitchControl(page, kLoopPageId)) {
-        loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
-        if (loopPage_ != nullptr) loopPage_->SetOwner(this);
-    }
+    showTab(kSampleLoopTab);
     Subscribe(kNotificationPass);
     RefreshFromEngine();
 }
@@ -90,7 +89,88 @@ void SampleEditorModule::RefreshFromEngine()
     UpdateSampleRangeEdits(0);
     UpdatePlayCursor();
     updateAllLoopsSwitch();
+    updateTabsAndGrid();
     if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
+    if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
+}
+
+void SampleEditorModule::showTab(int32_t tab)
+{
+    OV::VUX::SubFormControl* page = nullptr;
+    if (!GetSwitchControl(page, kLoopPageId)) return;
+    const bool sync = tab == kSyncSliceTab;
+    const int32_t formId = sync ? SETempoSync::kFormId : SESampleLoop::kFormId;
+    // The page's form is made anew for another tab.
+    page->setFormTypeName(sync ? SETempoSync::kTypeName : SESampleLoop::kTypeName);
+    page->setFormId(formId);
+    loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
+    syncPage_ = dynamic_cast<SETempoSync*>(page->getSubForm());
+    if (loopPage_ != nullptr) loopPage_->SetOwner(this);
+    if (syncPage_ != nullptr) syncPage_->SetOwner(this);
+    shownTab_ = sync ? kSyncSliceTab : kSampleLoopTab;
+}
+
+void SampleEditorModule::SelectTab(int32_t tab)
+{
+    BProgram* p = program();
+    if (BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr) zone->curEditorTab = int8_t(tab);
+    showTab(tab);
+    RefreshFromEngine();
+}
+
+void SampleEditorModule::NotifyProgramChanged()
+{
+    const ModuleNotification entry{GetProgramIndex(), 0};
+    NotifyFormManager(&entry, true);
+}
+
+void SampleEditorModule::updateTabsAndGrid()
+{
+    BEngine* e = engine();
+    if (e == nullptr) return;
+    int32_t tab = kSampleLoopTab;
+    int32_t grid = BZone::kGridNone;
+    bool sliceable = false;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* p = program();
+        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+        const BGroup* group = zone != nullptr ? p->GetGroup(zone->groupIndex) : nullptr;
+        if (zone != nullptr) {
+            tab = zone->curEditorTab == kSyncSliceTab ? kSyncSliceTab : kSampleLoopTab;
+            grid = zone->gridMode;
+            // A wavetable and a script's zone have no slices of their own.
+            sliceable = zone->GetSample() != nullptr && zone->userZone == 0 &&
+                        (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kWavetable);
+        }
+    }
+    if (!sliceable) tab = kSampleLoopTab;
+    if (tab != shownTab_) showTab(tab);
+    const struct {
+        int32_t id;
+        bool on;
+        bool enabled;
+    } states[] = {{kSampleLoopTabId, tab == kSampleLoopTab, true},
+                  {kSyncSliceTabId, tab == kSyncSliceTab, sliceable},
+                  {kGridId, grid != BZone::kGridNone, sliceable},
+                  {kGridFixedId, grid == BZone::kGridFixed, sliceable},
+                  {kGridAutoId, grid == BZone::kGridAuto, sliceable}};
+    for (const auto& state : states)
+        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(state.id))) {
+            button->setState(state.on ? 1 : 0);
+            button->setEnabled(state.enabled);
+            button->invalidate(0);
+        }
+}
+
+void SampleEditorModule::setGridMode(int32_t mode)
+{
+    BEngine* e = engine();
+    const BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    e->SetZoneGridMode(GetProgramIndex(), p->selectedZoneIndex, mode);
+    RefreshFromEngine();
+    NotifyProgramChanged();
 }
 
 void SampleEditorModule::updateAllLoopsSwitch()
@@ -271,6 +351,13 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     case kPlayId: StartPreview(switchIsOn(*this, kLoopId) ? kLooped : kWholeZone, -1); return true;
     case kStopId: StopPreview(*e, false); return true;
     case kLoopId: return true;
+    case kSampleLoopTabId: SelectTab(kSampleLoopTab); return true;
+    case kSyncSliceTabId: SelectTab(kSyncSliceTab); return true;
+    case kGridId:
+        setGridMode(switchIsOn(*this, kGridId) ? BZone::kGridFixed : BZone::kGridNone);
+        return true;
+    case kGridFixedId: setGridMode(BZone::kGridFixed); return true;
+    case kGridAutoId: setGridMode(BZone::kGridAuto); return true;
     case kAllLoopsId:
         if (switchIsOn(*this, kAllLoopsId))
             ActivateLoop(-1);

@@ -13,6 +13,7 @@ class BEngine;
 class BProgram;
 class BZone;
 class SESampleLoop;
+class SETempoSync;
 
 class SampleEditorModule : public InstEditModule {
 public:
@@ -29,7 +30,14 @@ public:
     static constexpr int32_t kSampleStartEditId = 95;
     static constexpr int32_t kStartModRangeEditId = 96;
     static constexpr int32_t kSampleEndEditId = 119;
+    // The page under the tabs shows the chosen tab's form.
     static constexpr int32_t kLoopPageId = 200;
+    static constexpr int32_t kSampleLoopTabId = 3;
+    static constexpr int32_t kSyncSliceTabId = 7;
+    // The slice grid on or off, fixed or cut where the notes start.
+    static constexpr int32_t kGridId = 209;
+    static constexpr int32_t kGridFixedId = 210;
+    static constexpr int32_t kGridAutoId = 211;
     // Every loop of the zone on or off at once; on while any loop plays.
     static constexpr int32_t kAllLoopsId = 17;
 
@@ -46,8 +54,10 @@ public:
         kSlice = 6,
         kSliceLooped = 7,
     };
-    // The zone's editor tab whose play button plays the current loop.
+    // The zone's editor tabs; on the loop tab the play button plays the
+    // current loop.
     static constexpr int32_t kSampleLoopTab = 0;
+    static constexpr int32_t kSyncSliceTab = 1;
 
     void initialize() override;
     void RefreshFromEngine() override;
@@ -82,7 +92,14 @@ public:
     void DeactivateLoop(int32_t loop);
     void SetCurrentLoopStart(int32_t start, bool grid, bool deferred);
     void SetLoopMode(int32_t loop, int32_t mode, bool alternate);
+    // Null while another tab shows.
     SESampleLoop* GetLoopPage() const { return loopPage_; }
+    SETempoSync* GetSyncPage() const { return syncPage_; }
+    // The tab's form under the tabs, remembered as the zone's tab.
+    void SelectTab(int32_t tab);
+    int32_t GetShownTab() const { return shownTab_; }
+    // Tells the form manager the instrument changed.
+    void NotifyProgramChanged();
 
     BEngine* engine() const;
     BProgram* program() const;
@@ -94,9 +111,14 @@ private:
     void applyRangeEdit(int32_t controlId, bool final);
     void followPointer(const void* moveRecord);
     void countHover();
+    void showTab(int32_t tab);
+    void updateTabsAndGrid();
+    void setGridMode(int32_t mode);
 
     int32_t hoverTicks_ = 0;
     SESampleLoop* loopPage_ = nullptr;
+    SETempoSync* syncPage_ = nullptr;
+    int32_t shownTab_ = kSampleLoopTab;
     // Where the loop started when a drag of its start began; -1 between drags.
     int64_t loopStartAnchor_ = -1;
 };
