@@ -93,6 +93,8 @@ int32_t MapSlicesToZones(BEngine& engine, int32_t programIndex, int32_t zoneInde
         return -1;
     BUndoRecorder::CompoundStep step(engine.UndoRecorder(), programIndex, BEngineTypes::kUndoZonesPasted);
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    // The editors stay on the zone that was sliced.
+    const int32_t selected = program->selectedZoneIndex;
     const int32_t group = AddGroupCopy(engine, programIndex, source->groupIndex, kMappedGroupName);
     if (group < 0)
         return -1;
@@ -128,6 +130,8 @@ int32_t MapSlicesToZones(BEngine& engine, int32_t programIndex, int32_t zoneInde
         if (fades && fadeIn >= kShortestFade && fadeOut >= kShortestFade)
             AddFade(engine, programIndex, z, start, end, fadeIn, fadeOut);
     }
+    if (program->GetZone(selected) != nullptr)
+        program->selectedZoneIndex = selected;
     // The slices play as cut, whatever machine the source's group ran.
     SetGroupParameter(engine, programIndex, group, ParameterId::source_mode, BParSrcMode::kSampler);
     PurgeZoneEnvelopeModulators(engine, programIndex, group);

@@ -17,6 +17,7 @@
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/ZoneSliceMapping.h"
+#include "formats/patch/tests/RenderingAside.h"
 #include "formats/patch/tests/UndoFileTest.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,7 @@ TEST_F(ZoneSliceMapping, EachKeyPlaysItsSliceOfTheSampleAndTheMappingSurvivesASa
                            std::to_string((k + 1) * kSlice - 4 * kSlice));
     EXPECT_EQ(Describe(), expected);
     EXPECT_TRUE(Program().GetZone(1)->slices.empty()) << "the slices stay with the source";
+    EXPECT_EQ(Program().selectedZoneIndex, 0) << "the editors stay on the sliced zone";
     for (const uint32_t length : {1u, 17u, 33u, 441u})
         ASSERT_NO_FATAL_FAILURE(ExpectEachKeyPlaysItsSlice(length, kRate, 0.0));
 
@@ -268,6 +270,28 @@ TEST_F(ZoneSliceMapping, ASyncedZoneLeavesAGroupItSharesForACopyOfIt)
     EXPECT_EQ(program.GetGroup(1)->sourceMode.sourceMode, BParSrcMode::kSampler);
     EXPECT_FALSE(program.GetGroup(1)->sourceMode.speedLock);
     EXPECT_EQ(GetZoneSyncMode(*rack_, 0, 0), zone_sync::kNone);
+}
+
+// The audio thread renders a held chord throughout while the zone is sliced,
+// mapped, synced and mapped again, then undone: nothing it reads is freed or
+// changed under it (the sanitizers watch), and it renders on.
+TEST_F(ZoneSliceMapping, MappingAndSyncWhileTheAudioThreadRendersAside)
+{
+    ASSERT_NO_FATAL_FAILURE(SliceInQuarters());
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 64, 100));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 72, 100));
+    RenderingAside aside(*host_);
+    aside.WaitForBlocks(4);
+    for (int32_t round = 0; round < 3; ++round) {
+        ASSERT_EQ(MapSlicesToKeys(*rack_, 0, 0, 4.0f, kKeys), 0);
+        aside.WaitForBlocks(2);
+        ASSERT_EQ(SetZoneSyncMode(*rack_, 0, 0, round % 2 == 0 ? zone_sync::kBeatMachine : zone_sync::kNone), 0);
+        aside.WaitForBlocks(2);
+    }
+    ASSERT_TRUE(rack_->UndoRedo(0, -1));
+    aside.WaitForBlocks(4);
+    aside.Stop();
+    EXPECT_GE(Program().GetGroupCount(), 3);
 }
 
 } // namespace zone_slice_mapping_tests
