@@ -17,7 +17,10 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,7 +55,7 @@ constexpr int kLoopEndX = 318;
 constexpr int kLoopFieldsY = 247;
 
 // The wave editor's "Zone Envelopes" tab and the page's "Volume".
-constexpr int kEnvelopesTabX = 150;
+constexpr int kEnvelopesTabX = 264;
 constexpr int kEnvelopesTabY = 198;
 constexpr int kVolumeX = 34;
 constexpr int kVolumeY = 243;
@@ -283,6 +286,133 @@ TEST_F(SampleEditorOnDisplay, AVolumeEnvelopeDrawnOnTheZoneEnvelopesTabIsHeardAn
     const std::optional<app_test::Recording> reopened = RecordZHeld(kRate);
     ASSERT_TRUE(reopened.has_value());
     ASSERT_NO_FATAL_FAILURE(ExpectStepHeard(*reopened));
+// The sync page's tab, the grid switch beside the tabs, and on the page
+// "Auto Find Empty Keys", the base key and "Drag Midi to Host".
+constexpr int kTabsY = 197;
+constexpr int kSyncTabX = 167;
+constexpr int kGridX = 507;
+constexpr int kDragMidiX = 397;
+constexpr int kDragMidiY = 243;
+constexpr int kFindFreeKeysY = 267;
+constexpr int kBaseKeyX = 588;
+constexpr int kBaseKey = 45;
+constexpr double kTones[] = {300.0, 500.0, 700.0, 900.0};
+
+// A second of four tones on keys 72 and up: one bar of 4/4, cut by the grid
+// into sixteen slices, four of each tone.
+class SyncSliceOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        if (!SetUpHeard())
+            return;
+        InstrumentSpec instrument;
+        instrument.name = "Tones";
+        home_.write("tones.wav", app_test::TonesWav(kRate, kRate / 4, std::vector<double>(std::begin(kTones),
+                                                                                              std::end(kTones)), 0.4));
+        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+        zone.sample = home_.path() / "tones.wav";
+        zone.low = 72;
+        zone.high = 127;
+        zone.root = 72;
+        shotHeight_ = 290;
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "tones.qzi", "syncslice"));
+    }
+    std::filesystem::path MidiFile() const { return home_.path() / "data" / "Orvelle" / "Tessaro" / "tones.mid"; }
+};
+
+// Read byte by byte: the header, then each note of the one track as
+// "on|off key at tick".
+std::vector<std::string> NotesOfMidiFile(const std::filesystem::path& path, int& division, uint32_t& tempo)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> notes;
+    if (b.size() < 22 || std::string(b.begin(), b.begin() + 4) != "MThd" || std::string(b.begin() + 14, b.begin() + 18) != "MTrk")
+        return notes;
+    division = b[12] << 8 | b[13];
+    size_t at = 22;
+    uint64_t tick = 0;
+    while (at < b.size()) {
+        uint64_t delta = 0;
+        while (at < b.size() && (b[at] & 0x80) != 0)
+            delta = delta << 7 | (b[at++] & 0x7F);
+        if (at >= b.size())
+            break;
+        delta = delta << 7 | b[at++];
+        tick += delta;
+        if (at + 2 >= b.size())
+            break;
+        const uint8_t status = b[at];
+        if (status == 0xFF) {
+            const uint8_t type = b[at + 1];
+            const uint8_t length = b[at + 2];
+            if (type == 0x51 && length == 3 && at + 5 < b.size())
+                tempo = uint32_t(b[at + 3]) << 16 | uint32_t(b[at + 4]) << 8 | b[at + 5];
+            if (type == 0x2F)
+                break;
+            at += 3 + length;
+            continue;
+        }
+        notes.push_back(std::string((status & 0xF0) == 0x90 ? "on " : "off ") + std::to_string(b[at + 1]) + " at " +
+                        std::to_string(tick));
+        at += 3;
+    }
+    return notes;
+}
+
+// The grid on, auto-find off, the base key typed: "Drag Midi to Host" writes
+// a note a slice, a sixteenth apart, and keys 45 to 60 each play their
+// slice, heard (sox) at its tone and for its 62.5 ms.
+TEST_F(SyncSliceOnDisplay, TheGridsSlicesAreWrittenAsMidiAndEachPlaysOnItsKey)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kWaveSwitchX, kWaveSwitchY);
+    ClickAt(kSyncTabX, kTabsY);
+    MoveTo(400, 100);
+    ExpectGolden("sample-editor-sync-slice-tab");
+    ClickAt(kGridX, kTabsY);
+    ClickAt(kDragMidiX, kFindFreeKeysY);
+    MoveTo(kBaseKeyX, kFindFreeKeysY);
+    Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    Xdo({"type", "--delay", "30", "--", std::to_string(kBaseKey)});
+    Xdo({"key", "Return"});
+    ClickAt(kDragMidiX, kDragMidiY);
+    ASSERT_TRUE(app_test::WaitFor([&] { return std::filesystem::exists(MidiFile()); })) << run_->err();
+    MoveTo(400, 100);
+    ExpectGolden("sample-editor-slices-mapped");
+
+    // z, x, b and j: keys 48, 50, 55 and 58, slices 3, 5, 10 and 13.
+    TypeKeyboardSwitchWord();
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+    for (const char* key : {"z", "x", "b", "j"})
+        ASSERT_NO_FATAL_FAILURE(HoldKey(key, kRate / 4));
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    int division = 0;
+    uint32_t tempo = 0;
+    const std::vector<std::string> notes = NotesOfMidiFile(MidiFile(), division, tempo);
+    EXPECT_EQ(division, 960);
+    EXPECT_EQ(tempo, 250000u) << "240 beats a minute";
+    std::vector<std::string> expected;
+    for (int k = 0; k < 16; ++k) {
+        expected.push_back("on " + std::to_string(kBaseKey + k) + " at " + std::to_string(240 * k));
+        expected.push_back("off " + std::to_string(kBaseKey + k) + " at " + std::to_string(240 * (k + 1)));
+    }
+    EXPECT_EQ(notes, expected);
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 4u) << run_->out() << run_->err();
+    for (size_t k = 0; k < sounds.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto [begin, end] = sounds[k];
+        // A slice is a sixteenth of the second, faded out over its last 24 ms.
+        EXPECT_GT(end - begin, size_t(kRate / 16 - kRate / 40));
+        EXPECT_LE(end - begin, size_t(kRate / 16));
+        EXPECT_NEAR(app_test::MeasureSine(*recording, begin + 300, begin + 1500).frequency, kTones[k], 1.5);
+    }
 }
 
 } // namespace sample_editor_on_display_tests

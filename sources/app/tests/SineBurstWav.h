@@ -1,25 +1,38 @@
 #pragma once
-// The bytes of a 16-bit mono WAV file for test instruments: `on` frames of a
-// sine, then `off` frames of silence.
+// The bytes of 16-bit mono WAV files for test instruments.
 
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace app_test {
 
-inline std::string SineBurstWav(uint32_t rate, int on, int off, double frequency, double level)
+// The tones one after another, `each` frames of every one, each from the
+// phase the time gives it.
+inline std::string TonesWav(uint32_t rate, int each, const std::vector<double>& frequencies, double level)
 {
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(on + off) * 2;
+    const int frames = each * int(frequencies.size());
+    const uint32_t data = uint32_t(frames) * 2;
     std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate * 2) +
                     u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < on + off; ++i) {
-        const double x = i < on ? level * std::sin(2.0 * std::numbers::pi * frequency * i / rate) : 0.0;
+    for (int i = 0; i < frames; ++i) {
+        const double x = level * std::sin(2.0 * std::numbers::pi * frequencies[size_t(i / each)] * i / rate);
         s += u16(uint16_t(int16_t(std::lround(x * 32767.0))));
     }
+    return s;
+}
+
+// `on` frames of a sine, then `off` frames of silence.
+inline std::string SineBurstWav(uint32_t rate, int on, int off, double frequency, double level)
+{
+    std::string s = TonesWav(rate, on + off, {frequency}, level);
+    // The silence: the samples after the first `on`.
+    for (size_t i = 44 + size_t(on) * 2; i < s.size(); ++i)
+        s[i] = 0;
     return s;
 }
 

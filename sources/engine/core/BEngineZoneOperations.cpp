@@ -97,6 +97,12 @@ int32_t BEngineZoneOperations::SetZoneLength(int32_t programIndex, int32_t zoneI
     return zoneEditor_->SetZoneLength(programIndex, zoneIndex, bars, beats, ticks);
 }
 
+int32_t BEngineZoneOperations::GetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t& bars, int32_t& beats,
+                                             int32_t& ticks)
+{
+    return zoneEditor_->GetZoneLength(programIndex, zoneIndex, bars, beats, ticks);
+}
+
 int32_t BEngineZoneOperations::GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t& numerator,
                                                     int32_t& denominator)
 {

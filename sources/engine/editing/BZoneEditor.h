@@ -45,6 +45,10 @@ public:
     int32_t SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
     int32_t SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo);
     int32_t SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks);
+    // The played window at the zone's tempo, in bars of its signature, beats
+    // and thousandths of a beat; all 0 (and 0 returned) without a sample or
+    // tempo.
+    int32_t GetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t& bars, int32_t& beats, int32_t& ticks);
     int32_t GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator);
     int32_t GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float& tempo);
     void MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t position, bool keepOrder);

@@ -23,6 +23,9 @@ namespace {
 
 using Slices = SliceTable;
 
+// The shortest slice the automatic grid cuts, in milliseconds.
+constexpr float kAutoSliceSpacingMs = 50.0f;
+
 int64_t WindowEnd(const BZone& zone)
 {
     const int64_t frames = zone.GetSample()->info.frameCount;
@@ -85,6 +88,10 @@ void BZoneEditor::ComputeZoneFixedGrid(BZone& zone)
             const auto frame = static_cast<int32_t>(std::llround(pos));
             table.push_back({frame, static_cast<float>(frame), BEngineTypes::kSliceFromGrid});
         }
+        // The window's end closes the last slice; it stays where a run of
+        // grid slices is moved.
+        if (!table.empty() && table.back().position < end)
+            table.push_back({static_cast<int32_t>(end), static_cast<float>(end), 0});
     }
     MergeMuted(table, muted);
     zone.InstallSlices(table, false);
@@ -124,10 +131,12 @@ int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, in
         // Detected slices are kept when switching from auto.
         if (zone.slices.empty() || previous != BZone::kGridAuto)
             ComputeZoneFixedGrid(zone);
-    } else {
-        // Transient detection is not built: the table stays, muted slices kept.
+    } else if (zone.slices.empty() || previous != BZone::kGridAuto) {
+        // Cut at the transients; muted slices are kept where they were.
+        const Slices muted = KeepMuted(zone);
+        zone.SliceByTransients(zone.slicerSens, kAutoSliceSpacingMs);
         Slices table = zone.slices;
-        MergeMuted(table, KeepMuted(zone));
+        MergeMuted(table, muted);
         zone.InstallSlices(table, false);
     }
     zone.RebuildSlices(false);
@@ -238,8 +247,11 @@ void BZoneEditor::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t sli
         // leaves the sample or comes nearer the previous one than the gap.
         int64_t first = std::numeric_limits<int64_t>::max();
         int64_t last = std::numeric_limits<int64_t>::min();
+        const auto moves = [&](int32_t i) {
+            return (table[i].flags & BEngineTypes::kSliceMuted) == 0 && table[i].position < end;
+        };
         for (int32_t i = slice; i < count; ++i) {
-            if ((table[i].flags & BEngineTypes::kSliceMuted) != 0)
+            if (!moves(i))
                 continue;
             first = std::min<int64_t>(first, table[i].position);
             last = std::max<int64_t>(last, table[i].position);
@@ -247,12 +259,13 @@ void BZoneEditor::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t sli
         if (first > last)
             return;
         const int64_t minOffset = lowest - first;
-        const int64_t maxOffset = std::max<int64_t>(0, end - 1) - last;
+        // The run stays a gap short of the window's end, which closes it.
+        const int64_t maxOffset = std::max<int64_t>(0, end - BEngineTypes::kMinSliceGap) - last;
         if (minOffset > maxOffset)
             return;
         const int64_t offset = std::clamp<int64_t>(int64_t{position} - table[slice].position, minOffset, maxOffset);
         for (int32_t i = slice; i < count; ++i)
-            if ((table[i].flags & BEngineTypes::kSliceMuted) == 0)
+            if (moves(i))
                 table[i].position = static_cast<int32_t>(table[i].position + offset);
     } else {
         const int64_t highest =
@@ -385,5 +398,28 @@ int32_t BZoneEditor::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int3
                                                std::max<int64_t>(kMinSampleWindow, room));
     zone.sampleEnd = static_cast<int32_t>(std::min<int64_t>(0, start + window - frames));
     context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
+    return 0;
+}
+
+int32_t BZoneEditor::GetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t& bars, int32_t& beats,
+                                   int32_t& ticks)
+{
+    bars = beats = ticks = 0;
+    ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
+    if (ref.zone == nullptr)
+        return 0;
+    const BZone& zone = *ref.zone;
+    const float tempo = GetZoneTempoOf(zone);
+    const int32_t rate = zone.GetSample()->info.sampleRate > 0 ? zone.GetSample()->info.sampleRate : 44100;
+    if (!(tempo > 0.0f) || !std::isfinite(tempo))
+        return 0;
+    const int64_t start = std::clamp<int64_t>(zone.sampleStart, 0, WindowEnd(zone));
+    const double window = double(WindowEnd(zone) - start);
+    // Counted in whole ticks so that a length set here reads back as set.
+    const int64_t allTicks = std::llround(window / rate * tempo / 60.0 * 1000.0);
+    const int64_t perBar = std::max<int32_t>(1, zone.measureNum) * int64_t{1000};
+    bars = static_cast<int32_t>(std::min<int64_t>(allTicks / perBar, std::numeric_limits<int32_t>::max()));
+    beats = static_cast<int32_t>(allTicks % perBar / 1000);
+    ticks = static_cast<int32_t>(allTicks % 1000);
     return 0;
 }

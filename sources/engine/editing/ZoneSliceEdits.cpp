@@ -67,8 +67,14 @@ void AllocateSliceKeys(BEngine& engine, int32_t programIndex, int32_t zoneIndex,
     const int32_t count = zone->slices.GetCount() - 1;
     if (count <= 0)
         return;
+    // Keys from the start key must stay on the keyboard: a note above 127
+    // cannot be written to a MIDI file nor mapped.
+    const bool fromStartFits = startKey >= 0 && startKey + count <= slice_edits::kKeys;
     if (!findFreeKeys) {
-        slice_edits::Fill(keys, startKey, count);
+        if (fromStartFits)
+            slice_edits::Fill(keys, startKey, count);
+        else if (roomPossible != nullptr)
+            *roomPossible = 0;
         return;
     }
     const int32_t free = slice_edits::FreeRun(
@@ -78,7 +84,8 @@ void AllocateSliceKeys(BEngine& engine, int32_t programIndex, int32_t zoneIndex,
         return;
     }
     if (!makeRoom && roomPossible == nullptr) {
-        slice_edits::Fill(keys, startKey, count);
+        if (fromStartFits)
+            slice_edits::Fill(keys, startKey, count);
         return;
     }
     const int32_t room = slice_edits::FreeRun(

@@ -11,7 +11,7 @@ class BEngine;
 
 // One key per slice of the zone into `keys` (emptied first; left empty
 // without a slice table or room). Without `findFreeKeys` the keys run from
-// `startKey`. Else the lowest run of free keys that no zone's key range
+// `startKey`, none when they would run past key 127. Else the lowest run of free keys that no zone's key range
 // meets (key 127 never used); when there is none and `roomPossible` is
 // given, the lowest run no zone's root-to-high range meets: `roomPossible`
 // says whether there is one, and with `makeRoom` the zones reaching into it

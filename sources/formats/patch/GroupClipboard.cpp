@@ -53,6 +53,34 @@ void FinishStructureEdit(BEngine& engine, BProgram& program, int32_t programInde
     engine.OnGroupCountChanged(program);
 }
 
+// A new group at the end read from `image`, keeping its zones (but user
+// zones) with `keepZones`; its index, or -1 with the reader's code (or
+// kNothingPasted at the group limit) in `code` and no group left behind.
+int32_t AddGroupFromImage(BEngine& engine, BProgram& program, int32_t programIndex, const std::vector<uint8_t>& image,
+                          bool keepZones, int32_t& code)
+{
+    const int32_t g = program.AddGroup();
+    if (g < 0) {
+        code = kNothingPasted;
+        return -1;
+    }
+    const int32_t read = ReadGroupImage(&engine, programIndex, g, image.data(), image.size());
+    if (read != kImageOk) {
+        code = read;
+        program.DeleteGroup(g);
+        return -1;
+    }
+    for (int32_t z = program.GetZoneCount() - 1; z >= 0; --z) {
+        const BZone& zone = *program.GetZone(z);
+        if (zone.groupIndex == g && (!keepZones || zone.userZone != 0))
+            program.DeleteZone(z, false);
+    }
+    BGroup& group = *program.GetGroup(g);
+    group.ResetOutputRouting();
+    group.RebuildModulation(true, false, false, true);
+    return g;
+}
+
 } // namespace group_clipboard
 
 std::vector<uint8_t> EncodeGroupImages(const GroupImages& images)
@@ -139,6 +167,22 @@ bool CopyZonesToClipboard(BEngine& engine, int32_t programIndex, int32_t groupIn
     return group_clipboard::CopyBlock(kZonesClipBoardFormatName, CopiedZoneImage(engine, programIndex, groupIndex));
 }
 
+int32_t AddGroupCopy(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    std::vector<uint8_t> image;
+    if (program == nullptr || WriteGroupImage(&engine, programIndex, groupIndex, image, false) == 0)
+        return -1;
+    int32_t code = 0;
+    const int32_t g = group_clipboard::AddGroupFromImage(engine, *program, programIndex, image, false, code);
+    if (g < 0)
+        return -1;
+    program->GetGroup(g)->name = name;
+    program->RebuildKeyZoneTable();
+    group_clipboard::FinishStructureEdit(engine, *program, programIndex);
+    return g;
+}
+
 int32_t PasteGroupImages(BEngine& engine, int32_t programIndex, const GroupImages& images, bool keepZones)
 {
     BProgram* program = engine.GetProgram(programIndex);
@@ -147,27 +191,8 @@ int32_t PasteGroupImages(BEngine& engine, int32_t programIndex, const GroupImage
     int32_t result = 0;
     {
         BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-        for (const std::vector<uint8_t>& image : images) {
-            const int32_t g = program->AddGroup();
-            if (g < 0) {
-                result = kNothingPasted;
-                continue;
-            }
-            const int32_t read = ReadGroupImage(&engine, programIndex, g, image.data(), image.size());
-            if (read != kImageOk) {
-                result = read;
-                program->DeleteGroup(g);
-                continue;
-            }
-            for (int32_t z = program->GetZoneCount() - 1; z >= 0; --z) {
-                const BZone& zone = *program->GetZone(z);
-                if (zone.groupIndex == g && (!keepZones || zone.userZone != 0))
-                    program->DeleteZone(z, false);
-            }
-            BGroup& group = *program->GetGroup(g);
-            group.ResetOutputRouting();
-            group.RebuildModulation(true, false, false, true);
-        }
+        for (const std::vector<uint8_t>& image : images)
+            group_clipboard::AddGroupFromImage(engine, *program, programIndex, image, keepZones, result);
         program->RebuildKeyZoneTable();
         group_clipboard::FinishStructureEdit(engine, *program, programIndex);
     }

@@ -7,6 +7,7 @@
 // record one undo step. Editing thread.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class BEngine;
@@ -41,6 +42,11 @@ int32_t PasteGroupImages(BEngine& engine, int32_t programIndex, const GroupImage
 // The zones join group `groupIndex`; in a beat-machine group those without a
 // slice grid get the fixed one. The reader's result.
 int32_t PasteZoneImage(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::vector<uint8_t>& image);
+
+// A new group at the end with group `groupIndex`'s settings and no zones,
+// named `name`; its index, or -1 at the group limit or for an image that
+// cannot be read. The caller holds the slot's edit lock and records the step.
+int32_t AddGroupCopy(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name);
 
 // From the system clipboard; kNothingPasted when it holds no such data.
 int32_t PasteGroups(BEngine& engine, int32_t programIndex, bool keepZones);

@@ -5,6 +5,7 @@
 #include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
 #include "tessaroui/frontend/SESampleLoop.h"
+#include "tessaroui/frontend/SETempoSync.h"
 #include "tessaroui/frontend/SEZoneEnvelopes.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
 #include "tessaroui/frontend/IFXChainModule.h"
@@ -74,6 +75,7 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);
     OV::VUX::registerFormType(SEZoneEnvelopes::kTypeName, &rackMakeForm<SEZoneEnvelopes>);
+    OV::VUX::registerFormType(SETempoSync::kTypeName, &rackMakeForm<SETempoSync>);
     OV::VUX::registerFormType(SampleEditorModule::kTypeName, &rackMakeForm<SampleEditorModule>);
     OV::VUX::registerFormType(QuickLoadModule::kTypeName, &rackMakeForm<QuickLoadModule>);
     OV::VUX::registerFormType(QL::QLFoldersForm::kTypeName, &rackMakeForm<QL::QLFoldersForm>);

@@ -16,6 +16,7 @@
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/frontend/SESampleLoop.h"
+#include "tessaroui/frontend/SETempoSync.h"
 #include "tessaroui/frontend/SEZoneEnvelopes.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/WindowEvents.h"
@@ -55,6 +56,8 @@ struct SampleEditorTab {
 constexpr SampleEditorTab kSampleEditorTabs[] = {
     {SampleEditorModule::kSampleLoopTab, SampleEditorModule::kSampleLoopTabId, SESampleLoop::kTypeName,
      SESampleLoop::kFormId},
+    {SampleEditorModule::kSyncSliceTab, SampleEditorModule::kSyncSliceTabId, SETempoSync::kTypeName,
+     SETempoSync::kFormId},
     {SampleEditorModule::kZoneEnvelopesTab, SampleEditorModule::kZoneEnvelopesTabId, SEZoneEnvelopes::kTypeName,
      SEZoneEnvelopes::kFormId},
 };
@@ -64,6 +67,14 @@ const SampleEditorTab* sampleEditorTab(int32_t tab)
     for (const SampleEditorTab& entry : kSampleEditorTabs)
         if (entry.tab == tab) return &entry;
     return nullptr;
+}
+
+// A wavetable plays no loops and has no slices; a user zone's are the script's.
+bool zoneHasOwnSample(const BProgram& program, const BZone* zone)
+{
+    const BGroup* group = zone != nullptr ? program.GetGroup(zone->groupIndex) : nullptr;
+    return zone != nullptr && zone->GetSample() != nullptr && zone->userZone == 0 &&
+           (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kWavetable);
 }
 
 bool switchIsOn(const OV::VUX::Form& form, int32_t id)
@@ -89,7 +100,8 @@ void SampleEditorModule::initialize()
     if (isInitialised()) return;
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kAllLoopsId}) AttachControl(button, id);
+    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kAllLoopsId, kGridId, kGridFixedId, kGridAutoId})
+        AttachControl(button, id);
     for (const SampleEditorTab& entry : kSampleEditorTabs) AttachControl(button, entry.switchId);
     OV::VUX::ValueEditControl* edit = nullptr;
     for (int32_t id : kSampleRangeEdits)
@@ -110,8 +122,10 @@ void SampleEditorModule::RefreshFromEngine()
     UpdateSampleRangeEdits(0);
     UpdatePlayCursor();
     updateAllLoopsSwitch();
+    updateGridSwitches();
     if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
     if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
+    if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
 }
 
 void SampleEditorModule::attachPage()
@@ -120,8 +134,10 @@ void SampleEditorModule::attachPage()
     if (!GetSwitchControl(page, kLoopPageId)) return;
     loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
     envelopePage_ = dynamic_cast<SEZoneEnvelopes*>(page->getSubForm());
+    syncPage_ = dynamic_cast<SETempoSync*>(page->getSubForm());
     if (loopPage_ != nullptr) loopPage_->SetOwner(this);
     if (envelopePage_ != nullptr) envelopePage_->SetOwner(this);
+    if (syncPage_ != nullptr) syncPage_->SetOwner(this);
     for (const SampleEditorTab& entry : kSampleEditorTabs)
         if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(entry.switchId))) {
             button->setState(entry.tab == shownTab_ ? 1 : 0);
@@ -129,13 +145,24 @@ void SampleEditorModule::attachPage()
         }
 }
 
+bool SampleEditorModule::zoneIsSliceable() const
+{
+    BEngine* e = engine();
+    if (e == nullptr) return false;
+    BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+    const BProgram* p = program();
+    return p != nullptr && zoneHasOwnSample(*p, p->GetZone(p->selectedZoneIndex));
+}
+
 void SampleEditorModule::showZonesTab()
 {
     const BProgram* p = program();
     const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
-    // A tab without a page here shows the loops.
-    const int32_t tab = zone != nullptr && sampleEditorTab(zone->curEditorTab) != nullptr ? zone->curEditorTab
-                                                                                         : kSampleLoopTab;
+    // A tab without a page here shows the loops, and so does the slice tab
+    // for a zone that cannot be sliced.
+    int32_t tab = zone != nullptr && sampleEditorTab(zone->curEditorTab) != nullptr ? zone->curEditorTab
+                                                                                   : kSampleLoopTab;
+    if (tab == kSyncSliceTab && !zoneIsSliceable()) tab = kSampleLoopTab;
     if (tab == shownTab_) return;
     auto* page = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kLoopPageId));
     const SampleEditorTab* entry = sampleEditorTab(tab);
@@ -164,6 +191,49 @@ void SampleEditorModule::SelectTab(int32_t tab)
     attachPage();
 }
 
+void SampleEditorModule::NotifyProgramChanged()
+{
+    const ModuleNotification entry{GetProgramIndex(), 0};
+    NotifyFormManager(&entry, true);
+}
+
+void SampleEditorModule::updateGridSwitches()
+{
+    BEngine* e = engine();
+    if (e == nullptr) return;
+    const bool sliceable = zoneIsSliceable();
+    int32_t grid = BZone::kGridNone;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* p = program();
+        if (const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr) grid = zone->gridMode;
+    }
+    const struct {
+        int32_t id;
+        bool on;
+        bool enabled;
+    } states[] = {{kSyncSliceTabId, shownTab_ == kSyncSliceTab, sliceable},
+                  {kGridId, grid != BZone::kGridNone, sliceable},
+                  {kGridFixedId, grid == BZone::kGridFixed, sliceable},
+                  {kGridAutoId, grid == BZone::kGridAuto, sliceable}};
+    for (const auto& state : states)
+        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(state.id))) {
+            button->setState(state.on ? 1 : 0);
+            button->setEnabled(state.enabled);
+            button->invalidate(0);
+        }
+}
+
+void SampleEditorModule::setGridMode(int32_t mode)
+{
+    BEngine* e = engine();
+    const BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    e->SetZoneGridMode(GetProgramIndex(), p->selectedZoneIndex, mode);
+    RefreshFromEngine();
+    NotifyProgramChanged();
+}
+
 void SampleEditorModule::updateAllLoopsSwitch()
 {
     auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kAllLoopsId));
@@ -175,10 +245,7 @@ void SampleEditorModule::updateAllLoopsSwitch()
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
         const BProgram* p = program();
         const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
-        const BGroup* group = zone != nullptr ? p->GetGroup(zone->groupIndex) : nullptr;
-        // A wavetable plays no loops; a user zone's are the script's.
-        editable = zone != nullptr && zone->GetSample() != nullptr && zone->userZone == 0 &&
-                   (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kWavetable);
+        editable = p != nullptr && zoneHasOwnSample(*p, zone);
         for (int32_t n = 0; zone != nullptr && n < BLoopArray::kLoopCount; ++n) {
             const int32_t mode = zone->loops.GetLoop(n)->mode;
             playing = playing || mode == BLoop::kModeOneShot || mode == BLoop::kModeUntilEnd ||
@@ -344,6 +411,12 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     case kLoopId: return true;
     case kSampleLoopTabId: SelectTab(kSampleLoopTab); return true;
     case kZoneEnvelopesTabId: SelectTab(kZoneEnvelopesTab); return true;
+    case kSyncSliceTabId: SelectTab(kSyncSliceTab); return true;
+    case kGridId:
+        setGridMode(switchIsOn(*this, kGridId) ? BZone::kGridFixed : BZone::kGridNone);
+        return true;
+    case kGridFixedId: setGridMode(BZone::kGridFixed); return true;
+    case kGridAutoId: setGridMode(BZone::kGridAuto); return true;
     case kAllLoopsId:
         if (switchIsOn(*this, kAllLoopsId))
             ActivateLoop(-1);

@@ -13,6 +13,7 @@ class BEngine;
 class BProgram;
 class BZone;
 class SESampleLoop;
+class SETempoSync;
 class SEZoneEnvelopes;
 
 class SampleEditorModule : public InstEditModule {
@@ -30,7 +31,15 @@ public:
     static constexpr int32_t kSampleStartEditId = 95;
     static constexpr int32_t kStartModRangeEditId = 96;
     static constexpr int32_t kSampleEndEditId = 119;
+    // The page under the tabs shows the chosen tab's form.
     static constexpr int32_t kLoopPageId = 200;
+    static constexpr int32_t kSampleLoopTabId = 3;
+    static constexpr int32_t kZoneEnvelopesTabId = 5;
+    static constexpr int32_t kSyncSliceTabId = 7;
+    // The slice grid on or off, fixed or cut where the notes start.
+    static constexpr int32_t kGridId = 209;
+    static constexpr int32_t kGridFixedId = 210;
+    static constexpr int32_t kGridAutoId = 211;
     // Every loop of the zone on or off at once; on while any loop plays.
     static constexpr int32_t kAllLoopsId = 17;
 
@@ -47,12 +56,11 @@ public:
         kSlice = 6,
         kSliceLooped = 7,
     };
-    // The zone's editor tab whose play button plays the current loop.
+    // The zone's editor tabs; on the loop tab the play button plays the
+    // current loop.
     static constexpr int32_t kSampleLoopTab = 0;
+    static constexpr int32_t kSyncSliceTab = 1;
     static constexpr int32_t kZoneEnvelopesTab = 2;
-    // The tab switches over the page.
-    static constexpr int32_t kSampleLoopTabId = 3;
-    static constexpr int32_t kZoneEnvelopesTabId = 5;
 
     void initialize() override;
     void RefreshFromEngine() override;
@@ -87,13 +95,17 @@ public:
     void DeactivateLoop(int32_t loop);
     void SetCurrentLoopStart(int32_t start, bool grid, bool deferred);
     void SetLoopMode(int32_t loop, int32_t mode, bool alternate);
+    // Null while another tab shows.
     SESampleLoop* GetLoopPage() const { return loopPage_; }
     SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }
-
+    SETempoSync* GetSyncPage() const { return syncPage_; }
     // The page of the tab (one of the zone's editor tabs) under the tab
     // switches, kept as the selected zone's tab; nothing without a zone or
     // for a tab without a page.
     void SelectTab(int32_t tab);
+    int32_t GetShownTab() const { return shownTab_; }
+    // Tells the form manager the instrument changed.
+    void NotifyProgramChanged();
 
     BEngine* engine() const;
     BProgram* program() const;
@@ -105,6 +117,9 @@ private:
     void applyRangeEdit(int32_t controlId, bool final);
     void followPointer(const void* moveRecord);
     void countHover();
+    void updateGridSwitches();
+    bool zoneIsSliceable() const;
+    void setGridMode(int32_t mode);
 
     int32_t hoverTicks_ = 0;
     // The page shown: a new tab's page replaces the old one.
@@ -113,6 +128,7 @@ private:
 
     SESampleLoop* loopPage_ = nullptr;
     SEZoneEnvelopes* envelopePage_ = nullptr;
+    SETempoSync* syncPage_ = nullptr;
     int32_t shownTab_ = kSampleLoopTab;
     // Where the loop started when a drag of its start began; -1 between drags.
     int64_t loopStartAnchor_ = -1;

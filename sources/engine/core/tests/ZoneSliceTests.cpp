@@ -67,7 +67,9 @@ protected:
 TEST_F(ZoneSliceTest, FixedGridComesFromNoneButAutoSlicesAreKept)
 {
     ASSERT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, BZone::kGridFixed), 0);
-    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 18000, 24000, 30000, 36000, 42000}));
+    // The sample's end closes the last slice.
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 18000, 24000, 30000, 36000, 42000, 48000}));
+    EXPECT_EQ(Flags(8) & BEngine::kSliceFromGrid, 0u);
     EXPECT_EQ(Flags(3) & BEngine::kSliceFromGrid, BEngine::kSliceFromGrid);
 
     zone_->gridMode = BZone::kGridAuto;
@@ -86,7 +88,7 @@ TEST_F(ZoneSliceTest, MutedSlicesSurviveAGridChange)
     engine_->ToggleSliceMute(kProgram, zoneIndex_, 1); // 6000: not on the 1/8 grid
     engine_->ToggleSliceMute(kProgram, zoneIndex_, 2); // 12000: on it
     ASSERT_EQ(engine_->SetZoneFixedGridUnit(kProgram, zoneIndex_, 1, 8), 0);
-    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 24000, 36000}));
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 24000, 36000, 48000}));
     EXPECT_EQ(Flags(1) & BEngine::kSliceMuted, BEngine::kSliceMuted);
     EXPECT_EQ(Flags(2) & BEngine::kSliceMuted, BEngine::kSliceMuted);
     EXPECT_EQ(Flags(3) & BEngine::kSliceMuted, 0u);
@@ -94,7 +96,7 @@ TEST_F(ZoneSliceTest, MutedSlicesSurviveAGridChange)
     // A time signature change recomputes too, and keeps them again: one bar
     // of 3/8 in the second makes 90 beats per minute, an eighth 32000 frames.
     ASSERT_EQ(engine_->SetZoneTimeSignature(kProgram, zoneIndex_, 3, 8), 0);
-    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 32000}));
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 32000, 48000}));
     EXPECT_EQ(Flags(1) & BEngine::kSliceMuted, BEngine::kSliceMuted);
 }
 
@@ -161,15 +163,18 @@ TEST_F(ZoneSliceTest, GridRunsMoveTogetherInsideTheSample)
     ASSERT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, BZone::kGridFixed), 0);
     engine_->ToggleSliceMute(kProgram, zoneIndex_, 4); // 24000 stays put
     engine_->MoveSlice(kProgram, zoneIndex_, 2, 12100, true);
-    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12100, 18100, 24000, 30100, 36100, 42100}));
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12100, 18100, 24000, 30100, 36100, 42100, 48000}));
 
-    // Far past the end: the run stops with its last slice inside the sample.
+    // Far past the end: the run stops with its last slice a gap before the
+    // end, which stays.
     engine_->MoveSlice(kProgram, zoneIndex_, 2, 1000000, false);
     for (int32_t p : Positions()) {
         EXPECT_GE(p, 0);
-        EXPECT_LT(p, kFrames);
+        EXPECT_LE(p, kFrames);
     }
-    EXPECT_EQ(Positions().back(), kFrames - 1);
+    ASSERT_GE(Positions().size(), 2u);
+    EXPECT_EQ(Positions().back(), kFrames);
+    EXPECT_EQ(Positions()[Positions().size() - 2], kFrames - BEngine::kMinSliceGap);
 
     // And not onto the slice before it.
     engine_->MoveSlice(kProgram, zoneIndex_, 2, -1000000, false);
@@ -246,6 +251,31 @@ TEST_F(ZoneSliceTest, LengthLongerThanTheSampleDoublesTheTempo)
     EXPECT_FLOAT_EQ(zone_->tempoScaling, 4.0f);
     EXPECT_GE(kFrames + zone_->sampleEnd - zone_->sampleStart, 4);
     EXPECT_LE(zone_->sampleEnd, 0);
+}
+
+// What a length is set to reads back, also once it had to speed the zone up;
+// the length counts from the zone's start.
+TEST_F(ZoneSliceTest, ALengthSetReadsBackInBarsBeatsAndTicks)
+{
+    struct Case {
+        int32_t start, bars, beats, ticks;
+    } const cases[] = {{0, 0, 1, 500}, {0, 0, 0, 250}, {0, 1, 0, 0}, {12000, 0, 1, 0}, {0, 2, 1, 0}, {0, 3, 1, 999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bars) + "." + std::to_string(c.beats) + "." + std::to_string(c.ticks));
+        zone_->tempoScaling = 1.0f;
+        zone_->sampleStart = c.start;
+        ASSERT_EQ(engine_->SetZoneLength(kProgram, zoneIndex_, c.bars, c.beats, c.ticks), 0);
+        int32_t bars = -1, beats = -1, ticks = -1;
+        ASSERT_EQ(engine_->GetZoneLength(kProgram, zoneIndex_, bars, beats, ticks), 0);
+        EXPECT_EQ(bars, c.bars);
+        EXPECT_EQ(beats, c.beats);
+        EXPECT_EQ(ticks, c.ticks);
+    }
+    zone_->SetSample(nullptr);
+    int32_t bars = -1, beats = -1, ticks = -1;
+    EXPECT_EQ(engine_->GetZoneLength(kProgram, zoneIndex_, bars, beats, ticks), 0);
+    EXPECT_EQ(bars + beats + ticks, 0) << "no sample, no length";
+    EXPECT_EQ(engine_->GetZoneLength(kProgram, 999, bars, beats, ticks), 0);
 }
 
 // The rebuild's boundaries: the sample start, the end before the end offset,

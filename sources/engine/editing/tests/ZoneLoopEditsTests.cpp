@@ -306,6 +306,8 @@ TEST_F(ZoneLoopEdits, SlicesTakeTheLowestFreeRunOfKeys)
         {"127 slices on an empty keyboard", 127, 127, 127, true, 0, 127},
         {"128 slices never", 128, 127, 127, true, 0, 0},
         {"without the search from the start key", 8, 0, 60, false, 50, 8},
+        {"from the start key up to 127", 78, 0, 60, false, 50, 78},
+        {"from the start key past 127: none", 79, 0, 60, false, 50, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

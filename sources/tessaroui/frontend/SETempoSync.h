@@ -1,0 +1,52 @@
+#pragma once
+// The wave editor's sync and slice page: the selected zone's length in bars,
+// beats and ticks, its group switched to a tempo-following source mode, and
+// "Drag Midi to Host", which writes the zone's slices as a MIDI file (a note
+// a slice on keys of their own), drags the file out and maps each slice to
+// its key as a zone. UI thread only.
+
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/forms/Form.h"
+
+#include <cstdint>
+#include <filesystem>
+
+class SampleEditorModule;
+
+class SETempoSync : public OV::VUX::Form, public OV::VUX::ControlListener {
+public:
+    static constexpr const char* kTypeName = "SETempoSync";
+    static constexpr int32_t kFormId = 202;
+    static constexpr int32_t kBarsEditId = 12;
+    static constexpr int32_t kBeatsEditId = 13;
+    static constexpr int32_t kTicksEditId = 14;
+    static constexpr int32_t kDuvuSwitchId = 80;
+    static constexpr int32_t kBeatMachineSwitchId = 84;
+    static constexpr int32_t kDragMidiId = 2;
+    static constexpr int32_t kFadeEditId = 69;
+    static constexpr int32_t kBaseKeyEditId = 65;
+    static constexpr int32_t kFindFreeKeysId = 85;
+    // A mode switch's font while on, and while off.
+    static constexpr uint32_t kOnFont = 67;
+    static constexpr uint32_t kOffFont = 15;
+
+    void initialize() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+
+    void SetOwner(SampleEditorModule* owner) { owner_ = owner; }
+    void RefreshFromEngine();
+    // The button's work for the selected zone; the written file's path, empty
+    // when nothing was written (a message said why).
+    std::filesystem::path DragMidiToHost();
+
+private:
+    void applyLength(int32_t controlId);
+    void setSyncMode(int32_t mode);
+    // The file is written; the keys the slices go to come back in `keys`.
+    bool writeSliceFile(const std::filesystem::path& path, std::vector<int16_t>& keys);
+
+    SampleEditorModule* owner_ = nullptr;
+    int32_t bars_ = 0;
+    int32_t beats_ = 0;
+    int32_t ticks_ = 0;
+};

@@ -1,0 +1,321 @@
+// The wave editor's "Sync / Slice" tab in the edit view as the program builds
+// it, on a rack a host plays through its own render entry: the tab shows the
+// page, the grid cuts the zone into quarters, "Drag Midi to Host" writes the
+// slices as a MIDI file read back note for note and maps each slice to a key
+// that plays it; the length edits and the sync switches change the zone and
+// its group.
+
+#include "engine/core/BInstrument.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/tests/SampleSignals.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/MidiFile.h"
+#include "formats/files/UserFolders.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/SETempoSync.h"
+#include "tessaroui/frontend/SampleEditorModule.h"
+#include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "gp/FilePath.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sample_editor_sync_slice_test {
+namespace {
+
+namespace VUX = OV::VUX;
+
+constexpr int32_t kFileRate = 44100;
+constexpr int32_t kSlice = 11025;
+constexpr double kTones[] = {300.0, 500.0, 700.0, 900.0};
+
+class SampleEditorSyncSliceTest : public rack_test::RackEditorTest {
+protected:
+    void SetUp() override
+    {
+        savedBaseKey_ = BAppSettings::Get().defMapBaseKey;
+        savedFade_ = BAppSettings::Get().defMapFadeTime;
+        RackEditorTest::SetUp();
+    }
+    void TearDown() override
+    {
+        RackEditorTest::TearDown();
+        BAppSettings::Get().defMapBaseKey = savedBaseKey_;
+        BAppSettings::Get().defMapFadeTime = savedFade_;
+    }
+    // One zone on keys 60 and up playing a second of four tones, a quarter
+    // second each; its grid, once on, cuts quarter notes of the one bar.
+    void WriteInstrument() override
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        sample_signals::Signal tones(1);
+        for (const double hz : kTones) {
+            const std::vector<float> tone = sample_signals::Sine(4 * kSlice, kFileRate, hz, 0.25)[0];
+            const auto from = tone.begin() + std::ptrdiff_t(tones[0].size());
+            tones[0].insert(tones[0].end(), from, from + kSlice);
+        }
+        const std::filesystem::path wav = folder.path() / "tones.wav";
+        sample_signals::WriteWav(wav, tones, kFileRate);
+        BZone* zone = program->GetZone(program->AddZone(0));
+        ASSERT_NE(zone, nullptr);
+        zone->lowKey = lowKey_;
+        zone->highKey = 127;
+        zone->rootKey = 60;
+        zone->fixedUnitDenom = 4;
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true,
+                                          nullptr, nullptr, true),
+                  0);
+        program->GetGroup(0)->name = "tones";
+        program->selectedZoneIndex = 0;
+        program->name = "Tones";
+        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, "Tones.qzi"));
+    }
+
+    // The edit view, the wave editor, its "Sync / Slice" tab.
+    void OpenSyncTab()
+    {
+        InstEditSubFormCtrl* waveHost = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenEditorTab(InstEdit::kWaveEditorSwitchId, &BProgram::editorOpenSample,
+                                              &InstEdit::GetWaveEditorHost, waveHost));
+        panel = dynamic_cast<SampleEditorModule*>(waveHost->getSubForm());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NE(panel->GetLoopPage(), nullptr) << "the loop tab first";
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kSyncSliceTabId));
+        Tick();
+        ASSERT_NE(panel->GetSyncPage(), nullptr);
+        EXPECT_EQ(panel->GetLoopPage(), nullptr);
+        EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kSyncSliceTab);
+    }
+    SETempoSync& Page() { return *panel->GetSyncPage(); }
+    int32_t SwitchState(VUX::Form& form, int32_t id)
+    {
+        const auto* button = dynamic_cast<const VUX::SwitchControl*>(form.findControl(id));
+        return button != nullptr ? button->getState() : -1;
+    }
+    void TypeOnPage(int32_t id, double value)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(id));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        edit->setValue(VUX::AlphaNumericalValue::fromDouble(value), true, 0, nullptr, true);
+        Tick();
+    }
+    std::string ShownOnPage(int32_t id)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(id));
+        return edit != nullptr ? edit->shownText() : "<none>";
+    }
+    std::filesystem::path MidiPath() const
+    {
+        std::filesystem::path folder;
+        EXPECT_TRUE(GetLocalAppDataFolder().ToFileSystemPath(folder));
+        return folder / "tones.mid";
+    }
+
+    // `key` struck and released `frames` later in buffers of `length`; the
+    // left channel, rung out.
+    std::vector<float> Strike(int32_t key, uint32_t length, size_t frames)
+    {
+        std::vector<float> left;
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(key), 100));
+        bool released = false;
+        while (left.size() < frames + 2000) {
+            if (!released && left.size() + length > frames) {
+                host->postMidiEvent(
+                    OV::AB::MidiEvent::makeShort(int32_t(frames - left.size()), 0, 0x80, uint8_t(key), 0));
+                released = true;
+            }
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        for (int32_t b = 0; b < 20; ++b)
+            EXPECT_TRUE(host->renderBuffer(441));
+        return left;
+    }
+    // Key keys[k] sounds tone k alone.
+    void ExpectKeysPlayTheirSlices(const std::vector<int32_t>& keys, uint32_t length)
+    {
+        const double rate = engine->GetSampleRate();
+        for (size_t k = 0; k < keys.size(); ++k) {
+            SCOPED_TRACE("key " + std::to_string(keys[k]) + ", buffers of " + std::to_string(length));
+            const std::vector<float> heard = Strike(keys[k], length, size_t(rate * 0.2));
+            for (size_t t = 0; t < std::size(kTones); ++t) {
+                const double db = sample_signals::ToneLevelDb(heard, kTones[t], size_t(rate * 0.05),
+                                                              size_t(rate * 0.1), rate);
+                if (t == k)
+                    EXPECT_GT(db, -30.0) << kTones[t] << " Hz";
+                else
+                    EXPECT_LT(db, -60.0) << kTones[t] << " Hz";
+            }
+        }
+    }
+
+    SampleEditorModule* panel = nullptr;
+    int16_t lowKey_ = 60;
+    int32_t savedBaseKey_ = 12;
+    int32_t savedFade_ = 4000;
+};
+
+// Grid on, auto-find off, base key 48: the file holds one note a slice on
+// keys 48 to 51 a quarter note apart, and those keys play the slices, heard
+// at 17 and 441 frames and at 48 kHz; the source zone still plays the
+// whole sample.
+TEST_F(SampleEditorSyncSliceTest, DragMidiToHostWritesTheSlicesNotesAndMapsEachSliceToItsKey)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    EXPECT_EQ(ShownOnPage(SETempoSync::kFadeEditId), "4.0") << "the setting of 4000 in milliseconds";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
+    ASSERT_EQ(messages.size(), 1u) << "the grid is off";
+    EXPECT_EQ(messages[0].rfind("You need to enable the Wave Editor's grid function", 0), 0u) << messages[0];
+    EXPECT_FALSE(std::filesystem::exists(MidiPath()));
+    EXPECT_EQ(Program().GetGroupCount(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    Tick();
+    EXPECT_EQ(SwitchState(*panel, SampleEditorModule::kGridId), 1);
+    EXPECT_EQ(SwitchState(*panel, SampleEditorModule::kGridFixedId), 1);
+    ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), 5) << "four quarters and the end";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kFindFreeKeysId));
+    EXPECT_EQ(SwitchState(Page(), SETempoSync::kFindFreeKeysId), 0);
+    ASSERT_TRUE(Page().findControl(SETempoSync::kBaseKeyEditId)->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kBaseKeyEditId, 48));
+    EXPECT_EQ(BAppSettings::Get().defMapBaseKey, 48);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kFadeEditId, 2.0));
+    EXPECT_EQ(BAppSettings::Get().defMapFadeTime, 2000);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
+    Tick();
+    EXPECT_EQ(messages.size(), 1u);
+
+    OV::MEDIA::MidiFile file;
+    ASSERT_TRUE(file.readFile(OV::GP::FilePath(MidiPath().string()))) << file.error();
+    ASSERT_EQ(file.tracks.size(), 1u);
+    EXPECT_EQ(file.tracks[0]->name, "tones");
+    std::vector<std::string> notes;
+    for (const OV::MEDIA::MidiMessageEvent& event : file.tracks[0]->events)
+        notes.push_back(std::to_string(event.status()) + " " + std::to_string(event.data1()) + " at " +
+                        std::to_string(event.time.units()));
+    // One bar of 4/4 over the second: 240 beats a minute, a slice a beat.
+    constexpr int64_t kBeat = OV::MEDIA::BeatTickTime::kTicksPerBeat;
+    std::vector<std::string> expected;
+    for (int32_t k = 0; k < 4; ++k) {
+        expected.push_back("144 " + std::to_string(48 + k) + " at " + std::to_string(k * kBeat));
+        expected.push_back("128 " + std::to_string(48 + k) + " at " + std::to_string((k + 1) * kBeat));
+    }
+    EXPECT_EQ(notes, expected);
+    ASSERT_FALSE(file.tempoMeter.empty());
+    EXPECT_NEAR(file.tempoMeter[0].tempo, 240.0, 0.01);
+
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    EXPECT_EQ(Program().GetGroup(1)->name, "slices mapped");
+    EXPECT_EQ(Program().GetGroup(1)->zoneCount, 4);
+    for (const uint32_t length : {17u, 441u})
+        ASSERT_NO_FATAL_FAILURE(ExpectKeysPlayTheirSlices({48, 49, 50, 51}, length));
+    engine->SetSampleRate(48000.0f);
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysPlayTheirSlices({48, 49, 50, 51}, 100));
+    const std::vector<float> whole = Strike(60, 100, 48000);
+    EXPECT_GT(sample_signals::ToneLevelDb(whole, kTones[3], 40000, 4000, 48000.0), -30.0) << "the source plays on";
+}
+
+// Auto-find on a keyboard the source zone fills: asked, Yes moves the zone
+// up out of keys 0 to 3 and nothing is written yet; the next press maps the
+// slices there.
+class SampleEditorSyncSliceFullKeyboardTest : public SampleEditorSyncSliceTest {
+protected:
+    void SetUp() override
+    {
+        lowKey_ = 0;
+        SampleEditorSyncSliceTest::SetUp();
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages.emplace_back(text);
+            return int32_t{OV::GP::kButtonYes};
+        });
+    }
+};
+
+TEST_F(SampleEditorSyncSliceFullKeyboardTest, WithoutFreeKeysTheZonesAreMovedOnYesAndTheNextPressMapsTheSlices)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    Tick();
+    EXPECT_EQ(SwitchState(Page(), SETempoSync::kFindFreeKeysId), 1);
+    EXPECT_FALSE(Page().findControl(SETempoSync::kBaseKeyEditId)->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Insufficient key space!\n\nShould Tessaro automatically adjust", 0), 0u);
+    EXPECT_EQ(Program().GetZone(0)->lowKey, 4);
+    EXPECT_EQ(Program().GetGroupCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(MidiPath()));
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
+    Tick();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(MidiPath()));
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysPlayTheirSlices({0, 1, 2, 3}, 33));
+}
+
+// The length edits: the ticks and beats typed are the zone's length read
+// back; bars typed start the beats and ticks afresh. The sync switches move
+// the group into the beat machine and the duvu duzavud evu and back, the
+// lit one in the bold face.
+TEST_F(SampleEditorSyncSliceTest, TheLengthEditsAndSyncSwitchesChangeTheZoneAndItsGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    EXPECT_EQ(ShownOnPage(SETempoSync::kBarsEditId), "1.");
+    EXPECT_EQ(ShownOnPage(SETempoSync::kBeatsEditId), "0.");
+    EXPECT_EQ(ShownOnPage(SETempoSync::kTicksEditId), "000");
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kBeatsEditId, 3));
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kTicksEditId, 120));
+    int32_t bars = 0, beats = 0, ticks = 0;
+    engine->GetZoneLength(0, 0, bars, beats, ticks);
+    EXPECT_EQ(std::vector<int32_t>({bars, beats, ticks}), std::vector<int32_t>({1, 3, 120}));
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kBarsEditId, 4));
+    EXPECT_EQ(ShownOnPage(SETempoSync::kBarsEditId), "4.");
+    EXPECT_EQ(ShownOnPage(SETempoSync::kBeatsEditId), "0.");
+    EXPECT_EQ(ShownOnPage(SETempoSync::kTicksEditId), "000");
+
+    const auto font = [&](int32_t id) {
+        return dynamic_cast<const VUX::SwitchControl*>(Page().findControl(id))->getFontId();
+    };
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kBeatMachineSwitchId));
+    Tick();
+    const BGroup& group = *Program().GetGroup(0);
+    EXPECT_EQ(group.sourceMode.sourceMode, BParSrcMode::kBeatMachine);
+    EXPECT_TRUE(group.sourceMode.speedLock);
+    EXPECT_EQ(SwitchState(Page(), SETempoSync::kBeatMachineSwitchId), 1);
+    EXPECT_EQ(font(SETempoSync::kBeatMachineSwitchId), SETempoSync::kOnFont);
+    EXPECT_EQ(font(SETempoSync::kDuvuSwitchId), SETempoSync::kOffFont);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDuvuSwitchId));
+    Tick();
+    EXPECT_EQ(Program().GetGroup(0)->sourceMode.sourceMode, BParSrcMode::kDuvuDuzavudEvu);
+    EXPECT_EQ(SwitchState(Page(), SETempoSync::kBeatMachineSwitchId), 0);
+    EXPECT_EQ(SwitchState(Page(), SETempoSync::kDuvuSwitchId), 1);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDuvuSwitchId));
+    Tick();
+    EXPECT_EQ(Program().GetGroup(0)->sourceMode.sourceMode, BParSrcMode::kSampler);
+    EXPECT_FALSE(Program().GetGroup(0)->sourceMode.speedLock);
+    EXPECT_EQ(Program().GetGroupCount(), 1) << "alone in its group, the zone stays";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kSampleLoopTabId));
+    Tick();
+    EXPECT_NE(panel->GetLoopPage(), nullptr);
+    EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kSampleLoopTab);
+}
+
+} // namespace
+} // namespace sample_editor_sync_slice_test
