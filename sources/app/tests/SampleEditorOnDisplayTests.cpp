@@ -286,6 +286,8 @@ TEST_F(SampleEditorOnDisplay, AVolumeEnvelopeDrawnOnTheZoneEnvelopesTabIsHeardAn
     const std::optional<app_test::Recording> reopened = RecordZHeld(kRate);
     ASSERT_TRUE(reopened.has_value());
     ASSERT_NO_FATAL_FAILURE(ExpectStepHeard(*reopened));
+}
+
 // The sync page's tab, the grid switch beside the tabs, and on the page
 // "Auto Find Empty Keys", the base key and "Drag Midi to Host".
 constexpr int kTabsY = 197;
