@@ -868,6 +868,8 @@ void ScriptUIModule::refreshValueEdit(const Widget& w)
         edit->SetRange(title.c_str(), 0, 127, 1);
         edit->SetLimits(low, high);
     }
+    if (const int32_t fontType = readInt(w.kind, w.index, kFontType); fontType >= 0)
+        form->SetEnabledFont(int32_t(ResolveFontType(fontType)));
     form->arrowsEnabled = readInt(w.kind, w.index, kShowArrows) > 0 ? 1 : 0;
     const double shown = double(readInt(w.kind, w.index, kValue)) / double(edit->divisor);
     form->valueEdit->setValue(OV::VUX::AlphaNumericalValue::fromDouble(shown), false, 0, nullptr, false);

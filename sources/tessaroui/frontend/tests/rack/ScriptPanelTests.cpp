@@ -449,6 +449,9 @@ protected:
                "declare ui_button $odd\n"
                "declare ui_label $big (2, 1)\n"
                "declare ui_text_edit @typed\n"
+               "declare ui_value_edit $depth (0, 10, 1)\n"
+               "declare ui_value_edit $steps (0, 10, 1)\n"
+               "set_control_par(get_ui_id($depth), $CONTROL_PAR_FONT_TYPE, 12)\n"
                "set_control_par(get_ui_id($title), $CONTROL_PAR_FONT_TYPE, 12)\n"
                "set_control_par(get_ui_id($odd), $CONTROL_PAR_FONT_TYPE, 26)\n"
                "set_control_par(get_ui_id($big), $CONTROL_PAR_FONT_TYPE, 22)\n"
@@ -477,6 +480,15 @@ TEST_F(ScriptFontTypesPanelTest, EachControlShowsTheFontItsTypeNames)
     auto* label = dynamic_cast<ScriptLabelControl*>(panel->GetWidget(ScriptUIModule::kLabel, 0));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getFontId(), 120u);
+    // A value edit's number, typed or shown, takes its type's font.
+    const auto valueFont = [&](int32_t index) {
+        auto* edit = dynamic_cast<ScriptValueEdit*>(panel->GetWidget(ScriptUIModule::kValueEdit, index));
+        return edit != nullptr && edit->subForm != nullptr && edit->subForm->valueEdit != nullptr
+                   ? edit->subForm->valueEdit->getTextItem().fontId()
+                   : 0u;
+    };
+    EXPECT_EQ(valueFont(0), 38u);
+    EXPECT_EQ(valueFont(1), 69u) << "type 0";
     ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-font-types"));
 }
 
