@@ -124,6 +124,9 @@ public:
     void SetControlTextFromUI(int32_t kind, int32_t index, const char* text, int32_t field = 0);
     // The moves fs_navigate counted for file selector `index`, cleared.
     int32_t TakeFileSelectorMoves(int32_t index);
+    // Whether file selector `index` was declared or had its base path
+    // written since the last call; cleared.
+    bool TakeFileSelectorChanged(int32_t index);
     void SetXYValueFromUI(int32_t index, int32_t entry, double value);
     // The panel state word (the pointer's modifier keys) of the kinds that
     // keep one; a table's or XY pad's active index (`both`: also the index

@@ -744,6 +744,12 @@ int32_t BScriptParser::TakeFileSelectorMoves(int32_t index)
     return std::exchange(selector->navigation, 0);
 }
 
+bool BScriptParser::TakeFileSelectorChanged(int32_t index)
+{
+    auto* selector = static_cast<UIFileSelectorControl*>(GetControl(script_control_pars::kFileSelector, index));
+    return selector != nullptr && std::exchange(selector->basePathChanged, false);
+}
+
 void BScriptParser::SetXYValueFromUI(int32_t index, int32_t entry, double value)
 {
     UIControl* c = GetControl(script_control_pars::kXY, index);

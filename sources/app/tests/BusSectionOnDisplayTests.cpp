@@ -62,6 +62,9 @@ constexpr int kSoloY = 341 - kScrolled;
 constexpr int kSendBarY = 415;
 constexpr int kMainBarY = 496;
 constexpr int kMainBarUnderClosedSendY = 432;
+// The modulation bar's back button while both sections are closed.
+constexpr int kBackX = 615;
+constexpr int kBackUnderClosedSectionsY = 449;
 
 class BusSectionOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -191,6 +194,11 @@ TEST_F(BusSectionOnDisplay, TheSendAndMainBarsCloseAndOpenTheirSections)
     Away();
     ExpectGolden("edit-view-send-closed");
     ClickAt(kSectionSwitchX, kMainBarUnderClosedSendY);
+    Away();
+    ExpectGolden("edit-view-send-and-main-closed");
+    // Nothing was navigated from: the back button changes nothing, nor does
+    // its click reach the bar's switch under it.
+    ClickAt(kBackX, kBackUnderClosedSectionsY);
     Away();
     ExpectGolden("edit-view-send-and-main-closed");
     ClickAt(kSectionSwitchX, kSendBarY);

@@ -161,6 +161,9 @@ public:
     // A file selector's moves the script asked for, taken: above 0 the next
     // entry, below 0 the previous one, 0 none.
     virtual int32_t TakeFileSelectorRequest(int32_t programIndex, int32_t scriptSlot, int32_t selector) = 0;
+    // Whether the selector was declared or its folder written since the
+    // last call (the same folder again included); cleared.
+    virtual bool TakeFileSelectorChanged(int32_t programIndex, int32_t scriptSlot, int32_t selector) = 0;
     // An XY pad's coordinate `cursor` (0..1); with `notify` the panel hears of it too.
     virtual void SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                            int32_t cursor, double value, bool notify) = 0;

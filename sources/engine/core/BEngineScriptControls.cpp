@@ -476,6 +476,13 @@ int32_t BEngine::TakeFileSelectorRequest(int32_t programIndex, int32_t scriptSlo
     });
 }
 
+bool BEngine::TakeFileSelectorChanged(int32_t programIndex, int32_t scriptSlot, int32_t selector)
+{
+    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        return script != nullptr && script->TakeFileSelectorChanged(selector);
+    });
+}
+
 void BEngine::SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                         int32_t cursor, double value, bool notify)
 {

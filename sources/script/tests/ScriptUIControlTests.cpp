@@ -170,6 +170,9 @@ TEST(ScriptUIControls, AFileSelectorCountsItsMovesAndKeepsThePickedFile)
     EXPECT_EQ(s.script.TakeFileSelectorMoves(0), 1) << "two on, one back";
     EXPECT_EQ(s.script.TakeFileSelectorMoves(0), 0) << "taken once";
     EXPECT_EQ(s.script.TakeFileSelectorMoves(1), 0) << "no such selector";
+    EXPECT_TRUE(s.script.TakeFileSelectorChanged(0)) << "a new declaration";
+    EXPECT_FALSE(s.script.TakeFileSelectorChanged(0)) << "taken once";
+    EXPECT_FALSE(s.script.TakeFileSelectorChanged(1));
 
     for (const auto& [field, text] : {std::pair{0, "/lib/Presets/soft pad.qza"}, {1, "soft pad.qza"},
                                       {2, "soft pad"}, {3, "ignored"}})

@@ -250,6 +250,11 @@ void InstEdit::Layout()
     stack(mainChainHost_);
     stackPanel(mainEffect_);
     separator(5);
+    // The plate closes the column, over the last bar's bottom row as the bars do.
+    if (OV::VUX::Control* plate = findControl(kBottomPlateId); plate != nullptr && plate->isVisible()) {
+        --y;
+        stack(plate);
+    }
     setBaseSize({header.width() - 1, y});
 }
 
@@ -263,6 +268,12 @@ bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
         if ((key->key & ~modifiers) == OV::UIA::keyF(6) && (key->key & modifiers) == 0) {
             const BProgram* edited = owner_->GetEngine()->GetProgram(GetEditedProgram());
             SetMappingEditorShown(edited != nullptr && edited->editorOpenMap == 0);
+            return true;
+        }
+        // The key left of the 1 goes back to where the last navigation came from.
+        if ((key->position == 0 || key->position == '~') && (key->key & modifiers) == 0 &&
+            !OV::UIA::isTextEntryActive()) {
+            NavigateTo(kNavigateBack);
             return true;
         }
     }

@@ -43,6 +43,7 @@ public:
     static constexpr int32_t kSendSeparatorId = 25;
     static constexpr int32_t kMainSeparatorId = 33;
     static constexpr int32_t kModulationSeparatorId = 26;
+    static constexpr int32_t kBottomPlateId = 27;
     // The bus menu's panel and the chosen bus's chain.
     static constexpr int32_t kBusSectionHostId = 32;
     static constexpr int32_t kBusChainHostId = 21;
@@ -91,6 +92,18 @@ public:
     void UpdateMainEffectPanel();
     // When the view is left.
     void RemoveEditorPanels();
+
+    // Moves the view to a place; the scroll follows over the next ticks.
+    enum NavigationKind : int32_t {
+        kNavigateStop = 0, kNavigateMappingEditor = 1, kNavigateModulator = 2, kNavigateBack = 3,
+        kNavigateTarget = 4
+    };
+    void NavigateTo(int32_t kind, int32_t parameterId = -1, int32_t value = -1, int32_t modulatorIndex = -1,
+                    bool zoneEnvelope = false);
+    // One tick's step of the scroll towards the navigation's target.
+    void StepNavigationScroll();
+    // 0 idle, else the kind of the navigation still scrolling.
+    int32_t GetNavigationState() const { return navigation_.state; }
     void Layout();
     // -1 without an owner or an edited instrument.
     int32_t GetEditedProgram() const;
@@ -134,6 +147,19 @@ private:
     void removePanel(InstEditModule*& panel);
     int32_t sendEffectCount() const;
 
+    struct Navigation {
+        int32_t state = kNavigateStop;
+        int32_t parameterId = -1;
+        int32_t value = -1;
+        int32_t modulatorIndex = -1;
+        bool zoneEnvelope = false;
+        int32_t targetId = -1;
+        int32_t secondaryId = -1;
+        bool atModulator = false;
+    };
+    void endNavigation();
+
+    Navigation navigation_;
     bool enabled_ = true;
     Multi* owner_ = nullptr;
     InstHeaderBigSFC* header_ = nullptr;

@@ -202,5 +202,6 @@ void InstEdit::RebuildEditorPanels()
 void InstEdit::RemoveEditorPanels()
 {
     if (mapDetached_) SetMappingEditorDetached(false);
+    navigation_ = {};
     for (InstEditModule** panel : {&groupEffect_, &busEffect_, &insertEffect_, &sendEffect_, &mainEffect_}) removePanel(*panel);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
+#include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -38,6 +39,10 @@ void InstSeparatorModule::initialize()
     kind_ = KindOfForm(getResourceId());
     OV::VUX::SwitchControl* toggle = nullptr;
     AttachControl(toggle, kToggleId);
+    if (getResourceId() == kModulationForm) {
+        OV::VUX::SwitchControl* back = nullptr;
+        AttachControl(back, kBackId);
+    }
     Subscribe(kNotificationPass);
     RefreshFromEngine();
 }
@@ -52,7 +57,13 @@ void InstSeparatorModule::RefreshFromEngine()
 
 bool InstSeparatorModule::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
-    if (code != OV::VUX::ControlNotice::kValueChanged || controlId != kToggleId) return false;
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    if (controlId == kBackId && kind_ == KindOfForm(kModulationForm)) {
+        if (auto* view = GetHostControl() != nullptr ? dynamic_cast<InstEdit*>(GetHostControl()->getParent()) : nullptr)
+            view->NavigateTo(InstEdit::kNavigateBack);
+        return true;
+    }
+    if (controlId != kToggleId) return false;
     uint8_t* flag = sectionFlagOf(*this);
     const auto* toggle = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(kToggleId));
     if (flag == nullptr || toggle == nullptr) return true;

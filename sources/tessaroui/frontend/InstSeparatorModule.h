@@ -13,6 +13,8 @@ public:
     static constexpr const char* kTypeName = "InstSeparatorModule";
     static constexpr int32_t kToggleId = 1;
     static constexpr int32_t kTitleId = 46;
+    // The modulation bar's: back to where the edit view last navigated from.
+    static constexpr int32_t kBackId = 32;
     // The forms of the five bars, in the order of their kinds 1 to 5.
     static constexpr int32_t kBusesForm = 113;
     static constexpr int32_t kInsertForm = 48;

@@ -454,7 +454,10 @@ bool Multi::onEvent(int32_t event, void* record, intptr_t extra)
         return onDrop(*static_cast<OV::UIA::Event*>(record));
     }
     const bool handled = Module::onEvent(event, record, extra);
-    if (event == OV::VUX::ToolkitEvent::kTick) queueRackChanges();
+    if (event == OV::VUX::ToolkitEvent::kTick) {
+        queueRackChanges();
+        if (InstEdit* edit = editMode_ ? GetEditView() : nullptr) edit->StepNavigationScroll();
+    }
     return handled;
 }
 

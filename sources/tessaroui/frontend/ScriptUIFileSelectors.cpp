@@ -1,6 +1,7 @@
 // The script panel's file selectors: one folder list per declared selector
 // of each shown script slot, kept across rebuilds while the folder, file
-// type and column width stay; a pick hands the file to the script.
+// type and column width stay and the script wrote no folder; a pick hands
+// the file to the script.
 
 #include "tessaroui/frontend/ScriptUIModule.h"
 
@@ -64,6 +65,8 @@ void ScriptUIModule::createFileSelectors()
             removeFileSelector(entry);
             continue;
         }
+        // Taken whether or not the list is made again now.
+        const bool declarationChanged = engine->TakeFileSelectorChanged(programIndex_, slot, index);
         const std::string base = text(slot, index, kBasePath);
         // Without a folder an existing list keeps what it shows.
         if (base.empty())
@@ -82,8 +85,9 @@ void ScriptUIModule::createFileSelectors()
                 reveal.clear();
         }
         FileSelector& selector = fileSelectors_[size_t(entry)];
+        // A folder written again, even the same one, reads it afresh.
         const bool same = selector.widget != nullptr && selector.base == base && selector.fileType == fileType &&
-                          selector.columnWidth == columnWidth;
+                          selector.columnWidth == columnWidth && !declarationChanged;
         if (same)
             continue;
         removeFileSelector(entry);

@@ -868,6 +868,8 @@ void ScriptUIModule::refreshValueEdit(const Widget& w)
         edit->SetRange(title.c_str(), 0, 127, 1);
         edit->SetLimits(low, high);
     }
+    if (const int32_t fontType = readInt(w.kind, w.index, kFontType); fontType >= 0)
+        form->SetEnabledFont(int32_t(ResolveFontType(fontType)));
     form->arrowsEnabled = readInt(w.kind, w.index, kShowArrows) > 0 ? 1 : 0;
     const double shown = double(readInt(w.kind, w.index, kValue)) / double(edit->divisor);
     form->valueEdit->setValue(OV::VUX::AlphaNumericalValue::fromDouble(shown), false, 0, nullptr, false);
@@ -1016,7 +1018,29 @@ bool ScriptUIModule::onXYPadEvent(const Widget& w, const void* data)
     engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x, cursor.x, false);
     engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x + 1, cursor.y, false);
     queueCallback(kXYPad, w.index, 0, 0, true);
+    // Both coordinates of the grabbed cursor, under the pad's one id.
+    const bool last = notice->grab == XYPadNotice::kReleased;
+    const bool first = notice->grab == XYPadNotice::kGrabbed;
+    noticeAutomation(w, float(cursor.x), last, first);
+    noticeAutomation(w, float(cursor.y), last, first);
     return true;
+}
+
+void ScriptUIModule::onSwitchEvent(const Widget& w)
+{
+    auto* button = static_cast<ScriptButton*>(w.control);
+    const int32_t value = button->getState() > 0 ? 1 : 0;
+    sendValue(kSwitch, w.index, value);
+    // A click is a whole gesture; the script's value closes it, so a value
+    // the engine did not take is what the switch shows and the host hears.
+    noticeAutomation(w, float(value), false, true);
+    const int32_t held = readInt(kSwitch, w.index, kValue) > 0 ? 1 : 0;
+    if (held != value) {
+        button->setState(held);
+        button->ApplyStateFont();
+        button->invalidate(0);
+    }
+    noticeAutomation(w, float(held), true, false);
 }
 
 bool ScriptUIModule::onValueEditEvent(const Widget& w, const void* data)
@@ -1153,8 +1177,10 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
     case kTextEdit:
         return onTextEditEvent(*w);
     case kButton:
-    case kSwitch:
         sendValue(w->kind, w->index, static_cast<ScriptButton*>(w->control)->getState() > 0 ? 1 : 0);
+        return true;
+    case kSwitch:
+        onSwitchEvent(*w);
         return true;
     case kMenu: {
         auto* menu = static_cast<ScriptMenu*>(w->control);

@@ -132,6 +132,7 @@ private:
     EffectMeterSubscription::Place meterPlace(int32_t meterIndex) const;
     void releaseMeterSubscriptions();
     bool onXYPadEvent(const Widget& widget, const void* data);
+    void onSwitchEvent(const Widget& widget);
     bool onTableEvent(const Widget& widget, const void* data);
     bool onMouseAreaEvent(const Widget& widget, const void* data);
     const Widget* findWidget(int32_t controlId) const;
@@ -140,7 +141,7 @@ private:
     std::string readText(int32_t kind, int32_t index, int32_t code, int32_t element = -1) const;
     // merge: a drag's move, whose callback may join one that still waits.
     void sendValue(int32_t kind, int32_t index, int32_t value, bool merge = false);
-    // Parameter 708 for a knob's or slider's gesture.
+    // Parameter 708 for a gesture on a knob, slider, switch or XY pad.
     void noticeAutomation(const Widget& widget, float value, bool last, bool first);
     void queueCallback(int32_t kind, int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0,
                        bool merge = false);

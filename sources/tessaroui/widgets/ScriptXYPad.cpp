@@ -73,7 +73,7 @@ bool ScriptXYPad::onEvent(int32_t event, void* record, intptr_t extra)
                 return true;
             dragging_ = false;
             releaseMouse();
-            XYPadNotice notice{active_, true};
+            XYPadNotice notice{active_, XYPadNotice::kReleased};
             notifyListeners(OV::VUX::ControlNotice::kValueChanged, &notice, false);
             return true;
         }
@@ -84,7 +84,7 @@ bool ScriptXYPad::onEvent(int32_t event, void* record, intptr_t extra)
         dragging_ = true;
         captureMouse();
         moveActiveTo(mouse->x, mouse->y);
-        XYPadNotice notice{active_, false};
+        XYPadNotice notice{active_, XYPadNotice::kGrabbed};
         notifyListeners(OV::VUX::ControlNotice::kValueChanged, &notice, false);
         return true;
     }
@@ -92,7 +92,7 @@ bool ScriptXYPad::onEvent(int32_t event, void* record, intptr_t extra)
         if (dragging_) {
             const auto* move = static_cast<const MouseMoveRecord*>(record);
             moveActiveTo(move->x, move->y);
-            XYPadNotice notice{active_, false};
+            XYPadNotice notice{active_, XYPadNotice::kHeld};
             notifyListeners(OV::VUX::ControlNotice::kValueChanged, &notice, false);
         }
         // The pad takes every move over it, as the other script widgets do.

@@ -12,8 +12,10 @@
 
 // The payload of the pad's value notice.
 struct XYPadNotice {
+    enum Grab : int32_t { kGrabbed = 1, kHeld = 2, kReleased = 3 };
     int32_t cursor = 0;
-    bool released = false;
+    // The cursor's grab since the previous notice.
+    int32_t grab = kGrabbed;
 };
 
 class ScriptXYPad : public OV::VUX::Control {

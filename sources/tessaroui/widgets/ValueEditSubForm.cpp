@@ -72,6 +72,13 @@ void ValueEditSubForm::setFonts(int32_t fontId)
     if (caption != nullptr) caption->setFontId(static_cast<uint32_t>(fontId));
 }
 
+void ValueEditSubForm::SetEnabledFont(int32_t fontId)
+{
+    if (fontId == enabledFontId) return;
+    enabledFontId = fontId;
+    setFonts(fontId);
+}
+
 void ValueEditSubForm::ApplyEnabled(bool enabled)
 {
     arrowsEnabled = enabled ? 1 : 0;

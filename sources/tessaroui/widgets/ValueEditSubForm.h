@@ -20,6 +20,8 @@ public:
     void SetValuePosY(int16_t offset);
     // Arrows and fonts for the enabled state of the owner.
     void ApplyEnabled(bool enabled);
+    // The font while enabled, shown now.
+    void SetEnabledFont(int32_t fontId);
 
     uint8_t arrowsEnabled = 1;
     uint8_t hover = 0;

@@ -111,11 +111,12 @@ class TouchRecorder : public BEngineServices {
 public:
     struct Touch {
         int32_t how, kind, parameter;
+        float value;
     };
-    void SendAutomationValue(float, int32_t, int32_t, int32_t, int32_t bits16to23, int32_t bits0to15,
+    void SendAutomationValue(float value, int32_t, int32_t, int32_t, int32_t bits16to23, int32_t bits0to15,
                              int32_t bits24to27) override
     {
-        touches.push_back({bits24to27, bits16to23, bits0to15});
+        touches.push_back({bits24to27, bits16to23, bits0to15, value});
     }
     std::vector<Touch> touches;
 };

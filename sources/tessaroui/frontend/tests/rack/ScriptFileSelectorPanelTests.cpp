@@ -35,15 +35,16 @@ protected:
         panel = edit->GetScriptPanel();
         ASSERT_NE(panel, nullptr);
     }
-    std::string Script(int32_t columnWidth) const
+    // rescan: a second button, whose callback writes the same folder again.
+    std::string Script(int32_t columnWidth, bool rescan = false) const
     {
+        const std::string folderPar = "set_control_par_str(get_ui_id($fs), $CONTROL_PAR_BASEPATH, \"" +
+                                      sounds.string() + "\")\n";
         return "on init\n"
                "declare ui_file_selector $fs\n"
                "declare ui_label $said (2, 1)\n"
-               "declare ui_button $next\n"
-               "set_control_par_str(get_ui_id($fs), $CONTROL_PAR_BASEPATH, \"" +
-               sounds.string() +
-               "\")\n"
+               "declare ui_button $next\n" +
+               std::string(rescan ? "declare ui_button $rescan\n" : "") + folderPar +
                "set_control_par(get_ui_id($fs), $CONTROL_PAR_FILE_TYPE, $OV_FILE_TYPE_AUDIO)\n"
                "set_control_par(get_ui_id($fs), $CONTROL_PAR_COLUMN_WIDTH, " +
                std::to_string(columnWidth) +
@@ -57,7 +58,8 @@ protected:
                "end on\n"
                "on ui_control ($next)\n"
                "fs_navigate(get_ui_id($fs), 1)\n"
-               "end on\n";
+               "end on\n" +
+               (rescan ? "on ui_control ($rescan)\n" + folderPar + "end on\n" : std::string());
     }
     void Compile(const std::string& text)
     {
@@ -159,8 +161,12 @@ TEST_F(ScriptFileSelectorPanelTest, ARebuildKeepsTheListUnlessItsWidthChanges)
     panel->RebuildScriptUI(true);
     EXPECT_TRUE(kept()) << "the same list";
 
-    // A width of 0 is the standard width: still the same.
+    // A compiled script declares its selector anew; with a width of 0, the
+    // standard width, the new list then stays over rebuilds too.
     ASSERT_NO_FATAL_FAILURE(Compile(Script(0)));
+    panel->RebuildScriptUI(true);
+    EXPECT_FALSE(kept()) << "declared again";
+    ClickRow(0);
     panel->RebuildScriptUI(true);
     EXPECT_TRUE(kept());
     ASSERT_NO_FATAL_FAILURE(Compile(Script(200)));
@@ -168,6 +174,29 @@ TEST_F(ScriptFileSelectorPanelTest, ARebuildKeepsTheListUnlessItsWidthChanges)
     ASSERT_NE(Selector(), nullptr);
     EXPECT_FALSE(kept()) << "made again for the new width";
     EXPECT_EQ(Rows(0).size(), 4u);
+}
+
+// A file that arrives in the folder shows once the script writes the
+// folder again, the same folder as before.
+TEST_F(ScriptFileSelectorPanelTest, TheScriptWritingItsFolderAgainReadsTheFolderAfresh)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(Script(150, true)));
+    panel->RebuildScriptUI(true);
+    ASSERT_EQ(Rows(0), (std::vector<std::string>{"more", "a.wav", "b.wav", "c.wav"}));
+    std::ofstream(sounds / "d.wav", std::ios::binary) << editor_panel_test::sineWavBytes();
+    panel->RebuildScriptUI(true);
+    EXPECT_EQ(Rows(0).size(), 4u) << "an unchanged list is kept as it was read";
+
+    auto* rescan = dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 1));
+    ASSERT_NE(rescan, nullptr);
+    const OV::GP::Rect button = rescan->getRect();
+    OV::GP::Point at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    panel->formPointToWindow(at);
+    Mouse({at.x, at.y}, UIA::kButtonDown);
+    Mouse({at.x, at.y}, UIA::kButtonUp);
+    Render(17, 34);
+    Tick();
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"more", "a.wav", "b.wav", "c.wav", "d.wav"}));
 }
 
 } // namespace

@@ -54,6 +54,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -448,6 +449,9 @@ protected:
                "declare ui_button $odd\n"
                "declare ui_label $big (2, 1)\n"
                "declare ui_text_edit @typed\n"
+               "declare ui_value_edit $depth (0, 10, 1)\n"
+               "declare ui_value_edit $steps (0, 10, 1)\n"
+               "set_control_par(get_ui_id($depth), $CONTROL_PAR_FONT_TYPE, 12)\n"
                "set_control_par(get_ui_id($title), $CONTROL_PAR_FONT_TYPE, 12)\n"
                "set_control_par(get_ui_id($odd), $CONTROL_PAR_FONT_TYPE, 26)\n"
                "set_control_par(get_ui_id($big), $CONTROL_PAR_FONT_TYPE, 22)\n"
@@ -476,6 +480,15 @@ TEST_F(ScriptFontTypesPanelTest, EachControlShowsTheFontItsTypeNames)
     auto* label = dynamic_cast<ScriptLabelControl*>(panel->GetWidget(ScriptUIModule::kLabel, 0));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getFontId(), 120u);
+    // A value edit's number, typed or shown, takes its type's font.
+    const auto valueFont = [&](int32_t index) {
+        auto* edit = dynamic_cast<ScriptValueEdit*>(panel->GetWidget(ScriptUIModule::kValueEdit, index));
+        return edit != nullptr && edit->subForm != nullptr && edit->subForm->valueEdit != nullptr
+                   ? edit->subForm->valueEdit->getTextItem().fontId()
+                   : 0u;
+    };
+    EXPECT_EQ(valueFont(0), 38u);
+    EXPECT_EQ(valueFont(1), 69u) << "type 0";
     ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-font-types"));
 }
 
@@ -644,6 +657,31 @@ TEST_F(ScriptPadPanelTest, AHostWriteMovesTheCursorOnThePanel)
     ExpectPicture("script-panel-xy-host");
 }
 
+// The pad's drag as automation hears it: each notice gives the grabbed
+// cursor's x and then its y under the pad's one id, first on the press,
+// changes while dragging, last on the release.
+TEST_F(ScriptPadPanelTest, AnXYDragIsNoticedToAutomationAsXAndYFirstChangedLast)
+{
+    editor_panel_test::TouchRecorder touches;
+    BEngineTestAccess::SetServices(*engine, &touches);
+    Mouse(InRack(*panel, {308, 103}), UIA::kButtonDown);
+    MoveTo(InRack(*panel, {310 + 28, 100 - 69}));
+    Mouse(InRack(*panel, {310 + 28, 100 - 69}), UIA::kButtonUp);
+    BEngineTestAccess::SetServices(*engine, nullptr);
+    const struct {
+        int32_t how;
+        float value;
+    } expected[] = {{1, 0.0f}, {1, 0.0f}, {2, 0.25f}, {2, 0.75f}, {3, 0.25f}, {3, 0.75f}};
+    ASSERT_EQ(touches.touches.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(touches.touches[i].how, expected[i].how);
+        EXPECT_FLOAT_EQ(touches.touches[i].value, expected[i].value);
+        EXPECT_EQ(touches.touches[i].parameter, 8398) << "XY pad 0 of script slot 0";
+        EXPECT_EQ(touches.touches[i].kind, 255);
+    }
+}
+
 // A drag across the table draws its columns on the line from the press to
 // the pointer, the columns it skips included; the callback reads them.
 TEST_F(ScriptPadPanelTest, ADragAcrossTheTableDrawsItsColumnsForTheScript)
@@ -735,6 +773,59 @@ TEST_F(ScriptPadPanelTest, FilesDroppedOnTheMouseAreaReachItsCallback)
     EXPECT_EQ(shown.substr(0, 2), "2 ") << shown;
     EXPECT_NE(shown.find("kick.wav"), std::string::npos) << shown;
     std::filesystem::remove_all(folder);
+}
+
+// Two switches: each click is noticed to automation as a whole gesture
+// under the clicked switch's own id.
+constexpr const char* kSwitchScript = "on init\n"
+                                      "declare ui_label $shown (2, 1)\n"
+                                      "declare ui_switch $hold\n"
+                                      "declare ui_switch $latch\n"
+                                      "set_text($shown, \"idle\")\n"
+                                      "end on\n"
+                                      "on ui_control ($hold)\n"
+                                      "set_text($shown, \"hold \" & $hold)\n"
+                                      "end on\n";
+
+class ScriptSwitchPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override { return kSwitchScript; }
+    void Click(int32_t index)
+    {
+        const OV::GP::Rect& rect = panel->GetWidget(ScriptUIModule::kSwitch, index)->getRect();
+        const UIA::Point at = InRack(*panel, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+        Mouse(at, UIA::kButtonDown);
+        Mouse(at, UIA::kButtonUp);
+    }
+};
+
+TEST_F(ScriptSwitchPanelTest, EachClickIsNoticedToAutomationAsAWholeGesture)
+{
+    ASSERT_NE(panel->GetWidget(ScriptUIModule::kSwitch, 1), nullptr);
+    editor_panel_test::TouchRecorder touches;
+    BEngineTestAccess::SetServices(*engine, &touches);
+    Click(0);
+    Click(0);
+    Click(1);
+    BEngineTestAccess::SetServices(*engine, nullptr);
+    const struct {
+        int32_t how, parameter;
+        float value;
+    } expected[] = {{1, 5836, 1.0f}, {3, 5836, 1.0f}, {1, 5836, 0.0f}, {3, 5836, 0.0f},
+                    {1, 5837, 1.0f}, {3, 5837, 1.0f}};
+    ASSERT_EQ(touches.touches.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(touches.touches[i].how, expected[i].how);
+        EXPECT_EQ(touches.touches[i].parameter, expected[i].parameter);
+        EXPECT_FLOAT_EQ(touches.touches[i].value, expected[i].value);
+        EXPECT_EQ(touches.touches[i].kind, 255);
+    }
+    EXPECT_EQ(EngineValue(ScriptUIModule::kSwitch), 0);
+    EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kSwitch, 1, 1).integer, 1);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(LabelText(), "hold 0");
 }
 
 } // namespace
