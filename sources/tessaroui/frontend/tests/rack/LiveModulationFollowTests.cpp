@@ -3,7 +3,6 @@
 // edit strip's group menu, the notes played through the host's render entry.
 
 #include "ab/MidiEvent.h"
-#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/tests/OneGroupEngine.h"
@@ -46,7 +45,8 @@ protected:
         for (int32_t g = 0; g < 3; ++g) {
             ASSERT_EQ(program->AddGroup(), g);
             engine_test::MakeUnityPath(scratch, *program, g);
-            ASSERT_NO_FATAL_FAILURE(SwingPan(*program->GetGroup(g), swings[g]));
+            // At 1 Hz a voice's pan stays at +swing for its first half second.
+            ASSERT_NO_FATAL_FAILURE(engine_test::SetSquareLfo(*program->GetGroup(g), kPanTarget, swings[g], 1.0f));
         }
         AddZone(*program, 0, 0, 63, wav);
         AddZone(*program, 1, 64, 127, wav);
@@ -66,24 +66,6 @@ protected:
         ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true,
                                           nullptr, nullptr, true),
                   0);
-    }
-
-    // A square LFO at 1 Hz, up first: a voice's pan stays at +swing for its
-    // first half second.
-    static void SwingPan(BGroup& group, float swing)
-    {
-        BParInternalMod* block = group.internalModulators.ResetSlot(0);
-        ASSERT_NE(block, nullptr);
-        block->modulatorKind = BParInternalMod::kLFO;
-        block->retrigger = 1;
-        block->lfo.waveform = BParLFO::kRectangle;
-        block->lfo.values[BParLFO::Freq] = 1.0f;
-        block->lfo.values[BParLFO::FadeIn] = 0.0f;
-        block->lfo.values[BParLFO::PW] = 0.5f;
-        block->assignments[0].targetKind = kPanTarget;
-        block->assignments[0].qualifier = 0;
-        block->assignments[0].intensity = swing;
-        block->assignmentCount = 1;
     }
 
     float Pan() { return engine->GetLiveModulationValue(-1, kGroupPan); }
