@@ -735,6 +735,7 @@ public:
     int32_t ResetSlotSoloMute(int32_t slot);
     void RemoveEmptyGroups(int32_t programIndex);
     void SetEditedProgram(int32_t programIndex) final;
+    void FollowEditedGroup() final;
     int32_t GetEditedProgram() const final;
     void SetEngineBusy(bool busy) final;
     bool HasHostInterface() const override { return GetHostInterface() != nullptr; }

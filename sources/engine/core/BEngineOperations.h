@@ -108,6 +108,9 @@ public:
     virtual void SetSlotSolo(int32_t slot, bool solo) = 0;
     virtual void SetEditedProgram(int32_t programIndex) = 0;
     virtual int32_t GetEditedProgram() const = 0;
+    // The live monitor and the group meters follow the edited instrument's
+    // current group; called wherever either changes.
+    virtual void FollowEditedGroup() = 0;
     virtual void SetEngineBusy(bool busy) = 0;
     virtual BSlotOperations& SlotOperations() = 0;
     virtual bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const = 0;

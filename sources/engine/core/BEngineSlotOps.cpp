@@ -105,7 +105,21 @@ int32_t BEngine::ResetSlotSoloMute(int32_t slot) { return slotOps_->ResetSlotSol
 
 void BEngine::RemoveEmptyGroups(int32_t programIndex) { slotOps_->RemoveEmptyGroups(programIndex); }
 
-void BEngine::SetEditedProgram(int32_t programIndex) { slotOps_->Status().SetEditedProgram(programIndex); }
+void BEngine::SetEditedProgram(int32_t programIndex)
+{
+    slotOps_->Status().SetEditedProgram(programIndex);
+    FollowEditedGroup();
+}
+
+void BEngine::FollowEditedGroup()
+{
+    const int32_t edited = GetEditedProgram();
+    const BProgram* program = edited >= 0 ? GetProgram(edited) : nullptr;
+    if (program == nullptr)
+        SetCurrentGroup(-1, -1, voiceRender_.AreGroupMetersShown());
+    else
+        SetCurrentGroup(edited, program->activeGroupIdx, voiceRender_.AreGroupMetersShown());
+}
 
 int32_t BEngine::GetEditedProgram() const { return slotOps_->Status().GetEditedProgram(); }
 

@@ -203,6 +203,7 @@ void BSlotOperations::EmptySlot(int32_t slot)
     container->Reset();
     context_.followUps.ClearKeyboardDisplay();
     status_.ForgetEditedSlot(slot);
+    context_.operations.FollowEditedGroup();
 }
 
 int32_t BSlotOperations::ClearSlot(int32_t slot)
@@ -251,6 +252,7 @@ int32_t BSlotOperations::RemoveProgram(int32_t programIndex)
         UpdateUsageFlag();
         context_.followUps.ClearKeyboardDisplay();
         status_.ForgetEditedProgram(slot);
+        context_.operations.FollowEditedGroup();
         if (lastOne)
             ApplySoloMute();
         status_.SetStatusText(std::string());
@@ -425,6 +427,7 @@ void BSlotOperations::RemoveEmptyGroups(int32_t programIndex)
             --followed;
     }
     program->activeGroupIdx = followed >= 0 ? followed : 0;
+    context_.operations.FollowEditedGroup();
     // Still under the slot's lock: the lists must not reach the freed groups.
     context_.followUps.RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
     program->PostModulationRouting(context_.tasks);

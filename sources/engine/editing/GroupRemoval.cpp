@@ -123,6 +123,7 @@ int32_t RemoveGroups(BEngine& engine, int32_t programIndex, bool noQuestion, int
         const BPoolVector<BGroup*>& groups = program->GetGroups();
         const auto kept = std::find(groups.begin(), groups.end(), current);
         program->activeGroupIdx = kept != groups.end() ? static_cast<int32_t>(kept - groups.begin()) : 0;
+        engine.FollowEditedGroup();
         engine.RebuildAutomationLists(slot);
         program->PostModulationRouting(engine.GetAudioTaskQueue());
         engine.OnGroupCountChanged(*program);

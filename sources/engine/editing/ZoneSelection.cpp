@@ -25,12 +25,14 @@ void Select(BZone& zone)
             }
 }
 
-void FollowCurrentZone(BProgram& program)
+void FollowCurrentZone(BEngine& engine, BProgram& program)
 {
     const BZone* current = program.GetZone(program.selectedZoneIndex);
     if (current != nullptr && BAppSettings::Get().mapEditAutoSelectGroups && current->groupIndex >= 0 &&
-        current->groupIndex != program.activeGroupIdx)
+        current->groupIndex != program.activeGroupIdx) {
         program.SelectGroup(current->groupIndex);
+        engine.FollowEditedGroup();
+    }
 }
 
 void DeselectAll(BProgram& program, bool userZonesOnly)
@@ -104,7 +106,7 @@ void SelectAllZones(BEngine& engine, int32_t programIndex)
     for (int32_t z = 0; program->selectedZoneIndex < 0 && z < program->GetZoneCount(); ++z)
         if (program->GetZone(z)->userZone == 0)
             program->selectedZoneIndex = z;
-    selection::FollowCurrentZone(*program);
+    selection::FollowCurrentZone(engine, *program);
 }
 
 void SelectZone(BEngine& engine, int32_t programIndex, int32_t zoneIndex, bool allowUserZone)
@@ -118,7 +120,7 @@ void SelectZone(BEngine& engine, int32_t programIndex, int32_t zoneIndex, bool a
         return;
     selection::Select(*zone);
     program->selectedZoneIndex = zoneIndex;
-    selection::FollowCurrentZone(*program);
+    selection::FollowCurrentZone(engine, *program);
 }
 
 void ToggleZoneSelection(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
@@ -136,7 +138,7 @@ void ToggleZoneSelection(BEngine& engine, int32_t programIndex, int32_t zoneInde
         if (program->selectedZoneIndex == zoneIndex)
             program->selectedZoneIndex = -1;
     }
-    selection::FollowCurrentZone(*program);
+    selection::FollowCurrentZone(engine, *program);
 }
 
 void SelectNeighbourZone(BEngine& engine, int32_t programIndex, bool extend, int32_t keyDirection,
@@ -196,7 +198,7 @@ void SelectNeighbourZone(BEngine& engine, int32_t programIndex, bool extend, int
             selection::Select(next);
             program->selectedZoneIndex = chosen;
         }
-        selection::FollowCurrentZone(*program);
+        selection::FollowCurrentZone(engine, *program);
         return;
     }
     if (next.selected == 0)

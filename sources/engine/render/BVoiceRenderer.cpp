@@ -217,7 +217,7 @@ BGroupOutputRoutingBase* BVoiceRenderer::FindGroupRouting(int32_t instrumentInde
 
 bool BVoiceRenderer::IsVoiceMetered(const BVoice& voice) const
 {
-    if (!groupMetersShown_)
+    if (!AreGroupMetersShown())
         return false;
     const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
     return instrument >= 0 && voice.groupIndex >= 0 && IsCurrentGroup(instrument, voice.groupIndex);
@@ -225,7 +225,8 @@ bool BVoiceRenderer::IsVoiceMetered(const BVoice& voice) const
 
 void BVoiceRenderer::FollowShownVoice()
 {
-    followedVoice_ = currentInstrument_ >= 0 ? FindVoiceOfGroup(currentInstrument_, currentGroup_) : nullptr;
+    const int32_t instrument = GetCurrentInstrument();
+    followedVoice_ = instrument >= 0 ? FindVoiceOfGroup(instrument, GetCurrentGroup()) : nullptr;
 }
 
 BVoice* BVoiceRenderer::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)

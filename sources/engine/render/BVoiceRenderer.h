@@ -80,30 +80,33 @@ public:
     // --- What the editor shows, which the render times and meters.
     bool IsProcessTimingOn(bool ignoreSelection) const
     {
-        return processTiming_ && (ignoreSelection || currentInstrument_ >= 0);
+        return processTiming_ && (ignoreSelection || GetCurrentInstrument() >= 0);
     }
     void SetProcessTiming(bool on) { processTiming_ = on; }
     bool IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const
     {
-        return instrumentIndex >= 0 && instrumentIndex == currentInstrument_ && groupIndex == currentGroup_;
+        return instrumentIndex >= 0 && instrumentIndex == GetCurrentInstrument() && groupIndex == GetCurrentGroup();
     }
     bool IsVoiceMetered(const BVoice& voice) const;
     BVoice* FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex);
     // The instrument and group the editor shows (-1 none) and whether its meters are shown.
+    // Written by the UI thread, read by the audio thread: a block that sees
+    // half a change only follows or meters the wrong group for that block.
     void SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex, bool metersShown)
     {
-        currentInstrument_ = instrumentIndex;
-        currentGroup_ = groupIndex;
-        groupMetersShown_ = metersShown;
+        currentInstrument_.store(instrumentIndex, std::memory_order_relaxed);
+        currentGroup_.store(groupIndex, std::memory_order_relaxed);
+        groupMetersShown_.store(metersShown, std::memory_order_relaxed);
     }
-    int32_t GetCurrentInstrument() const { return currentInstrument_; }
-    int32_t GetCurrentGroup() const { return currentGroup_; }
+    int32_t GetCurrentInstrument() const { return currentInstrument_.load(std::memory_order_relaxed); }
+    int32_t GetCurrentGroup() const { return currentGroup_.load(std::memory_order_relaxed); }
+    bool AreGroupMetersShown() const { return groupMetersShown_.load(std::memory_order_relaxed); }
     // The first voice of the shown group is followed in the monitor: chosen
     // on the audio thread before the voices, published after them.
     void FollowShownVoice();
     void PublishModulation()
     {
-        if (currentInstrument_ >= 0)
+        if (GetCurrentInstrument() >= 0)
             monitor_.Publish();
     }
     BModulationMonitor& GetModulationMonitor() { return monitor_; }
@@ -135,9 +138,9 @@ private:
     std::atomic<uint32_t> voiceRenderFailures_{0};
     std::atomic<bool> voiceKilled_{false};
     bool processTiming_ = false;
-    int32_t currentInstrument_ = -1;
-    int32_t currentGroup_ = -1;
-    bool groupMetersShown_ = false;
+    std::atomic<int32_t> currentInstrument_{-1};
+    std::atomic<int32_t> currentGroup_{-1};
+    std::atomic<bool> groupMetersShown_{false};
     float sampleRate_ = 44100.0f;
     float previewVolume_ = 1.0f;
     double blockTimeMs_ = 512.0 / 44.1;

@@ -179,6 +179,7 @@ bool MultiControlsEditForm::onControlEvent(int32_t controlId, int32_t code, void
         program->activeGroupIdx = group;
         for (int32_t g = 0; g < program->GetGroupCount(); ++g)
             program->GetGroups()[size_t(g)]->selectedForEdit = g == group ? 1 : 0;
+        engine->FollowEditedGroup();
         changed();
         return true;
     }

@@ -197,18 +197,7 @@ protected:
     // modulator slot on `target` at `intensity`, restarted by each note.
     void UseSquareLfo(int32_t target, float intensity, float hz = 3.0f)
     {
-        BParInternalMod* block = Group().internalModulators.ResetSlot(0);
-        ASSERT_NE(block, nullptr);
-        block->modulatorKind = BParInternalMod::kLFO;
-        block->retrigger = 1;
-        block->lfo.waveform = BParLFO::kRectangle;
-        block->lfo.values[BParLFO::Freq] = hz;
-        block->lfo.values[BParLFO::FadeIn] = 0.0f;
-        block->lfo.values[BParLFO::PW] = 0.5f;
-        block->assignments[0].targetKind = target;
-        block->assignments[0].qualifier = 0;
-        block->assignments[0].intensity = intensity;
-        block->assignmentCount = 1;
+        ASSERT_NO_FATAL_FAILURE(SetSquareLfo(Group(), target, intensity, hz));
         Group().RebuildModulation(true, true, false, true);
         ASSERT_TRUE(Group().modulatorInstances[0].IsLive());
     }

@@ -55,6 +55,25 @@ inline void MakeUnityPath(BInstrument& engine, BProgram& program, int32_t group 
         engine.SetRoutingCode(0, group, i, i, 4);
 }
 
+// A square LFO of `hz` from phase 0 (up first) in the group's first
+// modulator slot on `target` at `intensity`, restarted by each note; the
+// parameter block only, put into service by a rebuild or a load.
+inline void SetSquareLfo(BGroup& group, int32_t target, float intensity, float hz)
+{
+    BParInternalMod* block = group.internalModulators.ResetSlot(0);
+    ASSERT_NE(block, nullptr);
+    block->modulatorKind = BParInternalMod::kLFO;
+    block->retrigger = 1;
+    block->lfo.waveform = BParLFO::kRectangle;
+    block->lfo.values[BParLFO::Freq] = hz;
+    block->lfo.values[BParLFO::FadeIn] = 0.0f;
+    block->lfo.values[BParLFO::PW] = 0.5f;
+    block->assignments[0].targetKind = target;
+    block->assignments[0].qualifier = 0;
+    block->assignments[0].intensity = intensity;
+    block->assignmentCount = 1;
+}
+
 // An AHDSR on the volume in the group's first modulator slot, as a loaded
 // instrument has it: the parameter block, put into service by the rebuild.
 struct VolumeEnvelope {
