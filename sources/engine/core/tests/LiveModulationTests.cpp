@@ -79,20 +79,28 @@ TEST_P(LiveModulation, APanelThreadReadsWhileTheBlocksPublish)
     const uint32_t length = GetParam();
     rack_->SetCurrentGroup(0, 0, false);
     std::atomic<bool> done{false};
+    std::atomic<int32_t> reads{0};
     std::atomic<int32_t> known{0};
     std::atomic<int32_t> wrong{0};
     std::thread panel([&] {
         while (!done.load(std::memory_order_acquire)) {
             const float pan = Pan();
-            if (pan == -1.0f)
-                continue;
-            known.fetch_add(1, std::memory_order_relaxed);
-            if (pan < 0.0f || pan > 1.0f)
-                wrong.fetch_add(1, std::memory_order_relaxed);
+            if (pan != -1.0f) {
+                known.fetch_add(1, std::memory_order_relaxed);
+                if (pan < 0.0f || pan > 1.0f)
+                    wrong.fetch_add(1, std::memory_order_relaxed);
+            }
+            reads.fetch_add(1, std::memory_order_release);
         }
     });
     NoteOn(0);
-    Render(6000, length);
+    // Each buffer waits for two whole reads after the one before it, so at
+    // least one read starts after a publish however the threads are scheduled.
+    Render(6000, length, [&](size_t) {
+        const int32_t seen = reads.load(std::memory_order_acquire);
+        while (reads.load(std::memory_order_acquire) < seen + 2)
+            std::this_thread::yield();
+    });
     done.store(true, std::memory_order_release);
     panel.join();
     EXPECT_EQ(wrong.load(), 0);
