@@ -30,7 +30,7 @@ constexpr float kRate = 44100.0f;
 constexpr float kSecondRate = 48000.0f;
 constexpr uint32_t kLengths[] = {1, 17, 33, 100, 441};
 // Frames rendered before and after the rate change.
-constexpr int32_t kFramesPerRate = 90000;
+constexpr int32_t kFramesPerRate = 120000;
 
 // What a scenario does to the rack before the buffer that starts at `frame`
 // (frames counted since the scenario's start, across the rate change).
@@ -111,13 +111,15 @@ public:
             const int32_t end = done + kFramesPerRate;
             while (done < end) {
                 const uint32_t length = kLengths[next++ % std::size(kLengths)];
-                // Note-on and note-off in one buffer, then a held note, each
-                // in every rate.
-                if (done % kFramesPerRate == 0) {
-                    Post(0, 0x90, 60, 100);
-                    Post(0, 0x80, 60, 0);
-                }
+                // In every rate: note-on and note-off in one buffer, a held
+                // note, and the first again once the scenario's steps are
+                // done, to hear what they left.
                 const int32_t since = done % kFramesPerRate;
+                for (const int32_t at : {0, 60000})
+                    if (since <= at && since + int32_t(length) > at) {
+                        Post(uint32_t(at - since), 0x90, 60, 100);
+                        Post(uint32_t(at - since), 0x80, 60, 0);
+                    }
                 if (since <= 8000 && since + int32_t(length) > 8000)
                     Post(uint32_t(8000 - since), 0x90, 64, 90);
                 if (since <= 9500 && since + int32_t(length) > 9500)
@@ -221,7 +223,7 @@ std::vector<Scenario> Scenarios()
              block->outputLevel = 1.0f;
              block->dryLevel = 1.0f;
              block->reverb.values[BParFXReverb::PreDelay] = 10.0f;
-             block->reverb.values[BParFXReverb::Size] = 0.3f;
+             block->reverb.values[BParFXReverb::Size] = 0.05f;
              block->reverb.values[BParFXReverb::Color] = 1.0f;
              block->reverb.values[BParFXReverb::Stereo] = 1.0f;
              block->reverb.values[BParFXReverb::Damping] = 0.0f;
