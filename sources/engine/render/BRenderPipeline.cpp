@@ -1965,8 +1965,9 @@ void BRenderPipeline::CountBlock(int32_t frames, double blockMs)
 
 // True only when the block would write silence and change nothing but what
 // every block counts: no voice, stage, ringing chain, tone, click or request,
-// and the last block quiet. The output check comes last: it takes the
-// volumes, as a block without voices does anyway.
+// and the last block quiet. A quiet block left no slot ringing: only a slot
+// with a stage rings. The output check comes last: it takes the volumes, as
+// a block without voices does anyway.
 bool BRenderPipeline::IsAtRest()
 {
     using Preview = RS::PreviewRequest;
@@ -1978,9 +1979,9 @@ bool BRenderPipeline::IsAtRest()
         state_.channelMarksEnd > 0 || voices_.GetFirstActiveVoice() != nullptr ||
         state_.overloadVoiceKillMode.load(std::memory_order_relaxed) != 0 ||
         state_.voiceResyncRequest.load(std::memory_order_relaxed) || preview == Preview::kStart ||
-        preview == Preview::kStartWithMachine || !state_.keyboardQueue.IsEmpty() ||
+        preview == Preview::kStartWithMachine ||
         state_.referenceToneOn.load(std::memory_order_relaxed) || clicking ||
-        state_.outputCollectors.fxEngineCollectors != nullptr || anySlotFlag(state_.slotRinging))
+        state_.outputCollectors.fxEngineCollectors != nullptr)
         return false;
     BBank& rack = *rack_;
     const bool compensating = rack.latencyUpdate == 0;
@@ -1996,6 +1997,11 @@ void BRenderPipeline::RenderRestBlock(float* const* outputs, int32_t frames, int
     ClearThreadTimes();
     FollowStreamingRequest();
     ReleaseMutedSlotVoices();
+    // The hooks of every block, in their order: no start is asked for, and
+    // a stop with no voice left changes nothing; keyboard notes that came
+    // meanwhile wait for the next block's event stage, as they do there.
+    hooks_.RunPreviewVoice();
+    hooks_.InjectKeyboardEvents();
     const double blockMs = FollowBlockLength(frames);
     state_.cursorFrames.store(-1, std::memory_order_relaxed);
     state_.ClearStages();

@@ -4,12 +4,10 @@
 // of 1, 17, 33, 100 and 441 frames across a rate change, and compares the
 // output bit for bit and the counters the blocks advance.
 
-#include "engine/core/tests/BEngineTestAccess.h"
+#include "engine/core/BDsp.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/tests/HostedGroupTest.h"
-#include "engine/render/BRenderPipeline.h"
-#include "engine/core/BDsp.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +70,6 @@ public:
     BProgram& Program() { return *program_; }
     OV::AB::InterfaceBase& Host() { return *host_; }
     BSamplePoolItem& ZoneSample() { return *samples_.front(); }
-    BSamplePoolItem& NewSignal(const Signal& signal) { return NewSample(signal); }
     void Post(uint32_t offset, uint8_t status, uint8_t key, uint8_t velocity)
     {
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(offset, 0, status, key, velocity));
@@ -268,6 +265,10 @@ std::vector<Scenario> Scenarios()
                        preview.state = RS::PreviewRequest::kStart;
                    }),
               Once(14000, [](RestBlockHeard& t) { t.State().preview.state = RS::PreviewRequest::kStop; }))},
+        {"a note played on the on-screen keyboard",
+         nullptr,
+         Both(Once(20000, [](RestBlockHeard& t) { t.State().keyboardQueue.Post(0, 67, 100); }),
+              Once(21000, [](RestBlockHeard& t) { t.State().keyboardQueue.Post(0, 67, 0); }))},
         {"a sample still loading when the note comes",
          [](RestBlockHeard& t) { t.ZoneSample().flags &= ~BSample::kFlagDataResident; },
          Once(4000, [](RestBlockHeard& t) { t.ZoneSample().flags |= BSample::kFlagDataResident; })},
