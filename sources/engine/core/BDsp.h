@@ -65,6 +65,8 @@ public:
     // rings catch up when they are next asked for, so a block pays for the
     // rings in use only.
     virtual void AdvanceMeters() { ++meterPeriods_; }
+    // Meter steps taken: one a block.
+    uint64_t GetMeterPeriods() const { return meterPeriods_; }
 
     int32_t GetVoiceCapacity() const { return voiceCapacity_; }
     int32_t GetOutputChannelCapacity() const { return outputChannelCapacity_; }

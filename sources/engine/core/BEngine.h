@@ -441,6 +441,8 @@ public:
     void FlushControllerChanges();
     void ProcessIncomingMidi(int32_t frames);
     void RunEventStage(int32_t frames);
+    // The streaming mode the sub-block's voices start and read in.
+    void FollowStreamingRequest();
     BEventStage& GetEventStage() { return *eventStage_; }
     const BEventStage& GetEventStage() const { return *eventStage_; }
     // Per key, the note-ons the MIDI input has seen and the last one's velocity.

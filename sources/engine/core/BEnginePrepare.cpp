@@ -330,9 +330,14 @@ void BEngine::RequestSlotSampleLoad(int32_t slot)
 
 void BEngine::RunEventStage(int32_t frames)
 {
+    FollowStreamingRequest();
+    eventStage_->RunEventStage(frames);
+}
+
+void BEngine::FollowStreamingRequest()
+{
     // Voices started or read in this sub-block see the streaming mode the
     // block render runs with.
     streamingControl_.synchronousStreaming.store(
         render_.synchronousStreamingRequest.load(std::memory_order_relaxed) ? 1 : 0, std::memory_order_relaxed);
-    eventStage_->RunEventStage(frames);
 }

@@ -276,8 +276,13 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         render_.songPositionStart.store(BHostBridge::QuartersOf(record.start), std::memory_order_relaxed);
         render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
         render_.outputOffset = offset;
-        ProcessIncomingMidi(length);
-        RunEventStage(length);
+        if (render_.restBlocksAllowed && eventStage_->IsAtRest()) {
+            FollowStreamingRequest();
+            eventStage_->RunRestSubBlock(length);
+        } else {
+            ProcessIncomingMidi(length);
+            RunEventStage(length);
+        }
         RenderBlock(outputs, length, true);
         offset += length;
     }

@@ -213,6 +213,11 @@ struct BEngineRenderState {
     // The last block rendered no voice, no stage, no output chain and wrote
     // no host row.
     bool lastBlockQuiet = false;
+    // Blocks at rest skip the render's work; off only where a comparison
+    // renders the same blocks both ways.
+    bool restBlocksAllowed = true;
+    // Blocks the rest path took.
+    int64_t restBlocks = 0;
 
     // --- Instrument output stages and buses fed by voices in this block.
     // Entries are made on the audio thread before the voice stage and only

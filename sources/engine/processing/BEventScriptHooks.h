@@ -16,6 +16,9 @@ public:
     virtual bool ResumeNextScriptWait(int64_t limit) = 0;
     virtual void AgeScriptWaits(int32_t frames) = 0;
     virtual bool HasPendingWaits() const = 0;
+    // No wait and no timed parameter write pending: a sub-block finds
+    // nothing to schedule, resume or age.
+    virtual bool HasNothingScheduled() const = 0;
     // A note released: the notes scripts played to follow it end with it.
     virtual void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time) = 0;
 

@@ -737,6 +737,24 @@ void BEventStage::RunEventStage(int32_t frames)
     }
 }
 
+bool BEventStage::IsAtRest() const
+{
+    return midi_.GetIncoming().Head() == nullptr && slotsWithPendingControllers_ == 0 &&
+           tickedControllers_.IsEmpty() && uiUpdates_.Head() == nullptr && noteRecords_.Head() == nullptr &&
+           noteOffs_.Head() == nullptr && controllers_.Head() == nullptr && scripts_.HasNothingScheduled();
+}
+
+void BEventStage::RunRestSubBlock(int32_t frames)
+{
+    ++subBlockCount_;
+    blockHead_ = nullptr;
+    controllersProcessed_ = false;
+    ReleaseScriptControls();
+    blockClock_ += frames;
+    if (const int32_t selected = GetSelectedInstrument(); selected >= 0)
+        ReportHeldNotes(Program(selected), selected, voices_.GetFirstActiveVoice());
+}
+
 void BEventStage::QueueRecordRelease(BEngineEvent* record, int32_t blockTime)
 {
     if (record->releaseTime >= blockTime) {

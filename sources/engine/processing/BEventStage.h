@@ -121,6 +121,12 @@ public:
     void ProcessIncomingMidi(int32_t frames);
     bool DispatchMidiEvent(BEngineEvent& event);
     void RunEventStage(int32_t frames);
+    // No incoming event, queued event, controller, tick or script work:
+    // the two stages above would only count the sub-block.
+    bool IsAtRest() const;
+    // Both stages of a sub-block at rest: what they change when they find
+    // nothing to do.
+    void RunRestSubBlock(int32_t frames);
     bool EventListsChanged() const;
 
     // Note records for the instruments that listen (or for the addressed

@@ -73,6 +73,7 @@ public:
     int32_t NextEventId();
 
     BEventList& GetIncoming() { return incoming_; }
+    const BEventList& GetIncoming() const { return incoming_; }
     ChannelState& GetChannel(int32_t channel) { return channels_[channel]; }
     const ChannelState& GetChannel(int32_t channel) const { return channels_[channel]; }
     // Forgets every changed flag and every selected parameter number.

@@ -1334,41 +1334,23 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // 7. Clock. A block after a quiet one, with no voice and no protection
     // to feed, is quiet too (a preview voice aside): its load counts as none,
     // and the two clock reads would cost more than the rest of it.
+    if (state_.restBlocksAllowed && IsAtRest()) {
+        RenderRestBlock(outputs, frames, offset, hostRows);
+        return;
+    }
     const int32_t threads = threads_;
-    for (int32_t t = 0; t < threads; ++t)
-        for (int32_t i = 0; i < 4; ++i)
-            WriteLive(state_.threadTimes[t][i], 0.0);
+    ClearThreadTimes();
     const int32_t killMode = state_.overloadVoiceKillMode.load(std::memory_order_relaxed);
     const bool timed = !state_.lastBlockQuiet || killMode != 0 || voices_.GetFirstActiveVoice() != nullptr;
     if (timed)
         state_.threadTimes[0][0] = MonotonicMs();
-    state_.synchronousStreaming = state_.synchronousStreamingRequest.load(std::memory_order_relaxed);
-    streaming_.synchronousStreaming.store(state_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
+    FollowStreamingRequest();
 
     // 8. Requests.
     ReleaseMutedSlotVoices();
     hooks_.RunPreviewVoice();
     hooks_.InjectKeyboardEvents();
-    state_.blockFrames = frames;
-    ++state_.blockSerial;
-    const float rate = state_.sampleRate > 0.0f ? state_.sampleRate : 44100.0f;
-    if (rate != state_.lastSampleRate) {
-        state_.lastSampleRate = rate;
-        state_.invSampleRate = 1.0 / rate;
-        state_.budgetMsPerFrame = 1000.0 / rate;
-        state_.lengthFrames = 0;
-    }
-    // Most blocks are as long as the one before: their length in ms and in
-    // seconds is kept, not divided out again.
-    if (frames != state_.lengthFrames) {
-        state_.lengthFrames = frames;
-        state_.lengthMs = frames * 1000.0 / rate;
-        state_.lengthSeconds = frames / static_cast<double>(rate);
-    }
-    const double blockMs = state_.lengthMs;
-    // Most blocks keep the tempo: they make no call for it.
-    if (const float tempo = hooks_.GetTempoBpm(); tempo != state_.lastTempo)
-        FollowTempo(tempo);
+    const double blockMs = FollowBlockLength(frames);
 
     // 9. Delayed releases, and the voices counted in the same walk: a release
     // leaves the list as it is.
@@ -1898,12 +1880,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             for (int32_t i = 0; i < frames; ++i)
                 outputs[h][offset + i] *= 1.0f - static_cast<float>(i) / static_cast<float>(frames);
         }
-        state_.renderState.store(RS::kStopped, std::memory_order_release);
-        try {
-            state_.stopAckEvent.set();
-        } catch (...) {
-            state_.eventSignalFailures.fetch_add(1, std::memory_order_relaxed);
-        }
+        AcknowledgeFadeOut();
     }
 
     // 25. Other cost.
@@ -1917,15 +1894,68 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     voiceRender_.PublishModulation();
 
     // 27. Counters.
+    if (timed)
+        state_.threadTimes[0][1] = MonotonicMs();
+    CountBlock(frames, blockMs);
+}
+
+void BRenderPipeline::ClearThreadTimes()
+{
+    for (int32_t t = 0; t < threads_; ++t)
+        for (int32_t i = 0; i < 4; ++i)
+            WriteLive(state_.threadTimes[t][i], 0.0);
+}
+
+void BRenderPipeline::FollowStreamingRequest()
+{
+    state_.synchronousStreaming = state_.synchronousStreamingRequest.load(std::memory_order_relaxed);
+    streaming_.synchronousStreaming.store(state_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
+}
+
+double BRenderPipeline::FollowBlockLength(int32_t frames)
+{
+    state_.blockFrames = frames;
+    ++state_.blockSerial;
+    const float rate = state_.sampleRate > 0.0f ? state_.sampleRate : 44100.0f;
+    if (rate != state_.lastSampleRate) {
+        state_.lastSampleRate = rate;
+        state_.invSampleRate = 1.0 / rate;
+        state_.budgetMsPerFrame = 1000.0 / rate;
+        state_.lengthFrames = 0;
+    }
+    // Most blocks are as long as the one before: their length in ms and in
+    // seconds is kept, not divided out again.
+    if (frames != state_.lengthFrames) {
+        state_.lengthFrames = frames;
+        state_.lengthMs = frames * 1000.0 / rate;
+        state_.lengthSeconds = frames / static_cast<double>(rate);
+    }
+    // Most blocks keep the tempo: they make no call for it.
+    if (const float tempo = hooks_.GetTempoBpm(); tempo != state_.lastTempo)
+        FollowTempo(tempo);
+    return state_.lengthMs;
+}
+
+void BRenderPipeline::AcknowledgeFadeOut()
+{
+    state_.renderState.store(RS::kStopped, std::memory_order_release);
+    try {
+        state_.stopAckEvent.set();
+    } catch (...) {
+        state_.eventSignalFailures.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void BRenderPipeline::CountBlock(int32_t frames, double blockMs)
+{
     state_.totalFrames += frames;
     state_.runningSeconds += state_.lengthSeconds;
     for (RS::ThreadStamps& stamps : state_.stamps)
         stamps.block += static_cast<uint32_t>(frames);
-    if (timed)
-        state_.threadTimes[0][1] = MonotonicMs();
     state_.blocksRendered.fetch_add(1, std::memory_order_relaxed);
 
-    // 28. Load.
+    // Load.
+    const int32_t threads = threads_;
     for (int32_t k = 0; k < threads; ++k) {
         const double* times = state_.threadTimes[k];
         // A quiet block has no times: no division for its 0.
@@ -1937,4 +1967,79 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.threadLoad[k].store(load + (static_cast<float>(std::min(d, 1.0)) - load) * 0.1f,
                                     std::memory_order_relaxed);
     }
+}
+
+// True only when the block would write silence and change nothing but what
+// every block counts: no voice, stage, ringing chain, tone, click or request,
+// and the last block quiet. A quiet block left no slot ringing: only a slot
+// with a stage rings. The output check comes last: it takes the volumes, as
+// a block without voices does anyway.
+bool BRenderPipeline::IsAtRest()
+{
+    using Preview = RS::PreviewRequest;
+    const int32_t preview = state_.preview.state.load(std::memory_order_acquire);
+    const bool clicking = (state_.metronomeOn.load(std::memory_order_relaxed) &&
+                           state_.transportPlaying.load(std::memory_order_relaxed)) ||
+                          state_.clickCountdown > 0;
+    if (!state_.lastBlockQuiet || !state_.slotsAtRest || state_.laneListsMade || state_.stageCount > 0 ||
+        state_.channelMarksEnd > 0 || voices_.GetFirstActiveVoice() != nullptr ||
+        state_.overloadVoiceKillMode.load(std::memory_order_relaxed) != 0 ||
+        state_.voiceResyncRequest.load(std::memory_order_relaxed) || preview == Preview::kStart ||
+        preview == Preview::kStartWithMachine ||
+        state_.referenceToneOn.load(std::memory_order_relaxed) || clicking ||
+        state_.outputCollectors.fxEngineCollectors != nullptr)
+        return false;
+    BBank& rack = *rack_;
+    const bool compensating = rack.latencyUpdate == 0;
+    int32_t outputs = 0;
+    return settleOutputsAtRest(rack, rack.GetOutputConfiguration(), compensating, outputs);
+}
+
+// What a block at rest changes: its counters, the lanes' round, the host rows
+// zeroed, the master volume taken, a fade acknowledged. Each step is the one
+// the whole block takes when it has no voice.
+void BRenderPipeline::RenderRestBlock(float* const* outputs, int32_t frames, int32_t offset, int32_t hostRows)
+{
+    ClearThreadTimes();
+    FollowStreamingRequest();
+    ReleaseMutedSlotVoices();
+    // The hooks of every block, in their order: no start is asked for, and
+    // a stop with no voice left changes nothing; keyboard notes that came
+    // meanwhile wait for the next block's event stage, as they do there.
+    hooks_.RunPreviewVoice();
+    hooks_.InjectKeyboardEvents();
+    const double blockMs = FollowBlockLength(frames);
+    state_.cursorFrames.store(-1, std::memory_order_relaxed);
+    state_.ClearStages();
+
+    const int32_t threads = threads_;
+    const bool alone = threads < 2;
+    state_.directStages = alone;
+    for (int32_t t = 0; t < threads; ++t)
+        BeginAreaBlock(t, false);
+    laneRound_.store(laneRound_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    state_.voicesInLastBlock.store(0, std::memory_order_relaxed);
+    laneThreads_.store(1, std::memory_order_relaxed);
+    state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
+    if (alone)
+        state_.stamps[0].voices.store(0, std::memory_order_relaxed);
+
+    hooks_.AdvanceMeters();
+    state_.keyClockFrames += frames;
+    slotsWaiting_.store(0, std::memory_order_release);
+    BBank& rack = *rack_;
+    if (rack.latencyUpdate == 0)
+        state_.maxOutputLatency = rack.maxOutputLatency;
+
+    if (outputs != nullptr)
+        for (int32_t h = 0; h < hostRows; ++h)
+            if (outputs[h] != nullptr)
+                zeroHostRow(outputs[h] + offset, frames);
+    const float masterTarget = state_.masterTargetVolume.load(std::memory_order_relaxed);
+    if (std::fabs(masterTarget - 1.0f) >= 0.001f || state_.masterCurrentVolume != 1.0f)
+        state_.masterCurrentVolume = masterTarget;
+    if (state_.renderState.load(std::memory_order_acquire) == RS::kFadeOutRequested)
+        AcknowledgeFadeOut();
+    CountBlock(frames, blockMs);
+    ++state_.restBlocks;
 }

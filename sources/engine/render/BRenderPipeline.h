@@ -136,6 +136,18 @@ public:
     void RunAuxStage(int32_t thread, int32_t stage);
     bool OutputHasContent(int32_t lane, int32_t block) const;
     void ReleaseMutedSlotVoices();
+    // Whether this block may take the rest path; settles the output
+    // volumes when it may.
+    bool IsAtRest();
+    void RenderRestBlock(float* const* outputs, int32_t frames, int32_t offset, int32_t hostRows);
+    // Pieces every block takes, at rest or not.
+    void ClearThreadTimes();
+    void FollowStreamingRequest();
+    // The block's length noted, the rate and tempo followed; its length in ms.
+    double FollowBlockLength(int32_t frames);
+    void AcknowledgeFadeOut();
+    // The counters every block advances, and the threads' load.
+    void CountBlock(int32_t frames, double blockMs);
     void FollowTempo(float tempo);
     void RenderTestToneAndClick(bool overwrite, int32_t frames);
     // The reference tone, the tuning and the click level as the settings give them.

@@ -123,6 +123,7 @@ public:
     BScriptParser* FindScript(int32_t instrumentSlot, int32_t scriptSlot) const;
     BScriptWaitList& GetScriptWaits() { return *waits_; }
     bool HasPendingWaits() const override { return waits_->GetPendingCount() > 0; }
+    bool HasNothingScheduled() const override { return tickedWriteCount_ == 0 && !HasPendingWaits(); }
 
     // --- Sample analysis (bodies in BScriptBridgeAnalysis.cpp): in init run
     // through the engine's dispatcher at once, elsewhere queued for the UI

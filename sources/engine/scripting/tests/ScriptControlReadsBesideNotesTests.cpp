@@ -3,6 +3,7 @@
 // was sent for, at each host buffer length and after a rate change, and the
 // reads see the controls the script declared.
 
+#include "engine/processing/BEventStage.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "script/BScriptParser.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,9 +58,11 @@ constexpr const char* kShowingScript =
     "on init\n"
     "declare ui_knob $k0(0, 127, 1)\n"
     "declare ui_label $title(2, 1)\n"
+    "declare $notes\n"
     "set_text($title, \"Reads\")\n"
     "end on\n"
     "on note\n"
+    "inc($notes)\n"
     "set_text($title, \"note \" & $EVENT_NOTE)\n"
     "$k0 := $EVENT_VELOCITY\n"
     "end on\n";
@@ -188,12 +192,41 @@ TEST_P(ScriptControlReadsBesideNotes, ReadsFollowTheScriptsChangesAndNeverSeeAHa
          int32_t(GetParam()));
     stop = true;
     panel.join();
+    // The buffers render faster than their time: a reader put aside while
+    // it held the controls keeps the notes waiting past the last of them.
+    // With the reader gone, one buffer runs every note that waited.
+    Render(GetParam(), GetParam());
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(Label(), "note 67");
     EXPECT_EQ(Knob(0), 110);
 
     rack_->SetScriptControlValue(0, 0, kKnob, 0, 33);
     EXPECT_EQ(Knob(0), 33);
+}
+
+// A reader that holds the controls for the whole of the notes (put aside
+// by the system while it copies them): the notes wait, none runs and none
+// is lost; the first buffer after it lets go runs all three.
+TEST_P(ScriptControlReadsBesideNotes, NotesThatWaitedForAReaderAllRunOnceItLetsGo)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(kShowingScript));
+    const auto notes = [&] {
+        int32_t count = -1;
+        EXPECT_TRUE(program_->GetScriptEngine(0)->ReadIntByName("$notes", 0, count));
+        return count;
+    };
+    {
+        std::lock_guard<std::mutex> reader(rack_->GetEventStage().GetScriptControlLock(0));
+        Play({{100, 0x90, 60, 90}, {900, 0x90, 64, 100}, {1700, 0x90, 67, 110}, {1750, 0x80, 60, 0}}, 3000,
+             int32_t(GetParam()));
+        EXPECT_EQ(notes(), 0);
+    }
+    EXPECT_EQ(Label(), "Reads");
+    EXPECT_EQ(Knob(0), 0);
+    Render(GetParam(), GetParam());
+    EXPECT_EQ(notes(), 3);
+    EXPECT_NE(Label(), "Reads");
+    EXPECT_NE(Knob(0), 0);
 }
 
 // The same for a multi script, which sees every note before the
