@@ -54,6 +54,16 @@ protected:
         EngineTest::TearDown();
     }
 
+    // The instrument script in slot 0 compiled; a compile error fails the test.
+    void CompileScript(const char* text)
+    {
+        program_->GetScriptSlot(0)->text = text;
+        program_->GetScriptSlot(0)->applyPending = true;
+        rack_->RecompileScripts(0, false);
+        ASSERT_NE(program_->GetScriptEngine(0), nullptr);
+        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "");
+    }
+
     // A new host and rack at `rate` (the old ones go first), program 0 with
     // one group, two output channels and the unity path.
     void MakeHostedGroup(float rate, Open open = Open::kNow, int32_t voices = 16)

@@ -79,15 +79,6 @@ protected:
         program_->RebuildKeyZoneTable();
     }
 
-    void Compile(const char* text)
-    {
-        program_->GetScriptSlot(0)->text = text;
-        program_->GetScriptSlot(0)->applyPending = true;
-        rack_->RecompileScripts(0, false);
-        ASSERT_NE(program_->GetScriptEngine(0), nullptr);
-        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "");
-    }
-
     // The host's name of its parameter `index`.
     std::string HostName(int32_t index)
     {
@@ -130,7 +121,7 @@ protected:
 
 TEST_P(ScriptControlReadsBesideNotes, EveryNoteStartsOnItsFrameWhileAnotherThreadReadsTheControls)
 {
-    ASSERT_NO_FATAL_FAILURE(Compile(kScript));
+    ASSERT_NO_FATAL_FAILURE(CompileScript(kScript));
     const std::string hostName = HostName(3);
     EXPECT_NE(hostName.find("Depth"), std::string::npos) << hostName;
     const uint32_t length = GetParam();
@@ -176,7 +167,7 @@ TEST_P(ScriptControlReadsBesideNotes, EveryNoteStartsOnItsFrameWhileAnotherThrea
 // last note's values read back once the notes are done.
 TEST_P(ScriptControlReadsBesideNotes, ReadsFollowTheScriptsChangesAndNeverSeeAHalfWrittenText)
 {
-    ASSERT_NO_FATAL_FAILURE(Compile(kShowingScript));
+    ASSERT_NO_FATAL_FAILURE(CompileScript(kShowingScript));
     std::atomic<bool> stop{false};
     std::atomic<int32_t> wrong{0};
     std::thread panel([&] {
@@ -209,7 +200,7 @@ TEST_P(ScriptControlReadsBesideNotes, ReadsFollowTheScriptsChangesAndNeverSeeAHa
 // is lost; the first buffer after it lets go runs all three.
 TEST_P(ScriptControlReadsBesideNotes, NotesThatWaitedForAReaderAllRunOnceItLetsGo)
 {
-    ASSERT_NO_FATAL_FAILURE(Compile(kShowingScript));
+    ASSERT_NO_FATAL_FAILURE(CompileScript(kShowingScript));
     const auto notes = [&] {
         int32_t count = -1;
         EXPECT_TRUE(program_->GetScriptEngine(0)->ReadIntByName("$notes", 0, count));

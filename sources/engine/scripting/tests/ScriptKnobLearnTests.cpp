@@ -37,11 +37,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
         ASSERT_NE(AddZone(Signal(2, sample_signals::Sine(int64_t(kRate * 3.0), kRate, 1000.0, 0.3)[0])), nullptr);
         program_->RebuildKeyZoneTable();
-        program_->GetScriptSlot(0)->text = kScript;
-        program_->GetScriptSlot(0)->applyPending = true;
-        rack_->RecompileScripts(0, false);
-        ASSERT_NE(Script(), nullptr);
-        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "");
+        ASSERT_NO_FATAL_FAILURE(CompileScript(kScript));
         ASSERT_TRUE(rack_->AddAutomation(0, -1, 0, -1, ParamIdBlockIndexA, BAutomationObject::kKindMidiController,
                                          kLearnedController, false));
     }

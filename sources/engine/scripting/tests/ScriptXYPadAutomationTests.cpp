@@ -56,11 +56,7 @@ protected:
         ASSERT_NE(AddZone(Signal(2, sample_signals::Sine(int64_t(kRate * 3.0), kRate, 1000.0, 0.3)[0])), nullptr);
         program_->RebuildKeyZoneTable();
         program_->name = "Pads";
-        program_->GetScriptSlot(0)->text = kScript;
-        program_->GetScriptSlot(0)->applyPending = true;
-        rack_->RecompileScripts(0, false);
-        ASSERT_NE(Script(), nullptr);
-        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "");
+        ASSERT_NO_FATAL_FAILURE(CompileScript(kScript));
     }
 
     BScriptParser* Script() { return program_->GetScriptEngine(0); }
