@@ -39,7 +39,8 @@ inline void expectMatchesGoldenPicture(const uint32_t* pixels, int width, int he
     if (!same) {
         const std::string written = folder + "/" + name + ".got.png";
         writePng(written, got);
-        ADD_FAILURE() << name << " differs from its reference; what was drawn is in " << written;
+        ADD_FAILURE() << name << " differs from its reference " << describeDifferentPixels(got, expected, 0)
+                      << "; what was drawn is in " << written;
     }
 }
 

@@ -86,6 +86,35 @@ size_t countDifferentPixels(const PngImage& a, const PngImage& b, int tolerance)
     return different;
 }
 
+std::string describeDifferentPixels(const PngImage& a, const PngImage& b, int tolerance)
+{
+    if (a.width != b.width || a.height != b.height) return "the sizes differ";
+    int left = a.width, top = a.height, right = -1, bottom = -1;
+    std::string first;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint32_t one = a.at(x, y);
+            const uint32_t other = b.at(x, y);
+            bool differs = false;
+            for (int shift = 0; shift < 32 && !differs; shift += 8)
+                differs = std::abs(int((one >> shift) & 0xFF) - int((other >> shift) & 0xFF)) > tolerance;
+            if (!differs) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            if (first.empty()) {
+                char text[64];
+                std::snprintf(text, sizeof text, "first at %d,%d: %08X against %08X", x, y, unsigned(one),
+                              unsigned(other));
+                first = text;
+            }
+        }
+    if (right < 0) return std::string();
+    return "within x " + std::to_string(left) + ".." + std::to_string(right) + ", y " + std::to_string(top) + ".." +
+           std::to_string(bottom) + "; " + first;
+}
+
 PngImage crop(const PngImage& picture, int left, int top, int width, int height)
 {
     PngImage part;

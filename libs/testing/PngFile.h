@@ -24,6 +24,9 @@ PngImage readPng(const std::string& path);
 
 // Pixels whose channels differ by more than `tolerance` in any of A, R, G, B.
 size_t countDifferentPixels(const PngImage& a, const PngImage& b, int tolerance);
+// Where those pixels lie, for a failure message: their bounding box and the
+// first one with both colours; empty when none differ.
+std::string describeDifferentPixels(const PngImage& a, const PngImage& b, int tolerance);
 
 // The part from (left, top), width × height, as a picture of its own; empty
 // while the picture is smaller.

@@ -76,7 +76,8 @@ inline testing_support::PngImage ExpectWindowMatchesGolden(const std::function<t
                                  << "--gtest_filter=" << test;
     const size_t got = different(shot);
     if (expected.width > 0 && got > allowed()) testing_support::writePng(golden + ".got.png", shot);
-    EXPECT_LE(got, allowed()) << "the picture it got is beside the reference: " << golden << ".got.png";
+    EXPECT_LE(got, allowed()) << "the picture it got is beside the reference: " << golden << ".got.png; it differs "
+                              << testing_support::describeDifferentPixels(shot, expected, tolerance);
     return shot;
 }
 
