@@ -203,7 +203,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
 
     BHostBufferCuts& cuts = block.cuts;
     cuts.BeginBuffer(eventStage_->GetBlockClock(), frames);
-    if (host != nullptr && host->hasEvents()) {
+    const bool hostEvents = host != nullptr && host->hasEvents();
+    if (hostEvents) {
         const void* cursor = nullptr;
         OV::AB::MidiEvent event;
         int32_t frame = 0;
@@ -240,6 +241,10 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         }
     }
     FlushControllerChanges();
+    // One check for the whole buffer: with nothing arriving, waiting or
+    // sounding, every sub-block takes the rest path without its own checks.
+    const bool resting = render_.restBlocksAllowed && !hostEvents && block.posted.Head() == nullptr &&
+                         cuts.IsEmpty() && eventStage_->IsAtRest() && pipeline_.CanRestBuffer();
 
     bool wholeBuses = false;
     if (buses != nullptr) {
@@ -276,14 +281,20 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         render_.songPositionStart.store(BHostBridge::QuartersOf(record.start), std::memory_order_relaxed);
         render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
         render_.outputOffset = offset;
-        if (render_.restBlocksAllowed && eventStage_->IsAtRest()) {
+        if (resting) {
             FollowStreamingRequest();
             eventStage_->RunRestSubBlock(length);
+            pipeline_.RenderRestSubBlock(outputs, length);
         } else {
-            ProcessIncomingMidi(length);
-            RunEventStage(length);
+            if (render_.restBlocksAllowed && eventStage_->IsAtRest()) {
+                FollowStreamingRequest();
+                eventStage_->RunRestSubBlock(length);
+            } else {
+                ProcessIncomingMidi(length);
+                RunEventStage(length);
+            }
+            RenderBlock(outputs, length, true);
         }
-        RenderBlock(outputs, length, true);
         offset += length;
     }
     // Rows left silent in every sub-block are zero: their peak raises nothing.

@@ -42,6 +42,8 @@ public:
     int32_t PartEnd(int32_t start, int32_t partFrames) const;
     int32_t CountParts(int32_t partFrames) const;
     bool HasCuts() const;
+    // No tick kept and no change waiting: the buffer splits evenly.
+    bool IsEmpty() const { return tickCount_ == 0 && deferredCount_ == 0; }
 
     // The deferred changes due by frame `start` of the buffer, in arrival
     // order, each handed over once.

@@ -815,7 +815,9 @@ bool BRenderPipeline::OutputHasContent(int32_t lane, int32_t block) const
 
 void BRenderPipeline::ReleaseMutedSlotVoices()
 {
-    if (!state_.muteRequest.exchange(false, std::memory_order_acq_rel))
+    // Most blocks have no request: a load is cheaper than the exchange.
+    if (!state_.muteRequest.load(std::memory_order_relaxed) ||
+        !state_.muteRequest.exchange(false, std::memory_order_acq_rel))
         return;
     uint64_t mask = 0;
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
@@ -1250,6 +1252,31 @@ void BRenderPipeline::LockAudioThreadStack()
     platform::lockMemory(const_cast<const uint8_t*>(probe), kBytes);
 }
 
+void BRenderPipeline::BeginBlock(int32_t frames, bool lockStack)
+{
+    if (lockStack)
+        LockAudioThreadStack();
+    state_.maxBlockFrames = std::min(std::max(state_.maxBlockFrames, frames), RS::kMaxBlockFrames);
+    if (state_.startupBlocks < 16)
+        ++state_.startupBlocks;
+    // Written only when they change: a locked write a block is not free.
+    // The thread that reads its own id needs no order; a lock that cleared
+    // the flag after this load waits for the next block, which follows it.
+    if (const std::thread::id self = std::this_thread::get_id();
+        state_.audioThreadId.load(std::memory_order_relaxed) != self)
+        state_.audioThreadId.store(self, std::memory_order_relaxed);
+    if (state_.blockStarted.load(std::memory_order_relaxed) < 1)
+        state_.blockStarted.store(1, std::memory_order_release);
+    state_.audioRunning.store(true, std::memory_order_relaxed);
+
+    // The host's mode mostly has denormals flushed already, and writing the
+    // register costs more than reading it.
+#if defined(__SSE__)
+    if (const uint32_t csr = _mm_getcsr(); (csr & 0x8040u) != 0x8040u)
+        _mm_setcsr(csr | 0x8040u);
+#endif
+}
+
 void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
 {
     if (frames < 1)
@@ -1272,28 +1299,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         return;
     }
 
-    // 2. Housekeeping.
-    if (lockStack)
-        LockAudioThreadStack();
-    state_.maxBlockFrames = std::min(std::max(state_.maxBlockFrames, frames), RS::kMaxBlockFrames);
-    if (state_.startupBlocks < 16)
-        ++state_.startupBlocks;
-    // Written only when they change: a locked write a block is not free.
-    // The thread that reads its own id needs no order; a lock that cleared
-    // the flag after this load waits for the next block, which follows it.
-    if (const std::thread::id self = std::this_thread::get_id();
-        state_.audioThreadId.load(std::memory_order_relaxed) != self)
-        state_.audioThreadId.store(self, std::memory_order_relaxed);
-    if (state_.blockStarted.load(std::memory_order_relaxed) < 1)
-        state_.blockStarted.store(1, std::memory_order_release);
-    state_.audioRunning.store(true, std::memory_order_relaxed);
-
-    // 3. Flush denormals to zero. The host's mode mostly has it on already,
-    // and writing the register costs more than reading it.
-#if defined(__SSE__)
-    if (const uint32_t csr = _mm_getcsr(); (csr & 0x8040u) != 0x8040u)
-        _mm_setcsr(csr | 0x8040u);
-#endif
+    // 2. Housekeeping. 3. Denormals flushed.
+    BeginBlock(frames, lockStack);
 
     // 4. Per-slot CPU meters. Only slots in use are visited: each slot's
     // container sits on its own pages, a cache miss apiece.
@@ -1338,6 +1345,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         RenderRestBlock(outputs, frames, offset, hostRows);
         return;
     }
+    restSettledThreads_ = 0;
     const int32_t threads = threads_;
     ClearThreadTimes();
     const int32_t killMode = state_.overloadVoiceKillMode.load(std::memory_order_relaxed);
@@ -1952,7 +1960,8 @@ void BRenderPipeline::CountBlock(int32_t frames, double blockMs)
     state_.runningSeconds += state_.lengthSeconds;
     for (RS::ThreadStamps& stamps : state_.stamps)
         stamps.block += static_cast<uint32_t>(frames);
-    state_.blocksRendered.fetch_add(1, std::memory_order_relaxed);
+    // The audio thread alone writes it: no locked add.
+    state_.blocksRendered.store(state_.blocksRendered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
     // Load.
     const int32_t threads = threads_;
@@ -1995,12 +2004,49 @@ bool BRenderPipeline::IsAtRest()
     return settleOutputsAtRest(rack, rack.GetOutputConfiguration(), compensating, outputs);
 }
 
+// Whether every sub-block of a host buffer may rest: each would find its
+// start with nothing to do (no direct task, no profiling, the same slots in
+// use, none locked, every slot's collectors at rest, the engine running and
+// started) and take the rest path. Settles the output volumes when it may.
+bool BRenderPipeline::CanRestBuffer()
+{
+    if (tasks_.HasDirectTasks() || state_.profiling.load(std::memory_order_relaxed) || state_.startupBlocks < 16 ||
+        state_.renderState.load(std::memory_order_acquire) != RS::kRunning || state_.preparedChannels < 1 ||
+        state_.slotsLocked != 0 || !state_.keyboardQueue.IsEmpty())
+        return false;
+    BBank& rack = *rack_;
+    const uint64_t slotsInUse = rack.GetSlotsInUse();
+    if (slotsInUse != state_.slotsInUse)
+        return false;
+    for (uint64_t rest = slotsInUse; rest != 0; rest &= rest - 1) {
+        const int32_t slot = std::countr_zero(rest);
+        if (!state_.slotIdle[slot] || state_.slotRinging[slot] || !state_.slotCollectorsAtRest[slot] ||
+            rack.GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0)
+            return false;
+    }
+    return IsAtRest();
+}
+
+// A sub-block of a buffer found at rest as a whole: the start every block
+// takes, then the rest block.
+void BRenderPipeline::RenderRestSubBlock(float* const* outputs, int32_t frames)
+{
+    frames = std::min(frames, RS::kMaxBlockFrames);
+    BeginBlock(frames, true);
+    RenderRestBlock(outputs, frames, state_.outputOffset, std::clamp(state_.hostRows, 0, RS::kMaxChannels));
+}
+
 // What a block at rest changes: its counters, the lanes' round, the host rows
 // zeroed, the master volume taken, a fade acknowledged. Each step is the one
 // the whole block takes when it has no voice.
 void BRenderPipeline::RenderRestBlock(float* const* outputs, int32_t frames, int32_t offset, int32_t hostRows)
 {
-    ClearThreadTimes();
+    // After a rest block on as many threads, what the first one cleared and
+    // set still holds: only whole blocks write it.
+    const int32_t threads = threads_;
+    const bool settled = restSettledThreads_ == threads;
+    if (!settled)
+        ClearThreadTimes();
     FollowStreamingRequest();
     ReleaseMutedSlotVoices();
     // The hooks of every block, in their order: no start is asked for, and
@@ -2009,24 +2055,25 @@ void BRenderPipeline::RenderRestBlock(float* const* outputs, int32_t frames, int
     hooks_.RunPreviewVoice();
     hooks_.InjectKeyboardEvents();
     const double blockMs = FollowBlockLength(frames);
-    state_.cursorFrames.store(-1, std::memory_order_relaxed);
-    state_.ClearStages();
-
-    const int32_t threads = threads_;
-    const bool alone = threads < 2;
-    state_.directStages = alone;
-    for (int32_t t = 0; t < threads; ++t)
-        BeginAreaBlock(t, false);
+    if (!settled) {
+        state_.cursorFrames.store(-1, std::memory_order_relaxed);
+        state_.ClearStages();
+        const bool alone = threads < 2;
+        state_.directStages = alone;
+        for (int32_t t = 0; t < threads; ++t)
+            BeginAreaBlock(t, false);
+        state_.voicesInLastBlock.store(0, std::memory_order_relaxed);
+        laneThreads_.store(1, std::memory_order_relaxed);
+        if (alone)
+            state_.stamps[0].voices.store(0, std::memory_order_relaxed);
+        slotsWaiting_.store(0, std::memory_order_release);
+        restSettledThreads_ = threads;
+    }
     laneRound_.store(laneRound_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    state_.voicesInLastBlock.store(0, std::memory_order_relaxed);
-    laneThreads_.store(1, std::memory_order_relaxed);
     state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
-    if (alone)
-        state_.stamps[0].voices.store(0, std::memory_order_relaxed);
 
     hooks_.AdvanceMeters();
     state_.keyClockFrames += frames;
-    slotsWaiting_.store(0, std::memory_order_release);
     BBank& rack = *rack_;
     if (rack.latencyUpdate == 0)
         state_.maxOutputLatency = rack.maxOutputLatency;

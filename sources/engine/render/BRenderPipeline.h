@@ -140,6 +140,13 @@ public:
     // volumes when it may.
     bool IsAtRest();
     void RenderRestBlock(float* const* outputs, int32_t frames, int32_t offset, int32_t hostRows);
+    // One check for a whole host buffer, then its sub-blocks without the
+    // checks and the start of a whole block (at the output offset, over the
+    // host rows).
+    bool CanRestBuffer();
+    void RenderRestSubBlock(float* const* outputs, int32_t frames);
+    // What every block does first: the housekeeping, denormals flushed.
+    void BeginBlock(int32_t frames, bool lockStack);
     // Pieces every block takes, at rest or not.
     void ClearThreadTimes();
     void FollowStreamingRequest();
@@ -233,6 +240,9 @@ private:
         std::atomic<uint32_t> done{0};
     };
     std::atomic<uint32_t> laneRound_{0};
+    // The thread count of the rest blocks since the last whole block, 0
+    // after a whole one.
+    int32_t restSettledThreads_ = 0;
     LaneState lanes_[BEngineRenderState::kLanes];
     std::atomic<int32_t> laneThreads_{1};
     // The slots the current block's slot stage asks for, one bit each.

@@ -147,7 +147,10 @@ public:
 private:
     void EndBlock()
     {
-        inBlock_.store(false);
+        // Only the start must be ordered against a direct runner's count: a
+        // runner that still sees the block waits, and the release hands it
+        // the block's writes without a locked store.
+        inBlock_.store(false, std::memory_order_release);
         blockOfThread_ = nullptr;
     }
     void ServePending();

@@ -6,6 +6,7 @@
 
 #include "engine/core/BDsp.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/patch/BAutomationObject.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
@@ -27,6 +28,12 @@ using sample_signals::Signal;
 constexpr float kRate = 44100.0f;
 constexpr float kSecondRate = 48000.0f;
 constexpr uint32_t kLengths[] = {1, 17, 33, 100, 441};
+// Buffers the render cuts into even parts, and lengths between.
+constexpr uint32_t kLongLengths[] = {1500, 17, 2049, 441, 1025};
+// The host parameter that moves the instrument's volume where a scenario
+// assigns it.
+constexpr int32_t kVolumeParameter = 411;
+constexpr int32_t kHostParameter = 3;
 // Frames rendered before and after the rate change.
 constexpr int32_t kFramesPerRate = 120000;
 
@@ -39,6 +46,8 @@ struct Scenario {
     // Set up once the group has its zone.
     std::function<void(RestBlockHeard&)> setUp;
     Step step;
+    // The buffer lengths, cycled; kLengths when empty.
+    std::vector<uint32_t> lengths = {};
 };
 
 // Everything a block at rest must still advance, and what it must leave.
@@ -48,7 +57,7 @@ struct Counters {
     double runningSeconds;
     uint32_t stampBlock;
     uint64_t meterPeriods;
-    int32_t startupBlocks, renderState, clickCountdown;
+    int32_t startupBlocks, renderState, clickCountdown, voicesInLastBlock;
     float masterVolume, outputVolume, lastTempo, toneGain;
     bool operator==(const Counters&) const = default;
 };
@@ -60,7 +69,7 @@ std::ostream& operator<<(std::ostream& out, const Counters& c)
                << " serial " << c.blockSerial << " seconds " << c.runningSeconds << " stamp " << c.stampBlock
                << " startup " << c.startupBlocks << " state " << c.renderState << " click " << c.clickCountdown
                << " meters " << c.meterPeriods << " master " << c.masterVolume << " output " << c.outputVolume
-               << " tempo " << c.lastTempo << " tone " << c.toneGain;
+               << " tempo " << c.lastTempo << " tone " << c.toneGain << " last voices " << c.voicesInLastBlock;
 }
 
 class RestBlockHeard : public HostedGroupTest {
@@ -79,7 +88,15 @@ public:
         Signal out;
         Counters counters{};
         int64_t restBlocks = 0;
+        // What steps read between buffers.
+        std::vector<Counters> readings;
     };
+
+    // Between two buffers: the counters as a reader sees them now.
+    void ReadNow() { playing_->readings.push_back(ReadCounters()); }
+    void ChangeRate(float rate) { ChangeDeviceRate(rate); }
+    // The length of the buffer the current step comes before.
+    uint32_t Length() const { return length_; }
 
     // Every scenario both ways, compared.
     void CompareScenarios();
@@ -99,6 +116,9 @@ public:
         if (scenario.setUp)
             scenario.setUp(*this);
         run.out.assign(2, {});
+        playing_ = &run;
+        const std::vector<uint32_t> lengths =
+            scenario.lengths.empty() ? std::vector<uint32_t>(std::begin(kLengths), std::end(kLengths)) : scenario.lengths;
         int32_t done = 0;
         size_t next = 0;
         for (const float rate : {kRate, kSecondRate}) {
@@ -107,7 +127,8 @@ public:
             }
             const int32_t end = done + kFramesPerRate;
             while (done < end) {
-                const uint32_t length = kLengths[next++ % std::size(kLengths)];
+                const uint32_t length = lengths[next++ % lengths.size()];
+                length_ = length;
                 // In every rate: note-on and note-off in one buffer, a held
                 // note, and the first again once the scenario's steps are
                 // done, to hear what they left.
@@ -129,9 +150,13 @@ public:
         }
         run.counters = ReadCounters();
         run.restBlocks = State().restBlocks;
+        playing_ = nullptr;
     }
 
 private:
+    Run* playing_ = nullptr;
+    uint32_t length_ = 0;
+
     Counters ReadCounters()
     {
         const RS& s = State();
@@ -149,6 +174,7 @@ private:
         c.startupBlocks = s.startupBlocks;
         c.renderState = s.renderState.load();
         c.clickCountdown = s.clickCountdown;
+        c.voicesInLastBlock = s.voicesInLastBlock.load();
         c.meterPeriods = rack_->GetMeterPeriods();
         c.masterVolume = s.masterCurrentVolume;
         c.outputVolume = rack_->GetRack()->GetOutputConfiguration().partitions[0].currentVolume;
@@ -164,6 +190,15 @@ bool Reaches(int32_t frame, int32_t at)
 {
     static const auto longest = *std::max_element(std::begin(kLengths), std::end(kLengths));
     return frame <= at && frame + int32_t(longest) > at;
+}
+
+// Between `from` and `to`, before every buffer.
+Step During(int32_t from, int32_t to, std::function<void(RestBlockHeard&)> action)
+{
+    return [=](RestBlockHeard& t, int32_t frame) {
+        if (frame >= from && frame < to)
+            action(t);
+    };
 }
 
 // Fires once per run: the first buffer at or after `at`.
@@ -293,6 +328,36 @@ std::vector<Scenario> Scenarios()
          nullptr,
          Both(Once(12000, [](RestBlockHeard& t) { t.State().renderState.store(RS::kFadeOutRequested); }),
               Once(16000, [](RestBlockHeard& t) { t.State().renderState.store(RS::kRunning); }))},
+        // Idle and after the rate change: the notes played after the reads
+        // are checked as well.
+        {"the counters read between buffers while nothing plays",
+         nullptr,
+         Both(During(20000, 50000, [](RestBlockHeard& t) { t.ReadNow(); }),
+              During(130000, 170000, [](RestBlockHeard& t) { t.ReadNow(); }))},
+        {"the device rate changed twice while nothing plays",
+         nullptr,
+         Both(Once(25000, [](RestBlockHeard& t) { t.ChangeRate(96000.0f); }),
+              Once(40000, [](RestBlockHeard& t) { t.ChangeRate(kRate); }))},
+        {"buffers longer than a render block while nothing plays",
+         nullptr,
+         During(20000, 50000, [](RestBlockHeard& t) { t.ReadNow(); }),
+         {kLongLengths, kLongLengths + std::size(kLongLengths)}},
+        // A frame-stamped change on a buffer's last frame acts from a tick
+        // in the next buffer; one set between buffers from the next.
+        {"a host parameter moving the volume while nothing plays",
+         [](RestBlockHeard& t) {
+             ASSERT_TRUE(t.Rack().AddAutomation(0, -1, 0, -1, kVolumeParameter, BAutomationObject::kKindHostAutomation,
+                                                kHostParameter, false));
+         },
+         Both(Once(20000,
+                   [](RestBlockHeard& t) {
+                       t.Host().postMidiEvent(
+                           OV::AB::MidiEvent::makeParameterChange(t.Length() - 1, kHostParameter, 0.5f));
+                   }),
+              Once(40000,
+                   [](RestBlockHeard& t) {
+                       static_cast<OV::AB::IInstrument&>(t.Rack()).setParameter(kHostParameter, 0.3f);
+                   }))},
     };
 }
 
@@ -322,6 +387,7 @@ void RestBlockHeard::CompareScenarios()
         EXPECT_GT(rest.restBlocks, 100);
         EXPECT_EQ(FirstDifference(whole.out, rest.out), -1);
         EXPECT_EQ(whole.counters, rest.counters);
+        EXPECT_EQ(whole.readings, rest.readings);
     }
 }
 
