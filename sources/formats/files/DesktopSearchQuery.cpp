@@ -2,10 +2,13 @@
 
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/LibraryFolders.h"
+#include "platform/FileStatus.h"
 #include "platform/KnownFolders.h"
 
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -49,15 +52,21 @@ bool DesktopSearchQuery::Run(const std::string& fileName, const std::atomic<bool
     std::vector<std::pair<fs::path, int32_t>> pending;
     for (auto root = roots_.rbegin(); root != roots_.rend(); ++root)
         pending.emplace_back(*root, 0);
-    while (!pending.empty() && rows_.size() < kMaxRows && looked < kMaxEntries) {
-        if (cancel != nullptr && cancel->load())
-            break;
+    // A library folder inside the home, or a root that links to another, is
+    // walked once: the same file twice would look like two places to choose from.
+    std::set<std::pair<uint64_t, uint64_t>> walked;
+    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+    while (!pending.empty() && rows_.size() < kMaxRows && looked < kMaxEntries && !cancelled()) {
         const auto [folder, depth] = pending.back();
         pending.pop_back();
+        platform::FileIdentity identity;
+        if (platform::queryFileIdentity(folder.string(), identity) &&
+            !walked.insert({identity.device, identity.inode}).second)
+            continue;
         std::error_code error;
         fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
         for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-            if (++looked >= kMaxEntries)
+            if (++looked >= kMaxEntries || cancelled())
                 break;
             const fs::directory_entry& entry = *entries;
             const std::string name = entry.path().filename().string();

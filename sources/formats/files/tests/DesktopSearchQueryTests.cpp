@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 namespace {
@@ -58,6 +59,45 @@ TEST(DesktopSearchQuery, FindsTheNameBelowEveryRootButNotInHiddenFoldersOrThroug
     EXPECT_EQ(resultTexts(query), expected);
     EXPECT_EQ(query.Rows().front().rfind("file:", 0), 0u);
     EXPECT_FALSE(query.Run("a/kick.wav")) << "a name, not a path";
+}
+
+// Names as users give them: the row carries the path unescaped and reads back
+// to the same file, whatever spaces, letters beyond ASCII or "%" it holds.
+TEST(DesktopSearchQuery, NamesWithSpacesLettersBeyondAsciiAndPercentRoundTripThroughTheirRows)
+{
+    testing_support::TempFolder home;
+    const char* const names[] = {"kick drum.wav", "Flügel C4 ♯.wav", "50% mix.wav", "%20.wav", "ä %c3%a4 b.aif"};
+    for (const char* name : names)
+        put(home, std::string("Ordner mit Ümlaut/100% dry/") + name);
+    DesktopSearchQuery query({home.path().string()});
+    for (const char* name : names) {
+        ASSERT_TRUE(query.Run(name)) << name;
+        const fs::path expected = home.path() / "Ordner mit Ümlaut" / "100% dry" / name;
+        EXPECT_EQ(resultTexts(query), std::vector<std::string>{expected.string()}) << name;
+        ASSERT_EQ(query.Rows().size(), 1u) << name;
+        EXPECT_EQ(query.Rows().front(), "file:" + expected.string().substr(1)) << "no escapes written";
+        BPath path = query.GetResultPath(0);
+        EXPECT_TRUE(path.Exists()) << name;
+    }
+}
+
+// A library folder inside the home, and a root that is a link to another, give
+// each file one row; a cancel already set walks nothing.
+TEST(DesktopSearchQuery, EveryFolderIsWalkedOnceAndACancelEndsTheWalk)
+{
+    testing_support::TempFolder home;
+    put(home, "Libraries/Strings/Samples/viola.wav");
+    testing_support::TempFolder elsewhere;
+    fs::create_directory_symlink(home.path() / "Libraries", elsewhere.path() / "linked");
+    DesktopSearchQuery query({home.path().string(), (home.path() / "Libraries").string(),
+                              (elsewhere.path() / "linked").string()});
+    ASSERT_TRUE(query.Run("viola.wav"));
+    EXPECT_EQ(resultTexts(query),
+              std::vector<std::string>{(home.path() / "Libraries/Strings/Samples/viola.wav").string()});
+
+    const std::atomic<bool> cancel{true};
+    ASSERT_TRUE(query.Run("viola.wav", &cancel));
+    EXPECT_EQ(query.GetResultCount(), 0);
 }
 
 TEST(DesktopSearchQuery, RowsBecomePathsOnlyForFileUrlsInRange)
