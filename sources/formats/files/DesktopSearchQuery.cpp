@@ -5,6 +5,7 @@
 #include "platform/FileStatus.h"
 #include "platform/KnownFolders.h"
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -101,8 +102,15 @@ BPath DesktopSearchQuery::GetResultPath(int32_t index) const
     const std::string& row = rows_[static_cast<size_t>(index)];
     if (row.rfind("file:", 0) != 0)
         return BPath();
+    // A drive form ("file:C:/S/a.wav") reads in the slash style, which makes
+    // it the drive's path; any other in this system's own, where the leading
+    // "/" is the root: in the slash style it would be a nameless first folder
+    // of a relative path, which a load then resolves against its own folder.
+    const std::string text = "/" + row.substr(5);
+    const bool drive = text.size() >= 4 && std::isalpha(static_cast<unsigned char>(text[1])) && text[2] == ':' &&
+                       text[3] == '/';
     BPath path;
-    path.SetFromString("/" + row.substr(5), BPath::kStyleSlash);
+    path.SetFromString(text, drive ? BPath::kStyleSlash : BPath::kStyleNative);
     return path;
 }
 

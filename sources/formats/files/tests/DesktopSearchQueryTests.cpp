@@ -76,8 +76,9 @@ TEST(DesktopSearchQuery, NamesWithSpacesLettersBeyondAsciiAndPercentRoundTripThr
         EXPECT_EQ(resultTexts(query), std::vector<std::string>{expected.string()}) << name;
         ASSERT_EQ(query.Rows().size(), 1u) << name;
         EXPECT_EQ(query.Rows().front(), "file:" + expected.string().substr(1)) << "no escapes written";
-        BPath path = query.GetResultPath(0);
-        EXPECT_TRUE(path.Exists()) << name;
+        const BPath found = query.GetResultPath(0);
+        EXPECT_TRUE(found.IsAbsolute()) << name;
+        EXPECT_EQ(found.ToString(), BPath::FromFileSystemPath(expected).ToString()) << name;
     }
 }
 
@@ -105,16 +106,21 @@ TEST(DesktopSearchQuery, RowsBecomePathsOnlyForFileUrlsInRange)
     testing_support::TempFolder home;
     DesktopSearchQuery query({home.path().string()});
     ASSERT_TRUE(query.Run("none.wav"));
-    query.Rows() = {"file:home/u/a b.wav", "http://example.org/a.wav", "file:tmp/%20.wav"};
+    query.Rows() = {"file:home/u/a b.wav", "http://example.org/a.wav", "file:tmp/%20.wav", "file:C:/S/a b.wav"};
+    // The rows of this system's own search are absolute paths: a load must not
+    // resolve them against the instrument's folder.
     const struct {
         int32_t row;
         const char* path;
-    } cases[] = {{0, "/home/u/a b.wav"}, {1, ""}, {2, "/tmp/%20.wav"}, {3, ""}, {-1, ""}};
+        bool absolute;
+    } cases[] = {{0, "/home/u/a b.wav", true}, {1, "", false}, {2, "/tmp/%20.wav", true}, {4, "", false}, {-1, "", false}};
     for (const auto& c : cases) {
-        fs::path path;
-        query.GetResultPath(c.row).ToFileSystemPath(path);
-        EXPECT_EQ(path.string(), c.path) << c.row;
+        const BPath found = query.GetResultPath(c.row);
+        EXPECT_EQ(found.ToString(), c.path) << c.row;
+        EXPECT_EQ(found.IsAbsolute(), c.absolute) << c.row;
     }
+    // Another system's drive form names the drive's path.
+    EXPECT_EQ(query.GetResultPath(3).ToString(BPath::kStyleWindows), "C:\\S\\a b.wav");
 
     DesktopSearchQuery nowhere({(home.path() / "missing").string()});
     EXPECT_FALSE(nowhere.IsAvailable());
