@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -54,15 +55,26 @@ bool DesktopSearchQuery::Run(const std::string& fileName, const std::atomic<bool
     for (auto root = roots_.rbegin(); root != roots_.rend(); ++root)
         pending.emplace_back(*root, 0);
     // A library folder inside the home, or a root that links to another, is
-    // walked once: the same file twice would look like two places to choose from.
-    std::set<std::pair<uint64_t, uint64_t>> walked;
+    // walked once: the same file twice would look like two places to choose
+    // from. A root met inside another is left for its own turn, where it is
+    // walked to its full depth.
+    using FolderId = std::pair<uint64_t, uint64_t>;
+    const auto folderId = [](const fs::path& folder) -> std::optional<FolderId> {
+        platform::FileIdentity identity;
+        if (!platform::queryFileIdentity(folder.string(), identity))
+            return std::nullopt;
+        return FolderId{identity.device, identity.inode};
+    };
+    std::set<FolderId> rootIds;
+    for (const std::string& root : roots_)
+        if (const auto id = folderId(root))
+            rootIds.insert(*id);
+    std::set<FolderId> walked;
     const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
     while (!pending.empty() && rows_.size() < kMaxRows && looked < kMaxEntries && !cancelled()) {
         const auto [folder, depth] = pending.back();
         pending.pop_back();
-        platform::FileIdentity identity;
-        if (platform::queryFileIdentity(folder.string(), identity) &&
-            !walked.insert({identity.device, identity.inode}).second)
+        if (const auto id = folderId(folder); id && ((depth > 0 && rootIds.count(*id) != 0) || !walked.insert(*id).second))
             continue;
         std::error_code error;
         fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);

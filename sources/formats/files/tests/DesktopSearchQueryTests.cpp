@@ -83,7 +83,8 @@ TEST(DesktopSearchQuery, NamesWithSpacesLettersBeyondAsciiAndPercentRoundTripThr
 }
 
 // A library folder inside the home, and a root that is a link to another, give
-// each file one row; a cancel already set walks nothing.
+// each file one row, and a library deep in the home is walked as deep as any
+// root; a cancel already set walks nothing.
 TEST(DesktopSearchQuery, EveryFolderIsWalkedOnceAndACancelEndsTheWalk)
 {
     testing_support::TempFolder home;
@@ -95,6 +96,16 @@ TEST(DesktopSearchQuery, EveryFolderIsWalkedOnceAndACancelEndsTheWalk)
     ASSERT_TRUE(query.Run("viola.wav"));
     EXPECT_EQ(resultTexts(query),
               std::vector<std::string>{(home.path() / "Libraries/Strings/Samples/viola.wav").string()});
+
+    // A library at the deepest level the home's walk enters is still walked to its full depth.
+    std::string deep = "d";
+    for (int level = 1; level < DesktopSearchQuery::kMaxDepth - 1; ++level)
+        deep += "/d";
+    put(home, deep + "/Lib/Samples/cello.wav");
+    DesktopSearchQuery deepLibrary({home.path().string(), (home.path() / deep / "Lib").string()});
+    ASSERT_TRUE(deepLibrary.Run("cello.wav"));
+    EXPECT_EQ(resultTexts(deepLibrary),
+              std::vector<std::string>{(home.path() / deep / "Lib/Samples/cello.wav").string()});
 
     const std::atomic<bool> cancel{true};
     ASSERT_TRUE(query.Run("viola.wav", &cancel));
