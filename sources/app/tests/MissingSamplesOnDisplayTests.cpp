@@ -1,9 +1,9 @@
 // The missing-samples dialog in the real program on a test X server: an
 // instrument whose sample was moved into a subfolder of the user's home is
-// opened through File → Open, the dialog comes up, its desktop search finds
-// the sample, and the instrument then plays it (heard on the WAV-file device,
-// measured by sox). The sample's name holds spaces, letters beyond ASCII and
-// "%", which the search's rows must carry unchanged.
+// opened with Ctrl+O and the load dialog, the dialog comes up, its desktop
+// search finds the sample, and the instrument then plays it (heard on the
+// WAV-file device, measured by sox). The sample's name holds spaces, letters
+// beyond ASCII and "%", which the search's rows must carry unchanged.
 
 #include "app/tests/RackOnDisplayTest.h"
 #include "testing/SharedXvfbServer.h"
