@@ -29,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -82,10 +83,19 @@ public:
             env.push_back("DISPLAY=" + display);
         env.insert(env.end(), environment.begin(), environment.end());
         // Without a Jack server other tests of this process may have started,
-        // never on the developer's display, nor in the developer's language.
+        // never on the developer's display, nor in the developer's language;
+        // a variable the caller names (HOME) only as the caller gives it.
+        const auto namedByCaller = [&environment](std::string_view entry) {
+            for (const std::string& given : environment) {
+                const size_t name = given.find('=') + 1;
+                if (name != 0 && entry.substr(0, name) == std::string_view(given).substr(0, name))
+                    return true;
+            }
+            return false;
+        };
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string_view entry(*e);
-            if (entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 && entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0 &&
+            if (!namedByCaller(entry) && entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 && entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0 &&
                 entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
                 entry.rfind("LANG", 0) != 0 && entry.rfind("LC_", 0) != 0)
                 env.emplace_back(*e);

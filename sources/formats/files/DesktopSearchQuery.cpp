@@ -2,10 +2,15 @@
 
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/LibraryFolders.h"
+#include "platform/FileStatus.h"
 #include "platform/KnownFolders.h"
 
+#include <cctype>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -49,15 +54,32 @@ bool DesktopSearchQuery::Run(const std::string& fileName, const std::atomic<bool
     std::vector<std::pair<fs::path, int32_t>> pending;
     for (auto root = roots_.rbegin(); root != roots_.rend(); ++root)
         pending.emplace_back(*root, 0);
-    while (!pending.empty() && rows_.size() < kMaxRows && looked < kMaxEntries) {
-        if (cancel != nullptr && cancel->load())
-            break;
+    // A library folder inside the home, or a root that links to another, is
+    // walked once: the same file twice would look like two places to choose
+    // from. A root met inside another is left for its own turn, where it is
+    // walked to its full depth.
+    using FolderId = std::pair<uint64_t, uint64_t>;
+    const auto folderId = [](const fs::path& folder) -> std::optional<FolderId> {
+        platform::FileIdentity identity;
+        if (!platform::queryFileIdentity(folder.string(), identity))
+            return std::nullopt;
+        return FolderId{identity.device, identity.inode};
+    };
+    std::set<FolderId> rootIds;
+    for (const std::string& root : roots_)
+        if (const auto id = folderId(root))
+            rootIds.insert(*id);
+    std::set<FolderId> walked;
+    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+    while (!pending.empty() && rows_.size() < kMaxRows && looked < kMaxEntries && !cancelled()) {
         const auto [folder, depth] = pending.back();
         pending.pop_back();
+        if (const auto id = folderId(folder); id && ((depth > 0 && rootIds.count(*id) != 0) || !walked.insert(*id).second))
+            continue;
         std::error_code error;
         fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
         for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-            if (++looked >= kMaxEntries)
+            if (++looked >= kMaxEntries || cancelled())
                 break;
             const fs::directory_entry& entry = *entries;
             const std::string name = entry.path().filename().string();
@@ -92,8 +114,15 @@ BPath DesktopSearchQuery::GetResultPath(int32_t index) const
     const std::string& row = rows_[static_cast<size_t>(index)];
     if (row.rfind("file:", 0) != 0)
         return BPath();
+    // A drive form ("file:C:/S/a.wav") reads in the slash style, which makes
+    // it the drive's path; any other in this system's own, where the leading
+    // "/" is the root: in the slash style it would be a nameless first folder
+    // of a relative path, which a load then resolves against its own folder.
+    const std::string text = "/" + row.substr(5);
+    const bool drive = text.size() >= 4 && std::isalpha(static_cast<unsigned char>(text[1])) && text[2] == ':' &&
+                       text[3] == '/';
     BPath path;
-    path.SetFromString("/" + row.substr(5), BPath::kStyleSlash);
+    path.SetFromString(text, drive ? BPath::kStyleSlash : BPath::kStyleNative);
     return path;
 }
 

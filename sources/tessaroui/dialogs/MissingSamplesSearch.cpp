@@ -99,11 +99,12 @@ std::vector<BPath> MissingSamplesSources::FindMonolithFolders(const std::string&
     return folders;
 }
 
-std::vector<BPath> MissingSamplesSources::QueryDesktopSearch(const std::string& fileName) const
+std::vector<BPath> MissingSamplesSources::QueryDesktopSearch(const std::string& fileName,
+                                                             const std::atomic<bool>& cancel) const
 {
     DesktopSearchQuery query;
     std::vector<BPath> paths;
-    if (!query.Run(fileName))
+    if (!query.Run(fileName, &cancel))
         return paths;
     for (int32_t row = 0; row < query.GetResultCount(); ++row) {
         BPath path = query.GetResultPath(row);
@@ -402,7 +403,7 @@ bool MissingSamplesSearch::DesktopQuery(size_t index, const BPath& path, bool ch
     if (nameText == lastName)
         return false;
     lastName = nameText;
-    const std::vector<BPath> results = sources_->QueryDesktopSearch(nameText);
+    const std::vector<BPath> results = sources_->QueryDesktopSearch(nameText, cancelRequested);
     if (results.empty())
         return false;
     for (const BPath& result : results) {

@@ -49,7 +49,8 @@ public:
     virtual std::vector<BPath> FindSampleFolders(const std::string& fileName) const;
     virtual std::vector<BPath> FindMonolithFolders(const std::string& fileName) const;
     // File paths the desktop search knows by that file name; empty on failure.
-    virtual std::vector<BPath> QueryDesktopSearch(const std::string& fileName) const;
+    // The query ends early, with what it found so far, once `cancel` is set.
+    virtual std::vector<BPath> QueryDesktopSearch(const std::string& fileName, const std::atomic<bool>& cancel) const;
 };
 
 class MissingSamplesSearch {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 namespace {
@@ -60,21 +61,77 @@ TEST(DesktopSearchQuery, FindsTheNameBelowEveryRootButNotInHiddenFoldersOrThroug
     EXPECT_FALSE(query.Run("a/kick.wav")) << "a name, not a path";
 }
 
+// Names as users give them: the row carries the path unescaped and reads back
+// to the same file, whatever spaces, letters beyond ASCII or "%" it holds.
+TEST(DesktopSearchQuery, NamesWithSpacesLettersBeyondAsciiAndPercentRoundTripThroughTheirRows)
+{
+    testing_support::TempFolder home;
+    const char* const names[] = {"kick drum.wav", "Flügel C4 ♯.wav", "50% mix.wav", "%20.wav", "ä %c3%a4 b.aif"};
+    for (const char* name : names)
+        put(home, std::string("Ordner mit Ümlaut/100% dry/") + name);
+    DesktopSearchQuery query({home.path().string()});
+    for (const char* name : names) {
+        ASSERT_TRUE(query.Run(name)) << name;
+        const fs::path expected = home.path() / "Ordner mit Ümlaut" / "100% dry" / name;
+        EXPECT_EQ(resultTexts(query), std::vector<std::string>{expected.string()}) << name;
+        ASSERT_EQ(query.Rows().size(), 1u) << name;
+        EXPECT_EQ(query.Rows().front(), "file:" + expected.string().substr(1)) << "no escapes written";
+        const BPath found = query.GetResultPath(0);
+        EXPECT_TRUE(found.IsAbsolute()) << name;
+        EXPECT_EQ(found.ToString(), BPath::FromFileSystemPath(expected).ToString()) << name;
+    }
+}
+
+// A library folder inside the home, and a root that is a link to another, give
+// each file one row, and a library deep in the home is walked as deep as any
+// root; a cancel already set walks nothing.
+TEST(DesktopSearchQuery, EveryFolderIsWalkedOnceAndACancelEndsTheWalk)
+{
+    testing_support::TempFolder home;
+    put(home, "Libraries/Strings/Samples/viola.wav");
+    testing_support::TempFolder elsewhere;
+    fs::create_directory_symlink(home.path() / "Libraries", elsewhere.path() / "linked");
+    DesktopSearchQuery query({home.path().string(), (home.path() / "Libraries").string(),
+                              (elsewhere.path() / "linked").string()});
+    ASSERT_TRUE(query.Run("viola.wav"));
+    EXPECT_EQ(resultTexts(query),
+              std::vector<std::string>{(home.path() / "Libraries/Strings/Samples/viola.wav").string()});
+
+    // A library at the deepest level the home's walk enters is still walked to its full depth.
+    std::string deep = "d";
+    for (int level = 1; level < DesktopSearchQuery::kMaxDepth - 1; ++level)
+        deep += "/d";
+    put(home, deep + "/Lib/Samples/cello.wav");
+    DesktopSearchQuery deepLibrary({home.path().string(), (home.path() / deep / "Lib").string()});
+    ASSERT_TRUE(deepLibrary.Run("cello.wav"));
+    EXPECT_EQ(resultTexts(deepLibrary),
+              std::vector<std::string>{(home.path() / deep / "Lib/Samples/cello.wav").string()});
+
+    const std::atomic<bool> cancel{true};
+    ASSERT_TRUE(query.Run("viola.wav", &cancel));
+    EXPECT_EQ(query.GetResultCount(), 0);
+}
+
 TEST(DesktopSearchQuery, RowsBecomePathsOnlyForFileUrlsInRange)
 {
     testing_support::TempFolder home;
     DesktopSearchQuery query({home.path().string()});
     ASSERT_TRUE(query.Run("none.wav"));
-    query.Rows() = {"file:home/u/a b.wav", "http://example.org/a.wav", "file:tmp/%20.wav"};
+    query.Rows() = {"file:home/u/a b.wav", "http://example.org/a.wav", "file:tmp/%20.wav", "file:C:/S/a b.wav"};
+    // The rows of this system's own search are absolute paths: a load must not
+    // resolve them against the instrument's folder.
     const struct {
         int32_t row;
         const char* path;
-    } cases[] = {{0, "/home/u/a b.wav"}, {1, ""}, {2, "/tmp/%20.wav"}, {3, ""}, {-1, ""}};
+        bool absolute;
+    } cases[] = {{0, "/home/u/a b.wav", true}, {1, "", false}, {2, "/tmp/%20.wav", true}, {4, "", false}, {-1, "", false}};
     for (const auto& c : cases) {
-        fs::path path;
-        query.GetResultPath(c.row).ToFileSystemPath(path);
-        EXPECT_EQ(path.string(), c.path) << c.row;
+        const BPath found = query.GetResultPath(c.row);
+        EXPECT_EQ(found.ToString(), c.path) << c.row;
+        EXPECT_EQ(found.IsAbsolute(), c.absolute) << c.row;
     }
+    // Another system's drive form names the drive's path.
+    EXPECT_EQ(query.GetResultPath(3).ToString(BPath::kStyleWindows), "C:\\S\\a b.wav");
 
     DesktopSearchQuery nowhere({(home.path() / "missing").string()});
     EXPECT_FALSE(nowhere.IsAvailable());

@@ -202,6 +202,20 @@ TEST_F(MissingSamplesDialogRun, TheDesktopSearchFindsTheSampleInTheHome)
     EXPECT_EQ(foundFor("A/s1.wav"), pathOf("home/Music/Kit/s1.wav"));
 }
 
+// Without a home (nor a library) there is nothing to search: no button.
+TEST_F(MissingSamplesDialogRun, TheDesktopSearchButtonIsAbsentWithNothingToSearch)
+{
+    testing_support::EnvironmentScope environment;
+    environment.set("HOME", (folder_.path() / "no-such-home").string());
+    addMissing("A/s1.wav");
+    const BPath start = pathOf("A", true);
+    MissingSamplesDialog dialog(&resources_, &start, &map_);
+    OV::VUX::SwitchControl* desktop = nullptr;
+    ASSERT_TRUE(dialog.form().getControlAs(desktop, MissingSamplesDialogForm::kDesktopSearchId));
+    EXPECT_FALSE(desktop->isVisible());
+    EXPECT_FALSE(desktop->isEnabled());
+}
+
 TEST_F(MissingSamplesDialogRun, SearchDatabaseWithoutLocationsSaysSoAndStartsNothing)
 {
     BAppSettings::Get().searchDbCustomFolders.clear();

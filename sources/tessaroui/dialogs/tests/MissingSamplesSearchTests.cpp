@@ -2,6 +2,7 @@
 #include "tessaroui/dialogs/MissingSamplesSearchThread.h"
 
 #include "platform/ThreadName.h"
+#include "testing/EnvironmentScope.h"
 #include "testing/FilePermissions.h"
 #include "testing/TempFolder.h"
 
@@ -36,7 +37,7 @@ public:
         auto it = sampleFolders.find(name);
         return it == sampleFolders.end() ? std::vector<BPath>{} : it->second;
     }
-    std::vector<BPath> QueryDesktopSearch(const std::string& name) const override
+    std::vector<BPath> QueryDesktopSearch(const std::string& name, const std::atomic<bool>&) const override
     {
         queries.push_back(name);
         threadName = platform::getCurrentThreadName();
@@ -335,6 +336,40 @@ TEST_F(MissingSamplesSearchTest, DesktopSearchRunsOnTheSearchThreadAndTakesOnlyE
     EXPECT_EQ(sources_.threadName, "Search");
     EXPECT_EQ(Found("old/kick.wav"), real);
     EXPECT_TRUE(search_.allResolved);
+}
+
+// The real walk of the user's home, and Cancel pressed just as it starts: the
+// walk ends there and finds nothing it has not reached.
+TEST_F(MissingSamplesSearchTest, CancelDuringTheDesktopSearchEndsItsWalk)
+{
+    struct CancelledAsTheWalkStarts : MissingSamplesSources {
+        std::vector<BPath> QueryDesktopSearch(const std::string& name, const std::atomic<bool>& cancel) const override
+        {
+            search->cancelRequested = true;
+            return MissingSamplesSources::QueryDesktopSearch(name, cancel);
+        }
+        MissingSamplesSearch* search = nullptr;
+    };
+    testing_support::EnvironmentScope environment;
+    environment.set("HOME", (temp_.path() / "home").string());
+    const BPath moved = Write("home/Music/Kit/kick.wav");
+    Missing("old/kick.wav");
+    const auto runOnTheSearchThread = [this](MissingSamplesSearch& search) {
+        search.SetEntries(table_);
+        search.searching = true;
+        MissingSamplesSearchThread thread(&search, 2, BPath(), BPath(), false);
+        ASSERT_TRUE(thread.Start());
+        thread.Join();
+    };
+    CancelledAsTheWalkStarts cancelling;
+    MissingSamplesSearch cancelled(&cancelling);
+    cancelling.search = &cancelled;
+    runOnTheSearchThread(cancelled);
+    EXPECT_TRUE(Found("old/kick.wav").IsEmpty());
+
+    MissingSamplesSearch uncancelled;
+    runOnTheSearchThread(uncancelled);
+    EXPECT_EQ(Found("old/kick.wav"), moved);
 }
 
 TEST_F(MissingSamplesSearchTest, AnUnknownModeEndsItsRunAtOnce)

@@ -1,6 +1,8 @@
 // Instruments whose sample folder the test moved, loaded through the engine
 // dialog bridge on the progress thread: the missing-samples dialog opens, a
-// folder search finds the samples and the instrument then sounds; Ignore this
+// folder search or the desktop search of the user's home finds the samples
+// and the instrument then sounds (at the found path, never one resolved
+// against the instrument's folder); Ignore this
 // time loads it without them; a dialog left without an answer cancels the
 // load and the rack keeps what it had.
 
@@ -15,6 +17,7 @@
 #include "engine/processing/tests/RenderedOutput.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "testing/EnvironmentScope.h"
 #include "uia/Window.h"
 #include "uia/WindowProperties.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -145,6 +148,23 @@ TEST_F(MissingSamplesThroughTheBridge, AFolderSearchFindsTheSamplesAndTheInstrum
     ASSERT_EQ(loadOnTheProgressThread("piano/solo.qzi"), kLoadOk);
     EXPECT_EQ(asked_, 1);
     EXPECT_TRUE(bridge_.WasContentMissingShown());
+    BProgram* loaded = engine_->GetRack()->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    const BSamplePoolItem* sample = loaded->GetZone(0)->GetSample();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->path, PathOf("moved/samples/tone.wav"));
+    ASSERT_TRUE(samplesLoaded());
+    EXPECT_GT(peakOfANote(), 0.05f);
+}
+
+// The desktop search walks the user's home, where the samples were moved.
+TEST_F(MissingSamplesThroughTheBridge, TheDesktopSearchFindsTheSamplesInTheHomeAndTheInstrumentSounds)
+{
+    testing_support::EnvironmentScope environment;
+    environment.set("HOME", (folder_.path() / "moved").string());
+    answer_ = [](MissingSamplesDialog& dialog) { press(dialog, MissingSamplesDialogForm::kDesktopSearchId); };
+    ASSERT_EQ(loadOnTheProgressThread("piano/solo.qzi"), kLoadOk);
+    EXPECT_EQ(asked_, 1);
     BProgram* loaded = engine_->GetRack()->GetProgram(0);
     ASSERT_NE(loaded, nullptr);
     const BSamplePoolItem* sample = loaded->GetZone(0)->GetSample();
