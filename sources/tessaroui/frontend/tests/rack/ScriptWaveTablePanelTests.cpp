@@ -118,16 +118,21 @@ protected:
         ASSERT_NE(display, nullptr);
     }
 
-    // The edit view as drawn, and the row in the display's column x where
-    // the brightest pixel of `channel` (a shift into the pixel word) lies.
-    int32_t LineRowAt(int32_t x, int32_t channel)
+    // The edit view as drawn after a tick.
+    void PaintRack(UIA::Picture& canvas)
     {
         manager->OnTimer(nullptr);
-        UIA::Picture canvas;
         EXPECT_TRUE(canvas.setSize(editor_panel_test::kRackWidth, editor_panel_test::kRackHeight, true));
         canvas.clear(0xFF000000);
         rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, editor_panel_test::kRackWidth,
                                                         editor_panel_test::kRackHeight}));
+    }
+    // The row in the display's column x where the brightest pixel of
+    // `channel` (a shift into the pixel word) lies.
+    int32_t LineRowAt(int32_t x, int32_t channel)
+    {
+        UIA::Picture canvas;
+        PaintRack(canvas);
         OV::GP::Point origin{0, 0};
         panel->formPointToWindow(origin);
         const UIA::Point inRack = InRack({origin.x, origin.y});
@@ -216,6 +221,29 @@ TEST_F(ScriptWaveTablePanelTest, ANoteTheScriptHearsShowsTheLastFrameAlone)
         const double value = 0.5 - kTableGain * kLevel * (1.0 - 2.0 * at);
         EXPECT_NEAR(LineRowAt(x, 16), value * (rect.height() - 1), 2.0) << at;
     }
+}
+
+// The group's position follows on the timer; once the group plays as a
+// sampler the display keeps the position it last read and still shows the
+// zone's frames, which the sample keeps.
+TEST_F(ScriptWaveTablePanelTest, OutsideTheWavetableModeTheDisplayKeepsWhatItLastRead)
+{
+    const auto write = [&](int32_t id, int32_t kind, BParameterCell value) {
+        const int32_t result = engine->SetEngineParameter(0, id, kind, &value, -1, 0, -1, false, false, false, false);
+        EXPECT_TRUE(host->renderBuffer(100));
+        for (int i = 0; i < 3; ++i) Tick();
+        return result;
+    };
+    ASSERT_EQ(write(5, kValueNormalized, BParameterCell::Float(0.5f)), kParameterWriteDone);
+    EXPECT_FLOAT_EQ(display->GetPosition(), 0.5f);
+    ASSERT_EQ(write(528, kValuePlain, BParameterCell::Int(BParSrcMode::kSampler)), kParameterWriteDone);
+    ASSERT_EQ(Group().sourceMode.sourceMode, BParSrcMode::kSampler);
+    // The script panel stays as it was while the source panel changes form.
+    ASSERT_EQ(edit->GetScriptPanel()->GetWidget(ScriptUIModule::kWaveTable, 0), display);
+    EXPECT_FLOAT_EQ(display->GetPosition(), 0.5f);
+    UIA::Picture canvas;
+    PaintRack(canvas);
+    EXPECT_EQ(display->GetTableFrames(), kCycles);
 }
 
 } // namespace
