@@ -304,6 +304,8 @@ void WaveTableDisplay::draw(OV::UIA::Picture& picture)
         rebuild_ = false;
     if (!zoneFound_)
         return;
+    // A loud frame's ringing may reach past the edges: it stays inside.
+    OV::UIA::PictureStateGuard clip(picture, rect_);
     const bool alphaMode = picture.getAlphaMode();
     picture.setAlphaMode(false);
     picture.fillRect(rect_.left, rect_.top, rect_.width(), rect_.height(), backgroundColor_);
