@@ -137,13 +137,6 @@ void WaveTableDisplay::setColour(uint32_t& field, uint32_t argb)
     invalidate(0);
 }
 
-void WaveTableDisplay::ResetTable()
-{
-    table_ = {};
-    rebuild_ = true;
-    invalidate(0);
-}
-
 bool WaveTableDisplay::Refresh()
 {
     const bool wasFound = zoneFound_;

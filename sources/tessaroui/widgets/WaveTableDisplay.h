@@ -37,8 +37,6 @@ public:
     void SetCurrentColorStart(uint32_t argb) { setColour(currentColorStart_, argb); }
     void SetCurrentColorEnd(uint32_t argb) { setColour(currentColorEnd_, argb); }
     void SetBackgroundColor(uint32_t argb) { setColour(backgroundColor_, argb); }
-    // The next paint copies the table again.
-    void ResetTable();
 
     // The group's settings as last read; false when the zone is not there.
     bool Refresh();
@@ -46,7 +44,6 @@ public:
     int32_t GetZoneId() const { return zoneId_; }
     int32_t GetDisplayMode() const { return displayMode_; }
     float GetPosition() const { return position_; }
-    int32_t GetForm() const { return form_; }
     // Frames and columns of the copied table; 0 before the first paint.
     int32_t GetTableFrames() const;
     int32_t GetTableWidth() const { return table_.width; }
