@@ -141,6 +141,11 @@ bool ShapeInstrument(BInstrument& engine, BProgram& program, const InstrumentSpe
         error = "cannot stream the group from disk";
         return false;
     }
+    if (spec.wavetable &&
+        !SetInstrumentParameter(engine, ParameterId::source_mode, 0, BParameterCell::Int(BParSrcMode::kWavetable))) {
+        error = "cannot play the group as a wavetable";
+        return false;
+    }
     if (spec.masterVolume &&
         !SetInstrumentParameter(engine, ParameterId::volume, -1,
                                 BParameterCell::Float(*spec.masterVolume))) {

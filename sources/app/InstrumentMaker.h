@@ -47,6 +47,8 @@ struct InstrumentSpec {
     float pitchBendSemitones = 0.0f;
     std::optional<VolumeEnvelopeSpec> volumeEnvelope;
     bool streamFromDisk = false;
+    // The group plays its zones' samples as wavetables of 2048-frame cycles.
+    bool wavetable = false;
     // The instrument's master volume (a gain); the default instrument's when absent.
     std::optional<float> masterVolume;
     std::optional<int32_t> voiceLimit;

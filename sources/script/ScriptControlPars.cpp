@@ -58,6 +58,37 @@ void StoreText(BPoolString& target, const char* text)
     StoreScriptText(target, text, std::strlen(text));
 }
 
+uint32_t WithColour(uint32_t colour, int32_t rgb)
+{
+    return (colour & 0xFF000000u) | (static_cast<uint32_t>(rgb) & 0xFFFFFFu);
+}
+
+uint32_t WithAlpha(uint32_t colour, int32_t alpha)
+{
+    return (colour & 0xFFFFFFu) | (static_cast<uint32_t>(alpha) << 24);
+}
+
+// A wavetable's two gradients: a start colour or alpha set carries the whole
+// start over to the end; an end setting changes the end alone.
+void SetWaveTablePar(BScriptParser::UIWaveTableControl& w, int32_t parameter, int32_t value)
+{
+    switch (parameter) {
+    case 57: w.waveColour = w.waveEndColour = WithColour(w.waveColour, value); break;
+    case 66: w.waveColour = w.waveEndColour = WithAlpha(w.waveColour, value); break;
+    case 69: w.wavetableColour = w.wavetableEndColour = WithColour(w.wavetableColour, value); break;
+    case 70: w.wavetableColour = w.wavetableEndColour = WithAlpha(w.wavetableColour, value); break;
+    case 67: w.waveEndColour = WithColour(w.waveEndColour, value); break;
+    case 68: w.waveEndColour = WithAlpha(w.waveEndColour, value); break;
+    case 71: w.wavetableEndColour = WithColour(w.wavetableEndColour, value); break;
+    case 72: w.wavetableEndColour = WithAlpha(w.wavetableEndColour, value); break;
+    case 58: w.backgroundColour = WithAlpha(w.backgroundColour, value); break;
+    case 61: w.parallaxX = value; break;
+    case 62: w.parallaxY = value; break;
+    case 63: w.zoneId = value; break;
+    default: w.displayMode = value; break;
+    }
+}
+
 } // namespace script_control_pars
 
 void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value)
@@ -244,6 +275,9 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
             changed = parameter == 25;
         } else if (kind == kLevelMeter && parameter == 25) {
             static_cast<UILevelMeterControl&>(*c).backgroundColour = static_cast<uint32_t>(value);
+        } else if (kind == kWaveTable && parameter == 25) {
+            uint32_t& background = static_cast<UIWaveTableControl&>(*c).backgroundColour;
+            background = WithColour(background, value);
         } else if (kind == kWaveForm && parameter != 27) {
             auto& w = static_cast<UIWaveFormControl&>(*c);
             if (parameter == 25)
@@ -386,7 +420,16 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
                 std::clamp(value, 0, 512);
         break;
     }
-    case 57: case 58: case 59: case 60: case 65: {
+    case 57: case 58: case 61: case 62: case 63: case 64: case 66: case 67: case 68: case 69: case 70: case 71:
+    case 72:
+        if (kind == kWaveTable) {
+            SetWaveTablePar(static_cast<UIWaveTableControl&>(*c), parameter, value);
+            break;
+        }
+        if (parameter != 57 && parameter != 58)
+            return;
+        [[fallthrough]];
+    case 59: case 60: case 65: {
         if (kind != kWaveForm)
             return;
         auto& w = static_cast<UIWaveFormControl&>(*c);

@@ -482,3 +482,94 @@ TEST_F(ScriptWaveFormOnDisplay, TheDraggedSliceBarSetsTheNoteTheButtonPlays)
 }
 
 } // namespace script_panel_on_display_tests
+
+namespace script_panel_on_display_tests {
+
+// Eight cycles of 2048 frames, a sine turning into a falling saw; the group
+// plays them as a wavetable, which the script shows as a stack in green to
+// red. Its button shows the last cycle alone and plays it, an octave above
+// the keyboard's middle C.
+constexpr const char* kTableScript =
+    "on init\n"
+    "declare ui_label $shown (1, 1)\n"
+    "declare ui_button $last\n"
+    "declare ui_wavetable $table\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_GRID_X, 2)\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_GRID_WIDTH, 5)\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_GRID_HEIGHT, 6)\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_WT_ZONE, find_zone(\"cycles\"))\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_WT_VIS_MODE, $OV_WT_VIS_3D)\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_PARALLAX_X, 400000)\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_PARALLAX_Y, 300000)\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_WAVETABLE_COLOR, 65280)\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_WAVETABLE_ALPHA, 160)\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_WAVETABLE_END_COLOR, 16711680)\n"
+    "set_text($shown, \"stack\")\n"
+    "end on\n"
+    "on ui_control ($last)\n"
+    "set_control_par(get_ui_id($table), $CONTROL_PAR_WT_VIS_MODE, $OV_WT_VIS_2D)\n"
+    "set_engine_par($ENGINE_PAR_WT_POSITION, 1000000, 0, -1, -1)\n"
+    "set_text($shown, \"last\")\n"
+    "play_note(72, 100, 0, 300000)\n"
+    "end on\n";
+
+constexpr int kTableShotHeight = 290;
+constexpr int kTableCycle = 2048;
+constexpr int kTableCycles = 8;
+
+std::string TableCyclesWav()
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const int frames = kTableCycle * kTableCycles;
+    const uint32_t data = uint32_t(frames) * 2;
+    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(kRate) + u32(kRate * 2) +
+                    u16(2) + u16(16) + "data" + u32(data);
+    for (int i = 0; i < frames; ++i) {
+        const double mix = double(i / kTableCycle) / (kTableCycles - 1);
+        const double p = double(i % kTableCycle) / kTableCycle;
+        const double v = 0.8 * ((1.0 - mix) * std::sin(2.0 * M_PI * p) + mix * (1.0 - 2.0 * p));
+        s += u16(uint16_t(int16_t(std::lround(32767.0 * v))));
+    }
+    return s;
+}
+
+class ScriptWaveTableOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        if (!SetUpHeard())
+            return;
+        home_.write("cycles.wav", TableCyclesWav());
+        InstrumentSpec instrument;
+        instrument.name = "Cycles";
+        instrument.zones.emplace_back().sample = home_.path() / "cycles.wav";
+        instrument.wavetable = true;
+        instrument.script = kTableScript;
+        shotHeight_ = kTableShotHeight;
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "cycles.qzi", "scriptwavetable"));
+    }
+};
+
+// The edit switch opens the panel on the stack; the button (the first cell
+// of the second row) turns it into the saw alone, and the note it plays is
+// heard at its pitch.
+TEST_F(ScriptWaveTableOnDisplay, TheStackShowsTheZonesCyclesAndTheButtonShowsTheLastAlone)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ExpectGolden("script-wavetable-stack");
+    const size_t before = RecordedFrames();
+    ClickAt(kWavePlayX, kWavePlayY);
+    ExpectGolden("script-wavetable-last");
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                440.0 * std::exp2(3.0 / 12.0), 1.0);
+}
+
+} // namespace script_panel_on_display_tests

@@ -613,6 +613,22 @@ public:
         std::vector<int64_t> regions;
     };
     bool GetZoneDisplayInfo(int32_t programIndex, int32_t zoneId, ZoneDisplayInfo& info);
+    // What a wavetable display of a zone (by its id) draws from: the zone's
+    // index, its group's source mode, its sample (by serial) and the state of
+    // that sample's table set; with level 0..28, that level of every frame
+    // copied out, frame after frame. `pending`: the group plays the table set
+    // but it is still being made. Read under the slot's guard; false without
+    // the zone.
+    struct ZoneWavetableInfo {
+        int32_t zoneIndex = -1;
+        int32_t groupIndex = -1;
+        int32_t sourceMode = -1;
+        uint64_t sampleSerial = 0;
+        bool pending = false;
+        int32_t frameCount = 0;
+        std::vector<float> level;
+    };
+    bool GetZoneWavetable(int32_t programIndex, int32_t zoneId, int32_t level, ZoneWavetableInfo& info);
     // The amplitude density of a zone's sample (BWaveformOverviews::GetDensity).
     void GetDensityImage(std::vector<float>& out, int32_t programIndex, int32_t zoneIndex, int32_t columns,
                          int32_t rows, int32_t mode);

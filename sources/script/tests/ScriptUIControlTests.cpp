@@ -150,6 +150,54 @@ TEST(ScriptUIControls, AWaveformTakesItsColoursAndThePanelsSliceValues)
     EXPECT_EQ(s.script.GetWaveformProperty(3, s.script.FindVariable("$w"), 3), 750000);
 }
 
+// A wavetable's two gradients: a start colour or alpha carries the whole
+// start to its end, an end setting changes the end alone; read back by the
+// ids the panel asks for, each colour opaque beside its alpha.
+TEST(ScriptUIControls, AWavetableTakesItsGradientsProjectionAndZone)
+{
+    Controls s;
+    s.LoadInit("declare ui_wavetable $t\ndeclare ui_waveform $w (6, 3)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_WAVETABLE_COLOR, 65280)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_WAVETABLE_END_ALPHA, 200)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_WAVE_ALPHA, 128)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_WAVE_END_COLOR, 16711680)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_BG_COLOR, 1193046)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_BG_ALPHA, 64)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_PARALLAX_X, 250000)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_PARALLAX_Y, -500000)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_WT_ZONE, 7)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_WT_VIS_MODE, $OV_WT_VIS_3D)\n"
+               // The waveform's own colours leave a wavetable as it was, and
+               // the wavetable's leave a waveform.
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_WAVE_CURSOR_COLOR, 255)\n"
+               "set_control_par(get_ui_id($t), $CONTROL_PAR_WF_VIS_MODE, 2)\n"
+               "set_control_par(get_ui_id($w), $CONTROL_PAR_WAVETABLE_COLOR, 255)\n"
+               "set_control_par(get_ui_id($w), $CONTROL_PAR_WT_ZONE, 3)\n");
+    const struct {
+        int32_t parameter;
+        uint32_t expected;
+    } cases[] = {
+        {69, 0xFF00FF00u}, {70, 0x50u},   // the wavetable colour, its alpha kept
+        {67, 0xFF00FF00u}, {68, 200u},    // its end: the copied colour, its own alpha
+        {59, 0xFFFFFFFFu}, {101, 128u},   // the wave colour keeps its colour
+        {102, 0xFFFF0000u}, {103, 128u},  // its end: the copied alpha, its own colour
+        {25, 0xFF123456u}, {58, 64u},
+        {61, 250000u},     {62, uint32_t(-500000)},
+        {63, 7u},          {64, 2u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<uint32_t>(s.Par("$t", c.parameter)), c.expected) << c.parameter;
+    const auto& table = static_cast<const Parser::UIWaveTableControl&>(s.At(kWaveTable));
+    EXPECT_EQ(table.wavetableEndColour, 0xC800FF00u);
+    EXPECT_EQ(table.waveEndColour, 0x80FF0000u);
+    EXPECT_EQ(s.Par("$w", 63), -1);
+    EXPECT_EQ(static_cast<uint32_t>(s.Par("$w", 57)), 0xFFFFFFu);
+
+    // Its value reads 0 or 1, as the script sets it.
+    s.LoadInit("declare ui_wavetable $t\nset_control_par(get_ui_id($t), $CONTROL_PAR_VALUE, 5)\n");
+    EXPECT_EQ(s.Par("$t", 12), 1);
+}
+
 // fs_navigate counts moves the panel takes once; a picked file's three
 // texts come back through fs_get_filename by mode.
 TEST(ScriptUIControls, AFileSelectorCountsItsMovesAndKeepsThePickedFile)

@@ -66,6 +66,17 @@ constexpr int32_t kDragStartNote = 32;
 constexpr int32_t kWaveColour = 33;
 constexpr int32_t kWaveVisMode = 34;
 constexpr int32_t kWaveCursorColour = 47;
+// A wavetable's look: its display mode, the projection of its stack, and
+// its four gradient ends (the stack's first and last frame, the shown
+// frame's start and end), each colour with its alpha code after it.
+constexpr int32_t kWaveTableMode = 36;
+constexpr int32_t kWaveTableZone = 35;
+constexpr int32_t kParallaxX = 45;
+constexpr int32_t kParallaxY = 46;
+constexpr int32_t kStackFirstColour = 37;
+constexpr int32_t kStackLastColour = 39;
+constexpr int32_t kCurrentStartColour = 41;
+constexpr int32_t kCurrentEndColour = 43;
 constexpr int32_t kSliceMarkerColour = 48;
 constexpr int32_t kBackgroundAlpha = 63;
 constexpr int32_t kBarColour = 64;
@@ -119,7 +130,8 @@ constexpr int32_t TagBase(int32_t kind)
     case ScriptUIModule::kFileSelector: return 12000;
     case ScriptUIModule::kTextEdit: return 10000;
     case ScriptUIModule::kXYPad: return 13000;
-    case ScriptUIModule::kLevelMeter: return 14000;
+    case ScriptUIModule::kLevelMeter: return 11000;
+    case ScriptUIModule::kWaveTable: return 14000;
     default: return 0;
     }
 }
@@ -128,6 +140,7 @@ constexpr int32_t TagBase(int32_t kind)
 // mouse areas always stand at their pixel positions.
 constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::kFileSelector,
                                     ScriptUIModule::kTable,     ScriptUIModule::kWaveForm,
+                                    ScriptUIModule::kWaveTable,
                                     ScriptUIModule::kButton,    ScriptUIModule::kMenu,    ScriptUIModule::kValueEdit,
                                     ScriptUIModule::kKnob,      ScriptUIModule::kSlider,  ScriptUIModule::kSwitch,
                                     ScriptUIModule::kLevelMeter, ScriptUIModule::kTextEdit, ScriptUIModule::kXYPad};
@@ -142,7 +155,8 @@ constexpr uint32_t kButtonOnColour = 0xFFC8CCD0;
 bool IsMultiCell(int32_t kind)
 {
     return kind == ScriptUIModule::kLabel || kind == ScriptUIModule::kTable || kind == ScriptUIModule::kXYPad ||
-           kind == ScriptUIModule::kWaveForm || kind == ScriptUIModule::kFileSelector ||
+           kind == ScriptUIModule::kWaveForm || kind == ScriptUIModule::kWaveTable ||
+           kind == ScriptUIModule::kFileSelector ||
            kind == ScriptUIModule::kMouseArea || kind == ScriptUIModule::kTextEdit;
 }
 
@@ -419,6 +433,8 @@ void ScriptUIModule::createWidgets()
     }
     for (int32_t i = 0, n = count(kWaveForm); i < n; ++i)
         add(new ScriptWaveFormDisplay(), kWaveForm, i);
+    for (int32_t i = 0, n = count(kWaveTable); i < n; ++i)
+        add(new ScriptWaveTableDisplay(), kWaveTable, i);
     for (int32_t i = 0, n = count(kTable); i < n; ++i)
         add(new ScriptTable(), kTable, i);
     for (int32_t i = 0, n = count(kXYPad); i < n; ++i)
@@ -445,7 +461,7 @@ void ScriptUIModule::orderWidgets()
 {
     BEngineOperations* engine = GetEngine();
     // The order in which controls join their panels: panels, then by kind.
-    static constexpr int32_t kAttachOrder[] = {kFileSelector, kWaveForm, kLevelMeter, kLabel,  kKnob,
+    static constexpr int32_t kAttachOrder[] = {kFileSelector, kWaveForm, kWaveTable, kLevelMeter, kLabel, kKnob,
                                                kSlider,       kSwitch,   kButton,     kValueEdit, kMenu,
                                                kTable,        kXYPad,    kMouseArea,  kTextEdit};
     struct Child {
@@ -752,6 +768,9 @@ void ScriptUIModule::refreshValues()
         case kWaveForm:
             refreshWaveForm(w);
             break;
+        case kWaveTable:
+            refreshWaveTable(w);
+            break;
         case kXYPad:
             refreshXYPad(w);
             break;
@@ -931,6 +950,26 @@ void ScriptUIModule::refreshWaveForm(const Widget& w)
             display->SetTableValue(slice, float(readInt(w.kind, w.index, kItemValue, slice)) * kSliceUnit);
     display->SetTableColour(uint32_t(readInt(w.kind, w.index, kBarColour)));
     display->SetDensityMode(readInt(w.kind, w.index, kWaveVisMode));
+}
+
+void ScriptUIModule::refreshWaveTable(const Widget& w)
+{
+    auto* display = static_cast<ScriptWaveTableDisplay*>(w.control);
+    display->SetZone(dynamic_cast<BEngine*>(GetEngine()), programIndex_, scriptSlot_,
+                     readInt(w.kind, w.index, kWaveTableZone));
+    display->SetDisplayMode(readInt(w.kind, w.index, kWaveTableMode));
+    display->SetSkewX(readInt(w.kind, w.index, kParallaxX));
+    display->SetSkewY(readInt(w.kind, w.index, kParallaxY));
+    // The colour codes read opaque; the code after each gives its alpha.
+    const auto colour = [&](int32_t code) {
+        return (uint32_t(readInt(w.kind, w.index, code)) & 0xFFFFFFu) |
+               (uint32_t(readInt(w.kind, w.index, code + 1)) << 24);
+    };
+    display->SetStackColorFirst(colour(kStackFirstColour));
+    display->SetStackColorLast(colour(kStackLastColour));
+    display->SetCurrentColorStart(colour(kCurrentStartColour));
+    display->SetCurrentColorEnd(colour(kCurrentEndColour));
+    display->SetBackgroundColor(colour(kBackgroundColourCode));
 }
 
 void ScriptUIModule::refreshXYPad(const Widget& w)

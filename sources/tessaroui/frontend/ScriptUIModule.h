@@ -46,7 +46,7 @@ public:
 
     // Front-end kinds of the controls the panel shows.
     enum Kind : int32_t {
-        kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kWaveForm = 7, kSlider = 9,
+        kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kWaveForm = 7, kWaveTable = 8, kSlider = 9,
         kTextEdit = 10, kFileSelector = 11,
         kSwitch = 12, kXYPad = 13, kLevelMeter = 14, kMouseArea = 15, kPanel = 16
     };
@@ -121,6 +121,7 @@ private:
     bool onTextEditEvent(const Widget& widget);
     void refreshTable(const Widget& widget);
     void refreshWaveForm(const Widget& widget);
+    void refreshWaveTable(const Widget& widget);
     bool onWaveFormEvent(const Widget& widget, const void* data);
     void refreshXYPad(const Widget& widget);
     void refreshMouseArea(const Widget& widget);

@@ -503,4 +503,24 @@ TEST_F(ScriptMouseAreaTest, ADragListeningAreaReportsEnterOncePerDragAndLeaveOnl
     EXPECT_EQ(log_.notices[3].Kind(), DropEventInfo::kDropped);
 }
 
+
+// The oscillator's read phase as the wavetable display draws it: Quantize at
+// full amount keeps halves, PWM at full amount reads the cycle 16 times as
+// fast and then rests, and a form the oscillator does not have bends nothing.
+TEST(WaveTableDisplayPhase, FormsBendThePhaseAsTheOscillatorReadsIt)
+{
+    const struct {
+        int32_t form;
+        float x, amount, expected;
+    } cases[] = {
+        {0, 0.3f, 1.0f, 0.3f},           {13, 0.1f, 1.0f, 0.0f},  {13, 0.3f, 1.0f, 0.49999f},
+        {13, 0.8f, 1.0f, 0.99999f},      {7, 0.05f, 1.0f, 0.8f},  {7, 0.1f, 1.0f, 0.0f},
+        {1, 0.25f, 1.0f, 0.0f},          {4, 0.5f, 1.0f, 0.5f},   {4, 0.25f, 1.0f, 0.14644661f},
+        {14, 0.3f, 1.0f, 0.3f},          {-1, 0.7f, 0.5f, 0.7f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(WaveTableDisplay::WarpedPhase(c.form, c.x, c.amount), c.expected, 1e-5)
+            << "form " << c.form << " at " << c.x;
+}
+
 } // namespace
