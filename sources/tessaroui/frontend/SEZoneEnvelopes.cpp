@@ -206,6 +206,8 @@ void SEZoneEnvelopes::copySampleLoop(int32_t envelope)
     if (loop == nullptr || (loop->mode != BLoop::kModeUntilEnd && loop->mode != BLoop::kModeUntilRelease)) return;
     const int32_t program = owner_->GetProgramIndex();
     const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
+    // One step of its own: the edit before stays a step apart.
+    e.UndoRecorder().EndUndoGesture(program);
     BUndoRecorder::CompoundStep step(e.UndoRecorder(), program, BEngineTypes::kUndoZonesModified, zoneIndex);
     SetZoneEnvelopeLoopRange(e, program, zoneIndex, envelope, loop->start, loop->length, false);
     SetZoneEnvelopeLoop(e, program, zoneIndex, envelope, true);
@@ -225,6 +227,8 @@ void SEZoneEnvelopes::switchLoop(int32_t envelope, bool on)
         start = 0;
         length = sample != nullptr ? int32_t(std::min<int64_t>(sample->info.frameCount, INT32_MAX)) : 0;
     }
+    // One step of its own: the edit before stays a step apart.
+    e.UndoRecorder().EndUndoGesture(program);
     BUndoRecorder::CompoundStep step(e.UndoRecorder(), program, BEngineTypes::kUndoZonesModified, zoneIndex);
     SetZoneEnvelopeLoopRange(e, program, zoneIndex, envelope, start, length, false);
     SetZoneEnvelopeLoop(e, program, zoneIndex, envelope, on);

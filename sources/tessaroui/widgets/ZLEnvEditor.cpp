@@ -137,6 +137,8 @@ bool ZLEnvEditor::onLeftPress(int32_t x, int32_t y, int32_t zone, int32_t envelo
     dragIndex_ = -1;
     if (DrawsSlices()) {
         dragMode_ = kDrawingSlices;
+        // The drag is one step of its own, not merged into the edit before.
+        engine->UndoRecorder().EndUndoGesture(programIndex);
         engine->UndoRecorder().BeginCompoundUndoStep(programIndex);
         PaintZoneEnvelopeSlice(*engine, programIndex, zone, envelope, FrameOfPixel(x), LevelOfPixel(y));
     } else if (const int32_t segment = HandleAt(x, y); segment >= 0) {

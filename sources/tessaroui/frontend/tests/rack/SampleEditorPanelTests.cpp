@@ -10,6 +10,7 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/SliceTable.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
@@ -21,6 +22,7 @@
 #include "tessaroui/frontend/SEZoneEnvelopes.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "formats/patch/tests/RenderingAside.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
@@ -1205,6 +1207,191 @@ TEST_F(SampleEditorEnvelopeTabTest, CtrlRightClickMarksTheReleasePointAndAHandle
     }
     ASSERT_TRUE(engine->UndoRedo(0, -1));
     EXPECT_FLOAT_EQ(GetZoneEnvelopePointCurve(*engine, 0, 0, 0, 1), 0.0f);
+}
+
+// "Randomize Env" and the pen need the grid: without it the pen asks for
+// it and stays off, and randomising changes nothing. With the grid each
+// slice is held at a random level (two points a slice), one undo step; the
+// pen drags the level of the slices it crosses, one undo step for the
+// drag, and hides the points meanwhile. The drawn level is heard.
+TEST_F(SampleEditorEnvelopeTabTest, RandomizeAndThePenHoldTheGridsSlices)
+{
+    std::map<uint32_t, std::vector<float>> reference;
+    for (const uint32_t length : {1u, 441u}) reference[length] = KeyNote(60, 3000, length);
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kPenId));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "please turn on grid first");
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kPenId), 0);
+    int32_t steps = Steps();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kRandomizeId));
+    EXPECT_EQ(Points(), 1);
+    EXPECT_EQ(Steps(), steps);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    Tick();
+    steps = Steps();
+    const SliceTable& slices = Program().GetZone(0)->slices;
+    const int32_t count = slices.GetCount();
+    ASSERT_GE(count, 3);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kRandomizeId));
+    EXPECT_EQ(Steps(), steps + 1);
+    ASSERT_EQ(Points(), 2 * (count - 1));
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 2 * i), slices.GetEntryFirst(i));
+        EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 2 * i + 1), slices.GetEntryFirst(i + 1) - 32);
+        const float level = GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 2 * i);
+        EXPECT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 2 * i + 1), level);
+        EXPECT_GE(level, -1.0f);
+        EXPECT_LT(level, 1.0f);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kPenId));
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kPenId), 1);
+    EXPECT_TRUE(editor->DrawsSlices());
+    // Across the first two slices at half level.
+    const int32_t y = editor->PixelOfLevel(0.5f);
+    const int32_t from = editor->PixelOfFrame(slices.GetEntryFirst(0) + 100);
+    const int32_t to = editor->PixelOfFrame(slices.GetEntryFirst(1) + 100);
+    Drag(from, y, to, y, 8);
+    EXPECT_EQ(Steps(), steps + 2) << "the drag, one step";
+    const float drawn = editor->LevelOfPixel(y);
+    EXPECT_NEAR(GetZoneEnvelopeValueAt(*engine, 0, 0, 0, double(slices.GetEntryFirst(0) + 500)), drawn, 1e-6f);
+    EXPECT_NEAR(GetZoneEnvelopeValueAt(*engine, 0, 0, 0, double(slices.GetEntryFirst(1) + 500)), drawn, 1e-6f);
+    // A right click on a point takes nothing while the pen draws.
+    const int32_t drawnPoints = Points();
+    Button(editor->PixelOfFrame(0), y, OV::UIA::kRightButton, OV::UIA::kButtonDown);
+    EXPECT_EQ(editor->GetDragMode(), ZLEnvEditor::kIdle);
+    Button(editor->PixelOfFrame(0), y, OV::UIA::kRightButton, OV::UIA::kButtonUp, OV::UIA::kKeyShift);
+    EXPECT_GE(Points(), drawnPoints);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    ASSERT_EQ(Points(), drawnPoints);
+    panel->RefreshFromEngine();
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kPenId), 1) << "an undo keeps the pen";
+    ASSERT_LT(slices.GetEntryFirst(1), 3000 - 400);
+    for (const uint32_t length : {1u, 441u}) {
+        SCOPED_TRACE(length);
+        const std::vector<float> heard = KeyNote(60, 3000, length);
+        EXPECT_NEAR(DbAgainst(heard, reference[length], 200, 400), 20.0 * std::log10(double(drawn)), 0.1);
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kPenId));
+    EXPECT_FALSE(editor->DrawsSlices());
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Points(), 2 * (count - 1)) << "the drag undone: the random levels again";
+}
+
+// A drag where there is no point selects a range, a click puts the cursor:
+// "Copy" takes the selection's points, "Paste" puts them at the cursor (one
+// undo step; the copied shape heard there), "Cut" takes them out.
+TEST_F(SampleEditorEnvelopeTabTest, CutCopyAndPasteTakeTheSelectionDraggedOverTheSample)
+{
+    std::map<uint32_t, std::vector<float>> reference;
+    for (const uint32_t length : {17u, 100u}) reference[length] = KeyNote(60, 6000, length);
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
+    const int32_t dip = AddPointAt(1000, 0.25f);
+    const int32_t back = AddPointAt(1800, 1.0f);
+    ASSERT_EQ(Points(), 3);
+
+    // Along the bottom, where no point lies, from before the dip to past it.
+    const int32_t bottom = editor->getRect().bottom - 2;
+    const int32_t left = editor->PixelOfFrame(600);
+    const int32_t right = editor->PixelOfFrame(2200);
+    Drag(left, bottom, right, bottom);
+    const BZone& zone = *Program().GetZone(0);
+    EXPECT_EQ(zone.editSelectionStart, editor->FrameOfPixel(left));
+    EXPECT_EQ(zone.editSelectionLength, editor->FrameOfPixel(right) - editor->FrameOfPixel(left));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kCopyId));
+    EXPECT_EQ(Points(), 3) << "copying changes nothing";
+
+    // A click later on: the cursor, no selection; pasted there.
+    const int32_t at = editor->PixelOfFrame(3000);
+    Button(at, bottom, OV::UIA::kLeftButton, OV::UIA::kButtonDown);
+    Button(at, bottom, OV::UIA::kLeftButton, OV::UIA::kButtonUp);
+    EXPECT_EQ(zone.editSelectionLength, 0);
+    const int32_t cursor = zone.editCursor;
+    EXPECT_EQ(cursor, editor->FrameOfPixel(at));
+    const int32_t steps = Steps();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kPasteId));
+    EXPECT_EQ(Steps(), steps + 1);
+    const int32_t shift = cursor - editor->FrameOfPixel(left);
+    // The copy's edges, the dip and the way back, moved to the cursor.
+    ASSERT_EQ(Points(), 3 + 4);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 4), dip + shift);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 5), back + shift);
+    for (const uint32_t length : {17u, 100u}) {
+        SCOPED_TRACE(length);
+        const std::vector<float> heard = KeyNote(60, 6000, length);
+        const auto copy = size_t(dip + 200);
+        const auto pasted = size_t(dip + shift + 200);
+        EXPECT_NEAR(DbAgainst(heard, reference[length], pasted, pasted + 200),
+                    DbAgainst(heard, reference[length], copy, copy + 200), 0.2);
+        EXPECT_NEAR(DbAgainst(heard, reference[length], pasted, pasted + 200),
+                    EnvelopeDbAlong(pasted, pasted + 200, Heard(1.0)), 0.2);
+    }
+
+    // The first range selected again and cut: the dip goes, the pasted one stays.
+    Drag(left, bottom, right, bottom);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kCutId));
+    EXPECT_EQ(Steps(), steps + 2);
+    EXPECT_EQ(Points(), 3 + 4 - 2);
+    for (int32_t n = 0; n < Points(); ++n)
+        EXPECT_FALSE(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, n) == dip) << n;
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Points(), 7);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Points(), 3);
+}
+
+// Every tool of the page used while the audio thread renders a held note
+// beside it: nothing it reads changes or goes under it (the sanitizers and
+// the thread checker watch), and it renders on.
+TEST_F(SampleEditorEnvelopeTabTest, TheToolsEditBesideTheAudioThread)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
+    const int32_t high = AddPointAt(2000, 1.0f);
+    AddPointAt(4000, 0.25f);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+    {
+        RenderingAside aside(*host);
+        aside.WaitForBlocks(4);
+        for (const int32_t id : {SEZoneEnvelopes::kEnvLoopId, SEZoneEnvelopes::kFollowsSpeedId,
+                                 SEZoneEnvelopes::kCopySampleLoopId, SEZoneEnvelopes::kFollowsSpeedId}) {
+            ASSERT_NO_FATAL_FAILURE(ClickControl(*page, id));
+            aside.WaitForBlocks(2);
+        }
+        RightClick(editor->PixelOfFrame(high), editor->getRect().top + 1, OV::UIA::kKeyCtrl);
+        int32_t hx = 0;
+        int32_t hy = 0;
+        ASSERT_TRUE(editor->HandleOf(1, hx, hy));
+        Drag(hx, hy, hx, hy + 10);
+        aside.WaitForBlocks(2);
+        const int32_t bottom = editor->getRect().bottom - 2;
+        Drag(editor->PixelOfFrame(1000), bottom, editor->PixelOfFrame(5000), bottom);
+        for (const int32_t id : {SEZoneEnvelopes::kCopyId, SEZoneEnvelopes::kPasteId, SEZoneEnvelopes::kCutId,
+                                 SEZoneEnvelopes::kRandomizeId, SEZoneEnvelopes::kPenId}) {
+            ASSERT_NO_FATAL_FAILURE(ClickControl(*page, id));
+            aside.WaitForBlocks(2);
+        }
+        Drag(editor->getRect().left + 2, editor->PixelOfLevel(0.5f), editor->getRect().right - 2,
+             editor->PixelOfLevel(0.5f), 8);
+        aside.WaitForBlocks(2);
+        for (int32_t k = 0; k < 3; ++k) {
+            ASSERT_TRUE(engine->UndoRedo(0, -1));
+            aside.WaitForBlocks(2);
+        }
+        aside.Stop();
+    }
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    RingOut();
+    EXPECT_TRUE(HasZoneEnvelope(*engine, 0, 0, 0));
 }
 
 } // namespace
