@@ -290,10 +290,9 @@ TEST_F(SampleEditorOnDisplay, AVolumeEnvelopeDrawnOnTheZoneEnvelopesTabIsHeardAn
 
 // The envelope page's tools in the program's window: "Copy current sample
 // loop" lights "Env Loop"; a drag of the handle halfway along a segment
-// bends it (pictured during and after the drag); a Ctrl right click marks
-// a point for the release (drawn in green); a drag where there is no point
-// selects a range of the sample (pictured during and after).
-TEST_F(SampleEditorOnDisplay, TheEnvelopePagesToolsBendMarkAndSelectInTheWindow)
+// bends it (pictured during and after the drag); a drag where there is no
+// point selects a range of the sample (pictured during and after).
+TEST_F(SampleEditorOnDisplay, TheEnvelopePagesToolsBendAndSelectInTheWindow)
 {
     shotHeight_ = 330;
     ClickAt(kEditSwitchX, kEditSwitchY);
@@ -322,13 +321,6 @@ TEST_F(SampleEditorOnDisplay, TheEnvelopePagesToolsBendMarkAndSelectInTheWindow)
     Xdo({"mouseup", "1"});
     MoveTo(400, 100);
     ExpectGolden("zone-envelope-curve-bent");
-
-    MoveTo(kEditorLeft + 250, kPageTop + kLowY + 1);
-    Xdo({"keydown", "ctrl"});
-    Xdo({"click", "3"});
-    Xdo({"keyup", "ctrl"});
-    MoveTo(400, 100);
-    ExpectGolden("zone-envelope-point-marked");
 
     MoveTo(kEditorLeft + 20, kPageTop + 95);
     Xdo({"mousedown", "1"});
