@@ -290,9 +290,10 @@ TEST_F(SampleEditorOnDisplay, AVolumeEnvelopeDrawnOnTheZoneEnvelopesTabIsHeardAn
 
 // The envelope page's tools in the program's window: "Copy current sample
 // loop" lights "Env Loop"; a drag of the handle halfway along a segment
-// bends it (pictured during and after the drag); a drag where there is no
+// bends it (pictured during and after the drag); a Ctrl right click marks
+// a point for the release (outlined in green); a drag where there is no
 // point selects a range of the sample (pictured during and after).
-TEST_F(SampleEditorOnDisplay, TheEnvelopePagesToolsBendAndSelectInTheWindow)
+TEST_F(SampleEditorOnDisplay, TheEnvelopePagesToolsBendMarkAndSelectInTheWindow)
 {
     shotHeight_ = 330;
     ClickAt(kEditSwitchX, kEditSwitchY);
@@ -321,6 +322,15 @@ TEST_F(SampleEditorOnDisplay, TheEnvelopePagesToolsBendAndSelectInTheWindow)
     Xdo({"mouseup", "1"});
     MoveTo(400, 100);
     ExpectGolden("zone-envelope-curve-bent");
+
+    // The point at 150 pixels (the last point takes no mark).
+    MoveTo(kEditorLeft + 150, kEditorTop + 1);
+    Xdo({"keydown", "ctrl"});
+    MoveTo(kEditorLeft + 150, kEditorTop + 1);
+    Xdo({"click", "3"});
+    Xdo({"keyup", "ctrl"});
+    MoveTo(400, 100);
+    ExpectGolden("zone-envelope-point-marked");
 
     MoveTo(kEditorLeft + 20, kPageTop + 95);
     Xdo({"mousedown", "1"});
