@@ -58,25 +58,25 @@ constexpr int kLoopFieldsY = 247;
 constexpr int kEnvelopesTabX = 264;
 constexpr int kEnvelopesTabY = 198;
 constexpr int kVolumeX = 34;
-constexpr int kVolumeY = 243;
+constexpr int kVolumeY = 241;
 // The envelope editor (the wave editor sits 8 pixels in), on the page's
-// rows 4 to 99: 425 by 96 pixels, the sample's 24000 frames at 57 a pixel;
-// a level v drawn at row 99 - trunc(95 x (0.49 v + 0.505)) of the page.
+// rows 24 to 99: 425 by 76 pixels, the sample's 24000 frames at 57 a pixel;
+// a level v drawn at row trunc(99 - 75 x (0.49 v + 0.505)) of the page.
 constexpr int kEditorLeft = 212;
 constexpr int kPageTop = 209;
-constexpr int kEditorTop = kPageTop + 4;
+constexpr int kEditorTop = kPageTop + 24;
 constexpr int kFramesPerPixel = 57;
-constexpr int kLevelZeroY = kPageTop + 51;
+constexpr int kLevelZeroY = kPageTop + 61;
 // Full level at 50 pixels, then a quarter or so two pixels later.
 constexpr int kStepX = 50;
-constexpr int kLowY = 39;
+constexpr int kLowY = 52;
 // The windows heard lie either side of the step, before the loop.
 static_assert((kStepX + 2) * kFramesPerPixel < 3500 && kStepX * kFramesPerPixel > 700);
 
 // The level a right click at page row y puts in place.
 double LevelOfRow(int y)
 {
-    const double fraction = double(99 - y) / 95.0;
+    const double fraction = double(99 - y) / 75.0;
     return std::clamp((fraction - 0.505) / 0.49, -1.0, 1.0);
 }
 
@@ -286,6 +286,59 @@ TEST_F(SampleEditorOnDisplay, AVolumeEnvelopeDrawnOnTheZoneEnvelopesTabIsHeardAn
     const std::optional<app_test::Recording> reopened = RecordZHeld(kRate);
     ASSERT_TRUE(reopened.has_value());
     ASSERT_NO_FATAL_FAILURE(ExpectStepHeard(*reopened));
+}
+
+// The envelope page's tools in the program's window: "Copy current sample
+// loop" lights "Env Loop"; a drag of the handle halfway along a segment
+// bends it (pictured during and after the drag); a Ctrl right click marks
+// a point for the release (outlined in green); a drag where there is no
+// point selects a range of the sample (pictured during and after).
+TEST_F(SampleEditorOnDisplay, TheEnvelopePagesToolsBendMarkAndSelectInTheWindow)
+{
+    shotHeight_ = 330;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kWaveSwitchX, kWaveSwitchY);
+    ClickAt(kEnvelopesTabX, kEnvelopesTabY);
+    ClickAt(kVolumeX, kVolumeY);
+    MoveTo(kEditorLeft + 1, kLevelZeroY);
+    Xdo({"mousedown", "1"});
+    for (int y = kLevelZeroY - 10; y >= kEditorTop - 20; y -= 10) DragTo(kEditorLeft + 1, y);
+    Xdo({"mouseup", "1"});
+    // Full level at 150 pixels, a quarter at 250: the handle between them
+    // lies at 200, at the middle level's row 38.
+    MoveTo(kEditorLeft + 150, kEditorTop);
+    Xdo({"click", "3"});
+    MoveTo(kEditorLeft + 250, kPageTop + kLowY);
+    Xdo({"click", "3"});
+    // "Copy current sample loop", above the editor.
+    ClickAt(295, kPageTop + 12);
+    MoveTo(400, 100);
+    ExpectGolden("zone-envelope-loop-copied");
+
+    MoveTo(kEditorLeft + 201, kPageTop + 40);
+    Xdo({"mousedown", "1"});
+    for (int y = kPageTop + 44; y <= kPageTop + 60; y += 4) DragTo(kEditorLeft + 201, y);
+    ExpectGolden("zone-envelope-curve-bending");
+    Xdo({"mouseup", "1"});
+    MoveTo(400, 100);
+    ExpectGolden("zone-envelope-curve-bent");
+
+    // The point at 150 pixels (the last point takes no mark).
+    MoveTo(kEditorLeft + 150, kEditorTop + 1);
+    Xdo({"keydown", "ctrl"});
+    MoveTo(kEditorLeft + 150, kEditorTop + 1);
+    Xdo({"click", "3"});
+    Xdo({"keyup", "ctrl"});
+    MoveTo(400, 100);
+    ExpectGolden("zone-envelope-point-marked");
+
+    MoveTo(kEditorLeft + 20, kPageTop + 95);
+    Xdo({"mousedown", "1"});
+    for (int x = 40; x <= 120; x += 20) DragTo(kEditorLeft + x, kPageTop + 95);
+    ExpectGolden("zone-envelope-selecting");
+    Xdo({"mouseup", "1"});
+    MoveTo(400, 100);
+    ExpectGolden("zone-envelope-selected");
 }
 
 // The sync page's tab, the grid switch beside the tabs, and on the page

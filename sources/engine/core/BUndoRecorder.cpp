@@ -96,7 +96,12 @@ public:
 struct UndoKeptState {
     uint8_t editorOpen[5] = {};
     int32_t selectedZone = -1;
-    std::vector<uint8_t> zoneSelection;
+    // Per zone: selected, and the envelope pens the editor has on.
+    struct ZoneState {
+        uint8_t selected = 0;
+        uint16_t penMask = 0;
+    };
+    std::vector<ZoneState> zoneStates;
     std::string name;
     std::string soundName;
     BPath filePath;
@@ -116,9 +121,9 @@ struct UndoKeptState {
         modified = program.modified;
         slotChannel = rack.slotNumbers[slot];
         selectedZone = program.selectedZoneIndex;
-        zoneSelection.resize(static_cast<size_t>(program.GetZoneCount()));
+        zoneStates.resize(static_cast<size_t>(program.GetZoneCount()));
         for (int32_t z = 0; z < program.GetZoneCount(); ++z)
-            zoneSelection[static_cast<size_t>(z)] = program.GetZone(z)->selected;
+            zoneStates[static_cast<size_t>(z)] = {program.GetZone(z)->selected, program.GetZone(z)->zlePenMask};
     }
     void PutBack(BProgram& program, BBank& rack, int32_t slot) const
     {
@@ -132,10 +137,12 @@ struct UndoKeptState {
         program.filePath = filePath;
         program.modified = modified;
         rack.slotNumbers[slot] = slotChannel;
-        if (static_cast<size_t>(program.GetZoneCount()) != zoneSelection.size())
+        if (static_cast<size_t>(program.GetZoneCount()) != zoneStates.size())
             return;
-        for (int32_t z = 0; z < program.GetZoneCount(); ++z)
-            program.GetZone(z)->selected = zoneSelection[static_cast<size_t>(z)];
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+            program.GetZone(z)->selected = zoneStates[static_cast<size_t>(z)].selected;
+            program.GetZone(z)->zlePenMask = zoneStates[static_cast<size_t>(z)].penMask;
+        }
         program.selectedZoneIndex = selectedZone;
     }
 };

@@ -180,6 +180,33 @@ int32_t PurgeBindings(BProgram& program, int32_t groupIndex)
 
 BZoneEnvelopeEditCache& CacheOf(BEngine& engine) { return engine.GetZoneEnvelopeEditCache(); }
 
+// A setting of the zone's envelope written between two blocks, where no
+// voice's modulator reads it.
+template <typename Store>
+void StoreSetting(BEngine& engine, int32_t programIndex, Store store)
+{
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    BAudioTaskQueue::Task task(store);
+    engine.GetAudioTaskQueue().RunSync(task);
+}
+
+// A switch of the envelope stored as one undo step.
+int32_t SetSwitch(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                  uint8_t BZoneLevelEnv::*field, bool on)
+{
+    CacheOf(engine).Invalidate();
+    Target t;
+    if (!Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return 0;
+    const uint8_t value = on ? 1 : 0;
+    if ((*t.envelope).*field == value)
+        return 0;
+    StoreSetting(engine, programIndex, [&t, field, value] { (*t.envelope).*field = value; });
+    ++t.program->changeCounter;
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
+    return 0;
+}
+
 // The points an edit of the cache's own envelope starts from: the cache's.
 std::vector<BZoneEnvPoint> EditedPoints(BEngine& engine, int32_t programIndex, int32_t zoneIndex,
                                         int32_t envelopeIndex, const BZoneLevelEnv& envelope)
@@ -408,6 +435,21 @@ int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t
     return 0;
 }
 
+int32_t SetZoneEnvelopePointCurve(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                  int32_t point, float curve, bool defer)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return 0;
+    std::vector<BZoneEnvPoint> points =
+        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, *t.envelope);
+    if (point < 0 || point >= int32_t(points.size()) || std::isnan(curve))
+        return 0;
+    points[size_t(point)].curve = std::clamp(curve, -1.0f, 1.0f);
+    envelope_edits::FinishPointEdit(engine, t, programIndex, zoneIndex, envelopeIndex, points, defer);
+    return 0;
+}
+
 int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
                               int32_t point, int32_t position, bool shiftFollowing, bool snap, bool defer)
 {
@@ -450,14 +492,75 @@ int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t 
         start = int32_t(first);
         length = int32_t(std::max<int64_t>(end, first + BZoneLevelEnv::kMinPointGap) - first);
     }
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
-    BAudioTaskQueue::Task store([&t, start, length] {
+    if (t.envelope->loopStart == start && t.envelope->loopLength == length)
+        return 0;
+    envelope_edits::StoreSetting(engine, programIndex, [&t, start, length] {
         t.envelope->loopStart = start;
         t.envelope->loopLength = length;
     });
-    engine.GetAudioTaskQueue().RunSync(store);
     ++t.program->changeCounter;
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
     return 0;
+}
+
+int32_t SetZoneEnvelopeLoop(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex, bool on)
+{
+    return envelope_edits::SetSwitch(engine, programIndex, zoneIndex, envelopeIndex, &BZoneLevelEnv::loopOn, on);
+}
+
+int32_t SetZoneEnvelopeFollowsSpeed(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                    bool on)
+{
+    return envelope_edits::SetSwitch(engine, programIndex, zoneIndex, envelopeIndex, &BZoneLevelEnv::firstFlag, on);
+}
+
+bool SetZoneEnvelopePen(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex, bool on)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return false;
+    const bool drawn = on && t.zone->gridMode != BZone::kGridNone;
+    const auto bit = uint16_t(1u << envelopeIndex);
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    t.zone->zlePenMask = drawn ? uint16_t(t.zone->zlePenMask | bit) : uint16_t(t.zone->zlePenMask & ~bit);
+    return drawn;
+}
+
+bool GetZoneEnvelopePen(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    return envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) &&
+           t.zone->gridMode != BZone::kGridNone && (t.zone->zlePenMask & (1u << envelopeIndex)) != 0;
+}
+
+bool GetZoneEnvelopeLoop(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    return envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) && t.envelope->loopOn != 0;
+}
+
+bool GetZoneEnvelopeFollowsSpeed(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    return envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) && t.envelope->firstFlag != 0;
+}
+
+bool GetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                              int32_t& start, int32_t& length)
+{
+    envelope_edits::Target t;
+    start = length = 0;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return false;
+    start = t.envelope->loopStart;
+    length = t.envelope->loopLength;
+    return true;
+}
+
+int32_t GetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    return envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ? t.envelope->releasePoint : -1;
 }
 
 int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
@@ -468,9 +571,7 @@ int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
     const int32_t release = point >= 0 && point < t.envelope->pointCount - 1 ? point : -1;
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
-    BAudioTaskQueue::Task store([&t, release] { t.envelope->releasePoint = int16_t(release); });
-    engine.GetAudioTaskQueue().RunSync(store);
+    envelope_edits::StoreSetting(engine, programIndex, [&t, release] { t.envelope->releasePoint = int16_t(release); });
     return 0;
 }
 

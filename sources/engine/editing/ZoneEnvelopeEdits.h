@@ -44,6 +44,10 @@ int32_t DeleteZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t z
 // envelope drops the working copy.
 int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
                                   int32_t point, float level, bool defer = false);
+// The bend (-1..1) of the segment from point `point` to the next; 0 is
+// straight. `defer` as for the level.
+int32_t SetZoneEnvelopePointCurve(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                  int32_t point, float curve, bool defer = false);
 // Point `point` to `position` (snapped as a new point), kept 32 frames
 // after the one before it and, unless `shiftFollowing`, 32 before the next;
 // with `shiftFollowing` every later point moves by as much. `defer` as for
@@ -53,11 +57,30 @@ int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zon
 // The working copy of the instrument's envelope put in place (one undo
 // step), when it holds one; it stays loaded. 0.
 int32_t CommitZoneEnvelopeEdit(BEngine& engine, int32_t programIndex);
-// The range that repeats while the note is held; snapped, both ends go to
-// the nearest slice start and the range keeps 32 frames.
+// The range that repeats while the note is held (one undo step); snapped,
+// both ends go to the nearest slice start and the range keeps 32 frames.
 int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
                                  int32_t start, int32_t length, bool snap);
-// The last point or one past it means none (-1).
+// The loop range repeats while the note is held (one undo step).
+int32_t SetZoneEnvelopeLoop(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope, bool on);
+// The envelope moves with the voice's playback speed, not one frame a frame
+// (one undo step).
+int32_t SetZoneEnvelopeFollowsSpeed(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                    bool on);
+// Whether the envelope's pen draws whole slices; the editor's choice, not
+// stored, and kept only while the zone has a grid: false (and the pen off)
+// without one.
+bool SetZoneEnvelopePen(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope, bool on);
+bool GetZoneEnvelopePen(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+bool GetZoneEnvelopeLoop(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+bool GetZoneEnvelopeFollowsSpeed(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+// False, with start and length 0, without the envelope.
+bool GetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                              int32_t& start, int32_t& length);
+// -1 for none.
+int32_t GetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+// The point where a released note goes on from; the last point or one past
+// it means none (-1). Not stored with the instrument.
 int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
                                     int32_t point);
 // After the group's modulation changed: envelopes whose modulation slot no

@@ -114,6 +114,7 @@ void BZEnvMod::ClearRetrigger(int32_t offset)
     if (envelope == nullptr)
         return;
     released = false;
+    releaseCountdown = -1;
     segment = 0;
     const int32_t start = reverseLength >= 1 ? reverseLength - offset : offset;
     segment = FindSegment(start);
@@ -129,6 +130,15 @@ void BZEnvMod::NoteOff(int32_t offset)
     if (envelope == nullptr)
         return;
     released = true;
+    // The jump waits for the tick the release falls in.
+    releaseCountdown = std::max(offset, 0);
+    if (releaseCountdown == 0)
+        JumpToReleasePoint();
+}
+
+void BZEnvMod::JumpToReleasePoint()
+{
+    releaseCountdown = -1;
     const int32_t releasePoint = envelope->releasePoint;
     // A release point past the points (a stale index) is ignored.
     if (releasePoint >= 0 && releasePoint < PointCount(envelope)) {
@@ -206,8 +216,12 @@ void BZEnvMod::Render(float* output, int32_t count)
             fraction -= static_cast<float>(static_cast<double>(whole) - old);
             UpdateSegment();
         }
+        if (countdown < 1 && releaseCountdown == 0)
+            JumpToReleasePoint();
         if (countdown < 1) {
             countdown = kSamplesPerValue;
+            if (releaseCountdown > 0)
+                --releaseCountdown;
             const float value = ValueAt(static_cast<double>(position) + fraction);
             // The values never run past the room the caller gave.
             if (written < count)

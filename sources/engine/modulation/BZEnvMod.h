@@ -34,7 +34,8 @@ public:
     // Note start: plays from sample offset `offset` (counted back from the
     // reverse length when one is set).
     void ClearRetrigger(int32_t offset) override;
-    // Note end: jumps to the release point when there is one.
+    // Note end: jumps to the release point when there is one, at the
+    // control tick `offset` of the next render.
     void NoteOff(int32_t offset) override;
     // Released, not looping, and every point from here on lies at the bottom.
     bool IsFinished() const override;
@@ -77,9 +78,11 @@ public:
     int32_t reverseLength = 0;
     BZoneLevelEnv* envelope = nullptr;
     int32_t countdown = 0;  // samples left until the next output value
+    int32_t releaseCountdown = -1;  // values until the release's jump; -1 none
 
 private:
     bool HasValidSegment() const;
+    void JumpToReleasePoint();
     void ComputeCurveBase();
     float ValueAt(double place) const;
 };

@@ -247,6 +247,8 @@ public:
     // editor's choice, not stored.
     int16_t loopSnapMode = 0;
     int16_t zleIdxDisplayed = 0;
+    // One bit per envelope whose pen draws whole slices; the editor's, not stored.
+    uint16_t zlePenMask = 0;
     int32_t grooveBoxID = 0;
     int32_t jembaloMapPos = 0;
     int32_t jembaloMapPosGrabStart = 0;

@@ -101,7 +101,7 @@ bool BVoiceRenderer::BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bo
         // module before it had its envelope, so the jump to the release
         // point is made now.
         if (voice.released)
-            module->NoteOff(0);
+            module->NoteOff(voice.TickAt(voice.releaseCountdown));
     }
 
     module->rateBuffer = nullptr;

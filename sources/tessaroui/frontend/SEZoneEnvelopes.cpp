@@ -1,9 +1,12 @@
 #include "tessaroui/frontend/SEZoneEnvelopes.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/parameters/ModulationTargetNames.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "gp/MessageBox.h"
@@ -15,6 +18,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/PopupMenu.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,7 +35,8 @@ void SEZoneEnvelopes::initialize()
     if (isInitialised()) return;
     OV::VUX::Form::initialize();
     OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : {kAddLastTouchedId, kAddVolumeId, kAddPanId, kDeleteId})
+    for (int32_t id : {kAddLastTouchedId, kAddVolumeId, kAddPanId, kDeleteId, kCopySampleLoopId, kFollowsSpeedId,
+                       kEnvLoopId, kRandomizeId, kCutId, kCopyId, kPasteId, kPenId})
         if (getControlAs(button, id)) button->addListener(this);
     if (getControlAs(envelopeMenu_, kEnvelopeMenuId)) {
         envelopeMenu_->addListener(this);
@@ -93,8 +98,19 @@ void SEZoneEnvelopes::RefreshFromEngine()
     const BProgram* p = owner_->program();
     const BZone* z = zone();
     OV::VUX::SwitchControl* button = nullptr;
+    const bool editable = z != nullptr && z->userZone == 0;
     for (int32_t id : {kAddLastTouchedId, kAddVolumeId, kAddPanId, kDeleteId})
-        if (getControlAs(button, id)) button->setEnabled(z != nullptr && z->userZone == 0);
+        if (getControlAs(button, id)) button->setEnabled(editable);
+    // The tools of the shown envelope, and its switches as they stand.
+    const int32_t program = owner_->GetProgramIndex();
+    const int32_t zoneIndex = p != nullptr ? p->selectedZoneIndex : -1;
+    const int32_t shown = z != nullptr ? z->zleIdxDisplayed : -1;
+    const bool has = editable && HasZoneEnvelope(*e, program, zoneIndex, shown);
+    for (int32_t id : {kCopySampleLoopId, kRandomizeId, kCutId, kCopyId, kPasteId})
+        if (getControlAs(button, id)) button->setEnabled(has);
+    showSwitch(kFollowsSpeedId, has && GetZoneEnvelopeFollowsSpeed(*e, program, zoneIndex, shown), has);
+    showSwitch(kEnvLoopId, has && GetZoneEnvelopeLoop(*e, program, zoneIndex, shown), has);
+    showSwitch(kPenId, has && GetZoneEnvelopePen(*e, program, zoneIndex, shown), has);
     if (editor_ == nullptr) return;
     const void* sample = z != nullptr ? static_cast<const void*>(z->GetSample()) : nullptr;
     if (sample != shownSample_) {
@@ -167,6 +183,97 @@ void SEZoneEnvelopes::chooseEnvelope()
     RefreshFromEngine();
 }
 
+int32_t SEZoneEnvelopes::switchState(int32_t controlId)
+{
+    OV::VUX::SwitchControl* button = nullptr;
+    return getControlAs(button, controlId) ? button->getState() : 0;
+}
+
+void SEZoneEnvelopes::showSwitch(int32_t controlId, bool on, bool enabled)
+{
+    OV::VUX::SwitchControl* button = nullptr;
+    if (!getControlAs(button, controlId)) return;
+    button->setState(on ? 1 : 0);
+    button->setEnabled(enabled);
+}
+
+void SEZoneEnvelopes::copySampleLoop(int32_t envelope)
+{
+    BEngine& e = *owner_->engine();
+    const BZone* z = zone();
+    const BLoop* loop = z->loops.GetLoop(z->selectedLoopIdx);
+    // A one-shot loop or one switched off has no range to repeat.
+    if (loop == nullptr || (loop->mode != BLoop::kModeUntilEnd && loop->mode != BLoop::kModeUntilRelease)) return;
+    const int32_t program = owner_->GetProgramIndex();
+    const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
+    // One step of its own: the edit before stays a step apart.
+    e.UndoRecorder().EndUndoGesture(program);
+    BUndoRecorder::CompoundStep step(e.UndoRecorder(), program, BEngineTypes::kUndoZonesModified, zoneIndex);
+    SetZoneEnvelopeLoopRange(e, program, zoneIndex, envelope, loop->start, loop->length, false);
+    SetZoneEnvelopeLoop(e, program, zoneIndex, envelope, true);
+}
+
+void SEZoneEnvelopes::switchLoop(int32_t envelope, bool on)
+{
+    BEngine& e = *owner_->engine();
+    const int32_t program = owner_->GetProgramIndex();
+    const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
+    int32_t start = 0;
+    int32_t length = 0;
+    GetZoneEnvelopeLoopRange(e, program, zoneIndex, envelope, start, length);
+    // A loop without a range of its own repeats the whole sample.
+    if (on && length < 1) {
+        const BSamplePoolItem* sample = zone()->GetSample();
+        start = 0;
+        length = sample != nullptr ? int32_t(std::min<int64_t>(sample->info.frameCount, INT32_MAX)) : 0;
+    }
+    // One step of its own: the edit before stays a step apart.
+    e.UndoRecorder().EndUndoGesture(program);
+    BUndoRecorder::CompoundStep step(e.UndoRecorder(), program, BEngineTypes::kUndoZonesModified, zoneIndex);
+    SetZoneEnvelopeLoopRange(e, program, zoneIndex, envelope, start, length, false);
+    SetZoneEnvelopeLoop(e, program, zoneIndex, envelope, on);
+}
+
+void SEZoneEnvelopes::switchPen(int32_t envelope, bool on)
+{
+    BEngine& e = *owner_->engine();
+    const int32_t program = owner_->GetProgramIndex();
+    const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
+    if (!SetZoneEnvelopePen(e, program, zoneIndex, envelope, on) && on)
+        BMessage::ShowMessageBox("", "please turn on grid first", OV::GP::kIconWarning, OV::GP::kButtonsOK,
+                                 OV::GP::kButtonOK);
+}
+
+bool SEZoneEnvelopes::editShownEnvelope(int32_t controlId)
+{
+    BEngine* e = owner_->engine();
+    const BProgram* p = owner_->program();
+    const BZone* z = zone();
+    if (e == nullptr || z == nullptr) return false;
+    const int32_t program = owner_->GetProgramIndex();
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    const int32_t envelope = z->zleIdxDisplayed;
+    if (!HasZoneEnvelope(*e, program, zoneIndex, envelope)) {
+        RefreshFromEngine();
+        return false;
+    }
+    switch (controlId) {
+    case kCopySampleLoopId: copySampleLoop(envelope); break;
+    case kFollowsSpeedId: SetZoneEnvelopeFollowsSpeed(*e, program, zoneIndex, envelope, switchState(controlId) != 0); break;
+    case kEnvLoopId: switchLoop(envelope, switchState(controlId) != 0); break;
+    case kRandomizeId: RandomizeZoneEnvelope(*e, program, zoneIndex, envelope); break;
+    case kCutId: CutZoneEnvelopeRange(*e, program, zoneIndex, envelope); break;
+    case kCopyId: CopyZoneEnvelopeRange(*e, program, zoneIndex, envelope); break;
+    case kPasteId: PasteZoneEnvelope(*e, program, zoneIndex, envelope); break;
+    case kPenId: switchPen(envelope, switchState(controlId) != 0); break;
+    default: return false;
+    }
+    RefreshFromEngine();
+    const ModuleNotification entry{program, 1};
+    owner_->NotifyFormManager(&entry, true);
+    return true;
+}
+
 bool SEZoneEnvelopes::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
     if (owner_ == nullptr || code != OV::VUX::ControlNotice::kValueChanged) return false;
@@ -176,6 +283,14 @@ bool SEZoneEnvelopes::onControlEvent(int32_t controlId, int32_t code, void* /*da
     case kAddLastTouchedId: addEnvelope(zone_envelope::kLastTouched); return true;
     case kDeleteId: deleteShownEnvelope(); return true;
     case kEnvelopeMenuId: chooseEnvelope(); return true;
+    case kCopySampleLoopId:
+    case kFollowsSpeedId:
+    case kEnvLoopId:
+    case kRandomizeId:
+    case kCutId:
+    case kCopyId:
+    case kPasteId:
+    case kPenId: editShownEnvelope(controlId); return true;
     case kEditorId: {
         // The instrument's other panels show the edit too.
         const ModuleNotification entry{owner_->GetProgramIndex(), 1};

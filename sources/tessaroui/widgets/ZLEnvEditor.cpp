@@ -1,6 +1,7 @@
 #include "tessaroui/widgets/ZLEnvEditor.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -70,6 +71,11 @@ float ZLEnvEditor::LevelOfPixel(int32_t y) const
     return std::clamp((fraction - kLevelOffset) / kLevelScale, -1.0f, 1.0f);
 }
 
+bool ZLEnvEditor::hits(int32_t x, int32_t y, int32_t atX, int32_t atY)
+{
+    return x >= atX - kHitLeft && x < atX + kHitRight && y >= atY - kHitTop && y < atY + kHitBottom;
+}
+
 int32_t ZLEnvEditor::PointAt(int32_t x, int32_t y) const
 {
     int32_t zone = -1;
@@ -79,9 +85,129 @@ int32_t ZLEnvEditor::PointAt(int32_t x, int32_t y) const
     for (int32_t n = 0; n < count; ++n) {
         const int32_t px = PixelOfFrame(GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, n));
         const int32_t py = PixelOfLevel(GetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, n));
-        if (x >= px - kHitLeft && x < px + kHitRight && y >= py - kHitTop && y < py + kHitBottom) return n;
+        if (hits(x, y, px, py)) return n;
     }
     return -1;
+}
+
+bool ZLEnvEditor::HandleOf(int32_t point, int32_t& x, int32_t& y) const
+{
+    int32_t zone = -1;
+    int32_t envelope = -1;
+    if (!current(zone, envelope) || point < 0 ||
+        point + 1 >= GetZoneEnvelopePointCount(*engine, programIndex, zone, envelope))
+        return false;
+    const int32_t from = GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, point);
+    const int32_t to = GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, point + 1);
+    const int32_t middle = from + (to - from) / 2;
+    x = PixelOfFrame(middle);
+    y = PixelOfLevel(GetZoneEnvelopeValueAt(*engine, programIndex, zone, envelope, double(middle)));
+    return true;
+}
+
+int32_t ZLEnvEditor::HandleAt(int32_t x, int32_t y) const
+{
+    int32_t hx = 0;
+    int32_t hy = 0;
+    for (int32_t n = 0; HandleOf(n, hx, hy); ++n)
+        if (hits(x, y, hx, hy)) return n;
+    return -1;
+}
+
+bool ZLEnvEditor::DrawsSlices() const
+{
+    int32_t zone = -1;
+    int32_t envelope = -1;
+    return current(zone, envelope) && GetZoneEnvelopePen(*engine, programIndex, zone, envelope);
+}
+
+void ZLEnvEditor::endGesture()
+{
+    if (engine == nullptr) return;
+    if (dragMode_ == kDraggingPoint || dragMode_ == kDraggingCurve) CommitZoneEnvelopeEdit(*engine, programIndex);
+    // The slices drawn in one drag undo together.
+    if (dragMode_ == kDrawingSlices)
+        engine->UndoRecorder().EndCompoundUndoStep(programIndex, BEngineTypes::kUndoZonesModified, 0, 0, true);
+}
+
+bool ZLEnvEditor::onLeftPress(int32_t x, int32_t y, int32_t zone, int32_t envelope)
+{
+    pressX_ = x;
+    pressY_ = y;
+    dragIndex_ = -1;
+    if (DrawsSlices()) {
+        dragMode_ = kDrawingSlices;
+        // The drag is one step of its own, not merged into the edit before.
+        engine->UndoRecorder().EndUndoGesture(programIndex);
+        engine->UndoRecorder().BeginCompoundUndoStep(programIndex);
+        PaintZoneEnvelopeSlice(*engine, programIndex, zone, envelope, FrameOfPixel(x), LevelOfPixel(y));
+    } else if (const int32_t segment = HandleAt(x, y); segment >= 0) {
+        dragMode_ = kDraggingCurve;
+        dragIndex_ = segment;
+        savedValue_ = GetZoneEnvelopePointCurve(*engine, programIndex, zone, envelope, segment);
+    } else if (const int32_t point = PointAt(x, y); point >= 0) {
+        dragMode_ = kDraggingPoint;
+        dragIndex_ = point;
+        savedFrame_ = GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, point);
+        savedValue_ = GetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, point);
+    } else {
+        dragMode_ = kSelecting;
+        savedFrame_ = FrameOfPixel(x);
+    }
+    captureMouse();
+    invalidate(0);
+    return true;
+}
+
+void ZLEnvEditor::select(int32_t x, bool released)
+{
+    int32_t zone = -1;
+    int32_t envelope = -1;
+    if (engine == nullptr || !current(zone, envelope)) return;
+    const int32_t frame = FrameOfPixel(std::clamp(x, rect_.left, rect_.right));
+    const int32_t from = std::min(frame, savedFrame_);
+    const int32_t length = std::abs(frame - savedFrame_);
+    // A click without a drag puts the cursor there and drops the selection.
+    if (released && length == 0) engine->SetZoneCursor(programIndex, zone, frame, false);
+    engine->SetZoneSelectionStart(programIndex, zone, from, false);
+    engine->SetZoneSelectionLength(programIndex, zone, length, false);
+    invalidate(0);
+}
+
+bool ZLEnvEditor::onLeftRelease(int32_t x)
+{
+    releaseMouse();
+    const int32_t mode = dragMode_;
+    if (mode == kSelecting) select(x, true);
+    endGesture();
+    dragMode_ = kIdle;
+    if (mode != kIdle && mode != kSelecting) notifyListeners(OV::VUX::ControlNotice::kValueChanged, nullptr, false);
+    return mode != kIdle;
+}
+
+bool ZLEnvEditor::onRightRelease(const OV::UIA::MouseButtonRecord& mouse, bool held, int32_t zone, int32_t envelope)
+{
+    using namespace OV::UIA;
+    const bool onPoint = dragMode_ == kRightOnPoint;
+    if (held && onPoint && (mouse.modifiers & kKeyCtrl) != 0) {
+        // The marked point again takes the mark away.
+        const int32_t marked = GetZoneEnvelopeReleasePoint(*engine, programIndex, zone, envelope);
+        SetZoneEnvelopeReleasePoint(*engine, programIndex, zone, envelope, marked == dragIndex_ ? -1 : dragIndex_);
+    } else if (held && onPoint) {
+        DeleteZoneEnvelopePoint(*engine, programIndex, zone, envelope, dragIndex_);
+    } else if (held && dragMode_ == kIdle) {
+        AddZoneEnvelopePoint(*engine, programIndex, zone, envelope, FrameOfPixel(mouse.x), LevelOfPixel(mouse.y),
+                             (mouse.modifiers & kKeyShift) == 0);
+    } else {
+        held = false;
+    }
+    if (held) {
+        invalidate(0);
+        notifyListeners(OV::VUX::ControlNotice::kValueChanged, nullptr, false);
+    }
+    if (onPoint) releaseMouse();
+    if (onPoint) dragMode_ = kIdle;
+    return held || onPoint;
 }
 
 bool ZLEnvEditor::onButton(const OV::UIA::MouseButtonRecord& mouse)
@@ -91,29 +217,12 @@ bool ZLEnvEditor::onButton(const OV::UIA::MouseButtonRecord& mouse)
     int32_t envelope = -1;
     const bool inside = mouse.x >= rect_.left && mouse.x < rect_.right;
     const bool held = current(zone, envelope) && inside;
-    if (mouse.button == kLeftButton && mouse.click != kButtonUp) {
-        const int32_t point = held ? PointAt(mouse.x, mouse.y) : -1;
-        if (point < 0) return false;
-        dragMode_ = kDraggingPoint;
-        dragIndex_ = point;
-        pressX_ = mouse.x;
-        pressY_ = mouse.y;
-        savedFrame_ = GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, point);
-        savedLevel_ = GetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, point);
-        captureMouse();
-        return true;
-    }
-    if (mouse.button == kLeftButton) {
-        releaseMouse();
-        const bool dragged = dragMode_ != kIdle;
-        // The whole drag goes in place as one step.
-        if (dragged && engine != nullptr) CommitZoneEnvelopeEdit(*engine, programIndex);
-        dragMode_ = kIdle;
-        if (dragged) notifyListeners(OV::VUX::ControlNotice::kValueChanged, nullptr, false);
-        return dragged;
-    }
+    if (mouse.button == kLeftButton && mouse.click != kButtonUp)
+        return held && dragMode_ == kIdle && onLeftPress(mouse.x, mouse.y, zone, envelope);
+    if (mouse.button == kLeftButton) return onLeftRelease(mouse.x);
     if (mouse.button == kRightButton && mouse.click != kButtonUp) {
-        const int32_t point = held ? PointAt(mouse.x, mouse.y) : -1;
+        // Points take a right click only where the pen does not draw.
+        const int32_t point = held && dragMode_ == kIdle && !DrawsSlices() ? PointAt(mouse.x, mouse.y) : -1;
         if (point < 0) return false;
         dragMode_ = kRightOnPoint;
         dragIndex_ = point;
@@ -121,35 +230,31 @@ bool ZLEnvEditor::onButton(const OV::UIA::MouseButtonRecord& mouse)
         return true;
     }
     if (mouse.button != kRightButton) return false;
-    const bool onPoint = dragMode_ == kRightOnPoint;
-    if (held) {
-        if (onPoint)
-            DeleteZoneEnvelopePoint(*engine, programIndex, zone, envelope, dragIndex_);
-        else
-            AddZoneEnvelopePoint(*engine, programIndex, zone, envelope, FrameOfPixel(mouse.x), LevelOfPixel(mouse.y),
-                                 (mouse.modifiers & kKeyShift) == 0);
-        invalidate(0);
-        notifyListeners(OV::VUX::ControlNotice::kValueChanged, nullptr, false);
-    }
-    if (onPoint) releaseMouse();
-    dragMode_ = kIdle;
-    return held;
+    return onRightRelease(mouse, held, zone, envelope);
 }
 
 void ZLEnvEditor::onDrag(int32_t x, int32_t y, bool ctrl, bool shift)
 {
     int32_t zone = -1;
     int32_t envelope = -1;
-    if (dragMode_ != kDraggingPoint || !current(zone, envelope)) return;
+    if (dragMode_ == kIdle || dragMode_ == kRightOnPoint || !current(zone, envelope)) return;
     const int32_t clampedX = std::clamp(x, rect_.left, rect_.right - 1);
-    const int64_t moved = int64_t{savedFrame_} + int64_t{clampedX - pressX_} * FramesPerPixel();
-    const auto frame = dragIndex_ == 0 ? 0 : static_cast<int32_t>(std::clamp<int64_t>(moved, 0, INT32_MAX));
-    // The level follows the pointer from where the point was taken; past the
-    // field's edge it stays at the end of the range.
-    const float perPixel = 1.0f / (kLevelScale * float(std::max(rect_.height() - 1, 1)));
-    const float level = std::clamp(savedLevel_ + float(pressY_ - y) * perPixel, -1.0f, 1.0f);
-    MoveZoneEnvelopePoint(*engine, programIndex, zone, envelope, dragIndex_, frame, ctrl, !shift, true);
-    SetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, dragIndex_, level, true);
+    const float height = float(std::max(rect_.height() - 1, 1));
+    if (dragMode_ == kSelecting) return select(x, false);
+    if (dragMode_ == kDrawingSlices) {
+        PaintZoneEnvelopeSlice(*engine, programIndex, zone, envelope, FrameOfPixel(clampedX), LevelOfPixel(y));
+    } else if (dragMode_ == kDraggingCurve) {
+        const float curve = std::clamp(savedValue_ + 2.0f * float(y - pressY_) / height, -1.0f, 1.0f);
+        SetZoneEnvelopePointCurve(*engine, programIndex, zone, envelope, dragIndex_, curve, true);
+    } else {
+        const int64_t moved = int64_t{savedFrame_} + int64_t{clampedX - pressX_} * FramesPerPixel();
+        const auto frame = dragIndex_ == 0 ? 0 : static_cast<int32_t>(std::clamp<int64_t>(moved, 0, INT32_MAX));
+        // The level follows the pointer from where the point was taken; past
+        // the field's edge it stays at the end of the range.
+        const float level = std::clamp(savedValue_ + float(pressY_ - y) / (kLevelScale * height), -1.0f, 1.0f);
+        MoveZoneEnvelopePoint(*engine, programIndex, zone, envelope, dragIndex_, frame, ctrl, !shift, true);
+        SetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, dragIndex_, level, true);
+    }
     invalidate(0);
 }
 
@@ -158,7 +263,7 @@ bool ZLEnvEditor::onEvent(int32_t event, void* record, intptr_t extra)
     using namespace OV::UIA;
     if (event == OV::VUX::ToolkitEvent::kCaptureLost) {
         // A drag cut short still keeps what it did.
-        if (dragMode_ == kDraggingPoint && engine != nullptr) CommitZoneEnvelopeEdit(*engine, programIndex);
+        endGesture();
         dragMode_ = kIdle;
         return true;
     }
@@ -170,6 +275,7 @@ bool ZLEnvEditor::onEvent(int32_t event, void* record, intptr_t extra)
     }
     if (event == WindowEvent::kMouseMove) {
         const auto* move = static_cast<const MouseMoveRecord*>(record);
+        if ((move->modifiers & kKeyAlt) != 0) return false;
         onDrag(move->x, move->y, (move->modifiers & kKeyCtrl) != 0, (move->modifiers & kKeyShift) != 0);
     }
     return Control::onEvent(event, record, extra);
@@ -179,6 +285,17 @@ void ZLEnvEditor::draw(OV::UIA::Picture& picture)
 {
     if (!visible_) return;
     picture.fillRect(rect_.left, rect_.top, rect_.width(), rect_.height(), kFieldColour);
+    int32_t zone = -1;
+    int32_t envelope = -1;
+    const bool shows = current(zone, envelope);
+    if (shows) {
+        const BZone* z = engine->GetProgram(programIndex)->GetZone(zone);
+        if (z->editSelectionLength > 0) {
+            const int32_t from = std::max(PixelOfFrame(z->editSelectionStart), rect_.left);
+            const int32_t to = std::min(PixelOfFrame(z->editSelectionStart + z->editSelectionLength), rect_.right - 1);
+            picture.fillRect(from, rect_.top, std::max(to - from, 1), rect_.height(), kSelectionColour);
+        }
+    }
     const int32_t middle = rect_.top + rect_.height() / 2;
     const float half = float(rect_.height()) * 0.5f;
     const int32_t columns = std::min<int32_t>(rect_.width(), int32_t(waveColumns.size() / 2));
@@ -188,9 +305,7 @@ void ZLEnvEditor::draw(OV::UIA::Picture& picture)
         picture.drawVLine(rect_.left + x, top, std::max(bottom - top, 1), kWaveColour);
     }
     picture.drawHLine(rect_.left, PixelOfLevel(0.0f), rect_.width(), 0xFF3E474A);
-    int32_t zone = -1;
-    int32_t envelope = -1;
-    if (!current(zone, envelope)) return;
+    if (!shows) return;
     float cache[2] = {-1000.0f, 1.0f};
     const int32_t fpp = FramesPerPixel();
     int32_t lastY = 0;
@@ -201,10 +316,21 @@ void ZLEnvEditor::draw(OV::UIA::Picture& picture)
             picture.drawLine(rect_.left + x - 1, lastY, rect_.left + x, y, kLineColour);
         lastY = y;
     }
+    // The pen draws slices, not points: neither points nor handles show.
+    if (DrawsSlices()) return;
+    int32_t hx = 0;
+    int32_t hy = 0;
+    for (int32_t n = 0; HandleOf(n, hx, hy); ++n) {
+        picture.drawHLine(hx - 1, hy - 1, 3, kLineColour);
+        for (int32_t row = 0; row < 3; ++row) picture.drawHLine(hx - 2, hy + row, 5, kLineColour);
+        picture.drawHLine(hx - 1, hy + 3, 3, kLineColour);
+    }
+    const int32_t marked = GetZoneEnvelopeReleasePoint(*engine, programIndex, zone, envelope);
     const int32_t count = GetZoneEnvelopePointCount(*engine, programIndex, zone, envelope);
     for (int32_t n = 0; n < count; ++n) {
         const int32_t px = PixelOfFrame(GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, n));
         const int32_t py = PixelOfLevel(GetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, n));
         picture.fillRect(px - kPointSize / 2, py - kPointSize / 2, kPointSize, kPointSize, kPointColour);
+        if (n == marked) picture.drawRect(px - 3, py - 3, kPointSize + 2, kPointSize + 2, kMarkedColour);
     }
 }

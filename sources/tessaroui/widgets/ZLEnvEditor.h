@@ -3,9 +3,13 @@
 // selected zone drawn over the zone's whole sample (levels -1 at the bottom
 // to 1 at the top), its points moved by a left drag (the first point keeps
 // frame 0; Ctrl moves the later points along, Shift does not snap to
-// slices), removed by a right click on them and added by a right click
-// elsewhere. A drag is one undo step, made when the button is released;
-// every other edit is one step of its own. UI thread only.
+// slices), each segment bent by a drag of the handle at its middle, points
+// removed by a right click on them, marked as the release point by one with
+// Ctrl, and added by a right click elsewhere. A left drag elsewhere selects
+// a range of the sample, a click puts the cursor there. With the envelope's
+// pen on, a left drag draws the level of the slices it crosses instead. A
+// drag is one undo step, made when the button is released; every other edit
+// is one step of its own. UI thread only.
 
 #include "vux/core/src/controls/Control.h"
 
@@ -26,9 +30,13 @@ public:
     static constexpr uint32_t kPointColour = 0xFFFFD0D0;
     static constexpr uint32_t kWaveColour = 0xFF6F8F94;
     static constexpr uint32_t kFieldColour = 0xFF262C2E;
+    static constexpr uint32_t kSelectionColour = 0xFF3A4C52;
+    static constexpr uint32_t kMarkedColour = 0xFF00FF00;
 
     // What drags and clicks do to the envelope.
-    enum DragMode : int32_t { kIdle = 0, kDraggingPoint = 1, kRightOnPoint = 2 };
+    enum DragMode : int32_t {
+        kIdle = 0, kDraggingPoint = 1, kRightOnPoint = 2, kDraggingCurve = 3, kDrawingSlices = 4, kSelecting = 5
+    };
 
     ZLEnvEditor() { setTypeName(kTypeName); }
 
@@ -50,18 +58,33 @@ public:
     float LevelOfPixel(int32_t y) const;
     // The point under the pixel, -1 for none.
     int32_t PointAt(int32_t x, int32_t y) const;
+    // Where the handle of the segment from `point` to the next is drawn:
+    // halfway between their frames, on the curve. False for the last point.
+    bool HandleOf(int32_t point, int32_t& x, int32_t& y) const;
+    // The segment whose handle is under the pixel, -1 for none.
+    int32_t HandleAt(int32_t x, int32_t y) const;
+    // The shown envelope's pen is on: drags draw whole slices.
+    bool DrawsSlices() const;
 
 private:
     // False without a selected zone showing an envelope.
     bool current(int32_t& zone, int32_t& envelope) const;
     int64_t sampleFrames() const;
     bool onButton(const OV::UIA::MouseButtonRecord& mouse);
+    bool onLeftPress(int32_t x, int32_t y, int32_t zone, int32_t envelope);
+    bool onLeftRelease(int32_t x);
+    bool onRightRelease(const OV::UIA::MouseButtonRecord& mouse, bool held, int32_t zone, int32_t envelope);
     void onDrag(int32_t x, int32_t y, bool ctrl, bool shift);
+    void select(int32_t x, bool released);
+    // A gesture cut short or ended: its edits go in place as one step.
+    void endGesture();
+    static bool hits(int32_t x, int32_t y, int32_t atX, int32_t atY);
 
     int32_t dragMode_ = kIdle;
     int32_t dragIndex_ = -1;
     int32_t pressX_ = 0;
     int32_t pressY_ = 0;
     int32_t savedFrame_ = 0;
-    float savedLevel_ = 0.0f;
+    // The level of a dragged point, the curve of a dragged segment.
+    float savedValue_ = 0.0f;
 };

@@ -10,6 +10,7 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/SliceTable.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
@@ -21,6 +22,7 @@
 #include "tessaroui/frontend/SEZoneEnvelopes.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "formats/patch/tests/RenderingAside.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
@@ -740,26 +742,58 @@ protected:
         rack->formPointToWindow(origin);
         return {at.x - origin.x, at.y - origin.y};
     }
-    void Button(int32_t x, int32_t y, int32_t button, int32_t click)
+    void Button(int32_t x, int32_t y, int32_t button, int32_t click, uint32_t modifiers = 0)
     {
         const OV::GP::Point at = RackPoint(x, y);
-        OV::UIA::MouseButtonRecord record{at.x, at.y, 0, button, click};
+        OV::UIA::MouseButtonRecord record{at.x, at.y, modifiers, button, click};
         rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
     }
-    void Drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY)
+    void Drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t moves = 4)
     {
         Button(fromX, fromY, OV::UIA::kLeftButton, OV::UIA::kButtonDown);
-        for (int32_t k = 1; k <= 4; ++k) {
-            const OV::GP::Point at = RackPoint(fromX + (toX - fromX) * k / 4, fromY + (toY - fromY) * k / 4);
+        for (int32_t k = 1; k <= moves; ++k) {
+            const OV::GP::Point at =
+                RackPoint(fromX + (toX - fromX) * k / moves, fromY + (toY - fromY) * k / moves);
             OV::UIA::MouseMoveRecord move{at.x, at.y, 0};
             rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &move, 0);
         }
         Button(toX, toY, OV::UIA::kLeftButton, OV::UIA::kButtonUp);
     }
-    void RightClick(int32_t x, int32_t y)
+    void RightClick(int32_t x, int32_t y, uint32_t modifiers = 0)
     {
-        Button(x, y, OV::UIA::kRightButton, OV::UIA::kButtonDown);
-        Button(x, y, OV::UIA::kRightButton, OV::UIA::kButtonUp);
+        Button(x, y, OV::UIA::kRightButton, OV::UIA::kButtonDown, modifiers);
+        Button(x, y, OV::UIA::kRightButton, OV::UIA::kButtonUp, modifiers);
+    }
+    // A point added where a right click at `frame` and `level` puts it; its frame.
+    int32_t AddPointAt(int32_t frame, float level)
+    {
+        const int32_t before = Points();
+        const int32_t x = editor->PixelOfFrame(frame) + 1;
+        RightClick(x, level >= 1.0f ? editor->getRect().top : editor->PixelOfLevel(level));
+        EXPECT_EQ(Points(), before + 1);
+        return editor->FrameOfPixel(x);
+    }
+    // The first point dragged to the top: the envelope starts at full level.
+    void RaiseFirstPoint()
+    {
+        const int32_t x0 = editor->PixelOfFrame(0) + 1;
+        Drag(x0, editor->PixelOfLevel(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 0)), x0, editor->getRect().top - 20);
+        ASSERT_FLOAT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 0), 1.0f);
+    }
+    int32_t Steps() { return BUndoBufferStore::Instance().GetStepCount(0); }
+    int32_t PageSwitch(int32_t id)
+    {
+        const auto* button = dynamic_cast<const VUX::SwitchControl*>(page->findControl(id));
+        return button != nullptr ? button->getState() : -1;
+    }
+    // A note at `key` held for `frames` in buffers of `length`, then released and rung out.
+    std::vector<float> KeyNote(int32_t key, size_t frames, uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(key), 127));
+        std::vector<float> heard = Render(frames, length);
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, uint8_t(key), 0));
+        RingOut();
+        return heard;
     }
     int32_t Points() { return GetZoneEnvelopePointCount(*engine, 0, 0, 0); }
     std::string MenuText()
@@ -797,15 +831,28 @@ protected:
         }
         return 10.0 * std::log10(sum / ref);
     }
-    // What the envelope makes of a steady note over [from, to), in dB.
-    double EnvelopeDb(size_t from, size_t to)
+    // What the envelope makes of a steady note over [from, to), in dB; the
+    // envelope read at `place` of each output frame.
+    template <typename Place>
+    double EnvelopeDbAlong(size_t from, size_t to, Place place)
     {
         double sum = 0.0;
         for (size_t i = from; i < to; ++i) {
-            const double v = GetZoneEnvelopeValueAt(*engine, 0, 0, 0, double(i));
+            const double v = GetZoneEnvelopeValueAt(*engine, 0, 0, 0, place(double(i)));
             sum += v * v;
         }
         return 10.0 * std::log10(sum / double(to - from));
+    }
+    double EnvelopeDb(size_t from, size_t to)
+    {
+        return EnvelopeDbAlong(from, to, [](double frame) { return frame; });
+    }
+    // Where a voice moving `speed` frames of the sample a frame reads the
+    // envelope: each value holds for 32 frames, so what is heard trails the
+    // curve by half of them.
+    static auto Heard(double speed)
+    {
+        return [speed](double frame) { return std::max(frame - 16.0, 0.0) * speed; };
     }
 
     SEZoneEnvelopes* page = nullptr;
@@ -925,6 +972,426 @@ TEST_F(SampleEditorEnvelopeTabTest, TheMenuListsTheZonesEnvelopesAndDeleteAsksFi
     EXPECT_NE(panel->GetLoopPage(), nullptr);
     EXPECT_EQ(panel->GetEnvelopePage(), nullptr);
     EXPECT_EQ(zone.curEditorTab, SampleEditorModule::kSampleLoopTab);
+}
+
+// "Env Loop" on an envelope without a range loops the whole sample; "Copy
+// current sample loop" takes the zone's loop (4410 frames from 4410) as the
+// envelope's loop and switches it on, one undo step. The held note hears the
+// envelope start over at the loop's start each time the loop's end comes
+// round, at 1, 17, 33, 100 and 441 frames; with "Env Loop" off it holds its
+// last level. Saved and opened again, the loop is still heard.
+TEST_F(SampleEditorEnvelopeTabTest, TheSampleLoopCopiedAsTheEnvelopesLoopRepeatsWhileTheNoteIsHeld)
+{
+    constexpr size_t kHeld = 3 * kLoopStart;
+    std::map<uint32_t, std::vector<float>> reference;
+    for (const uint32_t length : kLengths) reference[length] = KeyNote(60, kHeld, length);
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
+    const int32_t top = AddPointAt(kLoopStart, 1.0f);
+    const int32_t low = AddPointAt(8000, 0.25f);
+    ASSERT_GE(top, kLoopStart);
+    ASSERT_LT(low, kLoopStart + kLoopLength - 400);
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kEnvLoopId), 0);
+
+    int32_t start = -1;
+    int32_t length = -1;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kEnvLoopId));
+    EXPECT_TRUE(GetZoneEnvelopeLoop(*engine, 0, 0, 0));
+    GetZoneEnvelopeLoopRange(*engine, 0, 0, 0, start, length);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(length, kFrames) << "no range of its own: the whole sample";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kEnvLoopId));
+    EXPECT_FALSE(GetZoneEnvelopeLoop(*engine, 0, 0, 0));
+
+    const int32_t steps = Steps();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kCopySampleLoopId));
+    EXPECT_EQ(Steps(), steps + 1) << "range and switch, one step";
+    EXPECT_TRUE(GetZoneEnvelopeLoop(*engine, 0, 0, 0));
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kEnvLoopId), 1);
+    GetZoneEnvelopeLoopRange(*engine, 0, 0, 0, start, length);
+    EXPECT_EQ(start, kLoopStart);
+    EXPECT_EQ(length, kLoopLength);
+
+    // Where the envelope is at each output frame: on from the loop's start
+    // after each of its ends.
+    const auto looped = [](double frame) {
+        const double turn = kLoopStart + kLoopLength;
+        return frame < turn ? frame : kLoopStart + std::fmod(frame - turn, double(kLoopLength));
+    };
+    const auto straight = [](double frame) { return frame; };
+    const auto heardAs = [&](uint32_t blockLength, auto place, const char* what) {
+        SCOPED_TRACE(testing::Message() << what << " at " << blockLength);
+        const std::vector<float> heard = KeyNote(60, kHeld, blockLength);
+        for (const size_t from : {size_t(6000), size_t(10400), size_t(12000)})
+            EXPECT_NEAR(DbAgainst(heard, reference[blockLength], from, from + 200),
+                        EnvelopeDbAlong(from, from + 200, place), 0.2)
+                << from;
+    };
+    for (const uint32_t blockLength : kLengths) heardAs(blockLength, looped, "looped");
+    // The loop is heard: the level at 10400 is that of 5990, not the last point's.
+    EXPECT_GT(EnvelopeDbAlong(10400, 10600, looped), EnvelopeDbAlong(10400, 10600, straight) + 3.0);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kEnvLoopId));
+    EXPECT_EQ(Steps(), steps + 2);
+    EXPECT_FALSE(GetZoneEnvelopeLoop(*engine, 0, 0, 0));
+    heardAs(17, straight, "loop off");
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_TRUE(GetZoneEnvelopeLoop(*engine, 0, 0, 0));
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_FALSE(GetZoneEnvelopeLoop(*engine, 0, 0, 0));
+    GetZoneEnvelopeLoopRange(*engine, 0, 0, 0, start, length);
+    EXPECT_EQ(length, kFrames) << "the range before the copy";
+    ASSERT_TRUE(engine->UndoRedo(0, 1));
+    EXPECT_TRUE(GetZoneEnvelopeLoop(*engine, 0, 0, 0));
+
+    const BPath saved = BPath::FromFileSystemPath(folder.path() / "EnvLoop.qzi");
+    std::string error;
+    ASSERT_EQ(rack_test::SaveInstrument(engine, 0, saved, error), PatchSaver::kSaved) << error;
+    ASSERT_EQ(engine->LoadInstrument(0, 0, saved, 1), 0);
+    NotifyInstrument();
+    EXPECT_TRUE(GetZoneEnvelopeLoop(*engine, 0, 0, 0));
+    GetZoneEnvelopeLoopRange(*engine, 0, 0, 0, start, length);
+    EXPECT_EQ(start, kLoopStart);
+    EXPECT_EQ(length, kLoopLength);
+    heardAs(441, looped, "reloaded");
+}
+
+// A new envelope follows the playback speed ("Env follows Playback Speed"
+// lit): an octave up it runs twice as fast, at 48 kHz at the file's rate
+// against the device's. Switched off (one undo step) it moves one frame a
+// frame whatever the pitch and the rate.
+TEST_F(SampleEditorEnvelopeTabTest, AnEnvelopeFollowingThePlaybackSpeedMovesWithThePitchAndTheRate)
+{
+    constexpr size_t kHeld = 4000;
+    struct Case {
+        int32_t key;
+        float rate;
+        uint32_t length;
+        double speed; // the sample's frames a device frame
+    };
+    const Case cases[] = {
+        {72, 44100.0f, 1, 2.0},  {72, 44100.0f, 33, 2.0}, {60, 44100.0f, 17, 1.0},
+        {60, 48000.0f, 100, 44100.0 / 48000.0}, {72, 48000.0f, 441, 2.0 * 44100.0 / 48000.0},
+    };
+    std::vector<std::vector<float>> reference;
+    for (const Case& c : cases) {
+        if (engine->GetSampleRate() != c.rate) engine->SetSampleRate(c.rate);
+        reference.push_back(KeyNote(c.key, kHeld, c.length));
+    }
+    engine->SetSampleRate(44100.0f);
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
+    const int32_t low = AddPointAt(3000, 0.25f);
+    const double lowDb = 20.0 * std::log10(double(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 1)));
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kFollowsSpeedId), 1);
+    EXPECT_TRUE(GetZoneEnvelopeFollowsSpeed(*engine, 0, 0, 0));
+
+    const auto heard = [&](bool follows) {
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const Case& c = cases[k];
+            SCOPED_TRACE(testing::Message() << "key " << c.key << " at " << c.rate << " Hz, " << c.length
+                                            << (follows ? ", following" : ", not following"));
+            if (engine->GetSampleRate() != c.rate) engine->SetSampleRate(c.rate);
+            const std::vector<float> note = KeyNote(c.key, kHeld, c.length);
+            const double speed = follows ? c.speed : 1.0;
+            for (const size_t from : {size_t(600), size_t(1300)})
+                EXPECT_NEAR(DbAgainst(note, reference[k], from, from + 200),
+                            EnvelopeDbAlong(from, from + 200, Heard(speed)), 0.2)
+                    << from;
+            // The ramp ends where the voice reaches the point's frame.
+            const auto end = size_t(double(low) / speed);
+            EXPECT_NEAR(DbAgainst(note, reference[k], end + 64, end + 264), lowDb, 0.1);
+            EXPECT_GT(DbAgainst(note, reference[k], end - 264, end - 64), lowDb + 0.5);
+        }
+        engine->SetSampleRate(44100.0f);
+    };
+    heard(true);
+    const int32_t steps = Steps();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kFollowsSpeedId));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_FALSE(GetZoneEnvelopeFollowsSpeed(*engine, 0, 0, 0));
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kFollowsSpeedId), 0);
+    heard(false);
+    // An octave up, following the speed differs from not following by far.
+    EXPECT_GT(EnvelopeDbAlong(1300, 1500, Heard(1.0)), EnvelopeDbAlong(1300, 1500, Heard(2.0)) + 3.0);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_TRUE(GetZoneEnvelopeFollowsSpeed(*engine, 0, 0, 0));
+    panel->RefreshFromEngine();
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kFollowsSpeedId), 1);
+}
+
+// A Ctrl right click on a point marks it (again: unmarks it; the last point
+// takes no mark): a released note goes on from there, heard at once, also
+// with note-on and note-off in one buffer. A drag of a segment's middle
+// handle bends the segment, one undo step, heard as the engine draws it.
+TEST_F(SampleEditorEnvelopeTabTest, CtrlRightClickMarksTheReleasePointAndAHandleDragBendsTheSegment)
+{
+    constexpr size_t kHeld = 1000;
+    std::map<uint32_t, std::vector<float>> reference;
+    const auto shortNote = [&](uint32_t length) {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        std::vector<float> heard = Render(kHeld, length);
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        const std::vector<float> after = Render(400, length);
+        heard.insert(heard.end(), after.begin(), after.begin() + 400);
+        RingOut();
+        return heard;
+    };
+    for (const uint32_t length : kLengths) reference[length] = shortNote(length);
+    std::map<uint32_t, std::vector<float>> held;
+    for (const uint32_t length : {17u, 100u}) held[length] = KeyNote(60, 4000, length);
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
+    const int32_t high = AddPointAt(2000, 1.0f);
+    const int32_t low = AddPointAt(4000, 0.25f);
+    AddPointAt(8000, 0.25f);
+    ASSERT_EQ(Points(), 4);
+
+    RightClick(editor->PixelOfFrame(low), editor->PixelOfLevel(0.25f), OV::UIA::kKeyCtrl);
+    EXPECT_EQ(Points(), 4) << "marked, not removed";
+    EXPECT_EQ(GetZoneEnvelopeReleasePoint(*engine, 0, 0, 0), 2);
+    // Released at 1000 (level 1 there), the note goes on at the marked point's 0.25.
+    for (const uint32_t length : kLengths) {
+        SCOPED_TRACE(length);
+        const std::vector<float> heard = shortNote(length);
+        const size_t off = kHeld + (length - kHeld % length) % length;
+        EXPECT_NEAR(DbAgainst(heard, reference[length], 600, 800), 0.0, 0.2);
+        EXPECT_NEAR(DbAgainst(heard, reference[length], off + 64, off + 264),
+                    20.0 * std::log10(double(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 2))), 0.3);
+    }
+    // Note-on at 3 and note-off at 200 of one buffer: the marked point's
+    // level from the release on, not before.
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, 60, 127));
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(200, 0, 0x80, 60, 0));
+        const std::vector<float> brief = Render(441, 441);
+        RingOut();
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, 60, 127));
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(200, 0, 0x80, 60, 0));
+        RightClick(editor->PixelOfFrame(low), editor->PixelOfLevel(0.25f), OV::UIA::kKeyCtrl);
+        EXPECT_EQ(GetZoneEnvelopeReleasePoint(*engine, 0, 0, 0), -1) << "the marked point again: unmarked";
+        const std::vector<float> plain = Render(441, 441);
+        RingOut();
+        EXPECT_NEAR(DbAgainst(brief, plain, 100, 190), 0.0, 0.2) << "before the release";
+        EXPECT_NEAR(DbAgainst(brief, plain, 270, 400),
+                    20.0 * std::log10(double(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 2))), 0.3);
+    }
+    RightClick(editor->PixelOfFrame(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 3)), editor->PixelOfLevel(0.25f),
+               OV::UIA::kKeyCtrl);
+    EXPECT_EQ(GetZoneEnvelopeReleasePoint(*engine, 0, 0, 0), -1) << "the last point is no release point";
+    EXPECT_EQ(Points(), 4);
+
+    // The handle halfway from the high point to the low one, dragged 20 pixels down.
+    int32_t hx = 0;
+    int32_t hy = 0;
+    ASSERT_TRUE(editor->HandleOf(1, hx, hy));
+    EXPECT_EQ(editor->HandleAt(hx, hy), 1);
+    const double straightDb = EnvelopeDb(3000, 3200);
+    const int32_t steps = Steps();
+    Drag(hx, hy, hx, hy + 20);
+    EXPECT_EQ(Steps(), steps + 1) << "the drag, one step";
+    const float curve = GetZoneEnvelopePointCurve(*engine, 0, 0, 0, 1);
+    EXPECT_NEAR(curve, 2.0f * 20.0f / float(editor->getRect().height() - 1), 1e-4f);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 1), high) << "the points stay";
+    EXPECT_GT(std::fabs(EnvelopeDb(3000, 3200) - straightDb), 1.0) << "the segment bends";
+    for (const uint32_t length : {17u, 100u}) {
+        SCOPED_TRACE(length);
+        const std::vector<float> heard = KeyNote(60, 4000, length);
+        for (const size_t from : {size_t(2400), size_t(3000), size_t(3600)})
+            EXPECT_NEAR(DbAgainst(heard, held[length], from, from + 200),
+                        EnvelopeDbAlong(from, from + 200, Heard(1.0)), 0.2)
+                << from;
+    }
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointCurve(*engine, 0, 0, 0, 1), 0.0f);
+}
+
+// "Randomize Env" and the pen need the grid: without it the pen asks for
+// it and stays off, and randomising changes nothing. With the grid each
+// slice is held at a random level (two points a slice), one undo step; the
+// pen drags the level of the slices it crosses, one undo step for the
+// drag, and hides the points meanwhile. The drawn level is heard.
+TEST_F(SampleEditorEnvelopeTabTest, RandomizeAndThePenHoldTheGridsSlices)
+{
+    std::map<uint32_t, std::vector<float>> reference;
+    for (const uint32_t length : {1u, 441u}) reference[length] = KeyNote(60, 3000, length);
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kPenId));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "please turn on grid first");
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kPenId), 0);
+    int32_t steps = Steps();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kRandomizeId));
+    EXPECT_EQ(Points(), 1);
+    EXPECT_EQ(Steps(), steps);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    Tick();
+    steps = Steps();
+    const SliceTable& slices = Program().GetZone(0)->slices;
+    const int32_t count = slices.GetCount();
+    ASSERT_GE(count, 3);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kRandomizeId));
+    EXPECT_EQ(Steps(), steps + 1);
+    ASSERT_EQ(Points(), 2 * (count - 1));
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 2 * i), slices.GetEntryFirst(i));
+        EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 2 * i + 1), slices.GetEntryFirst(i + 1) - 32);
+        const float level = GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 2 * i);
+        EXPECT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 2 * i + 1), level);
+        EXPECT_GE(level, -1.0f);
+        EXPECT_LT(level, 1.0f);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kPenId));
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kPenId), 1);
+    EXPECT_TRUE(editor->DrawsSlices());
+    // Across the first two slices at half level.
+    const int32_t y = editor->PixelOfLevel(0.5f);
+    const int32_t from = editor->PixelOfFrame(slices.GetEntryFirst(0) + 100);
+    const int32_t to = editor->PixelOfFrame(slices.GetEntryFirst(1) + 100);
+    Drag(from, y, to, y, 8);
+    EXPECT_EQ(Steps(), steps + 2) << "the drag, one step";
+    const float drawn = editor->LevelOfPixel(y);
+    EXPECT_NEAR(GetZoneEnvelopeValueAt(*engine, 0, 0, 0, double(slices.GetEntryFirst(0) + 500)), drawn, 1e-6f);
+    EXPECT_NEAR(GetZoneEnvelopeValueAt(*engine, 0, 0, 0, double(slices.GetEntryFirst(1) + 500)), drawn, 1e-6f);
+    // A right click on a point takes nothing while the pen draws.
+    const int32_t drawnPoints = Points();
+    Button(editor->PixelOfFrame(0), y, OV::UIA::kRightButton, OV::UIA::kButtonDown);
+    EXPECT_EQ(editor->GetDragMode(), ZLEnvEditor::kIdle);
+    Button(editor->PixelOfFrame(0), y, OV::UIA::kRightButton, OV::UIA::kButtonUp, OV::UIA::kKeyShift);
+    EXPECT_GE(Points(), drawnPoints);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    ASSERT_EQ(Points(), drawnPoints);
+    panel->RefreshFromEngine();
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kPenId), 1) << "an undo keeps the pen";
+    ASSERT_LT(slices.GetEntryFirst(1), 3000 - 400);
+    for (const uint32_t length : {1u, 441u}) {
+        SCOPED_TRACE(length);
+        const std::vector<float> heard = KeyNote(60, 3000, length);
+        EXPECT_NEAR(DbAgainst(heard, reference[length], 200, 400), 20.0 * std::log10(double(drawn)), 0.1);
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kPenId));
+    EXPECT_FALSE(editor->DrawsSlices());
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Points(), 2 * (count - 1)) << "the drag undone: the random levels again";
+}
+
+// A drag where there is no point selects a range, a click puts the cursor:
+// "Copy" takes the selection's points, "Paste" puts them at the cursor (one
+// undo step; the copied shape heard there), "Cut" takes them out.
+TEST_F(SampleEditorEnvelopeTabTest, CutCopyAndPasteTakeTheSelectionDraggedOverTheSample)
+{
+    std::map<uint32_t, std::vector<float>> reference;
+    for (const uint32_t length : {17u, 100u}) reference[length] = KeyNote(60, 6000, length);
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
+    const int32_t dip = AddPointAt(1000, 0.25f);
+    const int32_t back = AddPointAt(1800, 1.0f);
+    ASSERT_EQ(Points(), 3);
+
+    // Along the bottom, where no point lies, from before the dip to past it.
+    const int32_t bottom = editor->getRect().bottom - 2;
+    const int32_t left = editor->PixelOfFrame(600);
+    const int32_t right = editor->PixelOfFrame(2200);
+    Drag(left, bottom, right, bottom);
+    const BZone& zone = *Program().GetZone(0);
+    EXPECT_EQ(zone.editSelectionStart, editor->FrameOfPixel(left));
+    EXPECT_EQ(zone.editSelectionLength, editor->FrameOfPixel(right) - editor->FrameOfPixel(left));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kCopyId));
+    EXPECT_EQ(Points(), 3) << "copying changes nothing";
+
+    // A click later on: the cursor, no selection; pasted there.
+    const int32_t at = editor->PixelOfFrame(3000);
+    Button(at, bottom, OV::UIA::kLeftButton, OV::UIA::kButtonDown);
+    Button(at, bottom, OV::UIA::kLeftButton, OV::UIA::kButtonUp);
+    EXPECT_EQ(zone.editSelectionLength, 0);
+    const int32_t cursor = zone.editCursor;
+    EXPECT_EQ(cursor, editor->FrameOfPixel(at));
+    const int32_t steps = Steps();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kPasteId));
+    EXPECT_EQ(Steps(), steps + 1);
+    const int32_t shift = cursor - editor->FrameOfPixel(left);
+    // The copy's edges, the dip and the way back, moved to the cursor.
+    ASSERT_EQ(Points(), 3 + 4);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 4), dip + shift);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 5), back + shift);
+    for (const uint32_t length : {17u, 100u}) {
+        SCOPED_TRACE(length);
+        const std::vector<float> heard = KeyNote(60, 6000, length);
+        const auto copy = size_t(dip + 200);
+        const auto pasted = size_t(dip + shift + 200);
+        EXPECT_NEAR(DbAgainst(heard, reference[length], pasted, pasted + 200),
+                    DbAgainst(heard, reference[length], copy, copy + 200), 0.2);
+        EXPECT_NEAR(DbAgainst(heard, reference[length], pasted, pasted + 200),
+                    EnvelopeDbAlong(pasted, pasted + 200, Heard(1.0)), 0.2);
+    }
+
+    // The first range selected again and cut: the dip goes, the pasted one stays.
+    Drag(left, bottom, right, bottom);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kCutId));
+    EXPECT_EQ(Steps(), steps + 2);
+    EXPECT_EQ(Points(), 3 + 4 - 2);
+    for (int32_t n = 0; n < Points(); ++n)
+        EXPECT_FALSE(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, n) == dip) << n;
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Points(), 7);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Points(), 3);
+}
+
+// Every tool of the page used while the audio thread renders a held note
+// beside it: nothing it reads changes or goes under it (the sanitizers and
+// the thread checker watch), and it renders on.
+TEST_F(SampleEditorEnvelopeTabTest, TheToolsEditBesideTheAudioThread)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
+    const int32_t high = AddPointAt(2000, 1.0f);
+    AddPointAt(4000, 0.25f);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+    {
+        RenderingAside aside(*host);
+        aside.WaitForBlocks(4);
+        for (const int32_t id : {SEZoneEnvelopes::kEnvLoopId, SEZoneEnvelopes::kFollowsSpeedId,
+                                 SEZoneEnvelopes::kCopySampleLoopId, SEZoneEnvelopes::kFollowsSpeedId}) {
+            ASSERT_NO_FATAL_FAILURE(ClickControl(*page, id));
+            aside.WaitForBlocks(2);
+        }
+        RightClick(editor->PixelOfFrame(high), editor->getRect().top + 1, OV::UIA::kKeyCtrl);
+        int32_t hx = 0;
+        int32_t hy = 0;
+        ASSERT_TRUE(editor->HandleOf(1, hx, hy));
+        Drag(hx, hy, hx, hy + 10);
+        aside.WaitForBlocks(2);
+        const int32_t bottom = editor->getRect().bottom - 2;
+        Drag(editor->PixelOfFrame(1000), bottom, editor->PixelOfFrame(5000), bottom);
+        for (const int32_t id : {SEZoneEnvelopes::kCopyId, SEZoneEnvelopes::kPasteId, SEZoneEnvelopes::kCutId,
+                                 SEZoneEnvelopes::kRandomizeId, SEZoneEnvelopes::kPenId}) {
+            ASSERT_NO_FATAL_FAILURE(ClickControl(*page, id));
+            aside.WaitForBlocks(2);
+        }
+        Drag(editor->getRect().left + 2, editor->PixelOfLevel(0.5f), editor->getRect().right - 2,
+             editor->PixelOfLevel(0.5f), 8);
+        aside.WaitForBlocks(2);
+        for (int32_t k = 0; k < 3; ++k) {
+            ASSERT_TRUE(engine->UndoRedo(0, -1));
+            aside.WaitForBlocks(2);
+        }
+        aside.Stop();
+    }
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    RingOut();
+    EXPECT_TRUE(HasZoneEnvelope(*engine, 0, 0, 0));
 }
 
 } // namespace
