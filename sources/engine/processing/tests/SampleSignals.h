@@ -18,9 +18,12 @@
 #include <complex>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sample_signals {
@@ -78,12 +81,19 @@ inline double LargestCurvature(const std::vector<float>& channel, size_t first, 
 // takes the upper ones away.
 inline Signal Harmonics(int64_t frames, double rate, double fundamental = 220.0)
 {
-    Signal signal(1, std::vector<float>(size_t(frames)));
-    for (size_t f = 0; f < signal[0].size(); ++f) {
-        double x = 0.0;
-        for (int32_t h = 1; h <= 8; ++h)
-            x += std::sin(2.0 * M_PI * fundamental * h * double(f) / rate) / h;
-        signal[0][f] = float(0.3 * x);
+    // The heard tests make the same tone for every buffer length: it is summed once.
+    static std::mutex made;
+    static std::map<std::tuple<int64_t, double, double>, Signal> tones;
+    const std::lock_guard<std::mutex> hold(made);
+    Signal& signal = tones[{frames, rate, fundamental}];
+    if (signal.empty()) {
+        signal.assign(1, std::vector<float>(size_t(frames)));
+        for (size_t f = 0; f < signal[0].size(); ++f) {
+            double x = 0.0;
+            for (int32_t h = 1; h <= 8; ++h)
+                x += std::sin(2.0 * M_PI * fundamental * h * double(f) / rate) / h;
+            signal[0][f] = float(0.3 * x);
+        }
     }
     return signal;
 }
