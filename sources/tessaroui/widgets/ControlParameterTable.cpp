@@ -6,7 +6,6 @@
 #include <bitset>
 #include <mutex>
 #include <tuple>
-#include <utility>
 
 namespace {
 
@@ -218,13 +217,19 @@ ControlParameter LookupControlParameter(int32_t formId, int32_t controlId)
     if (IsUnmappedControlForm(formId)) return {};
     // Controls of these forms never map, whatever the rows say.
     if (((formId == 114 || formId == 134) && controlId == 60) || (formId == 137 && controlId == 61)) return {};
-    const auto first = std::lower_bound(kRowsByPair.begin(), kRowsByPair.end(), std::pair{formId, controlId},
-                                        [](uint16_t row, const std::pair<int32_t, int32_t>& pair) {
-                                            const ControlParameterRow& r = kControlParameterRows[row];
-                                            return std::pair{r.formId, r.controlId} < pair;
-                                        });
-    if (first == kRowsByPair.end()) return {};
-    const ControlParameterRow& row = kControlParameterRows[*first];
+    // Plain comparisons: panels ask for every control on every tick.
+    size_t low = 0;
+    size_t high = kRowsByPair.size();
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        const ControlParameterRow& row = kControlParameterRows[kRowsByPair[middle]];
+        if (row.formId < formId || (row.formId == formId && row.controlId < controlId))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == kRowsByPair.size()) return {};
+    const ControlParameterRow& row = kControlParameterRows[kRowsByPair[low]];
     if (row.formId != formId || row.controlId != controlId) return {};
     return {row.parameterId, row.secondParameterId};
 }
