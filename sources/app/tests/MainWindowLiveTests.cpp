@@ -294,6 +294,9 @@ protected:
     }
     void Click(const Box& box)
     {
+        // From elsewhere first: the box may be where the pointer rests, and a
+        // move there would wait out xdotool's time limit.
+        Keys({"mousemove", "1", "1"});
         Keys({"mousemove", "--sync", "--window", window_, std::to_string(box.centreX()), std::to_string(box.centreY())});
         Keys({"click", "1"});
         ASSERT_NO_FATAL_FAILURE(RestPointer());

@@ -534,8 +534,10 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
     ClickIn(layer, kSmoothingEndX, kSmoothingY);
     for (int i = 0; i < 6; ++i) Xdo({"key", "BackSpace"});
     Xdo({"type", "--delay", "20", "1.5"});
-    // Two steps up on the root key shift's strip.
-    for (int i = 0; i < 2; ++i) ClickIn(layer, kShiftUpX, kShiftUpY);
+    // Two steps up on the root key shift's strip; the second click stays where
+    // the first moved (a move onto the pointer waits out xdotool's time limit).
+    ClickIn(layer, kShiftUpX, kShiftUpY);
+    Xdo({"click", "1"});
     ClickIn(layer, kOkX, kOkY);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Re-Analyze morph layer").empty(); }));
     ASSERT_NO_FATAL_FAILURE(WaitForAnalyses(1.5f, 2));

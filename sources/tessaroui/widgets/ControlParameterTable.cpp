@@ -1,9 +1,11 @@
 #include "tessaroui/widgets/ControlParameterTable.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bitset>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -169,34 +171,29 @@ constexpr int32_t kControlFormBits = 1024;
 // Forms of panels whose controls edit no engine parameter through the table.
 constexpr int32_t kUnmappedForms[] = {49, 52, 116, 128, 142, 160, 189, 200, 237};
 
-std::array<uint16_t, 65536> g_controlParameterIndex{};
+// Row positions in the order of form, control and position: a binary search
+// finds the first row of a pair, which is the one the table means.
+constexpr auto kRowsByPair = [] {
+    std::array<uint16_t, kControlParameterRowCount> order{};
+    for (int32_t row = 0; row < kControlParameterRowCount; ++row) order[static_cast<size_t>(row)] = static_cast<uint16_t>(row);
+    std::sort(order.begin(), order.end(), [](uint16_t a, uint16_t b) {
+        const ControlParameterRow& x = kControlParameterRows[a];
+        const ControlParameterRow& y = kControlParameterRows[b];
+        return std::tie(x.formId, x.controlId, a) < std::tie(y.formId, y.controlId, b);
+    });
+    return order;
+}();
+
 std::bitset<kControlFormBits> g_unmappedControlForms;
-// Set once the index and the set are complete; lookups before read neither.
+// Set once the set is complete; lookups before do not read it.
 std::atomic<bool> g_controlParameterIndexBuilt{false};
 std::once_flag g_controlParameterIndexOnce;
-
-uint32_t controlParameterPosition(int32_t formId, int32_t controlId)
-{
-    const uint32_t h = static_cast<uint32_t>(formId) * 0x0BB38435u - static_cast<uint32_t>(controlId) + 0x3619636Bu;
-    return (h >> 24) * 256u + (h % 256u);
-}
-
-bool rowMatches(const ControlParameterRow& row, int32_t formId, int32_t controlId)
-{
-    return row.formId == formId && row.controlId == controlId;
-}
 
 } // namespace
 
 void BuildControlParameterIndex()
 {
     std::call_once(g_controlParameterIndexOnce, [] {
-        for (int32_t row = 1; row < kControlParameterRowCount; ++row) {
-            uint16_t& entry = g_controlParameterIndex[controlParameterPosition(kControlParameterRows[row].formId,
-                                                                               kControlParameterRows[row].controlId)];
-            // A colliding row is found by the scan.
-            if (entry == 0) entry = static_cast<uint16_t>(row);
-        }
         for (int32_t form : kUnmappedForms) g_unmappedControlForms.set(static_cast<size_t>(form));
         g_controlParameterIndexBuilt.store(true, std::memory_order_release);
     });
@@ -220,12 +217,19 @@ ControlParameter LookupControlParameter(int32_t formId, int32_t controlId)
     if (IsUnmappedControlForm(formId)) return {};
     // Controls of these forms never map, whatever the rows say.
     if (((formId == 114 || formId == 134) && controlId == 60) || (formId == 137 && controlId == 61)) return {};
-    if (g_controlParameterIndexBuilt.load(std::memory_order_acquire)) {
-        const ControlParameterRow& hashed =
-            kControlParameterRows[g_controlParameterIndex[controlParameterPosition(formId, controlId)]];
-        if (rowMatches(hashed, formId, controlId)) return {hashed.parameterId, hashed.secondParameterId};
+    // Plain comparisons: panels ask for every control on every tick.
+    size_t low = 0;
+    size_t high = kRowsByPair.size();
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        const ControlParameterRow& row = kControlParameterRows[kRowsByPair[middle]];
+        if (row.formId < formId || (row.formId == formId && row.controlId < controlId))
+            low = middle + 1;
+        else
+            high = middle;
     }
-    for (const ControlParameterRow& row : kControlParameterRows)
-        if (rowMatches(row, formId, controlId)) return {row.parameterId, row.secondParameterId};
-    return {};
+    if (low == kRowsByPair.size()) return {};
+    const ControlParameterRow& row = kControlParameterRows[kRowsByPair[low]];
+    if (row.formId != formId || row.controlId != controlId) return {};
+    return {row.parameterId, row.secondParameterId};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Which engine parameter a control of a panel's form edits: a constant table
-// of (form id, control id) rows with a hashed index and the set of forms that
-// map nothing, both built once at the front end's start.
+// of (form id, control id) rows, searched in that order, and the set of forms
+// that map nothing, built once at the front end's start.
 
 #include <cstdint>
 
@@ -11,11 +11,11 @@ struct ControlParameter {
     int32_t secondParameterId = 0;
 };
 
-// {0, 0} for a pair the table does not hold. Answers correctly before the
-// index is built, only slower.
+// {0, 0} for a pair the table does not hold. Answers the same before the
+// unmapped-form set is built.
 ControlParameter LookupControlParameter(int32_t formId, int32_t controlId);
 
-// Fills the index and the unmapped-form set; a second call changes nothing.
+// Fills the unmapped-form set; a second call changes nothing.
 // Start-up, before the first form loads.
 void BuildControlParameterIndex();
 

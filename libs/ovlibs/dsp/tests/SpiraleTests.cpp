@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <atomic>
 #include <charconv>
@@ -65,14 +64,21 @@ double NotchPosition(const float* response, int32_t length, float rate)
     double weighted = 0.0;
     double total = 0.0;
     for (double f = 40.0; f < 0.45 * rate && f < 16000.0; f *= 1.05) {
-        std::complex<double> sum = 0.0;
-        const std::complex<double> turn = std::polar(1.0, -2.0 * kPi * f / rate);
-        std::complex<double> w = 1.0;
+        // Plain doubles: unoptimised std::complex products cost most of the test.
+        const double c = std::cos(-2.0 * kPi * f / rate);
+        const double s = std::sin(-2.0 * kPi * f / rate);
+        double re = 0.0;
+        double im = 0.0;
+        double wr = 1.0;
+        double wi = 0.0;
         for (int32_t i = 0; i < length; ++i) {
-            sum += static_cast<double>(response[i]) * w;
-            w *= turn;
+            re += static_cast<double>(response[i]) * wr;
+            im += static_cast<double>(response[i]) * wi;
+            const double next = wr * c - wi * s;
+            wi = wr * s + wi * c;
+            wr = next;
         }
-        const double dip = std::max(0.0, 1.0 - std::abs(sum));
+        const double dip = std::max(0.0, 1.0 - std::hypot(re, im));
         weighted += dip * dip * std::log(f);
         total += dip * dip;
     }

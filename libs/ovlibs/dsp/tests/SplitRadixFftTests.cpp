@@ -36,15 +36,21 @@ ComplexSignal randomSignal(int n, unsigned seed, bool realOnly) {
 
 std::complex<double> directBin(const ComplexSignal& x, int bin) {
     const int n = static_cast<int>(x.re.size());
-    std::complex<double> sum = 0.0;
+    // Parts apart: unoptimised std::complex products cost most of the test.
+    double re = 0.0;
+    double im = 0.0;
     for (int t = 0; t < n; ++t) {
         // Exact phase from the integer product modulo n.
         const auto phase = static_cast<double>((static_cast<int64_t>(bin) * t) % n);
         const double angle = -2.0 * std::numbers::pi * phase / n;
-        sum += std::complex<double>(x.re[static_cast<size_t>(t)], x.im[static_cast<size_t>(t)]) *
-               std::complex<double>(std::cos(angle), std::sin(angle));
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        const double a = x.re[static_cast<size_t>(t)];
+        const double b = x.im[static_cast<size_t>(t)];
+        re += a * c - b * s;
+        im += a * s + b * c;
     }
-    return sum;
+    return {re, im};
 }
 
 ComplexSignal transformed(const SplitRadixFft& fft, ComplexSignal work) {

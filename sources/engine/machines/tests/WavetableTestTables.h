@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 #include <memory>
+#include <tuple>
 
 namespace wavetable_test {
 
@@ -61,17 +62,24 @@ inline std::unique_ptr<WavetableMips> MakeMips(int32_t frames, const std::functi
 inline LevelShape SawShape(float gain, bool quadrature = false)
 {
     return [gain, quadrature](int32_t, int32_t n, int32_t size, int32_t harmonics) {
-        static std::map<int32_t, std::vector<double>> sines;
-        std::vector<double>& sine = sines[size];
-        if (sine.empty())
+        // Every frame and every test asks for the same few levels: each is summed once.
+        static std::map<std::tuple<float, bool, int32_t, int32_t>, std::vector<float>> levels;
+        std::vector<float>& level = levels[{gain, quadrature, size, harmonics}];
+        if (level.empty()) {
+            std::vector<double> sine(static_cast<size_t>(size));
             for (int32_t i = 0; i < size; ++i)
-                sine.push_back(std::sin(2.0 * M_PI * double(i) / double(size)));
-        double x = 0.0;
-        for (int32_t k = 1; k < harmonics; ++k) {
-            const auto i = int32_t((int64_t(k) * n) % size);
-            x += (quadrature ? -sine[size_t((i + size / 4) % size)] : sine[size_t(i)]) / k;
+                sine[size_t(i)] = std::sin(2.0 * M_PI * double(i) / double(size));
+            level.resize(size_t(size));
+            for (int32_t at = 0; at < size; ++at) {
+                double x = 0.0;
+                for (int32_t k = 1; k < harmonics; ++k) {
+                    const auto i = int32_t((int64_t(k) * at) % size);
+                    x += (quadrature ? -sine[size_t((i + size / 4) % size)] : sine[size_t(i)]) / k;
+                }
+                level[size_t(at)] = float(gain * x);
+            }
         }
-        return float(gain * x);
+        return level[size_t(n)];
     };
 }
 

@@ -18,9 +18,12 @@
 #include <complex>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sample_signals {
@@ -78,12 +81,19 @@ inline double LargestCurvature(const std::vector<float>& channel, size_t first, 
 // takes the upper ones away.
 inline Signal Harmonics(int64_t frames, double rate, double fundamental = 220.0)
 {
-    Signal signal(1, std::vector<float>(size_t(frames)));
-    for (size_t f = 0; f < signal[0].size(); ++f) {
-        double x = 0.0;
-        for (int32_t h = 1; h <= 8; ++h)
-            x += std::sin(2.0 * M_PI * fundamental * h * double(f) / rate) / h;
-        signal[0][f] = float(0.3 * x);
+    // The heard tests make the same tone for every buffer length: it is summed once.
+    static std::mutex made;
+    static std::map<std::tuple<int64_t, double, double>, Signal> tones;
+    const std::lock_guard<std::mutex> hold(made);
+    Signal& signal = tones[{frames, rate, fundamental}];
+    if (signal.empty()) {
+        signal.assign(1, std::vector<float>(size_t(frames)));
+        for (size_t f = 0; f < signal[0].size(); ++f) {
+            double x = 0.0;
+            for (int32_t h = 1; h <= 8; ++h)
+                x += std::sin(2.0 * M_PI * fundamental * h * double(f) / rate) / h;
+            signal[0][f] = float(0.3 * x);
+        }
     }
     return signal;
 }
@@ -116,31 +126,48 @@ inline double LagrangeAt(const std::vector<float>& channel, double position)
 // power of two), Hann-windowed.
 inline std::vector<double> MagnitudeSpectrum(const std::vector<float>& channel, size_t first, size_t frames)
 {
-    std::vector<std::complex<double>> x(frames);
+    // Real and imaginary parts apart: std::complex's products unoptimised cost
+    // the heard tests much of their time.
+    std::vector<double> re(frames);
+    std::vector<double> im(frames, 0.0);
+    double* xr = re.data();
+    double* xi = im.data();
     for (size_t i = 0; i < frames; ++i)
-        x[i] = channel[first + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(frames)));
+        xr[i] = channel[first + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(frames)));
     for (size_t i = 1, j = 0; i < frames; ++i) {
         size_t bit = frames >> 1;
         for (; (j & bit) != 0; bit >>= 1)
             j ^= bit;
         j ^= bit;
         if (i < j)
-            std::swap(x[i], x[j]);
+            std::swap(xr[i], xr[j]);
     }
     for (size_t length = 2; length <= frames; length <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(length));
+        const double turn = -2.0 * M_PI / double(length);
+        const double c = std::cos(turn);
+        const double s = std::sin(turn);
+        const size_t half = length / 2;
         for (size_t start = 0; start < frames; start += length) {
-            std::complex<double> w = 1.0;
-            for (size_t k = 0; k < length / 2; ++k, w *= step) {
-                const std::complex<double> odd = x[start + k + length / 2] * w;
-                x[start + k + length / 2] = x[start + k] - odd;
-                x[start + k] += odd;
+            double wr = 1.0;
+            double wi = 0.0;
+            for (size_t k = 0; k < half; ++k) {
+                const size_t top = start + k;
+                const size_t bottom = top + half;
+                const double oddR = xr[bottom] * wr - xi[bottom] * wi;
+                const double oddI = xr[bottom] * wi + xi[bottom] * wr;
+                xr[bottom] = xr[top] - oddR;
+                xi[bottom] = xi[top] - oddI;
+                xr[top] += oddR;
+                xi[top] += oddI;
+                const double next = wr * c - wi * s;
+                wi = wr * s + wi * c;
+                wr = next;
             }
         }
     }
     std::vector<double> magnitudes(frames / 2 + 1);
     for (size_t k = 0; k < magnitudes.size(); ++k)
-        magnitudes[k] = std::abs(x[k]);
+        magnitudes[k] = std::hypot(xr[k], xi[k]);
     return magnitudes;
 }
 

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -37,23 +36,48 @@ double WvhPitch(const std::vector<float>& x, size_t first, size_t frames, double
     std::vector<double> windowed(frames);
     for (size_t n = 0; n < frames; ++n)
         windowed[n] = double(x[first + n]) * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(n) / double(frames)));
+    // The rotation in plain doubles: std::complex's products unoptimised cost
+    // the heard tests most of their time.
     const auto magnitude = [&](double hz) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI * hz / rate);
-        std::complex<double> w = 1.0;
-        std::complex<double> sum = 0.0;
-        for (size_t n = 0; n < frames; ++n, w *= step)
-            sum += windowed[n] * w;
-        return std::abs(sum);
+        const double turn = -2.0 * M_PI * hz / rate;
+        const double c = std::cos(turn);
+        const double s = std::sin(turn);
+        const double* v = windowed.data();
+        double wr = 1.0;
+        double wi = 0.0;
+        double re = 0.0;
+        double im = 0.0;
+        for (size_t n = 0; n < frames; ++n) {
+            re += v[n] * wr;
+            im += v[n] * wi;
+            const double next = wr * c - wi * s;
+            wi = wr * s + wi * c;
+            wr = next;
+        }
+        return std::hypot(re, im);
     };
+    // Golden-section search: each round keeps one of its two probes for the next.
+    const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
     double low = coarse - rate / double(frames);
     double high = coarse + rate / double(frames);
+    double a = high - golden * (high - low);
+    double b = low + golden * (high - low);
+    double atA = magnitude(a);
+    double atB = magnitude(b);
     for (int32_t round = 0; round < 40; ++round) {
-        const double a = low + (high - low) * 0.382;
-        const double b = low + (high - low) * 0.618;
-        if (magnitude(a) > magnitude(b))
+        if (atA > atB) {
             high = b;
-        else
+            b = a;
+            atB = atA;
+            a = high - golden * (high - low);
+            atA = magnitude(a);
+        } else {
             low = a;
+            a = b;
+            atA = atB;
+            b = low + golden * (high - low);
+            atB = magnitude(b);
+        }
     }
     return 0.5 * (low + high);
 }

@@ -83,9 +83,13 @@ bool Control::onEvent(int32_t event, void* record, intptr_t /*extra*/)
     }
 }
 
+std::atomic<uint32_t> Control::idChanges_{0};
+
 void Control::setId(int32_t id)
 {
+    if (id == id_) return;
     id_ = id;
+    idChanges_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Control::setLayer(int32_t layer)

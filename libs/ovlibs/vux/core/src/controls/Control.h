@@ -12,6 +12,7 @@
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/ControlParent.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ public:
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     virtual void setId(int32_t id);
+    // Counts every change of any control's id, so that an index by id knows when it is stale.
+    static uint32_t idChangeCount() { return idChanges_.load(std::memory_order_relaxed); }
     virtual void setLayer(int32_t layer);
     virtual void bringToFront();
     virtual void setRect(const GP::Rect& rect);
@@ -151,6 +154,7 @@ protected:
     ControlParent* parent_ = nullptr;
 
 private:
+    static std::atomic<uint32_t> idChanges_;
     // A listener may add or remove listeners, or delete the control, while
     // hearing it: removed entries are blanked until the outermost walk ends.
     std::vector<ControlListener*> listeners_;

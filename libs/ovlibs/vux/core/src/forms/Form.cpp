@@ -57,6 +57,7 @@ Form::~Form()
     while (!controls_.empty()) {
         Control* control = controls_.back();
         controls_.pop_back();
+        idIndexStale_ = true;
         control->detach();
         delete control;
     }
@@ -434,6 +435,7 @@ bool Form::holdsControl(const Control* control) const
 
 void Form::listChanged()
 {
+    idIndexStale_ = true;
     if (!dispatchStack_.empty()) dispatchStack_.back().listChanged = true;
 }
 
@@ -760,9 +762,16 @@ Control* Form::findControlByMarker(int32_t marker)
 
 Control* Form::findControl(int32_t id) const
 {
-    for (size_t index = controls_.size(); index > 0; --index)
-        if (controls_[index - 1]->getId() == id) return controls_[index - 1];
-    return nullptr;
+    const uint32_t idChanges = Control::idChangeCount();
+    if (idIndexStale_ || idIndexChangeCount_ != idChanges) {
+        idIndex_.clear();
+        // Back to front, so that the frontmost of controls sharing an id stays.
+        for (Control* control : controls_) idIndex_[control->getId()] = control;
+        idIndexStale_ = false;
+        idIndexChangeCount_ = idChanges;
+    }
+    const auto entry = idIndex_.find(id);
+    return entry != idIndex_.end() ? entry->second : nullptr;
 }
 
 Control* Form::findControlByTypeName(std::string_view typeName) const

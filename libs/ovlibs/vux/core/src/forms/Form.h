@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace OV::GP {
@@ -219,6 +220,11 @@ protected:
     ResourceManager* resourceManager_ = nullptr;
     FormContainer* owner_ = nullptr;
     std::vector<Control*> controls_;
+    // findControl's index: the frontmost control of each id. Rebuilt on the next
+    // look-up after the list changed or any control's id did.
+    mutable std::unordered_map<int32_t, Control*> idIndex_;
+    mutable bool idIndexStale_ = true;
+    mutable uint32_t idIndexChangeCount_ = 0;
     bool pointerInside_ = false;
     Control* captureControl_ = nullptr;
     Control* hoverControl_ = nullptr;

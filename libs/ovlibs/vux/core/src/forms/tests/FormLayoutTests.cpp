@@ -72,6 +72,42 @@ TEST(FormControls, ControlsKeepLayerOrderAndTheLatestOfALayerIsOnTop)
     EXPECT_EQ(Form().getControlsBounds(), Rect{});
 }
 
+// Every look-up comes between two changes, so an answer kept from before a change shows.
+TEST(FormControls, FindingByIdFollowsEveryChangeOfTheListAndOfTheIds)
+{
+    Placed t;
+    Probe* low = t.add("low", 2, 7);
+    EXPECT_EQ(t.form.findControl(7), low);
+    Probe* high = t.add("high", 4, 7);
+    EXPECT_EQ(t.form.findControl(7), high);
+    t.form.initialize();
+    // The frontmost of controls sharing an id answers, wherever the list moved it.
+    low->setLayer(5);
+    EXPECT_EQ(t.form.findControl(7), low);
+    high->setLayer(5);
+    EXPECT_EQ(t.form.findControl(7), high);
+    low->bringToFront();
+    EXPECT_EQ(t.form.findControl(7), low);
+    // A new id is found at once, the old one goes with it, on attached controls and detached ones.
+    low->setId(8);
+    EXPECT_EQ(t.form.findControl(7), high);
+    EXPECT_EQ(t.form.findControl(8), low);
+    Probe loose("loose", {0, 0, 10, 10}, 3);
+    loose.setId(7);
+    EXPECT_EQ(t.form.findControl(7), high);
+    high->setId(9);
+    EXPECT_EQ(t.form.findControl(7), nullptr);
+    EXPECT_EQ(t.form.findControl(9), high);
+    EXPECT_EQ(t.form.removeControl(9), high);
+    EXPECT_EQ(t.form.findControl(9), nullptr);
+    EXPECT_EQ(t.form.findControl(8), low);
+    t.form.addControl(high);
+    EXPECT_EQ(t.form.findControl(9), high);
+    t.form.deleteControl(8);
+    EXPECT_EQ(t.form.findControl(8), nullptr);
+    EXPECT_EQ(t.form.findControl(9), high);
+}
+
 TEST(FormControls, ControlsAttachOnTheFirstInitialisationOrWhenAddedAfterIt)
 {
     Placed t;
