@@ -40,6 +40,13 @@ if(TESSARO_PCH)
   endif()
 endif()
 
+# The test programs' memmove, compiled once for all of them: it must be in each program
+# itself, before the sanitizer runtime's.
+if(TESSARO_SANITIZE AND TESSARO_TESTS)
+  add_library(tessaro_checked_memmove OBJECT ${CMAKE_SOURCE_DIR}/libs/testing/CheckedMemmove.cpp)
+  set_target_properties(tessaro_checked_memmove PROPERTIES UNITY_BUILD OFF)
+endif()
+
 function(tessaro_use_pch target donor)
   if(TESSARO_PCH)
     target_precompile_headers(${target} REUSE_FROM ${donor})
@@ -62,11 +69,8 @@ function(tessaro_test_program name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/libs/testing ${ARG_INCLUDE})
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TESSARO_TEST_UNITY_BATCH})
   tessaro_use_pch(${name} tessaro_test_pch)
-  if(TESSARO_SANITIZE)
-    # Alone, so that the test sources' batches stay as they are.
-    set(memmove ${CMAKE_SOURCE_DIR}/libs/testing/CheckedMemmove.cpp)
-    target_sources(${name} PRIVATE ${memmove})
-    set_source_files_properties(${memmove} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  if(TARGET tessaro_checked_memmove)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:tessaro_checked_memmove>)
   endif()
   foreach(index RANGE 1 ${ARG_SHARDS})
     math(EXPR shard "${index} - 1")

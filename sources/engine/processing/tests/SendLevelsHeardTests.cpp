@@ -8,6 +8,7 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/renderdata/BVoice.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/processing/tests/FixedLatencyEffect.h"
 #include "engine/processing/tests/HostedGroupTest.h"
