@@ -2,6 +2,7 @@
 
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
+#include "formats/files/LittleEndianAppend.h"
 #include "formats/files/MonolithIndex.h"
 #include "gp/TextConversion.h"
 
@@ -14,18 +15,6 @@ namespace {
 
 constexpr size_t kMaxNameUnits = 2048;
 constexpr size_t kCopyChunk = 1 << 20;
-
-void putU16(std::string& out, uint16_t v)
-{
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-
-void putU32(std::string& out, uint32_t v)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
 
 uint32_t headerSize(uint16_t kind)
 {

@@ -4,6 +4,7 @@
 #include "formats/files/BFileBase.h"
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
+#include "formats/files/LittleEndianAppend.h"
 
 #include "platform/FileStatus.h"
 
@@ -247,18 +248,6 @@ bool ReadMonolithIndexNode(CacheCursor& in, MonolithIndexNode& node, uint32_t de
         node.children.push_back(std::move(child));
     }
     return true;
-}
-
-void putU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char(v >> (8 * i) & 0xFF);
-}
-
-void putU16(std::string& out, uint16_t v)
-{
-    out += char(v & 0xFF);
-    out += char(v >> 8);
 }
 
 void WriteMonolithIndexNode(std::string& out, const MonolithIndexNode& node)
