@@ -17,7 +17,7 @@ namespace wave_table_display {
 constexpr int32_t kFormAmountId = 4;
 constexpr int32_t kPositionId = 5;
 constexpr int32_t kPhaseId = 7;
-constexpr int32_t kFormId = 539;
+constexpr int32_t kFormTypeId = 539;
 
 uint32_t Blend(uint32_t from, uint32_t to, float t)
 {
@@ -163,7 +163,7 @@ bool WaveTableDisplay::Refresh()
     const float position = read(kPositionId).GetFloat();
     const float amount = read(kFormAmountId).GetFloat();
     const float phase = read(kPhaseId).GetFloat();
-    const int32_t form = read(kFormId).GetInt();
+    const int32_t form = read(kFormTypeId).GetInt();
     if (position == position_ && amount == formAmount_ && phase == phase_ && form == form_)
         return true;
     position_ = position;
