@@ -188,6 +188,8 @@ public:
     virtual int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) = 0;
     // The skin offset the script set (0 none, or no script).
     virtual int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) = 0;
+    // The colour an instrument's scripts gave its panels (0xFFRRGGBB); 0 none.
+    virtual uint32_t GetInstrumentPanelColour(int32_t programIndex) = 0;
     // The control's ui_control callback runs at the start of the block after
     // the next block end. False for labels, level meters, panels, a missing
     // control, or when all 16 pending requests wait. `merge`: a drag's move,

@@ -66,6 +66,8 @@ public:
     void RebuildScriptUI(bool rebuild);
     // The height the script asks for: its pixel height, or its rows of 42.
     int32_t GetPanelHeight() const;
+    // The colour the instrument's scripts gave the panel, else its own.
+    uint32_t PanelColour() const;
     // The widget of a control; null when the panel made none.
     OV::VUX::Control* GetWidget(int32_t kind, int32_t index) const;
     const ScriptUIGrid& GetGrid() const { return grid_; }
@@ -150,6 +152,7 @@ private:
     int32_t scriptSlot_ = 0;
     int32_t rowCount_ = 1;
     int32_t pixelHeight_ = 0;
+    uint32_t backgroundColour_ = kBackgroundColour;
     bool built_ = false;
     std::vector<Widget> widgets_;
     // By level meter index: what each meter on an effect slot asked for.

@@ -1053,5 +1053,60 @@ TEST_F(ScriptPanelsPanelTest, PanelsMoveTheirControlsByTheirOffsetsAndHideThemWi
     EXPECT_EQ(Button(1).getRect(), (OV::GP::Rect{165 + 110, 7 + 20, 250 + 110, 23 + 20}));
 }
 
+
+// The colour the script gives its instrument's panel is what the panel
+// paints behind its controls, opaque whatever alpha the script wrote; a
+// callback that changes it repaints the panel at the next tick.
+class ScriptPanelColourTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override
+    {
+        return "on init\n"
+               "declare ui_button $paint\n"
+               "set_ui_color(1A2B3Ch)\n"
+               "end on\n"
+               "on ui_control ($paint)\n"
+               "set_ui_color(7F406080h)\n"
+               "end on\n";
+    }
+    // A spot of the panel left of the script's grid, where no control sits.
+    uint32_t BackgroundPixel()
+    {
+        UIA::Picture canvas;
+        EXPECT_TRUE(canvas.setSize(kRackWidth, kRackHeight, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, kRackHeight}));
+        const UIA::Point at = InRack(*panel, {20, 30});
+        return canvas.pixels()[size_t(at.y) * size_t(canvas.width()) + size_t(at.x)];
+    }
+};
+
+TEST_F(ScriptPanelColourTest, ThePanelIsPaintedInTheColourTheScriptSet)
+{
+    EXPECT_EQ(engine->GetInstrumentPanelColour(0), 0xFF1A2B3Cu);
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(BackgroundPixel(), 0xFF1A2B3Cu);
+
+    auto* button = dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0));
+    ASSERT_NE(button, nullptr);
+    const OV::GP::Rect& rect = button->getRect();
+    const UIA::Point centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    Mouse(InRack(*panel, centre), UIA::kButtonDown);
+    Mouse(InRack(*panel, centre), UIA::kButtonUp);
+    RunBlocks();
+    EXPECT_EQ(engine->GetInstrumentPanelColour(0), 0xFF406080u) << "the script's alpha is not kept";
+    EXPECT_EQ(BackgroundPixel(), 0xFF1A2B3Cu) << "until the tick";
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(BackgroundPixel(), 0xFF406080u);
+    EXPECT_NE(panel->GetWidget(ScriptUIModule::kButton, 0), nullptr) << "the controls stay";
+}
+
+// Without set_ui_color the panel keeps its own colour.
+TEST_F(ScriptPanelTest, APanelWhoseScriptSetsNoColourKeepsItsOwn)
+{
+    EXPECT_EQ(engine->GetInstrumentPanelColour(0), 0u);
+    EXPECT_EQ(panel->PanelColour(), ScriptUIModule::kBackgroundColour);
+}
+
 } // namespace
 } // namespace script_panel_test
