@@ -739,6 +739,7 @@ public:
     void RemoveEmptyGroups(int32_t programIndex);
     void SetEditedProgram(int32_t programIndex) final;
     void FollowEditedGroup() final;
+    void FollowLoadedInstrument(int32_t programIndex) final;
     int32_t GetEditedProgram() const final;
     void SetEngineBusy(bool busy) final;
     bool HasHostInterface() const override { return GetHostInterface() != nullptr; }

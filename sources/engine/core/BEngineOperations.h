@@ -111,6 +111,9 @@ public:
     // The live monitor and the group meters follow the edited instrument's
     // current group; called wherever either changes.
     virtual void FollowEditedGroup() = 0;
+    // The same after a load or an undo put new instruments at `programIndex`
+    // (-1 every slot): what the monitor showed of the old one is forgotten.
+    virtual void FollowLoadedInstrument(int32_t programIndex) = 0;
     virtual void SetEngineBusy(bool busy) = 0;
     virtual BSlotOperations& SlotOperations() = 0;
     virtual bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const = 0;
