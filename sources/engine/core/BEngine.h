@@ -423,6 +423,8 @@ public:
     int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
     int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) final;
     uint32_t GetInstrumentPanelColour(int32_t programIndex) final;
+    std::string GetScriptMidiExportAreaName(int32_t programIndex, int32_t area) final;
+    bool WriteScriptMidiExport(int32_t programIndex, const BPath& path, int32_t area) final;
     // The named resources a script registers (its fonts, by get_font_id), in
     // order: entry i is what the script's id 6789 + i stands for.
     int32_t GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot);

@@ -193,6 +193,11 @@ public:
     virtual int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) = 0;
     // The colour an instrument's scripts gave its panels (0xFFRRGGBB); 0 none.
     virtual uint32_t GetInstrumentPanelColour(int32_t programIndex) = 0;
+    // The name of the instrument's script MIDI export area; empty for none.
+    virtual std::string GetScriptMidiExportAreaName(int32_t programIndex, int32_t area) = 0;
+    // That area of the instrument's script MIDI data written as a standard
+    // MIDI file at `path`; false when there is none or it cannot be written.
+    virtual bool WriteScriptMidiExport(int32_t programIndex, const BPath& path, int32_t area) = 0;
     // The control's ui_control callback runs at the start of the block after
     // the next block end. False for labels, level meters, panels, a missing
     // control, or when all 16 pending requests wait. `merge`: a drag's move,

@@ -183,14 +183,20 @@ void ScriptUIModule::initialize()
 
 void ScriptUIModule::release()
 {
+    armedLabels_.clear();
     destroyWidgets(false);
     Module::release();
 }
 
 bool ScriptUIModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::UIA::WindowEvent::kMouseMove && record != nullptr)
+    if (event == OV::UIA::WindowEvent::kMouseMove && record != nullptr) {
         selectHelpAt(*static_cast<const OV::UIA::MouseMoveRecord*>(record));
+        startArmedMidiDrag(*static_cast<const OV::UIA::MouseMoveRecord*>(record));
+    }
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr &&
+        armMidiDrags(*static_cast<const OV::UIA::MouseButtonRecord*>(record)))
+        return true;
     if (event != OV::VUX::ToolkitEvent::kTick)
         return Module::onEvent(event, record, extra);
     // The script's flags, not the parameter marks, say what to refresh.

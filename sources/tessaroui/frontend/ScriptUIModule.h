@@ -12,6 +12,7 @@
 #include "formats/files/BPath.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace OV::VUX {
 class Control;
 }
 namespace OV::UIA {
+struct MouseButtonRecord;
 struct MouseMoveRecord;
 }
 namespace QL {
@@ -87,6 +89,11 @@ public:
     static constexpr int32_t kFileSelectorEntries = 15;
     QL::QLFoldersSubFormControl* GetFileSelector(int32_t scriptSlot, int32_t index) const;
 
+    // Writes the instrument's script MIDI export area to the user's data
+    // folder, named after the area, and drags that file out; the file, empty
+    // when nothing was written.
+    std::filesystem::path DragMidiExportArea(int32_t area);
+
 private:
     struct Widget {
         int32_t kind = 0;
@@ -94,6 +101,10 @@ private:
         OV::VUX::Control* control = nullptr;
     };
     void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
+    // A press arms the drag-source labels under it; a later move inside one
+    // drags its export area. True when the press armed one.
+    bool armMidiDrags(const OV::UIA::MouseButtonRecord& press);
+    void startArmedMidiDrag(const OV::UIA::MouseMoveRecord& move);
     // keepFileSelectors: a rebuild, which keeps those still declared.
     void destroyWidgets(bool keepFileSelectors);
     void createFileSelectors();
@@ -152,6 +163,8 @@ private:
     int32_t scriptSlot_ = 0;
     int32_t rowCount_ = 1;
     int32_t pixelHeight_ = 0;
+    // Label indices a press armed as drag sources.
+    std::vector<int32_t> armedLabels_;
     uint32_t backgroundColour_ = kBackgroundColour;
     bool built_ = false;
     std::vector<Widget> widgets_;

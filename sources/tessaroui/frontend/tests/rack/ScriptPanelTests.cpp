@@ -9,6 +9,8 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/StandardMidiFile.h"
+#include "formats/files/UserFolders.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
@@ -1106,6 +1108,87 @@ TEST_F(ScriptPanelTest, APanelWhoseScriptSetsNoColourKeepsItsOwn)
 {
     EXPECT_EQ(engine->GetInstrumentPanelColour(0), 0u);
     EXPECT_EQ(panel->PanelColour(), ScriptUIModule::kBackgroundColour);
+}
+
+
+// A label the script made a drag source: pressed, then moved inside, it
+// writes the script's export area to the user's data folder under the
+// area's name, the notes moved to the area's start, each with its note-off;
+// the name cannot lead the file out of that folder.
+class ScriptMidiDragPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override
+    {
+        return "on init\n"
+               "declare ui_label $groove (1, 1)\n"
+               "declare ui_label $plain (1, 1)\n"
+               "declare $id\n"
+               "set_control_par(get_ui_id($groove), $CONTROL_PAR_DND_BEHAVIOUR, 1)\n"
+               "set_control_par(get_ui_id($groove), $CONTROL_PAR_MIDI_EXPORT_AREA_IDX, 0)\n"
+               "mf_set_buffer_size(10)\n"
+               "$id := mf_insert_event(0, 960, 144, 60, 100)\n"
+               "mf_set_event_par($id, 24, 480)\n"
+               "$id := mf_insert_event(0, 1200, 176, 1, 64)\n"
+               "$id := mf_insert_event(0, 5000, 144, 62, 90)\n"
+               "mf_set_export_area(\"../groove\", 480, 3000, -1, -1)\n"
+               "end on\n";
+    }
+    std::filesystem::path DataFolder()
+    {
+        std::filesystem::path folder;
+        EXPECT_TRUE(GetLocalAppDataFolder().ToFileSystemPath(folder));
+        return folder;
+    }
+    UIA::Point Centre(int32_t index)
+    {
+        const VUX::Control* label = panel->GetWidget(ScriptUIModule::kLabel, index);
+        EXPECT_NE(label, nullptr);
+        const OV::GP::Rect r = label != nullptr ? label->getRect() : OV::GP::Rect{};
+        return InRack(*panel, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+};
+
+TEST_F(ScriptMidiDragPanelTest, APressedDragSourceLabelWritesItsExportAreaWhenMovedInside)
+{
+    const std::filesystem::path file = DataFolder() / ".._groove.mid";
+    const std::filesystem::path outside = DataFolder().parent_path() / "groove.mid";
+    EXPECT_EQ(engine->GetScriptMidiExportAreaName(0, 0), "../groove");
+    EXPECT_EQ(engine->GetScriptMidiExportAreaName(0, 1), "") << "one area";
+
+    Mouse(Centre(1), UIA::kButtonDown);
+    MoveTo(Centre(1));
+    Mouse(Centre(1), UIA::kButtonUp);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a label that is no drag source";
+    MoveTo(Centre(0));
+    EXPECT_FALSE(std::filesystem::exists(file)) << "not pressed";
+
+    Mouse(Centre(0), UIA::kButtonDown);
+    MoveTo(Centre(0));
+    Mouse(Centre(0), UIA::kButtonUp);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    std::vector<TrackMidiMessage> messages;
+    uint32_t ticksPerQuarter = 0;
+    std::string error;
+    ASSERT_TRUE(ReadStandardMidiFileTracks(file, 100, messages, ticksPerQuarter, error)) << error;
+    ASSERT_GT(ticksPerQuarter, 0u) << "the reader's own grid";
+    const struct {
+        uint64_t tick;
+        uint8_t status, data1, data2;
+    } expected[] = {{480, 0x90, 60, 100}, {720, 0xB0, 1, 64}, {960, 0x80, 60, 100}};
+    ASSERT_EQ(messages.size(), std::size(expected)) << "the note at 5000 is past the area";
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messages[i].track, 0u);
+        EXPECT_EQ(messages[i].tick * 960 / ticksPerQuarter, expected[i].tick) << "in 960ths of a quarter";
+        EXPECT_EQ(messages[i].status, expected[i].status);
+        EXPECT_EQ(messages[i].data1, expected[i].data1);
+        EXPECT_EQ(messages[i].data2, expected[i].data2);
+    }
+
+    std::filesystem::remove(file);
+    MoveTo(Centre(0));
+    EXPECT_FALSE(std::filesystem::exists(file)) << "one drag for one press";
 }
 
 } // namespace
