@@ -577,8 +577,11 @@ bool BMidiObject::ExportAreaToMidiFile(const std::filesystem::path& path, int32_
         return (low < 0 || value >= low) && (high < 0 || value <= high);
     };
     std::vector<TrackMidiMessage> messages;
-    messages.reserve(storage->events.size() * 2);
-    for (const BMidiEvent* e : storage->events) {
+    // An object that never got storage exports an empty file.
+    const size_t count = storage != nullptr ? storage->events.size() : 0;
+    messages.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        const BMidiEvent* e = storage->events[i];
         const bool channelMessage = e->kind == BMidiEvent::kNormal && e->command >= 0x80 && e->command < 0xF0 &&
                                     e->byte1 >= 0 && e->byte1 <= 127 && e->byte2 >= 0 && e->byte2 <= 127 &&
                                     e->channel >= 0 && e->channel <= 15 && e->track >= 0 && e->track <= 65535;
