@@ -145,6 +145,7 @@ public:
     void SetUIHeightRows(int32_t rows);
     void SetUIHeightPixels(int32_t pixels);
     void SetUIWidth(int32_t pixels);
+    void SetUIColor(int32_t colour);
     // The ids 16385..16391 stand for the instrument's icon, wallpaper, library
     // texts and pictures and the panel size: true when `uiId` is one of them
     // (the call is then handled).

@@ -99,7 +99,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kGetKeyType: case kGetKeyColor: case kGetKeyTriggerstate:
     case kSetKeyrange: case kRemoveKeyrange: case kSetKeyPressedSupport: case kSetTouchstripPar:
     case kPgsSetKeyVal: case kPgsSetStrKeyVal:
-    case kSetUiWidthPx: case kSetSnapshotType: case kSetVoiceLimit:
+    case kSetUiWidthPx: case kSetUiColor: case kSetSnapshotType: case kSetVoiceLimit:
     case kGetGroupPar: case kGetPurgeState: case kIsZoneEmpty: case kFindZone:
     case kMfGetNumTracks: case kMfGetNext: case kMfGetPrev: case kMfGetNextAt: case kMfGetPrevAt:
     case kMfGetFirst: case kMfGetLast: case kMfGetChannel: case kMfGetCommand: case kMfGetByteOne:
@@ -218,6 +218,9 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
         break;
     case kSetUiWidthPx:
         SetUIWidth(a[0]);
+        break;
+    case kSetUiColor:
+        SetUIColor(a[0]);
         break;
     case kGetFontId:
         result = RegisterFontName(text);

@@ -264,6 +264,8 @@ public:
     virtual void SetScriptUiWidth(int32_t /*program*/, int32_t /*scriptSlot*/, int32_t /*width*/) {}
     virtual int32_t GetScriptUiWidth(int32_t /*program*/, int32_t /*scriptSlot*/) const { return 0; }
     virtual void SetScriptInstrumentIconShown(int32_t /*program*/, bool /*shown*/) {}
+    // An opaque colour (0xFFRRGGBB) for the instrument's script panels.
+    virtual void SetScriptPanelColour(int32_t /*program*/, uint32_t /*colour*/) {}
     // The instrument's panel and library texts the pseudo ids set.
     enum InstrumentText : int32_t {
         kIconPicture = 0, kWallpaper = 1, kLibraryCopyright = 2, kLibraryDescription = 3,

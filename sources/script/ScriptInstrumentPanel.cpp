@@ -138,6 +138,13 @@ void BScriptParser::SetUIWidth(int32_t pixels)
     MarkLayoutChanged();
 }
 
+void BScriptParser::SetUIColor(int32_t colour)
+{
+    // The panel draws it opaque whatever the script gave as alpha.
+    if (host_ != nullptr && !IsMultiScript())
+        host_->SetScriptPanelColour(ownerSlot_, uint32_t(colour) | 0xFF000000u);
+}
+
 void BScriptParser::SetInstrumentPar(int32_t uiId, int32_t parameter, int32_t value)
 {
     if (uiId == kIconId) {

@@ -422,6 +422,9 @@ public:
     void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) final;
     int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
     int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) final;
+    uint32_t GetInstrumentPanelColour(int32_t programIndex) final;
+    std::string GetScriptMidiExportAreaName(int32_t programIndex, int32_t area) final;
+    bool WriteScriptMidiExport(int32_t programIndex, const BPath& path, int32_t area) final;
     // The named resources a script registers (its fonts, by get_font_id), in
     // order: entry i is what the script's id 6789 + i stands for.
     int32_t GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot);
@@ -754,6 +757,7 @@ public:
     void RemoveEmptyGroups(int32_t programIndex);
     void SetEditedProgram(int32_t programIndex) final;
     void FollowEditedGroup() final;
+    void FollowLoadedInstrument(int32_t programIndex) final;
     int32_t GetEditedProgram() const final;
     void SetEngineBusy(bool busy) final;
     bool HasHostInterface() const override { return GetHostInterface() != nullptr; }

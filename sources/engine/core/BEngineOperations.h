@@ -111,6 +111,9 @@ public:
     // The live monitor and the group meters follow the edited instrument's
     // current group; called wherever either changes.
     virtual void FollowEditedGroup() = 0;
+    // The same after a load or an undo put new instruments at `programIndex`
+    // (-1 every slot): what the monitor showed of the old one is forgotten.
+    virtual void FollowLoadedInstrument(int32_t programIndex) = 0;
     virtual void SetEngineBusy(bool busy) = 0;
     virtual BSlotOperations& SlotOperations() = 0;
     virtual bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const = 0;
@@ -188,6 +191,13 @@ public:
     virtual int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) = 0;
     // The skin offset the script set (0 none, or no script).
     virtual int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) = 0;
+    // The colour an instrument's scripts gave its panels (0xFFRRGGBB); 0 none.
+    virtual uint32_t GetInstrumentPanelColour(int32_t programIndex) = 0;
+    // The name of the instrument's script MIDI export area; empty for none.
+    virtual std::string GetScriptMidiExportAreaName(int32_t programIndex, int32_t area) = 0;
+    // That area of the instrument's script MIDI data written as a standard
+    // MIDI file at `path`; false when there is none or it cannot be written.
+    virtual bool WriteScriptMidiExport(int32_t programIndex, const BPath& path, int32_t area) = 0;
     // The control's ui_control callback runs at the start of the block after
     // the next block end. False for labels, level meters, panels, a missing
     // control, or when all 16 pending requests wait. `merge`: a drag's move,

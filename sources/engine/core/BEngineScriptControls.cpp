@@ -561,6 +561,15 @@ int32_t BEngine::GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot)
                               [&](const BScriptControlView& controls) { return controls.GetSkinOffset(); });
 }
 
+uint32_t BEngine::GetInstrumentPanelColour(int32_t programIndex)
+{
+    if (programIndex < 0 || BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
+        return 0;
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    const BProgram* program = GetProgram(programIndex);
+    return program != nullptr ? program->GetPanelColour() : 0;
+}
+
 bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                          int32_t mouseEventType, int32_t mouseOver, bool merge)
 {

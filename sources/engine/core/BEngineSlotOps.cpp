@@ -121,6 +121,14 @@ void BEngine::FollowEditedGroup()
         SetCurrentGroup(edited, program->activeGroupIdx, voiceRender_.AreGroupMetersShown());
 }
 
+void BEngine::FollowLoadedInstrument(int32_t programIndex)
+{
+    const int32_t edited = GetEditedProgram();
+    if (edited >= 0 && (programIndex < 0 || BBank::SlotOfProgram(programIndex) == BBank::SlotOfProgram(edited)))
+        voiceRender_.GetModulationMonitor().Clear();
+    FollowEditedGroup();
+}
+
 int32_t BEngine::GetEditedProgram() const { return slotOps_->Status().GetEditedProgram(); }
 
 void BEngine::SetEngineBusy(bool busy) { slotOps_->Status().SetEngineBusy(busy); }

@@ -319,6 +319,8 @@ bool BUndoRecorder::UndoRedo(int32_t programIndex, int32_t steps)
     if (result == 0) {
         if (BProgram* restored = engine_.GetProgram(programIndex))
             kept.PutBack(*restored, *engine_.GetRack(), slot);
+        // The restored instrument brings back its own current group.
+        engine_.FollowLoadedInstrument(programIndex);
     } else {
         // The instrument stayed as it was: so does the history's position.
         store.Restore(programIndex, temp, -steps);

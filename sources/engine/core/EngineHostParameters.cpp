@@ -7,6 +7,7 @@
 #include "engine/control/BEngineServices.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parameters/ParameterField.h"
 #include "engine/parameters/ValueDisplay.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
@@ -32,6 +33,9 @@ constexpr int32_t kLiveVolumeTarget = 2;
 constexpr int32_t kLivePanTarget = 3;
 constexpr int32_t kLivePitchTarget = 6;
 constexpr int32_t kLiveCutoffTarget = 27;
+// The send levels and the side-chain levels after them.
+constexpr int32_t kFirstLiveLevelTarget = 103;
+constexpr int32_t kLastLiveLevelTarget = 127;
 
 // Script control properties the host reads.
 constexpr int32_t kPropertyMinimum = 21;
@@ -203,7 +207,7 @@ float BEngine::GetLiveModulationValue(int32_t slot, int32_t id)
     if (!voiceRender_.GetModulationMonitor().Read(kind * BModSlotTable::kSubSlots + std::max(slot, 0), value))
         return kUnknown;
     BProgram* program = GetProgram(voiceRender_.GetCurrentInstrument());
-    const BGroup* group = program != nullptr ? program->GetGroup(voiceRender_.GetCurrentGroup()) : nullptr;
+    BGroup* group = program != nullptr ? program->GetGroup(voiceRender_.GetCurrentGroup()) : nullptr;
     // Amplifier targets are modulated around the group's own setting.
     if (group != nullptr) {
         if (kind == kLiveVolumeTarget)
@@ -217,6 +221,14 @@ float BEngine::GetLiveModulationValue(int32_t slot, int32_t id)
         const BParFX* fx = group != nullptr ? group->insertEffects.Get(std::max(slot, 0)) : nullptr;
         if (fx == nullptr || fx->effectType != BParFX::kFilter)
             return kUnknown;
+    }
+    if (kind >= kFirstLiveLevelTarget && kind <= kLastLiveLevelTarget) {
+        // A level is modulated around the one the slot's effect holds.
+        BParFX* fx = group != nullptr ? group->insertEffects.Get(std::max(slot, 0)) : nullptr;
+        const BParameterField field = fx != nullptr ? LocateEffectValue(*fx, id) : BParameterField{};
+        if (!field.IsValid() || field.type != BFieldType::kFloat || fx->effectType != field.requiredType)
+            return kUnknown;
+        value *= *static_cast<const float*>(field.pointer);
     }
     float position = d.ToNormalized(value);
     if (d.bipolar)

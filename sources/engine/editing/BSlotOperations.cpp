@@ -139,6 +139,7 @@ int32_t BSlotOperations::LoadInstrument(int32_t programIndex, int32_t loadFlags,
         AddToRecentFiles(path);
         BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
         context_.operations.InvalidatePerformanceView(programIndex);
+        context_.operations.FollowLoadedInstrument(programIndex);
     }
     status_.SetStatusText(std::string());
     return result;

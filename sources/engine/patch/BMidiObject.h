@@ -91,6 +91,11 @@ struct BMidiObject {
     void CopyExportArea(int32_t index);
     // Off the audio thread: at least one area; new ones are "Untitled" and open.
     void SetExportAreaCount(int32_t count);
+    // A copy of the area's name; empty for an index outside the list.
+    std::string GetExportAreaName(int32_t index) const;
+    // The channel messages inside area `index`, moved to its start and first
+    // track, as a standard MIDI file; a note with a length gets its note-off.
+    bool ExportAreaToMidiFile(const std::filesystem::path& path, int32_t index, std::string& error) const;
 
     // Off the audio thread: they build new storage and free the old here. With
     // a queue the exchange runs on the audio thread; when the queue gives up

@@ -28,6 +28,12 @@ void BScriptBridge::SetScriptInstrumentIconShown(int32_t program, bool shown)
     }
 }
 
+void BScriptBridge::SetScriptPanelColour(int32_t program, uint32_t colour)
+{
+    if (BProgram* p = Program(program))
+        p->SetPanelColour(colour);
+}
+
 void BScriptBridge::SetScriptInstrumentText(int32_t program, int32_t which, const char* text, bool addLine)
 {
     BProgram* p = Program(program);

@@ -188,21 +188,29 @@ void ScriptUIModule::SetScript(int32_t programIndex, int32_t scriptSlot)
 void ScriptUIModule::initialize()
 {
     Module::initialize();
-    setBackgroundColor(kBackgroundColour);
+    // A colour change initialises the form again: it finds the colour set.
+    backgroundColour_ = PanelColour();
+    setBackgroundColor(backgroundColour_);
     if (programIndex_ >= 0)
         RebuildScriptUI(true);
 }
 
 void ScriptUIModule::release()
 {
+    armedLabels_.clear();
     destroyWidgets(false);
     Module::release();
 }
 
 bool ScriptUIModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::UIA::WindowEvent::kMouseMove && record != nullptr)
+    if (event == OV::UIA::WindowEvent::kMouseMove && record != nullptr) {
         selectHelpAt(*static_cast<const OV::UIA::MouseMoveRecord*>(record));
+        startArmedMidiDrag(*static_cast<const OV::UIA::MouseMoveRecord*>(record));
+    }
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr &&
+        armMidiDrags(*static_cast<const OV::UIA::MouseButtonRecord*>(record)))
+        return true;
     if (event != OV::VUX::ToolkitEvent::kTick)
         return Module::onEvent(event, record, extra);
     // The script's flags, not the parameter marks, say what to refresh.
@@ -232,6 +240,10 @@ void ScriptUIModule::RefreshFromEngine()
     BEngineOperations* engine = GetEngine();
     if (engine == nullptr || programIndex_ < 0 || !CanRefreshNow())
         return;
+    if (const uint32_t colour = PanelColour(); colour != backgroundColour_) {
+        backgroundColour_ = colour;
+        setBackgroundColor(colour);
+    }
     if (!built_ || engine->IsScriptUIRebuildNeeded(programIndex_, scriptSlot_)) {
         RebuildScriptUI(true);
         return;
@@ -276,6 +288,13 @@ uint32_t ScriptUIModule::ResolveFontType(int32_t fontType)
     static constexpr uint32_t kFonts[26] = {69,  95,  96,  97,  106, 103, 107, 104, 105, 110, 108, 109, 38,
                                             111, 112, 115, 113, 114, 116, 117, 118, 119, 120, 121, 122, 123};
     return fontType >= 0 && fontType < 26 ? kFonts[fontType] : kTextFont;
+}
+
+uint32_t ScriptUIModule::PanelColour() const
+{
+    BEngineOperations* engine = GetEngine();
+    const uint32_t colour = engine != nullptr && programIndex_ >= 0 ? engine->GetInstrumentPanelColour(programIndex_) : 0;
+    return colour != 0 ? colour : kBackgroundColour;
 }
 
 int32_t ScriptUIModule::GetPanelHeight() const

@@ -12,6 +12,7 @@
 #include "formats/files/BPath.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace OV::VUX {
 class Control;
 }
 namespace OV::UIA {
+struct MouseButtonRecord;
 struct MouseMoveRecord;
 }
 namespace QL {
@@ -66,6 +68,8 @@ public:
     void RebuildScriptUI(bool rebuild);
     // The height the script asks for: its pixel height, or its rows of 42.
     int32_t GetPanelHeight() const;
+    // The colour the instrument's scripts gave the panel, else its own.
+    uint32_t PanelColour() const;
     // The widget of a control; null when the panel made none.
     OV::VUX::Control* GetWidget(int32_t kind, int32_t index) const;
     const ScriptUIGrid& GetGrid() const { return grid_; }
@@ -85,6 +89,11 @@ public:
     static constexpr int32_t kFileSelectorEntries = 15;
     QL::QLFoldersSubFormControl* GetFileSelector(int32_t scriptSlot, int32_t index) const;
 
+    // Writes the instrument's script MIDI export area to the user's data
+    // folder, named after the area, and drags that file out; the file, empty
+    // when nothing was written.
+    std::filesystem::path DragMidiExportArea(int32_t area);
+
 private:
     struct Widget {
         int32_t kind = 0;
@@ -92,6 +101,10 @@ private:
         OV::VUX::Control* control = nullptr;
     };
     void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
+    // A press arms the drag-source labels under it; a later move inside one
+    // drags its export area. True when the press armed one.
+    bool armMidiDrags(const OV::UIA::MouseButtonRecord& press);
+    void startArmedMidiDrag(const OV::UIA::MouseMoveRecord& move);
     // keepFileSelectors: a rebuild, which keeps those still declared.
     void destroyWidgets(bool keepFileSelectors);
     void createFileSelectors();
@@ -151,6 +164,9 @@ private:
     int32_t scriptSlot_ = 0;
     int32_t rowCount_ = 1;
     int32_t pixelHeight_ = 0;
+    // Label indices a press armed as drag sources.
+    std::vector<int32_t> armedLabels_;
+    uint32_t backgroundColour_ = kBackgroundColour;
     bool built_ = false;
     std::vector<Widget> widgets_;
     // By level meter index: what each meter on an effect slot asked for.

@@ -2,6 +2,7 @@
 // followed voice's pan under a square LFO, rendered through the host's buffer
 // entry, read while the voice plays and after it is gone.
 
+#include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,36 @@ TEST_P(LiveModulation, APanelThreadReadsWhileTheBlocksPublish)
     EXPECT_GT(known.load(), 0);
     Render(size_t(length), length);
     EXPECT_NEAR(Pan(), 0.75f, 0.01f) << "the next block refreshes it";
+}
+
+// A send level's live value is the modulated amount times the level the
+// effect in its slot holds: half the level, half the value. A slot that
+// holds another effect shows nothing.
+TEST_P(LiveModulation, ASendLevelReadsAroundTheLevelItsSlotsEffectHolds)
+{
+    constexpr int32_t kSendTarget = 103;
+    constexpr int32_t kFirstSendLevel = ParameterId::sendlevel_0;
+    const uint32_t length = GetParam();
+    BParFX* sends = Group().insertEffects.ResetSlot(0);
+    ASSERT_NE(sends, nullptr);
+    sends->effectType = BParFX::kSendLevels;
+    sends->sendLevels.values[0] = 0.5f;
+    ASSERT_NO_FATAL_FAILURE(UseSquareLfo(kSendTarget, 0.5f, 3.0f));
+    rack_->SetCurrentGroup(0, 0, false);
+    NoteOn(0);
+    Render(2000, length);
+
+    const BParameterDescriptor& level = ParameterDescriptorTable::Get(kFirstSendLevel);
+    const float half = rack_->GetLiveModulationValue(0, kFirstSendLevel);
+    ASSERT_GT(half, 0.0f);
+    ASSERT_LT(half, 1.0f);
+    sends->sendLevels.values[0] = 0.25f;
+    const float quarter = rack_->GetLiveModulationValue(0, kFirstSendLevel);
+    EXPECT_NEAR(level.FromNormalized(quarter), 0.5f * level.FromNormalized(half), 1e-4f);
+    sends->effectType = BParFX::kFilter;
+    EXPECT_EQ(rack_->GetLiveModulationValue(0, kFirstSendLevel), -1.0f) << "no send effect in the slot";
+    sends->effectType = BParFX::kSendLevels;
+    EXPECT_NEAR(rack_->GetLiveModulationValue(0, kFirstSendLevel), quarter, 1e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBuffers, LiveModulation, ::testing::Values(17u, 441u));

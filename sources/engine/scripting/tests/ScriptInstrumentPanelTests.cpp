@@ -406,6 +406,37 @@ TEST_F(ScriptInstrumentPanel, ASkinOffsetReachesThePanelAndANegativeOneIsRefused
     EXPECT_NE(error.find("set_skin_offset() is not allowed in a multi script!"), std::string::npos) << error;
 }
 
+// set_ui_color in a callback run by the host's buffers while a panel's
+// thread reads the colour: every read is opaque and one the script set, and
+// the last is that of the last controller.
+TEST_F(ScriptInstrumentPanel, APanelColourSetInCallbacksIsReadWholeBesideTheBlocks)
+{
+    const int32_t program = program_->GetProgramIndex();
+    EXPECT_EQ(rack_->GetInstrumentPanelColour(program), 0u) << "no script";
+    Compile("on init\nset_ui_color(0A0000h)\nend on\n"
+            "on controller\nset_ui_color(7F000000h + %CC[20] * 65793)\nend on\n");
+    EXPECT_EQ(rack_->GetInstrumentPanelColour(program), 0xFF0A0000u);
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> wrong{0};
+    std::thread panel([&] {
+        while (!done.load(std::memory_order_acquire)) {
+            const uint32_t colour = rack_->GetInstrumentPanelColour(program);
+            const uint32_t grey = colour & 0xFFu;
+            const bool set = colour == 0xFF0A0000u || colour == (0xFF000000u | grey * 0x010101u);
+            if (!set)
+                wrong.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (uint8_t value = 1; value <= 100; ++value) {
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 20, value));
+        ASSERT_TRUE(host_->renderBuffer(33));
+    }
+    done.store(true, std::memory_order_release);
+    panel.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(rack_->GetInstrumentPanelColour(program), 0xFF646464u);
+}
+
 // The panel property built-ins by a table: each in init, its message, and the
 // property as the scripted panel reads it (kind, index, property code).
 TEST_F(ScriptInstrumentPanel, PanelPropertyBuiltinsReportAndMendBadValues)

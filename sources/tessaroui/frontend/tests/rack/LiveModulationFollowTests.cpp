@@ -11,6 +11,7 @@
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
+#include "tessaroui/frontend/Header.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
@@ -18,6 +19,10 @@
 #include "vux/core/src/containers/SubFormControl.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
 
 namespace live_modulation_follow_test {
 namespace {
@@ -38,20 +43,27 @@ protected:
     {
         const std::filesystem::path wav = folder.path() / "tone.wav";
         sample_signals::WriteWav(wav, sample_signals::Sine(88200, kEditorRate, 440.0, 0.3), int32_t(kEditorRate));
+        // The next file in the folder, swinging its groups the other way, less.
+        ASSERT_NO_FATAL_FAILURE(WriteThreeGroups(wav, {-0.3f, 0.3f, 0.3f}, "Follow2"));
+        ASSERT_NO_FATAL_FAILURE(WriteThreeGroups(wav, {0.5f, -0.5f, 0.5f}, "Follow"));
+    }
+
+    void WriteThreeGroups(const std::filesystem::path& wav, std::array<float, 3> swings, const std::string& name)
+    {
         BInstrument scratch(nullptr);
         BProgram* program = scratch.GetRack()->CreateProgram(0);
         ASSERT_NE(program, nullptr);
-        const float swings[] = {0.5f, -0.5f, 0.5f};
         for (int32_t g = 0; g < 3; ++g) {
             ASSERT_EQ(program->AddGroup(), g);
             engine_test::MakeUnityPath(scratch, *program, g);
             // At 1 Hz a voice's pan stays at +swing for its first half second.
-            ASSERT_NO_FATAL_FAILURE(engine_test::SetSquareLfo(*program->GetGroup(g), kPanTarget, swings[g], 1.0f));
+            ASSERT_NO_FATAL_FAILURE(
+                engine_test::SetSquareLfo(*program->GetGroup(g), kPanTarget, swings[size_t(g)], 1.0f));
         }
         AddZone(*program, 0, 0, 63, wav);
         AddZone(*program, 1, 64, 127, wav);
-        program->name = "Follow";
-        SaveInstrument(scratch, *program, "Follow.qzi");
+        program->name = name;
+        SaveInstrument(scratch, *program, name + ".qzi");
     }
 
     static void AddZone(BProgram& program, int32_t group, int16_t low, int16_t high, const std::filesystem::path& wav)
@@ -120,6 +132,17 @@ protected:
             ASSERT_NEAR(reads[i], expected, 0.01f) << what << ", read " << i;
     }
 
+    // Both groups' notes started in one buffer, and ended.
+    void PlayBoth(uint32_t length, const std::function<void()>& whilePlaying)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, kLowKey, 100));
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, kHighKey, 100));
+        whilePlaying();
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, kLowKey, 0));
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, kHighKey, 0));
+        for (int32_t done = 0; done < 22050; done += int32_t(length)) ASSERT_TRUE(host->renderBuffer(length));
+    }
+
     MultiControlsEditForm* strip = nullptr;
 };
 
@@ -158,6 +181,61 @@ TEST_F(LiveModulationFollowTest, TheEditedGroupsVoiceIsFollowedAndAGroupWithoutO
     Tick();
     EXPECT_FALSE(multi->IsEditMode());
     ExpectAll(RenderReading(1000, 100), -1.0f, "no editor");
+}
+
+
+// The edit view's header steps to the next instrument in the folder while
+// group 1 is shown: the new instrument comes with its own current group, 0,
+// and that is what the live value follows; nothing of the old one is read.
+TEST_F(LiveModulationFollowTest, AnotherInstrumentLoadedIntoTheEditedSlotIsFollowedAtItsCurrentGroup)
+{
+    OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return int32_t{OV::GP::kButtonYes};
+    });
+    // As the program starts: the header bar is where loads and saves go through.
+    manager->SetDocumentModule(manager->GetHeader());
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        const bool first = Program().name == "Follow";
+        ASSERT_NO_FATAL_FAILURE(PickGroup(1));
+        PlayBoth(length, [&] { ExpectAll(RenderReading(3000, length), first ? 0.25f : 0.65f, "group 1"); });
+        EXPECT_NE(Pan(), -1.0f) << "the last value is still shown";
+
+        auto* header = multi->GetEditView()->GetHeader();
+        ASSERT_NE(header, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*header->GetModule(), first ? InstHeaderBase::kNextId
+                                                                         : InstHeaderBase::kPreviousId));
+        Tick();
+        ASSERT_EQ(Program().name, first ? "Follow2" : "Follow");
+        ASSERT_EQ(Program().activeGroupIdx, 0);
+        EXPECT_EQ(Pan(), -1.0f) << "nothing of the instrument before";
+        PlayBoth(length, [&] { ExpectAll(RenderReading(3000, length), first ? 0.35f : 0.75f, "its group 0"); });
+    }
+}
+
+// A knob turned on group 1 is one undo step; undoing it brings back the
+// instrument as it was, group 0 current, and the live value follows that.
+TEST_F(LiveModulationFollowTest, AnUndoThatRestoresTheCurrentGroupIsFollowed)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(PickGroup(1));
+    Program().GetGroup(1)->volume = 0.5f;
+    // As the knob's gesture ends.
+    engine->RecordUndoStep(0, BEngineTypes::kUndoUnspecified, 0, 0);
+    PlayBoth(100, [&] { ExpectAll(RenderReading(3000, 100), 0.25f, "group 1"); });
+
+    ASSERT_NE(strip->findControl(MultiControlsEditForm::kUndoId), nullptr);
+    strip->onControlEvent(MultiControlsEditForm::kUndoId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    Tick();
+    ASSERT_EQ(Program().activeGroupIdx, 0);
+    ASSERT_FLOAT_EQ(Program().GetGroup(1)->volume, 1.0f) << "the knob's turn is undone";
+    EXPECT_EQ(Pan(), -1.0f) << "nothing of the instrument before";
+    for (const uint32_t length : {1u, 17u, 441u}) {
+        SCOPED_TRACE(length);
+        PlayBoth(length, [&] { ExpectAll(RenderReading(3000, length), 0.75f, "group 0 again"); });
+    }
 }
 
 } // namespace

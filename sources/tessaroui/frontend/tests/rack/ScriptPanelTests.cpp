@@ -9,6 +9,8 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/StandardMidiFile.h"
+#include "formats/files/UserFolders.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
@@ -1051,6 +1053,142 @@ TEST_F(ScriptPanelsPanelTest, PanelsMoveTheirControlsByTheirOffsetsAndHideThemWi
     EXPECT_TRUE(Button(2).isVisible());
     EXPECT_FALSE(Button(3).isVisible());
     EXPECT_EQ(Button(1).getRect(), (OV::GP::Rect{165 + 110, 7 + 20, 250 + 110, 23 + 20}));
+}
+
+
+// The colour the script gives its instrument's panel is what the panel
+// paints behind its controls, opaque whatever alpha the script wrote; a
+// callback that changes it repaints the panel at the next tick.
+class ScriptPanelColourTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override
+    {
+        return "on init\n"
+               "declare ui_button $paint\n"
+               "set_ui_color(1A2B3Ch)\n"
+               "end on\n"
+               "on ui_control ($paint)\n"
+               "set_ui_color(7F406080h)\n"
+               "end on\n";
+    }
+    // A spot of the panel left of the script's grid, where no control sits.
+    uint32_t BackgroundPixel()
+    {
+        UIA::Picture canvas;
+        EXPECT_TRUE(canvas.setSize(kRackWidth, kRackHeight, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, kRackHeight}));
+        const UIA::Point at = InRack(*panel, {20, 30});
+        return canvas.pixels()[size_t(at.y) * size_t(canvas.width()) + size_t(at.x)];
+    }
+};
+
+TEST_F(ScriptPanelColourTest, ThePanelIsPaintedInTheColourTheScriptSet)
+{
+    EXPECT_EQ(engine->GetInstrumentPanelColour(0), 0xFF1A2B3Cu);
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(BackgroundPixel(), 0xFF1A2B3Cu);
+
+    auto* button = dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0));
+    ASSERT_NE(button, nullptr);
+    const OV::GP::Rect& rect = button->getRect();
+    const UIA::Point centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    Mouse(InRack(*panel, centre), UIA::kButtonDown);
+    Mouse(InRack(*panel, centre), UIA::kButtonUp);
+    RunBlocks();
+    EXPECT_EQ(engine->GetInstrumentPanelColour(0), 0xFF406080u) << "the script's alpha is not kept";
+    EXPECT_EQ(BackgroundPixel(), 0xFF1A2B3Cu) << "until the tick";
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(BackgroundPixel(), 0xFF406080u);
+    EXPECT_NE(panel->GetWidget(ScriptUIModule::kButton, 0), nullptr) << "the controls stay";
+}
+
+// Without set_ui_color the panel keeps its own colour.
+TEST_F(ScriptPanelTest, APanelWhoseScriptSetsNoColourKeepsItsOwn)
+{
+    EXPECT_EQ(engine->GetInstrumentPanelColour(0), 0u);
+    EXPECT_EQ(panel->PanelColour(), ScriptUIModule::kBackgroundColour);
+}
+
+
+// A label the script made a drag source: pressed, then moved inside, it
+// writes the script's export area to the user's data folder under the
+// area's name, the notes moved to the area's start, each with its note-off;
+// the name cannot lead the file out of that folder.
+class ScriptMidiDragPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override
+    {
+        return "on init\n"
+               "declare ui_label $groove (1, 1)\n"
+               "declare ui_label $plain (1, 1)\n"
+               "declare $id\n"
+               "set_control_par(get_ui_id($groove), $CONTROL_PAR_DND_BEHAVIOUR, 1)\n"
+               "set_control_par(get_ui_id($groove), $CONTROL_PAR_MIDI_EXPORT_AREA_IDX, 0)\n"
+               "mf_set_buffer_size(10)\n"
+               "$id := mf_insert_event(0, 960, 144, 60, 100)\n"
+               "mf_set_event_par($id, 24, 480)\n"
+               "$id := mf_insert_event(0, 1200, 176, 1, 64)\n"
+               "$id := mf_insert_event(0, 5000, 144, 62, 90)\n"
+               "mf_set_export_area(\"../groove\", 480, 3000, -1, -1)\n"
+               "end on\n";
+    }
+    std::filesystem::path DataFolder()
+    {
+        std::filesystem::path folder;
+        EXPECT_TRUE(GetLocalAppDataFolder().ToFileSystemPath(folder));
+        return folder;
+    }
+    UIA::Point Centre(int32_t index)
+    {
+        const VUX::Control* label = panel->GetWidget(ScriptUIModule::kLabel, index);
+        EXPECT_NE(label, nullptr);
+        const OV::GP::Rect r = label != nullptr ? label->getRect() : OV::GP::Rect{};
+        return InRack(*panel, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+};
+
+TEST_F(ScriptMidiDragPanelTest, APressedDragSourceLabelWritesItsExportAreaWhenMovedInside)
+{
+    const std::filesystem::path file = DataFolder() / ".._groove.mid";
+    const std::filesystem::path outside = DataFolder().parent_path() / "groove.mid";
+    EXPECT_EQ(engine->GetScriptMidiExportAreaName(0, 0), "../groove");
+    EXPECT_EQ(engine->GetScriptMidiExportAreaName(0, 1), "") << "one area";
+
+    Mouse(Centre(1), UIA::kButtonDown);
+    MoveTo(Centre(1));
+    Mouse(Centre(1), UIA::kButtonUp);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a label that is no drag source";
+    MoveTo(Centre(0));
+    EXPECT_FALSE(std::filesystem::exists(file)) << "not pressed";
+
+    Mouse(Centre(0), UIA::kButtonDown);
+    MoveTo(Centre(0));
+    Mouse(Centre(0), UIA::kButtonUp);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    std::vector<TrackMidiMessage> messages;
+    uint32_t ticksPerQuarter = 0;
+    std::string error;
+    ASSERT_TRUE(ReadStandardMidiFileTracks(file, 100, messages, ticksPerQuarter, error)) << error;
+    ASSERT_GT(ticksPerQuarter, 0u) << "the reader's own grid";
+    const struct {
+        uint64_t tick;
+        uint8_t status, data1, data2;
+    } expected[] = {{480, 0x90, 60, 100}, {720, 0xB0, 1, 64}, {960, 0x80, 60, 100}};
+    ASSERT_EQ(messages.size(), std::size(expected)) << "the note at 5000 is past the area";
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messages[i].track, 0u);
+        EXPECT_EQ(messages[i].tick * 960 / ticksPerQuarter, expected[i].tick) << "in 960ths of a quarter";
+        EXPECT_EQ(messages[i].status, expected[i].status);
+        EXPECT_EQ(messages[i].data1, expected[i].data1);
+        EXPECT_EQ(messages[i].data2, expected[i].data2);
+    }
+
+    std::filesystem::remove(file);
+    MoveTo(Centre(0));
+    EXPECT_FALSE(std::filesystem::exists(file)) << "one drag for one press";
 }
 
 } // namespace
