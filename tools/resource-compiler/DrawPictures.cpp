@@ -117,8 +117,9 @@ PngImage drawLamp()
     return picture;
 }
 
-// Picture 7, the header's toggles (edit, solo, mute): 2 frames of 16 × 16
-// stacked, off above on, the letter drawn over them by the switch.
+// Picture 7, the header's toggles (edit, solo, mute; stretched by its 1-pixel
+// rim for the wider view switches): 2 frames of 16 × 16 stacked, off above on,
+// the caption drawn over them by the switch.
 PngImage drawHeaderToggle()
 {
     PngImage picture = blankPicture(16, 32);

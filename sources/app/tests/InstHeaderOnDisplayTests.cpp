@@ -33,6 +33,15 @@ constexpr int kNameHeight = 16;
 constexpr int kLimitLeft = 540;
 constexpr int kLimitTop = 46;
 constexpr int kLimitWidth = 54;
+// The whole full header, and its "Sn" and "In" switches.
+constexpr int kHeaderWidth = 633;
+constexpr int kHeaderHeight = 68;
+constexpr int kSnapshotSwitchLeft = 454;
+constexpr int kInfoSwitchLeft = 473;
+constexpr int kViewSwitchTop = 46;
+constexpr int kViewSwitchSize = 16;
+// The lit frame of the header's toggles.
+constexpr uint32_t kLitColour = 0xFFF0A030u;
 
 class InstHeaderOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -71,6 +80,22 @@ protected:
         return field;
     }
     testing_support::PngImage NameField() { return Field(kNameLeft, kNameTop, kNameWidth); }
+    testing_support::PngImage WholeHeader() { return Field(0, 0, kHeaderWidth, kHeaderHeight); }
+    // Pixels of a view switch, in a shot of the whole header, in the lit colour.
+    static int LitPixels(const testing_support::PngImage& header, int switchLeft)
+    {
+        int lit = 0;
+        for (int y = kViewSwitchTop; y < kViewSwitchTop + kViewSwitchSize; ++y)
+            for (int x = switchLeft; x < switchLeft + kViewSwitchSize; ++x)
+                lit += header.at(x, y) == kLitColour ? 1 : 0;
+        return lit;
+    }
+    void ClickViewSwitch(int switchLeft)
+    {
+        ClickOn(kHeaderLeft + switchLeft + kViewSwitchSize / 2, kHeaderTop + kViewSwitchTop + kViewSwitchSize / 2);
+        // Away from the header, so that no hover look is in the picture.
+        PointTo(600, 400);
+    }
 };
 
 TEST_F(InstHeaderOnDisplay, EnterKeepsATypedNameAndEscapeGivesItBack)
@@ -96,6 +121,39 @@ TEST_F(InstHeaderOnDisplay, AVoiceLimitTypedIntoTheHeaderIsKept)
     ASSERT_NO_FATAL_FAILURE(Xdo({"mousemove", "--sync", "--window", window_, "600", "400"}));
     app_test::ExpectWindowMatchesGolden([&] { return Field(kLimitLeft, kLimitTop, kLimitWidth); }, "header-voice-limit-8",
                                         "InstHeaderOnDisplay.AVoiceLimitTypedIntoTheHeaderIsKept");
+}
+
+// "Sn" and "In" are lit while their view is shown: the snapshot bar with "Sn",
+// the routing menus and read-outs with "In"; a click on the lit one keeps it.
+TEST_F(InstHeaderOnDisplay, TheViewSwitchShownLitIsTheViewOnShow)
+{
+    const std::string test = "InstHeaderOnDisplay.TheViewSwitchShownLitIsTheViewOnShow";
+    const auto header = [&] { return WholeHeader(); };
+    struct Step {
+        int clicked;
+        const char* golden;
+        bool snapshotView;
+    };
+    const Step steps[] = {
+        {-1, "header-view-info", false},
+        {kSnapshotSwitchLeft, "header-view-snapshot", true},
+        {kSnapshotSwitchLeft, "header-view-snapshot", true},
+        {kInfoSwitchLeft, "header-view-info", false},
+        {kInfoSwitchLeft, "header-view-info", false},
+    };
+    for (const Step& step : steps) {
+        if (step.clicked >= 0) {
+            ASSERT_NO_FATAL_FAILURE(ClickViewSwitch(step.clicked));
+        }
+        const testing_support::PngImage shot = app_test::ExpectWindowMatchesGolden(header, step.golden, test);
+        ASSERT_EQ(shot.width, kHeaderWidth);
+        // Inside the 1-pixel rim the switch of the shown view is lit, the other not at all.
+        const int inside = (kViewSwitchSize - 2) * (kViewSwitchSize - 2);
+        const int snapshotLit = LitPixels(shot, kSnapshotSwitchLeft);
+        const int infoLit = LitPixels(shot, kInfoSwitchLeft);
+        EXPECT_GT(step.snapshotView ? snapshotLit : infoLit, inside / 2) << step.golden;
+        EXPECT_EQ(step.snapshotView ? infoLit : snapshotLit, 0) << step.golden;
+    }
 }
 
 } // namespace inst_header_on_display_tests

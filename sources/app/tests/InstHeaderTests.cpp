@@ -457,14 +457,65 @@ TEST_F(InstHeaderTest, TheOutputMenuRoutesTheSlot)
     EXPECT_EQ(Caption(big, 23), "Other ");
     ASSERT_FALSE(host_.QueuedNotifications().empty());
     EXPECT_EQ(host_.QueuedNotifications().back().entry.id, 0) << "the instrument's panels are told";
-    // No channel is made from the header yet: its entry is kept off and changes nothing.
+}
+
+// "Create separate Master Output Channel" gives the slot a channel of its own
+// after the last regular one, as wide as and at the level of the channel it
+// left, named after the instrument; the aux channels stay where they are.
+TEST_F(InstHeaderTest, TheNewChannelEntryGivesTheSlotAChannelOfItsOwn)
+{
+    BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    outputs.partitions[0].name = "Main";
+    outputs.partitions[0].volume = 0.5f;
+    outputs.partitions[1].numChannels = 2;
+    outputs.partitions[1].auxIdx = 0;
+    outputs.partitions[1].name = "Aux 1";
+    InstHeaderBig& big = BuildBig();
     auto* button = dynamic_cast<ButtonMenuControl2*>(big.findControl(23));
     VUX::DETAIL::MenuPath create;
     ASSERT_TRUE(findEntryPathById(button->getMenu(), Module::kNewOutputChannelEntry, create));
-    EXPECT_FALSE(button->getMenu().entryAt(create)->enabled);
+    EXPECT_TRUE(button->getMenu().entryAt(create)->enabled);
     Choose(big, 23, Module::kNewOutputChannelEntry);
     EXPECT_EQ(engine->GetSlotOutput(0), 1);
-    EXPECT_EQ(Caption(big, 23), "Other ");
+    EXPECT_EQ(outputs.partitions[1].numChannels, 2);
+    EXPECT_LT(outputs.partitions[1].auxIdx, 0);
+    EXPECT_EQ(outputs.partitions[1].name, "Grand");
+    EXPECT_FLOAT_EQ(outputs.partitions[1].volume, 0.5f);
+    EXPECT_EQ(outputs.partitions[2].name, "Aux 1") << "the aux channel moved behind the new one";
+    EXPECT_EQ(outputs.partitions[0].name, "Main");
+    EXPECT_EQ(Caption(big, 23), "Grand ");
+    EXPECT_TRUE(host_.IsQueued({-1, 1})) << "every panel is told";
+}
+
+// Refused with the message while the new channel's audio channels would run
+// past 128; up to 128 it is made.
+TEST_F(InstHeaderTest, TheNewChannelEntryIsRefusedWhenTheChannelsRunOut)
+{
+    BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    std::vector<std::string> asked;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        asked.emplace_back(text);
+        return int32_t{OV::GP::kButtonOK};
+    });
+    // 2 + 63 × 2 = 128 in use: another stereo channel does not fit.
+    for (int32_t o = 1; o < 64; ++o) {
+        outputs.partitions[o].numChannels = 2;
+        outputs.partitions[o].auxIdx = -1;
+        outputs.partitions[o].name = "full";
+    }
+    InstHeaderBig& big = BuildBig();
+    Choose(big, 23, Module::kNewOutputChannelEntry);
+    EXPECT_EQ(asked, std::vector<std::string>{"Sorry: the requested amount of channels is not available"});
+    EXPECT_EQ(engine->GetSlotOutput(0), 0);
+    EXPECT_EQ(outputs.partitions[64].numChannels, 0);
+    // One stereo channel fewer, and the new one fits exactly: 128 in all.
+    outputs.partitions[63].numChannels = 0;
+    Choose(big, 23, Module::kNewOutputChannelEntry);
+    EXPECT_EQ(engine->GetSlotOutput(0), 63);
+    EXPECT_EQ(outputs.partitions[63].numChannels, 2);
+    EXPECT_EQ(outputs.partitions[63].name, "Grand");
+    OV::GP::setMessageBoxHandler(nullptr);
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(InstHeaderTest, PurgeCommandsPurgeAndReloadAndTheLampsFollowAfterTheFlash)

@@ -301,7 +301,10 @@ bool InstHeaderBase::OnNameEditEvent(int32_t code)
 
 void InstHeaderBase::ChooseOutput(int32_t outputId, int32_t slot)
 {
-    if (outputId != kNewOutputChannelEntry && GetEngine() != nullptr) GetEngine()->SetProgramOutputChannel(slot, outputId);
+    if (outputId == kNewOutputChannelEntry)
+        CreateOwnOutputChannel(slot);
+    else if (GetEngine() != nullptr)
+        GetEngine()->SetProgramOutputChannel(slot, outputId);
 }
 
 void InstHeaderBase::OnEditSwitch()

@@ -69,8 +69,14 @@ public:
     // Delete on the selected header closes it.
     void DeleteModule() override { CloseInstrument(); }
     // An entry of the output menu was chosen: an output channel's id routes
-    // the slot to it; the new-channel entry (-1) makes no channel yet.
+    // the slot to it; the new-channel entry (-1) gives the slot a channel of
+    // its own.
     void ChooseOutput(int32_t outputId, int32_t slot);
+    // A channel as wide as the slot's current one, after the last regular
+    // channel, at the current one's level and named after the instrument;
+    // the slot plays into it. Refused with a message when the audio channels
+    // would run out; nothing for an empty slot or one on an aux channel.
+    void CreateOwnOutputChannel(int32_t slot);
     // The context menu at a point of the header: "save instrument as..." and
     // "instrument options..."; nothing for a bank or an empty slot.
     bool OnRightButtonUp(OV::UIA::Point point) override;

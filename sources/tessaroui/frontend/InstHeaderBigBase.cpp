@@ -97,10 +97,6 @@ void InstHeaderBigBase::RefreshRoutingMenus()
         OV::VUX::PopupMenu outputs;
         FillOutputMenu(outputs, kInstrumentOutputMenu);
         RebuildMenuFromPopupMenu(outputs, output->getMenu());
-        // New output channels are not made from here yet: their entry is kept off.
-        OV::VUX::DETAIL::MenuPath create;
-        if (findEntryPathById(output->getMenu(), kNewOutputChannelEntry, create))
-            output->getMenu().entryAt(create)->enabled = false;
         const int32_t current = engine.GetSlotOutput(slot);
         const BOutputConfiguration::OutputPartition* partition =
             engine.GetRack()->GetOutputConfiguration().GetPartition(current);

@@ -1,0 +1,65 @@
+// The output menu's "Create separate Master Output Channel": a channel of its
+// own for the slot, as wide as the one it plays into now.
+
+#include "tessaroui/frontend/InstHeaderBase.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/core/BInstrument.h"
+#include "engine/editing/OutputChannelEdits.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/OutputSection.h"
+
+#include <algorithm>
+
+void InstHeaderBase::CreateOwnOutputChannel(int32_t slot)
+{
+    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
+    if (container == nullptr || !container->IsInUse()) return;
+    BOutputConfiguration& outputs = rack->GetOutputConfiguration();
+    const int32_t current = engine->GetSlotOutput(slot);
+    const BOutputConfiguration::OutputPartition* partition = outputs.GetPartition(current);
+    const int32_t width = partition != nullptr ? std::max<int32_t>(partition->numChannels, 0) : 0;
+    int32_t total = 0;
+    for (const BOutputConfiguration::OutputPartition& output : outputs.partitions)
+        total += std::max<int32_t>(output.numChannels, 0);
+    if (width + total > BOutputConfiguration::kOutputCount) {
+        static constexpr char kNoRoom[] = "Sorry: the requested amount of channels is not available";
+        OV::GP::showMessageBox(kNoRoom, sizeof kNoRoom - 1, OV::GP::kButtonsOKCancel, OV::GP::kButtonOK,
+                               OV::GP::kIconError, nullptr);
+        return;
+    }
+    if (width == 0 || partition->IsAux()) return;
+    // The device outputs go on from those of the channels before the current one.
+    int32_t before = 0;
+    for (int32_t o = 0; o < current; ++o) before += std::max<int32_t>(outputs.partitions[o].numChannels, 0);
+    const auto* instrument = dynamic_cast<const BInstrument*>(engine);
+    const int32_t devices = instrument != nullptr ? std::clamp(instrument->GetHostOutputChannelCount(), 0, 128) : 0;
+    OutputChannelRequest request;
+    request.count = 1;
+    request.channels = width;
+    request.firstDevice = devices > 0 ? std::clamp(before > 0 ? outputs.channelMap[before - 1] + 1 : 0, 0, devices)
+                                      : kNoDeviceOutput;
+    request.replace = false;
+    request.continueMapping = true;
+    {
+        const ModuleHost::BusyScope held(GetHost());
+        const WholeEngineSuspension hold(engine);
+        const float level = partition->volume;
+        if (CreateOutputChannels(*engine, request, devices) > 0) {
+            const int32_t created = FindLastRegularOutput(*engine);
+            SetOutputLevel(*engine, created, level);
+            engine->SetProgramOutputChannel(slot, created);
+            if (const BProgram* program = container->GetProgram(std::max(engine->GetBankEntry(slot), 0)))
+                SetOutputName(*engine, created, program->name);
+        }
+    }
+    const ModuleNotification everyone{-1, 1};
+    NotifyFormManager(&everyone, true);
+}
