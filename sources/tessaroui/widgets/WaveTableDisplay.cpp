@@ -33,7 +33,8 @@ uint32_t Blend(uint32_t from, uint32_t to, float t)
 template <size_t... Forms> float Warp(int32_t form, float x, float amount, std::index_sequence<Forms...>)
 {
     float result = x;
-    ((form == int32_t(Forms) ? (result = wavetable::FormReadPhase<int32_t(Forms)>(x, amount), true) : false) || ...);
+    // The first matching form reads; the fold stops there.
+    (void)((form == int32_t(Forms) ? (result = wavetable::FormReadPhase<int32_t(Forms)>(x, amount), true) : false) || ...);
     return result;
 }
 
