@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
+#include "memory/BPoolString.h"
 #include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
@@ -80,16 +81,9 @@ void HeaderControls::initialize()
 
 std::string HeaderControls::FormatByteSize(double bytes)
 {
-    char text[64];
-    if (bytes > 536870912.0)
-        std::snprintf(text, sizeof text, "%.2f GB", bytes / 1073741824.0);
-    else if (bytes > 524288.0)
-        std::snprintf(text, sizeof text, "%.2f MB", bytes / 1048576.0);
-    else if (bytes > 1024.0)
-        std::snprintf(text, sizeof text, "%.2f kB", bytes / 1024.0);
-    else
-        std::snprintf(text, sizeof text, "%.0f", std::trunc(bytes));
-    return text;
+    BPoolString text;
+    text.FormatByteSize(bytes);
+    return text.c_str();
 }
 
 void HeaderControls::refreshMeters()
