@@ -546,9 +546,10 @@ TEST_F(RecordingEngine, PoolUpdatesPurgeAndReloadByMarksAndSettingsAndStopTheVoi
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), both);
-    // Purge all through the loader frees the data there.
+    // Purge all through the loader frees the data there: the data is marked
+    // gone before its memory is given back, so both are waited for.
     engine->UpdateSamplePool(-1, false, 4, 2, nullptr);
-    while (resident(lower) || resident(higher)) {
+    while (resident(lower) || resident(higher) || BSamplePool::Get().GetMemoryTotal() != 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
