@@ -86,6 +86,17 @@ function(tessaro_test_program name)
   endforeach()
 endfunction()
 
+# Keeps every shard of the test program `program`, declared in this folder, from
+# running beside another test holding `lock` (a shared system resource).
+function(tessaro_test_lock program lock)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    if(test MATCHES "^${program}/[0-9]+$")
+      set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK ${lock})
+    endif()
+  endforeach()
+endfunction()
+
 # Names `path` (a file, a folder or a target's $<TARGET_FILE:...>) to the program `target`
 # (a test program, a fuzz replay or a benchmark) as the macro `name`, relative to the
 # program's folder, for testing_support::besideProgram (libs/testing/BesideProgram.h).
