@@ -169,14 +169,20 @@ protected:
 
     // One group, one zone over the keyboard playing the sine at its root key
     // 60, saved and read back as a user opens it.
-    void WriteInstrument() override
+    void WriteInstrument() override { WriteOneZoneInstrument("sine.wav", sineWavBytes(), "Sine"); }
+
+    // One group in `sourceMode`, one zone over the keyboard playing the WAV
+    // `bytes` at its root key 60, saved as "<name>.qzi".
+    void WriteOneZoneInstrument(const std::string& wavName, const std::string& bytes, const std::string& name,
+                                int32_t sourceMode = -1)
     {
-        const std::filesystem::path wav = folder.path() / "sine.wav";
-        std::ofstream(wav, std::ios::binary) << sineWavBytes();
+        const std::filesystem::path wav = folder.path() / wavName;
+        std::ofstream(wav, std::ios::binary) << bytes;
         BInstrument scratch(nullptr);
         BProgram* program = scratch.GetRack()->CreateProgram(0);
         ASSERT_NE(program, nullptr);
         ASSERT_EQ(program->AddGroup(), 0);
+        if (sourceMode >= 0) program->GetGroup(0)->sourceMode.sourceMode = sourceMode;
         BZone* zone = program->GetZone(program->AddZone(0));
         ASSERT_NE(zone, nullptr);
         zone->lowKey = 0;
@@ -187,8 +193,8 @@ protected:
         ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr,
                                           nullptr, true),
                   0);
-        program->name = "Sine";
-        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, "Sine.qzi"));
+        program->name = name;
+        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, name + ".qzi"));
     }
 
     BGroup& Group() { return *Program().GetGroup(0); }

@@ -77,25 +77,7 @@ class ScriptWaveTablePanelTest : public editor_panel_test::EditorPanelTest {
 protected:
     void WriteInstrument() override
     {
-        const std::filesystem::path wav = folder.path() / "cycles.wav";
-        std::ofstream(wav, std::ios::binary) << CyclesWavBytes();
-        BInstrument scratch(nullptr);
-        BProgram* program = scratch.GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        ASSERT_EQ(program->AddGroup(), 0);
-        program->GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kWavetable;
-        BZone* zone = program->GetZone(program->AddZone(0));
-        ASSERT_NE(zone, nullptr);
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        zone->rootKey = 60;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr,
-                                          nullptr, true),
-                  0);
-        program->name = "Cycles";
-        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, "Cycles.qzi"));
+        WriteOneZoneInstrument("cycles.wav", CyclesWavBytes(), "Cycles", BParSrcMode::kWavetable);
     }
     void SetUp() override
     {
