@@ -75,12 +75,23 @@ constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBro
 constexpr Spot kRackRest{app_test::kBrowserWidth + 320, kBrowserTop + 400};
 constexpr Spot kVoicesLabel{app_test::kBrowserWidth + 530, kBrowserTop + 44};
 
+// The files' dates in the pictures: a fixed day (2024-03-14, noon UTC).
+void DateOnTheFixedDay(const std::filesystem::path& file)
+{
+    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), fixed, 0), 0) << file;
+}
+
 // In the home folder an instrument of one looped zone on every key that
 // sounds its sine.
 void PrepareBrowserHome(const testing_support::TempFolder& home)
 {
     std::filesystem::create_directories(home.path() / "Sounds");
     home.write("Sounds/bell.wav", app_test::SineBurstWav(kBrowserRate, kBrowserRate, 0, kBellPitch, 0.5));
+    // The instrument keeps its sample's date, and the packed file's length
+    // (shown in the list) follows it: dated now, it is a byte shorter or
+    // longer now and then.
+    DateOnTheFixedDay(home.path() / "Sounds" / "bell.wav");
     InstrumentSpec instrument;
     instrument.name = "Bell";
     instrument.masterVolume = 1.0f;
@@ -130,8 +141,7 @@ protected:
                                             std::string(test->test_suite_name()) + "." + test->name());
     }
     // The program started on the files tab inside the Sounds folder, whose
-    // files carry the dates of a fixed day (2024-03-14, noon UTC) as the
-    // pictures show them.
+    // files carry the fixed day's dates as the pictures show them.
     void OpenSoundsInTheFilesTab()
     {
         ASSERT_NO_FATAL_FAILURE(StartOnTheFixedDay());
@@ -139,9 +149,8 @@ protected:
     }
     void StartOnTheFixedDay()
     {
-        const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
         for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})
-            ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / name).c_str(), fixed, 0), 0);
+            ASSERT_NO_FATAL_FAILURE(DateOnTheFixedDay(home_.path() / name));
         ASSERT_NO_FATAL_FAILURE(Start());
     }
     void OpenSounds()
@@ -160,8 +169,7 @@ protected:
                   nullptr);
         const std::filesystem::path file = home_.path() / "Sounds" / "Library.qzx";
         ASSERT_EQ(container.Write(file.string(), nullptr, 0), BMonolithWriter::kOk);
-        const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), fixed, 0), 0);
+        ASSERT_NO_FATAL_FAILURE(DateOnTheFixedDay(file));
     }
     std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
     // Until the recording has grown by `frames` from now.
