@@ -1126,6 +1126,48 @@ TEST_F(InstHeaderTest, LookOfTheFullAndTheSmallHeader)
     }
 }
 
+// A name's descenders show whole in both headers, at rest and while it is
+// edited: the lowest ink of "gy" lies two rows and more below that of "mu".
+TEST_F(InstHeaderTest, NamesKeepTheirDescendersAtRestAndWhileEdited)
+{
+    const auto lowestInk = [&](const std::string& name, bool edited) {
+        // An edit still open on the last header ends as that header goes.
+        holder_.deleteAllControls();
+        program->name = name;
+        InstHeaderBase* header = Build();
+        if (header == nullptr) return -1;
+        auto* edit = dynamic_cast<VUX::TextEditControl*>(header->findControl(6));
+        if (edit == nullptr) return -1;
+        if (edited) {
+            ClickControl(*header, 6);
+            edit->setText(name);
+        }
+        const UIA::Size size = header->getSize();
+        UIA::Picture canvas;
+        canvas.setSize(size.width, size.height, true);
+        canvas.fillRect(0, 0, size.width, size.height, 0xFFFFFFFF);
+        OV::GP::Region all;
+        all.setRect({0, 0, size.width, size.height});
+        header->paint(canvas, all);
+        // The first two letters only: the caret stands after the last.
+        const OV::GP::Rect rect = edit->getRect();
+        for (int32_t y = rect.bottom - 1; y >= rect.top; --y)
+            for (int32_t x = rect.left; x < rect.left + 20; ++x) {
+                const uint32_t pixel = canvas.pixels()[y * size.width + x];
+                if (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 96) return y;
+            }
+        return -1;
+    };
+    for (const bool minimised : {false, true})
+        for (const bool edited : {false, true}) {
+            engine->GetRack()->GetSlot(0)->smallRackUnit = minimised ? 1 : 0;
+            const int32_t plain = lowestInk("music", edited);
+            const int32_t descending = lowestInk("gypsy", edited);
+            ASSERT_GE(plain, 0) << "minimised " << minimised << ", edited " << edited;
+            EXPECT_GE(descending, plain + 2) << "minimised " << minimised << ", edited " << edited;
+        }
+}
+
 // The snapshot bar in place of the routing and read-outs, naming the
 // snapshot just saved.
 TEST_F(SnapshotBarTest, LookOfTheHeaderWithItsSnapshotBar)

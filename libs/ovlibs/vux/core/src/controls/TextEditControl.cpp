@@ -1177,8 +1177,11 @@ void TextEditControl::paintText(UIA::Picture& picture)
     if (textItem_.verticalAlignment() == DETAIL::TextItem::kCentre) y += (area.height() - height) / 2;
     else if (textItem_.verticalAlignment() == DETAIL::TextItem::kEnd) y += area.height() - height;
     UIA::PictureStateGuard guard(picture, area);
+    // Descenders reach below the line height (the baseline lies the font's
+    // size below y): the text is clipped by the area, not by the line.
+    const int32_t glyphRows = std::max(height, area.bottom - y);
     if (!hasSelection()) {
-        font->drawText(picture, x, y, area.right - x, height, visible);
+        font->drawText(picture, x, y, area.right - x, glyphRows, visible);
     } else {
         const auto [from, to] = getSelectionRange(false);
         const auto before = static_cast<size_t>(std::max(map(from), scroll) - scroll);
@@ -1191,7 +1194,7 @@ void TextEditControl::paintText(UIA::Picture& picture)
             if (part == 1)
                 font->drawHighlightedText(picture, at, y, std::min(width, area.right - at), height, parts[part]);
             else
-                font->drawText(picture, at, y, area.right - at, height, parts[part]);
+                font->drawText(picture, at, y, area.right - at, glyphRows, parts[part]);
             at += width;
         }
     }

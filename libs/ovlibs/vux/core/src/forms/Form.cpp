@@ -257,7 +257,7 @@ void Form::setActive(bool active)
 {
     active_ = active;
     if (active) return;
-    endKeyboardInputOfThisForm();
+    endKeyboardInputWithin();
     releaseCapture();
     clearCursorOwner();
     clearHintControl();
@@ -265,11 +265,23 @@ void Form::setActive(bool active)
     leaveHovered(&nowhere);
 }
 
-void Form::endKeyboardInputOfThisForm()
+void Form::endKeyboardInputWithin()
 {
     if (owner_ == nullptr) return;
     Control* keyboard = owner_->getKeyboardControl();
-    if (keyboard != nullptr && holdsControl(keyboard)) owner_->endKeyboardInput(keyboard, false);
+    if (keyboard != nullptr && holdsControlWithin(keyboard)) owner_->endKeyboardInput(keyboard, false);
+}
+
+bool Form::holdsControlWithin(const Control* control) const
+{
+    // Up from the control: its form, the control that hosts that form, ...
+    while (control != nullptr) {
+        const auto* form = dynamic_cast<const Form*>(control->getParent());
+        if (form == nullptr) return false;
+        if (form == this) return holdsControl(control);
+        control = dynamic_cast<const Control*>(form->getOwner());
+    }
+    return false;
 }
 
 bool Form::getOpaqueRegion(GP::Region& region)
@@ -357,7 +369,7 @@ void Form::release()
 
 void Form::dropInputState()
 {
-    endKeyboardInputOfThisForm();
+    endKeyboardInputWithin();
     if (multiHover_) {
         UIA::MouseMoveRecord nowhere;
         leaveHovered(&nowhere);

@@ -189,6 +189,10 @@ public:
     bool isMultiHover() const { return multiHover_; }
     const std::vector<Control*>& hoveredControls() const { return hoveredControls_; }
 
+    // Ends the text input of a control on this form or on a form nested in
+    // it: called before the form goes, so the window keeps no pointer to it.
+    void endKeyboardInputWithin();
+
 protected:
     // (0, 0) to the larger of the size and the shown size in each direction.
     GP::Rect contentRect() const;
@@ -262,7 +266,8 @@ private:
     void unlinkControl(Control* control);
     // Capture, hover, cursor and hint of a control that may no longer be pointed at.
     void dropPointerStateOf(Control* control);
-    void endKeyboardInputOfThisForm();
+    // Also a control of a form nested in one of this form's controls.
+    bool holdsControlWithin(const Control* control) const;
     // Only to a control still on the form.
     bool sendToControl(Control* control, int32_t code, void* record);
 };

@@ -126,6 +126,10 @@ void FormContainer::removeAllForms()
     captureForm_ = nullptr;
     cursorForm_ = nullptr;
     hintForm_ = nullptr;
+    // While the forms still have their owner, the text input of a control
+    // among them reaches the window and ends.
+    for (uint32_t i = 0; i < formCount_; ++i)
+        entries_[i].form->endKeyboardInputWithin();
     while (formCount_ > 0)
         dropEntry(entries_[formCount_ - 1].form);
 }

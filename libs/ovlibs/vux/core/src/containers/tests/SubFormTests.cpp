@@ -106,6 +106,39 @@ TEST_F(SubFormFixture, CaptureDeepInsideHoldsUntilReleasedAndReleasesEveryLevel)
     EXPECT_EQ(deep->log.back().code, OV::UIA::WindowEvent::kMouseLeave);
 }
 
+// A control that edits text on a form nested one or two levels deep: when
+// the control holding the nesting goes, the edit ends and the window keeps
+// no pointer to it (the next press would reach freed memory).
+TEST_F(SubFormFixture, AnEditDeepInsideEndsWhenItsHolderIsDeleted)
+{
+    for (const int depth : {1, 2}) {
+        // The first round deleted the fixture's sub-form control.
+        if (depth == 2) {
+            sub = new VUX::SubFormControl();
+            sub->setRect({100, 40, 200, 120});
+            parent.addControl(sub);
+        }
+        VUX::Form* holder = sub->getSubForm();
+        ASSERT_NE(holder, nullptr);
+        if (depth == 2) {
+            auto* inner = new VUX::SubFormControl();
+            inner->setRect({0, 0, 80, 60});
+            holder->addControl(inner);
+            holder = inner->getSubForm();
+            ASSERT_NE(holder, nullptr);
+        }
+        auto* editor = new ProbeControl({10, 10, 30, 30});
+        holder->addControl(editor);
+        manager.setKeyboardControl(editor, true);
+        ASSERT_EQ(manager.getKeyboardControl(), editor);
+
+        parent.deleteAllControls();
+        EXPECT_EQ(manager.getKeyboardControl(), nullptr) << "depth " << depth;
+        auto down = press(20, 20);
+        manager.handleEvent(kMouseButton, &down);
+    }
+}
+
 TEST_F(SubFormFixture, SameFormIdDoesNothingANewOneMakesTheSubFormAgain)
 {
     FormFactoryGuard guard;
