@@ -298,14 +298,18 @@ TEST_F(BrowserOnDisplay, OpenContainingFolderOnARowInsideAContainerOpensTheFolde
     EXPECT_EQ(opener.arguments(), (home_.path() / "Sounds").string() + "\n") << run_->err();
 }
 
-// A click on Home's expander opens its folders below it; clicks on the
-// list's Name header sort the rows by name up, then down, ".." staying on top.
+// A click on Home's expander opens its folders below it and a second one
+// closes them again; clicks on the list's Name header sort the rows by name
+// up, then down, ".." staying on top.
 TEST_F(BrowserOnDisplay, TheTreeExpandsByItsIconAndTheListSortsByItsHeader)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
     ASSERT_NO_FATAL_FAILURE(Click(kHomeExpander));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kTreeArea, "browser-tree-home-expanded"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeExpander));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kTreeArea, "browser-tree-home-collapsed"));
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
     ASSERT_NO_FATAL_FAILURE(Click(kNameHeader));

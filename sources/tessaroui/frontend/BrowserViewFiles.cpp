@@ -35,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -97,6 +99,24 @@ void filesViewMoveSeparator(OV::VUX::Control* separator, int32_t delta, int32_t 
     rect.bottom = top + height;
     separator->setRect(rect);
 }
+
+// The tree laid out once for every node added while this lives.
+class FilesViewNodeBatch {
+public:
+    explicit FilesViewNodeBatch(OV::VUX::TreeControl* tree) : tree_(tree)
+    {
+        if (tree_ != nullptr) tree_->beginNodeBatch();
+    }
+    ~FilesViewNodeBatch()
+    {
+        if (tree_ != nullptr) tree_->endNodeBatch();
+    }
+    FilesViewNodeBatch(const FilesViewNodeBatch&) = delete;
+    FilesViewNodeBatch& operator=(const FilesViewNodeBatch&) = delete;
+
+private:
+    OV::VUX::TreeControl* tree_;
+};
 
 } // namespace
 
@@ -315,6 +335,7 @@ OV::VUX::TreeNode* BrowserViewFileBase::AddFolderNode(OV::VUX::TreeNode* parent,
 void BrowserViewFileBase::CreateRoot(const std::vector<FileListEntry>& roots)
 {
     if (fileTree == nullptr) return;
+    const FilesViewNodeBatch batch(fileTree);
     for (const FileListEntry& entry : roots) AddFolderNode(fileTree->getRoot(), entry);
     fileTree->getRoot()->expanded = 1;
 }
@@ -337,6 +358,7 @@ bool BrowserViewFileBase::PopulateNode(OV::VUX::TreeNode* node)
         if (up != nullptr && up->path.ToFileSystemPath(folder) && platform::folderIdentity(folder.string(), device, inode))
             above.emplace_back(device, inode);
     }
+    const FilesViewNodeBatch batch(fileTree);
     for (const FileListEntry& entry : folders) {
         std::filesystem::path folder;
         if (entry.path.ToFileSystemPath(folder) && platform::folderIdentity(folder.string(), device, inode) &&
@@ -511,45 +533,47 @@ void BrowserViewFileBase::RefreshList()
 void BrowserViewFileBase::FullRefresh()
 {
     if (fileTree == nullptr) return;
-    std::vector<std::pair<BPath, std::pair<uint8_t, uint8_t>>> state;
+    // What was selected and open, by path (a tree holds thousands of folders).
+    std::map<BPath, std::pair<uint8_t, uint8_t>> state;
     std::vector<OV::VUX::TreeNode*> pending(fileTree->getRoot()->children.rbegin(), fileTree->getRoot()->children.rend());
     while (!pending.empty()) {
         OV::VUX::TreeNode* node = pending.back();
         pending.pop_back();
-        if (const FileNodeData* data = NodeData(node)) state.push_back({data->path, {node->selected, node->expanded}});
+        if (const FileNodeData* data = NodeData(node)) state.emplace(data->path, std::make_pair(node->selected, node->expanded));
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(*it);
     }
-    std::vector<BPath> selectedRows;
+    std::set<BPath> selectedRows;
     for (int32_t row = 0; fileList != nullptr && row < fileList->getRowCount(); ++row)
         if (fileList->isRowSelected(row))
-            if (const FileRowData* data = GetRowData(row)) selectedRows.push_back(data->path);
+            if (const FileRowData* data = GetRowData(row)) selectedRows.insert(data->path);
     const OV::GP::Point treeScroll = fileTree->getScrollOffset();
-    nodeData.clear();
-    fileTree->clearChildren(fileTree->getRoot());
-    ClearList();
-    CreateRoot(ScanRoots());
-    pending.assign(fileTree->getRoot()->children.rbegin(), fileTree->getRoot()->children.rend());
-    while (!pending.empty()) {
-        OV::VUX::TreeNode* node = pending.back();
-        pending.pop_back();
-        const FileNodeData* data = NodeData(node);
-        if (data == nullptr) continue;
-        for (const auto& [path, flags] : state) {
-            if (path != data->path) continue;
-            node->selected = flags.first;
-            if (flags.second != 0) {
-                PopulateNode(node);
-                node->expanded = 1;
+    {
+        const FilesViewNodeBatch batch(fileTree);
+        nodeData.clear();
+        fileTree->clearChildren(fileTree->getRoot());
+        ClearList();
+        CreateRoot(ScanRoots());
+        pending.assign(fileTree->getRoot()->children.rbegin(), fileTree->getRoot()->children.rend());
+        while (!pending.empty()) {
+            OV::VUX::TreeNode* node = pending.back();
+            pending.pop_back();
+            const FileNodeData* data = NodeData(node);
+            if (data == nullptr) continue;
+            const auto kept = state.find(data->path);
+            if (kept != state.end()) {
+                node->selected = kept->second.first;
+                if (kept->second.second != 0) {
+                    PopulateNode(node);
+                    node->expanded = 1;
+                }
             }
-            break;
+            for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(*it);
         }
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(*it);
+        RefreshList();
+        for (int32_t row = 0; fileList != nullptr && row < fileList->getRowCount(); ++row)
+            if (const FileRowData* data = GetRowData(row))
+                if (selectedRows.count(data->path) != 0) fileList->selectRow(row, true, false);
     }
-    RefreshList();
-    for (int32_t row = 0; fileList != nullptr && row < fileList->getRowCount(); ++row)
-        if (const FileRowData* data = GetRowData(row))
-            if (std::find(selectedRows.begin(), selectedRows.end(), data->path) != selectedRows.end())
-                fileList->selectRow(row, true, false);
     fileTree->setScrollPosition(treeScroll, false);
     fileTree->invalidate(OV::VUX::Control::kAllDirty);
 }

@@ -5,6 +5,7 @@
 // opened by double click or Return loads into the rack; rows dragged out
 // carry "BrowserDropFormatFile".
 
+#include "gp/VolumeList.h"
 #include "tessaroui/frontend/BrowserFileListing.h"
 #include "tessaroui/frontend/BrowserView.h"
 
@@ -142,8 +143,9 @@ protected:
 
 // The Files tab: the view menu with the drives shown and the ten quick-jump
 // slots, the refresh button, the navigator's switch, and the automatic
-// refresh when a folder shown in the tree changed on disk.
-class BrowserViewFiles : public BrowserViewFileBase {
+// refresh when a folder shown in the tree changed on disk or a volume came
+// or went.
+class BrowserViewFiles : public BrowserViewFileBase, public OV::GP::VolumeListener {
 public:
     static const char* TypeName() { return "BrowserViewFiles"; }
     static constexpr int32_t kViewMenuId = 3;
@@ -158,10 +160,16 @@ public:
     // Closely following automatic refreshes that switch the option off.
     static constexpr int32_t kAutoRefreshBurstLimit = 11;
 
+    ~BrowserViewFiles() override;
     void initialize() override;
+    void release() override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     bool WantsNavigator() const override;
+    // The volume list's notice, on the UI thread: the tree is read again
+    // unless it is being read.
+    void volumeChanged(int32_t change, const OV::GP::VolumeRecord& volume) override;
+    void OnVolumesChanged();
     void BeginBusy() override;
     void EndBusy() override;
     void RememberQuickjumpPath(const BPath& path) override;

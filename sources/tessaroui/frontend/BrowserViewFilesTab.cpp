@@ -52,10 +52,17 @@ void filesTabAddItem(OV::VUX::PopupMenuControl& menu, const std::string& text, i
 
 } // namespace
 
+BrowserViewFiles::~BrowserViewFiles()
+{
+    OV::GP::removeVolumeListener(this);
+}
+
 void BrowserViewFiles::initialize()
 {
     if (isInitialised()) return;
     BrowserViewFileBase::initialize();
+    OV::GP::removeVolumeListener(this);
+    OV::GP::addVolumeListener(this);
     viewMenu = dynamic_cast<ButtonMenuControl2*>(findControl(kViewMenuId));
     refreshButton = findControl(kRefreshId);
     navigatorToggle = findControl(kNavigatorToggleId);
@@ -70,6 +77,24 @@ void BrowserViewFiles::initialize()
     for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(viewMenu), refreshButton, navigatorToggle})
         if (control != nullptr) topRow.push_back(control);
     CaptureRowLayout();
+}
+
+void BrowserViewFiles::release()
+{
+    OV::GP::removeVolumeListener(this);
+    BrowserViewFileBase::release();
+}
+
+void BrowserViewFiles::volumeChanged(int32_t, const OV::GP::VolumeRecord&)
+{
+    OnVolumesChanged();
+}
+
+void BrowserViewFiles::OnVolumesChanged()
+{
+    // A tree not read yet is read when the tab is first shown.
+    if (IsBusy() || fileTree == nullptr || fileTree->getRoot()->children.empty()) return;
+    FullRefresh();
 }
 
 bool BrowserViewFiles::WantsNavigator() const

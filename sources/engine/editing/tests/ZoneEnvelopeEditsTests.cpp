@@ -11,6 +11,8 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,38 @@ TEST_F(ZoneEnvelopeEdits, PointsKeep32FramesApartAndAnEditDropsTheReleasePoint)
     DeleteZoneEnvelopePoint(Engine(), 0, 0, 0, 1);
     EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1000, 1032, 1064}));
     EXPECT_EQ(Envelope(0, 0).releasePoint, -1);
+}
+
+// With the engine's pool used up an edit of the points changes nothing: the
+// envelope keeps its points (none is lost on the way) and the instrument
+// does not count as changed; once there is room the same edit goes in.
+TEST_F(ZoneEnvelopeEdits, AnEditWithThePoolUsedUpLeavesThePointsAsTheyWere)
+{
+    MakeZones(1);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    ASSERT_EQ(AddZoneEnvelopePoint(Engine(), 0, 0, 0, 1000, 0.5f, false), 0);
+    ASSERT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1000}));
+    const int32_t changes = program_->changeCounter;
+
+    BPoolMem* pool = GetGlobalEnginePool();
+    pool->SetFixed(true);
+    std::vector<void*> filler;
+    for (size_t size = 64 * 1024; size >= 16; size /= 2)
+        while (void* taken = pool->Allocate(size))
+            filler.push_back(taken);
+    EXPECT_EQ(AddZoneEnvelopePoint(Engine(), 0, 0, 0, 2000, 0.25f, false), 0);
+    EXPECT_EQ(SetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 1, 0.75f), 0);
+    DeleteZoneEnvelopePoint(Engine(), 0, 0, 0, 1);
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1000}));
+    EXPECT_EQ(Envelope(0, 0).points[1].value, 0.5f);
+    EXPECT_EQ(program_->changeCounter, changes);
+
+    for (void* taken : filler)
+        pool->Free(taken);
+    pool->SetFixed(false);
+    EXPECT_EQ(AddZoneEnvelopePoint(Engine(), 0, 0, 0, 2000, 0.25f, false), 0);
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1000, 2000}));
+    EXPECT_GT(program_->changeCounter, changes);
 }
 
 TEST_F(ZoneEnvelopeEdits, MovedPointsKeepTheirNeighboursAndSnappedLoopsKeep32Frames)

@@ -19,6 +19,7 @@
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "gp/VolumeList.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/BrowserContainerForm.h"
 #include "tessaroui/frontend/BrowserFileListing.h"
@@ -908,6 +909,31 @@ TEST_F(BrowserFrameTest, AFullRefreshKeepsExpansionAndSelectionWherePathsRemain)
     const int32_t kick = RowOf("Kick.qzi");
     ASSERT_GE(kick, 0);
     EXPECT_TRUE(list->isRowSelected(kick));
+}
+
+// A volume that comes or goes reads the tree again, as the refresh button
+// does: a folder made since shows below the open one.
+TEST_F(BrowserFrameTest, AVolumeChangeReadsTheTreeAgainKeepingWhatWasOpen)
+{
+    ASSERT_TRUE(OV::GP::startVolumeList());
+    fs::create_directories(sounds / "Kits");
+    OpenFiles();
+    // The folder opened as a click on its icon opens it.
+    OV::VUX::TreeNode* folder = files->FindTreeNode(BPath::FromFileSystemPath(sounds, true));
+    ASSERT_NE(folder, nullptr);
+    files->PopulateNode(folder);
+    files->GetTree()->expandNode(folder);
+    const auto childNames = [&] {
+        std::vector<std::string> names;
+        if (OV::VUX::TreeNode* node = files->FindTreeNode(BPath::FromFileSystemPath(sounds, true)))
+            for (const OV::VUX::TreeNode* child : node->children) names.push_back(child->name);
+        return names;
+    };
+    EXPECT_EQ(childNames(), std::vector<std::string>{"Kits"});
+    fs::create_directories(sounds / "Loops");
+    OV::GP::onVolumeChanged(0, {"/", platform::kVolumeFixed});
+    EXPECT_EQ(childNames(), (std::vector<std::string>{"Kits", "Loops"}));
+    OV::GP::stopVolumeList();
 }
 
 TEST_F(BrowserFrameTest, ReleasingTheTabWithItsScanQueuedLeavesTheTreeEmpty)

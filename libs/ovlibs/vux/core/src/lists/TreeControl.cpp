@@ -85,8 +85,22 @@ bool TreeControl::isTransparent() const
 
 void TreeControl::invalidate(uint32_t bits)
 {
+    if (batchDepth > 0) {
+        batchDirty = true;
+        batchDirtyBits |= bits;
+        return;
+    }
     updateLayout();
     Control::invalidate(bits);
+}
+
+void TreeControl::endNodeBatch()
+{
+    if (batchDepth == 0 || --batchDepth > 0 || !batchDirty) return;
+    batchDirty = false;
+    const uint32_t bits = batchDirtyBits;
+    batchDirtyBits = 0;
+    invalidate(bits);
 }
 
 int32_t TreeControl::iconWidth() const

@@ -92,6 +92,11 @@ public:
     // or at the end.
     TreeNode* addNode(TreeNode* parent, const std::string& name, void* userData, bool sorted, TreeNode* after);
     void clearChildren(TreeNode* node);
+    // Between these the control is laid out and marked dirty once, at the
+    // outermost end: adding a node otherwise lays out every shown line, which
+    // makes filling a large tree quadratic. Pairs nest.
+    void beginNodeBatch() { ++batchDepth; }
+    void endNodeBatch();
     void expandNode(TreeNode* node);
     // The subtree deepest first, each expanded node announced.
     void collapseNode(TreeNode* node);
@@ -165,6 +170,9 @@ protected:
     uint8_t pressArmed = 0;
     GP::Point pressPoint;
     GP::Point dragThreshold;
+    int32_t batchDepth = 0;
+    uint32_t batchDirtyBits = 0;
+    bool batchDirty = false;
 };
 
 } // namespace OV::VUX

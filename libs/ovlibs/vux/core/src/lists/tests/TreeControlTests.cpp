@@ -140,6 +140,41 @@ TEST_F(TreeControlTest, DisplayOrderFollowsTheExpandedFlags)
     EXPECT_EQ(tree.getRowOffset(tree.getRoot(), b, 0), 44);
 }
 
+// Nodes added in a batch mark nothing dirty until its outermost end, which
+// lays the tree out as adding them one by one does: the scroll range reaches
+// the last line.
+TEST_F(TreeControlTest, ABatchOfNodesIsLaidOutOnceAtItsEnd)
+{
+    const auto fill = [](TestTree& tree, bool batched) {
+        if (batched) {
+            tree.beginNodeBatch();
+            tree.beginNodeBatch();
+        }
+        TreeNode* parent = tree.addNode(tree.getRoot(), "folder", nullptr, false, nullptr);
+        parent->expanded = 1;
+        for (int32_t i = 0; i < 30; ++i) tree.addNode(parent, "child " + std::to_string(i), nullptr, false, nullptr);
+        if (batched) tree.endNodeBatch();
+    };
+    TestTree single(&form);
+    fill(single, false);
+    single.setScrollPosition({0, -10000}, false);
+
+    TestTree batched(&form);
+    batched.validate();
+    fill(batched, true);
+    EXPECT_EQ(batched.dirtyFlags(), 0u) << "the inner end of a nested batch";
+    batched.endNodeBatch();
+    EXPECT_EQ(batched.dirtyFlags(), VUX::Control::kAllDirty);
+    batched.setScrollPosition({0, -10000}, false);
+    // The root, the folder and 30 children: 32 lines of 11 pixels.
+    EXPECT_EQ(batched.getScrollOffset().y, batched.getView().height() - 32 * 11);
+    EXPECT_EQ(batched.getScrollOffset(), single.getScrollOffset());
+    // An end without a batch does nothing.
+    batched.validate();
+    batched.endNodeBatch();
+    EXPECT_EQ(batched.dirtyFlags(), 0u);
+}
+
 TEST_F(TreeControlTest, PressesSelectReplaceOrToggleAndTheIconExpands)
 {
     TestTree tree(&form);
