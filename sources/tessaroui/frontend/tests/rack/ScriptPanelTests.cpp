@@ -16,6 +16,8 @@
 #include "gp/FileType.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
+#include "tessaroui/frontend/DynamicFontPool.h"
+#include "tessaroui/frontend/DynamicPictureRegistry.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
@@ -41,6 +43,7 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
+#include "testing/PngFile.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
@@ -54,6 +57,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,6 +98,8 @@ constexpr const char* kScript = "on init\n"
 class ScriptPanelTest : public EngineTest {
 protected:
     virtual const char* Script() const { return kScript; }
+    // Before the script compiles.
+    virtual void PrepareInstrument(BProgram&) {}
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -114,6 +120,7 @@ protected:
         engine->NewDefaultInstrument(0);
         BProgram* program = engine->GetProgram(0);
         ASSERT_NE(program, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PrepareInstrument(*program));
         program->GetScriptSlot(0)->text = Script();
         program->GetScriptSlot(0)->applyPending = true;
         engine->RecompileScripts(0, false);
@@ -470,7 +477,7 @@ TEST_F(ScriptFontTypesPanelTest, EachControlShowsTheFontItsTypeNames)
         uint32_t font;
     } table[] = {{0, 69}, {1, 95}, {3, 97}, {4, 106}, {12, 38}, {17, 114}, {18, 116}, {25, 123},
                  {26, 69}, {-1, 69}, {6789, 69}};
-    for (const auto& row : table) EXPECT_EQ(ScriptUIModule::ResolveFontType(row.type), row.font) << row.type;
+    for (const auto& row : table) EXPECT_EQ(panel->ResolveFontType(row.type), row.font) << row.type;
 
     const auto button = [&](int32_t index) {
         return dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, index));
@@ -1189,6 +1196,215 @@ TEST_F(ScriptMidiDragPanelTest, APressedDragSourceLabelWritesItsExportAreaWhenMo
     std::filesystem::remove(file);
     MoveTo(Centre(0));
     EXPECT_FALSE(std::filesystem::exists(file)) << "one drag for one press";
+}
+
+
+// An instrument whose resources hold the pictures its script names: a plate
+// of two frames, a dial of eight, a picture font with two glyphs, and a
+// picture beside the pictures folder that no name may reach.
+constexpr const char* kPictureScript =
+    "on init\n"
+    "declare ui_label $plate (2, 2)\n"
+    "declare ui_label $plain (1, 1)\n"
+    "declare ui_label $outside (1, 1)\n"
+    "declare ui_slider $dial (0, 7)\n"
+    "declare $blocks\n"
+    "declare $again\n"
+    "declare $missing\n"
+    "$blocks := get_font_id(\"Blocks\")\n"
+    "$again := get_font_id(\"blocks\")\n"
+    "$missing := get_font_id(\"Nowhere\")\n"
+    "set_control_par_str(get_ui_id($plate), $CONTROL_PAR_PICTURE, \"plate\")\n"
+    "set_control_par(get_ui_id($plate), $CONTROL_PAR_PICTURE_STATE, 1)\n"
+    "set_control_par(get_ui_id($plate), $CONTROL_PAR_FONT_TYPE, $blocks)\n"
+    "set_text($plate, \"ab\")\n"
+    "set_text($plain, \"plain\")\n"
+    "set_control_par_str(get_ui_id($outside), $CONTROL_PAR_PICTURE, \"../Escape\")\n"
+    "set_text($outside, \"outside\")\n"
+    "set_control_par_str(get_ui_id($dial), $CONTROL_PAR_PICTURE, \"Dial\")\n"
+    "end on\n"
+    "on ui_control ($dial)\n"
+    "set_control_par(get_ui_id($plate), $CONTROL_PAR_PICTURE_STATE, 1 - ($dial mod 2))\n"
+    "set_text($plain, \"dial \" & $dial)\n"
+    "end on\n";
+
+constexpr uint32_t kPlateFrames[2] = {0xFF802020, 0xFF203080};
+constexpr uint32_t kGlyphColour = 0xFFFFE000;
+constexpr int32_t kPlateWidth = 120;
+constexpr int32_t kPlateHeight = 30;
+constexpr int32_t kDialSize = 36;
+constexpr int32_t kDialFrames = 8;
+
+// Frame k of the dial is green 32 k + 16.
+constexpr uint32_t DialColour(int32_t frame) { return 0xFF000000u | uint32_t(32 * frame + 16) << 8; }
+
+std::string PropertiesText(bool alpha, int32_t frames)
+{
+    return std::string("Has Alpha Channel: ") + (alpha ? "yes" : "no") + "\nNumber of Animations: " +
+           std::to_string(frames) +
+           "\nHorizontal Animation: no\nVertical Resizable: no\nHorizontal Resizable: no\n"
+           "Fixed Top: 0\nFixed Bottom: 0\nFixed Left: 0\nFixed Right: 0\n";
+}
+
+// Frames one above the other, each of one colour.
+testing_support::PngImage Frames(int32_t width, int32_t height, const std::vector<uint32_t>& colours)
+{
+    testing_support::PngImage image;
+    image.width = width;
+    image.height = height * int32_t(colours.size());
+    image.pixels.resize(size_t(image.width) * size_t(image.height));
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = colours[i / size_t(width) / size_t(height)];
+    return image;
+}
+
+class ScriptPicturePanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override { return kPictureScript; }
+    void SetUp() override
+    {
+        DynamicPictureRegistry::install(std::make_unique<DynamicPictureRegistry>());
+        ScriptPanelTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ScriptPanelTest::TearDown();
+        DynamicPictureRegistry::install(nullptr);
+    }
+    void PrepareInstrument(BProgram& program) override
+    {
+        const std::filesystem::path instrument = environment.Root() / "Pictured";
+        const std::filesystem::path pictures = instrument / "Resources" / "pictures";
+        std::filesystem::create_directories(pictures);
+        ASSERT_TRUE(testing_support::writePng((pictures / "Plate.png").string(),
+                                              Frames(kPlateWidth, kPlateHeight, {kPlateFrames[0], kPlateFrames[1]})));
+        std::ofstream(pictures / "Plate.txt") << PropertiesText(false, 2);
+        std::vector<uint32_t> dial;
+        for (int32_t k = 0; k < kDialFrames; ++k)
+            dial.push_back(DialColour(k));
+        ASSERT_TRUE(testing_support::writePng((pictures / "Dial.png").string(), Frames(kDialSize, kDialSize, dial)));
+        std::ofstream(pictures / "Dial.txt") << PropertiesText(false, kDialFrames);
+        // 256 cells of 6 x 9; "a" and "b" are blocks of 5 x 9, the rest clear.
+        testing_support::PngImage font = Frames(256 * 6, 9, {0x00000000});
+        for (const int32_t glyph : {'a', 'b'})
+            for (int32_t y = 0; y < 9; ++y)
+                for (int32_t x = 0; x < 5; ++x)
+                    font.pixels[size_t(y * font.width + glyph * 6 + x)] = kGlyphColour;
+        ASSERT_TRUE(testing_support::writePng((pictures / "Blocks.png").string(), font));
+        std::ofstream(pictures / "Blocks.txt") << PropertiesText(true, 0);
+        ASSERT_TRUE(testing_support::writePng((instrument / "Resources" / "Escape.png").string(),
+                                              Frames(20, 20, {0xFF00FF00})));
+        program.LocateInstrumentResources(BPath::FromFileSystemPath(instrument, true));
+        ASSERT_FALSE(program.resourcesPath.IsEmpty());
+    }
+    template <typename Widget>
+    Widget* Get(int32_t kind, int32_t index)
+    {
+        return dynamic_cast<Widget*>(panel->GetWidget(kind, index));
+    }
+    // The rack as drawn, and a pixel of the panel's own coordinates in it.
+    const UIA::Picture& Shot()
+    {
+        canvas_.setSize(kRackWidth, kRackHeight, true);
+        canvas_.clear(0xFF000000);
+        rack->paint(canvas_, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, kRackHeight}));
+        return canvas_;
+    }
+    UIA::Picture canvas_;
+    uint32_t PixelAt(const UIA::Picture& canvas, VUX::Form& form, UIA::Point at)
+    {
+        const UIA::Point p = InRack(form, at);
+        return canvas.pixels()[size_t(p.y) * size_t(canvas.width()) + size_t(p.x)] | 0xFF000000u;
+    }
+    int32_t CountColour(const UIA::Picture& canvas, const OV::GP::Rect& rect, uint32_t colour)
+    {
+        int32_t count = 0;
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                count += PixelAt(canvas, *panel, {x, y}) == colour ? 1 : 0;
+        return count;
+    }
+    uint32_t PlateCorner(const UIA::Picture& canvas)
+    {
+        const OV::GP::Rect& rect = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 0)->getRect();
+        return PixelAt(canvas, *panel, {rect.left + 1, rect.bottom - 2});
+    }
+    uint32_t DialCentre(const UIA::Picture& canvas)
+    {
+        VUX::SelectorControl& dial = *Get<ScriptSlider>(ScriptUIModule::kSlider, 0)->selector();
+        const OV::GP::Rect& rect = dial.getRect();
+        return PixelAt(canvas, *Get<ScriptSlider>(ScriptUIModule::kSlider, 0)->subForm(),
+                       {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    }
+};
+
+TEST_F(ScriptPicturePanelTest, TheScriptsPicturesAndFontsComeFromTheInstrumentsResources)
+{
+    // Exactly, then in any letter case, in the pictures folder only.
+    const int32_t plate = panel->FindScriptPicture("Plate");
+    EXPECT_GE(plate, DynamicPictureRegistry::kFirstId);
+    for (const char* name : {"plate", "PLATE"})
+        EXPECT_EQ(panel->FindScriptPicture(name), plate) << name;
+    for (const char* name : {"", "Nowhere", "Escape", "../Escape", "./Plate", "..", "Plate.png"})
+        EXPECT_EQ(panel->FindScriptPicture(name), -1) << name;
+
+    // The plate's size is its frame's; it shows the frame the script set.
+    auto* label = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 0);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getRect().width(), kPlateWidth);
+    EXPECT_EQ(label->getRect().height(), kPlateHeight);
+    // Both names of the font find one picture and so share one font; a font
+    // without its picture is the standard face.
+    const uint32_t blocks = panel->ResolveFontType(6789);
+    EXPECT_GE(blocks, uint32_t(DynamicFontPool::kFirstPooledId));
+    EXPECT_EQ(panel->ResolveFontType(6790), blocks);
+    EXPECT_EQ(panel->ResolveFontType(6791), 69u);
+    EXPECT_EQ(label->getFontId(), blocks);
+    auto* slider = Get<ScriptSlider>(ScriptUIModule::kSlider, 0);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetPictureId(), panel->FindScriptPicture("Dial"));
+    EXPECT_EQ(slider->getRect().width(), kDialSize);
+    EXPECT_EQ(slider->getRect().height(), kDialSize);
+
+    const UIA::Picture& canvas = Shot();
+    EXPECT_EQ(PlateCorner(canvas), kPlateFrames[1]);
+    // "ab" in the font's blocks: two glyphs of 5 x 9 on the plate.
+    EXPECT_EQ(CountColour(canvas, label->getRect(), kGlyphColour), 2 * 5 * 9);
+    EXPECT_EQ(DialCentre(canvas), DialColour(0));
+    // The label that named a picture outside shows none of it.
+    auto* outside = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 2);
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(CountColour(canvas, outside->getRect(), 0xFF00FF00), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-pictures"));
+}
+
+// The dial's frames follow the pointer while it is dragged; let go at its
+// end, the script hears 7 and turns the plate to its other frame.
+TEST_F(ScriptPicturePanelTest, ADraggedPictureSliderShowsItsValueFrameAndTheScriptAnswers)
+{
+    auto* slider = Get<ScriptSlider>(ScriptUIModule::kSlider, 0);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->selector(), nullptr);
+    const OV::GP::Rect rect = slider->selector()->getRect();
+    const int32_t middle = (rect.top + rect.bottom) / 2;
+    Mouse(InRack(*slider->subForm(), {rect.left + 1, middle}), UIA::kButtonDown);
+    MoveTo(InRack(*slider->subForm(), {rect.left + 16, middle}));
+    const int32_t shown = int32_t(std::lround(slider->selector()->getValue() * (kDialFrames - 1)));
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, kDialFrames - 1);
+    EXPECT_EQ(DialCentre(Shot()), DialColour(shown)) << "while dragged";
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-picture-slider-dragging"));
+
+    MoveTo(InRack(*slider->subForm(), {rect.right + 30, middle}));
+    Mouse(InRack(*slider->subForm(), {rect.right + 30, middle}), UIA::kButtonUp);
+    EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kSlider, 0, 1).integer, 7);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(Get<ScriptLabelControl>(ScriptUIModule::kLabel, 1)->getText(), "dial 7");
+    const UIA::Picture& canvas = Shot();
+    EXPECT_EQ(DialCentre(canvas), DialColour(kDialFrames - 1));
+    EXPECT_EQ(PlateCorner(canvas), kPlateFrames[0]) << "the frame the callback set";
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-picture-slider-released"));
 }
 
 } // namespace
