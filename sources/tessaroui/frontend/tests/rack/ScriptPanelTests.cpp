@@ -43,7 +43,7 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
-#include "testing/PngFile.h"
+#include "testing/ScriptPictureFiles.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
@@ -1199,68 +1199,17 @@ TEST_F(ScriptMidiDragPanelTest, APressedDragSourceLabelWritesItsExportAreaWhenMo
 }
 
 
-// An instrument whose resources hold the pictures its script names: a plate
-// of two frames, a dial of eight, a picture font with two glyphs, and a
-// picture beside the pictures folder that no name may reach.
-constexpr const char* kPictureScript =
-    "on init\n"
-    "declare ui_label $plate (2, 2)\n"
-    "declare ui_label $plain (1, 1)\n"
-    "declare ui_label $outside (1, 1)\n"
-    "declare ui_slider $dial (0, 7)\n"
-    "declare $blocks\n"
-    "declare $again\n"
-    "declare $missing\n"
-    "$blocks := get_font_id(\"Blocks\")\n"
-    "$again := get_font_id(\"blocks\")\n"
-    "$missing := get_font_id(\"Nowhere\")\n"
-    "set_control_par_str(get_ui_id($plate), $CONTROL_PAR_PICTURE, \"plate\")\n"
-    "set_control_par(get_ui_id($plate), $CONTROL_PAR_PICTURE_STATE, 1)\n"
-    "set_control_par(get_ui_id($plate), $CONTROL_PAR_FONT_TYPE, $blocks)\n"
-    "set_text($plate, \"ab\")\n"
-    "set_text($plain, \"plain\")\n"
-    "set_control_par_str(get_ui_id($outside), $CONTROL_PAR_PICTURE, \"../Escape\")\n"
-    "set_text($outside, \"outside\")\n"
-    "set_control_par_str(get_ui_id($dial), $CONTROL_PAR_PICTURE, \"Dial\")\n"
-    "end on\n"
-    "on ui_control ($dial)\n"
-    "set_control_par(get_ui_id($plate), $CONTROL_PAR_PICTURE_STATE, 1 - ($dial mod 2))\n"
-    "set_text($plain, \"dial \" & $dial)\n"
-    "end on\n";
-
-constexpr uint32_t kPlateFrames[2] = {0xFF802020, 0xFF203080};
-constexpr uint32_t kGlyphColour = 0xFFFFE000;
-constexpr int32_t kPlateWidth = 120;
-constexpr int32_t kPlateHeight = 30;
-constexpr int32_t kDialSize = 36;
-constexpr int32_t kDialFrames = 8;
-
-// Frame k of the dial is green 32 k + 16.
-constexpr uint32_t DialColour(int32_t frame) { return 0xFF000000u | uint32_t(32 * frame + 16) << 8; }
-
-std::string PropertiesText(bool alpha, int32_t frames)
-{
-    return std::string("Has Alpha Channel: ") + (alpha ? "yes" : "no") + "\nNumber of Animations: " +
-           std::to_string(frames) +
-           "\nHorizontal Animation: no\nVertical Resizable: no\nHorizontal Resizable: no\n"
-           "Fixed Top: 0\nFixed Bottom: 0\nFixed Left: 0\nFixed Right: 0\n";
-}
-
-// Frames one above the other, each of one colour.
-testing_support::PngImage Frames(int32_t width, int32_t height, const std::vector<uint32_t>& colours)
-{
-    testing_support::PngImage image;
-    image.width = width;
-    image.height = height * int32_t(colours.size());
-    image.pixels.resize(size_t(image.width) * size_t(image.height));
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = colours[i / size_t(width) / size_t(height)];
-    return image;
-}
+// An instrument whose resources hold the pictures its script names.
+using testing_support::DialColour;
+using testing_support::kDialFrames;
+using testing_support::kDialSize;
+using testing_support::kPlateFrames;
+using testing_support::kPlateHeight;
+using testing_support::kPlateWidth;
 
 class ScriptPicturePanelTest : public ScriptPanelTest {
 protected:
-    const char* Script() const override { return kPictureScript; }
+    const char* Script() const override { return testing_support::kPictureScript; }
     void SetUp() override
     {
         DynamicPictureRegistry::install(std::make_unique<DynamicPictureRegistry>());
@@ -1274,26 +1223,7 @@ protected:
     void PrepareInstrument(BProgram& program) override
     {
         const std::filesystem::path instrument = environment.Root() / "Pictured";
-        const std::filesystem::path pictures = instrument / "Resources" / "pictures";
-        std::filesystem::create_directories(pictures);
-        ASSERT_TRUE(testing_support::writePng((pictures / "Plate.png").string(),
-                                              Frames(kPlateWidth, kPlateHeight, {kPlateFrames[0], kPlateFrames[1]})));
-        std::ofstream(pictures / "Plate.txt") << PropertiesText(false, 2);
-        std::vector<uint32_t> dial;
-        for (int32_t k = 0; k < kDialFrames; ++k)
-            dial.push_back(DialColour(k));
-        ASSERT_TRUE(testing_support::writePng((pictures / "Dial.png").string(), Frames(kDialSize, kDialSize, dial)));
-        std::ofstream(pictures / "Dial.txt") << PropertiesText(false, kDialFrames);
-        // 256 cells of 6 x 9; "a" and "b" are blocks of 5 x 9, the rest clear.
-        testing_support::PngImage font = Frames(256 * 6, 9, {0x00000000});
-        for (const int32_t glyph : {'a', 'b'})
-            for (int32_t y = 0; y < 9; ++y)
-                for (int32_t x = 0; x < 5; ++x)
-                    font.pixels[size_t(y * font.width + glyph * 6 + x)] = kGlyphColour;
-        ASSERT_TRUE(testing_support::writePng((pictures / "Blocks.png").string(), font));
-        std::ofstream(pictures / "Blocks.txt") << PropertiesText(true, 0);
-        ASSERT_TRUE(testing_support::writePng((instrument / "Resources" / "Escape.png").string(),
-                                              Frames(20, 20, {0xFF00FF00})));
+        ASSERT_TRUE(testing_support::WriteScriptPictures(instrument / "Resources"));
         program.LocateInstrumentResources(BPath::FromFileSystemPath(instrument, true));
         ASSERT_FALSE(program.resourcesPath.IsEmpty());
     }
@@ -1369,12 +1299,13 @@ TEST_F(ScriptPicturePanelTest, TheScriptsPicturesAndFontsComeFromTheInstrumentsR
     const UIA::Picture& canvas = Shot();
     EXPECT_EQ(PlateCorner(canvas), kPlateFrames[1]);
     // "ab" in the font's blocks: two glyphs of 5 x 9 on the plate.
-    EXPECT_EQ(CountColour(canvas, label->getRect(), kGlyphColour), 2 * 5 * 9);
+    EXPECT_EQ(CountColour(canvas, label->getRect(), testing_support::kGlyphColour),
+              2 * testing_support::kGlyphWidth * testing_support::kGlyphHeight);
     EXPECT_EQ(DialCentre(canvas), DialColour(0));
     // The label that named a picture outside shows none of it.
     auto* outside = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 2);
     ASSERT_NE(outside, nullptr);
-    EXPECT_EQ(CountColour(canvas, outside->getRect(), 0xFF00FF00), 0);
+    EXPECT_EQ(CountColour(canvas, outside->getRect(), testing_support::kEscapeColour), 0);
     ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-pictures"));
 }
 
