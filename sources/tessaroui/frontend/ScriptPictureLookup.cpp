@@ -18,13 +18,6 @@ std::string Lowered(std::string text)
     return text;
 }
 
-// A name stays a file name in its folder: no separators, no climbing.
-bool IsPlainName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 bool IsFile(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -33,20 +26,28 @@ bool IsFile(const std::filesystem::path& path)
 
 } // namespace
 
-void ScriptPictureLookup::Follow(const std::filesystem::path& resourcesFolder)
+bool ScriptPictureLookup::IsPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+bool ScriptPictureLookup::Follow(const std::filesystem::path& resourcesFolder)
 {
     std::error_code error;
     const std::filesystem::file_time_type written =
         std::filesystem::last_write_time(resourcesFolder / "pictures", error);
     const bool timed = !resourcesFolder.empty() && !error;
-    if (timed && timed_ && resourcesFolder == folder_ && written == written_)
-        return;
+    const bool same = timed_ && resourcesFolder == folder_;
+    if (timed && same && written == written_)
+        return false;
     Forget();
-    if (!timed)
-        return;
-    folder_ = resourcesFolder;
-    written_ = written;
-    timed_ = true;
+    if (timed) {
+        folder_ = resourcesFolder;
+        written_ = written;
+        timed_ = true;
+    }
+    return timed && same;
 }
 
 void ScriptPictureLookup::Forget()

@@ -19,9 +19,14 @@ class DynamicPictureRegistry;
 class ScriptPictureLookup {
 public:
     // Keeps what was found while the folder is the same and its pictures
-    // folder was not written since; forgets it otherwise.
-    void Follow(const std::filesystem::path& resourcesFolder);
+    // folder was not written since; forgets it otherwise. True when the same
+    // folder was written since: its pictures may have changed.
+    bool Follow(const std::filesystem::path& resourcesFolder);
     void Forget();
+    // Whether the instrument has a resources folder to look in.
+    bool HasFolder() const { return !folder_.empty(); }
+    // A name that stays a file name in its folder: no separators, no climbing.
+    static bool IsPlainName(const std::string& name);
 
     // The picture's id in the manager; -1 for an empty name, a name that
     // is not a plain file name, or no such picture.

@@ -268,8 +268,10 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     BEngineOperations* engine = GetEngine();
     if (engine == nullptr)
         return;
-    if (programIndex_ >= 0)
-        pictures_.Follow(engine->GetInstrumentResourcesFolder(programIndex_));
+    // Pictures saved into the folder since are read again at their next use.
+    if (programIndex_ >= 0 && pictures_.Follow(engine->GetInstrumentResourcesFolder(programIndex_)))
+        if (DynamicPictureRegistry* registry = DynamicPictureRegistry::installed())
+            registry->markAllForReload();
     if (rebuild) {
         // Cleared first: a layout change while this runs asks again.
         engine->ClearScriptUIRebuildPending(programIndex_, scriptSlot_);
@@ -312,7 +314,14 @@ int32_t ScriptUIModule::FindScriptPicture(const std::string& name)
     OV::VUX::PictureManager* manager = getPictureManager();
     if (programIndex_ < 0 || registry == nullptr || manager == nullptr)
         return -1;
-    return pictures_.Find(*manager, *registry, name);
+    if (pictures_.HasFolder())
+        return pictures_.Find(*manager, *registry, name);
+    // Without resources of its own: the pictures of its library, or the user's.
+    const BEngineOperations* engine = GetEngine();
+    const BProgram* program = engine != nullptr ? engine->GetProgram(programIndex_) : nullptr;
+    if (program == nullptr || !ScriptPictureLookup::IsPlainName(name))
+        return -1;
+    return registry->loadPictureByName(*manager, name, program->libraryID);
 }
 
 void ScriptUIModule::releaseScriptFonts()

@@ -57,6 +57,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -1336,6 +1337,49 @@ TEST_F(ScriptPicturePanelTest, ADraggedPictureSliderShowsItsValueFrameAndTheScri
     EXPECT_EQ(DialCentre(canvas), DialColour(kDialFrames - 1));
     EXPECT_EQ(PlateCorner(canvas), kPlateFrames[0]) << "the frame the callback set";
     ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-picture-slider-released"));
+}
+
+// A picture saved anew into the folder (written beside the old one, then
+// moved over it, as editors save) shows at the panel's next update; until
+// then the panel keeps the one it read.
+TEST_F(ScriptPicturePanelTest, APictureSavedAgainIntoTheFolderShowsAtTheNextUpdate)
+{
+    const std::filesystem::path pictures = environment.Root() / "Pictured" / "Resources" / "pictures";
+    const std::filesystem::file_time_type before = std::filesystem::last_write_time(pictures);
+    constexpr uint32_t kNewFrame = 0xFF30A030;
+    ASSERT_TRUE(testing_support::writePng((pictures / "Plate.new").string(),
+                                          testing_support::FrameStrip(kPlateWidth, kPlateHeight, {0xFF101010, kNewFrame})));
+    std::filesystem::rename(pictures / "Plate.new", pictures / "Plate.png");
+    // A clock coarser than the test's steps may give the folder its old time.
+    if (std::filesystem::last_write_time(pictures) == before)
+        std::filesystem::last_write_time(pictures, before + std::chrono::seconds(1));
+    EXPECT_EQ(PlateCorner(Shot()), kPlateFrames[1]);
+    panel->RebuildScriptUI(false);
+    EXPECT_EQ(PlateCorner(Shot()), kNewFrame);
+}
+
+// An instrument without resources of its own takes the pictures of the
+// user's pictures folder, by their exact names only.
+class ScriptUserPicturePanelTest : public ScriptPicturePanelTest {
+protected:
+    void PrepareInstrument(BProgram& program) override
+    {
+        ASSERT_TRUE(testing_support::WriteScriptPictures(GetDocumentsFolder().ToFileSystemPath()));
+        ASSERT_TRUE(program.resourcesPath.IsEmpty());
+    }
+};
+
+TEST_F(ScriptUserPicturePanelTest, WithoutResourcesTheUsersPicturesServe)
+{
+    EXPECT_GE(panel->FindScriptPicture("Plate"), DynamicPictureRegistry::kFirstId);
+    EXPECT_GE(panel->ResolveFontType(6789), uint32_t(DynamicFontPool::kFirstPooledId));
+    for (const char* name : {"", "Nowhere", "../Escape", "..", "plate"})
+        EXPECT_EQ(panel->FindScriptPicture(name), -1) << name;
+    // The script's "plate" is not there: the label keeps its two cells.
+    auto* label = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 0);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getRect().width(), 2 * ScriptUIGrid::kColumnWidth - 5);
+    EXPECT_EQ(CountColour(Shot(), label->getRect(), kPlateFrames[1]), 0);
 }
 
 } // namespace
