@@ -25,12 +25,14 @@
 
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/resource/PictureManager.h"
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <cmath>
 
 namespace script_ui_module {
@@ -47,6 +49,8 @@ constexpr int32_t kPosY = 5;
 constexpr int32_t kPixelMode = 6;
 constexpr int32_t kHidden = 7;
 constexpr int32_t kHideFlags = 8;
+// Hide flag 1 hides a control's background.
+constexpr int32_t kHideBackground = 1;
 constexpr int32_t kGridWidth = 9;
 constexpr int32_t kGridHeight = 10;
 // Not kWidth: inside the panel's members that name is the panel's own width.
@@ -154,6 +158,8 @@ constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::
 
 // Fonts of the script widgets: 56 the on face, 69 the off face and texts.
 constexpr uint32_t kTextFont = 69;
+// Background labels: their widget's id above this.
+constexpr int32_t kBackgroundIdBase = 20000;
 // The font type of the script's first own font (get_font_id).
 constexpr int32_t kFirstScriptFont = 6789;
 constexpr uint32_t kButtonColour = 0xFF50565C;
@@ -286,6 +292,7 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     layoutGrid();
     placeWidgets();
     applyPanels();
+    placeBackgrounds();
     refreshValues();
     invalidateAll();
 }
@@ -374,6 +381,30 @@ void ScriptUIModule::applyLabelPicture(const Widget& w)
     label->setFrameOverride(readInt(w.kind, w.index, kPictureState));
 }
 
+void ScriptUIModule::placeBackgrounds()
+{
+    OV::VUX::PictureManager* manager = getPictureManager();
+    for (const Widget& w : widgets_) {
+        if (w.background == nullptr)
+            continue;
+        const int32_t id = FindScriptPicture(readText(w.kind, w.index, kPicture));
+        const auto* entry = id >= 0 && manager != nullptr ? manager->findEntry(uint32_t(id)) : nullptr;
+        const OV::UIA::Picture* picture = entry != nullptr ? entry->resource() : nullptr;
+        const bool shown = picture != nullptr && w.control->isVisible() &&
+                           (readInt(w.kind, w.index, kHideFlags) & kHideBackground) == 0;
+        w.background->setVisible(shown);
+        if (!shown)
+            continue;
+        // The picture frames its widget by 3 on every side.
+        constexpr int32_t inset = 3;
+        const OV::GP::Rect& rect = w.control->getRect();
+        w.background->setPictureId(uint32_t(id));
+        w.background->setBackgroundMode(picture->sliceFlags() != 0 ? 3 : 2);
+        w.background->setFrame(readInt(w.kind, w.index, kPictureState));
+        w.background->setRect({rect.left - inset, rect.top - inset, rect.right + inset, rect.bottom + inset});
+    }
+}
+
 void ScriptUIModule::applySliderPicture(const Widget& w)
 {
     auto* slider = static_cast<ScriptSlider*>(w.control);
@@ -450,9 +481,12 @@ std::string ScriptUIModule::readText(int32_t kind, int32_t index, int32_t code, 
 void ScriptUIModule::destroyWidgets(bool keepFileSelectors)
 {
     releaseMeterSubscriptions();
-    for (const Widget& widget : widgets_)
+    for (const Widget& widget : widgets_) {
+        if (widget.background != nullptr)
+            deleteControl(widget.background->getId());
         if (widget.control != nullptr && widget.kind != kFileSelector)
             deleteControl(widget.control->getId());
+    }
     widgets_.clear();
     if (!keepFileSelectors)
         for (int32_t entry = 0; entry < kFileSelectorEntries; ++entry)
@@ -472,9 +506,18 @@ void ScriptUIModule::createWidgets()
         const int32_t layer = readInt(kind, index, kZLayer);
         control->setLayer(layer != kLayerNotSet ? layer + 3 : 3);
         control->setVisible(false);
+        VUX::LabelControl* background = nullptr;
+        if (kind == kValueEdit || kind == kTable || kind == kWaveForm) {
+            background = new VUX::LabelControl();
+            background->setId(kBackgroundIdBase + WidgetId(kind, index));
+            background->setLayer(control->getLayer());
+            background->setVisible(false);
+            background->setEnabled(false);
+            addControl(background);
+        }
         addControl(control);
         control->addListener(this);
-        widgets_.push_back({kind, index, control});
+        widgets_.push_back({kind, index, control, background});
     };
     // Another script slot's selectors stay hidden.
     for (const FileSelector& selector : fileSelectors_)
@@ -630,7 +673,16 @@ void ScriptUIModule::orderWidgets()
     if (root < 0)
         return;
     collect(root);
+    std::unordered_map<const VUX::Control*, VUX::LabelControl*> backgrounds;
+    for (const Widget& w : widgets_)
+        if (w.background != nullptr)
+            backgrounds.emplace(w.control, w.background);
     for (VUX::Control* control : order) {
+        // A background comes right below its widget.
+        if (const auto found = backgrounds.find(control); found != backgrounds.end()) {
+            found->second->setLayer(3);
+            bringControlToFront(found->second);
+        }
         control->setLayer(3);
         bringControlToFront(control);
     }

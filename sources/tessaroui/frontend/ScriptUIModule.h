@@ -21,6 +21,7 @@
 
 namespace OV::VUX {
 class Control;
+class LabelControl;
 }
 namespace OV::UIA {
 struct MouseButtonRecord;
@@ -105,6 +106,9 @@ private:
         int32_t kind = 0;
         int32_t index = 0;
         OV::VUX::Control* control = nullptr;
+        // Behind value edits, tables and waveforms: the picture the script
+        // names for them; hidden without one.
+        OV::VUX::LabelControl* background = nullptr;
     };
     void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
     // A press arms the drag-source labels under it; a later move inside one
@@ -128,6 +132,8 @@ private:
     // A label's or slider's picture as the script names it.
     void applyLabelPicture(const Widget& widget);
     void applySliderPicture(const Widget& widget);
+    // Each background shown behind its widget, where the widget now is.
+    void placeBackgrounds();
     // Draws the widgets in the order of the panel tree, each panel's
     // children by layer; all then share one toolkit layer.
     void orderWidgets();

@@ -1382,5 +1382,60 @@ TEST_F(ScriptUserPicturePanelTest, WithoutResourcesTheUsersPicturesServe)
     EXPECT_EQ(CountColour(Shot(), label->getRect(), kPlateFrames[1]), 0);
 }
 
+// Value edits and tables show the picture the script names behind them, 3
+// pixels around, in the frame it sets; the hide flag for backgrounds keeps
+// it away.
+constexpr const char* kBackgroundScript = "on init\n"
+                                          "declare ui_value_edit $depth (0, 10, 1)\n"
+                                          "declare ui_table %steps[4] (2, 2, 100)\n"
+                                          "declare ui_value_edit $bare (0, 10, 1)\n"
+                                          "set_control_par_str(get_ui_id($depth), $CONTROL_PAR_PICTURE, \"Plate\")\n"
+                                          "set_control_par_str(get_ui_id(%steps), $CONTROL_PAR_PICTURE, \"plate\")\n"
+                                          "set_control_par(get_ui_id(%steps), $CONTROL_PAR_PICTURE_STATE, 1)\n"
+                                          "set_control_par_str(get_ui_id($bare), $CONTROL_PAR_PICTURE, \"Plate\")\n"
+                                          "set_control_par(get_ui_id($bare), $CONTROL_PAR_HIDE, $HIDE_PART_BG)\n"
+                                          "end on\n";
+
+class ScriptBackgroundPanelTest : public ScriptPicturePanelTest {
+protected:
+    const char* Script() const override { return kBackgroundScript; }
+    VUX::Control* Background(int32_t kind, int32_t index)
+    {
+        return panel->findControl(20000 + ScriptUIModule::WidgetId(kind, index));
+    }
+};
+
+TEST_F(ScriptBackgroundPanelTest, ValueEditsAndTablesShowTheirPicturesBehindThem)
+{
+    const UIA::Picture& canvas = Shot();
+    const struct {
+        int32_t kind;
+        int32_t index;
+        bool shown;
+        uint32_t colour;
+    } cases[] = {
+        {ScriptUIModule::kValueEdit, 0, true, kPlateFrames[0]},
+        {ScriptUIModule::kTable, 0, true, kPlateFrames[1]},
+        {ScriptUIModule::kValueEdit, 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.index);
+        const VUX::Control* widget = panel->GetWidget(c.kind, c.index);
+        const VUX::Control* background = Background(c.kind, c.index);
+        ASSERT_NE(widget, nullptr);
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->isVisible(), c.shown);
+        const OV::GP::Rect& rect = widget->getRect();
+        const uint32_t corner = PixelAt(canvas, *panel, {rect.left - 2, rect.top - 2});
+        if (c.shown) {
+            EXPECT_EQ(background->getRect(), (OV::GP::Rect{rect.left - 3, rect.top - 3, rect.right + 3, rect.bottom + 3}));
+            EXPECT_EQ(corner, c.colour);
+        } else {
+            EXPECT_NE(corner, kPlateFrames[0]);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-backgrounds"));
+}
+
 } // namespace
 } // namespace script_panel_test
