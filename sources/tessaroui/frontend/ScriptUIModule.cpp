@@ -356,13 +356,19 @@ void ScriptUIModule::makeScriptFonts()
     }
 }
 
+const OV::UIA::Picture* ScriptUIModule::namedPicture(const Widget& w, int32_t& id)
+{
+    id = FindScriptPicture(readText(w.kind, w.index, kPicture));
+    const OV::VUX::PictureManager* manager = getPictureManager();
+    const auto* entry = id >= 0 && manager != nullptr ? manager->findEntry(uint32_t(id)) : nullptr;
+    return entry != nullptr ? entry->resource() : nullptr;
+}
+
 void ScriptUIModule::applyLabelPicture(const Widget& w)
 {
     auto* label = static_cast<ScriptLabelControl*>(w.control);
-    const int32_t id = FindScriptPicture(readText(w.kind, w.index, kPicture));
-    OV::VUX::PictureManager* manager = getPictureManager();
-    const auto* entry = id >= 0 && manager != nullptr ? manager->findEntry(uint32_t(id)) : nullptr;
-    const OV::UIA::Picture* picture = entry != nullptr ? entry->resource() : nullptr;
+    int32_t id = -1;
+    const OV::UIA::Picture* picture = namedPicture(w, id);
     if (picture == nullptr) {
         label->setBackgroundMode(0);
         return;
@@ -383,13 +389,11 @@ void ScriptUIModule::applyLabelPicture(const Widget& w)
 
 void ScriptUIModule::placeBackgrounds()
 {
-    OV::VUX::PictureManager* manager = getPictureManager();
     for (const Widget& w : widgets_) {
         if (w.background == nullptr)
             continue;
-        const int32_t id = FindScriptPicture(readText(w.kind, w.index, kPicture));
-        const auto* entry = id >= 0 && manager != nullptr ? manager->findEntry(uint32_t(id)) : nullptr;
-        const OV::UIA::Picture* picture = entry != nullptr ? entry->resource() : nullptr;
+        int32_t id = -1;
+        const OV::UIA::Picture* picture = namedPicture(w, id);
         const bool shown = picture != nullptr && w.control->isVisible() &&
                            (readInt(w.kind, w.index, kHideFlags) & kHideBackground) == 0;
         w.background->setVisible(shown);

@@ -24,6 +24,7 @@ class Control;
 class LabelControl;
 }
 namespace OV::UIA {
+class Picture;
 struct MouseButtonRecord;
 struct MouseMoveRecord;
 }
@@ -129,6 +130,9 @@ private:
     // The script's fonts, each made from its picture; the old ones go back first.
     void makeScriptFonts();
     void releaseScriptFonts();
+    // The picture the script names for the control (its id in `id`); null
+    // when there is none.
+    const OV::UIA::Picture* namedPicture(const Widget& widget, int32_t& id);
     // A label's or slider's picture as the script names it.
     void applyLabelPicture(const Widget& widget);
     void applySliderPicture(const Widget& widget);
