@@ -16,7 +16,8 @@ namespace testing_support {
 
 // Labels with the plate (frame 1, the blocks font, "ab"), a plain text and a
 // picture name that climbs out; the dial, whose callback turns the plate to
-// frame 1 - value mod 2 and writes the value into the plain label.
+// frame 1 - value mod 2 and writes the value into the plain label; a button
+// "ab" in the blocks font under its other name.
 inline constexpr const char* kPictureScript =
     "on init\n"
     "declare ui_label $plate (2, 2)\n"
@@ -37,6 +38,9 @@ inline constexpr const char* kPictureScript =
     "set_control_par_str(get_ui_id($outside), $CONTROL_PAR_PICTURE, \"../Escape\")\n"
     "set_text($outside, \"outside\")\n"
     "set_control_par_str(get_ui_id($dial), $CONTROL_PAR_PICTURE, \"Dial\")\n"
+    "declare ui_button $go\n"
+    "set_control_par(get_ui_id($go), $CONTROL_PAR_FONT_TYPE, $again)\n"
+    "set_text($go, \"ab\")\n"
     "end on\n"
     "on ui_control ($dial)\n"
     "set_control_par(get_ui_id($plate), $CONTROL_PAR_PICTURE_STATE, 1 - ($dial mod 2))\n"

@@ -616,11 +616,12 @@ TEST_F(ScriptPicturesOnDisplay, ThePicturesAndTheFontShowAndThePictureSliderFoll
         return Find(shot, DialColour(0)).count == kDialSize * kDialSize;
     })) << run_->err();
     // The plate in the frame the script set, at its frame's size, with "ab"
-    // in the script's font; nothing of the picture outside the folder.
+    // in the script's font, as on the button; nothing of the picture outside
+    // the folder.
     const Box plate = Find(shot, kPlateFrames[1]);
     EXPECT_EQ(plate.width(), kPlateWidth);
     EXPECT_EQ(plate.height(), kPlateHeight);
-    EXPECT_EQ(Find(shot, kGlyphColour).count, 2 * kGlyphWidth * kGlyphHeight);
+    EXPECT_EQ(Find(shot, kGlyphColour).count, 2 * 2 * kGlyphWidth * kGlyphHeight);
     EXPECT_EQ(Find(shot, kEscapeColour).count, 0);
     ExpectGolden("script-pictures-shown");
 

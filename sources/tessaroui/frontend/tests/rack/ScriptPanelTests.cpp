@@ -1291,6 +1291,9 @@ TEST_F(ScriptPicturePanelTest, TheScriptsPicturesAndFontsComeFromTheInstrumentsR
     EXPECT_EQ(panel->ResolveFontType(6790), blocks);
     EXPECT_EQ(panel->ResolveFontType(6791), 69u);
     EXPECT_EQ(label->getFontId(), blocks);
+    auto* button = Get<ScriptButton>(ScriptUIModule::kButton, 0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getFontId(), blocks) << "the button's font for its state";
     auto* slider = Get<ScriptSlider>(ScriptUIModule::kSlider, 0);
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetPictureId(), panel->FindScriptPicture("Dial"));
@@ -1301,6 +1304,8 @@ TEST_F(ScriptPicturePanelTest, TheScriptsPicturesAndFontsComeFromTheInstrumentsR
     EXPECT_EQ(PlateCorner(canvas), kPlateFrames[1]);
     // "ab" in the font's blocks: two glyphs of 5 x 9 on the plate.
     EXPECT_EQ(CountColour(canvas, label->getRect(), testing_support::kGlyphColour),
+              2 * testing_support::kGlyphWidth * testing_support::kGlyphHeight);
+    EXPECT_EQ(CountColour(canvas, button->getRect(), testing_support::kGlyphColour),
               2 * testing_support::kGlyphWidth * testing_support::kGlyphHeight);
     EXPECT_EQ(DialCentre(canvas), DialColour(0));
     // The label that named a picture outside shows none of it.
