@@ -10,9 +10,11 @@
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
+#include "testing/ScriptPictureFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <csignal>
@@ -570,6 +572,82 @@ TEST_F(ScriptWaveTableOnDisplay, TheStackShowsTheZonesCyclesAndTheButtonShowsThe
     ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
                 440.0 * std::exp2(3.0 / 12.0), 1.0);
+}
+
+// An instrument beside its "Resources" folder, whose script shows a label on
+// a picture in a picture font and a slider drawn by a picture strip.
+class ScriptPicturesOnDisplay : public ScriptedInstrumentOnDisplay {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testing_support::WriteScriptPictures(home_.path() / "Resources"));
+        StartScripted(testing_support::kPictureScript, "Pictured", 0.5, kPanelShotHeight, "scriptpictures");
+    }
+    struct Box {
+        int left = 0;
+        int top = 0;
+        int right = -1;
+        int bottom = -1;
+        int count = 0;
+        int width() const { return right - left + 1; }
+        int height() const { return bottom - top + 1; }
+    };
+    // The pixels of one colour in the rack's picture: where they lie, how many.
+    static Box Find(const testing_support::PngImage& shot, uint32_t colour)
+    {
+        Box box{shot.width, shot.height, -1, -1, 0};
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                if ((shot.at(x, y) | 0xFF000000u) == colour) {
+                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                           std::max(box.bottom, y), box.count + 1};
+                }
+        return box;
+    }
+};
+
+TEST_F(ScriptPicturesOnDisplay, ThePicturesAndTheFontShowAndThePictureSliderFollowsItsDrag)
+{
+    using namespace testing_support;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    PngImage shot;
+    ASSERT_TRUE(WaitFor([&] {
+        shot = Shot();
+        return Find(shot, DialColour(0)).count == kDialSize * kDialSize;
+    })) << run_->err();
+    // The plate in the frame the script set, at its frame's size, with "ab"
+    // in the script's font, as on the button; nothing of the picture outside
+    // the folder.
+    const Box plate = Find(shot, kPlateFrames[1]);
+    EXPECT_EQ(plate.width(), kPlateWidth);
+    EXPECT_EQ(plate.height(), kPlateHeight);
+    EXPECT_EQ(Find(shot, kGlyphColour).count, 2 * 2 * kGlyphWidth * kGlyphHeight);
+    EXPECT_EQ(Find(shot, kEscapeColour).count, 0);
+    ExpectGolden("script-pictures-shown");
+
+    // Dragged to the right, the dial shows a frame between its ends.
+    const Box dial = Find(shot, DialColour(0));
+    const int middle = (dial.top + dial.bottom) / 2;
+    MoveTo(dial.left + 1, middle);
+    Xdo({"mousedown", "1"});
+    DragTo(dial.left + 16, middle);
+    ExpectGolden("script-pictures-dial-dragging");
+    shot = Shot();
+    const uint32_t shown = shot.at((dial.left + dial.right) / 2, middle) | 0xFF000000u;
+    EXPECT_NE(shown, DialColour(0));
+    EXPECT_NE(shown, DialColour(kDialFrames - 1));
+    EXPECT_EQ(Find(shot, shown).count, kDialSize * kDialSize) << "a frame of the dial";
+
+    // Let go past its end: the last frame, and the script's answer, the
+    // plate's other frame and the value in the plain label.
+    DragTo(dial.right + 30, middle);
+    Xdo({"mouseup", "1"});
+    ASSERT_TRUE(WaitFor([&] {
+        shot = Shot();
+        return Find(shot, kPlateFrames[0]).count > 0;
+    })) << run_->err();
+    EXPECT_EQ(Find(shot, DialColour(kDialFrames - 1)).count, kDialSize * kDialSize);
+    ExpectGolden("script-pictures-dial-released");
 }
 
 } // namespace script_panel_on_display_tests

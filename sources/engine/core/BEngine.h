@@ -425,10 +425,9 @@ public:
     uint32_t GetInstrumentPanelColour(int32_t programIndex) final;
     std::string GetScriptMidiExportAreaName(int32_t programIndex, int32_t area) final;
     bool WriteScriptMidiExport(int32_t programIndex, const BPath& path, int32_t area) final;
-    // The named resources a script registers (its fonts, by get_font_id), in
-    // order: entry i is what the script's id 6789 + i stands for.
-    int32_t GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot);
-    std::string GetScriptResourceName(int32_t programIndex, int32_t scriptSlot, int32_t index);
+    std::filesystem::path GetInstrumentResourcesFolder(int32_t programIndex) final;
+    int32_t GetScriptFontCount(int32_t programIndex, int32_t scriptSlot) final;
+    std::string GetScriptFontPictureName(int32_t programIndex, int32_t scriptSlot, int32_t index) final;
     bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                     int32_t mouseEventType = 0, int32_t mouseOver = 0, bool merge = false) final;
     bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) final;

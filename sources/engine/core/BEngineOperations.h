@@ -7,6 +7,7 @@
 #include "engine/core/BScriptControlProperty.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,13 @@ public:
     virtual int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) = 0;
     // The colour an instrument's scripts gave its panels (0xFFRRGGBB); 0 none.
     virtual uint32_t GetInstrumentPanelColour(int32_t programIndex) = 0;
+    // The folder of the instrument's own resources (its pictures and their
+    // property texts among them); empty when it has none.
+    virtual std::filesystem::path GetInstrumentResourcesFolder(int32_t programIndex) = 0;
+    // The fonts a script registers (get_font_id), each named by the picture
+    // it is drawn from; font n is the script's font type 6789 + n.
+    virtual int32_t GetScriptFontCount(int32_t programIndex, int32_t scriptSlot) = 0;
+    virtual std::string GetScriptFontPictureName(int32_t programIndex, int32_t scriptSlot, int32_t index) = 0;
     // The name of the instrument's script MIDI export area; empty for none.
     virtual std::string GetScriptMidiExportAreaName(int32_t programIndex, int32_t area) = 0;
     // That area of the instrument's script MIDI data written as a standard

@@ -408,7 +408,7 @@ std::unique_ptr<BEngineServices> BEngine::MakeOwnServices(BEngine& engine)
     return std::make_unique<BEngineOwnServices>(engine);
 }
 
-int32_t BEngine::GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot)
+int32_t BEngine::GetScriptFontCount(int32_t programIndex, int32_t scriptSlot)
 {
     // The fonts change only by a compile, which holds the slot's guard.
     return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
@@ -416,7 +416,7 @@ int32_t BEngine::GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot
     });
 }
 
-std::string BEngine::GetScriptResourceName(int32_t programIndex, int32_t scriptSlot, int32_t index)
+std::string BEngine::GetScriptFontPictureName(int32_t programIndex, int32_t scriptSlot, int32_t index)
 {
     // A copy under the slot's guard: a recompile replaces the list.
     return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
@@ -568,6 +568,19 @@ uint32_t BEngine::GetInstrumentPanelColour(int32_t programIndex)
     BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     const BProgram* program = GetProgram(programIndex);
     return program != nullptr ? program->GetPanelColour() : 0;
+}
+
+std::filesystem::path BEngine::GetInstrumentResourcesFolder(int32_t programIndex)
+{
+    if (programIndex < 0 || BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
+        return {};
+    // A copy under the slot's guard: a load finds the folder anew.
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    const BProgram* program = GetProgram(programIndex);
+    std::filesystem::path folder;
+    if (program == nullptr || program->resourcesPath.IsEmpty() || !program->resourcesPath.ToFileSystemPath(folder))
+        return {};
+    return folder;
 }
 
 bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,

@@ -6,6 +6,8 @@
 #include "engine/patch/BProgram.h"
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
+#include "tessaroui/frontend/DynamicFontPool.h"
+#include "tessaroui/frontend/DynamicPictureRegistry.h"
 #include "tessaroui/frontend/QLFoldersForm.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
@@ -15,6 +17,7 @@
 #include "tessaroui/widgets/ScriptMouseArea.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
 #include "tessaroui/widgets/ScriptSlider.h"
+#include "tessaroui/widgets/ScriptSliderSubForm.h"
 #include "tessaroui/widgets/ScriptTable.h"
 #include "tessaroui/widgets/ScriptXYPad.h"
 #include "tessaroui/widgets/ValueEditEventInfo.h"
@@ -22,10 +25,14 @@
 
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/resource/PictureManager.h"
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <cmath>
 
 namespace script_ui_module {
@@ -42,11 +49,14 @@ constexpr int32_t kPosY = 5;
 constexpr int32_t kPixelMode = 6;
 constexpr int32_t kHidden = 7;
 constexpr int32_t kHideFlags = 8;
+// Hide flag 1 hides a control's background.
+constexpr int32_t kHideBackground = 1;
 constexpr int32_t kGridWidth = 9;
 constexpr int32_t kGridHeight = 10;
 // Not kWidth: inside the panel's members that name is the panel's own width.
 constexpr int32_t kWidthCode = 11;
 constexpr int32_t kHeight = 12;
+constexpr int32_t kPicture = 13;
 constexpr int32_t kDefault = 16;
 constexpr int32_t kItemCount = 17;
 constexpr int32_t kItemText = 18;
@@ -57,6 +67,7 @@ constexpr int32_t kDisplayRatio = 23;
 constexpr int32_t kShowArrows = 24;
 constexpr int32_t kTableRange = 26;
 constexpr int32_t kActiveIndex = 30;
+constexpr int32_t kPictureState = 51;
 constexpr int32_t kFontType = 52;
 constexpr int32_t kZoneId = 27;
 constexpr int32_t kWaveFlags = 28;
@@ -147,6 +158,10 @@ constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::
 
 // Fonts of the script widgets: 56 the on face, 69 the off face and texts.
 constexpr uint32_t kTextFont = 69;
+// Background labels: their widget's id above this.
+constexpr int32_t kBackgroundIdBase = 20000;
+// The font type of the script's first own font (get_font_id).
+constexpr int32_t kFirstScriptFont = 6789;
 constexpr uint32_t kButtonColour = 0xFF50565C;
 // An on button is lit, for the dark text of the on state.
 constexpr uint32_t kButtonOnColour = 0xFFC8CCD0;
@@ -199,6 +214,7 @@ void ScriptUIModule::release()
 {
     armedLabels_.clear();
     destroyWidgets(false);
+    releaseScriptFonts();
     Module::release();
 }
 
@@ -258,11 +274,16 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     BEngineOperations* engine = GetEngine();
     if (engine == nullptr)
         return;
+    // Pictures saved into the folder since are read again at their next use.
+    if (programIndex_ >= 0 && pictures_.Follow(engine->GetInstrumentResourcesFolder(programIndex_)))
+        if (DynamicPictureRegistry* registry = DynamicPictureRegistry::installed())
+            registry->markAllForReload();
     if (rebuild) {
         // Cleared first: a layout change while this runs asks again.
         engine->ClearScriptUIRebuildPending(programIndex_, scriptSlot_);
         engine->ClearScriptUIChanged(programIndex_, scriptSlot_);
         destroyWidgets(true);
+        makeScriptFonts();
         createFileSelectors();
         createWidgets();
         orderWidgets();
@@ -271,6 +292,7 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     layoutGrid();
     placeWidgets();
     applyPanels();
+    placeBackgrounds();
     refreshValues();
     invalidateAll();
 }
@@ -281,13 +303,125 @@ std::string ScriptUIModule::ThroughCodePage(const std::string& typed)
     return OV::GP::convertToUTF8(ansi.c_str(), ansi.size(), OV::GP::kSystemAnsi);
 }
 
-uint32_t ScriptUIModule::ResolveFontType(int32_t fontType)
+uint32_t ScriptUIModule::ResolveFontType(int32_t fontType) const
 {
-    // By font type 1 to 25; 0, the script's own fonts (6789 and up, drawn
-    // from its pictures, not made here) and the rest use the standard face.
+    if (fontType >= kFirstScriptFont) {
+        const auto made = scriptFonts_.find(fontType);
+        return made != scriptFonts_.end() ? made->second : kTextFont;
+    }
+    // By font type 1 to 25; 0 and the rest use the standard face.
     static constexpr uint32_t kFonts[26] = {69,  95,  96,  97,  106, 103, 107, 104, 105, 110, 108, 109, 38,
                                             111, 112, 115, 113, 114, 116, 117, 118, 119, 120, 121, 122, 123};
     return fontType >= 0 && fontType < 26 ? kFonts[fontType] : kTextFont;
+}
+
+int32_t ScriptUIModule::FindScriptPicture(const std::string& name)
+{
+    DynamicPictureRegistry* registry = DynamicPictureRegistry::installed();
+    OV::VUX::PictureManager* manager = getPictureManager();
+    if (programIndex_ < 0 || registry == nullptr || manager == nullptr)
+        return -1;
+    if (pictures_.HasFolder())
+        return pictures_.Find(*manager, *registry, name);
+    // Without resources of its own: the pictures of its library, or the user's.
+    const BEngineOperations* engine = GetEngine();
+    const BProgram* program = engine != nullptr ? engine->GetProgram(programIndex_) : nullptr;
+    if (program == nullptr || !ScriptPictureLookup::IsPlainName(name))
+        return -1;
+    return registry->loadPictureByName(*manager, name, program->libraryID);
+}
+
+void ScriptUIModule::releaseScriptFonts()
+{
+    DynamicFontPool* pool = DynamicFontPool::instance(getFontManager(), getPictureManager());
+    if (pool == nullptr)
+        return;
+    for (const auto& [type, font] : scriptFonts_)
+        pool->releaseFont(font);
+    scriptFonts_.clear();
+}
+
+void ScriptUIModule::makeScriptFonts()
+{
+    BEngineOperations* engine = GetEngine();
+    DynamicFontPool* pool = DynamicFontPool::instance(getFontManager(), getPictureManager());
+    if (engine == nullptr || pool == nullptr)
+        return;
+    releaseScriptFonts();
+    // A font whose picture is missing leaves its type to the standard face.
+    for (int32_t n = 0, count = engine->GetScriptFontCount(programIndex_, scriptSlot_); n < count; ++n) {
+        const int32_t picture = FindScriptPicture(engine->GetScriptFontPictureName(programIndex_, scriptSlot_, n));
+        if (picture >= 0)
+            scriptFonts_[kFirstScriptFont + n] = pool->acquireFont(picture);
+    }
+}
+
+const OV::UIA::Picture* ScriptUIModule::namedPicture(const Widget& w, int32_t& id)
+{
+    id = FindScriptPicture(readText(w.kind, w.index, kPicture));
+    const OV::VUX::PictureManager* manager = getPictureManager();
+    const auto* entry = id >= 0 && manager != nullptr ? manager->findEntry(uint32_t(id)) : nullptr;
+    return entry != nullptr ? entry->resource() : nullptr;
+}
+
+void ScriptUIModule::applyLabelPicture(const Widget& w)
+{
+    auto* label = static_cast<ScriptLabelControl*>(w.control);
+    int32_t id = -1;
+    const OV::UIA::Picture* picture = namedPicture(w, id);
+    if (picture == nullptr) {
+        label->setBackgroundMode(0);
+        return;
+    }
+    // A picture that cannot stretch sets the label's size in that direction.
+    const bool wide = (picture->sliceFlags() & OV::UIA::PictureProperties::kSliceLeftRight) != 0;
+    const bool tall = (picture->sliceFlags() & OV::UIA::PictureProperties::kSliceTopBottom) != 0;
+    OV::GP::Rect area = label->getRect();
+    if (!wide)
+        area.right = area.left + picture->getFrameWidth();
+    if (!tall)
+        area.bottom = area.top + picture->getFrameHeight();
+    label->setRect(area);
+    label->setBackgroundPictureId(uint32_t(id));
+    label->setBackgroundMode(wide || tall ? 3 : 2);
+    label->setFrameOverride(readInt(w.kind, w.index, kPictureState));
+}
+
+void ScriptUIModule::placeBackgrounds()
+{
+    for (const Widget& w : widgets_) {
+        if (w.background == nullptr)
+            continue;
+        int32_t id = -1;
+        const OV::UIA::Picture* picture = namedPicture(w, id);
+        const bool shown = picture != nullptr && w.control->isVisible() &&
+                           (readInt(w.kind, w.index, kHideFlags) & kHideBackground) == 0;
+        w.background->setVisible(shown);
+        if (!shown)
+            continue;
+        // The picture frames its widget by 3 on every side.
+        constexpr int32_t inset = 3;
+        const OV::GP::Rect& rect = w.control->getRect();
+        w.background->setPictureId(uint32_t(id));
+        w.background->setBackgroundMode(picture->sliceFlags() != 0 ? 3 : 2);
+        w.background->setFrame(readInt(w.kind, w.index, kPictureState));
+        w.background->setRect({rect.left - inset, rect.top - inset, rect.right + inset, rect.bottom + inset});
+    }
+}
+
+void ScriptUIModule::applySliderPicture(const Widget& w)
+{
+    auto* slider = static_cast<ScriptSlider*>(w.control);
+    const int32_t id = FindScriptPicture(readText(w.kind, w.index, kPicture));
+    if (id < 0 || id == slider->GetPictureId() || slider->selector() == nullptr)
+        return;
+    // A slider with a picture is a picture knob: its frames show the value,
+    // with no groove behind them.
+    slider->selector()->setFixedHandle(true);
+    slider->SetPicture(uint32_t(id));
+    if (ScriptSliderSubForm* form = slider->subForm())
+        if (VUX::Control* groove = form->findControl(ScriptSliderSubForm::kGrooveId))
+            groove->setVisible(false);
 }
 
 uint32_t ScriptUIModule::PanelColour() const
@@ -351,9 +485,12 @@ std::string ScriptUIModule::readText(int32_t kind, int32_t index, int32_t code, 
 void ScriptUIModule::destroyWidgets(bool keepFileSelectors)
 {
     releaseMeterSubscriptions();
-    for (const Widget& widget : widgets_)
+    for (const Widget& widget : widgets_) {
+        if (widget.background != nullptr)
+            deleteControl(widget.background->getId());
         if (widget.control != nullptr && widget.kind != kFileSelector)
             deleteControl(widget.control->getId());
+    }
     widgets_.clear();
     if (!keepFileSelectors)
         for (int32_t entry = 0; entry < kFileSelectorEntries; ++entry)
@@ -373,9 +510,18 @@ void ScriptUIModule::createWidgets()
         const int32_t layer = readInt(kind, index, kZLayer);
         control->setLayer(layer != kLayerNotSet ? layer + 3 : 3);
         control->setVisible(false);
+        VUX::LabelControl* background = nullptr;
+        if (kind == kValueEdit || kind == kTable || kind == kWaveForm) {
+            background = new VUX::LabelControl();
+            background->setId(kBackgroundIdBase + WidgetId(kind, index));
+            background->setLayer(control->getLayer());
+            background->setVisible(false);
+            background->setEnabled(false);
+            addControl(background);
+        }
         addControl(control);
         control->addListener(this);
-        widgets_.push_back({kind, index, control});
+        widgets_.push_back({kind, index, control, background});
     };
     // Another script slot's selectors stay hidden.
     for (const FileSelector& selector : fileSelectors_)
@@ -422,7 +568,7 @@ void ScriptUIModule::createWidgets()
         button->setTextAlignment(1);
         add(button, kSwitch, i);
         button->SetFaceColours(kButtonColour, kButtonOnColour);
-        button->BindFont(engine, programIndex_, scriptSlot_, i, &ScriptUIModule::ResolveFontType);
+        button->BindFont(engine, programIndex_, scriptSlot_, i, [this](int32_t type) { return ResolveFontType(type); });
     }
     for (int32_t i = 0, n = count(kButton); i < n; ++i) {
         auto* button = new ScriptButton();
@@ -431,7 +577,7 @@ void ScriptUIModule::createWidgets()
         button->setTextAlignment(1);
         add(button, kButton, i);
         button->SetFaceColours(kButtonColour, kButtonOnColour);
-        button->BindFont(engine, programIndex_, scriptSlot_, i, &ScriptUIModule::ResolveFontType);
+        button->BindFont(engine, programIndex_, scriptSlot_, i, [this](int32_t type) { return ResolveFontType(type); });
     }
     for (int32_t i = 0, n = count(kValueEdit); i < n; ++i) {
         auto* edit = new ScriptValueEdit();
@@ -448,7 +594,7 @@ void ScriptUIModule::createWidgets()
     for (int32_t i = 0, n = count(kMenu); i < n; ++i) {
         auto* menu = new ScriptMenu();
         add(menu, kMenu, i);
-        menu->BindFont(engine, programIndex_, scriptSlot_, i, &ScriptUIModule::ResolveFontType);
+        menu->BindFont(engine, programIndex_, scriptSlot_, i, [this](int32_t type) { return ResolveFontType(type); });
     }
     for (int32_t i = 0, n = count(kWaveForm); i < n; ++i)
         add(new ScriptWaveFormDisplay(), kWaveForm, i);
@@ -531,7 +677,16 @@ void ScriptUIModule::orderWidgets()
     if (root < 0)
         return;
     collect(root);
+    std::unordered_map<const VUX::Control*, VUX::LabelControl*> backgrounds;
+    for (const Widget& w : widgets_)
+        if (w.background != nullptr)
+            backgrounds.emplace(w.control, w.background);
     for (VUX::Control* control : order) {
+        // A background comes right below its widget.
+        if (const auto found = backgrounds.find(control); found != backgrounds.end()) {
+            found->second->setLayer(3);
+            bringControlToFront(found->second);
+        }
         control->setLayer(3);
         bringControlToFront(control);
     }
@@ -708,7 +863,8 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
         area = {area.left + 3, area.top + 3, area.right - 3, area.bottom - 3};
         break;
     case kSlider: {
-        // As large as its form, a cell without a picture of its own.
+        // As large as its picture, or a cell without one.
+        applySliderPicture(w);
         const auto* slider = static_cast<const ScriptSlider*>(w.control);
         const int32_t width = slider->GetPictureWidth() > 0 ? slider->GetPictureWidth() : kPlainWidth;
         const int32_t height = slider->GetPictureHeight() > 0 ? slider->GetPictureHeight() : kValueEditHeight;
@@ -722,6 +878,8 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
     w.control->setRect(area);
     w.control->setVisible(true);
     w.control->setEnabled(w.kind != kLevelMeter);
+    if (w.kind == kLabel)
+        applyLabelPicture(w);
 }
 
 void ScriptUIModule::refreshValues()
@@ -744,6 +902,7 @@ void ScriptUIModule::refreshValues()
             label->setText(text);
             if (const int32_t fontType = readInt(w.kind, w.index, kFontType); fontType >= 0)
                 label->setFontId(ResolveFontType(fontType));
+            label->setFrameOverride(readInt(w.kind, w.index, kPictureState));
             break;
         }
         case kKnob: {

@@ -5,6 +5,7 @@
 // user did so that the control's ui_control callback runs. UI thread only.
 
 #include "tessaroui/frontend/Module.h"
+#include "tessaroui/frontend/ScriptPictureLookup.h"
 #include "tessaroui/frontend/ScriptUIGrid.h"
 
 #include "tessaroui/frontend/EffectMeterSubscription.h"
@@ -13,14 +14,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace OV::VUX {
 class Control;
+class LabelControl;
 }
 namespace OV::UIA {
+class Picture;
 struct MouseButtonRecord;
 struct MouseMoveRecord;
 }
@@ -73,8 +77,12 @@ public:
     // The widget of a control; null when the panel made none.
     OV::VUX::Control* GetWidget(int32_t kind, int32_t index) const;
     const ScriptUIGrid& GetGrid() const { return grid_; }
-    // The form font a script font type names; 69 for types it does not know.
-    static uint32_t ResolveFontType(int32_t fontType);
+    // The form font a script font type names: 1 to 25 the form's fonts, 6789
+    // and up the fonts the script made from its pictures; 69 for the rest.
+    uint32_t ResolveFontType(int32_t fontType) const;
+    // A picture of the instrument's resources by the name the script gave;
+    // -1 when there is none (a multi script has no resources).
+    int32_t FindScriptPicture(const std::string& name);
     bool HasWidgets() const { return !widgets_.empty(); }
 
     // Widget ids: kind x 1000 + index + 1, unique on the panel; file
@@ -99,6 +107,9 @@ private:
         int32_t kind = 0;
         int32_t index = 0;
         OV::VUX::Control* control = nullptr;
+        // Behind value edits, tables and waveforms: the picture the script
+        // names for them; hidden without one.
+        OV::VUX::LabelControl* background = nullptr;
     };
     void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
     // A press arms the drag-source labels under it; a later move inside one
@@ -116,6 +127,17 @@ private:
     void stepFileSelectors();
     int32_t tagOf(const Widget& widget) const;
     void createWidgets();
+    // The script's fonts, each made from its picture; the old ones go back first.
+    void makeScriptFonts();
+    void releaseScriptFonts();
+    // The picture the script names for the control (its id in `id`); null
+    // when there is none.
+    const OV::UIA::Picture* namedPicture(const Widget& widget, int32_t& id);
+    // A label's or slider's picture as the script names it.
+    void applyLabelPicture(const Widget& widget);
+    void applySliderPicture(const Widget& widget);
+    // Each background shown behind its widget, where the widget now is.
+    void placeBackgrounds();
     // Draws the widgets in the order of the panel tree, each panel's
     // children by layer; all then share one toolkit layer.
     void orderWidgets();
@@ -172,6 +194,9 @@ private:
     // By level meter index: what each meter on an effect slot asked for.
     std::vector<std::unique_ptr<EffectMeterSubscription>> meterSubscriptions_;
     ScriptUIGrid grid_;
+    ScriptPictureLookup pictures_;
+    // Font type 6789 + n -> the pool's font for the script's font n.
+    std::map<int32_t, uint32_t> scriptFonts_;
     struct FileSelector {
         QL::QLFoldersSubFormControl* widget = nullptr;
         std::unique_ptr<QL::Tree> tree;

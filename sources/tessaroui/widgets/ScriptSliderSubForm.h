@@ -15,6 +15,8 @@ class SelectorControl;
 class ScriptSliderSubForm : public OV::VUX::Form, public OV::VUX::ControlListener {
 public:
     static constexpr int32_t kSliderId = 30;
+    // The groove the plain slider's cap runs along.
+    static constexpr int32_t kGrooveId = 9;
 
     void initialize() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;

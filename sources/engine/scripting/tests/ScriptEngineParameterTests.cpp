@@ -764,12 +764,12 @@ TEST_F(ScriptEngineParameters, QueuedAsyncNoticesAndScriptResources)
     const int32_t index = program_->GetProgramIndex();
     EXPECT_EQ(Read("$a"), 6789);
     EXPECT_EQ(Read("$b"), 6790);
-    EXPECT_EQ(rack_->GetScriptResourceCount(index, 0), 2);
-    EXPECT_EQ(rack_->GetScriptResourceName(index, 0, 0), "Display/Bold.ttf");
-    EXPECT_EQ(rack_->GetScriptResourceName(index, 0, 1), "Mono.ttf");
-    EXPECT_EQ(rack_->GetScriptResourceName(index, 0, 2), "");
-    EXPECT_EQ(rack_->GetScriptResourceCount(index, 1), 0) << "an empty script slot";
-    EXPECT_EQ(rack_->GetScriptResourceCount(-1, 0), 0) << "no multi script";
+    EXPECT_EQ(rack_->GetScriptFontCount(index, 0), 2);
+    EXPECT_EQ(rack_->GetScriptFontPictureName(index, 0, 0), "Display/Bold.ttf");
+    EXPECT_EQ(rack_->GetScriptFontPictureName(index, 0, 1), "Mono.ttf");
+    EXPECT_EQ(rack_->GetScriptFontPictureName(index, 0, 2), "");
+    EXPECT_EQ(rack_->GetScriptFontCount(index, 1), 0) << "an empty script slot";
+    EXPECT_EQ(rack_->GetScriptFontCount(-1, 0), 0) << "no multi script";
 
     EXPECT_FALSE(rack_->QueueAsyncNotice(1, index, 0, -1));
     DrainAsyncCommands();

@@ -16,6 +16,8 @@
 #include "gp/FileType.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
+#include "tessaroui/frontend/DynamicFontPool.h"
+#include "tessaroui/frontend/DynamicPictureRegistry.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
@@ -41,6 +43,7 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
+#include "testing/ScriptPictureFiles.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
@@ -54,6 +57,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,6 +99,8 @@ constexpr const char* kScript = "on init\n"
 class ScriptPanelTest : public EngineTest {
 protected:
     virtual const char* Script() const { return kScript; }
+    // Before the script compiles.
+    virtual void PrepareInstrument(BProgram&) {}
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -114,6 +121,7 @@ protected:
         engine->NewDefaultInstrument(0);
         BProgram* program = engine->GetProgram(0);
         ASSERT_NE(program, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PrepareInstrument(*program));
         program->GetScriptSlot(0)->text = Script();
         program->GetScriptSlot(0)->applyPending = true;
         engine->RecompileScripts(0, false);
@@ -470,7 +478,7 @@ TEST_F(ScriptFontTypesPanelTest, EachControlShowsTheFontItsTypeNames)
         uint32_t font;
     } table[] = {{0, 69}, {1, 95}, {3, 97}, {4, 106}, {12, 38}, {17, 114}, {18, 116}, {25, 123},
                  {26, 69}, {-1, 69}, {6789, 69}};
-    for (const auto& row : table) EXPECT_EQ(ScriptUIModule::ResolveFontType(row.type), row.font) << row.type;
+    for (const auto& row : table) EXPECT_EQ(panel->ResolveFontType(row.type), row.font) << row.type;
 
     const auto button = [&](int32_t index) {
         return dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, index));
@@ -1189,6 +1197,249 @@ TEST_F(ScriptMidiDragPanelTest, APressedDragSourceLabelWritesItsExportAreaWhenMo
     std::filesystem::remove(file);
     MoveTo(Centre(0));
     EXPECT_FALSE(std::filesystem::exists(file)) << "one drag for one press";
+}
+
+
+// An instrument whose resources hold the pictures its script names.
+using testing_support::DialColour;
+using testing_support::kDialFrames;
+using testing_support::kDialSize;
+using testing_support::kPlateFrames;
+using testing_support::kPlateHeight;
+using testing_support::kPlateWidth;
+
+class ScriptPicturePanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override { return testing_support::kPictureScript; }
+    void SetUp() override
+    {
+        DynamicPictureRegistry::install(std::make_unique<DynamicPictureRegistry>());
+        ScriptPanelTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ScriptPanelTest::TearDown();
+        DynamicPictureRegistry::install(nullptr);
+    }
+    void PrepareInstrument(BProgram& program) override
+    {
+        const std::filesystem::path instrument = environment.Root() / "Pictured";
+        ASSERT_TRUE(testing_support::WriteScriptPictures(instrument / "Resources"));
+        program.LocateInstrumentResources(BPath::FromFileSystemPath(instrument, true));
+        ASSERT_FALSE(program.resourcesPath.IsEmpty());
+    }
+    template <typename Widget>
+    Widget* Get(int32_t kind, int32_t index)
+    {
+        return dynamic_cast<Widget*>(panel->GetWidget(kind, index));
+    }
+    // The rack as drawn, and a pixel of the panel's own coordinates in it.
+    const UIA::Picture& Shot()
+    {
+        canvas_.setSize(kRackWidth, kRackHeight, true);
+        canvas_.clear(0xFF000000);
+        rack->paint(canvas_, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, kRackHeight}));
+        return canvas_;
+    }
+    UIA::Picture canvas_;
+    uint32_t PixelAt(const UIA::Picture& canvas, VUX::Form& form, UIA::Point at)
+    {
+        const UIA::Point p = InRack(form, at);
+        return canvas.pixels()[size_t(p.y) * size_t(canvas.width()) + size_t(p.x)] | 0xFF000000u;
+    }
+    int32_t CountColour(const UIA::Picture& canvas, const OV::GP::Rect& rect, uint32_t colour)
+    {
+        int32_t count = 0;
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                count += PixelAt(canvas, *panel, {x, y}) == colour ? 1 : 0;
+        return count;
+    }
+    uint32_t PlateCorner(const UIA::Picture& canvas)
+    {
+        const OV::GP::Rect& rect = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 0)->getRect();
+        return PixelAt(canvas, *panel, {rect.left + 1, rect.bottom - 2});
+    }
+    uint32_t DialCentre(const UIA::Picture& canvas)
+    {
+        VUX::SelectorControl& dial = *Get<ScriptSlider>(ScriptUIModule::kSlider, 0)->selector();
+        const OV::GP::Rect& rect = dial.getRect();
+        return PixelAt(canvas, *Get<ScriptSlider>(ScriptUIModule::kSlider, 0)->subForm(),
+                       {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    }
+};
+
+TEST_F(ScriptPicturePanelTest, TheScriptsPicturesAndFontsComeFromTheInstrumentsResources)
+{
+    // Exactly, then in any letter case, in the pictures folder only.
+    const int32_t plate = panel->FindScriptPicture("Plate");
+    EXPECT_GE(plate, DynamicPictureRegistry::kFirstId);
+    for (const char* name : {"plate", "PLATE"})
+        EXPECT_EQ(panel->FindScriptPicture(name), plate) << name;
+    for (const char* name : {"", "Nowhere", "Escape", "../Escape", "./Plate", "..", "Plate.png"})
+        EXPECT_EQ(panel->FindScriptPicture(name), -1) << name;
+
+    // The plate's size is its frame's; it shows the frame the script set.
+    auto* label = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 0);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getRect().width(), kPlateWidth);
+    EXPECT_EQ(label->getRect().height(), kPlateHeight);
+    // Both names of the font find one picture and so share one font; a font
+    // without its picture is the standard face.
+    const uint32_t blocks = panel->ResolveFontType(6789);
+    EXPECT_GE(blocks, uint32_t(DynamicFontPool::kFirstPooledId));
+    EXPECT_EQ(panel->ResolveFontType(6790), blocks);
+    EXPECT_EQ(panel->ResolveFontType(6791), 69u);
+    EXPECT_EQ(label->getFontId(), blocks);
+    auto* button = Get<ScriptButton>(ScriptUIModule::kButton, 0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getFontId(), blocks) << "the button's font for its state";
+    auto* slider = Get<ScriptSlider>(ScriptUIModule::kSlider, 0);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetPictureId(), panel->FindScriptPicture("Dial"));
+    EXPECT_EQ(slider->getRect().width(), kDialSize);
+    EXPECT_EQ(slider->getRect().height(), kDialSize);
+
+    const UIA::Picture& canvas = Shot();
+    EXPECT_EQ(PlateCorner(canvas), kPlateFrames[1]);
+    // "ab" in the font's blocks: two glyphs of 5 x 9 on the plate.
+    EXPECT_EQ(CountColour(canvas, label->getRect(), testing_support::kGlyphColour),
+              2 * testing_support::kGlyphWidth * testing_support::kGlyphHeight);
+    EXPECT_EQ(CountColour(canvas, button->getRect(), testing_support::kGlyphColour),
+              2 * testing_support::kGlyphWidth * testing_support::kGlyphHeight);
+    EXPECT_EQ(DialCentre(canvas), DialColour(0));
+    // The label that named a picture outside shows none of it.
+    auto* outside = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 2);
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(CountColour(canvas, outside->getRect(), testing_support::kEscapeColour), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-pictures"));
+}
+
+// The dial's frames follow the pointer while it is dragged; let go at its
+// end, the script hears 7 and turns the plate to its other frame.
+TEST_F(ScriptPicturePanelTest, ADraggedPictureSliderShowsItsValueFrameAndTheScriptAnswers)
+{
+    auto* slider = Get<ScriptSlider>(ScriptUIModule::kSlider, 0);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->selector(), nullptr);
+    const OV::GP::Rect rect = slider->selector()->getRect();
+    const int32_t middle = (rect.top + rect.bottom) / 2;
+    Mouse(InRack(*slider->subForm(), {rect.left + 1, middle}), UIA::kButtonDown);
+    MoveTo(InRack(*slider->subForm(), {rect.left + 16, middle}));
+    const int32_t shown = int32_t(std::lround(slider->selector()->getValue() * (kDialFrames - 1)));
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, kDialFrames - 1);
+    EXPECT_EQ(DialCentre(Shot()), DialColour(shown)) << "while dragged";
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-picture-slider-dragging"));
+
+    MoveTo(InRack(*slider->subForm(), {rect.right + 30, middle}));
+    Mouse(InRack(*slider->subForm(), {rect.right + 30, middle}), UIA::kButtonUp);
+    EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kSlider, 0, 1).integer, 7);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(Get<ScriptLabelControl>(ScriptUIModule::kLabel, 1)->getText(), "dial 7");
+    const UIA::Picture& canvas = Shot();
+    EXPECT_EQ(DialCentre(canvas), DialColour(kDialFrames - 1));
+    EXPECT_EQ(PlateCorner(canvas), kPlateFrames[0]) << "the frame the callback set";
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-picture-slider-released"));
+}
+
+// A picture saved anew into the folder (written beside the old one, then
+// moved over it, as editors save) shows at the panel's next update; until
+// then the panel keeps the one it read.
+TEST_F(ScriptPicturePanelTest, APictureSavedAgainIntoTheFolderShowsAtTheNextUpdate)
+{
+    const std::filesystem::path pictures = environment.Root() / "Pictured" / "Resources" / "pictures";
+    const std::filesystem::file_time_type before = std::filesystem::last_write_time(pictures);
+    constexpr uint32_t kNewFrame = 0xFF30A030;
+    ASSERT_TRUE(testing_support::writePng((pictures / "Plate.new").string(),
+                                          testing_support::FrameStrip(kPlateWidth, kPlateHeight, {0xFF101010, kNewFrame})));
+    std::filesystem::rename(pictures / "Plate.new", pictures / "Plate.png");
+    // A clock coarser than the test's steps may give the folder its old time.
+    if (std::filesystem::last_write_time(pictures) == before)
+        std::filesystem::last_write_time(pictures, before + std::chrono::seconds(1));
+    EXPECT_EQ(PlateCorner(Shot()), kPlateFrames[1]);
+    panel->RebuildScriptUI(false);
+    EXPECT_EQ(PlateCorner(Shot()), kNewFrame);
+}
+
+// An instrument without resources of its own takes the pictures of the
+// user's pictures folder, by their exact names only.
+class ScriptUserPicturePanelTest : public ScriptPicturePanelTest {
+protected:
+    void PrepareInstrument(BProgram& program) override
+    {
+        ASSERT_TRUE(testing_support::WriteScriptPictures(GetDocumentsFolder().ToFileSystemPath()));
+        ASSERT_TRUE(program.resourcesPath.IsEmpty());
+    }
+};
+
+TEST_F(ScriptUserPicturePanelTest, WithoutResourcesTheUsersPicturesServe)
+{
+    EXPECT_GE(panel->FindScriptPicture("Plate"), DynamicPictureRegistry::kFirstId);
+    EXPECT_GE(panel->ResolveFontType(6789), uint32_t(DynamicFontPool::kFirstPooledId));
+    for (const char* name : {"", "Nowhere", "../Escape", "..", "plate"})
+        EXPECT_EQ(panel->FindScriptPicture(name), -1) << name;
+    // The script's "plate" is not there: the label keeps its two cells.
+    auto* label = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 0);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getRect().width(), 2 * ScriptUIGrid::kColumnWidth - 5);
+    EXPECT_EQ(CountColour(Shot(), label->getRect(), kPlateFrames[1]), 0);
+}
+
+// Value edits and tables show the picture the script names behind them, 3
+// pixels around, in the frame it sets; the hide flag for backgrounds keeps
+// it away.
+constexpr const char* kBackgroundScript = "on init\n"
+                                          "declare ui_value_edit $depth (0, 10, 1)\n"
+                                          "declare ui_table %steps[4] (2, 2, 100)\n"
+                                          "declare ui_value_edit $bare (0, 10, 1)\n"
+                                          "set_control_par_str(get_ui_id($depth), $CONTROL_PAR_PICTURE, \"Plate\")\n"
+                                          "set_control_par_str(get_ui_id(%steps), $CONTROL_PAR_PICTURE, \"plate\")\n"
+                                          "set_control_par(get_ui_id(%steps), $CONTROL_PAR_PICTURE_STATE, 1)\n"
+                                          "set_control_par_str(get_ui_id($bare), $CONTROL_PAR_PICTURE, \"Plate\")\n"
+                                          "set_control_par(get_ui_id($bare), $CONTROL_PAR_HIDE, $HIDE_PART_BG)\n"
+                                          "end on\n";
+
+class ScriptBackgroundPanelTest : public ScriptPicturePanelTest {
+protected:
+    const char* Script() const override { return kBackgroundScript; }
+    VUX::Control* Background(int32_t kind, int32_t index)
+    {
+        return panel->findControl(20000 + ScriptUIModule::WidgetId(kind, index));
+    }
+};
+
+TEST_F(ScriptBackgroundPanelTest, ValueEditsAndTablesShowTheirPicturesBehindThem)
+{
+    const UIA::Picture& canvas = Shot();
+    const struct {
+        int32_t kind;
+        int32_t index;
+        bool shown;
+        uint32_t colour;
+    } cases[] = {
+        {ScriptUIModule::kValueEdit, 0, true, kPlateFrames[0]},
+        {ScriptUIModule::kTable, 0, true, kPlateFrames[1]},
+        {ScriptUIModule::kValueEdit, 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.index);
+        const VUX::Control* widget = panel->GetWidget(c.kind, c.index);
+        const VUX::Control* background = Background(c.kind, c.index);
+        ASSERT_NE(widget, nullptr);
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->isVisible(), c.shown);
+        const OV::GP::Rect& rect = widget->getRect();
+        const uint32_t corner = PixelAt(canvas, *panel, {rect.left - 2, rect.top - 2});
+        if (c.shown) {
+            EXPECT_EQ(background->getRect(), (OV::GP::Rect{rect.left - 3, rect.top - 3, rect.right + 3, rect.bottom + 3}));
+            EXPECT_EQ(corner, c.colour);
+        } else {
+            EXPECT_NE(corner, kPlateFrames[0]);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-backgrounds"));
 }
 
 } // namespace
