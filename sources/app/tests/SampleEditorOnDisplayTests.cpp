@@ -54,6 +54,9 @@ constexpr int kLoopStartX = 178;
 constexpr int kLoopEndX = 318;
 constexpr int kLoopFieldsY = 247;
 
+// The edit view header's ">", the folder's next instrument.
+constexpr int kNextX = 326;
+constexpr int kNextY = 45;
 // The wave editor's "Zone Envelopes" tab and the page's "Volume".
 constexpr int kEnvelopesTabX = 264;
 constexpr int kEnvelopesTabY = 198;
@@ -286,6 +289,56 @@ TEST_F(SampleEditorOnDisplay, AVolumeEnvelopeDrawnOnTheZoneEnvelopesTabIsHeardAn
     const std::optional<app_test::Recording> reopened = RecordZHeld(kRate);
     ASSERT_TRUE(reopened.has_value());
     ASSERT_NO_FATAL_FAILURE(ExpectStepHeard(*reopened));
+}
+
+// With the envelope page open, the header's ">" loads the folder's next
+// instrument into the slot: a copy saved with the step, while the one shown
+// had its low point raised since. The page draws the loaded step (not the
+// raised point it drew before) and the held key plays it.
+TEST_F(SampleEditorOnDisplay, TheNextInstrumentLoadedByTheHeaderShowsAndPlaysItsOwnEnvelope)
+{
+    shotHeight_ = 330;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kWaveSwitchX, kWaveSwitchY);
+    ClickAt(kEnvelopesTabX, kEnvelopesTabY);
+    ClickAt(kVolumeX, kVolumeY);
+    MoveTo(kEditorLeft + 1, kLevelZeroY);
+    Xdo({"mousedown", "1"});
+    for (int y = kLevelZeroY - 10; y >= kEditorTop - 20; y -= 10) DragTo(kEditorLeft + 1, y);
+    Xdo({"mouseup", "1"});
+    MoveTo(kEditorLeft + kStepX, kEditorTop);
+    Xdo({"click", "3"});
+    MoveTo(kEditorLeft + kStepX + 2, kPageTop + kLowY);
+    Xdo({"click", "3"});
+    MoveTo(400, 100);
+    ExpectGolden("zone-envelope-step-drawn");
+    const auto save = [&] {
+        const auto before = std::filesystem::last_write_time(file_);
+        Xdo({"key", "ctrl+s"});
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::last_write_time(file_) != before || !run_->running(); }))
+            << "the instrument was not saved";
+    };
+    ASSERT_NO_FATAL_FAILURE(save());
+    // The step is the folder's next instrument.
+    const std::filesystem::path next = home_.path() / "half2.qzi";
+    std::filesystem::copy_file(file_, next);
+
+    // The low point dragged up to full level, saved in the instrument shown.
+    MoveTo(kEditorLeft + kStepX + 2, kPageTop + kLowY);
+    Xdo({"mousedown", "1"});
+    for (int y = kPageTop + kLowY - 10; y >= kEditorTop - 20; y -= 10) DragTo(kEditorLeft + kStepX + 2, y);
+    Xdo({"mouseup", "1"});
+    MoveTo(400, 100);
+    ExpectGolden("zone-envelope-step-raised");
+    ASSERT_NO_FATAL_FAILURE(save());
+
+    ClickAt(kNextX, kNextY);
+    MoveTo(400, 100);
+    // As drawn before the raise; the header names the file loaded.
+    ExpectGolden("zone-envelope-next-loaded");
+    const std::optional<app_test::Recording> loaded = RecordZHeld(kRate);
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_NO_FATAL_FAILURE(ExpectStepHeard(*loaded));
 }
 
 // The envelope page's tools in the program's window: "Copy current sample

@@ -3,6 +3,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BZoneEnvelopeClipboard.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -123,6 +124,11 @@ void BEngine::FollowEditedGroup()
 
 void BEngine::FollowLoadedInstrument(int32_t programIndex)
 {
+    // The loaded instrument's envelopes are new: a working copy of one is stale.
+    BZoneEnvelopeEditCache& cache = GetZoneEnvelopeEditCache();
+    if (cache.GetProgramIndex() >= 0 &&
+        (programIndex < 0 || BBank::SlotOfProgram(programIndex) == BBank::SlotOfProgram(cache.GetProgramIndex())))
+        cache.Invalidate();
     const int32_t edited = GetEditedProgram();
     if (edited >= 0 && (programIndex < 0 || BBank::SlotOfProgram(programIndex) == BBank::SlotOfProgram(edited)))
         voiceRender_.GetModulationMonitor().Clear();

@@ -3,7 +3,6 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineStateIO.h"
 #include "engine/core/BUndoRecorder.h"
-#include "engine/editing/BZoneEnvelopeClipboard.h"
 
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -49,16 +48,7 @@ void BEngine::RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int
     undo_->RecordGestureEndUndoStep(programIndex, action, parameter1, parameter2);
 }
 
-bool BEngine::UndoRedo(int32_t programIndex, int32_t steps)
-{
-    if (!undo_->UndoRedo(programIndex, steps))
-        return false;
-    // The restored instrument's envelopes are new: a working copy of one is stale.
-    BZoneEnvelopeEditCache& cache = GetZoneEnvelopeEditCache();
-    if (cache.GetProgramIndex() == programIndex)
-        cache.Invalidate();
-    return true;
-}
+bool BEngine::UndoRedo(int32_t programIndex, int32_t steps) { return undo_->UndoRedo(programIndex, steps); }
 
 void BEngine::ResetUndoHistory(int32_t programIndex) { undo_->ResetUndoHistory(programIndex); }
 

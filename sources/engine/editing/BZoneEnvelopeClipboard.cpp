@@ -15,13 +15,14 @@ bool BZoneEnvelopeClipboard::Copy(const BZoneLevelEnv& source, int32_t programIn
     return true;
 }
 
-bool BZoneEnvelopeEditCache::Load(const BZoneLevelEnv& source, int32_t programIndex, int32_t zoneIndex,
-                                  int32_t envelopeIndex)
+bool BZoneEnvelopeEditCache::Load(const BZoneLevelEnv& source, const BProgram* program, int32_t programIndex,
+                                  int32_t zoneIndex, int32_t envelopeIndex)
 {
     Invalidate();
     envelope_ = source;
     if (source.points != nullptr && source.pointCount > 0 && envelope_.points == nullptr)
         return false;
+    program_ = program;
     programIndex_ = programIndex;
     zoneIndex_ = zoneIndex;
     envelopeIndex_ = envelopeIndex;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+class BProgram;
+
 class BZoneEnvelopeClipboard {
 public:
     // Takes a copy of `source` (points from the engine pool) and its place.
@@ -34,17 +36,26 @@ private:
 };
 
 // The envelope editor's working copy: point moves, levels and curves of a
-// drag are made here and put in place once, when the drag ends.
+// drag are made here and put in place once, when the drag ends. It belongs
+// to the instrument it was taken from: another one loaded at the same index
+// (a load, an undo) has envelopes of its own.
 class BZoneEnvelopeEditCache {
 public:
-    bool Holds(int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex) const
+    bool Holds(const BProgram* program, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex) const
     {
-        return programIndex_ >= 0 && programIndex_ == programIndex && zoneIndex_ == zoneIndex &&
-               envelopeIndex_ == envelopeIndex;
+        return programIndex_ >= 0 && program_ == program && programIndex_ == programIndex &&
+               zoneIndex_ == zoneIndex && envelopeIndex_ == envelopeIndex;
     }
-    // A copy of `source` for that place; false (and empty) when the pool has no room.
-    bool Load(const BZoneLevelEnv& source, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
-    void Invalidate() { programIndex_ = zoneIndex_ = envelopeIndex_ = -1; }
+    // A copy of `source` of `program` for that place; false (and empty) when
+    // the pool has no room.
+    bool Load(const BZoneLevelEnv& source, const BProgram* program, int32_t programIndex, int32_t zoneIndex,
+              int32_t envelopeIndex);
+    void Invalidate()
+    {
+        program_ = nullptr;
+        programIndex_ = zoneIndex_ = envelopeIndex_ = -1;
+    }
+    const BProgram* GetProgram() const { return program_; }
     BZoneLevelEnv& GetEnvelope() { return envelope_; }
     int32_t GetProgramIndex() const { return programIndex_; }
     int32_t GetZoneIndex() const { return zoneIndex_; }
@@ -52,6 +63,8 @@ public:
 
 private:
     BZoneLevelEnv envelope_;
+    // Compared, never followed.
+    const BProgram* program_ = nullptr;
     int32_t programIndex_ = -1;
     int32_t zoneIndex_ = -1;
     int32_t envelopeIndex_ = -1;

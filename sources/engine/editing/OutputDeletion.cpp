@@ -29,9 +29,11 @@ bool DeleteOutput(BEngine& engine, int32_t output, bool report)
     BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), -1);
     BEngine::EditLock lock(engine, -1);
     outputs.RemoveOutput(output);
+    // Those on the removed output go to the one before it (the first stays
+    // first), those behind it follow their outputs down.
     for (int32_t s = 0; s < BBank::kSlotCount; ++s)
         if (BProgramContainer* container = rack->GetSlot(s); container != nullptr && container->outputIndex >= output)
-            container->SetOutputChannel(container->outputIndex == output ? 0 : container->outputIndex - 1, true);
+            container->SetOutputChannel(std::max(container->outputIndex - 1, 0), true);
     rack->UpdateOutputEffects(true, false, true, -1, -1, true);
     return true;
 }

@@ -12,8 +12,9 @@ inline constexpr const char* kCannotDeleteLastOutput = "Cannot delete last outpu
 
 // Output `output` of the used ones goes. Refused with kCannotDeleteLastOutput
 // unless a second regular output exists; an index naming no used output
-// changes nothing. Instruments on the removed output move to the first
-// output, those behind it follow their outputs down. True when the output
+// changes nothing. Instruments on the removed output move to the output
+// before it (on the first output they stay), those behind it follow their
+// outputs down. True when the output
 // went. Without `report` the refusal shows no message (the caller holds the
 // engine and tells the user later).
 bool DeleteOutput(BEngine& engine, int32_t output, bool report = true);

@@ -209,10 +209,11 @@ int32_t SetSwitch(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int3
 
 // The points an edit of the cache's own envelope starts from: the cache's.
 std::vector<BZoneEnvPoint> EditedPoints(BEngine& engine, int32_t programIndex, int32_t zoneIndex,
-                                        int32_t envelopeIndex, const BZoneLevelEnv& envelope)
+                                        int32_t envelopeIndex, const Target& t)
 {
     BZoneEnvelopeEditCache& cache = CacheOf(engine);
-    return cache.Holds(programIndex, zoneIndex, envelopeIndex) ? PointsOf(cache.GetEnvelope()) : PointsOf(envelope);
+    return cache.Holds(t.program, programIndex, zoneIndex, envelopeIndex) ? PointsOf(cache.GetEnvelope())
+                                                                           : PointsOf(*t.envelope);
 }
 
 // A cache edit stays aside while `defer`; else the points go in place and
@@ -222,8 +223,8 @@ bool FinishPointEdit(BEngine& engine, const Target& t, int32_t programIndex, int
 {
     BZoneEnvelopeEditCache& cache = CacheOf(engine);
     if (defer) {
-        if (!cache.Holds(programIndex, zoneIndex, envelopeIndex) &&
-            !cache.Load(*t.envelope, programIndex, zoneIndex, envelopeIndex))
+        if (!cache.Holds(t.program, programIndex, zoneIndex, envelopeIndex) &&
+            !cache.Load(*t.envelope, t.program, programIndex, zoneIndex, envelopeIndex))
             return false;
         BZoneLevelEnv& edited = cache.GetEnvelope();
         const int16_t release = edited.releasePoint;
@@ -233,11 +234,11 @@ bool FinishPointEdit(BEngine& engine, const Target& t, int32_t programIndex, int
         edited.changed = 1;
         return true;
     }
-    const bool held = cache.Holds(programIndex, zoneIndex, envelopeIndex);
+    const bool held = cache.Holds(t.program, programIndex, zoneIndex, envelopeIndex);
     if (!Commit(engine, programIndex, *t.envelope, points, true))
         return false;
     ++t.program->changeCounter;
-    if (held && !cache.Load(*t.envelope, programIndex, zoneIndex, envelopeIndex))
+    if (held && !cache.Load(*t.envelope, t.program, programIndex, zoneIndex, envelopeIndex))
         cache.Invalidate();
     return true;
 }
@@ -274,8 +275,8 @@ const BZoneLevelEnv* LoadedCopy(BEngine& engine, int32_t programIndex, int32_t z
     if (!Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return nullptr;
     BZoneEnvelopeEditCache& cache = CacheOf(engine);
-    if (!cache.Holds(programIndex, zoneIndex, envelopeIndex) &&
-        !cache.Load(*t.envelope, programIndex, zoneIndex, envelopeIndex))
+    if (!cache.Holds(t.program, programIndex, zoneIndex, envelopeIndex) &&
+        !cache.Load(*t.envelope, t.program, programIndex, zoneIndex, envelopeIndex))
         return nullptr;
     return &cache.GetEnvelope();
 }
@@ -300,9 +301,10 @@ int32_t CommitZoneEnvelopeEdit(BEngine& engine, int32_t programIndex)
         return 0;
     envelope_edits::Target t;
     const BZoneLevelEnv& edited = cache.GetEnvelope();
-    // The zones may have moved since the cache was loaded: only the same envelope takes it.
+    // The zones may have moved since the cache was loaded, or another
+    // instrument taken the index: only the same envelope takes it.
     if (!envelope_edits::Find(engine, programIndex, cache.GetZoneIndex(), cache.GetEnvelopeIndex(), t) ||
-        t.envelope->target != edited.target || t.envelope->parameterId != edited.parameterId) {
+        t.program != cache.GetProgram() || t.envelope->target != edited.target || t.envelope->parameterId != edited.parameterId) {
         cache.Invalidate();
         return 0;
     }
@@ -427,7 +429,7 @@ int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
     std::vector<BZoneEnvPoint> points =
-        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, *t.envelope);
+        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, t);
     if (point < 0 || point >= int32_t(points.size()) || std::isnan(level))
         return 0;
     points[size_t(point)].value = std::clamp(level, -1.0f, 1.0f);
@@ -442,7 +444,7 @@ int32_t SetZoneEnvelopePointCurve(BEngine& engine, int32_t programIndex, int32_t
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
     std::vector<BZoneEnvPoint> points =
-        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, *t.envelope);
+        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, t);
     if (point < 0 || point >= int32_t(points.size()) || std::isnan(curve))
         return 0;
     points[size_t(point)].curve = std::clamp(curve, -1.0f, 1.0f);
@@ -457,7 +459,7 @@ int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zon
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
     std::vector<BZoneEnvPoint> points =
-        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, *t.envelope);
+        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, t);
     const auto count = int32_t(points.size());
     if (point < 0 || point >= count)
         return 0;

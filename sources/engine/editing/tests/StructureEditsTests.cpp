@@ -687,76 +687,94 @@ TEST_F(OutputDeletionTest, TheChannelMapClosesAndTheLastRegularOutputStays)
     EXPECT_EQ(Outputs().GetUsedOutputCount(), 2);
 }
 
-// An instrument on output 3 of four stereo outputs is heard on the host's
-// fourth output; output 2 goes while it plays and it is heard on the third,
-// the former output 3, and nowhere else.
-TEST_F(OutputDeletionTest, AnInstrumentBehindTheDeletedOutputIsHeardOneOutputDown)
+class OutputDeletionHeardTest : public OutputDeletionTest {
+protected:
+    void ExpectHeardAfterDeletion(int32_t output, int32_t deleted, int32_t heard)
+    {
+        host_.reset();
+        host_ = std::make_unique<OV::AB::InterfaceBase>(0, 8);
+        rack_ = new BInstrument(host_.get());
+        host_->setInstrument(rack_);
+        rack_->SetSampleRate(44100.0f);
+        rack_->SetVoiceCapacity(16);
+        ASSERT_EQ(rack_->Prepare(), 0);
+        ASSERT_EQ(rack_->PrepareRender(), 0);
+        program_ = rack_->GetRack()->CreateProgram(0);
+        ASSERT_NE(program_, nullptr);
+        ASSERT_EQ(program_->AddGroup(), 0);
+        engine_test::MakeUnityPath(*rack_, *program_);
+        ASSERT_NE(engine_test::AddSampleZone(*program_, NewSample(sample_signals::Sine(88200, 44100.0, 500.0, 0.2))),
+                  nullptr);
+        program_->RebuildKeyZoneTable();
+        ASSERT_TRUE(host_->open());
+        // The host's outputs follow the section as it is when they are asked for.
+        SetOutputs({{2, -1}, {2, -1}, {2, -1}, {2, -1}});
+        host_->setChannelCounts(0, 8);
+        ASSERT_TRUE(rack_->SetProgramOutputChannel(0, output));
+
+        // The level of the sine on each of the four outputs' left channels.
+        auto levels = [&](uint32_t length, const std::function<void(int32_t)>& during) {
+            std::vector<std::vector<float>> lefts(4);
+            for (int32_t done = 0; done < 12000; done += int32_t(length)) {
+                if (during)
+                    during(done);
+                if (done == 0)
+                    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0x90, 60, 100));
+                // Struck again after the edit, off and on in one buffer.
+                if (done <= 4000 && done + int32_t(length) > 4000) {
+                    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+                    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(length - 1, 0, 0x90, 60, 100));
+                }
+                EXPECT_TRUE(host_->renderBuffer(length));
+                for (size_t b = 0; b < 4; ++b) {
+                    const auto& buses = rack_->getOutputBuses();
+                    const float* data = b < buses.size() ? buses.at(b)->getChannel(0) : nullptr;
+                    if (data != nullptr)
+                        lefts[b].insert(lefts[b].end(), data, data + length);
+                    else
+                        lefts[b].insert(lefts[b].end(), length, 0.0f);
+                }
+            }
+            host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+            for (int32_t b = 0; b < 40; ++b)
+                EXPECT_TRUE(host_->renderBuffer(441));
+            std::vector<double> db;
+            for (const std::vector<float>& left : lefts)
+                db.push_back(sample_signals::ToneLevelDb(left, 500.0, 8000, 4000, 44100.0));
+            return db;
+        };
+        const std::vector<double> before = levels(441, {});
+        for (size_t b = 0; b < 4; ++b)
+            EXPECT_EQ(before[b] > -30.0, int32_t(b) == output) << b << ": " << before[b];
+
+        const std::vector<double> after = levels(33, [&](int32_t done) {
+            if (done == 3003) {
+                ASSERT_TRUE(DeleteOutput(*rack_, deleted));
+            }
+        });
+        EXPECT_EQ(rack_->GetSlotOutput(0), heard);
+        EXPECT_EQ(Outputs().GetUsedOutputCount(), 3);
+        for (size_t b = 0; b < 4; ++b)
+            EXPECT_EQ(after[b] > -30.0, int32_t(b) == heard) << b << ": " << after[b];
+    }
+};
+
+// An instrument on one of four stereo outputs is heard on that host output;
+// an output goes while it plays (a note-off and note-on share a buffer after
+// it) and the instrument is heard where its output moved, and nowhere else:
+// one behind the deleted output follows its output down, one on it goes to
+// the output before it, one on the first output stays there.
+TEST_F(OutputDeletionHeardTest, AnInstrumentIsHeardWhereItsOutputMovedWhenAnOutputGoes)
 {
-    host_.reset();
-    host_ = std::make_unique<OV::AB::InterfaceBase>(0, 8);
-    rack_ = new BInstrument(host_.get());
-    host_->setInstrument(rack_);
-    rack_->SetSampleRate(44100.0f);
-    rack_->SetVoiceCapacity(16);
-    ASSERT_EQ(rack_->Prepare(), 0);
-    ASSERT_EQ(rack_->PrepareRender(), 0);
-    program_ = rack_->GetRack()->CreateProgram(0);
-    ASSERT_NE(program_, nullptr);
-    ASSERT_EQ(program_->AddGroup(), 0);
-    engine_test::MakeUnityPath(*rack_, *program_);
-    ASSERT_NE(engine_test::AddSampleZone(*program_, NewSample(sample_signals::Sine(88200, 44100.0, 500.0, 0.2))),
-              nullptr);
-    program_->RebuildKeyZoneTable();
-    ASSERT_TRUE(host_->open());
-    // The host's outputs follow the section as it is when they are asked for.
-    SetOutputs({{2, -1}, {2, -1}, {2, -1}, {2, -1}});
-    host_->setChannelCounts(0, 8);
-    ASSERT_TRUE(rack_->SetProgramOutputChannel(0, 3));
-
-    // The level of the sine on each of the four outputs' left channels.
-    auto levels = [&](uint32_t length, const std::function<void(int32_t)>& during) {
-        std::vector<std::vector<float>> lefts(4);
-        for (int32_t done = 0; done < 12000; done += int32_t(length)) {
-            if (during)
-                during(done);
-            if (done == 0)
-                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0x90, 60, 100));
-            // Struck again after the edit, off and on in one buffer.
-            if (done <= 4000 && done + int32_t(length) > 4000) {
-                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(length - 1, 0, 0x90, 60, 100));
-            }
-            EXPECT_TRUE(host_->renderBuffer(length));
-            for (size_t b = 0; b < 4; ++b) {
-                const auto& buses = rack_->getOutputBuses();
-                const float* data = b < buses.size() ? buses.at(b)->getChannel(0) : nullptr;
-                if (data != nullptr)
-                    lefts[b].insert(lefts[b].end(), data, data + length);
-                else
-                    lefts[b].insert(lefts[b].end(), length, 0.0f);
-            }
-        }
-        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-        for (int32_t b = 0; b < 40; ++b)
-            EXPECT_TRUE(host_->renderBuffer(441));
-        std::vector<double> db;
-        for (const std::vector<float>& left : lefts)
-            db.push_back(sample_signals::ToneLevelDb(left, 500.0, 8000, 4000, 44100.0));
-        return db;
+    struct Case {
+        int32_t output;
+        int32_t deleted;
+        int32_t heard;
     };
-    const std::vector<double> before = levels(441, {});
-    for (size_t b = 0; b < 4; ++b)
-        EXPECT_EQ(before[b] > -30.0, b == 3) << b << ": " << before[b];
-
-    const std::vector<double> after = levels(33, [&](int32_t done) {
-        if (done == 3003) {
-            ASSERT_TRUE(DeleteOutput(*rack_, 2));
-        }
-    });
-    EXPECT_EQ(rack_->GetSlotOutput(0), 2);
-    EXPECT_EQ(Outputs().GetUsedOutputCount(), 3);
-    for (size_t b = 0; b < 4; ++b)
-        EXPECT_EQ(after[b] > -30.0, b == 2) << b << ": " << after[b];
+    for (const Case c : {Case{3, 2, 2}, Case{2, 2, 1}, Case{0, 0, 0}, Case{1, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "on " << c.output << ", deleting " << c.deleted);
+        ASSERT_NO_FATAL_FAILURE(ExpectHeardAfterDeletion(c.output, c.deleted, c.heard));
+    }
 }
 
 } // namespace structure_edits_test

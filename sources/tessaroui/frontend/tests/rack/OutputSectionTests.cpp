@@ -452,7 +452,8 @@ TEST_F(OutputSectionTest, AStripsInsertEffectProcessesOnlyItsChannel)
     EXPECT_EQ(Outputs().partitions[1].GetEffect(0)->effectType, BParFX::kNone);
 }
 
-TEST_F(OutputSectionTest, DeletingTheMarkedChannelReroutesItsInstrumentsToTheFirst)
+// The marked third channel goes: its instrument plays on the one before it.
+TEST_F(OutputSectionTest, DeletingTheMarkedChannelReroutesItsInstrumentsToTheOneBefore)
 {
     CreateOutputsSettings settings;
     settings.quantity = 3;
@@ -471,11 +472,12 @@ TEST_F(OutputSectionTest, DeletingTheMarkedChannelReroutesItsInstrumentsToTheFir
     EXPECT_TRUE(remove->isEnabled());
     Click(*remove);
     EXPECT_EQ(Outputs().GetUsedOutputCount(), 6);
-    EXPECT_EQ(rack->GetSlotOutput(0), 0);
+    EXPECT_EQ(rack->GetSlotOutput(0), 1);
     host->setChannelCounts(0, kDevices);
     const auto heard = Render(17);
-    EXPECT_GT(Level(heard[0], 500.0), -30.0);
-    EXPECT_LT(Level(heard[2], 500.0), -80.0);
+    EXPECT_LT(Level(heard[0], 500.0), -80.0);
+    EXPECT_GT(Level(heard[2], 500.0), -30.0);
+    EXPECT_LT(Level(heard[4], 500.0), -80.0);
 }
 
 TEST_F(OutputSectionTest, ChannelPerInstrumentRoutesEachSlotToAChannelNamedAfterIt)

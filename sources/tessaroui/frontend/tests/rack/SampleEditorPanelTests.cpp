@@ -16,6 +16,8 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstHeaderBase.h"
+#include "tessaroui/frontend/InstHeaderBigSFC.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/SESampleLoop.h"
@@ -39,8 +41,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sample_editor_panel_test {
@@ -1346,6 +1350,92 @@ TEST_F(SampleEditorEnvelopeTabTest, CutCopyAndPasteTakeTheSelectionDraggedOverTh
     ASSERT_TRUE(engine->UndoRedo(0, -1));
     EXPECT_EQ(Points(), 3);
 }
+
+// The header's arrows load the folder's other instruments into the slot
+// while the envelope page is open: the editor shows, edits and the key
+// plays the loaded instrument's envelope, never the working copy it drew
+// of the one before (also when the one before comes back).
+TEST_F(SampleEditorEnvelopeTabTest, AnInstrumentLoadedIntoTheSlotIsTheOneTheEnvelopePageShowsAndEdits)
+{
+    OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return int32_t{OV::GP::kButtonYes};
+    });
+    // As the program starts: loads go through the header bar.
+    manager->SetDocumentModule(manager->GetHeader());
+    std::map<uint32_t, std::vector<float>> reference;
+    for (const uint32_t length : kLengths) reference[length] = Note(length);
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
+    const int32_t frame = AddPointAt(kLoopStart / 4, 0.25f);
+    ASSERT_LT(size_t(frame) + 800, size_t(kLoopStart));
+    const float quarter = GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 1);
+    std::string error;
+    ASSERT_EQ(rack_test::SaveInstrument(engine, 0, BPath::FromFileSystemPath(folder.path() / "Tone2.qzi"), error), 0)
+        << error;
+    // The point dragged up through the editor, saved as the third file.
+    const int32_t x = editor->PixelOfFrame(frame);
+    Drag(x, editor->PixelOfLevel(quarter), x, editor->PixelOfLevel(0.6f));
+    const float raised = GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 1);
+    ASSERT_NEAR(raised, 0.6f, 0.03f);
+    ASSERT_EQ(rack_test::SaveInstrument(engine, 0, BPath::FromFileSystemPath(folder.path() / "Tone3.qzi"), error), 0)
+        << error;
+
+    // Back to the second file: its own quarter-level point is drawn and heard.
+    const auto step = [&](bool next, const char* file) {
+        ASSERT_NO_FATAL_FAILURE(
+            ClickControl(*multi->GetEditView()->GetHeader()->GetModule(),
+                         next ? InstHeaderBase::kNextId : InstHeaderBase::kPreviousId));
+        Tick();
+        rack->UpdateLayout();
+        std::filesystem::path loaded;
+        ASSERT_TRUE(engine->GetProgramFilePath(0).ToFileSystemPath(loaded));
+        ASSERT_EQ(loaded.filename(), file);
+        InstEditSubFormCtrl* waveHost = edit->GetWaveEditorHost();
+        ASSERT_NE(waveHost, nullptr);
+        panel = dynamic_cast<SampleEditorModule*>(waveHost->getSubForm());
+        ASSERT_NE(panel, nullptr);
+        page = panel->GetEnvelopePage();
+        ASSERT_NE(page, nullptr) << "the zone keeps its tab";
+        editor = page->GetEditor();
+        ASSERT_NE(editor, nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(step(false, "Tone2.qzi"));
+    ASSERT_EQ(Points(), 2);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 1), quarter) << "not the copy of the one before";
+    EXPECT_NEAR(EnvelopeDb(size_t(frame) + 400, size_t(frame) + 600), 20.0 * std::log10(double(quarter)), 1e-3);
+    for (const uint32_t length : kLengths) {
+        SCOPED_TRACE(length);
+        const std::vector<float> heard = Note(length);
+        EXPECT_NEAR(DbAgainst(heard, reference[length], size_t(frame) + 400, size_t(frame) + 600),
+                    20.0 * std::log10(double(quarter)), 0.2);
+    }
+
+    // A drag from where the point is drawn moves the loaded instrument's
+    // point, one undo step; the first point stays where this one has it.
+    const int32_t steps = Steps();
+    Drag(x, editor->PixelOfLevel(quarter), x, editor->getRect().top - 20);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 1), 1.0f);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 0), 1.0f);
+    EXPECT_EQ(Steps(), steps + 1);
+    for (const uint32_t length : {1u, 441u}) {
+        SCOPED_TRACE(length);
+        const std::vector<float> heard = Note(length);
+        EXPECT_NEAR(DbAgainst(heard, reference[length], size_t(frame) + 400, size_t(frame) + 600), 0.0, 0.2);
+    }
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 1), quarter);
+
+    // On to the third file, whose program may take the place the one
+    // before it had: its raised point, not the second file's.
+    ASSERT_NO_FATAL_FAILURE(step(true, "Tone3.qzi"));
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 1), raised);
+    const std::vector<float> heard = Note(100);
+    EXPECT_NEAR(DbAgainst(heard, reference[100], size_t(frame) + 400, size_t(frame) + 600),
+                20.0 * std::log10(double(raised)), 0.2);
+}
+
 
 // Every tool of the page used while the audio thread renders a held note
 // beside it: nothing it reads changes or goes under it (the sanitizers and
