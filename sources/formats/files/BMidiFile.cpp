@@ -73,10 +73,11 @@ bool EncodeConductor(const BMidiFile& file, std::vector<uint8_t>& body)
     }
     float tempo = 0.0f;
     for (const OV::MEDIA::TempoMeterEvent& entry : file.tempoMeter) {
-        if (entry.tempo != tempo) {
+        if (entry.tempo != tempo && entry.tempo > 0.0f) {
             if (!track.DeltaTo(entry.time.position))
                 return false;
-            const auto micros = uint32_t(std::lround(60000000.0f / entry.tempo));
+            // Three bytes hold it: slower than about 3.6 a minute is the slowest.
+            const auto micros = uint32_t(std::min(std::lround(60000000.0f / entry.tempo), 0xFFFFFFL));
             track.Bytes({0xFF, 0x51, 0x03, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)});
             tempo = entry.tempo;
         }
