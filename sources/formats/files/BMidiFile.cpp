@@ -98,15 +98,16 @@ bool EncodeTrack(const OV::MEDIA::MidiTrack& source, std::vector<uint8_t>& body)
     size_t next = 0;
     while (next < events.size() && !IsWritten(events[next]))
         ++next;
-    if (!track.DeltaTo(next < events.size() ? events[next].time.position : 0.0))
+    const double first = next < events.size() ? events[next].time.position : 0.0;
+    if (!track.DeltaTo(first))
         return false;
     if (!source.name.empty()) {
         track.Text(0x03, source.name);
-        track.DeltaTo(next < events.size() ? events[next].time.position : 0.0);
+        track.DeltaTo(first);
     }
     if (!source.instrument.empty()) {
         track.Text(0x04, source.instrument);
-        track.DeltaTo(next < events.size() ? events[next].time.position : 0.0);
+        track.DeltaTo(first);
     }
     int32_t runningStatus = -1;
     while (next < events.size()) {

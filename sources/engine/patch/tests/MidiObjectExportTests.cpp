@@ -200,7 +200,10 @@ TEST_F(MidiObjectExport, TheConductorTrackHoldsTheCopyrightTextsTempoAndMeter)
     third.time.beats = 8;
     third.time.position = 8.0;
     third.tempo = 100.0f;
-    model.tempoMeter = {first, second, third};
+    // Slower than three bytes of microseconds hold: the slowest they can.
+    OV::MEDIA::TempoMeterEvent slowest = third;
+    slowest.tempo = 1.0f;
+    model.tempoMeter = {first, second, third, slowest};
     Bytes out;
     ASSERT_TRUE(model.Encode(out));
     const Bytes conductor = Join({{0x00, 0xFF, 0x02, 3, '(', 'c', ')'},
@@ -211,6 +214,7 @@ TEST_F(MidiObjectExport, TheConductorTrackHoldsTheCopyrightTextsTempoAndMeter)
                                   {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8},
                                   {0x9E, 0x00, 0xFF, 0x58, 0x04, 6, 3, 24, 8},
                                   {0x9E, 0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0, 0x00, 0xFF, 0x58, 0x04, 6, 3, 24, 8},
+                                  {0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x58, 0x04, 6, 3, 24, 8},
                                   {0x00, 0xFF, 0x2F, 0x00}});
     EXPECT_EQ(out, Join({Header(1), Chunk("MTrk", conductor)}));
 }

@@ -339,6 +339,8 @@ TEST_P(ScriptControlReadsBesideNotes, AMultiScriptReplacedWhileAPanelReadsItIsRe
         std::this_thread::yield();
     stop = true;
     panel.join();
+    // A note that met the reader holding the controls runs in the next buffer.
+    Render(GetParam(), GetParam());
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(label(), "first 60");
     EXPECT_EQ(rack_->GetScriptControlCount(-1, 0, kKnob), 1);
