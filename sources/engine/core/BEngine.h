@@ -15,6 +15,7 @@
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
 #include "engine/core/BFrequencyArea.h"
+#include "engine/core/BMultiScriptGuard.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/core/BVoiceRandom.h"
@@ -914,7 +915,7 @@ private:
     std::unique_ptr<BSlotOperations> slotOps_;
     BScriptControlCallbacks scriptControlCallbacks_;
     // Runs `use` with the script of the slot (null when none) under the
-    // slot's guard and script-control lock.
+    // slot's guard (for the multi its script guard) and script-control lock.
     template <typename Use>
     auto WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use);
     // As WithScriptControls, but on the audio thread it waits for nothing:
@@ -936,9 +937,12 @@ private:
     template <typename Use>
     auto ReadScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
     // The script of a shown slot of the instrument (the multi for a negative
-    // index); null when none. The caller holds the slot's guard.
+    // index); null when none. The caller holds the slot's guard (the
+    // multi's script guard).
     BScriptParser* ShownScript(int32_t programIndex, int32_t scriptSlot);
     std::unique_ptr<BScriptControlReaders> controlReaders_;
+    // What a multi script's readers hold instead of a slot's guard.
+    BMultiScriptGuard multiScriptGuard_;
     // A control the user worked on the panel makes the instrument modified.
     void MarkEditedByPanel(int32_t programIndex);
     // The services the engine answers itself: the script controls the host

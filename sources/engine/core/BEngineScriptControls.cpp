@@ -139,10 +139,14 @@ BScriptParser* BEngine::ShownScript(int32_t programIndex, int32_t scriptSlot)
 template <typename Use>
 auto BEngine::WithScript(int32_t programIndex, int32_t scriptSlot, Use&& use)
 {
-    const int32_t slot = programIndex < 0 ? -1 : BProcessingLocks::GuardedSlotOf(programIndex);
+    if (programIndex < 0) {
+        const auto guard = multiScriptGuard_.Use();
+        return use(ShownScript(programIndex, scriptSlot));
+    }
+    const int32_t slot = BProcessingLocks::GuardedSlotOf(programIndex);
     if (slot >= BEventStage::kSlots)
         return use(static_cast<BScriptParser*>(nullptr));
-    BProcessingLocks::SlotGuard guard(locks_, slot < 0 ? BEventStage::kSlots : slot);
+    BProcessingLocks::SlotGuard guard(locks_, slot);
     return use(ShownScript(programIndex, scriptSlot));
 }
 
@@ -258,10 +262,13 @@ auto BEngine::WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot,
     if (!shown || (!multi && (slot >= BEventStage::kSlots || editing())))
         return use(static_cast<BScriptParser*>(nullptr));
     BScriptParser* script = ShownScript(programIndex, scriptSlot);
+    // Asked holding the control lock: a refresh that began before has
+    // waited for it, one that began after is seen.
+    const auto usable = [&] { return multi && multiScriptGuard_.IsRefreshing() ? nullptr : script; };
     if (eventStage_->HoldsScriptControls(slot))
-        return use(script);
+        return use(usable());
     std::unique_lock<std::mutex> controls(eventStage_->GetScriptControlLock(slot), std::try_to_lock);
-    return use(controls.owns_lock() ? script : static_cast<BScriptParser*>(nullptr));
+    return use(controls.owns_lock() ? usable() : static_cast<BScriptParser*>(nullptr));
 }
 
 template <typename Use>

@@ -8,7 +8,6 @@
 #include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BPath.h"
 
-#include <filesystem>
 #include <string>
 
 std::string BEngine::GetScriptMidiExportAreaName(int32_t programIndex, int32_t area)
@@ -23,13 +22,10 @@ std::string BEngine::GetScriptMidiExportAreaName(int32_t programIndex, int32_t a
 
 bool BEngine::WriteScriptMidiExport(int32_t programIndex, const BPath& path, int32_t area)
 {
-    std::filesystem::path file;
-    if (programIndex < 0 || BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots ||
-        !path.ToFileSystemPath(file))
+    if (programIndex < 0 || BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
         return false;
     BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     const BProgram* program = GetProgram(programIndex);
     const BMidiObject* object = program != nullptr ? program->GetMidiObject() : nullptr;
-    std::string error;
-    return object != nullptr && object->ExportAreaToMidiFile(file, area, error);
+    return object != nullptr && object->ExportToMidiFile(path, area);
 }

@@ -9,6 +9,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/ScriptValueTransfer.h"
 #include "engine/patch/SystemScriptSettings.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
@@ -395,6 +396,8 @@ void BEngine::RefreshMultiScripts(uint32_t changedSlots)
 {
     if (rack_ == nullptr)
         return;
+    // Readers and the audio thread keep off the scripts until the last init ran.
+    BMultiScriptGuard::Refresh guard(multiScriptGuard_, eventStage_->GetScriptControlLock(BEventStage::kMultiScripts));
     LockProcessing(false);
     BParScriptSlots& slots = rack_->GetScriptSlots();
     for (int32_t s = 0; s < kScriptSlotCount; ++s) {

@@ -61,8 +61,7 @@ bool SaveMidiObject(BEngine& engine, int32_t programIndex, const BPath& destinat
     path.replace_extension(".mid");
     if (path.filename() == ".mid")
         return false;
-    std::string error;
-    return object->SaveStandardMidiFile(path, error);
+    return object->ExportToMidiFile(BPath::FromFileSystemPath(path), int32_t(index));
 }
 
 double ExportZoneSlicesAsMidi(BEngine& engine, int32_t programIndex, int32_t zoneIndex, const BPath& file,

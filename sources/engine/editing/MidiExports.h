@@ -11,10 +11,11 @@
 class BEngine;
 class BPath;
 
-// The MIDI object of instrument `programIndex` (below 0: the rack's) saved
-// under the name of its export area `index` when `destination` is a folder,
-// else under the file's own name, with the extension "mid" either way. False
-// for a missing instrument, object or area, or a file that cannot be written.
+// Export area `index` of the MIDI object of instrument `programIndex` (below
+// 0: the rack's) saved as a MIDI file, named after the area when
+// `destination` is a folder, else under the file's own name, with the
+// extension "mid" either way. False for a missing instrument, object or
+// area, or a file that cannot be written.
 bool SaveMidiObject(BEngine& engine, int32_t programIndex, const BPath& destination, uint32_t index);
 
 // A note a slice of the zone's slice table (see BZone::ExportSlicesAsMidiFile):

@@ -565,44 +565,6 @@ std::string BMidiObject::GetExportAreaName(int32_t index) const
     return areas[size_t(index)].name.c_str();
 }
 
-bool BMidiObject::ExportAreaToMidiFile(const std::filesystem::path& path, int32_t index, std::string& error) const
-{
-    if (index < 0 || size_t(index) >= areas.size()) {
-        error = "no such export area";
-        return false;
-    }
-    // Start, end, first and last track; a negative one leaves that side open.
-    const int32_t* bounds = areas[size_t(index)].bounds;
-    const auto inside = [&](int32_t value, int32_t low, int32_t high) {
-        return (low < 0 || value >= low) && (high < 0 || value <= high);
-    };
-    std::vector<TrackMidiMessage> messages;
-    // An object that never got storage exports an empty file.
-    const size_t count = storage != nullptr ? storage->events.size() : 0;
-    messages.reserve(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        const BMidiEvent* e = storage->events[i];
-        const bool channelMessage = e->kind == BMidiEvent::kNormal && e->command >= 0x80 && e->command < 0xF0 &&
-                                    e->byte1 >= 0 && e->byte1 <= 127 && e->byte2 >= 0 && e->byte2 <= 127 &&
-                                    e->channel >= 0 && e->channel <= 15 && e->track >= 0 && e->track <= 65535;
-        if (!channelMessage || !inside(e->position, bounds[0], bounds[1]) || !inside(e->track, bounds[2], bounds[3]))
-            continue;
-        const int64_t position = int64_t(e->position) - std::max(bounds[0], 0);
-        if (position < 0)
-            continue;
-        const auto track = uint32_t(e->track - std::max(bounds[2], 0));
-        const auto channel = uint8_t(e->channel);
-        const auto command = uint8_t(e->command & 0xF0);
-        messages.push_back({track, uint64_t(position), uint8_t(command | channel), uint8_t(e->byte1), uint8_t(e->byte2)});
-        if (command == 0x90 && e->length >= 0)
-            messages.push_back({track, uint64_t(position) + uint64_t(e->length), uint8_t(0x80 | channel),
-                                uint8_t(e->byte1), uint8_t(e->byte2)});
-    }
-    std::stable_sort(messages.begin(), messages.end(),
-                     [](const TrackMidiMessage& a, const TrackMidiMessage& b) { return a.tick < b.tick; });
-    return WriteStandardMidiFile(path, messages, uint32_t(kTicksPerQuarter), error);
-}
-
 BMidiObject* BMidiObject::CreateArray(BPoolMem* pool, int32_t count, BPoolMem* listAllocator)
 {
     if (pool == nullptr || count <= 0)

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+class BPath;
 class BPoolMem;
 
 struct BMidiSequenceArea {
@@ -93,9 +94,10 @@ struct BMidiObject {
     void SetExportAreaCount(int32_t count);
     // A copy of the area's name; empty for an index outside the list.
     std::string GetExportAreaName(int32_t index) const;
-    // The channel messages inside area `index`, moved to its start and first
-    // track, as a standard MIDI file; a note with a length gets its note-off.
-    bool ExportAreaToMidiFile(const std::filesystem::path& path, int32_t index, std::string& error) const;
+    // The events inside area `index`, moved to its start and first track, as
+    // a MIDI file with a conductor track; a note with a length gets its
+    // note-off. False for no such area or a file that could not be written.
+    bool ExportToMidiFile(const BPath& path, int32_t index) const;
 
     // Off the audio thread: they build new storage and free the old here. With
     // a queue the exchange runs on the audio thread; when the queue gives up

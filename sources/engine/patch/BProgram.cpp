@@ -256,7 +256,7 @@ void BProgram::Reset()
     conditionList_.clear();
     systemScripts_ = {};
     perfViewMask_ = 0;
-    showInstrumentIcon_ = true;
+    SetInstrumentIconShown(true);
     persistenceChangedScripts_ = 0;
     for (BInsertBus& bus : buses)
         bus.Reset();

@@ -263,12 +263,14 @@ public:
     void SetPerfViewMask(uint8_t mask) { perfViewMask_ = mask; }
     int16_t GetPerfViewScriptIndex() const { return perfViewScriptIdx; }
     void SetPerfViewScriptIndex(int16_t index) { perfViewScriptIdx = index; }
-    bool IsInstrumentIconShown() const { return showInstrumentIcon_; }
+    // Written by a running script, read by the window: relaxed, the flag
+    // stands alone.
+    bool IsInstrumentIconShown() const { return showInstrumentIcon_.load(std::memory_order_relaxed); }
     // What set_ui_color gave the script panels (0xFFRRGGBB); 0 none. Set
     // by a running script, read by the panels.
     uint32_t GetPanelColour() const { return panelColour_.load(std::memory_order_relaxed); }
     void SetPanelColour(uint32_t colour) { panelColour_.store(colour, std::memory_order_relaxed); }
-    void SetInstrumentIconShown(bool shown) { showInstrumentIcon_ = shown; }
+    void SetInstrumentIconShown(bool shown) { showInstrumentIcon_.store(shown, std::memory_order_relaxed); }
     // Set by show_library_tab in one of the instrument's scripts.
     bool IsLibraryTabShown() const { return showLibraryTab_; }
     void SetLibraryTabShown(bool shown) { showLibraryTab_ = shown; }
@@ -756,7 +758,7 @@ private:
     std::vector<std::string> conditionList_;
     SystemScriptTexts systemScripts_;
     uint8_t perfViewMask_ = 0;
-    bool showInstrumentIcon_ = true;
+    std::atomic<bool> showInstrumentIcon_{true};
     std::atomic<uint32_t> panelColour_{0};
     bool showLibraryTab_ = false;
     uint8_t persistenceChangedScripts_ = 0;

@@ -80,9 +80,11 @@ public:
     // --- What the editor shows, which the render times and meters.
     bool IsProcessTimingOn(bool ignoreSelection) const
     {
-        return processTiming_ && (ignoreSelection || GetCurrentInstrument() >= 0);
+        return processTiming_.load(std::memory_order_relaxed) && (ignoreSelection || GetCurrentInstrument() >= 0);
     }
-    void SetProcessTiming(bool on) { processTiming_ = on; }
+    // Any thread; the audio thread reads it each block. Relaxed: it hands
+    // over no data, each block times what it renders itself.
+    void SetProcessTiming(bool on) { processTiming_.store(on, std::memory_order_relaxed); }
     bool IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const
     {
         return instrumentIndex >= 0 && instrumentIndex == GetCurrentInstrument() && groupIndex == GetCurrentGroup();
@@ -137,7 +139,7 @@ private:
     const std::unique_ptr<BBank>& rack_;
     std::atomic<uint32_t> voiceRenderFailures_{0};
     std::atomic<bool> voiceKilled_{false};
-    bool processTiming_ = false;
+    std::atomic<bool> processTiming_{false};
     std::atomic<int32_t> currentInstrument_{-1};
     std::atomic<int32_t> currentGroup_{-1};
     std::atomic<bool> groupMetersShown_{false};

@@ -286,6 +286,66 @@ TEST_P(ScriptControlReadsBesideNotes, AMultiScriptsControlsReadBesideItsNotesAre
     EXPECT_TRUE(last == "note 60" || last == "note 64" || last == "note 67") << last;
 }
 
+// The multi script replaced again and again from the editor while a panel
+// reads its controls on its own thread and notes reach it through the
+// render entry: the panel reads one script's controls or the other's,
+// whole, never the controls a replacement freed, and after the last swap
+// the script in place answers the notes.
+TEST_P(ScriptControlReadsBesideNotes, AMultiScriptReplacedWhileAPanelReadsItIsReadWhole)
+{
+    const std::string first = "on init\n"
+                              "declare ui_knob $a0(0, 127, 1)\n"
+                              "declare ui_label $title(2, 1)\n"
+                              "set_text($title, \"first\")\n"
+                              "end on\n"
+                              "on midi_in\n"
+                              "set_text($title, \"first \" & $MIDI_BYTE_1)\n"
+                              "end on\n";
+    const std::string second = "on init\n"
+                               "declare ui_knob $b0(0, 127, 1)\n"
+                               "declare ui_knob $b1(0, 127, 1)\n"
+                               "declare ui_knob $b2(0, 127, 1)\n"
+                               "declare ui_label $title(2, 1)\n"
+                               "set_text($title, \"second\")\n"
+                               "end on\n"
+                               "on midi_in\n"
+                               "set_text($title, \"second \" & $MIDI_BYTE_1)\n"
+                               "end on\n";
+    const auto label = [&] { return rack_->GetScriptControlProperty(-1, 0, kLabel, 0, kValueCode).text; };
+    ASSERT_TRUE(rack_->SetScriptSource(-1, 0, first.c_str(), true));
+    ASSERT_EQ(label(), "first");
+
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> wrong{0};
+    std::atomic<int32_t> reads{0};
+    std::thread panel([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const std::string text = label();
+            const int32_t knobs = rack_->GetScriptControlCount(-1, 0, kKnob);
+            const bool whole = text.empty() || text == "first" || text == "second" || text == "first 60" ||
+                               text == "second 60";
+            if (!whole || (knobs != 0 && knobs != 1 && knobs != 3))
+                wrong.fetch_add(1, std::memory_order_relaxed);
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    constexpr int32_t kSwaps = 40;
+    for (int32_t swap = 0; swap < kSwaps; ++swap) {
+        ASSERT_TRUE(rack_->SetScriptSource(-1, 0, (swap % 2 == 0 ? second : first).c_str(), true));
+        Play({{10, 0x90, 60, 100}, {60, 0x80, 60, 0}}, 120, int32_t(GetParam()));
+    }
+    // The reader has read at least once before it stops.
+    while (reads.load(std::memory_order_relaxed) == 0)
+        std::this_thread::yield();
+    stop = true;
+    panel.join();
+    // A note that met the reader holding the controls runs in the next buffer.
+    Render(GetParam(), GetParam());
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(label(), "first 60");
+    EXPECT_EQ(rack_->GetScriptControlCount(-1, 0, kKnob), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptControlReadsBesideNotes, ::testing::Values(1u, 17u, 100u, 441u));
 
 } // namespace script_control_reads_beside_notes_test

@@ -437,6 +437,31 @@ TEST_F(ScriptInstrumentPanel, APanelColourSetInCallbacksIsReadWholeBesideTheBloc
     EXPECT_EQ(rack_->GetInstrumentPanelColour(program), 0xFF646464u);
 }
 
+// The icon a script hides and shows again from its callbacks, read by the
+// window on its own thread while the blocks run: each callback's choice is
+// seen, the last one stays.
+TEST_F(ScriptInstrumentPanel, AnIconShownAndHiddenInCallbacksIsReadBesideTheBlocks)
+{
+    Compile("on init\nend on\n"
+            "on controller\nset_control_par($INST_ICON_ID, $CONTROL_PAR_HIDE, %CC[20] mod 2)\nend on\n");
+    ASSERT_TRUE(program_->IsInstrumentIconShown());
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> hidden{0};
+    std::thread window([&] {
+        while (!done.load(std::memory_order_acquire))
+            if (!program_->IsInstrumentIconShown())
+                hidden.fetch_add(1, std::memory_order_relaxed);
+    });
+    for (uint8_t value = 1; value <= 100; ++value) {
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 20, value));
+        ASSERT_TRUE(host_->renderBuffer(17));
+        EXPECT_EQ(program_->IsInstrumentIconShown(), value % 2 == 0) << int(value);
+    }
+    done.store(true, std::memory_order_release);
+    window.join();
+    EXPECT_TRUE(program_->IsInstrumentIconShown());
+}
+
 // The panel property built-ins by a table: each in init, its message, and the
 // property as the scripted panel reads it (kind, index, property code).
 TEST_F(ScriptInstrumentPanel, PanelPropertyBuiltinsReportAndMendBadValues)
