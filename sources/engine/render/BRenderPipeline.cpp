@@ -313,6 +313,32 @@ void runMainChains(const BChainRun& run, RS::StageEntry& entry, BChannelBuffer& 
                        BInsertBus::kAuxBusIndex);
 }
 
+// The first voice's record and modulators and the second one's record,
+// before a walk that renders the voices in the order `after` gives.
+template <class After>
+void PrefetchFirstVoices(BVoice* first, const After& after)
+{
+    if (first == nullptr)
+        return;
+    first->PrefetchRecord();
+    // Waits for the record's line once a walk.
+    first->PrefetchModules();
+    if (BVoice* second = after(*first))
+        second->PrefetchRecord();
+}
+
+// While a voice renders: the modulators of the next one, whose record was
+// asked for a voice ago, and the record of the one after that.
+template <class After>
+void PrefetchVoicesAhead(BVoice* next, const After& after)
+{
+    if (next == nullptr)
+        return;
+    next->PrefetchModules();
+    if (BVoice* later = after(*next))
+        later->PrefetchRecord();
+}
+
 } // namespace
 
 void BRenderPipeline::AuxProcessThread::Start(BRenderPipeline* owner, int32_t threadIndex)
@@ -863,8 +889,11 @@ int64_t BRenderPipeline::RenderLaneVoices(int32_t lane, int32_t thread)
     // The next voice is taken before this one is rendered: the voice's own
     // links are the block's.
     int64_t rendered = 0;
+    const auto following = [](BVoice& v) { return v.laneNext; };
+    PrefetchFirstVoices(state_.laneHeads[lane], following);
     for (BVoice* voice = state_.laneHeads[lane]; voice != nullptr;) {
         BVoice* const next = voice->laneNext;
+        PrefetchVoicesAhead(next, following);
         ProcessVoice(voice, thread);
         ++rendered;
         voice = next;
@@ -921,10 +950,14 @@ inline int32_t BRenderPipeline::PlaceVoicesInLanes(int64_t block, uint32_t& dire
 
 int32_t BRenderPipeline::RenderVoicesInListOrder(uint32_t& directLanes)
 {
-    // The next voice is taken before this one is rendered, as in a lane.
+    // The next voice is taken before this one is rendered, as in a lane,
+    // and the voices ahead are asked of the memory as there.
     int32_t count = 0;
+    const auto following = [](BVoice& v) { return v.NextActive(); };
+    PrefetchFirstVoices(voices_.GetFirstActiveVoice(), following);
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr;) {
         BVoice* const next = voice->NextActive();
+        PrefetchVoicesAhead(next, following);
         if (voice->stage == BVoice::kSampleAwaited) {
             voice->startDelay = 0;
         } else {

@@ -285,6 +285,36 @@ struct BVoice : BVoiceSampleState {
     BVoice* NextActive() { return FromRecord(BRecordList::Next(GetRecord())); }
 
     static constexpr size_t kRecordOffset = 32;
+
+    // The lines of the record that a block's render reads, asked for ahead
+    // of the render: between two blocks the other voices' renders push a
+    // voice out of the core's nearest caches, and the render waits on every
+    // line it misses. A prefetch changes nothing the render computes.
+    void PrefetchRecord() const
+    {
+        const auto* record = reinterpret_cast<const char*>(this) - kRecordOffset;
+        for (const auto* at = record; at <= reinterpret_cast<const char*>(&modules[1]); at += kLineBytes)
+            __builtin_prefetch(at);
+        __builtin_prefetch(&moduleCount);
+        __builtin_prefetch(&machine);
+        __builtin_prefetch(&insertSlots[0]);
+        __builtin_prefetch(&destinationChannels);
+        const auto* cache = reinterpret_cast<const char*>(&blockCache);
+        for (size_t at = 0; at < sizeof blockCache; at += kLineBytes)
+            __builtin_prefetch(cache + at);
+    }
+    // The first lines of the voice's modulator copies (the front of its
+    // module block), once its record is in the cache.
+    void PrefetchModules() const
+    {
+        const auto* block = static_cast<const char*>(moduleBlock);
+        const int32_t bytes = moduleBlockBytes < kPrefetchedModuleBytes ? moduleBlockBytes : kPrefetchedModuleBytes;
+        for (int32_t at = 0; block != nullptr && at < bytes; at += kLineBytes)
+            __builtin_prefetch(block + at);
+    }
+    static constexpr int32_t kLineBytes = 64;
+    static constexpr int32_t kPrefetchedModuleBytes = 1024;
+
     int32_t GetSlot() const
     {
         const int32_t index = instrumentIndex.load(std::memory_order_relaxed);
