@@ -56,7 +56,7 @@ constexpr int32_t kGridHeight = 10;
 // Not kWidth: inside the panel's members that name is the panel's own width.
 constexpr int32_t kWidthCode = 11;
 constexpr int32_t kHeight = 12;
-constexpr int32_t kPicture = 13;
+constexpr int32_t kPictureCode = 13;
 constexpr int32_t kDefault = 16;
 constexpr int32_t kItemCount = 17;
 constexpr int32_t kItemText = 18;
@@ -161,7 +161,7 @@ constexpr uint32_t kTextFont = 69;
 // Background labels: their widget's id above this.
 constexpr int32_t kBackgroundIdBase = 20000;
 // The font type of the script's first own font (get_font_id).
-constexpr int32_t kFirstScriptFont = 6789;
+constexpr int32_t kFirstScriptFontType = 6789;
 constexpr uint32_t kButtonColour = 0xFF50565C;
 // An on button is lit, for the dark text of the on state.
 constexpr uint32_t kButtonOnColour = 0xFFC8CCD0;
@@ -305,7 +305,7 @@ std::string ScriptUIModule::ThroughCodePage(const std::string& typed)
 
 uint32_t ScriptUIModule::ResolveFontType(int32_t fontType) const
 {
-    if (fontType >= kFirstScriptFont) {
+    if (fontType >= kFirstScriptFontType) {
         const auto made = scriptFonts_.find(fontType);
         return made != scriptFonts_.end() ? made->second : kTextFont;
     }
@@ -352,13 +352,13 @@ void ScriptUIModule::makeScriptFonts()
     for (int32_t n = 0, count = engine->GetScriptFontCount(programIndex_, scriptSlot_); n < count; ++n) {
         const int32_t picture = FindScriptPicture(engine->GetScriptFontPictureName(programIndex_, scriptSlot_, n));
         if (picture >= 0)
-            scriptFonts_[kFirstScriptFont + n] = pool->acquireFont(picture);
+            scriptFonts_[kFirstScriptFontType + n] = pool->acquireFont(picture);
     }
 }
 
 const OV::UIA::Picture* ScriptUIModule::namedPicture(const Widget& w, int32_t& id)
 {
-    id = FindScriptPicture(readText(w.kind, w.index, kPicture));
+    id = FindScriptPicture(readText(w.kind, w.index, kPictureCode));
     const OV::VUX::PictureManager* manager = getPictureManager();
     const auto* entry = id >= 0 && manager != nullptr ? manager->findEntry(uint32_t(id)) : nullptr;
     return entry != nullptr ? entry->resource() : nullptr;
@@ -412,7 +412,7 @@ void ScriptUIModule::placeBackgrounds()
 void ScriptUIModule::applySliderPicture(const Widget& w)
 {
     auto* slider = static_cast<ScriptSlider*>(w.control);
-    const int32_t id = FindScriptPicture(readText(w.kind, w.index, kPicture));
+    const int32_t id = FindScriptPicture(readText(w.kind, w.index, kPictureCode));
     if (id < 0 || id == slider->GetPictureId() || slider->selector() == nullptr)
         return;
     // A slider with a picture is a picture knob: its frames show the value,
