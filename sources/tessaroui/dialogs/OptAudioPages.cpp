@@ -32,13 +32,14 @@ void OptMIDIForm::initialize()
     PublishContextInterface(*this);
     if (isInitialised()) return;
     OptSubForm::initialize();
-    // The port list's two columns fill its width.
+    // The port list's two columns fill its width; each keeps its spacing
+    // after it, or a horizontal scroll bar would show.
     auto* embedded = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kEmbeddedId));
     OV::VUX::Form* hostForm = embedded != nullptr ? embedded->getSubForm() : nullptr;
     auto* list = hostForm != nullptr ? dynamic_cast<OV::VUX::ListControl2*>(hostForm->findControl(kPortListId)) : nullptr;
     if (list != nullptr) {
         const OV::GP::Rect view = list->getView();
-        list->setColumnWidth(1, view.right - view.left - list->getColumnWidth(0) - 1);
+        list->setColumnWidth(1, view.right - view.left - list->getColumnWidth(0) - 2 * list->getColumnSpacing());
     }
     AddResultFlags(kApplySampleRate);
 }
