@@ -129,6 +129,9 @@ TEST_F(OptDialogTest, EachButtonShowsItsPageAndTheShownPagesButtonKeepsItLit)
         const auto* holder = dynamic_cast<OptSubFormControl*>(form.findControl(OptDialogForm::kPageHolderId));
         EXPECT_EQ(holder->getFormId(), page.formId);
         EXPECT_EQ(holder->getFormTypeName(), page.formType);
+        // Each page is made from its own form.
+        ASSERT_NE(form.GetPage(), nullptr);
+        EXPECT_TRUE(form.GetPage()->isInitialised());
         EXPECT_EQ(LitButtons(), std::vector<int32_t>{index});
         EXPECT_EQ(BAppSettings::Get().idxCurOptionPane, index);
     }
