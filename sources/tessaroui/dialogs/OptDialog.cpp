@@ -87,7 +87,6 @@ OptDialog::OptDialog(OV::VUX::ResourceManager* resources, BInstrument* context)
     if (manager == nullptr) return;
     formLoaded_ = manager->appendFormFromResource(&form_, OptDialogForm::kFormId, true);
     if (OV::VUX::Control* close = formLoaded_ ? form_.findControl(kCloseId) : nullptr) close->addListener(this);
-    resultFlags_ = 0;
 }
 
 OptDialog::~OptDialog()
