@@ -200,7 +200,8 @@ bool BApp::OpenMainWindow()
     formManager_->BuildMenuBar(menuBar);
     setMenuBar(menuBar);
     formManager_->SetApplicationHooks({[this] { ShowAudioSetup(this); },
-                                       [this] { TessaroAboutDialog::Show(window_.get()); }});
+                                       [this] { TessaroAboutDialog::Show(window_.get()); },
+                                       [this] { SyncSampleRate(this); }});
     formManager_->SetEngineBusy(true);
     formManager_->SetEngine(rack_);
     formManager_->SetFrameResources(getResources());

@@ -2,6 +2,7 @@
 // version, the user, the processor, the host kind and the custom line
 // filled in, the unused label hidden.
 
+#include "abframework/tests/StandAloneTestRig.h"
 #include "app/ScrollingText.h"
 #include "app/TessaroAboutDialog.h"
 #include "BesideProgram.h"
@@ -31,6 +32,8 @@ std::string LabelText(OV::VUX::Form& form, int32_t id)
 
 TEST(TessaroAboutDialog, ShowsVersionUserProcessorAndHostKind)
 {
+    // Settings of its own: a test before may have ended the registry it used.
+    const iface_testing::SettingsFolder settings;
     ASSERT_TRUE(OV::GP::writeRegistryString("UserName", "Ada Example", 0));
     OV::VUX::ResourceManager resources;
     ASSERT_TRUE(resources.load(TessaroAboutDialog::kAboutSetId, TessaroAboutDialog::kAboutSetId));

@@ -52,7 +52,7 @@ constexpr Place kOpenRow{40, 47};
 constexpr Place kSaveInstrumentRow{40, 62};
 constexpr Place kSaveMultiAsRow{40, 92};
 constexpr Place kAudioSettingsRow{40, app_test::kAudioSettingsRowY};
-constexpr Place kExitRow{40, 293};
+constexpr Place kExitRow{40, 308};
 constexpr Place kAboutRow{120, 83};
 constexpr Place kLaunchPortavoRow{120, 31};
 constexpr Place kOnlineDocumentationRow{120, 49};

@@ -184,7 +184,7 @@ bool BrowserViewLibraries::onControlEvent(int32_t controlId, int32_t code, void*
     case kManageId:
         settings.idxCurOptionPane = kLibrariesOptionPane;
         if (TessaroFormManager* manager = GetFormManager()) {
-            OV::UIA::CommandRecord command{TessaroFormManager::kAudioSettingsCommand};
+            OV::UIA::CommandRecord command{TessaroFormManager::kOptionsCommand};
             manager->handleEvent(OV::UIA::WindowEvent::kCommand, &command);
         }
         return true;

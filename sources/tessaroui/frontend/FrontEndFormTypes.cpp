@@ -1,8 +1,8 @@
 #include "tessaroui/frontend/FrontEndFormTypes.h"
 
-#include "abframework/ui/EmbeddedSubFormControl.h"
 #include "gp/ResourceRegistry.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
+#include "tessaroui/dialogs/OptDialog.h"
 #include "tessaroui/frontend/BrowserTypes.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
@@ -39,15 +39,15 @@ void RegisterFrontEndFormTypes()
     OV::VUX::PopupMenu::setDefaultStyle(popupMenuFont(), 0xFFF8F8F8, 0xFFCFCFCF, 0x73000000, 0xFF000000, false);
     // The classes that exist of the registry's list, in its order: the header
     // and info bars, the widget library, the rack's forms, the instrument
-    // headers and containers, then the audio host's sound-card and MIDI pages
-    // of the options dialog.
+    // headers and containers, then the options dialog's page holder and pages
+    // with the audio host's sound-card and MIDI forms.
     RegisterMainFrameTypes();
     RegisterWidgetTypes();
     RegisterBrowserTypes();
     RegisterRackTypes();
     RegisterInstHeaderTypes();
     RegisterInstPropertyTypes();
-    OV::AB::registerEmbeddedPageControls();
+    RegisterOptionsDialogTypes();
     ButtonMenuControl2::menuPlacement = ButtonMenuControl2::kAtBottomLeft;
     RegisterDropFormats();
 }

@@ -335,7 +335,7 @@ bool HeaderControls::onControlEvent(int32_t controlId, int32_t code, void* data)
         return false;
     }
     if (code == OV::VUX::ControlNotice::kValueChanged && controlId == ids.options) {
-        headerPostCommand(GetFormManager(), TessaroFormManager::kAudioSettingsCommand);
+        headerPostCommand(GetFormManager(), TessaroFormManager::kOptionsCommand);
         return false;
     }
     if (code == OV::VUX::ControlNotice::kValueChanged && controlId == ids.restart) {

@@ -136,6 +136,8 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
     case kAudioSettingsCommand:
         if (hooks_.showAudioSetup) hooks_.showAudioSetup();
         return true;
+    case kOptionsCommand:
+    case kOptionsMenuCommand: ShowOptionsDialog(); return true;
     case kUndoListCommand: ShowHistoryList(false); return true;
     case kRedoListCommand: ShowHistoryList(true); return true;
     case kComputerKeyboardCommand:
@@ -172,6 +174,7 @@ bool TessaroFormManager::UpdateMenuItem(OV::UIA::HMenu& menu, int32_t command)
     case kRedoListCommand: menu.enableItem(command, GetBusyCount() == 0 && CurrentInstrument() >= 0); return true;
     case kExitCommand:
     case kAboutCommand:
+    case kOptionsMenuCommand:
     case kAudioSettingsCommand: menu.enableItem(command, true); return true;
     default: return false;
     }

@@ -55,6 +55,9 @@ public:
     static constexpr uint32_t kValueHintPicture = 664;
     static constexpr int32_t kNotifyEvent = 10003;
     // The menu bar's commands (event 1200).
+    // Both open the "Options" dialog; the menu bar's item sends the second.
+    static constexpr int32_t kOptionsCommand = 30001;
+    static constexpr int32_t kOptionsMenuCommand = 31001;
     static constexpr int32_t kExitCommand = 30002;
     static constexpr int32_t kAboutCommand = 30003;
     static constexpr int32_t kOpenCommand = 30004;
@@ -89,6 +92,8 @@ public:
         std::function<void()> showAudioSetup;
         // The about box over the main window.
         std::function<void()> showAbout;
+        // The audio device's sample rate given to the engine again.
+        std::function<void()> applyDeviceSampleRate;
     };
 
     // Hints show after one tick and stay on a click; text is not dragged out of edits.
@@ -308,6 +313,12 @@ public:
     // The "Instrument Options" dialog for the instrument, run modally; not
     // while the engine works.
     void ShowInstrumentOptions(int32_t programIndex);
+    // The "Options" dialog on the page "idxCurOptionPane" names, over the
+    // main window; then what its result flags ask (ActOnOptionsFlags).
+    void ShowOptionsDialog();
+    // Flag 2 activates every browser view anew, 4 refreshes every
+    // instrument's panels, 8 gives the engine the device's sample rate; in that order.
+    void ActOnOptionsFlags(int32_t flags);
     InfoBar* GetInfoBar() const;
     StatusBar* GetStatusBar() const;
 

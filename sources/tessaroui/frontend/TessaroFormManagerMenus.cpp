@@ -7,7 +7,11 @@
 #include "engine/core/BEngine.h"
 #include "formats/files/ContentFolders.h"
 #include "gp/MessageBox.h"
+#include "engine/core/BInstrument.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
+#include "tessaroui/dialogs/OptDialog.h"
+#include "tessaroui/dialogs/OptSubForm.h"
+#include "tessaroui/frontend/BrowserContainerForm.h"
 #include "tessaroui/dialogs/UndoRedoDialog.h"
 #include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/Module.h"
@@ -16,6 +20,9 @@
 #include "uia/KeyCodes.h"
 #include "uia/Menu.h"
 #include "uia/ShellHelpers.h"
+#include "uia/WindowProperties.h"
+#include "vux/core/src/frames/WindowingFrame.h"
+#include "vux/resource/ResourceManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -103,6 +110,7 @@ int32_t TessaroFormManager::BuildMenuBar(OV::UIA::HMenuBar& menuBar)
     file.insertSeparator(-1);
     file.insertItem(-1, TranslateText("Audio and MIDI Settings..."), kAudioSettingsCommand, 0, 0);
     file.insertItem(-1, TranslateText("Use computer keyboard for MIDI playback"), kComputerKeyboardCommand, 0, 0);
+    file.insertItem(-1, TranslateText("Options..."), kOptionsMenuCommand, 0, 0);
     file.insertSeparator(-1);
     file.insertItem(-1, TranslateText("Exit"), kExitCommand, 0, 0);
     menuBar.insertSubMenu(-1, TranslateText("File"), file);
@@ -170,6 +178,31 @@ void TessaroFormManager::ShowInstrumentOptions(int32_t programIndex)
     auto* engine = dynamic_cast<BEngine*>(GetEngine());
     if (engine == nullptr || frameResources_ == nullptr || GetBusyCount() > 0) return;
     ShowInstrumentOptionsDialog(frameResources_, *engine, programIndex);
+}
+
+void TessaroFormManager::ShowOptionsDialog()
+{
+    int32_t flags = 0;
+    {
+        // The dialog's own resources: the pages' set is added to them.
+        OV::VUX::ResourceManager resources;
+        if (!resources.load(1, 1)) return;
+        OptDialog dialog(&resources, dynamic_cast<BInstrument*>(GetEngine()));
+        if (!dialog.IsReady()) return;
+        OV::UIA::WindowProperties properties;
+        properties.setTitle(OptDialog::kTitle);
+        if (OV::VUX::WindowingFrame* frame = getWindowingFrame()) properties.parent = frame->getWindowOf();
+        flags = dialog.RunModal(properties);
+    }
+    ActOnOptionsFlags(flags);
+}
+
+void TessaroFormManager::ActOnOptionsFlags(int32_t flags)
+{
+    if ((flags & OptSubForm::kRefreshBrowserViews) != 0)
+        if (auto* browser = dynamic_cast<BrowserContainerForm*>(mainForms_.browser)) browser->ActivateViews(-1);
+    if ((flags & OptSubForm::kRefreshInstruments) != 0) host_.QueueNotification({-1, 0}, nullptr);
+    if ((flags & OptSubForm::kApplySampleRate) != 0 && hooks_.applyDeviceSampleRate) hooks_.applyDeviceSampleRate();
 }
 
 void TessaroFormManager::DefineHelpMenu(OV::UIA::HMenu& help)

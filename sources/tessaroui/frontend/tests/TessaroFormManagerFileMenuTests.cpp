@@ -179,7 +179,7 @@ TEST_F(FileMenuFromTheBar, TheRackFormListsItsEntriesInOrderAroundTheProgramsOwn
                                                "Save as >", "Save as default multi", "-", "Reset multi", "-",
                                                "Batch re-save", "Collect samples/Batch compress", "-",
                                                "Global purge >", "-", "Audio and MIDI Settings...",
-                                               "Use computer keyboard for MIDI playback", "-", "Exit"};
+                                               "Use computer keyboard for MIDI playback", "Options...", "-", "Exit"};
     EXPECT_EQ(Texts(Opened(0)), expected);
     // Opening again rebuilds, never adds.
     EXPECT_EQ(Texts(Opened(0)), expected);
@@ -202,7 +202,7 @@ TEST_F(FileMenuFromTheBar, TheRackFormListsItsEntriesInOrderAroundTheProgramsOwn
                                            "Save instrument as...\tCtrl+Shift+S", "Save multi as...", "-",
                                            "Save edited instrument - \"one\" as...", "Save as default instrument",
                                            "-", "Audio and MIDI Settings...",
-                                           "Use computer keyboard for MIDI playback", "-", "Exit"};
+                                           "Use computer keyboard for MIDI playback", "Options...", "-", "Exit"};
     EXPECT_EQ(Texts(Opened(0)), edit);
     engine_->SetEditedProgram(-1);
 }
@@ -445,7 +445,7 @@ TEST_F(FileMenuFromTheBar, TheHelpMenuListsItsActionsThenTheDocumentsPdfFirst)
     TessaroFormManager forms;
     forms.SetDocumentationFolder(PathOf("docs"));
     std::vector<std::string> about;
-    forms.SetApplicationHooks({{}, [&] { about.push_back("about"); }});
+    forms.SetApplicationHooks({{}, [&] { about.push_back("about"); }, {}});
     OV::UIA::HMenuBar bar;
     bar.createMenuBar();
     forms.BuildMenuBar(bar);

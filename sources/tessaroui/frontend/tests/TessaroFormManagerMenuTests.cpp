@@ -29,7 +29,8 @@ struct TessaroFormManagerMenuBar : testing::Test {
     {
         bar.createMenuBar();
         manager.SetApplicationHooks({[this] { calls.push_back("audio setup"); },
-                                     [this] { calls.push_back("about"); }});
+                                     [this] { calls.push_back("about"); },
+                                     [this] { calls.push_back("sample rate"); }});
     }
     void TearDown() override { OV::UIA::destroyMenu(bar.handle()); }
     OV::UIA::HMenu menu(int32_t position) const { return OV::UIA::HMenu(bar.item(position)->subMenu); }
@@ -79,6 +80,7 @@ TEST_F(TessaroFormManagerMenuBar, FileEditAndHelpWithTheirCommandsInOrder)
         {OV::UIA::MenuItem::Kind::kString, "Audio and MIDI Settings...", TessaroFormManager::kAudioSettingsCommand, 0},
         {OV::UIA::MenuItem::Kind::kString, "Use computer keyboard for MIDI playback",
          TessaroFormManager::kComputerKeyboardCommand, 0},
+        {OV::UIA::MenuItem::Kind::kString, "Options...", TessaroFormManager::kOptionsMenuCommand, 0},
         {OV::UIA::MenuItem::Kind::kSeparator, "", 0, 0},
         {OV::UIA::MenuItem::Kind::kString, "Exit", 30002, 0},
     };
@@ -106,6 +108,7 @@ TEST_F(TessaroFormManagerMenuBar, OpenAndNewAreGreyedWhileTheEngineIsBusyAndTheR
     EXPECT_FALSE(enabledAfterUpdate(TessaroFormManager::kOpenCommand));
     EXPECT_FALSE(enabledAfterUpdate(TessaroFormManager::kNewDefaultCommand));
     EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kAudioSettingsCommand));
+    EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kOptionsMenuCommand));
     EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kExitCommand));
     // A busy manager opens nothing even when the command comes another way.
     EXPECT_TRUE(command(TessaroFormManager::kOpenCommand));
@@ -155,6 +158,23 @@ TEST_F(TessaroFormManagerMenuBar, TheCommandsReachTheApplicationsHooks)
     // Without hooks nothing happens.
     manager.SetApplicationHooks({});
     EXPECT_TRUE(command(TessaroFormManager::kAboutCommand));
+}
+
+// What the options dialog's result flags ask of the front end: only flag 8
+// gives the engine the device's rate again; 2 and 4 without a browser or
+// panels change nothing.
+TEST_F(TessaroFormManagerMenuBar, OnlyTheSampleRateFlagOfTheOptionsDialogReachesTheApplication)
+{
+    struct Case {
+        int32_t flags;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{0, {}}, Case{2, {}}, Case{4, {}}, Case{8, {"sample rate"}}, Case{2 | 4 | 8, {"sample rate"}}}) {
+        SCOPED_TRACE(c.flags);
+        calls.clear();
+        manager.ActOnOptionsFlags(c.flags);
+        EXPECT_EQ(calls, c.calls);
+    }
 }
 
 } // namespace

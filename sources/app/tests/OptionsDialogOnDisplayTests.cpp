@@ -1,0 +1,202 @@
+// The "Options" dialog in the running program on a test X server, playing on
+// the WAV-file device: the File menu's "Options..." and the header's Options
+// button open it on the page shown last, each page button lights itself and
+// shows its page, the Audio and MIDI pages show the audio host's own forms,
+// and the page shown last is opened again after a restart.
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/XwdPicture.h"
+#include "platform/SettingsStore.h"
+#include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace options_dialog_on_display_tests {
+
+using app_test::ProgramRun;
+using app_test::WaitFor;
+
+constexpr const char* kTitle = "Options";
+// The File menu's "Options..." row once the menu opened under its title.
+constexpr int kOptionsRowY = app_test::kAudioSettingsRowY + 30;
+// The header's Options button, in main window coordinates.
+constexpr int kHeaderOptionsX = 656;
+constexpr int kHeaderOptionsY = 50;
+// Dialog coordinates: the page buttons' column, 80 x 21 each, and Close.
+constexpr int kButtonLeft = 5;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 21;
+constexpr int kCloseX = 548;
+constexpr int kCloseY = 287;
+constexpr uint32_t kLitColour = 0xFFF0A030u;
+// The page shown by each button of the column, top to bottom.
+constexpr int kColumn[] = {0, 1, 2, 3, 4, 9, 5, 6, 7, 8};
+constexpr int kAudioPage = 7;
+constexpr int kMidiPage = 8;
+
+int ButtonTop(int page)
+{
+    for (int row = 0; row < 10; ++row)
+        if (kColumn[row] == page) return 7 + row * 22;
+    return -1;
+}
+
+class OptionsDialogOnDisplay : public app_test::ProgramOnDisplayTest {
+protected:
+    void Start()
+    {
+        run_ = std::make_unique<ProgramRun>(
+            home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
+            ProgramRun::Input::kNone, "options", std::string(), x_->display());
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    }
+    // Ends the program as a user does; its settings are written at exit.
+    void Quit()
+    {
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    }
+    void WaitForDialog()
+    {
+        ASSERT_TRUE(WaitFor([&] {
+            dialog_ = testing_support::findWindowByTitle(*x_, kTitle);
+            return !dialog_.empty() || !run_->running();
+        })) << run_->out() << run_->err();
+        ASSERT_FALSE(dialog_.empty()) << run_->out() << run_->err();
+        Xdo({"windowfocus", "--sync", dialog_});
+    }
+    void OpenFromTheFileMenu()
+    {
+        ClickOn(20, 10);
+        ClickOn(40, kOptionsRowY);
+        ASSERT_NO_FATAL_FAILURE(WaitForDialog());
+    }
+    void OpenFromTheHeader()
+    {
+        ClickOn(kHeaderOptionsX, kHeaderOptionsY);
+        ASSERT_NO_FATAL_FAILURE(WaitForDialog());
+    }
+    void InDialog(int x, int y)
+    {
+        Xdo({"mousemove", "--sync", "--window", dialog_, std::to_string(x), std::to_string(y - 3)});
+        Xdo({"mousemove", "--sync", "--window", dialog_, std::to_string(x), std::to_string(y)});
+    }
+    void PressButton(int page)
+    {
+        InDialog(kButtonLeft + kButtonWidth / 2, ButtonTop(page) + kButtonHeight / 2);
+        Xdo({"click", "1"});
+        // Away from the buttons, so that no hover look is in the picture.
+        InDialog(300, 290);
+    }
+    void WaitForClosed()
+    {
+        ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, kTitle).empty(); }));
+        dialog_.clear();
+    }
+    void CloseButton()
+    {
+        InDialog(kCloseX, kCloseY);
+        Xdo({"click", "1"});
+        ASSERT_NO_FATAL_FAILURE(WaitForClosed());
+    }
+    testing_support::PngImage DialogShot() const
+    {
+        return app_test::ReadXwd(x_->output({"xwd", "-id", dialog_, "-silent"}));
+    }
+    // The pages whose button shows lit: its rim and the left of its inside
+    // in the lit colour (the text's highlight covers the rest).
+    std::vector<int> LitPages(const testing_support::PngImage& shot) const
+    {
+        std::vector<int> lit;
+        for (int page = 0; page < 10; ++page) {
+            int count = 0;
+            const int top = ButtonTop(page);
+            for (int y = top; y < top + kButtonHeight && y < shot.height; ++y)
+                for (int x = kButtonLeft; x < kButtonLeft + kButtonWidth && x < shot.width; ++x)
+                    count += shot.at(x, y) == kLitColour ? 1 : 0;
+            if (count > kButtonWidth) lit.push_back(page);
+        }
+        return lit;
+    }
+    // Waits until exactly the page's button shows lit (none for -1).
+    void ExpectLit(int page)
+    {
+        const std::vector<int> expected = page < 0 ? std::vector<int>{} : std::vector<int>{page};
+        std::vector<int> lit;
+        EXPECT_TRUE(WaitFor([&] {
+            lit = LitPages(DialogShot());
+            return lit == expected;
+        })) << "page " << page << ", lit: " << ::testing::PrintToString(lit);
+    }
+    void ExpectDialogGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden([&] { return DialogShot(); }, name,
+                                            std::string(test->test_suite_name()) + "." + test->name());
+    }
+
+    std::string dialog_;
+};
+
+// A first start opens the Engine page; every button of the column then
+// lights itself alone. The Audio and MIDI pages show the host's forms on the
+// program's device; the header's button opens the dialog on the page it was
+// closed on, and so does the next start.
+TEST_F(OptionsDialogOnDisplay, TheMenuAndTheHeaderOpenItOnThePageLastShownWhichTheNextStartKeeps)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheFileMenu());
+    ExpectLit(1);
+    for (const int page : kColumn) {
+        SCOPED_TRACE(page);
+        ASSERT_NO_FATAL_FAILURE(PressButton(page));
+        ExpectLit(page);
+        if (page == kAudioPage) ExpectDialogGolden("options-audio-page");
+    }
+    ExpectDialogGolden("options-midi-page");
+    ASSERT_NO_FATAL_FAILURE(CloseButton());
+
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    ExpectDialogGolden("options-midi-page");
+    // The shown page's button pressed again keeps it lit and its page.
+    ASSERT_NO_FATAL_FAILURE(PressButton(kMidiPage));
+    ExpectDialogGolden("options-midi-page");
+    ASSERT_NO_FATAL_FAILURE(PressButton(kAudioPage));
+    ExpectLit(kAudioPage);
+    Xdo({"key", "Escape"});
+    ASSERT_NO_FATAL_FAILURE(WaitForClosed());
+    EXPECT_TRUE(run_->running());
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "idxCurOptionPane"), uint64_t(kAudioPage));
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    ExpectDialogGolden("options-audio-page");
+    ASSERT_NO_FATAL_FAILURE(CloseButton());
+    ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// A stored page the dialog does not have (an edited settings file) shows the
+// Engine page with no button lit, until a button is pressed.
+TEST_F(OptionsDialogOnDisplay, AStoredPageOutsideTheTableShowsTheEnginePageWithNoButtonLit)
+{
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "idxCurOptionPane", platform::SettingsValue::uint32(42));
+    }));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    ExpectLit(-1);
+    ASSERT_NO_FATAL_FAILURE(PressButton(kMidiPage));
+    ExpectLit(kMidiPage);
+    ExpectDialogGolden("options-midi-page");
+    ASSERT_NO_FATAL_FAILURE(CloseButton());
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "idxCurOptionPane"), uint64_t(kMidiPage));
+}
+
+} // namespace options_dialog_on_display_tests
