@@ -14,8 +14,11 @@ BrowserListDropData::BrowserListDropData(std::vector<BrowserListDropItem> dragge
 void BrowserListDropData::AddItem(const BPath& path, uint16_t kind)
 {
     items.push_back({path, kind});
+    // A library container's own row is its file; what lies inside has none.
     std::filesystem::path file;
-    if (path.ToFileSystemPath(file)) exportedFiles.emplace_back(file.string());
+    const bool own = path.LastIsContainer() ? path.GetContainerFilePath().ToFileSystemPath(file)
+                                            : path.ToFileSystemPath(file);
+    if (own) exportedFiles.emplace_back(file.string());
 }
 
 void BrowserListDropData::Clear()
