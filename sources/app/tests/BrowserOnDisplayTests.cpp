@@ -320,6 +320,24 @@ TEST_F(BrowserOnDisplay, ARightClickOnAFileRowOpensTheListsMenu)
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListAndMenu, "browser-files-context-menu"));
 }
 
+// The info bar's help line, under the rack above the status bar.
+constexpr Area kHelpLineArea{app_test::kBrowserWidth, app_test::kMainWindowHeight - 70, app_test::kBrowserWidth + 664,
+                             app_test::kMainWindowHeight - 20};
+
+// The pointer resting on the Files tab's switch shows the switch's help
+// text in the info bar; moved on over the rack's empty space, where no
+// control has one, the line is empty again.
+TEST_F(BrowserOnDisplay, TheHelpTextOfTheSwitchUnderThePointerShowsInTheInfoBar)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kRackRest));
+    const testing_support::PngImage empty = Crop(Settled(), kHelpLineArea);
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kFilesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kHelpLineArea, "browser-files-tab-help-text"));
+    ASSERT_NO_FATAL_FAILURE(MoveTo({kRackRest.x + 20, kRackRest.y}));
+    EXPECT_TRUE(WaitFor([&] { return Crop(Shot(), kHelpLineArea).pixels == empty.pixels; }));
+}
+
 // A row dragged out of the window onto another program's window: that
 // program is offered the file as a uri list beside the program's own
 // payload, and the drop gives it the file's URI.
