@@ -3,9 +3,12 @@
 // payloads that the internal clipboard format refers to by handle: a block
 // from an ended drag, another run or another program finds nothing.
 
+#include "gp/FilePath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace OV::UIA {
 
@@ -15,6 +18,9 @@ public:
     virtual ~DragDropData() = default;
 
     int32_t formatTag;
+    // What a drop in another program gets, as a file list; a drop target of
+    // this run reads the payload and never sees these.
+    std::vector<GP::FilePath> exportedFiles;
 };
 
 namespace DETAIL {

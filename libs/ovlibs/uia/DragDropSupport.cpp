@@ -93,7 +93,7 @@ uint32_t runSystemDrag(DETAIL::DirectDataObject& data, uint32_t allowedEffects, 
     return platform::xdnd::result(*session);
 }
 
-void runDrag(EventTarget* sourceTarget, const ClipBoardFormat& format, uint32_t allowedEffects,
+void runDrag(EventTarget* sourceTarget, const std::shared_ptr<DETAIL::DirectDataObject>& data, uint32_t allowedEffects,
              WindowBase* sourceWindow, DragDropSupport::DragImageRef image, DragFinishedCallback onFinished)
 {
     DragState& state = dragState();
@@ -102,7 +102,6 @@ void runDrag(EventTarget* sourceTarget, const ClipBoardFormat& format, uint32_t 
         return;
     state.sourceTarget = sourceTarget;
     state.onFinished = std::move(onFinished);
-    const std::shared_ptr<DETAIL::DirectDataObject> data = DETAIL::DirectDataObject::create(format);
     state.running = true;
     const uint32_t result = runSystemDrag(*data, allowedEffects, sourceWindow, image.get());
     image.reset();
@@ -131,8 +130,16 @@ void runInternalDrag(EventTarget* sourceTarget, std::shared_ptr<DragDropData> pa
     InternalClipBoardFormat internal;
     internal.dragObject = addLiveDragObject(payload);
     internal.sourceWindow = DETAIL::dragWindowHandle(sourceWindow);
+    const std::shared_ptr<DETAIL::DirectDataObject> data = DETAIL::DirectDataObject::create(internal);
+    if (!payload->exportedFiles.empty()) {
+        FileListClipBoardFormat files;
+        files.files = payload->exportedFiles;
+        auto block = std::make_shared<MemoryBlock>();
+        if (files.writeToHandle(*block))
+            data->setData(FormatDescription{files.formatId()}, StorageMedium{kStorageMemory, std::move(block), {}}, true);
+    }
     state.payload = std::move(payload);
-    runDrag(sourceTarget, internal, allowedEffects, sourceWindow, std::move(image), std::move(onFinished));
+    runDrag(sourceTarget, data, allowedEffects, sourceWindow, std::move(image), std::move(onFinished));
     // A block read after the drag finds nothing.
     removeLiveDragObject(internal.dragObject);
     state.payload = nullptr;
@@ -180,7 +187,8 @@ uint64_t DETAIL::dragWindowHandle(const WindowBase* window)
 void DragDropSupport::startDrag(const ClipBoardFormat& format, uint32_t allowedEffects, DragImageRef image,
                                 DragFinishedCallback onFinished)
 {
-    runDrag(nullptr, format, allowedEffects, nullptr, std::move(image), std::move(onFinished));
+    runDrag(nullptr, DETAIL::DirectDataObject::create(format), allowedEffects, nullptr, std::move(image),
+            std::move(onFinished));
 }
 
 void DragDropSupport::startInternalDrag(std::shared_ptr<DragDropData> payload, uint32_t allowedEffects,
@@ -212,8 +220,9 @@ bool WindowingDragDropDelegate::hasDragFormat(const Event& event, uint32_t forma
 
 std::optional<std::vector<GP::FilePath>> WindowingDragDropDelegate::getDragFileList(const Event& event)
 {
+    // A drag of this run carries its files for other programs: here its payload speaks.
     FileListClipBoardFormat list;
-    if (!readFormat(event, list))
+    if (internalPayload(event) != nullptr || !readFormat(event, list))
         return std::nullopt;
     return std::move(list.files);
 }
@@ -239,7 +248,7 @@ bool WindowingDragDropDelegate::hasDragText(const Event& event)
 
 bool WindowingDragDropDelegate::hasDragFileList(const Event& event)
 {
-    return hasDragFormat(event, kFileListClipBoardFormatId);
+    return internalPayload(event) == nullptr && hasDragFormat(event, kFileListClipBoardFormatId);
 }
 
 int32_t WindowingDragDropDelegate::registerDragFormat(const std::string& name)
@@ -252,7 +261,8 @@ void WindowingDragDropDelegate::startTextDrag(const std::string& text, uint32_t 
 {
     TextClipBoardFormat format;
     format.setText(text);
-    runDrag(nullptr, format, allowedEffects, nullptr, std::move(image), std::move(onFinished));
+    runDrag(nullptr, DETAIL::DirectDataObject::create(format), allowedEffects, nullptr, std::move(image),
+            std::move(onFinished));
 }
 
 void WindowingDragDropDelegate::startInternalDrag(std::shared_ptr<DragDropData> payload, uint32_t allowedEffects,

@@ -6,6 +6,7 @@
 #include "uia/Window.h"
 #include "uia/WindowImpl.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace OV::UIA::DETAIL {
@@ -69,9 +70,10 @@ Event DropTargetImpl::dragEvent(const platform::xdnd::Offer& offer, int32_t x, i
 
 bool DropTargetImpl::refuses(const platform::xdnd::Offer& offer, const Event& event) const
 {
+    // Another run's name: its payload means nothing here, only the files it also carries.
+    const bool files = std::find(offer.types.begin(), offer.types.end(), kUriListTarget) != offer.types.end();
     for (const std::string& type : offer.types)
-        // Another run's name: its payload means nothing here.
-        if (type.starts_with(kInternalPrefix) && type != internalClipBoardFormatName())
+        if (!files && type.starts_with(kInternalPrefix) && type != internalClipBoardFormatName())
             return true;
     InternalClipBoardFormat internal;
     if (event.data == nullptr || !readClipBoardFormat(*event.data, internal) || internal.sourceWindow == 0)

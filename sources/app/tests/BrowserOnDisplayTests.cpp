@@ -17,12 +17,14 @@
 #include "testing/RecordingOpener.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
+#include "testing/XdndForeignTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <cstring>
@@ -328,6 +330,54 @@ TEST_F(BrowserOnDisplay, ARightClickOnAFileRowOpensTheListsMenu)
     Xdo({"click", "3"});
     constexpr Area kListAndMenu{0, kBrowserTop + 260, app_test::kBrowserWidth + 120, kBrowserTop + 400};
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListAndMenu, "browser-files-context-menu"));
+}
+
+// The info bar's help line, under the rack above the status bar.
+constexpr Area kHelpLineArea{app_test::kBrowserWidth, app_test::kMainWindowHeight - 70, app_test::kBrowserWidth + 664,
+                             app_test::kMainWindowHeight - 20};
+
+// The pointer resting on the Files tab's switch shows the switch's help
+// text in the info bar; moved on over the rack's empty space, where no
+// control has one, the line is empty again.
+TEST_F(BrowserOnDisplay, TheHelpTextOfTheSwitchUnderThePointerShowsInTheInfoBar)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kRackRest));
+    const testing_support::PngImage empty = Crop(Settled(), kHelpLineArea);
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kFilesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kHelpLineArea, "browser-files-tab-help-text"));
+    ASSERT_NO_FATAL_FAILURE(MoveTo({kRackRest.x + 20, kRackRest.y}));
+    EXPECT_TRUE(WaitFor([&] { return Crop(Shot(), kHelpLineArea).pixels == empty.pixels; }));
+}
+
+// A row dragged out of the window onto another program's window: that
+// program is offered the file as a uri list beside the program's own
+// payload, and the drop gives it the file's URI.
+TEST_F(BrowserOnDisplay, ARowDroppedOnAnotherProgramGivesItTheFilesUri)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    // Right of the main window, on the test's own connection.
+    testing_support::ForeignDropTarget other(x_->display(), 1060, 200);
+    ASSERT_TRUE(other.ready());
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(1)));
+    // Pressed again at once, the row would take a double click.
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    Xdo({"mousedown", "1"});
+    Xdo({"mousemove", "--sync", "--window", window_, "90", std::to_string(ListRow(1).y + 12)});
+    Xdo({"mousemove", "--sync", "1150", "300"});
+    ASSERT_TRUE(WaitFor([&] { return !other.offeredTypes().empty(); })) << run_->err();
+    Xdo({"mousemove", "--sync", "1160", "310"});
+    Xdo({"mouseup", "1"});
+    ASSERT_TRUE(WaitFor([&] { return other.dropped(); })) << run_->err();
+    const std::vector<std::string> types = other.offeredTypes();
+    EXPECT_NE(std::find(types.begin(), types.end(), "text/uri-list"), types.end());
+    EXPECT_NE(std::find_if(types.begin(), types.end(),
+                           [](const std::string& type) {
+                               return type.starts_with("orvelle.application.internalclipboardformat.");
+                           }),
+              types.end());
+    EXPECT_EQ(other.droppedUriList(), "file://" + (home_.path() / "Sounds" / "Bell.qzi").string() + "\r\n");
 }
 
 // The preview bar at the foot of the files tab, which the window's height

@@ -3,21 +3,17 @@
 HintForwardingFormManager::HintForwardingFormManager(OV::VUX::FormManager* mainFormManager)
     : mainFormManager_(mainFormManager)
 {
+    // The hint machinery finds the control under the pointer; its tag is the help tag.
     setHintsEnabled(true);
+    setHelpTagsEnabled(true);
 }
 
-void HintForwardingFormManager::showHint(OV::UIA::Point position, const std::string& text, bool first)
+void HintForwardingFormManager::showHelpTag(const std::string& tag, OV::UIA::Point position, bool first)
 {
-    if (mainFormManager_ != nullptr) mainFormManager_->showHint(position, text, first);
+    if (mainFormManager_ != nullptr) mainFormManager_->showHelpTag(tag, position, first);
 }
 
-void HintForwardingFormManager::hideHint()
+void HintForwardingFormManager::clearHelpTag()
 {
-    FormManager::hideHint();
-    if (mainFormManager_ != nullptr) mainFormManager_->hideHint();
-}
-
-std::string HintForwardingFormManager::translateHint(const std::string& text)
-{
-    return mainFormManager_ != nullptr ? mainFormManager_->translateHint(text) : text;
+    if (mainFormManager_ != nullptr) mainFormManager_->clearHelpTag();
 }

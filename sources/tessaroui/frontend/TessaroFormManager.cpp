@@ -10,6 +10,7 @@
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
 #include "engine/core/BEngineOperations.h"
 #include "formats/files/BAppSettings.h"
+#include "gp/Translator.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/Window.h"
 #include "uia/KeyCodes.h"
@@ -180,17 +181,30 @@ bool TessaroFormManager::UpdateMenuItem(OV::UIA::HMenu& menu, int32_t command)
     }
 }
 
-void TessaroFormManager::showHint(OV::UIA::Point, const std::string& text, bool)
+namespace {
+
+// Made on first use, in the language of that moment, and kept: it keeps every tag it was asked.
+OV::GP::Translator& HelpTagsCatalogue()
 {
-    // An open menu has the pointer: the control under it is not what it points at.
-    if (isPopupShown()) return;
-    if (InfoBar* bar = GetInfoBar()) bar->SetHelpText(text);
+    static OV::GP::Translator* catalogue = new OV::GP::Translator(OV::GP::openCatalogue("HELP_TAGS"));
+    return *catalogue;
 }
 
-void TessaroFormManager::hideHint()
+} // namespace
+
+void TessaroFormManager::showHelpTag(const std::string& tag, OV::UIA::Point, bool)
 {
-    FormManager::hideHint();
-    if (InfoBar* bar = GetInfoBar()) bar->SetHelpText({});
+    // An open menu has the pointer: the control under it is not what it points at.
+    if (isPopupShown() || !helpTagsEnabled()) return;
+    InfoBar* bar = GetInfoBar();
+    if (bar == nullptr || !isFormShown(bar)) return;
+    bar->SetHelpText(HelpTagsCatalogue().translateText(tag));
+}
+
+void TessaroFormManager::clearHelpTag()
+{
+    InfoBar* bar = GetInfoBar();
+    if (bar != nullptr && isFormShown(bar)) bar->SetHelpText({});
 }
 
 // What opens over the frame takes the pointer: the hint of what it covers goes.

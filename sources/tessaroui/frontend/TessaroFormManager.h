@@ -119,10 +119,11 @@ public:
     // The menu bar's commands and their update before a menu opens.
     bool handleEvent(int32_t code, void* record) override;
 
-    // The hint of the control under the pointer is the info bar's help line.
-    using OV::VUX::FormManager::showHint;
-    void showHint(OV::UIA::Point position, const std::string& text, bool first) override;
-    void hideHint() override;
+    // The help tag of the control under the pointer gives the info bar's help
+    // line: its text in the "HELP_TAGS" catalogue, the tag itself where the
+    // catalogue has none. Only while the info bar is shown.
+    void showHelpTag(const std::string& tag, OV::UIA::Point position, bool first) override;
+    void clearHelpTag() override;
     bool showPopup(OV::VUX::Control* control) override;
     // Nothing while a popup menu is open or for a null text.
     void ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text);

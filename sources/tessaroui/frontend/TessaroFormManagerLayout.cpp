@@ -390,6 +390,7 @@ void TessaroFormManager::SetInfoBarShown(bool shown)
 {
     showInfoBar = shown && GetInfoBar() != nullptr && miniView_ == 0 ? 1 : 0;
     setHintsEnabled(showInfoBar != 0);
+    setHelpTagsEnabled(showInfoBar != 0);
     Relayout(true);
 }
 
@@ -598,6 +599,7 @@ bool TessaroFormManager::BuildMainFrame()
     valueOverlay_.setHorizontalAlignment(1);
     valueOverlay_.setVerticalAlignment(1);
     setHintsEnabled(true);
+    setHelpTagsEnabled(true);
     return loaded;
 }
 

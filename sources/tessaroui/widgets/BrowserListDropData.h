@@ -1,7 +1,9 @@
 #pragma once
 // The files dragged out of a browser list, in the browser's in-process
 // format: each item a path followed by the browser's kind of the file. The
-// payload holds copies, so rows may vanish while the drag goes on.
+// payload holds copies, so rows may vanish while the drag goes on. Another
+// program gets the items that are files of their own (not those inside a
+// library container) as a file list.
 
 #include "formats/files/BPath.h"
 #include "uia/DragDropData.h"
@@ -27,8 +29,8 @@ public:
     // The registered tag of "BrowserDropFormatFile"; the same for every payload of the run.
     static int32_t FormatTag();
 
-    void AddItem(const BPath& path, uint16_t kind) { items.push_back({path, kind}); }
-    void Clear() { items.clear(); }
+    void AddItem(const BPath& path, uint16_t kind);
+    void Clear();
 
     int32_t source = kSourceBrowserList;
     std::vector<BrowserListDropItem> items;

@@ -300,6 +300,21 @@ TEST_F(DragDropTests, AnInternalDragTellsItsSourceHowItEnded)
     }
 }
 
+// The files an internal drag carries are for other programs (the case
+// "internal with files" of TextAndFilesDropIntoAnotherRun): a drop target of
+// this run reads the payload and sees no file list.
+TEST_F(DragDropTests, AnInternalDragsFilesStayOutOfThisRunsDrop)
+{
+    const int32_t tag = registerDragFormat("dropFormatRows");
+    target->drop.tag = tag;
+    auto payload = std::make_shared<DragDropData>(tag);
+    payload->exportedFiles = {OV::GP::FilePath("/tmp/a b.wav")};
+    drag(idOf(*target), [&] { return target->overs.load() > 0; }, running(server(), {"xdotool", "mouseup", "1"}),
+         [&] { startInternalDrag(payload, Event::kDropCopy, nullptr, nullptr, nullptr); });
+    EXPECT_EQ(entriesOf("Drag target drop"),
+              (std::vector<std::string>{"Drag target drop 1301 at 30,40 payload", "Drag target drop 1303"}));
+}
+
 TEST_F(DragDropTests, AnInternalDragFromAWindowIsRefusedByTheOthers)
 {
     const int32_t tag = registerDragFormat("dropFormatGroup");
@@ -359,6 +374,14 @@ TEST_F(DragDropTests, TextAndFilesDropIntoAnotherRun)
              FileListClipBoardFormat files;
              files.files = {OV::GP::FilePath("/tmp/a b.wav")};
              DragDropSupport::startDrag(files, Event::kDropCopy, nullptr, nullptr);
+         },
+         "1301 file:/tmp/a b.wav"},
+        // This run's payload means nothing there; the files it carries are taken.
+        {"internal with files",
+         [] {
+             auto payload = std::make_shared<DragDropData>(7);
+             payload->exportedFiles = {OV::GP::FilePath("/tmp/a b.wav")};
+             startInternalDrag(payload, Event::kDropCopy, nullptr, nullptr, nullptr);
          },
          "1301 file:/tmp/a b.wav"},
         // An internal drag over the other run first: it is refused there

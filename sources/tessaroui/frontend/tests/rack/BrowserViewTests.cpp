@@ -257,6 +257,15 @@ TEST_F(BrowserListingTest, LibraryContainersAreFoldersListedFromTheirDirectory)
     entries.clear();
     ASSERT_TRUE(ListFolderEntries(folders[0].path, true, entries, withTempo));
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"kick.wav"}));
+    // Dragged to another program, the container's row is its file and the
+    // row inside it has none; the plain file beside it is its own.
+    const BrowserListDropData dragged({{library.path, uint16_t(library.kind)},
+                                       {entries[0].path, uint16_t(entries[0].kind)},
+                                       {BPath::FromFileSystemPath(root / "a.wav"), uint16_t(BrowserKind::kWav)}});
+    EXPECT_EQ(dragged.items.size(), 3u);
+    std::vector<std::string> exported;
+    for (const OV::GP::FilePath& file : dragged.exportedFiles) exported.push_back(file.text());
+    EXPECT_EQ(exported, (std::vector<std::string>{(root / "Lib.qzx").string(), (root / "a.wav").string()}));
 
     // A damaged container is still a folder row; it lists nothing.
     Touch(root / "Bad.qzx", "no container");

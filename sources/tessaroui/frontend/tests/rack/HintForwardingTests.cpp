@@ -1,6 +1,8 @@
-// The form manager of a second window hands its controls' hints to the main
-// window's: the pointer resting on a control there shows its hint in the
-// main window's info bar at the next tick, and leaving the window clears it.
+// Help texts: the main form manager shows the text of a help tag in the info
+// bar while the bar is shown, and the form manager of a second window hands
+// its controls' tags to it: the pointer resting on a control there shows its
+// help text in the main window's info bar at the next tick, and leaving the
+// window clears it.
 
 #include "tessaroui/frontend/HintForwardingFormManager.h"
 #include "tessaroui/frontend/InfoBar.h"
@@ -38,6 +40,7 @@ TEST_F(HintForwardingTest, APointerRestingInTheSecondWindowShowsTheHintInTheMain
     ASSERT_NE(manager->GetInfoBar()->GetHelpText(), nullptr);
     HintForwardingFormManager second(manager.get());
     ASSERT_TRUE(second.hintsEnabled());
+    ASSERT_TRUE(second.helpTagsEnabled());
     second.setOwnsForms(true);
     auto* form = new VUX::Form();
     form->setSize({200, 100});
@@ -73,6 +76,41 @@ TEST_F(HintForwardingTest, APointerRestingInTheSecondWindowShowsTheHintInTheMain
     ASSERT_EQ(HelpLine(), "Keeps the zones where they are");
     second.handleEvent(UIA::WindowEvent::kMouseLeave, nullptr);
     EXPECT_TRUE(HelpLine().empty());
+}
+
+// A tag with no entry in the catalogue shows as itself: the tags the forms
+// carry are English texts.
+TEST_F(HintForwardingTest, AHelpTagShowsInTheShownInfoBarUntilClearedOrSwitchedOff)
+{
+    ASSERT_NE(manager->GetInfoBar(), nullptr);
+    ASSERT_NE(manager->GetInfoBar()->GetHelpText(), nullptr);
+    ASSERT_TRUE(manager->helpTagsEnabled()) << "on once the main frame is built";
+    const std::string tag = "Shows the installed libraries";
+    manager->showHelpTag(tag, {0, 0}, true);
+    EXPECT_EQ(HelpLine(), tag);
+    manager->clearHelpTag();
+    EXPECT_TRUE(HelpLine().empty());
+
+    // Off clears what shows, and nothing shows until it is on again.
+    manager->showHelpTag(tag, {0, 0}, true);
+    manager->setHelpTagsEnabled(false);
+    EXPECT_TRUE(HelpLine().empty());
+    manager->showHelpTag(tag, {0, 0}, true);
+    EXPECT_TRUE(HelpLine().empty());
+    manager->setHelpTagsEnabled(true);
+    manager->showHelpTag(tag, {0, 0}, true);
+    ASSERT_EQ(HelpLine(), tag);
+
+    // The info bar hidden (F9): its line is cleared, and nothing shows in it.
+    manager->SetInfoBarShown(false);
+    EXPECT_FALSE(manager->helpTagsEnabled());
+    EXPECT_TRUE(HelpLine().empty());
+    manager->showHelpTag(tag, {0, 0}, true);
+    EXPECT_TRUE(HelpLine().empty());
+    manager->SetInfoBarShown(true);
+    EXPECT_TRUE(manager->helpTagsEnabled());
+    manager->showHelpTag(tag, {0, 0}, true);
+    EXPECT_EQ(HelpLine(), tag);
 }
 
 } // namespace

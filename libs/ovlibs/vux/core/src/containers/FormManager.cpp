@@ -425,11 +425,25 @@ void FormManager::fitSingleForm(UIA::Size size)
     resizeForm(form, size.width, size.height);
 }
 
-void FormManager::showHint(UIA::Point /*position*/, const std::string& /*text*/, bool /*first*/) {}
+void FormManager::showHint(UIA::Point position, const std::string& text, bool first)
+{
+    if (helpTagsEnabled_) showHelpTag(text, position, first);
+}
 
 void FormManager::hideHint()
 {
     FormContainer::hideHint();
+    if (helpTagsEnabled_) clearHelpTag();
+}
+
+void FormManager::showHelpTag(const std::string& /*tag*/, UIA::Point /*position*/, bool /*first*/) {}
+
+void FormManager::clearHelpTag() {}
+
+void FormManager::setHelpTagsEnabled(bool enabled)
+{
+    helpTagsEnabled_ = enabled;
+    if (!enabled) clearHelpTag();
 }
 
 std::optional<std::string> FormManager::queryHint(UIA::Point point)

@@ -64,11 +64,20 @@ public:
     virtual void setHintsEnabled(bool enabled);
     virtual std::string translateHint(const std::string& text);
     virtual void fitSingleForm(UIA::Size size);
-    // The window kinds that show tooltips override these two.
+    // The window kinds that show tooltips override these two. A control's
+    // hint is also its help tag: while help tags are on, both go on to the
+    // help-tag pair below.
     using FormContainer::showHint;
     virtual void showHint(UIA::Point position, const std::string& text, bool first);
     // Also what a form's request to hide its hint comes to.
     void hideHint() override;
+    // Help texts, not tooltips: the window with a place for them shows the
+    // text its catalogue gives for the tag; nothing here.
+    virtual void showHelpTag(const std::string& tag, UIA::Point position, bool first);
+    virtual void clearHelpTag();
+    // Switching off clears the shown text.
+    void setHelpTagsEnabled(bool enabled);
+    bool helpTagsEnabled() const { return helpTagsEnabled_; }
 
     void clearFocus();
     void collectWindowDirtyRegion(GP::Region& out);
@@ -118,6 +127,7 @@ private:
     int32_t popupControlId_ = 0;
     UIA::Point popupOrigin_;
     bool hintsEnabled_ = false;
+    bool helpTagsEnabled_ = false;
     bool popupAnswersHints_ = true;
     UIA::Point hintPoint_;
     UIA::Point hintPosition_;
