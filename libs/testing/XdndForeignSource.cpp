@@ -1,4 +1,5 @@
 #include "XdndForeignSource.h"
+#include "XdndMessage.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -44,18 +45,7 @@ struct ForeignSource {
     Atom atom(const char* name) const { return XInternAtom(display, name, False); }
     void send(const char* message, long l1, long l2, long l3, long l4) const
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = atom(message);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(self);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = l3;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(display, proxy, False, NoEventMask, &event);
-        XFlush(display);
+        sendXdndMessage(display, self, window, proxy, message, l1, l2, l3, l4);
     }
     // The window's client point on the root window.
     long rootPoint(int x, int y) const

@@ -1,4 +1,5 @@
 #include "XdndForeignTarget.h"
+#include "XdndMessage.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -22,18 +23,7 @@ struct ForeignDropTarget::Connection {
     }
     void send(::Window to, const char* message, long l1, long l2, long l3, long l4) const
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = to;
-        event.xclient.message_type = atom(message);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(self);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = l3;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(display, to, False, NoEventMask, &event);
-        XFlush(display);
+        sendXdndMessage(display, self, to, to, message, l1, l2, l3, l4);
     }
     // The bytes of a property of a window, deleted when asked.
     std::vector<unsigned char> property(::Window window, Atom property, bool remove) const

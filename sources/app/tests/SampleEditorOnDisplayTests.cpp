@@ -102,6 +102,20 @@ protected:
         shotHeight_ = 290;
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "half.qzi", "sampleeditor"));
     }
+    // The envelope page's last row in the pictures; a volume envelope
+    // added, its first point dragged to the top.
+    void OpenAVolumeEnvelopeAtFullLevel()
+    {
+        shotHeight_ = 330;
+        ClickAt(kEditSwitchX, kEditSwitchY);
+        ClickAt(kWaveSwitchX, kWaveSwitchY);
+        ClickAt(kEnvelopesTabX, kEnvelopesTabY);
+        ClickAt(kVolumeX, kVolumeY);
+        MoveTo(kEditorLeft + 1, kLevelZeroY);
+        Xdo({"mousedown", "1"});
+        for (int y = kLevelZeroY - 10; y >= kEditorTop - 20; y -= 10) DragTo(kEditorLeft + 1, y);
+        Xdo({"mouseup", "1"});
+    }
     // The held "z" (key 48, half the sample's speed): its level over two
     // windows of the envelope, before its step and after it, in dB.
     void ExpectStepHeard(const app_test::Recording& recording)
@@ -297,15 +311,7 @@ TEST_F(SampleEditorOnDisplay, AVolumeEnvelopeDrawnOnTheZoneEnvelopesTabIsHeardAn
 // raised point it drew before) and the held key plays it.
 TEST_F(SampleEditorOnDisplay, TheNextInstrumentLoadedByTheHeaderShowsAndPlaysItsOwnEnvelope)
 {
-    shotHeight_ = 330;
-    ClickAt(kEditSwitchX, kEditSwitchY);
-    ClickAt(kWaveSwitchX, kWaveSwitchY);
-    ClickAt(kEnvelopesTabX, kEnvelopesTabY);
-    ClickAt(kVolumeX, kVolumeY);
-    MoveTo(kEditorLeft + 1, kLevelZeroY);
-    Xdo({"mousedown", "1"});
-    for (int y = kLevelZeroY - 10; y >= kEditorTop - 20; y -= 10) DragTo(kEditorLeft + 1, y);
-    Xdo({"mouseup", "1"});
+    OpenAVolumeEnvelopeAtFullLevel();
     MoveTo(kEditorLeft + kStepX, kEditorTop);
     Xdo({"click", "3"});
     MoveTo(kEditorLeft + kStepX + 2, kPageTop + kLowY);
@@ -348,15 +354,7 @@ TEST_F(SampleEditorOnDisplay, TheNextInstrumentLoadedByTheHeaderShowsAndPlaysIts
 // point selects a range of the sample (pictured during and after).
 TEST_F(SampleEditorOnDisplay, TheEnvelopePagesToolsBendMarkAndSelectInTheWindow)
 {
-    shotHeight_ = 330;
-    ClickAt(kEditSwitchX, kEditSwitchY);
-    ClickAt(kWaveSwitchX, kWaveSwitchY);
-    ClickAt(kEnvelopesTabX, kEnvelopesTabY);
-    ClickAt(kVolumeX, kVolumeY);
-    MoveTo(kEditorLeft + 1, kLevelZeroY);
-    Xdo({"mousedown", "1"});
-    for (int y = kLevelZeroY - 10; y >= kEditorTop - 20; y -= 10) DragTo(kEditorLeft + 1, y);
-    Xdo({"mouseup", "1"});
+    OpenAVolumeEnvelopeAtFullLevel();
     // Full level at 150 pixels, a quarter at 250: the handle between them
     // lies at 200, at the middle level's row 38.
     MoveTo(kEditorLeft + 150, kEditorTop);
