@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,40 +19,7 @@ bool onPath(const std::string& program)
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-int startChild(char* const argv[], char* const envp[], const int (&descriptors)[3], int deathSignal,
-               bool searchPath, bool unblockSignals)
-{
-    // No handler of the caller's may run in the child while it shares the memory.
-    sigset_t all;
-    sigset_t callers;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    pthread_sigmask(SIG_SETMASK, &all, &callers);
-    const pid_t parent = getpid();
-    const pid_t child = vfork();
-    if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, deathSignal);
-        if (getppid() != parent)
-            _exit(127);
-        for (int to = 0; to < 3; ++to) {
-            const int from = descriptors[to];
-            if (from == to)
-                fcntl(to, F_SETFD, 0); // already in place: only keep it open
-            else if (from >= 0)
-                dup2(from, to);
-        }
-        sigprocmask(SIG_SETMASK, unblockSignals ? &none : &callers, nullptr);
-        if (searchPath)
-            execvpe(argv[0], argv, envp);
-        else
-            execve(argv[0], argv, envp);
-        _exit(127);
-    }
-    pthread_sigmask(SIG_SETMASK, &callers, nullptr);
-    return child > 0 ? child : -1;
-}
-
+// Everything the child uses is made before the fork.
 int spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
           const std::string& output)
 {
@@ -65,13 +31,20 @@ int spawn(const std::vector<std::string>& arguments, const std::vector<std::stri
     for (const std::string& entry : environment)
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    const int target = output.empty() ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
-                                      : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const int child = startChild(argv.data(), envp.data(), {-1, target, null}, SIGTERM, true, false);
-    for (const int fd : {target, null})
-        if (fd >= 0)
-            ::close(fd);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        const int target = output.empty() ? ::open("/dev/null", O_WRONLY)
+                                          : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(target, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
     return child;
 }
 

@@ -9,15 +9,6 @@ namespace testing_support {
 
 bool onPath(const std::string& program);
 
-// Starts `argv[0]` (looked up on PATH when `searchPath`) with `envp`. In the child
-// `descriptors[i]` becomes descriptor i (-1 leaves it as it is), every signal is
-// unblocked when `unblockSignals` (else the caller's mask stays), and `deathSignal`
-// comes when the calling thread ends. The child shares the caller's memory until it
-// execs: a copy of a sanitized test process's mappings costs more than the program.
-// The pid, or -1.
-int startChild(char* const argv[], char* const envp[], const int (&descriptors)[3], int deathSignal,
-               bool searchPath, bool unblockSignals);
-
 // Runs `arguments` with `environment` (the whole environment of the child) and
 // its standard output to `output` (nowhere when empty; standard error always
 // nowhere). Descriptors without close-on-exec stay open in the child. The pid,

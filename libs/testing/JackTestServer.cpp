@@ -1,6 +1,5 @@
 #include "JackTestServer.h"
 
-#include "ChildProcess.h"
 #include "JackClientInTurn.h"
 #include "platform/FileLock.h"
 
@@ -13,10 +12,10 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace testing_support {
 
@@ -154,26 +153,32 @@ bool JackTestServer::start(uint32_t period)
         closeClientInTurn(leftover, name_.c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // Everything the child needs is made before the fork: it may only make
+    // async-signal-safe calls.
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     const std::string periodText = std::to_string(period);
     const std::string rateText = std::to_string(kRate);
-    // Synchronous (-S): a client that is late makes the cycle late, where
-    // otherwise its port would hand on last cycle's events. A long client
-    // timeout (-t): on a loaded machine a client opening under the sanitizers
-    // can take longer than the default 500 ms.
-    std::vector<std::string> arguments = {jackd, "-S", "-t", "4000", "-n", name_, "-d", "dummy",
-                                          "-r", rateText, "-p", periodText};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    // The server goes with the test process, even when that crashes.
-    const int child = startChild(argv.data(), environ, {-1, null, null}, SIGTERM, false, false);
-    if (null >= 0)
-        ::close(null);
+    const char* arguments[] = {"jackd", "-S", "-t", "4000", "-n", name_.c_str(), "-d", "dummy",
+                               "-r", rateText.c_str(), "-p", periodText.c_str(), nullptr};
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        // The server goes with the test process, even when that crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        // Synchronous (-S): a client that is late makes the cycle
+        // late, where otherwise its port would hand on last cycle's events.
+        // A long client timeout (-t): on a loaded machine a client opening
+        // under the sanitizers can take longer than the default 500 ms.
+        execv(jackd.c_str(), const_cast<char* const*>(arguments));
+        _exit(127);
+    }
     if (child < 0) {
-        jackStartFailure() = "the server did not start";
+        jackStartFailure() = "fork failed";
         return false;
     }
     pid_ = child;

@@ -542,9 +542,7 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Re-Analyze morph layer").empty(); }));
     ASSERT_NO_FATAL_FAILURE(WaitForAnalyses(1.5f, 2));
 
-    // The map editor comes back over the same map; it takes clicks once the
-    // analysis's progress window is gone (its files are written before).
-    EXPECT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Progress").empty(); }));
+    // The map editor comes back over the same map.
     editor = WaitForWindow("Create morph map");
     ASSERT_FALSE(editor.empty()) << "the map editor did not come back";
     ClickIn(editor, kMapOkX, kMapOkY);

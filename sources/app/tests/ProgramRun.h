@@ -7,7 +7,6 @@
 #include "app/tests/AppTestEnvironment.h"
 #include "platform/SettingsStore.h"
 #include "testing/BesideProgram.h"
-#include "testing/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,7 +105,7 @@ public:
         std::vector<char*> argv = NullTerminated(args);
         std::vector<char*> envp = NullTerminated(env);
 
-        // Opened here: the child only moves them into place.
+        // Opened here: between fork and exec the child only moves them into place.
         const int out = ::open(File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         int in = -1;
         int err = -1;
@@ -116,11 +116,29 @@ public:
             in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             err = ::open(File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         }
-        // The program goes with the test process however that ends, so that no
-        // run outlives a killed test; the test's own blocked signals must not
-        // reach it blocked.
+        // The test's own blocked signals must not reach the child blocked.
+        sigset_t none;
+        sigemptyset(&none);
+        const pid_t parent = getpid();
         if (out >= 0 && in >= 0 && err >= 0)
-            pid_ = testing_support::startChild(argv.data(), envp.data(), {in, out, err}, SIGKILL, false, true);
+            pid_ = fork();
+        if (pid_ == 0) {
+            // The program goes with the test process however that ends, so
+            // that no run outlives a killed test.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            const int targets[3][2] = {{in, 0}, {out, 1}, {err, 2}};
+            for (const auto& [from, to] : targets) {
+                if (from == to)
+                    fcntl(to, F_SETFD, 0); // already in place: only keep it open
+                else
+                    dup2(from, to);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
         for (const int fd : {out, in, err})
             if (fd >= 0)
                 ::close(fd);
