@@ -55,12 +55,16 @@ endfunction()
 
 # A GoogleTest program over `sources`, run by ctest as TESSARO_TEST_SHARDS processes
 # (SHARDS for a program whose long tests need more). DATA names the folder handed
-# to the tests as TESSARO_TEST_DATA.
+# to the tests as TESSARO_TEST_DATA. COST: about the seconds one process takes on
+# two busy cores, for a program whose processes run long. Without a record of
+# earlier runs (a fresh clone) ctest starts entries in the order they are declared,
+# which leaves the longest, declared last, running alone at the end; it starts
+# the costliest first, so that the short ones fill the end instead.
 function(tessaro_test_program name)
   if(NOT TESSARO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DATA;SHARDS" "SOURCES;LINK;INCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "DATA;SHARDS;COST" "SOURCES;LINK;INCLUDE" ${ARGN})
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS ${TESSARO_TEST_SHARDS})
   endif()
@@ -83,6 +87,9 @@ function(tessaro_test_program name)
     endif()
     add_test(NAME ${name}/${index} COMMAND ${name})
     set_tests_properties(${name}/${index} PROPERTIES ENVIRONMENT "${environment}")
+    if(ARG_COST)
+      set_tests_properties(${name}/${index} PROPERTIES COST ${ARG_COST})
+    endif()
   endforeach()
 endfunction()
 
@@ -107,12 +114,13 @@ function(tessaro_test_path target name path)
 endfunction()
 
 # FOLDERS: a large library whose topic subfolders (each with its own tests/) form one target.
-# TEST_SHARDS: processes for its test program, when the default is too few.
+# TEST_SHARDS: processes for its test program, when the default is too few; TEST_COST
+# the COST of each (tessaro_test_program).
 # CHECKED_AT_O1: the sanitizer build compiles the library at -O1, for signal processing
 # that the tests run for minutes. The sanitizers check optimised code all the same; at
 # -O0 their checks of every local and every inline accessor call double the tests' time.
 function(tessaro_library name)
-  cmake_parse_arguments(ARG "CHECKED_AT_O1" "INCLUDE_ROOT;TEST_SHARDS" "FOLDERS;LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "CHECKED_AT_O1" "INCLUDE_ROOT;TEST_SHARDS;TEST_COST" "FOLDERS;LINK;PRIVATE_LINK" ${ARGN})
   if(NOT ARG_FOLDERS)
     set(ARG_FOLDERS .)
   endif()
@@ -139,6 +147,6 @@ function(tessaro_library name)
   if(test_sources)
     # A folder's tests may use what its library uses privately.
     tessaro_test_program(${name}_tests SOURCES ${test_sources} LINK ${name} ${ARG_PRIVATE_LINK}
-      DATA ${CMAKE_CURRENT_SOURCE_DIR}/tests/data SHARDS ${ARG_TEST_SHARDS})
+      DATA ${CMAKE_CURRENT_SOURCE_DIR}/tests/data SHARDS ${ARG_TEST_SHARDS} COST ${ARG_TEST_COST})
   endif()
 endfunction()

@@ -219,8 +219,14 @@ TEST_F(LoadDialogOnDisplay, CancelInTheProgressWindowStopsAnOlderTextPatchAfterT
         ProgramRun::Input::kNone, "old", std::string(), x_->display());
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     ASSERT_NO_FATAL_FAILURE(PointIntoMainWindow());
-    const testing_support::PngImage before = Shot();
-    ASSERT_GT(before.width, 0);
+    // The rack as it rests once the first instrument is drawn: two shots alike.
+    testing_support::PngImage before = Shot();
+    ASSERT_TRUE(WaitFor([&] {
+        const testing_support::PngImage previous = before;
+        before = Shot();
+        return before.width > 0 && previous.width == before.width && previous.height == before.height &&
+               testing_support::countDifferentPixels(Rack(previous), Rack(before), 48) == 0;
+    })) << "the rack never came to rest";
 
     ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, (home_.path() / "old.qzi").string()));
     std::string progress;

@@ -282,6 +282,12 @@ protected:
         const std::filesystem::path second = PrepareSecondInstrument(home_);
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, second.string()));
+        // The dialog closes before the rack shows the new slot; a click there
+        // before its header is drawn would hit the empty rack.
+        ASSERT_TRUE(WaitFor([&] {
+            const testing_support::PngImage shot = Shot();
+            return Pixels(shot, OnSlot(1, kHeaderBackground)) == Pixels(shot, OnSlot(0, kHeaderBackground));
+        })) << "the second slot's header never showed";
         Keys({"windowfocus", "--sync", window_});
         ASSERT_NO_FATAL_FAILURE(RestPointer());
     }

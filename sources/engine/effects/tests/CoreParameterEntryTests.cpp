@@ -48,6 +48,9 @@ TEST(CoreParameterEntry, NonFiniteValueLeavesTheEarlierParameterInForce)
                              -std::numeric_limits<float>::infinity()};
     for (const every_core::CoreKind& kind : every_core::kCores)
         for (int32_t index = 0; index < kind.parameterCount; ++index)
+        {
+            // What the reference plays depends only on the settings: heard once for all three values.
+            std::vector<float> expected;
             for (const float bad : refused)
             {
                 SCOPED_TRACE(testing::Message() << kind.name << " parameter " << index << " given " << bad);
@@ -67,12 +70,15 @@ TEST(CoreParameterEntry, NonFiniteValueLeavesTheEarlierParameterInForce)
                               reference->getParameter(static_cast<uint32_t>(shown)))
                         << "shown parameter " << shown;
                 const std::vector<float> heard = Played(*given);
-                const std::vector<float> expected = Played(*reference);
+                if (expected.empty())
+                    expected = Played(*reference);
+                ASSERT_EQ(heard.size(), expected.size());
                 size_t differing = 0;
                 for (size_t i = 0; i < heard.size(); ++i)
                     differing += heard[i] == expected[i] ? 0 : 1;
                 EXPECT_EQ(differing, 0u) << "samples of " << heard.size() << " differ";
             }
+        }
 }
 
 } // namespace

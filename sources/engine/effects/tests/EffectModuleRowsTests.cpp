@@ -166,10 +166,14 @@ std::pair<int32_t, double> BestLag(const Signal& input, const Signal& output)
 {
     std::pair<int32_t, double> best{-1, 0.0};
     const size_t n = input[0].size();
+    // Plain pointers: the test code is unoptimised, and an indexing call per
+    // sample made this search most of the test's time.
+    const float* const heardIn = input[0].data();
+    const float* const heardOut = output[0].data();
     for (int32_t lag = 0; lag < 2048; ++lag) {
         double cross = 0.0, in = 0.0, out = 0.0;
         for (size_t i = 4096; i + size_t(lag) < n; ++i) {
-            const double x = input[0][i], y = output[0][i + size_t(lag)];
+            const double x = heardIn[i], y = heardOut[i + size_t(lag)];
             cross += x * y;
             in += x * x;
             out += y * y;
