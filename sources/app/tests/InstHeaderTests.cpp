@@ -198,15 +198,20 @@ protected:
     }
 
     // The form as a person sees it, on a canvas of its own size, against its golden picture.
+    static void PaintOnto(UIA::Picture& canvas, VUX::Form& form, uint32_t background)
+    {
+        const UIA::Size size = form.getSize();
+        canvas.setSize(size.width, size.height, true);
+        canvas.fillRect(0, 0, size.width, size.height, background);
+        OV::GP::Region all;
+        all.setRect({0, 0, size.width, size.height});
+        form.paint(canvas, all);
+    }
     static void ExpectLooksLike(VUX::Form& form, const char* name)
     {
         const UIA::Size size = form.getSize();
         UIA::Picture canvas;
-        canvas.setSize(size.width, size.height, true);
-        canvas.fillRect(0, 0, size.width, size.height, 0xFF000000);
-        OV::GP::Region all;
-        all.setRect({0, 0, size.width, size.height});
-        form.paint(canvas, all);
+        PaintOnto(canvas, form, 0xFF000000);
         testing_support::expectMatchesGoldenPicture(canvas.pixels(), size.width, size.height,
                                                     testing_support::besideProgramText(TESSARO_APP_TEST_DATA), name,
                                                     "tessaroapp_tests", 0);
@@ -1115,11 +1120,7 @@ TEST_F(InstHeaderTest, LookOfTheFullAndTheSmallHeader)
         Ticks(4);
         const UIA::Size size = header->getSize();
         UIA::Picture canvas;
-        canvas.setSize(size.width, size.height, true);
-        canvas.fillRect(0, 0, size.width, size.height, 0xFF000000);
-        OV::GP::Region all;
-        all.setRect({0, 0, size.width, size.height});
-        header->paint(canvas, all);
+        PaintOnto(canvas, *header, 0xFF000000);
         testing_support::expectMatchesGoldenPicture(
             canvas.pixels(), size.width, size.height, testing_support::besideProgramText(TESSARO_APP_TEST_DATA),
             minimised ? "inst_header_small" : "inst_header_full", "tessaroapp_tests", 0);
@@ -1144,11 +1145,7 @@ TEST_F(InstHeaderTest, NamesKeepTheirDescendersAtRestAndWhileEdited)
         }
         const UIA::Size size = header->getSize();
         UIA::Picture canvas;
-        canvas.setSize(size.width, size.height, true);
-        canvas.fillRect(0, 0, size.width, size.height, 0xFFFFFFFF);
-        OV::GP::Region all;
-        all.setRect({0, 0, size.width, size.height});
-        header->paint(canvas, all);
+        PaintOnto(canvas, *header, 0xFFFFFFFF);
         // The first two letters only: the caret stands after the last.
         const OV::GP::Rect rect = edit->getRect();
         for (int32_t y = rect.bottom - 1; y >= rect.top; --y)

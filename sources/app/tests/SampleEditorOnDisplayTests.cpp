@@ -116,6 +116,23 @@ protected:
         for (int y = kLevelZeroY - 10; y >= kEditorTop - 20; y -= 10) DragTo(kEditorLeft + 1, y);
         Xdo({"mouseup", "1"});
     }
+    // A step: full level at 50 pixels, lower two pixels on.
+    void DrawTheStep()
+    {
+        MoveTo(kEditorLeft + kStepX, kEditorTop);
+        Xdo({"click", "3"});
+        MoveTo(kEditorLeft + kStepX + 2, kPageTop + kLowY);
+        Xdo({"click", "3"});
+        MoveTo(400, 100);
+        ExpectGolden("zone-envelope-step-drawn");
+    }
+    void SaveWithCtrlS()
+    {
+        const auto before = std::filesystem::last_write_time(file_);
+        Xdo({"key", "ctrl+s"});
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::last_write_time(file_) != before || !run_->running(); }))
+            << "the instrument was not saved";
+    }
     // The held "z" (key 48, half the sample's speed): its level over two
     // windows of the envelope, before its step and after it, in dB.
     void ExpectStepHeard(const app_test::Recording& recording)
@@ -274,18 +291,9 @@ TEST_F(SampleEditorOnDisplay, AVolumeEnvelopeDrawnOnTheZoneEnvelopesTabIsHeardAn
     Xdo({"mouseup", "1"});
     MoveTo(400, 100);
     ExpectGolden("zone-envelope-point-dragged");
-    // A step: full level at 50 pixels, lower two pixels on.
-    MoveTo(kEditorLeft + kStepX, kEditorTop);
-    Xdo({"click", "3"});
-    MoveTo(kEditorLeft + kStepX + 2, kPageTop + kLowY);
-    Xdo({"click", "3"});
-    MoveTo(400, 100);
-    ExpectGolden("zone-envelope-step-drawn");
+    ASSERT_NO_FATAL_FAILURE(DrawTheStep());
 
-    const auto saved = std::filesystem::last_write_time(file_);
-    Xdo({"key", "ctrl+s"});
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::last_write_time(file_) != saved || !run_->running(); }))
-        << "the instrument was not saved";
+    ASSERT_NO_FATAL_FAILURE(SaveWithCtrlS());
     const std::optional<app_test::Recording> edited = RecordZHeld(kRate);
     ASSERT_TRUE(edited.has_value());
     ASSERT_NO_FATAL_FAILURE(ExpectStepHeard(*edited));
@@ -312,19 +320,8 @@ TEST_F(SampleEditorOnDisplay, AVolumeEnvelopeDrawnOnTheZoneEnvelopesTabIsHeardAn
 TEST_F(SampleEditorOnDisplay, TheNextInstrumentLoadedByTheHeaderShowsAndPlaysItsOwnEnvelope)
 {
     OpenAVolumeEnvelopeAtFullLevel();
-    MoveTo(kEditorLeft + kStepX, kEditorTop);
-    Xdo({"click", "3"});
-    MoveTo(kEditorLeft + kStepX + 2, kPageTop + kLowY);
-    Xdo({"click", "3"});
-    MoveTo(400, 100);
-    ExpectGolden("zone-envelope-step-drawn");
-    const auto save = [&] {
-        const auto before = std::filesystem::last_write_time(file_);
-        Xdo({"key", "ctrl+s"});
-        ASSERT_TRUE(WaitFor([&] { return std::filesystem::last_write_time(file_) != before || !run_->running(); }))
-            << "the instrument was not saved";
-    };
-    ASSERT_NO_FATAL_FAILURE(save());
+    ASSERT_NO_FATAL_FAILURE(DrawTheStep());
+    ASSERT_NO_FATAL_FAILURE(SaveWithCtrlS());
     // The step is the folder's next instrument.
     const std::filesystem::path next = home_.path() / "half2.qzi";
     std::filesystem::copy_file(file_, next);
@@ -336,7 +333,7 @@ TEST_F(SampleEditorOnDisplay, TheNextInstrumentLoadedByTheHeaderShowsAndPlaysIts
     Xdo({"mouseup", "1"});
     MoveTo(400, 100);
     ExpectGolden("zone-envelope-step-raised");
-    ASSERT_NO_FATAL_FAILURE(save());
+    ASSERT_NO_FATAL_FAILURE(SaveWithCtrlS());
 
     ClickAt(kNextX, kNextY);
     MoveTo(400, 100);

@@ -83,6 +83,17 @@ protected:
         file[0] = char(std::tolower(file[0]));
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, file + ".qzi", runName));
     }
+    // A second more recorded from `before`, the program quit, its recording
+    // decoded by sox (nothing when either fails).
+    std::optional<app_test::Recording> RecordingASecondOnFrom(size_t before)
+    {
+        if (!WaitFor([&] { return RecordedFrames() >= before + kRate; })) {
+            ADD_FAILURE() << "no second recorded\n" << run_->err();
+            return std::nullopt;
+        }
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        return app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    }
 };
 
 class ScriptPanelOnDisplay : public ScriptedInstrumentOnDisplay {
@@ -112,10 +123,7 @@ TEST_F(ScriptPanelOnDisplay, TheEditedInstrumentsPanelTakesTheKnobTheMenuAndTheB
     const size_t before = RecordedFrames();
     ClickAt(kButtonX, kButtonY);
     ExpectGolden("script-panel-played");
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    const std::optional<app_test::Recording> recording = RecordingASecondOnFrom(before);
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
     ASSERT_EQ(sounds.size(), 1u) << "only the button plays\n" << run_->out() << run_->err();
@@ -267,10 +275,7 @@ TEST_F(ScriptPadOnDisplay, TheDraggedPadAndTheDrawnTableSetTheVolumeAndTheTuneHe
     ExpectGolden("script-table-drawn");
     before = RecordedFrames();
     ClickAt(kPlayX, kPlayY);
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    const std::optional<app_test::Recording> recording = RecordingASecondOnFrom(before);
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
     ASSERT_EQ(sounds.size(), 3u) << run_->out() << run_->err();
@@ -472,10 +477,7 @@ TEST_F(ScriptWaveFormOnDisplay, TheDraggedSliceBarSetsTheNoteTheButtonPlays)
     ExpectGolden("script-wave-dragged");
     const size_t before = RecordedFrames();
     ClickAt(kWavePlayX, kWavePlayY);
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    const std::optional<app_test::Recording> recording = RecordingASecondOnFrom(before);
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
     ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();

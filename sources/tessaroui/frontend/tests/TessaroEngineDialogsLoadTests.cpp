@@ -126,6 +126,17 @@ protected:
         engine_->QueueMidiEvent(0x90, 60, 100, 0, 0);
         return rendered_output::Peak(rendered_output::RenderLeft(*engine_, 4096, 512));
     }
+    // The loaded instrument's zone plays the sample from where it was moved.
+    void expectTheMovedSampleLoadedAndHeard()
+    {
+        BProgram* loaded = engine_->GetRack()->GetProgram(0);
+        ASSERT_NE(loaded, nullptr);
+        const BSamplePoolItem* sample = loaded->GetZone(0)->GetSample();
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->path, PathOf("moved/samples/tone.wav"));
+        ASSERT_TRUE(samplesLoaded());
+        EXPECT_GT(peakOfANote(), 0.05f);
+    }
     static void press(MissingSamplesDialog& dialog, int32_t id)
     {
         dialog.form().onControlEvent(id, OV::VUX::ControlNotice::kValueChanged, nullptr);
@@ -148,13 +159,7 @@ TEST_F(MissingSamplesThroughTheBridge, AFolderSearchFindsTheSamplesAndTheInstrum
     ASSERT_EQ(loadOnTheProgressThread("piano/solo.qzi"), kLoadOk);
     EXPECT_EQ(asked_, 1);
     EXPECT_TRUE(bridge_.WasContentMissingShown());
-    BProgram* loaded = engine_->GetRack()->GetProgram(0);
-    ASSERT_NE(loaded, nullptr);
-    const BSamplePoolItem* sample = loaded->GetZone(0)->GetSample();
-    ASSERT_NE(sample, nullptr);
-    EXPECT_EQ(sample->path, PathOf("moved/samples/tone.wav"));
-    ASSERT_TRUE(samplesLoaded());
-    EXPECT_GT(peakOfANote(), 0.05f);
+    ASSERT_NO_FATAL_FAILURE(expectTheMovedSampleLoadedAndHeard());
 }
 
 // The desktop search walks the user's home, where the samples were moved.
@@ -165,13 +170,7 @@ TEST_F(MissingSamplesThroughTheBridge, TheDesktopSearchFindsTheSamplesInTheHomeA
     answer_ = [](MissingSamplesDialog& dialog) { press(dialog, MissingSamplesDialogForm::kDesktopSearchId); };
     ASSERT_EQ(loadOnTheProgressThread("piano/solo.qzi"), kLoadOk);
     EXPECT_EQ(asked_, 1);
-    BProgram* loaded = engine_->GetRack()->GetProgram(0);
-    ASSERT_NE(loaded, nullptr);
-    const BSamplePoolItem* sample = loaded->GetZone(0)->GetSample();
-    ASSERT_NE(sample, nullptr);
-    EXPECT_EQ(sample->path, PathOf("moved/samples/tone.wav"));
-    ASSERT_TRUE(samplesLoaded());
-    EXPECT_GT(peakOfANote(), 0.05f);
+    ASSERT_NO_FATAL_FAILURE(expectTheMovedSampleLoadedAndHeard());
 }
 
 TEST_F(MissingSamplesThroughTheBridge, IgnoreThisTimeLoadsTheInstrumentWithoutItsSamples)
