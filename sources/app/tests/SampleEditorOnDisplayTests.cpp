@@ -191,6 +191,22 @@ TEST_F(SampleEditorOnDisplay, PlayAuditionsTheZoneOnceAndWithLoopUntilStop)
     EXPECT_NEAR(20.0 * std::log10(looped.rmsLevel), 20.0 * std::log10(kLevel), 0.2);
 }
 
+// F7 shows and hides the wave editor as its switch does, and F6 the mapping
+// editor, in the edit view the header's switch opened.
+TEST_F(SampleEditorOnDisplay, TheFunctionKeysShowAndHideTheWaveAndTheMappingEditor)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    MoveTo(400, 100);
+    ExpectGolden("edit-view-editors-closed");
+    for (const char* key : {"F7", "F6"}) {
+        SCOPED_TRACE(key);
+        Xdo({"key", key});
+        ExpectGolden(key == std::string("F7") ? "sample-editor-on-display" : "edit-view-mapping-editor-by-key");
+        Xdo({"key", key});
+        ExpectGolden("edit-view-editors-closed");
+    }
+}
+
 // The loop (a quarter of the sample from its quarter) gets its start dragged
 // 20 frames on (a frame a pixel; pictured during and after the drag) and its
 // end typed 2150 frames after the old start: the looped audition's frames

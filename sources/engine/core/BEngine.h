@@ -422,6 +422,7 @@ public:
                               int32_t item, const char* path) final;
     void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) final;
     int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
+    int32_t GetShownScriptSlot(int32_t programIndex) final;
     int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) final;
     uint32_t GetInstrumentPanelColour(int32_t programIndex) final;
     std::string GetScriptMidiExportAreaName(int32_t programIndex, int32_t area) final;

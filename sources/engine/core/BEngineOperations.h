@@ -190,6 +190,8 @@ public:
     virtual void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) = 0;
     // Rows (-1 none set) or pixels (0 none) the script asked for.
     virtual int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) = 0;
+    // The script slot (0..4) whose panel the instrument's editor shows.
+    virtual int32_t GetShownScriptSlot(int32_t programIndex) = 0;
     // The skin offset the script set (0 none, or no script).
     virtual int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) = 0;
     // The colour an instrument's scripts gave its panels (0xFFRRGGBB); 0 none.

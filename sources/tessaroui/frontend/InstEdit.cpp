@@ -121,7 +121,7 @@ void InstEdit::updateScriptPanel()
         if (host != nullptr) host->EndModuleCreation();
     }
     if (ScriptUIModule* panel = script_->GetModule()) {
-        panel->SetScript(program, kShownScriptSlot);
+        panel->SetScript(program, engine->GetShownScriptSlot(program));
         panel->RebuildScriptUI(true);
         script_->setVisible(panel->HasWidgets());
     }
@@ -265,13 +265,19 @@ bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
     if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr && GetEditedProgram() >= 0) {
         const auto* key = static_cast<const OV::UIA::KeyRecord*>(record);
         const uint32_t modifiers = OV::UIA::kKeyShift | OV::UIA::kKeyCtrl;
-        if ((key->key & ~modifiers) == OV::UIA::keyF(6) && (key->key & modifiers) == 0) {
+        // F6 and F7 switch the mapping and the wave editor.
+        const bool plain = (key->key & modifiers) == 0;
+        const uint32_t function = key->key & ~modifiers;
+        if (plain && (function == OV::UIA::keyF(6) || function == OV::UIA::keyF(7))) {
             const BProgram* edited = owner_->GetEngine()->GetProgram(GetEditedProgram());
-            SetMappingEditorShown(edited != nullptr && edited->editorOpenMap == 0);
+            if (function == OV::UIA::keyF(6))
+                SetMappingEditorShown(edited != nullptr && edited->editorOpenMap == 0);
+            else
+                SetWaveEditorShown(edited != nullptr && edited->editorOpenSample == 0);
             return true;
         }
         // The key left of the 1 goes back to where the last navigation came from.
-        if ((key->position == 0 || key->position == '~') && (key->key & modifiers) == 0 &&
+        if ((key->position == 0 || key->position == '~') && plain &&
             !OV::UIA::isTextEntryActive()) {
             NavigateTo(kNavigateBack);
             return true;

@@ -57,8 +57,6 @@ public:
     static constexpr int32_t kCompactSourceForm = 13;
     static constexpr int32_t kMachineSourceForm = 27;
     static constexpr int32_t kScriptPanelId = 6;
-    // The script slot whose panel shows under the header.
-    static constexpr int32_t kShownScriptSlot = 0;
     static constexpr uint32_t kBackgroundColour = 0xff000000;
     static constexpr uint32_t kScrollBarColour = 0xff1a1a1a;
 

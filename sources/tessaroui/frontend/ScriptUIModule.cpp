@@ -166,10 +166,12 @@ constexpr uint32_t kButtonColour = 0xFF50565C;
 // An on button is lit, for the dark text of the on state.
 constexpr uint32_t kButtonOnColour = 0xFFC8CCD0;
 
-// The kinds that take the grid size the script gives them.
+// The kinds that take the grid size the script gives them. A level meter
+// reserves all the cells it is drawn over, so it never covers another control.
 bool IsMultiCell(int32_t kind)
 {
     return kind == ScriptUIModule::kLabel || kind == ScriptUIModule::kTable || kind == ScriptUIModule::kXYPad ||
+           kind == ScriptUIModule::kLevelMeter ||
            kind == ScriptUIModule::kWaveForm || kind == ScriptUIModule::kWaveTable ||
            kind == ScriptUIModule::kFileSelector ||
            kind == ScriptUIModule::kMouseArea || kind == ScriptUIModule::kTextEdit;
@@ -433,9 +435,10 @@ uint32_t ScriptUIModule::PanelColour() const
 
 int32_t ScriptUIModule::GetPanelHeight() const
 {
-    if (pixelHeight_ > 0)
+    // A few pixels are no height the script meant: the rows decide then.
+    if (pixelHeight_ > 4)
         return pixelHeight_;
-    return kGridOriginY + rowCount_ * 2 * ScriptUIGrid::kRowHeight + kGridOriginY;
+    return rowCount_ * 2 * ScriptUIGrid::kRowHeight + 11;
 }
 
 OV::VUX::Control* ScriptUIModule::GetWidget(int32_t kind, int32_t index) const

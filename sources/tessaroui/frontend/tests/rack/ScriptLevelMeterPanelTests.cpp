@@ -104,6 +104,30 @@ TEST_F(ScriptLevelMeterPanelTest, TheMetersShowTheLevelsOfTheSourcesTheScriptAtt
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Meter(i).target, 0.0f) << i;
 }
 
+// A meter three cells wide keeps all three: the button placed after it goes
+// to the next free cell, not under the meter.
+class ScriptWideMeterPanelTest : public ScriptLevelMeterPanelTest {
+protected:
+    const char* MeterScript() const override
+    {
+        return "on init\n"
+               "declare ui_level_meter $wide\n"
+               "declare ui_button $next\n"
+               "set_control_par(get_ui_id($wide), $CONTROL_PAR_GRID_WIDTH, 3)\n"
+               "move_control($wide, 1, 1)\n"
+               "end on\n";
+    }
+};
+
+TEST_F(ScriptWideMeterPanelTest, AWideMeterReservesEveryCellItCovers)
+{
+    EXPECT_EQ(Meter(0).getRect(), (OV::GP::Rect{72, 6, 72 + 3 * 92 - 5, 6 + 21 - 3}));
+    const OV::VUX::Control* next = panel->GetWidget(ScriptUIModule::kButton, 0);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->isVisible());
+    EXPECT_EQ(next->getRect(), (OV::GP::Rect{72 + 3 * 92 + 1, 7, 72 + 4 * 92 - 6, 23}));
+}
+
 // A meter on the group's first effect slot shows what the engine meters for
 // the limiter put there after the panel was built: its gain reduction, as
 // the limiter's own panel reads it.

@@ -99,6 +99,8 @@ constexpr const char* kScript = "on init\n"
 class ScriptPanelTest : public EngineTest {
 protected:
     virtual const char* Script() const { return kScript; }
+    // The slot the script goes into.
+    virtual int32_t ScriptSlot() const { return 0; }
     // Before the script compiles.
     virtual void PrepareInstrument(BProgram&) {}
     void SetUp() override
@@ -122,10 +124,10 @@ protected:
         BProgram* program = engine->GetProgram(0);
         ASSERT_NE(program, nullptr);
         ASSERT_NO_FATAL_FAILURE(PrepareInstrument(*program));
-        program->GetScriptSlot(0)->text = Script();
-        program->GetScriptSlot(0)->applyPending = true;
+        program->GetScriptSlot(ScriptSlot())->text = Script();
+        program->GetScriptSlot(ScriptSlot())->applyPending = true;
         engine->RecompileScripts(0, false);
-        ASSERT_EQ(program->GetScriptSlot(0)->compileError, "");
+        ASSERT_EQ(program->GetScriptSlot(ScriptSlot())->compileError, "");
         multi->UpdateInstLists();
         // The header's edit switch asks for this; the rack follows on the tick.
         engine->SetEditedProgram(0);
@@ -222,8 +224,37 @@ TEST_F(ScriptPanelTest, TheDeclaredControlsShowWhereTheScriptGridPutsThem)
     }
     EXPECT_EQ(LabelText(), "idle");
     EXPECT_EQ(dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0))->getText(), "play");
-    EXPECT_EQ(panel->GetPanelHeight(), 54) << "one row of UI";
+    EXPECT_EQ(panel->GetPanelHeight(), 53) << "one row of UI";
     ExpectPicture("script-panel");
+}
+
+// The editor shows the panel of the script slot the instrument names as its
+// current one (stored in its file); a slot number outside the five shows the
+// first slot's.
+class ScriptInALaterSlotPanelTest : public ScriptPanelTest {
+protected:
+    int32_t ScriptSlot() const override { return 2; }
+    void PrepareInstrument(BProgram& program) override { program.scriptIdxEdited = 2; }
+    void ShowSlot(int32_t slot)
+    {
+        engine->GetProgram(0)->scriptIdxEdited = slot;
+        multi->GetEditView()->UpdateHeader();
+    }
+};
+
+TEST_F(ScriptInALaterSlotPanelTest, TheInstrumentsCurrentScriptSlotIsTheOneShown)
+{
+    ASSERT_TRUE(panel->HasWidgets());
+    EXPECT_EQ(LabelText(), "idle");
+    EXPECT_EQ(panel->GetWidget(ScriptUIModule::kKnob, 0)->getRect(), (OV::GP::Rect{440, 6, 527, 48}));
+    for (const int32_t slot : {0, 9, -1}) {
+        SCOPED_TRACE(slot);
+        ShowSlot(slot);
+        EXPECT_FALSE(panel->HasWidgets()) << "slot 0 has no script";
+    }
+    ShowSlot(2);
+    EXPECT_TRUE(panel->HasWidgets());
+    EXPECT_EQ(LabelText(), "idle");
 }
 
 // A control the script gave a help text shows it in the info bar while the
@@ -444,7 +475,7 @@ TEST_F(ScriptPanelTest, AControlTheScriptMovesIsPlacedAgainOnTheTick)
     const VUX::Control* moved = panel->GetWidget(ScriptUIModule::kButton, 0);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->getRect(), (OV::GP::Rect{165, 49, 250, 65}));
-    EXPECT_EQ(panel->GetPanelHeight(), 96) << "two rows of UI";
+    EXPECT_EQ(panel->GetPanelHeight(), 95) << "two rows of UI";
 }
 
 // Font types name the form's fonts: 12 the title face, 0 and unknown types
