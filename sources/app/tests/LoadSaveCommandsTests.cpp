@@ -422,11 +422,15 @@ TEST_F(LoadSaveCommandsWithEngine, TheAdjacentInstrumentAsksBeforeAModifiedOneGo
     forms_.LoadAdjacentInstrument();
     EXPECT_EQ(NameAt(3), "two");
     EXPECT_EQ(engine_->GetSlotMidiChannel(3), 7);
-    // Back again; before the first file there is nothing.
+    // Back again; before the first file comes the folder's last, and after
+    // the last its first.
     forms_.SetAdjacentInstrumentRequest(3 * 128, false);
     forms_.LoadAdjacentInstrument();
     EXPECT_EQ(NameAt(3), "one");
     forms_.SetAdjacentInstrumentRequest(3 * 128, false);
+    forms_.LoadAdjacentInstrument();
+    EXPECT_EQ(NameAt(3), "two");
+    forms_.SetAdjacentInstrumentRequest(3 * 128, true);
     forms_.LoadAdjacentInstrument();
     EXPECT_EQ(NameAt(3), "one");
     // A taken request is gone.

@@ -97,6 +97,8 @@ public:
     virtual bool IsProgramModified(int32_t programIndex) const = 0;
     virtual bool HasVolatileSamples(int32_t programIndex) const = 0;
     virtual BPath GetProgramFilePath(int32_t programIndex) const = 0;
+    // The file of the same kind before or after this one in its folder, past
+    // either end the other end's; empty when it is the only one.
     virtual BPath FindAdjacentFile(const BPath& path, bool next) const = 0;
     virtual int32_t CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files) = 0;
     virtual int32_t EraseMulti() = 0;

@@ -206,12 +206,18 @@ BPath BEngine::FindAdjacentFile(const BPath& path, bool next) const
         return BPath();
     const std::vector<std::filesystem::path> siblings =
         engine_slot_files::SiblingsOfKind(file, path.GetExtensionUpper());
+    if (siblings.empty())
+        return BPath();
+    // Past either end the folder's other end follows.
     const auto at = std::lower_bound(siblings.begin(), siblings.end(), file);
+    const std::filesystem::path* found = nullptr;
     if (next) {
         const auto after = at != siblings.end() && *at == file ? at + 1 : at;
-        return after != siblings.end() ? BPath::FromFileSystemPath(*after) : BPath();
+        found = after != siblings.end() ? &*after : &siblings.front();
+    } else {
+        found = at != siblings.begin() ? &*(at - 1) : &siblings.back();
     }
-    return at != siblings.begin() ? BPath::FromFileSystemPath(*(at - 1)) : BPath();
+    return *found == file ? BPath() : BPath::FromFileSystemPath(*found);
 }
 
 BPath BEngine::FindAdjacentPatchFile(const BPath& path, bool next) const
@@ -225,13 +231,7 @@ BPath BEngine::FindAdjacentPatchFile(const BPath& path, bool next) const
     const std::string extension = path.GetExtensionUpper();
     if (std::find(kPatchExtensions.begin(), kPatchExtensions.end(), extension) == kPatchExtensions.end())
         return BPath();
-    const std::vector<std::filesystem::path> siblings = SiblingsOfKind(file, extension);
-    const auto at = std::find(siblings.begin(), siblings.end(), file);
-    if (at == siblings.end() || siblings.size() < 2)
-        return BPath();
-    if (next)
-        return BPath::FromFileSystemPath(at + 1 != siblings.end() ? *(at + 1) : siblings.front());
-    return BPath::FromFileSystemPath(at != siblings.begin() ? *(at - 1) : siblings.back());
+    return FindAdjacentFile(path, next);
 }
 
 namespace engine_slot_files {

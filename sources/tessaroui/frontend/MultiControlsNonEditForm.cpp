@@ -20,22 +20,6 @@ int32_t multiStripAsk(const std::string& text, int32_t buttons, int32_t defaultB
     return OV::GP::showMessageBox(text.c_str(), text.size(), buttons, defaultButton, icon, nullptr);
 }
 
-// The engine's neighbour, or past the folder's end the file at its other end;
-// empty when the file is the folder's only one of its kind.
-BPath multiStripNeighbour(const BEngineOperations& engine, const BPath& current, bool forward)
-{
-    BPath found = engine.FindAdjacentFile(current, forward);
-    if (!found.IsEmpty()) return found;
-    // Bounded walk to the other end.
-    BPath end = current;
-    for (int32_t step = 0; step < 100000; ++step) {
-        const BPath further = engine.FindAdjacentFile(end, !forward);
-        if (further.IsEmpty()) break;
-        end = further;
-    }
-    return end.IsEqual(current, false) ? BPath() : end;
-}
-
 } // namespace
 
 void MultiControlsNonEditForm::initialize()
@@ -91,7 +75,7 @@ bool MultiControlsNonEditForm::LoadNeighbourMulti(bool forward)
     if (current.IsEmpty() || name.empty()) return false;
     BPath leaf(name.c_str(), false);
     if (!leaf.AddExtension("qzm") || !current.Append(leaf) || !current.Exists()) return false;
-    const BPath neighbour = multiStripNeighbour(*engine, current, forward);
+    const BPath neighbour = engine->FindAdjacentFile(current, forward);
     if (neighbour.IsEmpty() || neighbour.IsEqual(current, false)) return false;
     // Asked before anything is replaced.
     if (engine->IsProgramModified(-1) &&
