@@ -109,7 +109,8 @@ struct BMidiObject {
     // the offs; answers the number of events kept.
     static int32_t PairNoteEvents(BPoolVector<BMidiEvent>& events);
 
-    // A failed load or save leaves the object and the file as they were.
+    // A failed load leaves the object as it was. A whole file in place of
+    // every event names area 0 after the file.
     bool LoadStandardMidiFile(const std::filesystem::path& path, BAudioTaskQueue* queue, std::string& error);
     // The file's events on its tracks plus `trackOffset`, `positionOffset`
     // ticks later (below 0 none): in place of every event, in place of the
@@ -117,7 +118,6 @@ struct BMidiObject {
     enum InsertMode : int32_t { kReplaceAll = 0, kReplaceSpan = 1, kMerge = 2 };
     bool InsertStandardMidiFile(const std::filesystem::path& path, int32_t trackOffset, int32_t positionOffset,
                                 int32_t mode, BAudioTaskQueue* queue, std::string& error);
-    bool SaveStandardMidiFile(const std::filesystem::path& path, std::string& error) const;
 
     // `count` records from `pool`, each holding one area "Untitled"; null when
     // the pool cannot serve them.
