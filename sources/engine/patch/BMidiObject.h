@@ -96,8 +96,10 @@ struct BMidiObject {
     std::string GetExportAreaName(int32_t index) const;
     // The events inside area `index`, moved to its start and first track, as
     // a MIDI file with a conductor track; a note with a length gets its
-    // note-off. False for no such area or a file that could not be written.
-    bool ExportToMidiFile(const BPath& path, int32_t index) const;
+    // note-off. Off the audio thread; with a queue the events are read
+    // between two blocks. False for no such area, an audio thread that did
+    // not answer, or a file that could not be written.
+    bool ExportToMidiFile(const BPath& path, int32_t index, BAudioTaskQueue* queue = nullptr) const;
 
     // Off the audio thread: they build new storage and free the old here. With
     // a queue the exchange runs on the audio thread; when the queue gives up

@@ -209,7 +209,7 @@ bool BScriptBridge::SaveScriptMidiFile(int32_t program, const char* path)
     if (object == nullptr || file.empty())
         return false;
     // The area the script sets; open on every side until it sets one.
-    return object->ExportToMidiFile(BPath::FromFileSystemPath(file), 0);
+    return object->ExportToMidiFile(BPath::FromFileSystemPath(file), 0, &tasks_);
 }
 
 bool BScriptBridge::ResizeScriptMidiObject(int32_t program, int32_t size)

@@ -15,6 +15,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/RenderingAudioThread.h"
@@ -1112,6 +1113,35 @@ TEST_F(ScriptMidiFile, EventsSavedClearedAndLoadedAgainComeBackOnTheirOwnTracks)
             EXPECT_EQ(length, 120);
         }
     }
+}
+
+// Notes the audio thread plays add events to the script's object while
+// the drain's thread saves it again and again: every save takes the events
+// between two blocks, and the last holds each note the script heard.
+TEST_F(ScriptMidiFile, SavesBesideTheAudioThreadsInsertsTakeTheEventsWhole)
+{
+    Compile({{0, "on init\ndeclare $n\ndeclare $id\nmf_set_buffer_size(100)\nend on\n"
+                 "on note\n$id := mf_insert_event($n, $n * 10, 144, $EVENT_NOTE, 100)\ninc($n)\nend on\n"}});
+    BScriptBridge& bridge = engine->GetScriptBridge();
+    BKeyboardEventQueue& keyboard = engine->GetRenderState().keyboardQueue;
+    constexpr int32_t kNotes = 40;
+    {
+        engine_test::RenderingAudioThread audio(*engine);
+        for (int32_t i = 0; i < kNotes; ++i) {
+            ASSERT_TRUE(keyboard.Post(0, 60 + i % 12, 100));
+            ASSERT_TRUE(keyboard.Post(0, 60 + i % 12, 0));
+            ASSERT_TRUE(bridge.SaveScriptMidiFile(program->GetProgramIndex(), "take.mid")) << i;
+        }
+        audio.WaitForBlocks(2);
+        ASSERT_TRUE(bridge.SaveScriptMidiFile(program->GetProgramIndex(), "take.mid"));
+        audio.Stop();
+    }
+    EXPECT_EQ(Read(0, "$n"), kNotes);
+    BMidiObject saved(program->GetMidiObject()->listAllocator);
+    std::string error;
+    ASSERT_TRUE(saved.LoadStandardMidiFile(instrumentFolder / "take.mid", nullptr, error)) << error;
+    ASSERT_EQ(saved.storage->events.size(), size_t(kNotes));
+    EXPECT_EQ(EventsOf(saved), EventsOf(Midi()));
 }
 
 } // namespace script_keyboard_storage_test
