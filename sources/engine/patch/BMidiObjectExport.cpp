@@ -3,8 +3,8 @@
 // file per track number.
 #include "engine/patch/BMidiObject.h"
 
-#include "formats/files/BMidiFile.h"
 #include "engine/sync/BAudioTaskQueue.h"
+#include "formats/files/BMidiFile.h"
 #include "formats/files/BPath.h"
 
 #include <algorithm>
