@@ -62,8 +62,10 @@ bool BEngine::WriteSoundContainer(OV::GP::Stream& stream)
 {
     const HostStateIO* io = BEngineStateIO::GetHostStateIO();
     // The host asks from its own thread: the multi is read, and its temporary
-    // samples written out, while no editing thread is in any slot.
+    // samples written out, while no editing thread is in any slot and no
+    // refresh recompiles the multi's scripts.
     BProcessingLocks::SlotGuard everySlot(GetProcessingLocks(), -1);
+    const auto multiScripts = multiScriptGuard_.Use();
     return io != nullptr && io->writeSoundContainer(*this, stream);
 }
 

@@ -1,7 +1,7 @@
 #include "engine/patch/BMidiObject.h"
 
 #include "formats/files/StandardMidiFile.h"
-#include "formats/files/StandardMidiFileWriter.h"
+#include "gp/TextConversion.h"
 #include "memory/BPoolMem.h"
 
 #include <algorithm>
@@ -471,7 +471,12 @@ int32_t BMidiObject::PairNoteEvents(BPoolVector<BMidiEvent>& events)
 
 bool BMidiObject::LoadStandardMidiFile(const std::filesystem::path& path, BAudioTaskQueue* queue, std::string& error)
 {
-    return InsertStandardMidiFile(path, 0, 0, kReplaceAll, queue, error);
+    if (!InsertStandardMidiFile(path, 0, 0, kReplaceAll, queue, error))
+        return false;
+    // Named in place, as a script names it; a name not in plain ASCII leaves it empty.
+    const std::string name = OV::GP::toASCII(path.filename().string());
+    StoreAreaName(areas[0].name, name.substr(0, kAreaNameChars - 1).c_str());
+    return true;
 }
 
 bool BMidiObject::InsertStandardMidiFile(const std::filesystem::path& path, int32_t trackOffset,
@@ -537,25 +542,6 @@ bool BMidiObject::InsertStandardMidiFile(const std::filesystem::path& path, int3
         return false;
     }
     return true;
-}
-
-bool BMidiObject::SaveStandardMidiFile(const std::filesystem::path& path, std::string& error) const
-{
-    std::vector<TrackMidiMessage> messages;
-    for (const BMidiEvent* e : storage->events) {
-        // Only what a file can hold as a channel message is saved.
-        if (!IsPlainChannelMessage(*e) || e->position < 0 || e->command > 0xEF || (e->command & 0x0F) != 0)
-            continue;
-        const auto tick = uint64_t(e->position);
-        const auto status = uint8_t(e->command | e->channel);
-        messages.push_back({uint32_t(e->track), tick, status, uint8_t(e->byte1), uint8_t(e->byte2)});
-        if (e->command == 144 && e->byte2 > 0 && e->length >= 0)
-            messages.push_back({uint32_t(e->track), tick + uint64_t(e->length), uint8_t(0x80 | e->channel),
-                                uint8_t(e->byte1), 0});
-    }
-    std::stable_sort(messages.begin(), messages.end(),
-                     [](const TrackMidiMessage& a, const TrackMidiMessage& b) { return a.tick < b.tick; });
-    return WriteStandardMidiFile(path, messages, uint32_t(kTicksPerQuarter), error);
 }
 
 std::string BMidiObject::GetExportAreaName(int32_t index) const

@@ -96,8 +96,10 @@ struct BMidiObject {
     std::string GetExportAreaName(int32_t index) const;
     // The events inside area `index`, moved to its start and first track, as
     // a MIDI file with a conductor track; a note with a length gets its
-    // note-off. False for no such area or a file that could not be written.
-    bool ExportToMidiFile(const BPath& path, int32_t index) const;
+    // note-off. Off the audio thread; with a queue the events are read
+    // between two blocks. False for no such area, an audio thread that did
+    // not answer, or a file that could not be written.
+    bool ExportToMidiFile(const BPath& path, int32_t index, BAudioTaskQueue* queue = nullptr) const;
 
     // Off the audio thread: they build new storage and free the old here. With
     // a queue the exchange runs on the audio thread; when the queue gives up
@@ -109,7 +111,8 @@ struct BMidiObject {
     // the offs; answers the number of events kept.
     static int32_t PairNoteEvents(BPoolVector<BMidiEvent>& events);
 
-    // A failed load or save leaves the object and the file as they were.
+    // A failed load leaves the object as it was. A whole file in place of
+    // every event names area 0 after the file.
     bool LoadStandardMidiFile(const std::filesystem::path& path, BAudioTaskQueue* queue, std::string& error);
     // The file's events on its tracks plus `trackOffset`, `positionOffset`
     // ticks later (below 0 none): in place of every event, in place of the
@@ -117,7 +120,6 @@ struct BMidiObject {
     enum InsertMode : int32_t { kReplaceAll = 0, kReplaceSpan = 1, kMerge = 2 };
     bool InsertStandardMidiFile(const std::filesystem::path& path, int32_t trackOffset, int32_t positionOffset,
                                 int32_t mode, BAudioTaskQueue* queue, std::string& error);
-    bool SaveStandardMidiFile(const std::filesystem::path& path, std::string& error) const;
 
     // `count` records from `pool`, each holding one area "Untitled"; null when
     // the pool cannot serve them.

@@ -3,13 +3,16 @@
 // file per track number.
 #include "engine/patch/BMidiObject.h"
 
+#include "engine/sync/BAudioTaskQueue.h"
 #include "formats/files/BMidiFile.h"
 #include "formats/files/BPath.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -52,21 +55,38 @@ OV::MEDIA::BeatTickTime PositionOf(int64_t ticks)
 
 } // namespace
 
-bool BMidiObject::ExportToMidiFile(const BPath& path, int32_t index) const
+bool BMidiObject::ExportToMidiFile(const BPath& path, int32_t index, BAudioTaskQueue* queue) const
 {
-    if (index < 0 || size_t(index) >= areas.size())
+    if (index < 0 || size_t(index) >= areas.size() || storage == nullptr)
         return false;
     // Start, end, first and last track; a negative one leaves that side open.
-    const int32_t* bounds = areas[size_t(index)].bounds;
+    int32_t bounds[4] = {};
+    std::vector<BMidiEvent> events;
+    // Room for every record, so that the copy on the audio thread never allocates.
+    events.reserve(storage->records.size());
+    const auto copy = [&] {
+        std::copy(std::begin(areas[size_t(index)].bounds), std::end(areas[size_t(index)].bounds), bounds);
+        for (const BMidiEvent* e : storage->events)
+            events.push_back(*e);
+    };
+    if (queue != nullptr) {
+        // Scripts edit the events on the audio thread: they are taken between two blocks.
+        BAudioTaskQueue::Task task(copy);
+        try {
+            queue->RunSync(task);
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    } else {
+        copy();
+    }
     const auto inside = [](int32_t value, int32_t low, int32_t high) {
         return (low < 0 || value >= low) && (high < 0 || value <= high);
     };
-    const size_t count = storage != nullptr ? storage->events.size() : 0;
     std::vector<ExportedEvent> kept;
-    kept.reserve(count * 2);
+    kept.reserve(events.size() * 2);
     int32_t tracks = 1;
-    for (size_t i = 0; i < count; ++i) {
-        const BMidiEvent& e = *storage->events[i];
+    for (const BMidiEvent& e : events) {
         const bool exported = e.kind == BMidiEvent::kNormal && e.command >= 0x80 && e.command <= 0xFF &&
                               e.byte1 >= 0 && e.byte1 <= 127 && e.byte2 >= 0 && e.byte2 <= 127 && e.channel >= 0 &&
                               e.channel <= 15 && e.track >= 0 && e.track <= 65535;

@@ -8,6 +8,7 @@
 #include "engine/patch/BMidiObject.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/ScriptFilePath.h"
+#include "formats/files/BPath.h"
 
 #include <algorithm>
 #include <climits>
@@ -180,7 +181,12 @@ int32_t BScriptBridge::GetScriptMidiEventCount(int32_t program) const
 
 bool BScriptBridge::LoadScriptMidiFile(int32_t program, const char* path)
 {
-    return InsertScriptMidiFile(program, path, 0, 0, BMidiObject::kReplaceAll);
+    BMidiObject* object = MidiObjectOf(rack_.get(), Program(program), program);
+    const std::filesystem::path file = ResolveScriptFilePath(path != nullptr ? path : "", ScriptFileFolders(program));
+    if (object == nullptr || file.empty())
+        return false;
+    std::string error;
+    return object->LoadStandardMidiFile(file, &tasks_, error);
 }
 
 bool BScriptBridge::InsertScriptMidiFile(int32_t program, const char* path, int32_t track, int32_t position,
@@ -202,8 +208,8 @@ bool BScriptBridge::SaveScriptMidiFile(int32_t program, const char* path)
     const std::filesystem::path file = ResolveScriptFilePath(path != nullptr ? path : "", ScriptFileFolders(program));
     if (object == nullptr || file.empty())
         return false;
-    std::string error;
-    return object->SaveStandardMidiFile(file, error);
+    // The area the script sets; open on every side until it sets one.
+    return object->ExportToMidiFile(BPath::FromFileSystemPath(file), 0, &tasks_);
 }
 
 bool BScriptBridge::ResizeScriptMidiObject(int32_t program, int32_t size)

@@ -13,9 +13,13 @@ using OV::MEDIA::MidiFile;
 void TrackMessagesOf(const MidiFile& file, std::vector<TrackMidiMessage>& messages)
 {
     messages.clear();
+    // A first chunk without messages is the conductor track (tempo, meter and
+    // texts) and takes no number. Empty tracks after it keep theirs, so that an
+    // exported file reads back on the tracks it was written from.
+    const uint32_t conductor = !file.tracks.empty() && file.tracks.front()->chunk != 0 ? 1 : 0;
     for (const auto& track : file.tracks)
         for (const OV::MEDIA::MidiMessageEvent& e : track->events)
-            messages.push_back({track->chunk, uint64_t(e.time.units()), e.status(), e.data1(), e.data2()});
+            messages.push_back({track->chunk - conductor, uint64_t(e.time.units()), e.status(), e.data1(), e.data2()});
     // Tracks in file order at the same time.
     std::stable_sort(messages.begin(), messages.end(),
                      [](const TrackMidiMessage& a, const TrackMidiMessage& b) { return a.tick < b.tick; });

@@ -19,7 +19,8 @@ struct TimedMidiMessage {
 };
 
 // A channel message as the file holds it: its track (the index among the
-// file's track chunks) and its time from the start in grid units.
+// file's track chunks, not counting a leading conductor track without
+// messages) and its time from the start in grid units.
 struct TrackMidiMessage {
     uint32_t track = 0;
     uint64_t tick = 0;

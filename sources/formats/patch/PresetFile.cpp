@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,11 @@ int32_t BEngine::SavePreset(const BPath& path, int32_t programIndex, int32_t gro
         CreatePreset(this, kind, programIndex, groupIndex, slotIndex, subIndex, saveMode != 0, compressSamples);
     if (preset == nullptr)
         return -1;
+    // A multi script and its slot are read whole, never while a refresh
+    // recompiles them; the guard is let go before the file is written.
+    std::unique_lock<std::recursive_mutex> multiScripts;
+    if (kind == Preset::kMultiScript)
+        multiScripts = multiScriptGuard_.Use();
     if (!preset->CanSave())
         return 0;
 
@@ -243,6 +249,8 @@ int32_t BEngine::SavePreset(const BPath& path, int32_t programIndex, int32_t gro
     } catch (const std::exception&) {
         return -1;
     }
+    if (multiScripts.owns_lock())
+        multiScripts.unlock();
 
     // Built whole in memory, then written beside the target and renamed over
     // it: a failure leaves an earlier file as it was.

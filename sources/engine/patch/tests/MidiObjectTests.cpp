@@ -3,6 +3,7 @@
 // back the same events.
 
 #include "engine/patch/BMidiObject.h"
+#include "formats/files/BPath.h"
 #include "formats/files/StandardMidiFile.h"
 #include "memory/SampleMemory.h"
 #include "PatchTestPools.h"
@@ -17,7 +18,9 @@
 #include <thread>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace midi_object_tests {
@@ -111,14 +114,15 @@ TEST_F(MidiObjectTest, ASongLoadsPairedAndSavesToAFileThatReadsBackTheSameEvents
     EXPECT_EQ(song.midi.storage->ids.size(), expected.size());
     EXPECT_EQ(song.midi.FindInvalidEvent(-1, -1, -1, -1), 0);
 
-    ASSERT_TRUE(song.midi.SaveStandardMidiFile(folder.path() / "saved.mid", error)) << error;
+    const BPath saved = BPath::FromFileSystemPath(folder.path() / "saved.mid");
+    ASSERT_TRUE(song.midi.ExportToMidiFile(saved, 0));
     Midi again;
     ASSERT_TRUE(again.midi.LoadStandardMidiFile(folder.path() / "saved.mid", nullptr, error)) << error;
     EXPECT_EQ(EventsOf(again.midi), expected);
 
     // Edited events save as edited.
     song.midi.ApplyToSelection(-2, BMidiObject::kRemoveOperation, 0, 0);
-    ASSERT_TRUE(song.midi.SaveStandardMidiFile(folder.path() / "saved.mid", error)) << error;
+    ASSERT_TRUE(song.midi.ExportToMidiFile(saved, 0));
     ASSERT_TRUE(again.midi.LoadStandardMidiFile(folder.path() / "saved.mid", nullptr, error)) << error;
     EXPECT_EQ(EventsOf(again.midi), (std::vector<EventFields>{{10, 1, 3, 176, 7, 100, -1}, {12, 1, 3, 176, 8, 90, -1},
                                                               {12, 1, 3, 192, 12, 0, -1}, {20, 1, 3, 144, 64, 80, 64}}));
@@ -272,15 +276,13 @@ TEST_F(MidiObjectTest, AFailedSaveLeavesTheFileThatWasThere)
     Midi m;
     ASSERT_TRUE(m.midi.Reserve(2, nullptr));
     m.midi.InsertEvent(0, 0, 144, 60, 100);
-    std::string error;
-    EXPECT_FALSE(m.midi.SaveStandardMidiFile(folder.path() / "no-folder" / "song.mid", error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(folder.path() / "no-folder" / "song.mid"), 0));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "no-folder"));
 
     // A gap no delta can hold is refused and the old song stays.
     folder.write("song.mid", TwoTrackSong());
     m.midi.InsertEvent(0, 0x7FFFFFFF, 144, 61, 100);
-    EXPECT_FALSE(m.midi.SaveStandardMidiFile(folder.path() / "song.mid", error));
+    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(folder.path() / "song.mid"), 0));
     EXPECT_EQ(folder.read("song.mid"), TwoTrackSong());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator{}), 1);
 }
@@ -322,10 +324,84 @@ TEST_F(MidiObjectTest, NotesPairWithTheOffsThatFollowThem)
     }
 }
 
+// What a file's tracks become: a type-0 file moved by a track offset, a
+// conductor track first (it takes no number, an empty track after it keeps
+// its own), a file merged twice, and a file without channel messages.
+TEST_F(MidiObjectTest, FileTracksLandOnTheirNumbersFromTheFirstTrackWithMessages)
+{
+    const std::string end = Bytes({0x00, 0xFF, 0x2F, 0x00});
+    const std::string conductor = Bytes({0x00, 0xFF, 0x03, 0x01, 'c', 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}) + end;
+    const std::string noteAt0 = Bytes({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}) + end;
+    const std::string controllerAt48 = Bytes({0x30, 0xB1, 7, 90}) + end;
+    const std::string typeZero = Chunk("MThd", Number(0, 2) + Number(1, 2) + Number(96, 2)) + Chunk("MTrk", noteAt0);
+    struct Case {
+        const char* name;
+        std::string file;
+        int32_t trackOffset;
+        int32_t mode;
+        int32_t times;
+        std::vector<EventFields> events;
+    };
+    const std::vector<Case> cases{
+        {"type 0 with a track offset of 2", typeZero, 2, BMidiObject::kReplaceAll, 1, {{0, 2, 0, 144, 60, 100, 960}}},
+        {"a conductor track first", Header(3, 96) + Chunk("MTrk", conductor) + Chunk("MTrk", noteAt0) +
+             Chunk("MTrk", controllerAt48), 0, BMidiObject::kReplaceAll, 1,
+         {{0, 0, 0, 144, 60, 100, 960}, {480, 1, 1, 176, 7, 90, -1}}},
+        {"an empty track between two", Header(4, 96) + Chunk("MTrk", conductor) + Chunk("MTrk", noteAt0) +
+             Chunk("MTrk", end) + Chunk("MTrk", controllerAt48), 0, BMidiObject::kReplaceAll, 1,
+         {{0, 0, 0, 144, 60, 100, 960}, {480, 2, 1, 176, 7, 90, -1}}},
+        {"notes in the first track", Header(2, 96) + Chunk("MTrk", noteAt0) + Chunk("MTrk", controllerAt48), 0,
+         BMidiObject::kReplaceAll, 1, {{0, 0, 0, 144, 60, 100, 960}, {480, 1, 1, 176, 7, 90, -1}}},
+        {"merged twice", typeZero, 0, BMidiObject::kMerge, 2,
+         {{0, 0, 0, 144, 60, 100, 960}, {0, 0, 0, 144, 60, 100, 960}, {100, 5, 0, 176, 1, 2, -1}}},
+        {"no channel messages", Header(1, 96) + Chunk("MTrk", conductor), 0, BMidiObject::kReplaceAll, 1, {}},
+    };
+    testing_support::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("case.mid", c.file);
+        Midi m;
+        ASSERT_TRUE(m.midi.Reserve(4, nullptr));
+        m.midi.InsertEvent(5, 100, 176, 1, 2);
+        std::string error;
+        for (int32_t i = 0; i < c.times; ++i)
+            ASSERT_TRUE(m.midi.InsertStandardMidiFile(folder.path() / "case.mid", c.trackOffset, 0, c.mode, nullptr,
+                                                      error))
+                << error;
+        EXPECT_EQ(EventsOf(m.midi), c.events);
+        std::vector<int32_t> ids;
+        for (const BMidiEvent* e : m.midi.storage->events)
+            ids.push_back(e->id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "every event has an id of its own";
+    }
+}
+
+// A whole file loaded in place of every event names the object's area
+// after the file, in plain ASCII or not at all; a failed load keeps the name.
+TEST_F(MidiObjectTest, AWholeFileNamesTheAreaAfterItself)
+{
+    testing_support::TempFolder folder;
+    const std::pair<std::string, std::string> names[] = {{"song.mid", "song.mid"}, {"gr\xC3\xBCn.mid", ""}};
+    for (const auto& [file, name] : names) {
+        SCOPED_TRACE(file);
+        folder.write(file, TwoTrackSong());
+        Midi m;
+        ASSERT_TRUE(m.midi.SetExportArea("verse", -1, -1, -1, -1) == 0);
+        std::string error;
+        ASSERT_TRUE(m.midi.LoadStandardMidiFile(folder.path() / file, nullptr, error)) << error;
+        EXPECT_EQ(m.midi.GetExportAreaName(0), name);
+        EXPECT_EQ(m.midi.storage->events.size(), 6u);
+        EXPECT_FALSE(m.midi.LoadStandardMidiFile(folder.path() / "missing.mid", nullptr, error));
+        EXPECT_EQ(m.midi.GetExportAreaName(0), name);
+    }
+}
+
 // Pairing once walked every event for each track number and passed once per
 // event over notes that never end: this file took hours to load.
 TEST_F(MidiObjectTest, ManyTracksOfNotesThatNeverEndLoadInOneWalk)
 {
+    // A conductor track, then 59,999 empty tracks that keep their numbers.
     std::string file = Header(60001, 96);
     for (int t = 0; t < 60000; ++t)
         file += Chunk("MTrk", Bytes({0x00, 0xFF, 0x2F, 0x00}));
@@ -339,7 +415,7 @@ TEST_F(MidiObjectTest, ManyTracksOfNotesThatNeverEndLoadInOneWalk)
     std::string error;
     ASSERT_TRUE(m.midi.LoadStandardMidiFile(folder.path() / "long.mid", nullptr, error)) << error;
     ASSERT_EQ(m.midi.storage->events.size(), 100000u);
-    EXPECT_EQ(m.midi.storage->events.back()->track, 60000);
+    EXPECT_EQ(m.midi.storage->events.back()->track, 59999);
     EXPECT_EQ(m.midi.storage->events.back()->length, -1);
 }
 

@@ -32,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace host_recall_test {
@@ -190,6 +191,36 @@ TEST_F(HostRecallTest, ARecalledMultiRendersBitIdenticalAtOddBufferLengths)
         EXPECT_GT(20.0 * std::log10(PeakOf(expected)), -40.0);
         EXPECT_EQ(RenderNote(recalled, frames), expected);
     }
+}
+
+// The host saves its state on its own thread while the multi's scripts are
+// refreshed on another: the state takes the script's values from a whole
+// script, and a recall brings the script back.
+TEST_F(HostRecallTest, AStateWrittenBesideAMultiScriptRefreshReadsTheScriptWhole)
+{
+    LoadTwoContainerMulti(*engine_);
+    const std::string text = "on init\n"
+                             "declare ui_knob $depth(0, 100, 1)\n"
+                             "make_persistent($depth)\n"
+                             "$depth := 42\n"
+                             "end on\n";
+    ASSERT_TRUE(engine_->SetScriptSource(-1, 0, text.c_str(), true));
+    constexpr int32_t kRounds = 10;
+    Bytes state;
+    std::thread host([&] {
+        for (int32_t i = 0; i < kRounds; ++i)
+            state = Written(*engine_);
+    });
+    for (int32_t i = 0; i < kRounds; ++i)
+        engine_->RefreshMultiScripts(1u);
+    host.join();
+
+    BInstrument recalled(nullptr);
+    recalled.SetEngineDialogs(&dialogs_);
+    ReadStream from(state);
+    ASSERT_TRUE(recalled.RecallProjectRepository(from.stream, true));
+    EXPECT_EQ(ProgramCount(recalled), 3);
+    EXPECT_EQ(std::string(recalled.GetRack()->GetScriptSlots().GetStored(0)->text.c_str()), text);
 }
 
 std::string Ts2MultiBytes();

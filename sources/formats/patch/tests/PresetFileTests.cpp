@@ -24,10 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace preset_file_tests {
@@ -451,6 +453,34 @@ TEST_F(PresetFileTest, PasswordedScriptArrivesLocked)
     EXPECT_EQ(std::string(applied->text.c_str()), "on init\nend on\n");
     EXPECT_TRUE(applied->IsLocked());
     EXPECT_FALSE(applied->storedFlagC);
+}
+
+// A multi script's preset saved on one thread while the multi's scripts are
+// refreshed on another: the save takes the script's values from a whole
+// script, and the preset carries its text.
+TEST_F(PresetFileTest, AMultiScriptPresetSavedBesideARefreshReadsTheScriptWhole)
+{
+    const std::string text = "on init\n"
+                             "declare ui_knob $depth(0, 100, 1)\n"
+                             "make_persistent($depth)\n"
+                             "$depth := 42\n"
+                             "end on\n";
+    ASSERT_TRUE(engine_->SetScriptSource(-1, 0, text.c_str(), true));
+    constexpr int32_t kRounds = 20;
+    std::atomic<int32_t> failed{0};
+    std::thread saver([&] {
+        for (int32_t i = 0; i < kRounds; ++i)
+            if (Save("m.qzp", Preset::kOutputBase, -1, 0, 0, Preset::kMultiScript) != 0)
+                failed.fetch_add(1, std::memory_order_relaxed);
+    });
+    for (int32_t i = 0; i < kRounds; ++i)
+        engine_->RefreshMultiScripts(1u);
+    saver.join();
+    EXPECT_EQ(failed.load(), 0);
+
+    ASSERT_EQ(Apply("m.qzp", Preset::kOutputBase, -1, 1, 0, Preset::kMultiScript), 0);
+    EXPECT_EQ(std::string(engine_->GetRack()->GetScriptSlots().GetStored(1)->text.c_str()), text);
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(PresetFileTest, FilesThatAreNoPresetAreIgnoredQuietly)

@@ -1218,7 +1218,7 @@ TEST_F(ScriptMidiDragPanelTest, APressedDragSourceLabelWritesItsExportAreaWhenMo
     ASSERT_EQ(messages.size(), std::size(expected)) << "the note at 5000 is past the area";
     for (size_t i = 0; i < messages.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(messages[i].track, 1u) << "the first track behind the conductor track";
+        EXPECT_EQ(messages[i].track, 0u) << "the conductor track takes no number";
         EXPECT_EQ(messages[i].tick * 960 / ticksPerQuarter, expected[i].tick) << "in 960ths of a quarter";
         EXPECT_EQ(messages[i].status, expected[i].status);
         EXPECT_EQ(messages[i].data1, expected[i].data1);
