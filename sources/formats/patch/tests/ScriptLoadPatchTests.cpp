@@ -113,8 +113,8 @@ TEST_F(ScriptLoadPatch, LoadPatchAndLoadNextPatchFillASlotFromFilesAtTheDrain)
     Run(2);
     EXPECT_EQ(SlotName(3), "a") << "and back";
     Run(3);
-    EXPECT_EQ(SlotName(3), "a") << "nothing comes before the first file";
-    EXPECT_EQ(Statuses(), (std::vector<int32_t>{1, 1, 1, 0}));
+    EXPECT_EQ(SlotName(3), "b") << "before the first file comes the folder's last";
+    EXPECT_EQ(Statuses(), (std::vector<int32_t>{1, 1, 1, 1}));
 }
 
 TEST_F(ScriptLoadPatch, WhatCannotBeLoadedLeavesTheRackAsItWas)
