@@ -1,8 +1,8 @@
-// Saves the program's settings for bench/jack-polyphony as a musician leaves
-// them in the options dialog: instruments loaded into a new slot listen to
-// every MIDI channel of every port (--omni), and each Jack sender port given
-// is a MIDI input on the program's MIDI port named, opened there when the
-// program starts or when the port appears. The settings of
+// Saves the program's settings for bench/jack-polyphony as a musician with a
+// keyboard on each MIDI port keeps them: instruments loaded into a new slot
+// listen to every MIDI channel of every port (--omni), and each Jack sender
+// port given is a MIDI input on the program's MIDI port named, opened there
+// when the program starts or when the port appears. The settings of
 // $TESSARO_CONFIG_HOME, else $XDG_CONFIG_HOME, are written; the MIDI inputs
 // saved before are replaced, everything else stays.
 //
