@@ -44,8 +44,7 @@ public:
         held_.store(0, std::memory_order_release);
     }
 
-    // Any thread but one inside a buffer of another lock holder: waits until
-    // the holder lets go.
+    // Waits until another holder lets go; the holder takes it again at once.
     void lock();
 
 private:
