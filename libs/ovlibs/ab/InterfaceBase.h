@@ -5,6 +5,7 @@
 // from it; tests drive it directly through renderBuffer.
 
 #include "ab/AudioBlock.h"
+#include "ab/BufferLock.h"
 #include "ab/MidiEvent.h"
 #include "ab/SampleRateConverter.h"
 #include "ab/Transport.h"
@@ -255,7 +256,7 @@ protected:
     int32_t converterOutputChannels_ = 0;
     int32_t instrumentFrames_ = 0;
     std::shared_ptr<SyncedClock> clock_;
-    std::recursive_mutex lock_;
+    BufferLock lock_;
     // Shared by the requests that reach the instrument from outside the audio
     // path (a host thread asking a parameter's text), exclusive while the
     // instrument is replaced or deleted: no request reaches a freed engine,

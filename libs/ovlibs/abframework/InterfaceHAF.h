@@ -117,7 +117,7 @@ public:
     // The lock under which the host changes rates and clocks, only tried:
     // clock work of the audio thread outside a buffer (Jack's timebase
     // callback) skips a cycle that finds it held, as a buffer does.
-    std::unique_lock<std::recursive_mutex> tryProcessingLock() { return std::unique_lock(lock_, std::try_to_lock); }
+    std::unique_lock<AB::BufferLock> tryProcessingLock() { return std::unique_lock(lock_, std::try_to_lock); }
     // Any thread but the audio thread: makes `clock` current between two buffers, carrying the transport over.
     void handOverMasterClock(std::shared_ptr<MasterClock> clock);
     // The Link clock made with the interface (120 BPM, its session off the

@@ -136,8 +136,12 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
 {
     BHostBlockState& block = hostBridge_->GetBlockState();
     hostBridge_->TrackLoadPeak(GetHostLoad());
-    if (!(voiceRender_.GetSampleRate() >= 1.0f) || block.inProcess.exchange(true, std::memory_order_acquire))
+    // A call from inside this block returns at once. Only the audio thread
+    // calls (the host serialises its buffers), so a plain load and store do
+    // what a locked exchange did at a cost of its own every block.
+    if (!(voiceRender_.GetSampleRate() >= 1.0f) || block.inProcess.load(std::memory_order_acquire))
         return;
+    block.inProcess.store(true, std::memory_order_relaxed);
     frames = std::max(frames, 0);
 
     // Only the positions the buses fill are read: zeroing all 128 would cost

@@ -1,5 +1,6 @@
 #include "engine/sync/BAudioTaskQueue.h"
 
+#include "platform/AsymmetricFence.h"
 #include "platform/CpuPause.h"
 
 #include <chrono>
@@ -76,12 +77,15 @@ bool BAudioTaskQueue::RegisterAudioThread()
     if (const std::thread::id self = std::this_thread::get_id(); audioThreadId_.load(std::memory_order_relaxed) != self)
         audioThreadId_.store(self);
     // In block before the direct count is read, as a direct runner raises the
-    // count before it reads this: one of the two always sees the other.
-    inBlock_.store(true);
+    // count before it reads this: one of the two always sees the other. The
+    // runner pays the fence between the two: a full one here every block
+    // would cost more than the rest of an idle block's task handling.
+    inBlock_.store(true, std::memory_order_relaxed);
+    platform::lightFence();
     // Only inBlock_ keeps a direct runner out of the block: a runner that
     // misses this store waits the block out and runs its task itself.
     audioRunning_.store(true, std::memory_order_release);
-    if (directCount_.load() > 0) {
+    if (directCount_.load(std::memory_order_acquire) > 0) {
         inBlock_.store(false);
         return false;
     }
@@ -140,6 +144,9 @@ bool BAudioTaskQueue::RunDirectLocked(Task& task, std::chrono::steady_clock::tim
                                       bool onlyWhileStopped)
 {
     DirectRun direct(directCount_);
+    // Pairs with the audio thread's light fence between its block mark and
+    // its read of the count.
+    platform::heavyFence();
     if (onlyWhileStopped && audioRunning_.load())
         return false; // registered meanwhile: the task goes to the queue instead
     // From here no block starts; the one in progress skips its pass and ends

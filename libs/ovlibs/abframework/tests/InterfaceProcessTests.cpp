@@ -118,7 +118,7 @@ public:
 class LockableInterface : public InterfaceHAF {
 public:
     using InterfaceHAF::InterfaceHAF;
-    std::recursive_mutex& interfaceLock() { return lock_; }
+    OV::AB::BufferLock& interfaceLock() { return lock_; }
 };
 
 // An open interface with the probe instrument at a device rate, and device
