@@ -847,14 +847,16 @@ void ScriptUIModule::applyPanels()
         if (parent == 0)
             continue;
         const Panel* panel = find(parent, panels.size());
-        // A label's background was placed with it; the others' follow their widgets later.
-        if (panel != nullptr)
-            for (VUX::Control* control : {w.control, w.kind == kLabel ? static_cast<VUX::Control*>(w.background) : nullptr})
-                if (control != nullptr) {
-                    const OV::GP::Rect& rect = control->getRect();
-                    control->setRect(
-                        {rect.left + panel->x, rect.top + panel->y, rect.right + panel->x, rect.bottom + panel->y});
-                }
+        const auto shift = [&](VUX::Control* control) {
+            const OV::GP::Rect& rect = control->getRect();
+            control->setRect({rect.left + panel->x, rect.top + panel->y, rect.right + panel->x, rect.bottom + panel->y});
+        };
+        if (panel != nullptr) {
+            shift(w.control);
+            // A label's background was placed with it; the others follow their widgets later.
+            if (w.kind == kLabel)
+                shift(w.background);
+        }
         // Outside every panel the tree reaches, or in a hidden one: not shown.
         if (panel == nullptr || !panel->visible) {
             w.control->setVisible(false);

@@ -43,6 +43,7 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
+#include "testing/ScriptLabelScript.h"
 #include "testing/ScriptPictureFiles.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
@@ -1003,6 +1004,9 @@ constexpr const char* kPanelScript = "on init\n"
                                      "declare ui_button $deep\n"
                                      "declare ui_button $near\n"
                                      "declare ui_button $shy\n"
+                                     "declare ui_label $tag (1, 1)\n"
+                                     "move_control_px($tag, 300, 60)\n"
+                                     "set_control_par(get_ui_id($tag), $CONTROL_PAR_PARENT_PANEL, get_ui_id($inner))\n"
                                      "set_control_par(get_ui_id($outer), $CONTROL_PAR_POS_X, 100)\n"
                                      "set_control_par(get_ui_id($inner), $CONTROL_PAR_POS_X, 10)\n"
                                      "set_control_par(get_ui_id($inner), $CONTROL_PAR_POS_Y, 20)\n"
@@ -1030,6 +1034,12 @@ protected:
         static VUX::Control none;
         return button != nullptr ? *button : none;
     }
+    // The label's text, then its plate.
+    VUX::Control* Tag(bool plate)
+    {
+        return plate ? panel->findControl(20000 + ScriptUIModule::WidgetId(ScriptUIModule::kLabel, 0))
+                     : panel->GetWidget(ScriptUIModule::kLabel, 0);
+    }
     void PressFree()
     {
         auto* free = dynamic_cast<ScriptButton*>(&Button(0));
@@ -1052,6 +1062,12 @@ TEST_F(ScriptPanelsPanelTest, PanelsMoveTheirControlsByTheirOffsetsAndHideThemWi
     EXPECT_EQ(Button(2).getRect(), (OV::GP::Rect{257 + 100, 7, 342 + 100, 23}));
     for (int32_t index : {0, 1, 2}) EXPECT_TRUE(Button(index).isVisible()) << index;
     EXPECT_FALSE(Button(3).isVisible());
+    // A label's text and its plate move together.
+    ASSERT_NE(Tag(false), nullptr);
+    ASSERT_NE(Tag(true), nullptr);
+    EXPECT_EQ(Tag(true)->getRect(), (OV::GP::Rect{306 + 110, 64 + 20, 393 + 110, 82 + 20}));
+    EXPECT_EQ(Tag(false)->getRect(), (OV::GP::Rect{313 + 110, 64 + 20, 398 + 110, 80 + 20}));
+    EXPECT_TRUE(Tag(true)->isVisible());
 
     ASSERT_NO_FATAL_FAILURE(PressFree());
     EXPECT_TRUE(Button(0).isVisible());
@@ -1059,12 +1075,15 @@ TEST_F(ScriptPanelsPanelTest, PanelsMoveTheirControlsByTheirOffsetsAndHideThemWi
         EXPECT_FALSE(Button(index).isVisible()) << index;
         EXPECT_FALSE(Button(index).isEnabled()) << index;
     }
+    EXPECT_FALSE(Tag(false)->isVisible());
+    EXPECT_FALSE(Tag(true)->isVisible()) << "the plate goes with its label";
     // Shown again, at the same places: offsets never add up across builds.
     ASSERT_NO_FATAL_FAILURE(PressFree());
     EXPECT_TRUE(Button(1).isVisible());
     EXPECT_TRUE(Button(2).isVisible());
     EXPECT_FALSE(Button(3).isVisible());
     EXPECT_EQ(Button(1).getRect(), (OV::GP::Rect{165 + 110, 7 + 20, 250 + 110, 23 + 20}));
+    EXPECT_EQ(Tag(true)->getRect(), (OV::GP::Rect{306 + 110, 64 + 20, 393 + 110, 82 + 20}));
 }
 
 
@@ -1457,51 +1476,11 @@ TEST_F(ScriptBackgroundPanelTest, ValueEditsAndTablesShowTheirPicturesBehindThem
     ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-backgrounds"));
 }
 
-// Labels: each text in its band of the label's area, the plate behind the
-// whole area; value edits and tables on their wells. No script picture.
-constexpr const char* kLabelScript = "on init\n"
-                                     "set_ui_height_px(120)\n"
-                                     "declare ui_label $plain (1, 1)\n"
-                                     "declare ui_label $tall (2, 2)\n"
-                                     "declare ui_label $low (1, 1)\n"
-                                     "declare ui_label $middle (1, 1)\n"
-                                     "declare ui_label $right (1, 1)\n"
-                                     "declare ui_label $centre (1, 1)\n"
-                                     "declare ui_label $bare (1, 1)\n"
-                                     "declare ui_value_edit $depth (0, 10, 1)\n"
-                                     "declare ui_table %steps[4] (1, 1, 100)\n"
-                                     "declare $id\n"
-                                     "set_text($plain, \"plain\")\n"
-                                     "add_text_line($tall, \"one\")\n"
-                                     "add_text_line($tall, \"two\")\n"
-                                     "add_text_line($tall, \"three\")\n"
-                                     "add_text_line($tall, \"four\")\n"
-                                     "add_text_line($tall, \"five\")\n"
-                                     "$id := get_ui_id($low)\n"
-                                     "set_control_par($id, $CONTROL_PAR_POS_X, 300)\n"
-                                     "set_control_par($id, $CONTROL_PAR_POS_Y, 60)\n"
-                                     "set_control_par($id, $CONTROL_PAR_WIDTH, 100)\n"
-                                     "set_control_par($id, $CONTROL_PAR_HEIGHT, 40)\n"
-                                     "set_control_par($id, $CONTROL_PAR_TEXTPOS_Y, 30)\n"
-                                     "set_text($low, \"low\")\n"
-                                     "$id := get_ui_id($middle)\n"
-                                     "set_control_par($id, $CONTROL_PAR_POS_X, 410)\n"
-                                     "set_control_par($id, $CONTROL_PAR_POS_Y, 60)\n"
-                                     "set_control_par($id, $CONTROL_PAR_WIDTH, 100)\n"
-                                     "set_control_par($id, $CONTROL_PAR_HEIGHT, 40)\n"
-                                     "set_control_par($id, $CONTROL_PAR_TEXTPOS_Y, 10)\n"
-                                     "set_text($middle, \"middle\")\n"
-                                     "set_control_par(get_ui_id($right), $CONTROL_PAR_TEXT_ALIGNMENT, 2)\n"
-                                     "set_text($right, \"right\")\n"
-                                     "set_control_par(get_ui_id($centre), $CONTROL_PAR_TEXT_ALIGNMENT, 1)\n"
-                                     "set_text($centre, \"centre\")\n"
-                                     "set_control_par(get_ui_id($bare), $CONTROL_PAR_HIDE, $HIDE_PART_BG)\n"
-                                     "set_text($bare, \"bare\")\n"
-                                     "end on\n";
-
+// Labels, each with its text in its band of the label's area and the plate
+// behind the whole area; value edits and tables on their wells.
 class ScriptLabelPanelTest : public ScriptPanelTest {
 protected:
-    const char* Script() const override { return kLabelScript; }
+    const char* Script() const override { return testing_support::kLabelScript; }
     VUX::LabelControl* Background(int32_t kind, int32_t index)
     {
         return dynamic_cast<VUX::LabelControl*>(panel->findControl(20000 + ScriptUIModule::WidgetId(kind, index)));
@@ -1564,6 +1543,14 @@ TEST_F(ScriptLabelPanelTest, EachLabelsTextTakesItsBandAndThePlateTheWholeArea)
         EXPECT_NE(well->getPicture(), nullptr) << "the picture is in the program's set";
     }
     ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-labels"));
+
+    // A click on the bar below its thumb shows the later lines.
+    const OV::GP::Rect& track = tall->part(VUX::DETAIL::ScrollablePane::kVerticalTrack).rect;
+    const UIA::Point below = InRack(*panel, {(track.left + track.right) / 2, track.bottom - 2});
+    Mouse(below, UIA::kButtonDown);
+    Mouse(below, UIA::kButtonUp);
+    EXPECT_LT(tall->getScrollOffset().y, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-labels-scrolled"));
 }
 
 } // namespace
