@@ -1522,6 +1522,7 @@ TEST_F(ScriptLabelPanelTest, EachLabelsTextTakesItsBandAndThePlateTheWholeArea)
                                                   area.right + c.inset.right, area.bottom + c.inset.bottom}));
         EXPECT_EQ(label->getTextItem().horizontalAlignment(), c.alignment);
         EXPECT_EQ(label->multiLine(), (c.look & kLines) != 0);
+        EXPECT_EQ(label->isVerticalShown(), (c.look & kScrolls) != 0);
         EXPECT_EQ(plate->getPictureId(), c.picture);
     }
     // By pixels, from the pixel origin: 40 high, 100 wide.
@@ -1529,7 +1530,6 @@ TEST_F(ScriptLabelPanelTest, EachLabelsTextTakesItsBandAndThePlateTheWholeArea)
     EXPECT_EQ(Background(ScriptUIModule::kLabel, 1)->getRect().height(), 2 * ScriptUIGrid::kRowHeight - 3);
     // Five lines do not fit two cells: the pane scrolls, from the top.
     auto* tall = dynamic_cast<ScriptLabelControl*>(panel->GetWidget(ScriptUIModule::kLabel, 1));
-    EXPECT_TRUE(tall->isVerticalShown());
     EXPECT_EQ(tall->getScrollOffset().y, 0);
     EXPECT_EQ(tall->getText(), "one\ntwo\nthree\nfour\nfive");
     for (const int32_t kind : {ScriptUIModule::kValueEdit, ScriptUIModule::kTable}) {
