@@ -400,6 +400,25 @@ PngImage drawScriptMenuButton()
     return picture;
 }
 
+// Picture 349, the plate of a script's label: a face a little darker than
+// the panel in a darker rim, lit along its top, sliced 3 pixels in.
+PngImage drawScriptLabelPlate()
+{
+    PngImage picture = drawFramedFace(12, 12, 0xFF2A2E32, 0xFF33373B);
+    fill(picture, 1, 1, 11, 2, 0xFF3E4347);
+    return picture;
+}
+
+// Picture 72, the well behind a script's value edit, table or waveform: a
+// dark face in a rim 3 pixels wide, the widget's inset, sliced at the rim.
+PngImage drawScriptControlWell()
+{
+    PngImage picture = drawFramedFace(12, 12, 0xFF1E2124, 0xFF4A5056);
+    fill(picture, 2, 2, 10, 10, 0xFF25282C);
+    fill(picture, 3, 3, 9, 9, 0xFF2A2E32);
+    return picture;
+}
+
 // Pictures 1037 and 1039, the browser lists' scroll thumbs, upright and
 // lying: 15 across, their rounded ends kept and their middle stretched.
 PngImage drawListThumb(bool upright)
@@ -570,6 +589,8 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-978.png", drawMenuThumb(true)) &&
            testing_support::writePng(folder + "/PICTURE-979.png", drawMenuThumb(false)) &&
            testing_support::writePng(folder + "/PICTURE-1086.png", drawScriptMenuButton()) &&
+           testing_support::writePng(folder + "/PICTURE-349.png", drawScriptLabelPlate()) &&
+           testing_support::writePng(folder + "/PICTURE-72.png", drawScriptControlWell()) &&
            testing_support::writePng(folder + "/PICTURE-1210.png", drawReductionMeterWell()) &&
            testing_support::writePng(folder + "/PICTURE-1211.png", drawInputLevelLamps()) &&
            testing_support::writePng(folder + "/PICTURE-1128.png", drawMenuPage()) &&

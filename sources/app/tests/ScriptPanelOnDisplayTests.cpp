@@ -10,6 +10,7 @@
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
+#include "testing/ScriptLabelScript.h"
 #include "testing/ScriptPictureFiles.h"
 
 #include <gtest/gtest.h>
@@ -652,4 +653,61 @@ TEST_F(ScriptPicturesOnDisplay, ThePicturesAndTheFontShowAndThePictureSliderFoll
     ExpectGolden("script-pictures-dial-released");
 }
 
+// Labels without pictures of their own on the panel's plates, a value edit
+// and a table on their wells; the label of five lines in two cells scrolls
+// by its bar.
+// Down to the plates of the labels placed by pixels.
+constexpr int kLabelShotHeight = 252;
+
+class ScriptLabelsOnDisplay : public ScriptPicturesOnDisplay {
+protected:
+    void SetUp() override { StartScripted(testing_support::kLabelScript, "Labelled", 0.5, kLabelShotHeight, "scriptlabels"); }
+};
+
+TEST_F(ScriptLabelsOnDisplay, TheLabelsShowTheirTextsInTheirBandsAndTheTallOneScrolls)
+{
+    // The tall label's scroll bar, drawn in the pane's colour: its outline
+    // and its thumb, which fills the bar across.
+    constexpr uint32_t kBarColour = 0xFFA0A0A0;
+    // Where the tall label lies in the rack: the panel's second and third columns.
+    constexpr int kTallLeft = 160;
+    constexpr int kTallTop = 135;
+    const auto tall = [&](const testing_support::PngImage& shot) {
+        return testing_support::crop(shot, kTallLeft, kTallTop, 200, 55);
+    };
+    // The first row inside the bar's outline that the thumb fills.
+    const auto thumbTop = [&](const testing_support::PngImage& label, const Box& bar) {
+        for (int y = bar.top + 1; y < bar.bottom; ++y) {
+            int across = 0;
+            for (int x = bar.left; x <= bar.right; ++x)
+                across += (label.at(x, y) | 0xFF000000u) == kBarColour ? 1 : 0;
+            if (across > 2)
+                return y;
+        }
+        return bar.bottom;
+    };
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    testing_support::PngImage shot;
+    ASSERT_TRUE(WaitFor([&] {
+        shot = Shot();
+        return Find(tall(shot), kBarColour).count > 0;
+    })) << run_->err();
+    ExpectGolden("script-labels-shown");
+    const Box bar = Find(tall(shot), kBarColour);
+    ASSERT_GT(bar.height(), 12);
+    const int before = thumbTop(tall(shot), bar);
+    EXPECT_LT(before, bar.top + 4) << "the thumb at the top of its bar: the first lines show";
+
+    // A click on the bar below its thumb: the thumb goes down its bar, which
+    // stays where it was, and the later lines come up.
+    ClickAt(kTallLeft + (bar.left + bar.right) / 2, kTallTop + bar.bottom - 2);
+    ASSERT_TRUE(WaitFor([&] {
+        shot = Shot();
+        return thumbTop(tall(shot), bar) > before;
+    })) << run_->err();
+    const Box after = Find(tall(shot), kBarColour);
+    EXPECT_EQ(after.top, bar.top);
+    EXPECT_EQ(after.bottom, bar.bottom);
+    ExpectGolden("script-labels-scrolled");
+}
 } // namespace script_panel_on_display_tests

@@ -69,6 +69,8 @@ constexpr int32_t kTableRange = 26;
 constexpr int32_t kActiveIndex = 30;
 constexpr int32_t kPictureState = 51;
 constexpr int32_t kFontType = 52;
+constexpr int32_t kTextPositionY = 59;
+constexpr int32_t kTextAlignment = 60;
 constexpr int32_t kZoneId = 27;
 constexpr int32_t kWaveFlags = 28;
 constexpr int32_t kPlayCursor = 29;
@@ -158,6 +160,10 @@ constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,     ScriptUIModule::
 
 // Fonts of the script widgets: 56 the on face, 69 the off face and texts.
 constexpr uint32_t kTextFont = 69;
+// A label's text keeps at least this much of its height.
+constexpr int32_t kLabelBandHeight = 15;
+// The scroll bars of a label of several lines.
+constexpr uint32_t kLabelPaneColour = 0xFFA0A0A0;
 // Background labels: their widget's id above this.
 constexpr int32_t kBackgroundIdBase = 20000;
 // The font type of the script's first own font (get_font_id).
@@ -366,27 +372,52 @@ const OV::UIA::Picture* ScriptUIModule::namedPicture(const Widget& w, int32_t& i
     return entry != nullptr ? entry->resource() : nullptr;
 }
 
-void ScriptUIModule::applyLabelPicture(const Widget& w)
+void ScriptUIModule::placeLabel(const Widget& w, const OV::GP::Rect& area)
 {
     auto* label = static_cast<ScriptLabelControl*>(w.control);
+    VUX::LabelControl* background = w.background;
+    // The text takes the part below its position, but never less than a line.
+    const int32_t textTop = readInt(w.kind, w.index, kTextPositionY);
+    const OV::GP::Rect band{area.left,
+                            area.height() - textTop < kLabelBandHeight ? area.bottom - kLabelBandHeight
+                                                                       : area.top + textTop,
+                            area.right, area.bottom};
+    background->setRect(area);
     int32_t id = -1;
     const OV::UIA::Picture* picture = namedPicture(w, id);
-    if (picture == nullptr) {
-        label->setBackgroundMode(0);
+    const int32_t alignment = readInt(w.kind, w.index, kTextAlignment);
+    label->setHorizontalAlignment(std::clamp(alignment, 0, 2));
+    const bool tall = readInt(w.kind, w.index, kGridHeight) > 1;
+    label->setMultiLine(tall);
+    if (tall && picture == nullptr) {
+        // A text of several lines scrolls in a quiet pane; the background
+        // keeps the picture it had.
+        label->setRect({band.left + 4, band.top + 3, band.right - 4, band.bottom - 3});
+        label->setColor(kLabelPaneColour);
+        label->setHorizontalBarColor(kLabelPaneColour);
+        label->setVerticalBarColor(kLabelPaneColour);
+        label->setVerticalScrollBarMode(1);
+        label->setHorizontalScrollBarMode(1);
         return;
     }
-    // A picture that cannot stretch sets the label's size in that direction.
+    label->setVerticalScrollBarMode(0);
+    label->setHorizontalScrollBarMode(0);
+    label->setRect({band.left + 7, band.top, alignment != 0 ? area.right - 5 : band.right + 5, band.bottom - 2});
+    if (picture == nullptr) {
+        background->setPictureId(uint32_t(kDefaultLabelPicture));
+        background->setBackgroundMode(3);
+        background->setFrame(0);
+        background->setRect(area);
+        return;
+    }
+    // A picture that cannot stretch sets the background's size in that direction.
     const bool wide = (picture->sliceFlags() & OV::UIA::PictureProperties::kSliceLeftRight) != 0;
-    const bool tall = (picture->sliceFlags() & OV::UIA::PictureProperties::kSliceTopBottom) != 0;
-    OV::GP::Rect area = label->getRect();
-    if (!wide)
-        area.right = area.left + picture->getFrameWidth();
-    if (!tall)
-        area.bottom = area.top + picture->getFrameHeight();
-    label->setRect(area);
-    label->setBackgroundPictureId(uint32_t(id));
-    label->setBackgroundMode(wide || tall ? 3 : 2);
-    label->setFrameOverride(readInt(w.kind, w.index, kPictureState));
+    const bool high = (picture->sliceFlags() & OV::UIA::PictureProperties::kSliceTopBottom) != 0;
+    background->setRect({area.left, area.top, wide ? area.right : area.left + picture->getFrameWidth(),
+                         high ? area.bottom : area.top + picture->getFrameHeight()});
+    background->setPictureId(uint32_t(id));
+    background->setBackgroundMode(wide || high ? 3 : 2);
+    background->setFrame(readInt(w.kind, w.index, kPictureState));
 }
 
 void ScriptUIModule::placeBackgrounds()
@@ -394,19 +425,19 @@ void ScriptUIModule::placeBackgrounds()
     for (const Widget& w : widgets_) {
         if (w.background == nullptr)
             continue;
+        const bool shown = w.control->isVisible() && (readInt(w.kind, w.index, kHideFlags) & kHideBackground) == 0;
+        w.background->setVisible(shown);
+        w.background->setEnabled(shown);
+        if (!shown || w.kind == kLabel)
+            continue;
         int32_t id = -1;
         const OV::UIA::Picture* picture = namedPicture(w, id);
-        const bool shown = picture != nullptr && w.control->isVisible() &&
-                           (readInt(w.kind, w.index, kHideFlags) & kHideBackground) == 0;
-        w.background->setVisible(shown);
-        if (!shown)
-            continue;
         // The picture frames its widget by 3 on every side.
         constexpr int32_t inset = 3;
         const OV::GP::Rect& rect = w.control->getRect();
-        w.background->setPictureId(uint32_t(id));
-        w.background->setBackgroundMode(picture->sliceFlags() != 0 ? 3 : 2);
-        w.background->setFrame(readInt(w.kind, w.index, kPictureState));
+        w.background->setPictureId(uint32_t(picture != nullptr ? id : kDefaultBackgroundPicture));
+        w.background->setBackgroundMode(picture == nullptr || picture->sliceFlags() != 0 ? 3 : 2);
+        w.background->setFrame(picture != nullptr ? readInt(w.kind, w.index, kPictureState) : 0);
         w.background->setRect({rect.left - inset, rect.top - inset, rect.right + inset, rect.bottom + inset});
     }
 }
@@ -514,9 +545,11 @@ void ScriptUIModule::createWidgets()
         control->setLayer(layer != kLayerNotSet ? layer + 3 : 3);
         control->setVisible(false);
         VUX::LabelControl* background = nullptr;
-        if (kind == kValueEdit || kind == kTable || kind == kWaveForm) {
+        if (kind == kLabel || kind == kValueEdit || kind == kTable || kind == kWaveForm) {
             background = new VUX::LabelControl();
             background->setId(kBackgroundIdBase + WidgetId(kind, index));
+            background->setPictureId(uint32_t(kDefaultBackgroundPicture));
+            background->setBackgroundMode(3);
             background->setLayer(control->getLayer());
             background->setVisible(false);
             background->setEnabled(false);
@@ -547,7 +580,6 @@ void ScriptUIModule::createWidgets()
         label->setEditMode(1);
         label->setFontId(kTextFont);
         label->setBackgroundMode(0);
-        label->setInsetLeft(4);
         add(label, kLabel, i);
     }
     for (int32_t i = 0, n = count(kKnob); i < n; ++i) {
@@ -818,9 +850,15 @@ void ScriptUIModule::applyPanels()
         if (parent == 0)
             continue;
         const Panel* panel = find(parent, panels.size());
+        const auto shift = [&](VUX::Control* control) {
+            const OV::GP::Rect& rect = control->getRect();
+            control->setRect({rect.left + panel->x, rect.top + panel->y, rect.right + panel->x, rect.bottom + panel->y});
+        };
         if (panel != nullptr) {
-            const OV::GP::Rect& rect = w.control->getRect();
-            w.control->setRect({rect.left + panel->x, rect.top + panel->y, rect.right + panel->x, rect.bottom + panel->y});
+            shift(w.control);
+            // A label's background was placed with it; the others follow their widgets later.
+            if (w.kind == kLabel)
+                shift(w.background);
         }
         // Outside every panel the tree reaches, or in a hidden one: not shown.
         if (panel == nullptr || !panel->visible) {
@@ -882,7 +920,7 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
     w.control->setVisible(true);
     w.control->setEnabled(w.kind != kLevelMeter);
     if (w.kind == kLabel)
-        applyLabelPicture(w);
+        placeLabel(w, area);
 }
 
 void ScriptUIModule::refreshValues()
@@ -903,9 +941,9 @@ void ScriptUIModule::refreshValues()
                 text = readText(w.kind, w.index, kName);
             auto* label = static_cast<ScriptLabelControl*>(w.control);
             label->setText(text);
+            label->setScrollPosition({0, 0}, false);
             if (const int32_t fontType = readInt(w.kind, w.index, kFontType); fontType >= 0)
                 label->setFontId(ResolveFontType(fontType));
-            label->setFrameOverride(readInt(w.kind, w.index, kPictureState));
             break;
         }
         case kKnob: {

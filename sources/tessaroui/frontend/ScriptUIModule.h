@@ -49,6 +49,10 @@ public:
     static constexpr int32_t kKnobFormId = 115;
     static constexpr int32_t kValueEditFormId = 85;
     static constexpr int32_t kSliderFormId = 164;
+    // Behind a label that names no picture, and behind value edits, tables
+    // and waveforms that name none.
+    static constexpr int32_t kDefaultLabelPicture = 349;
+    static constexpr int32_t kDefaultBackgroundPicture = 72;
 
     // Front-end kinds of the controls the panel shows.
     enum Kind : int32_t {
@@ -107,8 +111,8 @@ private:
         int32_t kind = 0;
         int32_t index = 0;
         OV::VUX::Control* control = nullptr;
-        // Behind value edits, tables and waveforms: the picture the script
-        // names for them; hidden without one.
+        // Behind labels, value edits, tables and waveforms: the picture the
+        // script names for them, else the panel's own.
         OV::VUX::LabelControl* background = nullptr;
     };
     void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
@@ -133,10 +137,11 @@ private:
     // The picture the script names for the control (its id in `id`); null
     // when there is none.
     const OV::UIA::Picture* namedPicture(const Widget& widget, int32_t& id);
-    // A label's or slider's picture as the script names it.
-    void applyLabelPicture(const Widget& widget);
+    // A label's text in its band and its background over the whole area.
+    void placeLabel(const Widget& widget, const OV::GP::Rect& area);
     void applySliderPicture(const Widget& widget);
-    // Each background shown behind its widget, where the widget now is.
+    // Each background shown with its widget unless the script hides it;
+    // those of value edits, tables and waveforms frame their widgets.
     void placeBackgrounds();
     // Draws the widgets in the order of the panel tree, each panel's
     // children by layer; all then share one toolkit layer.

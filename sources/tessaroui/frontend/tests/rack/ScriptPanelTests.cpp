@@ -43,6 +43,7 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
+#include "testing/ScriptLabelScript.h"
 #include "testing/ScriptPictureFiles.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
@@ -210,7 +211,7 @@ TEST_F(ScriptPanelTest, TheDeclaredControlsShowWhereTheScriptGridPutsThem)
         int32_t kind;
         OV::GP::Rect rect;
     } cases[] = {
-        {ScriptUIModule::kLabel, {72, 6, 251, 24}},
+        {ScriptUIModule::kLabel, {79, 6, 256, 22}},
         {ScriptUIModule::kButton, {257, 7, 342, 23}},
         {ScriptUIModule::kMenu, {349, 7, 434, 23}},
         {ScriptUIModule::kKnob, {440, 6, 527, 48}},
@@ -222,6 +223,10 @@ TEST_F(ScriptPanelTest, TheDeclaredControlsShowWhereTheScriptGridPutsThem)
         EXPECT_TRUE(widget->isVisible());
         EXPECT_EQ(widget->getRect(), c.rect);
     }
+    // The label's text sits 7 in from its plate, which takes both cells.
+    const VUX::Control* plate = panel->findControl(20000 + ScriptUIModule::WidgetId(ScriptUIModule::kLabel, 0));
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->getRect(), (OV::GP::Rect{72, 6, 251, 24}));
     EXPECT_EQ(LabelText(), "idle");
     EXPECT_EQ(dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0))->getText(), "play");
     EXPECT_EQ(panel->GetPanelHeight(), 53) << "one row of UI";
@@ -1030,6 +1035,9 @@ constexpr const char* kPanelScript = "on init\n"
                                      "declare ui_button $deep\n"
                                      "declare ui_button $near\n"
                                      "declare ui_button $shy\n"
+                                     "declare ui_label $tag (1, 1)\n"
+                                     "move_control_px($tag, 300, 60)\n"
+                                     "set_control_par(get_ui_id($tag), $CONTROL_PAR_PARENT_PANEL, get_ui_id($inner))\n"
                                      "set_control_par(get_ui_id($outer), $CONTROL_PAR_POS_X, 100)\n"
                                      "set_control_par(get_ui_id($inner), $CONTROL_PAR_POS_X, 10)\n"
                                      "set_control_par(get_ui_id($inner), $CONTROL_PAR_POS_Y, 20)\n"
@@ -1057,6 +1065,12 @@ protected:
         static VUX::Control none;
         return button != nullptr ? *button : none;
     }
+    // The label's text, then its plate.
+    VUX::Control* Tag(bool plate)
+    {
+        return plate ? panel->findControl(20000 + ScriptUIModule::WidgetId(ScriptUIModule::kLabel, 0))
+                     : panel->GetWidget(ScriptUIModule::kLabel, 0);
+    }
     void PressFree()
     {
         auto* free = dynamic_cast<ScriptButton*>(&Button(0));
@@ -1079,6 +1093,12 @@ TEST_F(ScriptPanelsPanelTest, PanelsMoveTheirControlsByTheirOffsetsAndHideThemWi
     EXPECT_EQ(Button(2).getRect(), (OV::GP::Rect{257 + 100, 7, 342 + 100, 23}));
     for (int32_t index : {0, 1, 2}) EXPECT_TRUE(Button(index).isVisible()) << index;
     EXPECT_FALSE(Button(3).isVisible());
+    // A label's text and its plate move together.
+    ASSERT_NE(Tag(false), nullptr);
+    ASSERT_NE(Tag(true), nullptr);
+    EXPECT_EQ(Tag(true)->getRect(), (OV::GP::Rect{306 + 110, 64 + 20, 393 + 110, 82 + 20}));
+    EXPECT_EQ(Tag(false)->getRect(), (OV::GP::Rect{313 + 110, 64 + 20, 398 + 110, 80 + 20}));
+    EXPECT_TRUE(Tag(true)->isVisible());
 
     ASSERT_NO_FATAL_FAILURE(PressFree());
     EXPECT_TRUE(Button(0).isVisible());
@@ -1086,12 +1106,15 @@ TEST_F(ScriptPanelsPanelTest, PanelsMoveTheirControlsByTheirOffsetsAndHideThemWi
         EXPECT_FALSE(Button(index).isVisible()) << index;
         EXPECT_FALSE(Button(index).isEnabled()) << index;
     }
+    EXPECT_FALSE(Tag(false)->isVisible());
+    EXPECT_FALSE(Tag(true)->isVisible()) << "the plate goes with its label";
     // Shown again, at the same places: offsets never add up across builds.
     ASSERT_NO_FATAL_FAILURE(PressFree());
     EXPECT_TRUE(Button(1).isVisible());
     EXPECT_TRUE(Button(2).isVisible());
     EXPECT_FALSE(Button(3).isVisible());
     EXPECT_EQ(Button(1).getRect(), (OV::GP::Rect{165 + 110, 7 + 20, 250 + 110, 23 + 20}));
+    EXPECT_EQ(Tag(true)->getRect(), (OV::GP::Rect{306 + 110, 64 + 20, 393 + 110, 82 + 20}));
 }
 
 
@@ -1286,9 +1309,14 @@ protected:
                 count += PixelAt(canvas, *panel, {x, y}) == colour ? 1 : 0;
         return count;
     }
+    // The label's plate, behind its text.
+    VUX::Control* Plate(int32_t index)
+    {
+        return panel->findControl(20000 + ScriptUIModule::WidgetId(ScriptUIModule::kLabel, index));
+    }
     uint32_t PlateCorner(const UIA::Picture& canvas)
     {
-        const OV::GP::Rect& rect = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 0)->getRect();
+        const OV::GP::Rect& rect = Plate(0)->getRect();
         return PixelAt(canvas, *panel, {rect.left + 1, rect.bottom - 2});
     }
     uint32_t DialCentre(const UIA::Picture& canvas)
@@ -1311,10 +1339,15 @@ TEST_F(ScriptPicturePanelTest, TheScriptsPicturesAndFontsComeFromTheInstrumentsR
         EXPECT_EQ(panel->FindScriptPicture(name), -1) << name;
 
     // The plate's size is its frame's; it shows the frame the script set.
+    // The text keeps the label's two cells, as the picture does not scroll.
     auto* label = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 0);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getRect().width(), kPlateWidth);
-    EXPECT_EQ(label->getRect().height(), kPlateHeight);
+    ASSERT_NE(Plate(0), nullptr);
+    EXPECT_EQ(Plate(0)->getRect().width(), kPlateWidth);
+    EXPECT_EQ(Plate(0)->getRect().height(), kPlateHeight);
+    EXPECT_EQ(label->getRect().height(), 2 * ScriptUIGrid::kRowHeight - 3 - 2);
+    EXPECT_TRUE(label->multiLine());
+    EXPECT_FALSE(label->isVerticalShown());
     // Both names of the font find one picture and so share one font; a font
     // without its picture is the standard face.
     const uint32_t blocks = panel->ResolveFontType(6789);
@@ -1414,8 +1447,9 @@ TEST_F(ScriptUserPicturePanelTest, WithoutResourcesTheUsersPicturesServe)
     // The script's "plate" is not there: the label keeps its two cells.
     auto* label = Get<ScriptLabelControl>(ScriptUIModule::kLabel, 0);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getRect().width(), 2 * ScriptUIGrid::kColumnWidth - 5);
-    EXPECT_EQ(CountColour(Shot(), label->getRect(), kPlateFrames[1]), 0);
+    ASSERT_NE(Plate(0), nullptr);
+    EXPECT_EQ(Plate(0)->getRect().width(), 2 * ScriptUIGrid::kColumnWidth - 5);
+    EXPECT_EQ(CountColour(Shot(), Plate(0)->getRect(), kPlateFrames[1]), 0);
 }
 
 // Value edits and tables show the picture the script names behind them, 3
@@ -1471,6 +1505,83 @@ TEST_F(ScriptBackgroundPanelTest, ValueEditsAndTablesShowTheirPicturesBehindThem
         }
     }
     ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-backgrounds"));
+}
+
+// Labels, each with its text in its band of the label's area and the plate
+// behind the whole area; value edits and tables on their wells.
+class ScriptLabelPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override { return testing_support::kLabelScript; }
+    VUX::LabelControl* Background(int32_t kind, int32_t index)
+    {
+        return dynamic_cast<VUX::LabelControl*>(panel->findControl(20000 + ScriptUIModule::WidgetId(kind, index)));
+    }
+};
+
+TEST_F(ScriptLabelPanelTest, EachLabelsTextTakesItsBandAndThePlateTheWholeArea)
+{
+    constexpr int32_t kLines = 1;
+    constexpr int32_t kScrolls = 2;
+    const struct {
+        const char* what;
+        int32_t index;
+        // The text's edges from the plate's left, top, right and bottom.
+        OV::GP::Rect inset;
+        int32_t alignment;
+        int32_t look;
+        bool plateShown;
+        uint32_t picture;
+    } cases[] = {
+        {"plain", 0, {7, 0, 5, -2}, 0, 0, true, ScriptUIModule::kDefaultLabelPicture},
+        {"two cells high", 1, {4, 3, -4, -3}, 0, kLines | kScrolls, true, ScriptUIModule::kDefaultBackgroundPicture},
+        {"text at 30 of 40: the bottom 15", 2, {7, 25, 5, -2}, 0, 0, true, ScriptUIModule::kDefaultLabelPicture},
+        {"text at 10 of 40: the 30 below it", 3, {7, 10, 5, -2}, 0, 0, true, ScriptUIModule::kDefaultLabelPicture},
+        {"right", 4, {7, 0, -5, -2}, 2, 0, true, ScriptUIModule::kDefaultLabelPicture},
+        {"centre", 5, {7, 0, -5, -2}, 1, 0, true, ScriptUIModule::kDefaultLabelPicture},
+        {"background hidden", 6, {7, 0, 5, -2}, 0, 0, false, ScriptUIModule::kDefaultLabelPicture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* label = dynamic_cast<ScriptLabelControl*>(panel->GetWidget(ScriptUIModule::kLabel, c.index));
+        const VUX::LabelControl* plate = Background(ScriptUIModule::kLabel, c.index);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(plate, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(plate->isVisible(), c.plateShown);
+        const OV::GP::Rect& area = plate->getRect();
+        EXPECT_EQ(label->getRect(), (OV::GP::Rect{area.left + c.inset.left, area.top + c.inset.top,
+                                                  area.right + c.inset.right, area.bottom + c.inset.bottom}));
+        EXPECT_EQ(label->getTextItem().horizontalAlignment(), c.alignment);
+        EXPECT_EQ(label->multiLine(), (c.look & kLines) != 0);
+        EXPECT_EQ(label->isVerticalShown(), (c.look & kScrolls) != 0);
+        EXPECT_EQ(plate->getPictureId(), c.picture);
+    }
+    // By pixels, from the pixel origin: 40 high, 100 wide.
+    EXPECT_EQ(Background(ScriptUIModule::kLabel, 2)->getRect(), (OV::GP::Rect{306, 64, 406, 104}));
+    EXPECT_EQ(Background(ScriptUIModule::kLabel, 1)->getRect().height(), 2 * ScriptUIGrid::kRowHeight - 3);
+    // Five lines do not fit two cells: the pane scrolls, from the top.
+    auto* tall = dynamic_cast<ScriptLabelControl*>(panel->GetWidget(ScriptUIModule::kLabel, 1));
+    EXPECT_EQ(tall->getScrollOffset().y, 0);
+    EXPECT_EQ(tall->getText(), "one\ntwo\nthree\nfour\nfive");
+    for (const int32_t kind : {ScriptUIModule::kValueEdit, ScriptUIModule::kTable}) {
+        SCOPED_TRACE(kind);
+        const VUX::LabelControl* well = Background(kind, 0);
+        ASSERT_NE(well, nullptr);
+        EXPECT_TRUE(well->isVisible());
+        EXPECT_EQ(well->getPictureId(), uint32_t(ScriptUIModule::kDefaultBackgroundPicture));
+        const OV::GP::Rect& rect = panel->GetWidget(kind, 0)->getRect();
+        EXPECT_EQ(well->getRect(), (OV::GP::Rect{rect.left - 3, rect.top - 3, rect.right + 3, rect.bottom + 3}));
+        EXPECT_NE(well->getPicture(), nullptr) << "the picture is in the program's set";
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-labels"));
+
+    // A click on the bar below its thumb shows the later lines.
+    const OV::GP::Rect& track = tall->part(VUX::DETAIL::ScrollablePane::kVerticalTrack).rect;
+    const UIA::Point below = InRack(*panel, {(track.left + track.right) / 2, track.bottom - 2});
+    Mouse(below, UIA::kButtonDown);
+    Mouse(below, UIA::kButtonUp);
+    EXPECT_LT(tall->getScrollOffset().y, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture("script-panel-labels-scrolled"));
 }
 
 } // namespace
