@@ -98,7 +98,7 @@ TEST_F(ScriptTitleAndNamesFile, TitleAndDynamicParameterNamesComeFromInitAndSurv
 }
 
 // A title saved with the file stays when the loaded script sets none; a
-// script that sets one replaces it.
+// script that sets one replaces it, in an instrument and in the multi.
 TEST_F(ScriptTitleAndNamesFile, ASavedTitleStaysUntilAScriptSetsAnother)
 {
     BProgram* program = AddOneZoneInstrument(*engine_, 0, "tone.wav");
@@ -120,6 +120,14 @@ TEST_F(ScriptTitleAndNamesFile, ASavedTitleStaysUntilAScriptSetsAnother)
     loaded->GetScriptSlot(0)->applyPending = true;
     engine_->RecompileScripts(1 * 128, false);
     EXPECT_STREQ(loaded->GetScriptSlot(0)->textA.c_str(), "Replaced");
+
+    // A multi script titles its own slot.
+    BParScript* multi = engine_->GetRack()->GetScriptSlots().Get(1);
+    ASSERT_NE(multi, nullptr);
+    multi->text = "on init\nset_script_title(\"Router\")\nend on\n";
+    multi->applyPending = true;
+    engine_->RefreshMultiScripts(0b10);
+    EXPECT_STREQ(multi->textA.c_str(), "Router");
 }
 
 } // namespace script_title_and_names_file_tests
