@@ -11,6 +11,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,8 +54,11 @@ void BScriptBridge::SetScriptSlotTitle(int32_t program, int32_t scriptSlot, cons
 void BScriptBridge::SetScriptDynamicParameterName(int32_t program, int32_t index, const char* name)
 {
     BProgram* p = Program(program);
-    if (p != nullptr && index >= 0 && size_t(index) < p->dynamicParameterNames.size())
-        p->dynamicParameterNames[size_t(index)] = name;
+    if (p == nullptr || index < 0 || size_t(index) >= p->dynamicParameterNames.size())
+        return;
+    // The host asks for the names on its own thread, under the slot's guard.
+    BProcessingLocks::SlotGuard guard(locks_, BBank::SlotOfProgram(program));
+    p->dynamicParameterNames[size_t(index)] = name;
 }
 
 void BScriptBridge::SetScriptInstrumentText(int32_t program, int32_t which, const char* text, bool addLine)
