@@ -453,6 +453,9 @@ public:
     // --- Section: array files (bodies in ScriptArrayAccess.cpp). The size of
     // the user's integer (or string) array of that name, -1 when there is none.
     int32_t GetArraySizeByName(std::string_view name, bool strings) const;
+    // sort: an integer or real array, or a table's columns, ascending for
+    // direction 0 and descending otherwise; other variables stay.
+    void SortArray(int32_t variable, int32_t direction);
     // False unless the array's size equals the vector's.
     bool CopyIntArrayOut(std::string_view name, std::vector<int32_t>& values) const;
     bool CopyStringArrayOut(std::string_view name, std::vector<std::string>& values) const;
@@ -578,6 +581,9 @@ public:
     // --- Section: keyboard, key-storage and instrument built-ins (bodies in
     // ScriptEngineBuiltins.cpp).
     static bool IsEngineBuiltin(int32_t kind);
+    // Whether the executor runs statements of this kind (ScriptExecutor.cpp):
+    // every kind the grammar builds must answer true.
+    bool IsExecutedStatement(int32_t kind) const;
     // `result` takes the built-in's value.
     void ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& result);
     // The mf_ built-ins, load_midi_file and save_midi_file, with the
@@ -625,6 +631,9 @@ public:
     void SetEngineParameterMulti(const int32_t* arguments);
     // load_ir_sample (slot, bus): at once in init, else queued; the id or -1.
     int32_t LoadImpulseResponse(const int32_t* arguments, const char* path);
+    // load_ir_sample_m (slot, output, by-number flag): the output's effect,
+    // queued; the id or -1.
+    int32_t LoadOutputImpulseResponse(const int32_t* arguments, const char* path);
     // pgs_create_key and pgs_create_str_key: the keys are made while the
     // script compiles (size < 0: a string key).
     void CreatePgsKey(const char* name, int32_t size);

@@ -1,11 +1,14 @@
 // A script's integer and string arrays copied out for an array file and
-// their values replaced from one.
+// their values replaced from one; sort.
 
 #include "script/BScriptParser.h"
 
 #include "script/BScriptVariables.h"
+#include "script/ScriptControlCodes.h"
+#include "script/ScriptUIControls.h"
 
 #include <algorithm>
+#include <functional>
 
 int32_t BScriptParser::GetArraySizeByName(std::string_view name, bool strings) const
 {
@@ -66,4 +69,46 @@ bool BScriptParser::ReplaceStringArrayValues(std::string_view name, const std::v
     for (int32_t i = 0; i < count; ++i)
         StoreScriptText(elements[i], values[size_t(i)].c_str(), values[size_t(i)].size());
     return true;
+}
+
+namespace scriptarrayaccess {
+
+// A table's variable carries this type code and its control's index.
+constexpr int32_t kTableTypeCode = 16;
+
+template <typename Iterator>
+void SortRange(Iterator first, Iterator last, bool descending)
+{
+    // In place, without allocating: sort runs on the audio thread.
+    if (descending)
+        std::sort(first, last, std::greater<>());
+    else
+        std::sort(first, last);
+}
+
+} // namespace scriptarrayaccess
+
+void BScriptParser::SortArray(int32_t variableId, int32_t direction)
+{
+    using namespace scriptarrayaccess;
+    VariableBase* variable = GetUserVariable(variableId);
+    if (variable == nullptr)
+        return;
+    const bool descending = direction != 0;
+    if (variable->kind == kKindIntArray) {
+        auto& elements = static_cast<VariableArray*>(variable)->elements;
+        SortRange(elements.begin(), elements.end(), descending);
+    } else if (variable->kind == kKindRealArray) {
+        auto& elements = static_cast<VariableRealArray*>(variable)->elements;
+        SortRange(elements.begin(), elements.end(), descending);
+    } else if (variable->kind == kTableTypeCode) {
+        const int32_t kind = script_controls::DeclareTypeToUIControlKind(kTableTypeCode);
+        UIControl* control = GetControl(kind, static_cast<Variable*>(variable)->value);
+        if (control == nullptr)
+            return;
+        auto& table = static_cast<UITableControl&>(*control);
+        SortRange(table.columns.begin(), table.columns.begin() + std::clamp(table.size, 0, UITableControl::kMaxColumns),
+                  descending);
+        MarkValuesChanged();
+    }
 }

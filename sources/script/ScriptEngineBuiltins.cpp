@@ -22,6 +22,8 @@ using namespace ScriptKind;
 
 constexpr size_t kPgsNameChars = 63;
 constexpr int32_t kBeatSignal = 4;
+// set_group_dyn_par_name names entries 0..63.
+constexpr int32_t kDynamicParameterNames = 64;
 constexpr int32_t kTimerSignal = 3;
 constexpr int32_t kVoiceLimitCode = 503;
 constexpr int32_t kResetEngineCode = 505;
@@ -114,7 +116,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kResetEngine: case kUnloadSlot: case kPurgeGroup: case kLoadPatch: case kLoadNextPatch:
     case kSetEnginePar: case kGetEnginePar: case kLoadIrSample:
     case kGetFontId: case kGetZonePar: case kGetLoopPar: case kSetListener: case kChangeListenerPar:
-    case kSetEngineParM: case kGetEngineParM:
+    case kSetEngineParM: case kGetEngineParM: case kLoadIrSampleM: case kSetScriptTitle: case kSetGroupDynParName:
         return true;
     default:
         return false;
@@ -346,6 +348,16 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
         break;
     case kLoadIrSample:
         result = LoadImpulseResponse(a, text);
+        break;
+    case kLoadIrSampleM:
+        result = LoadOutputImpulseResponse(a, text);
+        break;
+    case kSetScriptTitle:
+        host.SetScriptSlotTitle(ownerSlot_, ownerScriptSlot_, text);
+        break;
+    case kSetGroupDynParName:
+        if (a[0] >= 0 && a[0] < kDynamicParameterNames)
+            host.SetScriptDynamicParameterName(ownerSlot_, a[0], text);
         break;
     case kLoadPatch:
     case kLoadNextPatch: {

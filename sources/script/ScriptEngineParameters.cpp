@@ -457,6 +457,34 @@ bool BScriptParser::StartSlotEngineParameter(int32_t tag, int32_t index, const c
     return true;
 }
 
+int32_t BScriptParser::LoadOutputImpulseResponse(const int32_t* a, const char* path)
+{
+    using namespace scriptengineparameters_multi;
+    int32_t output = a[1];
+    if (a[2] != 0) {
+        // By number: the output whose aux number it is.
+        output = kOutputChannels;
+        int32_t aux = -1;
+        for (int32_t channel = 0; channel < kOutputChannels && output == kOutputChannels; ++channel)
+            if (Host().GetOutputChannelKind(channel, aux) == 2 && aux == a[1])
+                output = channel;
+    }
+    // A negative index is as far out as one past the last.
+    if (output < 0)
+        output = kOutputChannels;
+    int32_t owner = 0;
+    if (!StartOutputEngineParameter(output, "load_ir_sample_m()", "load_ir_sample_m(): output channel not active",
+                                    owner))
+        return -1;
+    ScriptHost::AsyncCommand command;
+    command.code = kParLoadImpulseResponseCode;
+    command.args[0] = a[0];
+    // The multi has no chains of its own: the command carries the output's owner.
+    command.args[2] = owner;
+    command.texts[0] = path;
+    return PostAsyncCommand(command);
+}
+
 int32_t BScriptParser::GetEngineParameterMulti(const int32_t* a)
 {
     using namespace scriptengineparameters_multi;

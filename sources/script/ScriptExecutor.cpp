@@ -309,6 +309,22 @@ void BScriptParser::ExecuteMessage(const MPrsStatement* p)
     PrintMessage(text);
 }
 
+bool BScriptParser::IsExecutedStatement(int32_t kind) const
+{
+    using namespace scriptexecutor;
+    // The kinds with a case of their own in Execute.
+    switch (kind) {
+    case kIntAssign: case kInc: case kDec: case kRealAssign: case kStringAssign: case kIf: case kWhile:
+    case kSelect: case kCase: case kMessage: case kExit: case kCall: case kWait: case kWaitTicks:
+    case kWaitAsync: case kStopWait: case kDetectPitch: case kDetectRms: case kDetectPeak:
+    case kDetectLoudness: case kDetectInstrumentType: case kDetectDrumType: case kDetectSampleType:
+    case kSort: case kResetVztTimer: case kReadPersistentVar: case kWatchArrayIdx:
+        return true;
+    default:
+        return IsControlBuiltin(kind) || IsEngineBuiltin(kind) || IsEventBuiltin(kind);
+    }
+}
+
 uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
 {
     using namespace scriptexecutor;
@@ -481,6 +497,19 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
         case kDetectSampleType:
             value = RequestSampleAnalysis(*p);
             break;
+        case kSort:
+            SortArray(p->var, EvalInt(p->e[0]));
+            break;
+        case kResetVztTimer:
+            ResetVztTimer();
+            break;
+        case kReadPersistentVar:
+            if (const VariableBase* variable = GetUserVariable(p->var))
+                ReadPersistentVar(variable->name.c_str());
+            break;
+        case kWatchArrayIdx:
+            // Its reports go to the authoring tool's link, which takes none yet.
+            break;
         default:
             if (IsControlBuiltin(p->kind))
                 ExecuteControlBuiltin(p, value);
@@ -489,6 +518,10 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
             else if (IsEventBuiltin(p->kind) && !ExecuteEventBuiltin(p, value)) {
                 sequence = false;
                 proceed = 0;
+            } else if (!IsExecutedStatement(p->kind)) {
+                char text[64];
+                *fmt::format_to_n(text, sizeof text - 1, "statement kind {} is not run", p->kind).out = 0;
+                ReportRuntimeWarning(text);
             }
             break;
         }

@@ -266,6 +266,11 @@ public:
     virtual void SetScriptInstrumentIconShown(int32_t /*program*/, bool /*shown*/) {}
     // An opaque colour (0xFFRRGGBB) for the instrument's script panels.
     virtual void SetScriptPanelColour(int32_t /*program*/, uint32_t /*colour*/) {}
+    // set_script_title: the title of the script's slot (program -1: the
+    // multi's). Init only, so on the editing thread.
+    virtual void SetScriptSlotTitle(int32_t /*program*/, int32_t /*scriptSlot*/, const char* /*title*/) {}
+    // set_group_dyn_par_name: the host's name of dynamic parameter 0..63. Init only.
+    virtual void SetScriptDynamicParameterName(int32_t /*program*/, int32_t /*index*/, const char* /*name*/) {}
     // The instrument's panel and library texts the pseudo ids set.
     enum InstrumentText : int32_t {
         kIconPicture = 0, kWallpaper = 1, kLibraryCopyright = 2, kLibraryDescription = 3,

@@ -106,6 +106,8 @@ private:
     // The program's name, read under its slot's guard (the interface renames
     // it on its own thread); empty without a program.
     std::string GuardedProgramName(int32_t programIndex);
+    // The script's name of a dynamic parameter, empty when it gave none.
+    std::string GuardedDynamicParameterName(int32_t programIndex, int32_t entry);
     // The engine's MIDI output (audio thread): into the host's, to every
     // running MIDI output, at its frame of the host buffer.
     static void SendMidi(void* instrument, uint32_t word, int32_t frame);

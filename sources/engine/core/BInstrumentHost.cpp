@@ -160,6 +160,17 @@ std::string BInstrument::GuardedProgramName(int32_t programIndex)
     return program != nullptr ? program->name : std::string();
 }
 
+std::string BInstrument::GuardedDynamicParameterName(int32_t programIndex, int32_t entry)
+{
+    if (programIndex < 0)
+        return std::string();
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    const BProgram* program = GetProgram(programIndex);
+    if (program == nullptr || entry < 0 || size_t(entry) >= program->dynamicParameterNames.size())
+        return std::string();
+    return program->dynamicParameterNames[size_t(entry)];
+}
+
 void BInstrument::getProgramName(int32_t index, std::string& name)
 {
     if (index == -1)

@@ -73,7 +73,8 @@ void BInstrument::getParameterName(int32_t index, int32_t /*maxLength*/, std::st
     }
     char text[128] = {};
     if (found.parameterId == kDynamicParameterId) {
-        std::snprintf(text, sizeof text, "%s", "DynParam");
+        const std::string dynamic = GuardedDynamicParameterName(found.programIndex, found.slot);
+        std::snprintf(text, sizeof text, "%s", dynamic.empty() ? "DynParam" : dynamic.c_str());
     } else {
         BScriptControlAddress control;
         const bool scripted = DecodeScriptControlId(found.parameterId, found.slot, control);

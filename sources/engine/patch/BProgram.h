@@ -668,6 +668,9 @@ public:
     // ScriptHost::InstrumentText: icon picture, wallpaper, copyright,
     // description (lines joined by LF), pictures one and two.
     std::array<std::string, 6> scriptInstrumentTexts;
+    // The host's names of the dynamic parameters, as init sets them; an
+    // empty entry has the fixed name.
+    std::array<std::string, 64> dynamicParameterNames;
     uint8_t busChainEdited = 0;
     int32_t busChainEditedSlot = 0;
     int32_t selectedBus = 0;

@@ -163,6 +163,8 @@ public:
     int32_t GetScriptUiWidth(int32_t program, int32_t scriptSlot) const override;
     void SetScriptInstrumentIconShown(int32_t program, bool shown) override;
     void SetScriptPanelColour(int32_t program, uint32_t colour) override;
+    void SetScriptSlotTitle(int32_t program, int32_t scriptSlot, const char* title) override;
+    void SetScriptDynamicParameterName(int32_t program, int32_t index, const char* name) override;
     void SetScriptInstrumentText(int32_t program, int32_t which, const char* text, bool addLine) override;
     void GetScriptInstrumentText(int32_t program, int32_t which, char* out, size_t size) const override;
     bool GetScriptZoneValue(int32_t program, int32_t zoneId, int32_t parameter, int32_t& integer,

@@ -235,8 +235,10 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
         program->GetServices()->GetEngine()->UpdateScripts(command.program);
         return true;
     }
+    // A multi script's response is for a rack output, whose owner the command carries.
     if (command.code == kCodeLoadImpulseResponse)
-        return LoadScriptImpulseResponse(command.program, command.texts[0], command.args[0], command.args[1]);
+        return LoadScriptImpulseResponse(command.program < 0 ? command.args[2] : command.program, command.texts[0],
+                                         command.args[0], command.args[1]);
     // set_engine_par's queued changes carry their parameter id as the code.
     if (ClassifyParameterId(command.code) != BParameterFamily::kNone)
         return RunEngineParameterCommand(command);

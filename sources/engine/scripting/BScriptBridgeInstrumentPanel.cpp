@@ -4,10 +4,14 @@
 // thread, which owns the zones then.
 #include "engine/scripting/BScriptBridge.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BEngineTypes.h"
+#include "engine/parblocks/BParScript.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +36,29 @@ void BScriptBridge::SetScriptPanelColour(int32_t program, uint32_t colour)
 {
     if (BProgram* p = Program(program))
         p->SetPanelColour(colour);
+}
+
+void BScriptBridge::SetScriptSlotTitle(int32_t program, int32_t scriptSlot, const char* title)
+{
+    BProgram* p = Program(program);
+    BParScript* slot = p != nullptr ? p->GetScriptSlot(scriptSlot)
+                       : program < 0 && rack_ != nullptr ? rack_->GetScriptSlots().Get(scriptSlot)
+                                                         : nullptr;
+    BEngine* engine = program < 0 ? host_.GetOwnerEngine() : EngineOf(program);
+    // Init runs at every load: the same title again is no change to the instrument.
+    if (slot == nullptr || engine == nullptr || std::strcmp(slot->textA.c_str(), title) == 0)
+        return;
+    engine->SetScriptTitle(program, scriptSlot, title);
+}
+
+void BScriptBridge::SetScriptDynamicParameterName(int32_t program, int32_t index, const char* name)
+{
+    BProgram* p = Program(program);
+    if (p == nullptr || index < 0 || size_t(index) >= p->dynamicParameterNames.size())
+        return;
+    // The host asks for the names on its own thread, under the slot's guard.
+    BProcessingLocks::SlotGuard guard(locks_, BBank::SlotOfProgram(program));
+    p->dynamicParameterNames[size_t(index)] = name;
 }
 
 void BScriptBridge::SetScriptInstrumentText(int32_t program, int32_t which, const char* text, bool addLine)

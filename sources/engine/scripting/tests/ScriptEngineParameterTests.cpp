@@ -752,6 +752,86 @@ TEST_F(ScriptEngineParameters, MultiFormsReachAnOutputsEffect)
     }
 }
 
+// load_ir_sample_m from a multi script's midi_in: the response reaches the
+// convolution in output 0's first slot once the queue drains, and a tone is
+// heard through it 300 frames late (the response's tap); an output index beyond the last, an
+// output not configured and an aux number no output has warn and load
+// nothing. Buffers of 33, then of 441 at 48 kHz.
+TEST_F(ScriptEngineParameters, LoadIrSampleMIsHeardThroughAnOutputsConvolution)
+{
+    testing_support::TempFolder folder;
+    std::vector<float> tap(2000, 0.0f);
+    tap[300] = 0.5f;
+    const std::filesystem::path response = folder.path() / "tap.wav";
+    ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(response, Signal{tap}, 44100));
+    for (const auto& [rate, length] : {std::pair{44100.0f, 33u}, std::pair{48000.0f, 441u}}) {
+        SCOPED_TRACE(rate);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(rate));
+        ASSERT_NE(AddZone(Tone(1000.0, 3.0)), nullptr);
+        program_->RebuildKeyZoneTable();
+        BOutputConfiguration& outputs = rack_->GetRack()->GetOutputConfiguration();
+        BParFX& convolution = outputs.GetPartition(0)->effects[0];
+        convolution.SetDefaults();
+        convolution.effectType = BParFX::kIRC;
+        convolution.outputLevel = 1.0f;
+        convolution.dryLevel = 0.0f;
+        convolution.irc.SetDefaults();
+        rack_->GetRack()->UpdateOutputEffects(true, false, true, 0, -1, true);
+        int32_t unused = 1;
+        while (unused < BOutputConfiguration::kOutputCount && outputs.GetPartition(unused)->IsConfigured())
+            ++unused;
+        ASSERT_LT(unused, BOutputConfiguration::kOutputCount);
+        const std::string path = "\"" + response.string() + "\"";
+        rack_->GetRack()->GetScriptSlots().Get(0)->text =
+            ("on midi_in\nif ($MIDI_COMMAND = 176)\nselect ($MIDI_BYTE_1)\n"
+             "case 20\nload_ir_sample_m(" + path + ", 0, 0, 0)\n"
+             "case 21\nload_ir_sample_m(" + path + ", 0, 128, 0)\n"
+             "case 22\nload_ir_sample_m(" + path + ", 0, " + std::to_string(unused) + ", 0)\n"
+             "case 23\nload_ir_sample_m(" + path + ", 0, 99, 1)\n"
+             "end select\nend if\nend on\n").c_str();
+        rack_->RefreshMultiScripts(0b1);
+        BScriptParser* multi = rack_->GetRack()->GetScriptEngine(0);
+        ASSERT_NE(multi, nullptr);
+        ASSERT_EQ(multi->GetErrorText(), "");
+        const auto window = size_t(rate / 10);
+        NoteOn(0);
+        EXPECT_EQ(rendered_output::Peak(Render(window, length)[0]), 0.0f) << "no response, no dry signal";
+
+        const struct {
+            uint8_t controller;
+            const char* message;
+        } refused[] = {
+            {21, "load_ir_sample_m(): output channel index out of bounds"},
+            {22, "load_ir_sample_m(): output channel not active"},
+            {23, "load_ir_sample_m(): output channel index out of bounds"},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(int(r.controller));
+            TakeStatus();
+            Controller(0, r.controller, 1);
+            Render(100, length);
+            DrainAsyncCommands();
+            EXPECT_NE(TakeStatus().find(r.message), std::string::npos);
+            EXPECT_TRUE(convolution.irc.impulseResponse.IsEmpty());
+        }
+
+        Controller(0, 20, 1);
+        Render(100, length);
+        EXPECT_TRUE(convolution.irc.impulseResponse.IsEmpty()) << "queued until the drain";
+        DrainAsyncCommands();
+        EXPECT_EQ(outputs.GetPartition(0)->effects[0].irc.impulseResponse.ToFileSystemPath(), response);
+        // The note ends and starts again in one buffer.
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        const uint32_t offset = length > 1 ? 1 : 0;
+        NoteOn(offset);
+        const std::vector<float> wet = Render(window * 3, length)[0];
+        EXPECT_GT(sample_signals::RmsDb(wet, window, window * 3), -30.0);
+        const auto onset = std::find_if(wet.begin(), wet.end(), [](float v) { return std::fabs(v) > 1e-4f; });
+        // The response's tap lies 300 frames in, at any device rate.
+        EXPECT_NEAR(double(onset - wet.begin()), 300.0 + offset, 2.0);
+    }
+}
+
 // A completion queued for a script's async id reaches its async_complete
 // once, at the drain, with the id and status; id -1 queues nothing. The
 // fonts the script registered are its named resources, in id order.
