@@ -293,6 +293,7 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     placeWidgets();
     applyPanels();
     placeBackgrounds();
+    readWallpaper();
     refreshValues();
     invalidateAll();
 }
