@@ -667,6 +667,8 @@ private:
     void SetAutomationId(UIControl& control, int32_t kind, int32_t id, int32_t entry);
     // set_text (and add_text_line when `addLine`) on a control of a front-end kind.
     void SetControlTextByStatement(UIControl& control, int32_t kind, const char* text, bool addLine);
+    // The engine keeps control help texts, by the control's kind and index.
+    void SetControlHelpText(const UIControl& control, int32_t kind, const char* text);
     void ExecuteControlBuiltin(MPrsStatement* statement, int32_t& result);
 
     bool hasInit_ = false;

@@ -18,4 +18,9 @@ int32_t DeclareTypeToUIControlKind(int32_t type);
 // 0 when the code names no control parameter.
 int32_t UIPropertyCodeToControlPar(int32_t code);
 
+// A file selector lists the instrument's own folders only; the script and
+// the panel refuse any other with this.
+constexpr const char* kSelectorFolderRefused =
+    "$CONTROL_PAR_BASEPATH: the folder lies outside the instrument's folders!";
+
 } // namespace script_controls

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 
 namespace script_control_pars {
@@ -608,14 +611,43 @@ void BScriptParser::SetControlParStr(int32_t uiId, int32_t parameter, const char
         }
         break;
     }
+    case 28:
+        SetControlHelpText(*c, kind, text);
+        return;
     case 36:
         if (kind != kFileSelector)
             return;
+        // The panel lists only the instrument's own folders. The check reads
+        // the disk, which the init callback may: it runs off the audio thread.
+        if (runKind_ == kInitCallback && Host().ResolveScriptPanelPath(ownerSlot_, text).empty()) {
+            ReportRuntimeWarning(script_controls::kSelectorFolderRefused);
+            return;
+        }
         StoreText(static_cast<UIFileSelectorControl&>(*c).basePath, text);
         static_cast<UIFileSelectorControl&>(*c).basePathChanged = true;
         MarkLayoutChanged();
         changed = false;
         break;
+    case 55: {
+        if (kind != kFileSelector)
+            return;
+        if (runKind_ != kInitCallback) {
+            ReportRuntimeWarning("$CONTROL_PAR_FILEPATH may only be used in the init-callback!");
+            return;
+        }
+        // A file outside the instrument's folders is, for the script, none.
+        const std::filesystem::path file = Host().ResolveScriptPanelPath(ownerSlot_, text);
+        std::error_code error;
+        if (file.empty() || !std::filesystem::is_regular_file(file, error)) {
+            ReportRuntimeWarning("$CONTROL_PAR_FILEPATH: file does not exist!");
+            return;
+        }
+        auto& selector = static_cast<UIFileSelectorControl&>(*c);
+        StoreText(selector.filePath, text);
+        StoreText(selector.fileName, file.filename().string().c_str());
+        StoreText(selector.fileStem, file.stem().string().c_str());
+        return;
+    }
     case 52:
         if (kind != kXY || index < 0 || index >= static_cast<UIXYControl&>(*c).valueCount)
             return;
@@ -626,6 +658,19 @@ void BScriptParser::SetControlParStr(int32_t uiId, int32_t parameter, const char
     }
     if (changed)
         MarkValuesChanged();
+}
+
+void BScriptParser::SetControlHelpText(const UIControl& c, int32_t kind, const char* text)
+{
+    if (runKind_ != kInitCallback) {
+        ReportRuntimeWarning("set_control_help(): only allowed in the init callback!");
+        return;
+    }
+    for (int32_t index = 0; index < GetControlCount(kind); ++index)
+        if (GetControl(kind, index) == &c) {
+            Host().SetScriptControlHelp(ownerSlot_, ownerScriptSlot_, kind, index, text);
+            return;
+        }
 }
 
 void BScriptParser::SetControlTextByStatement(UIControl& c, int32_t kind, const char* text, bool addLine)
@@ -707,6 +752,19 @@ void BScriptParser::GetControlParStr(int32_t uiId, int32_t parameter, int32_t in
     }
     if (parameter < 0 || parameter > kLastParameter) {
         ReportRuntimeWarning(kBadParameter);
+        return;
+    }
+    if (parameter == 28) {
+        if (runKind_ != kInitCallback) {
+            ReportRuntimeWarning("get_control_par_str(.., $CONTROL_PAR_HELP) is only allowed in the init callback!");
+            return;
+        }
+        int32_t kind = 0;
+        FindControl(uiId, &kind);
+        std::string help;
+        for (int32_t at = 0; at < GetControlCount(kind); ++at)
+            if (GetControl(kind, at) == c && Host().FindScriptControlHelp(ownerSlot_, ownerScriptSlot_, kind, at, help))
+                Copy(help.c_str(), out, size);
         return;
     }
     ControlParValue value = index >= 0 ? c->GetControlParAt(parameter, index) : ControlParValue::None();
@@ -998,12 +1056,8 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
     case kSetControlHelp: {
         EvalString(p->s1, text);
         int32_t kind = 0;
-        const UIControl* c = FindControl(p->var, &kind);
-        for (int32_t index = 0; c != nullptr && index < GetControlCount(kind); ++index)
-            if (GetControl(kind, index) == c) {
-                Host().SetScriptControlHelp(ownerSlot_, ownerScriptSlot_, kind, index, text);
-                break;
-            }
+        if (const UIControl* c = FindControl(p->var, &kind))
+            SetControlHelpText(*c, kind, text);
         break;
     }
     case kSetText:

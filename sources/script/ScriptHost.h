@@ -434,8 +434,8 @@ public:
 
     // Off the audio thread: the array file a save or load of the named array
     // uses in that mode (1 named after the array, 3 the script's path); empty
-    // when it would lie outside the instrument's and the user's data folders,
-    // or the mode has no file.
+    // when it would lie outside the instrument's, its library's and the user's
+    // folders, or the mode has no file.
     virtual std::filesystem::path ResolveScriptArrayFile(int32_t /*program*/, const char* /*name*/,
                                                          int32_t /*mode*/, const char* /*path*/, bool /*save*/)
     {
@@ -507,6 +507,19 @@ public:
     virtual void SetScriptControlHelp(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/, int32_t /*kind*/,
                                       int32_t /*index*/, const char* /*text*/)
     {
+    }
+    // The help text set for a control; false when none was.
+    virtual bool FindScriptControlHelp(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/, int32_t /*kind*/,
+                                       int32_t /*index*/, std::string& /*text*/) const
+    {
+        return false;
+    }
+    // Off the audio thread: a file or folder a script's panel names, with
+    // its links and ".." resolved; empty when it lies outside the
+    // instrument's own folders (its file's, its resources', its library's).
+    virtual std::filesystem::path ResolveScriptPanelPath(int32_t /*program*/, const char* /*path*/) const
+    {
+        return {};
     }
     // A rack slot's MIDI channel: 0 omni, 1..64.
     virtual int32_t GetScriptSlotMidiChannel(int32_t /*slot*/) const { return 0; }

@@ -173,6 +173,10 @@ public:
     // Whether the selector was declared or its folder written since the
     // last call (the same folder again included); cleared.
     virtual bool TakeFileSelectorChanged(int32_t programIndex, int32_t scriptSlot, int32_t selector) = 0;
+    // The folder a file selector of the instrument's scripts may list, with
+    // its links and ".." resolved; empty, with the reason on the status line,
+    // when it is no folder of the instrument's own.
+    virtual std::filesystem::path ResolveScriptSelectorFolder(int32_t programIndex, const std::string& folder) = 0;
     // An XY pad's coordinate `cursor` (0..1); with `notify` the panel hears of it too.
     virtual void SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                            int32_t cursor, double value, bool notify) = 0;

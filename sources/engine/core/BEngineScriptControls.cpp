@@ -13,16 +13,19 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptControlCodes.h"
 #include "script/ScriptUIControls.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace engine_script_controls {
@@ -488,6 +491,16 @@ bool BEngine::TakeFileSelectorChanged(int32_t programIndex, int32_t scriptSlot, 
     return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         return script != nullptr && script->TakeFileSelectorChanged(selector);
     });
+}
+
+std::filesystem::path BEngine::ResolveScriptSelectorFolder(int32_t programIndex, const std::string& folder)
+{
+    const std::filesystem::path resolved = GetScriptBridge().ResolveScriptPanelPath(programIndex, folder.c_str());
+    std::error_code error;
+    if (!resolved.empty() && std::filesystem::is_directory(resolved, error))
+        return resolved;
+    SetStatusText(script_controls::kSelectorFolderRefused);
+    return {};
 }
 
 void BEngine::SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,

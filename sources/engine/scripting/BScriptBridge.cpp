@@ -306,6 +306,12 @@ void BScriptBridge::SetScriptControlHelp(int32_t instrumentSlot, int32_t scriptS
     host_.SetScriptControlHelp(instrumentSlot, scriptSlot, kind, index, text != nullptr ? text : "");
 }
 
+bool BScriptBridge::FindScriptControlHelp(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t index,
+                                          std::string& text) const
+{
+    return host_.FindScriptControlHelp(instrumentSlot, scriptSlot, index, kind, text);
+}
+
 // --- Dispatch.
 
 int32_t BScriptBridge::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,

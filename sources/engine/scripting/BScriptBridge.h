@@ -282,6 +282,9 @@ public:
     void ChangeScriptListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t signal, int32_t rate) override;
     void SetScriptControlHelp(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t index,
                               const char* text) override;
+    bool FindScriptControlHelp(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t index,
+                               std::string& text) const override;
+    std::filesystem::path ResolveScriptPanelPath(int32_t program, const char* path) const override;
 
     // --- The work budget. At the start of every host buffer: its share for
     // every script of the engine, the buffer's resumed waits included.
@@ -346,7 +349,8 @@ private:
     // The script that posted the record, null when it was compiled again since.
     BScriptParser* FindCallingScript(const BAsyncCommand& command) const;
     // The instrument's data folder (where it is saved, else read from) first,
-    // so that relative names lie there; then the user's.
+    // so that relative names lie there; then the user's, the instrument's
+    // resource folder and its library's folder (empty when it has none).
     std::vector<std::filesystem::path> ScriptFileFolders(int32_t program) const;
     // A save (509) or load (510) of a script's array file (bodies in
     // BScriptBridgeArrayFile.cpp); the script's array is read and written

@@ -1,7 +1,7 @@
 // The engine side of the scripts' array files: where each mode puts the
-// file, inside the instrument's and the user's data folders only, and the
-// queued saves and loads, whose files are written and read off the audio
-// thread and whose arrays change only while it stands.
+// file, inside the instrument's, its library's and the user's folders only,
+// and the queued saves and loads, whose files are written and read off the
+// audio thread and whose arrays change only while it stands.
 
 #include "engine/scripting/BScriptBridge.h"
 
@@ -9,7 +9,9 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/ScriptFilePath.h"
 #include "engine/sync/BAudioTaskQueue.h"
+#include "formats/files/BLibraryInfo.h"
 #include "formats/files/ContentFolders.h"
+#include "formats/files/UserFolders.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptArrayFile.h"
 #include "script/ScriptLogRecord.h"
@@ -42,6 +44,45 @@ std::string FileStem(const char* name)
     return name != nullptr && name[0] != '\0' ? std::string(name + 1) : std::string();
 }
 
+// A folder path without the empty last element a trailing separator gives.
+std::filesystem::path WithoutTrailingSeparator(std::filesystem::path folder)
+{
+    return folder.has_filename() ? folder : folder.parent_path();
+}
+
+// The installed folder of the instrument's library; empty outside a library
+// and for a library this machine does not have.
+std::filesystem::path LibraryFolder(const BProgram& program)
+{
+    const BLibraryInfo* library = program.libraryID != 0 ? BLibraryInfo::Find(program.libraryID, 0) : nullptr;
+    std::filesystem::path folder;
+    if (library == nullptr || !library->GetContentFolder().ToFileSystemPath(folder))
+        return {};
+    return WithoutTrailingSeparator(folder);
+}
+
+// The instrument's resource folder when it exists; empty otherwise.
+std::filesystem::path ResourceFolder(const BProgram& program)
+{
+    std::filesystem::path folder;
+    std::error_code error;
+    if (program.resourcesPath.IsEmpty() || !program.resourcesPath.ToFileSystemPath(folder) ||
+        !std::filesystem::is_directory(folder, error))
+        return {};
+    return WithoutTrailingSeparator(folder);
+}
+
+// The folder that holds the instrument's "Data" folder: its library's, else
+// the one its resource folder lies in; empty when it has neither.
+std::filesystem::path DataFolderOwner(const BProgram& program)
+{
+    const std::filesystem::path library = LibraryFolder(program);
+    if (!library.empty())
+        return library;
+    const std::filesystem::path resources = ResourceFolder(program);
+    return resources.empty() ? resources : resources.parent_path();
+}
+
 } // namespace scriptbridgearrayfile
 
 using namespace scriptbridgearrayfile;
@@ -53,52 +94,74 @@ std::vector<std::filesystem::path> BScriptBridge::ScriptFileFolders(int32_t prog
     folders.push_back(owner != nullptr ? owner->GetDefaultSavePath().ToFileSystemPath().parent_path()
                                        : std::filesystem::path());
     folders.push_back(GetUserContentFolder().ToFileSystemPath());
+    if (owner != nullptr) {
+        folders.push_back(ResourceFolder(*owner));
+        folders.push_back(LibraryFolder(*owner));
+    }
     return folders;
+}
+
+std::filesystem::path BScriptBridge::ResolveScriptPanelPath(int32_t program, const char* path) const
+{
+    std::vector<std::filesystem::path> folders = ScriptFileFolders(program);
+    // The user's folder is no folder of the instrument.
+    folders.erase(folders.begin() + 1);
+    if (program < 0 || path == nullptr || path[0] == '\0' || folders.front().empty())
+        return {};
+    const std::filesystem::path inside = ResolveScriptFilePath(path, folders);
+    if (!inside.empty())
+        return inside;
+    // One of the folders itself.
+    std::error_code error;
+    const std::filesystem::path named = std::filesystem::path(path).is_relative() ? folders.front() / path : path;
+    const std::filesystem::path resolved = WithoutTrailingSeparator(std::filesystem::weakly_canonical(named, error));
+    for (const std::filesystem::path& folder : folders)
+        if (!error && !folder.empty() && resolved == std::filesystem::weakly_canonical(folder, error))
+            return resolved;
+    return {};
 }
 
 std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, const char* name, int32_t mode,
                                                             const char* path, bool save)
 {
-    const std::vector<std::filesystem::path> folders = ScriptFileFolders(program);
-    const std::filesystem::path& instrumentFolder = folders.front();
-    const bool instrument = program >= 0 && !instrumentFolder.empty();
     std::error_code error;
     if (mode == kModeDialog)
         return ChooseScriptArrayFile(program, save);
     if (mode == kModeResource && save)
         return {};
-    if (mode == kModeResource && program >= 0) {
-        const BProgram* owner = Program(program);
-        const std::string stem = FileStem(name);
+    // The multi has no instrument folders and names no file but by its path.
+    const BProgram* owner = program >= 0 ? Program(program) : nullptr;
+    const std::string stem = FileStem(name);
+    if (mode == kModeResource) {
         if (owner == nullptr || owner->resourcesPath.IsEmpty() || stem.empty())
             return {};
         const std::filesystem::path data = owner->resourcesPath.ToFileSystemPath() / "data";
         return ResolveScriptFilePath((data / (stem + ".qza")).string(), {data});
     }
-    std::string requested;
-    if (mode == kModeNamedAfterArray || mode == kModeResource) {
-        // The multi has no instrument folder and names no file.
-        if (program >= 0 && !instrument)
+    if (mode == kModeNamedAfterArray) {
+        const std::filesystem::path base = owner != nullptr ? DataFolderOwner(*owner) : std::filesystem::path();
+        if (owner != nullptr && base.empty())
             ReportArrayFileMessage(program, "No resource container path defined!");
-        const std::string stem = FileStem(name);
-        if (!instrument || stem.empty())
+        if (base.empty() || stem.empty())
             return {};
-        const std::filesystem::path data = instrumentFolder / "Data";
+        const std::filesystem::path data = base / "Data";
         if (save)
             std::filesystem::create_directories(data, error);
-        requested = (data / (stem + ".qza")).string();
-    } else if (mode == kModeScriptPath && path != nullptr && path[0] != '\0') {
-        requested = path;
-        if (!HasArrayExtension(requested)) {
-            ReportArrayFileMessage(program, std::string(path) + " was saved as " + path + ".qza (correct extension added)");
-            requested += ".qza";
-        }
-    } else {
-        return {};
+        if (!std::filesystem::is_directory(data, error))
+            return {};
+        return ResolveScriptFilePath((data / (stem + ".qza")).string(), {data});
     }
+    if (mode != kModeScriptPath || path == nullptr || path[0] == '\0')
+        return {};
+    std::string requested = path;
+    if (!HasArrayExtension(requested)) {
+        ReportArrayFileMessage(program, std::string(path) + " was saved as " + path + ".qza (correct extension added)");
+        requested += ".qza";
+    }
+    const std::vector<std::filesystem::path> folders = ScriptFileFolders(program);
     const std::filesystem::path file = ResolveScriptFilePath(requested, folders);
     if (!file.empty() && !std::filesystem::is_directory(file.parent_path(), error)) {
-        if (save && mode == kModeScriptPath)
+        if (save)
             ReportArrayFileMessage(program, requested +
                                  " could not be written because the requested write location does not exist.");
         return {};
@@ -130,19 +193,19 @@ std::filesystem::path BScriptBridge::ChooseScriptArrayFile(int32_t program, bool
     BFormManager* forms = host_.GetFormManager();
     if (forms == nullptr)
         return {};
-    // The instrument's Data folder (made for a save), else its own folder;
-    // the multi's, and an unsaved instrument's, the user's folder.
-    std::filesystem::path start = ScriptFileFolders(program).front();
+    // The instrument's Data folder (made for a save). Without one: a library
+    // instrument's dialog opens in the documents, another in its resource
+    // folder's; the multi's and an instrument's without either, the documents.
+    const BProgram* owner = program >= 0 ? Program(program) : nullptr;
+    const std::filesystem::path base = owner != nullptr ? DataFolderOwner(*owner) : std::filesystem::path();
+    std::filesystem::path start = base.empty() ? std::filesystem::path() : base / "Data";
     std::error_code error;
-    if (program < 0 || start.empty()) {
-        start = GetUserContentFolder().ToFileSystemPath();
-    } else {
-        const std::filesystem::path data = start / "Data";
-        if (save)
-            std::filesystem::create_directories(data, error);
-        if (std::filesystem::is_directory(data, error))
-            start = data;
-    }
+    if (!start.empty() && save)
+        std::filesystem::create_directories(start, error);
+    if (!start.empty() && !std::filesystem::is_directory(start, error))
+        start = LibraryFolder(*owner).empty() ? base : std::filesystem::path();
+    if (start.empty())
+        start = GetDocumentsFolder().ToFileSystemPath();
     BPath chosen;
     forms->ChooseScriptArrayFile(chosen, BPath::FromFileSystemPath(start, true), save);
     return chosen.IsEmpty() ? std::filesystem::path() : chosen.ToFileSystemPath();

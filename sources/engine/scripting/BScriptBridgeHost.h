@@ -3,6 +3,8 @@
 // tempo, the calling thread, the debugger, the host and the notification
 // queue with its request dispatcher. The engine implements it.
 
+#include <string>
+
 class BEngine;
 class BEngineNotificationQueue;
 class BFormManager;
@@ -42,6 +44,8 @@ public:
     // A control's help text, added or replacing the one there.
     virtual bool SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                       const char* text) = 0;
+    virtual bool FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
+                                       std::string& text) const = 0;
     // The instrument's library texts by the script's constant (16387
     // copyright, 16388 description, 16389 and 16390 the pictures) and its
     // wallpaper, a file or a picture of its resources.

@@ -74,12 +74,16 @@ void ScriptUIModule::createFileSelectors()
         const int32_t fileType = number(slot, index, kFileType);
         const int32_t width = number(slot, index, kColumnWidthCode);
         const int32_t columnWidth = width > kNarrowestColumn ? width : kStandardColumn;
+        // A folder that is not the instrument's own is not listed: the
+        // selector stays as it was.
+        const std::filesystem::path folder = engine->ResolveScriptSelectorFolder(programIndex_, base);
+        if (folder.empty())
+            continue;
         // The file to show, only when it lies in the folder and exists.
         std::error_code error;
-        const std::filesystem::path folder = std::filesystem::weakly_canonical(base, error);
         const std::string picked = text(slot, index, kFilePath);
         std::filesystem::path reveal;
-        if (!picked.empty() && !error && std::filesystem::exists(picked, error)) {
+        if (!picked.empty() && std::filesystem::exists(picked, error)) {
             reveal = std::filesystem::weakly_canonical(picked, error).lexically_relative(folder);
             if (error || reveal.empty() || *reveal.begin() == "..")
                 reveal.clear();

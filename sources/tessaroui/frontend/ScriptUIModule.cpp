@@ -301,6 +301,7 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     placeWidgets();
     applyPanels();
     placeBackgrounds();
+    readWallpaper();
     refreshValues();
     invalidateAll();
 }

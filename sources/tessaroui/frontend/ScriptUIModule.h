@@ -71,6 +71,9 @@ public:
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     void RefreshFromEngine() override;
+    // The panel's colour, then the instrument's wallpaper moved up by the
+    // script's skin offset.
+    void drawBackground(OV::UIA::Picture& picture, const OV::GP::Rect& full, const OV::GP::Rect& clip) override;
 
     // rebuild: new widgets from the declarations; else layout and values again.
     void RebuildScriptUI(bool rebuild);
@@ -146,6 +149,8 @@ private:
     // Draws the widgets in the order of the panel tree, each panel's
     // children by layer; all then share one toolkit layer.
     void orderWidgets();
+    // The wallpaper's picture and the skin offset, read at each refresh.
+    void readWallpaper();
     void layoutGrid();
     void placeWidgets();
     void placeWidget(const Widget& widget, int32_t x, int32_t y, bool grid);
@@ -194,6 +199,8 @@ private:
     // Label indices a press armed as drag sources.
     std::vector<int32_t> armedLabels_;
     uint32_t backgroundColour_ = kBackgroundColour;
+    int32_t wallpaperId_ = -1;
+    int32_t skinOffset_ = 0;
     bool built_ = false;
     std::vector<Widget> widgets_;
     // By level meter index: what each meter on an effect slot asked for.

@@ -24,9 +24,12 @@
 #include "engine/sync/BAudioTaskQueue.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
+#include "formats/files/LibraryFolders.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
 #include "platform/ConsoleMessageBox.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptStatusText.h"
+#include "script/ScriptUIControls.h"
 #include "uia/SpinLock.h"
 
 #include "RenderedOutput.h"
@@ -494,6 +497,10 @@ protected:
         instrumentFolder = folder.path() / "Strings";
         std::filesystem::create_directories(instrumentFolder);
         program->filePath = BPath::FromFileSystemPath(instrumentFolder / "Strings.qzi");
+        // The resource folder beside the instrument: its Data folder is the
+        // instrument's own.
+        std::filesystem::create_directories(instrumentFolder / "Resources");
+        program->resourcesPath = BPath::FromFileSystemPath(instrumentFolder / "Resources", true);
         folder.write("Strings/song.mid", TwoTrackSong());
         folder.write("outside.mid", TwoTrackSong());
         std::filesystem::create_symlink(folder.path() / "outside.mid", instrumentFolder / "link.mid");
@@ -786,7 +793,6 @@ public:
 // with the text the status line shows.
 TEST_F(ScriptMidiFile, ArrayFileModesFindTheResourceFolderAndTheDialogsFileAndTellWhatTheyDid)
 {
-    program->resourcesPath = BPath::FromFileSystemPath(instrumentFolder / "Resources", true);
     std::filesystem::create_directories(instrumentFolder / "Resources" / "data");
     std::filesystem::create_directories(instrumentFolder / "Data");
     folder.write("Strings/Resources/data/res.qza", "%res\n4\n5\n");
@@ -1017,7 +1023,9 @@ TEST_F(ScriptMidiFile, ArrayFileFindingsReachTheStatusLineAndStringReadsAreBound
     EXPECT_EQ(folder.read("Strings/Data/lines.qza"), "!lines\na\nb\nc\n");
     EXPECT_EQ(TakeStatus(), "!lines: an element holding a line feed is read back as two elements");
 
-    program->filePath = BPath();
+    // Without a resource folder there is no Data folder, though the
+    // instrument's own folder exists.
+    program->resourcesPath = BPath();
     Compile({{0, "on init\ndeclare %none[2] := (3, 4)\nload_array(%none, 1)\nend on\n"}});
     ASSERT_TRUE(Script(0)->ReadIntByName("%none", 1, value));
     EXPECT_EQ(value, 4);
@@ -1142,6 +1150,135 @@ TEST_F(ScriptMidiFile, SavesBesideTheAudioThreadsInsertsTakeTheEventsWhole)
     ASSERT_TRUE(saved.LoadStandardMidiFile(instrumentFolder / "take.mid", nullptr, error)) << error;
     ASSERT_EQ(saved.storage->events.size(), size_t(kNotes));
     EXPECT_EQ(EventsOf(saved), EventsOf(Midi()));
+// Mode 1's Data folder: the library's when the instrument belongs to an
+// installed one, else the one beside its resource folder; with neither the
+// load fails with the status line's reason and the array keeps its values.
+// A save makes the library's Data folder.
+TEST_F(ScriptMidiFile, ArrayFilesNamedAfterTheArrayLieInTheLibrarysOrTheResourceFoldersDataFolder)
+{
+    FolderTestEnvironment environment;
+    RefreshLibraryRegistry(true);
+    const std::filesystem::path library = folder.path() / "Strings Library";
+    std::filesystem::create_directories(library / "Data");
+    std::filesystem::create_directories(instrumentFolder / "Data");
+    ASSERT_TRUE(AddUserLibrary(0x0104, "", "Strings", BPath::FromFileSystemPath(library, true)));
+    folder.write("Strings Library/Data/lvl.qza", "%lvl\n1\n");
+    folder.write("Strings/Data/lvl.qza", "%lvl\n2\n");
+    const BPath resources = program->resourcesPath;
+    struct Case {
+        const char* what;
+        uint32_t libraryId;
+        bool withResources;
+        int32_t value;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"a library instrument", 0x0104, true, 1, ""},
+        {"a library instrument without resources", 0x0104, false, 1, ""},
+        {"no library", 0, true, 2, ""},
+        {"a library not installed", 0x0999, true, 2, ""},
+        // The array keeps what the last load gave it.
+        {"neither", 0, false, 2, "No resource container path defined!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        program->libraryID = c.libraryId;
+        program->resourcesPath = c.withResources ? resources : BPath();
+        TakeStatus();
+        Compile({{0, "on init\ndeclare %lvl[1] := (9)\nload_array(%lvl, 1)\nend on\n"}});
+        EXPECT_EQ(Read(0, "%lvl"), c.value);
+        EXPECT_EQ(TakeStatus(), c.status);
+    }
+
+    std::filesystem::remove_all(library / "Data");
+    program->libraryID = 0x0104;
+    Compile({{0, "on init\npgs_create_key(GO, 1)\ndeclare %levels[2] := (5, -6)\nend on\n"
+                 "on note\npgs_set_key_val(GO, 0, 1)\nend on\n"
+                 "on pgs_changed\nsave_array(%levels, 1)\nend on\n"}});
+    PlayNote();
+    engine->GetNotificationQueue()->Drain();
+    EXPECT_EQ(folder.read("Strings Library/Data/levels.qza"), "%levels\n5\n-6\n");
+    EXPECT_FALSE(std::filesystem::exists(instrumentFolder / "Data" / "levels.qza"));
+    program->libraryID = 0;
+    ClearLibraryRegistry();
+}
+
+// A file selector's folder and file are the instrument's own or none: a
+// path that climbs out, a system folder, a link out or a missing file is
+// refused with its warning and leaves the selector as it was. The help text
+// set by parameter reads back in init, and only there.
+TEST_F(ScriptMidiFile, AFileSelectorTakesOnlyTheInstrumentsFoldersAndItsHelpReadsBackInInit)
+{
+    std::filesystem::create_directories(instrumentFolder / "Songs");
+    std::filesystem::create_directories(folder.path() / "Elsewhere");
+    std::filesystem::create_symlink(folder.path() / "Elsewhere", instrumentFolder / "Out");
+    const std::string strings = instrumentFolder.string();
+    const char* kBaseRefused = "$CONTROL_PAR_BASEPATH: the folder lies outside the instrument's folders!";
+    const char* kFileRefused = "$CONTROL_PAR_FILEPATH: file does not exist!";
+    constexpr int32_t kFileSelectorKind = 11;
+    constexpr int32_t kKnobKind = 2;
+    struct Case {
+        std::string base;
+        std::string file;
+        std::string keptBase; // what the selector holds afterwards
+        std::string keptFile;
+        std::string keptName;
+        const char* status;
+    };
+    const Case cases[] = {
+        {strings + "/Songs", strings + "/song.mid", strings + "/Songs", strings + "/song.mid", "song.mid", ""},
+        {strings, "song.mid", strings, "song.mid", "song.mid", ""},
+        {strings + "/Resources", "", strings + "/Resources", "", "", ""},
+        {strings + "/..", "", "", "", "", kBaseRefused},
+        {"/etc", "", "", "", "", kBaseRefused},
+        {strings + "/Out", "", "", "", "", kBaseRefused},
+        {"", "/etc/hostname", "", "", "", kFileRefused},
+        {"", strings + "/../outside.mid", "", "", "", kFileRefused},
+        {"", strings + "/link.mid", "", "", "", kFileRefused},
+        {"", strings + "/nothing.mid", "", "", "", kFileRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base + " | " + c.file);
+        std::string text = "on init\ndeclare ui_file_selector $fs\ndeclare $id\n$id := get_ui_id($fs)\n"
+                           "declare @base\ndeclare @file\n";
+        if (!c.base.empty())
+            text += "set_control_par_str($id, $CONTROL_PAR_BASEPATH, \"" + c.base + "\")\n";
+        if (!c.file.empty())
+            text += "set_control_par_str($id, $CONTROL_PAR_FILEPATH, \"" + c.file + "\")\n";
+        text += "@base := get_control_par_str($id, $CONTROL_PAR_BASEPATH)\n"
+                "@file := get_control_par_str($id, $CONTROL_PAR_FILEPATH)\nend on\n";
+        TakeStatus();
+        Compile({{0, text}});
+        EXPECT_EQ(Text(0, "@base"), c.keptBase);
+        EXPECT_EQ(Text(0, "@file"), c.keptFile);
+        const auto* selector =
+            static_cast<const BScriptParser::UIFileSelectorControl*>(Script(0)->GetControl(kFileSelectorKind, 0));
+        ASSERT_NE(selector, nullptr);
+        EXPECT_EQ(std::string(selector->fileName.c_str()), c.keptName);
+        EXPECT_EQ(std::string(selector->fileStem.c_str()), c.keptName.empty() ? "" : "song");
+        const std::string status = TakeStatus();
+        if (c.status[0] != '\0')
+            EXPECT_NE(status.find(c.status), std::string::npos) << status;
+        else
+            EXPECT_EQ(status, "");
+    }
+
+    Compile({{0, "on init\npgs_create_key(GO, 1)\ndeclare ui_knob $k (0, 10, 1)\ndeclare $id\n$id := get_ui_id($k)\n"
+                 "declare @help\nset_control_par_str($id, $CONTROL_PAR_HELP, \"first\")\n"
+                 "set_control_par_str($id, $CONTROL_PAR_HELP, \"Turns the tone\")\n"
+                 "@help := get_control_par_str($id, $CONTROL_PAR_HELP)\nend on\n"
+                 "on note\npgs_set_key_val(GO, 0, 1)\nend on\n"
+                 "on pgs_changed\n@help := get_control_par_str($id, $CONTROL_PAR_HELP)\n"
+                 "set_control_par_str($id, $CONTROL_PAR_HELP, \"late\")\nend on\n"}});
+    EXPECT_EQ(Text(0, "@help"), "Turns the tone");
+    std::string help;
+    EXPECT_TRUE(engine->FindScriptControlHelp(program->GetProgramIndex(), 0, 0, kKnobKind, help));
+    EXPECT_EQ(help, "Turns the tone");
+    PlayNote();
+    EXPECT_EQ(Text(0, "@help"), "") << "read outside init";
+    EXPECT_NE(TakeStatus().find("set_control_help(): only allowed in the init callback!"), std::string::npos);
+    EXPECT_TRUE(engine->FindScriptControlHelp(program->GetProgramIndex(), 0, 0, kKnobKind, help));
+    EXPECT_EQ(help, "Turns the tone") << "set outside init";
 }
 
 } // namespace script_keyboard_storage_test

@@ -378,10 +378,10 @@ TEST_F(ScriptInstrumentPanel, PlacementListenerAndSlotChecks)
     }
 }
 
-// set_skin_offset in init and in a callback reaches the panel's read; a
-// negative offset is refused with its message and read as 0; a multi script
-// may not ask for one.
-TEST_F(ScriptInstrumentPanel, ASkinOffsetReachesThePanelAndANegativeOneIsRefused)
+// set_skin_offset in init and in a callback reaches the engine's read the
+// front end asks; a negative offset is refused with its message and read as
+// 0; a multi script may not ask for one.
+TEST_F(ScriptInstrumentPanel, ASkinOffsetIsStoredForTheFrontEndAndANegativeOneIsRefused)
 {
     const int32_t program = program_->GetProgramIndex();
     EXPECT_EQ(rack_->GetScriptSkinOffset(program, 0), 0) << "no script";

@@ -30,21 +30,24 @@ protected:
         std::filesystem::create_directories(sounds / "more");
         for (const char* name : {"b.wav", "a.wav", "notes.txt", "c.wav"})
             std::ofstream(sounds / name, std::ios::binary) << editor_panel_test::sineWavBytes();
+        // The selector lists the instrument's own folders only.
+        Program().filePath = BPath::FromFileSystemPath(folder.path() / "Sounds.qzi");
         ASSERT_NO_FATAL_FAILURE(Compile(Script(150)));
         ASSERT_NO_FATAL_FAILURE(OpenEditor());
         panel = edit->GetScriptPanel();
         ASSERT_NE(panel, nullptr);
     }
-    // rescan: a second button, whose callback writes the same folder again.
-    std::string Script(int32_t columnWidth, bool rescan = false) const
+    // A rescan folder: a second button, whose callback writes that folder.
+    std::string Script(int32_t columnWidth, const std::string& rescan = "") const
     {
-        const std::string folderPar = "set_control_par_str(get_ui_id($fs), $CONTROL_PAR_BASEPATH, \"" +
-                                      sounds.string() + "\")\n";
+        const auto folderPar = [](const std::string& path) {
+            return "set_control_par_str(get_ui_id($fs), $CONTROL_PAR_BASEPATH, \"" + path + "\")\n";
+        };
         return "on init\n"
                "declare ui_file_selector $fs\n"
                "declare ui_label $said (2, 1)\n"
                "declare ui_button $next\n" +
-               std::string(rescan ? "declare ui_button $rescan\n" : "") + folderPar +
+               std::string(!rescan.empty() ? "declare ui_button $rescan\n" : "") + folderPar(sounds.string()) +
                "set_control_par(get_ui_id($fs), $CONTROL_PAR_FILE_TYPE, $OV_FILE_TYPE_AUDIO)\n"
                "set_control_par(get_ui_id($fs), $CONTROL_PAR_COLUMN_WIDTH, " +
                std::to_string(columnWidth) +
@@ -59,7 +62,7 @@ protected:
                "on ui_control ($next)\n"
                "fs_navigate(get_ui_id($fs), 1)\n"
                "end on\n" +
-               (rescan ? "on ui_control ($rescan)\n" + folderPar + "end on\n" : std::string());
+               (!rescan.empty() ? "on ui_control ($rescan)\n" + folderPar(rescan) + "end on\n" : std::string());
     }
     void Compile(const std::string& text)
     {
@@ -109,6 +112,20 @@ protected:
             left.insert(left.end(), channel, channel + length);
         }
         return left;
+    }
+
+    // The second button's callback runs and the panel refreshes.
+    void ClickRescan()
+    {
+        auto* rescan = dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 1));
+        ASSERT_NE(rescan, nullptr);
+        const OV::GP::Rect button = rescan->getRect();
+        OV::GP::Point at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+        panel->formPointToWindow(at);
+        Mouse({at.x, at.y}, UIA::kButtonDown);
+        Mouse({at.x, at.y}, UIA::kButtonUp);
+        Render(17, 34);
+        Tick();
     }
 
     std::filesystem::path sounds;
@@ -180,23 +197,36 @@ TEST_F(ScriptFileSelectorPanelTest, ARebuildKeepsTheListUnlessItsWidthChanges)
 // folder again, the same folder as before.
 TEST_F(ScriptFileSelectorPanelTest, TheScriptWritingItsFolderAgainReadsTheFolderAfresh)
 {
-    ASSERT_NO_FATAL_FAILURE(Compile(Script(150, true)));
+    ASSERT_NO_FATAL_FAILURE(Compile(Script(150, sounds.string())));
     panel->RebuildScriptUI(true);
     ASSERT_EQ(Rows(0), (std::vector<std::string>{"more", "a.wav", "b.wav", "c.wav"}));
     std::ofstream(sounds / "d.wav", std::ios::binary) << editor_panel_test::sineWavBytes();
     panel->RebuildScriptUI(true);
     EXPECT_EQ(Rows(0).size(), 4u) << "an unchanged list is kept as it was read";
 
-    auto* rescan = dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 1));
-    ASSERT_NE(rescan, nullptr);
-    const OV::GP::Rect button = rescan->getRect();
-    OV::GP::Point at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
-    panel->formPointToWindow(at);
-    Mouse({at.x, at.y}, UIA::kButtonDown);
-    Mouse({at.x, at.y}, UIA::kButtonUp);
-    Render(17, 34);
-    Tick();
+    ASSERT_NO_FATAL_FAILURE(ClickRescan());
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"more", "a.wav", "b.wav", "c.wav", "d.wav"}));
+}
+
+// A callback naming a folder that is not the instrument's own (a system
+// folder, one that climbs out, a link out) leaves the list as it was and
+// says why on the status line.
+TEST_F(ScriptFileSelectorPanelTest, AFolderOutsideTheInstrumentsLeavesTheListAsItWas)
+{
+    const testing_support::TempFolder elsewhere;
+    std::filesystem::create_symlink(elsewhere.path(), folder.path() / "out");
+    for (const std::string& outside : {std::string("/etc"), (sounds / ".." / "..").string(),
+                                       (folder.path() / "out").string()}) {
+        SCOPED_TRACE(outside);
+        ASSERT_NO_FATAL_FAILURE(Compile(Script(150, outside)));
+        panel->RebuildScriptUI(true);
+        ASSERT_EQ(Rows(0), (std::vector<std::string>{"more", "a.wav", "b.wav", "c.wav"}));
+        engine->SlotOperations().Status().SetStatusText("");
+        ASSERT_NO_FATAL_FAILURE(ClickRescan());
+        EXPECT_EQ(Rows(0), (std::vector<std::string>{"more", "a.wav", "b.wav", "c.wav"}));
+        EXPECT_EQ(engine->SlotOperations().Status().GetStatusText(),
+                  "$CONTROL_PAR_BASEPATH: the folder lies outside the instrument's folders!");
+    }
 }
 
 } // namespace
