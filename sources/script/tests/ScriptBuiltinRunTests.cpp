@@ -5,6 +5,7 @@
 #include "ScriptTextFixture.h"
 
 #include "script/ScriptTree.h"
+#include "testing/BesideProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST(ScriptBuiltinRun, ResetVztTimerRestartsTheTimerFromACallback)
 TEST(ScriptBuiltinRun, EveryStatementKindTheGrammarBuildsIsExecuted)
 {
     const auto read = [](const char* name) {
-        std::ifstream file(std::string(TESSARO_SCRIPT_SOURCES) + "/" + name);
+        std::ifstream file(testing_support::besideProgram(TESSARO_SCRIPT_SOURCES) / name);
         std::stringstream text;
         text << file.rdbuf();
         return text.str();

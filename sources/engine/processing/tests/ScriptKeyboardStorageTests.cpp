@@ -1150,6 +1150,8 @@ TEST_F(ScriptMidiFile, SavesBesideTheAudioThreadsInsertsTakeTheEventsWhole)
     ASSERT_TRUE(saved.LoadStandardMidiFile(instrumentFolder / "take.mid", nullptr, error)) << error;
     ASSERT_EQ(saved.storage->events.size(), size_t(kNotes));
     EXPECT_EQ(EventsOf(saved), EventsOf(Midi()));
+}
+
 // Mode 1's Data folder: the library's when the instrument belongs to an
 // installed one, else the one beside its resource folder; with neither the
 // load fails with the status line's reason and the array keeps its values.
