@@ -51,6 +51,8 @@ void BScriptParser::SetOwner(int32_t instrumentSlot, int32_t scriptSlot)
 {
     ownerSlot_ = instrumentSlot;
     ownerScriptSlot_ = scriptSlot;
+    for (size_t kind = 0; kind < folderTexts_.size(); ++kind)
+        folderTexts_[kind] = host_ != nullptr ? host_->GetScriptFolderText(instrumentSlot, int32_t(kind)) : std::string();
 }
 
 const MPrsCallback& BScriptParser::GetCallback(int32_t type, size_t index) const

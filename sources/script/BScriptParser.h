@@ -643,6 +643,9 @@ public:
 
 private:
     ScriptHost* host_;
+    // get_folder's texts, taken when the owner is set: the audio thread
+    // only copies them.
+    std::array<std::string, 4> folderTexts_;
     MIDIScanner* lexer_;
     int32_t ownerSlot_ = -1;
     int32_t ownerScriptSlot_ = -1;

@@ -498,8 +498,17 @@ void BScriptParser::EvalStringBuiltin(const MPrsStringExpr& x, char* out, size_t
         GetSampleQuery(zoneId, what, out, size);
         break;
     }
+    case kGetFolder: {
+        const int32_t kind = EvalInt(x.e[0]);
+        const std::string* text = kind >= 0 && size_t(kind) < folderTexts_.size() ? &folderTexts_[size_t(kind)] : nullptr;
+        if (text != nullptr && size > 0) {
+            const size_t n = std::min(text->size(), size - 1);
+            std::memcpy(out, text->data(), n);
+            out[n] = '\0';
+        }
+        break;
+    }
     default:
-        // Folders come with their built-ins.
         break;
     }
 }

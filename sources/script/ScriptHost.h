@@ -521,6 +521,10 @@ public:
     {
         return {};
     }
+    // Off the audio thread: the folder get_folder names by kind (0 the
+    // installation, 1 the script's base folder, 2 the instrument's, 3 the
+    // common files), ending in a separator; empty for another kind.
+    virtual std::string GetScriptFolderText(int32_t /*program*/, int32_t /*kind*/) const { return {}; }
     // A rack slot's MIDI channel: 0 omni, 1..64.
     virtual int32_t GetScriptSlotMidiChannel(int32_t /*slot*/) const { return 0; }
     virtual void SetScriptSlotMidiChannel(int32_t /*slot*/, int32_t /*channel*/) {}

@@ -285,6 +285,7 @@ public:
     bool FindScriptControlHelp(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t index,
                                std::string& text) const override;
     std::filesystem::path ResolveScriptPanelPath(int32_t program, const char* path) const override;
+    std::string GetScriptFolderText(int32_t program, int32_t kind) const override;
 
     // --- The work budget. At the start of every host buffer: its share for
     // every script of the engine, the buffer's resumed waits included.

@@ -9,6 +9,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/ScriptFilePath.h"
 #include "engine/sync/BAudioTaskQueue.h"
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/ContentFolders.h"
 #include "formats/files/UserFolders.h"
@@ -36,6 +37,12 @@ bool HasArrayExtension(const std::filesystem::path& file)
                    [](unsigned char c) { return char(std::tolower(c)); });
     return extension == ".qza";
 }
+
+// get_folder's kinds.
+constexpr int32_t kFolderInstallation = 0;
+constexpr int32_t kFolderBase = 1;
+constexpr int32_t kFolderInstrument = 2;
+constexpr int32_t kFolderCommonFiles = 3;
 
 // The array's name without its % or !, as the file is named; empty for a
 // name of one character.
@@ -119,6 +126,36 @@ std::filesystem::path BScriptBridge::ResolveScriptPanelPath(int32_t program, con
         if (!error && !folder.empty() && resolved == std::filesystem::weakly_canonical(folder, error))
             return resolved;
     return {};
+}
+
+std::string BScriptBridge::GetScriptFolderText(int32_t program, int32_t kind) const
+{
+    // A multi script's instrument folder is the first slot's.
+    const BProgram* owner = Program(program >= 0 ? program : 0);
+    std::filesystem::path folder;
+    switch (kind) {
+    case kFolderInstallation:
+        folder = BAppSettings::Get().installFolderSlashText;
+        break;
+    case kFolderBase:
+        if (program < 0)
+            return {};
+        folder = owner != nullptr ? LibraryFolder(*owner) : std::filesystem::path();
+        if (folder.empty())
+            folder = GetDocumentsFolder().ToFileSystemPath();
+        break;
+    case kFolderInstrument:
+        if (owner != nullptr && !owner->GetDefaultSavePath().IsEmpty())
+            folder = owner->GetDefaultSavePath().ToFileSystemPath().parent_path();
+        break;
+    case kFolderCommonFiles:
+        folder = GetCommonFilesFolder().ToFileSystemPath();
+        break;
+    default:
+        return {};
+    }
+    std::string text = WithoutTrailingSeparator(folder).generic_string();
+    return text.empty() ? text : text + "/";
 }
 
 std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, const char* name, int32_t mode,

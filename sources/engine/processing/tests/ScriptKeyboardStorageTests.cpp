@@ -23,6 +23,7 @@
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/UserFolders.h"
 #include "formats/files/BPath.h"
 #include "formats/files/LibraryFolders.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
@@ -1281,6 +1282,45 @@ TEST_F(ScriptMidiFile, AFileSelectorTakesOnlyTheInstrumentsFoldersAndItsHelpRead
     EXPECT_NE(TakeStatus().find("set_control_help(): only allowed in the init callback!"), std::string::npos);
     EXPECT_TRUE(engine->FindScriptControlHelp(program->GetProgramIndex(), 0, 0, kKnobKind, help));
     EXPECT_EQ(help, "Turns the tone") << "set outside init";
+}
+
+// get_folder's four folders, each ending in a separator, read in init and
+// again while notes play: the instrument's, the script's base (the user's
+// documents outside a library), the common files and the installation;
+// another kind is empty.
+TEST_F(ScriptMidiFile, GetFolderNamesTheInstrumentsTheBaseTheCommonAndTheInstallationFolders)
+{
+    BAppSettings::Get().installFolderSlashText = "/opt/tessaro";
+    const auto slashed = [](const BPath& path) {
+        const std::string folder = path.ToFileSystemPath().generic_string();
+        return folder.back() == '/' ? folder : folder + "/";
+    };
+    Compile({{0, "on init\n"
+                 "declare @patch\ndeclare @base\ndeclare @common\ndeclare @install\ndeclare @other\ndeclare @late\n"
+                 "@patch := get_folder($GET_FOLDER_PATCH_DIR)\n"
+                 "@base := get_folder($GET_FOLDER_LIBRARY_DIR)\n"
+                 "@common := get_folder($GET_FOLDER_FACTORY_DIR)\n"
+                 "@install := get_folder($GET_FOLDER_INSTALL_DIR)\n"
+                 "@other := get_folder(7)\n"
+                 "end on\n"
+                 "on note\n@late := get_folder($GET_FOLDER_PATCH_DIR) & \"song.mid\"\nend on\n"}});
+    const auto text = [&](const char* name) {
+        std::string value;
+        EXPECT_TRUE(Script(0)->ReadTextByName(name, 0, value)) << name;
+        return value;
+    };
+    EXPECT_EQ(text("@patch"), instrumentFolder.generic_string() + "/");
+    EXPECT_EQ(text("@base"), slashed(GetDocumentsFolder()));
+    EXPECT_EQ(text("@common"), slashed(GetCommonFilesFolder()));
+    EXPECT_EQ(text("@install"), "/opt/tessaro/");
+    EXPECT_EQ(text("@other"), "");
+    for (const int32_t frames : {1, 17, 441}) {
+        engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+        engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+        rendered_output::RenderLeft(*engine, 441, frames);
+        EXPECT_EQ(text("@late"), (instrumentFolder / "song.mid").generic_string()) << frames;
+    }
+    BAppSettings::Get().installFolderSlashText.clear();
 }
 
 } // namespace script_keyboard_storage_test
