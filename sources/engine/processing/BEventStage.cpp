@@ -109,10 +109,25 @@ bool BEventStage::IsEventDeferred(const BEngineEvent& event, WalkLocks& locks) c
     const uint64_t bit = uint64_t(1) << slot;
     if ((locks.known & bit) == 0) {
         locks.known |= bit;
-        if (IsSlotLocked(slot) || !HoldScriptControls(slot))
+        if (IsSlotLocked(slot)) {
             locks.locked |= bit;
+        } else if (!HoldScriptControls(slot)) {
+            locks.locked |= bit;
+            locks.readers |= bit;
+        }
     }
     return (locks.locked & bit) != 0;
+}
+
+void BEventStage::KeepWaitingEventDue(BEngineEvent& event, const WalkLocks& locks, int32_t blockTime) const
+{
+    if (event.time >= blockTime || IsProcessingLocked())
+        return;
+    const int32_t index = event.noteRecord != nullptr ? event.noteRecord->instrumentIndex : event.instrumentIndex;
+    const bool multi = index < 0 || index > kMultiIndexLimit;
+    // Its place in the block it came in is no place in the next one.
+    if (multi ? !multiControlsHeld_ : (locks.readers & (uint64_t(1) << (index / 128))) != 0)
+        event.time = 0;
 }
 
 bool BEventStage::HoldScriptControls(int32_t slot) const
@@ -294,7 +309,7 @@ void BEventStage::ProcessIncomingMidi(int32_t frames)
         for (BEngineEvent* event = incoming.Head(); event != nullptr;) {
             BEngineEvent* next = event->next;
             // The multi's scripts see every event first: while the front end
-            // holds their controls the events wait, neither run nor aged.
+            // holds their controls the events wait, not run.
             if ((firstPass || event->isNew) && !IsProcessingLocked() && HoldScriptControls(kMultiScripts)) {
                 event->isNew = 0;
                 if (event->time < blockTime) {
@@ -310,6 +325,9 @@ void BEventStage::ProcessIncomingMidi(int32_t frames)
                 } else {
                     event->time = Aged(event->time, blockTime);
                 }
+            } else if ((firstPass || event->isNew) && event->time < blockTime && !IsProcessingLocked()) {
+                // Waiting for the front end: due at the next sub-block's start.
+                event->time = 0;
             }
             event = next;
         }
@@ -641,6 +659,8 @@ void BEventStage::RunEventStage(int32_t frames)
                 } else {
                     InsertIntoBlockList(event, BEngineEvent::kBlockUiUpdate, -1);
                 }
+            } else if (firstPass || event->isNew) {
+                KeepWaitingEventDue(*event, locks, blockTime);
             }
             event = next;
         }
@@ -660,6 +680,8 @@ void BEventStage::RunEventStage(int32_t frames)
                 } else {
                     FreeNoteRecordIfDone(record);
                 }
+            } else if (firstPass || record->isNew) {
+                KeepWaitingEventDue(*record, locks, blockTime);
             }
             record = next;
         }
@@ -672,6 +694,8 @@ void BEventStage::RunEventStage(int32_t frames)
                                         off->noteRecord != nullptr ? off->noteRecord->scriptSlot : -1);
                 else
                     off->time = Aged(off->time, blockTime);
+            } else if (firstPass || off->isNew) {
+                KeepWaitingEventDue(*off, locks, blockTime);
             }
             off = next;
         }
@@ -685,6 +709,8 @@ void BEventStage::RunEventStage(int32_t frames)
                     InsertIntoBlockList(event, BEngineEvent::kBlockController, event->scriptSlot);
                 else if (event->holdCount == 0)
                     controllers_.Free(event);
+            } else if (firstPass || event->isNew) {
+                KeepWaitingEventDue(*event, locks, blockTime);
             }
             event = next;
         }

@@ -320,8 +320,13 @@ private:
         int8_t processing = -1;
         uint64_t known = 0;
         uint64_t locked = 0;
+        // Of the locked slots, those held back only by a reader of their controls.
+        uint64_t readers = 0;
     };
     bool IsEventDeferred(const BEngineEvent& event, WalkLocks& locks) const;
+    // An event that waited for a reader of its controls while due runs at
+    // the start of the next sub-block, ahead of what came after it.
+    void KeepWaitingEventDue(BEngineEvent& event, const WalkLocks& locks, int32_t blockTime) const;
     // Runs the callback of `kind` in the unbypassed scripts firstSlot..lastSlot
     // of the instrument (null: the multi), until one ignores the event.
     void RunScripts(BProgram* program, int32_t firstSlot, int32_t lastSlot, int32_t kind, BEngineEvent& event);
