@@ -74,6 +74,20 @@ constexpr MapEditorEditSetup kMapEditorEdits[] = {
 };
 constexpr int32_t kMapEditorEditCount = 8;
 
+// Each tool switch runs its Edit menu command.
+struct MapEditorTool {
+    int32_t switchId;
+    int32_t command;
+};
+constexpr MapEditorTool kMapEditorTools[] = {
+    {MapEditorModule::kSpreadKeysId, MapEditorModule::kAutoSpreadKeyRanges},
+    {MapEditorModule::kSpreadVelocitiesId, MapEditorModule::kAutoSpreadVelocityRanges},
+    {MapEditorModule::kSpreadRootKeysId, MapEditorModule::kAutoSpreadKeyRangesViaRootKeys},
+    {MapEditorModule::kAutoMapId, MapEditorModule::kAutoMapSelected},
+    {MapEditorModule::kResolveKeysId, MapEditorModule::kResolveKeyOverlaps},
+    {MapEditorModule::kResolveVelocitiesId, MapEditorModule::kResolveVelocityOverlaps},
+};
+
 // What the edits show of one zone, in their order.
 struct MapEditorZoneValues {
     double values[kMapEditorEditCount];
@@ -154,6 +168,7 @@ void MapEditorModule::initialize()
                        kSelectZoneViaMidiId, kVelocityRangesViaMidiId, kKeyRangesViaMidiId, kPreviousSampleId,
                        kNextSampleId, kListViewId, kDetachId})
         AttachControl(button, id);
+    for (const MapEditorTool& tool : kMapEditorTools) AttachControl(button, tool.switchId);
     if (AttachControl(zoneList_, kZoneListId)) {
         zoneList_->SetResources(kZoneListFont, kZoneListSecondFont, kZoneListClosedIcon, kZoneListOpenIcon);
         zoneList_->engineContext = this;
@@ -371,6 +386,8 @@ void MapEditorModule::UpdateZoneEdits()
     // A script's zone keeps its ranges and sample: its tools are off.
     for (int32_t id : {kVelocityRangesViaMidiId, kKeyRangesViaMidiId, kPreviousSampleId, kNextSampleId})
         if (OV::VUX::Control* control = findControl(id)) control->setEnabled(!userSelected);
+    for (const MapEditorTool& tool : kMapEditorTools)
+        if (OV::VUX::Control* control = findControl(tool.switchId)) control->setEnabled(!userSelected);
     if (BProgram* writable = program(); writable != nullptr) {
         if (userSelected) writable->mapEditKeyRangesViaMidi = writable->mapEditVelocityRangesViaMidi = 0;
         SetMidiSwitches(*writable);
@@ -779,6 +796,11 @@ bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data
     }
     auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(controlId));
     if (button == nullptr) return false;
+    for (const MapEditorTool& tool : kMapEditorTools)
+        if (tool.switchId == controlId) {
+            OnEditMenuCommand(tool.command);
+            return true;
+        }
     const bool on = button->getState() > 0;
     switch (controlId) {
     case kSelectedGroupsOnlyId:

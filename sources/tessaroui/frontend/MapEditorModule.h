@@ -53,6 +53,13 @@ public:
     static constexpr int32_t kZoneListId = 16;
     static constexpr int32_t kListBackingId = 52;
     static constexpr int32_t kDetachId = 53;
+    // The tool switches of the bottom row.
+    static constexpr int32_t kSpreadKeysId = 3;
+    static constexpr int32_t kSpreadVelocitiesId = 45;
+    static constexpr int32_t kSpreadRootKeysId = 54;
+    static constexpr int32_t kAutoMapId = 55;
+    static constexpr int32_t kResolveKeysId = 56;
+    static constexpr int32_t kResolveVelocitiesId = 57;
     // The narrowest its own window makes it.
     static constexpr int32_t kPopupMinimumWidth = 619;
     // The rows of the list view, and the map's in its row mode.
