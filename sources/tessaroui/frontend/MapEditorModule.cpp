@@ -251,6 +251,10 @@ bool MapEditorModule::IsListView() const
 
 void MapEditorModule::LayoutListView(bool listView)
 {
+    const int32_t shown = listView ? 1 : 0;
+    const bool switched = shownListView_ != shown;
+    // While the map changes views its scrolling belongs to neither.
+    if (switched) shownListView_ = -1;
     OV::VUX::Control* host = findControl(kZoneMapHostId);
     OV::VUX::Control* backing = findControl(kListBackingId);
     if (zoneList_ != nullptr) {
@@ -273,16 +277,20 @@ void MapEditorModule::LayoutListView(bool listView)
     if (zoneMapForm_ == nullptr) return;
     zoneMapForm_->Relayout();
     // Each view comes back where it was left.
-    const int32_t shown = listView ? 1 : 0;
-    if (shownListView_ != shown) {
+    if (const BProgram* p = program(); p != nullptr && switched) {
         shownListView_ = shown;
-        zoneMapForm_->setScrollPosition(listView ? listScroll_ : mapScroll_, false);
+        zoneMapForm_->setScrollPosition({p->mapEditScrollX[shown], p->mapEditScrollY[shown]}, false);
     }
 }
 
 void MapEditorModule::OnZoneMapScrolled(OV::GP::Point offset)
 {
-    (shownListView_ == 1 ? listScroll_ : mapScroll_) = offset;
+    // Kept on the instrument: a new panel, for this instrument or after the
+    // editor was closed, comes back where the map was left.
+    if (BProgram* p = program(); p != nullptr && shownListView_ >= 0) {
+        p->mapEditScrollX[shownListView_] = offset.x;
+        p->mapEditScrollY[shownListView_] = offset.y;
+    }
     if (zoneList_ == nullptr) return;
     zoneList_->rowTop = offset.y;
     zoneList_->invalidate(OV::VUX::Control::kAllDirty);

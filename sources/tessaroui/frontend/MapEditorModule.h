@@ -232,8 +232,6 @@ private:
     // The zone map's host as the form placed it: the map view's place.
     OV::GP::Rect mapPlace_;
     int32_t shownListView_ = -1;
-    OV::GP::Point mapScroll_{0, 0};
-    OV::GP::Point listScroll_{0, 0};
     int32_t hintCountdown_ = 0;
     bool inPopup_ = false;
     ButtonMenuControl2* editMenu_ = nullptr;

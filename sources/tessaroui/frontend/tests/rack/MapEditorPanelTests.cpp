@@ -1192,6 +1192,54 @@ TEST_F(MapEditorPanelTest, TheToolSwitchesSpreadAndResolveTheSelectedZonesAndAre
     }
 }
 
+// The list view scrolled down its rows, the edit view closed and opened
+// again: the editor made anew shows the rows where they were left, its zone
+// list with them; the map view keeps its own position.
+TEST_F(MapEditorPanelTest, TheListViewsScrollPositionIsKeptWithTheInstrumentWhenTheEditorIsMadeAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    for (int32_t i = 0; i < 24; ++i) {
+        BZone* zone = Program().GetZone(Program().AddZone(0));
+        ASSERT_NE(zone, nullptr);
+        zone->lowKey = zone->highKey = zone->rootKey = int16_t(100 + i);
+    }
+    NotifyInstrument();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kListViewId));
+    Tick();
+    rack->UpdateLayout();
+    ZoneMapForm* form = panel->GetZoneMapForm();
+    ASSERT_GT(form->GetMapHeight(), 200) << "more rows than the view holds";
+    // Offsets as the form keeps them: negative down the content.
+    form->setScrollPosition({0, -60}, false);
+    const int32_t scrolled = form->getScrollOffset().y;
+    ASSERT_LT(scrolled, 0);
+    EXPECT_EQ(Program().mapEditScrollY[1], scrolled);
+    EXPECT_EQ(Program().mapEditScrollY[0], 0);
+
+    engine->SetEditedProgram(-1);
+    const ModuleNotification all{-1, 0};
+    multi->NotifyFormManager(&all, true);
+    Tick();
+    ASSERT_FALSE(multi->IsEditMode());
+    engine->SetEditedProgram(0);
+    multi->NotifyFormManager(&all, true);
+    Tick();
+    ASSERT_TRUE(multi->IsEditMode());
+    rack->UpdateLayout();
+    InstEditSubFormCtrl* host = edit->GetMappingEditorHost();
+    ASSERT_NE(host, nullptr);
+    panel = dynamic_cast<MapEditorModule*>(host->getSubForm());
+    ASSERT_NE(panel, nullptr);
+    form = panel->GetZoneMapForm();
+    EXPECT_EQ(form->getScrollOffset().y, scrolled);
+    EXPECT_EQ(panel->GetZoneList()->rowTop, scrolled);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kListViewId));
+    Tick();
+    EXPECT_EQ(form->getScrollOffset().y, 0) << "the map view where it was";
+    EXPECT_EQ(Program().mapEditScrollY[1], scrolled);
+}
+
 // "List View": the zone list beside the map's rows, a row per group and
 // zone in the order of the instrument's row list. A zone's row pressed
 // through the rack's event path selects it on the map as well (Shift takes
