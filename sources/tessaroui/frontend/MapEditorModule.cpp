@@ -229,7 +229,7 @@ void MapEditorModule::PrepareForPopup()
             control->setEnabled(false);
         }
     // From here on a new size lays the controls out by their anchors.
-    setMinimumSize(true, {kPopupMinimumWidth, getSize().height});
+    setMinimumSize(true, {kPopupMinimumWidth, kPopupMinimumHeight});
 }
 
 void MapEditorModule::layoutControls(OV::UIA::Size oldSize)

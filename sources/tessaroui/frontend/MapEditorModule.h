@@ -62,6 +62,9 @@ public:
     static constexpr int32_t kResolveVelocitiesId = 57;
     // The narrowest its own window makes it.
     static constexpr int32_t kPopupMinimumWidth = 619;
+    // The lowest its own window makes it: the window's least height less the
+    // window's size strip; the map gives up the room.
+    static constexpr int32_t kPopupMinimumHeight = 326;
     // The rows of the list view, and the map's in its row mode.
     static constexpr int32_t kListRowHeight = 11;
     // Ticks the pointer rests on the sample name before its path shows.
