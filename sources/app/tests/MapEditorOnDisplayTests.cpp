@@ -648,9 +648,10 @@ TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSp
 }
 
 // The "Spread Keys" switch on the editor's last row (its centre in rack
-// coordinates): zone 0 selected, held down (pictured pressed), let go
-// (pictured): zone 0 spreads down the keyboard, and key 31, silent before,
-// sounds seventeen keys under its root.
+// coordinates), zone 0 selected: held down, zone 0 spreads down the keyboard
+// and the info bar shows the switch's hint (pictured); let go, the spread
+// stays (pictured), and key 31, silent before, sounds seventeen keys under
+// its root.
 constexpr int kSpreadKeysSwitchX = 62;
 constexpr int kSpreadKeysSwitchY = 469;
 
@@ -665,8 +666,8 @@ TEST_F(MapEditorToolsOnDisplay, TheSpreadKeysSwitchSpreadsTheSelectedZoneHeardAt
     MoveTo(kSpreadKeysSwitchX, kSpreadKeysSwitchY);
     const auto resting = Shot();
     Xdo({"mousedown", "1"});
-    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != resting.pixels; })) << "the switch never showed pressed";
-    ExpectGolden("map-editor-spread-switch-pressed");
+    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != resting.pixels; })) << "nothing changed on the press";
+    ExpectGolden("map-editor-spread-switch-held");
     Xdo({"mouseup", "1"});
     ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(31) + 2));
     ExpectGolden("map-editor-spread-switch-released");
@@ -821,8 +822,8 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedWindowsSizeMenuGrowsTheEditorAndTheNe
     app_test::ExpectWindowMatchesGolden(popupShot, "map-editor-detached-size-b",
                                         std::string(test->test_suite_name()) + "." + test->name());
     // The strip's lower keys stand 20 pixels above the map's bottom, now
-    // under the grown map.
-    constexpr int kGrownStripY = 500;
+    // under the grown map (which grows from the editor's taller form).
+    constexpr int kGrownStripY = 478;
     const int keyX = 57 * kKeyWidth + 2;
     pointIn(keyX, kGrownStripY - 3);
     pointIn(keyX, kGrownStripY);
