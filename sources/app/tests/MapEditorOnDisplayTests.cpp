@@ -647,6 +647,40 @@ TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSp
                 kRootPitch * std::exp2(-17.0 / 12.0), 1.5);
 }
 
+// The "Spread Keys" switch on the editor's last row (its centre in rack
+// coordinates), zone 0 selected: held down, zone 0 spreads down the keyboard
+// and the info bar shows the switch's hint (pictured); let go, the spread
+// stays (pictured), and key 31, silent before, sounds seventeen keys under
+// its root.
+constexpr int kSpreadKeysSwitchX = 62;
+constexpr int kSpreadKeysSwitchY = 469;
+
+TEST_F(MapEditorToolsOnDisplay, TheSpreadKeysSwitchSpreadsTheSelectedZoneHeardAtAKeyItDidNotCover)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(49) + 2, kMapMiddleY);
+    const size_t beforeFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(31) + 2));
+    const size_t beforeTo = RecordedFrames();
+    MoveTo(kSpreadKeysSwitchX, kSpreadKeysSwitchY);
+    const auto resting = Shot();
+    Xdo({"mousedown", "1"});
+    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != resting.pixels; })) << "nothing changed on the press";
+    ExpectGolden("map-editor-spread-switch-held");
+    Xdo({"mouseup", "1"});
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(31) + 2));
+    ExpectGolden("map-editor-spread-switch-released");
+
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(0, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 1u) << "key 31 after the spread only\n" << run_->out() << run_->err();
+    EXPECT_TRUE(sounds[0].second <= beforeFrom || sounds[0].first >= beforeTo) << "key 31 sounds before the spread";
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                kRootPitch * std::exp2(-17.0 / 12.0), 1.5);
+}
+
 // "List View" in the running program: the zone list shows beside the map's
 // rows (pictured); zone 3's row pressed selects it on the map (pictured),
 // and with "Solo Zone" the strip's key 54 of zone 2 stays silent while key
@@ -712,8 +746,11 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsWindowEditsAndPlaysAndI
         Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(y)});
         Xdo({"click", "1"});
     };
-    // Form coordinates of the editor: List View, zone 3's row, Solo Zone.
-    clickInPopup(581, 288);
+    // Form coordinates of the editor: List View, zone 3's row, Solo Zone. At
+    // the window's least height the map gives up 22 pixels: what lies under
+    // it sits that much higher than in the edit view.
+    constexpr int kShorterMap = 22;
+    clickInPopup(581, 288 - kShorterMap);
     clickInPopup(40, 24 + 4 * 13 + 5);
     clickInPopup(427, 12);
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -722,8 +759,8 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsWindowEditsAndPlaysAndI
     // The strip's keys in the list view: the map starts 2 pixels right of the list.
     const auto holdKey = [&](int key) {
         const int x = 152 + 2 + key * kKeyWidth + 2;
-        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(24 + 196 + 30)});
-        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(24 + 196 + 33)});
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(24 + 196 + 30 - kShorterMap)});
+        Xdo({"mousemove", "--sync", "--window", popup, std::to_string(x), std::to_string(24 + 196 + 33 - kShorterMap)});
         Xdo({"mousedown", "1"});
         ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
         Xdo({"mouseup", "1"});
@@ -785,8 +822,8 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedWindowsSizeMenuGrowsTheEditorAndTheNe
     app_test::ExpectWindowMatchesGolden(popupShot, "map-editor-detached-size-b",
                                         std::string(test->test_suite_name()) + "." + test->name());
     // The strip's lower keys stand 20 pixels above the map's bottom, now
-    // under the grown map.
-    constexpr int kGrownStripY = 500;
+    // under the grown map (which grows from the editor's taller form).
+    constexpr int kGrownStripY = 478;
     const int keyX = 57 * kKeyWidth + 2;
     pointIn(keyX, kGrownStripY - 3);
     pointIn(keyX, kGrownStripY);

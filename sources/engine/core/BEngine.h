@@ -719,6 +719,7 @@ public:
                             int32_t o3);
     bool IsProgramModified(int32_t programIndex) const final;
     bool HasVolatileSamples(int32_t programIndex) const final;
+    bool HasPurgedZonesInEditedGroups(int32_t programIndex, int32_t groupIndex) const final;
     BPath GetProgramFilePath(int32_t programIndex) const final;
     BPath FindAdjacentFile(const BPath& path, bool next) const final;
     // The header's and the browser's neighbour: among the folder's files of

@@ -96,6 +96,8 @@ public:
                                 int32_t o4, int32_t o5) = 0;
     virtual bool IsProgramModified(int32_t programIndex) const = 0;
     virtual bool HasVolatileSamples(int32_t programIndex) const = 0;
+    // A group with the edit flag (any of them for -1) holds a purged zone.
+    virtual bool HasPurgedZonesInEditedGroups(int32_t programIndex, int32_t groupIndex) const = 0;
     virtual BPath GetProgramFilePath(int32_t programIndex) const = 0;
     // The file of the same kind before or after this one in its folder, past
     // either end the other end's; empty when it is the only one.

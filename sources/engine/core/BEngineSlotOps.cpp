@@ -5,6 +5,7 @@
 #include "engine/editing/BSlotOperations.h"
 #include "engine/editing/BZoneEnvelopeClipboard.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -191,6 +192,19 @@ bool BEngine::IsProgramModified(int32_t programIndex) const
 bool BEngine::HasVolatileSamples(int32_t programIndex) const
 {
     return AnyProgramOfAddress(*this, programIndex, true, PlaysVolatileSample);
+}
+
+bool BEngine::HasPurgedZonesInEditedGroups(int32_t programIndex, int32_t groupIndex) const
+{
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    if (program == nullptr) return false;
+    for (int32_t i = 0, n = program->GetZoneCount(); i < n; ++i) {
+        const BZone* zone = program->GetZone(i);
+        if (zone == nullptr || zone->purged == 0 || (groupIndex >= 0 && zone->groupIndex != groupIndex)) continue;
+        const BGroup* group = program->GetGroup(zone->groupIndex);
+        if (group != nullptr && group->selectedForEdit != 0) return true;
+    }
+    return false;
 }
 
 BPath BEngine::GetProgramFilePath(int32_t programIndex) const

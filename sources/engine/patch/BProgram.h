@@ -648,6 +648,10 @@ public:
     uint8_t editorOpenProp = 0;
     uint8_t mapEditSelGroupsOnly = 0;
     uint8_t mapEditOption = 0;
+    // Where the mapping editor's map was scrolled to, in map view [0] and in
+    // list view [1]: kept while the instrument is loaded, not saved.
+    int32_t mapEditScrollX[2] = {0, 0};
+    int32_t mapEditScrollY[2] = {0, 0};
     // Sections of the edit view open: a new instrument shows its three
     // effect chains, its buses and modulators closed.
     uint8_t ifxVisible = 1;

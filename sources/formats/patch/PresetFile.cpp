@@ -274,10 +274,12 @@ int32_t BEngine::ApplyPreset(const BPath& path, int32_t programIndex, int32_t gr
 {
     if (!path.Exists())
         return -1;
-    // Indexes from callers are checked before they reach a slot or a register.
+    // Indexes from callers are checked before they reach a slot or a register;
+    // a group's source has no slot (the source panel names none).
+    const bool slotless = kind == Preset::kSrcMode && slotIndex == -1;
     if (programIndex < 0 || programIndex > kLastOutputIndex ||
-        (programIndex >= BBank::kProgramIndexCount && programIndex < kOutputBase) || slotIndex < 0 ||
-        slotIndex > 255)
+        (programIndex >= BBank::kProgramIndexCount && programIndex < kOutputBase) ||
+        (!slotless && (slotIndex < 0 || slotIndex > 255)))
         return -1;
     const bool outputLevel = programIndex >= kOutputBase;
     BusyMark busy(*this);

@@ -2,11 +2,16 @@
 
 #include "engine/core/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
+#include "formats/patch/Preset.h"
+#include "gp/MessageBox.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
+#include "tessaroui/widgets/ValueEditEventInfo.h"
+#include "tessaroui/widgets/ValueEditEx.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 #include <iterator>
@@ -15,12 +20,12 @@ namespace {
 
 constexpr int32_t kModSwitchId = 9;
 constexpr int32_t kCpuDisplayId = 3;
-constexpr int32_t kMidiMenuId = 25;
 constexpr int32_t kInterpolationMenuId = 2000;
 constexpr int32_t kReleaseTriggerId = 18;
 constexpr int32_t kMonophonicId = 35;
 constexpr int32_t kMonophonicLabelId = 47;
 constexpr int32_t kReverseLabelId = 51;
+constexpr int32_t kReleaseTimeLabelId = 33;
 constexpr int32_t kSpeedKnobId = 24;
 constexpr int32_t kFirstKnobId = 23;
 constexpr int32_t kSecondKnobId = 32;
@@ -166,6 +171,10 @@ void GroupSourceModule::initialize()
     for (int32_t id : {kFirstKnobId, kSecondKnobId, 30, 28, 29, 37, kInharmonicKnobId})
         if (AttachControl(knob, id)) knob->SetUnitText("q");
     if (AttachControl(knob, kSpeedKnobId)) knob->SetUnitText("q");
+    ValueEditEx* edit = nullptr;
+    if (AttachControl(edit, kReleaseTimeEditId)) edit->SetRange("t(ms)", 0, 25000, 1);
+    // The presets are listed when the menu first opens.
+    AttachControl(menu, kPresetMenuId);
     showControl(kCpuDisplayId, false);
     fillMenus();
     Subscribe(kNotificationPass);
@@ -200,13 +209,15 @@ void GroupSourceModule::RefreshFromEngine()
     if (GetSwitchControl(button, kModSwitchId)) button->setState(engine->GetProgram(program)->routersOpenSource != 0 ? 1 : 0);
     for (int32_t id : {17, kReleaseTriggerId, kMonophonicId, kReverseSwitchId})
         if (GetSwitchControl(button, id)) RefreshSwitch(*button);
+    ValueEditEx* edit = nullptr;
+    if (GetSwitchControl(edit, kReleaseTimeEditId)) RefreshValueEdit(*edit);
     const int32_t mode = readInt(528);
     showControl(kReverseSwitchId, reverseAllowed(mode));
     showControl(kReverseLabelId, reverseAllowed(mode));
     if (isMachineForm()) arrangeMachineControls(mode);
     const bool releaseTrigger = readInt(kReleaseTriggerParameter) != 0;
-    showControl(kMonophonicId, releaseTrigger);
-    showControl(kMonophonicLabelId, releaseTrigger);
+    for (int32_t id : {kMonophonicId, kMonophonicLabelId, kReleaseTimeEditId, kReleaseTimeLabelId})
+        showControl(id, releaseTrigger);
 }
 
 void GroupSourceModule::arrangeMachineControls(int32_t mode)
@@ -295,10 +306,50 @@ void GroupSourceModule::refreshSpeedKnob()
     if (zone) knob->SetValueText("zone");
 }
 
+int32_t GroupSourceModule::GetPresetType()
+{
+    return Preset::kSrcMode;
+}
+
+bool GroupSourceModule::onMenuOpening(int32_t controlId)
+{
+    ButtonMenuControlWrapper* menu = nullptr;
+    if (!GetSwitchControl(menu, controlId)) return false;
+    if (controlId == kMidiMenuId) {
+        // Built afresh on each opening: the ports' entries name their devices of the moment.
+        FillMidiChannelMenu(menu->GetPopupMenu(), true);
+        RefreshButtonMenu(*menu);
+        return true;
+    }
+    if (controlId != kPresetMenuId) return false;
+    // Built once: the ids of its files stay valid for the panel's life.
+    if (menu->GetPopupMenu().itemCount() == 0) FillPresetMenu(menu->GetPopupMenu());
+    return true;
+}
+
+// Purged zones cannot be rendered by another machine: the mode stays, and the
+// refresh after the notice puts the menu back.
+void GroupSourceModule::onModeChosen(ButtonMenuControlWrapper& menu)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine != nullptr && engine->HasPurgedZonesInEditedGroups(GetProgramIndex(), -1))
+        OV::GP::showMessageBox(kPurgedRefusal, std::char_traits<char>::length(kPurgedRefusal), OV::GP::kButtonsOK,
+                               OV::GP::kButtonOK, OV::GP::kIconWarning, nullptr);
+    else
+        OnMenuControlEvent(menu);
+    // A new mode may need the other form: the edit view rebuilds on the notice.
+    notifyOwnInstrument(true);
+}
+
 bool GroupSourceModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (code == ButtonMenuControl2::kOpeningNotice) return onMenuOpening(controlId);
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     OV::VUX::Control* control = findControl(controlId);
+    if (auto* edit = dynamic_cast<ValueEditEx*>(control); edit != nullptr && data != nullptr) {
+        OnValueEditEvent(*static_cast<const ValueEditEventInfo*>(data));
+        return true;
+    }
     if (auto* knob = dynamic_cast<ComboKnob*>(control); knob != nullptr && data != nullptr) {
         const auto& event = *static_cast<KnobEventInfo*>(data);
         OnKnobEvent(event);
@@ -307,9 +358,16 @@ bool GroupSourceModule::onControlEvent(int32_t controlId, int32_t code, void* da
     }
     if (auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(control)) {
         if (controlId == kInterpolationMenuId && isMachineForm()) return false;
+        if (controlId == kPresetMenuId) {
+            HandlePresetMenuChoice(menu->GetPopupMenu(), GetPresetType());
+            return true;
+        }
+        if (controlId == kModeMenuId) {
+            onModeChosen(*menu);
+            return true;
+        }
         OnMenuControlEvent(*menu);
-        // A new mode may need the other form: the edit view rebuilds on the notice.
-        if (controlId == kModeMenuId || controlId == kMidiMenuId) notifyOwnInstrument(controlId == kModeMenuId);
+        if (controlId == kMidiMenuId) notifyOwnInstrument(false);
         return true;
     }
     auto* button = dynamic_cast<OV::VUX::SwitchControl*>(control);

@@ -25,11 +25,16 @@ public:
     static constexpr int32_t kModeMenuId = 16;
     static constexpr int32_t kReverseSwitchId = 50;
     static constexpr int32_t kParameterSwitchId = 36;
+    static constexpr int32_t kPresetMenuId = 15;
+    static constexpr int32_t kMidiMenuId = 25;
+    static constexpr int32_t kReleaseTimeEditId = 60;
+    static constexpr const char* kPurgedRefusal = "this group contains purged samples. Playback mode cannot be changed";
 
     GroupSourceModule();
     void initialize() override;
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    int32_t GetPresetType() override;
 
     // The parameter switch 36 writes in the current mode, 0 while hidden.
     int32_t GetParameterSwitchTarget() const { return parameterSwitchTarget_; }
@@ -42,6 +47,8 @@ private:
     void showControl(int32_t id, bool shown);
     int32_t readInt(int32_t parameterId);
     void notifyOwnInstrument(bool includeSelf);
+    bool onMenuOpening(int32_t controlId);
+    void onModeChosen(ButtonMenuControlWrapper& menu);
 
     int32_t parameterSwitchTarget_ = 0;
 };

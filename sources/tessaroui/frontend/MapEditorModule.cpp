@@ -74,6 +74,20 @@ constexpr MapEditorEditSetup kMapEditorEdits[] = {
 };
 constexpr int32_t kMapEditorEditCount = 8;
 
+// Each tool switch runs its Edit menu command.
+struct MapEditorTool {
+    int32_t switchId;
+    int32_t command;
+};
+constexpr MapEditorTool kMapEditorTools[] = {
+    {MapEditorModule::kSpreadKeysId, MapEditorModule::kAutoSpreadKeyRanges},
+    {MapEditorModule::kSpreadVelocitiesId, MapEditorModule::kAutoSpreadVelocityRanges},
+    {MapEditorModule::kSpreadRootKeysId, MapEditorModule::kAutoSpreadKeyRangesViaRootKeys},
+    {MapEditorModule::kAutoMapId, MapEditorModule::kAutoMapSelected},
+    {MapEditorModule::kResolveKeysId, MapEditorModule::kResolveKeyOverlaps},
+    {MapEditorModule::kResolveVelocitiesId, MapEditorModule::kResolveVelocityOverlaps},
+};
+
 // What the edits show of one zone, in their order.
 struct MapEditorZoneValues {
     double values[kMapEditorEditCount];
@@ -154,6 +168,7 @@ void MapEditorModule::initialize()
                        kSelectZoneViaMidiId, kVelocityRangesViaMidiId, kKeyRangesViaMidiId, kPreviousSampleId,
                        kNextSampleId, kListViewId, kDetachId})
         AttachControl(button, id);
+    for (const MapEditorTool& tool : kMapEditorTools) AttachControl(button, tool.switchId);
     if (AttachControl(zoneList_, kZoneListId)) {
         zoneList_->SetResources(kZoneListFont, kZoneListSecondFont, kZoneListClosedIcon, kZoneListOpenIcon);
         zoneList_->engineContext = this;
@@ -214,7 +229,7 @@ void MapEditorModule::PrepareForPopup()
             control->setEnabled(false);
         }
     // From here on a new size lays the controls out by their anchors.
-    setMinimumSize(true, {kPopupMinimumWidth, getSize().height});
+    setMinimumSize(true, {kPopupMinimumWidth, kPopupMinimumHeight});
 }
 
 void MapEditorModule::layoutControls(OV::UIA::Size oldSize)
@@ -236,6 +251,10 @@ bool MapEditorModule::IsListView() const
 
 void MapEditorModule::LayoutListView(bool listView)
 {
+    const int32_t shown = listView ? 1 : 0;
+    const bool switched = shownListView_ != shown;
+    // While the map changes views its scrolling belongs to neither.
+    if (switched) shownListView_ = -1;
     OV::VUX::Control* host = findControl(kZoneMapHostId);
     OV::VUX::Control* backing = findControl(kListBackingId);
     if (zoneList_ != nullptr) {
@@ -258,16 +277,20 @@ void MapEditorModule::LayoutListView(bool listView)
     if (zoneMapForm_ == nullptr) return;
     zoneMapForm_->Relayout();
     // Each view comes back where it was left.
-    const int32_t shown = listView ? 1 : 0;
-    if (shownListView_ != shown) {
+    if (const BProgram* p = program(); p != nullptr && switched) {
         shownListView_ = shown;
-        zoneMapForm_->setScrollPosition(listView ? listScroll_ : mapScroll_, false);
+        zoneMapForm_->setScrollPosition({p->mapEditScrollX[shown], p->mapEditScrollY[shown]}, false);
     }
 }
 
 void MapEditorModule::OnZoneMapScrolled(OV::GP::Point offset)
 {
-    (shownListView_ == 1 ? listScroll_ : mapScroll_) = offset;
+    // Kept on the instrument: a new panel, for this instrument or after the
+    // editor was closed, comes back where the map was left.
+    if (BProgram* p = program(); p != nullptr && shownListView_ >= 0) {
+        p->mapEditScrollX[shownListView_] = offset.x;
+        p->mapEditScrollY[shownListView_] = offset.y;
+    }
     if (zoneList_ == nullptr) return;
     zoneList_->rowTop = offset.y;
     zoneList_->invalidate(OV::VUX::Control::kAllDirty);
@@ -371,6 +394,8 @@ void MapEditorModule::UpdateZoneEdits()
     // A script's zone keeps its ranges and sample: its tools are off.
     for (int32_t id : {kVelocityRangesViaMidiId, kKeyRangesViaMidiId, kPreviousSampleId, kNextSampleId})
         if (OV::VUX::Control* control = findControl(id)) control->setEnabled(!userSelected);
+    for (const MapEditorTool& tool : kMapEditorTools)
+        if (OV::VUX::Control* control = findControl(tool.switchId)) control->setEnabled(!userSelected);
     if (BProgram* writable = program(); writable != nullptr) {
         if (userSelected) writable->mapEditKeyRangesViaMidi = writable->mapEditVelocityRangesViaMidi = 0;
         SetMidiSwitches(*writable);
@@ -779,6 +804,11 @@ bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data
     }
     auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(controlId));
     if (button == nullptr) return false;
+    for (const MapEditorTool& tool : kMapEditorTools)
+        if (tool.switchId == controlId) {
+            OnEditMenuCommand(tool.command);
+            return true;
+        }
     const bool on = button->getState() > 0;
     switch (controlId) {
     case kSelectedGroupsOnlyId:

@@ -53,8 +53,18 @@ public:
     static constexpr int32_t kZoneListId = 16;
     static constexpr int32_t kListBackingId = 52;
     static constexpr int32_t kDetachId = 53;
+    // The tool switches of the bottom row.
+    static constexpr int32_t kSpreadKeysId = 3;
+    static constexpr int32_t kSpreadVelocitiesId = 45;
+    static constexpr int32_t kSpreadRootKeysId = 54;
+    static constexpr int32_t kAutoMapId = 55;
+    static constexpr int32_t kResolveKeysId = 56;
+    static constexpr int32_t kResolveVelocitiesId = 57;
     // The narrowest its own window makes it.
     static constexpr int32_t kPopupMinimumWidth = 619;
+    // The lowest its own window makes it: the window's least height less the
+    // window's size strip; the map gives up the room.
+    static constexpr int32_t kPopupMinimumHeight = 326;
     // The rows of the list view, and the map's in its row mode.
     static constexpr int32_t kListRowHeight = 11;
     // Ticks the pointer rests on the sample name before its path shows.
@@ -225,8 +235,6 @@ private:
     // The zone map's host as the form placed it: the map view's place.
     OV::GP::Rect mapPlace_;
     int32_t shownListView_ = -1;
-    OV::GP::Point mapScroll_{0, 0};
-    OV::GP::Point listScroll_{0, 0};
     int32_t hintCountdown_ = 0;
     bool inPopup_ = false;
     ButtonMenuControl2* editMenu_ = nullptr;

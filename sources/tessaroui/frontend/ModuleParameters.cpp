@@ -273,10 +273,10 @@ bool Module::ApplyTypedValue(const KnobEventInfo& event)
 void Module::OnMenuControlEvent(ButtonMenuControlWrapper& menu)
 {
     const int32_t p = LookupControlParameter(getResourceId(), menu.getId()).parameterId;
-    const OV::VUX::PopupMenu& popup = menu.GetPopupMenu();
-    const int32_t selected = popup.selectedIndex();
-    if (p == 0 || selected < 0 || popup.getItem(selected) == nullptr) return;
-    SetParameter(p, static_cast<int32_t>(popup.getItem(selected)->id), -1, true);
+    // A choice in a sub-menu (a port's channel) is selected there, not on the top level.
+    const OV::VUX::PopupMenu* popup = menu.GetPopupMenu().findMenuWithSelection();
+    if (p == 0 || popup == nullptr || popup->getItem(popup->selectedIndex()) == nullptr) return;
+    SetParameter(p, static_cast<int32_t>(popup->getItem(popup->selectedIndex())->id), -1, true);
 }
 
 void Module::OnSwitchControlEvent(OV::VUX::SwitchControl& control)

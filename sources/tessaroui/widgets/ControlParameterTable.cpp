@@ -62,7 +62,8 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     {153, 101, 412, 0},
     {100000, 1, 469, 0},
     // Group source, compact form: tune, mode, tracking, release trigger, MIDI,
-    // monophonic release trigger, reverse and the interpolation quality.
+    // monophonic release trigger and its time, reverse and the interpolation
+    // quality.
     {13, 2, 413, 0},
     {13, 16, 528, 0},
     {13, 17, 491, 0},
@@ -70,6 +71,7 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     {13, 25, 485, 0},
     {13, 35, 494, 0},
     {13, 50, 483, 0},
+    {13, 60, 493, 0},
     {13, 2000, 500, 0},
     // Group source, machine form: the same but the interpolation, and the
     // machines' controls; the speed knob switches units through 532.
@@ -80,6 +82,7 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     {27, 25, 485, 0},
     {27, 35, 494, 0},
     {27, 50, 483, 0},
+    {27, 60, 493, 0},
     {27, 20, 534, 0},
     {27, 21, 536, 0},
     {27, 22, 539, 0},

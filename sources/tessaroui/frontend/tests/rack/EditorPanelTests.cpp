@@ -10,6 +10,10 @@
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstList.h"
+#include "tessaroui/widgets/ValueEditEx.h"
+#include "tessaroui/widgets/ValueEditSubForm.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
 namespace editor_panel_test {
 namespace {
@@ -524,6 +528,89 @@ TEST_F(EditorPanelTest, AModeChosenFromTheSourceMenuIsTheOneThatPlays)
     double difference = 0.0;
     for (size_t i = 0; i < machine.size(); ++i) difference += std::fabs(double(machine[i]) - double(sampler[i]));
     EXPECT_GT(difference / double(machine.size()), 1e-4) << "not the sampler's output";
+}
+
+// The release trigger switched on in the source panel shows its "t(ms)" edit;
+// the time typed there is the group's, and the group's shows there. Switched
+// off, the edit hides again.
+TEST_F(EditorPanelTest, TheReleaseTriggerTimeIsShownWithTheTriggerAndWritesTheGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    GroupSourceModule* source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    auto* time = dynamic_cast<ValueEditEx*>(source->findControl(GroupSourceModule::kReleaseTimeEditId));
+    ASSERT_NE(time, nullptr);
+    ASSERT_NE(time->subForm, nullptr);
+    EXPECT_EQ(time->subForm->caption->getText(), "t(ms): ");
+    EXPECT_EQ(time->subForm->valueEdit->format(), "%5d");
+    EXPECT_EQ(time->subForm->valueEdit->maximum().toDouble(), 25000.0);
+    auto shown = [&] { return time->isVisible() && source->findControl(33)->isVisible(); };
+    EXPECT_FALSE(shown()) << "no release trigger yet";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*source, 18));
+    Tick();
+    ASSERT_EQ(Group().releaseTrigger, 1);
+    source = SourcePanel();
+    EXPECT_TRUE(shown());
+
+    // Typed: the whole milliseconds reach the group, kept inside the range.
+    for (const auto& [typed, kept] : {std::pair{400, 400}, std::pair{25000, 25000}, std::pair{0, 0}, std::pair{30000, 25000}}) {
+        time->subForm->valueEdit->setValue(VUX::AlphaNumericalValue::fromInt(typed), true, 0, nullptr, true);
+        EXPECT_EQ(Group().rlsTrigCounter, kept) << typed;
+    }
+
+    // The engine's value shows in the edit once the panel refreshes.
+    const BParameterCell value = BParameterCell::Int(1234);
+    engine->SetEngineParameter(0, 493, kValueNormalized, &value, -1, 0, 0, false, false, true, false);
+    NotifyInstrument();
+    source = SourcePanel();
+    time = dynamic_cast<ValueEditEx*>(source->findControl(GroupSourceModule::kReleaseTimeEditId));
+    EXPECT_EQ(time->GetValue(), 1234.0);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*source, 18));
+    Tick();
+    EXPECT_EQ(Group().releaseTrigger, 0);
+    EXPECT_FALSE(shown());
+}
+
+// A mode chosen while an edited group holds purged samples is refused with
+// the warning and leaves the group's mode and form; without purged samples
+// the same choice is taken.
+TEST_F(EditorPanelTest, APurgedGroupKeepsItsModeWithAWarning)
+{
+    struct Case {
+        bool purged;
+        int32_t mode;
+        int32_t form;
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    for (const Case& c : {Case{true, 0, GroupSourceModule::kCompactForm}, Case{false, 1, GroupSourceModule::kMachineForm}}) {
+        SCOPED_TRACE(c.purged);
+        messages.clear();
+        // The File menu's "Purge all samples", or the samples loaded again.
+        engine->UpdateSamplePool(-1, false, c.purged ? 4 : 5, 0, nullptr);
+        ASSERT_EQ(Program().GetZone(0)->purged, c.purged ? 1 : 0);
+        ASSERT_EQ(Group().selectedForEdit, 1);
+        EXPECT_EQ(engine->HasPurgedZonesInEditedGroups(0, -1), c.purged);
+        GroupSourceModule* source = SourcePanel();
+        ASSERT_NE(source, nullptr);
+        auto* modes = dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kModeMenuId));
+        ASSERT_NE(modes, nullptr);
+        const UIA::Point at = CentreOf(*source, *modes);
+        Mouse(at, UIA::kButtonDown);
+        ASSERT_TRUE(modes->getMenu().isAttached());
+        modes->getMenu().activateEntry({5});
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+        EXPECT_EQ(messages, c.purged ? std::vector<std::string>{GroupSourceModule::kPurgedRefusal}
+                                     : std::vector<std::string>{});
+        EXPECT_EQ(Group().sourceMode.sourceMode, c.mode);
+        source = SourcePanel();
+        EXPECT_EQ(source->getResourceId(), c.form);
+        EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kModeMenuId))->getText(),
+                  c.purged ? "sampler   " : "tone machine   ")
+            << "the menu is put back";
+    }
 }
 
 // The beat machine's "Internal Trigger" clicked on in the source panel: the

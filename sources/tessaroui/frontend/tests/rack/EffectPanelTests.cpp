@@ -8,6 +8,7 @@
 #include "formats/files/UserFolders.h"
 #include "formats/patch/Preset.h"
 #include "tessaroui/frontend/EffectControlsModule.h"
+#include "tessaroui/frontend/GroupSourceModule.h"
 #include "tessaroui/frontend/PresetFolders.h"
 #include "vux/core/src/controls/LabelControl.h"
 
@@ -526,6 +527,75 @@ TEST(EffectPresetFolders, APathInsideAnEffectsFolderNamesItsKind)
     EXPECT_TRUE(EffectPresetSubfolder(35).IsEmpty()) << "no presets for type 35";
     ClearPresetFolders();
     EXPECT_EQ(GetModuleTypeOfPresetPath(below(documents, "Effects/Chorus/Wide.qzp")), -1);
+}
+
+// The source panel's preset menu lists its folders when it first opens; a
+// preset saved from it with the tone machine and chosen again after a change
+// to the sampler brings the tone machine and its form back. The MIDI menu
+// is built afresh on every opening and writes the chosen channel.
+TEST_F(EffectPanelTest, TheSourcePanelsPresetsBringTheModeBackAndItsMidiMenuIsBuiltOnOpening)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    auto setMode = [&](int32_t mode) {
+        const BParameterCell value = BParameterCell::Int(mode);
+        engine->SetEngineParameter(0, 528, kValueNormalized, &value, -1, 0, 0, false, false, true, false);
+        NotifyInstrument();
+    };
+    setMode(1);
+    GroupSourceModule* source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->getResourceId(), GroupSourceModule::kMachineForm);
+    EXPECT_EQ(source->GetPresetType(), Preset::kSrcMode);
+    const BPath user = source->GetPresetFolder(true);
+    ASSERT_FALSE(user.IsEmpty());
+    EXPECT_EQ(user.GetElementName(user.GetElementCount() - 1), "Source");
+    EasyPopupMenuControl& menu = OpenMenu(*source, GroupSourceModule::kPresetMenuId);
+    ASSERT_TRUE(menu.isAttached());
+    ASSERT_EQ(menu.entryCount({}), 3);
+    EXPECT_EQ(Label(menu, {0}), "Factory");
+    EXPECT_EQ(Label(menu, {1}), "User");
+    EXPECT_EQ(Label(menu, {2}), "Save Preset...  ");
+    CloseMenu(*source, GroupSourceModule::kPresetMenuId);
+
+    Module::presetSaveDialog = [&](const BPath&, const std::string&, bool, Module::PresetSaveChoice& choice) {
+        choice.path = BPath::FromFileSystemPath(user.ToFileSystemPath() / "Tone");
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*source, GroupSourceModule::kPresetMenuId, {2}));
+    ASSERT_TRUE(std::filesystem::exists(user.ToFileSystemPath() / "Tone.qzp"));
+
+    setMode(0);
+    source = SourcePanel();
+    ASSERT_EQ(source->getResourceId(), GroupSourceModule::kCompactForm);
+    EasyPopupMenuControl& again = OpenMenu(*source, GroupSourceModule::kPresetMenuId);
+    ASSERT_EQ(again.entryCount({1}), 1);
+    EXPECT_EQ(Label(again, {1, 0}), "Tone  ");
+    messages.clear();
+    again.activateEntry({1, 0});
+    Mouse(CentreOf(*source, *source->findControl(GroupSourceModule::kPresetMenuId)), UIA::kButtonUp);
+    Tick();
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    EXPECT_EQ(Group().sourceMode.sourceMode, 1);
+    source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->getResourceId(), GroupSourceModule::kMachineForm);
+
+    // Default, separator, omni and the four ports; port B's channel 3 is 19.
+    for (int32_t opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto* midi = dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kMidiMenuId));
+        ASSERT_NE(midi, nullptr);
+        midi->GetPopupMenu().clear();
+        EasyPopupMenuControl& channels = OpenMenu(*source, GroupSourceModule::kMidiMenuId);
+        ASSERT_TRUE(channels.isAttached());
+        ASSERT_EQ(channels.entryCount({}), 7);
+        EXPECT_EQ(Label(channels, {0}), "default (instrument)  ");
+        EXPECT_EQ(Label(channels, {4}), "Port B [not available]  ");
+        channels.activateEntry({4, 2 + opening});
+        Mouse(CentreOf(*source, *midi), UIA::kButtonUp);
+        Tick();
+        EXPECT_EQ(source->ReadParameter(485, kValueNormalized).GetInt(), 19 + opening);
+    }
 }
 
 } // namespace

@@ -1145,6 +1145,101 @@ TEST_F(MapEditorPanelTest, TheEditMenusRangeToolsSpreadAndResolveTheSelectedZone
     EXPECT_EQ(Zone(3).highVelocity, 127);
 }
 
+// The tool switches of the editor's last row do what their Edit menu entries
+// do: the outer zones spread into the free keys as one undo step and are
+// heard there, an overlap is resolved, the velocities spread. A script's zone
+// among the selected ones turns all six off.
+TEST_F(MapEditorPanelTest, TheToolSwitchesSpreadAndResolveTheSelectedZonesAndAreOffForAScriptsZone)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    engine->ResetUndoHistory(0);
+    ClickKey(49);
+    ShiftClickKey(70);
+    ASSERT_EQ(Zone(0).selected + Zone(7).selected, 2);
+    EXPECT_LT(RmsDb(PlayNote(30, 441)), -120.0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kSpreadKeysId));
+    Tick();
+    EXPECT_EQ(std::vector<int32_t>({Zone(0).lowKey, Zone(0).highKey, Zone(7).lowKey, Zone(7).highKey}),
+              std::vector<int32_t>({0, 50, 69, 127}));
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_GT(RmsDb(PlayNote(30, 1)), -40.0);
+    EXPECT_GT(RmsDb(PlayNote(100, 441)), -40.0);
+
+    ClickKey(61);
+    ASSERT_NO_FATAL_FAILURE(Type(MapEditorModule::kLowKeyEditId, VUX::AlphaNumericalValue::fromNote(59)));
+    ClickKey(57);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kResolveKeysId));
+    Tick();
+    EXPECT_EQ(std::vector<int32_t>({Zone(3).lowKey, Zone(3).highKey, Zone(4).lowKey, Zone(4).highKey}),
+              std::vector<int32_t>({57, 58, 59, 62}));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kSpreadVelocitiesId));
+    Tick();
+    EXPECT_EQ(Zone(3).lowVelocity, 1);
+    EXPECT_EQ(Zone(3).highVelocity, 127);
+
+    const int32_t tools[] = {MapEditorModule::kSpreadKeysId,  MapEditorModule::kSpreadVelocitiesId,
+                             MapEditorModule::kSpreadRootKeysId, MapEditorModule::kAutoMapId,
+                             MapEditorModule::kResolveKeysId, MapEditorModule::kResolveVelocitiesId};
+    for (bool scripted : {true, false}) {
+        Zone(3).userZone = scripted ? 1 : 0;
+        panel->UpdateZoneEdits();
+        for (int32_t id : tools) {
+            ASSERT_NE(panel->findControl(id), nullptr) << id;
+            EXPECT_TRUE(panel->findControl(id)->isVisible()) << id;
+            EXPECT_EQ(panel->findControl(id)->isEnabled(), !scripted) << id;
+        }
+    }
+}
+
+// The list view scrolled down its rows, the edit view closed and opened
+// again: the editor made anew shows the rows where they were left, its zone
+// list with them; the map view keeps its own position.
+TEST_F(MapEditorPanelTest, TheListViewsScrollPositionIsKeptWithTheInstrumentWhenTheEditorIsMadeAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    for (int32_t i = 0; i < 24; ++i) {
+        BZone* zone = Program().GetZone(Program().AddZone(0));
+        ASSERT_NE(zone, nullptr);
+        zone->lowKey = zone->highKey = zone->rootKey = int16_t(100 + i);
+    }
+    NotifyInstrument();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kListViewId));
+    Tick();
+    rack->UpdateLayout();
+    ZoneMapForm* form = panel->GetZoneMapForm();
+    ASSERT_GT(form->GetMapHeight(), 200) << "more rows than the view holds";
+    // Offsets as the form keeps them: negative down the content.
+    form->setScrollPosition({0, -60}, false);
+    const int32_t scrolled = form->getScrollOffset().y;
+    ASSERT_LT(scrolled, 0);
+    EXPECT_EQ(Program().mapEditScrollY[1], scrolled);
+    EXPECT_EQ(Program().mapEditScrollY[0], 0);
+
+    engine->SetEditedProgram(-1);
+    const ModuleNotification all{-1, 0};
+    multi->NotifyFormManager(&all, true);
+    Tick();
+    ASSERT_FALSE(multi->IsEditMode());
+    engine->SetEditedProgram(0);
+    multi->NotifyFormManager(&all, true);
+    Tick();
+    ASSERT_TRUE(multi->IsEditMode());
+    rack->UpdateLayout();
+    InstEditSubFormCtrl* host = edit->GetMappingEditorHost();
+    ASSERT_NE(host, nullptr);
+    panel = dynamic_cast<MapEditorModule*>(host->getSubForm());
+    ASSERT_NE(panel, nullptr);
+    form = panel->GetZoneMapForm();
+    EXPECT_EQ(form->getScrollOffset().y, scrolled);
+    EXPECT_EQ(panel->GetZoneList()->rowTop, scrolled);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kListViewId));
+    Tick();
+    EXPECT_EQ(form->getScrollOffset().y, 0) << "the map view where it was";
+    EXPECT_EQ(Program().mapEditScrollY[1], scrolled);
+}
+
 // "List View": the zone list beside the map's rows, a row per group and
 // zone in the order of the instrument's row list. A zone's row pressed
 // through the rack's event path selects it on the map as well (Shift takes
