@@ -25,6 +25,7 @@
 #include "engine/processing/HeldNoteReport.h"
 #include "engine/processing/VoiceExternalSources.h"
 #include "script/BScriptParser.h"
+#include "script/BScriptVariables.h"
 
 #include <algorithm>
 #include <bit>
@@ -47,6 +48,9 @@ bool IsValidChannel(int32_t channel)
 }
 
 } // namespace
+
+static_assert(BEventStage::kNoteRecordCapacity <= BScriptParser::VariablePoly::kEventSlots,
+              "every note record has its cell in the polyphonic variables");
 
 BEventStage::BEventStage(const Parts& parts)
     : rack_(parts.rack),

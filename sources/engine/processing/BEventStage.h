@@ -35,7 +35,11 @@ struct BVoice;
 
 class BEventStage {
 public:
-    static constexpr int32_t kNoteRecordCapacity = 1024;
+    // A record lives while its note is held or still sounds: room for as
+    // many notes as the scripts' polyphonic variables have cells, so the
+    // voice limits, not this pool, bound what a musician holds. The pool's
+    // pages become resident only as records are first taken.
+    static constexpr int32_t kNoteRecordCapacity = 8192;
     static constexpr int32_t kNoteOffCapacity = 1024;
     static constexpr int32_t kControllerCapacity = 2048;
     // One update event a block at most, and one pending per target: room

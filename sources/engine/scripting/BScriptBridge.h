@@ -374,6 +374,9 @@ private:
     BProcessingLocks& locks_;
     BAudioTaskQueue& tasks_;
     BEventStage* events_ = nullptr;
+    // Set once a script plays a note that ends with another: until then no
+    // note-off has followers to look for among the held notes.
+    bool followersPlayed_ = false;
 
     BScriptRequests requests_;
     ScriptStatusText statusText_;

@@ -179,6 +179,7 @@ int32_t BScriptBridge::CreateScriptNote(int32_t slot, int32_t script, const BEng
     record->startOffsetUs = std::max(request.sampleOffsetUs, 0);
     record->parentId = request.parentId;
     record->followId = request.followId;
+    followersPlayed_ = followersPlayed_ || request.followId != 0;
     record->time = std::max(request.time, 0);
     if (request.copyGroupMask && current != nullptr && current->groupMask != nullptr)
         std::copy(current->groupMask, current->groupMask + BEngineEvent::kGroupMaskWords, record->groupMask);
@@ -290,7 +291,7 @@ void BScriptBridge::NoteOff(int32_t event, int32_t slot, int32_t source, int32_t
 
 void BScriptBridge::ReleaseFollowingNotes(const BEngineEvent& record, int32_t time)
 {
-    if (record.id <= 0)
+    if (record.id <= 0 || !followersPlayed_)
         return;
     BEventStage& stage = *events_;
     for (BEngineEvent* e = stage.GetNoteRecords().Head(); e != nullptr; e = e->next) {

@@ -471,6 +471,41 @@ TEST_F(EngineEndToEnd, AsManyStereoVoicesSoundAsTheVoiceLimitsAllow)
             ASSERT_EQ(out[c][i], 0.5f) << "channel " << c << " frame " << i;
 }
 
+TEST_F(EngineEndToEnd, FarMoreHeldNotesThanAThousandAllSoundUpToTheVoiceLimit)
+{
+    // Every key of every channel of two ports: 4096 notes held at once.
+    constexpr int32_t kNotes = 2 * 16 * 128;
+    // The incoming queue takes this many a buffer.
+    constexpr int32_t kNotesPerBuffer = 512;
+    constexpr int32_t kBuffersToStart = kNotes / kNotesPerBuffer;
+    for (const int32_t length : {1, 17, 33, 100, 441}) {
+        MakeEngine(4);
+        engine->GetRack()->slotNumbers[0] = 0;  // every channel
+        program->GetVoiceLimit(0).maxNumVoices = kNotes;
+        program->GetGroup(0)->sampleChannelCount = 2;
+        program->GetGroup(0)->keyTracking = 0;
+        engine->FinishLoad(-1, false, -1, false);
+        // Each voice adds 2^-12: the sum is exact and counts the voices.
+        AddZone(PlainSample(Constant(30000, 1.0f / kNotes)));
+        int32_t queued = 0;
+        const int32_t frames = kBuffersToStart * length + 100;
+        const Signal out = Play({}, frames, length, [&](int32_t) {
+            for (int32_t i = 0; i < kNotesPerBuffer && queued < kNotes; ++i, ++queued)
+                engine->QueueMidiEvent(0x90 | (queued % 16), queued / 16 % 128, 100, queued / 2048, 0);
+        });
+        EXPECT_EQ(ActiveVoices(), kNotes) << length;
+        EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), kNotes) << length;
+        // The last notes start with the buffer they came in.
+        const size_t allStarted = size_t((kBuffersToStart - 1) * length);
+        EXPECT_EQ(out[0][allStarted - 1], float(kNotes - kNotesPerBuffer) / kNotes) << length;
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = allStarted; i < out[c].size(); ++i)
+                ASSERT_EQ(out[c][i], 1.0f) << length << " channel " << c << " frame " << i;
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(EngineEndToEnd, CompressedSamplePlaysLikeItsSourceAndADamagedBlockIsSilent)
 {
     const Signal signal = MakeSignal(4 * 512 + 77);
