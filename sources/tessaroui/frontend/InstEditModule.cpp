@@ -1,6 +1,8 @@
 #include "tessaroui/frontend/InstEditModule.h"
 
 #include "engine/core/BEngineOperations.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 
@@ -18,14 +20,33 @@ constexpr int32_t kOutputShift = 7;
 
 } // namespace
 
+int32_t InstEditModule::GetOutputSelection() const
+{
+    const BEngineOperations* engine = GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    return rack != nullptr && rack->outputEffectTarget >= 0 ? rack->outputEffectTarget : -1;
+}
+
 int32_t InstEditModule::GetProgramIndex() const
 {
+    if (locationKind_ == kOutputChain) {
+        const int32_t selection = GetOutputSelection();
+        return selection < 0 ? -1 : (kOutputProgramBase | (selection >> 8));
+    }
     const BEngineOperations* engine = GetEngine();
     return engine != nullptr ? engine->GetEditedProgram() : -1;
 }
 
+int32_t InstEditModule::GetSlotIndex() const
+{
+    if (locationKind_ != kOutputChain) return slotIndex_;
+    const int32_t selection = GetOutputSelection();
+    return selection < 0 ? -1 : (selection & 0xFF);
+}
+
 int32_t InstEditModule::GetGroupIndex() const
 {
+    if (locationKind_ == kOutputChain) return -1;
     const BEngineOperations* engine = GetEngine();
     const int32_t program = GetProgramIndex();
     if (engine == nullptr || program < 0 || !engine->IsProgramSlotUsed(program)) return 0;

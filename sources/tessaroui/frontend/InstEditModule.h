@@ -24,11 +24,15 @@ public:
     // view has rebuilt them in pass 0.
     static constexpr int32_t kNotificationPass = 2;
 
-    // The edited instrument, -1 when none.
+    // The edited instrument, -1 when none. An output-section panel answers
+    // 8192 | channel of the rack's selected output slot, -1 without one.
     int32_t GetProgramIndex() const override;
     // The instrument's selected group; 0 without engine, instrument or rack slot.
     int32_t GetGroupIndex() const override;
-    int32_t GetSlotIndex() const override { return slotIndex_; }
+    // An output-section panel reads the selected slot itself, -1 without one.
+    int32_t GetSlotIndex() const override;
+    // The rack's selected output slot, (channel << 8) | slot, or -1.
+    int32_t GetOutputSelection() const;
     // With the follow flag the instrument's selected bus, asked at every call.
     int32_t GetLocationKind() const override;
     // A notice for the panel's own instrument refreshes it; -1 never does.
