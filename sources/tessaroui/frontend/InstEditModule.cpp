@@ -4,6 +4,8 @@
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 
 #include "vux/core/src/controls/LabelControl.h"
@@ -16,6 +18,13 @@ constexpr int32_t kInstrumentTitleFont = 74;
 constexpr int32_t kGroupSwitchFont = 26;
 constexpr int32_t kInstrumentSwitchFont = 70;
 constexpr int32_t kOutputStyle = 5;
+constexpr int32_t kGroupUnipolarKnob = 1;
+constexpr int32_t kGroupBipolarKnob = 9;
+constexpr int32_t kInstrumentKnob = 194;
+constexpr int32_t kOutputKnob = 111;
+// Pictures no style changes.
+constexpr uint32_t kKeptPictureA = 790;
+constexpr uint32_t kKeptPictureB = 792;
 constexpr int32_t kOutputShift = 7;
 
 } // namespace
@@ -92,16 +101,49 @@ void InstEditModule::ApplyDefaultLocationStyle()
     ApplyLocationStyle(StyleOfLocation(GetGroupIndex(), GetLocationKind()));
 }
 
+int32_t InstEditModule::StyledKnobForm(int32_t formId, int32_t style)
+{
+    const bool bipolar = formId == 2 || formId == kGroupBipolarKnob || formId == kOutputKnob;
+    if (formId != kGroupUnipolarKnob && !bipolar) return formId;
+    if (style == 0) return bipolar ? kGroupBipolarKnob : kGroupUnipolarKnob;
+    return style == kOutputStyle ? kOutputKnob : kInstrumentKnob;
+}
+
+uint32_t InstEditModule::StyledPicture(uint32_t picture, bool isMenu, bool toGroup)
+{
+    // (group, instrument)
+    constexpr uint32_t switches[][2] = {{891, 892}, {896, 895}, {897, 898}};
+    constexpr uint32_t menus[][2] = {{893, 894}, {303, 948}, {833, 973}};
+    for (const auto& pair : isMenu ? menus : switches)
+        if (picture == pair[toGroup ? 1 : 0]) return pair[toGroup ? 0 : 1];
+    return picture;
+}
+
 void InstEditModule::ApplyLocationStyle(int32_t style)
 {
     setBackgroundColor(StyleBackground(style));
     auto* title = dynamic_cast<OV::VUX::LabelControl*>(findControl(kTitleLabelId));
-    if (title != nullptr && style != kOutputStyle) title->setFontId(style == 0 ? kGroupTitleFont : kInstrumentTitleFont);
+    if (title != nullptr && title->getTypeName() == OV::VUX::LabelControl::kTypeName && style != kOutputStyle)
+        title->setFontId(style == 0 ? kGroupTitleFont : kInstrumentTitleFont);
     const bool groupLook = style == 0 || style == kOutputStyle;
     for (OV::VUX::Control* control : controls()) {
+        const std::string& type = control->getTypeName();
+        if (auto* knob = dynamic_cast<ComboKnob*>(control); knob != nullptr && type == ComboKnob::TypeName()) {
+            const int32_t form = StyledKnobForm(knob->getFormId(), style);
+            if (form != knob->getFormId()) knob->ChangeForm(form);
+            continue;
+        }
+        const bool isMenu = type == "ButtonMenu" || type == "ButtonMenu2";
         auto* button = dynamic_cast<OV::VUX::SwitchControl*>(control);
-        if (button == nullptr) continue;
+        if (button == nullptr || (!isMenu && type != "Switch")) continue;
+        if (button->getPictureId() == kKeptPictureA || button->getPictureId() == kKeptPictureB) continue;
         button->setFontId(groupLook ? kGroupSwitchFont : kInstrumentSwitchFont);
+        button->setTextInsetTop(groupLook ? -1 : 1);
+        button->setTextInsetLeft(5);
+        button->setTextInsetRight(0);
+        if (!isMenu) button->setOnTextHighlight(groupLook);
+        if (style != kOutputStyle && button->getPictureId() != 0)
+            button->setPictureId(StyledPicture(button->getPictureId(), isMenu, style == 0));
     }
     if (style != kOutputStyle) return;
     for (OV::VUX::Control* control : controls()) {
@@ -109,6 +151,11 @@ void InstEditModule::ApplyLocationStyle(int32_t style)
         rect.left -= kOutputShift;
         rect.right -= kOutputShift;
         control->setRect(rect);
+        const std::string& type = control->getTypeName();
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(control);
+        if (button != nullptr && (type == "Switch" || type == ButtonMenuControlWrapper::kTypeName) &&
+            button->getFontId() == kGroupSwitchFont)
+            button->setTextInsetTop(-1);
     }
 }
 

@@ -52,8 +52,14 @@ public:
     // Styles: 0 group, 1 bus and others, 2 insert, 3 send, 4 main, 5 output.
     static int32_t StyleOfLocation(int32_t groupIndex, int32_t locationKind);
     static uint32_t StyleBackground(int32_t style);
-    // Colours the form and its title by style.
+    // Colours the form, its title, knobs and buttons by style; a second
+    // call with the same style leaves the looks as they are.
     void ApplyLocationStyle(int32_t style);
+    // The knob form a knob of form `formId` takes in `style`; other forms stay.
+    static int32_t StyledKnobForm(int32_t formId, int32_t style);
+    // The picture of the other set (group / instrument) for a button or
+    // menu picture, toGroup choosing the direction; others stay.
+    static uint32_t StyledPicture(uint32_t picture, bool isMenu, bool toGroup);
     void ApplyDefaultLocationStyle();
 
     // The caption highlight colours the selection frame.
