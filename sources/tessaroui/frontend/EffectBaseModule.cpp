@@ -1,7 +1,10 @@
 #include "tessaroui/frontend/EffectBaseModule.h"
 
 #include "engine/core/BEngineOperations.h"
+#include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "formats/patch/Preset.h"
@@ -43,8 +46,14 @@ BParFX* EffectBaseModule::effectSlot() const
 {
     BEngineOperations* engine = GetEngine();
     const int32_t programIndex = GetProgramIndex();
-    BProgram* program = engine != nullptr && programIndex >= 0 ? engine->GetProgram(programIndex) : nullptr;
     const int32_t slot = GetSlotIndex();
+    if (engine != nullptr && programIndex >= kOutputProgramBase) {
+        BBank* rack = engine->GetRack();
+        auto* output = rack != nullptr ? rack->GetOutputConfiguration().GetPartition(programIndex - kOutputProgramBase)
+                                       : nullptr;
+        return output != nullptr ? output->GetEffect(slot) : nullptr;
+    }
+    BProgram* program = engine != nullptr && programIndex >= 0 ? engine->GetProgram(programIndex) : nullptr;
     if (program == nullptr || slot < 0 || slot >= BGroup::kInsertEffectSlots) return nullptr;
     const int32_t group = GetGroupIndex();
     if (group >= 0) {
@@ -79,6 +88,11 @@ void EffectBaseModule::initialize()
     Subscribe(kNotificationPass);
     SetCaptionHighlight(true);
     EnableSelectionFrame(true);
+    if (GetLocationKind() == kOutputChain) {
+        // The output section marks strips, not its panel.
+        SetSelectionFrame(false);
+        PlaceSelectionFrame(0, 0, 14, 0, 2);
+    }
     if (modSwitch_ != nullptr && !IsModulatableType(effectType_)) {
         modSwitch_->setState(0);
         modSwitch_->setEnabled(false);

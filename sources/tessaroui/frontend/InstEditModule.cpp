@@ -1,7 +1,11 @@
 #include "tessaroui/frontend/InstEditModule.h"
 
 #include "engine/core/BEngineOperations.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 
 #include "vux/core/src/controls/LabelControl.h"
@@ -14,18 +18,44 @@ constexpr int32_t kInstrumentTitleFont = 74;
 constexpr int32_t kGroupSwitchFont = 26;
 constexpr int32_t kInstrumentSwitchFont = 70;
 constexpr int32_t kOutputStyle = 5;
+constexpr int32_t kGroupUnipolarKnob = 1;
+constexpr int32_t kGroupBipolarKnob = 9;
+constexpr int32_t kInstrumentKnob = 194;
+constexpr int32_t kOutputKnob = 111;
+// Pictures no style changes.
+constexpr uint32_t kKeptPictureA = 790;
+constexpr uint32_t kKeptPictureB = 792;
 constexpr int32_t kOutputShift = 7;
 
 } // namespace
 
+int32_t InstEditModule::GetOutputSelection() const
+{
+    const BEngineOperations* engine = GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    return rack != nullptr && rack->outputEffectTarget >= 0 ? rack->outputEffectTarget : -1;
+}
+
 int32_t InstEditModule::GetProgramIndex() const
 {
+    if (locationKind_ == kOutputChain) {
+        const int32_t selection = GetOutputSelection();
+        return selection < 0 ? -1 : (kOutputProgramBase | (selection >> 8));
+    }
     const BEngineOperations* engine = GetEngine();
     return engine != nullptr ? engine->GetEditedProgram() : -1;
 }
 
+int32_t InstEditModule::GetSlotIndex() const
+{
+    if (locationKind_ != kOutputChain) return slotIndex_;
+    const int32_t selection = GetOutputSelection();
+    return selection < 0 ? -1 : (selection & 0xFF);
+}
+
 int32_t InstEditModule::GetGroupIndex() const
 {
+    if (locationKind_ == kOutputChain) return -1;
     const BEngineOperations* engine = GetEngine();
     const int32_t program = GetProgramIndex();
     if (engine == nullptr || program < 0 || !engine->IsProgramSlotUsed(program)) return 0;
@@ -71,16 +101,49 @@ void InstEditModule::ApplyDefaultLocationStyle()
     ApplyLocationStyle(StyleOfLocation(GetGroupIndex(), GetLocationKind()));
 }
 
+int32_t InstEditModule::StyledKnobForm(int32_t formId, int32_t style)
+{
+    const bool bipolar = formId == 2 || formId == kGroupBipolarKnob || formId == kOutputKnob;
+    if (formId != kGroupUnipolarKnob && !bipolar) return formId;
+    if (style == 0) return bipolar ? kGroupBipolarKnob : kGroupUnipolarKnob;
+    return style == kOutputStyle ? kOutputKnob : kInstrumentKnob;
+}
+
+uint32_t InstEditModule::StyledPicture(uint32_t picture, bool isMenu, bool toGroup)
+{
+    // (group, instrument)
+    constexpr uint32_t switches[][2] = {{891, 892}, {896, 895}, {897, 898}};
+    constexpr uint32_t menus[][2] = {{893, 894}, {303, 948}, {833, 973}};
+    for (const auto& pair : isMenu ? menus : switches)
+        if (picture == pair[toGroup ? 1 : 0]) return pair[toGroup ? 0 : 1];
+    return picture;
+}
+
 void InstEditModule::ApplyLocationStyle(int32_t style)
 {
     setBackgroundColor(StyleBackground(style));
     auto* title = dynamic_cast<OV::VUX::LabelControl*>(findControl(kTitleLabelId));
-    if (title != nullptr && style != kOutputStyle) title->setFontId(style == 0 ? kGroupTitleFont : kInstrumentTitleFont);
+    if (title != nullptr && title->getTypeName() == OV::VUX::LabelControl::kTypeName && style != kOutputStyle)
+        title->setFontId(style == 0 ? kGroupTitleFont : kInstrumentTitleFont);
     const bool groupLook = style == 0 || style == kOutputStyle;
     for (OV::VUX::Control* control : controls()) {
+        const std::string& type = control->getTypeName();
+        if (auto* knob = dynamic_cast<ComboKnob*>(control); knob != nullptr && type == ComboKnob::TypeName()) {
+            const int32_t form = StyledKnobForm(knob->getFormId(), style);
+            if (form != knob->getFormId()) knob->ChangeForm(form);
+            continue;
+        }
+        const bool isMenu = type == "ButtonMenu" || type == "ButtonMenu2";
         auto* button = dynamic_cast<OV::VUX::SwitchControl*>(control);
-        if (button == nullptr) continue;
+        if (button == nullptr || (!isMenu && type != "Switch")) continue;
+        if (button->getPictureId() == kKeptPictureA || button->getPictureId() == kKeptPictureB) continue;
         button->setFontId(groupLook ? kGroupSwitchFont : kInstrumentSwitchFont);
+        button->setTextInsetTop(groupLook ? -1 : 1);
+        button->setTextInsetLeft(5);
+        button->setTextInsetRight(0);
+        if (!isMenu) button->setOnTextHighlight(groupLook);
+        if (style != kOutputStyle && button->getPictureId() != 0)
+            button->setPictureId(StyledPicture(button->getPictureId(), isMenu, style == 0));
     }
     if (style != kOutputStyle) return;
     for (OV::VUX::Control* control : controls()) {
@@ -88,6 +151,11 @@ void InstEditModule::ApplyLocationStyle(int32_t style)
         rect.left -= kOutputShift;
         rect.right -= kOutputShift;
         control->setRect(rect);
+        const std::string& type = control->getTypeName();
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(control);
+        if (button != nullptr && (type == "Switch" || type == ButtonMenuControlWrapper::kTypeName) &&
+            button->getFontId() == kGroupSwitchFont)
+            button->setTextInsetTop(-1);
     }
 }
 

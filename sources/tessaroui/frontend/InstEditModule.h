@@ -24,11 +24,15 @@ public:
     // view has rebuilt them in pass 0.
     static constexpr int32_t kNotificationPass = 2;
 
-    // The edited instrument, -1 when none.
+    // The edited instrument, -1 when none. An output-section panel answers
+    // 8192 | channel of the rack's selected output slot, -1 without one.
     int32_t GetProgramIndex() const override;
     // The instrument's selected group; 0 without engine, instrument or rack slot.
     int32_t GetGroupIndex() const override;
-    int32_t GetSlotIndex() const override { return slotIndex_; }
+    // An output-section panel reads the selected slot itself, -1 without one.
+    int32_t GetSlotIndex() const override;
+    // The rack's selected output slot, (channel << 8) | slot, or -1.
+    int32_t GetOutputSelection() const;
     // With the follow flag the instrument's selected bus, asked at every call.
     int32_t GetLocationKind() const override;
     // A notice for the panel's own instrument refreshes it; -1 never does.
@@ -48,8 +52,14 @@ public:
     // Styles: 0 group, 1 bus and others, 2 insert, 3 send, 4 main, 5 output.
     static int32_t StyleOfLocation(int32_t groupIndex, int32_t locationKind);
     static uint32_t StyleBackground(int32_t style);
-    // Colours the form and its title by style.
+    // Colours the form, its title, knobs and buttons by style; a second
+    // call with the same style leaves the looks as they are.
     void ApplyLocationStyle(int32_t style);
+    // The knob form a knob of form `formId` takes in `style`; other forms stay.
+    static int32_t StyledKnobForm(int32_t formId, int32_t style);
+    // The picture of the other set (group / instrument) for a button or
+    // menu picture, toGroup choosing the direction; others stay.
+    static uint32_t StyledPicture(uint32_t picture, bool isMenu, bool toGroup);
     void ApplyDefaultLocationStyle();
 
     // The caption highlight colours the selection frame.

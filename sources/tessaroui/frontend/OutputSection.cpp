@@ -11,6 +11,8 @@
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "uia/WindowProperties.h"
 #include "tessaroui/frontend/OutputStrip.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "uia/BMessage.h"
@@ -95,6 +97,9 @@ void OutputModule::initialize()
 {
     if (isInitialised()) return;
     Module::initialize();
+    designedHeight_ = getSize().height;
+    if (const OV::VUX::Control* area = findControl(kStripAreaId)) designedArea_ = area->getRect();
+    if (const OV::VUX::Control* frame = findControl(kFrameId)) designedFrame_ = frame->getRect();
     OV::VUX::SwitchControl* button = nullptr;
     for (const int32_t id : {kAddId, kDeleteId, kInsertsId, kInsertEditorId}) AttachControl(button, id);
     AttachControl(presetsMenu_, kPresetsMenuId);
@@ -109,6 +114,7 @@ void OutputModule::RefreshFromEngine()
     if (presetsMenu_ != nullptr) BuildPresetsMenu(presetsMenu_->GetPopupMenu());
     OV::VUX::SwitchControl* toggle = nullptr;
     if (GetSwitchControl(toggle, kInsertsId)) toggle->setState(InsertsVisible() ? 1 : 0);
+    const bool created = UpdateInsertPanel();
     if (Outputs* outputs = GetOutputs()) {
         outputs->SetOwner(this);
         outputs->RebuildStrips();
@@ -116,12 +122,50 @@ void OutputModule::RefreshFromEngine()
     layoutModule();
     updateButtons();
     if (GetSwitchControl(toggle, kInsertEditorId)) toggle->setState(insertEditor != 0 ? 1 : 0);
+    // A kept panel shows another slot now: let it read again.
+    if (!created && InsertSelection() >= 0) {
+        const ModuleNotification entry{kOutputEntryBase | (InsertSelection() >> 8), 0};
+        BroadcastChange(&entry, false);
+    }
 }
 
 void OutputModule::layoutModule()
 {
-    for (const int32_t id : {kFillerId, kSeparatorId})
-        if (OV::VUX::Control* control = findControl(id)) control->setVisible(false);
+    OV::VUX::Control* filler = findControl(kFillerId);
+    OV::VUX::Control* separator = findControl(kSeparatorId);
+    for (OV::VUX::Control* control : {filler, separator})
+        if (control != nullptr) control->setVisible(false);
+    OV::VUX::Control* area = findControl(kStripAreaId);
+    if (area == nullptr || designedHeight_ <= 0) return;
+    OV::VUX::Control* panel = insertPanel_ != nullptr ? findControl(kInsertPanelId) : nullptr;
+    const int32_t panelHeight = panel != nullptr ? panel->getRect().height() : 0;
+    const int32_t height = designedHeight_ + panelHeight;
+    const int32_t areaTop = designedArea_.top + panelHeight;
+    area->setRect({designedArea_.left, areaTop, designedArea_.right, areaTop + designedArea_.height()});
+    if (panel != nullptr) {
+        const int32_t panelWidth = panel->getRect().width();
+        panel->setRect({designedArea_.left, designedArea_.top, designedArea_.left + panelWidth, areaTop});
+        if (separator != nullptr) {
+            separator->setRect({designedArea_.left, areaTop - 1, designedArea_.right, areaTop});
+            separator->setVisible(true);
+        }
+        if (filler != nullptr && designedArea_.left + panelWidth < designedArea_.right) {
+            filler->setRect({designedArea_.left + panelWidth, designedArea_.top, designedArea_.right, areaTop - 1});
+            filler->setVisible(true);
+        }
+    }
+    if (OV::VUX::Control* frame = findControl(kFrameId))
+        frame->setRect({designedFrame_.left, designedFrame_.top, designedFrame_.right, designedFrame_.bottom + panelHeight});
+    if (height == getSize().height) return;
+    // The section grows upwards: its bottom edge stays where the rack put it.
+    if (auto* host = dynamic_cast<OV::VUX::Control*>(getOwner())) {
+        const OV::GP::Rect rect = host->getRect();
+        host->setRect({rect.left, rect.bottom - height, rect.right, rect.bottom});
+    } else {
+        setSize({getSize().width, height});
+    }
+    if (TessaroFormManager* manager = GetFormManager())
+        if (RackContainerForm* rack = manager->GetRackContainer()) rack->UpdateLayout();
 }
 
 void OutputModule::updateButtons()
@@ -138,7 +182,10 @@ void OutputModule::updateButtons()
 
 void OutputModule::OnNotification(const ModuleNotification& entry, int32_t)
 {
-    if (entry.id == -1) RefreshFromEngine();
+    const int32_t selection = InsertSelection();
+    if (entry.id == -1 ||
+        (selection >= 0 && InsertsVisible() && entry.id == (kOutputEntryBase | (selection >> 8))))
+        RefreshFromEngine();
 }
 
 bool OutputModule::onEvent(int32_t event, void* record, intptr_t extra)

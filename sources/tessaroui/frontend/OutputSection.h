@@ -14,6 +14,7 @@
 
 class BEngine;
 class ButtonMenuControlWrapper;
+class InstEditModule;
 class OutputChannel;
 class Outputs;
 struct CreateOutputsSettings;
@@ -86,9 +87,18 @@ public:
     int32_t DeviceOutputCount() const;
     bool InsertsVisible() const;
 
-    // The insert slot chosen for editing: channel << 8 | slot, or -1.
-    int32_t insertSelection = -1;
+    // The insert slot chosen for editing: channel << 8 | slot, or -1. The
+    // rack keeps it, so that module presets and the slot's panel find it.
+    int32_t InsertSelection() const;
+    void SetInsertSelection(int32_t selection);
     uint8_t insertEditor = 0;
+
+    // The panel of the selected insert slot; true when one was made.
+    bool UpdateInsertPanel();
+    InstEditModule* GetInsertPanel() const { return insertPanel_; }
+    static constexpr int32_t kInsertPanelId = 10000;
+    // Entries 0x2000 | channel name an output channel's panel.
+    static constexpr int32_t kOutputEntryBase = 0x2000;
 
     // --- Channel operations of the buttons.
     void AddChannels();
@@ -132,9 +142,15 @@ public:
 private:
     void layoutModule();
     void updateButtons();
+    void removeInsertPanel();
 
     std::vector<BPath> presetPaths_;
     ButtonMenuControlWrapper* presetsMenu_ = nullptr;
+    InstEditModule* insertPanel_ = nullptr;
+    // The form as designed, without a panel: the panel grows it upwards.
+    int32_t designedHeight_ = 0;
+    OV::GP::Rect designedArea_;
+    OV::GP::Rect designedFrame_;
 };
 
 // The engine held whole for a scope; nested holds are counted by the engine.

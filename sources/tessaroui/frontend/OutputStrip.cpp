@@ -324,7 +324,7 @@ void OutputChannel::UpdateInsertSlots()
             occupied ? GetModuleTypeName(0x40000 | (effect->effectType & 0xff) << 8, true) : nullptr;
         button->setText(name != nullptr ? name : "");
         const bool selected = owner != nullptr && owner->insertEditor != 0 &&
-                              owner->insertSelection == (channel_ << 8 | s);
+                              owner->InsertSelection() == (channel_ << 8 | s);
         button->setState(occupied && selected ? 1 : 0);
         ButtonMenuControlWrapper* menu = nullptr;
         if (GetSwitchControl(menu, kSlotMenuIds[s])) menu->setText(occupied ? "..." : "+");
@@ -354,8 +354,8 @@ void OutputChannel::SelectInsertSlot(int32_t slot)
     auto* owner = area_ != nullptr ? area_->GetOwner() : nullptr;
     if (owner == nullptr) return;
     const int32_t selection = channel_ << 8 | slot;
-    owner->insertEditor = owner->insertSelection != selection ? 1 : (owner->insertEditor != 0 ? 0 : 1);
-    owner->insertSelection = selection;
+    owner->insertEditor = owner->InsertSelection() != selection ? 1 : (owner->insertEditor != 0 ? 0 : 1);
+    owner->SetInsertSelection(selection);
     const ModuleNotification all{-1, 0};
     NotifyFormManager(&all, true);
     owner->RefreshFromEngine();

@@ -306,4 +306,9 @@ void ComboKnob::ChangeForm(int32_t id)
         setLabelText(kept.label);
     }
     SetParameter(parameterId, true);
+    // The new form's unit button starts empty.
+    if (unitMenuMode == 1 || unitMenuMode == 2)
+        buildUnitMenu(unitMenuMode);
+    else if (!unitText.empty())
+        SetUnitText(unitText.c_str());
 }

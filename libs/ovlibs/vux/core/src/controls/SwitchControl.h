@@ -107,6 +107,8 @@ public:
     uint32_t getPictureId() const { return panel_.pictureId(); }
     int32_t getTextInsetLeft() const { return panel_.insetLeft(); }
     int32_t getTextInsetRight() const { return panel_.insetRight(); }
+    int32_t getTextInsetTop() const { return panel_.insetTop(); }
+    bool getOnTextHighlight() const { return textHighlight_; }
     const std::string& getText() const { return panel_.text(); }
     uint32_t getFontId() const { return panel_.fontId(); }
     Font* getFont() const { return panel_.getFont(); }
