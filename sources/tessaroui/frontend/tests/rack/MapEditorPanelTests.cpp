@@ -335,6 +335,14 @@ protected:
         Mouse(OnMap(KeyX(key) + 2, y), UIA::kButtonDown);
         Mouse(OnMap(KeyX(key) + 2, y), UIA::kButtonUp);
     }
+    // The two outer zones selected, and the free key below them silent.
+    void SelectTheOuterZones()
+    {
+        ClickKey(49);
+        ShiftClickKey(70);
+        ASSERT_EQ(Zone(0).selected + Zone(7).selected, 2);
+        EXPECT_LT(RmsDb(PlayNote(30, 441)), -120.0);
+    }
     void ShiftClickKey(int32_t key)
     {
         const UIA::Point p = InRack(OnMap(KeyX(key) + 2, map->getRect().height() / 2));
@@ -1111,10 +1119,7 @@ TEST_F(MapEditorPanelTest, TheEditMenusRangeToolsSpreadAndResolveTheSelectedZone
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
     engine->ResetUndoHistory(0);
-    ClickKey(49);
-    ShiftClickKey(70);
-    ASSERT_EQ(Zone(0).selected + Zone(7).selected, 2);
-    EXPECT_LT(RmsDb(PlayNote(30, 441)), -120.0);
+    ASSERT_NO_FATAL_FAILURE(SelectTheOuterZones());
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
     ASSERT_NO_FATAL_FAILURE(ChooseFromAutoMapMenu("Auto-spread zone key ranges   ", MapEditorModule::kAutoSpreadKeyRanges,
                                                   "map-editor-auto-map-menu"));
@@ -1153,10 +1158,7 @@ TEST_F(MapEditorPanelTest, TheToolSwitchesSpreadAndResolveTheSelectedZonesAndAre
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
     engine->ResetUndoHistory(0);
-    ClickKey(49);
-    ShiftClickKey(70);
-    ASSERT_EQ(Zone(0).selected + Zone(7).selected, 2);
-    EXPECT_LT(RmsDb(PlayNote(30, 441)), -120.0);
+    ASSERT_NO_FATAL_FAILURE(SelectTheOuterZones());
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
     ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, MapEditorModule::kSpreadKeysId));
     Tick();

@@ -97,8 +97,9 @@ TEST_F(ScriptPanelWallpaperTest, TheSkinOffsetMovesTheWallpaperUpByItsPixels)
         Tick();
         const int32_t top = std::max(0, kTopRows - offset);
         EXPECT_EQ(CountColours(), std::make_pair(width * top, width * (height - top)));
-        if (offset == 10)
+        if (offset == 10) {
             ASSERT_NO_FATAL_FAILURE(ExpectEditView("script-panel-wallpaper-offset", 300));
+        }
     }
 }
 
