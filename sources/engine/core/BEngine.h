@@ -852,8 +852,9 @@ private:
     BRenderPipeline pipeline_{
         {*this, voicePool_, voiceRender_, rack_, audioTaskQueue_, streamingControl_, changeFlags_}};
     BEngineRenderState& render_ = pipeline_.State();
-    // Reads the render state (built before), the queue, the rack and the voice ends (built after).
-    BProcessingLocks locks_{render_, audioTaskQueue_, rack_, voiceRender_};
+    // Reads the render state (built before), the queue, the rack and the voice ends (built after);
+    // mutable, as queries that only read take the slot guard too.
+    mutable BProcessingLocks locks_{render_, audioTaskQueue_, rack_, voiceRender_};
     BPoolString outputConfigurationName_;
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;

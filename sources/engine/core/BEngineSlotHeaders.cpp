@@ -84,9 +84,12 @@ bool BEngine::SetProgramOutputChannel(int32_t slot, int32_t output)
 
 int32_t BEngine::GetSampleLoadState(int32_t programIndex, bool wholeSlot) const
 {
+    if (programIndex < 0 || programIndex >= BBank::kProgramIndexCount) return 0;
     int32_t loaded = 0;
     int32_t purged = 0;
     bool any = false;
+    // A script's purge runs on a worker.
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     forEachHeaderProgram(*this, programIndex, wholeSlot, [&](BProgram& program) {
         any = true;
         for (int32_t z = 0; z < program.GetZoneCount(); ++z) {

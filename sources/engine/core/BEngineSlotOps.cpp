@@ -196,7 +196,10 @@ bool BEngine::HasVolatileSamples(int32_t programIndex) const
 
 bool BEngine::HasPurgedZonesInEditedGroups(int32_t programIndex, int32_t groupIndex) const
 {
-    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    if (programIndex < 0) return false;
+    // A script's purge runs on a worker.
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    const BProgram* program = GetProgram(programIndex);
     if (program == nullptr) return false;
     for (int32_t i = 0, n = program->GetZoneCount(); i < n; ++i) {
         const BZone* zone = program->GetZone(i);

@@ -272,6 +272,39 @@ TEST_F(SamplePurge, PurgesAndReloadsWhileTheHostPlaysLeaveTheNoteAsLoud)
     EXPECT_NEAR(after, before.load(), 0.05);
 }
 
+// A script's purge runs on a worker while the header asks for the load
+// state and the source panel whether an edited group has purged zones: each
+// reads the zones whole (the thread sanitizer watches), and the answers are
+// those of a purged or a loaded slot.
+TEST_F(SamplePurge, TheLoadStateQueriesReadTheZonesWholeBesideAPurgeOnAWorker)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenStreamedRack());
+    program_->GetGroup(0)->selectedForEdit = 1;
+    std::atomic<bool> purging{true};
+    std::thread worker([&] {
+        for (int32_t round = 0; round < 10; ++round) {
+            rack_->UpdateSamplePool(0, false, 4, 2, nullptr);
+            rack_->UpdateSamplePool(0, false, 5, 2, nullptr);
+        }
+        purging = false;
+    });
+    int32_t reads = 0;
+    int32_t halfPurged = 0;
+    while (purging.load() || reads == 0) {
+        const int32_t state = rack_->GetSampleLoadState(0, false);
+        halfPurged += state != 1 && state != 3 ? 1 : 0;
+        rack_->HasPurgedZonesInEditedGroups(0, -1);
+        ++reads;
+    }
+    worker.join();
+    EXPECT_EQ(halfPurged, 0) << "one zone is either purged or loaded";
+    EXPECT_EQ(rack_->GetSampleLoadState(0, false), 1);
+    EXPECT_FALSE(rack_->HasPurgedZonesInEditedGroups(0, -1));
+    rack_->UpdateSamplePool(0, false, 4, 2, nullptr);
+    EXPECT_EQ(rack_->GetSampleLoadState(0, false), 3);
+    EXPECT_TRUE(rack_->HasPurgedZonesInEditedGroups(0, -1));
+}
+
 // A render that stalls while a purged zone's voice still sounds: the update
 // gives up waiting and keeps that zone's data, so the voice reads live data
 // when the render goes on; the next update, with the voice gone, frees it.
