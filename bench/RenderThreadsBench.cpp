@@ -11,6 +11,10 @@
 //   in wall time; every case also shows the CPU time of all the process's
 //   threads per block, and the threaded cases each processing thread's: a
 //   helper far below the audio thread's is late, asleep or kept off its core.
+// The timed buffers run on a thread marked as an audio thread, as the
+// program's device threads are; one case renders the idle block on an
+// unmarked thread, which sets and restores the floating-point mode in every
+// buffer, against the marked one.
 
 #include "BesideProgram.h"
 #include "BaselineReporter.h"
@@ -27,6 +31,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/LoadPatch.h"
+#include "platform/FloatingPointMode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +47,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -178,6 +184,7 @@ struct SilentHost {
 void hostPathAlone(benchmark::State& state)
 {
     static SilentHost silent;
+    const platform::AudioThreadScope audioThread;
     for (auto _ : state)
         if (!silent.host.renderBuffer(kBlock)) {
             state.SkipWithError("the host rendered no buffer");
@@ -209,9 +216,12 @@ double ProcessCpuSeconds()
 
 // Besides the time, the CPU time of every thread of the process per block:
 // what the processing threads cost on top of the wall-time gain.
-void hostBlock(benchmark::State& state, int32_t threads, int32_t slots, int32_t notes)
+void hostBlock(benchmark::State& state, int32_t threads, int32_t slots, int32_t notes, bool audioThread)
 {
     HostedRack& rack = GetRack(threads, slots, notes);
+    std::optional<platform::AudioThreadScope> mark;
+    if (audioThread)
+        mark.emplace();
     double threadBefore[4] = {};
     for (int32_t t = 0; t < threads && t < 4; ++t)
         threadBefore[t] = rack.ThreadCpuSeconds(t);
@@ -272,16 +282,20 @@ int main(int argc, char** argv)
 
     VoiceAlone() = std::make_unique<bench::StereoSampleVoice>(96000);
     // Baselines come first: the pairs are read by name.
-    benchmark::RegisterBenchmark("idle block, piano loaded, against a held note/baseline", hostBlock, 1, 1, 1);
-    benchmark::RegisterBenchmark("idle block, piano loaded, against a held note/ours", hostBlock, 1, 1, 0);
+    benchmark::RegisterBenchmark("idle block, piano loaded, against a held note/baseline", hostBlock, 1, 1, 1, true);
+    benchmark::RegisterBenchmark("idle block, piano loaded, against a held note/ours", hostBlock, 1, 1, 0, true);
     benchmark::RegisterBenchmark("idle block, piano loaded, against one voice alone/baseline", oneVoiceAlone);
-    benchmark::RegisterBenchmark("idle block, piano loaded, against one voice alone/ours", hostBlock, 1, 1, 0);
+    benchmark::RegisterBenchmark("idle block, piano loaded, against one voice alone/ours", hostBlock, 1, 1, 0, true);
+    benchmark::RegisterBenchmark("idle block on an audio thread, against an unmarked thread/baseline", hostBlock, 1,
+                                 1, 0, false);
+    benchmark::RegisterBenchmark("idle block on an audio thread, against an unmarked thread/ours", hostBlock, 1, 1,
+                                 0, true);
     benchmark::RegisterBenchmark("host path alone, silent instrument, against one voice alone/baseline", oneVoiceAlone);
     benchmark::RegisterBenchmark("host path alone, silent instrument, against one voice alone/ours", hostPathAlone);
     for (const int32_t threads : {2, 4}) {
         const std::string name = "256 voices over 64 slots, " + std::to_string(threads) + " threads against 1/";
-        benchmark::RegisterBenchmark((name + "baseline").c_str(), hostBlock, 1, 64, 4)->UseRealTime();
-        benchmark::RegisterBenchmark((name + "ours").c_str(), hostBlock, threads, 64, 4)->UseRealTime();
+        benchmark::RegisterBenchmark((name + "baseline").c_str(), hostBlock, 1, 64, 4, true)->UseRealTime();
+        benchmark::RegisterBenchmark((name + "ours").c_str(), hostBlock, threads, 64, 4, true)->UseRealTime();
     }
     const int result = bench::runWithRatios(argc, argv);
     // The racks go before the libraries they use.

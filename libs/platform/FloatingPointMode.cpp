@@ -7,6 +7,10 @@
 
 namespace platform {
 
+namespace detail {
+constinit thread_local bool tAudioThread = false;
+} // namespace detail
+
 uint32_t FloatingPointMode::controlRegister() noexcept
 {
 #ifdef TESSARO_HAS_MXCSR
@@ -41,8 +45,9 @@ uint16_t x87Status() noexcept
 } // namespace
 #endif
 
-FloatingPointMode::FloatingPointMode() noexcept : savedControl_(controlRegister())
+void FloatingPointMode::enter() noexcept
 {
+    savedControl_ = controlRegister();
 #if defined(__x86_64__)
     // The audio thread calls this every buffer with the x87 unit untouched:
     // saving and loading its whole environment would change nothing there.
@@ -56,7 +61,7 @@ FloatingPointMode::FloatingPointMode() noexcept : savedControl_(controlRegister(
     setAudioFloatingPointMode();
 }
 
-FloatingPointMode::~FloatingPointMode()
+void FloatingPointMode::leave() noexcept
 {
 #if defined(__x86_64__)
     if (x87Default_) {
@@ -84,6 +89,22 @@ uint32_t setAudioFloatingPointMode() noexcept
     _mm_setcsr(FloatingPointMode::kAudioControlRegister);
 #endif
     return static_cast<uint32_t>(raised);
+}
+
+AudioThreadScope::AudioThreadScope() noexcept : savedControl_(FloatingPointMode::controlRegister()), wasMarked_(detail::tAudioThread)
+{
+    std::fegetenv(&saved_);
+    setAudioFloatingPointMode();
+    detail::tAudioThread = true;
+}
+
+AudioThreadScope::~AudioThreadScope()
+{
+    detail::tAudioThread = wasMarked_;
+    std::fesetenv(&saved_);
+#ifdef TESSARO_HAS_MXCSR
+    _mm_setcsr(savedControl_);
+#endif
 }
 
 void enableDenormalFlushing() noexcept

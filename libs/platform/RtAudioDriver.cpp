@@ -1,5 +1,6 @@
 #include "platform/RtAudioDriver.h"
 
+#include "platform/FloatingPointMode.h"
 #include "platform/HostClock.h"
 
 #include <rtaudio/RtAudio.h>
@@ -398,6 +399,8 @@ Error RtAudioDriver::outputReady()
 int RtAudioDriver::streamCallback(void* output, void* input, unsigned int frames, double, unsigned int status,
                                   void* self)
 {
+    // The stream's thread runs nothing of ours but buffers.
+    enterAudioThreadMode();
     static_cast<RtAudioDriver*>(self)->processBuffer(static_cast<float*>(output), static_cast<const float*>(input),
                                                      frames, status);
     return 0;

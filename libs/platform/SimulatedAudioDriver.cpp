@@ -1,5 +1,6 @@
 #include "platform/SimulatedAudioDriver.h"
 
+#include "platform/FloatingPointMode.h"
 #include "platform/HostClock.h"
 #include "platform/RealTimeScheduling.h"
 #include "platform/ThreadName.h"
@@ -443,6 +444,7 @@ Error SimulatedAudioDriver::outputReady()
 void SimulatedAudioDriver::runCard()
 {
     setCurrentThreadName("audio card");
+    enterAudioThreadMode();
     // Without the right to real-time scheduling the card still keeps time.
     raiseCurrentThreadToRealTime();
     auto& device = *device_;

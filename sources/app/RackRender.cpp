@@ -9,6 +9,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/LoadPatch.h"
+#include "platform/FloatingPointMode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,9 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
     const uint64_t total = FrameOf(end, rate);
     frames.reserve(size_t(total) * BApp::kOutputChannels);
     size_t next = 0;
+    // This thread renders nothing but buffers from here on, as a device's
+    // thread does: the floating-point mode is set once, not in every buffer.
+    const platform::AudioThreadScope audioThread;
     for (uint64_t start = 0; start < total; start += request.bufferFrames) {
         const auto length = uint32_t(std::min<uint64_t>(request.bufferFrames, total - start));
         for (; next < request.song.size(); ++next) {

@@ -5,6 +5,7 @@
 #include "abframework/JackAudioDevice.h"
 #include "abframework/JackMidiPorts.h"
 #include "abframework/JackSyncedClocks.h"
+#include "platform/FloatingPointMode.h"
 #include "platform/JackClientTurn.h"
 
 #include <chrono>
@@ -113,6 +114,8 @@ void JackClient::waitForCycleEnd() const
 int JackClient::process(platform::jack::Frames frames, void* arg)
 {
     auto* self = static_cast<JackClient*>(arg);
+    // The server's thread runs nothing of ours but cycles.
+    platform::enterAudioThreadMode();
     self->cycleSequence_.fetch_add(1, std::memory_order_acq_rel);
     self->bufferSize.store(frames, std::memory_order_relaxed);
     platform::jack::Frames cycleFrames = 0;

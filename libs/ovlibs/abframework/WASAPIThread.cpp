@@ -1,6 +1,7 @@
 #include "abframework/WASAPIThread.h"
 
 #include "ab/HostTime.h"
+#include "platform/FloatingPointMode.h"
 #include "platform/RealTimeScheduling.h"
 #include "platform/ThreadName.h"
 
@@ -63,6 +64,7 @@ void WASAPIThread::run()
     if (!processBuffer_ || !isRunning_)
         return;
     platform::setCurrentThreadName("WASAPI audio");
+    platform::enterAudioThreadMode();
     // Without the right to it the thread runs at its normal priority.
     platform::raiseCurrentThreadToRealTime();
 

@@ -70,6 +70,63 @@ TEST(FloatingPointMode, ACallerInTheDefaultModeGetsItsFlagsBack)
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
+// A device's thread enters the audio mode once and is marked: a scope there
+// neither saves nor restores, so what happens on the thread stays (here a
+// rounding mode set by hand), while another thread's scope still sets the
+// mode and gives its own back. A marked scope on a thread ends with the
+// thread's mode and mark as they were.
+TEST(FloatingPointMode, AnAudioThreadKeepsItsModeAndOtherCallersGetTheirsBack)
+{
+    bool markedInside = false;
+    int roundingAfterScope = 0;
+    uint32_t registerOnThread = 0;
+    std::thread device([&] {
+        platform::enterAudioThreadMode();
+        platform::enterAudioThreadMode();
+        markedInside = platform::isAudioThread();
+        registerOnThread = platform::FloatingPointMode::controlRegister();
+        std::fesetround(FE_DOWNWARD);
+        {
+            platform::FloatingPointMode mode;
+        }
+        roundingAfterScope = std::fegetround();
+    });
+    device.join();
+    EXPECT_TRUE(markedInside);
+    EXPECT_EQ(roundingAfterScope, FE_DOWNWARD);
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(registerOnThread & ~0x3Fu, 0x9FC0u);
+#endif
+
+    EXPECT_FALSE(platform::isAudioThread());
+    std::fesetround(FE_UPWARD);
+    const uint32_t before = platform::FloatingPointMode::controlRegister();
+    {
+        const platform::AudioThreadScope audioThread;
+        EXPECT_TRUE(platform::isAudioThread());
+        EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+        EXPECT_EQ(platform::FloatingPointMode::controlRegister() & ~0x3Fu, 0x9FC0u);
+#endif
+        {
+            platform::FloatingPointMode mode;
+            std::fesetround(FE_TOWARDZERO);
+        }
+        // The scope on the marked thread gave nothing back.
+        EXPECT_EQ(std::fegetround(), FE_TOWARDZERO);
+    }
+    EXPECT_FALSE(platform::isAudioThread());
+    EXPECT_EQ(std::fegetround(), FE_UPWARD);
+    EXPECT_EQ(platform::FloatingPointMode::controlRegister(), before);
+    {
+        platform::FloatingPointMode mode;
+        EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    }
+    EXPECT_EQ(std::fegetround(), FE_UPWARD);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetround(FE_TONEAREST);
+}
+
 // For good, as the audio callback asks it: a denormal operand reads as zero,
 // an underflowing result is flushed, and the flags raised before come back.
 TEST(FloatingPointMode, TheAudioModeReadsADenormalAsZero)

@@ -1,5 +1,6 @@
 #include "platform/SimulatedAudioDriver.h"
 
+#include "platform/FloatingPointMode.h"
 #include "platform/HostClock.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@ struct SimulatedHostLog {
     std::atomic<int32_t> lastValue{0};
     std::atomic<double> reportedRate{0.0};
     std::atomic<bool> notifiedOnOtherThread{false};
+    std::atomic<bool> switchesOnAudioThread{true};
+    // The SSE register without its status flags, in the last switch.
+    std::atomic<uint32_t> switchControlRegister{0};
     std::thread::id testThread;
     Driver* driver = nullptr;
     std::vector<BufferInfo>* outputs = nullptr;
@@ -43,6 +47,9 @@ void noteSwitch(int32_t index)
         simulatedHost.indexAlternates = false;
     // Each output half gets the switch number, so the capture shows order.
     const auto number = simulatedHost.switches.fetch_add(1);
+    if (!platform::isAudioThread())
+        simulatedHost.switchesOnAudioThread = false;
+    simulatedHost.switchControlRegister = platform::FloatingPointMode::controlRegister() & ~0x3Fu;
     if (simulatedHost.outputs != nullptr) {
         for (const BufferInfo& info : *simulatedHost.outputs) {
             auto* samples = static_cast<float*>(info.buffers[index]);
@@ -111,6 +118,8 @@ protected:
         simulatedHost.timesOnSchedule = true;
         simulatedHost.lastPosition = -1;
         simulatedHost.notifiedOnOtherThread = false;
+        simulatedHost.switchesOnAudioThread = true;
+        simulatedHost.switchControlRegister = 0;
         simulatedHost.testThread = std::this_thread::get_id();
         simulatedHost.driver = nullptr;
         simulatedHost.outputs = nullptr;
@@ -384,6 +393,27 @@ TEST_F(SimulatedAudioDriverTest, PlainSwitchReadsSamplePositionAndFollowsRateCha
     expectSwitchesNear(double(switches), expected);
     ASSERT_EQ(driver->stop(), kOk);
     EXPECT_TRUE(simulatedHost.indexAlternates);
+}
+
+// The card's thread is an audio thread: its switches come in the audio
+// floating-point mode without a scope setting it, and the thread that
+// started the card stays as it was.
+TEST_F(SimulatedAudioDriverTest, SwitchesComeOnAnAudioThreadInTheAudioMode)
+{
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "timed switches" : "plain switches");
+        openWithOutputs(kNullDeviceName, 64, timed);
+        auto device = findSimulatedDevice(kNullDeviceName);
+        ASSERT_EQ(driver->start(), kOk);
+        ASSERT_TRUE(device->waitForSwitches(device->switchCount() + 3, std::chrono::seconds(5)));
+        ASSERT_EQ(driver->stop(), kOk);
+        ASSERT_EQ(driver->disposeBuffers(), kOk);
+        EXPECT_TRUE(simulatedHost.switchesOnAudioThread);
+#if defined(__x86_64__) || defined(__i386__)
+        EXPECT_EQ(simulatedHost.switchControlRegister.load(), platform::FloatingPointMode::kAudioControlRegister);
+#endif
+        EXPECT_FALSE(platform::isAudioThread());
+    }
 }
 
 TEST_F(SimulatedAudioDriverTest, TriggersReachTheHostFromADriverThread)

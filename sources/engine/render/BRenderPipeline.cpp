@@ -1303,10 +1303,12 @@ void BRenderPipeline::BeginBlock(int32_t frames, bool lockStack)
     state_.audioRunning.store(true, std::memory_order_relaxed);
 
     // The host's mode mostly has denormals flushed already, and writing the
-    // register costs more than reading it.
+    // register costs more than reading it; an audio thread has them flushed
+    // for good and reads nothing.
 #if defined(__SSE__)
-    if (const uint32_t csr = _mm_getcsr(); (csr & 0x8040u) != 0x8040u)
-        _mm_setcsr(csr | 0x8040u);
+    if (!platform::isAudioThread())
+        if (const uint32_t csr = _mm_getcsr(); (csr & 0x8040u) != 0x8040u)
+            _mm_setcsr(csr | 0x8040u);
 #endif
 }
 

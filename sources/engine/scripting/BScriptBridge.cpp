@@ -147,7 +147,13 @@ int64_t BScriptBridge::GetScriptFrameCounter() const
 
 void BScriptBridge::StartBufferWork(int32_t frames)
 {
-    workBudget_.Start(ScriptWorkBudget::ForBuffer(frames, voiceRender_.GetSampleRate()));
+    const float rate = voiceRender_.GetSampleRate();
+    if (frames != shareFrames_ || rate != shareRate_) {
+        shareFrames_ = frames;
+        shareRate_ = rate;
+        shareLimit_ = ScriptWorkBudget::ForBuffer(frames, rate);
+    }
+    workBudget_.Start(shareLimit_);
 }
 
 bool BScriptBridge::IsScriptTransportActive() const

@@ -382,6 +382,11 @@ private:
     ScriptStatusText statusText_;
     // Until the first buffer, as much as a callback has without an engine.
     ScriptWorkBudget workBudget_;
+    // The last buffer's length, rate and share: most buffers repeat them,
+    // and the share is a division.
+    int32_t shareFrames_ = -1;
+    float shareRate_ = 0.0f;
+    int64_t shareLimit_ = 0;
     BAsyncCommandQueue asyncCommands_;
     std::atomic<bool> asyncWakePosted_{false};
     std::atomic<bool> transportRemembered_{false};
