@@ -288,9 +288,11 @@ protected:
     const AudioBlockList* silentOutputs_ = nullptr;
     uint32_t silentFrames_ = 0;
     // The last buffer left every device output silent over its length; the
-    // silent buffers counted since, for the one in 16 that is timed.
+    // silent frames since the last timed buffer, for the one timed in each
+    // kTimedSilentFrames.
+    static constexpr uint32_t kTimedSilentFrames = 4096;
     bool lastSilent_ = false;
-    uint32_t silentBuffers_ = 0;
+    uint32_t untimedSilentFrames_ = 0;
     // Set by a host whose device wires its buffers into the device-side
     // lists in every buffer (renderBuffer keeps the lists' own).
     bool deviceBuffersExternal_ = false;

@@ -102,9 +102,12 @@ void InterfaceBase::processBlock()
     const platform::FloatingPointMode audioMode;
     const uint32_t frames = deviceOutputs_->frames;
     // Silent buffers in a row cost alike, and two clock reads about what the
-    // rest of one does: one in 16 is timed, the others take its load. One
-    // that sounds after a silent one is measured from the next buffer on.
-    const bool timed = !lastSilent_ || (++silentBuffers_ & 15u) == 0;
+    // rest of one does: one in each kTimedSilentFrames is timed (one in 64 at
+    // 64 frames), the others take its load. One that sounds after a silent
+    // one is measured from the next buffer on.
+    bool timed = !lastSilent_;
+    if (!timed && (untimedSilentFrames_ += frames) >= kTimedSilentFrames) timed = true;
+    if (timed) untimedSilentFrames_ = 0;
     const int64_t start = timed ? platform::performanceCounter() : 0;
     silentOutputs_ = nullptr;
 

@@ -286,7 +286,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
         render_.outputOffset = offset;
         if (resting) {
-            FollowStreamingRequest();
+            // The rest block takes the streaming mode itself: no voice starts before it.
             eventStage_->RunRestSubBlock(length);
             pipeline_.RenderRestSubBlock(outputs, length);
         } else {

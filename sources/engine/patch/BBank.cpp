@@ -157,13 +157,6 @@ void BBank::ClearState()
         engine->UpdateLatency();
 }
 
-BProgramContainer* BBank::GetSlot(int32_t slot) const
-{
-    if (slot < 0 || slot >= kSlotCount)
-        return nullptr;
-    return slots_[slot];
-}
-
 BProgram* BBank::GetProgram(int32_t programIndex) const
 {
     if (programIndex < 0 || programIndex >= kProgramIndexCount)

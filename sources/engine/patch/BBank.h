@@ -64,8 +64,8 @@ public:
     // slot stays as it is.
     void MakeBankSlot(int32_t slot);
 
-    // Null outside 0..63.
-    BProgramContainer* GetSlot(int32_t slot) const;
+    // Null outside 0..63. Inline: the audio thread asks for its slots in every block.
+    BProgramContainer* GetSlot(int32_t slot) const { return slot >= 0 && slot < kSlotCount ? slots_[slot] : nullptr; }
     // Bit s set while slot s holds an instrument or a bank.
     uint64_t GetSlotsInUse() const { return slotsInUse_.load(std::memory_order_acquire); }
     // Program index = slot x 128 + entry (0 to 8191); null for another index

@@ -94,7 +94,6 @@ struct BEngineRenderState {
     std::atomic<float> threadLoad[kMaxThreads] = {};
     std::atomic<float> threadLoadPeak[kMaxThreads] = {};
     struct alignas(64) ThreadStamps {
-        uint32_t block = 0;
         uint32_t voice = 0;
         std::atomic<uint64_t> slotsWithVoices{0};
         std::atomic<int64_t> voices{0};
@@ -116,6 +115,9 @@ struct BEngineRenderState {
     // 64 bits: 32 would overflow after about 13.5 hours at 44.1 kHz.
     int64_t totalFrames = 0;
     double runningSeconds = 0.0;
+    // Moves by each block's frames; every thread's voices of a block read it,
+    // and no block moves it before its lanes are done.
+    uint32_t blockStamp = 0;
     // Frames since each key's last note-on, kept as the key clock's reading
     // at that note-on: one clock moves a block instead of 128 counters.
     int64_t keyClockFrames = 0;

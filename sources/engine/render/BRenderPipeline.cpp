@@ -1091,11 +1091,11 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
                 for (int32_t c = 0; c < channels; ++c)
                     std::fill(destination[c], destination[c] + frames, 0.0f);
         } else if (state_.voiceRenderer != nullptr)
-            state_.voiceRenderer(voiceRender_, *BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block,
+            state_.voiceRenderer(voiceRender_, *BRenderThreadArea::FromMemory(memory), state_.blockStamp,
                                  state_.stamps[thread].voice, destination, *voice, frames,
                                  write == BVoiceWrite::kReplace);
         else
-            voiceRender_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block,
+            voiceRender_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.blockStamp,
                                 state_.stamps[thread].voice, destination, *voice, frames, write);
         if (timed && slot >= 0 && slot < RS::kSlots) {
             const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
@@ -1993,8 +1993,7 @@ void BRenderPipeline::CountBlock(int32_t frames, double blockMs)
 {
     state_.totalFrames += frames;
     state_.runningSeconds += state_.lengthSeconds;
-    for (RS::ThreadStamps& stamps : state_.stamps)
-        stamps.block += static_cast<uint32_t>(frames);
+    state_.blockStamp += static_cast<uint32_t>(frames);
     // The audio thread alone writes it: no locked add.
     state_.blocksRendered.store(state_.blocksRendered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 

@@ -289,8 +289,8 @@ TEST(InterfaceProcessBlock, LoadFollowsTheBufferTimeAtTheDeviceRate)
     EXPECT_EQ(sine.host.getProcessingLoad(), 100.0f);
 }
 
-// Silent buffers are timed one in 16, the others taking its load: an
-// instrument busy while it stays silent keeps its load shown.
+// Silent buffers are timed one in each stretch of them, the others taking
+// its load: an instrument busy while it stays silent keeps its load shown.
 TEST(InterfaceProcessBlock, SilentBuffersKeepTheLoadTheyTake)
 {
     SineHost sine(48000);
@@ -301,6 +301,25 @@ TEST(InterfaceProcessBlock, SilentBuffersKeepTheLoadTheyTake)
     EXPECT_GE(sine.host.getLastProcessingLoad(), 54.0f);
     // 40 buffers of at least 54 from 0, smoothed 0.3 new to 0.7 old.
     EXPECT_GE(sine.host.getProcessingLoad(), 53.0f);
+}
+
+// The stretch is counted in frames: at 64 frames one silent buffer in 64 is
+// timed, and the load it takes holds until the next timed one.
+TEST(InterfaceProcessBlock, SilentBuffersAreTimedOnceIn4096Frames)
+{
+    SineHost sine(48000);
+    sine.instrument->silent = true;
+    // The first is timed, and the one that ends 4096 silent frames after it.
+    for (int32_t b = 0; b < 65; ++b)
+        ASSERT_TRUE(sine.host.renderBuffer(64));
+    const float idle = sine.host.getLastProcessingLoad();
+    sine.instrument->spinFraction = 2.0;
+    for (int32_t b = 0; b < 63; ++b) {
+        ASSERT_TRUE(sine.host.renderBuffer(64));
+        ASSERT_EQ(sine.host.getLastProcessingLoad(), idle) << "buffer " << b;
+    }
+    ASSERT_TRUE(sine.host.renderBuffer(64));
+    EXPECT_GE(sine.host.getLastProcessingLoad(), 200.0f);
 }
 
 } // namespace

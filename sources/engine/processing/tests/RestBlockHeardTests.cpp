@@ -170,7 +170,7 @@ private:
         c.voicesRendered = s.voicesRendered.load();
         c.blockSerial = s.blockSerial;
         c.runningSeconds = s.runningSeconds;
-        c.stampBlock = s.stamps[0].block;
+        c.stampBlock = s.blockStamp;
         c.startupBlocks = s.startupBlocks;
         c.renderState = s.renderState.load();
         c.clickCountdown = s.clickCountdown;
