@@ -20,6 +20,10 @@ endif()
 # Release and plain debug builds keep static libraries.
 if(TESSARO_SANITIZE OR TESSARO_FUZZ)
   set(TESSARO_LIBRARY_TYPE SHARED)
+  # A library's calls to its own functions stay in it. Otherwise the program's copy of
+  # every inline function it also instantiates (an accessor, an array's index) takes
+  # the calls: the tests' unoptimised copies ran inside the libraries built at -O1.
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
   # Programs too, so that one precompiled header serves libraries and programs.
   add_compile_options(-fPIC)
 else()

@@ -28,6 +28,8 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -172,6 +174,45 @@ TEST(ResourceCompilerTool, ASourceErrorFailsTheBuildStepAndWritesNothing)
                   testing_support::environmentWith("ASAN_OPTIONS", "detect_leaks=1")),
               0);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "FRM-5.res"));
+}
+
+TEST(ResourceCompilerTool, SeveralSourcesInOneStepWriteWhatEachWritesAloneOrNothingOnAnError)
+{
+    testing_support::TempFolder folder;
+    const std::filesystem::path together = folder.path() / "together";
+    const std::filesystem::path alone = folder.path() / "alone";
+    std::filesystem::create_directories(together);
+    std::filesystem::create_directories(alone);
+    const std::string first = (folder.path() / "first.txt").string();
+    const std::string second = (folder.path() / "second.txt").string();
+    std::ofstream(first) << "form 5\nsize 1 2\ncontrol Label 4 rect 0 0 90 20 layer 3 anchors 0 text \"one\"\n";
+    std::ofstream(second) << "form 6\nsize 1 2\ncontrol Nothing 1 rect 0 0 1 1 layer 3 anchors 0\n";
+    const auto compile = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), testing_support::besideProgramText(TESSARO_RESOURCE_COMPILER));
+        return testing_support::runToEnd(arguments, testing_support::environmentWith("ASAN_OPTIONS", "detect_leaks=1"));
+    };
+    EXPECT_EQ(compile({first, second, together.string()}), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(together));
+
+    std::ofstream(second) << "fonts 3\nfont 8 truetype 12 2 0xFF101010\n";
+    EXPECT_EQ(compile({first, second, together.string()}), 0);
+    EXPECT_EQ(compile({first, alone.string()}), 0);
+    EXPECT_EQ(compile({second, alone.string()}), 0);
+    const auto contents = [](const std::filesystem::path& file) {
+        std::ifstream input(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    };
+    // The form's and the font set's files, each as its source alone writes it.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(alone)) {
+        const std::string name = entry.path().filename().string();
+        names.insert(name);
+        EXPECT_EQ(contents(together / name), contents(entry.path())) << name;
+    }
+    EXPECT_TRUE(names.count("FRM-5.res"));
+    EXPECT_GE(names.size(), 2u);
+    EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(together), std::filesystem::directory_iterator())),
+              names.size());
 }
 
 using ProgramResources = ToolkitStarted;

@@ -44,10 +44,14 @@ std::vector<float> render(Convolver& conv, const std::vector<float>& input, int 
 // Direct convolution in double precision of output frames [from, to).
 std::vector<double> direct(const std::vector<float>& x, const std::vector<float>& h, size_t from, size_t to) {
     std::vector<double> y(to - from, 0.0);
+    // Plain pointers: the test code is unoptimised, and an indexing call per
+    // product was most of the reference's time.
+    const float* const response = h.data();
+    const float* const input = x.data();
     for (size_t n = from; n < to; ++n) {
         double sum = 0.0;
         const size_t taps = std::min(h.size(), n + 1);
-        for (size_t k = 0; k < taps; ++k) sum += double{h[k]} * double{x[n - k]};
+        for (size_t k = 0; k < taps; ++k) sum += double{response[k]} * double{input[n - k]};
         y[n - from] = sum;
     }
     return y;

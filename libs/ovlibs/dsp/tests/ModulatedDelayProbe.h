@@ -63,10 +63,13 @@ inline double ToneAmplitude(const std::vector<float>& x, double hz, double rate,
     const double toneCos = std::cos(toneStep), toneSin = std::sin(toneStep);
     const double windowCos = std::cos(windowStep), windowSin = std::sin(windowStep);
     double re = 0.0, im = 0.0, weights = 0.0;
+    // A plain pointer: the test code is unoptimised, and an indexing call per
+    // sample was a third of the measure's time.
+    const float* const samples = x.data();
     for (std::size_t i = from; i < to; ++i) {
         const double w = 0.5 - 0.5 * windowRe;
-        re += w * x[i] * toneRe;
-        im += w * x[i] * toneIm;
+        re += w * samples[i] * toneRe;
+        im += w * samples[i] * toneIm;
         weights += w;
         const double nextTone = toneRe * toneCos - toneIm * toneSin;
         toneIm = toneRe * toneSin + toneIm * toneCos;

@@ -63,8 +63,18 @@ inline LevelShape SawShape(float gain, bool quadrature = false)
 {
     return [gain, quadrature](int32_t, int32_t n, int32_t size, int32_t harmonics) {
         // Every frame and every test asks for the same few levels: each is summed once.
-        static std::map<std::tuple<float, bool, int32_t, int32_t>, std::vector<float>> levels;
-        std::vector<float>& level = levels[{gain, quadrature, size, harmonics}];
+        // A level is asked for sample by sample: the last one is kept at hand, for a
+        // look-up in the map per sample was most of a table's filling.
+        using Key = std::tuple<float, bool, int32_t, int32_t>;
+        static std::map<Key, std::vector<float>> levels;
+        static Key lastKey;
+        static std::vector<float>* last = nullptr;
+        const Key key{gain, quadrature, size, harmonics};
+        if (last == nullptr || key != lastKey) {
+            last = &levels[key];
+            lastKey = key;
+        }
+        std::vector<float>& level = *last;
         if (level.empty()) {
             std::vector<double> sine(static_cast<size_t>(size));
             for (int32_t i = 0; i < size; ++i)

@@ -56,10 +56,16 @@ Signal StruckString(double tilt, double resonance, uint32_t seed)
         const double amplitude = std::pow(double(h), -tilt) * bump;
         const double decay = std::exp(-1.0 / (kRate * 2.5 / (1.0 + f / 2000.0)));
         const std::complex<double> turn = std::polar(decay, 2.0 * std::numbers::pi * f / kRate);
-        std::complex<double> z = std::polar(amplitude, phase(random));
+        const std::complex<double> start = std::polar(amplitude, phase(random));
+        // The rotation on plain doubles, the same bits as std::complex's product: the
+        // test code is unoptimised, and the operator calls were most of the test's time.
+        const double tr = turn.real(), ti = turn.imag();
+        double zr = start.real(), zi = start.imag();
         for (double& x : sum) {
-            x += z.imag();
-            z *= turn;
+            x += zi;
+            const double nr = zr * tr - zi * ti;
+            zi = zr * ti + zi * tr;
+            zr = nr;
         }
     }
     double peak = 0.0;

@@ -49,14 +49,20 @@ double NotchPosition(const float* response, size_t length, double rate)
     std::vector<double> magnitudes;
     std::vector<double> logs;
     for (double f = 60.0; f < 0.4 * rate && f < 14000.0; f *= 1.05) {
-        std::complex<double> sum = 0.0;
         const std::complex<double> turn = std::polar(1.0, -2.0 * std::numbers::pi * f / rate);
-        std::complex<double> w = 1.0;
+        // Plain doubles, the same bits as std::complex's sums and products: the test
+        // code is unoptimised, and the operator calls were most of the sweep's time.
+        const double tr = turn.real(), ti = turn.imag();
+        double sr = 0.0, si = 0.0, wr = 1.0, wi = 0.0;
         for (size_t i = 0; i < length; ++i) {
-            sum += static_cast<double>(response[i]) * w;
-            w *= turn;
+            const double x = static_cast<double>(response[i]);
+            sr += x * wr;
+            si += x * wi;
+            const double nr = wr * tr - wi * ti;
+            wi = wr * ti + wi * tr;
+            wr = nr;
         }
-        magnitudes.push_back(std::abs(sum));
+        magnitudes.push_back(std::abs(std::complex<double>(sr, si)));
         logs.push_back(std::log(f));
     }
     const double top = *std::max_element(magnitudes.begin(), magnitudes.end());
