@@ -523,8 +523,10 @@ TEST_F(EngineEndToEnd, ANoteOffEndsItsKeysNotesOnItsChannelOnlyWhileAThousandOth
         engine->FinishLoad(-1, false, -1, false);
         // Each voice adds 2^-12: the sum counts the voices that sound.
         AddZone(PlainSample(Constant(80000, kUnit)));
-        // What sounds: the notes held at each channel and key.
+        // What sounds: the notes held at each channel and key, less those
+        // whose voices went to later notes.
         std::map<std::pair<int32_t, int32_t>, int32_t> held;
+        int32_t stolen = 0;
         // The messages go out in one buffer of kPerBuffer after another; the
         // releases have ended by the step's last frame.
         auto step = [&](const std::vector<std::array<int32_t, 3>>& messages, const char* what) {
@@ -533,7 +535,7 @@ TEST_F(EngineEndToEnd, ANoteOffEndsItsKeysNotesOnItsChannelOnlyWhileAThousandOth
                 for (int32_t i = 0; i < kPerBuffer && sent < messages.size(); ++i, ++sent)
                     engine->QueueMidiEvent(messages[sent][0], messages[sent][1], messages[sent][2], 0, 0);
             });
-            int32_t sounding = 0;
+            int32_t sounding = -stolen;
             for (const auto& [note, count] : held)
                 sounding += count;
             EXPECT_EQ(out[0].back(), float(sounding) * kUnit) << what << " at " << length;
@@ -576,9 +578,24 @@ TEST_F(EngineEndToEnd, ANoteOffEndsItsKeysNotesOnItsChannelOnlyWhileAThousandOth
         step(messages, "one key struck three times more");
         messages = {off(5, 40)};
         step(messages, "that key ended");
+        // Struck again, its new note takes a record its last notes had.
+        messages = {on(5, 40)};
+        step(messages, "that key struck again");
+        // At the instrument's limit each new note takes an old one's voice,
+        // whose note stays held without it; once faded, the voices that went
+        // are taken again by the next notes.
+        program->GetVoiceLimit(0).maxNumVoices = ActiveVoices();
+        for (int32_t round = 0; round < 2; ++round) {
+            messages.clear();
+            for (int32_t n = 50 * round; n < 50 * round + 50; ++n)
+                messages.push_back(on(n % 16, 120 + n / 16));
+            stolen += 50;
+            step(messages, "old voices taken by new notes");
+        }
         messages.clear();
         for (const auto& [note, count] : std::map<std::pair<int32_t, int32_t>, int32_t>(held))
             messages.push_back(off(note.first, note.second));
+        stolen = 0;
         step(messages, "everything ended");
         EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0) << length;
         TearDown();
