@@ -76,9 +76,8 @@ void BEventList::Free(BEngineEvent* node)
 int32_t BEventList::LookAheadFrom(int32_t steps) const
 {
     int32_t cursor = head_ != nullptr ? IndexOf(head_) : -1;
-    for (int32_t n = 0; n < steps && cursor >= 0; ++n) {
+    for (int32_t n = 0; n < steps && cursor >= 0; ++n)
         ReadAhead(cursor);
-    }
     return cursor;
 }
 
