@@ -17,6 +17,7 @@
 #include "engine/processing/BEventList.h"
 #include "engine/renderdata/BSamplerVoice.h"
 #include "engine/renderdata/BVoice.h"
+#include "engine/renderdata/NoteVoiceChain.h"
 #include "engine/processing/VoiceModuleCopies.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"
@@ -261,8 +262,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
     voice->stealValue = note.stealValue;
     voice->eventTune = std::min(note.tune, 65536.0f);
     voice->keyHeld = true;
-    voice->noteRecord = &note;
-    voice->noteId = note.id;
+    note_voices::Link(*voice, note);
     voice->blockCache.engine = &streamingControl_;
     voice->blockCache.voice = voice;
     // -1 is the instrument's own output stage; a code between the outputs and

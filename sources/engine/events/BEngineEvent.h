@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+struct BVoice;
+
 struct BEngineEvent {
     // Event kinds: MIDI statuses, and the two assembled parameter numbers.
     static constexpr int32_t kNoteOff = 128;
@@ -53,6 +55,9 @@ struct BEngineEvent {
     uint8_t isNew = 0;
     uint8_t midiOut = 0;
     uint8_t done = 0;
+    // Note record flags (kFlag...): beside the header, which the event
+    // stage reads of every held note at each sub-block.
+    uint8_t flags = 0;
     int32_t channel = 0;
     int32_t id = 0;
     int32_t instrumentIndex = -1; // slot x 128 + entry, -1 the multi
@@ -68,11 +73,13 @@ struct BEngineEvent {
     uint8_t fromKeyboard = 0;
 
     // --- Note record.
-    uint8_t flags = 0;
     int32_t voiceCount = 0;
     int32_t pendingCount = 0;
     int32_t parentId = 0;
     BEngineEvent* releasedLink = nullptr; // the companion note-off
+    // The voices the record started that still play its note, in start order.
+    BVoice* firstVoice = nullptr;
+    BVoice* lastVoice = nullptr;
     int32_t targetGroup = -1;
     int32_t selectionValue = -2;
     int32_t delay = 0;

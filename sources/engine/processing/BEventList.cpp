@@ -21,6 +21,8 @@ void BEventList::Build(int32_t capacity)
     if (nodes_ == nullptr)
         throw std::bad_alloc();
     free_ = std::make_unique<BEngineEvent*[]>(static_cast<size_t>(capacity_));
+    nextIndex_ = std::make_unique<int32_t[]>(static_cast<size_t>(capacity_));
+    std::fill(nextIndex_.get(), nextIndex_.get() + capacity_, -1);
     head_ = tail_ = nullptr;
     count_ = 0;
     changed_ = false;
@@ -37,10 +39,13 @@ BEngineEvent* BEventList::Add()
     BEngineEvent* node = free_[--freeCount_];
     *node = BEngineEvent{};
     node->prev = tail_;
-    if (tail_ != nullptr)
+    nextIndex_[static_cast<size_t>(IndexOf(node))] = -1;
+    if (tail_ != nullptr) {
         tail_->next = node;
-    else
+        nextIndex_[static_cast<size_t>(IndexOf(tail_))] = IndexOf(node);
+    } else {
         head_ = node;
+    }
     tail_ = node;
     ++count_;
     changed_ = true;
@@ -52,10 +57,13 @@ void BEventList::Free(BEngineEvent* node)
     // A second free would unlink the list's head and overfill the free stack.
     if (node == nullptr || (node->prev == nullptr && node != head_))
         return;
-    if (node->prev != nullptr)
+    if (node->prev != nullptr) {
         node->prev->next = node->next;
-    else
+        nextIndex_[static_cast<size_t>(IndexOf(node->prev))] = node->next != nullptr ? IndexOf(node->next) : -1;
+    } else {
         head_ = node->next;
+    }
+    nextIndex_[static_cast<size_t>(IndexOf(node))] = -1;
     if (node->next != nullptr)
         node->next->prev = node->prev;
     else
@@ -63,6 +71,14 @@ void BEventList::Free(BEngineEvent* node)
     node->prev = node->next = nullptr;
     --count_;
     free_[freeCount_++] = node;
+}
+
+int32_t BEventList::LookAheadFrom(int32_t steps) const
+{
+    int32_t cursor = head_ != nullptr ? IndexOf(head_) : -1;
+    for (int32_t n = 0; n < steps && cursor >= 0; ++n)
+        ReadAhead(cursor);
+    return cursor;
 }
 
 void BEventList::Clear()

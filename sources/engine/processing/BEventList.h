@@ -32,6 +32,24 @@ public:
     BEngineEvent* Tail() const { return tail_; }
     // The node's position in the pool, for storage kept beside it.
     int32_t IndexOf(const BEngineEvent* node) const { return static_cast<int32_t>(node - nodes_.get()); }
+    BEngineEvent* At(int32_t index) const { return &nodes_[static_cast<size_t>(index)]; }
+    // Whether the node is in the list (not free).
+    bool Holds(const BEngineEvent* node) const { return node->prev != nullptr || node == head_; }
+    // A walk of a long list waits on each node's memory in turn. It reads
+    // ahead instead: the cursor starts `steps` nodes after the head, and
+    // each call asks for the cursor's node and moves it one node on. The
+    // links it follows are kept beside the nodes; a stale cursor only stops
+    // the reading ahead.
+    int32_t LookAheadFrom(int32_t steps) const;
+    void ReadAhead(int32_t& cursor) const
+    {
+        if (cursor < 0)
+            return;
+        const char* node = reinterpret_cast<const char*>(&nodes_[static_cast<size_t>(cursor)]);
+        __builtin_prefetch(node);
+        __builtin_prefetch(node + 64);
+        cursor = nextIndex_[static_cast<size_t>(cursor)];
+    }
     int32_t GetCount() const { return count_; }
     int32_t GetCapacity() const { return capacity_; }
     bool IsChanged() const { return changed_; }
@@ -45,6 +63,8 @@ private:
     // list first holds that many events.
     std::unique_ptr<BEngineEvent[], NodesDeleter> nodes_;
     std::unique_ptr<BEngineEvent*[]> free_;
+    // Each node's next, as a pool index (-1: none or free).
+    std::unique_ptr<int32_t[]> nextIndex_;
     int32_t freeCount_ = 0;
     int32_t capacity_ = 0;
     BEngineEvent* head_ = nullptr;

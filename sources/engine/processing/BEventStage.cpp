@@ -22,6 +22,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BHostBufferCuts.h"
 #include "engine/renderdata/BVoice.h"
+#include "engine/renderdata/NoteVoiceChain.h"
 #include "engine/processing/HeldNoteReport.h"
 #include "engine/processing/VoiceExternalSources.h"
 #include "script/BScriptParser.h"
@@ -36,6 +37,8 @@
 namespace {
 
 constexpr int32_t kScale = BEngineEvent::kTimeScale;
+// How many records ahead the walk of the held notes reads.
+constexpr int32_t kRecordLookAhead = 32;
 
 int32_t Aged(int32_t time, int32_t blockTime)
 {
@@ -66,6 +69,8 @@ BEventStage::BEventStage(const Parts& parts)
       controllers_(kControllerCapacity),
       uiUpdates_(kUiUpdateCapacity),
       groupMasks_(static_cast<size_t>(kNoteRecordCapacity) * BEngineEvent::kGroupMaskWords),
+      keyBuckets_(kKeyBuckets),
+      keyLinks_(kNoteRecordCapacity),
       pendingControllers_(kSlots)
 {
     std::fill(std::begin(lastNote_), std::end(lastNote_), -1);
@@ -99,13 +104,17 @@ bool BEventStage::IsSlotLocked(int32_t slot) const
 }
 
 // Events of a locked slot stay where they are, neither processed nor aged.
-bool BEventStage::IsEventDeferred(const BEngineEvent& event, WalkLocks& locks) const
+int32_t BEventStage::OwnerIndex(const BEngineEvent& event)
+{
+    return event.noteRecord != nullptr ? event.noteRecord->instrumentIndex : event.instrumentIndex;
+}
+
+bool BEventStage::IsEventDeferred(int32_t index, WalkLocks& locks) const
 {
     if (locks.processing < 0)
         locks.processing = IsProcessingLocked() ? 1 : 0;
     if (locks.processing != 0)
         return true;
-    const int32_t index = event.noteRecord != nullptr ? event.noteRecord->instrumentIndex : event.instrumentIndex;
     if (index < 0 || index > kMultiIndexLimit)
         return false;
     static_assert(kMultiIndexLimit / 128 < kSlots, "a slot's lock is one bit of a word");
@@ -123,11 +132,11 @@ bool BEventStage::IsEventDeferred(const BEngineEvent& event, WalkLocks& locks) c
     return (locks.locked & bit) != 0;
 }
 
-void BEventStage::KeepWaitingEventDue(BEngineEvent& event, const WalkLocks& locks, int32_t blockTime) const
+void BEventStage::KeepWaitingEventDue(BEngineEvent& event, int32_t index, const WalkLocks& locks,
+                                      int32_t blockTime) const
 {
     if (event.time >= blockTime || IsProcessingLocked())
         return;
-    const int32_t index = event.noteRecord != nullptr ? event.noteRecord->instrumentIndex : event.instrumentIndex;
     const bool multi = index < 0 || index > kMultiIndexLimit;
     // Its place in the block it came in is no place in the next one.
     if (multi ? !multiControlsHeld_ : (locks.readers & (uint64_t(1) << (index / 128))) != 0)
@@ -248,6 +257,9 @@ BEngineEvent* BEventStage::AddNoteRecord()
     if (record == nullptr)
         return nullptr;
     const int32_t index = noteRecords_.IndexOf(record);
+    // A node freed without leaving its key's records leaves them now.
+    if (keyLinks_[static_cast<size_t>(index)].bucket != 0)
+        UnindexNoteRecord(index);
     record->groupMask = &groupMasks_[static_cast<size_t>(index) * BEngineEvent::kGroupMaskWords];
     std::fill(record->groupMask, record->groupMask + BEngineEvent::kGroupMaskWords, uint64_t(0));
     // The record's cell in the scripts' polyphonic variables.
@@ -446,46 +458,104 @@ void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_
         record->isNew = 1;
         if (extras != nullptr)
             std::copy(extras, extras + 4, record->extra);
+        IndexNoteRecord(record);
         return true;
     });
 }
 
+// A record keeps its channel and the key a note-off releases: a script that
+// changes the note keeps the old key for the note-off (releaseKey).
+void BEventStage::IndexNoteRecord(BEngineEvent* record)
+{
+    if (!IsValidChannel(record->channel) || record->data1 < 0 || record->data1 > 127)
+        return;
+    const int32_t index = noteRecords_.IndexOf(record);
+    const int32_t bucket = record->channel * 128 + record->data1;
+    KeyBucket& ends = keyBuckets_[static_cast<size_t>(bucket)];
+    KeyLinks& links = keyLinks_[static_cast<size_t>(index)];
+    links.bucket = bucket + 1;
+    links.prev = ends.tail;
+    links.next = 0;
+    if (ends.tail != 0)
+        keyLinks_[static_cast<size_t>(ends.tail - 1)].next = index + 1;
+    else
+        ends.head = index + 1;
+    ends.tail = index + 1;
+}
+
+void BEventStage::UnindexNoteRecord(int32_t poolIndex)
+{
+    KeyLinks& links = keyLinks_[static_cast<size_t>(poolIndex)];
+    if (links.bucket == 0)
+        return;
+    KeyBucket& ends = keyBuckets_[static_cast<size_t>(links.bucket - 1)];
+    if (links.prev != 0)
+        keyLinks_[static_cast<size_t>(links.prev - 1)].next = links.next;
+    else
+        ends.head = links.next;
+    if (links.next != 0)
+        keyLinks_[static_cast<size_t>(links.next - 1)].prev = links.prev;
+    else
+        ends.tail = links.prev;
+    links = KeyLinks{};
+}
+
 void BEventStage::NoteOff(int32_t channel, int32_t note, int32_t velocity, int32_t time, int32_t instrumentIndex)
 {
-    for (BEngineEvent* record = noteRecords_.Head(); record != nullptr; record = record->next) {
-        // A script that changed the note leaves its key to the note-off.
-        const int32_t key = record->releaseKey >= 0 ? record->releaseKey : record->data1;
-        // Notes that scripts played end by their scripts or their duration.
-        if (key != note || record->parentId != 0 || record->scriptSlot >= 0 || record->releasedLink != nullptr ||
-            (record->flags & BEngineEvent::kFlagReleasePending) != 0)
-            continue;
-        if (instrumentIndex >= 0 ? record->instrumentIndex != instrumentIndex || record->targetGroup >= 0
-                                 : record->channel != channel)
-            continue;
-        if (record->instrumentIndex >= 0 && record->instrumentIndex <= kMultiIndexLimit &&
-            IsSlotLocked(record->instrumentIndex / 128))
-            continue;
-        const int32_t releaseTime = DelayedTime(Program(record->instrumentIndex), time);
-        record->releaseVelocity = velocity;
-        BEngineEvent* off = noteOffs_.Add();
-        if (off == nullptr) {
-            // No node left: the record carries its own release, so that no
-            // note of the key is left hanging.
-            record->flags |= BEngineEvent::kFlagReleasePending;
-            record->releaseTime = releaseTime;
-            continue;
-        }
-        off->time = releaseTime;
-        off->isNew = 1;
-        off->channel = channel;
-        off->data1 = note;
-        off->data2 = velocity;
-        off->kind = BEngineEvent::kNoteOff;
-        off->instrumentIndex = record->instrumentIndex;
-        off->targetGroup = -1;
-        off->noteRecord = record;
-        record->releasedLink = off;
+    // An instrument's own note-off meets its notes on any channel.
+    if (instrumentIndex >= 0 || !IsValidChannel(channel) || note < 0 || note > 127) {
+        for (BEngineEvent* record = noteRecords_.Head(); record != nullptr; record = record->next)
+            ReleaseByNoteOff(record, channel, note, velocity, time, instrumentIndex);
+        return;
     }
+    // Only a note-on's records can be a note-off's: those of its key, in the
+    // order of the whole list.
+    for (int32_t entry = keyBuckets_[static_cast<size_t>(channel * 128 + note)].head; entry != 0;) {
+        const int32_t next = keyLinks_[static_cast<size_t>(entry - 1)].next;
+        BEngineEvent* record = noteRecords_.At(entry - 1);
+        if (noteRecords_.Holds(record))
+            ReleaseByNoteOff(record, channel, note, velocity, time, instrumentIndex);
+        else
+            UnindexNoteRecord(entry - 1);
+        entry = next;
+    }
+}
+
+void BEventStage::ReleaseByNoteOff(BEngineEvent* record, int32_t channel, int32_t note, int32_t velocity,
+                                   int32_t time, int32_t instrumentIndex)
+{
+    // A script that changed the note leaves its key to the note-off.
+    const int32_t key = record->releaseKey >= 0 ? record->releaseKey : record->data1;
+    // Notes that scripts played end by their scripts or their duration.
+    if (key != note || record->parentId != 0 || record->scriptSlot >= 0 || record->releasedLink != nullptr ||
+        (record->flags & BEngineEvent::kFlagReleasePending) != 0)
+        return;
+    if (instrumentIndex >= 0 ? record->instrumentIndex != instrumentIndex || record->targetGroup >= 0
+                             : record->channel != channel)
+        return;
+    if (record->instrumentIndex >= 0 && record->instrumentIndex <= kMultiIndexLimit &&
+        IsSlotLocked(record->instrumentIndex / 128))
+        return;
+    const int32_t releaseTime = DelayedTime(Program(record->instrumentIndex), time);
+    record->releaseVelocity = velocity;
+    BEngineEvent* off = noteOffs_.Add();
+    if (off == nullptr) {
+        // No node left: the record carries its own release, so that no
+        // note of the key is left hanging.
+        record->flags |= BEngineEvent::kFlagReleasePending;
+        record->releaseTime = releaseTime;
+        return;
+    }
+    off->time = releaseTime;
+    off->isNew = 1;
+    off->channel = channel;
+    off->data1 = note;
+    off->data2 = velocity;
+    off->kind = BEngineEvent::kNoteOff;
+    off->instrumentIndex = record->instrumentIndex;
+    off->targetGroup = -1;
+    off->noteRecord = record;
+    record->releasedLink = off;
 }
 
 void BEventStage::QueueControllerEvent(int32_t kind, int32_t channel, int32_t data1, int32_t data2, int32_t time,
@@ -523,12 +593,8 @@ void BEventStage::ForgetNoteRecord(BEngineEvent* record)
 {
     // Voices that outlive their note's record forget it; they have been
     // released already and nothing addresses them through the note any more.
-    if (record->voiceCount > 0) {
-        for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-            if (voice->noteRecord == record)
-                voice->noteRecord = nullptr;
-        }
-    }
+    note_voices::Forget(*record);
+    UnindexNoteRecord(noteRecords_.IndexOf(record));
     if (record->releasedLink != nullptr)
         record->releasedLink->noteRecord = nullptr;
 }
@@ -616,8 +682,9 @@ void BEventStage::InsertIntoBlockList(BEngineEvent* event, int32_t blockKind, in
 
 void BEventStage::FreeNoteRecordIfDone(BEngineEvent* record)
 {
-    if (!record->done || record->holdCount > 0 || record->pendingCount > 0 ||
-        (record->flags & (BEngineEvent::kFlagSounding | BEngineEvent::kFlagReleasePending)) != 0)
+    // The flags first: a held note's record answers from its first cache line.
+    if ((record->flags & (BEngineEvent::kFlagSounding | BEngineEvent::kFlagReleasePending)) != 0 || !record->done ||
+        record->holdCount > 0 || record->pendingCount > 0)
         return;
     ForgetNoteRecord(record);
     noteRecords_.Free(record);
@@ -653,7 +720,7 @@ void BEventStage::RunEventStage(int32_t frames)
         for (BEngineEvent* event = uiUpdates_.Head(); event != nullptr;) {
             BEngineEvent* next = event->next;
             const bool multiWaits = event->instrumentIndex < 0 && !HoldScriptControls(kMultiScripts);
-            if ((firstPass || event->isNew) && !multiWaits && !IsEventDeferred(*event, locks)) {
+            if ((firstPass || event->isNew) && !multiWaits && !IsEventDeferred(OwnerIndex(*event), locks)) {
                 event->isNew = 0;
                 if (event->done) {
                     if (event->holdCount == 0)
@@ -664,13 +731,16 @@ void BEventStage::RunEventStage(int32_t frames)
                     InsertIntoBlockList(event, BEngineEvent::kBlockUiUpdate, -1);
                 }
             } else if (firstPass || event->isNew) {
-                KeepWaitingEventDue(*event, locks, blockTime);
+                KeepWaitingEventDue(*event, OwnerIndex(*event), locks, blockTime);
             }
             event = next;
         }
+        // Every held note's record, each far from the last in memory.
+        int32_t lookAhead = noteRecords_.LookAheadFrom(kRecordLookAhead);
         for (BEngineEvent* record = noteRecords_.Head(); record != nullptr;) {
+            noteRecords_.ReadAhead(lookAhead);
             BEngineEvent* next = record->next;
-            if ((firstPass || record->isNew) && !IsEventDeferred(*record, locks)) {
+            if ((firstPass || record->isNew) && !IsEventDeferred(record->instrumentIndex, locks)) {
                 record->isNew = 0;
                 const bool releasePending = (record->flags & BEngineEvent::kFlagReleasePending) != 0;
                 if (record->time >= blockTime) {
@@ -685,13 +755,13 @@ void BEventStage::RunEventStage(int32_t frames)
                     FreeNoteRecordIfDone(record);
                 }
             } else if (firstPass || record->isNew) {
-                KeepWaitingEventDue(*record, locks, blockTime);
+                KeepWaitingEventDue(*record, record->instrumentIndex, locks, blockTime);
             }
             record = next;
         }
         for (BEngineEvent* off = noteOffs_.Head(); off != nullptr;) {
             BEngineEvent* next = off->next;
-            if ((firstPass || off->isNew) && !IsEventDeferred(*off, locks)) {
+            if ((firstPass || off->isNew) && !IsEventDeferred(OwnerIndex(*off), locks)) {
                 off->isNew = 0;
                 if (off->time < blockTime)
                     InsertIntoBlockList(off, BEngineEvent::kBlockNoteOff,
@@ -699,13 +769,13 @@ void BEventStage::RunEventStage(int32_t frames)
                 else
                     off->time = Aged(off->time, blockTime);
             } else if (firstPass || off->isNew) {
-                KeepWaitingEventDue(*off, locks, blockTime);
+                KeepWaitingEventDue(*off, OwnerIndex(*off), locks, blockTime);
             }
             off = next;
         }
         for (BEngineEvent* event = controllers_.Head(); event != nullptr;) {
             BEngineEvent* next = event->next;
-            if ((firstPass || event->isNew) && !IsEventDeferred(*event, locks)) {
+            if ((firstPass || event->isNew) && !IsEventDeferred(OwnerIndex(*event), locks)) {
                 event->isNew = 0;
                 if (event->time >= blockTime)
                     event->time = Aged(event->time, blockTime);
@@ -714,7 +784,7 @@ void BEventStage::RunEventStage(int32_t frames)
                 else if (event->holdCount == 0)
                     controllers_.Free(event);
             } else if (firstPass || event->isNew) {
-                KeepWaitingEventDue(*event, locks, blockTime);
+                KeepWaitingEventDue(*event, OwnerIndex(*event), locks, blockTime);
             }
             event = next;
         }
@@ -1195,26 +1265,26 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     }
 
     const int32_t frame = off.time / kScale;
-    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-        if (voice->isPreview || voice->noteRecord != record || voice->noteId != record->id)
-            continue;
-        if (voice->instrumentIndex.load(std::memory_order_relaxed) != index)
-            continue;
-        if (off.targetGroup >= 0 && voice->groupIndex != off.targetGroup)
-            continue;
+    note_voices::ForEach(*record, [&](BVoice& voice) {
+        if (voice.isPreview || voice.noteId != record->id)
+            return;
+        if (voice.instrumentIndex.load(std::memory_order_relaxed) != index)
+            return;
+        if (off.targetGroup >= 0 && voice.groupIndex != off.targetGroup)
+            return;
         // The release keeps the voice's alignment to the instrument's groups.
-        const int32_t at = frame + voice->alignmentDelay;
-        if (voice->startDelay > at)
-            continue;
-        voice->releaseCountdown = at;
-        voice->releaseVelocity = off.data2;
+        const int32_t at = frame + voice.alignmentDelay;
+        if (voice.startDelay > at)
+            return;
+        voice.releaseCountdown = at;
+        voice.releaseVelocity = off.data2;
         // The block render releases the voice when it reaches the frame; a
         // voice whose sample is not ready ends now.
-        if (voice->sample != nullptr && voice->sample->IsDataResident())
-            voice->delayedRelease = true;
+        if (voice.sample != nullptr && voice.sample->IsDataResident())
+            voice.delayedRelease = true;
         else
-            voiceRender_.ReleaseVoice(voice);
-    }
+            voiceRender_.ReleaseVoice(&voice);
+    });
 }
 
 // --- Controllers.

@@ -327,10 +327,15 @@ private:
         // Of the locked slots, those held back only by a reader of their controls.
         uint64_t readers = 0;
     };
-    bool IsEventDeferred(const BEngineEvent& event, WalkLocks& locks) const;
+    // Whether the events of the instrument (index) wait for its slot.
+    bool IsEventDeferred(int32_t index, WalkLocks& locks) const;
     // An event that waited for a reader of its controls while due runs at
     // the start of the next sub-block, ahead of what came after it.
-    void KeepWaitingEventDue(BEngineEvent& event, const WalkLocks& locks, int32_t blockTime) const;
+    void KeepWaitingEventDue(BEngineEvent& event, int32_t index, const WalkLocks& locks, int32_t blockTime) const;
+    // The instrument an event belongs to: a note-off's is its record's. A
+    // note record is its own, so the walk of the held notes reads only their
+    // first cache line.
+    static int32_t OwnerIndex(const BEngineEvent& event);
     // Runs the callback of `kind` in the unbypassed scripts firstSlot..lastSlot
     // of the instrument (null: the multi), until one ignores the event.
     void RunScripts(BProgram* program, int32_t firstSlot, int32_t lastSlot, int32_t kind, BEngineEvent& event);
@@ -379,6 +384,13 @@ private:
     void QueueRecordRelease(BEngineEvent* record, int32_t blockTime);
     // Unlinks what points at a record that leaves its list.
     void ForgetNoteRecord(BEngineEvent* record);
+    // The record's place among the records a note-on made at its channel
+    // and key, which a note-off releases.
+    void IndexNoteRecord(BEngineEvent* record);
+    void UnindexNoteRecord(int32_t poolIndex);
+    // A note-off's release of one record that may be its note's.
+    void ReleaseByNoteOff(BEngineEvent* record, int32_t channel, int32_t note, int32_t velocity, int32_t time,
+                          int32_t instrumentIndex);
     void SendMidi(BEngineEvent& event, int32_t status, int32_t data1, int32_t data2, int32_t frameOffset);
     int32_t DelayedTime(const BProgram* program, int32_t time) const;
     bool StartZoneOnce(int32_t zoneIndex);
@@ -426,6 +438,22 @@ private:
     static inline std::atomic<bool> playedFlag_{false};
     // Zeroed pages: a note record's masks take memory once that many notes sound.
     ZeroPageArray<uint64_t> groupMasks_;
+    // The records a note-on made, by channel and key, in the order they were
+    // made, so that a note-off visits only its own key's. Pool indexes plus
+    // one (0: none). A record leaves when freed, or at the latest when its
+    // node is taken again.
+    static constexpr int32_t kKeyBuckets = BMidiEventQueue::kChannels * 128;
+    struct KeyBucket {
+        int32_t head;
+        int32_t tail;
+    };
+    struct KeyLinks {
+        int32_t prev;
+        int32_t next;
+        int32_t bucket;
+    };
+    ZeroPageArray<KeyBucket> keyBuckets_;
+    ZeroPageArray<KeyLinks> keyLinks_;
     uint64_t startedZones_[kStartedZoneBits / 64] = {};
     int32_t lastNote_[kSlots];
     int32_t previousNote_[kSlots];

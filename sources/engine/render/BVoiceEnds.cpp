@@ -15,6 +15,7 @@
 #include "engine/patch/BStreamPage.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/renderdata/BVoice.h"
+#include "engine/renderdata/NoteVoiceChain.h"
 #include "engine/units/BContMod.h"
 #include "engine/units/BContModTarget.h"
 #include "engine/units/BMachineBase.h"
@@ -176,7 +177,7 @@ void BVoiceRenderer::UncountVoice(BVoice& voice)
 void BVoiceRenderer::DetachVoiceFromNote(BVoice& voice)
 {
     BEngineEvent* record = voice.noteRecord;
-    voice.noteRecord = nullptr;
+    note_voices::Unlink(voice);
     // A freed record may carry another note by now: only the id tells.
     if (record != nullptr && record->id == voice.noteId && record->voiceCount > 0)
         --record->voiceCount;

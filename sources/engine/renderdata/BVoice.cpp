@@ -103,6 +103,8 @@ void BVoice::Reset()
     destinationChannels = 2;
     noteRecord = nullptr;
     noteId = 0;
+    notePrev = nullptr;
+    noteNext = nullptr;
     quality = 0;
     keyTrackingRatio = 1.0f;
     eventTune = 1.0f;

@@ -189,6 +189,10 @@ struct BVoice : BVoiceSampleState {
     // reused once freed; the id tells). Set by the event stage.
     BEngineEvent* noteRecord = nullptr;
     int32_t noteId = 0;
+    // Its neighbours among the voices of that record, in start order
+    // (NoteVoiceChain.h).
+    BVoice* notePrev = nullptr;
+    BVoice* noteNext = nullptr;
 
     // The voice's two-block read cache.
     BSampleBlockCache blockCache;

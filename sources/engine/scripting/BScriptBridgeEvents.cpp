@@ -8,8 +8,8 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/render/BVoiceRenderer.h"
 #include "engine/renderdata/BSamplerVoice.h"
+#include "engine/renderdata/NoteVoiceChain.h"
 #include "engine/sync/BAudioTaskQueue.h"
-#include "engine/voices/BVoicePool.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -95,13 +95,14 @@ void ForEachAddressed(BEventStage& stage, int32_t address, int32_t slot, F&& f)
 }
 
 template <class F>
-void ForEachVoiceOf(BVoicePool& voices, const BEngineEvent& record, F&& f)
+void ForEachVoiceOf(const BEngineEvent& record, F&& f)
 {
     if (record.voiceCount <= 0)
         return;
-    for (BVoice* voice = voices.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-        if (IsPlayedBy(*voice, record))
-            f(*voice);
+    note_voices::ForEach(record, [&](BVoice& voice) {
+        if (IsPlayedBy(voice, record))
+            f(voice);
+    });
 }
 
 BEngineEvent* FindEvent(BEventStage& stage, int32_t slot, int32_t id)
@@ -233,7 +234,7 @@ void BScriptBridge::FadeIn(int32_t event, int32_t slot, float ms)
     sev::ForEachAddressed(*events_, event, slot, [&](BEngineEvent& e) {
         // Voices yet to start take it from the event.
         e.fadeValue = -ms;
-        sev::ForEachVoiceOf(voices_, e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(e, [&](BVoice& voice) {
             if (!sev::IsStopping(voice) && !voice.released)
                 voice.StartFadeIn(std::max(ms, 1.0f));
         });
@@ -251,7 +252,7 @@ void BScriptBridge::FadeOut(int32_t event, int32_t slot, int32_t frame, float ms
             e.eventFlags |= BEngineEvent::kEventKillAfterFade;
         else
             e.eventFlags &= static_cast<uint8_t>(~BEngineEvent::kEventKillAfterFade);
-        sev::ForEachVoiceOf(voices_, e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(e, [&](BVoice& voice) {
             if (voice.sample == nullptr) {
                 voice.killNow = true;
                 voice.retire = true;
@@ -325,41 +326,41 @@ void BScriptBridge::SetKillPriority(int32_t event, int32_t slot, int32_t priorit
     priority = std::clamp(priority, 1, 1000);
     sev::ForEachAddressed(*events_, event, slot, [&](BEngineEvent& e) {
         e.stealValue = priority;
-        sev::ForEachVoiceOf(voices_, e, [&](BVoice& voice) { voice.stealValue = priority; });
+        sev::ForEachVoiceOf(e, [&](BVoice& voice) { voice.stealValue = priority; });
     });
 }
 
 namespace sev {
 
-void SetVolumeFactor(BVoicePool& voices, BEngineEvent& e, double factor)
+void SetVolumeFactor(BEngineEvent& e, double factor)
 {
     factor = std::clamp(factor, kMinFactor, kMaxFactor);
     const double change = factor / std::max(double(e.volumeFactor), kMinFactor);
     e.volumeFactor = static_cast<float>(factor);
-    ForEachVoiceOf(voices, e, [&](BVoice& voice) {
+    ForEachVoiceOf(e, [&](BVoice& voice) {
         voice.volume = static_cast<float>(std::min(double(voice.volume) * change, 1e30));
     });
 }
 
-void SetTuneFactor(BVoicePool& voices, BEngineEvent& e, double factor)
+void SetTuneFactor(BEngineEvent& e, double factor)
 {
     e.tune = static_cast<float>(std::clamp(factor, kMinFactor, kMaxFactor));
-    ForEachVoiceOf(voices, e, [&](BVoice& voice) { voice.eventTune = e.tune; });
+    ForEachVoiceOf(e, [&](BVoice& voice) { voice.eventTune = e.tune; });
 }
 
-void SetPanOffset(BVoicePool& voices, BEngineEvent& e, double pan)
+void SetPanOffset(BEngineEvent& e, double pan)
 {
     const float offset = static_cast<float>(std::clamp(pan, -1.0, 1.0));
     const float change = offset - e.panOffset;
     e.panOffset = offset;
-    ForEachVoiceOf(voices, e, [&](BVoice& voice) { voice.pan = std::clamp(voice.pan + change, -1.0f, 1.0f); });
+    ForEachVoiceOf(e, [&](BVoice& voice) { voice.pan = std::clamp(voice.pan + change, -1.0f, 1.0f); });
 }
 
 // The voices' script-value sources of `index` (byId: the modulators with that
 // slot id) take the value from the frame's control tick on.
-void SetVoiceModValue(BVoicePool& voices, BEngineEvent& e, int32_t index, bool byId, float value, int32_t frame)
+void SetVoiceModValue(BEngineEvent& e, int32_t index, bool byId, float value, int32_t frame)
 {
-    ForEachVoiceOf(voices, e, [&](BVoice& voice) {
+    ForEachVoiceOf(e, [&](BVoice& voice) {
         const int32_t tick = voice.TickAt(std::max(frame, 0) + voice.alignmentDelay);
         for (int32_t m = 0; m < voice.moduleCount && m < BVoice::kMaxModules; ++m) {
             auto* source = dynamic_cast<BExtMod*>(voice.modules[m]);
@@ -385,22 +386,22 @@ void BScriptBridge::SetEventPar(int32_t event, int32_t slot, int32_t parameter, 
             e.userPar[parameter] = value;
             break;
         case 4:
-            sev::SetVolumeFactor(voices_, e, sev::Factor(value / 6000.0));
+            sev::SetVolumeFactor(e, sev::Factor(value / 6000.0));
             break;
         case 15:
-            sev::SetVolumeFactor(voices_, e, double(e.volumeFactor) * sev::Factor(value / 6000.0));
+            sev::SetVolumeFactor(e, double(e.volumeFactor) * sev::Factor(value / 6000.0));
             break;
         case 5:
-            sev::SetPanOffset(voices_, e, value / 1000.0);
+            sev::SetPanOffset(e, value / 1000.0);
             break;
         case 16:
-            sev::SetPanOffset(voices_, e, double(e.panOffset) + value / 1000.0);
+            sev::SetPanOffset(e, double(e.panOffset) + value / 1000.0);
             break;
         case 6:
-            sev::SetTuneFactor(voices_, e, sev::Factor(value / 1200000.0));
+            sev::SetTuneFactor(e, sev::Factor(value / 1200000.0));
             break;
         case 17:
-            sev::SetTuneFactor(voices_, e, double(e.tune) * sev::Factor(value / 1200000.0));
+            sev::SetTuneFactor(e, double(e.tune) * sev::Factor(value / 1200000.0));
             break;
         case 7:
             if (!multi && e.releaseKey < 0)
@@ -459,7 +460,7 @@ void BScriptBridge::SetEventPar(int32_t event, int32_t slot, int32_t parameter, 
                     break;
                 e.modValues[index] = v;
             }
-            sev::SetVoiceModValue(voices_, e, index, parameter == 30, float(v) * 0.000001f, frame);
+            sev::SetVoiceModValue(e, index, parameter == 30, float(v) * 0.000001f, frame);
             break;
         }
         default:
@@ -510,7 +511,7 @@ int32_t BScriptBridge::GetEventPar(int32_t id, int32_t slot, int32_t parameter, 
     case 1026:
     case 1027: {
         const BVoice* first = nullptr;
-        sev::ForEachVoiceOf(voices_, *e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(*e, [&](BVoice& voice) {
             if (first == nullptr)
                 first = &voice;
         });
@@ -695,7 +696,7 @@ bool BScriptBridge::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, i
         return true;
     };
     const BVoice* voice = nullptr;
-    sev::ForEachVoiceOf(voices_, *e, [&](BVoice& v) {
+    sev::ForEachVoiceOf(*e, [&](BVoice& v) {
         if (voice == nullptr && v.state != BVoice::kStopped)
             voice = &v;
     });

@@ -26,11 +26,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <functional>
 #include <latch>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -501,6 +503,101 @@ TEST_F(EngineEndToEnd, FarMoreHeldNotesThanAThousandAllSoundUpToTheVoiceLimit)
         for (size_t c = 0; c < 2; ++c)
             for (size_t i = allStarted; i < out[c].size(); ++i)
                 ASSERT_EQ(out[c][i], 1.0f) << length << " channel " << c << " frame " << i;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EngineEndToEnd, ANoteOffEndsItsKeysNotesOnItsChannelOnlyWhileAThousandOthersSoundAndRecordsAreTakenAgain)
+{
+    // Note n of the first strike: key n / 16 on channel n % 16.
+    constexpr int32_t kNotes = 1024;
+    constexpr int32_t kPerBuffer = 512;
+    constexpr float kUnit = 1.0f / 4096;
+    for (const int32_t length : {1, 17, 33, 100, 441}) {
+        MakeEngine(4);
+        engine->GetRack()->slotNumbers[0] = 0;  // every channel
+        program->GetVoiceLimit(0).maxNumVoices = 4 * kNotes;
+        program->GetGroup(0)->sampleChannelCount = 2;
+        program->GetGroup(0)->keyTracking = 0;
+        engine->FinishLoad(-1, false, -1, false);
+        // Each voice adds 2^-12: the sum counts the voices that sound.
+        AddZone(PlainSample(Constant(80000, kUnit)));
+        // What sounds: the notes held at each channel and key, less those
+        // whose voices went to later notes.
+        std::map<std::pair<int32_t, int32_t>, int32_t> held;
+        int32_t stolen = 0;
+        // The messages go out in one buffer of kPerBuffer after another; the
+        // releases have ended by the step's last frame.
+        auto step = [&](const std::vector<std::array<int32_t, 3>>& messages, const char* what) {
+            size_t sent = 0;
+            const Signal out = Play({}, 3000, length, [&](int32_t) {
+                for (int32_t i = 0; i < kPerBuffer && sent < messages.size(); ++i, ++sent)
+                    engine->QueueMidiEvent(messages[sent][0], messages[sent][1], messages[sent][2], 0, 0);
+            });
+            int32_t sounding = -stolen;
+            for (const auto& [note, count] : held)
+                sounding += count;
+            EXPECT_EQ(out[0].back(), float(sounding) * kUnit) << what << " at " << length;
+            EXPECT_EQ(ActiveVoices(), sounding) << what << " at " << length;
+        };
+        auto on = [&](int32_t channel, int32_t key) {
+            ++held[{channel, key}];
+            return std::array<int32_t, 3>{0x90 | channel, key, 100};
+        };
+        auto off = [&](int32_t channel, int32_t key, bool velocityZero = false) {
+            held.erase({channel, key});
+            return velocityZero ? std::array<int32_t, 3>{0x90 | channel, key, 0}
+                                : std::array<int32_t, 3>{0x80 | channel, key, 64};
+        };
+        std::vector<std::array<int32_t, 3>> messages;
+        for (int32_t n = 0; n < kNotes; ++n)
+            messages.push_back(on(n % 16, n / 16));
+        step(messages, "all struck");
+        // Every third note ends; its record is taken again by the same note
+        // struck an octave and a fifth higher, on its channel.
+        messages.clear();
+        for (int32_t n = 0; n < kNotes; n += 3)
+            messages.push_back(off(n % 16, n / 16));
+        step(messages, "every third ended");
+        messages.clear();
+        for (int32_t n = 0; n < kNotes; n += 3)
+            messages.push_back(on(n % 16, n / 16 + 19));
+        step(messages, "struck again higher");
+        // The old keys' note-offs find nothing of theirs any more; the keys
+        // that hold two notes now (an old one and a moved one) end both.
+        messages.clear();
+        for (int32_t n = 0; n < kNotes; n += 3)
+            messages.push_back(off(n % 16, n / 16));
+        for (int32_t n = 0; n < kNotes; n += 7)
+            messages.push_back(off(n % 16, n / 16 + 19, n % 2 == 0));
+        step(messages, "old keys and doubled keys ended");
+        // One key on one channel struck three times more; its neighbours on
+        // the other channels keep sounding when it ends.
+        messages = {on(5, 40), on(5, 40), on(5, 40)};
+        step(messages, "one key struck three times more");
+        messages = {off(5, 40)};
+        step(messages, "that key ended");
+        // Struck again, its new note takes a record its last notes had.
+        messages = {on(5, 40)};
+        step(messages, "that key struck again");
+        // At the instrument's limit each new note takes an old one's voice,
+        // whose note stays held without it; once faded, the voices that went
+        // are taken again by the next notes.
+        program->GetVoiceLimit(0).maxNumVoices = ActiveVoices();
+        for (int32_t round = 0; round < 2; ++round) {
+            messages.clear();
+            for (int32_t n = 50 * round; n < 50 * round + 50; ++n)
+                messages.push_back(on(n % 16, 120 + n / 16));
+            stolen += 50;
+            step(messages, "old voices taken by new notes");
+        }
+        messages.clear();
+        for (const auto& [note, count] : std::map<std::pair<int32_t, int32_t>, int32_t>(held))
+            messages.push_back(off(note.first, note.second));
+        stolen = 0;
+        step(messages, "everything ended");
+        EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0) << length;
         TearDown();
         SetUp();
     }
