@@ -29,16 +29,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
-#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <utility>
+#include <thread>
 #include <vector>
 
 namespace main_window_live_tests {
@@ -91,8 +91,6 @@ constexpr Box kMidiChannelMenu{398, 3, 478, 19};
 constexpr Box kOutputMenu{398, 24, 478, 40};
 constexpr Box kPurgeMenu{346, 46, 416, 62};
 constexpr Box kMemoryLabel{546, 24, 597, 40};
-// The frame header's processor and disk load read-outs in the window.
-constexpr Box kLoadReadOuts{905, 48, 979, 68};
 // The header's own background, right of the tune read-out: a click there frames the header.
 constexpr Box kHeaderBackground{240, 24, 260, 36};
 // Where the header's menus open, as measured once: their pages, the MIDI
@@ -321,18 +319,6 @@ protected:
             for (int x = box.left; x < box.right; ++x)
                 pixels.push_back(shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)]);
         return pixels;
-    }
-    // A shot's pixels without the frame header's processor and disk load
-    // read-outs, which follow the machine's load (the golden pictures leave
-    // them out too).
-    static std::vector<uint32_t> WithoutLoadReadOuts(testing_support::PngImage shot)
-    {
-        if (shot.width < kLoadReadOuts.right || shot.height < kLoadReadOuts.bottom)
-            return {};
-        for (int y = kLoadReadOuts.top; y < kLoadReadOuts.bottom; ++y)
-            std::fill_n(shot.pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(shot.width) + size_t(kLoadReadOuts.left)),
-                        kLoadReadOuts.right - kLoadReadOuts.left, 0u);
-        return std::move(shot.pixels);
     }
     // The typed keys' switch word, and time for the program to take it.
     void ArmTypedKeys()
@@ -1152,8 +1138,17 @@ TEST_F(MainWindowLive, AnOutputChosenFromTheHeadersMenuIsTheOneTheInstrumentPlay
 TEST_F(MainWindowLive, ThePurgeMenusCommandsEmptyAndRefillTheSlotsSampleMemory)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    const testing_support::PngImage before = SettledShot();
     const Box memory = OnSlot(0, kMemoryLabel);
+    // The read-out follows the samples as they load: the same for half a
+    // second, it counts them all.
+    testing_support::PngImage before = SettledShot();
+    ASSERT_TRUE(WaitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const testing_support::PngImage later = SettledShot();
+        const bool same = Pixels(later, memory) == Pixels(before, memory);
+        before = later;
+        return same;
+    })) << "the memory read-out never came to rest";
 
     ASSERT_NO_FATAL_FAILURE(OpenMenu(OnSlot(0, kPurgeMenu)));
     Press(kMenuRowX - 50, kPurgeAllRowY);
@@ -1178,7 +1173,7 @@ TEST_F(MainWindowLive, TheMinimizeButtonShowsOnlyTheInstrumentAndTheFrameAgain)
     app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, "main-window-mini-view",
                                         "MainWindowLive.TheMinimizeButtonShowsOnlyTheInstrumentAndTheFrameAgain");
     ASSERT_NO_FATAL_FAILURE(Click(kMinimizeButton));
-    EXPECT_TRUE(WaitFor([&] { return WithoutLoadReadOuts(Shot()) == WithoutLoadReadOuts(frame); }))
+    EXPECT_TRUE(WaitFor([&] { return app_test::WithoutLoadReadOuts(Shot()) == app_test::WithoutLoadReadOuts(frame); }))
         << "the frame never came back as it was";
 }
 
