@@ -16,6 +16,20 @@ extern char** environ;
 
 namespace testing_support {
 
+namespace {
+
+// The strings as an argument or environment list of a process to start.
+std::vector<char*> nullTerminated(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (const std::string& text : strings)
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
 bool onPath(const std::string& program)
 {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -25,14 +39,8 @@ bool onPath(const std::string& program)
 int spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
           const std::string& output)
 {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> argv = nullTerminated(arguments);
+    std::vector<char*> envp = nullTerminated(environment);
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
@@ -85,14 +93,8 @@ int runToEnd(const std::vector<std::string>& arguments, const std::vector<std::s
 int runClientToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                    std::string* output)
 {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> argv = nullTerminated(arguments);
+    std::vector<char*> envp = nullTerminated(environment);
     int fds[2] = {-1, -1};
     if (output != nullptr && pipe2(fds, O_CLOEXEC) != 0)
         return -1;
