@@ -24,6 +24,13 @@ std::vector<std::string> peerEnvironmentWith(const std::string& name, const std:
 // its exit code (-1 when it did not start or end normally).
 int runToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
              const std::string& output = {});
+// Runs a client of a server of the test's own (an X tool) to its end, like
+// runToEnd, its standard output into `output` when given. Started by
+// posix_spawn, which does not copy the test's memory as a fork does: a
+// window test runs hundreds of them. It gets no death signal: the end of the
+// server, which goes with the test, ends it.
+int runClientToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   std::string* output = nullptr);
 // SIGTERM and wait; the pid becomes -1.
 void stopChild(int& pid);
 

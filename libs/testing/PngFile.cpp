@@ -76,13 +76,20 @@ size_t countDifferentPixels(const PngImage& a, const PngImage& b, int tolerance)
 {
     if (a.width != b.width || a.height != b.height)
         return size_t(std::max(a.width * a.height, b.width * b.height));
+    // Equal pixels skipped first, through raw pointers: most pixels of a
+    // window shot are equal, and the tests build without optimisation.
     size_t different = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
+    const uint32_t* const one = a.pixels.data();
+    const uint32_t* const other = b.pixels.data();
+    for (size_t i = 0, count = a.pixels.size(); i < count; ++i) {
+        if (one[i] == other[i])
+            continue;
         for (int shift = 0; shift < 32; shift += 8)
-            if (std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF)) > tolerance) {
+            if (std::abs(int((one[i] >> shift) & 0xFF) - int((other[i] >> shift) & 0xFF)) > tolerance) {
                 ++different;
                 break;
             }
+    }
     return different;
 }
 

@@ -1,12 +1,9 @@
 #include "XvfbServer.h"
 
 #include "ChildProcess.h"
-#include "TempFolder.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <unistd.h>
 
 namespace testing_support {
@@ -70,18 +67,14 @@ XvfbServer::~XvfbServer()
 
 int XvfbServer::run(const std::vector<std::string>& arguments) const
 {
-    return runToEnd(arguments, environmentWith("DISPLAY", display_));
+    return runClientToEnd(arguments, environmentWith("DISPLAY", display_));
 }
 
 std::string XvfbServer::output(const std::vector<std::string>& arguments) const
 {
-    TempFolder folder;
-    const std::string file = (folder.path() / "output").string();
-    runToEnd(arguments, environmentWith("DISPLAY", display_), file);
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    runClientToEnd(arguments, environmentWith("DISPLAY", display_), &text);
+    return text;
 }
 
 } // namespace testing_support

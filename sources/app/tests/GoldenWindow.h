@@ -18,15 +18,21 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace app_test {
 
-// A shot once the window is painted and holds still: the same twice in a row.
+// A shot once the window is painted and holds still: the same in two shots
+// 150 ms apart. A shot takes a few milliseconds, and under the sanitizers on
+// busy processors the program may pause longer than that between the paints
+// of one change.
 inline testing_support::PngImage SettledShot(const std::function<testing_support::PngImage()>& shoot)
 {
+    constexpr auto kApart = std::chrono::milliseconds(150);
     testing_support::PngImage shot = shoot();
     EXPECT_TRUE(WaitFor([&] {
+        std::this_thread::sleep_for(kApart - std::chrono::milliseconds(50));
         testing_support::PngImage next = shoot();
         const bool same = next.width > 0 && next.pixels == shot.pixels;
         shot = std::move(next);

@@ -30,6 +30,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace load_dialog_on_display_tests {
@@ -113,6 +114,20 @@ protected:
                 part.pixels.push_back(window.pixels[size_t(y * window.width + x)]);
         return part;
     }
+    // The window once the first instrument is drawn and the rack rests: two
+    // shots alike 150 ms apart (a paint of the program under the sanitizers
+    // may pause longer than a shot takes).
+    void RestingWindow(testing_support::PngImage& window) const
+    {
+        window = Shot();
+        ASSERT_TRUE(WaitFor([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const testing_support::PngImage previous = window;
+            window = Shot();
+            return window.width > 0 && previous.width == window.width && previous.height == window.height &&
+                   testing_support::countDifferentPixels(Rack(previous), Rack(window), 48) == 0;
+        })) << "the rack never came to rest";
+    }
     void ExpectRackAsBefore(const testing_support::PngImage& before)
     {
         const testing_support::PngImage after = Shot();
@@ -170,8 +185,8 @@ TEST_F(LoadDialogOnDisplay, CancelInContentMissingLeavesTheRackAsItWas)
         ProgramRun::Input::kNone, "cancel", std::string(), x_->display());
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     ASSERT_NO_FATAL_FAILURE(PointIntoMainWindow());
-    const testing_support::PngImage before = Shot();
-    ASSERT_GT(before.width, 0);
+    testing_support::PngImage before;
+    ASSERT_NO_FATAL_FAILURE(RestingWindow(before));
 
     ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+o"}), 0);
     std::string dialog;
@@ -219,14 +234,8 @@ TEST_F(LoadDialogOnDisplay, CancelInTheProgressWindowStopsAnOlderTextPatchAfterT
         ProgramRun::Input::kNone, "old", std::string(), x_->display());
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     ASSERT_NO_FATAL_FAILURE(PointIntoMainWindow());
-    // The rack as it rests once the first instrument is drawn: two shots alike.
-    testing_support::PngImage before = Shot();
-    ASSERT_TRUE(WaitFor([&] {
-        const testing_support::PngImage previous = before;
-        before = Shot();
-        return before.width > 0 && previous.width == before.width && previous.height == before.height &&
-               testing_support::countDifferentPixels(Rack(previous), Rack(before), 48) == 0;
-    })) << "the rack never came to rest";
+    testing_support::PngImage before;
+    ASSERT_NO_FATAL_FAILURE(RestingWindow(before));
 
     ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, (home_.path() / "old.qzi").string()));
     std::string progress;

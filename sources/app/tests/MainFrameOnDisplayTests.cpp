@@ -121,7 +121,8 @@ protected:
         const int buttonX = kViewButtonX + app_test::kBrowserWidth;
         const testing_support::PngImage closed = SettledShot();
         ClickAt(buttonX, kViewButtonY);
-        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
+        ASSERT_TRUE(WaitFor([&] { return app_test::WithoutLoadReadOuts(Shot()) != app_test::WithoutLoadReadOuts(closed); }))
+            << "the menu never opened";
         ClickAt(buttonX + 10, kViewFirstRowY + kMasterRow * kViewRowPitch);
     }
     // A field typed into as a user does it: a double click, the digits, Return.
@@ -356,7 +357,8 @@ TEST_F(MainFrameOnDisplay, TheViewMenuLeavesNothingBehindAndItsChoicesShowAndHid
     const auto open = [&] {
         const testing_support::PngImage closed = SettledShot();
         ClickAt(buttonX(), kViewButtonY);
-        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
+        ASSERT_TRUE(WaitFor([&] { return app_test::WithoutLoadReadOuts(Shot()) != app_test::WithoutLoadReadOuts(closed); }))
+            << "the menu never opened";
     };
     const auto choose = [&](int row) {
         ASSERT_NO_FATAL_FAILURE(open());
@@ -371,7 +373,8 @@ TEST_F(MainFrameOnDisplay, TheViewMenuLeavesNothingBehindAndItsChoicesShowAndHid
     ExpectWindowGolden("view-menu-open");
     Mouse({"key", "Escape"});
     MoveTo(buttonX(), kViewButtonY + 200);
-    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == before.pixels; })) << "the closed menu left pixels behind";
+    EXPECT_TRUE(WaitFor([&] { return app_test::WithoutLoadReadOuts(Shot()) == app_test::WithoutLoadReadOuts(before); }))
+        << "the closed menu left pixels behind";
 
     ASSERT_NO_FATAL_FAILURE(choose(kInfoRow));
     ExpectWindowGolden("view-info-bar-hidden");
@@ -379,7 +382,8 @@ TEST_F(MainFrameOnDisplay, TheViewMenuLeavesNothingBehindAndItsChoicesShowAndHid
     ExpectWindowGolden("view-info-bar-and-browser-hidden");
     ASSERT_NO_FATAL_FAILURE(choose(kBrowserRow));
     ASSERT_NO_FATAL_FAILURE(choose(kInfoRow));
-    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == before.pixels; })) << "the panels never came back as they were";
+    EXPECT_TRUE(WaitFor([&] { return app_test::WithoutLoadReadOuts(Shot()) == app_test::WithoutLoadReadOuts(before); }))
+        << "the panels never came back as they were";
     CloseAndExpectCleanEnd();
 }
 
@@ -395,7 +399,8 @@ TEST_F(MainFrameOnDisplay, TheViewMenuShowsTheMasterPanelAndTheKeyboardAndTheirK
     const auto choose = [&](int row) {
         const testing_support::PngImage closed = SettledShot();
         ClickAt(buttonX, kViewButtonY);
-        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
+        ASSERT_TRUE(WaitFor([&] { return app_test::WithoutLoadReadOuts(Shot()) != app_test::WithoutLoadReadOuts(closed); }))
+            << "the menu never opened";
         ClickAt(buttonX + 10, kViewFirstRowY + row * kViewRowPitch);
         MoveTo(buttonX, kViewButtonY + 200);
     };
@@ -406,7 +411,8 @@ TEST_F(MainFrameOnDisplay, TheViewMenuShowsTheMasterPanelAndTheKeyboardAndTheirK
     ExpectWindowGolden("view-master-and-keyboard");
     Mouse({"key", "F4"});
     Mouse({"key", "F3"});
-    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == before.pixels; })) << "the panels never went away";
+    EXPECT_TRUE(WaitFor([&] { return app_test::WithoutLoadReadOuts(Shot()) == app_test::WithoutLoadReadOuts(before); }))
+        << "the panels never went away";
     CloseAndExpectCleanEnd();
 }
 

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -37,6 +38,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace main_window_live_tests {
@@ -1136,8 +1138,17 @@ TEST_F(MainWindowLive, AnOutputChosenFromTheHeadersMenuIsTheOneTheInstrumentPlay
 TEST_F(MainWindowLive, ThePurgeMenusCommandsEmptyAndRefillTheSlotsSampleMemory)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    const testing_support::PngImage before = SettledShot();
     const Box memory = OnSlot(0, kMemoryLabel);
+    // The read-out follows the samples as they load: the same for half a
+    // second, it counts them all.
+    testing_support::PngImage before = SettledShot();
+    ASSERT_TRUE(WaitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const testing_support::PngImage later = SettledShot();
+        const bool same = Pixels(later, memory) == Pixels(before, memory);
+        before = later;
+        return same;
+    })) << "the memory read-out never came to rest";
 
     ASSERT_NO_FATAL_FAILURE(OpenMenu(OnSlot(0, kPurgeMenu)));
     Press(kMenuRowX - 50, kPurgeAllRowY);
@@ -1162,7 +1173,8 @@ TEST_F(MainWindowLive, TheMinimizeButtonShowsOnlyTheInstrumentAndTheFrameAgain)
     app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, "main-window-mini-view",
                                         "MainWindowLive.TheMinimizeButtonShowsOnlyTheInstrumentAndTheFrameAgain");
     ASSERT_NO_FATAL_FAILURE(Click(kMinimizeButton));
-    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == frame.pixels; })) << "the frame never came back as it was";
+    EXPECT_TRUE(WaitFor([&] { return app_test::WithoutLoadReadOuts(Shot()) == app_test::WithoutLoadReadOuts(frame); }))
+        << "the frame never came back as it was";
 }
 
 } // namespace main_window_live_tests

@@ -60,9 +60,17 @@ TEST_F(OutputInsertOnDisplay, TheSlotsPanelOpensAboveTheStripsAndItsOutputKnobIs
     Xdo({"key", "F2"});
     ExpectGolden("output-insert-section");
     TypeKeyboardSwitchWord();
+    const auto compressorRow = [](const testing_support::PngImage& shot) {
+        return testing_support::crop(shot, kCompressorX - 20, kCompressorY - 3, 40, 6).pixels;
+    };
+    const testing_support::PngImage closed = Shot();
     ClickAt(kSlotMenuX, kSlotY);
     GlideTo(kSlotMenuX, kSlotY, kDynamicsX, kDynamicsY);
     GlideTo(kDynamicsX, kDynamicsY, kDynamicsX + 40, kDynamicsY);
+    // The sub-menu opens some ticks after its row lights: the pointer waits
+    // for it there, as a hand would.
+    ASSERT_TRUE(app_test::WaitFor([&] { return compressorRow(Shot()) != compressorRow(closed); }))
+        << "the sub-menu never opened";
     GlideTo(kDynamicsX + 40, kDynamicsY, kCompressorX, kDynamicsY);
     GlideTo(kCompressorX, kDynamicsY, kCompressorX, kCompressorY);
     ExpectGolden("output-insert-slot-menu");
@@ -84,6 +92,7 @@ TEST_F(OutputInsertOnDisplay, TheSlotsPanelOpensAboveTheStripsAndItsOutputKnobIs
     Xdo({"mouseup", "1"});
     MoveTo(kSlotX + 300, kSlotY + 150);
     ExpectGolden("output-insert-knob-dragged");
+    const size_t secondNoteFrom = RecordedFrames();
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
     // The Edit switch closes the panel: the section is as it was.
@@ -99,7 +108,7 @@ TEST_F(OutputInsertOnDisplay, TheSlotsPanelOpensAboveTheStripsAndItsOutputKnobIs
     ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
     const double before = app_test::LevelDb(recording->frames, sounds[0].first + 4800);
     EXPECT_GT(before, -40.0);
-    ASSERT_GT(recording->frames.size(), sounds[0].second + 3 * kRate) << "the second note was held for a second";
+    ASSERT_GT(recording->frames.size(), secondNoteFrom + kRate) << "the second note was held for a second";
     // The loudest the rest got, past the first note's tail.
     double loudest = -300.0;
     for (size_t from = sounds[0].second + kRate / 4; from + 9600 <= recording->frames.size(); from += 4800)

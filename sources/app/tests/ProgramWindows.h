@@ -12,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app_test {
@@ -36,6 +40,25 @@ constexpr int kBrowserWidth = 326;
 // Where the File menu's "Audio and MIDI Settings..." row is once the menu
 // opened under its title.
 constexpr int kAudioSettingsRowY = 260;
+
+// The frame header's processor and disk load read-outs in the main window,
+// which follow the machine's load: the golden pictures leave them out, and so
+// does a comparison of two shots of the window.
+constexpr int kLoadReadOutsLeft = 905;
+constexpr int kLoadReadOutsTop = 48;
+constexpr int kLoadReadOutsWidth = 74;
+constexpr int kLoadReadOutsHeight = 20;
+
+// A shot of the main window with the load read-outs blanked, as pixels.
+inline std::vector<uint32_t> WithoutLoadReadOuts(testing_support::PngImage shot)
+{
+    if (shot.width < kLoadReadOutsLeft + kLoadReadOutsWidth || shot.height < kLoadReadOutsTop + kLoadReadOutsHeight)
+        return std::move(shot.pixels);
+    for (int y = kLoadReadOutsTop; y < kLoadReadOutsTop + kLoadReadOutsHeight; ++y)
+        std::fill_n(shot.pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(shot.width) + size_t(kLoadReadOutsLeft)),
+                    kLoadReadOutsWidth, 0u);
+    return std::move(shot.pixels);
+}
 
 struct ShownWindow {
     std::string id;

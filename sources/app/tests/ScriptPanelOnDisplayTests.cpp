@@ -645,11 +645,11 @@ TEST_F(ScriptPicturesOnDisplay, ThePicturesAndTheFontShowAndThePictureSliderFoll
     // plate's other frame and the value in the plain label.
     DragTo(dial.right + 30, middle);
     Xdo({"mouseup", "1"});
+    // Both in one shot: the window may show one before the other is painted.
     ASSERT_TRUE(WaitFor([&] {
         shot = Shot();
-        return Find(shot, kPlateFrames[0]).count > 0;
-    })) << run_->err();
-    EXPECT_EQ(Find(shot, DialColour(kDialFrames - 1)).count, kDialSize * kDialSize);
+        return Find(shot, kPlateFrames[0]).count > 0 && Find(shot, DialColour(kDialFrames - 1)).count == kDialSize * kDialSize;
+    })) << "the plate's other frame beside the dial's whole last frame\n" << run_->err();
     ExpectGolden("script-pictures-dial-released");
 }
 

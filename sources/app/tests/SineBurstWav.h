@@ -1,7 +1,9 @@
 #pragma once
 // The bytes of 16-bit mono WAV files for test instruments.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 #include <string>
@@ -19,9 +21,16 @@ inline std::string TonesWav(uint32_t rate, int each, const std::vector<double>& 
     const uint32_t data = uint32_t(frames) * 2;
     std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate * 2) +
                     u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < frames; ++i) {
+    // Written in place, not appended two bytes at a time: the tests build
+    // without optimisation.
+    const size_t header = s.size();
+    s.resize(header + data);
+    char* sample = s.data() + header;
+    for (int i = 0; i < frames; ++i, sample += 2) {
         const double x = level * std::sin(2.0 * std::numbers::pi * frequencies[size_t(i / each)] * i / rate);
-        s += u16(uint16_t(int16_t(std::lround(x * 32767.0))));
+        const auto value = uint16_t(int16_t(std::lround(x * 32767.0)));
+        sample[0] = char(value);
+        sample[1] = char(value >> 8);
     }
     return s;
 }
@@ -31,8 +40,8 @@ inline std::string SineBurstWav(uint32_t rate, int on, int off, double frequency
 {
     std::string s = TonesWav(rate, on + off, {frequency}, level);
     // The silence: the samples after the first `on`.
-    for (size_t i = 44 + size_t(on) * 2; i < s.size(); ++i)
-        s[i] = 0;
+    const size_t silence = 44 + size_t(on) * 2;
+    std::fill(s.begin() + std::ptrdiff_t(silence), s.end(), '\0');
     return s;
 }
 

@@ -35,14 +35,20 @@ inline testing_support::PngImage ReadXwd(const std::string& bytes)
     image.width = width;
     image.height = height;
     image.pixels.resize(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const size_t at = pixelsAt + size_t(y) * bytesPerLine + size_t(x) * 4;
-            const uint32_t b0 = uint8_t(bytes[at]), b1 = uint8_t(bytes[at + 1]), b2 = uint8_t(bytes[at + 2]),
-                           b3 = uint8_t(bytes[at + 3]);
-            const uint32_t pixel = byteOrder == 0 ? (b3 << 24 | b2 << 16 | b1 << 8 | b0) : (b0 << 24 | b1 << 16 | b2 << 8 | b3);
-            image.pixels[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u | (pixel & 0x00FFFFFFu);
+    // Through raw pointers: the tests build without optimisation, where each
+    // checked string index would cost a call for every byte of a 650,000-pixel shot.
+    const uint8_t* const dump = reinterpret_cast<const uint8_t*>(bytes.data()) + pixelsAt;
+    uint32_t* const pixels = image.pixels.data();
+    const bool leastFirst = byteOrder == 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = dump + size_t(y) * bytesPerLine;
+        uint32_t* const row = pixels + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x, in += 4) {
+            const uint32_t pixel = leastFirst ? (uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0])
+                                              : (uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | in[3]);
+            row[x] = 0xFF000000u | pixel;
         }
+    }
     return image;
 }
 

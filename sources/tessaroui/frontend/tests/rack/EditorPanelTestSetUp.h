@@ -28,6 +28,7 @@
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/SineWavBytes.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/EffectBaseModule.h"
 #include "tessaroui/frontend/EffectControlsModule.h"
@@ -127,18 +128,7 @@ template <int32_t Type, bool Inst> VUX::Form* makeFramePanel()
 }
 
 // A sine of kToneHz, 16-bit mono, two seconds.
-inline std::string sineWavBytes()
-{
-    const int frames = 88200;
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(frames) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
-                    u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < frames; ++i)
-        s += u16(uint16_t(int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * kToneHz * i / 44100.0)))));
-    return s;
-}
+inline const std::string& sineWavBytes() { return rack_test::SineWavBytes(12000.0, kToneHz); }
 
 class EditorPanelTest : public rack_test::RackEditorTest {
 protected:

@@ -28,6 +28,7 @@
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/SineWavBytes.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
@@ -84,19 +85,6 @@ constexpr int32_t kZones = 8;
 // Zone i covers the keys 48 + 3i to 50 + 3i, its root key its lowest.
 constexpr int32_t kFirstKey = 48;
 
-std::string mapSineWavBytes(double amplitude, double hz = kToneHz)
-{
-    const int frames = 88200;
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(frames) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
-                    u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < frames; ++i)
-        s += u16(uint16_t(int16_t(std::lround(amplitude * std::sin(2.0 * M_PI * hz * i / 44100.0)))));
-    return s;
-}
-
 class MapEditorPanelTest : public rack_test::RackEditorTest {
 protected:
     // One group of eight zones side by side, each with a sample file of its own.
@@ -108,7 +96,7 @@ protected:
         ASSERT_EQ(program->AddGroup(), 0);
         for (int32_t i = 0; i < kZones; ++i) {
             const std::filesystem::path wav = folder.path() / ("tone" + std::to_string(i + 1) + ".wav");
-            std::ofstream(wav, std::ios::binary) << mapSineWavBytes(6000.0 + 500.0 * i);
+            std::ofstream(wav, std::ios::binary) << rack_test::SineWavBytes(6000.0 + 500.0 * i, kToneHz);
             BZone* zone = program->GetZone(program->AddZone(0));
             ASSERT_NE(zone, nullptr);
             zone->lowKey = int16_t(kFirstKey + 3 * i);
@@ -819,7 +807,7 @@ TEST_F(MapEditorPanelTest, ExchangeSampleFromTheEditMenuPlaysThePickedFileThroug
     const BPath original = Zone(3).GetSample()->path;
 
     const std::filesystem::path louder = folder.path() / "louder.wav";
-    std::ofstream(louder, std::ios::binary) << mapSineWavBytes(2.0 * (6000.0 + 500.0 * 3));
+    std::ofstream(louder, std::ios::binary) << rack_test::SineWavBytes(2.0 * (6000.0 + 500.0 * 3), kToneHz);
     BPath picked = BPath::FromFileSystemPath(louder);
     BPath startedIn;
     // As the program hands it over: the engine asks its questions through the manager.
@@ -1389,7 +1377,7 @@ protected:
     BPath Tone(const std::string& name, double hz)
     {
         const std::filesystem::path wav = folder.path() / name;
-        std::ofstream(wav, std::ios::binary) << mapSineWavBytes(8000.0, hz);
+        std::ofstream(wav, std::ios::binary) << rack_test::SineWavBytes(8000.0, hz);
         return BPath::FromFileSystemPath(wav);
     }
     // A drag at a point of the map (its own coordinates) in the window.
