@@ -114,6 +114,14 @@ inline int WindowInfoValue(const testing_support::XvfbServer& x, const std::stri
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size());
 }
 
+// A window found by its title may not be mapped yet: a click sent to it then
+// lands on whatever lies under the pointer, and a focus request fails.
+inline bool WaitUntilViewable(const testing_support::XvfbServer& x, const std::string& window)
+{
+    return WaitFor(
+        [&] { return x.output({"xwininfo", "-id", window}).find("Map State: IsViewable") != std::string::npos; });
+}
+
 // The program started on a display: once it plays, its main window's id in
 // `window` (a fatal failure when it ends or shows none).
 inline void WaitForMainWindow(ProgramRun& run, const testing_support::XvfbServer& x, std::string& window)
@@ -137,6 +145,7 @@ inline void LoadThroughTheDialog(const testing_support::XvfbServer& x, ProgramRu
         dialog = testing_support::findWindowByTitle(x, "Load Patch");
         return !dialog.empty() || !run.running();
     })) << run.out() << run.err();
+    ASSERT_TRUE(WaitUntilViewable(x, dialog));
     ASSERT_EQ(x.run({"xdotool", "windowfocus", "--sync", dialog}), 0);
     // The path's edit takes the keyboard on a click into it.
     ASSERT_EQ(x.run({"xdotool", "mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"}), 0);

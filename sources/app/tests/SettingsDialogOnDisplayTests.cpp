@@ -252,6 +252,9 @@ protected:
         }));
         ASSERT_FALSE(dialog_.empty()) << run_->out() << run_->Stacks();
         EXPECT_EQ(run_->out().find("Ctrl-C quits"), std::string::npos) << "plays before the dialog is answered";
+        // A click before the dialog is shown and painted is lost.
+        ASSERT_TRUE(app_test::WaitUntilViewable(*x_, dialog_));
+        app_test::SettledShot([&] { return Shot(); });
     }
     void TearDown() override
     {
