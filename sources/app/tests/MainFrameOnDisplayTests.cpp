@@ -238,6 +238,11 @@ TEST_F(MainFrameOnDisplay, TheGripFollowsOneLongFastMoveOfThePointer)
     const int y = app_test::kMenuBarHeight + app_test::kMainFormHeight - kStatusBarHeight / 2;
     Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
     Mouse({"mousedown", "1"});
+    // One pixel down first, until the frame follows: the program has taken the press and holds the
+    // pointer, so the long move's end outside the window reaches it as it is.
+    Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y + 1)});
+    ASSERT_TRUE(WaitFor([&] { return FrameSize() == std::make_pair(app_test::kMainWindowWidth, app_test::kMainFormHeight + 1); }))
+        << FrameSize().first << "x" << FrameSize().second;
     Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x + 200), std::to_string(y + 150)});
     EXPECT_TRUE(WaitFor([&] { return FrameSize() == std::make_pair(app_test::kMainWindowWidth + 200, app_test::kMainFormHeight + 150); }))
         << FrameSize().first << "x" << FrameSize().second;
