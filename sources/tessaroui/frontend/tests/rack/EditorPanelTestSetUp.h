@@ -243,6 +243,26 @@ protected:
         InstEditSubFormCtrl* host = edit->GetSourceHost();
         return host != nullptr ? dynamic_cast<GroupSourceModule*>(host->getSubForm()) : nullptr;
     }
+    static ButtonMenuControlWrapper* ModeMenu(GroupSourceModule& source)
+    {
+        return dynamic_cast<ButtonMenuControlWrapper*>(source.findControl(GroupSourceModule::kModeMenuId));
+    }
+    // The source panel's mode menu opened with the mouse and the tone machine
+    // chosen from it, as a user does.
+    void ChooseToneMachineFromTheModeMenu()
+    {
+        GroupSourceModule* source = SourcePanel();
+        ASSERT_NE(source, nullptr);
+        ButtonMenuControlWrapper* modes = ModeMenu(*source);
+        ASSERT_NE(modes, nullptr);
+        const UIA::Point at = CentreOf(*source, *modes);
+        Mouse(at, UIA::kButtonDown);
+        ASSERT_TRUE(modes->getMenu().isAttached());
+        ASSERT_EQ(modes->getMenu().entryAt({5})->getCommandId(), 1) << "tone machine, after two separators";
+        modes->getMenu().activateEntry({5});
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+    }
 
     // The centre of a control of a form, in the window.
     UIA::Point CentreOf(VUX::Form& form, const VUX::Control& control)

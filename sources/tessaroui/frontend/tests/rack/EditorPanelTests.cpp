@@ -504,23 +504,12 @@ TEST_F(EditorPanelTest, AModeChosenFromTheSourceMenuIsTheOneThatPlays)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     const std::vector<float> sampler = PlayNote(100);
+    ASSERT_NO_FATAL_FAILURE(ChooseToneMachineFromTheModeMenu());
+    EXPECT_EQ(Group().sourceMode.sourceMode, 1);
     GroupSourceModule* source = SourcePanel();
     ASSERT_NE(source, nullptr);
-    auto* modes = dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kModeMenuId));
-    ASSERT_NE(modes, nullptr);
-    const UIA::Point at = CentreOf(*source, *modes);
-    Mouse(at, UIA::kButtonDown);
-    ASSERT_TRUE(modes->getMenu().isAttached());
-    ASSERT_EQ(modes->getMenu().entryAt({5})->getCommandId(), 1) << "tone machine, after two separators";
-    modes->getMenu().activateEntry({5});
-    Mouse(at, UIA::kButtonUp);
-    Tick();
-    EXPECT_EQ(Group().sourceMode.sourceMode, 1);
-    source = SourcePanel();
-    ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->getResourceId(), GroupSourceModule::kMachineForm) << "the machines' form";
-    EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kModeMenuId))->getText(),
-              "tone machine   ");
+    EXPECT_EQ(ModeMenu(*source)->getText(), "tone machine   ");
 
     // The note now comes out of the tone machine: as loud, not the sampler's samples.
     const std::vector<float> machine = PlayNote(441);
@@ -592,23 +581,14 @@ TEST_F(EditorPanelTest, APurgedGroupKeepsItsModeWithAWarning)
         ASSERT_EQ(Program().GetZone(0)->purged, c.purged ? 1 : 0);
         ASSERT_EQ(Group().selectedForEdit, 1);
         EXPECT_EQ(engine->HasPurgedZonesInEditedGroups(0, -1), c.purged);
-        GroupSourceModule* source = SourcePanel();
-        ASSERT_NE(source, nullptr);
-        auto* modes = dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kModeMenuId));
-        ASSERT_NE(modes, nullptr);
-        const UIA::Point at = CentreOf(*source, *modes);
-        Mouse(at, UIA::kButtonDown);
-        ASSERT_TRUE(modes->getMenu().isAttached());
-        modes->getMenu().activateEntry({5});
-        Mouse(at, UIA::kButtonUp);
-        Tick();
+        ASSERT_NO_FATAL_FAILURE(ChooseToneMachineFromTheModeMenu());
         EXPECT_EQ(messages, c.purged ? std::vector<std::string>{GroupSourceModule::kPurgedRefusal}
                                      : std::vector<std::string>{});
         EXPECT_EQ(Group().sourceMode.sourceMode, c.mode);
-        source = SourcePanel();
+        GroupSourceModule* source = SourcePanel();
+        ASSERT_NE(source, nullptr);
         EXPECT_EQ(source->getResourceId(), c.form);
-        EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kModeMenuId))->getText(),
-                  c.purged ? "sampler   " : "tone machine   ")
+        EXPECT_EQ(ModeMenu(*source)->getText(), c.purged ? "sampler   " : "tone machine   ")
             << "the menu is put back";
     }
 }
