@@ -1145,13 +1145,33 @@ bool BSample::SkipFramesSilent(BRenderThreadArea& area, const BSincTable* above,
                           window);
 }
 
-bool ReadHeldSpan(const BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,
-                  int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs, int32_t count)
+int32_t ReadHeldSpan(BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,
+                     int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs,
+                     int32_t count)
 {
-    return voice.sample != nullptr && !voice.silent && pitched && area.pitchFactors == nullptr && count > 0 &&
-           !BSincTable::Exists(voice.quality) &&
-           ReadHeldRun<true>(*voice.sample, voice.blockCache, outputs, 0, count, ratio, position, endPosition,
-                             window) == count;
+    if (voice.sample == nullptr || voice.silent || !pitched || area.pitchFactors != nullptr || count <= 0 ||
+        BSincTable::Exists(voice.quality))
+        return 0;
+    BSample& sample = *voice.sample;
+    BSampleBlockCache& stream = voice.blockCache;
+    if (ReadHeldRun<true>(sample, stream, outputs, 0, count, ratio, position, endPosition, window) == count)
+        return count;
+    // The block edge as ReadVoiceSamples crosses it first, without its set-up
+    // and the held run it has just tried.
+    const BResamplePosition start = position;
+    const int32_t crossed =
+        ReadHeldBlockEdge(area, sample, stream, outputs, 0, count, ratio, position, endPosition, window, true);
+    if (crossed == count)
+        return count;
+    if (crossed < 0) {
+        const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+        for (int32_t c = 0; c < channels; ++c)
+            std::fill(outputs[c], outputs[c] + count, 0.0f);
+        return -1;
+    }
+    // The reader starts over from the start; the blocks loaded stay loaded.
+    position = start;
+    return 0;
 }
 
 int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,

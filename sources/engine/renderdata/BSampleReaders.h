@@ -119,11 +119,14 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched,
                          BResamplePosition& position, int32_t endPosition, const BLoopWindow& window, float ratio,
                          float* const* outputs, int32_t endIndex, int32_t startIndex);
 
-// The span as ReadVoiceSamples reads it where one cached block holds all of
-// it at one ratio (outputs[c][0 .. count - 1]); false, with nothing read or
-// moved, where the span needs more than that.
-bool ReadHeldSpan(const BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,
-                  int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs, int32_t count);
+// The span as ReadVoiceSamples reads it where one cached block, or one
+// block and the next across its edge, holds all of it at one ratio
+// (outputs[c][0 .. count - 1]): count when read, 0 with the position where
+// it was where the span needs more than that, -1 as ReadVoiceSamples gives
+// it when the next block cannot be read.
+int32_t ReadHeldSpan(BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,
+                     int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs,
+                     int32_t count);
 
 // Zeroes frames first .. end - 1 of the area's first `channels` channels.
 void ClearVoiceTail(BRenderThreadArea& area, int32_t channels, int32_t first, int32_t end);

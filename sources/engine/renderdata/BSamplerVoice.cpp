@@ -366,9 +366,12 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         SpanLoop span;
         const bool looped = FindSpanLoop(area, voice, activeLoop, nullptr, nullptr, length, start.index, 0,
                                          frames, spanEnd, span);
-        if ((!looped || start.index < span.end) &&
-            ReadHeldSpan(area, voice, pitched, position, looped ? span.end : PlayEnd(voice, length), span.window, r,
-                         outputs, frames)) {
+        const int32_t held =
+            !looped || start.index < span.end
+                ? ReadHeldSpan(area, voice, pitched, position, looped ? span.end : PlayEnd(voice, length),
+                               span.window, r, outputs, frames)
+                : 0;
+        if (held == frames && frames > 0) {
             voice.framesPlayed += frames;
             if (looped && span.crossfade > 0)
                 RenderLoopCrossfadeTail(area, voice, pitched, start, position, span.end, span.start, span.end,
@@ -376,6 +379,13 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
             voice.position = position.index;
             voice.positionFrac = position.ExactFraction();
             return true;
+        }
+        if (held < 0) {
+            // A block that cannot be read ends the render as the span loop
+            // below ends it.
+            voice.position = position.index;
+            voice.positionFrac = position.ExactFraction();
+            return false;
         }
     }
     bool ok = true;
