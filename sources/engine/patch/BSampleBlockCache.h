@@ -61,8 +61,8 @@ public:
         pair[1] = b < 0 ? 0 : b > last ? last : b;
     }
 
-    float* GetBuffer(int32_t slot, int32_t channel) const { return buffers[slot * kMaxChannels + channel]; }
-    void SetBuffer(int32_t slot, int32_t channel, float* buffer) { buffers[slot * kMaxChannels + channel] = buffer; }
+    float* GetBuffer(int32_t slot, int32_t channel) const { return buffers[channel * 2 + slot]; }
+    void SetBuffer(int32_t slot, int32_t channel, float* buffer) { buffers[channel * 2 + slot] = buffer; }
 
     // What a forward read at one ratio straight from a slot worked out: kept
     // for the voice's next block, which re-derives it only when one of the
@@ -93,21 +93,25 @@ public:
         int64_t step = 0;
     };
 
-    BStreamingControl* engine;
+    // What a voice's block reads, in few cache lines: the slots, the request
+    // window, the held reach, then the first channels' buffers (both slots
+    // of a channel side by side).
     BVoiceSampleState* voice;
-    float* buffers[2 * kMaxChannels];
     int32_t slotFirstFrame[2];
     int32_t range[2];
-    int32_t rangeSeen[2];
     int32_t fadeInRange[2];
-    int32_t fadeInRangeSeen[2];
     uint8_t trackingOnly;
     uint8_t fadeIn;
     uint8_t slotReversed[2];
+    int32_t currentSlot;
+    HeldReach held;
+    float* buffers[2 * kMaxChannels];
+    // What block loads and the streaming side use.
+    BStreamingControl* engine;
+    int32_t rangeSeen[2];
+    int32_t fadeInRangeSeen[2];
     int32_t previousSlotBlock[2];
     int32_t slotBlock[2];
     int32_t fadeStart;
     int32_t fadeEnd;
-    int32_t currentSlot;
-    HeldReach held;
 };
