@@ -279,6 +279,65 @@ TEST_F(SpanReadHeard, BothChannelsOfAStereoSampleReadTheirOwnFramesAcrossBlockEd
     ExpectEdgeReadsOfTheStoredTone(2, {1.003, 2.03});
 }
 
+// Voices whose blocks cross the sample's block edges inside a host buffer.
+// A streamed sample's voice reads every block through the span reader; held
+// in memory, the same voice crosses the edges on the block's direct path.
+// Both give the same bits at every buffer length.
+struct EdgeCase {
+    const char* name;
+    int32_t channels;
+    double ratio;
+    int32_t frames;
+    int32_t loopStart, loopLength;
+    bool reversed;
+};
+
+constexpr EdgeCase kEdges[] = {
+    {"forward, slow", 1, 0.71, 6 * kBlock + 77, 0, 0, false},
+    {"forward, near 1", 1, 1.003, 6 * kBlock + 77, 0, 0, false},
+    {"forward, fast, stereo", 2, 2.03, 12 * kBlock + 77, 0, 0, false},
+    {"looped over three edges", 1, 1.37, 5 * kBlock + 600, 700, 3 * kBlock + 13, false},
+    {"looped on edges, stereo", 2, 0.71, 6 * kBlock, 2 * kBlock, 3 * kBlock, false},
+    {"reversed", 1, 1.37, 6 * kBlock + 77, 0, 0, true},
+    {"ending 3 frames past an edge", 1, 1.37, 6 * kBlock + 3, 0, 0, false},
+    {"ending 1 frame before an edge", 2, 0.71, 6 * kBlock - 1, 0, 0, false},
+};
+
+TEST_F(SpanReadHeard, BlocksCrossingSampleBlockEdgesReadTheBitsOfTheSpanReader)
+{
+    constexpr int32_t kOnset = 5;
+    constexpr int32_t kHeard = 12000;
+    for (const EdgeCase& c : kEdges) {
+        SCOPED_TRACE(c.name);
+        const auto play = [&](uint32_t length, bool streamed) {
+            BZone* zone = MakeZone(c.channels, c.ratio, c.frames, streamed);
+            if (c.loopLength > 0) {
+                BLoop& loop = *zone->loops.GetLoop(0);
+                loop.start = loop.liveStart = c.loopStart;
+                loop.length = loop.liveLength = c.loopLength;
+                loop.mode = BLoop::kModeUntilEnd;
+                zone->loops.SetLoopCount(1);
+            }
+            Group().reverse = c.reversed ? 1 : 0;
+            return Play({{kOnset, 0x90, 60, 100}}, kHeard, int32_t(length));
+        };
+        const Signal reference = play(512, true);
+        // It sounds, at the tone's level, and a one-shot ends.
+        EXPECT_NEAR(PeakDb(reference[0], kOnset, kOnset + 2000), 20.0 * std::log10(0.5), 0.2);
+        if (c.loopLength == 0) {
+            const auto end = size_t(kOnset) + size_t(std::ceil(double(c.frames) / c.ratio));
+            ASSERT_LT(end, size_t(kHeard));
+            EXPECT_TRUE(std::all_of(reference[0].begin() + long(end + 1), reference[0].end(),
+                                    [](float v) { return v == 0.0f; }));
+        }
+        for (const uint32_t length : kLengths) {
+            SCOPED_TRACE(length);
+            ExpectSameBits(play(length, false), reference, size_t(kHeard));
+        }
+        ExpectSameBits(play(17, true), reference, size_t(kHeard));
+    }
+}
+
 TEST_F(SpanReadHeard, ACountedLoopPlaysItsPassesThenRunsToTheSampleEnd)
 {
     // The last pass reads on past the loop end into the tail, then the
