@@ -676,29 +676,24 @@ template <bool whole>
     return done + lead + frames;
 }
 
-// The direct runs of a forward voice from output 0 on, across up to three
-// block edges between them: the outputs done, short of `count` where the
-// reader must take on (a seam, an end, a block it cannot read in place), -1
-// when a block cannot be read.
-int32_t ReadHeldEdges(BRenderThreadArea& area, BSample& sample, BSampleBlockCache& stream, float* const* outputs,
-                      int32_t count, float ratio, BResamplePosition& position, int32_t endPosition,
-                      const BLoopWindow& window)
+// The direct runs of a forward voice on from output `held`, where the held
+// run from there has stopped short of `count`: across up to three block
+// edges, each followed by the next block's held run. The outputs done, short
+// of `count` where the reader must take on (a seam, an end, a block it
+// cannot read in place), -1 when a block cannot be read.
+// Out of line: only blocks that reach an edge come here.
+[[gnu::noinline]] int32_t ReadHeldEdges(BRenderThreadArea& area, BSample& sample, BSampleBlockCache& stream,
+                                        float* const* outputs, int32_t held, int32_t count, float ratio,
+                                        BResamplePosition& position, int32_t endPosition, const BLoopWindow& window)
 {
-    int32_t held = 0;
     for (int32_t edges = 0;; ++edges) {
-        // The rest from one block, else up to its edge and across it.
-        held = ReadHeldRun<true>(sample, stream, outputs, held, count, ratio, position, endPosition, window);
-        if (held == count)
-            return count;
         const int32_t crossed = ReadHeldBlockEdge(area, sample, stream, outputs, held, count, ratio, position,
                                                   endPosition, window, edges < 2);
-        if (crossed < 0)
-            return -1;
-        if (crossed == held)
-            return held;
-        held = crossed;
-        if (held == count || edges == 2)
-            return held;
+        if (crossed < 0 || crossed == held || crossed == count || edges == 2)
+            return crossed;
+        held = ReadHeldRun<true>(sample, stream, outputs, crossed, count, ratio, position, endPosition, window);
+        if (held == count)
+            return count;
     }
 }
 
@@ -1180,9 +1175,12 @@ int32_t ReadHeldSpan(BRenderThreadArea& area, BVoice& voice, bool pitched, BResa
         return 0;
     BSample& sample = *voice.sample;
     BSampleBlockCache& stream = voice.blockCache;
+    if (ReadHeldRun<true>(sample, stream, outputs, 0, count, ratio, position, endPosition, window) == count)
+        return count;
     // The block edges as ReadVoiceSamples crosses them, without its set-up.
     const BResamplePosition start = position;
-    const int32_t crossed = ReadHeldEdges(area, sample, stream, outputs, count, ratio, position, endPosition, window);
+    const int32_t crossed =
+        ReadHeldEdges(area, sample, stream, outputs, 0, count, ratio, position, endPosition, window);
     if (crossed == count)
         return count;
     if (crossed < 0) {
@@ -1226,7 +1224,10 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
     if (!silent && pitched && pitch == nullptr && above == nullptr) {
         // The direct runs first, across the block edges between them; the
         // reader takes on from a seam, an end or a block it cannot read.
-        const int32_t held = ReadHeldEdges(area, *sample, stream, out, requested, ratio, position, endPosition, window);
+        int32_t held = ReadHeldRun<true>(*sample, stream, out, 0, requested, ratio, position, endPosition, window);
+        if (held == requested)
+            return requested;
+        held = ReadHeldEdges(area, *sample, stream, out, held, requested, ratio, position, endPosition, window);
         if (held < 0) {
             for (int32_t c = 0; c < channels; ++c)
                 std::fill(outputs[c] + startIndex, outputs[c] + endIndex, 0.0f);
