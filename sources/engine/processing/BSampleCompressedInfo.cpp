@@ -6,7 +6,21 @@
 #include "formats/codec/CompressedSampleReader.h"
 #include "formats/files/BFileBase.h"
 
+#include <mutex>
 #include <vector>
+
+namespace {
+
+// Header reads of one record may run on several threads at once (the table
+// below is installed once for all of them); the values they write are the
+// same, written one thread at a time.
+std::mutex& HeaderValuesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
 
 int32_t BSampleInfo::ReadCompressedInfo(BFileBase& file, BLoopArray* loops)
 {
@@ -24,6 +38,7 @@ int32_t BSampleInfo::ReadCompressedInfo(BFileBase& file, BLoopArray* loops)
         installed = InstallBlockOffsets(table.data(), entries);
         if (installed == nullptr) return 4;
     }
+    const std::lock_guard<std::mutex> guard(HeaderValuesLock());
     if (GetBlockOffsetCount() != entries || uint32_t(installed[layout.blocks]) != layout.header.dataSize) return 2;
     blockDataOffset = layout.header.dataPos;
 
