@@ -261,13 +261,30 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     render_.hostRows = rows;
     render_.hostRowsSounding = false;
 
+    // The transport of the sub-block about to render, as its voices read it.
+    const auto publishTransport = [this](const BTransportRecord& record) {
+        render_.transportPlaying.store(record.playing, std::memory_order_relaxed);
+        render_.songPositionStart.store(BHostBridge::QuartersOf(record.start), std::memory_order_relaxed);
+        render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
+    };
+    // A buffer at rest within the render's block length is one sub-block with
+    // no cut and no change waiting: none of the split's walks can find more.
+    const bool restInOne = resting && frames > 0 && frames <= RS::kMaxBlockFrames;
     int32_t partFrames = 0;
     // A buffer within the limit and without a cut is one part: no walk finds that.
-    const int32_t evenParts = BHostBufferCuts::SplitHostBuffer(frames, partFrames);
-    const int32_t parts = evenParts == 1 && !cuts.HasCuts() ? 1 : cuts.CountParts(partFrames);
+    const int32_t evenParts = restInOne ? 1 : BHostBufferCuts::SplitHostBuffer(frames, partFrames);
+    const int32_t parts = restInOne || (evenParts == 1 && !cuts.HasCuts()) ? 1 : cuts.CountParts(partFrames);
     render_.subBlocksPerHostBuffer = std::max(parts, 1);
+    if (restInOne) {
+        publishTransport(block.transport);
+        render_.outputOffset = 0;
+        // The rest block takes the streaming mode itself: no voice starts before it.
+        eventStage_->RunRestSubBlock(frames);
+        pipeline_.RenderRestSubBlock(outputs, frames);
+    }
     MusicalPosition start = timing.start;
-    for (int32_t offset = 0; offset < frames;) {
+    // A buffer rendered whole above has no part left for the walk.
+    for (int32_t offset = restInOne ? frames : 0; offset < frames;) {
         const int32_t length = (parts == 1 ? frames : cuts.PartEnd(offset, partFrames)) - offset;
         cuts.TakeParametersDue(offset, [this](int32_t index, float value) { HostParameterChanged(index, value, 2); });
         // A buffer in one part keeps its timing as read.
@@ -280,13 +297,9 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
             start = part.end;
             block.transport = part;
         }
-        const BTransportRecord& record = block.transport;
-        render_.transportPlaying.store(record.playing, std::memory_order_relaxed);
-        render_.songPositionStart.store(BHostBridge::QuartersOf(record.start), std::memory_order_relaxed);
-        render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
+        publishTransport(block.transport);
         render_.outputOffset = offset;
         if (resting) {
-            // The rest block takes the streaming mode itself: no voice starts before it.
             eventStage_->RunRestSubBlock(length);
             pipeline_.RenderRestSubBlock(outputs, length);
         } else {

@@ -103,23 +103,6 @@ void BProgramContainer::Reset()
         block = BOutputMeterBlock{};
 }
 
-BProgram* BProgramContainer::GetProgram(int32_t entry) const
-{
-    if (entry < 0 || entry >= kProgramCount)
-        return nullptr;
-    return programs_[entry];
-}
-
-BProgram* BProgramContainer::GetPlayingProgram() const
-{
-    if (slotKind == kKindBank)
-        return GetProgram(GetPlayingEntry());
-    for (BProgram* program : programs_)
-        if (program != nullptr)
-            return program;
-    return nullptr;
-}
-
 int32_t BProgramContainer::GetProgramCount() const { return programCount_.load(std::memory_order_acquire); }
 
 bool BProgramContainer::InstallProgram(int32_t entry, BProgram* program)

@@ -79,9 +79,21 @@ public:
     void Reset();
 
     // Null for an empty entry or one outside 0..127.
-    BProgram* GetProgram(int32_t entry) const;
-    // What the slot plays: a bank's current entry, else the first program held; null for none.
-    BProgram* GetPlayingProgram() const;
+    BProgram* GetProgram(int32_t entry) const
+    {
+        return entry >= 0 && entry < kProgramCount ? programs_[entry] : nullptr;
+    }
+    // What the slot plays: a bank's current entry, else the first program
+    // held; null for none. Inline: every block asks for every slot.
+    BProgram* GetPlayingProgram() const
+    {
+        if (slotKind == kKindBank)
+            return GetProgram(GetPlayingEntry());
+        for (BProgram* program : programs_)
+            if (program != nullptr)
+                return program;
+        return nullptr;
+    }
     int32_t GetProgramCount() const;
     // The slot takes over the program as the last step of building it, so
     // that the audio thread never meets half of one: an empty slot becomes

@@ -59,14 +59,6 @@ float BHostBridge::GetLoadPeak(bool reset)
                  : block_.hostLoadPeak.load(std::memory_order_relaxed);
 }
 
-double BHostBridge::QuartersOf(const OV::AB::MusicalPosition& p)
-{
-    // A whole quarter (every position while the transport stands) takes no division.
-    if (p.tick == 0)
-        return double(p.beat);
-    return double(p.beat) + double(p.tick) / OV::AB::MusicalPosition::kTicksPerQuarter;
-}
-
 int32_t BHostBridge::StampOf(int64_t frame)
 {
     return frame >= 0 && frame < kStampFrameLimit ? int32_t(frame * BEngineEvent::kTimeScale) : 0;

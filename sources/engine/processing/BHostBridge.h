@@ -77,8 +77,14 @@ public:
     bool SetListenerRate(BAudioTaskQueue& tasks, int32_t instrumentSlot, int32_t scriptSlot, int32_t kind,
                          int32_t rate);
 
-    // A transport position in quarters.
-    static double QuartersOf(const OV::AB::MusicalPosition& position);
+    // A transport position in quarters; a whole quarter (every position while
+    // the transport stands) takes no division. Inline: every sub-block asks.
+    static double QuartersOf(const OV::AB::MusicalPosition& p)
+    {
+        if (p.tick == 0)
+            return double(p.beat);
+        return double(p.beat) + double(p.tick) / OV::AB::MusicalPosition::kTicksPerQuarter;
+    }
     // The event time stamp of a frame offset; 0 for offsets a stamp does not hold.
     static int32_t StampOf(int64_t frame);
 

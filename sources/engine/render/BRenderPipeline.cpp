@@ -1989,7 +1989,7 @@ void BRenderPipeline::AcknowledgeFadeOut()
     }
 }
 
-void BRenderPipeline::CountBlock(int32_t frames, double blockMs)
+void BRenderPipeline::CountBlock(int32_t frames, double blockMs, bool timesClear)
 {
     state_.totalFrames += frames;
     state_.runningSeconds += state_.lengthSeconds;
@@ -2000,6 +2000,12 @@ void BRenderPipeline::CountBlock(int32_t frames, double blockMs)
     // Load.
     const int32_t threads = threads_;
     for (int32_t k = 0; k < threads; ++k) {
+        // With no time measured no peak rises, and a load at 0 stays there.
+        if (timesClear) {
+            if (const float load = state_.threadLoad[k].load(std::memory_order_relaxed); load != 0.0f)
+                state_.threadLoad[k].store(load + (0.0f - load) * 0.1f, std::memory_order_relaxed);
+            continue;
+        }
         const double* times = state_.threadTimes[k];
         // A quiet block has no times: no division for its 0.
         const double busy = (ReadLive(times[1]) - ReadLive(times[0])) + (ReadLive(times[3]) - ReadLive(times[2]));
@@ -2121,6 +2127,7 @@ void BRenderPipeline::RenderRestBlock(float* const* outputs, int32_t frames, int
         state_.masterCurrentVolume = masterTarget;
     if (state_.renderState.load(std::memory_order_acquire) == RS::kFadeOutRequested)
         AcknowledgeFadeOut();
-    CountBlock(frames, blockMs);
+    // Settled or just cleared: this block measured no thread's time.
+    CountBlock(frames, blockMs, true);
     ++state_.restBlocks;
 }

@@ -154,7 +154,8 @@ public:
     double FollowBlockLength(int32_t frames);
     void AcknowledgeFadeOut();
     // The counters every block advances, and the threads' load.
-    void CountBlock(int32_t frames, double blockMs);
+    // `timesClear`: no thread time was measured in the block (a rest block).
+    void CountBlock(int32_t frames, double blockMs, bool timesClear = false);
     void FollowTempo(float tempo);
     void RenderTestToneAndClick(bool overwrite, int32_t frames);
     // The reference tone, the tuning and the click level as the settings give them.

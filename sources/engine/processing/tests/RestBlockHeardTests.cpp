@@ -59,6 +59,9 @@ struct Counters {
     uint64_t meterPeriods;
     int32_t startupBlocks, renderState, clickCountdown, voicesInLastBlock;
     float masterVolume, outputVolume, lastTempo, toneGain;
+    // The host transport as the last sub-block published it to the voices.
+    double songStart, songEnd;
+    bool transportPlaying;
     bool operator==(const Counters&) const = default;
 };
 
@@ -69,7 +72,8 @@ std::ostream& operator<<(std::ostream& out, const Counters& c)
                << " serial " << c.blockSerial << " seconds " << c.runningSeconds << " stamp " << c.stampBlock
                << " startup " << c.startupBlocks << " state " << c.renderState << " click " << c.clickCountdown
                << " meters " << c.meterPeriods << " master " << c.masterVolume << " output " << c.outputVolume
-               << " tempo " << c.lastTempo << " tone " << c.toneGain << " last voices " << c.voicesInLastBlock;
+               << " tempo " << c.lastTempo << " tone " << c.toneGain << " last voices " << c.voicesInLastBlock
+               << " song " << c.songStart << " to " << c.songEnd << (c.transportPlaying ? " playing" : " standing");
 }
 
 class RestBlockHeard : public HostedGroupTest {
@@ -180,6 +184,9 @@ private:
         c.outputVolume = rack_->GetRack()->GetOutputConfiguration().partitions[0].currentVolume;
         c.lastTempo = s.lastTempo;
         c.toneGain = s.toneGain;
+        c.songStart = s.songPositionStart.load();
+        c.songEnd = s.songPositionEnd.load();
+        c.transportPlaying = s.transportPlaying.load();
         return c;
     }
 };
@@ -285,7 +292,8 @@ std::vector<Scenario> Scenarios()
              clock.playing = 1;
              clock.tempo = 120.0f;
          },
-         Once(25000, [](RestBlockHeard& t) { t.Host().getMasterClock()->tempo = 61.0f; })},
+         Both(Once(25000, [](RestBlockHeard& t) { t.Host().getMasterClock()->tempo = 61.0f; }),
+              During(30000, 60000, [](RestBlockHeard& t) { t.ReadNow(); }))},
         {"the rack's tempo changing while nothing plays",
          nullptr,
          Both(Once(15000, [](RestBlockHeard& t) { t.Rack().GetRack()->masterTempo = 93000; }),
