@@ -159,11 +159,13 @@ bool BEffectChain::HoldsEnabledEffect() const
 {
     if (bus_ == nullptr)
         return false;
-    // Most chains hold no effect at all: one look at every slot's object.
-    uintptr_t held = 0;
+    // Most chains hold no effect at all: one look at every slot's keep flag.
+    // Not at the objects: an editing thread releases one once the audio
+    // thread has taken it out of service, and only the flags are this
+    // thread's while the chain plays.
+    uint32_t held = 0;
     for (int32_t s = 0; s < kSlotCount; ++s)
-        held |= reinterpret_cast<uintptr_t>(bus_->pendingEffectInstances[s].object) |
-                reinterpret_cast<uintptr_t>(bus_->effectInstances[s].object);
+        held |= uint32_t(bus_->pendingEffectInstances[s].keep) | uint32_t(bus_->effectInstances[s].keep);
     if (held == 0)
         return false;
     for (int32_t s = 0; s < kSlotCount; ++s) {

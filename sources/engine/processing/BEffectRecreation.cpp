@@ -132,8 +132,11 @@ BEffectBase* createPair(EffectPairs& pairs, int32_t s, BParFX& block, bool send)
 {
     BModuleSlot& main = pairs.mains[s];
     BModuleSlot& second = pairs.seconds[s];
-    main.keep = 0;
-    second.keep = 0;
+    // An empty slot's flag is down already, and the audio thread reads it
+    // every block: only a raised one is written.
+    for (BModuleSlot* slot : {&main, &second})
+        if (slot->keep != 0)
+            slot->keep = 0;
     auto create = send ? &CreateSendEffect : &CreateInstrumentEffect;
     create(main, block);
     if (EffectTypeHasSecondInstance(block.effectType))
