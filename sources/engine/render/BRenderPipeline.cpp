@@ -1392,7 +1392,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // 8. Requests.
     ReleaseMutedSlotVoices();
     hooks_.RunPreviewVoice();
-    hooks_.InjectKeyboardEvents();
+    // The hook looks at the same queue first: an empty one costs no call.
+    if (!state_.keyboardQueue.IsEmpty())
+        hooks_.InjectKeyboardEvents();
     const double blockMs = FollowBlockLength(frames);
 
     // 9. Delayed releases, and the voices counted in the same walk: a release
@@ -2093,7 +2095,8 @@ void BRenderPipeline::RenderRestBlock(float* const* outputs, int32_t frames, int
     // a stop with no voice left changes nothing; keyboard notes that came
     // meanwhile wait for the next block's event stage, as they do there.
     hooks_.RunPreviewVoice();
-    hooks_.InjectKeyboardEvents();
+    if (!state_.keyboardQueue.IsEmpty())
+        hooks_.InjectKeyboardEvents();
     const double blockMs = FollowBlockLength(frames);
     if (!settled) {
         state_.cursorFrames.store(-1, std::memory_order_relaxed);
