@@ -839,11 +839,9 @@ bool BRenderPipeline::OutputHasContent(int32_t lane, int32_t block) const
     return state_.laneBuffers[lane][first].usedFrames > 0;
 }
 
-void BRenderPipeline::ReleaseMutedSlotVoices()
+void BRenderPipeline::TakeMuteRequest()
 {
-    // Most blocks have no request: a load is cheaper than the exchange.
-    if (!state_.muteRequest.load(std::memory_order_relaxed) ||
-        !state_.muteRequest.exchange(false, std::memory_order_acq_rel))
+    if (!state_.muteRequest.exchange(false, std::memory_order_acq_rel))
         return;
     uint64_t mask = 0;
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
