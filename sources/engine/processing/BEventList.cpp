@@ -81,9 +81,8 @@ int32_t BEventList::LookAheadFrom(int32_t steps) const
     return cursor;
 }
 
-void BEventList::Clear()
+void BEventList::FreeAll()
 {
     while (head_ != nullptr)
         Free(head_);
-    changed_ = false;
 }

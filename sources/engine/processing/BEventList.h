@@ -25,8 +25,14 @@ public:
     // Unlinks the node and returns it to the pool; a node not in the list
     // (freed already) is ignored.
     void Free(BEngineEvent* node);
-    // Returns every node to the pool.
-    void Clear();
+    // Returns every node to the pool. Most lists are empty when cleared: the
+    // check costs no call.
+    void Clear()
+    {
+        if (head_ != nullptr)
+            FreeAll();
+        changed_ = false;
+    }
 
     BEngineEvent* Head() const { return head_; }
     BEngineEvent* Tail() const { return tail_; }
@@ -56,6 +62,8 @@ public:
     void SetChanged(bool changed) { changed_ = changed; }
 
 private:
+    void FreeAll();
+
     struct NodesDeleter {
         void operator()(BEngineEvent* nodes) const;
     };

@@ -839,11 +839,9 @@ bool BRenderPipeline::OutputHasContent(int32_t lane, int32_t block) const
     return state_.laneBuffers[lane][first].usedFrames > 0;
 }
 
-void BRenderPipeline::ReleaseMutedSlotVoices()
+void BRenderPipeline::TakeMuteRequest()
 {
-    // Most blocks have no request: a load is cheaper than the exchange.
-    if (!state_.muteRequest.load(std::memory_order_relaxed) ||
-        !state_.muteRequest.exchange(false, std::memory_order_acq_rel))
+    if (!state_.muteRequest.exchange(false, std::memory_order_acq_rel))
         return;
     uint64_t mask = 0;
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
@@ -1392,7 +1390,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // 8. Requests.
     ReleaseMutedSlotVoices();
     hooks_.RunPreviewVoice();
-    hooks_.InjectKeyboardEvents();
+    // The hook looks at the same queue first: an empty one costs no call.
+    if (!state_.keyboardQueue.IsEmpty())
+        hooks_.InjectKeyboardEvents();
     const double blockMs = FollowBlockLength(frames);
 
     // 9. Delayed releases, and the voices counted in the same walk: a release
@@ -2093,7 +2093,8 @@ void BRenderPipeline::RenderRestBlock(float* const* outputs, int32_t frames, int
     // a stop with no voice left changes nothing; keyboard notes that came
     // meanwhile wait for the next block's event stage, as they do there.
     hooks_.RunPreviewVoice();
-    hooks_.InjectKeyboardEvents();
+    if (!state_.keyboardQueue.IsEmpty())
+        hooks_.InjectKeyboardEvents();
     const double blockMs = FollowBlockLength(frames);
     if (!settled) {
         state_.cursorFrames.store(-1, std::memory_order_relaxed);

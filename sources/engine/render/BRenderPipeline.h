@@ -135,7 +135,14 @@ public:
     // The work of an auxiliary processing thread woken for `stage`.
     void RunAuxStage(int32_t thread, int32_t stage);
     bool OutputHasContent(int32_t lane, int32_t block) const;
-    void ReleaseMutedSlotVoices();
+    // Most blocks have no request: a load is cheaper than the exchange, and
+    // the look costs no call.
+    void ReleaseMutedSlotVoices()
+    {
+        if (state_.muteRequest.load(std::memory_order_relaxed))
+            TakeMuteRequest();
+    }
+    void TakeMuteRequest();
     // Whether this block may take the rest path; settles the output
     // volumes when it may.
     bool IsAtRest();
