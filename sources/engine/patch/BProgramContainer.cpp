@@ -112,7 +112,7 @@ bool BProgramContainer::InstallProgram(int32_t entry, BProgram* program)
     if (slotKind == kKindEmpty)
         slotKind = kKindInstrument;
     bankEntries_.push_back(static_cast<uint16_t>(entry));
-    programs_[entry] = program;
+    programs_[entry].store(program, std::memory_order_release);
     UpdateInUseSummary();
     RebuildSlotAutomationLists(*this);
     // The slot's output starts at the new instrument's level instead of
@@ -140,8 +140,7 @@ BProgram* BProgramContainer::DetachProgram(int32_t entry)
     const auto listed = std::find(bankEntries_.begin(), bankEntries_.end(), static_cast<uint16_t>(entry));
     if (listed != bankEntries_.end())
         bankEntries_.erase(listed);
-    BProgram* program = programs_[entry];
-    programs_[entry] = nullptr;
+    BProgram* program = programs_[entry].exchange(nullptr, std::memory_order_acq_rel);
     UpdateInUseSummary();
     // The caller may free the program once the lists no longer reach it.
     RebuildSlotAutomationLists(*this);
@@ -152,12 +151,9 @@ BProgram* BProgramContainer::DetachProgram(int32_t entry)
 void BProgramContainer::ReleasePrograms()
 {
     ClearSlotAutomationLists(*this);
-    for (BProgram*& program : programs_) {
-        if (program != nullptr) {
+    for (std::atomic<BProgram*>& entry : programs_)
+        if (BProgram* program = entry.exchange(nullptr, std::memory_order_acq_rel))
             BProgram::DestroyInPool(program);
-            program = nullptr;
-        }
-    }
     bankEntries_.clear();
     // As after removing them one by one: a bank stays a bank.
     if (slotKind == kKindInstrument)

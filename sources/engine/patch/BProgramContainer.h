@@ -81,7 +81,7 @@ public:
     // Null for an empty entry or one outside 0..127.
     BProgram* GetProgram(int32_t entry) const
     {
-        return entry >= 0 && entry < kProgramCount ? programs_[entry] : nullptr;
+        return entry >= 0 && entry < kProgramCount ? programs_[entry].load(std::memory_order_acquire) : nullptr;
     }
     // What the slot plays: a bank's current entry, else the first program
     // held; null for none. Inline: every block asks for every slot.
@@ -89,8 +89,8 @@ public:
     {
         if (slotKind == kKindBank)
             return GetProgram(GetPlayingEntry());
-        for (BProgram* program : programs_)
-            if (program != nullptr)
+        for (const std::atomic<BProgram*>& entry : programs_)
+            if (BProgram* program = entry.load(std::memory_order_acquire))
                 return program;
         return nullptr;
     }
@@ -241,7 +241,9 @@ public:
     BPath filePath;
 
 private:
-    BProgram* programs_[kProgramCount] = {};
+    // The audio thread reads the entries while a load installs a program on
+    // another thread: each is published whole, after the program is built.
+    std::atomic<BProgram*> programs_[kProgramCount] = {};
     std::atomic<int32_t> programCount_{0};
     std::atomic<uint64_t>* inUseSummary_ = nullptr;
     uint64_t inUseBit_ = 0;

@@ -211,7 +211,7 @@ void BProgramContainer::WriteChildSection(OV::GP::Stream& stream, PatchStreamCon
     stream.writeUInt16(static_cast<uint16_t>(positions.size()));
     for (int32_t position : positions) {
         stream.writeInt16(static_cast<int16_t>(position));
-        SER::WriteSerializable(stream, *programs_[position], context);
+        SER::WriteSerializable(stream, *programs_[position].load(std::memory_order_relaxed), context);
     }
     SER::CheckWrite(stream);
     writer.EndChunk(stream, ProgramChunkIds::kContainerPrograms);

@@ -2,13 +2,15 @@
 
 #include "engine/patch/BProgramContainer.h"
 
-#include <utility>
+#include <atomic>
 
 bool BProgramContainer::SwapEntries(int32_t x, int32_t y)
 {
     if (x < 0 || x >= kProgramCount || y < 0 || y >= kProgramCount)
         return false;
-    std::swap(programs_[x], programs_[y]);
+    BProgram* const atX = programs_[x].load(std::memory_order_relaxed);
+    programs_[x].store(programs_[y].load(std::memory_order_relaxed), std::memory_order_release);
+    programs_[y].store(atX, std::memory_order_release);
     for (uint16_t& entry : bankEntries_) {
         if (entry == x)
             entry = static_cast<uint16_t>(y);
