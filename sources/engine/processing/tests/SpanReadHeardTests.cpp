@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -307,20 +308,22 @@ TEST_F(SpanReadHeard, BlocksCrossingSampleBlockEdgesReadTheBitsOfTheSpanReader)
 {
     constexpr int32_t kOnset = 5;
     constexpr int32_t kHeard = 12000;
+    const auto playCase = [&](const EdgeCase& c, uint32_t length, bool streamed,
+                              const std::function<void(int32_t)>& before) {
+        BZone* zone = MakeZone(c.channels, c.ratio, c.frames, streamed);
+        if (c.loopLength > 0) {
+            BLoop& loop = *zone->loops.GetLoop(0);
+            loop.start = loop.liveStart = c.loopStart;
+            loop.length = loop.liveLength = c.loopLength;
+            loop.mode = BLoop::kModeUntilEnd;
+            zone->loops.SetLoopCount(1);
+        }
+        Group().reverse = c.reversed ? 1 : 0;
+        return Play({{kOnset, 0x90, 60, 100}}, kHeard, int32_t(length), before);
+    };
     for (const EdgeCase& c : kEdges) {
         SCOPED_TRACE(c.name);
-        const auto play = [&](uint32_t length, bool streamed) {
-            BZone* zone = MakeZone(c.channels, c.ratio, c.frames, streamed);
-            if (c.loopLength > 0) {
-                BLoop& loop = *zone->loops.GetLoop(0);
-                loop.start = loop.liveStart = c.loopStart;
-                loop.length = loop.liveLength = c.loopLength;
-                loop.mode = BLoop::kModeUntilEnd;
-                zone->loops.SetLoopCount(1);
-            }
-            Group().reverse = c.reversed ? 1 : 0;
-            return Play({{kOnset, 0x90, 60, 100}}, kHeard, int32_t(length));
-        };
+        const auto play = [&](uint32_t length, bool streamed) { return playCase(c, length, streamed, {}); };
         const Signal reference = play(512, true);
         // It sounds, at the tone's level, and a one-shot ends.
         EXPECT_NEAR(PeakDb(reference[0], kOnset, kOnset + 2000), 20.0 * std::log10(0.5), 0.2);
@@ -335,6 +338,32 @@ TEST_F(SpanReadHeard, BlocksCrossingSampleBlockEdgesReadTheBitsOfTheSpanReader)
             ExpectSameBits(play(length, false), reference, size_t(kHeard));
         }
         ExpectSameBits(play(17, true), reference, size_t(kHeard));
+    }
+
+    // The device's rate moves while a looped note holds: the read ratio
+    // changes inside the held span, and the held sample still gives the
+    // streamed one's bits. The switch comes with the first buffer from frame
+    // 4000 on, so each length is compared with the streamed voice at its own.
+    constexpr int32_t kSwitchFrom = 4000;
+    const EdgeCase& looped = kEdges[4];
+    SCOPED_TRACE(looped.name);
+    for (const uint32_t length : kLengths) {
+        SCOPED_TRACE(length);
+        int32_t switchedAt = -1;
+        const auto switchRate = [&](int32_t at) {
+            if (switchedAt < 0 && at >= kSwitchFrom) {
+                ChangeDeviceRate(44100.0f);
+                switchedAt = at;
+            }
+        };
+        const Signal streamed = playCase(looped, length, true, switchRate);
+        ASSERT_GE(switchedAt, kSwitchFrom);
+        const size_t after = size_t(switchedAt);
+        switchedAt = -1;
+        const Signal held = playCase(looped, length, false, switchRate);
+        // It sounds on at the tone's level after the switch.
+        EXPECT_NEAR(PeakDb(held[0], after + 200, after + 2200), 20.0 * std::log10(0.5), 0.2);
+        ExpectSameBits(held, streamed, size_t(kHeard));
     }
 }
 
