@@ -6,6 +6,7 @@
 // own frame on, and switching the side chain off under a playing note does
 // not click.
 
+#include "TempFolder.h"
 #include "dsp/FBComp.h"
 #include "engine/effects/BEffectFBCompSC.h"
 #include "engine/effects/BEffectHilbertLimiterSC.h"
@@ -35,15 +36,16 @@ constexpr int32_t kKickKey = 36;
 // After the amplifier, so that what is keyed is what the group plays.
 constexpr int32_t kSendSlot = 7;
 
-// A stereo signal through a WAV file, as a sample file gives it.
+// A stereo signal through a WAV file, as a sample file gives it. In a folder
+// of this process's own: the suite's shards run side by side.
 Signal ThroughWav(const Signal& signal, int32_t rate, const std::string& name)
 {
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / (name + ".wav");
+    const testing_support::TempFolder folder;
+    const std::filesystem::path path = folder.path() / (name + ".wav");
     sample_signals::WriteWav(path, signal, rate);
     Signal read;
     int32_t readRate = 0;
     sample_signals::ReadWav(path, read, readRate);
-    std::filesystem::remove(path);
     EXPECT_EQ(readRate, rate);
     return read;
 }
