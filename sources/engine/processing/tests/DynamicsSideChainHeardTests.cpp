@@ -6,7 +6,6 @@
 // own frame on, and switching the side chain off under a playing note does
 // not click.
 
-#include "TempFolder.h"
 #include "dsp/FBComp.h"
 #include "engine/effects/BEffectFBCompSC.h"
 #include "engine/effects/BEffectHilbertLimiterSC.h"
@@ -23,7 +22,6 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
-#include <string>
 #include <vector>
 
 namespace dynamics_side_chain_heard {
@@ -36,16 +34,16 @@ constexpr int32_t kKickKey = 36;
 // After the amplifier, so that what is keyed is what the group plays.
 constexpr int32_t kSendSlot = 7;
 
-// A stereo signal through a WAV file, as a sample file gives it. In a folder
-// of this process's own: the suite's shards run side by side.
-Signal ThroughWav(const Signal& signal, int32_t rate, const std::string& name)
+// A stereo signal through a WAV file, as a sample file gives it; the file is
+// the test's own (the suite's shards run side by side).
+Signal ThroughWav(const Signal& signal, int32_t rate)
 {
-    const testing_support::TempFolder folder;
-    const std::filesystem::path path = folder.path() / (name + ".wav");
+    const std::filesystem::path path = sample_signals::TestWavPath();
     sample_signals::WriteWav(path, signal, rate);
     Signal read;
     int32_t readRate = 0;
     sample_signals::ReadWav(path, read, readRate);
+    std::filesystem::remove(path);
     EXPECT_EQ(readRate, rate);
     return read;
 }
@@ -94,7 +92,7 @@ protected:
     // Group 0 plays `signal` into the bus.
     void PlayIntoBus(const Signal& signal)
     {
-        AddZone(ThroughWav(signal, int32_t(rate_), "into-bus"));
+        AddZone(ThroughWav(signal, int32_t(rate_)));
         Group().output = BVoice::kDestinationBusBase + kBus;
     }
 };
@@ -166,7 +164,7 @@ TEST_F(FeedbackLimiterHeard, InsertedAtItsDefaultsTheLimiterPassesAQuietPadAtThe
         double rms[2] = {};
         for (int32_t limited = 0; limited < 2; ++limited) {
             ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f, c.open));
-            AddZone(ThroughWav(Pad(44100.0, 20000, 0.25), 44100, "pad"));
+            AddZone(ThroughWav(Pad(44100.0, 20000, 0.25), 44100));
             if (limited == 1) {
                 InsertInstrumentEffect(*rack_, 0, 0, BParFX::kHilbertLimiter, 0);
                 ASSERT_NE(dynamic_cast<BEffectHilbertLimiterSC*>(program_->GetMainBus().effectInstances[0].object),
@@ -258,11 +256,11 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
         AddUnityGroups(2);
-        BZone* kick = engine_test::AddSampleZone(*program_, NewSample(ThroughWav(Kick(44100.0, 8000), 44100, "kick")), kKickKey,
+        BZone* kick = engine_test::AddSampleZone(*program_, NewSample(ThroughWav(Kick(44100.0, 8000), 44100)), kKickKey,
                                     kKickKey, 0);
         ASSERT_NE(kick, nullptr);
         kick->rootKey = kKickKey;
-        ASSERT_NE(engine_test::AddSampleZone(*program_, NewSample(ThroughWav(Pad(44100.0, 40000, 0.05), 44100, "pad")), kPadKey,
+        ASSERT_NE(engine_test::AddSampleZone(*program_, NewSample(ThroughWav(Pad(44100.0, 40000, 0.05), 44100)), kPadKey,
                                 kPadKey, 1),
                   nullptr);
         program_->GetGroup(1)->output = BVoice::kDestinationBusBase + kBus;
