@@ -110,6 +110,8 @@ bool SyncVoiceModules(BGroup& group, BVoice& voice)
 {
     voice.moduleSyncPending = false;
     voice.plainChain = false;
+    // The recorded rows belong to the copies as they were.
+    voice.heldRows.Forget();
     BModelServices* engine = group.GetServices();
     const int32_t bytes = group.cloneBytes.load(std::memory_order_acquire);
 

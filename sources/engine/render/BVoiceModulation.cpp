@@ -289,6 +289,38 @@ struct ModulatorBlock {
     return values;
 }
 
+// How a modulator stands against its last pass: idle as it was (nothing to
+// write), held at the value that pass read with nothing it reads moved (its
+// rows as that pass wrote them), or doing otherwise. One that holds takes its
+// set-up for this render: its padding, and no envelope inputs unless they
+// are known to be unwired already.
+enum class HeldReplay { kSkip, kWrite, kStop };
+
+[[gnu::always_inline]] inline HeldReplay ReplayOf(const BVoice& voice, BContMod& module, uint32_t editStamp,
+                                                  int32_t padding, bool inputsUnwired)
+{
+    if (module.replayStamp != editStamp)
+        return HeldReplay::kStop;
+    const bool idle = module.disabled != 0 || !modulator_answers::ShouldRun(module);
+    if (module.replayKind == BContMod::kReplayIdle && idle)
+        return HeldReplay::kSkip;
+    if (module.replayKind != BContMod::kReplayHeld || idle || module.stateCopied != 0 ||
+        !modulator_answers::IsOutputConstant(module))
+        return HeldReplay::kStop;
+    const BContMod* master = module.prototype;
+    if (module.sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0 && voice.group != nullptr &&
+        voice.lane == voice.group->sharedLane)
+        return HeldReplay::kStop;
+    const float held = modulator_answers::GetConstantOutput(module);
+    if (!(module.lastOutput == held) || contmod_pass::ValueBits(module.lastOutput) != contmod_pass::ValueBits(held))
+        return HeldReplay::kStop;
+    if (!inputsUnwired && (module.capabilityFlags & BContMod::kEnvelopeInputs) != 0)
+        if (BEnvelopeBase* envelope = EnvelopeReadingInputs(module))
+            WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
+    module.blockPadding = padding;
+    return HeldReplay::kWrite;
+}
+
 // Writes again the rows of the voice's modulators from the first on while
 // each holds as in the last pass: idle as it was, or held at the value that
 // pass read, neither rendering, sharing nor reading inputs (a held pass that
@@ -303,29 +335,89 @@ int32_t ReplayHeldModulators(BVoice& voice, int32_t count, uint32_t editStamp, i
         BContMod* module = voice.modules[m];
         if (module == nullptr)
             continue;
-        if (module->replayStamp != editStamp)
+        const HeldReplay replay = ReplayOf(voice, *module, editStamp, padding, false);
+        if (replay == HeldReplay::kStop)
             break;
-        const bool idle = module->disabled != 0 || !modulator_answers::ShouldRun(*module);
-        if (module->replayKind == BContMod::kReplayIdle && idle)
-            continue;
-        if (module->replayKind != BContMod::kReplayHeld || idle || module->stateCopied != 0 ||
-            !modulator_answers::IsOutputConstant(*module))
-            break;
-        const BContMod* master = module->prototype;
-        if (module->sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0 &&
-            voice.group != nullptr && voice.lane == voice.group->sharedLane)
-            break;
-        const float held = modulator_answers::GetConstantOutput(*module);
-        if (!(module->lastOutput == held) ||
-            contmod_pass::ValueBits(module->lastOutput) != contmod_pass::ValueBits(held))
-            break;
-        if ((module->capabilityFlags & BContMod::kEnvelopeInputs) != 0)
-            if (BEnvelopeBase* envelope = EnvelopeReadingInputs(*module))
-                WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
-        module->blockPadding = padding;
-        module->ReplayHeldPass(n, destinations);
+        if (replay == HeldReplay::kWrite)
+            module->ReplayHeldPass(n, destinations);
     }
     return m;
+}
+
+// A render where every modulator replayed writes what the next one would
+// write while they all hold so: the rows the held modulators' entries
+// wrote, each with its final value, in the order they were started. More
+// rows than the record holds are left to the replay.
+void RecordHeldRows(const BRenderThreadArea& area, BVoice& voice, int32_t count, uint32_t voiceStamp)
+{
+    HeldModulatorRows& rows = voice.heldRows;
+    rows.count = 0;
+    rows.constantRows = 0;
+    for (int32_t m = 0; m < count; ++m) {
+        BContMod* module = voice.modules[m];
+        if (module == nullptr || module->replayKind != BContMod::kReplayHeld)
+            continue;
+        BContModTargetSpan span;
+        module->GetTargets(span);
+        for (int32_t b = 0; b < span.count; ++b) {
+            const BContModTarget& entry = span.entries[b];
+            const int32_t destination = entry.evaluatedRow;
+            if (entry.targetId == 0 || destination < 0 ||
+                destination >= BModSlotTable::kTargets * BModSlotTable::kSubSlots)
+                continue;
+            const BModSlot& slot = area.modSlots.slots[destination];
+            if (slot.stamp != voiceStamp || slot.buffer == nullptr ||
+                std::find(rows.destinations, rows.destinations + rows.count, destination) !=
+                    rows.destinations + rows.count)
+                continue;
+            if (rows.count == HeldModulatorRows::kRows) {
+                rows.count = HeldModulatorRows::kTooMany;
+                return;
+            }
+            rows.destinations[rows.count] = static_cast<uint16_t>(destination);
+            rows.values[rows.count] = slot.buffer[0];
+            rows.constantRows |= static_cast<uint8_t>((slot.constant != 0 ? 1u : 0u) << rows.count);
+            ++rows.count;
+        }
+    }
+}
+
+// A row takes its values four at a time.
+static_assert(BRenderThreadArea::kControlValues + 3 <= BRenderThreadArea::kFrames);
+
+// The recorded rows written again, when every modulator still holds as it
+// did; false, having written no row, when one does otherwise.
+bool WriteRecordedRows(BRenderThreadArea& area, BVoice& voice, uint32_t editStamp, uint32_t voiceStamp,
+                       int32_t frames)
+{
+    const auto phase = static_cast<uint32_t>(area.controlPhase);
+    const auto n = static_cast<int32_t>((phase + static_cast<uint32_t>(frames) + 31u) >> 5);
+    const auto padding = static_cast<int32_t>((32u - ((phase + static_cast<uint32_t>(frames)) & 31u)) & 31u);
+    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    // The replay that recorded the rows left every envelope's inputs
+    // unwired, and only a render that runs a pass wires them: that render
+    // forgets the record.
+    for (int32_t m = 0; m < count; ++m)
+        if (BContMod* module = voice.modules[m];
+            module != nullptr && ReplayOf(voice, *module, editStamp, padding, true) == HeldReplay::kStop)
+            return false;
+    // Copies: the slot writes below could alias the record's bytes.
+    const HeldModulatorRows rows = voice.heldRows;
+    BModSlot* slots = area.modSlots.slots;
+    for (int32_t k = 0; k < rows.count; ++k) {
+        float* buffer = area.modBufferPool[k];
+        slots[rows.destinations[k]] = BModSlot{buffer, voiceStamp, static_cast<uint8_t>((rows.constantRows >> k) & 1u)};
+        // Four values a step: nothing reads a row past the render's values.
+        const float value = rows.values[k];
+        for (int32_t j = 0; j < n; j += 4) {
+            buffer[j] = value;
+            buffer[j + 1] = value;
+            buffer[j + 2] = value;
+            buffer[j + 3] = value;
+        }
+    }
+    area.nextModBuffer = rows.count;
+    return true;
 }
 
 } // namespace
@@ -351,19 +443,37 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
     if (voice.isPreview || frames <= 0)
         return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
+    const uint32_t editStamp = modulation_edits::CurrentStamp();
+    // A voice whose modulators all hold as they did writes the rows they
+    // wrote again; the passes, out of line so that this path keeps few
+    // registers, run when one moves.
+    if (!voice.heldRows.IsKnown() || !WriteRecordedRows(area, voice, editStamp, voiceStamp, frames))
+        RunModulatorPasses(area, blockStamp, voiceStamp, voice, frames, startOffset, editStamp);
+    if (&voice == followedVoice_)
+        RecordModulation(area, voiceStamp);
+}
+
+[[gnu::noinline]] void BVoiceRenderer::RunModulatorPasses(BRenderThreadArea& area, uint32_t blockStamp,
+                                                          uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                                          int32_t startOffset, uint32_t editStamp)
+{
     const ModulatorBlock block{area, blockStamp, startOffset, frames, ControlTicks(area.controlPhase, frames)};
     const int32_t carried = block.ticks.carried;
     const int32_t n = block.ticks.count;
     const int32_t padding = block.ticks.padding;
-    VoiceSlotDestinations destinations(*this, area, voice, voiceStamp, block.ticks.carried != 0);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    VoiceSlotDestinations destinations(*this, area, voice, voiceStamp, block.ticks.carried != 0);
     // A held modulator writes what its last pass wrote while nothing it reads
     // moved: no edit since, its held value the same, and every modulator
     // before it doing what it did then. The rest record whether the next
     // render may replay them: `settled` while every earlier one may.
-    const uint32_t editStamp = modulation_edits::CurrentStamp();
+    const int32_t replayed = ReplayHeldModulators(voice, count, editStamp, padding, n, destinations);
+    if (replayed < count)
+        voice.heldRows.Forget();
+    else if (!voice.heldRows.IsRecorded())
+        RecordHeldRows(area, voice, count, voiceStamp);
     bool settled = true;
-    for (int32_t m = ReplayHeldModulators(voice, count, editStamp, padding, n, destinations); m < count; ++m) {
+    for (int32_t m = replayed; m < count; ++m) {
         BContMod* module = voice.modules[m];
         if (module == nullptr)
             continue;
@@ -430,8 +540,6 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
         }
         module->lastOutput = output != nullptr ? output[n - 1] : held;
     }
-    if (&voice == followedVoice_)
-        RecordModulation(area, voiceStamp);
 }
 
 void BVoiceRenderer::RecordModulation(const BRenderThreadArea& area, uint32_t voiceStamp)

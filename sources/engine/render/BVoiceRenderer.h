@@ -150,4 +150,7 @@ private:
     const BVoice* followedVoice_ = nullptr;
     // The followed voice's targets as its modulators left them this block.
     void RecordModulation(const BRenderThreadArea& area, uint32_t voiceStamp);
+    // The modulators' passes of a render where not every one holds as it did.
+    void RunModulatorPasses(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
+                            int32_t frames, int32_t startOffset, uint32_t editStamp);
 };

@@ -16,6 +16,7 @@
 #include "engine/modulation/BVoiceModSmoother.h"
 #include "engine/patch/BSampleBlockCache.h"
 #include "engine/patch/BStreamPage.h"
+#include "engine/renderdata/HeldModulatorRows.h"
 #include "engine/units/BEffectBypassFade.h"
 
 #include <atomic>
@@ -133,6 +134,9 @@ struct BVoice : BVoiceSampleState {
     bool silent = false;
     bool released = false;
     bool killNow = false;
+    // --- Voice start: the voice raised its voice group's count
+    // (UncountVoice lowers it at retirement).
+    bool counted = false;
     // Gains of the note: zone crossfade, velocity-scaled gain, the event's
     // second factor; pan -1..1.
     float crossfadeGain = 1.0f;
@@ -142,10 +146,6 @@ struct BVoice : BVoiceSampleState {
     int32_t voiceGroup = -1;
     int32_t exclusiveGroup = -1;
     int32_t stealValue = 1;
-
-    // --- Voice start: the voice raised its voice group's count
-    // (UncountVoice lowers it at retirement).
-    bool counted = false;
 
     BSamplePoolItem* poolItem = nullptr; // the zone's sample entry
     const BLoop* loops = nullptr;        // the zone's 8 loops
@@ -161,15 +161,18 @@ struct BVoice : BVoiceSampleState {
     BContMod* modules[kMaxModules] = {};
     uint8_t moduleCount = 0;
     uint8_t moduleIds[kMaxModules] = {};
+    // What the modulators' last render wrote when all of them replayed
+    // (BVoiceModulation.cpp); forgotten whenever the copies are synced.
+    HeldModulatorRows heldRows;
     BMachineBase* machine = nullptr;
     // The machine copy has its tables, pitch ratio and start position
     // (BEngine::SetupVoiceMachine); a fresh copy waits for its sample.
     bool machineBound = false;
-    // A beat machine's slice note plays this slice alone; -1 the whole zone.
-    int32_t onlySlice = -1;
     // This block renders through the machine (set by the voice render before
     // the modulators run: zone envelopes follow the machine's speed).
     bool onMachinePath = false;
+    // A beat machine's slice note plays this slice alone; -1 the whole zone.
+    int32_t onlySlice = -1;
     BEffectBase* insertSlots[kInsertSlots] = {};
     // Each insert copy's switch into and out of bypass: the voice's own, for
     // each voice's copy fades from where its own signal stands.

@@ -45,6 +45,22 @@ double SemitonesAt(const Signal& heard, int32_t from)
     return 12.0 * std::log2(hz / kToneHz);
 }
 
+// The pitch in semitones above the tone over the four periods from `from`
+// on, timed by their rising zero crossings: a change shows in the very
+// periods it reaches.
+double SemitonesOverPeriods(const Signal& heard, int32_t from)
+{
+    const std::vector<float>& x = heard[0];
+    std::vector<double> crossings;
+    for (size_t f = size_t(from); f + 1 < x.size() && crossings.size() < 5; ++f)
+        if (x[f] < 0.0f && x[f + 1] >= 0.0f)
+            crossings.push_back(double(f) + double(x[f]) / double(x[f] - x[f + 1]));
+    if (crossings.size() < 5)
+        return std::nan("");
+    const double period = (crossings[4] - crossings[0]) / 4.0;
+    return 12.0 * std::log2(double(kRate) / period / kToneHz);
+}
+
 double LevelDb(const Signal& heard, int32_t first, int32_t last)
 {
     return sample_signals::RmsDb(heard[0], size_t(first), size_t(last));
@@ -54,15 +70,22 @@ class HeldReplayHeard : public engine_test::HostedGroupTest {
 protected:
     void AddController(int32_t slot, int32_t controller, double semitones)
     {
+        AddControllerOn(slot, controller, kPitchTarget, float(semitones / 12.0));
+    }
+
+    void AddControllerOn(int32_t slot, int32_t controller, int32_t target, float intensity)
+    {
         BParExternalMod* source = Group().externalModulators.ResetSlot(slot);
         ASSERT_NE(source, nullptr);
         source->sourceClass = BParExternalMod::kSource;
         source->sourceKind = BParExternalMod::kController;
         source->controllerNumber = controller;
-        source->assignments[0].targetKind = 6;
-        source->assignments[0].intensity = float(semitones / 12.0);
+        source->assignments[0].targetKind = target;
+        source->assignments[0].intensity = intensity;
         source->assignmentCount = 1;
     }
+
+    static constexpr int32_t kPitchTarget = 6;
 
     // `before` runs before each host buffer with the frames done.
     Signal Play(uint32_t length, const std::function<void(int32_t)>& before = {})
@@ -146,6 +169,87 @@ TEST_F(HeldReplayHeard, EntriesEditedInPlaceWhileHeldAreHeardAtOnce)
         // half of what the sustain did: 0.75 instead of 0.5.
         EXPECT_NEAR(LevelDb(heard, volumeAt + 200, kOff) - LevelDb(heard, volumeAt - 4000, volumeAt),
                     20.0 * std::log10(0.75 / double(kSustain)), 0.02);
+    }
+}
+
+// Held modulators taken out of the group under a held note: a row goes with
+// its modulator from the buffer after the edit, and the one left holds and
+// moves as before; once the last is out the note plays unmodulated.
+TEST_F(HeldReplayHeard, HeldModulatorsTakenOutAreNotHeardFromTheNextBuffer)
+{
+    constexpr int32_t kRemoval = 6007;
+    constexpr int32_t kAllOut = 24001;
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        int32_t removedAt = -1;
+        int32_t allOutAt = -1;
+        const Signal heard = Play(length, [&](int32_t at) {
+            if (removedAt < 0 && at >= kRemoval) {
+                removedAt = at;
+                Group().externalModulators.Free(kSecondSlot);
+                Group().RebuildModulation(true, false, false, true);
+            }
+            if (allOutAt < 0 && at >= kAllOut) {
+                allOutAt = at;
+                Group().externalModulators.Free(0);
+                Group().internalModulators.Free(0);
+                Group().RebuildModulation(true, false, false, true);
+            }
+        });
+        ASSERT_GE(removedAt, 0);
+        ASSERT_GE(allOutAt, 0);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, removedAt - 500), kSecondSpan, 0.01);
+        // From one control period after each edit on.
+        EXPECT_NEAR(SemitonesOverPeriods(heard, removedAt + 64), 0.0, 0.01);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, allOutAt - 500), kFirstSpan, 0.01);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, allOutAt + 64), 0.0, 0.01);
+        // The sustain's scale is gone with the envelope.
+        const auto peakDb = [&](int32_t first, int32_t last) {
+            return sample_signals::PeakDb(heard[0], size_t(first), size_t(last));
+        };
+        EXPECT_NEAR(peakDb(allOutAt + 64, allOutAt + 464) - peakDb(allOutAt - 464, allOutAt - 64),
+                    -20.0 * std::log10(double(kSustain)), 0.02);
+    }
+}
+
+// More held rows than a voice keeps a record of: the envelope on the
+// volume, then controllers on the formant shift, the pitch and the pan. They
+// sound the same at every buffer length, each where it holds, and the pan
+// moved under the held rest is heard from the periods after it.
+TEST_F(HeldReplayHeard, MoreHeldRowsThanAVoiceRecordsEachSound)
+{
+    constexpr int32_t kFormantTarget = 14;
+    constexpr int32_t kPanTarget = 3;
+    constexpr int32_t kPanBack = 30011;
+    const auto play = [&](uint32_t length) {
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate);
+        EXPECT_NE(AddZone(sample_signals::Sine(int64_t(kFrames) * 2, double(kRate), kToneHz, 0.5)), nullptr);
+        UseEnvelope(0, 2, 1.0f, 5.0f);
+        Group().internalModulators.Get(0)->env.ahdsr.values[BParEnv_AHDSR::Sustain] = kSustain;
+        AddControllerOn(0, 4, kFormantTarget, 0.5f);
+        AddController(1, 1, kFirstSpan);
+        AddControllerOn(2, 3, kPanTarget, 0.5f);
+        Group().RebuildModulation(true, true, false, true);
+        const std::vector<Event> events = {
+            {0, 0xB0, 4, 127}, {0, 0xB0, 1, 127}, {0, 0xB0, 3, 127}, {0, 0x90, 60, 100}, {kPanBack, 0xB0, 3, 0},
+        };
+        return HostedGroupTest::Play(events, kFrames, int32_t(length));
+    };
+    const auto balanceDb = [](const Signal& heard, int32_t first, int32_t last) {
+        return sample_signals::RmsDb(heard[1], size_t(first), size_t(last)) -
+               sample_signals::RmsDb(heard[0], size_t(first), size_t(last));
+    };
+    const Signal reference = play(512);
+    EXPECT_NEAR(SemitonesAt(reference, 2000), kFirstSpan, 0.02);
+    EXPECT_GT(balanceDb(reference, kPanBack - 4000, kPanBack - 64), 3.0);
+    EXPECT_NEAR(balanceDb(reference, kPanBack + 64, kPanBack + 4000), 0.0, 0.01);
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        const Signal heard = play(length);
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t f = 0; f < size_t(kFrames); ++f)
+                ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
     }
 }
 
