@@ -118,7 +118,10 @@ bool settleOutputsAtRest(BBank& rack, BOutputConfiguration& configuration, bool 
             break;
         if (partition.chainActive != 0 || (compensating && rack.GetDelayBuffer(b)->validFrames > 0))
             return false;
-        partition.currentVolume = partition.volume;
+        // Mostly the same bits already: a store every block is not free.
+        const float volume = partition.volume;
+        if (std::bit_cast<uint32_t>(partition.currentVolume) != std::bit_cast<uint32_t>(volume))
+            partition.currentVolume = volume;
     }
     outputs = b;
     return true;
@@ -1283,7 +1286,9 @@ void BRenderPipeline::LockAudioThreadStack()
     platform::lockMemory(const_cast<const uint8_t*>(probe), kBytes);
 }
 
-void BRenderPipeline::BeginBlock(int32_t frames, bool lockStack)
+// Inline, as FollowBlockLength and CountBlock are: each runs once a block,
+// and a call of its own cost an idle block more than its body.
+[[gnu::always_inline]] inline void BRenderPipeline::BeginBlock(int32_t frames, bool lockStack)
 {
     if (lockStack)
         LockAudioThreadStack();
@@ -1955,7 +1960,7 @@ void BRenderPipeline::FollowStreamingRequest()
     streaming_.synchronousStreaming.store(state_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
 }
 
-double BRenderPipeline::FollowBlockLength(int32_t frames)
+[[gnu::always_inline]] inline double BRenderPipeline::FollowBlockLength(int32_t frames)
 {
     state_.blockFrames = frames;
     ++state_.blockSerial;
@@ -1989,7 +1994,7 @@ void BRenderPipeline::AcknowledgeFadeOut()
     }
 }
 
-void BRenderPipeline::CountBlock(int32_t frames, double blockMs, bool timesClear)
+[[gnu::always_inline]] inline void BRenderPipeline::CountBlock(int32_t frames, double blockMs, bool timesClear)
 {
     state_.totalFrames += frames;
     state_.runningSeconds += state_.lengthSeconds;
