@@ -29,6 +29,7 @@
 #include "engine/render/OutputCompensation.h"
 #include "engine/units/BRenderThreadArea.h"
 #include "platform/CpuPause.h"
+#include "platform/CurrentThreadId.h"
 #include "platform/FloatingPointMode.h"
 #include "platform/ThreadPriority.h"
 #include "platform/MemoryLock.h"
@@ -1298,7 +1299,7 @@ void BRenderPipeline::LockAudioThreadStack()
     // Written only when they change: a locked write a block is not free.
     // The thread that reads its own id needs no order; a lock that cleared
     // the flag after this load waits for the next block, which follows it.
-    if (const std::thread::id self = std::this_thread::get_id();
+    if (const std::thread::id self = platform::currentThreadId();
         state_.audioThreadId.load(std::memory_order_relaxed) != self)
         state_.audioThreadId.store(self, std::memory_order_relaxed);
     if (state_.blockStarted.load(std::memory_order_relaxed) < 1)
