@@ -208,7 +208,7 @@ void AudioBlockList::detachBuffers()
     frames = 0;
 }
 
-void AudioBlockList::resizeFrames(uint32_t newFrames)
+void AudioBlockList::resizeFramesSlow(uint32_t newFrames)
 {
     for (auto& block : blocks_) {
         // Its own buffers at this length already, as every buffer of a steady host finds them.

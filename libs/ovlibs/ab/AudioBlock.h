@@ -129,7 +129,12 @@ public:
     ~AudioBlockList() { clear(); }
 
     void clear();
-    void resizeFrames(uint32_t frames);
+    // Inline for the steady host, whose every buffer finds the list at its
+    // length already: no call and nothing written.
+    void resizeFrames(uint32_t newFrames)
+    {
+        if (frames != newFrames || capacity != newFrames || !blocksOwnFrames(newFrames)) resizeFramesSlow(newFrames);
+    }
     // Every block lets go of its buffers (freeing its own) and keeps its
     // channel count and mask: for lists wired to outside buffers per buffer.
     void detachBuffers();
@@ -144,6 +149,14 @@ public:
     uint64_t hostTimeNs = 0;
 
 private:
+    bool blocksOwnFrames(uint32_t length) const
+    {
+        for (const auto& block : blocks_)
+            if (!block->ownsBuffers() || block->getFrames() != length || block->getCapacity() < length) return false;
+        return true;
+    }
+    void resizeFramesSlow(uint32_t frames);
+
     std::vector<std::unique_ptr<AudioBlock>> blocks_;
 };
 

@@ -6,6 +6,8 @@
 // thread that holds it may take it again (a call back into the host from
 // inside a buffer included); other threads wait in lock().
 
+#include "platform/CurrentThreadId.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -22,7 +24,7 @@ public:
     // Never waits: true when this thread holds it now.
     bool try_lock()
     {
-        const std::thread::id self = std::this_thread::get_id();
+        const std::thread::id self = platform::currentThreadId();
         // Only this thread writes its own id here, and clears it before it lets go.
         if (owner_.load(std::memory_order_relaxed) == self) {
             ++depth_;

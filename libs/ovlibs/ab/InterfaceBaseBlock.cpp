@@ -68,7 +68,8 @@ void setBlockListFrames(AudioBlockList& list, uint32_t frames)
 
 // Clamps every enabled channel to [-1, 1]. A channel whose hint said
 // "constant" with no writer keeps a hint, clamped, when the block kept its
-// length.
+// length; any other hint is stale after the clamp. A hint already stale is
+// not written again.
 // Rows the instrument left exactly silent over their whole length
 // (`silentFrames` of them or more) are zero already and are not walked.
 void clipBlockList(AudioBlockList& list, uint32_t frames, uint32_t silentFrames)
@@ -77,19 +78,18 @@ void clipBlockList(AudioBlockList& list, uint32_t frames, uint32_t silentFrames)
         AudioBlock& block = *list.at(b);
         if (!block.isUsable()) continue;
         const uint32_t length = block.getFrames();
+        const bool sounding = length > silentFrames;
+        const bool kept = length == frames;
         for (uint32_t c = 0; c < block.getChannelCount(); ++c) {
             float* samples = block.getChannel(c);
             if (!block.isChannelEnabled(c) || samples == nullptr) continue;
+            if (sounding) clipRow(samples, length);
             ChannelHint& hint = block.hint(c);
-            const bool wasConstant = hint.valid && hint.writers == 0;
-            ++hint.writers;
-            if (length > silentFrames) clipRow(samples, length);
-            --hint.writers;
-            hint.valid = false;
-            if (wasConstant && length == frames) {
+            if (!hint.valid) continue;
+            if (hint.writers == 0 && kept)
                 hint.value = std::min(1.0f, std::max(-1.0f, hint.value));
-                hint.valid = true;
-            }
+            else
+                hint.valid = false;
         }
     }
 }

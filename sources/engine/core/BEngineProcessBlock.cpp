@@ -97,7 +97,8 @@ const OV::AB::SyncedClock* hostClockOf(const OV::AB::InterfaceBase* host)
 // a disabled bus or channel keeps its positions empty. Returns how many
 // leading positions it wrote; the rest of the table is left as it was.
 // `whole` tells whether every channel of every bus has a position.
-int32_t collectHostOutputs(OV::AB::AudioBlockList& buses, float** table, bool& whole)
+// Inline: it runs in every block, and its call cost an idle block more than its walk.
+[[gnu::always_inline]] inline int32_t collectHostOutputs(OV::AB::AudioBlockList& buses, float** table, bool& whole)
 {
     int32_t first = 0;
     whole = true;
@@ -113,12 +114,13 @@ int32_t collectHostOutputs(OV::AB::AudioBlockList& buses, float** table, bool& w
         const int32_t channels = int32_t(std::min<uint32_t>(bus->getChannelCount(), OV::AB::kMaxBlockChannels));
         const bool usable = bus->isUsable();
         for (int32_t c = 0; c < channels && first + c < RS::kMaxChannels; ++c) {
-            table[first + c] = nullptr;
-            if (!usable || !bus->isChannelEnabled(uint32_t(c)))
+            if (!usable || !bus->isChannelEnabled(uint32_t(c))) {
+                table[first + c] = nullptr;
                 continue;
+            }
             table[first + c] = bus->getChannel(uint32_t(c));
-                // The host never resets the count: it wraps instead of overflowing.
-                int32_t& writers = bus->hint(uint32_t(c)).writers;
+            // The host never resets the count: it wraps instead of overflowing.
+            int32_t& writers = bus->hint(uint32_t(c)).writers;
             writers = int32_t(uint32_t(writers) + 1u);
         }
         first = std::min(first + channels, RS::kMaxChannels);

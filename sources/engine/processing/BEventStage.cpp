@@ -849,7 +849,9 @@ void BEventStage::RunRestSubBlock(int32_t frames)
     ++subBlockCount_;
     blockHead_ = nullptr;
     controllersProcessed_ = false;
-    ReleaseScriptControls();
+    // A block at rest mostly follows one that held and tried no script control.
+    if (controlLocksHeld_ != 0 || controlLocksTried_ != 0 || multiControlsHeld_ || multiControlsTried_)
+        ReleaseScriptControls();
     blockClock_ += frames;
     if (const int32_t selected = GetSelectedInstrument(); selected >= 0)
         ReportHeldNotes(Program(selected), selected, voices_.GetFirstActiveVoice());

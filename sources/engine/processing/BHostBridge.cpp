@@ -64,10 +64,9 @@ int32_t BHostBridge::StampOf(int64_t frame)
     return frame >= 0 && frame < kStampFrameLimit ? int32_t(frame * BEngineEvent::kTimeScale) : 0;
 }
 
-void BHostBridge::ServeEventRequests(BMidiEventQueue& ids)
+void BHostBridge::ServePostedRequests(BMidiEventQueue& ids)
 {
     BHostBlockState& block = block_;
-    // Most blocks find no request posted since the last walk that took them all.
     const uint32_t posted = block.requestsPosted.load(std::memory_order_acquire);
     if (posted == block.requestsSeen)
         return;

@@ -53,8 +53,13 @@ public:
     // under one of the 16 requests (0..15) or the global one (-1). Any thread.
     void RequestEvent(int32_t request, const int32_t (&data)[4]);
     // Audio thread, at the end of a block: posts the pending requests, each
-    // with the next id of `ids`.
-    void ServeEventRequests(BMidiEventQueue& ids);
+    // with the next id of `ids`. Inline: most blocks find no request posted
+    // since the last walk that took them all.
+    void ServeEventRequests(BMidiEventQueue& ids)
+    {
+        if (block_.requestsPosted.load(std::memory_order_acquire) != block_.requestsSeen)
+            ServePostedRequests(ids);
+    }
 
     // Audio thread: the timer and transport events of the script listeners
     // for a block at `rate` and `tempo`; a locked slot's listeners wait.
@@ -89,6 +94,7 @@ public:
     static int32_t StampOf(int64_t frame);
 
 private:
+    void ServePostedRequests(BMidiEventQueue& ids);
     void ServeListeners(int32_t frames, double rate, double tempo, const BProcessingLocks& locks, bool changed);
 
     BHostBlockState block_;

@@ -27,12 +27,8 @@ int64_t BHostBufferCuts::TickAtOrAfter(int64_t frame)
     return ticks * kTickFrames;
 }
 
-void BHostBufferCuts::BeginBuffer(int64_t start, int32_t frames)
+void BHostBufferCuts::DropPassedTicks(int64_t start)
 {
-    start_ = start;
-    frames_ = std::max(frames, 0);
-    if (tickCount_ == 0)
-        return;
     // Host events come in frame order and every cut before this buffer has
     // been passed: the ones left are the latest.
     const int64_t* first = std::lower_bound(ticks_, ticks_ + tickCount_, start);

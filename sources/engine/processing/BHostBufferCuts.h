@@ -9,6 +9,7 @@
 // frame at every buffer length. Lives with the host block state; audio
 // thread only, no allocation.
 
+#include <algorithm>
 #include <cstdint>
 
 class BHostBufferCuts {
@@ -25,7 +26,14 @@ public:
 
     // A host buffer of `frames` from the clock's `start` on: the cuts behind
     // it are gone, those left from earlier buffers that fall inside it stay.
-    void BeginBuffer(int64_t start, int32_t frames);
+    // Inline: most buffers find no cut left from earlier ones.
+    void BeginBuffer(int64_t start, int32_t frames)
+    {
+        start_ = start;
+        frames_ = std::max(frames, 0);
+        if (tickCount_ != 0)
+            DropPassedTicks(start);
+    }
     int64_t BufferStart() const { return start_; }
 
     // A cut at the tick at or after frame `frame` of the buffer; nothing when
@@ -71,6 +79,7 @@ private:
 
     // Adds the tick, kept in order and once; false when there is no room.
     bool AddTick(int64_t tick);
+    void DropPassedTicks(int64_t start);
 
     int64_t start_ = 0;
     int32_t frames_ = 0;

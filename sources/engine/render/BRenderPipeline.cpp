@@ -29,6 +29,7 @@
 #include "engine/render/OutputCompensation.h"
 #include "engine/units/BRenderThreadArea.h"
 #include "platform/CpuPause.h"
+#include "platform/CurrentThreadId.h"
 #include "platform/FloatingPointMode.h"
 #include "platform/ThreadPriority.h"
 #include "platform/MemoryLock.h"
@@ -118,7 +119,10 @@ bool settleOutputsAtRest(BBank& rack, BOutputConfiguration& configuration, bool 
             break;
         if (partition.chainActive != 0 || (compensating && rack.GetDelayBuffer(b)->validFrames > 0))
             return false;
-        partition.currentVolume = partition.volume;
+        // Mostly the same bits already: a store every block is not free.
+        const float volume = partition.volume;
+        if (std::bit_cast<uint32_t>(partition.currentVolume) != std::bit_cast<uint32_t>(volume))
+            partition.currentVolume = volume;
     }
     outputs = b;
     return true;
@@ -1283,7 +1287,9 @@ void BRenderPipeline::LockAudioThreadStack()
     platform::lockMemory(const_cast<const uint8_t*>(probe), kBytes);
 }
 
-void BRenderPipeline::BeginBlock(int32_t frames, bool lockStack)
+// Inline, as FollowBlockLength and CountBlock are: each runs once a block,
+// and a call of its own cost an idle block more than its body.
+[[gnu::always_inline]] inline void BRenderPipeline::BeginBlock(int32_t frames, bool lockStack)
 {
     if (lockStack)
         LockAudioThreadStack();
@@ -1293,7 +1299,7 @@ void BRenderPipeline::BeginBlock(int32_t frames, bool lockStack)
     // Written only when they change: a locked write a block is not free.
     // The thread that reads its own id needs no order; a lock that cleared
     // the flag after this load waits for the next block, which follows it.
-    if (const std::thread::id self = std::this_thread::get_id();
+    if (const std::thread::id self = platform::currentThreadId();
         state_.audioThreadId.load(std::memory_order_relaxed) != self)
         state_.audioThreadId.store(self, std::memory_order_relaxed);
     if (state_.blockStarted.load(std::memory_order_relaxed) < 1)
@@ -1955,7 +1961,7 @@ void BRenderPipeline::FollowStreamingRequest()
     streaming_.synchronousStreaming.store(state_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
 }
 
-double BRenderPipeline::FollowBlockLength(int32_t frames)
+[[gnu::always_inline]] inline double BRenderPipeline::FollowBlockLength(int32_t frames)
 {
     state_.blockFrames = frames;
     ++state_.blockSerial;
@@ -1989,7 +1995,7 @@ void BRenderPipeline::AcknowledgeFadeOut()
     }
 }
 
-void BRenderPipeline::CountBlock(int32_t frames, double blockMs, bool timesClear)
+[[gnu::always_inline]] inline void BRenderPipeline::CountBlock(int32_t frames, double blockMs, bool timesClear)
 {
     state_.totalFrames += frames;
     state_.runningSeconds += state_.lengthSeconds;

@@ -2,6 +2,7 @@
 
 #include "platform/AsymmetricFence.h"
 #include "platform/CpuPause.h"
+#include "platform/CurrentThreadId.h"
 
 #include <chrono>
 #include <cmath>
@@ -74,7 +75,7 @@ uint32_t BAudioTaskQueue::ComputeTimeoutMs(uint32_t bufferFrames, double sampleR
 bool BAudioTaskQueue::RegisterAudioThread()
 {
     // The same thread block after block: a locked write only on a change.
-    if (const std::thread::id self = std::this_thread::get_id(); audioThreadId_.load(std::memory_order_relaxed) != self)
+    if (const std::thread::id self = platform::currentThreadId(); audioThreadId_.load(std::memory_order_relaxed) != self)
         audioThreadId_.store(self);
     // In block before the direct count is read, as a direct runner raises the
     // count before it reads this: one of the two always sees the other. The
