@@ -101,12 +101,16 @@ void BEngine::CollectInstrumentMeters()
             std::fill(levels, levels + BProgram::kMetersPerRow, 0.0f);
         }
         program->displayedSilentRows = uint16_t(~used);
+        // Only the channels the render has fed: each meter sits in a cache
+        // line of its own, and the others would be as many reads of a peak
+        // that stays 0.
+        const int32_t metered = std::clamp(program->meteredChannels, 0, BProgram::kMetersPerRow);
         for (uint32_t rest = used; rest != 0; rest &= rest - 1) {
             const int32_t row = std::countr_zero(rest);
-            for (int32_t m = 0; m < BProgram::kMetersPerRow; ++m)
+            for (int32_t m = 0; m < metered; ++m)
                 program->displayedLevels[row][m] = program->levelMeters[row][m].peakHold;
         }
-        for (int32_t m = 0; m < BProgram::kMetersPerRow; ++m)
+        for (int32_t m = 0; m < metered; ++m)
             program->displayedBusLevels[m] = program->busMeters[m].peakHold;
     }
 }

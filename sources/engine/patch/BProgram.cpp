@@ -296,6 +296,7 @@ void BProgram::Reset()
         meter.Clear();
     std::memset(displayedLevels, 0, sizeof displayedLevels);
     std::memset(displayedBusLevels, 0, sizeof displayedBusLevels);
+    meteredChannels = 0;
     rowMask = 0;
 }
 

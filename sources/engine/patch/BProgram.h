@@ -747,6 +747,9 @@ public:
     uint16_t displayedSilentRows = 0;
     BLevelMeter busMeters[kMetersPerRow];
     float displayedBusLevels[kMetersPerRow] = {};
+    // The leading channels of every meter row above that the render has fed
+    // since the meters were cleared; the others hold no peak, nor show one.
+    int32_t meteredChannels = 0;
 
 private:
     BUIHandOver* handOver_;

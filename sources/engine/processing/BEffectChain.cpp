@@ -296,6 +296,8 @@ void BEffectChain::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRa
                       panRamp);
     if (meterIndex < 0 || peakMeters == nullptr)
         return;
+    if (bus_->owner != nullptr)
+        bus_->owner->meteredChannels = std::max(bus_->owner->meteredChannels, std::min(channels, 16));
     for (int32_t c = 0; c < std::min(channels, 16); ++c)
         peakMeters[c].Feed(buffer.data + static_cast<int64_t>(c) * buffer.stride, frames, 0, 1.0f);
 }

@@ -643,6 +643,7 @@ void BRenderPipeline::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
                 container->MixProgram(sum, *entry.program, area.panBuffer, frames, rate);
                 BLevelMeter* meters = entry.program->busMeters;
                 const int32_t metered = std::min(sum.channels, BProgram::kMetersPerRow);
+                entry.program->meteredChannels = std::max(entry.program->meteredChannels, metered);
                 if (metered == 2)
                     BLevelMeter::FeedPair(meters[0], meters[1], sum.data, sum.data + sum.stride, frames, 0, 1.0f);
                 else

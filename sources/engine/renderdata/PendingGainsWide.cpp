@@ -91,9 +91,17 @@ __attribute__((target("avx2"))) void WideTwin(float* left, float* right, const f
         h[k] = _mm256_set1_ps(g[k]);
     const __m256 s = _mm256_set1_ps(gain);
     const WideSpan whole{false, _mm256_setzero_si256()};
+    // Sixteen frames a turn: half the loop's own count and branches; the
+    // spans still run in frame order.
     int32_t i = 0;
-    for (; i + 8 <= frames; i += 8)
+    for (; i + 16 <= frames; i += 16) {
         WideTwinSpan<K, Scale, Copy>(left + i, right + i, source + i, h, s, whole);
+        WideTwinSpan<K, Scale, Copy>(left + i + 8, right + i + 8, source + i + 8, h, s, whole);
+    }
+    if (i + 8 <= frames) {
+        WideTwinSpan<K, Scale, Copy>(left + i, right + i, source + i, h, s, whole);
+        i += 8;
+    }
     if (i < frames)
         WideTwinSpan<K, Scale, Copy>(left + i, right + i, source + i, h, s, TailSpan(frames - i));
 }
@@ -113,8 +121,15 @@ __attribute__((target("avx2"))) void WidePair(float* left, float* right, const f
     const __m256 sr = _mm256_set1_ps(gainRight);
     const WideSpan whole{false, _mm256_setzero_si256()};
     int32_t i = 0;
-    for (; i + 8 <= frames; i += 8)
+    for (; i + 16 <= frames; i += 16) {
         WidePairSpan<K, Scale, Copy>(left + i, right + i, sourceLeft + i, sourceRight + i, l, r, sl, sr, whole);
+        WidePairSpan<K, Scale, Copy>(left + i + 8, right + i + 8, sourceLeft + i + 8, sourceRight + i + 8, l, r, sl,
+                                     sr, whole);
+    }
+    if (i + 8 <= frames) {
+        WidePairSpan<K, Scale, Copy>(left + i, right + i, sourceLeft + i, sourceRight + i, l, r, sl, sr, whole);
+        i += 8;
+    }
     if (i < frames)
         WidePairSpan<K, Scale, Copy>(left + i, right + i, sourceLeft + i, sourceRight + i, l, r, sl, sr,
                                      TailSpan(frames - i));

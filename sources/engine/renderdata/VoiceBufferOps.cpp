@@ -4,6 +4,7 @@
 #include "engine/renderdata/PendingGainsWide.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -136,11 +137,10 @@ void MixGainedPairOf(float* left, float* right, const float* sourceLeft, const f
         MixGainedPair<K, false, false>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, frames);
 }
 
-// Out of line: where the wide kernels run, the mix's entry then saves none
-// of the registers these loops take.
-[[gnu::noinline]] void MixGainedPairFrames(float* left, float* right, const float* sourceLeft, const float* sourceRight,
-                                         const float* gl, const float* gr, int32_t count, float gainLeft,
-                                         float gainRight, bool copy, bool twin, int32_t frames)
+// The pair mix frame by frame, by the count of held gains.
+void MixGainedPairFrames(float* left, float* right, const float* sourceLeft, const float* sourceRight, const float* gl,
+                         const float* gr, int32_t count, float gainLeft, float gainRight, bool copy, bool twin,
+                         int32_t frames)
 {
     switch (count) {
     case 0:
@@ -167,6 +167,22 @@ static_assert(PendingGains::kGains == pending_gains_wide::kMaxGains);
 } // namespace
 
 void PendingGains::MixPairInto(float* left, float leftGain, float* right, float rightGain, bool copy) const
+{
+    // A mono voice on both sides (the twin) with the same routing gain on
+    // each goes straight to its wide kernel: a gain equals 1 exactly when
+    // its bits are those of 1, and equal bits are equal gains, so no float
+    // compare's flags are needed. Everything else is out of line.
+    constexpr uint32_t kOne = std::bit_cast<uint32_t>(1.0f);
+    const uint32_t bits = std::bit_cast<uint32_t>(leftGain);
+    const int32_t count = counts_[0];
+    if (twin_ && bits == std::bit_cast<uint32_t>(rightGain) && count == counts_[1]) {
+        if (const auto kernel = pending_gains_wide::kernels.twin[count][bits != kOne][copy])
+            return kernel(left, right, Channel(copyTo_ == 0 ? copyFrom_ : 0), gains_[0], leftGain, frames_);
+    }
+    MixPairFrames(left, leftGain, right, rightGain, copy);
+}
+
+void PendingGains::MixPairFrames(float* left, float leftGain, float* right, float rightGain, bool copy) const
 {
     // One pass needs one loop body for both: as many held gains, and the
     // routing gains both 1 or neither.

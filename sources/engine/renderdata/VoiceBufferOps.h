@@ -91,6 +91,9 @@ private:
         gains_[channel][counts_[channel]++] = gain + 0.0f;
     }
     void ApplyChannel(int32_t channel);
+    // MixPairInto of all but a twin with one routing gain, with or without
+    // the wide kernels; out of line, so that the twin's way saves no register.
+    [[gnu::noinline]] void MixPairFrames(float* left, float leftGain, float* right, float rightGain, bool copy) const;
     float* Channel(int32_t channel) const { return channels_ + size_t(channel) * size_t(stride_); }
     void CopySamples();
 

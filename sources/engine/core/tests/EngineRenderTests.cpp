@@ -1096,6 +1096,8 @@ TEST_F(EngineStageTest, InstrumentMetersAreCopiedForDisplayUnlessTheSlotIsLocked
     const float half[4] = {0.5f, -0.5f, 0.1f, 0.0f};
     const float quarter[4] = {0.25f, 0.0f, 0.0f, 0.0f};
     program.busUseTable = 1u << 2;
+    // Fed here by hand: the channels noted as the render notes those it feeds.
+    program.meteredChannels = 5;
     program.levelMeters[2][1].Feed(half, 4, 0, 1.0f);
     program.levelMeters[3][0].Feed(half, 4, 0, 1.0f); // bus 3 has no group: shown silent
     program.busMeters[4].Feed(quarter, 4, 0, 1.0f);
@@ -1122,6 +1124,7 @@ TEST_F(EngineStageTest, IdleInstrumentMetersFollowAChangedBusUseTable)
     BProgram& program = *programs[0];
     const float half[4] = {0.5f, -0.5f, 0.1f, 0.0f};
     program.busUseTable = 1u << 2;
+    program.meteredChannels = 1;
     program.levelMeters[5][0].Feed(half, 4, 0, 1.0f);
     Host host(4, 64);
     for (int32_t block = 0; block < 3; ++block)

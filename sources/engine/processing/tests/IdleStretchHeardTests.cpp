@@ -78,6 +78,23 @@ TEST_F(IdleStretchHeard, ANoteAfterALongSilenceStartsOnItsFrameAtTheVolumeSetMea
     }
 }
 
+// While a note sounds the instrument shows its level on the two channels it
+// plays on and nothing on the others, at every buffer length.
+TEST_F(IdleStretchHeard, TheShownLevelsAreThoseOfTheChannelsThatSound)
+{
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(MakeFresh());
+        NoteOn(0, 60);
+        const Signal heard = Render(2000, length);
+        EXPECT_GT(std::fabs(heard[0][1999]), 0.01f);
+        EXPECT_GT(program_->displayedBusLevels[0], 0.01f);
+        EXPECT_EQ(program_->displayedBusLevels[1], program_->displayedBusLevels[0]);
+        for (int32_t m = 2; m < BProgram::kMetersPerRow; ++m)
+            EXPECT_EQ(program_->displayedBusLevels[m], 0.0f) << "meter " << m;
+    }
+}
+
 // Once the last voice has ended, the instrument's shown levels fall to zero
 // and stay there through the silence that follows.
 TEST_F(IdleStretchHeard, TheShownLevelsFallToZeroAfterTheLastVoiceEnds)

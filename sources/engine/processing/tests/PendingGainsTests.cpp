@@ -1,6 +1,7 @@
 // The pair mix of the held gains against the same products worked out one
 // sample at a time: every held-gain count, routing gain, copy or add, twin
-// or two sources, at lengths that leave frames past any eight-wide run.
+// or two sources, at lengths that leave frames past any eight- or
+// sixteen-wide run and at lengths that leave none.
 
 #include "engine/renderdata/VoiceBufferOps.h"
 
@@ -38,7 +39,7 @@ constexpr MixCase kCases[] = {
     {1, true, 0.5f, 2.0f, false},    {0, false, 1.0f, 1.0f, false},
 };
 
-constexpr int32_t kLengths[] = {1, 7, 8, 17, 33, 100, 441};
+constexpr int32_t kLengths[] = {1, 7, 8, 17, 24, 33, 64, 100, 441};
 
 // Gains that round differently in each order, so a reordered product shows.
 float HeldGain(int32_t k) { return 0.7f + 0.137f * float(k); }

@@ -314,6 +314,35 @@ TEST_F(SlotStageTest, BusesAndTheInstrumentsSignalFeedTheInstrumentsMeters)
     EXPECT_EQ(program->levelMeters[4][0].idle, 1);
     EXPECT_EQ(program->busMeters[0].peakHold, 1.5f);
     EXPECT_EQ(program->busMeters[1].peakHold, 1.5f);
+    // Shown from the next block on: the two channels fed, nothing on the others.
+    program->busUseTable = uint16_t(1u << 3);
+    engine->RenderBlock(host.pointers, 64, true);
+    const float row[4] = {0.5f, 0.5f, 0.0f, 0.0f};
+    const float bus[4] = {1.5f, 1.5f, 0.0f, 0.0f};
+    for (int32_t m = 0; m < 4; ++m) {
+        EXPECT_EQ(program->displayedLevels[3][m], row[m]) << "bus 3 meter " << m;
+        EXPECT_EQ(program->displayedBusLevels[m], bus[m]) << "meter " << m;
+    }
+}
+
+// A bus with an output of its own is the instrument's only metered signal:
+// its row shows the two channels it plays on.
+TEST_F(SlotStageTest, ABusOnItsOwnOutputShowsItsMetersWithoutTheInstrumentsSignal)
+{
+    auto engine = MakeEngine(1, {2, 2}, &slotUnitVoice);
+    BProgram* program = AddInstrument(*engine, 0, 0);
+    program->GetBus(3)->volume = 0.5f;
+    program->GetBus(3)->output = 1;
+    program->busUseTable = uint16_t(1u << 3);
+    StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 3, 60);
+    Host host(4, 64);
+    engine->RenderBlock(host.pointers, 64, true);
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(host.channels[2][20], 0.5f);
+    const float row[4] = {0.5f, 0.5f, 0.0f, 0.0f};
+    for (int32_t m = 0; m < 4; ++m)
+        EXPECT_EQ(program->displayedLevels[3][m], row[m]) << "bus 3 meter " << m;
+    EXPECT_EQ(program->displayedBusLevels[0], 0.0f);
 }
 
 TEST_F(SlotStageTest, ABankGlidesItsOwnVolumeAnEighteenHundredthPerFrameOverEachProgramsOwn)
