@@ -348,14 +348,26 @@ int32_t ReplayHeldModulators(BVoice& voice, int32_t count, uint32_t editStamp, i
 // write while they all hold so: the rows the held modulators' entries
 // wrote, each with its final value, in the order they were started. More
 // rows than the record holds are left to the replay.
-void RecordHeldRows(const BRenderThreadArea& area, BVoice& voice, int32_t count, uint32_t voiceStamp)
+void RecordHeldRows(const BRenderThreadArea& area, BVoice& voice, int32_t count, uint32_t voiceStamp,
+                    uint32_t editStamp)
 {
     HeldModulatorRows& rows = voice.heldRows;
     rows.count = 0;
     rows.constantRows = 0;
+    rows.editStamp = editStamp;
+    rows.signalled = true;
     for (int32_t m = 0; m < count; ++m) {
         BContMod* module = voice.modules[m];
-        if (module == nullptr || module->replayKind != BContMod::kReplayHeld)
+        if (module == nullptr)
+            continue;
+        // An external source's answers read its value, countdown, kind and
+        // release; a sustain's its stage, release and level: only a pass, an
+        // edit, a sync, a note-off or a new value move them. Other kinds, and
+        // shared outputs (the lane moves with other voices), ask each render.
+        rows.signalled = rows.signalled && module->sharedBuffer == nullptr &&
+                         (module->answerKind == BContMod::kExternalAnswers ||
+                          module->answerKind == BContMod::kAhdsrAnswers);
+        if (module->replayKind != BContMod::kReplayHeld)
             continue;
         BContModTargetSpan span;
         module->GetTargets(span);
@@ -396,11 +408,13 @@ bool WriteRecordedRows(BRenderThreadArea& area, BVoice& voice, uint32_t editStam
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     // The replay that recorded the rows left every envelope's inputs
     // unwired, and only a render that runs a pass wires them: that render
-    // forgets the record.
-    for (int32_t m = 0; m < count; ++m)
-        if (BContMod* module = voice.modules[m];
-            module != nullptr && ReplayOf(voice, *module, editStamp, padding, true) == HeldReplay::kStop)
-            return false;
+    // forgets the record. Signalled rows under the same edit stamp hold as
+    // recorded; the padding is read only by the audio-fed kinds.
+    if (!voice.heldRows.signalled || voice.heldRows.editStamp != editStamp)
+        for (int32_t m = 0; m < count; ++m)
+            if (BContMod* module = voice.modules[m];
+                module != nullptr && ReplayOf(voice, *module, editStamp, padding, true) == HeldReplay::kStop)
+                return false;
     // Copies: the slot writes below could alias the record's bytes.
     const HeldModulatorRows rows = voice.heldRows;
     BModSlot* slots = area.modSlots.slots;
@@ -471,7 +485,7 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
     if (replayed < count)
         voice.heldRows.Forget();
     else if (!voice.heldRows.IsRecorded())
-        RecordHeldRows(area, voice, count, voiceStamp);
+        RecordHeldRows(area, voice, count, voiceStamp, editStamp);
     bool settled = true;
     for (int32_t m = replayed; m < count; ++m) {
         BContMod* module = voice.modules[m];
