@@ -397,24 +397,11 @@ void RecordHeldRows(const BRenderThreadArea& area, BVoice& voice, int32_t count,
 // A row takes its values four at a time.
 static_assert(BRenderThreadArea::kControlValues + 3 <= BRenderThreadArea::kFrames);
 
-// The recorded rows written again, when every modulator still holds as it
-// did; false, having written no row, when one does otherwise.
-bool WriteRecordedRows(BRenderThreadArea& area, BVoice& voice, uint32_t editStamp, uint32_t voiceStamp,
-                       int32_t frames)
+// The recorded rows written into the slot table for a render of `frames`.
+[[gnu::always_inline]] inline void WriteRows(BRenderThreadArea& area, const BVoice& voice, uint32_t voiceStamp,
+                                             int32_t frames)
 {
-    const auto phase = static_cast<uint32_t>(area.controlPhase);
-    const auto n = static_cast<int32_t>((phase + static_cast<uint32_t>(frames) + 31u) >> 5);
-    const auto padding = static_cast<int32_t>((32u - ((phase + static_cast<uint32_t>(frames)) & 31u)) & 31u);
-    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
-    // The replay that recorded the rows left every envelope's inputs
-    // unwired, and only a render that runs a pass wires them: that render
-    // forgets the record. Signalled rows under the same edit stamp hold as
-    // recorded; the padding is read only by the audio-fed kinds.
-    if (!voice.heldRows.signalled || voice.heldRows.editStamp != editStamp)
-        for (int32_t m = 0; m < count; ++m)
-            if (BContMod* module = voice.modules[m];
-                module != nullptr && ReplayOf(voice, *module, editStamp, padding, true) == HeldReplay::kStop)
-                return false;
+    const auto n = static_cast<int32_t>((static_cast<uint32_t>(area.controlPhase) + static_cast<uint32_t>(frames) + 31u) >> 5);
     // Copies: the slot writes below could alias the record's bytes.
     const HeldModulatorRows rows = voice.heldRows;
     BModSlot* slots = area.modSlots.slots;
@@ -431,6 +418,24 @@ bool WriteRecordedRows(BRenderThreadArea& area, BVoice& voice, uint32_t editStam
         }
     }
     area.nextModBuffer = rows.count;
+}
+
+// The recorded rows written again, when every modulator still holds as it
+// did; false, having written no row, when one does otherwise.
+bool WriteRecordedRows(BRenderThreadArea& area, BVoice& voice, uint32_t editStamp, uint32_t voiceStamp,
+                       int32_t frames)
+{
+    const auto phase = static_cast<uint32_t>(area.controlPhase);
+    const auto padding = static_cast<int32_t>((32u - ((phase + static_cast<uint32_t>(frames)) & 31u)) & 31u);
+    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    // The replay that recorded the rows left every envelope's inputs
+    // unwired, and only a render that runs a pass wires them: that render
+    // forgets the record.
+    for (int32_t m = 0; m < count; ++m)
+        if (BContMod* module = voice.modules[m];
+            module != nullptr && ReplayOf(voice, *module, editStamp, padding, true) == HeldReplay::kStop)
+            return false;
+    WriteRows(area, voice, voiceStamp, frames);
     return true;
 }
 
@@ -458,6 +463,24 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
         return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
     const uint32_t editStamp = modulation_edits::CurrentStamp();
+    // Signalled rows under the same edit stamp hold as recorded, and no
+    // modulator is asked (the padding they would take is read only by the
+    // audio-fed kinds). The rest is out of line, so that this path saves no
+    // registers.
+    if (const HeldModulatorRows& held = voice.heldRows;
+        !held.IsKnown() || !held.signalled || held.editStamp != editStamp) {
+        RenderModulatorsAsking(area, blockStamp, voiceStamp, voice, frames, startOffset, editStamp);
+        return;
+    }
+    WriteRows(area, voice, voiceStamp, frames);
+    if (&voice == followedVoice_)
+        RecordModulation(area, voiceStamp);
+}
+
+[[gnu::noinline]] void BVoiceRenderer::RenderModulatorsAsking(BRenderThreadArea& area, uint32_t blockStamp,
+                                                              uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                                              int32_t startOffset, uint32_t editStamp)
+{
     // A voice whose modulators all hold as they did writes the rows they
     // wrote again; the passes, out of line so that this path keeps few
     // registers, run when one moves.
