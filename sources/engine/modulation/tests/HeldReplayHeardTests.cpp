@@ -304,4 +304,46 @@ TEST_F(HeldReplayHeard, BendControllerAndNoteOffUnderHeldRowsAreHeardWhereTheyHa
     }
 }
 
+// A script's value for a held note, set from a controller the modulators do
+// not read, is heard from the periods after it at every buffer length.
+TEST_F(HeldReplayHeard, AScriptValueSetUnderHeldRowsIsHeardFromItsBuffer)
+{
+    constexpr int32_t kSet = 15013;
+    const auto play = [&](uint32_t length) {
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate);
+        EXPECT_NE(AddZone(sample_signals::Sine(int64_t(kFrames) * 2, double(kRate), kToneHz, 0.5)), nullptr);
+        UseEnvelope(0, 2, 1.0f, 5.0f);
+        Group().internalModulators.Get(0)->env.ahdsr.values[BParEnv_AHDSR::Sustain] = kSustain;
+        AddController(0, 1, kFirstSpan);
+        AddControllerOn(kSecondSlot, 0, kPitchTarget, float(kSecondSpan / 12.0));
+        BParExternalMod* source = Group().externalModulators.Get(kSecondSlot);
+        source->sourceKind = BParExternalMod::kScriptValue;
+        source->scriptValueIndex = 0;
+        Group().RebuildModulation(true, true, false, true);
+        program_->RebuildKeyZoneTable();
+        CompileScript("on init\n"
+                      "declare $held\n"
+                      "end on\n"
+                      "on note\n"
+                      "$held := $EVENT_ID\n"
+                      "set_event_par_arr($EVENT_ID, $EVENT_PAR_MOD_VALUE_IDX, 0, 0)\n"
+                      "end on\n"
+                      "on controller\n"
+                      "if ($CC_NUM = 20)\n"
+                      "  set_event_par_arr($held, $EVENT_PAR_MOD_VALUE_IDX, 500000, 0)\n"
+                      "end if\n"
+                      "end on\n");
+        const std::vector<Event> events = {{0, 0xB0, 1, 127}, {0, 0x90, 60, 100}, {kSet, 0xB0, 20, 127}};
+        return HostedGroupTest::Play(events, kFrames, int32_t(length));
+    };
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        const Signal heard = play(length);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, kSet - 500), kFirstSpan, 0.01);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, kSet + 64), kFirstSpan + kSecondSpan / 2.0, 0.01);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, kFrames - 1000), kFirstSpan + kSecondSpan / 2.0, 0.01);
+    }
+}
+
 } // namespace held_replay_heard
