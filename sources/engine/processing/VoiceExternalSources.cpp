@@ -16,6 +16,8 @@ void SetVoicesExternalModValue(BVoice* firstActive, const BGroup& group, const B
         if (voice->group != &group || (key >= 0 && voice->key != key))
             continue;
         const int32_t tick = voice->TickAt(frame + voice->alignmentDelay);
+        // A source taking the value no longer holds as the voice recorded.
+        voice->heldRows.Forget();
         for (int32_t m = 0; m < voice->moduleCount; ++m)
             units.setExternalValue(*voice->modules[m], kind, event.data1, value, tick);
     }

@@ -60,6 +60,8 @@ void BVoiceRenderer::ReleaseVoice(BVoice* voice)
     if (voice == nullptr)
         return;
     voice->delayedRelease = false;
+    // The modulators' note-offs below change what they answer.
+    voice->heldRows.Forget();
     if (!IsVoiceSampleReady(*voice)) {
         voice->keyHeld = false;
         voice->released = true;

@@ -348,14 +348,26 @@ int32_t ReplayHeldModulators(BVoice& voice, int32_t count, uint32_t editStamp, i
 // write while they all hold so: the rows the held modulators' entries
 // wrote, each with its final value, in the order they were started. More
 // rows than the record holds are left to the replay.
-void RecordHeldRows(const BRenderThreadArea& area, BVoice& voice, int32_t count, uint32_t voiceStamp)
+void RecordHeldRows(const BRenderThreadArea& area, BVoice& voice, int32_t count, uint32_t voiceStamp,
+                    uint32_t editStamp)
 {
     HeldModulatorRows& rows = voice.heldRows;
     rows.count = 0;
     rows.constantRows = 0;
+    rows.editStamp = editStamp;
+    rows.signalled = true;
     for (int32_t m = 0; m < count; ++m) {
         BContMod* module = voice.modules[m];
-        if (module == nullptr || module->replayKind != BContMod::kReplayHeld)
+        if (module == nullptr)
+            continue;
+        // An external source's answers read its value, countdown, kind and
+        // release; a sustain's its stage, release and level: only a pass, an
+        // edit, a sync, a note-off or a new value move them. Other kinds, and
+        // shared outputs (the lane moves with other voices), ask each render.
+        rows.signalled = rows.signalled && module->sharedBuffer == nullptr &&
+                         (module->answerKind == BContMod::kExternalAnswers ||
+                          module->answerKind == BContMod::kAhdsrAnswers);
+        if (module->replayKind != BContMod::kReplayHeld)
             continue;
         BContModTargetSpan span;
         module->GetTargets(span);
@@ -385,22 +397,11 @@ void RecordHeldRows(const BRenderThreadArea& area, BVoice& voice, int32_t count,
 // A row takes its values four at a time.
 static_assert(BRenderThreadArea::kControlValues + 3 <= BRenderThreadArea::kFrames);
 
-// The recorded rows written again, when every modulator still holds as it
-// did; false, having written no row, when one does otherwise.
-bool WriteRecordedRows(BRenderThreadArea& area, BVoice& voice, uint32_t editStamp, uint32_t voiceStamp,
-                       int32_t frames)
+// The recorded rows written into the slot table for a render of `frames`.
+[[gnu::always_inline]] inline void WriteRows(BRenderThreadArea& area, const BVoice& voice, uint32_t voiceStamp,
+                                             int32_t frames)
 {
-    const auto phase = static_cast<uint32_t>(area.controlPhase);
-    const auto n = static_cast<int32_t>((phase + static_cast<uint32_t>(frames) + 31u) >> 5);
-    const auto padding = static_cast<int32_t>((32u - ((phase + static_cast<uint32_t>(frames)) & 31u)) & 31u);
-    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
-    // The replay that recorded the rows left every envelope's inputs
-    // unwired, and only a render that runs a pass wires them: that render
-    // forgets the record.
-    for (int32_t m = 0; m < count; ++m)
-        if (BContMod* module = voice.modules[m];
-            module != nullptr && ReplayOf(voice, *module, editStamp, padding, true) == HeldReplay::kStop)
-            return false;
+    const auto n = static_cast<int32_t>((static_cast<uint32_t>(area.controlPhase) + static_cast<uint32_t>(frames) + 31u) >> 5);
     // Copies: the slot writes below could alias the record's bytes.
     const HeldModulatorRows rows = voice.heldRows;
     BModSlot* slots = area.modSlots.slots;
@@ -417,6 +418,24 @@ bool WriteRecordedRows(BRenderThreadArea& area, BVoice& voice, uint32_t editStam
         }
     }
     area.nextModBuffer = rows.count;
+}
+
+// The recorded rows written again, when every modulator still holds as it
+// did; false, having written no row, when one does otherwise.
+bool WriteRecordedRows(BRenderThreadArea& area, BVoice& voice, uint32_t editStamp, uint32_t voiceStamp,
+                       int32_t frames)
+{
+    const auto phase = static_cast<uint32_t>(area.controlPhase);
+    const auto padding = static_cast<int32_t>((32u - ((phase + static_cast<uint32_t>(frames)) & 31u)) & 31u);
+    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    // The replay that recorded the rows left every envelope's inputs
+    // unwired, and only a render that runs a pass wires them: that render
+    // forgets the record.
+    for (int32_t m = 0; m < count; ++m)
+        if (BContMod* module = voice.modules[m];
+            module != nullptr && ReplayOf(voice, *module, editStamp, padding, true) == HeldReplay::kStop)
+            return false;
+    WriteRows(area, voice, voiceStamp, frames);
     return true;
 }
 
@@ -444,6 +463,24 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
         return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
     const uint32_t editStamp = modulation_edits::CurrentStamp();
+    // Signalled rows under the same edit stamp hold as recorded, and no
+    // modulator is asked (the padding they would take is read only by the
+    // audio-fed kinds). The rest is out of line, so that this path saves no
+    // registers.
+    if (const HeldModulatorRows& held = voice.heldRows;
+        !held.IsKnown() || !held.signalled || held.editStamp != editStamp) {
+        RenderModulatorsAsking(area, blockStamp, voiceStamp, voice, frames, startOffset, editStamp);
+        return;
+    }
+    WriteRows(area, voice, voiceStamp, frames);
+    if (&voice == followedVoice_)
+        RecordModulation(area, voiceStamp);
+}
+
+[[gnu::noinline]] void BVoiceRenderer::RenderModulatorsAsking(BRenderThreadArea& area, uint32_t blockStamp,
+                                                              uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                                              int32_t startOffset, uint32_t editStamp)
+{
     // A voice whose modulators all hold as they did writes the rows they
     // wrote again; the passes, out of line so that this path keeps few
     // registers, run when one moves.
@@ -471,7 +508,7 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
     if (replayed < count)
         voice.heldRows.Forget();
     else if (!voice.heldRows.IsRecorded())
-        RecordHeldRows(area, voice, count, voiceStamp);
+        RecordHeldRows(area, voice, count, voiceStamp, editStamp);
     bool settled = true;
     for (int32_t m = replayed; m < count; ++m) {
         BContMod* module = voice.modules[m];

@@ -150,6 +150,10 @@ private:
     const BVoice* followedVoice_ = nullptr;
     // The followed voice's targets as its modulators left them this block.
     void RecordModulation(const BRenderThreadArea& area, uint32_t voiceStamp);
+    // The modulators' render where the voice's record does not answer for
+    // them: each is asked whether it holds as it did.
+    void RenderModulatorsAsking(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
+                                int32_t frames, int32_t startOffset, uint32_t editStamp);
     // The modulators' passes of a render where not every one holds as it did.
     void RunModulatorPasses(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
                             int32_t frames, int32_t startOffset, uint32_t editStamp);

@@ -97,6 +97,7 @@ void BVoice::Reset()
     moduleBlockBytes = 0;
     moduleSyncPending = false;
     plainChain = false;
+    heldRows.Forget();
     program = nullptr;
     group = nullptr;
     zone = nullptr;

@@ -2,8 +2,9 @@
 // The rows a voice's modulators wrote in a render where every one of them
 // replayed its last held pass: while each still holds as it did, the next
 // render writes these again instead of replaying each modulator's entries.
-// Nothing here needs an edit stamp of its own: a modulator edited since
-// fails its own replay check first.
+// While `signalled` holds, every way the modulators' answers can change
+// either moves the edit stamp or forgets the record (a note-off, a source's
+// new value, a sync of the copies), and the render asks no modulator.
 
 #include <cstdint>
 
@@ -21,8 +22,13 @@ struct HeldModulatorRows {
     bool IsRecorded() const { return count != kNone; }
 
     float values[kRows] = {};
+    // The edit stamp of the render that recorded them.
+    uint32_t editStamp = 0;
     uint16_t destinations[kRows] = {};
     int8_t count = kNone;
     // Bit k: row k holds one value throughout, as its slot said.
     uint8_t constantRows = 0;
+    // Only sources and envelopes of the kinds whose answers read nothing but
+    // their own state, none of them on a shared output.
+    bool signalled = false;
 };

@@ -362,6 +362,8 @@ void SetVoiceModValue(BEngineEvent& e, int32_t index, bool byId, float value, in
 {
     ForEachVoiceOf(e, [&](BVoice& voice) {
         const int32_t tick = voice.TickAt(std::max(frame, 0) + voice.alignmentDelay);
+        // A source taking the value no longer holds as the voice recorded.
+        voice.heldRows.Forget();
         for (int32_t m = 0; m < voice.moduleCount && m < BVoice::kMaxModules; ++m) {
             auto* source = dynamic_cast<BExtMod*>(voice.modules[m]);
             if (source == nullptr)

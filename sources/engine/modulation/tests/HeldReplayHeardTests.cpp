@@ -253,4 +253,97 @@ TEST_F(HeldReplayHeard, MoreHeldRowsThanAVoiceRecordsEachSound)
     }
 }
 
+// A note whose envelope decays into its sustain by itself while a pitch bend
+// and a controller move it, then ends: each is heard from its own frame at
+// every buffer length, though the voice writes its held rows without asking
+// its modulators in between.
+TEST_F(HeldReplayHeard, BendControllerAndNoteOffUnderHeldRowsAreHeardWhereTheyHappen)
+{
+    constexpr int32_t kBend = 9011;
+    constexpr int32_t kMove = 15013;
+    constexpr int32_t kEnd = 30011;
+    const auto play = [&](uint32_t length) {
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate);
+        EXPECT_NE(AddZone(sample_signals::Sine(int64_t(kFrames) * 2, double(kRate), kToneHz, 0.5)), nullptr);
+        UseEnvelope(0, 2, 1.0f, 5.0f);
+        float* values = Group().internalModulators.Get(0)->env.ahdsr.values;
+        values[BParEnv_AHDSR::Decay] = 40.0f;
+        values[BParEnv_AHDSR::Sustain] = kSustain;
+        values[BParEnv_AHDSR::Release] = 20.0f;
+        AddController(0, 1, kFirstSpan);
+        AddControllerOn(kSecondSlot, 0, kPitchTarget, float(kSecondSpan / 12.0));
+        Group().externalModulators.Get(kSecondSlot)->sourceKind = BParExternalMod::kPitchBend;
+        Group().RebuildModulation(true, true, false, true);
+        // Half way up: (96 x 128 - 8192) / 8192.
+        const std::vector<Event> events = {
+            {0, 0x90, 60, 100}, {kBend, 0xE0, 0, 96}, {kMove, 0xB0, 1, 127}, {kEnd, 0x80, 60, 0}};
+        return HostedGroupTest::Play(events, kFrames, int32_t(length));
+    };
+    const auto peakDb = [](const Signal& heard, int32_t first, int32_t last) {
+        return sample_signals::PeakDb(heard[0], size_t(first), size_t(last));
+    };
+    const Signal reference = play(512);
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        const Signal heard = play(length);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, kBend - 500), 0.0, 0.01);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, kBend + 64), kSecondSpan / 2.0, 0.01);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, kMove - 500), kSecondSpan / 2.0, 0.01);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, kMove + 64), kSecondSpan / 2.0 + kFirstSpan, 0.01);
+        // The decay ends at the sustain, which holds until the note-off's
+        // control period and falls from there.
+        const double sustained = peakDb(heard, 5000, 5400);
+        EXPECT_NEAR(sustained - peakDb(heard, 215, 235), 20.0 * std::log10(double(kSustain)), 0.1);
+        EXPECT_NEAR(peakDb(heard, kEnd - 400, kEnd - 64), sustained, 0.01);
+        EXPECT_LT(peakDb(heard, kEnd + 100, kEnd + 200), sustained - 0.5);
+        EXPECT_LT(peakDb(heard, kEnd + 882, kEnd + 982), sustained - 20.0);
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t f = 0; f < size_t(kFrames); ++f)
+                ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+    }
+}
+
+// A script's value for a held note, set from a controller the modulators do
+// not read, is heard from the periods after it at every buffer length.
+TEST_F(HeldReplayHeard, AScriptValueSetUnderHeldRowsIsHeardFromItsBuffer)
+{
+    constexpr int32_t kSet = 15013;
+    const auto play = [&](uint32_t length) {
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate);
+        EXPECT_NE(AddZone(sample_signals::Sine(int64_t(kFrames) * 2, double(kRate), kToneHz, 0.5)), nullptr);
+        UseEnvelope(0, 2, 1.0f, 5.0f);
+        Group().internalModulators.Get(0)->env.ahdsr.values[BParEnv_AHDSR::Sustain] = kSustain;
+        AddController(0, 1, kFirstSpan);
+        AddControllerOn(kSecondSlot, 0, kPitchTarget, float(kSecondSpan / 12.0));
+        BParExternalMod* source = Group().externalModulators.Get(kSecondSlot);
+        source->sourceKind = BParExternalMod::kScriptValue;
+        source->scriptValueIndex = 0;
+        Group().RebuildModulation(true, true, false, true);
+        program_->RebuildKeyZoneTable();
+        CompileScript("on init\n"
+                      "declare $held\n"
+                      "end on\n"
+                      "on note\n"
+                      "$held := $EVENT_ID\n"
+                      "set_event_par_arr($EVENT_ID, $EVENT_PAR_MOD_VALUE_IDX, 0, 0)\n"
+                      "end on\n"
+                      "on controller\n"
+                      "if ($CC_NUM = 20)\n"
+                      "  set_event_par_arr($held, $EVENT_PAR_MOD_VALUE_IDX, 500000, 0)\n"
+                      "end if\n"
+                      "end on\n");
+        const std::vector<Event> events = {{0, 0xB0, 1, 127}, {0, 0x90, 60, 100}, {kSet, 0xB0, 20, 127}};
+        return HostedGroupTest::Play(events, kFrames, int32_t(length));
+    };
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        const Signal heard = play(length);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, kSet - 500), kFirstSpan, 0.01);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, kSet + 64), kFirstSpan + kSecondSpan / 2.0, 0.01);
+        EXPECT_NEAR(SemitonesOverPeriods(heard, kFrames - 1000), kFirstSpan + kSecondSpan / 2.0, 0.01);
+    }
+}
+
 } // namespace held_replay_heard
