@@ -70,12 +70,14 @@ def sound_font(title, instrument, zones):
 
     info = chunk(b"ifil", struct.pack("<HH", 2, 1)) + chunk(b"isng", zstr("EMU8000")) + \
         chunk(b"INAM", zstr(title))
-    # Each sample is followed by 46 zero frames.
+    # Each sample is followed by 46 zero frames; zones of one name (layers
+    # over the same keys) share one sample.
     smpl = b""
-    starts = []
+    samples = {}
     for zone in zones:
-        starts.append(len(smpl) // 2)
-        smpl += struct.pack("<%dh" % (len(zone.frames) + 46), *(list(zone.frames) + [0] * 46))
+        if zone.name not in samples:
+            samples[zone.name] = (len(samples), len(smpl) // 2, zone)
+            smpl += struct.pack("<%dh" % (len(zone.frames) + 46), *(list(zone.frames) + [0] * 46))
 
     presets = [(instrument, 0, 0), (instrument, 0, 128)]
     phdr = b"".join(name20(n) + struct.pack("<HHHIII", p, b, i, 0, 0, 0) for i, (n, p, b) in enumerate(presets))
@@ -87,18 +89,18 @@ def sound_font(title, instrument, zones):
     # keyRange first, sampleID last; sampleModes 1: loop continuously.
     igens = []
     ibag = b""
-    for index, zone in enumerate(zones):
+    for zone in zones:
         ibag += struct.pack("<HH", len(igens), 0)
         igens.append(struct.pack("<HBB", 43, zone.low, zone.high))
         if zone.loop:
             igens.append(struct.pack("<HH", 54, 1))
-        igens.append(struct.pack("<HH", 53, index))
+        igens.append(struct.pack("<HH", 53, samples[zone.name][0]))
     ibag += struct.pack("<HH", len(igens), 0)
     inst = name20(instrument) + struct.pack("<H", 0) + name20("EOI") + struct.pack("<H", len(zones))
     imod = bytes(10)
     igen = b"".join(igens) + struct.pack("<HH", 0, 0)
     shdr = b""
-    for start, zone in zip(starts, zones):
+    for _, start, zone in samples.values():
         loop = zone.loop or (0, 0)
         shdr += name20(zone.name) + struct.pack("<IIIIIBbHH", start, start + len(zone.frames), start + loop[0],
                                                 start + loop[1], zone.rate, zone.root, 0, 0, 1)

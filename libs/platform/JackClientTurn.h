@@ -1,6 +1,6 @@
 #pragma once
 // Opens and closes of Jack clients take turns among the user's processes,
-// through lock files beside the Jack library's sockets, for two reasons:
+// through lock files beside the Jack library's sockets, for three reasons:
 // - the library puts a client's own socket at a path made of the client's name
 //   and the user alone, whatever the server: two processes that open or close
 //   clients of one name at the same moment on two servers unlink and bind each
@@ -10,7 +10,11 @@
 //   may at that moment hold the library's lock for the news of that client.
 //   The server hands each open's and close's news to every other client before
 //   it answers, so with the opens and closes on one server in turn no news is
-//   under way while a client closes (a turn per server).
+//   under way while a client closes (a turn per server);
+// - a client whose open is still finishing when another client on its server
+//   closes misses that news: it keeps the closed client's semaphore, and a
+//   client later given the same number is never woken by it (the server's
+//   turn again).
 // The server's turn is taken first. Held only for the call, never on the audio
 // thread.
 
