@@ -66,6 +66,14 @@ double LevelDb(const Signal& heard, int32_t first, int32_t last)
     return sample_signals::RmsDb(heard[0], size_t(first), size_t(last));
 }
 
+// Fails at the first frame that differs.
+void ExpectSameBits(const Signal& heard, const Signal& reference)
+{
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t f = 0; f < size_t(kFrames); ++f)
+            ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+}
+
 class HeldReplayHeard : public engine_test::HostedGroupTest {
 protected:
     void AddController(int32_t slot, int32_t controller, double semitones)
@@ -132,9 +140,7 @@ TEST_F(HeldReplayHeard, AControllerMovedUnderAHeldOneIsHeardAndKept)
     for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
         SCOPED_TRACE(length);
         const Signal heard = Play(length);
-        for (size_t ch = 0; ch < 2; ++ch)
-            for (size_t f = 0; f < size_t(kFrames); ++f)
-                ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+        ASSERT_NO_FATAL_FAILURE(ExpectSameBits(heard, reference));
     }
 }
 
@@ -247,9 +253,7 @@ TEST_F(HeldReplayHeard, MoreHeldRowsThanAVoiceRecordsEachSound)
     for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
         SCOPED_TRACE(length);
         const Signal heard = play(length);
-        for (size_t ch = 0; ch < 2; ++ch)
-            for (size_t f = 0; f < size_t(kFrames); ++f)
-                ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+        ASSERT_NO_FATAL_FAILURE(ExpectSameBits(heard, reference));
     }
 }
 
@@ -298,9 +302,7 @@ TEST_F(HeldReplayHeard, BendControllerAndNoteOffUnderHeldRowsAreHeardWhereTheyHa
         EXPECT_NEAR(peakDb(heard, kEnd - 400, kEnd - 64), sustained, 0.01);
         EXPECT_LT(peakDb(heard, kEnd + 100, kEnd + 200), sustained - 0.5);
         EXPECT_LT(peakDb(heard, kEnd + 882, kEnd + 982), sustained - 20.0);
-        for (size_t ch = 0; ch < 2; ++ch)
-            for (size_t f = 0; f < size_t(kFrames); ++f)
-                ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+        ASSERT_NO_FATAL_FAILURE(ExpectSameBits(heard, reference));
     }
 }
 
