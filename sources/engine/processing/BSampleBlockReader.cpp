@@ -184,14 +184,17 @@ int16_t BSample::FindStreamSegment(int64_t frame, int16_t& hint) const
 const uint8_t* BSample::GetBlockData(int32_t block, int32_t mode)
 {
     if (block < 0 || block >= BlockCount(*this)) return nullptr;
-    const int64_t offset = GetBlockOffset(block);
+    int64_t offset = 0;
     int64_t size = 0;
     if (IsCompressedFormatCode(info.formatCode)) {
+        offset = GetBlockOffset(block);
         size = GetBlocksByteSize(block, 1);
     } else {
         // The last plain block stores only the frames there are.
+        const int64_t frameBytes = int64_t(info.channelCount) * BytesPerSample(info.formatCode);
         const int64_t frames = std::min<int64_t>(kBlock, info.frameCount - int64_t(block) * kBlock);
-        size = frames * info.channelCount * BytesPerSample(info.formatCode);
+        offset = int64_t(block) * kBlock * frameBytes;
+        size = frames * frameBytes;
     }
     if (offset < 0 || size <= 0) return nullptr;
 

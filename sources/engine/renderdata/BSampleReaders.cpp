@@ -151,7 +151,7 @@ constexpr int32_t kBridgeFrames = 8;
 
 // The frames a window keeps in place form one run (the loop, and the sides
 // that do not wrap): its two ends tell for every frame between.
-bool MapsToItselfFrom(const BLoopWindow& window, int32_t first, int32_t count)
+[[gnu::always_inline]] inline bool MapsToItselfFrom(const BLoopWindow& window, int32_t first, int32_t count)
 {
     return count <= 0 || (window.MapsToItself(first) && window.MapsToItself(first + count - 1));
 }
@@ -565,14 +565,14 @@ template <bool whole>
 // over a copy. Without `cross` (or at no such edge) only the held run. Returns
 // the outputs done (`done` where neither applies), -1 when a block cannot be
 // read.
-// Out of line: it runs once a block edge, and would crowd the run's registers.
-[[gnu::noinline]] int32_t ReadHeldBlockEdge(BRenderThreadArea& area, BSample& sample, BSampleBlockCache& stream,
-                                           float* const* outputs, int32_t done, int32_t count, float ratio,
-                                           BResamplePosition& position, int32_t endPosition,
-                                           const BLoopWindow& window, bool cross)
+// Inline in ReadHeldEdges, its one caller, which is out of line itself.
+[[gnu::always_inline]] inline int32_t ReadHeldBlockEdge(BRenderThreadArea& area, BSample& sample,
+                                                        BSampleBlockCache& stream, float* const* outputs, int32_t done,
+                                                        int32_t count, float ratio, BResamplePosition& position,
+                                                        int32_t endPosition, const BLoopWindow& window, bool cross)
 {
     // The request window below is the owner's sample's, as SetRange keeps it.
-    if (stream.voice == nullptr || stream.voice->sample != &sample || stream.IsReversed())
+    if (stream.voice == nullptr || stream.voice->sample != &sample || stream.voice->direction < 0)
         return done;
     const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
     const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
@@ -652,8 +652,10 @@ template <bool whole>
     const int64_t step = held.step;
     int32_t frames = OutputsBefore(at, int64_t(kBridgeFrames - 2) * 4294967296LL, step, due - lead);
     // Where the next block's run takes over, it sets the request window.
-    const bool ranOn = frames < due - lead && HeldReachServes(stream, sample, endPosition, window, ratio,
-                                                              g - 1 + int32_t((at + int64_t(frames) * step) >> 32));
+    // The reach was just aimed at these inputs: only the start is left to check.
+    const int32_t onFrom = g - 1 + int32_t((at + int64_t(frames) * step) >> 32);
+    const bool ranOn = frames < due - lead && onFrom >= held.firstStart && onFrom < held.endStart &&
+                       held.length == sample.info.frameCount;
     if (ranOn)
         frames = OutputsBefore(at, int64_t(held.stopFrame - (g - 1)) * 4294967296LL, step, due - lead);
     const int32_t copied = int32_t((at + int64_t(frames - 1) * step) >> 32) + 3 - before;
