@@ -6,11 +6,13 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
-#include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -226,55 +228,105 @@ JackServerScope::~JackServerScope()
 }
 
 struct JackMidiSender::Impl {
+    // The process callback never waits for the threads that queue: each
+    // port's messages go through a ring of bytes with one writer (the
+    // queueing threads, one at a time under `mutex`) and one reader (the
+    // callback), and a port's state says which side may touch it.
+    enum State : int { kFree, kOpen, kLeaving, kCutOff, kRetired };
+    static constexpr size_t kPorts = 32;
+    static constexpr size_t kRingBytes = size_t(1) << 20;
+    static constexpr size_t kLengthBytes = sizeof(uint32_t);
+
     struct Port {
-        std::string name;
-        jack_port_t* port;
-        std::deque<std::vector<uint8_t>> queue;
-        // Being removed: still cleared every cycle, never written, until a
-        // cycle's graph holds no connection of it.
-        bool leaving = false;
-        bool cutOff = false;
+        std::string name; // under `mutex`
+        jack_port_t* port = nullptr;
+        // Open: cleared and written every cycle. Leaving: cleared, never
+        // written, until a cycle's graph holds no connection of it (then cut
+        // off, and the callback touches it no more).
+        std::atomic<int> state{kFree};
+        std::vector<uint8_t> ring; // sized before the port opens
+        std::atomic<size_t> head{0}; // bytes read, moved by the callback
+        std::atomic<size_t> tail{0}; // bytes written, moved by the queueing side
     };
 
     jack_client_t* client = nullptr;
-    std::mutex mutex;
-    std::vector<std::unique_ptr<Port>> ports;
+    std::mutex mutex; // the queueing threads' own; the callback never takes it
+    std::array<Port, kPorts> ports;
+    std::atomic<uint64_t> cycles{0};
+    std::function<void()> afterWrite;
+    std::atomic<bool> afterWriteSet{false};
+
+    static void copyOut(const Port& port, size_t from, uint8_t* to, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            to[i] = port.ring[(from + i) % kRingBytes];
+    }
+
+    static void copyIn(Port& port, size_t at, const uint8_t* from, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            port.ring[(at + i) % kRingBytes] = from[i];
+    }
+
+    // The callback's own: a message that wraps around the ring is made
+    // whole here before Jack copies it into the port's buffer.
+    std::array<uint8_t, kBytesPerCycle> message{};
+
+    void write(Port& port, void* buffer)
+    {
+        size_t head = port.head.load(std::memory_order_relaxed);
+        const size_t tail = port.tail.load(std::memory_order_acquire);
+        size_t budget = kBytesPerCycle;
+        while (head != tail) {
+            uint32_t size = 0;
+            copyOut(port, head, reinterpret_cast<uint8_t*>(&size), kLengthBytes);
+            if (size > budget)
+                break;
+            copyOut(port, head + kLengthBytes, message.data(), size);
+            if (jack_midi_event_write(buffer, 0, message.data(), size) != 0)
+                break;
+            budget -= size;
+            head += kLengthBytes + size;
+        }
+        port.head.store(head, std::memory_order_release);
+    }
 
     static int process(jack_nframes_t frames, void* arg)
     {
         auto* self = static_cast<Impl*>(arg);
-        std::lock_guard lock(self->mutex);
-        for (auto& port : self->ports) {
-            void* buffer = jack_port_get_buffer(port->port, frames);
+        for (Port& port : self->ports) {
+            const int state = port.state.load(std::memory_order_acquire);
+            if (state != kOpen && state != kLeaving)
+                continue;
+            void* buffer = jack_port_get_buffer(port.port, frames);
             jack_midi_clear_buffer(buffer);
             // A connection made or cut a moment ago may not be in this
             // cycle's graph yet (a busy server switches it a cycle or more
             // later): what is queued waits for a connection instead of going
             // nowhere, and a port that goes is cleared until it is cut off.
-            const bool connected = jack_port_connected(port->port) > 0;
-            if (port->leaving) {
-                port->cutOff = port->cutOff || !connected;
+            const bool connected = jack_port_connected(port.port) > 0;
+            if (state == kLeaving) {
+                if (!connected) {
+                    int leaving = kLeaving;
+                    port.state.compare_exchange_strong(leaving, kCutOff, std::memory_order_acq_rel);
+                }
                 continue;
             }
-            if (!connected)
-                continue;
-            size_t budget = kBytesPerCycle;
-            while (!port->queue.empty() && port->queue.front().size() <= budget) {
-                const std::vector<uint8_t>& message = port->queue.front();
-                if (jack_midi_event_write(buffer, 0, message.data(), message.size()) != 0)
-                    break;
-                budget -= message.size();
-                port->queue.pop_front();
-            }
+            if (connected)
+                self->write(port, buffer);
         }
+        if (self->afterWriteSet.load(std::memory_order_acquire))
+            self->afterWrite();
+        self->cycles.fetch_add(1, std::memory_order_release);
         return 0;
     }
 
+    // Under `mutex`.
     Port* find(const std::string& name)
     {
-        for (auto& port : ports)
-            if (port->name == name)
-                return port.get();
+        for (Port& port : ports)
+            if (port.state.load(std::memory_order_relaxed) == kOpen && port.name == name)
+                return &port;
         return nullptr;
     }
 };
@@ -297,12 +349,23 @@ std::string JackMidiSender::addPort(const std::string& portName)
     if (impl_->client == nullptr)
         return {};
     // Registered outside the lock: the server may wait for the process cycle.
-    jack_port_t* port = jack_port_register(impl_->client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (port == nullptr)
+    jack_port_t* registered = jack_port_register(impl_->client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (registered == nullptr)
         return {};
     std::lock_guard lock(impl_->mutex);
-    impl_->ports.push_back(std::make_unique<Impl::Port>(Impl::Port{portName, port, {}}));
-    return jack_port_name(port);
+    for (Impl::Port& port : impl_->ports) {
+        if (port.state.load(std::memory_order_relaxed) != Impl::kFree)
+            continue;
+        port.name = portName;
+        port.port = registered;
+        port.ring.resize(Impl::kRingBytes);
+        port.head.store(0, std::memory_order_relaxed);
+        port.tail.store(0, std::memory_order_relaxed);
+        port.state.store(Impl::kOpen, std::memory_order_release);
+        return jack_port_name(registered);
+    }
+    jack_port_unregister(impl_->client, registered);
+    return {};
 }
 
 void JackMidiSender::removePort(const std::string& portName)
@@ -310,38 +373,31 @@ void JackMidiSender::removePort(const std::string& portName)
     // Cut off first: once the process callback no longer clears the port,
     // its buffer would hand the last cycle's events on again to a reader
     // still connected in the graph of that cycle.
-    jack_port_t* cut = nullptr;
+    Impl::Port* port = nullptr;
     {
         std::lock_guard lock(impl_->mutex);
-        if (Impl::Port* port = impl_->find(portName)) {
-            port->leaving = true;
-            cut = port->port;
-        }
+        port = impl_->find(portName);
+        if (port == nullptr)
+            return;
+        port->state.store(Impl::kLeaving, std::memory_order_release);
     }
-    if (cut == nullptr)
-        return;
-    jack_port_disconnect(impl_->client, cut);
+    jack_port_disconnect(impl_->client, port->port);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        {
-            std::lock_guard lock(impl_->mutex);
-            if (impl_->find(portName)->cutOff || std::chrono::steady_clock::now() > end)
-                break;
-        }
+    while (port->state.load(std::memory_order_acquire) != Impl::kCutOff && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int leaving = Impl::kLeaving;
+    if (port->state.compare_exchange_strong(leaving, Impl::kRetired, std::memory_order_acq_rel)) {
+        // Never cut off: a cycle that read the old state may still hold the
+        // port until it ends.
+        const uint64_t seen = impl_->cycles.load(std::memory_order_acquire);
+        while (impl_->cycles.load(std::memory_order_acquire) < seen + 2 && std::chrono::steady_clock::now() < end + std::chrono::seconds(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::unique_ptr<Impl::Port> gone;
-    {
-        std::lock_guard lock(impl_->mutex);
-        for (auto it = impl_->ports.begin(); it != impl_->ports.end(); ++it) {
-            if ((*it)->name == portName) {
-                gone = std::move(*it);
-                impl_->ports.erase(it);
-                break;
-            }
-        }
-    }
-    jack_port_unregister(impl_->client, gone->port);
+    jack_port_unregister(impl_->client, port->port);
+    std::lock_guard lock(impl_->mutex);
+    port->port = nullptr;
+    port->name.clear();
+    port->state.store(Impl::kFree, std::memory_order_release);
 }
 
 bool JackMidiSender::connect(const std::string& portName, const std::string& destination)
@@ -358,8 +414,17 @@ bool JackMidiSender::connect(const std::string& portName, const std::string& des
 void JackMidiSender::send(const std::string& portName, std::vector<uint8_t> bytes)
 {
     std::lock_guard lock(impl_->mutex);
-    if (Impl::Port* port = impl_->find(portName))
-        port->queue.push_back(std::move(bytes));
+    Impl::Port* port = impl_->find(portName);
+    const size_t record = Impl::kLengthBytes + bytes.size();
+    if (port == nullptr || record > Impl::kRingBytes)
+        return;
+    const size_t tail = port->tail.load(std::memory_order_relaxed);
+    while (Impl::kRingBytes - (tail - port->head.load(std::memory_order_acquire)) < record)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto size = uint32_t(bytes.size());
+    Impl::copyIn(*port, tail, reinterpret_cast<const uint8_t*>(&size), Impl::kLengthBytes);
+    Impl::copyIn(*port, tail + Impl::kLengthBytes, bytes.data(), bytes.size());
+    port->tail.store(tail + record, std::memory_order_release);
 }
 
 bool JackMidiSender::waitSent(std::chrono::milliseconds timeout)
@@ -369,14 +434,22 @@ bool JackMidiSender::waitSent(std::chrono::milliseconds timeout)
         {
             std::lock_guard lock(impl_->mutex);
             bool empty = true;
-            for (auto& port : impl_->ports)
-                empty = empty && port->queue.empty();
+            for (Impl::Port& port : impl_->ports)
+                empty = empty
+                        && (port.state.load(std::memory_order_relaxed) != Impl::kOpen
+                            || port.head.load(std::memory_order_acquire) == port.tail.load(std::memory_order_relaxed));
             if (empty)
                 return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
+}
+
+void JackMidiSender::setAfterWrite(std::function<void()> hook)
+{
+    impl_->afterWrite = std::move(hook);
+    impl_->afterWriteSet.store(true, std::memory_order_release);
 }
 
 std::vector<std::string> JackMidiSender::findPorts(const std::string& pattern, bool inputs)

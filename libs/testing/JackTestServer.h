@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +65,9 @@ private:
 
 // A Jack client with MIDI output ports. Messages queued on a port are
 // written by the process callback, each as one event, at most
-// kBytesPerCycle bytes in one cycle.
+// kBytesPerCycle bytes in one cycle, in the order they were queued. The
+// callback never waits for a thread that queues: a message queued while a
+// cycle runs goes out in a later one.
 class JackMidiSender {
 public:
     static constexpr size_t kBytesPerCycle = 16384;
@@ -79,13 +82,17 @@ public:
     std::string addPort(const std::string& portName);
     void removePort(const std::string& portName);
     bool connect(const std::string& portName, const std::string& destination);
-    // Written in the first cycle in which the port is connected.
+    // Written in the first cycle in which the port is connected. Waits for
+    // room while a megabyte is queued on the port.
     void send(const std::string& portName, std::vector<uint8_t> bytes);
     // True once everything queued so far has been written.
     bool waitSent(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Full names of the server's MIDI ports whose names match `pattern`
     // (a regular expression); inputs or outputs.
     std::vector<std::string> findPorts(const std::string& pattern, bool inputs);
+    // Called by the process callback at the end of every cycle, once the
+    // ports are written; set at most once.
+    void setAfterWrite(std::function<void()> hook);
 
 private:
     struct Impl;
