@@ -74,6 +74,17 @@ void ExpectSameBits(const Signal& heard, const Signal& reference)
             ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
 }
 
+// The render at each odd buffer length against the reference, stopping at
+// the first length that differs.
+template <class Render>
+void ExpectEveryLengthSoundsAs(const Signal& reference, const Render& play)
+{
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameBits(play(length), reference));
+    }
+}
+
 class HeldReplayHeard : public engine_test::HostedGroupTest {
 protected:
     void AddController(int32_t slot, int32_t controller, double semitones)
@@ -137,11 +148,7 @@ TEST_F(HeldReplayHeard, AControllerMovedUnderAHeldOneIsHeardAndKept)
         EXPECT_NEAR(LevelDb(reference, stretch.from + 1000, stretch.from + 9000), sustained, 0.05);
     }
     EXPECT_GT(sample_signals::PeakDb(reference[0], size_t(kShortOn), size_t(kShortOff) + 200), -80.0);
-    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
-        SCOPED_TRACE(length);
-        const Signal heard = Play(length);
-        ASSERT_NO_FATAL_FAILURE(ExpectSameBits(heard, reference));
-    }
+    ExpectEveryLengthSoundsAs(reference, [this](uint32_t length) { return Play(length); });
 }
 
 // Edits from an editing thread while both controllers and the envelope
@@ -250,11 +257,7 @@ TEST_F(HeldReplayHeard, MoreHeldRowsThanAVoiceRecordsEachSound)
     EXPECT_NEAR(SemitonesAt(reference, 2000), kFirstSpan, 0.02);
     EXPECT_GT(balanceDb(reference, kPanBack - 4000, kPanBack - 64), 3.0);
     EXPECT_NEAR(balanceDb(reference, kPanBack + 64, kPanBack + 4000), 0.0, 0.01);
-    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
-        SCOPED_TRACE(length);
-        const Signal heard = play(length);
-        ASSERT_NO_FATAL_FAILURE(ExpectSameBits(heard, reference));
-    }
+    ExpectEveryLengthSoundsAs(reference, play);
 }
 
 // A note whose envelope decays into its sustain by itself while a pitch bend
