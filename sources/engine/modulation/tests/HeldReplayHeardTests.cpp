@@ -104,16 +104,23 @@ protected:
         source->assignmentCount = 1;
     }
 
-    static constexpr int32_t kPitchTarget = 6;
-
-    // `before` runs before each host buffer with the frames done.
-    Signal Play(uint32_t length, const std::function<void(int32_t)>& before = {})
+    // A fresh group playing the tone under the volume envelope; answers the
+    // envelope's values.
+    float* StartTone()
     {
         engine_test::ReleaseZoneSamples(program_);
         MakeHostedGroup(kRate, Open::kAtHostRate);
         EXPECT_NE(AddZone(sample_signals::Sine(int64_t(kFrames) * 2, double(kRate), kToneHz, 0.5)), nullptr);
         UseEnvelope(0, 2, 1.0f, 5.0f);
-        float* values = Group().internalModulators.Get(0)->env.ahdsr.values;
+        return Group().internalModulators.Get(0)->env.ahdsr.values;
+    }
+
+    static constexpr int32_t kPitchTarget = 6;
+
+    // `before` runs before each host buffer with the frames done.
+    Signal Play(uint32_t length, const std::function<void(int32_t)>& before = {})
+    {
+        float* values = StartTone();
         values[BParEnv_AHDSR::Sustain] = kSustain;
         values[BParEnv_AHDSR::Release] = 20.0f;
         AddController(0, 1, kFirstSpan);
@@ -235,11 +242,8 @@ TEST_F(HeldReplayHeard, MoreHeldRowsThanAVoiceRecordsEachSound)
     constexpr int32_t kPanTarget = 3;
     constexpr int32_t kPanBack = 30011;
     const auto play = [&](uint32_t length) {
-        engine_test::ReleaseZoneSamples(program_);
-        MakeHostedGroup(kRate, Open::kAtHostRate);
-        EXPECT_NE(AddZone(sample_signals::Sine(int64_t(kFrames) * 2, double(kRate), kToneHz, 0.5)), nullptr);
-        UseEnvelope(0, 2, 1.0f, 5.0f);
-        Group().internalModulators.Get(0)->env.ahdsr.values[BParEnv_AHDSR::Sustain] = kSustain;
+        float* values = StartTone();
+        values[BParEnv_AHDSR::Sustain] = kSustain;
         AddControllerOn(0, 4, kFormantTarget, 0.5f);
         AddController(1, 1, kFirstSpan);
         AddControllerOn(2, 3, kPanTarget, 0.5f);
@@ -270,11 +274,7 @@ TEST_F(HeldReplayHeard, BendControllerAndNoteOffUnderHeldRowsAreHeardWhereTheyHa
     constexpr int32_t kMove = 15013;
     constexpr int32_t kEnd = 30011;
     const auto play = [&](uint32_t length) {
-        engine_test::ReleaseZoneSamples(program_);
-        MakeHostedGroup(kRate, Open::kAtHostRate);
-        EXPECT_NE(AddZone(sample_signals::Sine(int64_t(kFrames) * 2, double(kRate), kToneHz, 0.5)), nullptr);
-        UseEnvelope(0, 2, 1.0f, 5.0f);
-        float* values = Group().internalModulators.Get(0)->env.ahdsr.values;
+        float* values = StartTone();
         values[BParEnv_AHDSR::Decay] = 40.0f;
         values[BParEnv_AHDSR::Sustain] = kSustain;
         values[BParEnv_AHDSR::Release] = 20.0f;
@@ -315,11 +315,8 @@ TEST_F(HeldReplayHeard, AScriptValueSetUnderHeldRowsIsHeardFromItsBuffer)
 {
     constexpr int32_t kSet = 15013;
     const auto play = [&](uint32_t length) {
-        engine_test::ReleaseZoneSamples(program_);
-        MakeHostedGroup(kRate, Open::kAtHostRate);
-        EXPECT_NE(AddZone(sample_signals::Sine(int64_t(kFrames) * 2, double(kRate), kToneHz, 0.5)), nullptr);
-        UseEnvelope(0, 2, 1.0f, 5.0f);
-        Group().internalModulators.Get(0)->env.ahdsr.values[BParEnv_AHDSR::Sustain] = kSustain;
+        float* values = StartTone();
+        values[BParEnv_AHDSR::Sustain] = kSustain;
         AddController(0, 1, kFirstSpan);
         AddControllerOn(kSecondSlot, 0, kPitchTarget, float(kSecondSpan / 12.0));
         BParExternalMod* source = Group().externalModulators.Get(kSecondSlot);
