@@ -66,6 +66,17 @@ double LevelDb(const Signal& heard, int32_t first, int32_t last)
     return sample_signals::RmsDb(heard[0], size_t(first), size_t(last));
 }
 
+// Makes `edit` before the first buffer that starts at or after `from`, and
+// keeps that buffer's start in `doneAt` (negative until then).
+template <class Edit>
+void OnceFrom(int32_t at, int32_t from, int32_t& doneAt, const Edit& edit)
+{
+    if (doneAt < 0 && at >= from) {
+        doneAt = at;
+        edit();
+    }
+}
+
 // Fails at the first frame that differs.
 void ExpectSameBits(const Signal& heard, const Signal& reference)
 {
@@ -168,16 +179,14 @@ TEST_F(HeldReplayHeard, EntriesEditedInPlaceWhileHeldAreHeardAtOnce)
         int32_t pitchAt = -1;
         int32_t volumeAt = -1;
         const Signal heard = Play(length, [&](int32_t at) {
-            if (pitchAt < 0 && at >= kPitchEdit) {
-                pitchAt = at;
+            OnceFrom(at, kPitchEdit, pitchAt, [&] {
                 Group().externalModulators.Get(kSecondSlot)->assignments[0].intensity = float(kEditedSpan / 12.0);
                 Group().RebuildModulation(false, false, false, true);
-            }
-            if (volumeAt < 0 && at >= kVolumeEdit) {
-                volumeAt = at;
+            });
+            OnceFrom(at, kVolumeEdit, volumeAt, [&] {
                 Group().internalModulators.Get(0)->assignments[0].intensity = 0.5f;
                 Group().RebuildModulation(false, false, false, true);
-            }
+            });
         });
         ASSERT_GE(pitchAt, 0);
         ASSERT_GE(volumeAt, 0);
@@ -204,17 +213,15 @@ TEST_F(HeldReplayHeard, HeldModulatorsTakenOutAreNotHeardFromTheNextBuffer)
         int32_t removedAt = -1;
         int32_t allOutAt = -1;
         const Signal heard = Play(length, [&](int32_t at) {
-            if (removedAt < 0 && at >= kRemoval) {
-                removedAt = at;
+            OnceFrom(at, kRemoval, removedAt, [&] {
                 Group().externalModulators.Free(kSecondSlot);
                 Group().RebuildModulation(true, false, false, true);
-            }
-            if (allOutAt < 0 && at >= kAllOut) {
-                allOutAt = at;
+            });
+            OnceFrom(at, kAllOut, allOutAt, [&] {
                 Group().externalModulators.Free(0);
                 Group().internalModulators.Free(0);
                 Group().RebuildModulation(true, false, false, true);
-            }
+            });
         });
         ASSERT_GE(removedAt, 0);
         ASSERT_GE(allOutAt, 0);
