@@ -50,6 +50,39 @@ void BVoice::StartFadeIn(float timeMs)
     state = kFadingIn;
 }
 
+namespace {
+
+// One clamped step a frame. Runs on locals: through `gain` the compiler must
+// assume the voice's own fields change, and would store and reload them every
+// frame, a chain of memory round trips the length of the ramp.
+float ClampedFadeRamp(float level, float step, float* gain, int32_t frames)
+{
+    for (int32_t i = 0; i < frames; ++i) {
+        gain[i] = level;
+        level = std::clamp(level + step, 0.0f, 1.0f);
+    }
+    return level;
+}
+
+// Writes `frames` steps of a ramp from `level`, each the last plus `step`
+// clamped to 0..1; gives the level after the last. A ramp whose every step
+// stays within 0 to 1 never meets the clamp: it runs as plain additions (the
+// same bits, with no compare in the chain from one step to the next), and
+// only a ramp that reached a bound (or met a NaN) runs again with the clamp.
+float RunFadeRamp(float level, float step, float* gain, int32_t frames)
+{
+    float next = level;
+    bool outside = false;
+    for (int32_t i = 0; i < frames; ++i) {
+        gain[i] = next;
+        next += step;
+        outside |= !(next >= 0.0f && next <= 1.0f);
+    }
+    return outside ? ClampedFadeRamp(level, step, gain, frames) : next;
+}
+
+}  // namespace
+
 bool BVoice::RenderFadeGain(float sampleRate, int32_t frames, float* gain, uint8_t blockState)
 {
     if (!IsFadingState(blockState))
@@ -69,11 +102,10 @@ bool BVoice::RenderFadeGain(float sampleRate, int32_t frames, float* gain, uint8
         fadeFramesLeft = length >= 2.0 ? int32_t(std::min(length, double(INT32_MAX))) : 2;
         fadeStep = ((out ? 0.0f : 1.0f) - fadeGain) / float(fadeFramesLeft - 1);
     }
-    for (; i < frames && fadeFramesLeft > 0; ++i) {
-        gain[i] = fadeGain;
-        fadeGain = std::clamp(fadeGain + fadeStep, 0.0f, 1.0f);
-        --fadeFramesLeft;
-    }
+    const int32_t ramp = std::max(std::min(frames - i, fadeFramesLeft), 0);
+    fadeGain = RunFadeRamp(fadeGain, fadeStep, gain + i, ramp);
+    fadeFramesLeft -= ramp;
+    i += ramp;
     if (fadeFramesLeft <= 0) {
         fadeGain = out ? 0.0f : 1.0f;
         if (state != kStopped)
