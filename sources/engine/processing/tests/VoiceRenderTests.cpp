@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -421,6 +423,90 @@ TEST_F(VoiceRender, FadeOutEndsTheVoice)
     for (int32_t i = 441; i < 2 * kBlock; ++i)
         ASSERT_EQ(out[0][size_t(i)], 0.0f) << i;
     EXPECT_EQ(voice.state, BVoice::kStopped);
+}
+
+// A fade's gains frame by frame as one clamped step a frame gives them: the
+// ramp's `frames` steps from `level`, then the target.
+std::vector<float> SteppedFade(float level, float step, int32_t delay, int32_t frames, float target, int32_t total)
+{
+    std::vector<float> gains;
+    for (int32_t f = 0; f < total; ++f) {
+        if (f < delay) {
+            gains.push_back(level);
+        } else if (f - delay < frames) {
+            gains.push_back(level);
+            level = std::clamp(level + step, 0.0f, 1.0f);
+        } else {
+            gains.push_back(target);
+        }
+    }
+    return gains;
+}
+
+// Whatever the block length, a fade gives the bits of one clamped step a
+// frame: ramps that stay inside 0 to 1, one a rounding takes below 0 before
+// its end, one that meets the bound halfway and stays there, a delayed one.
+TEST(VoiceFadeRamp, EveryBlockLengthGivesTheBitsOfOneClampedStepAFrame)
+{
+    struct Case {
+        const char* name;
+        uint8_t state;
+        float level;
+        float timeMs;      // the ramp's length, when `frames` is 0
+        int32_t frames;    // a ramp already under way: its frames and step
+        float step;
+        int32_t delay;
+    };
+    const Case cases[] = {
+        {"out from full", BVoice::kFadingOut, 1.0f, 10.0f, 0, 0.0f, 0},
+        {"out from a third", BVoice::kFadingOut, 1.0f / 3.0f, 7.3f, 0, 0.0f, 0},
+        {"in from silence", BVoice::kFadingIn, 0.0f, 3.0f, 0, 0.0f, 0},
+        {"in from a level", BVoice::kFadingIn, 0.61f, 1.0f, 0, 0.0f, 0},
+        {"out, delayed", BVoice::kFadingOut, 1.0f, 2.0f, 0, 0.0f, 150},
+        {"out meeting 0 halfway", BVoice::kFadingOut, 0.5f, 0.0f, 400, -0.0025f, 0},
+        {"in meeting 1 halfway", BVoice::kFadingIn, 0.5f, 0.0f, 400, 0.0025f, 3},
+    };
+    constexpr float kRate = 44100.0f;
+    constexpr int32_t kTotal = 1500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool out = c.state == BVoice::kFadingOut;
+        const float target = out ? 0.0f : 1.0f;
+        int32_t frames = c.frames;
+        float step = c.step;
+        if (frames == 0) {
+            frames = std::max(int32_t(std::round(double(c.timeMs) * 0.001 * double(kRate))), 2);
+            step = (target - c.level) / float(frames - 1);
+        }
+        const std::vector<float> expected = SteppedFade(c.level, step, c.delay, frames, target, kTotal);
+        for (const int32_t length : {1, 17, 33, 100, 441}) {
+            SCOPED_TRACE(length);
+            BVoice voice;
+            voice.Reset();
+            voice.state = c.state;
+            voice.fadeGain = c.level;
+            voice.fadeTimeMs = c.timeMs;
+            voice.fadeDelay = c.delay;
+            voice.stopAfterFade = out;
+            if (c.frames > 0) {
+                voice.fadeFramesLeft = c.frames;
+                voice.fadeStep = c.step;
+            }
+            std::vector<float> gains;
+            std::vector<float> block(static_cast<size_t>(length));
+            for (int32_t done = 0; done < kTotal; done += length) {
+                const uint8_t begun = voice.state;
+                if (!voice.RenderFadeGain(kRate, length, block.data(), begun))
+                    std::fill(block.begin(), block.end(), voice.fadeGain);
+                gains.insert(gains.end(), block.begin(), block.end());
+            }
+            gains.resize(size_t(kTotal));
+            for (int32_t f = 0; f < kTotal; ++f)
+                ASSERT_EQ(std::bit_cast<uint32_t>(gains[size_t(f)]), std::bit_cast<uint32_t>(expected[size_t(f)]))
+                    << "frame " << f << ": " << gains[size_t(f)] << " against " << expected[size_t(f)];
+            EXPECT_EQ(voice.state, out ? BVoice::kStopped : BVoice::kPlaying);
+        }
+    }
 }
 
 // Frame f holds f / 32768, so a rendered value names the frame it came from.
