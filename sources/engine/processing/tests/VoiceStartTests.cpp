@@ -12,6 +12,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
@@ -25,6 +26,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -577,7 +580,7 @@ TEST_F(VoiceStart, AZoneThatCannotSoundNowStartsNoVoice)
         if (!c.hasSample)
             zone->SetSample(nullptr);
         if (!c.resident)
-            sample.flags &= ~BSample::kFlagDataResident;
+            sample.WithdrawDataResident();
         zone->purged = c.purged ? 1 : 0;
         BGroup& group = *program->GetGroup(0);
         group.groupPurged = c.groupPurged ? 1 : 0;
@@ -596,7 +599,12 @@ TEST_F(VoiceStart, AZoneThatCannotSoundNowStartsNoVoice)
         }
         for (BVoice* voice : Voices())
             engine->RetireVoice(voice);
-        sample.flags |= BSample::kFlagDataResident;
+        {
+            // The background loader serves a case's request under the pool's
+            // lock, reading the flags as it goes.
+            std::unique_lock<std::shared_mutex> loads(BSamplePool::Get().GetLock());
+            sample.MarkDataResident();
+        }
         TearDown();
         SetUp();
     }
