@@ -116,7 +116,10 @@ void InterfaceBase::processBlock()
 
     if (resamplingOn_) {
         const auto engineFrames = uint32_t(inputConverter_.outputFramesFor(int32_t(frames)));
-        if (instrumentOutputs_->frames != engineFrames) setBlockListFrames(*instrumentOutputs_, engineFrames);
+        if (instrumentOutputs_->frames != engineFrames) {
+            outputRowsKept_ = false;
+            setBlockListFrames(*instrumentOutputs_, engineFrames);
+        }
         const bool hasInputs = inputChannels_ > 0 && instrumentInputs_ != nullptr && deviceInputs_ != nullptr &&
                                deviceInputs_->size() != 0;
         if (hasInputs) {
@@ -148,6 +151,8 @@ void InterfaceBase::processBlock()
     // The instrument has consumed the buffer's events.
     releaseEvents();
     if (clipOutputs_) clipBlockList(*deviceOutputs_, frames, silentOutputs_ == deviceOutputs_ ? silentFrames_ : 0);
+    // The clip keeps a zero a zero. Rows a device wires in are its own to write.
+    outputRowsKept_ = resamplingOn_ || !deviceBuffersExternal_;
 
     lastSilent_ = silentOutputs_ == deviceOutputs_ && silentFrames_ >= frames && frames != 0;
     if (!timed) {
