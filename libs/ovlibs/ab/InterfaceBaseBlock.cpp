@@ -81,10 +81,12 @@ void clipBlockList(AudioBlockList& list, uint32_t frames, uint32_t silentFrames)
         const bool sounding = length > silentFrames;
         const bool kept = length == frames;
         for (uint32_t c = 0; c < block.getChannelCount(); ++c) {
+            ChannelHint& hint = block.hint(c);
+            // A silent row without a hint has nothing to change.
+            if (!sounding && !hint.valid) continue;
             float* samples = block.getChannel(c);
             if (!block.isChannelEnabled(c) || samples == nullptr) continue;
             if (sounding) clipRow(samples, length);
-            ChannelHint& hint = block.hint(c);
             if (!hint.valid) continue;
             if (hint.writers == 0 && kept)
                 hint.value = std::min(1.0f, std::max(-1.0f, hint.value));
