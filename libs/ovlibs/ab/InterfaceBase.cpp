@@ -349,6 +349,9 @@ bool InterfaceBase::renderBuffer(uint32_t frames)
     mergeIncomingEvents();
     advanceTransport(uint32_t(engineFrameCount(frames)));
     if (deviceInputs_ != nullptr) sizeSilentInput(*deviceInputs_, frames);
+    // Rows of another length may be other memory, and longer ones hold more
+    // than the last buffer wrote.
+    if (deviceOutputs_->frames != frames || deviceOutputs_->capacity != frames) outputRowsKept_ = false;
     deviceOutputs_->resizeFrames(frames);
     processBlock();
     if (clock_->playing != 0) clock_->position = clock_->endPosition;

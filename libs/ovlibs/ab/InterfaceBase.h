@@ -149,6 +149,14 @@ public:
         silentOutputs_ = &outputs;
         silentFrames_ = frames;
     }
+    // Audio thread, inside process(): whether `outputs` are the instrument's
+    // output rows and still hold what its last buffer left in them. The host
+    // has written none of them since, nor given them other memory, another
+    // length or another mask. Never while a device wires its own buffers in.
+    bool outputRowsKept(const AudioBlockList& outputs) const
+    {
+        return outputRowsKept_ && &outputs == instrumentOutputs_;
+    }
     void setOverloadGuard(bool enabled, float threshold);
     // Any thread, lock-free: the device missed a deadline. The next buffer
     // that reaches the instrument counts as fully loaded (the load figures
@@ -293,6 +301,9 @@ protected:
     static constexpr uint32_t kTimedSilentFrames = 4096;
     bool lastSilent_ = false;
     uint32_t untimedSilentFrames_ = 0;
+    // Raised as a buffer ends over rows of the host's own; lowered by every
+    // change of the lists.
+    bool outputRowsKept_ = false;
     // Set by a host whose device wires its buffers into the device-side
     // lists in every buffer (renderBuffer keeps the lists' own).
     bool deviceBuffersExternal_ = false;

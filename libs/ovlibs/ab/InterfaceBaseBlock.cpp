@@ -81,10 +81,12 @@ void clipBlockList(AudioBlockList& list, uint32_t frames, uint32_t silentFrames)
         const bool sounding = length > silentFrames;
         const bool kept = length == frames;
         for (uint32_t c = 0; c < block.getChannelCount(); ++c) {
+            ChannelHint& hint = block.hint(c);
+            // A silent row without a hint has nothing to change.
+            if (!sounding && !hint.valid) continue;
             float* samples = block.getChannel(c);
             if (!block.isChannelEnabled(c) || samples == nullptr) continue;
             if (sounding) clipRow(samples, length);
-            ChannelHint& hint = block.hint(c);
             if (!hint.valid) continue;
             if (hint.writers == 0 && kept)
                 hint.value = std::min(1.0f, std::max(-1.0f, hint.value));
@@ -116,7 +118,10 @@ void InterfaceBase::processBlock()
 
     if (resamplingOn_) {
         const auto engineFrames = uint32_t(inputConverter_.outputFramesFor(int32_t(frames)));
-        if (instrumentOutputs_->frames != engineFrames) setBlockListFrames(*instrumentOutputs_, engineFrames);
+        if (instrumentOutputs_->frames != engineFrames) {
+            outputRowsKept_ = false;
+            setBlockListFrames(*instrumentOutputs_, engineFrames);
+        }
         const bool hasInputs = inputChannels_ > 0 && instrumentInputs_ != nullptr && deviceInputs_ != nullptr &&
                                deviceInputs_->size() != 0;
         if (hasInputs) {
@@ -148,6 +153,8 @@ void InterfaceBase::processBlock()
     // The instrument has consumed the buffer's events.
     releaseEvents();
     if (clipOutputs_) clipBlockList(*deviceOutputs_, frames, silentOutputs_ == deviceOutputs_ ? silentFrames_ : 0);
+    // The clip keeps a zero a zero. Rows a device wires in are its own to write.
+    outputRowsKept_ = resamplingOn_ || !deviceBuffersExternal_;
 
     lastSilent_ = silentOutputs_ == deviceOutputs_ && silentFrames_ >= frames && frames != 0;
     if (!timed) {

@@ -160,6 +160,7 @@ void InterfaceBase::configureConverters()
 void InterfaceBase::rebuildBlockLists()
 {
     ratioInForce_ = false;
+    outputRowsKept_ = false;
     for (AudioBlockList* list : {instrumentInputs_, instrumentOutputs_})
         if (list != nullptr) prepareInstrumentList(*list, instrumentRate_);
     if (resamplingOn_) {
@@ -204,6 +205,8 @@ void InterfaceBase::refreshInputMasks()
 void InterfaceBase::refreshOutputMasks()
 {
     outputMaskChanges_.exchange(0);
+    // A row enabled again holds what it held when it was disabled.
+    outputRowsKept_ = false;
     if (instrumentOutputs_ != nullptr) applyOutputMasks(*instrumentOutputs_);
     if (instrumentOutputs_ != &ownOutputs_) applyOutputMasks(ownOutputs_);
 }

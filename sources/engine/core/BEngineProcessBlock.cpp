@@ -277,12 +277,22 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     const int32_t evenParts = restInOne ? 1 : BHostBufferCuts::SplitHostBuffer(frames, partFrames);
     const int32_t parts = restInOne || (evenParts == 1 && !cuts.HasCuts()) ? 1 : cuts.CountParts(partFrames);
     render_.subBlocksPerHostBuffer = std::max(parts, 1);
+    // Rows the last buffer left zero at rest and the host has kept since
+    // need no zeroing again.
+    const bool rowsZero = restInOne && buses != nullptr && buses == block.zeroBuses &&
+                          frames <= block.rowsLeftZero && host != nullptr && host->outputRowsKept(*buses);
     if (restInOne) {
         publishTransport(block.transport);
         render_.outputOffset = 0;
         // The rest block takes the streaming mode itself: no voice starts before it.
         eventStage_->RunRestSubBlock(frames);
-        pipeline_.RenderRestSubBlock(outputs, frames);
+        pipeline_.RenderRestSubBlock(rowsZero ? nullptr : outputs, frames);
+        if (!rowsZero) {
+            block.rowsLeftZero = buses != nullptr ? frames : 0;
+            block.zeroBuses = buses;
+        }
+    } else {
+        block.rowsLeftZero = 0;
     }
     MusicalPosition start = timing.start;
     // A buffer rendered whole above has no part left for the walk.

@@ -13,6 +13,10 @@
 #include <atomic>
 #include <cstdint>
 
+namespace OV::AB {
+class AudioBlockList;
+}
+
 // The host transport over one block or sub-block; all zero while it stands.
 struct BTransportRecord {
     OV::AB::MusicalPosition start;
@@ -59,6 +63,11 @@ struct BHostBlockState {
     // Given at the first block, it tells the engines apart on one thread,
     // so that each takes the priority of every thread it renders on once.
     uint64_t priorityKey = 0;
+
+    // Frames of every row of the host's buses the last buffer left zero, at
+    // rest; 0 when it wrote anything else, or rendered elsewhere.
+    int32_t rowsLeftZero = 0;
+    const OV::AB::AudioBlockList* zeroBuses = nullptr;
 
     // Host parameter values as the host last sent them.
     static constexpr int32_t kHostParameters = 512;

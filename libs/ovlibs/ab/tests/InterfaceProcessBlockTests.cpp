@@ -26,6 +26,7 @@ public:
     bool supportsSampleRate(uint32_t rate) override { return rate == 48000; }
     void process() override
     {
+        rowsKept = getInterface()->outputRowsKept(getOutputBuses());
         controlRegister = platform::FloatingPointMode::controlRegister();
         rounding = std::fegetround();
         AudioBlockList& outputs = getOutputBuses();
@@ -63,6 +64,8 @@ public:
     double spinFraction = 0.0;
     uint32_t controlRegister = 0;
     int rounding = -1;
+    // What the host said of the output rows in the last buffer.
+    bool rowsKept = false;
 };
 
 struct SineHost {
@@ -172,7 +175,8 @@ TEST(InterfaceProcessBlock, ResampledInputReachesTheOutput)
 }
 
 // Writes one value into every sample of its outputs and, when asked, a
-// hint saying the channel is that constant.
+// hint saying the channel is that constant, and tells the host they are
+// silent.
 class ConstantInstrument : public OV::AB::IInstrument {
 public:
     explicit ConstantInstrument(InterfaceBase* host) : IInstrument(host, 512) {}
@@ -186,6 +190,8 @@ public:
                 block.hint(c) = {value, hintValid, hintWriters};
             }
         }
+        if (silent)
+            getInterface()->markOutputsSilent(outputs, outputs.frames);
     }
     void channelConfigurationChanged() override {}
     void channelMaskChanged() override {}
@@ -195,6 +201,7 @@ public:
     float value = 0.0f;
     bool hintValid = false;
     int32_t hintWriters = 0;
+    bool silent = false;
 };
 
 TEST(InterfaceProcessBlock, ClipLimitsEnabledOutputsAndTheirConstantHints)
@@ -207,6 +214,7 @@ TEST(InterfaceProcessBlock, ClipLimitsEnabledOutputsAndTheirConstantHints)
         float sample;
         bool hintAfter;
         float hintValue;
+        bool silent = false;
     };
     const Case cases[] = {
         {1.5f, false, 0, true, 1.0f, false, 0.0f},
@@ -218,12 +226,16 @@ TEST(InterfaceProcessBlock, ClipLimitsEnabledOutputsAndTheirConstantHints)
         {1.5f, true, 0, false, 1.5f, true, 1.5f},   // clipping off
         {std::numeric_limits<float>::quiet_NaN(), false, 0, true, -1.0f, false, 0.0f},
         {-std::numeric_limits<float>::infinity(), false, 0, true, -1.0f, false, 0.0f},
+        // Rows said to be silent: nothing to clamp, the hints as above.
+        {0.0f, true, 0, true, 0.0f, true, 0.0f, true},
+        {0.0f, true, 1, true, 0.0f, false, 0.0f, true},
+        {0.0f, false, 0, true, 0.0f, false, 0.0f, true},
     };
     // Every length through the sixteen-, eight- and one-frame steps.
     for (const uint32_t frames : {1u, 17u, 64u, 100u})
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.value << " clip " << c.clip << " hint " << c.hintValid << ", "
-                                        << frames << " frames");
+        SCOPED_TRACE(testing::Message() << c.value << " clip " << c.clip << " hint " << c.hintValid << " silent "
+                                        << c.silent << ", " << frames << " frames");
         InterfaceBase host(0, 4);
         auto* instrument = new ConstantInstrument(&host);
         host.setInstrument(instrument);
@@ -233,6 +245,7 @@ TEST(InterfaceProcessBlock, ClipLimitsEnabledOutputsAndTheirConstantHints)
         instrument->value = c.value;
         instrument->hintValid = c.hintValid;
         instrument->hintWriters = c.writers;
+        instrument->silent = c.silent;
         ASSERT_TRUE(host.renderBuffer(frames));
         const AudioBlockList& out = instrument->getOutputBuses();
         for (uint32_t i = 0; i < frames; ++i)
@@ -320,6 +333,54 @@ TEST(InterfaceProcessBlock, SilentBuffersAreTimedOnceIn4096Frames)
     }
     ASSERT_TRUE(sine.host.renderBuffer(64));
     EXPECT_GE(sine.host.getLastProcessingLoad(), 200.0f);
+}
+
+// An instrument may count on its output rows holding what its last buffer
+// wrote only while the host changed nothing of them: not after a new
+// length, a mask change or a rate change, and never on rows a device wires
+// in. While resampling, the instrument's rows are the host's own.
+TEST(InterfaceProcessBlock, OutputRowsAreKeptOnlyWhileTheHostChangesNothingOfThem)
+{
+    SineHost sine(48000);
+    const auto kept = [&sine](uint32_t frames) {
+        EXPECT_TRUE(sine.host.renderBuffer(frames));
+        return sine.instrument->rowsKept;
+    };
+    EXPECT_FALSE(kept(64));
+    EXPECT_TRUE(kept(64));
+    for (const uint32_t frames : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(frames);
+        EXPECT_FALSE(kept(frames));
+        EXPECT_TRUE(kept(frames));
+        EXPECT_TRUE(kept(frames));
+    }
+    sine.host.setOutputPinConnected(0, 1, false);
+    EXPECT_FALSE(kept(441));
+    EXPECT_TRUE(kept(441));
+    sine.host.setOutputPinConnected(0, 1, true);
+    EXPECT_FALSE(kept(441));
+    EXPECT_TRUE(kept(441));
+    sine.host.setOutputChannelSilent(0, 0, true);
+    EXPECT_FALSE(kept(441));
+    EXPECT_TRUE(kept(441));
+    // 441 device frames at 44100 Hz are 480 of the instrument's every time.
+    sine.host.setDeviceSampleRate(44100);
+    ASSERT_TRUE(sine.host.isResamplingOn());
+    EXPECT_FALSE(kept(441));
+    EXPECT_TRUE(kept(441));
+    EXPECT_FALSE(kept(64));
+
+    struct WiringHost : InterfaceBase {
+        WiringHost() : InterfaceBase(0, 2) { deviceBuffersExternal_ = true; }
+    } wiring;
+    auto* instrument = new SineInstrument(&wiring);
+    wiring.setInstrument(instrument);
+    ASSERT_TRUE(wiring.open());
+    wiring.setDeviceSampleRate(48000);
+    for (int32_t b = 0; b < 3; ++b) {
+        ASSERT_TRUE(wiring.renderBuffer(64));
+        EXPECT_FALSE(instrument->rowsKept) << "buffer " << b;
+    }
 }
 
 } // namespace

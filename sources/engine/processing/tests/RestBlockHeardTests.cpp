@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine_test {
@@ -250,6 +251,18 @@ int64_t FirstDifference(const Signal& a, const Signal& b)
     return -1;
 }
 
+// Each length held for a while, so that resting buffers follow one another
+// at one length: a note sounds at 441 frames into the switch to 17, whose
+// rest then runs into 441 again.
+std::vector<uint32_t> SteadyLengths()
+{
+    std::vector<uint32_t> lengths;
+    constexpr std::pair<uint32_t, size_t> kSteps[] = {{441, 20}, {17, 400}, {441, 40}, {33, 200}, {100, 50}, {1, 1000}};
+    for (const auto& [length, count] : kSteps)
+        lengths.insert(lengths.end(), count, length);
+    return lengths;
+}
+
 std::vector<Scenario> Scenarios()
 {
     return {
@@ -366,6 +379,14 @@ std::vector<Scenario> Scenarios()
                    [](RestBlockHeard& t) {
                        static_cast<OV::AB::IInstrument&>(t.Rack()).setParameter(kHostParameter, 0.3f);
                    }))},
+        {"steady buffers of each length, a note after a long rest", nullptr, nullptr, SteadyLengths()},
+        // A row left out while it sounds keeps that sound until it is let in
+        // again, at rest.
+        {"an output channel disconnected while a note sounds, connected again at rest",
+         nullptr,
+         Both(Once(8200, [](RestBlockHeard& t) { t.Host().setOutputPinConnected(0, 1, false); }),
+              Once(20000, [](RestBlockHeard& t) { t.Host().setOutputPinConnected(0, 1, true); })),
+         SteadyLengths()},
     };
 }
 
