@@ -541,8 +541,9 @@ void BEventStage::ReleaseByNoteOff(BEngineEvent* record, int32_t channel, int32_
     BEngineEvent* off = noteOffs_.Add();
     if (off == nullptr) {
         // No node left: the record carries its own release, so that no
-        // note of the key is left hanging.
+        // note of the key is left hanging; the next walk must see it.
         record->flags |= BEngineEvent::kFlagReleasePending;
+        recordsSettled_ = false;
         record->releaseTime = releaseTime;
         return;
     }
@@ -601,6 +602,7 @@ void BEventStage::ForgetNoteRecord(BEngineEvent* record)
 
 void BEventStage::ClearPendingEvents(int32_t index, bool bySlot)
 {
+    recordsSettled_ = false;
     auto matches = [&](int32_t instrument) {
         if (index < 0)
             return true;
@@ -707,8 +709,16 @@ void BEventStage::RunEventStage(int32_t frames)
     const bool anyToOrder = uiUpdates_.Head() != nullptr || noteRecords_.Head() != nullptr ||
                             noteOffs_.Head() != nullptr || controllers_.Head() != nullptr ||
                             scripts_.HasPendingWaits();
+    WalkLocks settledLocks;
+    const bool walk = anyToOrder && !RecordsStaySettled(blockTime, settledLocks);
+    // Only a stage of one pass that processed nothing finds the records settled.
+    bool walkSettled = walk;
+    bool processed = false;
+    int32_t latestTime = 0;
+    uint64_t recordSlots = 0;
+    bool multiRecord = false;
     bool firstPass = true;
-    while (anyToOrder) {
+    while (walk) {
         noteRecords_.SetChanged(false);
         noteOffs_.SetChanged(false);
         controllers_.SetChanged(false);
@@ -747,15 +757,28 @@ void BEventStage::RunEventStage(int32_t frames)
                     record->time = Aged(record->time, blockTime);
                     if (releasePending)
                         record->releaseTime = Aged(record->releaseTime, blockTime);
+                    walkSettled = false;
                 } else if (!record->done) {
                     InsertIntoBlockList(record, BEngineEvent::kBlockNoteRecord, record->scriptSlot);
+                    walkSettled = false;
                 } else if (releasePending) {
                     QueueRecordRelease(record, blockTime);
+                    walkSettled = false;
+                } else if ((record->flags & BEngineEvent::kFlagSounding) != 0) {
+                    // Sounding: no release to free it for, nothing to do.
+                    latestTime = std::max(latestTime, record->time);
+                    const int32_t index = record->instrumentIndex;
+                    if (index < 0 || index > kMultiIndexLimit)
+                        multiRecord = true;
+                    else
+                        recordSlots |= uint64_t(1) << (index / 128);
                 } else {
                     FreeNoteRecordIfDone(record);
+                    walkSettled = false;
                 }
             } else if (firstPass || record->isNew) {
                 KeepWaitingEventDue(*record, record->instrumentIndex, locks, blockTime);
+                walkSettled = false;
             }
             record = next;
         }
@@ -794,6 +817,7 @@ void BEventStage::RunEventStage(int32_t frames)
         auto resumeWait = [&](int64_t limit) {
             if (!scripts_.ResumeNextScriptWait(limit))
                 return false;
+            processed = true;
             scripts_.ScheduleScriptWaits(frames);
             return true;
         };
@@ -812,6 +836,7 @@ void BEventStage::RunEventStage(int32_t frames)
             if (blockHead_ != nullptr)
                 blockHead_->blockPrev = nullptr;
             entry->blockNext = entry->blockPrev = nullptr;
+            processed = true;
             ProcessBlockEntry(entry, blockTime);
             if (EventListsChanged()) {
                 listsChanged = true;
@@ -823,6 +848,13 @@ void BEventStage::RunEventStage(int32_t frames)
         if (blockHead_ == nullptr && !listsChanged && !EventListsChanged())
             break;
         firstPass = false;
+        walkSettled = false;
+    }
+    if (walk) {
+        recordsSettled_ = walkSettled && !processed && noteRecords_.Head() != nullptr;
+        settledLatestTime_ = latestTime;
+        settledSlots_ = recordSlots;
+        settledMulti_ = multiRecord;
     }
     ReleaseScriptControls();
     scripts_.AgeScriptWaits(frames);
@@ -835,6 +867,23 @@ void BEventStage::RunEventStage(int32_t frames)
         std::fill(std::begin(touchedPitchBend_), std::end(touchedPitchBend_), uint8_t(0));
         std::fill(std::begin(touchedPressure_), std::end(touchedPressure_), uint8_t(0));
     }
+}
+
+bool BEventStage::RecordsStaySettled(int32_t blockTime, WalkLocks& locks) const
+{
+    if (!recordsSettled_ || settledLatestTime_ >= blockTime || noteRecords_.IsChanged() ||
+        noteOffs_.IsChanged() || controllers_.IsChanged() || uiUpdates_.IsChanged() ||
+        uiUpdates_.Head() != nullptr || noteOffs_.Head() != nullptr || controllers_.Head() != nullptr ||
+        scripts_.HasPendingWaits())
+        return false;
+    // The locks the walk would take, in its place: a slot that waits has its
+    // records walked, since a waiting record may move.
+    if (settledMulti_ && IsEventDeferred(-1, locks))
+        return false;
+    for (uint64_t rest = settledSlots_; rest != 0; rest &= rest - 1)
+        if (IsEventDeferred(std::countr_zero(rest) * 128, locks))
+            return false;
+    return true;
 }
 
 bool BEventStage::IsAtRest() const

@@ -329,6 +329,11 @@ private:
     };
     // Whether the events of the instrument (index) wait for its slot.
     bool IsEventDeferred(int32_t index, WalkLocks& locks) const;
+    // Whether this sub-block's walk would leave every note record as it is:
+    // the last stage found each one settled and processed nothing, no list
+    // changed since, no other event or script wait is there, each record's
+    // time falls inside this sub-block and none of their slots waits.
+    bool RecordsStaySettled(int32_t blockTime, WalkLocks& locks) const;
     // An event that waited for a reader of its controls while due runs at
     // the start of the next sub-block, ahead of what came after it.
     void KeepWaitingEventDue(BEngineEvent& event, int32_t index, const WalkLocks& locks, int32_t blockTime) const;
@@ -472,4 +477,17 @@ private:
     // Zeroed pages: a slot's row takes memory once a controller waits there.
     ZeroPageArray<PendingControllers> pendingControllers_;
     uint64_t slotsWithPendingControllers_ = 0;
+    // What the last stage's walk found of the note records: every one
+    // started, sounding and without a release waiting (a walk changes
+    // nothing of such a record), and it processed no entry and resumed no
+    // wait. Only the stage itself changes a record it keeps: what comes
+    // between two stages adds to a list, and a release a record takes on
+    // itself (the note-off pool full) or a clear forgets the finding. Held
+    // notes are then not walked, each far from the last in memory, while
+    // nothing new comes.
+    bool recordsSettled_ = false;
+    // The latest of their times, and their slots (and whether one is the multi's).
+    int32_t settledLatestTime_ = 0;
+    uint64_t settledSlots_ = 0;
+    bool settledMulti_ = false;
 };

@@ -1026,6 +1026,51 @@ TEST_F(EventStageTest, ANoteOffReleasesEveryMatchingNoteWhenTheReleasePoolIsEmpt
     EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 0);
 }
 
+// Held notes over quiet sub-blocks: their records have nothing to do and
+// the stage stops walking them, until something could change one.
+TEST_F(EventStageTest, HeldNotesOverQuietBlocksStillTakeTheirReleaseWhenThePoolIsEmpty)
+{
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    engine_->QueueMidiEvent(0x90, 40, 100, 0, 0);
+    for (int32_t i = 0; i < 4; ++i)
+        Block();
+    ASSERT_EQ(Voices().size(), 2u);
+
+    while (stage_->GetNoteOffs().Add() != nullptr) {
+    }
+    // The record carries its own release, due 100 frames into the next sub-block.
+    stage_->NoteOff(0, 64, 33, 100 * 1024);
+    stage_->GetNoteOffs().Clear();
+    Block();
+    for (BVoice* voice : Voices()) {
+        EXPECT_EQ(voice->delayedRelease, voice->key == 64) << voice->key;
+        if (voice->key == 64) {
+            EXPECT_EQ(voice->releaseCountdown, 100);
+            EXPECT_EQ(voice->releaseVelocity, 33);
+        }
+    }
+    EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 1);
+}
+
+// A held note's record keeps its time inside the sub-block: quiet
+// sub-blocks shorter than that time still age it, frame by frame.
+TEST_F(EventStageTest, AHeldNotesTimeAgesInSubBlocksShorterThanIt)
+{
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 20 * 1024);
+    for (int32_t i = 0; i < 4; ++i)
+        Block(64);
+    const BEngineEvent* record = stage_->GetNoteRecords().Head();
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->time, 20 * 1024);
+    for (int32_t frames : {1, 1, 17}) {
+        const int32_t before = record->time;
+        Block(frames);
+        EXPECT_EQ(record->time, std::max(before - frames * 1024, 0)) << frames;
+    }
+    EXPECT_EQ(record->time, 1 * 1024);
+    EXPECT_EQ(Voices().size(), 1u);
+}
+
 TEST_F(EventStageTest, ScriptsFindTheNewestAddressableNoteById)
 {
     stage_->NoteOn(0, 60, 100, 0, nullptr);
