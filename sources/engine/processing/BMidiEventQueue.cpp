@@ -119,6 +119,8 @@ void BMidiEventQueue::Queue(int32_t status, int32_t data1, int32_t data2, int32_
         state.channelPressureTime = time;
         return;
     default: {
+        if (kind == BEngineEvent::kNoteOn || kind == BEngineEvent::kNoteOff)
+            FlushChangesBefore(time);
         CountKeyPress(kind, data1, data2);
         BEngineEvent* event = QueueIncoming(channel, status & 0xF0, data1, data2, time, extra1, extra2);
         if (event != nullptr && (kind == BEngineEvent::kNoteOn || kind == BEngineEvent::kNoteOff) &&
@@ -136,8 +138,10 @@ void BMidiEventQueue::QueueFromKeyboard(int32_t status, int32_t data1, int32_t d
         Queue(status, data1, data2, 0, time);
         return;
     }
+    time = std::max(time, 0);
+    FlushChangesBefore(time);
     CountKeyPress(kind, data1 & 0x7F, data2 & 0x7F);
-    if (BEngineEvent* event = QueueIncoming(status & 15, kind, data1 & 0x7F, data2 & 0x7F, std::max(time, 0), 0, 0)) {
+    if (BEngineEvent* event = QueueIncoming(status & 15, kind, data1 & 0x7F, data2 & 0x7F, time, 0, 0)) {
         event->fromKeyboard = 1;
         event->midiOut = (outputMode_ & kOutKeyboardNotes) != 0 ? 1 : 0;
     }
@@ -159,22 +163,29 @@ void BMidiEventQueue::GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velociti
     }
 }
 
-void BMidiEventQueue::FlushTouchedChannels()
+void BMidiEventQueue::FlushTouchedChannels(int32_t upTo)
 {
+    uint64_t left = 0;
     for (uint64_t rest = touchedChannels_; rest != 0; rest &= rest - 1) {
         const int32_t channel = __builtin_ctzll(rest);
         ChannelState& state = channels_[channel];
-        if (state.pitchBendChanged) {
+        bool waiting = false;
+        // Whether a changed value is due now; a later one keeps its channel touched.
+        const auto due = [&](int32_t time) {
+            waiting |= time > upTo;
+            return time <= upTo;
+        };
+        if (state.pitchBendChanged && due(state.pitchBendTime)) {
             const int32_t raw = state.pitchBend + 8192;
             QueueIncoming(channel, BEngineEvent::kPitchBend, raw & 0x7F, (raw >> 7) & 0x7F, state.pitchBendTime, 0, 0);
             state.pitchBendChanged = 0;
         }
-        if (state.channelPressureChanged) {
+        if (state.channelPressureChanged && due(state.channelPressureTime)) {
             QueueIncoming(channel, BEngineEvent::kChannelPressure, state.channelPressure, 0,
                           state.channelPressureTime, 0, 0);
             state.channelPressureChanged = 0;
         }
-        if (state.paramValueChanged) {
+        if (state.paramValueChanged && due(state.paramValueTime)) {
             if (state.paramNumber >= 0) {
                 QueueIncoming(channel, state.paramIsNrpn ? BEngineEvent::kNrpn : BEngineEvent::kRpn,
                               state.paramNumber, state.paramValue, state.paramValueTime, 0, 0);
@@ -186,11 +197,15 @@ void BMidiEventQueue::FlushTouchedChannels()
             while (bits != 0) {
                 const int32_t controller = word * 64 + __builtin_ctzll(bits);
                 bits &= bits - 1;
+                if (!due(state.controllerTimes[controller]))
+                    continue;
                 QueueIncoming(channel, BEngineEvent::kControlChange, controller,
                               state.controllerValues[controller], state.controllerTimes[controller], 0, 0);
+                state.controllerChanged[word] &= ~(uint64_t(1) << (controller & 63));
             }
-            state.controllerChanged[word] = 0;
         }
+        if (waiting)
+            left |= uint64_t(1) << channel;
     }
-    touchedChannels_ = 0;
+    touchedChannels_ = left;
 }

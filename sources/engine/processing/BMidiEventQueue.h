@@ -3,7 +3,10 @@
 // queued as incoming events in arrival order; controllers, pitch bend and
 // pressure only update the channel state, and the flush once per host buffer
 // turns every changed value into one event carrying the last value, so a
-// controller swept many times within a buffer costs one event. RPN and NRPN
+// controller swept many times within a buffer costs one event. A note flushes
+// the values changed up to its time first: its callbacks see the controllers
+// as they stood at its frame (a pedal pressed and lifted around a note-off in
+// one buffer still holds the note). RPN and NRPN
 // numbers and data entry are assembled from controllers 101/100, 99/98, 6 and
 // 38. Runs on the audio thread; nothing here allocates after construction.
 
@@ -66,7 +69,7 @@ public:
     void FlushControllerChanges()
     {
         if (touchedChannels_ != 0)
-            FlushTouchedChannels();
+            FlushTouchedChannels(INT32_MAX);
     }
 
     // Event ids run 1 .. 2147483647 and wrap to 1.
@@ -87,7 +90,15 @@ private:
     BEngineEvent* QueueIncoming(int32_t channel, int32_t kind, int32_t data1, int32_t data2, int32_t time,
                                 int32_t extra1, int32_t extra2);
     void ParameterDataEntry(int32_t channel, int32_t time);
-    void FlushTouchedChannels();
+    // Queues the changed values whose last change is not after `upTo`; the
+    // later ones stay changed.
+    void FlushTouchedChannels(int32_t upTo);
+    // Before a note at `time`.
+    void FlushChangesBefore(int32_t time)
+    {
+        if (touchedChannels_ != 0)
+            FlushTouchedChannels(time);
+    }
     void CountKeyPress(int32_t kind, int32_t key, int32_t velocity);
 
     ChannelState channels_[kChannels];

@@ -112,6 +112,32 @@ TEST(MidiEventQueue, ControllersCoalesceAndMessagesKeepTheirOrder)
     EXPECT_EQ(queue.GetIncoming().GetCount(), count);
 }
 
+// A note goes after the values changed up to its time, each sent with the
+// value it had there; what changes after the note waits for the flush.
+TEST(MidiEventQueue, ANoteFollowsTheControllersChangedBeforeIt)
+{
+    BMidiEventQueue queue(64);
+    queue.Queue(0xB0, 64, 127, 0, 1 * 1024);
+    queue.Queue(0xE1, 0, 0x50, 0, 2 * 1024);
+    queue.Queue(0xB1, 1, 20, 0, 9 * 1024); // stamped after the note
+    queue.Queue(0x80, 60, 0, 0, 3 * 1024);
+    queue.Queue(0xB0, 64, 0, 0, 4 * 1024);
+    queue.Queue(0xB0, 64, 10, 0, 5 * 1024);
+    queue.QueueFromKeyboard(0x90, 62, 90, 6 * 1024);
+    queue.Queue(0xB0, 7, 30, 0, 7 * 1024);
+    queue.FlushControllerChanges();
+    const std::vector<Queued> expected = {
+        {BEngineEvent::kControlChange, 64, 127, 1 * 1024}, {BEngineEvent::kPitchBend, 0, 0x50, 2 * 1024},
+        {BEngineEvent::kNoteOff, 60, 0, 3 * 1024},         {BEngineEvent::kControlChange, 64, 10, 5 * 1024},
+        {BEngineEvent::kNoteOn, 62, 90, 6 * 1024},         {BEngineEvent::kControlChange, 7, 30, 7 * 1024},
+        {BEngineEvent::kControlChange, 1, 20, 9 * 1024},
+    };
+    EXPECT_EQ(Incoming(queue), expected);
+    const int32_t count = queue.GetIncoming().GetCount();
+    queue.FlushControllerChanges();
+    EXPECT_EQ(queue.GetIncoming().GetCount(), count);
+}
+
 TEST(MidiEventQueue, PitchBendBytesAndControllerOrderOfTheFlush)
 {
     struct Bend {
