@@ -36,11 +36,22 @@ private:
     // The sample clock's microseconds per frame, from the lowest points of
     // the older and the newer half of the window.
     double windowSlope(double nominal) const;
+    // Entry i's time less `slope` times its frame, both taken from those of
+    // entry `origin`; the lowest of them over [from, to).
+    double height(size_t i, double slope, size_t origin) const;
+    double lowest(size_t from, size_t to, double slope, size_t origin) const;
 
-    std::array<int64_t, kCycles> frames_{};
-    std::array<uint64_t, kCycles> times_{};
+    // The window's `count_` cycles end just before `next_ + kCycles`: each
+    // cycle is kept twice, kCycles apart, so that the window is one run
+    // whatever the ring's turn. Frames (unwrapped) and microseconds since the
+    // first cycle are whole numbers held exactly as doubles, so the scans
+    // need no conversions, and their differences are what the integers'
+    // would be.
+    std::array<double, 2 * kCycles> frames_{};
+    std::array<double, 2 * kCycles> times_{};
     size_t count_ = 0;
     size_t next_ = 0;
+    uint64_t firstUs_ = 0;
     uint32_t lastFrame_ = 0;
     int64_t unwrapped_ = 0;
     double slope_ = 0.0;
