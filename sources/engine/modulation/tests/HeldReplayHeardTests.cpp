@@ -80,9 +80,7 @@ void OnceFrom(int32_t at, int32_t from, int32_t& doneAt, const Edit& edit)
 // Fails at the first frame that differs.
 void ExpectSameBits(const Signal& heard, const Signal& reference)
 {
-    for (size_t ch = 0; ch < 2; ++ch)
-        for (size_t f = 0; f < size_t(kFrames); ++f)
-            ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+    sample_signals::ExpectSameBits(heard, reference, kFrames);
 }
 
 // The render at each odd buffer length against the reference, stopping at

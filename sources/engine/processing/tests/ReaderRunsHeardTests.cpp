@@ -146,9 +146,7 @@ TEST_F(ReaderRunsHeard, EveryHostBufferLengthRendersTheSameBits)
             for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
                 SCOPED_TRACE(length);
                 const Signal heard = Play(c, vibrato, length);
-                for (size_t ch = 0; ch < 2; ++ch)
-                    for (size_t f = 0; f < size_t(kFrames); ++f)
-                        ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+                ASSERT_NO_FATAL_FAILURE(sample_signals::ExpectSameBits(heard, reference, kFrames));
             }
         }
     }

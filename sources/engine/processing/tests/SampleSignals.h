@@ -32,6 +32,15 @@ using Signal = std::vector<std::vector<float>>;
 
 constexpr int32_t kTime = 1024; // event time units per frame
 
+// Both channels of the first `frames` frames bit for bit, failing at the
+// first frame that differs (callers wrap it in ASSERT_NO_FATAL_FAILURE).
+inline void ExpectSameBits(const Signal& heard, const Signal& reference, int32_t frames)
+{
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t f = 0; f < size_t(frames); ++f)
+            ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+}
+
 // A stereo signal holding `value` in every frame.
 inline Signal Constant(int64_t frames, float value)
 {

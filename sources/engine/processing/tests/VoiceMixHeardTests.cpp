@@ -98,9 +98,7 @@ TEST_F(VoiceMixHeard, EveryHostBufferLengthRendersTheSameBits)
         for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
             SCOPED_TRACE(length);
             const Signal heard = Play(c, length);
-            for (size_t ch = 0; ch < 2; ++ch)
-                for (size_t f = 0; f < size_t(kFrames); ++f)
-                    ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+            ASSERT_NO_FATAL_FAILURE(sample_signals::ExpectSameBits(heard, reference, kFrames));
         }
     }
 }
@@ -227,9 +225,7 @@ TEST_F(VoiceMixHeard, AMasterTuneChangeReachesTheVoicesOfEveryProcessingThreadIn
         for (const int32_t threads : {2, 4}) {
             SCOPED_TRACE(threads);
             const Signal heard = play(threads, length, true);
-            for (size_t ch = 0; ch < 2; ++ch)
-                for (size_t f = 0; f < size_t(kFrames); ++f)
-                    ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+            ASSERT_NO_FATAL_FAILURE(sample_signals::ExpectSameBits(heard, reference, kFrames));
         }
     }
 }

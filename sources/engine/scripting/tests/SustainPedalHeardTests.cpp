@@ -78,9 +78,7 @@ TEST_F(SustainPedalHeard, ANoteLetGoUnderThePedalEndsWhereThePedalIsLifted)
         for (const uint32_t length : {1u, 17u, 33u, 100u, 400u, 441u, 600u}) {
             SCOPED_TRACE(length);
             const Signal heard = PlayCluster(length, true, noteOn);
-            for (size_t ch = 0; ch < 2; ++ch)
-                for (size_t f = 0; f < size_t(kFrames); ++f)
-                    ASSERT_EQ(heard[ch][f], pedalled[ch][f]) << "channel " << ch << " frame " << f;
+            ASSERT_NO_FATAL_FAILURE(sample_signals::ExpectSameBits(heard, pedalled, kFrames));
         }
     }
 }
