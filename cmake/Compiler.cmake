@@ -74,14 +74,15 @@ endfunction()
 # (tessaro_order_code). The code itself is the same.
 add_compile_options($<$<CONFIG:Release,RelWithDebInfo>:-ffunction-sections>)
 
-# tessaro_order_code(target list): with GNU ld (after tessaro_pack_relocations),
-# the functions the list names come first in the program's code, side by side.
+# tessaro_order_code(target list...): with GNU ld (after tessaro_pack_relocations),
+# the functions the lists name come first in the program's code, side by side,
+# in the lists' order.
 # The kernel maps a faulting page's neighbours too, so code that runs at start
 # and while idle, spread over the whole program, would keep nearly all of it
 # resident. Names the code no longer has are passed over. The list goes at the
 # head of .text in GNU ld's own script for such a link: in a section of their
 # own, the functions would fall outside what profilers take for the code.
-function(tessaro_order_code target list)
+function(tessaro_order_code target)
   if(NOT TESSARO_HAS_BFD_RELR OR TESSARO_SANITIZE OR TESSARO_FUZZ)
     return()
   endif()
@@ -101,13 +102,17 @@ function(tessaro_order_code target list)
   math(EXPR begin "${begin} + ${skip}")
   math(EXPR length "${end} - ${begin} + 1")
   string(SUBSTRING "${verbose}" ${begin} ${length} script)
-  string(REPLACE "${head}" "${head}    INCLUDE ${list}\n" script "${script}")
+  set(includes "")
+  foreach(list ${ARGN})
+    string(APPEND includes "    INCLUDE ${list}\n")
+  endforeach()
+  string(REPLACE "${head}" "${head}${includes}" script "${script}")
   # Rewritten only when it changed, so that configuring again does not relink.
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}-code-order.ld)
   file(WRITE ${file}.new "${script}")
   configure_file(${file}.new ${file} COPYONLY)
   target_link_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:LINKER:-T,${file}>)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ARGN})
 endfunction()
 
 # A fresh clone in another folder must still hit the cache: hash paths relative to the source
