@@ -397,27 +397,43 @@ void RecordHeldRows(const BRenderThreadArea& area, BVoice& voice, int32_t count,
 // A row takes its values four at a time.
 static_assert(BRenderThreadArea::kControlValues + 3 <= BRenderThreadArea::kFrames);
 
-// The recorded rows written into the slot table for a render of `frames`.
+// Row k of the record written into the slot table with its value in the
+// render's `n` values (at least one), when the record holds that many rows.
+template <int32_t K>
+[[gnu::always_inline]] inline void WriteRow(BRenderThreadArea& area, const HeldModulatorRows& rows, int32_t count,
+                                            uint32_t voiceStamp, int32_t n)
+{
+    if (K >= count)
+        return;
+    float* buffer = area.modBufferPool[K];
+    const float value = rows.values[K];
+    area.modSlots.slots[rows.destinations[K]] =
+        BModSlot{buffer, voiceStamp, static_cast<uint8_t>((rows.constantRows >> K) & 1u)};
+    // Four values a step: nothing reads a row past the render's values.
+    const auto fill = [&](int32_t j) {
+        buffer[j] = value;
+        buffer[j + 1] = value;
+        buffer[j + 2] = value;
+        buffer[j + 3] = value;
+    };
+    fill(0);
+    for (int32_t j = 4; j < n; j += 4) [[unlikely]]
+        fill(j);
+}
+
+// The recorded rows written into the slot table for a render of `frames`,
+// each row on its own: a record holds only a few.
 [[gnu::always_inline]] inline void WriteRows(BRenderThreadArea& area, const BVoice& voice, uint32_t voiceStamp,
                                              int32_t frames)
 {
     const auto n = static_cast<int32_t>((static_cast<uint32_t>(area.controlPhase) + static_cast<uint32_t>(frames) + 31u) >> 5);
-    // Copies: the slot writes below could alias the record's bytes.
-    const HeldModulatorRows rows = voice.heldRows;
-    BModSlot* slots = area.modSlots.slots;
-    for (int32_t k = 0; k < rows.count; ++k) {
-        float* buffer = area.modBufferPool[k];
-        slots[rows.destinations[k]] = BModSlot{buffer, voiceStamp, static_cast<uint8_t>((rows.constantRows >> k) & 1u)};
-        // Four values a step: nothing reads a row past the render's values.
-        const float value = rows.values[k];
-        for (int32_t j = 0; j < n; j += 4) {
-            buffer[j] = value;
-            buffer[j + 1] = value;
-            buffer[j + 2] = value;
-            buffer[j + 3] = value;
-        }
-    }
-    area.nextModBuffer = rows.count;
+    const HeldModulatorRows& rows = voice.heldRows;
+    const int32_t count = rows.count;
+    static_assert(HeldModulatorRows::kRows == 3);
+    WriteRow<0>(area, rows, count, voiceStamp, n);
+    WriteRow<1>(area, rows, count, voiceStamp, n);
+    WriteRow<2>(area, rows, count, voiceStamp, n);
+    area.nextModBuffer = count;
 }
 
 // The recorded rows written again, when every modulator still holds as it

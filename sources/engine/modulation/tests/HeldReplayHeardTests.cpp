@@ -269,6 +269,42 @@ TEST_F(HeldReplayHeard, MoreHeldRowsThanAVoiceRecordsEachSound)
     ExpectEveryLengthSoundsAs(reference, play);
 }
 
+// Two held notes of one group, each holding three rows (the envelope on the
+// volume, a controller on the pitch, its velocity on the pan), write their
+// own values into the rows the thread's voices share: each is heard at its
+// own pan at every buffer length, also where a render takes more than four
+// values a row.
+TEST_F(HeldReplayHeard, TwoNotesHoldingThreeRowsEachAreHeardAtTheirOwnPan)
+{
+    constexpr int32_t kPanTarget = 3;
+    constexpr int32_t kLowKey = 60;
+    constexpr int32_t kHighKey = 72;
+    const auto play = [&](uint32_t length) {
+        float* values = StartTone();
+        values[BParEnv_AHDSR::Sustain] = kSustain;
+        AddController(0, 1, kFirstSpan);
+        AddControllerOn(kSecondSlot, 0, kPanTarget, 0.5f);
+        Group().externalModulators.Get(kSecondSlot)->sourceKind = BParExternalMod::kVelocity;
+        Group().RebuildModulation(true, true, false, true);
+        const std::vector<Event> events = {
+            {0, 0xB0, 1, 127}, {0, 0x90, kLowKey, 127}, {0, 0x90, kHighKey, 16}};
+        return HostedGroupTest::Play(events, kFrames, int32_t(length));
+    };
+    // Right over left of the tone of one note, the controller's semitone up.
+    const auto balanceDb = [](const Signal& heard, int32_t key) {
+        const double hz = kToneHz * std::exp2((double(key - kLowKey) + kFirstSpan) / 12.0);
+        return sample_signals::ToneLevelDb(heard[1], hz, 20000, 22050, double(kRate)) -
+               sample_signals::ToneLevelDb(heard[0], hz, 20000, 22050, double(kRate));
+    };
+    const Signal reference = play(512);
+    const double loud = balanceDb(reference, kLowKey);
+    const double soft = balanceDb(reference, kHighKey);
+    EXPECT_GT(loud, 3.0);
+    EXPECT_GT(soft, 0.0);
+    EXPECT_GT(loud, soft + 3.0);
+    ExpectEveryLengthSoundsAs(reference, play);
+}
+
 // A note whose envelope decays into its sustain by itself while a pitch bend
 // and a controller move it, then ends: each is heard from its own frame at
 // every buffer length, though the voice writes its held rows without asking
