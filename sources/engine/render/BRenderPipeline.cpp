@@ -1109,8 +1109,13 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
 
     uint32_t& stamp = state_.stamps[thread].voice;
     stamp += 1;
-    if (stamp == 0)
+    if (stamp == 0) {
+        // Wrapped: a slot last written 2^32 renders ago would count for the
+        // voice that takes its stamp again, which never wrote it.
         stamp = 1;
+        if (uint8_t* memory = GetRenderArea(thread))
+            BRenderThreadArea::FromMemory(memory)->modSlots.Forget();
+    }
 
     // End detection: a finished envelope on the volume ends the voice, once
     // the volume has come to rest: the control values still glide over the

@@ -43,6 +43,13 @@ public:
         slots[target * kSubSlots + subSlot] = BModSlot{buffer, stamp, static_cast<uint8_t>(constant ? 1 : 0)};
     }
 
+    // No slot counts for any later stamp: for when the stamps wrap.
+    void Forget()
+    {
+        for (BModSlot& slot : slots)
+            slot.stamp = 0;
+    }
+
     BModSlot slots[kTargets * kSubSlots];
 };
 

@@ -60,6 +60,16 @@ void slotUnitVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, floa
             destination[c][i] = firstWriter ? 1.0f : destination[c][i] + 1.0f;
 }
 
+// A unit voice that notes whether a row it never wrote counts for it.
+constexpr int32_t kAnyTarget = 6;
+bool foreignRowSeen = false;
+void slotRowCheckVoice(BVoiceRenderer& voices, BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp,
+                       float* const* destination, BVoice& voice, int32_t frames, bool firstWriter)
+{
+    foreignRowSeen = foreignRowSeen || area.modSlots.Find(kAnyTarget, 0, voiceStamp) != nullptr;
+    slotUnitVoice(voices, area, blockStamp, voiceStamp, destination, voice, frames, firstWriter);
+}
+
 // An effect that scales its channels in place and rings for `tail` blocks
 // after its input stops; it records what the chain told it.
 struct TailEffect : BEffectBase {
@@ -909,3 +919,24 @@ TEST(FXDataCollector, SendLevelsShowThePeakOverTheSendsChannels)
 }
 
 } // namespace
+
+// The voice stamps wrap after 2^32 renders (hours at a few hundred voices): a
+// row written under a stamp the count reaches again must not count then.
+TEST_F(SlotStageTest, ARowWrittenBeforeTheVoiceStampsWrapCountsForNoVoiceAfterIt)
+{
+    auto engine = MakeEngine(1, {2}, &slotRowCheckVoice);
+    BProgram* program = AddInstrument(*engine, 0, 0);
+    auto* area = BRenderThreadArea::FromMemory(BEngineTestAccess::RenderPipeline(*engine).GetRenderArea(0));
+    float row[BRenderThreadArea::kControlValues] = {};
+    area->modSlots.Set(kAnyTarget, 0, 1, row, false);
+    engine->GetRenderState().stamps[0].voice = UINT32_MAX;
+    StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 60);
+    Host host(2, 64);
+    foreignRowSeen = false;
+    for (int32_t block = 0; block < 3; ++block)
+        engine->RenderBlock(host.pointers, 64, true);
+    // Rendered under the last stamp, then 1 and 2.
+    EXPECT_EQ(engine->GetRenderState().stamps[0].voice, 3u);
+    EXPECT_EQ(host.channels[0][10], 1.0f);
+    EXPECT_FALSE(foreignRowSeen);
+}
