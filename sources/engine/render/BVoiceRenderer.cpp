@@ -289,6 +289,11 @@ bool BVoiceRenderer::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, 
 void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                           BVoice& voice, int32_t frames, BVoiceWrite write)
 {
+    // Branches marked unlikely are the rarer shapes (a start inside the
+    // block, machines, pre-listens, insert effects, CPU timing, meters,
+    // routings other than straight pairs): laid out off the straight path a
+    // steady plain voice takes every block, which the front end then fetches
+    // in fewer lines.
     const bool firstWriter = write == BVoiceWrite::kReplace;
     const bool accumulate = write == BVoiceWrite::kAccumulate;
     BSample* sample = voice.sample;
@@ -311,7 +316,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
     float* shifted[kMaxChannels];
     float* const* dest = destination;
     const int32_t offset = std::max(D, 0);
-    if (offset > 0) {
+    if (offset > 0) [[unlikely]] {
         for (int32_t j = 0; j < C; ++j) {
             if (firstWriter || accumulate)
                 FillUnsounded(destination[j], offset, firstWriter);
@@ -328,12 +333,12 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
     // table is published. A wavetable voice has nothing the sampler could
     // play in its place: it stays silent until its table set is there.
     BMachineBase* machine = voice.machine;
-    if (machine != nullptr && !voice.machineBound && voice.group != nullptr)
+    if (machine != nullptr && !voice.machineBound && voice.group != nullptr) [[unlikely]]
         SetupVoiceMachine(*voice.group, voice);
     const int32_t mode = machine != nullptr ? BMachineBase::ModeOfKindKey(machine->typeCode) : -1;
     bool plain = voice.forcePlainPath || machine == nullptr || !voice.machineBound ||
                  !machine_voice::HasRenderStep(mode) || (voice.isPreview && !voice.previewUsesMachine);
-    if (!plain && !machine->IsReady()) {
+    if (!plain && !machine->IsReady()) [[unlikely]] {
         if (machine->sliceTable == nullptr && machine_voice::BindMarkerTable(*machine, voice) && machine->IsReady())
             machine->StartNote(double(voice.position) + voice.positionFrac);
         plain = !machine->IsReady() && mode != BParSrcMode::kWavetable;
@@ -386,7 +391,9 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
     // 9. CPU time.
     BGroup* group = voice.group;
     const bool timing = group != nullptr && IsProcessTimingOn(false);
-    const double before = timing ? MonotonicMs() : 0.0;
+    double before = 0.0;
+    if (timing) [[unlikely]]
+        before = MonotonicMs();
 
     // 10. Source. A sample that runs out stops the voice; its fade goes on
     // shaping the frames before the end (applyFade).
@@ -413,7 +420,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
                                                          : GetSamplerRenderContext(area);
         if (read == 0) {
             // Nothing of the sample yet.
-        } else if (voice.isPreview && voice.previewUsesMachine && render_.preview.stretcher != nullptr) {
+        } else if (voice.isPreview && voice.previewUsesMachine && render_.preview.stretcher != nullptr) [[unlikely]] {
             // A tempo-synced pre-listen: the kit plays the sample at its own pitch.
             float* outputs[kMaxChannels];
             for (int32_t c = 0; c < S; ++c)
@@ -421,7 +428,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
             render_.preview.stretcher->Render(area, voice, outputs, read);
         } else if (plain) {
             ok = sampler_voice::Render(context, area, voice, loopStart, loopLength, read);
-        } else {
+        } else [[unlikely]] {
             machine_voice::Inputs inputs;
             inputs.speed = area.modSlots.Find(kTargetGrainSpeed, 0, voiceStamp);
             inputs.grainSize = area.modSlots.Find(kTargetGrainSize, 0, voiceStamp);
@@ -436,9 +443,9 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
             }
             ok = machine_voice::RenderMachineVoice(context, area, voice, inputs, read);
         }
-        if (!ok)
+        if (!ok) [[unlikely]]
             OnVoiceRenderFailed(voice);
-        if (silent > 0) {
+        if (silent > 0) [[unlikely]] {
             for (int32_t c = 0; c < S; ++c) {
                 std::memmove(area.channels[c] + silent, area.channels[c], sizeof(float) * size_t(read));
                 std::memset(area.channels[c], 0, sizeof(float) * size_t(silent));
@@ -448,7 +455,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
     voice.started = true;
 
     // 11. CPU time.
-    if (timing) {
+    if (timing) [[unlikely]] {
         const double budget = blockTimeMs_ > 0.0 ? blockTimeMs_ : 1.0;
         const double dt = (MonotonicMs() - before) / budget;
         group->cpuTime = group->cpuTime == -1.0 ? dt : group->cpuTime + dt;
@@ -471,7 +478,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
         S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, beforeAmplifier, chainSignal), 1,
                        kMaxChannels);
     };
-    if (inserts)
+    if (inserts) [[unlikely]]
         renderInserts(true);
     // The part after the amplifier; a voice stopped before this block, or
     // whose volume envelope has finished, only plays its filters' tail.
@@ -576,7 +583,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
     if (routed) {
         bool own = false;
         routing = OwnGroupRouting(voice, own);
-        if (!own)
+        if (!own) [[unlikely]]
             routing = FindGroupRouting(instrument, voice.groupIndex);
     }
     const auto routingCode = [&](int32_t i, int32_t j) { return routing != nullptr ? routing->GetCode(i, j) : 0; };
@@ -627,7 +634,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
             // is read through its final type: no call per cell.
             if (group != nullptr && routing == &group->outRouting2) {
                 unity = TwoChannelGains(group->outRouting2, m);
-            } else {
+            } else [[unlikely]] {
                 for (int32_t i = 0; i < 2; ++i)
                     for (int32_t j = 0; j < 2; ++j)
                         m[i][j] = BGroupOutputRoutingBase::CodeGain(routingCode(i, j));
@@ -665,7 +672,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
         applyFade();
         if (inserts || metered)
             gains.Apply(S);
-        if (inserts)
+        if (inserts) [[unlikely]]
             renderAfterAmplifier();
 
         // Channels past the two matrix rows have no routing: silent. Gains
@@ -675,7 +682,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
             // Each side written once: accumulated, it adds as its lane would.
             gains.MixPairInto(dest[0], m[0][0], dest[1], m[1][1], firstWriter);
             allWritten = true;
-        } else {
+        } else [[unlikely]] {
             ownLane();
             for (int32_t i = 0; i < std::min(S, 2); ++i) {
                 for (int32_t j = 0; j < 2; ++j) {
@@ -687,7 +694,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
                 }
             }
         }
-    } else {
+    } else [[unlikely]] {
         // 20. Other cases.
         applyFade();
         gains.Apply(S);
@@ -721,7 +728,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
         voice.tailActive = inserts && chainSignal && !tailFaded && voice_insert_chain::HasRunningEffect(voice);
 
     // 21. Meters.
-    if (metered) {
+    if (metered) [[unlikely]] {
         for (int32_t i = 0; i < std::min(routedChannels, kMaxChannels); ++i) {
             const float* source = area.channels[i % S];
             float peak = area.voiceMeters[i];

@@ -37,6 +37,9 @@ constexpr MixCase kCases[] = {
     {2, true, 1.0f, 1.0f, true, After::kSideGains},  {3, true, 0.5f, 0.5f, false, After::kApplyAndChange},
     {2, false, 1.0f, 1.0f, true},    {2, false, 0.5f, 2.0f, false},   {4, false, 0.5f, 2.0f, true},
     {1, true, 0.5f, 2.0f, false},    {0, false, 1.0f, 1.0f, false},
+    // The copy's own gains read on their own side: every count the copy takes.
+    {2, true, 0.5f, 2.0f, true},     {3, true, 0.5f, 2.0f, false},    {4, true, 0.5f, 2.0f, true},
+    {4, true, 1.0f, 1.0f, false, After::kSideGains},
 };
 
 constexpr int32_t kLengths[] = {1, 7, 8, 17, 24, 33, 64, 100, 441};
@@ -65,8 +68,12 @@ TEST(PendingGains, APairMixEqualsTheProductsSampleBySample)
             const std::vector<float> leftBefore = left, rightBefore = right, source = channels;
 
             PendingGains gains(channels.data(), kStride, frames);
+            // Gains of its own the copy must replace, every one of them.
+            if (c.copyChannel)
+                for (int32_t k = 0; k < PendingGains::kGains; ++k)
+                    gains.AddTo(1, 0.3f);
             for (int32_t k = 0; k < c.held; ++k)
-                gains.Add(2, HeldGain(k));
+                gains.Add(c.copyChannel ? 1 : 2, HeldGain(k));
             if (c.copyChannel)
                 gains.CopyChannel(0, 1);
             if (c.after == After::kSideGains) {
