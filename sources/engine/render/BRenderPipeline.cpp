@@ -1023,7 +1023,9 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
         voiceRender_.HoldMasterTune(area);
 }
 
-void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
+// Inline in both voice walks: a call saved and restored some 30 instructions
+// of registers a voice.
+[[gnu::always_inline]] inline void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
 {
     const int32_t frames = state_.blockFrames;
     const int32_t lane = voice->lane;
