@@ -1119,8 +1119,8 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
     // periods of the envelope's last ticks, and a voice cut before that would
     // end where the host's buffer happened to end.
     // The count is read once: the calls below could change it as far as the
-    // compiler can tell.
-    const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
+    // compiler can tell. Modules after the voice's last envelope are not looked at.
+    const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, voice->envelopeModulesEnd);
     for (int32_t m = 0; m < moduleCount; ++m) {
         // The cheap tests first: a module that is no envelope is not asked
         // whether it finished, a running envelope not asked its targets.

@@ -1,6 +1,7 @@
-// A volume envelope the group gains while a voice sounds reaches the voice
-// with its copies, and from then on ends it: released, the envelope finishes
-// and the voice goes, at every buffer length as at 512 frames.
+// A voice started without an envelope checks none for its end; a volume
+// envelope the group gains while the voice sounds reaches it with its
+// copies, and from then on ends it: released, the envelope finishes and the
+// voice goes, at every buffer length as at 512 frames.
 
 #include "engine/processing/tests/HostedGroupTest.h"
 
