@@ -109,7 +109,7 @@ void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, co
 bool SyncVoiceModules(BGroup& group, BVoice& voice)
 {
     voice.moduleSyncPending = false;
-    voice.plainChain = false;
+    voice.ForgetChain();
     // The recorded rows belong to the copies as they were.
     voice.heldRows.Forget();
     BModelServices* engine = group.GetServices();

@@ -1023,7 +1023,9 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
         voiceRender_.HoldMasterTune(area);
 }
 
-void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
+// Inline in both voice walks: a call saved and restored some 30 instructions
+// of registers a voice.
+[[gnu::always_inline]] inline void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
 {
     const int32_t frames = state_.blockFrames;
     const int32_t lane = voice->lane;
@@ -1122,8 +1124,8 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     // periods of the envelope's last ticks, and a voice cut before that would
     // end where the host's buffer happened to end.
     // The count is read once: the calls below could change it as far as the
-    // compiler can tell.
-    const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
+    // compiler can tell. Modules after the voice's last envelope are not looked at.
+    const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, voice->envelopeModulesEnd);
     for (int32_t m = 0; m < moduleCount; ++m) {
         // The cheap tests first: a module that is no envelope is not asked
         // whether it finished, a running envelope not asked its targets.

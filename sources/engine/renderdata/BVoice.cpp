@@ -96,7 +96,7 @@ void BVoice::Reset()
     moduleBlock = nullptr;
     moduleBlockBytes = 0;
     moduleSyncPending = false;
-    plainChain = false;
+    ForgetChain();
     heldRows.Forget();
     program = nullptr;
     group = nullptr;
@@ -165,7 +165,13 @@ void BVoice::NoteChainBuilt()
     bool plain = true;
     for (const BEffectBase* effect : insertSlots)
         plain = plain && effect == nullptr;
-    for (int32_t m = 0; m < std::min<int32_t>(moduleCount, kMaxModules); ++m)
+    int32_t envelopesEnd = 0;
+    for (int32_t m = 0; m < std::min<int32_t>(moduleCount, kMaxModules); ++m) {
         plain = plain && (modules[m] == nullptr || (modules[m]->capabilityFlags & BContMod::kNeedsVoiceAudio) == 0);
+        if (modules[m] != nullptr &&
+            (modules[m]->capabilityFlags & (BContMod::kEnvelopeInputs | BContMod::kZoneEnvelope)) != 0)
+            envelopesEnd = m + 1;
+    }
     plainChain = plain;
+    envelopeModulesEnd = static_cast<uint8_t>(envelopesEnd);
 }

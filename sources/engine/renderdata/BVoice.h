@@ -183,8 +183,18 @@ struct BVoice : BVoiceSampleState {
     // modulator fed by the voice's audio: the render skips both tests.
     // False (test everything) until a sync says so.
     bool plainChain = false;
-    // Sets plainChain from the modules and insert effects the voice holds.
+    // The modules before this one hold every envelope the voice has: the
+    // block's end check looks no further. All of them until a sync says so.
+    uint8_t envelopeModulesEnd = kMaxModules;
+    // Sets plainChain and envelopeModulesEnd from the modules and insert
+    // effects the voice holds.
     void NoteChainBuilt();
+    // The copies are about to change: nothing is known of them.
+    void ForgetChain()
+    {
+        plainChain = false;
+        envelopeModulesEnd = kMaxModules;
+    }
 
     int32_t destinationChannels = 2;     // 1-16
 
