@@ -918,8 +918,6 @@ TEST(FXDataCollector, SendLevelsShowThePeakOverTheSendsChannels)
     EXPECT_EQ(torquon.kind, -1);
 }
 
-} // namespace
-
 // The voice stamps wrap after 2^32 renders (hours at a few hundred voices): a
 // row written under a stamp the count reaches again must not count then.
 TEST_F(SlotStageTest, ARowWrittenBeforeTheVoiceStampsWrapCountsForNoVoiceAfterIt)
@@ -940,3 +938,5 @@ TEST_F(SlotStageTest, ARowWrittenBeforeTheVoiceStampsWrapCountsForNoVoiceAfterIt
     EXPECT_EQ(host.channels[0][10], 1.0f);
     EXPECT_FALSE(foreignRowSeen);
 }
+
+} // namespace
