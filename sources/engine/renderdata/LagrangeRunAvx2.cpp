@@ -261,6 +261,28 @@ template <int32_t kChannels>
     return k;
 }
 
+// Apart from the eight-frame runs' dispatch, so that a machine without the
+// sixteen-frame runs keeps that dispatch as it was.
+[[gnu::noinline]] int32_t FixedRunSixteenThenEight(const float* const* data, int32_t channels, float* const* out,
+                                                   int32_t k, int32_t frames, int64_t& at, int64_t step)
+{
+    if (frames - k >= 16 && step >= 0 && step <= kSixteenMaxStep) {
+        if (channels == 1)
+            k = FixedRunSixteen<1>(data, channels, out, k, frames, at, step);
+        else if (channels == 2)
+            k = FixedRunSixteen<2>(data, channels, out, k, frames, at, step);
+        else
+            k = FixedRunSixteen<0>(data, channels, out, k, frames, at, step);
+        if (frames - k < 8)
+            return k;
+    }
+    if (channels == 1)
+        return FixedRunEight<1>(data, channels, out, k, frames, at, step);
+    if (channels == 2)
+        return FixedRunEight<2>(data, channels, out, k, frames, at, step);
+    return FixedRunEight<0>(data, channels, out, k, frames, at, step);
+}
+
 #endif
 
 } // namespace
@@ -275,16 +297,8 @@ int32_t LagrangeFixedRunAvx2(const float* const* data, int32_t channels, float* 
 #if defined(__x86_64__)
     if (!LagrangeAvx2Runs())
         return k;
-    if (lagrangeSixteenMachine && frames - k >= 16 && step >= 0 && step <= kSixteenMaxStep) {
-        if (channels == 1)
-            k = FixedRunSixteen<1>(data, channels, out, k, frames, at, step);
-        else if (channels == 2)
-            k = FixedRunSixteen<2>(data, channels, out, k, frames, at, step);
-        else
-            k = FixedRunSixteen<0>(data, channels, out, k, frames, at, step);
-        if (frames - k < 8)
-            return k;
-    }
+    if (lagrangeSixteenMachine)
+        return FixedRunSixteenThenEight(data, channels, out, k, frames, at, step);
     if (channels == 1)
         return FixedRunEight<1>(data, channels, out, k, frames, at, step);
     if (channels == 2)
