@@ -78,9 +78,11 @@ void ExpectTheOneFrameForm(int32_t channels, float ratio, BResamplePosition star
 TEST_P(LagrangeRunForms, EveryRatioStartCountAndChannelCountGivesTheOneFrameBits)
 {
     for (const int32_t channels : {1, 2, 3, 16})
-        // 1.8 and the float after it: each side of the largest step the
-        // sixteen-frame runs take, whose windows then fill nearly 32 frames.
-        for (const float ratio : {0.25f, 1.0f, 1.0000001f, 1.5f, 1.8f, 1.8000001f, 2.0f, kMaxReadRatio})
+        // Each side of the largest step the sixteen-frame runs take (1.8),
+        // whose windows then read 31 frames, and of 0.8, below which some of
+        // their windows lie in the first row alone.
+        for (const float ratio :
+             {0.25f, 0.7999999f, 0.8f, 1.0f, 1.0000001f, 1.5f, 1.8f, 1.8000001f, 2.0f, kMaxReadRatio})
             for (const double fraction : {0.0, 0.3, 1.0 - 0x1p-32})
                 for (const int32_t index : {1, 6})
                     for (const int32_t count : {1, 7, 8, 9, 15, 16, 17, 33, 100, 441}) {
@@ -161,7 +163,7 @@ TEST_P(LagrangeRunForms, NoRunTouchesAFramePastTheLastItsWindowsRead)
     ASSERT_NE(mapped, MAP_FAILED);
     auto* const guard = static_cast<char*>(mapped) + page;
     ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
-    for (const float ratio : {0.25f, 1.0f, 1.5f, 1.8f})
+    for (const float ratio : {0.25f, 0.8f, 1.0f, 1.5f, 1.8f})
         for (const int32_t count : {16, 17, 33, 64}) {
             SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", " << count << " frames");
             const BResamplePosition start = BResamplePosition::At(1, 0.9);
