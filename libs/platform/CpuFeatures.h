@@ -49,4 +49,15 @@ inline bool ProcessorHasAvx2() noexcept
 #endif
 }
 
+// The sixteen-lane forms need the foundation set with its 256-bit forms.
+inline bool ProcessorHasAvx512() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+#else
+    return false;
+#endif
+}
+
 } // namespace platform

@@ -17,6 +17,7 @@
 namespace {
 
 const bool lagrangeAvx2Machine = platform::ProcessorHasAvx2();
+const bool lagrangeSixteenMachine = lagrangeAvx2Machine && platform::ProcessorHasAvx512();
 // Relaxed: a plain load on the audio thread.
 std::atomic<bool> lagrangeAvx2On{lagrangeAvx2Machine};
 
@@ -130,6 +131,83 @@ template <int32_t kChannels>
     return k;
 }
 
+// Sixteen frames a step: their windows lie in 32 frames from the first
+// frame before, loaded as two masked rows (nothing past the last frame the
+// runs read is touched) and picked lane by lane with two-row permutes in
+// place of sixteen loads and their transposes. The arithmetic is
+// WeightsOfEight's and LagrangeEight's, lane by lane.
+constexpr int64_t kSixteenMaxStep = 27LL * 4294967296LL / 15;
+
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline __m512 SixteenWeightsSum(__m512 x, __m512 ym1,
+                                                                                       __m512 y0, __m512 y1,
+                                                                                       __m512 y2)
+{
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 half = _mm512_set1_ps(0.5f);
+    const __m512 sixth = _mm512_set1_ps(1.0f / 6.0f);
+    const __m512 xp1 = _mm512_add_ps(x, one);
+    const __m512 xm1 = _mm512_sub_ps(x, one);
+    const __m512 xm2 = _mm512_sub_ps(x, _mm512_set1_ps(2.0f));
+    const __m512 xp1x = _mm512_mul_ps(xp1, x);
+    const __m512 minusX =
+        _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(x), _mm512_set1_epi32(int32_t(0x80000000u))));
+    const __m512 w0 = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(minusX, xm1), xm2), sixth);
+    const __m512 w1 = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(xp1, xm1), xm2), half);
+    const __m512 w2 = _mm512_mul_ps(_mm512_mul_ps(xp1x, xm2), half);
+    const __m512 w3 = _mm512_mul_ps(_mm512_mul_ps(xp1x, xm1), sixth);
+    const __m512 sum = _mm512_add_ps(_mm512_mul_ps(w0, ym1), _mm512_mul_ps(w1, y0));
+    const __m512 difference = _mm512_sub_ps(sum, _mm512_mul_ps(w2, y1));
+    return _mm512_add_ps(difference, _mm512_mul_ps(w3, y2));
+}
+
+template <int32_t kChannels>
+[[gnu::target("avx512f,avx512vl")]] int32_t FixedRunSixteen(const float* const* data, int32_t channels,
+                                                           float* const* out, int32_t k, int32_t frames,
+                                                           int64_t& position, int64_t step)
+{
+    const EightChannels<kChannels> run(data, channels, out);
+    int64_t at = position;
+    // Positions from the first frame's own index: its fraction plus j steps.
+    const __m512i steps0 =
+        _mm512_setr_epi64(0, step, 2 * step, 3 * step, 4 * step, 5 * step, 6 * step, 7 * step);
+    const __m512i steps8 = _mm512_add_epi64(steps0, _mm512_set1_epi64(8 * step));
+    const __m512i lowWords = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i highWords = _mm512_add_epi32(lowWords, _mm512_set1_epi32(1));
+    const __m512i tap = _mm512_set1_epi32(1);
+    for (; k + 16 <= frames; k += 16) {
+        const int64_t fraction = at & 0xffffffffLL;
+        const __m512i from = _mm512_set1_epi64(fraction);
+        const __m512i p0 = _mm512_add_epi64(from, steps0);
+        const __m512i p8 = _mm512_add_epi64(from, steps8);
+        // Each frame's index past the first's, 0 to 27.
+        const __m512i i0 = _mm512_permutex2var_epi32(p0, highWords, p8);
+        const __m512i low = _mm512_permutex2var_epi32(p0, lowWords, p8);
+        // Every lane kept: the plain forms' undefined sources set off a
+        // false uninitialised warning in some compilers.
+        const __m512i top = _mm512_maskz_srli_epi32(__mmask16(0xffffu), low, 8);
+        const __m512 x = _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(__mmask16(0xffffu), top), _mm512_set1_ps(0x1p-24f));
+        const __m512i i1 = _mm512_add_epi32(i0, tap);
+        const __m512i i2 = _mm512_add_epi32(i1, tap);
+        const __m512i i3 = _mm512_add_epi32(i2, tap);
+        // The frames read: from the first's frame before to the last's
+        // frame after next.
+        const auto reads = int32_t((fraction + 15 * step) >> 32) + 4;
+        const uint32_t mask = reads >= 32 ? ~0u : (1u << reads) - 1u;
+        const auto first = int32_t(at >> 32) - 1;
+        for (int32_t c = 0; c < run.Count(); ++c) {
+            const float* d = run.in[c] + first;
+            const __m512 a = _mm512_maskz_loadu_ps(__mmask16(mask & 0xffffu), d);
+            const __m512 b = _mm512_maskz_loadu_ps(__mmask16(mask >> 16), d + 16);
+            _mm512_storeu_ps(run.to[c] + k,
+                             SixteenWeightsSum(x, _mm512_permutex2var_ps(a, i0, b), _mm512_permutex2var_ps(a, i1, b),
+                                               _mm512_permutex2var_ps(a, i2, b), _mm512_permutex2var_ps(a, i3, b)));
+        }
+        at += 16 * step;
+    }
+    position = at;
+    return k;
+}
+
 // Four ResampleSteps from the clamped ratios: scaled and rounded up from a
 // half in doubles as the scalar form does, truncated, and made an integer by
 // way of 2^52, where a double's last place is 1 (the values stay below 2^41).
@@ -183,6 +261,28 @@ template <int32_t kChannels>
     return k;
 }
 
+// Apart from the eight-frame runs' dispatch, so that a machine without the
+// sixteen-frame runs keeps that dispatch as it was.
+[[gnu::noinline]] int32_t FixedRunSixteenThenEight(const float* const* data, int32_t channels, float* const* out,
+                                                   int32_t k, int32_t frames, int64_t& at, int64_t step)
+{
+    if (frames - k >= 16 && step >= 0 && step <= kSixteenMaxStep) {
+        if (channels == 1)
+            k = FixedRunSixteen<1>(data, channels, out, k, frames, at, step);
+        else if (channels == 2)
+            k = FixedRunSixteen<2>(data, channels, out, k, frames, at, step);
+        else
+            k = FixedRunSixteen<0>(data, channels, out, k, frames, at, step);
+        if (frames - k < 8)
+            return k;
+    }
+    if (channels == 1)
+        return FixedRunEight<1>(data, channels, out, k, frames, at, step);
+    if (channels == 2)
+        return FixedRunEight<2>(data, channels, out, k, frames, at, step);
+    return FixedRunEight<0>(data, channels, out, k, frames, at, step);
+}
+
 #endif
 
 } // namespace
@@ -197,6 +297,8 @@ int32_t LagrangeFixedRunAvx2(const float* const* data, int32_t channels, float* 
 #if defined(__x86_64__)
     if (!LagrangeAvx2Runs())
         return k;
+    if (lagrangeSixteenMachine)
+        return FixedRunSixteenThenEight(data, channels, out, k, frames, at, step);
     if (channels == 1)
         return FixedRunEight<1>(data, channels, out, k, frames, at, step);
     if (channels == 2)

@@ -1,7 +1,8 @@
 #pragma once
-// The 4-point reader's runs eight frames at a time, for machines with AVX2:
-// lane by lane the operations of the one-frame form, so every output keeps
-// its bits. Audio-thread code: nothing here allocates.
+// The 4-point reader's runs eight frames at a time, for machines with AVX2
+// (sixteen where they have AVX-512 too): lane by lane the operations of the
+// one-frame form, so every output keeps its bits. Audio-thread code: nothing
+// here allocates.
 
 #include <cstdint>
 
@@ -15,7 +16,8 @@ bool LagrangeAvx2Runs();
 void SetLagrangeAvx2Runs(bool on);
 
 // Outputs from k on at a fixed step from `at`, eight at a time while eight
-// fit before `frames`: out[c][k] reads data[c] around at >> 32. `at` follows;
+// fit before `frames` (sixteen at a time first at steps up to 1.8 frames,
+// where the machine has the 512-bit forms): out[c][k] reads data[c] around at >> 32. `at` follows;
 // returns the first output not written (k itself while the eight-frame runs
 // are off).
 int32_t LagrangeFixedRunAvx2(const float* const* data, int32_t channels, float* const* out, int32_t k,

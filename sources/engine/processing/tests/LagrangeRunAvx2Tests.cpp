@@ -1,4 +1,5 @@
-// The 4-point reader's eight-frame runs and its four-frame runs, each forced,
+// The 4-point reader's eight-frame runs (with the sixteen-frame runs before
+// them where the machine has those) and its four-frame runs, each forced,
 // against the one-frame form: bit for bit and to the same position, over
 // ratios from a quarter to the largest, starts at any fraction, counts that
 // leave every tail, 1 to 16 channels, pitch factors that move each frame
@@ -10,6 +11,9 @@
 #include "engine/renderdata/LagrangeRunAvx2.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -74,7 +78,11 @@ void ExpectTheOneFrameForm(int32_t channels, float ratio, BResamplePosition star
 TEST_P(LagrangeRunForms, EveryRatioStartCountAndChannelCountGivesTheOneFrameBits)
 {
     for (const int32_t channels : {1, 2, 3, 16})
-        for (const float ratio : {0.25f, 1.0f, 1.0000001f, 1.5f, 2.0f, kMaxReadRatio})
+        // Each side of the largest step the sixteen-frame runs take (1.8),
+        // whose windows then read 31 frames, and of 0.8, below which some of
+        // their windows lie in the first row alone.
+        for (const float ratio :
+             {0.25f, 0.7999999f, 0.8f, 1.0f, 1.0000001f, 1.5f, 1.8f, 1.8000001f, 2.0f, kMaxReadRatio})
             for (const double fraction : {0.0, 0.3, 1.0 - 0x1p-32})
                 for (const int32_t index : {1, 6})
                     for (const int32_t count : {1, 7, 8, 9, 15, 16, 17, 33, 100, 441}) {
@@ -143,6 +151,38 @@ TEST_P(LagrangeRunForms, TheEightFrameRunWritesWholeEightsOrNoneWhenOff)
         for (int32_t i = 0; i <= frames; ++i)
             EXPECT_EQ(out[size_t(i)] == -9.0f, i >= k) << frames << " frames, output " << i;
     }
+}
+
+// The wide runs load whole rows under a mask: the data end at a page no
+// access may touch, so a row that reached past the last frame a window
+// reads would fault here (the sanitizers do not see masked loads).
+TEST_P(LagrangeRunForms, NoRunTouchesAFramePastTheLastItsWindowsRead)
+{
+    const auto page = size_t(sysconf(_SC_PAGESIZE));
+    void* const mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* const guard = static_cast<char*>(mapped) + page;
+    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+    for (const float ratio : {0.25f, 0.8f, 1.0f, 1.5f, 1.8f})
+        for (const int32_t count : {16, 17, 33, 64}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", " << count << " frames");
+            const BResamplePosition start = BResamplePosition::At(1, 0.9);
+            const int64_t last = start.Fixed() + int64_t(count - 1) * ResampleStep(ratio);
+            // Frames 0 to the last window's frame after next, ending at the guard.
+            const auto frames = int32_t(last >> 32) + 3;
+            auto* const data = reinterpret_cast<float*>(guard) - frames;
+            for (int32_t i = 0; i < frames; ++i)
+                data[i] = float(i % 7) * 0.25f;
+            std::vector<float> out(static_cast<size_t>(count));
+            const float* in[1] = {data};
+            float* to[1] = {out.data()};
+            BResamplePosition run = start;
+            EXPECT_EQ(ResampleChannels(in, 1, run, ratio, nullptr, to, count, frames), count);
+            BResamplePosition single = start;
+            for (int32_t k = 0; k < count; ++k)
+                ASSERT_EQ(out[size_t(k)], ResampleMonoStep(data, single, ratio)) << "frame " << k;
+        }
+    munmap(mapped, 2 * page);
 }
 
 INSTANTIATE_TEST_SUITE_P(EightAndFour, LagrangeRunForms, testing::Values(true, false),
