@@ -914,7 +914,7 @@ inline int32_t BRenderPipeline::PlaceVoicesInLanes(int64_t block, uint32_t& dire
             voice->startDelay = 0;
             continue;
         }
-        int32_t lane = count % RS::kLanes;
+        int32_t lane = voice->homeLane;
         // A group whose modulators share their output keeps its voices on one
         // lane: its first voice renders the shared values, the others reuse them.
         BGroup* sharing = voice->group != nullptr && voice->group->sharesModulatorOutputs != 0 ? voice->group : nullptr;
@@ -964,7 +964,8 @@ int32_t BRenderPipeline::RenderVoicesInListOrder(uint32_t& directLanes)
         if (voice->stage == BVoice::kSampleAwaited) {
             voice->startDelay = 0;
         } else {
-            const int32_t lane = count++;
+            const int32_t lane = voice->homeLane;
+            ++count;
             if (voice->lane != lane)
                 voice->lane = lane;
             if (voice->destination < BVoice::kDestinationOutputStage)
@@ -1502,7 +1503,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // The voice whose modulation the editor shows, if any.
     voiceRender_.FollowShownVoice();
 
-    // 13. Voice lanes: voice k of the block goes to lane k mod 16.
+    // 13. Voice lanes: each voice renders in the lane its start gave it.
     // Only a block with voices makes lane lists: after one without they are
     // still empty.
     if (state_.laneListsMade) {
@@ -1523,6 +1524,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     const BProgram* lastProgram = nullptr;
     int32_t lastSlot = -1, lastBus = RS::kMainStage, lastStage = -1;
     bool sharedLanes = false;
+    // Whether the list's voices have one lane each, in lane order.
+    bool lanesAscending = true;
+    int32_t lastLane = -1;
     const BGroup* lastGroup = nullptr;
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         int32_t stage = -1;
@@ -1539,7 +1543,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             const int32_t bus = stageBusOf(voice->destination);
             // A stage not had is asked for again: each refusal is counted.
             if (lastStage < 0 || voice->program != lastProgram || slot != lastSlot || bus != lastBus) {
-                lastStage = addStage(state_, rack, voice->program, slot, bus, count % RS::kLanes);
+                lastStage = addStage(state_, rack, voice->program, slot, bus, voice->homeLane);
                 lastProgram = voice->program;
                 lastSlot = slot;
                 lastBus = bus;
@@ -1548,8 +1552,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
         if (voice->stage != stage)
             voice->stage = stage;
-        if (stage != BVoice::kSampleAwaited)
+        if (stage != BVoice::kSampleAwaited) {
             ++count;
+            lanesAscending = lanesAscending && voice->homeLane > lastLane;
+            lastLane = voice->homeLane;
+        }
     }
     // Chains still ringing without voices keep their slot and buses running.
     const bool ringing = anySlotFlag(state_.slotRinging);
@@ -1567,9 +1574,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         });
     }
     // One thread renders the lanes in order. With one voice a lane at most,
-    // each voice adds straight onto its stage's sum: the same sum, in the
-    // same order, as its lane summed after it, with no lane of its own.
-    state_.directStages = threads < 2 && count <= RS::kLanes && !sharedLanes;
+    // the list in lane order, each voice adds straight onto its stage's sum:
+    // the same sum, in the same order, as its lane summed after it, with no
+    // lane of its own.
+    state_.directStages = threads < 2 && lanesAscending && !sharedLanes;
     static_assert(RS::kLanes <= 32, "one bit a lane");
     // Lanes with a voice routed straight to an output: only those write the
     // output lanes; stages mix into lane 0.
@@ -1577,8 +1585,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     const bool alone = threads < 2;
     const uint32_t round = laneRound_.load(std::memory_order_relaxed) + 1;
     if (state_.directStages) {
-        // Voice k is in lane k, so the list's order is the lanes' order: each
-        // voice is rendered as it is given its lane, with no lane lists.
+        // The list's order is the lanes' order: each voice is rendered as it
+        // is given its lane, with no lane lists.
         BeginAreaBlock(0, count > 0);
         laneRound_.store(round, std::memory_order_release);
         state_.voicesInLastBlock.store(count, std::memory_order_relaxed);

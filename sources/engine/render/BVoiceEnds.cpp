@@ -188,8 +188,10 @@ void BVoiceRenderer::DetachVoiceFromNote(BVoice& voice)
 BVoice* BVoiceRenderer::AcquireVoice()
 {
     BVoice* voice = voices_.Acquire();
-    if (voice != nullptr)
+    if (voice != nullptr) {
         BEngineRenderState::RaiseCount(render_.activeVoiceCount);
+        voice->homeLane = uint8_t(voiceStarts_++ % uint32_t(BEngineRenderState::kLanes));
+    }
     return voice;
 }
 

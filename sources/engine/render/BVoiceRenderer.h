@@ -148,6 +148,7 @@ private:
     double blockTimeMs_ = 512.0 / 44.1;
     BModulationMonitor monitor_;
     const BVoice* followedVoice_ = nullptr;
+    uint32_t voiceStarts_ = 0;
     // The followed voice's targets as its modulators left them this block.
     void RecordModulation(const BRenderThreadArea& area, uint32_t voiceStamp);
     // The modulators' render where the voice's record does not answer for

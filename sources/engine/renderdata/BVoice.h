@@ -49,7 +49,11 @@ struct BVoice : BVoiceSampleState {
     // --- Engine lists (the active list is the voice record list).
     BVoice* next = nullptr;              // link of the lock-free render stack
     BVoice* laneNext = nullptr;          // next voice of the same render lane
-    int32_t lane = 0;                    // render lane of this block
+    int16_t lane = 0;                    // render lane of this block
+    // The lane its start gave it (the engine's voice starts counted round
+    // the lanes): which voices share a lane, and so the order of every sum,
+    // never depends on when another voice leaves the list.
+    uint8_t homeLane = 0;
     int32_t stage = -1;                  // output stage entry of this block, destinations of 128 and above
     // `stage` of a voice whose sample was not there when the block looked.
     static constexpr int32_t kSampleAwaited = -2;

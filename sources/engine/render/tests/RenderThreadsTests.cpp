@@ -10,7 +10,8 @@
 // on 1 and 4 threads at every buffer length, with a short note inside one
 // buffer among them on 1 and 4 threads, and the chord is its voices rendered
 // alone added together; the eight-frame sums and peaks render the bits of
-// the four-frame ones.
+// the four-frame ones; notes ending inside buffers leave the other voices'
+// sums as they were at every buffer length.
 
 #include "dsp/BufferKernels.h"
 #include "engine/core/tests/BEngineTestAccess.h"
@@ -512,6 +513,36 @@ TEST_F(LaneSumHeard, VoicesAddedOntoTheSumKeepTheLaneSumsBitsToTheSignOfZero)
             for (size_t c = 0; c < 2; ++c)
                 ASSERT_EQ(std::memcmp(one[c].data(), four[c].data(), 2 * size_t(kFrames) * sizeof(float)), 0)
                     << "channel " << c;
+        }
+    }
+}
+
+// Held notes whose sample ends at a frame of its own, each inside a buffer:
+// which voices share a lane must not change when one that ended leaves the
+// list, or the sums round differently from the block its buffer ends on.
+TEST_F(LaneSumHeard, NotesEndingInsideBuffersLeaveTheOthersSumsAsTheyWere)
+{
+    constexpr int32_t voices = 20;
+    constexpr int32_t sampleFrames = 3000;
+    const auto play = [&](int32_t threads, int32_t length) {
+        SetThreads(threads);
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate, 96);
+        EXPECT_NE(AddZone(sample_signals::Sine(sampleFrames, kRate, 441.0, 0.05)), nullptr);
+        // Keys from the root up, started highest first: key 60 + k ends at
+        // frame 3000 / 2^(k/12), so the first voice of the list leaves first.
+        std::vector<Event> events;
+        for (int32_t k = voices - 1; k >= 0; --k)
+            events.push_back({0, 0x90, uint8_t(60 + k), 100});
+        return Play(events, kFrames, length);
+    };
+    const Signal reference = play(1, 512);
+    EXPECT_GT(sample_signals::RmsDb(reference[0], 0, 900), -30.0);
+    EXPECT_LT(sample_signals::PeakDb(reference[0], size_t(sampleFrames) + 100, size_t(kFrames)), -120.0);
+    for (const int32_t threads : {1, 4}) {
+        for (const int32_t length : {1, 17, 33, 100, 441, 512}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << length << " frames");
+            ASSERT_NO_FATAL_FAILURE(sample_signals::ExpectSameBits(play(threads, length), reference, kFrames));
         }
     }
 }
