@@ -22,9 +22,11 @@ void BVoice::StartFadeOut(int32_t delayFrames, float timeMs, bool killAfterFade)
     if (state == kStopped)
         return;
     if (!(timeMs >= 1.0f)) {
-        // A voice that has sounded never clicks off; one that has not yet
+        // A voice that has sounded never clicks off, nor does one that sounds
+        // before the fade begins (it starts in this block, ahead of it, as
+        // it would had a buffer ended between the two); one that has not yet
         // sounded is silenced right away.
-        if (started || framesPlayed > 0) {
+        if (started || framesPlayed > 0 || delayFrames > 0) {
             timeMs = 1.0f;
         } else {
             timeMs = 0.0f;

@@ -278,9 +278,10 @@ struct BVoice : BVoiceSampleState {
     int32_t TickAt(int32_t frame) const;
 
     // --- Fades (bodies in BVoiceRelease.cpp).
-    // Starts a fade-out after `delayFrames` over `timeMs`, the voice ending
-    // with it when `killAfterFade`. A voice whose sample is not ready stops
-    // at once; a finished voice stays finished.
+    // Starts a fade-out after `delayFrames` of the voice's coming render (a
+    // frame of the block less its start delay: FramesUntil) over `timeMs`,
+    // the voice ending with it when `killAfterFade`. A voice whose sample is
+    // not ready stops at once; a finished voice stays finished.
     void StartFadeOut(int32_t delayFrames, float timeMs, bool killAfterFade);
     // Starts a fade-in from silence over `timeMs` (at least 1 ms).
     void StartFadeIn(float timeMs);

@@ -26,17 +26,29 @@ bool IsSounding(const BVoice& voice)
     return !voice.retire && (voice.state == BVoice::kPlaying || voice.state == BVoice::kFadingIn);
 }
 
-// Whether `candidate` is a better victim than `best` under the mode; ties keep
-// the one met first.
-bool IsBetterVictim(const BVoice& candidate, const BVoice& best, int32_t mode, bool preferReleased)
+// Whether the voice's key is up by frame `at` of the block: a note-off earlier
+// in the block counts though the render lets go of the voice only at its
+// frame, as it would had a buffer ended between the two.
+bool IsReleasedBy(const BVoice& voice, int32_t at)
 {
-    if (preferReleased && candidate.keyHeld != best.keyHeld)
-        return !candidate.keyHeld;
+    return !voice.keyHeld || (voice.delayedRelease && voice.releaseCountdown <= at);
+}
+
+// Whether `candidate` is a better victim than `best` under the mode. The list
+// is in start order and ages count blocks, so voices started in one block are
+// as old: the one met first is the oldest, the one met last the newest.
+bool IsBetterVictim(const BVoice& candidate, const BVoice& best, int32_t mode, bool preferReleased, int32_t at)
+{
+    if (preferReleased) {
+        const bool released = IsReleasedBy(candidate, at);
+        if (released != IsReleasedBy(best, at))
+            return released;
+    }
     switch (mode) {
     case BVoiceLimit::kKillOldest:
         return candidate.age > best.age;
     case BVoiceLimit::kKillNewest:
-        return candidate.age < best.age;
+        return candidate.age <= best.age;
     case BVoiceLimit::kKillHighest:
         return candidate.key > best.key;
     case BVoiceLimit::kKillLowest:
@@ -51,8 +63,10 @@ bool IsBetterVictim(const BVoice& candidate, const BVoice& best, int32_t mode, b
 void BVoiceStealer::FadeOutVictim(BVoice& victim, const BVoice* asking, const BVoiceLimit& limits,
                                   int32_t shownInstrument)
 {
+    // From the new voice's frame: a victim that starts earlier in this
+    // block sounds until then.
     const int32_t delay = asking != nullptr ? std::max(asking->startDelay, 0) : 0;
-    victim.StartFadeOut(delay, float(ReadLive(limits.msFadeTime)), true);
+    victim.StartFadeOut(victim.FramesUntil(delay), float(ReadLive(limits.msFadeTime)), true);
     const int32_t index = victim.instrumentIndex.load(std::memory_order_relaxed);
     if (victim.key >= 0 && victim.key < 128 && (shownInstrument < 0 || shownInstrument == index))
         render_.keyDisplayFlags[victim.key].fetch_or(RS::kKeyNoteOffShown, std::memory_order_relaxed);
@@ -70,6 +84,7 @@ BVoice* BVoiceStealer::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool
     // The limit's settings change from the editing thread: one reading each.
     const int32_t mode = ReadLive(limits.mode);
     const bool preferReleased = ReadLive(limits.preferReleased) != 0;
+    const int32_t at = voice != nullptr ? std::max(voice->startDelay, 0) : 0;
     BVoice* victim = nullptr;
     for (BVoice* other = voices_.GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
         if (other == voice || other->isPreview || !IsSounding(*other))
@@ -80,7 +95,7 @@ BVoice* BVoiceStealer::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool
             continue;
         if (sameGroup && other->group != voice->group)
             continue;
-        if (victim == nullptr || IsBetterVictim(*other, *victim, mode, preferReleased))
+        if (victim == nullptr || IsBetterVictim(*other, *victim, mode, preferReleased, at))
             victim = other;
     }
     if (victim != nullptr)
