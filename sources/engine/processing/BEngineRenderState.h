@@ -94,7 +94,8 @@ struct BEngineRenderState {
     std::atomic<float> threadLoad[kMaxThreads] = {};
     std::atomic<float> threadLoadPeak[kMaxThreads] = {};
     struct alignas(64) ThreadStamps {
-        uint32_t voice = 0;
+        // 0 marks a row no voice wrote: the first voice takes 1.
+        uint32_t voice = 1;
         std::atomic<uint64_t> slotsWithVoices{0};
         std::atomic<int64_t> voices{0};
     };

@@ -55,6 +55,8 @@ struct SideChainProbe : BEffectBase {
 
 // After the amplifier, so that what is sent is what the group plays.
 constexpr int32_t kModuleSlot = 7;
+// The modulation target of a Send Levels module's first level.
+constexpr int32_t kFirstLevelTarget = 103;
 
 double Db(double gain) { return std::pow(10.0, gain / 20.0); }
 
@@ -163,6 +165,30 @@ TEST_F(SendLevelsHeard, AVoiceSendsFromItsStartFrameAndAClearedBufferIsSilentBef
             EXPECT_GT(energy, 1.0);
         }
     }
+}
+
+// A level the note's velocity modulates: the engine's very first voice block
+// sends as a later note's first block does.
+TEST_F(SendLevelsHeard, AModulatedLevelIsHeardFromTheFirstVoiceTheEngineRenders)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFresh());
+    AddZone(sample_signals::Constant(30000, 0.5f));
+    ASSERT_NE(AddSend(*program_, 0), nullptr);
+    BGroup& group = Group();
+    ASSERT_NO_FATAL_FAILURE(engine_test::SetExternalSource(group, 0, BParExternalMod::kVelocity,
+                                                           kFirstLevelTarget + BEffectSends::SendLevel(0), 1.0f));
+    group.externalModulators.Get(0)->assignments[0].qualifier = uint8_t(kModuleSlot);
+    UseSendLevels(*program_, 0, {{BEffectSends::SendLevel(0), 0.5f}});
+    RouteDry(0, 0, false);
+    constexpr int32_t kSecond = 2000;
+    const std::vector<Event> notes{{0, 0x90, 60, 100}, {300, 0x80, 60, 0}, {kSecond, 0x90, 60, 100}};
+    const Signal sent = Play(notes, kSecond + 300, 64);
+    // The velocity scales the level down: the group plays 0.5, sent below 0.25.
+    EXPECT_GT(sent[0][kSecond + 100], 0.01f);
+    EXPECT_LT(sent[0][kSecond + 100], 0.24f);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t f = 0; f < 256; ++f)
+            ASSERT_EQ(sent[c][f], sent[c][kSecond + f]) << "channel " << c << " frame " << f;
 }
 
 TEST_F(SendLevelsHeard, ALevelDroppedToZeroFadesByAnEighteenHundredthPerFrameThenIsNotSent)
