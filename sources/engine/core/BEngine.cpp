@@ -46,6 +46,7 @@ BEngine::BEngine()
       slotOps_(std::make_unique<BSlotOperations>(
           BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_}))
 {
+    settings_ = &BAppSettings::Get();
     waveformOverviews_ = std::make_unique<BWaveformOverviews>();
     ownServices_ = MakeOwnServices(*this);
     controlReaders_ = MakeScriptControlReaders();

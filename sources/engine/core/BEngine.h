@@ -49,6 +49,7 @@
 #include <mutex>
 #include <vector>
 
+class BAppSettings;
 class BBank;
 class BChangeFlags;
 class BScriptControlReaders;
@@ -863,6 +864,8 @@ private:
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     // The scripts' host, with their pool, lexer and waits; outlives the rack.
     std::unique_ptr<BScriptBridge> scriptBridge_;
+    // The process's settings, asked for once: each block reads two of them.
+    const BAppSettings* settings_ = nullptr;
     // The number of the last status line the status bar took.
     uint64_t statusMessageSeen_ = 0;
     BEngineModelServices modelServices_{*this};

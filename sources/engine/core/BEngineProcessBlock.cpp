@@ -177,7 +177,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     }
 
     OV::AB::InterfaceBase* host = GetHostInterface();
-    const BAppSettings& settings = BAppSettings::Get();
+    const BAppSettings& settings = *settings_;
     if (host != nullptr) {
         const bool follow = settings.syncToExtTempo;
         if (host->getExternalTempoSync() != follow)
@@ -193,7 +193,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     block.posted.Clear();
     OnProcessBlockStart(frames);
     // Every script of this buffer, from its MIDI on, draws on its share.
-    scriptBridge_->StartBufferWork(frames);
+    scriptBridge_->StartBufferWork(frames, voiceRender_.GetSampleRate());
     hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), listenerTempo(*this, clock), locks_);
     // The listener callbacks run where their frames fall in the sub-blocks.
     for (const BEngineEvent* e = block.posted.Head(); e != nullptr; e = e->next) {

@@ -145,16 +145,7 @@ int64_t BScriptBridge::GetScriptFrameCounter() const
     return render_.totalFrames;
 }
 
-void BScriptBridge::StartBufferWork(int32_t frames)
-{
-    const float rate = voiceRender_.GetSampleRate();
-    if (frames != shareFrames_ || rate != shareRate_) {
-        shareFrames_ = frames;
-        shareRate_ = rate;
-        shareLimit_ = ScriptWorkBudget::ForBuffer(frames, rate);
-    }
-    workBudget_.Start(shareLimit_);
-}
+void BScriptBridge::StartBufferWork(int32_t frames) { StartBufferWork(frames, voiceRender_.GetSampleRate()); }
 
 bool BScriptBridge::IsScriptTransportActive() const
 {

@@ -290,6 +290,17 @@ public:
     // --- The work budget. At the start of every host buffer: its share for
     // every script of the engine, the buffer's resumed waits included.
     void StartBufferWork(int32_t frames);
+    // The same at the engine's rate `rate`; inline, as the host block calls it
+    // every buffer and the call cost more than the body.
+    void StartBufferWork(int32_t frames, float rate)
+    {
+        if (frames != shareFrames_ || rate != shareRate_) {
+            shareFrames_ = frames;
+            shareRate_ = rate;
+            shareLimit_ = ScriptWorkBudget::ForBuffer(frames, rate);
+        }
+        workBudget_.Start(shareLimit_);
+    }
     const ScriptWorkBudget& GetWorkBudget() const { return workBudget_; }
 
     // --- What other threads take from the scripts.
