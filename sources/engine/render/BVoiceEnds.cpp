@@ -187,6 +187,11 @@ void BVoiceRenderer::DetachVoiceFromNote(BVoice& voice)
 
 BVoice* BVoiceRenderer::AcquireVoice()
 {
+    // The starts are counted from the last time no voice was left, so that
+    // the same notes after a silence share their lanes, and round their sums,
+    // as they did before.
+    if (voices_.GetFirstActiveVoice() == nullptr)
+        voiceStarts_ = 0;
     BVoice* voice = voices_.Acquire();
     if (voice != nullptr) {
         BEngineRenderState::RaiseCount(render_.activeVoiceCount);
