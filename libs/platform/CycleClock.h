@@ -3,8 +3,10 @@
 // from an arbitrary origin. Where the processor's time-stamp counter runs at
 // a constant rate it reads that counter, scaled by a rate measured once
 // against the monotonic clock: about a third of the monotonic clock's cost.
-// Until CalibrateCycleClock has run, and where there is no such counter, it
-// reads the monotonic clock.
+// The counter is read without a fence: a read may move by a few cycles, which
+// a stretch as long as a block does not notice, where a fenced read waits for
+// every load still in flight. Until CalibrateCycleClock has run, and where
+// there is no such counter, it reads the monotonic clock.
 
 #include <atomic>
 #include <chrono>
