@@ -29,6 +29,7 @@
 #include "engine/render/OutputCompensation.h"
 #include "engine/units/BRenderThreadArea.h"
 #include "platform/CpuPause.h"
+#include "platform/CycleClock.h"
 #include "platform/CurrentThreadId.h"
 #include "platform/FloatingPointMode.h"
 #include "platform/ThreadPriority.h"
@@ -777,6 +778,8 @@ void BRenderPipeline::MixSlotOutputs()
 
 int32_t BRenderPipeline::PrepareRender()
 {
+    // Before the first block: its times are then taken from the counter.
+    platform::CalibrateCycleClock();
     BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
     int32_t channels = 0;
     for (int32_t b = 0; b < BOutputConfiguration::kOutputCount; ++b) {
@@ -1398,8 +1401,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     ClearThreadTimes();
     const int32_t killMode = state_.overloadVoiceKillMode.load(std::memory_order_relaxed);
     const bool timed = !state_.lastBlockQuiet || killMode != 0 || voices_.GetFirstActiveVoice() != nullptr;
+    // The block's own times all come from one clock: the load and the
+    // voice cost are differences of them.
+    const platform::CycleClock clock;
     if (timed)
-        state_.threadTimes[0][0] = MonotonicMs();
+        state_.threadTimes[0][0] = clock.Ms();
     FollowStreamingRequest();
 
     // 8. Requests.
@@ -1466,7 +1472,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             }
         }
         if (protection)
-            t1 = MonotonicMs();
+            t1 = clock.Ms();
     }
 
     // 11. Retirement.
@@ -1668,7 +1674,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // 15. Voice cost.
     double t2 = 0.0;
     if (killMode != 0 && state_.overloadWarmupFrames >= RS::kOverloadWarmupFrames) {
-        const double now = MonotonicMs();
+        const double now = clock.Ms();
         state_.voiceMsPerFrame = (now - (t1 > 0.0 ? t1 : state_.threadTimes[0][0])) / frames;
         t2 = now;
     }
@@ -1950,7 +1956,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 25. Other cost.
     if (t2 > 0.0) {
-        const double v = (MonotonicMs() - t2) / frames;
+        const double v = (clock.Ms() - t2) / frames;
         state_.otherMsPerFrame =
             state_.otherMsPerFrame == 0.0 ? v : state_.otherMsPerFrame + (v - state_.otherMsPerFrame) * 0.15;
     }
@@ -1960,7 +1966,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 27. Counters.
     if (timed)
-        state_.threadTimes[0][1] = MonotonicMs();
+        state_.threadTimes[0][1] = clock.Ms();
     CountBlock(frames, blockMs);
 }
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -299,6 +300,29 @@ TEST_F(EngineRenderTest, SynchronousStreamingTurnsTheOverloadProtectionOff)
     state.voiceMsPerFrame = 1000.0;
     engine->RenderBlock(host.pointers, 512, true);
     EXPECT_EQ(state.overloadKills.load(), 0);
+}
+
+// A block's load is its own time over its length, the time taken on one
+// clock at both ends: some once voices play, and never more than the call
+// took as the monotonic clock measures it around the block.
+TEST_F(EngineRenderTest, TheBlockLoadIsNoMoreThanTheTimeAroundTheBlock)
+{
+    auto engine = MakeEngine(1);
+    StartVoices(*engine, 4);
+    RS& state = engine->GetRenderState();
+    Host host(2, 512);
+    const double blockMs = 512.0 * 1000.0 / (state.sampleRate > 0.0f ? state.sampleRate : 44100.0f);
+    double longest = 0.0;
+    for (int32_t k = 0; k < 20; ++k) {
+        const auto before = std::chrono::steady_clock::now();
+        engine->RenderBlock(host.pointers, 512, true);
+        const auto after = std::chrono::steady_clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(after - before).count());
+    }
+    const float peak = state.threadLoadPeak[0].load();
+    EXPECT_GT(peak, 0.0f);
+    EXPECT_LE(peak, longest / blockMs * 1.0001 + 1e-6) << "longest call " << longest << " ms";
+    EXPECT_GT(state.threadLoad[0].load(), 0.0f);
 }
 
 TEST_F(EngineRenderTest, HostOutputsFedByNoneAreZeroedAndSharedOnesSummed)
