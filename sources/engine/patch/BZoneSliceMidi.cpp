@@ -56,6 +56,8 @@ double BZone::ExportSlicesAsMidiFile(const BPath& path, const std::string& track
 
     std::vector<uint8_t> track;
     const size_t nameBytes = std::min(trackName.size(), kMaxNameBytes);
+    // The header events, name and notes: one allocation for the usual file.
+    track.reserve(32 + nameBytes + 12 * size_t(markers));
     track.insert(track.end(), {0x00, 0xFF, 0x03, uint8_t(nameBytes)});
     track.insert(track.end(), trackName.begin(), trackName.begin() + long(nameBytes));
     // Below about 3.58 BPM a quarter note takes more microseconds than the field holds.
