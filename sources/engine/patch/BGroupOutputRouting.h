@@ -4,6 +4,8 @@
 // A group keeps all sixteen counts at once so that changing the instrument's
 // output width never loses a matrix.
 
+#include "engine/patch/RoutingEdits.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -57,18 +59,30 @@ public:
     static constexpr int32_t kRows = N;
 
     BGroupOutputRouting() = default;
+    BGroupOutputRouting(const BGroupOutputRouting&) = default;
+    BGroupOutputRouting& operator=(const BGroupOutputRouting& other)
+    {
+        std::memcpy(rows_, other.rows_, sizeof rows_);
+        routing_edits::Raise();
+        return *this;
+    }
 
-    void Clear() override { std::memset(rows, 0, sizeof rows); }
+    void Clear() override
+    {
+        std::memset(rows_, 0, sizeof rows_);
+        routing_edits::Raise();
+    }
 
     bool SetCell(int32_t column, int32_t row, int32_t value) override
     {
         if (!IsCell(column, row) || value < 0 || value > kMaxCell)
             return false;
-        uint8_t& cell = rows[row][column / 2];
+        uint8_t& cell = rows_[row][column / 2];
         if (column % 2 == 0)
             cell = static_cast<uint8_t>((cell & 0xF0) | value);
         else
             cell = static_cast<uint8_t>((cell & 0x0F) | (value << 4));
+        routing_edits::Raise();
         return true;
     }
 
@@ -76,7 +90,7 @@ public:
     {
         if (!IsCell(column, row))
             return 0;
-        const uint8_t cell = rows[row][column / 2];
+        const uint8_t cell = rows_[row][column / 2];
         return column % 2 == 0 ? static_cast<uint8_t>(cell & 0x0F) : static_cast<uint8_t>(cell >> 4);
     }
 
@@ -88,7 +102,7 @@ public:
             return 0;
         uint64_t value = 0;
         for (int32_t b = 7; b >= 0; --b)
-            value = (value << 8) | rows[row][b];
+            value = (value << 8) | rows_[row][b];
         return value;
     }
 
@@ -97,12 +111,17 @@ public:
         if (row < 0 || row >= N)
             return false;
         for (int32_t b = 0; b < 8; ++b)
-            rows[row][b] = static_cast<uint8_t>(value >> (8 * b));
+            rows_[row][b] = static_cast<uint8_t>(value >> (8 * b));
+        routing_edits::Raise();
         return true;
     }
 
-    uint8_t rows[N][8] = {};
+    // Byte b of row r holds columns 2b (low half) and 2b + 1. Written only
+    // through the setters above, each of which raises the routing edit count.
+    uint8_t StoredByte(int32_t row, int32_t byte) const { return rows_[row][byte]; }
 
 private:
+    uint8_t rows_[N][8] = {};
+
     static bool IsCell(int32_t column, int32_t row) { return column >= 0 && column < kColumns && row >= 0 && row < N; }
 };

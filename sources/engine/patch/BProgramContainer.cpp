@@ -226,7 +226,7 @@ void BProgramContainer::SetOutputChannel(int32_t output, bool force)
     for (BProgram* program : programs_) {
         if (program == nullptr)
             continue;
-        program->outputChannelCount = channels;
+        program->SetOutputChannelCount(channels);
         for (BInsertBus& bus : program->buses)
             bus.SetChannelCount(channels);
         program->mainBus.SetChannelCount(channels);
