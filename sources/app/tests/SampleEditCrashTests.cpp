@@ -97,7 +97,7 @@ void EditAndSave(const fs::path& folder)
     BProgram* program = rack.GetRack()->CreateProgram(0);
     ASSERT_NE(program, nullptr);
     ASSERT_EQ(program->AddGroup(), 0);
-    program->SetOutputChannelCount(2);
+    program->outputChannelCount = 2;
     BZone& zone = *program->GetZone(program->AddZone(0));
     ASSERT_EQ(BEngine::LoadZoneSample(&rack, program, zone, BPath::FromFileSystemPath(folder / "tone.wav"), false,
                                       false, nullptr, nullptr, false),

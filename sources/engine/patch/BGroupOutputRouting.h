@@ -4,8 +4,6 @@
 // A group keeps all sixteen counts at once so that changing the instrument's
 // output width never loses a matrix.
 
-#include "engine/patch/RoutingEdits.h"
-
 #include <cstdint>
 #include <cstring>
 
@@ -59,30 +57,18 @@ public:
     static constexpr int32_t kRows = N;
 
     BGroupOutputRouting() = default;
-    BGroupOutputRouting(const BGroupOutputRouting&) = default;
-    BGroupOutputRouting& operator=(const BGroupOutputRouting& other)
-    {
-        std::memcpy(rows_, other.rows_, sizeof rows_);
-        routing_edits::Raise();
-        return *this;
-    }
 
-    void Clear() override
-    {
-        std::memset(rows_, 0, sizeof rows_);
-        routing_edits::Raise();
-    }
+    void Clear() override { std::memset(rows, 0, sizeof rows); }
 
     bool SetCell(int32_t column, int32_t row, int32_t value) override
     {
         if (!IsCell(column, row) || value < 0 || value > kMaxCell)
             return false;
-        uint8_t& cell = rows_[row][column / 2];
+        uint8_t& cell = rows[row][column / 2];
         if (column % 2 == 0)
             cell = static_cast<uint8_t>((cell & 0xF0) | value);
         else
             cell = static_cast<uint8_t>((cell & 0x0F) | (value << 4));
-        routing_edits::Raise();
         return true;
     }
 
@@ -90,7 +76,7 @@ public:
     {
         if (!IsCell(column, row))
             return 0;
-        const uint8_t cell = rows_[row][column / 2];
+        const uint8_t cell = rows[row][column / 2];
         return column % 2 == 0 ? static_cast<uint8_t>(cell & 0x0F) : static_cast<uint8_t>(cell >> 4);
     }
 
@@ -102,7 +88,7 @@ public:
             return 0;
         uint64_t value = 0;
         for (int32_t b = 7; b >= 0; --b)
-            value = (value << 8) | rows_[row][b];
+            value = (value << 8) | rows[row][b];
         return value;
     }
 
@@ -111,17 +97,12 @@ public:
         if (row < 0 || row >= N)
             return false;
         for (int32_t b = 0; b < 8; ++b)
-            rows_[row][b] = static_cast<uint8_t>(value >> (8 * b));
-        routing_edits::Raise();
+            rows[row][b] = static_cast<uint8_t>(value >> (8 * b));
         return true;
     }
 
-    // Byte b of row r holds columns 2b (low half) and 2b + 1. Written only
-    // through the setters above, each of which raises the routing edit count.
-    uint8_t StoredByte(int32_t row, int32_t byte) const { return rows_[row][byte]; }
+    uint8_t rows[N][8] = {};
 
 private:
-    uint8_t rows_[N][8] = {};
-
     static bool IsCell(int32_t column, int32_t row) { return column >= 0 && column < kColumns && row >= 0 && row < N; }
 };

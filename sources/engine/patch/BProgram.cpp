@@ -313,7 +313,6 @@ void BProgram::DestroyGroupsAndZones()
         groups_.pop_back();
         DeleteObject(objectPool_, group);
     }
-    routing_edits::Raise();
     RebuildKeyZoneTable();
 }
 
@@ -372,7 +371,6 @@ int32_t BProgram::AddGroup()
         // Heard at once: with every matrix cleared its voices reach no output.
         group->ResetOutputRouting();
         groups_.push_back(group);
-        routing_edits::Raise();
     } catch (const std::bad_alloc&) {
         DeleteObject(objectPool_, group);
         return -1;

@@ -22,7 +22,6 @@
 #include "dsp/BLevelMeter.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BPoolVector.h"
-#include "engine/patch/RoutingEdits.h"
 #include "engine/patch/BSnapshot.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "formats/files/BPath.h"
@@ -141,9 +140,7 @@ public:
     BGroup* GetGroup(int32_t index) const;
     BZone* GetZone(int32_t index) const;
     BPoolVector<BZone*>& GetZones() { return zones_; }
-    // Changed only by the group list's own members, which raise the routing
-    // edit count: a voice finds its group's matrix by its index.
-    const BPoolVector<BGroup*>& GetGroups() const { return groups_; }
+    BPoolVector<BGroup*>& GetGroups() { return groups_; }
 
     // Appends a new group named "empty group" (constructed, given the engine,
     // each voice channel routed to its own output channel) in place; the
@@ -553,7 +550,6 @@ private:
     BPoolVector<BZone*> zones_;
     BPoolVector<BGroup*> groups_;
     std::unique_ptr<BMidiObject, MidiObjectDeleter> midiObject_;
-    int32_t outputChannelCount_ = 2;
 
 public:
     // --- The instrument's settings (reset values in Reset).
@@ -574,13 +570,7 @@ public:
     float GetTuneOctaves() const { return tune > 0.0f ? std::log(tune) * 1.442695f : -10.0f; }
     // Channels of the instrument's output as the group routings read them:
     // the first surround panner's output count, else the output's channels.
-    int32_t GetOutputChannelCount() const { return outputChannelCount_; }
-    // Raises the routing edit count: voices look their matrix up again.
-    void SetOutputChannelCount(int32_t channels)
-    {
-        outputChannelCount_ = channels;
-        routing_edits::Raise();
-    }
+    int32_t outputChannelCount = 2;
     uint8_t lowVelocity = 1;
     uint8_t highVelocity = 127;
     uint8_t lowKey = 0;

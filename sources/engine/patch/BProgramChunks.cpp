@@ -699,7 +699,6 @@ bool BProgram::TakeGroup(int32_t groupIndex, BProgram& source, int32_t sourceGro
     taken->referenceZoneIndex = replaced->referenceZoneIndex;
     groups_[static_cast<size_t>(groupIndex)] = taken;
     source.groups_[static_cast<size_t>(sourceGroup)] = replaced;
-    routing_edits::Raise();
     for (size_t z : moved) {
         BZone* zone = source.zones_[z];
         zones_.push_back(zone);

@@ -226,7 +226,7 @@ void BProgramContainer::SetOutputChannel(int32_t output, bool force)
     for (BProgram* program : programs_) {
         if (program == nullptr)
             continue;
-        program->SetOutputChannelCount(channels);
+        program->outputChannelCount = channels;
         for (BInsertBus& bus : program->buses)
             bus.SetChannelCount(channels);
         program->mainBus.SetChannelCount(channels);

@@ -117,7 +117,6 @@ bool BProgram::DeleteGroup(int32_t groupIndex)
         if (zones_[static_cast<size_t>(z)]->groupIndex == groupIndex)
             DeleteZone(z);
     groups_.erase(static_cast<size_t>(groupIndex));
-    routing_edits::Raise();
     DestroyGroup(group);
     for (BZone* zone : zones_)
         if (zone->groupIndex > groupIndex)

@@ -16,7 +16,6 @@
 #include "engine/patch/BGroupOutputRouting.h"
 #include "engine/patch/BPoolVector.h"
 #include "engine/patch/BProgram.h"
-#include "engine/patch/RoutingEdits.h"
 #include "engine/patch/BSample.h"
 #include "engine/machines/BPreviewStretch.h"
 #include "engine/processing/BMachineVoiceRender.h"
@@ -144,57 +143,27 @@ const BGroupOutputRoutingBase* OwnGroupRouting(const BVoice& voice, bool& found)
     if (size_t(voice.groupIndex) >= groups.size() || groups[size_t(voice.groupIndex)] != group)
         return nullptr;
     found = true;
-    const int32_t width = program->GetOutputChannelCount();
+    const int32_t width = program->outputChannelCount;
     return width == 2 ? &group->outRouting2 : group->GetOutputRouting(width);
 }
 
-// Straight routing at 0 dB, the usual case, in a pair's two stored row bytes.
-bool IsUnityPair(const uint8_t cells[2])
+// The gains of a two-channel matrix's four cells, m[i][j] for column i and
+// row j as GetCell reads them (both columns of a row share its first byte).
+// True for straight routing at 0 dB, the usual case.
+bool TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
 {
     constexpr uint8_t kUnity = 4;
-    return cells[0] == kUnity && cells[1] == kUnity << 4;
-}
-
-// The gains of a two-channel matrix's four cells, m[i][j] for column i and
-// row j as GetCell reads them, from its rows' first bytes (both columns of a
-// row share it). True for straight routing at 0 dB.
-bool PairGains(const uint8_t cells[2], float m[2][2])
-{
-    if (IsUnityPair(cells)) {
+    if (routing.rows[0][0] == kUnity && routing.rows[1][0] == kUnity << 4) {
         m[0][0] = m[1][1] = 1.0f;
         m[0][1] = m[1][0] = 0.0f;
         return true;
     }
     for (int32_t j = 0; j < 2; ++j) {
-        m[0][j] = BGroupOutputRoutingBase::CodeGain(cells[j] & 0x0F);
-        m[1][j] = BGroupOutputRoutingBase::CodeGain(cells[j] >> 4);
+        const uint8_t cell = routing.rows[j][0];
+        m[0][j] = BGroupOutputRoutingBase::CodeGain(cell & 0x0F);
+        m[1][j] = BGroupOutputRoutingBase::CodeGain(cell >> 4);
     }
     return false;
-}
-
-bool TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
-{
-    const uint8_t cells[2] = {routing.StoredByte(0, 0), routing.StoredByte(1, 0)};
-    return PairGains(cells, m);
-}
-
-// Decides again how the voice routes a pair once any routing edit has come
-// since it last did. The count is read before the matrix: an edit made while
-// this reads raises it after, and the next block decides again.
-void KeepPairRouting(BVoice& voice)
-{
-    const auto edits = uint32_t(routing_edits::Count());
-    if (voice.routingEdits == edits) [[likely]]
-        return;
-    voice.routingEdits = edits;
-    voice.routingKind = BVoice::kRoutingLookUp;
-    bool own = false;
-    const BGroupOutputRoutingBase* routing = OwnGroupRouting(voice, own);
-    if (own && routing == &voice.group->outRouting2) {
-        voice.routingCells[0] = voice.group->outRouting2.StoredByte(0, 0);
-        voice.routingCells[1] = voice.group->outRouting2.StoredByte(1, 0);
-        voice.routingKind = IsUnityPair(voice.routingCells) ? BVoice::kRoutingPairUnity : BVoice::kRoutingPairCells;
-    }
 }
 
 // A script may change it on another render thread: each block reads it once
@@ -243,7 +212,7 @@ BGroupOutputRoutingBase* BVoiceRenderer::FindGroupRouting(int32_t instrumentInde
     if (group == nullptr)
         return nullptr;
     // A count outside 1..16 has no matrix: reads give 0, writes do nothing.
-    return group->GetOutputRouting(program->GetOutputChannelCount());
+    return group->GetOutputRouting(program->outputChannelCount);
 }
 
 bool BVoiceRenderer::IsVoiceMetered(const BVoice& voice) const
@@ -609,17 +578,14 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
 
     const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
     const bool routed = instrument >= 0 && voice.groupIndex >= 0;
-    // A pair of the voice's own group routes as decided at the last routing
-    // edit; any other matrix is looked up once for the block's cells.
-    if (routed)
-        KeepPairRouting(voice);
+    // The matrix is looked up once for the block's cells.
     const BGroupOutputRoutingBase* routing = nullptr;
-    const auto lookUpRouting = [&] {
+    if (routed) {
         bool own = false;
         routing = OwnGroupRouting(voice, own);
         if (!own) [[unlikely]]
             routing = FindGroupRouting(instrument, voice.groupIndex);
-    };
+    }
     const auto routingCode = [&](int32_t i, int32_t j) { return routing != nullptr ? routing->GetCode(i, j) : 0; };
     int32_t routedChannels = S;
     const float* channel[kMaxChannels];
@@ -665,21 +631,13 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
         }
         if (routed) {
             // The voice's own group's two-channel matrix (the usual case)
-            // as last decided; another is read through its final type or
-            // cell by cell.
-            if (voice.routingKind == BVoice::kRoutingPairUnity) [[likely]] {
-                unity = true;
-            } else if (voice.routingKind == BVoice::kRoutingPairCells) {
-                unity = PairGains(voice.routingCells, m);
+            // is read through its final type: no call per cell.
+            if (group != nullptr && routing == &group->outRouting2) {
+                unity = TwoChannelGains(group->outRouting2, m);
             } else [[unlikely]] {
-                lookUpRouting();
-                if (group != nullptr && routing == &group->outRouting2) {
-                    unity = TwoChannelGains(group->outRouting2, m);
-                } else {
-                    for (int32_t i = 0; i < 2; ++i)
-                        for (int32_t j = 0; j < 2; ++j)
-                            m[i][j] = BGroupOutputRoutingBase::CodeGain(routingCode(i, j));
-                }
+                for (int32_t i = 0; i < 2; ++i)
+                    for (int32_t j = 0; j < 2; ++j)
+                        m[i][j] = BGroupOutputRoutingBase::CodeGain(routingCode(i, j));
             }
         }
 
@@ -751,7 +709,6 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
             if (outReplace)
                 std::fill(written, written + C, true);
         } else {
-            lookUpRouting();
             routedChannels = S == 1 ? 2 : S;
             for (int32_t i = 0; i < routedChannels; ++i) {
                 for (int32_t j = 0; j < C; ++j) {

@@ -102,9 +102,6 @@ void BVoice::Reset()
     group = nullptr;
     zone = nullptr;
     destinationChannels = 2;
-    routingEdits = 0;
-    routingKind = kRoutingLookUp;
-    routingCells[0] = routingCells[1] = 0;
     noteRecord = nullptr;
     noteId = 0;
     notePrev = nullptr;

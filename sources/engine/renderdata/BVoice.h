@@ -197,23 +197,11 @@ struct BVoice : BVoiceSampleState {
     }
 
     int32_t destinationChannels = 2;     // 1-16
-    // The low half of the routing edit count (routing_edits) when the render
-    // last decided routingKind and routingCells: while it stands they hold.
-    // Between two blocks of a voice the count never moves by 2^32.
-    uint32_t routingEdits = 0;
 
     // The note record that started the voice and its id (the record may be
     // reused once freed; the id tells). Set by the event stage.
     BEngineEvent* noteRecord = nullptr;
     int32_t noteId = 0;
-    // How the render routes a pair: the matrix looked up every block, or its
-    // own group's two-channel matrix, straight at 0 dB or by the two stored
-    // row bytes (column 0 in the low half, column 1 in the high).
-    static constexpr uint8_t kRoutingLookUp = 0;
-    static constexpr uint8_t kRoutingPairUnity = 1;
-    static constexpr uint8_t kRoutingPairCells = 2;
-    uint8_t routingKind = kRoutingLookUp;
-    uint8_t routingCells[2] = {};
     // Its neighbours among the voices of that record, in start order
     // (NoteVoiceChain.h).
     BVoice* notePrev = nullptr;

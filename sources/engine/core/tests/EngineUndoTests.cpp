@@ -55,7 +55,7 @@ protected:
         second = engine->GetRack()->CreateProgram(programIndex);
         ASSERT_NE(second, nullptr);
         ASSERT_EQ(second->AddGroup(), 0);
-        second->SetOutputChannelCount(2);
+        second->outputChannelCount = 2;
         ASSERT_NE(engine_test::AddSampleZone(*second, PlainSample(sample_signals::Constant(200 * kBlock, 0.5f))),
                   nullptr);
         second->RebuildKeyZoneTable();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <set>
@@ -49,8 +50,7 @@ void CheckRouting()
         EXPECT_FALSE(base.SetCell(column, row, value));
         EXPECT_EQ(base.GetCell(column, row), 0u);
     }
-    for (int32_t row = 0; row < N; ++row)
-        EXPECT_EQ(before.GetRow(row), routing.GetRow(row)) << N << " " << row;
+    EXPECT_EQ(std::memcmp(before.rows, routing.rows, sizeof routing.rows), 0);
     EXPECT_EQ(base.GetRow(N), 0u);
     EXPECT_FALSE(base.SetRow(-1, 1));
 
@@ -73,9 +73,9 @@ TEST(GroupOutputRouting, EveryWidthKeepsItsCellsAndRefusesOutsideWrites)
 TEST(GroupOutputRouting, CellsSitInNibblesOfLittleEndianRows)
 {
     BGroupOutputRouting<2> routing;
-    ASSERT_TRUE(routing.SetRow(0, 0x0500));  // low half of byte 1 = column 2
+    routing.rows[0][1] = 0x05;  // low half of byte 1 = column 2
     ASSERT_TRUE(routing.SetCell(3, 0, 9));
-    EXPECT_EQ(routing.StoredByte(0, 1), 0x95);
+    EXPECT_EQ(routing.rows[0][1], 0x95);
     EXPECT_EQ(routing.GetCell(3, 0), 9);
     EXPECT_EQ(routing.GetCell(2, 0), 5);
 

@@ -46,7 +46,7 @@ TEST_F(OutputChannels, AssigningAnOutputSizesTheSlotAndItsInstrumentsChains)
     EXPECT_EQ(slot.GetThreadBuffer(0)->channels, 6);
     EXPECT_NE(slot.GetThreadBuffer(0)->GetChannel(5), nullptr);
     for (BProgram* program : {&first, &second}) {
-        EXPECT_EQ(program->GetOutputChannelCount(), 6);
+        EXPECT_EQ(program->outputChannelCount, 6);
         EXPECT_EQ(program->buses[15].channelCount, 6u);
         EXPECT_EQ(program->mainBus.channelCount, 6u);
         EXPECT_EQ(program->auxBus.channelCount, 6u);
@@ -54,11 +54,11 @@ TEST_F(OutputChannels, AssigningAnOutputSizesTheSlotAndItsInstrumentsChains)
 
     // The same output again without force leaves everything; with force the
     // storage is taken anew.
-    first.SetOutputChannelCount(3);
+    first.outputChannelCount = 3;
     slot.SetOutputChannel(1, false);
-    EXPECT_EQ(first.GetOutputChannelCount(), 3);
+    EXPECT_EQ(first.outputChannelCount, 3);
     slot.SetOutputChannel(1, true);
-    EXPECT_EQ(first.GetOutputChannelCount(), 6);
+    EXPECT_EQ(first.outputChannelCount, 6);
     EXPECT_EQ(slot.GetThreadBuffer(0)->channels, 6);
     EXPECT_NE(slot.GetThreadBuffer(0)->samples, nullptr);
 
@@ -81,7 +81,7 @@ TEST_F(OutputChannels, AssigningAnOutputSizesTheSlotAndItsInstrumentsChains)
         slot.SetOutputChannel(output, true);
         EXPECT_EQ(slot.outputIndex, 0) << output;
         EXPECT_EQ(slot.GetThreadBuffer(0)->channels, 2) << output;
-        EXPECT_EQ(first.GetOutputChannelCount(), 2) << output;
+        EXPECT_EQ(first.outputChannelCount, 2) << output;
     }
 }
 

@@ -25,7 +25,7 @@ protected:
         BProgram* second = rack_->GetRack()->CreateProgram(1);
         ASSERT_NE(second, nullptr);
         ASSERT_EQ(second->AddGroup(), 0);
-        second->SetOutputChannelCount(2);
+        second->outputChannelCount = 2;
         engine_test::MakeUnityPath(*rack_, *second);
         ASSERT_NE(engine_test::AddSampleZone(*second, NewSample(sample_signals::Sine(int64_t(kRate), kRate, 882.0, 0.5))), nullptr);
         BProgramContainer& slot = *rack_->GetRack()->GetSlot(0);

@@ -93,7 +93,7 @@ protected:
         latent_ = rack_->GetRack()->CreateProgram(BBank::kProgramsPerSlot);
         ASSERT_NE(latent_, nullptr);
         ASSERT_EQ(latent_->AddGroup(), 0);
-        latent_->SetOutputChannelCount(2);
+        latent_->outputChannelCount = 2;
         latent_->volume = 1.0f;
         latent_->GetGroup(0)->volume = 1.0f;
         for (int32_t c = 0; c < 2; ++c)

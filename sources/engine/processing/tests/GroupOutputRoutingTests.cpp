@@ -4,11 +4,9 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BGroupOutputRouting.h"
 #include "engine/patch/BProgram.h"
-#include "engine/patch/RoutingEdits.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -63,65 +61,31 @@ protected:
 
 TEST_F(EngineRouting, TheInstrumentsOutputWidthChoosesTheMatrix)
 {
-    program->SetOutputChannelCount(2);
+    program->outputChannelCount = 2;
     engine->SetRoutingCode(kIndex, 1, 1, 0, 5);
     EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 1, 0), 5);
     EXPECT_EQ(program->GetGroup(1)->outRouting2.GetCode(1, 0), 5);
     EXPECT_EQ(engine->GetRoutingCode(kIndex, 0, 1, 0), 0) << "another group";
 
-    program->SetOutputChannelCount(6);
+    program->outputChannelCount = 6;
     EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 1, 0), 0);
     engine->SetRoutingCode(kIndex, 1, 0, 5, 3);
     EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 0, 5), 3);
 
-    program->SetOutputChannelCount(2);
+    program->outputChannelCount = 2;
     EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 1, 0), 5) << "switching back keeps the matrix";
 
     const int32_t before = engine->GetRoutingCode(kIndex, 1, 0, 0);
     for (int32_t count : {0, 17, -1}) {
-        program->SetOutputChannelCount(count);
+        program->outputChannelCount = count;
         engine->SetRoutingCode(kIndex, 1, 0, 0, 6);
         EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 0, 0), 0) << count;
     }
-    program->SetOutputChannelCount(2);
+    program->outputChannelCount = 2;
     EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 0, 0), before) << "writes at a bad width change nothing";
     EXPECT_EQ(engine->GetRoutingCode(kIndex, 7, 0, 0), 0);
     EXPECT_EQ(engine->GetRoutingCode(kIndex + 1, 0, 0, 0), 0);
     EXPECT_EQ(engine->GetRoutingCode(-1, 0, 0, 0), 0);
-}
-
-// A voice keeps its pair routing while the routing edit count stands: every
-// change of a matrix, of the instrument's width or of its group list raises
-// it, and a refused write leaves it.
-TEST_F(EngineRouting, EveryRoutingChangeRaisesTheEditCount)
-{
-    BGroup& group = *program->GetGroup(1);
-    BGroupOutputRouting<2> other;
-    const struct {
-        const char* what;
-        std::function<void()> change;
-        bool raises;
-    } cases[] = {
-        {"engine cell", [&] { engine->SetRoutingCode(kIndex, 1, 1, 0, 5); }, true},
-        {"cell", [&] { group.outRouting2.SetCell(0, 1, 2); }, true},
-        {"code", [&] { group.GetOutputRouting(4)->SetCode(3, 3, 1); }, true},
-        {"row", [&] { group.outRouting16.SetRow(15, 7); }, true},
-        {"clear", [&] { group.outRouting1.Clear(); }, true},
-        {"copy", [&] { group.outRouting2 = other; }, true},
-        {"reset", [&] { group.ResetOutputRouting(); }, true},
-        {"width", [&] { program->SetOutputChannelCount(4); }, true},
-        {"group added", [&] { program->AddGroup(); }, true},
-        {"group deleted", [&] { program->DeleteGroup(2); }, true},
-        {"cell outside", [&] { group.outRouting2.SetCell(16, 0, 4); }, false},
-        {"code above 15", [&] { group.outRouting2.SetCell(0, 0, 16); }, false},
-        {"row outside", [&] { group.outRouting2.SetRow(2, 1); }, false},
-        {"read", [&] { (void)engine->GetRoutingCode(kIndex, 1, 1, 0); }, false},
-    };
-    for (const auto& c : cases) {
-        const uint64_t before = routing_edits::Count();
-        c.change();
-        EXPECT_EQ(routing_edits::Count() > before, c.raises) << c.what;
-    }
 }
 
 } // namespace

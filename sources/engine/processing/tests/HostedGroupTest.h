@@ -74,7 +74,7 @@ protected:
         program_ = rack_->GetRack()->CreateProgram(0);
         ASSERT_NE(program_, nullptr);
         ASSERT_EQ(program_->AddGroup(), 0);
-        program_->SetOutputChannelCount(2);
+        program_->outputChannelCount = 2;
         MakeUnityPath(*rack_, *program_);
         if (open == Open::kAtHostRate) {
             host_->setInstrumentSampleRate(uint32_t(rate));

@@ -48,7 +48,7 @@ protected:
         programs_[1] = engine_->GetRack()->CreateProgram(128);
         ASSERT_NE(programs_[1], nullptr);
         ASSERT_EQ(programs_[1]->AddGroup(), 0);
-        programs_[1]->SetOutputChannelCount(2);
+        programs_[1]->outputChannelCount = 2;
         std::vector<float> click(64, 0.0f);
         click[0] = 0.5f;
         sample_signals::FillPlain(click_, sample_signals::Signal{click, click});

@@ -34,7 +34,7 @@ inline void PrepareOneGroupEngine(BInstrument& engine, BProgram*& program, float
     program = engine.GetRack()->CreateProgram(0);
     ASSERT_NE(program, nullptr);
     ASSERT_EQ(program->AddGroup(), 0);
-    program->SetOutputChannelCount(2);
+    program->outputChannelCount = 2;
 }
 
 inline void MakeOneGroupEngine(std::unique_ptr<BInstrument>& engine, BProgram*& program, float rate = 44100.0f)

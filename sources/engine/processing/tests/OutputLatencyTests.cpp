@@ -201,7 +201,7 @@ TEST_F(OutputLatencyTest, AnInstrumentsOwnChainLatencyIsMatchedByTheOthersEvents
     BProgram* late = Rack().CreateProgram(128);
     ASSERT_NE(late, nullptr);
     ASSERT_EQ(late->AddGroup(), 0);
-    late->SetOutputChannelCount(2);
+    late->outputChannelCount = 2;
     late->volume = 1.0f;
     late->GetGroup(0)->volume = 1.0f;
     for (int32_t c = 0; c < 2; ++c)

@@ -1,5 +1,4 @@
-// A voice keeps how its group routes a pair from one routing edit to the
-// next: an edit of the group's matrix or of the instrument's output width
+// An edit of a group's output matrix or of the instrument's output width
 // made while a note sounds is heard from the next block on, at every buffer
 // length as at 512 frames.
 
@@ -111,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](BInstrument& rack, BProgram&) { rack.SetRoutingCode(0, 0, 1, 1, kMinus12Code); },
                     SineDb(kLeft), SineDb(kRight) - 12.0412},
         // One output channel: its matrix takes the left channel alone.
-        RoutingEdit{"OneOutputChannel", [](BInstrument&, BProgram& program) { program.SetOutputChannelCount(1); },
+        RoutingEdit{"OneOutputChannel", [](BInstrument&, BProgram& program) { program.outputChannelCount = 1; },
                     SineDb(kLeft), -300.0}),
     [](const ::testing::TestParamInfo<RoutingEdit>& info) { return std::string(info.param.name); });
 

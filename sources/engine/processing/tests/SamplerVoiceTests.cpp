@@ -543,7 +543,7 @@ TEST_F(SamplerVoice, ABlockThatCannotBeReadMidVoiceSilencesTheVoiceAndEndsIt)
     sample.residentStart = 0;
     sample.residentBlocks = 4;
     BProgram& p = *program;
-    p.SetOutputChannelCount(1);
+    p.outputChannelCount = 1;
     Start(sample);
     voice.destinationChannels = 1;
     voice.groupIndex = 0;

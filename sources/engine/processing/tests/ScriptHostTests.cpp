@@ -364,7 +364,7 @@ TEST_F(ScriptHost, ScriptsOfAnInstrumentInALaterRackSlot)
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->GetProgramIndex(), 128);
     ASSERT_EQ(second->AddGroup(), 0);
-    second->SetOutputChannelCount(2);
+    second->outputChannelCount = 2;
     ASSERT_NE(engine_test::AddSampleZone(*second, *samples.back()), nullptr);
     second->RebuildKeyZoneTable();
     // Only the second instrument hears channel 2.

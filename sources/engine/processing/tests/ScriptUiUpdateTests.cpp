@@ -104,7 +104,7 @@ protected:
         second = engine->GetRack()->CreateProgram(kSecondIndex);
         ASSERT_NE(second, nullptr);
         ASSERT_EQ(second->AddGroup(), 0);
-        second->SetOutputChannelCount(2);
+        second->outputChannelCount = 2;
         engine->FinishLoad(-1, false, -1, false);
     }
     void TearDown() override

@@ -89,7 +89,7 @@ protected:
         ASSERT_NE(rack_, nullptr);
         program_ = rack_->GetRack()->CreateProgram(0);
         ASSERT_NE(program_, nullptr);
-        program_->SetOutputChannelCount(2);
+        program_->outputChannelCount = 2;
         sample_signals::Signal sine(1, std::vector<float>(sineFrames));
         for (size_t f = 0; f < sine[0].size(); ++f)
             sine[0][f] = float(0.25 * std::sin(2.0 * std::numbers::pi * 441.0 * double(f) / kRate));

@@ -330,7 +330,7 @@ TEST_F(SendLevelsHeard, ASendOfSixtyFourFramesReturnsOnTheFrameOfADryInstrument)
         BProgram* dry = rack_->GetRack()->CreateProgram(128);
         ASSERT_NE(dry, nullptr);
         ASSERT_EQ(dry->AddGroup(), 0);
-        dry->SetOutputChannelCount(2);
+        dry->outputChannelCount = 2;
         dry->volume = 1.0f;
         dry->GetGroup(0)->volume = 1.0f;
         RouteDry(0, 0, false);

@@ -110,7 +110,7 @@ protected:
             EXPECT_NE(program, nullptr);
             EXPECT_EQ(program->AddGroup(), 0);
         }
-        program->SetOutputChannelCount(outputChannels);
+        program->outputChannelCount = outputChannels;
         BGroup& group = *program->GetGroup(0);
         group.volume = 1.0f;
         group.pan = 0.0f;

@@ -143,7 +143,7 @@ protected:
         rack_->GetRenderState().synchronousStreamingRequest.store(true);
         BProgram* program = rack_->GetRack()->CreateProgram(0);
         EXPECT_NE(program, nullptr);
-        program->SetOutputChannelCount(2);
+        program->outputChannelCount = 2;
         rack_->GetRack()->slotNumbers[0] = 0;
         return program;
     }

@@ -95,7 +95,7 @@ protected:
         program_ = rack_->GetRack()->CreateProgram(0);
         ASSERT_NE(program_, nullptr);
         ASSERT_EQ(program_->AddGroup(), 0);
-        program_->SetOutputChannelCount(2);
+        program_->outputChannelCount = 2;
     }
 
     // A host whose slot 0 holds one zone over every key that plays a.wav

@@ -173,7 +173,7 @@ protected:
         BProgram* program = rack->GetRack()->CreateProgram(slot * BBank::kProgramsPerSlot);
         ASSERT_NE(program, nullptr);
         ASSERT_EQ(program->AddGroup(), 0);
-        program->SetOutputChannelCount(2);
+        program->outputChannelCount = 2;
         program->name = "inst" + std::to_string(slot);
         program->volume = 1.0f;
         program->pan = 0.0f;
