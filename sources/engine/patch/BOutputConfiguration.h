@@ -12,10 +12,35 @@
 #include "engine/units/BEffectBypassFade.h"
 #include "formats/serialization/BSerializable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 class BModelServices;
+
+// An output's level, read as a float. Every write is counted, across all
+// racks: a render at rest trusts the levels it took earlier only while the
+// count stands, so no write can bypass it.
+class BOutputLevel {
+public:
+    BOutputLevel(float level = 1.0f) : level_(level) {}
+    BOutputLevel(const BOutputLevel& other) : level_(other.level_) {}
+    BOutputLevel& operator=(float level)
+    {
+        level_ = level;
+        // After the level: a reader that sees the count sees the level.
+        writes_.fetch_add(1, std::memory_order_release);
+        return *this;
+    }
+    BOutputLevel& operator=(const BOutputLevel& other) { return *this = other.level_; }
+    operator float() const { return level_; }
+
+    static uint32_t Writes() { return writes_.load(std::memory_order_acquire); }
+
+private:
+    float level_;
+    static inline std::atomic<uint32_t> writes_{0};
+};
 
 class BOutputConfiguration : public SER::BSerializable {
 public:
@@ -89,7 +114,7 @@ public:
         int16_t numChannels = 0;
         // Aux return index, or -1.
         int16_t auxIdx = -1;
-        float volume = 1.0f;
+        BOutputLevel volume = 1.0f;
         float currentVolume = 1.0f;
         BOutputEffectBlocks effects;
         BModuleSlot mainSlots[kEffectSlots];

@@ -2068,8 +2068,22 @@ bool BRenderPipeline::IsAtRest()
         return false;
     BBank& rack = *rack_;
     const bool compensating = rack.latencyUpdate == 0;
+    BOutputConfiguration& configuration = rack.GetOutputConfiguration();
+    // Only a whole block starts a chain or fills a delay ring: while none ran,
+    // no level was written and no output was added, the last settle holds.
+    const uint64_t wholeBlocks = state_.blockSerial - uint64_t(state_.restBlocks);
+    const uint32_t levelWrites = BOutputLevel::Writes();
+    const SettledOutputs& settled = settledOutputs_;
+    if (compensating && settled.configuration == &configuration && settled.wholeBlocks == wholeBlocks &&
+        settled.levelWrites == levelWrites &&
+        (settled.count >= BOutputConfiguration::kOutputCount || configuration.partitions[settled.count].numChannels < 1))
+        return true;
     int32_t outputs = 0;
-    return settleOutputsAtRest(rack, rack.GetOutputConfiguration(), compensating, outputs);
+    if (!settleOutputsAtRest(rack, configuration, compensating, outputs))
+        return false;
+    // A ring is only looked at while compensating: a settle without cannot vouch for it.
+    settledOutputs_ = compensating ? SettledOutputs{&configuration, wholeBlocks, levelWrites, outputs} : SettledOutputs{};
+    return true;
 }
 
 // Whether every sub-block of a host buffer may rest: each would find its

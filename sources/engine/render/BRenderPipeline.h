@@ -23,6 +23,7 @@ class BAppSettings;
 class BAudioTaskQueue;
 class BBank;
 class BChangeFlags;
+class BOutputConfiguration;
 class BPoolMem;
 class BRenderHooks;
 class BRenderThreadArea;
@@ -251,6 +252,16 @@ private:
     // The thread count of the rest blocks since the last whole block, 0
     // after a whole one.
     int32_t restSettledThreads_ = 0;
+    // The outputs as the last rest check found them settled: the blocks
+    // rendered whole and the level writes then, and how many outputs there
+    // were (one more means one was added).
+    struct SettledOutputs {
+        const BOutputConfiguration* configuration = nullptr;
+        uint64_t wholeBlocks = 0;
+        uint32_t levelWrites = 0;
+        int32_t count = 0;
+    };
+    SettledOutputs settledOutputs_;
     LaneState lanes_[BEngineRenderState::kLanes];
     std::atomic<int32_t> laneThreads_{1};
     // The slots the current block's slot stage asks for, one bit each.

@@ -755,11 +755,12 @@ int32_t ReadTs2Output(BOutputConfiguration::OutputPartition& output, const Ts2At
 {
     std::string name;
     int64_t channels = output.numChannels;
+    float volume = output.volume;
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Text("name", name);
         s.Int("numChannels", channels);
         s.Int("auxIdx", output.auxIdx);
-        s.Real("volume", output.volume);
+        s.Real("volume", volume);
         s.Version(output.storedVersion);
     });
     // An output carries at most 16 channels: a larger count would break the channel budget.
@@ -768,6 +769,7 @@ int32_t ReadTs2Output(BOutputConfiguration::OutputPartition& output, const Ts2At
         channels = std::clamp<int64_t>(channels, 0, 16);
     }
     output.numChannels = static_cast<int16_t>(channels);
+    output.volume = volume;
     output.name = name;
     return consumed;
 }

@@ -5,6 +5,7 @@
 // output bit for bit and the counters the blocks advance.
 
 #include "engine/core/BDsp.h"
+#include "engine/editing/OutputChannelEdits.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/processing/BEventStage.h"
@@ -345,6 +346,15 @@ std::vector<Scenario> Scenarios()
                    [](RestBlockHeard& t) {
                        t.Rack().GetRack()->GetOutputConfiguration().partitions[0].volume = 0.25f;
                    }))},
+        // A rest buffer trusts the outputs an earlier one settled until a
+        // level is written or a whole block runs.
+        {"an output's level set through its edit while nothing plays",
+         nullptr,
+         Both(Once(26000, [](RestBlockHeard& t) { ASSERT_TRUE(SetOutputLevel(t.Rack(), 0, 0.3f)); }),
+              Once(70000, [](RestBlockHeard& t) { ASSERT_TRUE(SetOutputLevel(t.Rack(), 0, 1.7f)); }))},
+        {"a filter on the output running out after every note",
+         [](RestBlockHeard& t) { ASSERT_TRUE(SetOutputInsert(t.Rack(), 0, 0, BParFX::kFilter, 0)); },
+         nullptr},
         {"a fade for a processing lock, then running again",
          nullptr,
          Both(Once(12000, [](RestBlockHeard& t) { t.State().renderState.store(RS::kFadeOutRequested); }),
