@@ -317,6 +317,12 @@ void runMainChains(const BChainRun& run, RS::StageEntry& entry, BChannelBuffer& 
                        BInsertBus::kAuxBusIndex);
 }
 
+// From this many voices on a voice's lines have left the caches since its
+// last block, and the walks ask for them ahead; with fewer, the prefetches
+// cost more than the waits they save (about 3 % more at 2048 voices of the
+// layered piano, a quarter less at 3072).
+constexpr int32_t kVoicesPrefetched = 2560;
+
 // The frames this block reads of a voice whose record is in the cache.
 [[gnu::always_inline]] inline void PrefetchSamples(const BVoice& voice, int32_t frames)
 {
@@ -915,10 +921,13 @@ int64_t BRenderPipeline::RenderLaneVoices(int32_t lane, int32_t thread)
     // links are the block's.
     int64_t rendered = 0;
     const auto following = [](BVoice& v) { return v.laneNext; };
-    PrefetchFirstVoices(state_.laneHeads[lane], following, state_.blockFrames);
+    const bool ahead = state_.voicesInLastBlock.load(std::memory_order_relaxed) >= kVoicesPrefetched;
+    if (ahead)
+        PrefetchFirstVoices(state_.laneHeads[lane], following, state_.blockFrames);
     for (BVoice* voice = state_.laneHeads[lane]; voice != nullptr;) {
         BVoice* const next = voice->laneNext;
-        PrefetchVoicesAhead(next, following, state_.blockFrames);
+        if (ahead)
+            PrefetchVoicesAhead(next, following, state_.blockFrames);
         ProcessVoice(voice, thread);
         ++rendered;
         voice = next;
@@ -979,10 +988,13 @@ int32_t BRenderPipeline::RenderVoicesInListOrder(uint32_t& directLanes)
     // and the voices ahead are asked of the memory as there.
     int32_t count = 0;
     const auto following = [](BVoice& v) { return v.NextActive(); };
-    PrefetchFirstVoices(voices_.GetFirstActiveVoice(), following, state_.blockFrames);
+    const bool ahead = state_.voicesInLastBlock.load(std::memory_order_relaxed) >= kVoicesPrefetched;
+    if (ahead)
+        PrefetchFirstVoices(voices_.GetFirstActiveVoice(), following, state_.blockFrames);
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr;) {
         BVoice* const next = voice->NextActive();
-        PrefetchVoicesAhead(next, following, state_.blockFrames);
+        if (ahead)
+            PrefetchVoicesAhead(next, following, state_.blockFrames);
         if (voice->stage == BVoice::kSampleAwaited) {
             voice->startDelay = 0;
         } else {
