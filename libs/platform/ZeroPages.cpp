@@ -1,6 +1,7 @@
 #include "platform/ZeroPages.h"
 
 #include <sys/mman.h>
+#include <cstdint>
 
 namespace platform {
 
@@ -10,6 +11,15 @@ void* mapZeroPages(size_t size)
         return nullptr;
     void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return address == MAP_FAILED ? nullptr : address;
+}
+
+void adviseLargePages(void* address, size_t size)
+{
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(address) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(address) + size) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void unmapZeroPages(void* address, size_t size)

@@ -1,6 +1,7 @@
 #include "engine/patch/BModuleCopyArea.h"
 
 #include "memory/BPoolMem.h"
+#include "platform/ZeroPages.h"
 
 #include <cstddef>
 #include <utility>
@@ -15,6 +16,9 @@ bool BModuleCopyArea::Build(BPoolMem* pool, int32_t blocks, int32_t blockBytes)
     auto* data = static_cast<uint8_t*>(pool->Allocate(bytes));
     if (data == nullptr)
         return false;
+    // Before the voices write their copies: the voice walk reads every
+    // voice's block, one or two pages apart.
+    platform::adviseLargePages(data, bytes);
     pool_ = pool;
     data_ = data;
     freeList_ = reinterpret_cast<int32_t*>(data + size_t(blocks) * size_t(rounded));

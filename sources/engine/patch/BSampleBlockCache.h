@@ -61,6 +61,60 @@ public:
         pair[1] = b < 0 ? 0 : b > last ? last : b;
     }
 
+    // The frames a forward read of `outputs` frames from `frame` on may
+    // touch, at the held reach's step (one frame a frame without one): those
+    // of `slot`, the slot holding `frame`, from `first` to `last`, and the
+    // first `following` frames of the other slot where it holds the next
+    // block (0 where not). Never a frame outside the two blocks. False where
+    // no slot holds `frame`.
+    bool ForwardReadFrames(int32_t frame, int32_t outputs, int32_t& slot, int32_t& first, int32_t& last,
+                           int32_t& following) const
+    {
+        slot = FindForwardSlot(frame, first);
+        if (slot < 0)
+            return false;
+        // Up to 8 frames a frame: a wilder step reads more than a prefetch pays for.
+        const int64_t step = held.step > 0 && held.step < (int64_t(8) << 32) ? held.step : int64_t(1) << 32;
+        const int64_t count = outputs < 0 ? 0 : outputs > 2 * kBlockFrames ? 2 * kBlockFrames : outputs;
+        // The window's 4 frames and the position's fraction.
+        const auto end = int32_t(first + ((count * step) >> 32) + 5);
+        last = (end < kBlockFrames ? end : kBlockFrames) - 1;
+        const int32_t other = 1 - slot;
+        following = 0;
+        if (end > kBlockFrames && int64_t(slotFirstFrame[other]) == int64_t(slotFirstFrame[slot]) + kBlockFrames &&
+            slotReversed[other] == 0)
+            following = end - kBlockFrames < kBlockFrames ? end - kBlockFrames : kBlockFrames;
+        return true;
+    }
+    // Asks the memory for the lines of the first `channels` that
+    // ForwardReadFrames gives. Between two blocks thousands of other voices'
+    // reads push a voice's frames out of the caches; a prefetch changes
+    // nothing read or written. Inline by force: the compiler takes a function
+    // of prefetches alone for one without effect and drops its calls.
+    [[gnu::always_inline]] void PrefetchForwardRead(int32_t frame, int32_t outputs, int32_t channels) const
+    {
+        int32_t slot = 0;
+        int32_t first = 0;
+        int32_t last = 0;
+        int32_t following = 0;
+        if (!ForwardReadFrames(frame, outputs, slot, first, last, following))
+            return;
+        for (int32_t c = 0; c < channels; ++c) {
+            if (const float* data = GetBuffer(slot, c)) {
+                for (int32_t at = first; at < last; at += kLineFloats)
+                    __builtin_prefetch(data + at);
+                __builtin_prefetch(data + last);
+            }
+            if (following > 0)
+                if (const float* data = GetBuffer(1 - slot, c)) {
+                    for (int32_t at = 0; at < following - 1; at += kLineFloats)
+                        __builtin_prefetch(data + at);
+                    __builtin_prefetch(data + following - 1);
+                }
+        }
+    }
+    static constexpr int32_t kLineFloats = 16;
+
     float* GetBuffer(int32_t slot, int32_t channel) const { return buffers[channel * 2 + slot]; }
     void SetBuffer(int32_t slot, int32_t channel, float* buffer) { buffers[channel * 2 + slot] = buffer; }
 

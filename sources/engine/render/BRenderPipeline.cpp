@@ -318,30 +318,58 @@ void runMainChains(const BChainRun& run, RS::StageEntry& entry, BChannelBuffer& 
                        BInsertBus::kAuxBusIndex);
 }
 
-// The first voice's record and modulators and the second one's record,
-// before a walk that renders the voices in the order `after` gives.
+// From this many voices on a voice's lines have left the caches since its
+// last block, and the walks ask for them ahead; with fewer, the prefetches
+// cost more than the waits they save (about 3 % more at 2048 voices of the
+// layered piano, a quarter less at 3072).
+constexpr int32_t kVoicesPrefetched = 2560;
+
+// The frames this block reads of a voice whose record is in the cache.
+[[gnu::always_inline]] inline void PrefetchSamples(const BVoice& voice, int32_t frames)
+{
+    if (voice.sample != nullptr && voice.direction > 0)
+        voice.blockCache.PrefetchForwardRead(voice.position - 1, frames,
+                                             std::clamp(voice.sample->info.channelCount, 1,
+                                                        BSampleBlockCache::kMaxChannels));
+}
+
+// The first three voices' records, the first one's modulators and the first
+// two's sample frames, before a walk that renders the voices in the order
+// `after` gives.
 template <class After>
-void PrefetchFirstVoices(BVoice* first, const After& after)
+[[gnu::always_inline]] inline void PrefetchFirstVoices(BVoice* first, const After& after, int32_t frames)
 {
     if (first == nullptr)
         return;
     first->PrefetchRecord();
-    // Waits for the record's line once a walk.
-    first->PrefetchModules();
-    if (BVoice* second = after(*first))
+    // Each waits for a record's line once a walk.
+    BVoice* const second = after(*first);
+    if (second != nullptr) {
         second->PrefetchRecord();
+        if (BVoice* third = after(*second))
+            third->PrefetchRecord();
+    }
+    first->PrefetchModules();
+    PrefetchSamples(*first, frames);
+    if (second != nullptr)
+        PrefetchSamples(*second, frames);
 }
 
-// While a voice renders: the modulators of the next one, whose record was
-// asked for a voice ago, and the record of the one after that.
+// While a voice renders, each as its record came in: the modulators of the
+// next one (record asked two voices ago), the sample frames of the one after
+// (a voice ago), and the record of the one after that. At thousands of
+// voices a line asked for one voice ahead has not come in yet.
 template <class After>
-void PrefetchVoicesAhead(BVoice* next, const After& after)
+[[gnu::always_inline]] inline void PrefetchVoicesAhead(BVoice* next, const After& after, int32_t frames)
 {
     if (next == nullptr)
         return;
     next->PrefetchModules();
-    if (BVoice* later = after(*next))
-        later->PrefetchRecord();
+    if (BVoice* later = after(*next)) {
+        PrefetchSamples(*later, frames);
+        if (BVoice* last = after(*later))
+            last->PrefetchRecord();
+    }
 }
 
 } // namespace
@@ -896,10 +924,13 @@ int64_t BRenderPipeline::RenderLaneVoices(int32_t lane, int32_t thread)
     // links are the block's.
     int64_t rendered = 0;
     const auto following = [](BVoice& v) { return v.laneNext; };
-    PrefetchFirstVoices(state_.laneHeads[lane], following);
+    const bool ahead = state_.voicesInLastBlock.load(std::memory_order_relaxed) >= kVoicesPrefetched;
+    if (ahead)
+        PrefetchFirstVoices(state_.laneHeads[lane], following, state_.blockFrames);
     for (BVoice* voice = state_.laneHeads[lane]; voice != nullptr;) {
         BVoice* const next = voice->laneNext;
-        PrefetchVoicesAhead(next, following);
+        if (ahead)
+            PrefetchVoicesAhead(next, following, state_.blockFrames);
         ProcessVoice(voice, thread);
         ++rendered;
         voice = next;
@@ -960,10 +991,13 @@ int32_t BRenderPipeline::RenderVoicesInListOrder(uint32_t& directLanes)
     // and the voices ahead are asked of the memory as there.
     int32_t count = 0;
     const auto following = [](BVoice& v) { return v.NextActive(); };
-    PrefetchFirstVoices(voices_.GetFirstActiveVoice(), following);
+    const bool ahead = state_.voicesInLastBlock.load(std::memory_order_relaxed) >= kVoicesPrefetched;
+    if (ahead)
+        PrefetchFirstVoices(voices_.GetFirstActiveVoice(), following, state_.blockFrames);
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr;) {
         BVoice* const next = voice->NextActive();
-        PrefetchVoicesAhead(next, following);
+        if (ahead)
+            PrefetchVoicesAhead(next, following, state_.blockFrames);
         if (voice->stage == BVoice::kSampleAwaited) {
             voice->startDelay = 0;
         } else {

@@ -4,6 +4,7 @@
 
 #include "memory/BHeapMem.h"
 #include "memory/BPoolMem.h"
+#include "platform/ZeroPages.h"
 
 #include <new>
 
@@ -105,6 +106,9 @@ int32_t BRecordList::AddBlock(BPoolMem* pool, int32_t count, RecordInit init, BA
     block->firstIndex = capacity_;
 
     auto* bytesStart = static_cast<uint8_t*>(block->memory.GetData());
+    // Before the links are written: a walk over thousands of records
+    // touches a page or two for each.
+    platform::adviseLargePages(bytesStart, bytes);
     block->prepared = onFirstUse ? 0 : count;
     for (int32_t i = 0; i < block->prepared; ++i) {
         auto* link = reinterpret_cast<BRecordLink*>(bytesStart + static_cast<size_t>(i) * recordSize_);

@@ -312,7 +312,9 @@ struct BVoice : BVoiceSampleState {
     // of the render: between two blocks the other voices' renders push a
     // voice out of the core's nearest caches, and the render waits on every
     // line it misses. A prefetch changes nothing the render computes.
-    void PrefetchRecord() const
+    // Inline by force: the compiler takes a function of prefetches alone
+    // for one without effect and drops its calls.
+    [[gnu::always_inline]] void PrefetchRecord() const
     {
         const auto* record = reinterpret_cast<const char*>(this) - kRecordOffset;
         for (const auto* at = record; at <= reinterpret_cast<const char*>(&modules[1]); at += kLineBytes)
@@ -327,7 +329,7 @@ struct BVoice : BVoiceSampleState {
     }
     // The first lines of the voice's modulator copies (the front of its
     // module block), once its record is in the cache.
-    void PrefetchModules() const
+    [[gnu::always_inline]] void PrefetchModules() const
     {
         const auto* block = static_cast<const char*>(moduleBlock);
         const int32_t bytes = moduleBlockBytes < kPrefetchedModuleBytes ? moduleBlockBytes : kPrefetchedModuleBytes;

@@ -8,6 +8,7 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/units/BContMod.h"
 #include "memory/BPoolMem.h"
+#include "platform/ZeroPages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -202,6 +203,8 @@ int32_t BVoicePool::ResizeBlockCacheArea()
         void* data = bufferPool_.Allocate(bytes);
         if (data == nullptr)
             return kMemOutOfMemory;
+        // Before the first write: a voice's blocks lie a page or more apart.
+        platform::adviseLargePages(data, bytes);
         std::memset(data, 0, bytes);
         area_.pool = &bufferPool_;
         area_.data = data;
@@ -216,6 +219,7 @@ int32_t BVoicePool::ResizeBlockCacheArea()
     auto* fresh = static_cast<uint8_t*>(bufferPool_.Allocate(bytes));
     if (fresh == nullptr)
         return kMemOutOfMemory;
+    platform::adviseLargePages(fresh, bytes);
     std::memset(fresh, 0, bytes);
 
     // The move runs between two blocks on the audio thread. Every active
