@@ -50,8 +50,9 @@ TEST(SampleBlockCacheReadFrames, CoverTheReadAndStayInsideTheBlocks)
                     ASSERT_LT(last, kBlock) << where();
                     ASSERT_GE(following, 0) << where();
                     ASSERT_LE(following, kBlock) << where();
-                    if (!neighbour.follows)
+                    if (!neighbour.follows) {
                         ASSERT_EQ(following, 0) << where();
+                    }
                     // The read starts a frame before the position (frame + 1)
                     // and its last window ends two frames past the last
                     // output's position, the fraction at its largest.
@@ -59,13 +60,15 @@ TEST(SampleBlockCacheReadFrames, CoverTheReadAndStayInsideTheBlocks)
                     if (n == 0)
                         continue;
                     const auto reach = int64_t(std::floor(0.999999 + double(n - 1) * step)) + frame + 3;
-                    if (reach < 2 * kBlock)
+                    if (reach < 2 * kBlock) {
                         ASSERT_GE(last + kBlock, reach) << where();
-                    else
+                    } else {
                         ASSERT_EQ(last, kBlock - 1) << where();
-                    if (neighbour.follows && reach >= 2 * kBlock)
+                    }
+                    if (neighbour.follows && reach >= 2 * kBlock) {
                         ASSERT_GE(int64_t(following) - 1 + 2 * kBlock, std::min<int64_t>(reach, 3 * kBlock - 1))
                             << where();
+                    }
                 }
             }
         }
