@@ -76,17 +76,28 @@ void BEngine::InjectKeyboardEvents()
 void BEngine::AdvanceMeters()
 {
     BDsp::AdvanceMeters();
-    CollectInstrumentMeters();
+    // Only a whole block changes which slots are idle: with no whole block,
+    // no playing change and the same slots since a walk that found every
+    // slot idle, the walk would take nothing.
+    const RS::MetersAtRest& atRest = render_.metersAtRest;
+    if (atRest.rack != rack_.get() || atRest.walked != (render_.slotsInUse & ~render_.slotsLocked) ||
+        atRest.wholeBlocks != render_.blockSerial - uint64_t(render_.restBlocks) ||
+        atRest.playingChanges != BPlayingChanges::Count())
+        CollectInstrumentMeters();
 }
 
 void BEngine::CollectInstrumentMeters()
 {
-    for (uint64_t rest = render_.slotsInUse & ~render_.slotsLocked; rest != 0; rest &= rest - 1) {
+    const uint32_t playingChanges = BPlayingChanges::Count();
+    const uint64_t walked = render_.slotsInUse & ~render_.slotsLocked;
+    bool allIdle = true;
+    for (uint64_t rest = walked; rest != 0; rest &= rest - 1) {
         const int32_t slot = std::countr_zero(rest);
         const BProgramContainer* container = rack_->GetSlot(slot);
         BProgram* program = container->GetPlayingProgram();
         if (program == nullptr)
             continue;
+        allIdle = allIdle && render_.slotIdle[slot];
         if (render_.slotIdle[slot] && render_.meterProgram[slot] == program &&
             render_.meterBusUse[slot] == program->busUseTable)
             continue;
@@ -113,6 +124,9 @@ void BEngine::CollectInstrumentMeters()
         for (int32_t m = 0; m < metered; ++m)
             program->displayedBusLevels[m] = program->busMeters[m].peakHold;
     }
+    render_.metersAtRest = allIdle ? RS::MetersAtRest{rack_.get(), walked,
+                                                      render_.blockSerial - uint64_t(render_.restBlocks), playingChanges}
+                                   : RS::MetersAtRest{};
 }
 void BEngine::RebuildVoiceChain(BVoice* voice)
 {

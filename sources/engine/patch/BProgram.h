@@ -6,6 +6,7 @@
 
 #include "engine/patch/BKeyboardModel.h"
 #include "engine/patch/BPgsStorage.h"
+#include "engine/patch/BPlayingChanges.h"
 #include "engine/sync/BDoubleBufferedPtr.h"
 #include "engine/sync/BSpinCounter.h"
 #include "memory/BHeapArray.h"
@@ -737,7 +738,8 @@ public:
     HeldNote heldNotes[kHeldNotes];
     std::atomic<uint8_t> heldNoteRequest{0};
     uint64_t channelMask = 0;
-    uint16_t busUseTable = 0;
+    // Bit b set while a group feeds bus b; the meters show only those buses.
+    BPlayingField<uint16_t> busUseTable{0};
     // Raised atomically so that the script panel refreshes its sample-dependent controls.
     std::atomic<uint8_t> refreshFlags[2] = {};
 

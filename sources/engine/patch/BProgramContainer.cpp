@@ -177,6 +177,7 @@ void BProgramContainer::UpdateInUseSummary()
     for (const BProgram* program : programs_)
         count += program != nullptr ? 1 : 0;
     programCount_.store(count, std::memory_order_release);
+    BPlayingChanges::Note();
     if (inUseSummary_ == nullptr)
         return;
     if (IsInUse())

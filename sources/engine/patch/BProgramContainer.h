@@ -6,6 +6,7 @@
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "engine/patch/BOutputMeterBlock.h"
+#include "engine/patch/BPlayingChanges.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "formats/files/BPath.h"
 #include "formats/serialization/BSerializableStructured.h"
@@ -177,21 +178,22 @@ public:
     // suspends the slot.
     void SetOutputChannel(int32_t output, bool force);
 
-    int32_t slotKind = kKindEmpty;
+    // The kind picks which program the slot plays.
+    BPlayingField<int32_t> slotKind{kKindEmpty};
     uint8_t loadPurged = 0;
     uint8_t tableOpen = 0;
     uint8_t smallRackUnit = 0;
     uint8_t auxSendsVisible = 0;
     // For a bank: the position of its current program. A program change
-    // sets it on the audio thread while the window reads it: through these.
-    int16_t curProgramChangeNum = 0;
+    // sets it on the audio thread while the window reads it.
     int32_t GetPlayingEntry() const
     {
-        return std::atomic_ref<int16_t>(const_cast<int16_t&>(curProgramChangeNum)).load(std::memory_order_relaxed);
+        return std::atomic_ref<int16_t>(const_cast<int16_t&>(playingEntry_)).load(std::memory_order_relaxed);
     }
     void SetPlayingEntry(int32_t entry)
     {
-        std::atomic_ref<int16_t>(curProgramChangeNum).store(int16_t(entry), std::memory_order_relaxed);
+        std::atomic_ref<int16_t>(playingEntry_).store(int16_t(entry), std::memory_order_relaxed);
+        BPlayingChanges::Note();
     }
     // Output kind code in the high 16 bits, ordinal in the low 16 bits.
     uint32_t outputId = 0;
@@ -244,6 +246,7 @@ private:
     // The audio thread reads the entries while a load installs a program on
     // another thread: each is published whole, after the program is built.
     std::atomic<BProgram*> programs_[kProgramCount] = {};
+    int16_t playingEntry_ = 0;
     std::atomic<int32_t> programCount_{0};
     std::atomic<uint64_t>* inUseSummary_ = nullptr;
     uint64_t inUseBit_ = 0;

@@ -11,6 +11,7 @@ bool BProgramContainer::SwapEntries(int32_t x, int32_t y)
     BProgram* const atX = programs_[x].load(std::memory_order_relaxed);
     programs_[x].store(programs_[y].load(std::memory_order_relaxed), std::memory_order_release);
     programs_[y].store(atX, std::memory_order_release);
+    BPlayingChanges::Note();
     for (uint16_t& entry : bankEntries_) {
         if (entry == x)
             entry = static_cast<uint16_t>(y);

@@ -208,6 +208,15 @@ struct BEngineRenderState {
     // taken from: an idle slot fed no meter since, so unchanged they stay.
     const BProgram* meterProgram[kSlots] = {};
     uint16_t meterBusUse[kSlots] = {};
+    // The last walk of the meters that left every walked slot idle: while no
+    // whole block ran, no program changed and the same slots are walked, the
+    // next walk would take nothing. No rack before the first such walk.
+    struct MetersAtRest {
+        const void* rack = nullptr;
+        uint64_t walked = 0;
+        uint64_t wholeBlocks = 0;
+        uint32_t playingChanges = 0;
+    } metersAtRest;
     // Slots rendered since their meters last fell silent.
     bool slotMetersFed[kSlots] = {};
     // The last walk left every slot idle with no meter fed: only a voice or

@@ -716,6 +716,7 @@ int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, c
     if (!awaitingParameters)
         return static_cast<int32_t>(list.attrs.size());
     uint32_t reference = 0;
+    int16_t playingEntry = int16_t(slot.GetPlayingEntry());
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Int("output", slot.outputId);
         s.Flag("loadPurged", slot.loadPurged);
@@ -724,7 +725,7 @@ int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, c
         s.Flag("auxSendsVisible", slot.auxSendsVisible);
         s.Any("libraryID");
         s.Any("loadingFlags");
-        s.Int("curProgramChangeNum", slot.curProgramChangeNum);
+        s.Int("curProgramChangeNum", playingEntry);
         s.Int("outputMask", reference);
         s.Real("volume", slot.volume);
         s.Real("pan", slot.pan);
@@ -734,6 +735,7 @@ int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, c
         s.Any("origCompressedSamples");
         s.Any("hasBeenSaved");
     });
+    slot.SetPlayingEntry(playingEntry);
     slot.outputIndex = ResolveTs2OutputReference(rack.GetOutputConfiguration(), reference);
     return consumed;
 }

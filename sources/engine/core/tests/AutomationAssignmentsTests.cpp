@@ -363,7 +363,7 @@ protected:
         BProgramContainer& bank = Slot(1);
         bank.slotKind = BProgramContainer::kKindBank;
         bank.GetBankEntries() = {5, 7};
-        bank.curProgramChangeNum = 5;
+        bank.SetPlayingEntry(5);
         current_->volume = 1.0f;
         other_->volume = 1.0f;
         bank.volume = 1.0f;

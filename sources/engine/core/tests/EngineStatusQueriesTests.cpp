@@ -34,7 +34,7 @@ TEST_F(EngineStatusQueries, UsedSlotsAndBankEntries)
     EXPECT_EQ(rack_->GetBankCurrentEntry(64), 0);
     BProgramContainer* container = rack_->GetRack()->GetSlot(slot);
     container->slotKind = BProgramContainer::kKindBank;
-    container->curProgramChangeNum = 5;
+    container->SetPlayingEntry(5);
     EXPECT_EQ(rack_->GetBankCurrentEntry(slot), 5);
     container->slotKind = BProgramContainer::kKindInstrument;
 }
@@ -161,7 +161,7 @@ TEST_F(EngineStatusQueries, SlotChangedFlagIsTakenOncePerChange)
     EXPECT_FALSE(rack_->TakeSlotChangedFlag(slot + 1)) << "an empty slot";
     EXPECT_FALSE(rack_->TakeSlotChangedFlag(64));
     container->slotKind = BProgramContainer::kKindInstrument;
-    container->curProgramChangeNum = 0;
+    container->SetPlayingEntry(0);
     rack_->GetRack()->RemoveProgram(index + 1);
     EXPECT_TRUE(rack_->TakeSlotChangedFlag(slot)) << "an instrument removed";
 }

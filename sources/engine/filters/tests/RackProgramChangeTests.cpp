@@ -41,7 +41,7 @@ protected:
         if (container == nullptr)
             return nullptr;
         container->slotKind = bank ? BProgramContainer::kKindBank : container->slotKind;
-        container->curProgramChangeNum = 5;
+        container->SetPlayingEntry(5);
         rack_->slotNumbers[slot] = listening;
         return container;
     }
@@ -62,15 +62,15 @@ TEST_F(RackProgramChange, ReachesBanksListeningOnItsChannelOrOnAll)
     ASSERT_EQ(rack_->GetSlot(4) == nullptr || !rack_->GetSlot(4)->IsInUse(), true);
 
     rack_helpers::ApplyProgramChange(*rack_, 2, 17);
-    EXPECT_EQ(all->curProgramChangeNum, 17);
-    EXPECT_EQ(three->curProgramChangeNum, 17);
-    EXPECT_EQ(two->curProgramChangeNum, 5);
-    EXPECT_EQ(single->curProgramChangeNum, 5);
+    EXPECT_EQ(all->GetPlayingEntry(), 17);
+    EXPECT_EQ(three->GetPlayingEntry(), 17);
+    EXPECT_EQ(two->GetPlayingEntry(), 5);
+    EXPECT_EQ(single->GetPlayingEntry(), 5);
 
     // A channel out of range reaches nobody, not even the omni slot.
     for (int32_t channel : {-1, 16, 255}) {
         rack_helpers::ApplyProgramChange(*rack_, channel, 99);
-        EXPECT_EQ(all->curProgramChangeNum, 17) << channel;
+        EXPECT_EQ(all->GetPlayingEntry(), 17) << channel;
     }
 }
 

@@ -265,7 +265,7 @@ protected:
                 ASSERT_NE(second, nullptr);
                 FillProgram(*second, 100 + s);
                 slot.slotKind = BProgramContainer::kKindBank;
-                slot.curProgramChangeNum = 7;
+                slot.SetPlayingEntry(7);
             }
             slot.GetName() = ("Slot " + std::to_string(s)).c_str();
             slot.volume = 0.3f + 0.01f * static_cast<float>(s);
@@ -490,7 +490,7 @@ TEST_F(RackChunks, MultiRoundTripsSlotsBanksAndSettings)
         EXPECT_FLOAT_EQ(a.pan, b.pan);
         EXPECT_EQ(a.tableOpen, b.tableOpen);
         EXPECT_EQ(a.outputId, b.outputId);
-        EXPECT_EQ(a.curProgramChangeNum, b.curProgramChangeNum);
+        EXPECT_EQ(a.GetPlayingEntry(), b.GetPlayingEntry());
         EXPECT_EQ(a.GetVoiceLimit().maxNumVoices, b.GetVoiceLimit().maxNumVoices);
         EXPECT_EQ(Target().slotNumbers[s], Source().slotNumbers[s]);
         EXPECT_EQ(Target().slotFlags[s][BBank::kSlotMute], 1);
