@@ -45,7 +45,7 @@ TEST(CycleClock, TheCalibrationTakesTheCounterWhereItIsInvariant)
     bool invariant = false;
 #if defined(__x86_64__) || defined(__i386__)
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000007u) {
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000007u) {
         __cpuid(0x80000007u, a, b, c, d);
         invariant = (d & (1u << 8)) != 0;
     }
