@@ -55,11 +55,20 @@ public:
             return;
         if (copyTo_ >= 0)
             CopySamples();
-        counts_[to] = counts_[from];
+        const int32_t count = counts_[from];
+        counts_[to] = count;
         // Gain by gain: the row was just written so, and one wide read of it
-        // would wait until those stores were through.
-        for (int32_t k = 0; k < counts_[from]; ++k)
-            gains_[to][k] = gains_[from][k];
+        // would wait until those stores were through. Spelt out, for the
+        // compiler makes a loop of it a call to memmove, which reads wide.
+        static_assert(kGains == 4);
+        if (count > 0)
+            gains_[to][0] = gains_[from][0];
+        if (count > 1)
+            gains_[to][1] = gains_[from][1];
+        if (count > 2)
+            gains_[to][2] = gains_[from][2];
+        if (count > 3)
+            gains_[to][3] = gains_[from][3];
         if (to != from) {
             copyFrom_ = from;
             copyTo_ = to;
