@@ -16,10 +16,12 @@
 #include "engine/renderdata/BSampleReaders.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/renderdata/LoopBounds.h"
+#include "engine/renderdata/ReadRatioMemo.h"
 #include "engine/renderdata/VoiceBufferOps.h"
 #include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -313,23 +315,28 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
     // The factors are read first and multiplied in one run: a missing group,
     // program, zone or loop gives x 1, which keeps every bit, and the chain
     // of products waits on no branch.
-    float r = SampleRateRatio(*sample, context.engineSampleRate) * sample->info.tuneFactor;
+    float product = SampleRateRatio(*sample, context.engineSampleRate) * sample->info.tuneFactor;
     if (!voice.isPreview) {
         const float groupTune = voice.group != nullptr ? voice.group->tune : 1.0f;
         const float programTune = voice.program != nullptr ? voice.program->tune : 1.0f;
         const float zoneTune = voice.zone != nullptr ? ReadLive(voice.zone->zoneTune) : 1.0f;
-        r *= voice.eventTune * voice.keyTrackingRatio;
-        r *= context.masterTuneRatio;
-        r *= groupTune;
-        r *= programTune;
-        r *= zoneTune;
+        product *= voice.eventTune * voice.keyTrackingRatio;
+        product *= context.masterTuneRatio;
+        product *= groupTune;
+        product *= programTune;
+        product *= zoneTune;
     }
     // The loop the first span plays; later spans look again.
     const BLoop* activeLoop = voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
-    r *= voice.inLoop && activeLoop != nullptr ? activeLoop->tune : 1.0f;
+    product *= voice.inLoop && activeLoop != nullptr ? activeLoop->tune : 1.0f;
     // A broken factor (NaN, negative, absurd) must not run the position wild.
     const auto bounded = [](float ratio) { return ratio > 0.0f ? std::min(ratio, kMaxReadRatio) : 0.0f; };
-    r = bounded(r);
+    ReadRatioMemo& memo = voice.readRatio;
+    if (const uint32_t bits = std::bit_cast<uint32_t>(product); memo.product != bits) [[unlikely]] {
+        memo.product = bits;
+        memo.ratio = bounded(product);
+    }
+    float r = memo.ratio;
     bool pitched = std::fabs(r - 1.0f) > 1e-4f;
     // A held pitch row steps as its per-frame factors would: the same
     // product, and never the unresampled read, which drops the fraction.

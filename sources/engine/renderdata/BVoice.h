@@ -17,6 +17,7 @@
 #include "engine/patch/BSampleBlockCache.h"
 #include "engine/patch/BStreamPage.h"
 #include "engine/renderdata/HeldModulatorRows.h"
+#include "engine/renderdata/ReadRatioMemo.h"
 #include "engine/units/BEffectBypassFade.h"
 
 #include <atomic>
@@ -157,7 +158,8 @@ struct BVoice : BVoiceSampleState {
     float volume = 1.0f;
     float pitchRatio = 1.0f;
     float volumeRamp = 1.0f;
-    float referenceFrequency = 440.0f;
+    // The sampler render's last ratio before the held pitch.
+    ReadRatioMemo readRatio;
 
     // Copies of the group's live modules (SyncVoiceModules), all in
     // one block: modulators in slot order with their slot numbers, the
@@ -201,6 +203,7 @@ struct BVoice : BVoiceSampleState {
     }
 
     int32_t destinationChannels = 2;     // 1-16
+    float referenceFrequency = 440.0f;
 
     // The note record that started the voice and its id (the record may be
     // reused once freed; the id tells). Set by the event stage.

@@ -5,9 +5,11 @@
 // renders the same bits at every length.
 
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/sync/LiveValue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -126,6 +128,50 @@ TEST_F(GroupWritesHeard, AWriteDuringTheNoteLandsOnTheSameFrameAtEveryBufferLeng
                                 sample_signals::RmsDb(plain[ch], from, size_t(kFrames)),
                             ch == 0 ? c.leftDb : c.rightDb, 0.01)
                     << "channel " << ch;
+        }
+    }
+}
+
+// A tune written during the note: the voice plays at the new pitch from the
+// write's frame on, at every buffer length as with the write before that
+// frame at length 1.
+TEST_F(GroupWritesHeard, ATuneWriteDuringTheNoteIsHeardFromItsFrameAtEveryBufferLength)
+{
+    struct TuneCase {
+        const char* what;
+        std::function<void()> write;
+    };
+    const std::vector<TuneCase> cases = {
+        {"group tune", [this] { Group().tune = 1.5f; }},
+        {"instrument tune", [this] { program_->tune = 1.5f; }},
+        {"zone tune", [this] { WriteLive(program_->GetZone(0)->zoneTune, 1.5f); }},
+    };
+    Prepare();
+    const Signal plain = Held(512, -1, {});
+    constexpr size_t kMeasured = 8192;
+    EXPECT_NEAR(sample_signals::PeakFrequency(plain[0], 10000, kMeasured, double(kRate)), kToneHz, 1.0);
+    for (const TuneCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const uint32_t length : {17u, 33u, 100u, 441u, 512u}) {
+            SCOPED_TRACE(length);
+            const int32_t at = BoundaryAfter(kWriteAt, length);
+            Prepare();
+            const Signal reference = Held(1, at, c.write);
+            Prepare();
+            const Signal heard = Held(length, at, c.write);
+            for (size_t ch = 0; ch < 2; ++ch) {
+                for (size_t f = 0; f < size_t(kFrames); ++f) {
+                    ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+                    if (int32_t(f) < at) {
+                        ASSERT_EQ(heard[ch][f], plain[ch][f]) << "before the write, channel " << ch << " frame " << f;
+                    }
+                }
+            }
+            // The new pitch from the write's first frames on.
+            const auto from = heard[0].begin() + at;
+            EXPECT_FALSE(std::equal(from, from + 32, plain[0].begin() + at));
+            EXPECT_NEAR(sample_signals::PeakFrequency(heard[0], size_t(at) + 1000, kMeasured, double(kRate)),
+                        kToneHz * 1.5, 1.0);
         }
     }
 }
