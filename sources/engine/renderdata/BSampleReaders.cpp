@@ -443,12 +443,15 @@ int32_t OutputsBefore(int64_t at, int64_t stop, int64_t step, int32_t count)
                                                    int32_t g)
 {
     const BSampleBlockCache::HeldReach& held = stream.held;
+    // The window's two flags are compared byte by byte: the caller has just
+    // stored them one by one, and a load of both at once would wait for
+    // those stores to reach the cache.
+    const bool flags = ((held.windowWrap ^ window.wrapFlags) | (held.windowReflect ^ window.reflect)) == 0;
     return held.sample == &sample && g >= held.firstStart && g < held.endStart && held.ratio == ratio &&
            held.endPosition == endPosition && held.windowStart == window.start && held.windowEnd == window.end &&
-           held.windowWrap == window.wrapFlags && held.windowReflect == window.reflect &&
-           held.slotFirstFrame[0] == stream.slotFirstFrame[0] && held.slotFirstFrame[1] == stream.slotFirstFrame[1] &&
-           held.slotReversed[0] == stream.slotReversed[0] && held.slotReversed[1] == stream.slotReversed[1] &&
-           held.length == sample.info.frameCount;
+           flags && held.slotFirstFrame[0] == stream.slotFirstFrame[0] &&
+           held.slotFirstFrame[1] == stream.slotFirstFrame[1] && held.slotReversed[0] == stream.slotReversed[0] &&
+           held.slotReversed[1] == stream.slotReversed[1] && held.length == sample.info.frameCount;
 }
 
 // The held reach moved to `slot` for the inputs it was worked out for.

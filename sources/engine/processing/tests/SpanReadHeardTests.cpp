@@ -199,6 +199,42 @@ TEST_F(SpanReadHeard, LoopSeamsKeepThePitchAndLevelAndEveryBufferLengthTheBits)
     }
 }
 
+TEST_F(SpanReadHeard, ALoopInsideOneBlockReadsItsEndBeforeItsStartOnceItHasWrapped)
+{
+    // A loop of no whole periods inside the sample's first block: the frame
+    // before its start and the loop's last frame differ, so a window read at
+    // the start after a wrap shows which of them it took. Until the first
+    // wrap the frames below the start play as they are; after it they are
+    // the loop's end. Every output is the 4-point read of the stored tone
+    // played through the loop, in every buffer length.
+    constexpr int32_t kOnset = 3;
+    constexpr int32_t kHeard = 6000;
+    for (const double ratio : {0.71, 1.37}) {
+        SCOPED_TRACE(ratio);
+        const LoopCase c{"", 1, ratio, 100, 2 * kPeriod + 43, 0};
+        const Signal reference = PlayLoop(c, 512);
+        const std::vector<float> stored = StoredTone(1, c.loopStart + c.loopLength + 600)[0];
+        std::vector<float> played(size_t(kHeard) * 4);
+        for (size_t i = 0; i < played.size(); ++i) {
+            const auto end = size_t(c.loopStart + c.loopLength);
+            played[i] = stored[i < end ? i : size_t(c.loopStart) + (i - size_t(c.loopStart)) % size_t(c.loopLength)];
+        }
+        const auto r = double(float(std::lround(ratio * double(kRate))) / kRate);
+        const auto expected = [&](size_t k) { return sample_signals::LagrangeAt(played, double(k) * r); };
+        const auto outputs = size_t(kHeard - kOnset);
+        const CurveFit fit = FitToCurve(reference[0], size_t(kOnset), expected, outputs, outputs);
+        EXPECT_NEAR(fit.gainDb, 0.0, 0.1);
+        // The frame below the start read in place of the loop's end stands
+        // near -30 dB.
+        EXPECT_LT(fit.worstDb, -90.0) << "at output " << fit.worstAt;
+        for (const uint32_t length : kLengths) {
+            SCOPED_TRACE(length);
+            const Signal heard = PlayLoop(c, length);
+            ExpectSameBits(heard, reference, size_t(kHeard));
+        }
+    }
+}
+
 TEST_F(SpanReadHeard, AStreamedSampleRendersTheBitsHeldInMemory)
 {
     for (const LoopCase& c : {kLoops[0], kLoops[2], kLoops[4]}) {
