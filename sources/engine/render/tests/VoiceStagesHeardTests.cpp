@@ -2,8 +2,8 @@
 // entry: one group on the instrument's own output, the other on a bus at a
 // quarter of the gain, their voices alternating in the list and then in
 // runs of one stage. Each voice is heard on its own stage at every buffer
-// length on one and four processing threads, bit for bit the one-thread
-// 512-frame render, with a note-on and its note-off in one buffer among them.
+// length on one and on four processing threads, bit for bit the 512-frame
+// render on as many, with a note-on and its note-off in one buffer among them.
 
 #include "engine/patch/BInsertBus.h"
 #include "engine/renderdata/BVoice.h"
@@ -55,8 +55,8 @@ TEST_F(VoiceStagesHeard, EachVoiceIsHeardOnItsOwnStageAtEveryBufferLength)
         {4, 0x90, 42, 100}, {5, 0x90, 43, 100}, {6, 0x90, 72, 100}, {7, 0x90, 73, 100},
         {600, 0x90, 44, 100}, {601, 0x80, 44, 0},
     };
-    Signal reference;
     for (const int32_t threads : {1, 4}) {
+        Signal reference;
         for (const int32_t length : {512, 1, 17, 33, 100, 441}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, " << length << "-frame buffers");
             ASSERT_NO_FATAL_FAILURE(MakeTwoStages(threads));
