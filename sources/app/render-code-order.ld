@@ -93,7 +93,6 @@
 *(.text._ZN11BEventStage9StartNoteER12BEngineEvent)
 *(.text._ZN7BEngine23CollectInstrumentMetersEv)
 *(.text._ZN10BEventList4FreeEP12BEngineEvent)
-*(.text._ZN12BOutputPeaks4FeedEPKPKfi)
 *(.text._ZNK11BEventStage15IsEventDeferredEiRNS_9WalkLocksE)
 *(.text._ZN13BScriptParser10ChargeWorkERK13MPrsStatement)
 *(.text._Z15ScaleBufferPairPfS_fi)

@@ -23,7 +23,6 @@
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BSampleWriteList.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BOutputPeaks.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BScriptControlCallbacks.h"
 #include "engine/patch/BStreamPage.h"
@@ -827,7 +826,6 @@ protected:
 
     // The host's block records: transport, parameters, listeners, load peak.
     std::unique_ptr<BHostBridge> hostBridge_;
-    BOutputPeaks outputPeaks_;
 
 private:
     // The channel table is taken from `buses` when given, else `table` is used as it is.

@@ -255,9 +255,6 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     bool wholeBuses = false;
     if (buses != nullptr) {
         rows = collectHostOutputs(*buses, collected, wholeBuses);
-        // The peaks read the main pair.
-        for (int32_t h = rows; h < BOutputPeaks::kChannels; ++h)
-            collected[h] = nullptr;
         outputs = collected;
     }
     render_.hostRows = rows;
@@ -326,10 +323,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         }
         offset += length;
     }
-    // Rows left silent in every sub-block are zero: their peak raises nothing.
-    if (render_.hostRowsSounding)
-        outputPeaks_.Feed(outputs, frames);
-    else if (host != nullptr && wholeBuses && frames > 0)
+    // Rows left silent in every sub-block are zero.
+    if (!render_.hostRowsSounding && host != nullptr && wholeBuses && frames > 0)
         host->markOutputsSilent(*buses, uint32_t(frames));
     render_.outputOffset = 0;
     render_.hostRows = RS::kMaxChannels;

@@ -990,6 +990,7 @@ int32_t BRenderPipeline::RenderVoicesInListOrder(uint32_t& directLanes)
     // The next voice is taken before this one is rendered, as in a lane,
     // and the voices ahead are asked of the memory as there.
     int32_t count = 0;
+    StageRows sameStage;
     const auto following = [](BVoice& v) { return v.NextActive(); };
     const bool ahead = state_.voicesInLastBlock.load(std::memory_order_relaxed) >= kVoicesPrefetched;
     if (ahead)
@@ -1007,7 +1008,7 @@ int32_t BRenderPipeline::RenderVoicesInListOrder(uint32_t& directLanes)
                 voice->lane = lane;
             if (voice->destination < BVoice::kDestinationOutputStage)
                 directLanes |= uint32_t(1) << lane;
-            ProcessVoice(voice, 0);
+            ProcessVoice(voice, 0, &sameStage);
         }
         voice = next;
     }
@@ -1063,25 +1064,32 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
 
 // Inline in both voice walks: a call saved and restored some 30 instructions
 // of registers a voice.
-[[gnu::always_inline]] inline void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
+[[gnu::always_inline]] inline void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread, StageRows* sameStage)
 {
     const int32_t frames = state_.blockFrames;
     const int32_t lane = voice->lane;
 
     // Only the first `channels` are set and read.
-    float* destination[16];
+    float* ownRows[16];
+    float** destination = ownRows;
     int32_t channels = 0;
     BVoiceWrite write = BVoiceWrite::kReplace;
     const int32_t slot = voice->GetSlot();
     const bool toStage = voice->destination >= BVoice::kDestinationOutputStage;
-    if (toStage && slot >= 0 && slot < RS::kSlots) {
-        std::atomic<uint64_t>& slots = state_.stamps[thread].slotsWithVoices;
-        slots.store(slots.load(std::memory_order_relaxed) | uint64_t(1) << slot, std::memory_order_relaxed);
-    }
 
     // The instrument's output stage or one of its buses: its buffer in the
     // voice's lane. A voice whose stage could not be had is not heard.
-    if (toStage) {
+    if (sameStage != nullptr && toStage && voice->stage >= 0 && voice->stage == sameStage->stage) {
+        // The voice before wrote the stage's sum and marked the slot: this
+        // one adds onto the same rows.
+        destination = sameStage->rows;
+        channels = sameStage->channels;
+        write = BVoiceWrite::kAccumulate;
+    } else if (toStage) {
+        if (slot >= 0 && slot < RS::kSlots) {
+            std::atomic<uint64_t>& slots = state_.stamps[thread].slotsWithVoices;
+            slots.store(slots.load(std::memory_order_relaxed) | uint64_t(1) << slot, std::memory_order_relaxed);
+        }
         const int32_t stage = voice->stage;
         RS::StageEntry* entry = stage >= 0 && stage < state_.stageCount ? &state_.stages[stage] : nullptr;
         BChannelBuffer* buffer = nullptr;
@@ -1105,6 +1113,11 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
         }
         if (buffer != nullptr && buffer->data != nullptr) {
             channels = buffer->channels;
+            if (sameStage != nullptr && state_.directStages && channels > 0 && channels <= 16) {
+                sameStage->stage = voice->stage;
+                sameStage->channels = channels;
+                destination = sameStage->rows;
+            }
             for (int32_t c = 0; c < channels; ++c)
                 destination[c] = buffer->data + static_cast<int64_t>(c) * buffer->stride;
             buffer->usedFrames = frames;
@@ -1563,6 +1576,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // for the voice before serves without a search.
     const BProgram* lastProgram = nullptr;
     int32_t lastSlot = -1, lastBus = RS::kMainStage, lastStage = -1;
+    // The instrument and destination of the last voice given `lastStage`:
+    // a voice with the same takes it without the checks.
+    int32_t lastIndex = -1, lastDestination = -1;
     bool sharedLanes = false;
     // Whether the list's voices have one lane each, in lane order.
     bool lanesAscending = true;
@@ -1575,9 +1591,13 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             lastGroup = voice->group;
             sharedLanes = sharedLanes || (lastGroup != nullptr && lastGroup->sharesModulatorOutputs != 0);
         }
-        const int32_t slot = voice->GetSlot();
+        const int32_t index = voice->instrumentIndex.load(std::memory_order_relaxed);
+        const int32_t slot = index < 0 ? -1 : index / 128;
         if (!sampleReady(voice)) {
             stage = BVoice::kSampleAwaited;
+        } else if (lastStage >= 0 && index == lastIndex && voice->destination == lastDestination &&
+                   voice->program == lastProgram) {
+            stage = lastStage;
         } else if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr && slot >= 0 &&
                    slot < RS::kSlots) {
             const int32_t bus = stageBusOf(voice->destination);
@@ -1588,13 +1608,15 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                 lastSlot = slot;
                 lastBus = bus;
             }
+            lastIndex = index;
+            lastDestination = voice->destination;
             stage = lastStage;
         }
         if (voice->stage != stage)
             voice->stage = stage;
         if (stage != BVoice::kSampleAwaited) {
             ++count;
-            lanesAscending = lanesAscending && voice->homeLane > lastLane;
+            lanesAscending &= voice->homeLane > lastLane;
             lastLane = voice->homeLane;
         }
     }

@@ -119,7 +119,15 @@ public:
     void RunVoiceQueue(int32_t thread);
     // Thread `thread`'s area ready for the block's voices, if it has any.
     void BeginAreaBlock(int32_t thread, bool voices);
-    void ProcessVoice(BVoice* voice, int32_t thread);
+    // The rows of the stage the last voice of a list-order walk went onto:
+    // the next voice of that stage adds onto the same rows.
+    struct StageRows {
+        int32_t stage = -1;
+        int32_t channels = 0;
+        float* rows[16];
+    };
+    // `sameStage` only in a walk of the whole list onto the stages' sums.
+    void ProcessVoice(BVoice* voice, int32_t thread, StageRows* sameStage = nullptr);
     // The instrument-slot stage of one render thread (0 the audio thread):
     // every slot with work that it claims first by compare-and-swap.
     void RenderInstrumentSlots(int32_t thread);

@@ -7,7 +7,6 @@
 
 struct BEngineTestAccess {
     static BHostBridge& HostBridge(BEngine& engine) { return *engine.hostBridge_; }
-    static BOutputPeaks& OutputPeaks(BEngine& engine) { return engine.outputPeaks_; }
     static BRenderPipeline& RenderPipeline(BEngine& engine) { return engine.pipeline_; }
     static BVoiceRenderer& VoiceRenderer(BEngine& engine) { return engine.voiceRender_; }
     static const BHeapMem& SpectralArea(const BEngine& engine) { return engine.frequencyArea_.Get(); }

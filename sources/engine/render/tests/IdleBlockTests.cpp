@@ -1,10 +1,9 @@
 // What a musician hears around idle blocks, through the host's own render: a
 // note after a long idle stretch starts on its frame at its level, an output
-// effect's tail rings out completely while no voice plays, and the meters
+// effect's tail rings out completely while no voice plays, and the outputs
 // fall back to zero once the sound has gone.
 
 #include "engine/units/BEffectBase.h"
-#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/effects/BEffectCreation.h"
 #include "memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
@@ -180,18 +179,26 @@ TEST_F(IdleBlockTest, AnOutputEchoRingsOutCompletelyWhileNoVoicePlays)
     }
 }
 
-TEST_F(IdleBlockTest, TheMetersFallBackToZeroOnceTheSoundHasGone)
+// The click's loudest frame reaches both outputs; the idle stretch after it
+// leaves every frame of both exactly zero.
+TEST_F(IdleBlockTest, TheOutputsFallBackToZeroOnceTheSoundHasGone)
 {
+    const auto peakOf = [](const std::vector<float>& channel) {
+        float peak = 0.0f;
+        for (const float x : channel)
+            peak = std::max(peak, std::fabs(x));
+        return peak;
+    };
     for (const uint32_t length : kLengths) {
         ASSERT_NO_FATAL_FAILURE(MakeClickRack());
-        BOutputPeaks& peaks = BEngineTestAccess::OutputPeaks(*rack_);
-        Click(0, 2000, length);
-        EXPECT_NEAR(decibels(peaks.Take(0)), -6.02, 0.01) << length << "-frame buffers";
-        EXPECT_NEAR(decibels(peaks.Take(1)), -6.02, 0.01) << length << "-frame buffers";
-
-        Render(size_t(kIdleFrames), length);
-        EXPECT_EQ(peaks.Take(0), 0.0f) << length << "-frame buffers";
-        EXPECT_EQ(peaks.Take(1), 0.0f) << length << "-frame buffers";
+        const sample_signals::Signal sounding = Click(0, 2000, length);
+        const sample_signals::Signal idle = Render(size_t(kIdleFrames), length);
+        for (size_t c = 0; c < 2; ++c) {
+            EXPECT_NEAR(decibels(peakOf(sounding[c])), -6.02, 0.01) << length << "-frame buffers, channel " << c;
+            ASSERT_GE(idle[c].size(), size_t(kIdleFrames));
+            EXPECT_EQ(peakOf(idle[c]), 0.0f) << length << "-frame buffers, channel " << c << ", last sound at "
+                                             << lastSoundOf(idle[c]);
+        }
     }
 }
 
