@@ -147,6 +147,9 @@ public:
     // Whether this block may take the rest path; settles the output
     // volumes when it may.
     bool IsAtRest();
+    // Its parts: nothing sounds or waits to, and the outputs are settled.
+    bool IsQuiet() const;
+    bool OutputsAtRest();
     void RenderRestBlock(float* const* outputs, int32_t frames, int32_t offset, int32_t hostRows);
     // One check for a whole host buffer, then its sub-blocks without the
     // checks and the start of a whole block (at the output offset, over the
@@ -262,6 +265,14 @@ private:
         int32_t count = 0;
     };
     SettledOutputs settledOutputs_;
+    // The last buffer found at rest by the whole check: the wake count read
+    // before the check and the blocks rendered whole then. While both stand,
+    // nothing that check reads has changed.
+    struct RestWatch {
+        uint32_t wakes = 0;
+        uint64_t wholeBlocks = ~uint64_t(0);
+    };
+    RestWatch restWatch_;
     LaneState lanes_[BEngineRenderState::kLanes];
     std::atomic<int32_t> laneThreads_{1};
     // The slots the current block's slot stage asks for, one bit each.
