@@ -254,8 +254,14 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         render_.transportPlaying.store(timing.playing, std::memory_order_relaxed);
     // One check for the whole buffer: with nothing arriving, waiting or
     // sounding, every sub-block takes the rest path without its own checks.
+    // While nothing either check reads has changed since a buffer found
+    // both at rest, only the outputs are confirmed.
+    const uint32_t eventChanges = eventStage_->GetRestChanges();
     const bool resting = render_.restBlocksAllowed && !hostEvents && block.posted.Head() == nullptr &&
-                         cuts.IsEmpty() && eventStage_->IsAtRest() && pipeline_.CanRestBuffer();
+                         cuts.IsEmpty() &&
+                         (pipeline_.RestHolds(eventChanges)
+                              ? pipeline_.OutputsAtRest()
+                              : eventStage_->IsAtRest() && pipeline_.CanRestBuffer(eventChanges));
 
     bool wholeBuses = false;
     if (buses != nullptr) {

@@ -2133,13 +2133,11 @@ bool BRenderPipeline::OutputsAtRest()
 // start with nothing to do (no direct task, no profiling, the same slots in
 // use, none locked, every slot's collectors at rest, the engine running and
 // started) and take the rest path. Settles the output volumes when it may.
-bool BRenderPipeline::CanRestBuffer()
+bool BRenderPipeline::CanRestBuffer(uint32_t changes)
 {
     // Read before the checks: a write during them shows in the next count.
     const uint32_t wakes = BRestWake::Count();
     const uint64_t wholeBlocks = state_.blockSerial - uint64_t(state_.restBlocks);
-    if (restWatch_.wakes == wakes && restWatch_.wholeBlocks == wholeBlocks)
-        return OutputsAtRest();
     if (tasks_.HasDirectTasks() || state_.profiling.load(std::memory_order_relaxed) || state_.startupBlocks < 16 ||
         state_.renderState.load(std::memory_order_acquire) != RS::kRunning || state_.preparedChannels < 1 ||
         state_.slotsLocked != 0 || !state_.keyboardQueue.IsEmpty())
@@ -2156,7 +2154,7 @@ bool BRenderPipeline::CanRestBuffer()
     }
     if (!IsAtRest())
         return false;
-    restWatch_ = RestWatch{wakes, wholeBlocks};
+    restWatch_ = RestWatch{wakes, changes, wholeBlocks};
     return true;
 }
 

@@ -36,6 +36,8 @@ constexpr uint32_t kLongLengths[] = {1500, 17, 2049, 441, 1025};
 // assigns it.
 constexpr int32_t kVolumeParameter = 411;
 constexpr int32_t kHostParameter = 3;
+// A script control's kind for a button.
+constexpr int32_t kButtonKind = 1;
 // Frames rendered before and after the rate change.
 constexpr int32_t kFramesPerRate = 120000;
 
@@ -355,6 +357,19 @@ std::vector<Scenario> Scenarios()
              t.Rack().RecompileScripts(program.GetProgramIndex(), false);
          },
          nullptr},
+        // The press reaches the event stage as an event the block's end adds.
+        {"a script's button pressed while nothing plays, its callback playing a note",
+         [](RestBlockHeard& t) {
+             BProgram& program = t.Program();
+             program.GetScriptSlot(0)->text = "on init\ndeclare ui_button $go\nend on\n"
+                                              "on ui_control ($go)\nplay_note(67, 100, 0, 30000)\nend on\n";
+             program.GetScriptSlot(0)->applyPending = true;
+             t.Rack().RecompileScripts(program.GetProgramIndex(), false);
+         },
+         Once(30000,
+              [](RestBlockHeard& t) {
+                  ASSERT_TRUE(t.Rack().QueueScriptControlCallback(t.Program().GetProgramIndex(), 0, kButtonKind, 0));
+              })},
         {"the master and output volumes moved while nothing plays",
          nullptr,
          Both(Once(12000, [](RestBlockHeard& t) { t.State().masterTargetVolume.store(0.5f); }),
