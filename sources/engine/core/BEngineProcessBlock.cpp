@@ -247,10 +247,21 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         }
     }
     FlushControllerChanges();
+    // Every sub-block of this buffer publishes whether its transport plays;
+    // the rest check reads it first, so that a metronome is heard from the
+    // buffer the transport starts in.
+    if (render_.transportPlaying.load(std::memory_order_relaxed) != timing.playing)
+        render_.transportPlaying.store(timing.playing, std::memory_order_relaxed);
     // One check for the whole buffer: with nothing arriving, waiting or
     // sounding, every sub-block takes the rest path without its own checks.
+    // While nothing either check reads has changed since a buffer found
+    // both at rest, only the outputs are confirmed.
+    const uint32_t eventChanges = eventStage_->GetRestChanges();
     const bool resting = render_.restBlocksAllowed && !hostEvents && block.posted.Head() == nullptr &&
-                         cuts.IsEmpty() && eventStage_->IsAtRest() && pipeline_.CanRestBuffer();
+                         cuts.IsEmpty() &&
+                         (pipeline_.RestHolds(eventChanges)
+                              ? pipeline_.OutputsAtRest()
+                              : eventStage_->IsAtRest() && pipeline_.CanRestBuffer(eventChanges));
 
     bool wholeBuses = false;
     if (buses != nullptr) {
@@ -262,7 +273,9 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
 
     // The transport of the sub-block about to render, as its voices read it.
     const auto publishTransport = [this](const BTransportRecord& record) {
-        render_.transportPlaying.store(record.playing, std::memory_order_relaxed);
+        // Written when it changes: each write ends a render's rest.
+        if (render_.transportPlaying.load(std::memory_order_relaxed) != record.playing)
+            render_.transportPlaying.store(record.playing, std::memory_order_relaxed);
         render_.songPositionStart.store(BHostBridge::QuartersOf(record.start), std::memory_order_relaxed);
         render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
     };

@@ -268,7 +268,7 @@ bool IsPreviewIdle(BEngine& engine)
 int32_t StopPreview(BEngine& engine, bool wait)
 {
     using audition_preview::Request;
-    std::atomic<int32_t>& state = engine.GetRenderState().preview.state;
+    BWakeAtomic<int32_t>& state = engine.GetRenderState().preview.state;
     BProcessingLocks& locks = engine.GetProcessingLocks();
     if (const int32_t depth = locks.GetProcessingLockDepth(); depth > 0)
         return depth;

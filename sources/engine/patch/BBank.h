@@ -8,6 +8,7 @@
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BVoiceLimit.h"
+#include "engine/sync/BRestWake.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/SaveSettings.h"
 #include "formats/serialization/SaveSettings.h"
@@ -273,7 +274,7 @@ private:
     // Set while Read runs: what to put back when it fails.
     struct BBankReadState* readState_ = nullptr;
     BProgramContainer* slots_[kSlotCount] = {};
-    std::atomic<uint64_t> slotsInUse_{0};
+    BWakeAtomic<uint64_t> slotsInUse_{0};
     BScriptParser* scriptEngines_[kScriptEngineCount] = {};
     BParScriptSlots scriptSlots_;
     BMidiObject* midiObject_ = nullptr;

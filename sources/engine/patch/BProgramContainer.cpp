@@ -162,7 +162,7 @@ void BProgramContainer::ReleasePrograms()
     MarkChanged();
 }
 
-void BProgramContainer::SetInUseSummary(std::atomic<uint64_t>* summary, uint64_t bit)
+void BProgramContainer::SetInUseSummary(BWakeAtomic<uint64_t>* summary, uint64_t bit)
 {
     inUseSummary_ = summary;
     inUseBit_ = bit;

@@ -8,6 +8,7 @@
 #include "engine/patch/BOutputMeterBlock.h"
 #include "engine/patch/BPlayingChanges.h"
 #include "engine/patch/BVoiceLimit.h"
+#include "engine/sync/BRestWake.h"
 #include "formats/files/BPath.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/SaveSettings.h"
@@ -125,7 +126,7 @@ public:
     bool IsInUse() const { return slotKind != kKindEmpty || programs_[0] != nullptr; }
     // The rack's summary of its slots in use, which this container keeps up
     // to date under `bit`, so that a block need not visit empty slots.
-    void SetInUseSummary(std::atomic<uint64_t>* summary, uint64_t bit);
+    void SetInUseSummary(BWakeAtomic<uint64_t>* summary, uint64_t bit);
     void UpdateInUseSummary();
 
     // Applies controller value x (0..1) to the slot's assignments of
@@ -200,7 +201,7 @@ public:
     // Nesting depth of the slot's processing lock (BEngine::LockProgram); while
     // above 0 the block render and the event stage skip the slot. Every block
     // reads it for every slot: kept on the cache line of slotKind and outputId.
-    std::atomic<int32_t> lockCount{0};
+    BWakeAtomic<int32_t> lockCount{0};
     // The rack output the identifier named when the slot was read (0 when
     // the rack has no such output).
     int32_t outputIndex = 0;
@@ -248,7 +249,7 @@ private:
     std::atomic<BProgram*> programs_[kProgramCount] = {};
     int16_t playingEntry_ = 0;
     std::atomic<int32_t> programCount_{0};
-    std::atomic<uint64_t>* inUseSummary_ = nullptr;
+    BWakeAtomic<uint64_t>* inUseSummary_ = nullptr;
     uint64_t inUseBit_ = 0;
     std::vector<uint16_t> bankEntries_;
     int32_t counter_ = 0;

@@ -10,6 +10,7 @@
 // The sum therefore never depends on how many threads run or which thread
 // took what: the output is the same bit for bit for 1 to 16 threads.
 
+#include "engine/sync/BRestWake.h"
 #include "engine/sync/BSpinCounter.h"
 #include "dsp/BLevelMeter.h"
 #include "engine/processing/BChannelBuffer.h"
@@ -37,7 +38,7 @@ class BVoiceRenderer;
 // feeds (null: none), and one collector of each kind to put in it. Linked by
 // the editing thread under the engine's lock, read by the output stage.
 struct BOutputMeterCollectors {
-    BFXDataCollector* fxEngineCollectors = nullptr;
+    BWakeAtomic<BFXDataCollector*> fxEngineCollectors{nullptr};
     BFXDataCollLegacyComp fxLegacyComp;
     BFXDataCollLimiter fxLimiter;
     BFXDataCollFBComp fxFBComp;
@@ -81,7 +82,7 @@ struct BEngineRenderState {
     // The priority of the thread the host renders on, which the processing
     // helpers take over; taken once on each such thread.
     platform::AudioThreadPriority audioThreadPriority;
-    std::atomic<int32_t> renderState{kRunning};
+    BWakeAtomic<int32_t> renderState{kRunning};
     platform::Event stopAckEvent;
     platform::Event voicesIdleEvent{true};
 
@@ -126,7 +127,7 @@ struct BEngineRenderState {
     int32_t KeySinceNoteOnFrames(int32_t key) const { return int32_t(keyClockFrames - keyNoteOnClock[key]); }
     // A note-on `frame` frames into the coming block.
     void MarkKeyNoteOn(int32_t key, int32_t frame) { keyNoteOnClock[key] = keyClockFrames + frame; }
-    std::atomic<bool> profiling{false};
+    BWakeAtomic<bool> profiling{false};
     std::atomic<bool> synchronousStreamingRequest{false};
     bool synchronousStreaming = false;
     std::atomic<int64_t> blocksRendered{0};
@@ -135,7 +136,7 @@ struct BEngineRenderState {
     std::atomic<int32_t> eventSignalFailures{0};
 
     // --- Overload protection.
-    std::atomic<int32_t> overloadVoiceKillMode{0}; // 0 off, 1 relaxed, 2 medium, 3 strict
+    BWakeAtomic<int32_t> overloadVoiceKillMode{0}; // 0 off, 1 relaxed, 2 medium, 3 strict
     int32_t overloadWarmupFrames = 0;
     double budgetMsPerFrame = 1000.0 / 44100.0;
     double voiceMsPerFrame = 0.0;
@@ -157,7 +158,7 @@ struct BEngineRenderState {
     std::atomic<int32_t> cursorFrames{-1};
     BSpinCounter modulationLock;
     // A group module changed under the voices: they re-sync at the next block.
-    std::atomic<bool> voiceResyncRequest{false};
+    BWakeAtomic<bool> voiceResyncRequest{false};
     void RequestVoiceResync() { voiceResyncRequest.store(true, std::memory_order_release); }
     bool IsVoiceResyncRequested() const { return voiceResyncRequest.load(std::memory_order_acquire); }
     void ClearVoiceResyncRequest() { voiceResyncRequest.store(false, std::memory_order_release); }
@@ -298,7 +299,7 @@ struct BEngineRenderState {
     BLevelMeter channelMeters[kMaxChannels];
 
     // --- Test tone and click.
-    std::atomic<bool> referenceToneOn{false};
+    BWakeAtomic<bool> referenceToneOn{false};
     // Set by the interface while the tone sounds.
     std::atomic<int32_t> refToneNote{69};
     std::atomic<float> refToneLevel{0.25f};
@@ -314,8 +315,8 @@ struct BEngineRenderState {
     // --- Metronome click. The transport of the current sub-block is set by
     // the host side before the block (song positions in quarter notes).
     // Scripts that a load runs on its own thread read the transport too.
-    std::atomic<bool> metronomeOn{false};
-    std::atomic<bool> transportPlaying{false};
+    BWakeAtomic<bool> metronomeOn{false};
+    BWakeAtomic<bool> transportPlaying{false};
     std::atomic<double> songPositionStart{0.0};
     std::atomic<double> songPositionEnd{0.0};
     int32_t beatUnit = 4;
@@ -344,7 +345,7 @@ struct BEngineRenderState {
         static constexpr int32_t kStartWithMachine = 4;
         static constexpr int32_t kStop = 5;
 
-        std::atomic<int32_t> state{kIdle};
+        BWakeAtomic<int32_t> state{kIdle};
         BSample* sample = nullptr;
         int32_t startFrame = 0;
         int32_t endOffset = 0;        // 0 or negative, from the sample's end

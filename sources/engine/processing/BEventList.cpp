@@ -49,6 +49,8 @@ BEngineEvent* BEventList::Add()
     tail_ = node;
     ++count_;
     changed_ = true;
+    if (addCounter_ != nullptr)
+        ++*addCounter_;
     return node;
 }
 

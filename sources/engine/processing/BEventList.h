@@ -60,6 +60,8 @@ public:
     int32_t GetCapacity() const { return capacity_; }
     bool IsChanged() const { return changed_; }
     void SetChanged(bool changed) { changed_ = changed; }
+    // Every Add from now on raises `*counter` (null: none).
+    void CountAddsIn(uint32_t* counter) { addCounter_ = counter; }
 
 private:
     void FreeAll();
@@ -79,4 +81,5 @@ private:
     BEngineEvent* tail_ = nullptr;
     int32_t count_ = 0;
     bool changed_ = false;
+    uint32_t* addCounter_ = nullptr;
 };

@@ -75,6 +75,8 @@ BEventStage::BEventStage(const Parts& parts)
 {
     std::fill(std::begin(lastNote_), std::end(lastNote_), -1);
     std::fill(std::begin(previousNote_), std::end(previousNote_), -1);
+    for (BEventList* list : {&midi_.GetIncoming(), &noteRecords_, &noteOffs_, &controllers_, &uiUpdates_})
+        list->CountAddsIn(&changes_);
 }
 
 BProgram* BEventStage::Program(int32_t programIndex) const
@@ -314,6 +316,7 @@ bool BEventStage::StartZoneOnce(int32_t zoneIndex)
 void BEventStage::ProcessIncomingMidi(int32_t frames)
 {
     ++subBlockCount_;
+    ++changes_;
     BEventList& incoming = midi_.GetIncoming();
     // Its changed flag is only read after the walk cleared it.
     if (incoming.Head() == nullptr)
@@ -694,6 +697,7 @@ void BEventStage::FreeNoteRecordIfDone(BEngineEvent* record)
 
 void BEventStage::RunEventStage(int32_t frames)
 {
+    ++changes_;
     const int32_t blockTime = frames * kScale;
     scripts_.ScheduleScriptWaits(frames);
     if (slotsWithPendingControllers_ != 0)
@@ -1355,6 +1359,7 @@ void BEventStage::DispatchToAssignments(int32_t slot, int32_t channel, int32_t c
         pending.values[channel][controller] = static_cast<uint8_t>(value);
         pending.waiting[channel][controller >> 6] |= bit;
         slotsWithPendingControllers_ |= uint64_t(1) << slot;
+        ++changes_;
         return;
     }
     // A value that waited is older than this one.
@@ -1367,6 +1372,7 @@ void BEventStage::DispatchOnTick(const BEngineEvent& event, int32_t slot, int32_
     const BTickedControllers::Entry entry{tick, static_cast<int16_t>(slot), static_cast<int16_t>(channel),
                                           static_cast<int16_t>(event.data1), static_cast<int16_t>(event.data2)};
     // Without room the value goes on at once rather than never.
+    ++changes_;
     if (tick <= blockClock_ || !tickedControllers_.Add(entry))
         DispatchToAssignments(slot, channel, event.data1, event.data2);
 }

@@ -128,6 +128,9 @@ public:
     // No incoming event, queued event, controller, tick or script work:
     // the two stages above would only count the sub-block.
     bool IsAtRest() const;
+    // Counts every event added to the lists IsAtRest reads and every whole
+    // stage run: while it stands, IsAtRest finds what it found last.
+    uint32_t GetRestChanges() const { return changes_; }
     // Both stages of a sub-block at rest: what they change when they find
     // nothing to do.
     void RunRestSubBlock(int32_t frames);
@@ -416,6 +419,7 @@ private:
     std::atomic<uint64_t> midiActivity_{0};
     std::atomic<uint64_t> slotLoadRequests_{0};
     BMidiEventQueue midi_;
+    uint32_t changes_ = 0;
     BEventList noteRecords_;
     BEventList noteOffs_;
     BEventList controllers_;

@@ -6,6 +6,8 @@
 // its kind. A note release that finds every entry taken is kept per key
 // instead: a lost release would leave the note hanging.
 
+#include "engine/sync/BRestWake.h"
+
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -114,10 +116,10 @@ private:
     Entry entries_[kEntries];
     // Entries filled and not yet drained; it may dip below zero for a moment
     // while a post that was drained already has yet to count itself.
-    std::atomic<int32_t> posted_{0};
+    BWakeAtomic<int32_t> posted_{0};
     // Kept releases: per channel and key (velocity + 1) | (target + 1) << 8,
     // 0 for none; the key and channel bits say where to look.
     std::atomic<int32_t> keptReleases_[64][128] = {};
     std::atomic<uint64_t> keptKeys_[64][2] = {};
-    std::atomic<uint64_t> keptChannels_{0};
+    BWakeAtomic<uint64_t> keptChannels_{0};
 };

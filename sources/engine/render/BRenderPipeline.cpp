@@ -821,6 +821,7 @@ int32_t BRenderPipeline::PrepareRender()
     state_.channelMemory.Free();
     if (state_.channelMemory.Allocate(static_cast<uint32_t>(floats * sizeof(float)), true) != 0) {
         state_.preparedChannels = 0;
+        BRestWake::Raise();
         for (auto& lane : state_.laneBuffers)
             for (BChannelBuffer& buffer : lane)
                 buffer = BChannelBuffer{};
@@ -839,6 +840,8 @@ int32_t BRenderPipeline::PrepareRender()
         }
     }
     state_.preparedChannels = channels;
+    // A render at rest reads it.
+    BRestWake::Raise();
 
     // Stages: as many rows as the widest output block, from one pool of rows.
     int32_t widest = 0;
@@ -2107,21 +2110,27 @@ void BRenderPipeline::AcknowledgeFadeOut()
 // and the last block quiet. A quiet block left no slot ringing: only a slot
 // with a stage rings. The output check comes last: it takes the volumes, as
 // a block without voices does anyway.
-bool BRenderPipeline::IsAtRest()
+bool BRenderPipeline::IsAtRest() { return IsQuiet() && OutputsAtRest(); }
+
+// What other threads write here raises the rest count (BWakeAtomic); the
+// rest only a whole block changes.
+bool BRenderPipeline::IsQuiet() const
 {
     using Preview = RS::PreviewRequest;
     const int32_t preview = state_.preview.state.load(std::memory_order_acquire);
     const bool clicking = (state_.metronomeOn.load(std::memory_order_relaxed) &&
                            state_.transportPlaying.load(std::memory_order_relaxed)) ||
                           state_.clickCountdown > 0;
-    if (!state_.lastBlockQuiet || !state_.slotsAtRest || state_.laneListsMade || state_.stageCount > 0 ||
-        state_.channelMarksEnd > 0 || voices_.GetFirstActiveVoice() != nullptr ||
-        state_.overloadVoiceKillMode.load(std::memory_order_relaxed) != 0 ||
-        state_.voiceResyncRequest.load(std::memory_order_relaxed) || preview == Preview::kStart ||
-        preview == Preview::kStartWithMachine ||
-        state_.referenceToneOn.load(std::memory_order_relaxed) || clicking ||
-        state_.outputCollectors.fxEngineCollectors != nullptr)
-        return false;
+    return state_.lastBlockQuiet && state_.slotsAtRest && !state_.laneListsMade && state_.stageCount <= 0 &&
+           state_.channelMarksEnd <= 0 && voices_.GetFirstActiveVoice() == nullptr &&
+           state_.overloadVoiceKillMode.load(std::memory_order_relaxed) == 0 &&
+           !state_.voiceResyncRequest.load(std::memory_order_relaxed) && preview != Preview::kStart &&
+           preview != Preview::kStartWithMachine && !state_.referenceToneOn.load(std::memory_order_relaxed) &&
+           !clicking && state_.outputCollectors.fxEngineCollectors.load(std::memory_order_relaxed) == nullptr;
+}
+
+bool BRenderPipeline::OutputsAtRest()
+{
     BBank& rack = *rack_;
     const bool compensating = rack.latencyUpdate == 0;
     BOutputConfiguration& configuration = rack.GetOutputConfiguration();
@@ -2146,8 +2155,11 @@ bool BRenderPipeline::IsAtRest()
 // start with nothing to do (no direct task, no profiling, the same slots in
 // use, none locked, every slot's collectors at rest, the engine running and
 // started) and take the rest path. Settles the output volumes when it may.
-bool BRenderPipeline::CanRestBuffer()
+bool BRenderPipeline::CanRestBuffer(uint32_t changes)
 {
+    // Read before the checks: a write during them shows in the next count.
+    const uint32_t wakes = BRestWake::Count();
+    const uint64_t wholeBlocks = state_.blockSerial - uint64_t(state_.restBlocks);
     if (tasks_.HasDirectTasks() || state_.profiling.load(std::memory_order_relaxed) || state_.startupBlocks < 16 ||
         state_.renderState.load(std::memory_order_acquire) != RS::kRunning || state_.preparedChannels < 1 ||
         state_.slotsLocked != 0 || !state_.keyboardQueue.IsEmpty())
@@ -2162,7 +2174,10 @@ bool BRenderPipeline::CanRestBuffer()
             rack.GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0)
             return false;
     }
-    return IsAtRest();
+    if (!IsAtRest())
+        return false;
+    restWatch_ = RestWatch{wakes, changes, wholeBlocks};
+    return true;
 }
 
 // A sub-block of a buffer found at rest as a whole: the start every block

@@ -155,11 +155,24 @@ public:
     // Whether this block may take the rest path; settles the output
     // volumes when it may.
     bool IsAtRest();
+    // Its parts: nothing sounds or waits to, and the outputs are settled.
+    bool IsQuiet() const;
+    bool OutputsAtRest();
     void RenderRestBlock(float* const* outputs, int32_t frames, int32_t offset, int32_t hostRows);
     // One check for a whole host buffer, then its sub-blocks without the
     // checks and the start of a whole block (at the output offset, over the
     // host rows).
-    bool CanRestBuffer();
+    // `changes`: the caller's count of what could end the rest on its side
+    // (the event stage's), kept with the finding.
+    bool CanRestBuffer(uint32_t changes);
+    // Whether the last buffer's finding of CanRestBuffer still holds: no
+    // other thread wrote what it reads (BRestWake), no whole block ran and
+    // the caller's count stands. Its outputs are still to be confirmed.
+    bool RestHolds(uint32_t changes) const
+    {
+        return restWatch_.wakes == BRestWake::Count() && restWatch_.changes == changes &&
+               restWatch_.wholeBlocks == state_.blockSerial - uint64_t(state_.restBlocks);
+    }
     void RenderRestSubBlock(float* const* outputs, int32_t frames);
     // What every block does first: the housekeeping, denormals flushed.
     void BeginBlock(int32_t frames, bool lockStack);
@@ -270,6 +283,15 @@ private:
         int32_t count = 0;
     };
     SettledOutputs settledOutputs_;
+    // The last buffer found at rest by the whole check: the wake count read
+    // before the check, the caller's count and the blocks rendered whole
+    // then. While all stand, nothing that check reads has changed.
+    struct RestWatch {
+        uint32_t wakes = 0;
+        uint32_t changes = 0;
+        uint64_t wholeBlocks = ~uint64_t(0);
+    };
+    RestWatch restWatch_;
     LaneState lanes_[BEngineRenderState::kLanes];
     std::atomic<int32_t> laneThreads_{1};
     // The slots the current block's slot stage asks for, one bit each.

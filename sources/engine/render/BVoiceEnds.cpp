@@ -123,7 +123,7 @@ namespace voice_ends {
 
 // Playing or asked to stop, the audition has ended once its voice goes; a new
 // request made meanwhile is kept.
-void MarkPreviewEnded(std::atomic<int32_t>& state)
+void MarkPreviewEnded(BWakeAtomic<int32_t>& state)
 {
     using Request = BEngineRenderState::PreviewRequest;
     for (int32_t from : {Request::kPlaying, Request::kStop}) {

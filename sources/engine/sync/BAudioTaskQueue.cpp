@@ -36,13 +36,13 @@ thread_local const BAudioTaskQueue* directTaskQueueOfThread = nullptr;
 // Keeps the direct count raised while a task runs outside the audio thread.
 class DirectRun {
 public:
-    explicit DirectRun(std::atomic<int32_t>& count) : count_(count) { count_.fetch_add(1); }
+    explicit DirectRun(BWakeAtomic<int32_t>& count) : count_(count) { count_.fetch_add(1); }
     ~DirectRun() { count_.fetch_sub(1); }
     DirectRun(const DirectRun&) = delete;
     DirectRun& operator=(const DirectRun&) = delete;
 
 private:
-    std::atomic<int32_t>& count_;
+    BWakeAtomic<int32_t>& count_;
 };
 
 } // namespace
@@ -358,6 +358,8 @@ void BAudioTaskQueue::ServePending()
             platform::CpuPause();
         task->doneEvent->set();
         task->taskLock.unlock();
+        // The task may have changed anything a render at rest trusts.
+        BRestWake::Raise();
     }
     lock_.unlock();
     EndBlock();

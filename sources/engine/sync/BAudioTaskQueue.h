@@ -9,6 +9,7 @@
 // until RunSync returns; RunSync never returns while the queue or the audio
 // thread can still reach the task.
 
+#include "engine/sync/BRestWake.h"
 #include "gp/InplaceFunction.h"
 #include "platform/Event.h"
 
@@ -180,7 +181,7 @@ private:
     std::atomic<std::thread::id> audioThreadId_{};
     // The queue whose block this thread is inside now.
     static inline thread_local const BAudioTaskQueue* blockOfThread_ = nullptr;
-    std::atomic<int32_t> directCount_{0};
+    BWakeAtomic<int32_t> directCount_{0};
     // Guards taking tasks off the stack and direct mode; the audio thread only
     // tries it, and skips its pass when it is held.
     std::recursive_mutex lock_;

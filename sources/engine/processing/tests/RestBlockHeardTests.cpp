@@ -36,6 +36,8 @@ constexpr uint32_t kLongLengths[] = {1500, 17, 2049, 441, 1025};
 // assigns it.
 constexpr int32_t kVolumeParameter = 411;
 constexpr int32_t kHostParameter = 3;
+// A script control's kind for a button.
+constexpr int32_t kButtonKind = 1;
 // Frames rendered before and after the rate change.
 constexpr int32_t kFramesPerRate = 120000;
 
@@ -56,6 +58,8 @@ struct Scenario {
 struct Counters {
     int64_t blocksRendered, totalFrames, keyClockFrames, blockClock, subBlocks, voicesRendered;
     uint64_t blockSerial;
+    // The slots the meters' walk leaves alone while they are locked.
+    uint64_t slotsLocked;
     double runningSeconds;
     uint32_t stampBlock;
     uint64_t meterPeriods;
@@ -71,7 +75,8 @@ std::ostream& operator<<(std::ostream& out, const Counters& c)
 {
     return out << "blocks " << c.blocksRendered << " frames " << c.totalFrames << " key clock " << c.keyClockFrames
                << " block clock " << c.blockClock << " sub-blocks " << c.subBlocks << " voices " << c.voicesRendered
-               << " serial " << c.blockSerial << " seconds " << c.runningSeconds << " stamp " << c.stampBlock
+               << " serial " << c.blockSerial << " locked " << c.slotsLocked << " seconds " << c.runningSeconds
+               << " stamp " << c.stampBlock
                << " startup " << c.startupBlocks << " state " << c.renderState << " click " << c.clickCountdown
                << " meters " << c.meterPeriods << " master " << c.masterVolume << " output " << c.outputVolume
                << " tempo " << c.lastTempo << " tone " << c.toneGain << " last voices " << c.voicesInLastBlock
@@ -175,6 +180,7 @@ private:
         c.subBlocks = events.GetSubBlockCount();
         c.voicesRendered = s.voicesRendered.load();
         c.blockSerial = s.blockSerial;
+        c.slotsLocked = s.slotsLocked;
         c.runningSeconds = s.runningSeconds;
         c.stampBlock = s.blockStamp;
         c.startupBlocks = s.startupBlocks;
@@ -326,6 +332,18 @@ std::vector<Scenario> Scenarios()
          nullptr,
          Both(Once(20000, [](RestBlockHeard& t) { t.State().keyboardQueue.Post(0, 67, 100); }),
               Once(21000, [](RestBlockHeard& t) { t.State().keyboardQueue.Post(0, 67, 0); }))},
+        // After many buffers at rest: a render that trusts its last rest
+        // check must still hear each of these from its frame.
+        {"a slot locked while nothing plays, a note for it, unlocked again",
+         nullptr,
+         Both(Both(Once(24000, [](RestBlockHeard& t) { t.Rack().LockProgram(0); }),
+                   During(24500, 31000, [](RestBlockHeard& t) { t.ReadNow(); })),
+              Both(Once(26000, [](RestBlockHeard& t) { t.Post(0, 0x90, 69, 100); }),
+                   Once(30000, [](RestBlockHeard& t) { t.Rack().UnlockProgram(0); })))},
+        {"the transport started while nothing plays, the metronome on",
+         [](RestBlockHeard& t) { t.State().metronomeOn.store(true); },
+         Both(Once(24000, [](RestBlockHeard& t) { t.Host().getMasterClock()->playing = 1; }),
+              Once(40000, [](RestBlockHeard& t) { t.Host().getMasterClock()->playing = 0; }))},
         {"a sample still loading when the note comes",
          [](RestBlockHeard& t) { t.ZoneSample().flags &= ~BSample::kFlagDataResident; },
          Once(4000, [](RestBlockHeard& t) { t.ZoneSample().flags |= BSample::kFlagDataResident; })},
@@ -339,6 +357,19 @@ std::vector<Scenario> Scenarios()
              t.Rack().RecompileScripts(program.GetProgramIndex(), false);
          },
          nullptr},
+        // The press reaches the event stage as an event the block's end adds.
+        {"a script's button pressed while nothing plays, its callback playing a note",
+         [](RestBlockHeard& t) {
+             BProgram& program = t.Program();
+             program.GetScriptSlot(0)->text = "on init\ndeclare ui_button $go\nend on\n"
+                                              "on ui_control ($go)\nplay_note(67, 100, 0, 30000)\nend on\n";
+             program.GetScriptSlot(0)->applyPending = true;
+             t.Rack().RecompileScripts(program.GetProgramIndex(), false);
+         },
+         Once(30000,
+              [](RestBlockHeard& t) {
+                  ASSERT_TRUE(t.Rack().QueueScriptControlCallback(t.Program().GetProgramIndex(), 0, kButtonKind, 0));
+              })},
         {"the master and output volumes moved while nothing plays",
          nullptr,
          Both(Once(12000, [](RestBlockHeard& t) { t.State().masterTargetVolume.store(0.5f); }),
