@@ -22,14 +22,19 @@ struct JackTestClient::Impl {
         std::vector<uint8_t> bytes;
         bool atFrame = false;
         uint32_t frame = 0;
+        // `frame` counts from the first frame of the cycle after the one
+        // that takes the event off the queue.
+        bool fromNextCycle = false;
     };
 
     jack_client_t* client = nullptr;
     std::vector<jack_port_t*> midiOuts;
     std::vector<jack_port_t*> midiIns;
     std::vector<jack_port_t*> audioIns;
-    // The queue is guarded by a mutex the callback only tries: a busy lock
-    // sends nothing that cycle.
+    // The queue is guarded by a mutex the callback waits for: the server runs
+    // its clients in step, so a cycle that waits runs late, while one that
+    // skipped the queue would send an event meant for its frames a cycle late.
+    // No thread holds it across a call to Jack.
     mutable std::mutex mutex;
     std::deque<Queued> queue;
     std::vector<SentEvent> sentEvents;
@@ -65,12 +70,16 @@ struct JackTestClient::Impl {
     {
         auto& self = *static_cast<Impl*>(arg);
         const jack_nframes_t cycle = jack_last_frame_time(self.client);
-        std::unique_lock lock(self.mutex, std::try_to_lock);
+        std::lock_guard lock(self.mutex);
+        for (Queued& q : self.queue) {
+            if (q.fromNextCycle) {
+                q.frame += cycle + frames;
+                q.fromNextCycle = false;
+            }
+        }
         for (size_t p = 0; p < self.midiOuts.size(); ++p) {
             void* buffer = jack_port_get_buffer(self.midiOuts[p], frames);
             jack_midi_clear_buffer(buffer);
-            if (!lock.owns_lock())
-                continue;
             // Events for a frame: every one this cycle holds (or that is past).
             for (auto q = self.queue.begin(); q != self.queue.end();) {
                 const int32_t ahead = int32_t(q->frame - cycle);
@@ -244,6 +253,13 @@ void JackTestClient::sendAtFrame(size_t port, uint32_t frame, std::vector<uint8_
 {
     std::lock_guard lock(impl_->mutex);
     impl_->queue.push_back({port, 0, std::move(bytes), true, frame});
+}
+
+void JackTestClient::sendFromNextCycle(size_t port, std::vector<std::pair<uint32_t, std::vector<uint8_t>>> events)
+{
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [frame, bytes] : events)
+        impl_->queue.push_back({port, 0, std::move(bytes), true, frame, true});
 }
 
 uint32_t JackTestClient::frameTime() const { return impl_->client != nullptr ? jack_frame_time(impl_->client) : 0; }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -64,6 +65,10 @@ public:
     // the cycle that holds it; a frame already past goes out at once.
     // Queued in frame order, several in one cycle.
     void sendAtFrame(size_t port, uint32_t frame, std::vector<uint8_t> bytes);
+    // Writes each event `frames` after the first frame of the cycle after
+    // the one that picks them up, all of them from the same cycle: however
+    // late the calling thread runs, none is past when it is taken.
+    void sendFromNextCycle(size_t port, std::vector<std::pair<uint32_t, std::vector<uint8_t>>> events);
     // Jack's frame time now (an estimate between cycles).
     uint32_t frameTime() const;
     bool waitSent(std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -52,19 +52,6 @@ jack_client_t* openJackClient(const std::string& name) { return openClientInTurn
 // Quiet: a test that expects no server must not fill the log.
 void ignoreJackMessage(const char*) {}
 
-// A client running `process`; null when the server refused it.
-jack_client_t* openActiveClient(const std::string& name, JackProcessCallback process, void* arg)
-{
-    jack_client_t* client = openJackClient(name);
-    if (client == nullptr)
-        return nullptr;
-    jack_set_process_callback(client, process, arg);
-    if (jack_activate(client) == 0)
-        return client;
-    closeClientInTurn(client);
-    return nullptr;
-}
-
 // jackd2 runs at most eight servers at once on a machine, whoever started
 // them; test processes running side by side share six of those places, each
 // server holding one of these lock files while it runs.
@@ -253,6 +240,32 @@ struct JackMidiSender::Impl {
     std::mutex mutex; // the queueing threads' own; the callback never takes it
     std::array<Port, kPorts> ports;
     std::atomic<uint64_t> cycles{0};
+    // A cycle after each change of the graph the server walks every client's
+    // port list on the client's notification thread (the latency pass) and
+    // then tells each client of the new order. The library does not guard
+    // that walk against a port of the same client removed on another thread,
+    // so a removal waits for the pass its disconnection starts, has the
+    // server run the passes at once (which returns when they are over, and
+    // with them any pass another change started) before it takes the port
+    // out of the list, and waits for the pass its removal starts before it
+    // returns: neither this client's removal nor the program's next removal
+    // of a port of its own meets one.
+    std::atomic<jack_port_t*> removing{nullptr};
+    std::atomic<uint64_t> cutsSeen{0};
+    std::atomic<uint64_t> removalsSeen{0};
+    std::atomic<uint64_t> graphOrders{0};
+
+    // Once `notices` has moved from `before`, the next new order: the notice
+    // of a change comes before the pass it starts, the order after the pass.
+    void awaitPassAfter(const std::atomic<uint64_t>& notices, uint64_t before) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (notices.load(std::memory_order_acquire) == before && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const uint64_t orders = graphOrders.load(std::memory_order_acquire);
+        while (graphOrders.load(std::memory_order_acquire) == orders && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::function<void()> afterWrite;
     std::atomic<bool> afterWriteSet{false};
 
@@ -321,6 +334,27 @@ struct JackMidiSender::Impl {
         return 0;
     }
 
+    static void portRegistered(jack_port_id_t id, int registered, void* arg)
+    {
+        auto* self = static_cast<Impl*>(arg);
+        if (registered == 0 && jack_port_by_id(self->client, id) == self->removing.load(std::memory_order_acquire))
+            self->removalsSeen.fetch_add(1, std::memory_order_release);
+    }
+
+    static void portConnected(jack_port_id_t a, jack_port_id_t b, int connected, void* arg)
+    {
+        auto* self = static_cast<Impl*>(arg);
+        jack_port_t* removing = self->removing.load(std::memory_order_acquire);
+        if (connected == 0 && (jack_port_by_id(self->client, a) == removing || jack_port_by_id(self->client, b) == removing))
+            self->cutsSeen.fetch_add(1, std::memory_order_release);
+    }
+
+    static int graphOrdered(void* arg)
+    {
+        static_cast<Impl*>(arg)->graphOrders.fetch_add(1, std::memory_order_release);
+        return 0;
+    }
+
     // Under `mutex`.
     Port* find(const std::string& name)
     {
@@ -333,7 +367,18 @@ struct JackMidiSender::Impl {
 
 JackMidiSender::JackMidiSender(const std::string& clientName) : impl_(std::make_unique<Impl>())
 {
-    impl_->client = openActiveClient(clientName, &Impl::process, impl_.get());
+    jack_client_t* client = openJackClient(clientName);
+    if (client == nullptr)
+        return;
+    impl_->client = client;
+    jack_set_process_callback(client, &Impl::process, impl_.get());
+    jack_set_port_registration_callback(client, &Impl::portRegistered, impl_.get());
+    jack_set_port_connect_callback(client, &Impl::portConnected, impl_.get());
+    jack_set_graph_order_callback(client, &Impl::graphOrdered, impl_.get());
+    if (jack_activate(client) != 0) {
+        closeClientInTurn(client);
+        impl_->client = nullptr;
+    }
 }
 
 JackMidiSender::~JackMidiSender()
@@ -381,7 +426,12 @@ void JackMidiSender::removePort(const std::string& portName)
             return;
         port->state.store(Impl::kLeaving, std::memory_order_release);
     }
+    const bool connected = jack_port_connected(port->port) > 0;
+    const uint64_t cuts = impl_->cutsSeen.load(std::memory_order_acquire);
+    impl_->removing.store(port->port, std::memory_order_release);
     jack_port_disconnect(impl_->client, port->port);
+    if (connected)
+        impl_->awaitPassAfter(impl_->cutsSeen, cuts);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (port->state.load(std::memory_order_acquire) != Impl::kCutOff && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -393,7 +443,11 @@ void JackMidiSender::removePort(const std::string& portName)
         while (impl_->cycles.load(std::memory_order_acquire) < seen + 2 && std::chrono::steady_clock::now() < end + std::chrono::seconds(1))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const uint64_t removals = impl_->removalsSeen.load(std::memory_order_acquire);
+    jack_recompute_total_latencies(impl_->client);
     jack_port_unregister(impl_->client, port->port);
+    impl_->awaitPassAfter(impl_->removalsSeen, removals);
+    impl_->removing.store(nullptr, std::memory_order_release);
     std::lock_guard lock(impl_->mutex);
     port->port = nullptr;
     port->name.clear();

@@ -465,11 +465,20 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
         // times in all, when the server reported an xrun meanwhile.
         for (int attempt = 0; attempt < 5; ++attempt) {
             const uint32_t xruns = drummer.xruns();
-            const uint32_t first = drummer.frameTime() + 4 * JackTestServer::kPeriod;
-            drummer.sendAtFrame(0, first - 10, {0xFA});
+            // On frames the drum machine's own cycles count from, so that a
+            // late test thread cannot put the first clocks in the past.
+            std::vector<std::pair<uint32_t, std::vector<uint8_t>>> clocks = {{0, {0xFA}}};
             for (int k = 0; k <= 52; ++k)
-                drummer.sendAtFrame(0, first + uint32_t(std::lround(k * spacing)), {0xF8});
+                clocks.push_back({10 + uint32_t(std::lround(k * spacing)), {0xF8}});
+            const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> planned = clocks;
+            drummer.sendFromNextCycle(0, std::move(clocks));
             ASSERT_TRUE(drummer.waitSent());
+            // What the follower is asked to follow: every clock on its frame.
+            const std::vector<JackTestClient::SentEvent> sent = drummer.sent();
+            ASSERT_GE(sent.size(), planned.size());
+            const size_t begin = sent.size() - planned.size();
+            for (size_t k = 0; k < planned.size(); ++k)
+                ASSERT_EQ(sent[begin + k].frame - sent[begin].frame, planned[k].first) << "event " << k;
             const bool followed = PumpUntil(
                 [&] {
                     info = instrument_->timeInfo();
@@ -496,11 +505,7 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
     // Song position 10 (sixteenths), continue, one clock, stop within the
     // next period: the song stands at beat 2, tick 120000 and the few ticks
     // up to the end of the buffer that held the stop.
-    const uint32_t at = drummer.frameTime() + 4 * JackTestServer::kPeriod;
-    drummer.sendAtFrame(0, at, {0xF2, 10, 0});
-    drummer.sendAtFrame(0, at + 1, {0xFB});
-    drummer.sendAtFrame(0, at + 100, {0xF8});
-    drummer.sendAtFrame(0, at + 200, {0xFC});
+    drummer.sendFromNextCycle(0, {{0, {0xF2, 10, 0}}, {1, {0xFB}}, {100, {0xF8}}, {200, {0xFC}}});
     ASSERT_TRUE(drummer.waitSent());
     OV::AB::TimeInfo info;
     const uint64_t buffers = instrument_->buffers.load();
