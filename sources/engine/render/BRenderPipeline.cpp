@@ -297,6 +297,26 @@ BChannelBuffer* stageSum(RS::StageEntry& entry)
     return nullptr;
 }
 
+// The stage's lanes added onto its sum in lane order, all in one pass;
+// voices added straight onto the sum left no other lane. A lane added is
+// left empty, so a second call adds nothing.
+BChannelBuffer* sumStageLanes(RS::StageEntry& entry, bool directStages)
+{
+    BChannelBuffer* sum = stageSum(entry);
+    if (sum == nullptr || directStages)
+        return sum;
+    BChannelBuffer* written[RS::kLanes];
+    int32_t count = 0;
+    for (BChannelBuffer& from : entry.lanes)
+        if (&from != sum && from.data != nullptr && from.usedFrames > 0)
+            written[count++] = &from;
+    if (count > 0)
+        BChannelBuffer::AccumulateInOrder(*sum, written, count);
+    for (int32_t k = 0; k < count; ++k)
+        written[k]->usedFrames = 0;
+    return sum;
+}
+
 // Chains of the instrument's own signal: the insert chain runs on the main
 // stage's buffer, then the send effects add their returns, then the main chain.
 void runMainChains(const BChainRun& run, RS::StageEntry& entry, BChannelBuffer& sum, BRenderThreadArea& area,
@@ -580,23 +600,10 @@ int32_t BRenderPipeline::AllocateRenderAreas(BPoolMem* pool)
 
 bool BRenderPipeline::RenderBusChain(RS::StageEntry& entry, BRenderThreadArea& area, int32_t frames)
 {
-    BChannelBuffer* summed = stageSum(entry);
+    BChannelBuffer* summed = sumStageLanes(entry, state_.directStages);
     if (summed == nullptr)
         return false;
     BChannelBuffer& sum = *summed;
-    // The lanes are summed in lane order, all in one pass; voices added
-    // straight onto the sum left no other lane.
-    BChannelBuffer* written[RS::kLanes];
-    int32_t count = 0;
-    for (int32_t lane = 0; lane < RS::kLanes && !state_.directStages; ++lane) {
-        BChannelBuffer& from = entry.lanes[lane];
-        if (&from != &sum && from.data != nullptr && from.usedFrames > 0)
-            written[count++] = &from;
-    }
-    if (count > 0)
-        BChannelBuffer::AccumulateInOrder(sum, written, count);
-    for (int32_t k = 0; k < count; ++k)
-        written[k]->usedFrames = 0;
     BInsertBus* bus = entry.program->GetBus(entry.bus);
     if (bus == nullptr)
         return false;
@@ -686,7 +693,9 @@ void BRenderPipeline::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
             }
             if (entry.toMain) {
                 const int32_t main = findStage(rs, slot, entry.program, RS::kMainStage);
-                BChannelBuffer* mainSum = main >= 0 ? stageSum(rs.stages[main]) : nullptr;
+                // The instrument's own voices are summed before a bus joins
+                // them, as they are when each voice adds straight onto the sum.
+                BChannelBuffer* mainSum = main >= 0 ? sumStageLanes(rs.stages[main], rs.directStages) : nullptr;
                 if (mainSum != nullptr)
                     BProgram::MixBusIntoOutput(*mainSum, sum);
                 sum.usedFrames = 0;
