@@ -263,8 +263,19 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
                               ? pipeline_.OutputsAtRest()
                               : eventStage_->IsAtRest() && pipeline_.CanRestBuffer(eventChanges));
 
+    // A buffer at rest within the render's block length is one sub-block with
+    // no cut and no change waiting: none of the split's walks can find more.
+    const bool restInOne = resting && frames > 0 && frames <= RS::kMaxBlockFrames;
+    // Rows the last buffer left zero at rest and the host has kept since
+    // need no zeroing again, nor collecting: the host gave them no other
+    // memory, length or mask, and each channel counts its writer already.
+    const bool rowsZero = restInOne && buses != nullptr && buses == block.zeroBuses &&
+                          frames <= block.rowsLeftZero && host != nullptr && host->outputRowsKept(*buses);
     bool wholeBuses = false;
-    if (buses != nullptr) {
+    if (rowsZero) {
+        rows = block.zeroRows;
+        wholeBuses = block.zeroBusesWhole;
+    } else if (buses != nullptr) {
         rows = collectHostOutputs(*buses, collected, wholeBuses);
         outputs = collected;
     }
@@ -279,18 +290,11 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         render_.songPositionStart.store(BHostBridge::QuartersOf(record.start), std::memory_order_relaxed);
         render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
     };
-    // A buffer at rest within the render's block length is one sub-block with
-    // no cut and no change waiting: none of the split's walks can find more.
-    const bool restInOne = resting && frames > 0 && frames <= RS::kMaxBlockFrames;
     int32_t partFrames = 0;
     // A buffer within the limit and without a cut is one part: no walk finds that.
     const int32_t evenParts = restInOne ? 1 : BHostBufferCuts::SplitHostBuffer(frames, partFrames);
     const int32_t parts = restInOne || (evenParts == 1 && !cuts.HasCuts()) ? 1 : cuts.CountParts(partFrames);
     render_.subBlocksPerHostBuffer = std::max(parts, 1);
-    // Rows the last buffer left zero at rest and the host has kept since
-    // need no zeroing again.
-    const bool rowsZero = restInOne && buses != nullptr && buses == block.zeroBuses &&
-                          frames <= block.rowsLeftZero && host != nullptr && host->outputRowsKept(*buses);
     if (restInOne) {
         publishTransport(block.transport);
         render_.outputOffset = 0;
@@ -300,6 +304,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         if (!rowsZero) {
             block.rowsLeftZero = buses != nullptr ? frames : 0;
             block.zeroBuses = buses;
+            block.zeroRows = rows;
+            block.zeroBusesWhole = wholeBuses;
         }
     } else {
         block.rowsLeftZero = 0;

@@ -68,6 +68,10 @@ struct BHostBlockState {
     // rest; 0 when it wrote anything else, or rendered elsewhere.
     int32_t rowsLeftZero = 0;
     const OV::AB::AudioBlockList* zeroBuses = nullptr;
+    // What collecting those buses' rows found: their positions and whether
+    // every channel had one. Rows the host kept keep both.
+    int32_t zeroRows = 0;
+    bool zeroBusesWhole = false;
 
     // Host parameter values as the host last sent them.
     static constexpr int32_t kHostParameters = 512;
