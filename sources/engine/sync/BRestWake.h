@@ -41,9 +41,7 @@ public:
     }
     T exchange(T value, std::memory_order order = std::memory_order_seq_cst)
     {
-        const T old = value_.exchange(value, order);
-        BRestWake::Raise();
-        return old;
+        return raised(value_.exchange(value, order));
     }
     bool compare_exchange_strong(T& expected, T value, std::memory_order order = std::memory_order_seq_cst)
     {
@@ -61,29 +59,27 @@ public:
     }
     T fetch_add(T delta, std::memory_order order = std::memory_order_seq_cst)
     {
-        const T old = value_.fetch_add(delta, order);
-        BRestWake::Raise();
-        return old;
+        return raised(value_.fetch_add(delta, order));
     }
     T fetch_sub(T delta, std::memory_order order = std::memory_order_seq_cst)
     {
-        const T old = value_.fetch_sub(delta, order);
-        BRestWake::Raise();
-        return old;
+        return raised(value_.fetch_sub(delta, order));
     }
     T fetch_or(T bits, std::memory_order order = std::memory_order_seq_cst)
     {
-        const T old = value_.fetch_or(bits, order);
-        BRestWake::Raise();
-        return old;
+        return raised(value_.fetch_or(bits, order));
     }
     T fetch_and(T bits, std::memory_order order = std::memory_order_seq_cst)
     {
-        const T old = value_.fetch_and(bits, order);
+        return raised(value_.fetch_and(bits, order));
+    }
+
+private:
+    static T raised(T old)
+    {
         BRestWake::Raise();
         return old;
     }
 
-private:
     std::atomic<T> value_;
 };
