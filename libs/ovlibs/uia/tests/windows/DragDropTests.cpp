@@ -279,14 +279,16 @@ TEST_F(DragDropTests, AnInternalDragTellsItsSourceHowItEnded)
         const auto withCtrl = [&] {
             server().run({"xdotool", "keydown", "ctrl"});
             waitUntil([&] { return target->modifiers.load() == 0x20000000u; });
+            // Held until the drag has ended: the target reads the keys as the drop comes.
             server().run({"xdotool", "mouseup", "1"});
-            server().run({"xdotool", "keyup", "ctrl"});
         };
         drag(idOf(*target), [&] { return target->overs.load() > 0; },
              c.finish.empty() ? std::function<void()>(withCtrl) : running(server(), c.finish), [&] {
             dragDropDelegate().startInternalDragFrom(&sourceTarget, payload, Event::kDropCopy | Event::kDropMove,
                                                      nullptr, image, [&] { ++finished; });
         });
+        if (c.finish.empty())
+            server().run({"xdotool", "keyup", "ctrl"});
         EXPECT_EQ(finished, 1);
         std::vector<std::string> seen;
         for (const std::string& entry : log)
