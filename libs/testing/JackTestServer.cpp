@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -197,6 +198,17 @@ void JackTestServer::stop(bool kill)
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    // A killed server leaves its request socket, which says to the next
+    // test of this place that a server of the name runs; the place is ours.
+    if (kill) {
+        const std::string user = std::to_string(getuid());
+        const std::string stem = "/dev/shm/jack_" + name_;
+        for (const std::string& path : {stem + "_" + user + "_0", stem + "_0"}) {
+            struct stat entry {};
+            if (::lstat(path.c_str(), &entry) == 0 && S_ISSOCK(entry.st_mode))
+                ::unlink(path.c_str());
+        }
+    }
 }
 
 JackServerScope::JackServerScope(const std::string& name)

@@ -78,6 +78,8 @@ TEST(JackLoader, WithoutAServerTheLibraryStaysOutAndAServerStartedLaterIsJoined)
     // Killed, the server is dropped once Jack reports it gone; started
     // again, it is joined on the next look.
     server.stop(true);
+    // Nothing of the killed server says one runs: the next test of its place starts clean.
+    EXPECT_FALSE(OV::HAF::jackServerMayRun());
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (driver.getClient() != nullptr && std::chrono::steady_clock::now() < bound) {
         driver.onEvent(JackDriver::kTimerEvent, nullptr, 0);
