@@ -4,8 +4,8 @@
 #include "ab/IInstrument.h"
 #include "ab/InterfaceBase.h"
 #include "platform/CpuFeatures.h"
+#include "platform/CycleClock.h"
 #include "platform/FloatingPointMode.h"
-#include "platform/HostClock.h"
 
 #include <algorithm>
 
@@ -110,7 +110,9 @@ void InterfaceBase::processBlock()
     bool timed = !lastSilent_;
     if (!timed && (untimedSilentFrames_ += frames) >= kTimedSilentFrames) timed = true;
     if (timed) untimedSilentFrames_ = 0;
-    const int64_t start = timed ? platform::performanceCounter() : 0;
+    // The time-stamp counter: a monotonic clock read costs about three times as much.
+    const platform::CycleClock clock;
+    const double startMs = timed ? clock.Ms() : 0.0;
     silentOutputs_ = nullptr;
 
     if (inputMaskChanges_.load() != 0) refreshInputMasks();
@@ -161,9 +163,9 @@ void InterfaceBase::processBlock()
         if (lastSilent_) load_ = std::min(0.3f * lastLoad_ + 0.7f * load_, 100.0f);
         return;
     }
-    const auto ticks = int32_t(uint32_t(platform::performanceCounter() - start));
-    if (ticks >= 1 && frames != 0) {
-        lastLoad_ = float(ticks) / float(frames) * loadFactor_;
+    const double elapsedNs = (clock.Ms() - startMs) * 1e6;
+    if (elapsedNs >= 1.0 && frames != 0) {
+        lastLoad_ = float(elapsedNs) / float(frames) * loadFactor_;
         load_ = std::min(0.3f * lastLoad_ + 0.7f * load_, 100.0f);
     }
 }

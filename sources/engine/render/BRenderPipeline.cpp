@@ -108,6 +108,18 @@ void zeroHostRow(float* row, int32_t frames)
         row[i] = 0.0f;
 }
 
+// Copies a row into a host row, for the same reason four floats at a time.
+void copyHostRow(float* to, const float* from, int32_t frames)
+{
+    int32_t i = 0;
+#if defined(__SSE__)
+    for (; i + 4 <= frames; i += 4)
+        _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+#endif
+    for (; i < frames; ++i)
+        to[i] = from[i];
+}
+
 // Outputs with no chain running and no delayed frames left, in a block that
 // feeds them nothing, only take their volume: true when every output is so,
 // with `outputs` set to how many there are.
@@ -1965,7 +1977,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         float* to = outputs[h] + offset;
         const float* from = state_.laneBuffers[0][j].data;
         if (!written[h])
-            std::memcpy(to, from, sizeof(float) * static_cast<size_t>(frames));
+            copyHostRow(to, from, frames);
         else
             for (int32_t i = 0; i < frames; ++i)
                 to[i] += from[i];

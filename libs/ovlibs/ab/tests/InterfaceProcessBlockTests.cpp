@@ -1,5 +1,6 @@
 #include "ab/IInstrument.h"
 #include "ab/InterfaceBase.h"
+#include "platform/CycleClock.h"
 #include "platform/FloatingPointMode.h"
 #include "platform/HostClock.h"
 
@@ -300,6 +301,22 @@ TEST(InterfaceProcessBlock, LoadFollowsTheBufferTimeAtTheDeviceRate)
     ASSERT_TRUE(sine.host.renderBuffer(512));
     EXPECT_GE(sine.host.getLastProcessingLoad(), 216.0f);
     EXPECT_EQ(sine.host.getProcessingLoad(), 100.0f);
+}
+
+// Once the engine has calibrated the time-stamp counter, buffers are timed on
+// it, in the same unit: the figures stay those of the monotonic clock (a
+// unit off by a thousand either way fails one bound or the other).
+TEST(InterfaceProcessBlock, LoadOnTheCalibratedCounterFollowsTheBufferTime)
+{
+    platform::CalibrateCycleClock();
+    SineHost sine(96000);
+    sine.instrument->spinFraction = 0.5;
+    ASSERT_TRUE(sine.host.renderBuffer(512));
+    EXPECT_GE(sine.host.getLastProcessingLoad(), 54.0f);
+    EXPECT_LE(sine.host.getLastProcessingLoad(), 10000.0f);
+    sine.instrument->spinFraction = 2.0;
+    ASSERT_TRUE(sine.host.renderBuffer(512));
+    EXPECT_GE(sine.host.getLastProcessingLoad(), 216.0f);
 }
 
 // Silent buffers are timed one in each stretch of them, the others taking
