@@ -352,9 +352,10 @@ void MixChannelSet(float* const* destinations, const float* const* sources, int3
             MixBufferAddScaled(destination, source, gain, nullptr, frames);
     };
     if (sourceCount <= destinationCount) {
-        // Equal counts, one source everywhere and fewer sources all take i mod sources.
+        // Equal counts, one source everywhere and fewer sources all take i mod
+        // sources; the first sources go one to one without a division.
         for (int32_t d = 0; d < destinationCount; ++d)
-            route(d, d % sourceCount, replace);
+            route(d, d < sourceCount ? d : d % sourceCount, replace);
     } else {
         // Source d is the first to reach destination d; the rest add to it,
         // so a stereo voice into one channel keeps both sides.
@@ -519,30 +520,52 @@ void ClampNegativeToZero(float* buffer, int32_t frames)
 #if TESSARO_KERNELS_SSE
 namespace {
 
-// A max of exact values: any grouping gives the same peak, and a NaN is
-// passed over as in the narrow form (the second operand wins).
-__attribute__((target("avx"))) float peakMagnitudeWide(const float* buffer, int32_t frames, int32_t& k)
+__attribute__((target("avx"), always_inline)) inline __m256 magnitudeOf(const float* at)
 {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    __m256 peaks = _mm256_setzero_ps();
-    for (; k + 8 <= frames; k += 8)
-        peaks = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(buffer + k), magnitude), peaks);
-    const __m128 half = _mm_max_ps(_mm256_castps256_ps128(peaks), _mm256_extractf128_ps(peaks, 1));
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, half);
-    return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    return _mm256_and_ps(_mm256_loadu_ps(at), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
 }
 
-__attribute__((target("avx"))) void peakMagnitudePairWide(const float* first, const float* second, int32_t frames,
-                                                          int32_t& k, float& firstPeak, float& secondPeak)
+// A max of exact values: any grouping gives the same peak, a frame read
+// twice changes nothing, and a NaN is passed over as in the narrow form (the
+// second operand wins). The row whole, at least 8 frames: where the frames
+// are not a multiple of eight, the last eight are read again.
+__attribute__((target("avx"))) float peakMagnitudeWide(const float* buffer, int32_t frames)
 {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    __m256 a = _mm256_setzero_ps();
-    __m256 b = _mm256_setzero_ps();
-    for (; k + 8 <= frames; k += 8) {
-        a = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(first + k), magnitude), a);
-        b = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(second + k), magnitude), b);
+    __m256 peaks = _mm256_setzero_ps();
+    int32_t k = 0;
+    for (; k + 8 <= frames; k += 8)
+        peaks = _mm256_max_ps(magnitudeOf(buffer + k), peaks);
+    if (k < frames)
+        peaks = _mm256_max_ps(magnitudeOf(buffer + frames - 8), peaks);
+    const __m128 half = _mm_max_ps(_mm256_castps256_ps128(peaks), _mm256_extractf128_ps(peaks, 1));
+    const __m128 pair = _mm_max_ps(half, _mm_movehl_ps(half, half));
+    return _mm_cvtss_f32(_mm_max_ss(pair, _mm_shuffle_ps(pair, pair, 1)));
+}
+
+// Both rows whole as in peakMagnitudeWide, two groups of eight a step.
+__attribute__((target("avx"))) void peakMagnitudePairWide(const float* first, const float* second, int32_t frames,
+                                                          float& firstPeak, float& secondPeak)
+{
+    __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
+    __m256 a2 = _mm256_setzero_ps(), b2 = _mm256_setzero_ps();
+    int32_t k = 0;
+    for (; k + 16 <= frames; k += 16) {
+        a = _mm256_max_ps(magnitudeOf(first + k), a);
+        b = _mm256_max_ps(magnitudeOf(second + k), b);
+        a2 = _mm256_max_ps(magnitudeOf(first + k + 8), a2);
+        b2 = _mm256_max_ps(magnitudeOf(second + k + 8), b2);
     }
+    if (k + 8 <= frames) {
+        a = _mm256_max_ps(magnitudeOf(first + k), a);
+        b = _mm256_max_ps(magnitudeOf(second + k), b);
+        k += 8;
+    }
+    if (k < frames) {
+        a2 = _mm256_max_ps(magnitudeOf(first + frames - 8), a2);
+        b2 = _mm256_max_ps(magnitudeOf(second + frames - 8), b2);
+    }
+    a = _mm256_max_ps(a, a2);
+    b = _mm256_max_ps(b, b2);
     // Both rows' eight lanes folded side by side: first in the low half.
     const __m256 swapped = _mm256_permute2f128_ps(a, b, 0x21);
     const __m256 folded = _mm256_max_ps(_mm256_blend_ps(a, b, 0xF0), swapped);
@@ -557,21 +580,14 @@ __attribute__((target("avx"))) void peakMagnitudePairWide(const float* first, co
 
 void PeakMagnitudePair(const float* first, const float* second, int32_t frames, float& firstPeak, float& secondPeak)
 {
-    int32_t k = 0;
-    firstPeak = secondPeak = 0.0f;
 #if TESSARO_KERNELS_SSE
-    if (frames >= 8 && WideKernelsOn())
-        peakMagnitudePairWide(first, second, frames, k, firstPeak, secondPeak);
-#endif
-    if (k == 0) {
-        firstPeak = PeakMagnitude(first, frames);
-        secondPeak = PeakMagnitude(second, frames);
+    if (frames >= 8 && WideKernelsOn()) {
+        peakMagnitudePairWide(first, second, frames, firstPeak, secondPeak);
         return;
     }
-    for (; k < frames; ++k) {
-        firstPeak = std::max(firstPeak, std::fabs(first[k]));
-        secondPeak = std::max(secondPeak, std::fabs(second[k]));
-    }
+#endif
+    firstPeak = PeakMagnitude(first, frames);
+    secondPeak = PeakMagnitude(second, frames);
 }
 
 float PeakMagnitude(const float* buffer, int32_t frames)
@@ -579,9 +595,9 @@ float PeakMagnitude(const float* buffer, int32_t frames)
     int32_t k = 0;
     float peak = 0.0f;
 #if TESSARO_KERNELS_SSE
-    if (frames >= 8 && WideKernelsOn()) {
-        peak = peakMagnitudeWide(buffer, frames, k);
-    } else if (BufferVectorOn() && frames >= 4) {
+    if (frames >= 8 && WideKernelsOn())
+        return peakMagnitudeWide(buffer, frames);
+    if (BufferVectorOn() && frames >= 4) {
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         __m128 peaks = _mm_setzero_ps();
         for (; k + 4 <= frames; k += 4)
