@@ -42,7 +42,11 @@ void BEngine::UpdateDataCollectors(int32_t slot)
         render_.slotCollectorsAtRest[slot] = false;
     }
     ForEachSlotProgram(rack_->GetSlot(slot), [](BProgram& program) {
-        for (BFXDataCollector* list : program.fxCollectorLists)
+        // Most instruments have no collector: one look passes their lists by.
+        const auto& lists = program.fxCollectorLists;
+        if (std::ranges::none_of(lists, [](const BFXDataCollector* list) { return list != nullptr; }))
+            return;
+        for (BFXDataCollector* list : lists)
             for (BFXDataCollector* collector = list; collector != nullptr; collector = collector->link)
                 collector->Swap();
     });
