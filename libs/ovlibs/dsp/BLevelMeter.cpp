@@ -25,7 +25,7 @@ void BLevelMeter::FeedPair(BLevelMeter& first, BLevelMeter& second, const float*
     if (frames < 1)
         return;
     const int32_t from = std::clamp(latency, 0, frames - 1);
-    float firstPeak = 0.0f, secondPeak = 0.0f;
+    float firstPeak, secondPeak;
     PeakMagnitudePair(firstData + from, secondData + from, frames - from, firstPeak, secondPeak);
     first.TakePeak(firstPeak * gain);
     second.TakePeak(secondPeak * gain);

@@ -542,9 +542,14 @@ __attribute__((target("avx"))) float peakMagnitudeWide(const float* buffer, int3
     return _mm_cvtss_f32(_mm_max_ss(pair, _mm_shuffle_ps(pair, pair, 1)));
 }
 
-// Both rows whole as in peakMagnitudeWide, two groups of eight a step.
-__attribute__((target("avx"))) void peakMagnitudePairWide(const float* first, const float* second, int32_t frames,
-                                                          float& firstPeak, float& secondPeak)
+struct PeakPair {
+    float first;
+    float second;
+};
+
+// Both rows whole as in peakMagnitudeWide, two groups of eight a step. The
+// pair is returned by value: both peaks come back in a register.
+__attribute__((target("avx"))) PeakPair peakMagnitudePairWide(const float* first, const float* second, int32_t frames)
 {
     __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
     __m256 a2 = _mm256_setzero_ps(), b2 = _mm256_setzero_ps();
@@ -571,8 +576,7 @@ __attribute__((target("avx"))) void peakMagnitudePairWide(const float* first, co
     const __m256 folded = _mm256_max_ps(_mm256_blend_ps(a, b, 0xF0), swapped);
     const __m256 pairs = _mm256_max_ps(folded, _mm256_permute_ps(folded, 0x4E));
     const __m256 ones = _mm256_max_ps(pairs, _mm256_permute_ps(pairs, 0xB1));
-    firstPeak = _mm256_cvtss_f32(ones);
-    secondPeak = _mm_cvtss_f32(_mm256_extractf128_ps(ones, 1));
+    return {_mm256_cvtss_f32(ones), _mm_cvtss_f32(_mm256_extractf128_ps(ones, 1))};
 }
 
 } // namespace
@@ -582,7 +586,9 @@ void PeakMagnitudePair(const float* first, const float* second, int32_t frames, 
 {
 #if TESSARO_KERNELS_SSE
     if (frames >= 8 && WideKernelsOn()) {
-        peakMagnitudePairWide(first, second, frames, firstPeak, secondPeak);
+        const PeakPair peaks = peakMagnitudePairWide(first, second, frames);
+        firstPeak = peaks.first;
+        secondPeak = peaks.second;
         return;
     }
 #endif
