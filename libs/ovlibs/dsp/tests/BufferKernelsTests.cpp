@@ -567,6 +567,37 @@ TEST(BufferKernels, TheWideFormsGiveTheNarrowFormsBits)
     SetVectorFlags(saved);
 }
 
+// Every form finds a row's peak at any place of any block length, the last
+// frames too, and reads nothing past the block (where larger values lie).
+TEST(BufferKernels, ThePeakIsFoundAnywhereInTheBlockAndNotPastIt)
+{
+    const VectorFlags saved = GetVectorFlags();
+    InitVectorFlags();
+    const bool wideMachine = GetVectorFlags().wide;
+    constexpr int32_t kLongest = 40;
+    for (const VectorFlags flags : {VectorFlags{false, false, false}, VectorFlags{true, true, false},
+                                    VectorFlags{true, true, wideMachine}}) {
+        SetVectorFlags(flags);
+        for (int32_t frames = 1; frames <= kLongest; ++frames) {
+            for (int32_t at = 0; at < frames; ++at) {
+                SCOPED_TRACE(std::to_string(frames) + " frames, peak at " + std::to_string(at) +
+                             (flags.wide ? ", wide" : flags.buffers ? ", vector" : ", scalar"));
+                std::vector<float> first(kLongest + 8, 9.0f), second(kLongest + 8, -9.0f);
+                std::fill(first.begin(), first.begin() + frames, 0.5f);
+                std::fill(second.begin(), second.begin() + frames, -0.25f);
+                first[size_t(at)] = -2.0f;
+                second[size_t(frames - 1 - at)] = 3.0f;
+                float firstPeak = 0.0f, secondPeak = 0.0f;
+                PeakMagnitudePair(first.data(), second.data(), frames, firstPeak, secondPeak);
+                EXPECT_EQ(firstPeak, 2.0f);
+                EXPECT_EQ(secondPeak, 3.0f);
+                EXPECT_EQ(PeakMagnitude(first.data(), frames), 2.0f);
+            }
+        }
+    }
+    SetVectorFlags(saved);
+}
+
 TEST(BufferKernels, VectorFlagsFollowTheProcessor)
 {
     const VectorFlags saved = GetVectorFlags();
