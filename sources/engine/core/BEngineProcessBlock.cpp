@@ -194,7 +194,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     OnProcessBlockStart(frames);
     // Every script of this buffer, from its MIDI on, draws on its share.
     scriptBridge_->StartBufferWork(frames, voiceRender_.GetSampleRate());
-    hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), listenerTempo(*this, clock), locks_);
+    hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(),
+                                        [this, clock] { return listenerTempo(*this, clock); }, locks_);
     // The listener callbacks run where their frames fall in the sub-blocks.
     for (const BEngineEvent* e = block.posted.Head(); e != nullptr; e = e->next) {
         int32_t signal = 0;
@@ -360,8 +361,9 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
 
 void BEngine::GenerateListenerEvents(int32_t frames)
 {
-    const double tempo = listenerTempo(*this, hostClockOf(GetHostInterface()));
-    hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), tempo, locks_);
+    const OV::AB::SyncedClock* clock = hostClockOf(GetHostInterface());
+    hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(),
+                                        [this, clock] { return listenerTempo(*this, clock); }, locks_);
 }
 
 bool BEngine::AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate)

@@ -313,14 +313,9 @@ bool BEventStage::StartZoneOnce(int32_t zoneIndex)
 
 // --- Incoming MIDI.
 
-void BEventStage::ProcessIncomingMidi(int32_t frames)
+void BEventStage::WalkIncomingMidi(int32_t frames)
 {
-    ++subBlockCount_;
-    ++changes_;
     BEventList& incoming = midi_.GetIncoming();
-    // Its changed flag is only read after the walk cleared it.
-    if (incoming.Head() == nullptr)
-        return;
     const int32_t blockTime = frames * kScale;
     bool firstPass = true;
     do {
@@ -699,7 +694,11 @@ void BEventStage::RunEventStage(int32_t frames)
 {
     ++changes_;
     const int32_t blockTime = frames * kScale;
-    scripts_.ScheduleScriptWaits(frames);
+    // Without a wait or a timed write the scripts have nothing to schedule
+    // or age, unless this stage's callbacks make some.
+    const bool scriptsScheduled = !scripts_.HasNothingScheduled();
+    if (scriptsScheduled)
+        scripts_.ScheduleScriptWaits(frames);
     if (slotsWithPendingControllers_ != 0)
         DispatchPendingControllers();
     if (!tickedControllers_.IsEmpty())
@@ -710,17 +709,14 @@ void BEventStage::RunEventStage(int32_t frames)
     controllersProcessed_ = false;
     // With no event in any list and no wait to resume, the walk orders
     // nothing; the lists' changed flags are only read after it cleared them.
-    const bool anyToOrder = uiUpdates_.Head() != nullptr || noteRecords_.Head() != nullptr ||
-                            noteOffs_.Head() != nullptr || controllers_.Head() != nullptr ||
-                            scripts_.HasPendingWaits();
-    WalkLocks settledLocks;
-    const bool walk = anyToOrder && !RecordsStaySettled(blockTime, settledLocks);
+    const bool anyEvent = uiUpdates_.Head() != nullptr || noteRecords_.Head() != nullptr ||
+                          noteOffs_.Head() != nullptr || controllers_.Head() != nullptr;
+    const bool walk =
+        (scriptsScheduled && scripts_.HasPendingWaits()) || (anyEvent && !RecordsStaySettled(blockTime));
     // Only a stage of one pass that processed nothing finds the records settled.
     bool walkSettled = walk;
     bool processed = false;
     int32_t latestTime = 0;
-    uint64_t recordSlots = 0;
-    bool multiRecord = false;
     bool firstPass = true;
     while (walk) {
         noteRecords_.SetChanged(false);
@@ -771,11 +767,6 @@ void BEventStage::RunEventStage(int32_t frames)
                 } else if ((record->flags & BEngineEvent::kFlagSounding) != 0) {
                     // Sounding: no release to free it for, nothing to do.
                     latestTime = std::max(latestTime, record->time);
-                    const int32_t index = record->instrumentIndex;
-                    if (index < 0 || index > kMultiIndexLimit)
-                        multiRecord = true;
-                    else
-                        recordSlots |= uint64_t(1) << (index / 128);
                 } else {
                     FreeNoteRecordIfDone(record);
                     walkSettled = false;
@@ -857,11 +848,10 @@ void BEventStage::RunEventStage(int32_t frames)
     if (walk) {
         recordsSettled_ = walkSettled && !processed && noteRecords_.Head() != nullptr;
         settledLatestTime_ = latestTime;
-        settledSlots_ = recordSlots;
-        settledMulti_ = multiRecord;
     }
     ReleaseScriptControls();
-    scripts_.AgeScriptWaits(frames);
+    if (scriptsScheduled || walk)
+        scripts_.AgeScriptWaits(frames);
     blockClock_ += frames;
     if (const int32_t selected = GetSelectedInstrument(); selected >= 0)
         ReportHeldNotes(Program(selected), selected, voices_.GetFirstActiveVoice());
@@ -873,28 +863,14 @@ void BEventStage::RunEventStage(int32_t frames)
     }
 }
 
-bool BEventStage::RecordsStaySettled(int32_t blockTime, WalkLocks& locks) const
+bool BEventStage::RecordsStaySettled(int32_t blockTime) const
 {
-    if (!recordsSettled_ || settledLatestTime_ >= blockTime || noteRecords_.IsChanged() ||
-        noteOffs_.IsChanged() || controllers_.IsChanged() || uiUpdates_.IsChanged() ||
-        uiUpdates_.Head() != nullptr || noteOffs_.Head() != nullptr || controllers_.Head() != nullptr ||
-        scripts_.HasPendingWaits())
-        return false;
-    // The locks the walk would take, in its place: a slot that waits has its
-    // records walked, since a waiting record may move.
-    if (settledMulti_ && IsEventDeferred(-1, locks))
-        return false;
-    for (uint64_t rest = settledSlots_; rest != 0; rest &= rest - 1)
-        if (IsEventDeferred(std::countr_zero(rest) * 128, locks))
-            return false;
-    return true;
-}
-
-bool BEventStage::IsAtRest() const
-{
-    return midi_.GetIncoming().Head() == nullptr && slotsWithPendingControllers_ == 0 &&
-           tickedControllers_.IsEmpty() && uiUpdates_.Head() == nullptr && noteRecords_.Head() == nullptr &&
-           noteOffs_.Head() == nullptr && controllers_.Head() == nullptr && scripts_.HasNothingScheduled();
+    // No lock is read: a lock would hold a settled record back only to move
+    // its past start to the sub-block's, and a started record's start is set
+    // anew before anything reads it (its release, a resumed wait).
+    return recordsSettled_ && settledLatestTime_ < blockTime && !noteRecords_.IsChanged() &&
+           !noteOffs_.IsChanged() && !controllers_.IsChanged() && !uiUpdates_.IsChanged() &&
+           uiUpdates_.Head() == nullptr && noteOffs_.Head() == nullptr && controllers_.Head() == nullptr;
 }
 
 void BEventStage::RunRestSubBlock(int32_t frames)

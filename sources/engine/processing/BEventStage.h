@@ -9,6 +9,7 @@
 // pools built with the engine.
 
 #include "engine/processing/BEventList.h"
+#include "engine/processing/BEventScriptHooks.h"
 #include "engine/processing/BMidiEventQueue.h"
 #include "engine/processing/BTickedControllers.h"
 #include "memory/ZeroPageArray.h"
@@ -21,7 +22,6 @@
 
 class BBank;
 class BChangeFlags;
-class BEventScriptHooks;
 class BGroup;
 class BProcessingLocks;
 class BProgram;
@@ -122,12 +122,25 @@ public:
     int64_t GetBlockClock() const { return blockClock_; }
     int64_t GetSubBlockCount() const { return subBlockCount_; }
 
-    void ProcessIncomingMidi(int32_t frames);
+    void ProcessIncomingMidi(int32_t frames)
+    {
+        ++subBlockCount_;
+        ++changes_;
+        // Its changed flag is only read after the walk cleared it.
+        if (midi_.GetIncoming().Head() != nullptr)
+            WalkIncomingMidi(frames);
+    }
     bool DispatchMidiEvent(BEngineEvent& event);
     void RunEventStage(int32_t frames);
     // No incoming event, queued event, controller, tick or script work:
-    // the two stages above would only count the sub-block.
-    bool IsAtRest() const;
+    // the two stages above would only count the sub-block. Held notes,
+    // the most common answer while sounding, are asked first.
+    bool IsAtRest() const
+    {
+        return noteRecords_.Head() == nullptr && midi_.GetIncoming().Head() == nullptr &&
+               slotsWithPendingControllers_ == 0 && tickedControllers_.IsEmpty() && uiUpdates_.Head() == nullptr &&
+               noteOffs_.Head() == nullptr && controllers_.Head() == nullptr && scripts_.HasNothingScheduled();
+    }
     // Counts every event added to the lists IsAtRest reads and every whole
     // stage run: while it stands, IsAtRest finds what it found last.
     uint32_t GetRestChanges() const { return changes_; }
@@ -319,6 +332,7 @@ private:
     static void CaptureForMappingEditor(BProgram& program, int32_t note, int32_t velocity);
     // Marks the key down or up in the scripts after `origin` of the record's slot.
     void MarkScriptKey(const BEngineEvent& record, bool down);
+    void WalkIncomingMidi(int32_t frames);
     bool IsProcessingLocked() const;
     bool IsSlotLocked(int32_t slot) const;
     // The locks as one walk of the event lists saw them: each read once, at
@@ -334,9 +348,9 @@ private:
     bool IsEventDeferred(int32_t index, WalkLocks& locks) const;
     // Whether this sub-block's walk would leave every note record as it is:
     // the last stage found each one settled and processed nothing, no list
-    // changed since, no other event or script wait is there, each record's
-    // time falls inside this sub-block and none of their slots waits.
-    bool RecordsStaySettled(int32_t blockTime, WalkLocks& locks) const;
+    // changed since, no other event is there and each record's time falls
+    // inside this sub-block. Script waits are the caller's to ask.
+    bool RecordsStaySettled(int32_t blockTime) const;
     // An event that waited for a reader of its controls while due runs at
     // the start of the next sub-block, ahead of what came after it.
     void KeepWaitingEventDue(BEngineEvent& event, int32_t index, const WalkLocks& locks, int32_t blockTime) const;
@@ -490,8 +504,6 @@ private:
     // notes are then not walked, each far from the last in memory, while
     // nothing new comes.
     bool recordsSettled_ = false;
-    // The latest of their times, and their slots (and whether one is the multi's).
+    // The latest of their times.
     int32_t settledLatestTime_ = 0;
-    uint64_t settledSlots_ = 0;
-    bool settledMulti_ = false;
 };

@@ -64,13 +64,15 @@ public:
     // Audio thread: the timer and transport events of the script listeners
     // for a block at `rate` and `tempo`; a locked slot's listeners wait.
     // Inline: most blocks have no listener, but every block follows the
-    // transport's start and stop.
-    void GenerateListenerEvents(int32_t frames, double rate, double tempo, const BProcessingLocks& locks)
+    // transport's start and stop. `tempo` is asked only when a listener
+    // waits.
+    template <typename Tempo>
+    void GenerateListenerEvents(int32_t frames, double rate, const Tempo& tempo, const BProcessingLocks& locks)
     {
         const bool changed = block_.transport.playing != block_.lastPlaying;
         block_.lastPlaying = block_.transport.playing;
         if (block_.listeners.GetCount() > 0)
-            ServeListeners(frames, rate, tempo, locks, changed);
+            ServeListeners(frames, rate, tempo(), locks, changed);
     }
     // Registrations are edited on the audio thread through the task queue;
     // false when the list refuses the registration.

@@ -141,6 +141,14 @@ bool settleOutputsAtRest(BBank& rack, BOutputConfiguration& configuration, bool 
     return true;
 }
 
+// Whether the editor asked the preview to start: a block with a start waiting
+// is no block at rest.
+bool previewStartAsked(int32_t state)
+{
+    using Preview = RS::PreviewRequest;
+    return state == Preview::kStart || state == Preview::kStartWithMachine;
+}
+
 // One bit a host row, cleared in two stores.
 struct HostRowMask {
     static_assert(RS::kMaxChannels % 64 == 0);
@@ -2137,7 +2145,6 @@ bool BRenderPipeline::IsAtRest() { return IsQuiet() && OutputsAtRest(); }
 // rest only a whole block changes.
 bool BRenderPipeline::IsQuiet() const
 {
-    using Preview = RS::PreviewRequest;
     const int32_t preview = state_.preview.state.load(std::memory_order_acquire);
     const bool clicking = (state_.metronomeOn.load(std::memory_order_relaxed) &&
                            state_.transportPlaying.load(std::memory_order_relaxed)) ||
@@ -2145,8 +2152,8 @@ bool BRenderPipeline::IsQuiet() const
     return state_.lastBlockQuiet && state_.slotsAtRest && !state_.laneListsMade && state_.stageCount <= 0 &&
            state_.channelMarksEnd <= 0 && voices_.GetFirstActiveVoice() == nullptr &&
            state_.overloadVoiceKillMode.load(std::memory_order_relaxed) == 0 &&
-           !state_.voiceResyncRequest.load(std::memory_order_relaxed) && preview != Preview::kStart &&
-           preview != Preview::kStartWithMachine && !state_.referenceToneOn.load(std::memory_order_relaxed) &&
+           !state_.voiceResyncRequest.load(std::memory_order_relaxed) && !previewStartAsked(preview) &&
+           !state_.referenceToneOn.load(std::memory_order_relaxed) &&
            !clicking && state_.outputCollectors.fxEngineCollectors.load(std::memory_order_relaxed) == nullptr;
 }
 
@@ -2223,10 +2230,12 @@ void BRenderPipeline::RenderRestBlock(float* const* outputs, int32_t frames, int
         ClearThreadTimes();
     FollowStreamingRequest();
     ReleaseMutedSlotVoices();
-    // The hooks of every block, in their order: no start is asked for, and
-    // a stop with no voice left changes nothing; keyboard notes that came
-    // meanwhile wait for the next block's event stage, as they do there.
-    hooks_.RunPreviewVoice();
+    // The hooks of every block, in their order: a stop with no voice left
+    // changes nothing, so only a start asked since the buffer's check calls;
+    // keyboard notes that came meanwhile wait for the next block's event
+    // stage, as they do there.
+    if (previewStartAsked(state_.preview.state.load(std::memory_order_acquire)))
+        hooks_.RunPreviewVoice();
     if (!state_.keyboardQueue.IsEmpty())
         hooks_.InjectKeyboardEvents();
     const double blockMs = FollowBlockLength(frames);

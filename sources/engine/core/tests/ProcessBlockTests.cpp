@@ -34,10 +34,11 @@ public:
     std::vector<SubBlock> subBlocks;
     std::vector<int32_t> blockStarts;
 
-    void RunPreviewVoice() override
+    // The hook every rendered sub-block calls, at rest or not.
+    void AdvanceMeters() override
     {
         subBlocks.push_back({GetRenderState().outputOffset, hostBridge_->GetBlockState().transport});
-        BInstrument::RunPreviewVoice();
+        BInstrument::AdvanceMeters();
     }
 
     // Set: the block start calls the entry again, as a re-entering host would.

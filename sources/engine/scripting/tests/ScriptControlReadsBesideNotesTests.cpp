@@ -346,6 +346,47 @@ TEST_P(ScriptControlReadsBesideNotes, AMultiScriptReplacedWhileAPanelReadsItIsRe
     EXPECT_EQ(rack_->GetScriptControlCount(-1, 0, kKnob), 1);
 }
 
+// A note held on while a reader holds the controls for many buffers keeps
+// its level; its note-off, met by the reader, ends it from the buffer the
+// reader lets go in, and the release runs in the script once.
+TEST_P(ScriptControlReadsBesideNotes, AHeldNoteSoundsOnWhileAReaderHoldsTheControls)
+{
+    ASSERT_NO_FATAL_FAILURE(CompileScript("on init\n"
+                                          "declare $releases\n"
+                                          "end on\n"
+                                          "on release\n"
+                                          "inc($releases)\n"
+                                          "end on\n"));
+    const int32_t length = int32_t(GetParam());
+    constexpr int32_t kOn = 100;
+    constexpr int32_t kReaderFrom = 2000;
+    constexpr int32_t kOff = 3000;
+    constexpr int32_t kReaderTo = 4000;
+    std::unique_lock<std::mutex> reader(rack_->GetEventStage().GetScriptControlLock(0), std::defer_lock);
+    int32_t letGo = -1;
+    const Signal out = Play({{kOn, 0x90, 60, 100}, {kOff, 0x80, 60, 0}}, 6000, length, [&](int32_t at) {
+        if (at >= kReaderFrom && at < kReaderTo && !reader.owns_lock()) {
+            reader.lock();
+        } else if (at >= kReaderTo && reader.owns_lock()) {
+            reader.unlock();
+            letGo = at;
+        }
+    });
+    ASSERT_GE(letGo, kReaderTo);
+    const float held = out[0][size_t(kOn + 1000)];
+    ASSERT_GT(std::fabs(held), 0.1f);
+    int32_t changed = -1;
+    for (int32_t f = kOn + 1000; f < int32_t(out[0].size()) && changed < 0; ++f)
+        if (out[0][size_t(f)] != held)
+            changed = f;
+    EXPECT_GE(changed, letGo) << "the note-off ran while the reader held the controls";
+    EXPECT_LT(changed, letGo + 2) << "the note-off did not run once the reader let go";
+    EXPECT_LT(std::fabs(out[0].back()), 1e-4f);
+    int32_t releases = -1;
+    ASSERT_TRUE(program_->GetScriptEngine(0)->ReadIntByName("$releases", 0, releases));
+    EXPECT_EQ(releases, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptControlReadsBesideNotes, ::testing::Values(1u, 17u, 100u, 441u));
 
 } // namespace script_control_reads_beside_notes_test
