@@ -694,10 +694,8 @@ void BEventStage::RunEventStage(int32_t frames)
 {
     ++changes_;
     const int32_t blockTime = frames * kScale;
-    // Without a wait or a timed write the scripts have nothing to schedule
-    // or age, unless this stage's callbacks make some.
-    const bool scriptsScheduled = !scripts_.HasNothingScheduled();
-    if (scriptsScheduled)
+    // Without a wait or a timed write the scripts have nothing to schedule.
+    if (!scripts_.HasNothingScheduled())
         scripts_.ScheduleScriptWaits(frames);
     if (slotsWithPendingControllers_ != 0)
         DispatchPendingControllers();
@@ -711,8 +709,8 @@ void BEventStage::RunEventStage(int32_t frames)
     // nothing; the lists' changed flags are only read after it cleared them.
     const bool anyEvent = uiUpdates_.Head() != nullptr || noteRecords_.Head() != nullptr ||
                           noteOffs_.Head() != nullptr || controllers_.Head() != nullptr;
-    const bool walk =
-        (scriptsScheduled && scripts_.HasPendingWaits()) || (anyEvent && !RecordsStaySettled(blockTime));
+    // Waits are asked for here, after the controllers' callbacks, which may make some.
+    const bool walk = scripts_.HasPendingWaits() || (anyEvent && !RecordsStaySettled(blockTime));
     // Only a stage of one pass that processed nothing finds the records settled.
     bool walkSettled = walk;
     bool processed = false;
@@ -850,8 +848,7 @@ void BEventStage::RunEventStage(int32_t frames)
         settledLatestTime_ = latestTime;
     }
     ReleaseScriptControls();
-    if (scriptsScheduled || walk)
-        scripts_.AgeScriptWaits(frames);
+    scripts_.AgeScriptWaits(frames);
     blockClock_ += frames;
     if (const int32_t selected = GetSelectedInstrument(); selected >= 0)
         ReportHeldNotes(Program(selected), selected, voices_.GetFirstActiveVoice());
