@@ -1872,8 +1872,6 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     const int32_t lanesHeld = (directLanes >> 1) != 0 ? RS::kLanes : 1;
     bool block0Skipped = true;
     int32_t blocks = 0;
-    // Some channel has content: without, routing and reset have nothing to do.
-    bool anyContent = false;
     // Only the channels marked before are cleared: an idle block marks none.
     if (state_.channelMarksEnd > 0)
         std::fill_n(state_.channelHasContent, state_.channelMarksEnd, false);
@@ -1914,7 +1912,6 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         const bool delayed = ringPending || delay > 0;
         if (b == 0)
             block0Skipped = false;
-        anyContent = true;
         state_.channelMarksEnd = std::max(state_.channelMarksEnd, c0 + usable);
         for (int32_t c = c0; c < c0 + usable; ++c) {
             BChannelBuffer& into = state_.laneBuffers[0][c];
@@ -1988,7 +1985,6 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         for (int32_t c = 0; c < channels; ++c)
             state_.channelHasContent[c] = true;
         state_.channelMarksEnd = std::max(state_.channelMarksEnd, channels);
-        anyContent = true;
     }
 
     // 22. Host routing: the first channel into a host output copies, the others add.
@@ -2015,7 +2011,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                 zeroHostRow(outputs[h] + offset, frames);
     if (anyWritten)
         state_.hostRowsSounding = true;
-    for (int32_t c = 0; c < state_.preparedChannels && (anyContent || lanesMayHold); ++c)
+    // Every writer of lane 0 marks its output's first channel, so the output
+    // ran: what it wrote lies below the marks' end.
+    for (int32_t c = 0; c < state_.channelMarksEnd; ++c)
         state_.laneBuffers[0][c].usedFrames = 0;
 
     // 23. Master volume, ramped from the block's start value.
