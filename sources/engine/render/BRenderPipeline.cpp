@@ -1934,7 +1934,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         // running ones' state.
         partition.ProcessPendingCopies();
 
-        float* rows[16] = {};
+        // Only the first `usable` rows are read.
+        float* rows[16];
         for (int32_t c = 0; c < std::min(usable, 16); ++c)
             rows[c] = state_.laneBuffers[0][c0 + c].data;
         if (outputArea != nullptr)
@@ -1949,7 +1950,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
         const float current = partition.currentVolume;
         const float target = partition.volume;
-        const float ratio = std::fabs(current + 1e-12f) / std::fabs(target + 1e-12f);
+        // A volume at its target, the common case, needs no division.
+        const float ratio = current == target ? 1.0f : std::fabs(current + 1e-12f) / std::fabs(target + 1e-12f);
         if (ratio > 1.001f || ratio < 0.999f) {
             float last = current;
             for (int32_t c = c0; c < c0 + usable; ++c) {
