@@ -255,6 +255,7 @@ struct BEngineRenderState {
         bool mixPending = false;  // the buffer waits to be mixed into its output block
         int32_t nextInSlot = -1;  // the slot's next stage, -1 at the end
         BChannelBuffer lanes[kLanes]; // data null: no buffer in that lane
+        uint32_t lanesTaken = 0;      // one bit a lane given a buffer; the others stay empty
     };
     std::unique_ptr<StageEntry[]> stages; // kMaxStages entries once prepared
     int32_t stageCount = 0;
@@ -374,11 +375,9 @@ struct BEngineRenderState {
     // No stage entries: the start of every block.
     void ClearStages()
     {
-        // Lists are only made with an entry: with none since the last clear
-        // every slot's list is still empty.
-        if (stageCount > 0)
-            for (int32_t& first : slotFirstStage)
-                first = -1;
+        // Only the slots of this block's entries have a list to end.
+        for (int32_t i = 0; i < stageCount; ++i)
+            slotFirstStage[stages[i].slot] = -1;
         stageCount = 0;
         stageRowsUsed = 0;
     }

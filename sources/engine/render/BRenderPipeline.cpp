@@ -82,17 +82,39 @@ bool anySlotFlag(const bool (&flags)[RS::kSlots])
     return any != 0;
 }
 
-// One bit a slot, set where the slot's flag is, eight flags a word.
-uint64_t slotFlagBits(const bool (&flags)[RS::kSlots])
+// One bit a slot that had voices, fed meters or was not idle, eight slots a
+// word: the three flag sets are joined bytewise and gathered once.
+uint64_t slotsToVisit(const RS& rs)
 {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
     uint64_t bits = 0;
     for (int32_t w = 0; w < RS::kSlots / 8; ++w) {
-        uint64_t word;
-        std::memcpy(&word, flags + 8 * w, sizeof word);
+        uint64_t hadVoices, metersFed, idle;
+        std::memcpy(&hadVoices, rs.slotHadVoices + 8 * w, sizeof hadVoices);
+        std::memcpy(&metersFed, rs.slotMetersFed + 8 * w, sizeof metersFed);
+        std::memcpy(&idle, rs.slotIdle + 8 * w, sizeof idle);
         // Each flag is 0 or 1 in its byte's low bit: gather the eight.
+        const uint64_t word = hadVoices | metersFed | (idle ^ kOnes);
         bits |= ((word * 0x0102040810204080u) >> 56) << (8 * w);
     }
     return bits;
+}
+
+// One bit a send loud enough to be mixed; most slots send nowhere, and the
+// four levels are compared at once.
+uint32_t auxSendsOn(const float (&levels)[BBank::kAuxSendCount])
+{
+#if defined(__SSE__)
+    static_assert(BBank::kAuxSendCount == 4);
+    return static_cast<uint32_t>(
+        _mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(levels), _mm_set1_ps(BRenderPipeline::kMinAuxSendLevel))));
+#else
+    uint32_t on = 0;
+    for (int32_t aux = 0; aux < BBank::kAuxSendCount; ++aux)
+        if (levels[aux] >= BRenderPipeline::kMinAuxSendLevel)
+            on |= uint32_t(1) << aux;
+    return on;
+#endif
 }
 
 // Zeroes a host row. Rows are short, and the string store a memset of
@@ -251,6 +273,7 @@ bool takeStageBuffer(RS& rs, RS::StageEntry& entry, int32_t lane)
     buffer.channels = entry.channels;
     buffer.usedFrames = 0;
     rs.stageRowsUsed += entry.channels;
+    entry.lanesTaken |= uint32_t(1) << lane;
     if (entry.firstLane < 0)
         entry.firstLane = lane;
     return true;
@@ -297,8 +320,10 @@ int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t b
     entry.channels = std::min(entry.toMain ? rs.stages[main].channels : count, rs.stageChannels);
     entry.firstLane = -1;
     entry.mixPending = false;
-    for (BChannelBuffer& buffer : entry.lanes)
-        buffer = BChannelBuffer{};
+    // The lanes the entry's last use gave a buffer are the only ones not empty.
+    for (uint32_t rest = entry.lanesTaken; rest != 0; rest &= rest - 1)
+        entry.lanes[std::countr_zero(rest)] = BChannelBuffer{};
+    entry.lanesTaken = 0;
     if (!takeStageBuffer(rs, entry, lane)) {
         rs.stageOverflows.fetch_add(1, std::memory_order_relaxed);
         return -1;
@@ -818,10 +843,11 @@ void BRenderPipeline::MixSlotOutputs()
         if (sum == nullptr)
             continue;
         MixIntoOutputBlock(*sum, entry.channels, entry.block, 1.0f);
-        for (int32_t aux = 0; entry.bus == RS::kMainStage && aux < BBank::kAuxSendCount; ++aux) {
-            const float level = rack.slotSendLevels[entry.slot][aux];
-            if (!(level >= kMinAuxSendLevel))
-                continue;
+        float levels[BBank::kAuxSendCount];
+        std::memcpy(levels, rack.slotSendLevels[entry.slot], sizeof levels);
+        for (uint32_t rest = entry.bus == RS::kMainStage ? auxSendsOn(levels) : 0; rest != 0; rest &= rest - 1) {
+            const int32_t aux = std::countr_zero(rest);
+            const float level = levels[aux];
             for (int32_t b = 0; b < BOutputConfiguration::kOutputCount && outputs.partitions[b].numChannels > 0; ++b) {
                 if (outputs.partitions[b].auxIdx == aux) {
                     MixIntoOutputBlock(*sum, entry.channels, b, level);
@@ -1796,9 +1822,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // meter, stays as it is, its stage done.
     // No walk leaves a voice flag set: only this block's voices or ringing chains set one.
     const bool unchanged = state_.slotsAtRest && !((ringing || count > 0) && anySlotFlag(state_.slotHadVoices));
-    const uint64_t visit = unchanged ? 0
-                                     : slotFlagBits(state_.slotHadVoices) | slotFlagBits(state_.slotMetersFed) |
-                                           ~slotFlagBits(state_.slotIdle);
+    const uint64_t visit = unchanged ? 0 : slotsToVisit(state_);
     for (uint64_t rest = visit; rest != 0; rest &= rest - 1) {
         const int32_t slot = std::countr_zero(rest);
         if (!state_.slotHadVoices[slot] || slotLocked(slot)) {
@@ -1856,8 +1880,6 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     const int32_t lanesHeld = (directLanes >> 1) != 0 ? RS::kLanes : 1;
     bool block0Skipped = true;
     int32_t blocks = 0;
-    // Some channel has content: without, routing and reset have nothing to do.
-    bool anyContent = false;
     // Only the channels marked before are cleared: an idle block marks none.
     if (state_.channelMarksEnd > 0)
         std::fill_n(state_.channelHasContent, state_.channelMarksEnd, false);
@@ -1898,7 +1920,6 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         const bool delayed = ringPending || delay > 0;
         if (b == 0)
             block0Skipped = false;
-        anyContent = true;
         state_.channelMarksEnd = std::max(state_.channelMarksEnd, c0 + usable);
         for (int32_t c = c0; c < c0 + usable; ++c) {
             BChannelBuffer& into = state_.laneBuffers[0][c];
@@ -1921,7 +1942,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         // running ones' state.
         partition.ProcessPendingCopies();
 
-        float* rows[16] = {};
+        // Only the first `usable` rows are read.
+        float* rows[16];
         for (int32_t c = 0; c < std::min(usable, 16); ++c)
             rows[c] = state_.laneBuffers[0][c0 + c].data;
         if (outputArea != nullptr)
@@ -1936,7 +1958,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
         const float current = partition.currentVolume;
         const float target = partition.volume;
-        const float ratio = std::fabs(current + 1e-12f) / std::fabs(target + 1e-12f);
+        // A volume at its target, the common case, needs no division.
+        const float ratio = current == target ? 1.0f : std::fabs(current + 1e-12f) / std::fabs(target + 1e-12f);
         if (ratio > 1.001f || ratio < 0.999f) {
             float last = current;
             for (int32_t c = c0; c < c0 + usable; ++c) {
@@ -1972,13 +1995,13 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         for (int32_t c = 0; c < channels; ++c)
             state_.channelHasContent[c] = true;
         state_.channelMarksEnd = std::max(state_.channelMarksEnd, channels);
-        anyContent = true;
     }
 
     // 22. Host routing: the first channel into a host output copies, the others add.
     HostRowMask written;
     bool anyWritten = false;
-    for (int32_t j = 0; j < state_.preparedChannels && anyContent; ++j) {
+    // Only channels below the marks' end can have content.
+    for (int32_t j = 0; j < state_.channelMarksEnd; ++j) {
         const int32_t h = state_.hostChannel[j];
         if (!state_.channelHasContent[j] || h < 0 || h >= hostRows || outputs == nullptr || outputs[h] == nullptr)
             continue;
@@ -1998,7 +2021,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                 zeroHostRow(outputs[h] + offset, frames);
     if (anyWritten)
         state_.hostRowsSounding = true;
-    for (int32_t c = 0; c < state_.preparedChannels && (anyContent || lanesMayHold); ++c)
+    // Every writer of lane 0 marks its output's first channel, so the output
+    // ran: what it wrote lies below the marks' end.
+    for (int32_t c = 0; c < state_.channelMarksEnd; ++c)
         state_.laneBuffers[0][c].usedFrames = 0;
 
     // 23. Master volume, ramped from the block's start value.
