@@ -20,6 +20,7 @@
 #include "engine/patch/BEffectChain.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/units/BRenderThreadArea.h"
+#include "dsp/BLevelMeter.h"
 
 #include <algorithm>
 
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -333,6 +335,37 @@ TEST_F(SlotStageTest, BusesAndTheInstrumentsSignalFeedTheInstrumentsMeters)
         EXPECT_EQ(program->displayedLevels[3][m], row[m]) << "bus 3 meter " << m;
         EXPECT_EQ(program->displayedBusLevels[m], bus[m]) << "meter " << m;
     }
+}
+
+// The instrument's meters show its signal as it reaches the slot's volume,
+// whether that volume holds or glides, at any block length.
+TEST_F(SlotStageTest, TheInstrumentsMetersReadItsSignalBeforeTheSlotsVolume)
+{
+    struct Case {
+        float from, to;
+    };
+    for (const int32_t frames : {1, 17, 33, 100, 441})
+        for (const Case c : {Case{0.5f, 0.5f}, Case{0.25f, 1.0f}}) {
+            SCOPED_TRACE(std::to_string(frames) + " frames, volume " + std::to_string(c.from) + " to " +
+                         std::to_string(c.to));
+            auto engine = MakeEngine(1, {2}, &slotUnitVoice);
+            BProgram* program = AddInstrument(*engine, 0, 0);
+            program->volume = c.from;
+            StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 60);
+            StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 61);
+            Host host(2, frames);
+            engine->RenderBlock(host.pointers, frames, true);
+            program->volume = c.to;
+            for (int32_t block = 0; block < 3; ++block) {
+                engine->RenderBlock(host.pointers, frames, true);
+                for (const BLevelMeter& meter : {program->busMeters[0], program->busMeters[1]}) {
+                    EXPECT_EQ(meter.peaks[(meter.writeIndex - 1) & 31], 2.0f) << "block " << block;
+                    EXPECT_EQ(meter.peakHold, 2.0f) << "block " << block;
+                }
+                // The volume is heard all the same.
+                EXPECT_LT(host.channels[1][size_t(frames - 1)], 2.0f) << "block " << block;
+            }
+        }
 }
 
 // A bus with an output of its own is the instrument's only metered signal:
