@@ -360,8 +360,8 @@ bool InterfaceBase::renderBuffer(uint32_t frames)
 
 // The test transport's clock: while playing, the song position moves by the
 // buffer's length at the current tempo; the fraction of a tick carries over
-// so that long runs do not drift.
-void InterfaceBase::advanceTransport(uint32_t frames)
+// so that long runs do not drift. Inline: a stopped transport costs less than the call.
+[[gnu::always_inline]] inline void InterfaceBase::advanceTransport(uint32_t frames)
 {
     SyncedClock& clock = *clock_;
     clock.frames = frames;

@@ -2,7 +2,6 @@
 
 #include "platform/AsymmetricFence.h"
 #include "platform/CpuPause.h"
-#include "platform/CurrentThreadId.h"
 
 #include <chrono>
 #include <cmath>
@@ -70,28 +69,6 @@ uint32_t BAudioTaskQueue::ComputeTimeoutMs(uint32_t bufferFrames, double sampleR
     if (ms >= kMaxTimeoutMs)
         return kMaxTimeoutMs;
     return static_cast<uint32_t>(std::ceil(ms));
-}
-
-bool BAudioTaskQueue::RegisterAudioThread()
-{
-    // The same thread block after block: a locked write only on a change.
-    if (const std::thread::id self = platform::currentThreadId(); audioThreadId_.load(std::memory_order_relaxed) != self)
-        audioThreadId_.store(self);
-    // In block before the direct count is read, as a direct runner raises the
-    // count before it reads this: one of the two always sees the other. The
-    // runner pays the fence between the two: a full one here every block
-    // would cost more than the rest of an idle block's task handling.
-    inBlock_.store(true, std::memory_order_relaxed);
-    platform::lightFence();
-    // Only inBlock_ keeps a direct runner out of the block: a runner that
-    // misses this store waits the block out and runs its task itself.
-    audioRunning_.store(true, std::memory_order_release);
-    if (directCount_.load(std::memory_order_acquire) > 0) {
-        inBlock_.store(false);
-        return false;
-    }
-    blockOfThread_ = this;
-    return true;
 }
 
 bool BAudioTaskQueue::MarkStopped()

@@ -11,6 +11,8 @@
 
 #include "engine/sync/BRestWake.h"
 #include "gp/InplaceFunction.h"
+#include "platform/AsymmetricFence.h"
+#include "platform/CurrentThreadId.h"
 #include "platform/Event.h"
 
 #include <atomic>
@@ -95,7 +97,7 @@ public:
     // Audio thread, at the start of every render call; the block lasts until
     // the ProcessPending that ends it. False when a task runs directly in
     // another thread: the block then must not touch the engine's objects, and
-    // it has already ended.
+    // it has already ended. Inline: every buffer calls it.
     bool RegisterAudioThread();
     // Audio thread, when it stops: returns whether it was running. Calling
     // ProcessPending afterwards hands waiting callers their tasks at once.
@@ -190,3 +192,25 @@ private:
     std::atomic<const DeviceInfo*> device_;
     std::atomic<uint32_t> timeoutCount_{0};
 };
+
+inline bool BAudioTaskQueue::RegisterAudioThread()
+{
+    // The same thread block after block: a locked write only on a change.
+    if (const std::thread::id self = platform::currentThreadId(); audioThreadId_.load(std::memory_order_relaxed) != self)
+        audioThreadId_.store(self);
+    // In block before the direct count is read, as a direct runner raises the
+    // count before it reads this: one of the two always sees the other. The
+    // runner pays the fence between the two: a full one here every block
+    // would cost more than the rest of an idle block's task handling.
+    inBlock_.store(true, std::memory_order_relaxed);
+    platform::lightFence();
+    // Only inBlock_ keeps a direct runner out of the block: a runner that
+    // misses this store waits the block out and runs its task itself.
+    audioRunning_.store(true, std::memory_order_release);
+    if (directCount_.load(std::memory_order_acquire) > 0) {
+        inBlock_.store(false);
+        return false;
+    }
+    blockOfThread_ = this;
+    return true;
+}
