@@ -417,6 +417,32 @@ TEST_F(SlotStageTest, ABankGlidesItsOwnVolumeAnEighteenHundredthPerFrameOverEach
     }
 }
 
+// An aux output turned down while the instrument sends it nothing starts at
+// its new level once the send opens, with no glide down from the old one.
+TEST_F(SlotStageTest, AnAuxOutputTurnedDownWhileUnfedStartsAtItsNewLevel)
+{
+    for (int32_t frames : {1, 17, 33, 64}) {
+        SCOPED_TRACE(frames);
+        auto engine = MakeEngine(1, {2, 2}, &slotUnitVoice);
+        BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+        outputs.partitions[1].auxIdx = 0;
+        BProgram* program = AddInstrument(*engine, 4, 0);
+        float* levels = engine->GetRack()->slotSendLevels[4];
+        StartVoice(*engine, program, 4, BVoice::kDestinationOutputStage, 60);
+        Host host(4, frames);
+        for (int32_t block = 0; block < 4; ++block)
+            engine->RenderBlock(host.pointers, frames, true);
+        outputs.partitions[1].volume = 0.25f;
+        engine->RenderBlock(host.pointers, frames, true);
+        EXPECT_EQ(host.channels[2][0], 0.0f);
+        levels[0] = 1.0f;
+        engine->RenderBlock(host.pointers, frames, true);
+        EXPECT_EQ(host.channels[0][0], 1.0f);
+        EXPECT_EQ(host.channels[2][0], 0.25f);
+        EXPECT_EQ(host.channels[3][frames - 1], 0.25f);
+    }
+}
+
 TEST_F(SlotStageTest, BusGainGlidesAHundredEightiethPerFrameUnlessWithinATenthOfAPercent)
 {
     struct Case {
