@@ -2246,7 +2246,8 @@ void BRenderPipeline::RenderRestSubBlock(float* const* outputs, int32_t frames)
 // zeroed, the master volume taken, a fade acknowledged. Each step is the one
 // the whole block takes when it has no voice. Inline: an idle buffer's call
 // and its frame cost more than the steps of the settled case.
-[[gnu::always_inline]] inline void BRenderPipeline::RenderRestBlock(float* const* outputs, int32_t frames, int32_t offset, int32_t hostRows)
+[[gnu::always_inline]] inline void BRenderPipeline::RenderRestBlock(float* const* outputs, int32_t frames,
+                                                                   int32_t offset, int32_t hostRows)
 {
     // After a rest block on as many threads, what the first one cleared and
     // set still holds: only whole blocks write it.
