@@ -6,7 +6,9 @@
 #include "uia/DynamicLibrary.h"
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
+#include <thread>
 
 namespace OV::HAF {
 
@@ -27,8 +29,22 @@ bool JackDriver::scanDevices()
     if (libraryMissing_)
         return false;
     startTimerOnce();
-    return jackServerMayRun() && connectToServer();
+    if (!jackServerMayRun())
+        return false;
+    // A server that answers but does not take the client now (it holds as
+    // many as it can, or the client was slower than the two seconds it gives
+    // each answer to the news of the others) is asked again before the
+    // program starts without it; the timer looks on after that.
+    for (int32_t attempt = 1;; ++attempt) {
+        if (connectToServer())
+            return true;
+        if (libraryMissing_ || attempt == kStartOpenAttempts || !jackServerAnswers())
+            return false;
+        waitBeforeNextOpen();
+    }
 }
+
+void JackDriver::waitBeforeNextOpen() { std::this_thread::sleep_for(std::chrono::milliseconds(kStartOpenPauseMs)); }
 
 bool JackDriver::loadLibrary()
 {

@@ -28,15 +28,18 @@ public:
     static constexpr uint32_t kTimerIntervalMs = 100;
     // Ticks between two looks for a server while none runs.
     static constexpr int32_t kServerLookTicks = 5;
+    // Opens tried at the start while the server answers, and the pause between two.
+    static constexpr int32_t kStartOpenAttempts = 6;
+    static constexpr uint32_t kStartOpenPauseMs = 250;
 
     explicit JackDriver(AudioEngine* engine);
     ~JackDriver() override;
 
     std::string getName() override { return "Jack"; }
-    // False without the library, a table entry, or a server; until the
-    // library proves missing the driver keeps looking for a server. The
-    // library is loaded only while a server may run and stays loaded only
-    // while a client is open or the server it had went away.
+    // False without the library, a table entry, or a server that takes the
+    // client; until the library proves missing the driver keeps looking for
+    // a server. The library is loaded only while a server may run and stays
+    // loaded only while a client is open or the server it had went away.
     bool scanDevices() override;
     void releaseDevices() override;
 
@@ -55,6 +58,10 @@ public:
     void jackPortsChanged() override;
     void jackBufferSizeChanged(uint32_t frames) override;
     void jackSampleRateChanged(uint32_t rate) override;
+
+protected:
+    // Between two opens at the start.
+    virtual void waitBeforeNextOpen();
 
 private:
     // A client on the server with the devices listed; false when no server

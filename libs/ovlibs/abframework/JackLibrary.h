@@ -20,4 +20,10 @@ bool bindJackApi(void* module, JackApi& api);
 // megabyte of the library's database code resident. Errs on yes.
 bool jackServerMayRun();
 
+// Whether a jackd2 server of the name looked for takes connections on its
+// request socket now. Such a server may still refuse a client (it holds as
+// many as it can, or the client was slow to answer the news of the others)
+// and is worth asking again; a socket a killed server left is not.
+bool jackServerAnswers();
+
 } // namespace OV::HAF

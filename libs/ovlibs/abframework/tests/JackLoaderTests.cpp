@@ -2,14 +2,19 @@
 #include "abframework/JackDriver.h"
 #include "abframework/JackLibrary.h"
 
+#include "JackClientInTurn.h"
 #include "JackTestServer.h"
 #include "RecordingAudioEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +98,101 @@ TEST(JackLoader, WithoutAServerTheLibraryStaysOutAndAServerStartedLaterIsJoined)
     EXPECT_EQ(engine.removed, std::vector<std::string>{JackAudioDevice::kPlainName});
     driver.releaseDevices();
     EXPECT_FALSE(driver.isLibraryLoaded());
+}
+
+// A driver whose pause between two opens at the start runs the test's step.
+class JackDriverWithSteps : public JackDriver {
+public:
+    using JackDriver::JackDriver;
+    std::function<void()> step;
+    int pauses = 0;
+
+protected:
+    void waitBeforeNextOpen() override
+    {
+        ++pauses;
+        if (step)
+            step();
+    }
+};
+
+// A server that cannot name another client of the program's name refuses
+// it at the start: it is asked again while it answers, and a name that comes
+// free between two opens is taken; a server that stays so is given up after
+// the last try and joined by the timer once it can. A socket that a killed
+// server left is not asked again.
+TEST(JackLoader, AServerThatAnswersIsAskedAgainAtTheStartUntilItTakesTheClient)
+{
+    TESSARO_REQUIRE_JACK();
+    JackTestServer server;
+    ASSERT_TRUE(server.start()) << JackTestServer::reason();
+    JackServerScope scope(server.name());
+    // The server adds "-01" to "-99" to a name it has; past that it refuses.
+    std::vector<std::string> names = {OV::HAF::JackClient::kClientName};
+    for (int i = 1; i <= 99; ++i)
+        names.push_back(std::string(OV::HAF::JackClient::kClientName) + (i < 10 ? "-0" : "-") + std::to_string(i));
+    std::vector<jack_client_t*> holders;
+    const auto holdName = [&holders, &names] {
+        jack_client_t* client = testing_support::openClientInTurn(names[holders.size()].c_str());
+        if (client != nullptr)
+            holders.push_back(client);
+        return client != nullptr;
+    };
+    const auto freeName = [&holders] {
+        testing_support::closeClientInTurn(holders.back());
+        holders.pop_back();
+    };
+    while (holders.size() < names.size())
+        ASSERT_TRUE(holdName()) << names[holders.size()];
+    {
+        OV::HAF::testsupport::RecordingAudioEngine engine;
+        JackDriverWithSteps full(&engine);
+        EXPECT_FALSE(full.scanDevices());
+        EXPECT_EQ(full.pauses, JackDriver::kStartOpenAttempts - 1);
+        EXPECT_EQ(full.getClient(), nullptr);
+        freeName();
+        JackLoaderLookOnce(full);
+        ASSERT_NE(full.getClient(), nullptr) << "the timer's look finds the room";
+        full.releaseDevices();
+    }
+    {
+        OV::HAF::testsupport::RecordingAudioEngine engine;
+        JackDriverWithSteps driver(&engine);
+        // The name the last driver had is held again; one comes free after the first try.
+        ASSERT_TRUE(holdName());
+        driver.step = [&] {
+            if (driver.pauses == 1)
+                freeName();
+        };
+        EXPECT_TRUE(driver.scanDevices());
+        EXPECT_EQ(driver.pauses, 1);
+        ASSERT_NE(driver.getClient(), nullptr);
+        EXPECT_EQ(engine.added, std::vector<std::string>{JackAudioDevice::kPlainName});
+        driver.releaseDevices();
+    }
+    while (!holders.empty())
+        freeName();
+
+    // A socket bound and closed, as a killed server leaves its own.
+    const std::string stale = "tessaro-stale-" + std::to_string(getpid());
+    const std::string path = "/dev/shm/jack_" + stale + "_" + std::to_string(getuid()) + "_0";
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << path;
+    ::close(descriptor);
+    {
+        JackServerScope staleScope(stale);
+        EXPECT_TRUE(OV::HAF::jackServerMayRun());
+        EXPECT_FALSE(OV::HAF::jackServerAnswers());
+        OV::HAF::testsupport::RecordingAudioEngine engine;
+        JackDriverWithSteps driver(&engine);
+        EXPECT_FALSE(driver.scanDevices());
+        EXPECT_EQ(driver.pauses, 0);
+        driver.releaseDevices();
+    }
+    ::unlink(path.c_str());
 }
 
 } // namespace
