@@ -3,6 +3,7 @@
 #include "platform/FileLock.h"
 
 #include <fcntl.h>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -20,6 +21,19 @@ std::string turnFilePath(const char* kind, const char* name)
     for (const char* c = name; *c != '\0'; ++c)
         text += *c == '/' ? '_' : *c;
     return "/dev/shm/tessaro-jack-" + std::string(kind) + "-" + std::to_string(::getuid()) + "-" + text + ".lock";
+}
+
+// A server gives a client a name it already has with "-01" to "-99" added,
+// and the library's socket bears the name given: an open of "name" may bind
+// the socket of "name-01", which another process may be opening or closing on
+// another server. Every name of one stem takes one turn.
+std::string nameStem(const char* clientName)
+{
+    std::string name = clientName;
+    const auto digit = [&name](size_t at) { return std::isdigit(static_cast<unsigned char>(name[at])) != 0; };
+    while (name.size() > 3 && name[name.size() - 3] == '-' && digit(name.size() - 2) && digit(name.size() - 1))
+        name.resize(name.size() - 3);
+    return name;
 }
 
 int takeTurn(const std::string& path)
@@ -49,7 +63,7 @@ ClientTurn::ClientTurn(const char* clientName, const char* server)
     if (server == nullptr || *server == '\0')
         server = "default";
     serverDescriptor_ = takeTurn(turnFilePath("server", server));
-    nameDescriptor_ = takeTurn(turnFilePath("client", clientName));
+    nameDescriptor_ = takeTurn(turnFilePath("client", nameStem(clientName).c_str()));
 }
 
 ClientTurn::~ClientTurn()

@@ -4,7 +4,8 @@
 // - the library puts a client's own socket at a path made of the client's name
 //   and the user alone, whatever the server: two processes that open or close
 //   clients of one name at the same moment on two servers unlink and bind each
-//   other's socket and one of the opens fails (a turn per client name);
+//   other's socket and one of the opens fails (a turn per client name, shared
+//   by the names with "-01" to "-99" a server makes of it);
 // - a client that closes while another client on its server comes or goes can
 //   hang for ever: the close cancels the library's notification thread, which
 //   may at that moment hold the library's lock for the news of that client.
