@@ -27,7 +27,7 @@ bool JackClient::open(Listener* listener)
     }
     if (handle_ == nullptr)
         return false;
-    listener_ = listener;
+    listener_.store(listener, std::memory_order_release);
     gone_.store(false, std::memory_order_release);
     if (char* given = api_.getClientName(handle_))
         name_ = given;
@@ -63,7 +63,7 @@ void JackClient::close()
         api_.clientClose(handle_);
     }
     handle_ = nullptr;
-    listener_ = nullptr;
+    listener_.store(nullptr, std::memory_order_release);
     name_.clear();
     std::atomic_store(&innerClock, std::shared_ptr<AB::MasterClock>());
 }
@@ -150,16 +150,16 @@ void JackClient::shutdown(void* arg)
 {
     auto* self = static_cast<JackClient*>(arg);
     self->gone_.store(true, std::memory_order_release);
-    if (self->listener_ != nullptr)
-        self->listener_->jackServerGone();
+    if (Listener* listener = self->listener_.load(std::memory_order_acquire))
+        listener->jackServerGone();
 }
 
 int JackClient::bufferSizeChanged(platform::jack::Frames frames, void* arg)
 {
     auto* self = static_cast<JackClient*>(arg);
     self->bufferSize.store(frames, std::memory_order_relaxed);
-    if (self->listener_ != nullptr)
-        self->listener_->jackBufferSizeChanged(frames);
+    if (Listener* listener = self->listener_.load(std::memory_order_acquire))
+        listener->jackBufferSizeChanged(frames);
     return 0;
 }
 
@@ -167,16 +167,17 @@ int JackClient::sampleRateChanged(platform::jack::Frames rate, void* arg)
 {
     auto* self = static_cast<JackClient*>(arg);
     const uint32_t before = self->sampleRate_.exchange(rate, std::memory_order_relaxed);
-    if (before != rate && self->listener_ != nullptr)
-        self->listener_->jackSampleRateChanged(rate);
+    Listener* listener = self->listener_.load(std::memory_order_acquire);
+    if (before != rate && listener != nullptr)
+        listener->jackSampleRateChanged(rate);
     return 0;
 }
 
 void JackClient::portRegistered(platform::jack::PortId, int, void* arg)
 {
     auto* self = static_cast<JackClient*>(arg);
-    if (self->listener_ != nullptr)
-        self->listener_->jackPortsChanged();
+    if (Listener* listener = self->listener_.load(std::memory_order_acquire))
+        listener->jackPortsChanged();
 }
 
 int JackClient::xrun(void* arg)

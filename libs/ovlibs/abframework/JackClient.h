@@ -93,7 +93,8 @@ private:
     JackApi api_;
     platform::jack::ClientHandle* handle_ = nullptr;
     std::string name_;
-    Listener* listener_ = nullptr;
+    // Set on the UI thread, read by the library's threads.
+    std::atomic<Listener*> listener_{nullptr};
     std::atomic<bool> gone_{false};
     std::atomic<uint32_t> sampleRate_{0};
     std::mutex activationMutex_;
