@@ -116,6 +116,9 @@ TEST_F(PlayingVoiceCountThreads, AReaderOnAnotherThreadSeesOnlyTheChordsCounts)
             reads.fetch_add(1);
         }
     });
+    // A loaded machine may not start the reader before the chords end.
+    while (reads.load() == 0)
+        std::this_thread::yield();
     for (int repeat = 0; repeat < 8; ++repeat)
         Play(Chord(), kFrames, 17);
     playing.store(false);

@@ -665,6 +665,9 @@ TEST_F(ScriptInstrumentPanel, AMenuItemRewrittenWhileThePanelReadsItIsReadWhole)
             ++reads;
         }
     });
+    // A loaded machine may not start the reader before the renders end.
+    while (reads.load() == 0)
+        std::this_thread::yield();
     for (int32_t i = 0; i < 300; ++i) {
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, uint8_t(i % 2)));
         Render(17, 17);
