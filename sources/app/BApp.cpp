@@ -108,6 +108,8 @@ bool BApp::StartAudio(const std::string& deviceChoice)
     OpenMidiInputs(*interface_);
     if (!HasMidiSystem(*interface_))
         fmt::print(stderr, "{}: {}\n", kProductName, kNoMidiSystemNote);
+    if (JackRefusedTheProgram(*interface_))
+        fmt::print(stderr, "{}: {}\n", kProductName, kJackRefusedNote);
     statusText_ = std::make_unique<StatusTextDisplay>(rack_->GetScriptBridge().GetScriptStatusText(), stdout);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "abframework/AudioDriverLabel.h"
 #include "abframework/BaseDriver.h"
 #include "abframework/InterfaceHAF.h"
+#include "abframework/JackDriver.h"
 #include "abframework/MidiDevice.h"
 
 #include <fmt/core.h>
@@ -73,7 +74,17 @@ std::string DescribeAudioDevices(OV::AB::InterfaceHAF& host)
     }
     if (!saved.empty() && !savedListed)
         text += fmt::format("  (saved: \"{}\", not present)\n", saved);
+    if (JackRefusedTheProgram(host))
+        text += fmt::format("  none on Jack: {}\n", kJackRefusedNote);
     return text;
+}
+
+bool JackRefusedTheProgram(OV::AB::InterfaceHAF& host)
+{
+    for (const auto& driver : host.getAudioDrivers())
+        if (const auto* jack = dynamic_cast<const OV::HAF::JackDriver*>(driver.get()); jack != nullptr && jack->wasRefused())
+            return true;
+    return false;
 }
 
 std::string ListDevices(OV::AB::InterfaceHAF& host)

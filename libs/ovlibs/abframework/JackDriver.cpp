@@ -38,8 +38,12 @@ bool JackDriver::scanDevices()
     for (int32_t attempt = 1;; ++attempt) {
         if (connectToServer())
             return true;
-        if (libraryMissing_ || attempt == kStartOpenAttempts || !jackServerAnswers())
+        if (libraryMissing_ || !jackServerAnswers())
             return false;
+        if (attempt == kStartOpenAttempts) {
+            refused_ = true;
+            return false;
+        }
         waitBeforeNextOpen();
     }
 }
@@ -90,6 +94,7 @@ bool JackDriver::connectToServer()
         return false;
     }
     client_ = std::move(client);
+    refused_ = false;
     serverGone_.store(false, std::memory_order_release);
     client_->setMidiPorts(&midiPorts_);
     midiPorts_.setClient(client_.get());

@@ -43,6 +43,9 @@ public:
     bool scanDevices() override;
     void releaseDevices() override;
 
+    // The server answered at the start but took no client, however often
+    // asked (it may hold as many as it can); until a later open succeeds.
+    bool wasRefused() const { return refused_; }
     JackMidiPorts& getMidiPorts() { return midiPorts_; }
     JackClient* getClient() const { return client_.get(); }
     bool isLibraryLoaded() const { return module_ != nullptr; }
@@ -82,6 +85,7 @@ private:
 
     void* module_ = nullptr;
     bool libraryMissing_ = false;
+    bool refused_ = false;
     JackApi api_;
     std::unique_ptr<JackClient> client_;
     JackAudioDevice* plain_ = nullptr;

@@ -5,6 +5,7 @@
 // README's Jack steps and the program's options it names work as written.
 
 #include "app/tests/ProgramRun.h"
+#include "testing/JackClientInTurn.h"
 #include "testing/JackTestClient.h"
 #include "testing/ChildProcess.h"
 #include "testing/JackTestServer.h"
@@ -178,6 +179,46 @@ TEST(ProgramOnJack, FollowingTheMidiClockIsRefusedOnAJackTransportDevice)
               std::string::npos)
         << saved.out();
     EXPECT_EQ(saved.Signal(SIGINT), 0) << saved.err();
+}
+
+// A Jack server that has every name the program's client could be given
+// refuses it however often it is asked: the program says so where it lists
+// its devices and when it starts elsewhere; with a name free again the next
+// start plays on Jack.
+TEST(ProgramOnJack, AServerThatRefusesTheProgramIsNamedAndTheNextStartPlaysOnIt)
+{
+    JackTestServer server;
+    ASSERT_TRUE(server.start()) << JackTestServer::reason();
+    const std::string jack = server.name();
+    std::vector<jack_client_t*> holders;
+    // The server adds "-01" to "-99" to a name it has; past that it refuses.
+    for (int i = 0; i <= 99; ++i) {
+        const std::string name = "Orvelle" + (i == 0 ? std::string() : (i < 10 ? "-0" : "-") + std::to_string(i));
+        jack_client_t* holder = testing_support::openClientInTurn(name.c_str(), jack.c_str());
+        ASSERT_NE(holder, nullptr) << name;
+        holders.push_back(holder);
+    }
+    const std::string note = "the Jack server answers but did not take the program's client";
+    testing_support::TempFolder home;
+    ProgramRun refused(home.path(), {"--device", "Jack Audio only (no timeline sync)"}, ProgramRun::Input::kNone,
+                       "refused", jack);
+    EXPECT_EQ(refused.Wait(), 2) << refused.err();
+    EXPECT_NE(refused.err().find("  none on Jack: " + note), std::string::npos) << refused.err();
+    ProgramRun elsewhere(home.path(), {app_test::PianoPath()}, ProgramRun::Input::kNone, "elsewhere", jack);
+    ASSERT_TRUE(elsewhere.WaitForOutput("Ctrl-C quits")) << elsewhere.out() << elsewhere.err();
+    EXPECT_EQ(elsewhere.out().find("(Jack)"), std::string::npos) << elsewhere.out();
+    EXPECT_EQ(Occurrences(elsewhere.err(), "Tessaro: " + note), 1u) << elsewhere.err();
+    EXPECT_EQ(elsewhere.Signal(SIGINT), 0) << elsewhere.err();
+
+    testing_support::closeClientInTurn(holders.back(), jack.c_str());
+    holders.pop_back();
+    ProgramRun plays(home.path(), {"--device", "Jack Audio only (no timeline sync)", app_test::PianoPath()},
+                     ProgramRun::Input::kNone, "plays", jack);
+    ASSERT_TRUE(plays.WaitForOutput(kOnJack)) << plays.out() << plays.err();
+    EXPECT_EQ(plays.err().find(note), std::string::npos) << plays.err();
+    EXPECT_EQ(plays.Signal(SIGINT), 0) << plays.err();
+    for (jack_client_t* holder : holders)
+        testing_support::closeClientInTurn(holder, jack.c_str());
 }
 
 // The README as a user reads it.
