@@ -283,7 +283,10 @@ TEST_F(WindowLifeTests, TheApplicationIsActiveWhileOneOfItsWindowsHasTheFocus)
         ~OtherProgram() { testing_support::stopChild(pid); }
     } otherProgram;
     ASSERT_GT(otherProgram.pid, 0);
-    ASSERT_EQ(server().run({"xdotool", "search", "--sync", "--class", "xlogo", "windowfocus", "--sync"}), 0);
+    // Only once it is mapped: a window not viewable yet refuses the focus.
+    ASSERT_EQ(
+        server().run({"xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo", "windowfocus", "--sync"}),
+        0);
     EXPECT_TRUE(server().pumpUntil([&] { return activationsOf(application).size() == 2; }));
     EXPECT_EQ(activationsOf(application),
               (std::vector<int32_t>{ApplicationEvent::kActivated, ApplicationEvent::kDeactivated}));
