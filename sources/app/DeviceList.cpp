@@ -81,10 +81,10 @@ std::string DescribeAudioDevices(OV::AB::InterfaceHAF& host)
 
 bool JackRefusedTheProgram(OV::AB::InterfaceHAF& host)
 {
-    for (const auto& driver : host.getAudioDrivers())
-        if (const auto* jack = dynamic_cast<const OV::HAF::JackDriver*>(driver.get()); jack != nullptr && jack->wasRefused())
-            return true;
-    return false;
+    return std::any_of(host.getAudioDrivers().begin(), host.getAudioDrivers().end(), [](const auto& driver) {
+        const auto* jack = dynamic_cast<const OV::HAF::JackDriver*>(driver.get());
+        return jack != nullptr && jack->wasRefused();
+    });
 }
 
 std::string ListDevices(OV::AB::InterfaceHAF& host)
