@@ -6,6 +6,9 @@
 
 #include <jack/jack.h>
 
+#include <string>
+#include <vector>
+
 namespace testing_support {
 
 // On `server` when it is given, else where JACK_DEFAULT_SERVER points.
@@ -23,6 +26,16 @@ inline void closeClientInTurn(jack_client_t* client, const char* server = nullpt
 {
     const platform::jack::ClientTurn turn(jack_get_client_name(client), server);
     jack_client_close(client);
+}
+
+// Every name a server gives a client that asks for `stem`: the stem, then
+// "-01" to "-99". With all of them held the server refuses that client.
+inline std::vector<std::string> namesAServerGives(const std::string& stem)
+{
+    std::vector<std::string> names = {stem};
+    for (int i = 1; i <= 99; ++i)
+        names.push_back(stem + (i < 10 ? "-0" : "-") + std::to_string(i));
+    return names;
 }
 
 } // namespace testing_support

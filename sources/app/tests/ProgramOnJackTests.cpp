@@ -191,9 +191,7 @@ TEST(ProgramOnJack, AServerThatRefusesTheProgramIsNamedAndTheNextStartPlaysOnIt)
     ASSERT_TRUE(server.start()) << JackTestServer::reason();
     const std::string jack = server.name();
     std::vector<jack_client_t*> holders;
-    // The server adds "-01" to "-99" to a name it has; past that it refuses.
-    for (int i = 0; i <= 99; ++i) {
-        const std::string name = "Orvelle" + (i == 0 ? std::string() : (i < 10 ? "-0" : "-") + std::to_string(i));
+    for (const std::string& name : testing_support::namesAServerGives("Orvelle")) {
         jack_client_t* holder = testing_support::openClientInTurn(name.c_str(), jack.c_str());
         ASSERT_NE(holder, nullptr) << name;
         holders.push_back(holder);

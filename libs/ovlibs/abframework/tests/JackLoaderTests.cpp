@@ -127,10 +127,7 @@ TEST(JackLoader, AServerThatAnswersIsAskedAgainAtTheStartUntilItTakesTheClient)
     JackTestServer server;
     ASSERT_TRUE(server.start()) << JackTestServer::reason();
     JackServerScope scope(server.name());
-    // The server adds "-01" to "-99" to a name it has; past that it refuses.
-    std::vector<std::string> names = {OV::HAF::JackClient::kClientName};
-    for (int i = 1; i <= 99; ++i)
-        names.push_back(std::string(OV::HAF::JackClient::kClientName) + (i < 10 ? "-0" : "-") + std::to_string(i));
+    const std::vector<std::string> names = testing_support::namesAServerGives(OV::HAF::JackClient::kClientName);
     std::vector<jack_client_t*> holders;
     const auto holdName = [&holders, &names] {
         jack_client_t* client = testing_support::openClientInTurn(names[holders.size()].c_str());
