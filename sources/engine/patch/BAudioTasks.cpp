@@ -90,7 +90,7 @@ void TakeAllOutputEffectsOutOfService(BAudioTaskQueue* queue, BOutputConfigurati
                 output.mainSlots[s].keep = 0;
                 output.secondSlots[s].keep = 0;
             }
-            output.pendingCopies = 0;
+            output.pendingCopies.store(0, std::memory_order_relaxed);
         }
     });
     for (BOutputConfiguration::OutputPartition& output : outputs.partitions) {

@@ -123,7 +123,9 @@ public:
         BSpinCounter lock;
         // Bit s: slot s's second instance must take over the main one's state.
         // A mask, so that a second deferred edit keeps the first one's copy.
-        uint8_t pendingCopies = 0;
+        // Set under the lock; the audio thread looks at it before it tries the
+        // lock, which most blocks then need not touch.
+        std::atomic<uint8_t> pendingCopies{0};
         // Summed latency of the output's effects, in frames.
         int32_t latency = 0;
         // Set while the output's effects run: input arrived or one still rings.

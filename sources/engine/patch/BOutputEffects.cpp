@@ -145,7 +145,7 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BModelServices* engi
     // copy for a silent output goes through the audio thread; the task runs
     // in this thread when no render does.
     if (carriesSignal && !immediate && !force && !changed && useLock && pendingSlot >= 0 && pendingSlot < kSlots)
-        pendingCopies = static_cast<uint8_t>(pendingCopies | (1u << pendingSlot));
+        pendingCopies.fetch_or(static_cast<uint8_t>(1u << pendingSlot), std::memory_order_relaxed);
     else
         CopyStateIntoSecondInstances(queue, mainSlots, secondSlots, kSlots);
     latency = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
@@ -168,13 +168,17 @@ void BOutputConfiguration::OutputPartition::SetEffectsRate(BModelServices* engin
 
 void BOutputConfiguration::OutputPartition::ProcessPendingCopies()
 {
+    if (pendingCopies.load(std::memory_order_relaxed) == 0)
+        return;
     BSpinCounterAttempt attempt(lock);
-    if (!attempt.owned || pendingCopies == 0)
+    // The lock orders what the editor wrote before it set the bits.
+    const uint32_t copies = attempt.owned ? pendingCopies.load(std::memory_order_relaxed) : 0u;
+    if (copies == 0)
         return;
     for (int32_t s = 0; s < kEffectSlots; ++s)
-        if ((pendingCopies & (1u << s)) != 0 && mainSlots[s].IsLive() && secondSlots[s].IsLive())
+        if ((copies & (1u << s)) != 0 && mainSlots[s].IsLive() && secondSlots[s].IsLive())
             secondSlots[s].object->CopyState(*mainSlots[s].object);
-    pendingCopies = 0;
+    pendingCopies.store(0, std::memory_order_relaxed);
 }
 
 void BBank::UpdateOutputEffects(bool force, bool immediate, bool useLock, int32_t output, int32_t slot, bool all)

@@ -32,7 +32,9 @@ void BOutputConfiguration::OutputPartition::SwapContents(OutputPartition& other)
         output_removal::SwapModuleSlots(secondSlots[s], other.secondSlots[s]);
         std::swap(bypassFades[s], other.bypassFades[s]);
     }
-    std::swap(pendingCopies, other.pendingCopies);
+    pendingCopies.store(other.pendingCopies.exchange(pendingCopies.load(std::memory_order_relaxed),
+                                                      std::memory_order_relaxed),
+                        std::memory_order_relaxed);
     std::swap(latency, other.latency);
     std::swap(chainActive, other.chainActive);
     std::swap(storedVersion, other.storedVersion);
@@ -80,7 +82,7 @@ bool BOutputConfiguration::RemoveOutput(int32_t index)
     }
     vacated.name.clear();
     vacated.displayName = "";
-    vacated.pendingCopies = 0;
+    vacated.pendingCopies.store(0, std::memory_order_relaxed);
     vacated.chainActive = 0;
     vacated.ResetToEmpty();
     return true;

@@ -772,7 +772,13 @@ void BRenderPipeline::RenderInstrumentSlots(int32_t thread)
         const int32_t slot = (first + std::countr_zero(rest)) % RS::kSlots;
         std::atomic<int32_t>& state = state_.slotStageState[slot];
         int32_t seen = state.load(std::memory_order_acquire);
-        if (seen != RS::kSlotWaiting || !state.compare_exchange_strong(seen, RS::kSlotClaimed, std::memory_order_acquire))
+        if (seen != RS::kSlotWaiting)
+            continue;
+        // The engine starts its helpers with its thread count: with one
+        // thread no other claims a slot, and the claim needs no locked write.
+        if (threads == 1)
+            state.store(RS::kSlotClaimed, std::memory_order_relaxed);
+        else if (!state.compare_exchange_strong(seen, RS::kSlotClaimed, std::memory_order_acquire))
             continue;
         const double start = timed ? MonotonicMs() : 0.0;
         if (memory != nullptr)
@@ -1782,8 +1788,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         tally.slotsWithVoices.store(0, std::memory_order_relaxed);
         tally.voices.store(0, std::memory_order_relaxed);
     }
+    // The audio thread alone writes the sum: no locked add.
     if (rendered > 0)
-        state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
+        state_.voicesRendered.store(state_.voicesRendered.load(std::memory_order_relaxed) + rendered,
+                                    std::memory_order_relaxed);
 
     // 15. Voice cost.
     double t2 = 0.0;

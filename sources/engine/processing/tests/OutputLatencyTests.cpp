@@ -293,7 +293,7 @@ TEST_F(OutputEffectsUpdateTest, AnEditOfOneSlotWithAllLeavesItsCopyToTheRenderAn
     output.chainActive = 1;  // audio arrives at the output
     const int32_t copiesBefore = effectIn(output.secondSlots[2])->stateCopies;
     Rack().UpdateOutputEffects(false, false, true, 5, 2, true);
-    EXPECT_EQ(output.pendingCopies, 1u << 2);
+    EXPECT_EQ(output.pendingCopies.load(), 1u << 2);
     // The visit of all outputs after it copies every slot through a task.
     EXPECT_EQ(effectIn(output.secondSlots[2])->stateCopies, copiesBefore + 1);
 }
@@ -309,11 +309,11 @@ TEST_F(OutputEffectsUpdateTest, TwoDeferredEditsOfOneOutputBothGetTheirStateCopi
     const int32_t before2 = effectIn(output.secondSlots[2])->stateCopies;
     Rack().UpdateOutputEffects(false, false, true, 0, 1, false);
     Rack().UpdateOutputEffects(false, false, true, 0, 2, false);
-    EXPECT_EQ(output.pendingCopies, (1u << 1) | (1u << 2));
+    EXPECT_EQ(output.pendingCopies.load(), (1u << 1) | (1u << 2));
     EXPECT_EQ(effectIn(output.secondSlots[1])->stateCopies, before1);
     // The render's next block of the output, which has host channels.
     ASSERT_TRUE(host_->renderBuffer(100));
-    EXPECT_EQ(output.pendingCopies, 0);
+    EXPECT_EQ(output.pendingCopies.load(), 0);
     EXPECT_EQ(effectIn(output.secondSlots[1])->stateCopies, before1 + 1);
     EXPECT_EQ(effectIn(output.secondSlots[2])->stateCopies, before2 + 1);
 }
@@ -343,7 +343,7 @@ TEST_F(OutputEffectsUpdateTest, AnOutputWithoutSignalIsUpdatedWithoutItsLockAndC
     ASSERT_TRUE(output.lock.TryLockOnce());
     Rack().UpdateOutputEffects(false, false, true, 4, 0, false);
     output.lock.Unlock();
-    EXPECT_EQ(output.pendingCopies, 0);
+    EXPECT_EQ(output.pendingCopies.load(), 0);
     EXPECT_EQ(effectIn(output.secondSlots[0])->stateCopies, before + 1);
 }
 

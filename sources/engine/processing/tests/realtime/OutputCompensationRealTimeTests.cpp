@@ -64,7 +64,7 @@ TEST_F(OutputCompensationRealTimeTest, DelayedOutputsCopiesAndTheTempoPathNeedNo
     // An edit of output 0's slot 1 while audio arrives there: its copy waits for the render.
     outputs.partitions[0].chainActive = 1;
     rack.UpdateOutputEffects(false, false, true, 0, 1, false);
-    ASSERT_EQ(outputs.partitions[0].pendingCopies, 1u << 1);
+    ASSERT_EQ(outputs.partitions[0].pendingCopies.load(), 1u << 1);
 
     BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     ASSERT_NE(voice, nullptr);
@@ -87,7 +87,7 @@ TEST_F(OutputCompensationRealTimeTest, DelayedOutputsCopiesAndTheTempoPathNeedNo
         engine->GetAudioTaskQueue().ProcessPending();
         EXPECT_EQ(scope.count(), 0u);
     }
-    EXPECT_EQ(outputs.partitions[0].pendingCopies, 0);
+    EXPECT_EQ(outputs.partitions[0].pendingCopies.load(), 0);
     // Output 0 waits for output 1's 128 frames.
     ASSERT_EQ(heard.size(), 3u * 441u);
     EXPECT_EQ(heard[127], 0.0f);
