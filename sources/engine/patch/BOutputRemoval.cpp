@@ -32,9 +32,9 @@ void BOutputConfiguration::OutputPartition::SwapContents(OutputPartition& other)
         output_removal::SwapModuleSlots(secondSlots[s], other.secondSlots[s]);
         std::swap(bypassFades[s], other.bypassFades[s]);
     }
-    pendingCopies.store(other.pendingCopies.exchange(pendingCopies.load(std::memory_order_relaxed),
-                                                      std::memory_order_relaxed),
-                        std::memory_order_relaxed);
+    const uint8_t copies = pendingCopies.load(std::memory_order_relaxed);
+    pendingCopies.store(other.pendingCopies.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    other.pendingCopies.store(copies, std::memory_order_relaxed);
     std::swap(latency, other.latency);
     std::swap(chainActive, other.chainActive);
     std::swap(storedVersion, other.storedVersion);
