@@ -11,6 +11,7 @@
 #include "formats/files/BFileMem.h"
 #include "memory/SampleMemory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 

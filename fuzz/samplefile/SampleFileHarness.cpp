@@ -10,6 +10,7 @@
 #include "formats/files/BFileMem.h"
 #include "memory/SampleMemory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 

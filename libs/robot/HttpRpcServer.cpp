@@ -1,5 +1,8 @@
 #include "robot/HttpRpcServer.h"
 
+// Boost 1.81's awaitable.hpp uses std::exchange without including <utility>.
+#include <utility>
+
 #include <boost/asio.hpp>
 
 #include <algorithm>
