@@ -10,7 +10,15 @@ endif()
 # Batches stay bounded so that a growing target still compiles on every core.
 set(TESSARO_UNITY_BATCH 32 CACHE STRING "Sources compiled together in a library target")
 set(TESSARO_TEST_UNITY_BATCH 64 CACHE STRING "Sources compiled together in a test target")
-option(TESSARO_PCH "Precompile the standard library and test framework headers" ON)
+# Clang is handed a precompiled header in -Xclang arguments, whose absolute paths the compiler
+# cache cannot make relative: a clone in another folder would miss the cache for every unit
+# that takes one. Clang builds about 7 % faster with them, GCC (given -include) about 18 %.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(pch_default OFF)
+else()
+  set(pch_default ON)
+endif()
+option(TESSARO_PCH "Precompile the standard library and test framework headers" ${pch_default})
 option(TESSARO_TESTS "Build the test programs" ON)
 
 # Each test binary runs as this many processes, each taking every n-th test, instead of one
