@@ -77,18 +77,26 @@ int32_t userVersion(sqlite3* db)
     return version;
 }
 
-// SQLite's own quick check; a file that is no database fails it too.
-bool passesQuickCheck(sqlite3* db)
+enum class FileState { kSound, kDamaged, kUnreadable };
+
+// SQLite's own quick check. Its first read plays back a journal a crash left,
+// when the connection may write, so that the committed state is checked. Only
+// a file SQLite finds corrupt or no database at all counts as damaged; one it
+// cannot read now (busy, a journal it may not play back) stays as it is.
+FileState checkFile(sqlite3* db)
 {
     sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
     bool ok = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
+    if (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         ok = text != nullptr && std::strcmp(text, "ok") == 0;
     }
     sqlite3_finalize(statement);
-    return ok;
+    if (result == SQLITE_ROW)
+        return ok ? FileState::kSound : FileState::kDamaged;
+    const int primary = result & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? FileState::kDamaged : FileState::kUnreadable;
 }
 
 std::string readLockRecord(int descriptor)
@@ -254,16 +262,22 @@ bool DatabaseFile::openFile(const std::string& productName, OpenReport& report)
     const bool writer = takeLock(report);
 
     if (existed) {
-        // Look first without writing: a newer or foreign file stays untouched.
+        // Look before changing anything: a newer or foreign file stays as it is,
+        // but for the playback of a journal a crash left, which any writer of
+        // the file would do first and without which the file reads as damaged.
         sqlite3* probe = nullptr;
         int32_t version = -1;
-        bool damaged = true;
-        if (sqlite3_open_v2(path_.c_str(), &probe, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        FileState state = FileState::kUnreadable;
+        if (sqlite3_open_v2(path_.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(probe, 2000);
-            damaged = !passesQuickCheck(probe);
-            version = damaged ? -1 : userVersion(probe);
+            state = checkFile(probe);
+            version = state == FileState::kSound ? userVersion(probe) : -1;
         }
-        if (damaged) {
+        if (state == FileState::kUnreadable) {
+            sqlite3_close_v2(probe);
+            return false;
+        }
+        if (state == FileState::kDamaged) {
             sqlite3_close_v2(probe);
             if (!writer) {
                 report.message = "The sound database is damaged; it is in use by another instance and is left as it is.";
