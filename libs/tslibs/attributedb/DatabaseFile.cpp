@@ -5,12 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace OV::DB {
 
@@ -125,12 +127,47 @@ void writeLockRecord(int descriptor, const std::string& record)
     ::fsync(descriptor);
 }
 
+// The files SQLite keeps beside a database, by suffix: the rollback journal and
+// the write-ahead log with its index.
+constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// A free name for the file and its companions. One that cannot even be looked
+// at (too long) counts as free: renaming to it fails the same way.
 std::string movedAsidePath(const std::string& path)
 {
+    const auto taken = [](const std::string& candidate) {
+        std::error_code error;
+        const auto there = [&](const std::string& name) { return std::filesystem::exists(name, error); };
+        return there(candidate) || std::any_of(std::begin(kCompanionSuffixes), std::end(kCompanionSuffixes),
+                                               [&](const char* suffix) { return there(candidate + suffix); });
+    };
     std::string candidate = path + ".damaged";
-    for (int n = 2; std::filesystem::exists(candidate); ++n)
+    for (int n = 2; taken(candidate); ++n)
         candidate = path + ".damaged" + std::to_string(n);
     return candidate;
+}
+
+// Renames the file with its companions, which keep their suffixes so that
+// SQLite finds them beside the moved file. All or nothing: a journal left at
+// the old name would be deleted by SQLite once a new file is made there.
+bool moveAside(const std::string& from, const std::string& to)
+{
+    std::vector<std::string> suffixes = {""};
+    std::error_code error;
+    for (const char* suffix : kCompanionSuffixes) {
+        // One that cannot be looked at is tried too: when it fails, nothing moves.
+        if (std::filesystem::exists(from + suffix, error) || error)
+            suffixes.emplace_back(suffix);
+    }
+    for (size_t moved = 0; moved < suffixes.size(); ++moved) {
+        std::filesystem::rename(from + suffixes[moved], to + suffixes[moved], error);
+        if (error) {
+            while (moved-- > 0)
+                std::filesystem::rename(to + suffixes[moved], from + suffixes[moved], error);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -286,10 +323,10 @@ bool DatabaseFile::openFile(const std::string& productName, OpenReport& report)
                     return false;
                 return createSchema();
             }
-            report.movedAsideTo = movedAsidePath(path_);
-            std::filesystem::rename(path_, report.movedAsideTo, error);
-            if (error)
+            const std::string aside = movedAsidePath(path_);
+            if (!moveAside(path_, aside))
                 return false;
+            report.movedAsideTo = aside;
             report.isNew = true;
             report.message = "The sound database was damaged. It was moved to \"" + report.movedAsideTo +
                              "\" and a new, empty database was made.";

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -143,18 +144,34 @@ TEST_F(DatabaseStartup, AJobThatThrowsDoesNotStopTheStart)
     EXPECT_EQ(DatabaseThread()->FailedJobCount(), 1u);
 }
 
-TEST_F(DatabaseStartup, DamagedFileIsMovedAsideAndTheUserTold)
+TEST_F(DatabaseStartup, DamagedFileIsMovedAsideWithItsJournalAndTheUserTold)
 {
     std::filesystem::create_directories(GetDatabaseFolder());
-    std::ofstream(GetDatabaseFilePath(), std::ios::binary) << std::string(3000, '\x01');
+    const std::string path = GetDatabaseFilePath();
+    // A journal whose header never reached the disk, which SQLite neither plays
+    // back nor deletes: whoever looks into the damaged file needs it beside it,
+    // under the name SQLite looks for.
+    const std::map<std::string, std::string> files = {{"", std::string(3000, '\x01')},
+                                                      {"-journal", std::string(16, '\0') + "pages"}};
+    for (const auto& [suffix, bytes] : files)
+        std::ofstream(path + suffix, std::ios::binary) << bytes;
+    std::ofstream(path + ".damaged", std::ios::binary) << "an earlier one";
     InitDatabase(true);
     waitForDatabaseJobs();
     EXPECT_TRUE(IsDatabaseReady());
     EXPECT_FALSE(IsDatabaseReadOnly());
-    std::lock_guard lock(noticeLock);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("damaged"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(GetDatabaseFilePath() + ".damaged"));
+    {
+        std::lock_guard lock(noticeLock);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("damaged"), std::string::npos);
+        EXPECT_NE(notices[0].find(path + ".damaged2"), std::string::npos);
+    }
+    for (const auto& [suffix, bytes] : files) {
+        std::ifstream in(path + ".damaged2" + suffix, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << suffix;
+    }
+    ReleaseDatabase();
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 }
 
 TEST_F(DatabaseStartup, OlderFileNameIsCopiedOnFirstStart)
