@@ -5,12 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace OV::DB {
 
@@ -77,18 +79,26 @@ int32_t userVersion(sqlite3* db)
     return version;
 }
 
-// SQLite's own quick check; a file that is no database fails it too.
-bool passesQuickCheck(sqlite3* db)
+enum class FileState { kSound, kDamaged, kUnreadable };
+
+// SQLite's own quick check. Its first read plays back a journal a crash left,
+// when the connection may write, so that the committed state is checked. Only
+// a file SQLite finds corrupt or no database at all counts as damaged; one it
+// cannot read now (busy, a journal it may not play back) stays as it is.
+FileState checkFile(sqlite3* db)
 {
     sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
     bool ok = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
+    if (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         ok = text != nullptr && std::strcmp(text, "ok") == 0;
     }
     sqlite3_finalize(statement);
-    return ok;
+    if (result == SQLITE_ROW)
+        return ok ? FileState::kSound : FileState::kDamaged;
+    const int primary = result & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? FileState::kDamaged : FileState::kUnreadable;
 }
 
 std::string readLockRecord(int descriptor)
@@ -117,12 +127,47 @@ void writeLockRecord(int descriptor, const std::string& record)
     ::fsync(descriptor);
 }
 
+// The files SQLite keeps beside a database, by suffix: the rollback journal and
+// the write-ahead log with its index.
+constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// A free name for the file and its companions. One that cannot even be looked
+// at (too long) counts as free: renaming to it fails the same way.
 std::string movedAsidePath(const std::string& path)
 {
+    const auto taken = [](const std::string& candidate) {
+        std::error_code error;
+        const auto there = [&](const std::string& name) { return std::filesystem::exists(name, error); };
+        return there(candidate) || std::any_of(std::begin(kCompanionSuffixes), std::end(kCompanionSuffixes),
+                                               [&](const char* suffix) { return there(candidate + suffix); });
+    };
     std::string candidate = path + ".damaged";
-    for (int n = 2; std::filesystem::exists(candidate); ++n)
+    for (int n = 2; taken(candidate); ++n)
         candidate = path + ".damaged" + std::to_string(n);
     return candidate;
+}
+
+// Renames the file with its companions, which keep their suffixes so that
+// SQLite finds them beside the moved file. All or nothing: a journal left at
+// the old name would be deleted by SQLite once a new file is made there.
+bool moveAside(const std::string& from, const std::string& to)
+{
+    std::vector<std::string> suffixes = {""};
+    std::error_code error;
+    for (const char* suffix : kCompanionSuffixes) {
+        // One that cannot be looked at is tried too: when it fails, nothing moves.
+        if (std::filesystem::exists(from + suffix, error) || error)
+            suffixes.emplace_back(suffix);
+    }
+    for (size_t moved = 0; moved < suffixes.size(); ++moved) {
+        std::filesystem::rename(from + suffixes[moved], to + suffixes[moved], error);
+        if (error) {
+            while (moved-- > 0)
+                std::filesystem::rename(to + suffixes[moved], from + suffixes[moved], error);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -254,16 +299,22 @@ bool DatabaseFile::openFile(const std::string& productName, OpenReport& report)
     const bool writer = takeLock(report);
 
     if (existed) {
-        // Look first without writing: a newer or foreign file stays untouched.
+        // Look before changing anything: a newer or foreign file stays as it is,
+        // but for the playback of a journal a crash left, which any writer of
+        // the file would do first and without which the file reads as damaged.
         sqlite3* probe = nullptr;
         int32_t version = -1;
-        bool damaged = true;
-        if (sqlite3_open_v2(path_.c_str(), &probe, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        FileState state = FileState::kUnreadable;
+        if (sqlite3_open_v2(path_.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(probe, 2000);
-            damaged = !passesQuickCheck(probe);
-            version = damaged ? -1 : userVersion(probe);
+            state = checkFile(probe);
+            version = state == FileState::kSound ? userVersion(probe) : -1;
         }
-        if (damaged) {
+        if (state == FileState::kUnreadable) {
+            sqlite3_close_v2(probe);
+            return false;
+        }
+        if (state == FileState::kDamaged) {
             sqlite3_close_v2(probe);
             if (!writer) {
                 report.message = "The sound database is damaged; it is in use by another instance and is left as it is.";
@@ -272,10 +323,10 @@ bool DatabaseFile::openFile(const std::string& productName, OpenReport& report)
                     return false;
                 return createSchema();
             }
-            report.movedAsideTo = movedAsidePath(path_);
-            std::filesystem::rename(path_, report.movedAsideTo, error);
-            if (error)
+            const std::string aside = movedAsidePath(path_);
+            if (!moveAside(path_, aside))
                 return false;
+            report.movedAsideTo = aside;
             report.isNew = true;
             report.message = "The sound database was damaged. It was moved to \"" + report.movedAsideTo +
                              "\" and a new, empty database was made.";

@@ -199,6 +199,24 @@ TEST_F(AttributeDatabaseStore, DamagedFileIsMovedAsideAndANewOneMade)
     EXPECT_EQ(fileVersion(path), kFormatVersion);
 }
 
+TEST_F(AttributeDatabaseStore, AFileAnotherProgramLocksIsNotTakenForDamaged)
+{
+    ASSERT_TRUE(open(path));
+    Database::instance().updateFileItem("/sounds/a.qzi", nullptr);
+    shutdown();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The open gives up after its busy wait and moves nothing.
+    EXPECT_FALSE(open(path));
+    EXPECT_TRUE(lastOpenReport().movedAsideTo.empty());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+    ASSERT_TRUE(open(path));
+    EXPECT_GE(Database::instance().findFileItem("/sounds/a.qzi"), 0);
+}
+
 struct UpgradeCase {
     int32_t version;
     bool keepsInvalidFile;

@@ -8,16 +8,24 @@
 #include "tslibs/attributedb/Database.h"
 #include "uia/InvokeInGuiThread.h"
 
+#include "BesideProgram.h"
+#include "ChildProcess.h"
 #include "EnvironmentScope.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,18 +144,34 @@ TEST_F(DatabaseStartup, AJobThatThrowsDoesNotStopTheStart)
     EXPECT_EQ(DatabaseThread()->FailedJobCount(), 1u);
 }
 
-TEST_F(DatabaseStartup, DamagedFileIsMovedAsideAndTheUserTold)
+TEST_F(DatabaseStartup, DamagedFileIsMovedAsideWithItsJournalAndTheUserTold)
 {
     std::filesystem::create_directories(GetDatabaseFolder());
-    std::ofstream(GetDatabaseFilePath(), std::ios::binary) << std::string(3000, '\x01');
+    const std::string path = GetDatabaseFilePath();
+    // A journal whose header never reached the disk, which SQLite neither plays
+    // back nor deletes: whoever looks into the damaged file needs it beside it,
+    // under the name SQLite looks for.
+    const std::map<std::string, std::string> files = {{"", std::string(3000, '\x01')},
+                                                      {"-journal", std::string(16, '\0') + "pages"}};
+    for (const auto& [suffix, bytes] : files)
+        std::ofstream(path + suffix, std::ios::binary) << bytes;
+    std::ofstream(path + ".damaged", std::ios::binary) << "an earlier one";
     InitDatabase(true);
     waitForDatabaseJobs();
     EXPECT_TRUE(IsDatabaseReady());
     EXPECT_FALSE(IsDatabaseReadOnly());
-    std::lock_guard lock(noticeLock);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("damaged"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(GetDatabaseFilePath() + ".damaged"));
+    {
+        std::lock_guard lock(noticeLock);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("damaged"), std::string::npos);
+        EXPECT_NE(notices[0].find(path + ".damaged2"), std::string::npos);
+    }
+    for (const auto& [suffix, bytes] : files) {
+        std::ifstream in(path + ".damaged2" + suffix, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << suffix;
+    }
+    ReleaseDatabase();
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 }
 
 TEST_F(DatabaseStartup, OlderFileNameIsCopiedOnFirstStart)
@@ -378,6 +402,147 @@ TEST_F(DatabaseStartup, TheLibraryCheckInstallsThePlaceholdersOnTheDatabaseThrea
     EXPECT_EQ(rest, "/Factory.qdb");
     EXPECT_FALSE(IsCacheImportPending()); // no library brings a pre-built database here
     InstallPathPlaceholders({});
+}
+
+} // namespace
+
+namespace {
+
+// A second process starts the database as the program does and adds items as
+// a large scan does; it is killed at a point it reported, and the next start
+// keeps what it committed.
+class DatabaseAfterACrash : public DatabaseStartup {
+protected:
+    // Items per commit: half a batch is more than SQLite's page cache holds,
+    // so that its pages reach the file before the commit, as a scan's do.
+    static constexpr int64_t kPerCommit = 8000;
+
+    void TearDown() override
+    {
+        killWriter();
+        DatabaseStartup::TearDown();
+    }
+
+    void killWriter()
+    {
+        if (writer > 0) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+        }
+        writer = -1;
+        for (int* descriptor : {&reports, &go}) {
+            if (*descriptor >= 0)
+                ::close(*descriptor);
+            *descriptor = -1;
+        }
+    }
+
+    // Lets the writer go on until it reports `line`, then kills it; false when
+    // it ended before.
+    bool killWriterAt(const std::string& line)
+    {
+        int toTest[2];
+        int toWriter[2];
+        if (::pipe(toTest) != 0 || ::pipe(toWriter) != 0)
+            return false;
+        reports = toTest[0];
+        go = toWriter[1];
+        ::fcntl(reports, F_SETFD, FD_CLOEXEC);
+        ::fcntl(go, F_SETFD, FD_CLOEXEC);
+        writer = testing_support::spawn({testing_support::besideProgramText(TESSARO_DATABASE_WRITER),
+                                         std::to_string(toTest[1]), std::to_string(toWriter[0]),
+                                         std::to_string(kPerCommit)},
+                                        testing_support::environmentWith("XDG_DATA_HOME", folder.path().string()));
+        ::close(toTest[1]);
+        ::close(toWriter[0]);
+        std::string received;
+        char byte = 0;
+        while (writer > 0 && ::read(reports, &byte, 1) == 1) {
+            if (byte != '\n') {
+                received += byte;
+                continue;
+            }
+            if (received == line) {
+                journalAtKill = readJournalHead();
+                killWriter();
+                return true;
+            }
+            received.clear();
+            if (::write(go, "g", 1) != 1)
+                break;
+        }
+        killWriter();
+        return false;
+    }
+
+    std::string readJournalHead() const
+    {
+        std::ifstream in(GetDatabaseFilePath() + "-journal", std::ios::binary);
+        std::string head(8, '\0');
+        return in.read(head.data(), 8) ? head : std::string();
+    }
+
+    int writer = -1;
+    int reports = -1;
+    int go = -1;
+    std::string journalAtKill;
+};
+
+// SQLite's own answer on the file, read without the program's code.
+std::string integrityOf(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    std::string answer = "no database";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return answer;
+}
+
+// The magic a journal's header gets once it is synced, the mark of a journal
+// SQLite must play back.
+const std::string kHotJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+
+TEST_F(DatabaseAfterACrash, TheNextStartKeepsEveryCommittedItem)
+{
+    struct Case {
+        const char* name;
+        std::string killedAt;
+        int64_t kept;
+        bool hotJournal;
+    } cases[] = {
+        {"early", "opened 0", 0, false},
+        {"in the first transaction", "adding " + std::to_string(kPerCommit / 2), 0, true},
+        {"after a commit", "committed " + std::to_string(kPerCommit), kPerCommit, false},
+        {"in a later transaction", "adding " + std::to_string(kPerCommit + kPerCommit / 2), kPerCommit, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(GetDatabaseFolder());
+        ASSERT_TRUE(killWriterAt(c.killedAt));
+        ASSERT_EQ(journalAtKill == kHotJournalMagic, c.hotJournal);
+
+        InitDatabase(false);
+        ASSERT_TRUE(IsDatabaseReady());
+        EXPECT_FALSE(IsDatabaseReadOnly());
+        OV::DB::Database& db = OV::DB::Database::instance();
+        EXPECT_EQ(db.itemRowCount(), c.kept);
+        if (c.kept > 0) {
+            EXPECT_GE(db.findFileItem("/sounds/scan/Sound 0.qzi"), 0);
+            EXPECT_GE(db.findFileItem("/sounds/scan/Sound " + std::to_string(c.kept - 1) + ".qzi"), 0);
+        }
+        EXPECT_EQ(db.findFileItem("/sounds/scan/Sound " + std::to_string(c.kept) + ".qzi"), -1);
+        ReleaseDatabase();
+        EXPECT_EQ(integrityOf(GetDatabaseFilePath()), "ok");
+        EXPECT_FALSE(std::filesystem::exists(GetDatabaseFilePath() + ".damaged"));
+        std::lock_guard lock(noticeLock);
+        EXPECT_TRUE(notices.empty()) << notices.front();
+        notices.clear();
+    }
 }
 
 } // namespace
