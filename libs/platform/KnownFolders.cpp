@@ -68,6 +68,18 @@ std::optional<std::string> userDirValue(const std::string& raw, const std::strin
     return std::nullopt; // relative entries are not allowed
 }
 
+// An absolute XDG variable, else the folder below the home.
+std::optional<std::string> xdgFolder(const char* variable, const char* belowHome)
+{
+    const std::string fromEnvironment = environment(variable);
+    if (!fromEnvironment.empty() && fromEnvironment.front() == '/')
+        return withoutTrailingSeparators(fromEnvironment);
+    const auto home = homeFolder();
+    if (!home)
+        return std::nullopt;
+    return below(*home, belowHome);
+}
+
 std::optional<std::string> userDir(const char* key, const char* fallbackName)
 {
     const auto home = homeFolder();
@@ -77,10 +89,7 @@ std::optional<std::string> userDir(const char* key, const char* fallbackName)
     if (!fromEnvironment.empty() && fromEnvironment.front() == '/')
         return withoutTrailingSeparators(fromEnvironment);
 
-    std::string configHome = environment("XDG_CONFIG_HOME");
-    if (configHome.empty() || configHome.front() != '/')
-        configHome = below(*home, ".config");
-    std::ifstream file(configHome + "/user-dirs.dirs");
+    std::ifstream file(*xdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
     std::string line;
     std::optional<std::string> found;
     const std::string prefix = std::string(key) + "=";
@@ -124,15 +133,10 @@ std::optional<std::string> knownFolderPath(KnownFolder folder)
         return userDir("XDG_MUSIC_DIR", "Music");
     case KnownFolder::kPictures:
         return userDir("XDG_PICTURES_DIR", "Pictures");
-    case KnownFolder::kLocalData: {
-        const std::string dataHome = environment("XDG_DATA_HOME");
-        if (!dataHome.empty() && dataHome.front() == '/')
-            return withoutTrailingSeparators(dataHome);
-        const auto home = homeFolder();
-        if (!home)
-            return std::nullopt;
-        return below(*home, ".local/share");
-    }
+    case KnownFolder::kConfig:
+        return xdgFolder("XDG_CONFIG_HOME", ".config");
+    case KnownFolder::kLocalData:
+        return xdgFolder("XDG_DATA_HOME", ".local/share");
     case KnownFolder::kSharedData:
         return std::string("/usr/local/share");
     case KnownFolder::kProgramFiles:

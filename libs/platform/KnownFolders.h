@@ -12,6 +12,7 @@ enum class KnownFolder {
     kDesktop,
     kMusic,
     kPictures,
+    kConfig,       // XDG_CONFIG_HOME, else ~/.config
     kLocalData,    // XDG_DATA_HOME, else ~/.local/share
     kSharedData,   // /usr/local/share
     kProgramFiles, // the install prefix: the folder above the program's own
@@ -19,6 +20,8 @@ enum class KnownFolder {
 };
 
 // The folder's path without a trailing "/"; nothing when the home folder is unknown.
+// The home is HOME when that is an absolute path, else the account's home in the
+// password database: every folder below the home follows this one rule.
 std::optional<std::string> knownFolderPath(KnownFolder folder);
 
 } // namespace platform

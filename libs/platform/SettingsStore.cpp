@@ -1,5 +1,6 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/KnownFolders.h"
 #include "platform/PercentCoding.h"
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,17 +185,17 @@ private:
 std::string g_userOverride;
 std::string g_machineOverride;
 
-std::string configFolder(const char* overrideVariable, const char* xdgVariable, const char* fallback)
+// The variable's folder when set, else the fallback (empty when there is none).
+std::string configFolder(const char* overrideVariable, const std::optional<std::string>& fallback)
 {
     if (const char* value = std::getenv(overrideVariable); value != nullptr && value[0] != '\0')
         return value;
-    if (xdgVariable != nullptr)
-        if (const char* value = std::getenv(xdgVariable); value != nullptr && value[0] == '/')
-            return value;
-    if (fallback != nullptr)
-        return fallback;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.config";
+    return fallback.value_or(std::string());
+}
+
+std::string storePath(const std::string& folder, const char* fileName)
+{
+    return folder.empty() ? std::string() : folder + "/Orvelle/registry/" + fileName;
 }
 
 bool writeAll(int descriptor, const std::string& text)
@@ -264,16 +266,17 @@ void SettingsStore::setFolderOverrides(std::string userConfigHome, std::string m
 
 std::string SettingsStore::userStorePath()
 {
-    if (!g_userOverride.empty())
-        return g_userOverride + "/Orvelle/registry/user.settings";
-    return configFolder("TESSARO_CONFIG_HOME", "XDG_CONFIG_HOME", nullptr) + "/Orvelle/registry/user.settings";
+    const std::string folder = !g_userOverride.empty()
+                                   ? g_userOverride
+                                   : configFolder("TESSARO_CONFIG_HOME", knownFolderPath(KnownFolder::kConfig));
+    return storePath(folder, "user.settings");
 }
 
 std::string SettingsStore::machineStorePath()
 {
-    if (!g_machineOverride.empty())
-        return g_machineOverride + "/Orvelle/registry/machine.settings";
-    return configFolder("TESSARO_MACHINE_CONFIG", nullptr, "/etc/xdg") + "/Orvelle/registry/machine.settings";
+    const std::string folder =
+        !g_machineOverride.empty() ? g_machineOverride : configFolder("TESSARO_MACHINE_CONFIG", "/etc/xdg");
+    return storePath(folder, "machine.settings");
 }
 
 SettingsStore::LoadState SettingsStore::load()
@@ -319,7 +322,8 @@ bool SettingsStore::setAside()
 
 bool SettingsStore::save()
 {
-    if (saveRefused_)
+    // No home, no store: nothing is written into the working folder instead.
+    if (saveRefused_ || filePath_.empty())
         return false;
     if (!dirty_)
         return true;

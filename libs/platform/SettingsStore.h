@@ -52,8 +52,9 @@ public:
 
     explicit SettingsStore(std::string filePath);
 
-    // The user's store: $TESSARO_CONFIG_HOME, else $XDG_CONFIG_HOME, else
-    // ~/.config, followed by "/Orvelle/registry/user.settings".
+    // The user's store: $TESSARO_CONFIG_HOME, else the known config folder
+    // ($XDG_CONFIG_HOME, else ~/.config), followed by
+    // "/Orvelle/registry/user.settings"; empty when no home is known.
     static std::string userStorePath();
     // The machine's store: $TESSARO_MACHINE_CONFIG, else "/etc/xdg", followed by
     // "/Orvelle/registry/machine.settings".

@@ -1,11 +1,12 @@
 #include "platform/Trash.h"
 
 #include "platform/FileMove.h"
+#include "platform/KnownFolders.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +22,8 @@ constexpr int kMaxNameTries = 10000;
 
 std::string homeTrash()
 {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome != nullptr && *dataHome == '/') return std::string(dataHome) + "/Trash";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home != '/') return {};
-    return std::string(home) + "/.local/share/Trash";
+    const std::optional<std::string> dataHome = knownFolderPath(KnownFolder::kLocalData);
+    return dataHome ? *dataHome + "/Trash" : std::string();
 }
 
 bool makeFolder(const std::string& path)

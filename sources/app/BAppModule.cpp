@@ -380,8 +380,10 @@ void BAppModule::RunExitSteps()
     // other threads need the loop to reach the display.
     exitStep(13, "message-box service");
     exitStep(14, "user settings");
-    if (started && userSettings_)
-        WriteApplicationSettings(true);
+    // Lost settings are never silent: the box goes to the display while one
+    // can show it, else (as after the window closed) to the terminal.
+    if (started && userSettings_ && !WriteApplicationSettings(true))
+        ReportSettingsNotSaved();
     exitStep(15, "cached paths");
     ForgetUserFolders();
     ForgetContentFolders();

@@ -11,6 +11,7 @@
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/detail/PanelItem.h"
+#include "vux/core/src/detail/RecordIO.h"
 #include "vux/core/src/lists/ListControlDefImpl.h"
 #include "vux/core/src/detail/TextPanelItem.h"
 
@@ -69,6 +70,15 @@ void readControlProperties(VUX::Control& control, RescLine& words)
         readControlProperty(control, words.word("property"), words);
 }
 
+int32_t rescCoordinate(RescLine& words, const char* what)
+{
+    constexpr int32_t kBound = VUX::DETAIL::kMaxRecordCoordinate;
+    const int32_t value = words.int32(what);
+    if (value < -kBound || value > kBound)
+        throw RescFailure{std::string(what) + " must be " + std::to_string(-kBound) + " to " + std::to_string(kBound)};
+    return value;
+}
+
 void readControlProperty(VUX::Control& control, const std::string& property, RescLine& words)
 {
     if (property == "transparent")
@@ -112,10 +122,10 @@ bool readTextPanelProperty(VUX::DETAIL::TextPanelItem& item, const std::string& 
         else
             item.setVerticalAlignment(alignment);
     } else if (property == "insets") {
-        item.setInsetLeft(words.int32("left inset"));
-        item.setInsetRight(words.int32("right inset"));
-        item.setInsetTop(words.int32("top inset"));
-        item.setInsetBottom(words.int32("bottom inset"));
+        item.setInsetLeft(rescCoordinate(words, "left inset"));
+        item.setInsetRight(rescCoordinate(words, "right inset"));
+        item.setInsetTop(rescCoordinate(words, "top inset"));
+        item.setInsetBottom(rescCoordinate(words, "bottom inset"));
     } else {
         return readPanelProperty(item, property, words);
     }

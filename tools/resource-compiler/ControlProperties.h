@@ -20,6 +20,10 @@ namespace OV::RESC {
 // Reads the rest of the line into the control, by its class.
 void readControlProperties(VUX::Control& control, RescLine& words);
 
+// A rectangle edge or an inset: within the bound the program reads records to, so
+// that no layout sum overflows. A value past it is a slip the author must see.
+int32_t rescCoordinate(RescLine& words, const char* what);
+
 // The shared parts; each answers whether it knew the property.
 // picture <id> | colour <argb> | fillMode <n>, after a prefix in lower camel case (trackPicture)
 bool readPanelProperty(VUX::DETAIL::PanelItem& panel, const std::string& property, RescLine& words,

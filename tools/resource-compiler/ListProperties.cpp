@@ -20,10 +20,10 @@ bool readListTextProperty(VUX::DETAIL::TextPanelItem& item, const std::string& p
         else
             item.setVerticalAlignment(alignment);
     } else if (property == prefix + "Insets") {
-        item.setInsetLeft(words.int32("left inset"));
-        item.setInsetRight(words.int32("right inset"));
-        item.setInsetTop(words.int32("top inset"));
-        item.setInsetBottom(words.int32("bottom inset"));
+        item.setInsetLeft(rescCoordinate(words, "left inset"));
+        item.setInsetRight(rescCoordinate(words, "right inset"));
+        item.setInsetTop(rescCoordinate(words, "top inset"));
+        item.setInsetBottom(rescCoordinate(words, "bottom inset"));
     } else {
         return readPanelProperty(item, property, words, prefix);
     }

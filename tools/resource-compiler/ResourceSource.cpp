@@ -90,10 +90,10 @@ private:
             if (used == id) throw RescFailure{"control id " + std::to_string(id) + " is used twice"};
         words.expect("rect");
         GP::Rect rect;
-        rect.left = words.int32("left");
-        rect.top = words.int32("top");
-        rect.right = words.int32("right");
-        rect.bottom = words.int32("bottom");
+        rect.left = rescCoordinate(words, "left");
+        rect.top = rescCoordinate(words, "top");
+        rect.right = rescCoordinate(words, "right");
+        rect.bottom = rescCoordinate(words, "bottom");
         words.expect("layer");
         const int32_t layer = words.int32("layer");
         if (layer < 0 || layer >= Form::kLayerCount) throw RescFailure{"layer must be 0 to 6"};

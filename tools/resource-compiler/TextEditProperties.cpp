@@ -21,10 +21,10 @@ void readTextEditProperties(VUX::Control& control, RescLine& words)
             edit.setHorizontalAlignment(alignment);
         } else if (property == "insets") {
             // The record carries the pane's margins as the text's insets.
-            edit.setMarginLeft(words.int32("left inset"));
-            edit.setMarginRight(words.int32("right inset"));
-            edit.setMarginTop(words.int32("top inset"));
-            edit.setMarginBottom(words.int32("bottom inset"));
+            edit.setMarginLeft(rescCoordinate(words, "left inset"));
+            edit.setMarginRight(rescCoordinate(words, "right inset"));
+            edit.setMarginTop(rescCoordinate(words, "top inset"));
+            edit.setMarginBottom(rescCoordinate(words, "bottom inset"));
         } else if (property == "multiLine") {
             edit.setMultiLine(words.flag("multiLine"));
         } else if (property == "editMode") {

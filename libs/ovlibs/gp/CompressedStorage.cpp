@@ -267,7 +267,11 @@ uint64_t CompressedStorage::read(void* destination, uint64_t length)
     while (done < length) {
         if (!chunkLoaded_) {
             const Load load = readBlockHeader();
-            if (load == Load::kNoMore) break;
+            if (load == Load::kNoMore) {
+                // The document ends here: a reader asking for more is told so, not told of damage.
+                state_ = kStateEnd;
+                return done;
+            }
             if (load == Load::kFailed) {
                 fail();
                 return done;
@@ -292,11 +296,7 @@ uint64_t CompressedStorage::read(void* destination, uint64_t length)
             return done;
         }
     }
-    if (done < length) {
-        fail();
-    } else {
-        state_ = !chunkLoaded_ && underlying_->remaining() == 0 ? kStateEnd : kStateGood;
-    }
+    state_ = !chunkLoaded_ && underlying_->remaining() == 0 ? kStateEnd : kStateGood;
     return done;
 }
 

@@ -5,8 +5,9 @@
 // chunks' uncompressed bytes end to end. Writes between two seeks, reads or the
 // close form one chunk; seeks walk the chunk headers and skip whole payloads.
 //
-// Used from one thread at a time. Failures set state 3; an absolute seek that
-// succeeds makes the storage usable again.
+// Used from one thread at a time. Failures set state 3; a read that runs past
+// the last chunk delivers what there was and sets state 2, the end of data. An
+// absolute seek that succeeds makes the storage usable again.
 
 #include "gp/IStorage.h"
 #include "gp/RangeLimitingStorage.h"

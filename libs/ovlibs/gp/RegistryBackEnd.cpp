@@ -256,9 +256,10 @@ void ATLRegistryImpl::flush()
 bool ATLRegistryImpl::flushStores()
 {
     std::lock_guard lock(registryMutex());
-    bool ok = true;
-    if (currentUser_.writable)
-        ok = registryStore(0).save() && ok;
+    // A user's store that cannot be written has dropped every write: nothing
+    // of the user's reaches the disk. The machine's needs rights the user may
+    // not have, and is saved when it can be.
+    bool ok = currentUser_.writable && registryStore(0).save();
     if (localMachine_.writable)
         ok = registryStore(1).save() && ok;
     return ok;

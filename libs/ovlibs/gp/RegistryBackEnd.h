@@ -59,7 +59,8 @@ public:
     bool deleteValue(std::string_view name, bool localMachine) override;
     bool deleteKeyTree(std::string_view subKey, bool localMachine) override;
     bool unsupported() override { return false; }
-    // Saves both stores; false when either could not be written.
+    // Saves both stores; false when either could not be written, or when the
+    // user's store could not be written to at all.
     void flush() override;
     bool flushStores();
     bool needsElevation() const override { return needsElevation_; }
@@ -97,7 +98,8 @@ private:
 bool initRegistry(std::string_view name);
 // Opens the existing back end again with another name.
 void reopenRegistry(std::string_view name);
-// Saves the stores; false when a store could not be written.
+// Saves the stores; false when a store could not be written (the user's store
+// also when it was not writable from the start).
 bool flushRegistry();
 // Flushes and deletes the back end. Returns true.
 bool shutdownRegistry();

@@ -1,12 +1,16 @@
+#include "platform/KnownFolders.h"
 #include "platform/SettingsStore.h"
 
+#include "EnvironmentScope.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -127,6 +131,43 @@ TEST_F(SettingsStoreTest, FoldersComeFromOverridesThenEnvironment)
     EXPECT_EQ(SettingsStore::machineStorePath(), "/m/Orvelle/registry/machine.settings");
     SettingsStore::setFolderOverrides("", "");
     EXPECT_NE(SettingsStore::userStorePath(), "/u/Orvelle/registry/user.settings");
+}
+
+// The settings find the home as every other folder does: HOME when it is an
+// absolute path, else the account's home from the password database.
+TEST_F(SettingsStoreTest, TheUsersStoreIsBelowTheHomeEveryFolderUses)
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    ASSERT_EQ(::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found), 0);
+    ASSERT_NE(found, nullptr) << "this account has no entry in the password database";
+    const std::string accountHome = found->pw_dir;
+    ASSERT_TRUE(accountHome.size() > 1 && accountHome.front() == '/' && accountHome.back() != '/') << accountHome;
+
+    struct Case {
+        const char* name;
+        const char* variable; // HOME, or null for none
+        std::string home;
+    };
+    const Case cases[] = {
+        {"unset", nullptr, accountHome},
+        {"empty", "", accountHome},
+        {"relative", "relative/home", accountHome},
+        {"absolute with a trailing slash", "/srv/musician/", "/srv/musician"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::EnvironmentScope environment;
+        environment.unset("TESSARO_CONFIG_HOME");
+        environment.unset("XDG_CONFIG_HOME");
+        if (c.variable != nullptr)
+            environment.set("HOME", c.variable);
+        else
+            environment.unset("HOME");
+        EXPECT_EQ(platform::knownFolderPath(platform::KnownFolder::kHome), c.home);
+        EXPECT_EQ(SettingsStore::userStorePath(), c.home + "/.config/Orvelle/registry/user.settings");
+    }
 }
 
 TEST_F(SettingsStoreTest, WritabilityFollowsTheNearestExistingFolder)

@@ -28,8 +28,10 @@ uint32_t closingTagOf(uint32_t openingTag)
 
 bool readTag(uint32_t& value, GP::Stream& stream)
 {
+    // At a document's end the storage stays usable (end of data): only four bytes read make a tag.
+    const int64_t before = stream.storage() != nullptr ? stream.storage()->tell() : -1;
     value = stream.readUInt32();
-    return stream.isGood();
+    return stream.isGood() && before >= 0 && stream.storage()->tell() == before + 4;
 }
 
 int32_t ChunkWalker::open(const GP::FilePath& path, const char* documentType, int32_t highestVersion,

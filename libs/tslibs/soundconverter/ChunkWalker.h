@@ -71,7 +71,7 @@ private:
 constexpr uint32_t chunkTag(const char (&text)[5]) { return GP::fourCharCode(text); }
 // The tag that closes a walk opened by the tag; 0 when it has none.
 uint32_t closingTagOf(uint32_t openingTag);
-// A u32 that follows a tag; true when the stream can still be read.
+// A u32 that follows a tag; true when all four bytes were read.
 bool readTag(uint32_t& value, GP::Stream& stream);
 
 } // namespace OV::SND

@@ -324,6 +324,20 @@ TEST(Program, WritesEverySettingBackWhenItQuits)
     EXPECT_EQ(author->bytes, "Tessaro");
 }
 
+// Settings that cannot be saved when the program quits are not lost without a
+// word: the terminal is told where they should have gone. (A plain file where the
+// settings folder belongs: a permission would not stop the super-user.)
+TEST(Program, SaysWhenItCannotSaveTheSettingsAtItsEnd)
+{
+    testing_support::TempFolder home;
+    home.write("config", "a file where the settings folder belongs");
+    ProgramRun run(home.path(), {});
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    ASSERT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    const std::string store = (home.path() / "config" / "Orvelle" / "registry" / "user.settings").string();
+    EXPECT_EQ(Occurrences(run.err(), "The settings could not be saved to \"" + store + "\"."), 1) << run.err();
+}
+
 // Without any MIDI system (no sequencer, no Jack server) the program says so
 // once and plays on.
 TEST(Program, SaysOnceThatThereIsNoMidiSystem)

@@ -502,6 +502,21 @@ bool WriteApplicationSettings(bool alsoLibraries)
     return OV::GP::flushRegistry();
 }
 
+void ReportSettingsNotSaved()
+{
+    std::string path;
+    {
+        std::lock_guard lock(OV::GP::registryMutex());
+        path = OV::GP::DETAIL::registryStore(0).filePath();
+    }
+    showSettingsMessage(path.empty() ? std::string("The settings could not be saved: no folder for them is known "
+                                                   "(no home folder). The changes made in this session are lost.")
+                                     : fmt::format("The settings could not be saved to \"{}\". The changes made in "
+                                                   "this session are lost.",
+                                                   path),
+                        OV::GP::kIconWarning);
+}
+
 float GetDefaultVolumeGain()
 {
     return BAppSettings::Get().GetDefaultVolumeGain();

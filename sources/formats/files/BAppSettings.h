@@ -314,6 +314,9 @@ void ReopenSettingsStore();
 // store is opened again with the application's key. Saves the store (beside it,
 // then renamed over it); false when it could not be written.
 bool WriteApplicationSettings(bool alsoLibraries);
+// Tells the user, through the message box, that the settings did not reach
+// their file and where they should have gone.
+void ReportSettingsNotSaved();
 void LoadSearchDbCustomFolders();
 // Each custom sound-database folder, then their count.
 void WriteSearchDatabaseFolders();

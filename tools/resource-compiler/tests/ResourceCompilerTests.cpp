@@ -406,6 +406,14 @@ TEST_F(ResourceCompiler, EveryRecordFieldHasAPropertyThatReachesTheLoadedControl
              EXPECT_EQ(margins.top, 4);
              EXPECT_EQ(margins.bottom, 5);
          }},
+        // The bounds themselves are whole values.
+        {"TextEdit 1 rect -16777216 -16777216 16777216 16777216 layer 3 anchors 0 insets 16777216 0 0 16777216",
+         [](Form& f) {
+             auto& edit = rescControl<TextEditControl>(f);
+             EXPECT_EQ(edit.getRect(), (OV::GP::Rect{-16777216, -16777216, 16777216, 16777216}));
+             EXPECT_EQ(edit.getMargins().left, 16777216);
+             EXPECT_EQ(edit.getMargins().bottom, 16777216);
+         }},
         // A password field is one line.
         {"TextEdit 1 rect 0 0 50 50 layer 3 anchors 0 multiLine 1 password 1",
          [](Form& f) {
@@ -449,6 +457,14 @@ TEST_F(ResourceCompiler, ABadPropertyNamesItsLine)
         {"SubForm 1 rect 0 0 1 1 layer 3 anchors 0 formId 70000", "c.txt:2: form id must be 1 to 65535"},
         {"ValueEdit 1 rect 0 0 1 1 layer 3 anchors 0 valueType 5", "c.txt:2: value type must be 0 to 4"},
         {"TextEdit 1 rect 0 0 1 1 layer 3 anchors 0 editMode 2", "c.txt:2: editMode must be 0 or 1, not 2"},
+        // Rectangles and insets past what a layout can add up are refused, not cut: the author meant something else.
+        {"TextEdit 1 rect -2147483648 0 2147483647 20 layer 3 anchors 0", "c.txt:2: left must be -16777216 to 16777216"},
+        {"TextEdit 1 rect 0 0 16777217 20 layer 3 anchors 0", "c.txt:2: right must be -16777216 to 16777216"},
+        {"TextEdit 1 rect 0 0 1 1 layer 3 anchors 0 insets 0 0 0 2147483647",
+         "c.txt:2: bottom inset must be -16777216 to 16777216"},
+        {"Label 1 rect 0 0 1 1 layer 3 anchors 0 insets -16777217 0 0 0", "c.txt:2: left inset must be -16777216 to 16777216"},
+        {"List2 1 rect 0 0 1 1 layer 3 anchors 0 cellInsets 0 99999999 0 0",
+         "c.txt:2: right inset must be -16777216 to 16777216"},
         {"Generic 1 rect 0 0 1 1 layer 3 anchors 0 text x", "c.txt:2: unknown property text"},
     };
     for (const Case& test : cases) {

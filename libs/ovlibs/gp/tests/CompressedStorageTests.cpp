@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -235,6 +236,43 @@ TEST_F(CompressedDocumentTest, BothByteOrdersReadTheSameValues)
     }
 }
 
+// The end of a good document is the end of data, never damage: a reader that
+// asks for more is told where it stands and may seek back and read on.
+TEST_F(CompressedDocumentTest, ReadingPastTheEndOfAGoodDocumentIsTheEndNotDamage)
+{
+    const Bytes plain = textLike(1000);
+    struct Case {
+        const char* name;
+        std::vector<Bytes> chunks;
+    };
+    const Case cases[] = {
+        {"one chunk", {plain}},
+        {"two chunks", {Bytes(plain.begin(), plain.begin() + 400), Bytes(plain.begin() + 400, plain.end())}},
+        {"no chunk", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDocument(c.chunks);
+        const size_t size = c.chunks.empty() ? 0 : plain.size();
+        CompressedFileStream stream;
+        ASSERT_TRUE(stream.open(FilePath(path()), kModeRead, "X", 7));
+        EXPECT_EQ(readAll(stream, size), Bytes(plain.begin(), plain.begin() + size));
+        uint8_t more[2] = {};
+        EXPECT_EQ(stream.readBytes(more, 1), 0u);
+        EXPECT_EQ(stream.storage()->state(), kStateEnd);
+        EXPECT_EQ(stream.readBytes(more, 2), 0u);
+        EXPECT_EQ(stream.storage()->state(), kStateEnd);
+        EXPECT_EQ(stream.storage()->tell(), static_cast<int64_t>(size));
+        // Asked for more than is left at once: what is there, and the end.
+        stream.storage()->seekImpl(0, kSeekBegin);
+        EXPECT_EQ(readAll(stream, size + 1), Bytes(plain.begin(), plain.begin() + size));
+        EXPECT_EQ(stream.storage()->state(), kStateEnd);
+        if (size == 0) continue;
+        stream.storage()->seekImpl(-10, kSeekCurrent);
+        EXPECT_EQ(readAll(stream, 10), Bytes(plain.end() - 10, plain.end()));
+    }
+}
+
 TEST_F(CompressedDocumentTest, ReadsTheOlderChunkForms)
 {
     const Bytes plain = textLike(300);
@@ -447,7 +485,7 @@ TEST_F(CompressedSeekTest, PositionsAreNeverCutTo32Bits)
     EXPECT_EQ(storage.tell(), static_cast<int64_t>(plain.size()));
     uint8_t byte = 0;
     EXPECT_EQ(storage.read(&byte, 1), 0u);
-    EXPECT_EQ(storage.state(), kStateError);
+    EXPECT_EQ(storage.state(), kStateEnd);
 }
 
 TEST_F(CompressedSeekTest, ReadAheadDeliversTheSameBytes)
@@ -485,6 +523,9 @@ TEST_F(CompressedDocumentTest, ReadsADocumentStoredAsAContainerItem)
     uint32_t version = 0;
     EXPECT_EQ(stream.compressedStorage().checkDocumentHeader(version), 1);
     EXPECT_EQ(readAll(stream, 5000), plain);
+    uint8_t more = 0;
+    EXPECT_EQ(stream.readBytes(&more, 1), 0u); // the item's end is the document's
+    EXPECT_EQ(stream.storage()->state(), kStateEnd);
     stream.storage()->seekImpl(1990, kSeekBegin); // back into the first chunk
     EXPECT_EQ(readAll(stream, 20), Bytes(plain.begin() + 1990, plain.begin() + 2010));
 
@@ -508,13 +549,26 @@ TEST_F(CompressedDocumentTest, DamagedDocumentsFailWithoutHarm)
         return stream.storage()->state();
     };
     Bytes out;
-    ASSERT_EQ(readBack(valid, out), kStateError); // asked for a chunk more than there is
+    ASSERT_EQ(readBack(valid, out), kStateEnd); // asked for a chunk more than there is
     ASSERT_EQ(out, joined({plain, plain, plain}));
 
+    // Cut between two chunks the document is whole, only shorter; cut anywhere else it is damaged.
+    std::vector<size_t> chunkEnds = {0, 60};
+    for (size_t at = 60; at < valid.size();) {
+        at += 24 + valueAt(valid, at + 16);
+        chunkEnds.push_back(at);
+    }
     for (size_t size = 0; size < valid.size(); ++size) {
         SCOPED_TRACE(size);
-        EXPECT_EQ(readBack(Bytes(valid.begin(), valid.begin() + size), out), kStateError);
-        EXPECT_LT(out.size(), 3 * plain.size());
+        const int32_t state = readBack(Bytes(valid.begin(), valid.begin() + size), out);
+        const auto whole = std::find(chunkEnds.begin(), chunkEnds.end(), size);
+        if (whole == chunkEnds.end()) {
+            EXPECT_EQ(state, kStateError);
+            EXPECT_LT(out.size(), 3 * plain.size());
+        } else {
+            EXPECT_EQ(state, kStateEnd);
+            EXPECT_EQ(out.size(), plain.size() * static_cast<size_t>(std::max<ptrdiff_t>(whole - chunkEnds.begin() - 1, 0)));
+        }
     }
     // Every bit of the headers, and a sample of the payloads.
     for (size_t bit = 0; bit < valid.size() * 8; bit += bit < 84 * 8 ? 1 : 97) {

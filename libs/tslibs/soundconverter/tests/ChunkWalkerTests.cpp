@@ -277,6 +277,21 @@ TEST_F(ChunkWalkerTest, OpenChecksTheHeaderAndTakesTheByteOrder)
     EXPECT_EQ(reader.visited, std::vector<std::string>{"info=" + std::to_string(0x01020304)});
 }
 
+// A handler reading on past the last chunk meets the document's end: no tag
+// there, and the pack is not taken for damaged.
+TEST_F(ChunkWalkerTest, NoTagIsReadPastTheDocumentsEnd)
+{
+    folder_.write("pack.qsp", soundPack({{"info", 7}}));
+    ASSERT_EQ(walker_.open(OV::GP::FilePath(folder_.file("pack.qsp")), ChunkWalker::kSoundPackDocumentType,
+                           ChunkWalker::kSoundPackHighestVersion, stream_),
+              ChunkWalker::kOpened);
+    uint32_t value = 0;
+    EXPECT_TRUE(OV::SND::readTag(value, stream_));
+    EXPECT_EQ(value, 7u);
+    EXPECT_FALSE(OV::SND::readTag(value, stream_));
+    EXPECT_EQ(stream_.storage()->state(), OV::GP::kStateEnd);
+}
+
 TEST_F(ChunkWalkerTest, WalksNestAndRestoreTheHandlersWalker)
 {
     folder_.write("inner.qsp", soundPack({{"info", 5}}));

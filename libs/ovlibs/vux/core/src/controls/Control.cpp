@@ -368,10 +368,10 @@ bool Control::load(GP::Stream& stream)
         return stream.isGood();
     }
     GP::Rect rect;
-    rect.left = static_cast<int32_t>(stream.readUInt32());
-    rect.top = static_cast<int32_t>(stream.readUInt32());
-    rect.right = static_cast<int32_t>(stream.readUInt32());
-    rect.bottom = static_cast<int32_t>(stream.readUInt32());
+    rect.left = DETAIL::readRecordCoordinate(stream);
+    rect.top = DETAIL::readRecordCoordinate(stream);
+    rect.right = DETAIL::readRecordCoordinate(stream);
+    rect.bottom = DETAIL::readRecordCoordinate(stream);
     const uint8_t transparent = stream.readUInt8();
     const uint32_t anchors = stream.readUInt32();
     const uint32_t layer = stream.readUInt32();

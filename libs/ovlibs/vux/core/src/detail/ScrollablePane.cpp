@@ -881,10 +881,10 @@ constexpr uint32_t kPaneRecordVersion = 1;
 
 void readEdges(GP::Stream& stream, ScrollablePane::Edges& edges)
 {
-    edges.left = stream.readInt32();
-    edges.top = stream.readInt32();
-    edges.right = stream.readInt32();
-    edges.bottom = stream.readInt32();
+    edges.left = readRecordCoordinate(stream);
+    edges.top = readRecordCoordinate(stream);
+    edges.right = readRecordCoordinate(stream);
+    edges.bottom = readRecordCoordinate(stream);
 }
 
 void writeEdges(GP::Stream& stream, const ScrollablePane::Edges& edges)
@@ -903,10 +903,10 @@ bool ScrollablePane::load(GP::Stream& stream)
     if (!stream.isGood() || version != pane_detail::kPaneRecordVersion) return false;
     for (Item& part : parts)
         if (!part.item.load(stream)) return false;
-    const int32_t thickness = stream.readInt32();
-    const int32_t gap = stream.readInt32();
-    const int32_t along = stream.readInt32();
-    const int32_t across = stream.readInt32();
+    const int32_t thickness = readRecordCoordinate(stream);
+    const int32_t gap = readRecordCoordinate(stream);
+    const int32_t along = readRecordCoordinate(stream);
+    const int32_t across = readRecordCoordinate(stream);
     Edges ends;
     Edges readMargins;
     Edges readViewInsets;

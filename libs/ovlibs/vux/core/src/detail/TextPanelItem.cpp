@@ -17,15 +17,15 @@ bool TextPanelItem::load(GP::Stream& stream)
     if (version == 0) return true;
     if (!PanelItem::load(stream) || !TextItem::load(stream)) return false;
     if (version >= 2) {
-        const uint32_t left = stream.readUInt32();
-        const uint32_t right = stream.readUInt32();
-        const uint32_t top = stream.readUInt32();
-        const uint32_t bottom = stream.readUInt32();
+        const int32_t left = readRecordCoordinate(stream);
+        const int32_t right = readRecordCoordinate(stream);
+        const int32_t top = readRecordCoordinate(stream);
+        const int32_t bottom = readRecordCoordinate(stream);
         if (!stream.isGood()) return false;
-        insetLeft_ = static_cast<int32_t>(left);
-        insetRight_ = static_cast<int32_t>(right);
-        insetTop_ = static_cast<int32_t>(top);
-        insetBottom_ = static_cast<int32_t>(bottom);
+        insetLeft_ = left;
+        insetRight_ = right;
+        insetTop_ = top;
+        insetBottom_ = bottom;
     }
     return stream.isGood();
 }

@@ -1,6 +1,8 @@
 // The text edit's record, its drags out and its look with a real strip font.
 
 #include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/detail/RecordIO.h"
+#include "vux/core/src/detail/TextPanelItem.h"
 
 #include "RecordingParent.h"
 #include "StripPictures.h"
@@ -120,6 +122,56 @@ TEST(TextEditRecord, VersionZeroFailsAndANewerOneEndsTheProgram)
         << "the five bytes are missing";
     EXPECT_EXIT(loadFrom(edit, Bytes(head).u32(7)), testing::ExitedWithCode(1),
                 testing::HasSubstr("Invalid TextEdit control resource version!"));
+}
+
+// Rectangles, insets and margins come from resources: values at the ends of
+// 32 bits are bounded where they are read, so the layout's sums stay in range.
+TEST(TextEditRecord, ExtremeRectanglesAndInsetsAreBoundedWhenRead)
+{
+    constexpr int32_t kBound = OV::VUX::DETAIL::kMaxRecordCoordinate;
+    struct Case {
+        const char* name;
+        int32_t left, top, right, bottom;
+        uint32_t inset;
+    };
+    const Case cases[] = {
+        {"widest", INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0x7FFFFFFFu},
+        {"inside out", INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, 0x7FFFFFFFu},
+        {"negative insets", INT32_MIN, 0, INT32_MAX, 20, 0x80000000u},
+        {"a small field with the widest insets", 0, 0, 100, 20, 0x7FFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes record = control7(c.left, c.top, c.right, c.bottom, 0, 0, 1, "");
+        record.u32(6).add(textPanel2(panel1(0, 0, 0), text2(0, 0, 0, "one two three\nfour five six seven"), c.inset,
+                                     c.inset, c.inset, c.inset));
+        for (const uint8_t flag : {1, 0, 0, 1, 0}) record.u8(flag); // multi-line, wrapping
+        TextEditControl edit;
+        ASSERT_TRUE(loadFrom(edit, record)); // lays the pane out
+        // A look read with the same insets lays the text out inside the view.
+        OV::VUX::DETAIL::TextPanelItem look;
+        ASSERT_TRUE(loadFrom(look, textPanel2(panel1(0, 0, 0), text2(0, 0, 0, ""), c.inset, c.inset, c.inset, c.inset)));
+        edit.copyTextStyle(look); // lays out again: lines, content size, bars (UBSan ends the test on an overflow)
+        int32_t width = 0;
+        int32_t height = 0;
+        edit.getContentSize(width, height);
+        EXPECT_EQ(width, 1);
+
+        const OV::GP::Rect& rect = edit.getRect();
+        for (const int32_t edge : {rect.left, rect.top, rect.right, rect.bottom}) {
+            EXPECT_GE(edge, -kBound);
+            EXPECT_LE(edge, kBound);
+        }
+        const auto& margins = edit.getMargins();
+        for (const int32_t margin : {margins.left, margins.top, margins.right, margins.bottom}) {
+            EXPECT_GE(margin, 0);
+            EXPECT_LE(margin, kBound);
+        }
+        for (const int32_t inset : {look.insetLeft(), look.insetRight(), look.insetTop(), look.insetBottom()}) {
+            EXPECT_GE(inset, -kBound);
+            EXPECT_LE(inset, kBound);
+        }
+    }
 }
 
 TEST(TextEditRecord, APendingFontLookIsAppliedWhenAttached)

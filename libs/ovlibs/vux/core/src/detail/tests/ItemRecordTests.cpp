@@ -2,6 +2,7 @@
 // and written back the same; older layouts and newer ones.
 
 #include "vux/core/src/detail/PanelItem.h"
+#include "vux/core/src/detail/RecordIO.h"
 #include "vux/core/src/detail/ScrollablePane.h"
 #include "vux/core/src/detail/TextItem.h"
 #include "vux/core/src/detail/TextPanelItem.h"
@@ -134,6 +135,35 @@ TEST(ItemRecords, OlderLayoutsAndResourceTexts)
         RecordPane pane;
         EXPECT_FALSE(loadFrom(pane, paneRecord(version))) << version;
         EXPECT_EQ(pane.getMargins().left, 0);
+    }
+}
+
+// Sizes and edges at the ends of 32 bits are bounded where they are read: the
+// layout of a pane shown both bars on a rectangle at the bound stays in range.
+TEST(ItemRecords, ExtremePaneSizesAndEdgesAreBoundedWhenRead)
+{
+    constexpr int32_t kBound = OV::VUX::DETAIL::kMaxRecordCoordinate;
+    for (const int32_t extreme : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(extreme);
+        Bytes record;
+        record.u32(1);
+        for (uint32_t part = 0; part < 9; ++part)
+            record.add(panel1(0, 0, 0));
+        for (int field = 0; field < 16; ++field)
+            record.i32(extreme);
+        record.u32(0).u32(2).u32(2).u32(0); // both bars always shown
+        RecordPane pane;
+        pane.hostRect = {-kBound, -kBound, kBound, kBound};
+        ASSERT_TRUE(loadFrom(pane, record));
+        pane.updateLayout();
+        const auto& ends = pane.getBarEndInsets();
+        const auto& margins = pane.getMargins();
+        const auto& view = pane.viewInsetsValue();
+        for (const int32_t value : {pane.buttonGapValue(), ends.left, ends.bottom, margins.top, margins.right,
+                                    view.left, view.bottom}) {
+            EXPECT_GE(value, -kBound);
+            EXPECT_LE(value, kBound);
+        }
     }
 }
 
