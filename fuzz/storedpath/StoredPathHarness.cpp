@@ -122,9 +122,9 @@ bool DriveOrNoName(const BPath& path)
     return name.empty() || (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])));
 }
 
-// Paths whose text reads back as another path by design, so that the second
+// Paths whose text is meant to read back as another path, so that the second
 // text may differ from the first.
-bool ChangedByDesign(const BPath& path, int32_t style)
+bool ChangedOnPurpose(const BPath& path, int32_t style)
 {
     // A "." element means "here": a second read drops it as the marker of a
     // relative text.
@@ -152,7 +152,7 @@ void StoredText(const std::string& text, int32_t style)
     }
     const std::string first = path.ToStoredString(style);
     // The empty path is stored as no text, which a reader takes as no path.
-    if (path.IsEmpty() || ChangedByDesign(path, style))
+    if (path.IsEmpty() || ChangedOnPurpose(path, style))
         return;
     BPath again;
     fuzz::Require(again.SetFromStoredString(BPoolString(first.c_str()), style), "a written stored text reads");
@@ -166,7 +166,7 @@ void PlainText(const std::string& text, int32_t style)
     const std::string first = path.ToString(style);
     BPath again;
     again.SetFromString(first, style);
-    if (ChangedByDesign(path, style))
+    if (ChangedOnPurpose(path, style))
         return;
     fuzz::Require(again.ToString(style) == first, "write-read-write gives the same text");
 }

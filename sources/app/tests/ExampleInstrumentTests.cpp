@@ -1,8 +1,9 @@
 // The example instrument that ships with the repository loads through the
 // program's own reader into the rack as the program loads a file named on its
 // command line, spreads its zones over the keyboard, and plays as the README
-// says: velocity shapes its level, pitch bend bends it by the default range,
-// the mod wheel does nothing, and it listens on the channels the README names.
+// and the user guide (docs/playing.md) say: velocity shapes its level, pitch
+// bend bends it by the default range, the mod wheel does nothing, and it
+// listens on the channels they name.
 // Heard through the host's own buffer entry at a length that is not a
 // multiple of the control block.
 
@@ -209,10 +210,10 @@ TEST_F(ExampleInstrumentTest, TheModWheelChangesNothing)
     EXPECT_EQ(plain, wheeled);
 }
 
-// What the README says: the example listens on MIDI channel 1, the channel
-// the program gives the first instrument it loads; with the setting
-// "midiChannelAssignment" at 1 it listens on every channel.
-TEST_F(ExampleInstrumentTest, ItListensOnTheChannelsTheReadmeNames)
+// What the README and the guide say: the example listens on MIDI channel 1,
+// the channel the program gives the first instrument it loads; with the
+// setting "midiChannelAssignment" at 1 it listens on every channel.
+TEST_F(ExampleInstrumentTest, ItListensOnTheChannelsTheReadmeAndGuideName)
 {
     for (int32_t assignment : {0, 1}) {
         BAppSettings::Get().midiChannelAssignment = assignment;

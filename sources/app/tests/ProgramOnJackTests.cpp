@@ -2,7 +2,8 @@
 // it plays to Jack, notes sound on through a period change, the server dies
 // and the program plays on elsewhere and says where, the server comes back
 // and so does the program; Ctrl-C quits without waiting out a timeout. The
-// README's Jack steps and the program's options it names work as written.
+// README's and the user guide's Jack steps and the program's options the guide
+// names work as written.
 
 #include "app/tests/ProgramRun.h"
 #include "testing/JackClientInTurn.h"
@@ -219,13 +220,30 @@ TEST(ProgramOnJack, AServerThatRefusesTheProgramIsNamedAndTheNextStartPlaysOnIt)
         testing_support::closeClientInTurn(holder, jack.c_str());
 }
 
-// The README as a user reads it.
-std::string ReadmeText()
+// A document of the tree (the README, the user guide) as a user reads it.
+std::string DocumentText(const std::filesystem::path& relative)
 {
-    std::ifstream in(app_test::ExamplesFolder().parent_path() / "README.md");
+    std::ifstream in(app_test::ExamplesFolder().parent_path() / relative);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The lines of a text that begin, after their indent, with a Jack command: the README gives
+// them in a code block, one a line.
+std::vector<std::string> JackCommandLines(const std::string& text)
+{
+    std::vector<std::string> commands;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos)
+            continue;
+        line.erase(0, start);
+        if (line.rfind("jack_connect ", 0) == 0 || line.rfind("jack_lsp ", 0) == 0)
+            commands.push_back(line);
+    }
+    return commands;
 }
 
 // The `code` spans of a text, joined over line breaks as the rendered page joins them.
@@ -272,24 +290,32 @@ std::string FileText(const std::filesystem::path& path)
     return text.str();
 }
 
-// Each Jack command the README gives for listing and connecting the ports,
-// run by a shell against the program playing the example piano as a user
-// types it: every one succeeds, and the ports are connected where it says
-// (the period change is the first test's). Then every option of the program
-// the README's "How to play" names, run as given: the ones that play play on
-// Jack and quit on Ctrl-C, the others end with 0.
-TEST(ProgramOnJack, TheReadmesJackStepsAndOptionsWorkAsWritten)
+// Each Jack command the README and the user guide give for listing and
+// connecting the ports, run by a shell against the program playing the example
+// piano as a user types it: every one succeeds, and the ports are connected
+// where it says (the period change is the first test's). Then every option of
+// the program the guide names, run as given: the ones that play play on Jack
+// and quit on Ctrl-C, the others end with 0.
+TEST(ProgramOnJack, TheReadmeAndGuidesJackStepsAndOptionsWorkAsWritten)
 {
-    const std::string readme = ReadmeText();
+    const std::string readme = DocumentText("README.md");
+    const std::string guide = DocumentText("docs/playing.md");
     ASSERT_FALSE(readme.empty());
-    std::vector<std::string> commands;
-    for (const std::string& span : CodeSpans(readme))
-        if (span.rfind("jack_connect ", 0) == 0 || span.rfind("jack_lsp ", 0) == 0)
-            commands.push_back(span);
-    ASSERT_GE(std::count_if(commands.begin(), commands.end(),
+    ASSERT_FALSE(guide.empty());
+    std::vector<std::string> commands = JackCommandLines(readme);
+    ASSERT_EQ(std::count_if(commands.begin(), commands.end(),
                             [](const std::string& c) { return c.rfind("jack_connect \"Orvelle:", 0) == 0; }),
               2)
         << "the README connects both outputs";
+    // The guide's, but for those the README gave: a second connection of two ports fails.
+    int guideConnects = 0;
+    for (const std::string& span : CodeSpans(guide))
+        if (span.rfind("jack_connect ", 0) == 0 || span.rfind("jack_lsp ", 0) == 0) {
+            guideConnects += span.rfind("jack_connect \"Orvelle:", 0) == 0;
+            if (std::find(commands.begin(), commands.end(), span) == commands.end())
+                commands.push_back(span);
+        }
+    ASSERT_GE(guideConnects, 2) << "the guide connects both outputs";
 
     JackTestServer server;
     ASSERT_TRUE(server.start()) << JackTestServer::reason();
@@ -305,7 +331,7 @@ TEST(ProgramOnJack, TheReadmesJackStepsAndOptionsWorkAsWritten)
     {
         ProgramRun run(home.path(), {app_test::PianoPath()}, ProgramRun::Input::kNone, "readme", server.name());
         ASSERT_TRUE(run.WaitForOutput(kOnJack)) << run.out() << run.err();
-        // The player the README's MIDI step names.
+        // The player the guide's MIDI step names.
         JackServerScope scope(server.name());
         JackTestClient player("your-player");
         ASSERT_FALSE(player.addMidiOut("out").empty());
@@ -335,23 +361,29 @@ TEST(ProgramOnJack, TheReadmesJackStepsAndOptionsWorkAsWritten)
         EXPECT_EQ(run.Signal(SIGINT), 0) << run.err();
     }
 
-    // The options of "How to play" that the program's usage names.
-    const size_t from = readme.find("## How to play");
-    const size_t to = readme.find("\n## ", from + 1);
-    ASSERT_NE(from, std::string::npos);
+    // The options of the guide that the program's usage names, each command once.
     ProgramRun help(home.path(), {"--help"}, ProgramRun::Input::kNone, "help", server.name());
     ASSERT_EQ(help.Wait(), 0);
     const std::string usage = help.out();
+    // Those that print and end stand on a usage line of their own ("--list-devices | --version
+    // | --help"); one that takes a value shows it ("[--device NAME]", not "[--clock-out | ...").
+    const size_t endingAt = usage.find("--list-devices |");
+    ASSERT_NE(endingAt, std::string::npos) << usage;
+    const std::string ending = usage.substr(endingAt, usage.find('\n', endingAt) - endingAt);
+    const auto takesValue = [&](const std::string& option) {
+        return std::regex_search(usage, std::regex("\\[" + option + " [^|\\]]"));
+    };
     int tried = 0;
-    for (const std::string& span : CodeSpans(readme.substr(from, to - from))) {
+    std::set<std::string> seen;
+    for (const std::string& span : CodeSpans(guide)) {
         const std::vector<std::string> words = ShellWords(span);
-        // An option named without the value it takes ("[--device NAME]") is not a command.
+        // An option named without the value it takes ("--device" alone) is not a command.
         if (words.empty() || words[0].rfind("--", 0) != 0 || usage.find(words[0]) == std::string::npos ||
-            (words.size() == 1 && usage.find("[" + words[0] + " ") != std::string::npos))
+            (words.size() == 1 && takesValue(words[0])) || !seen.insert(span).second)
             continue;
         SCOPED_TRACE(span);
         ++tried;
-        const bool plays = usage.find("[" + words[0] + " ") != std::string::npos;
+        const bool plays = ending.find(words[0]) == std::string::npos;
         std::vector<std::string> arguments = words;
         if (plays)
             arguments.push_back(app_test::PianoPath());

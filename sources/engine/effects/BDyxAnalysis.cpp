@@ -10,7 +10,7 @@
 
 namespace dyx_analysis {
 
-// 12 log2(x) as the design computes it.
+// 12 log2(x) = kSemitonesPerLn ln(x).
 constexpr double kSemitonesPerLn = 17.31234049066756;
 
 void RequireInput(bool present)

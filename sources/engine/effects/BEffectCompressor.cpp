@@ -38,7 +38,8 @@ double FramesOf(float ms, float rate)
     return frames >= 1.0 ? frames : 1.0;
 }
 
-// The Part's level in dB above the threshold of a peak p = (1 + m) 2^e.
+// The pro detector's level in dB above the threshold of a peak p = (1 + m) 2^e,
+// 20 log10(1 + m) taken as a quadratic in m over each octave.
 float ProLevelDb(float peak, float thresholdDb)
 {
     int exponent = 0;

@@ -79,7 +79,7 @@ double gainDbAt(const BusChannels& out, const BusChannels& in, std::size_t chann
     return toDb(std::fabs(double(out[channel][i]) / double(in[channel][i])));
 }
 
-// The effective threshold the Part's formulas give: the curve value - 20 dB
+// The effective threshold of the compressor's curve: the curve value - 20 dB
 // plus the offset that goes with the ratio.
 double thresholdDb(double curveDb, int32_t ratioStep)
 {

@@ -95,7 +95,7 @@ TEST(CompressorStaticCurve, ProModeGivesTheFormulasLevelAtEveryStep)
         }
 }
 
-// The design's own figures: 12 dB over a threshold of -24 dB at 4:1 is
+// The pro mode's worked figures: 12 dB over a threshold of -24 dB at 4:1 is
 // +2.988 dB after the makeup; inside the knee the reduction is (L + 6)^2 / 24.
 TEST(CompressorStaticCurve, ProModeFiguresAndTheSoftKnee)
 {

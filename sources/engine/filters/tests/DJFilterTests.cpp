@@ -24,7 +24,7 @@ using cd = std::complex<double>;
 
 constexpr float kImpulse = 0.01f;
 
-// The design: per character resonance offset and range (dB) and the
+// The reference: per character resonance offset and range (dB) and the
 // loudness constants (a, b).
 struct Character {
     double offset, range, a, b;

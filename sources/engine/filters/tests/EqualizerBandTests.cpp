@@ -29,7 +29,7 @@ using namespace filter_test;
 constexpr double kPi = std::numbers::pi;
 constexpr int32_t kOddBlocks[] = {1, 17, 33, 100, 441};
 
-// --- The design, from the formulas, in double where they allow it.
+// --- The reference, from the bands' formulas, in double where they allow it.
 
 // The engine's fast 2^x, single precision by definition.
 double RefFastExp2(float y)

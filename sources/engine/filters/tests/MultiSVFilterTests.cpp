@@ -20,7 +20,7 @@ namespace multi_sv_tests {
 using namespace sv_test;
 using OV::TESSAROFX::FilterMultiSV;
 
-// The design, written out: centre pitch 180 x - 20, sections half the distance
+// The reference, written out: centre pitch 180 x - 20, sections half the distance
 // 63 d + 1 below and above (clamped at 160, floored at 10 Hz), damping 1 - u.
 struct MultiDesign {
     int32_t mode;

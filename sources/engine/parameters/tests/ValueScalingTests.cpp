@@ -62,7 +62,7 @@ TEST(ValueScaling, MappingsGiveTheirStatedValues)
 }
 
 // Every descriptor's mapping pair is an inverse inside its range: position ->
-// stored value -> position comes back (stepped maps quantise by design).
+// stored value -> position comes back (stepped maps quantise).
 TEST(ValueScaling, EveryDescriptorMappingRoundTrips)
 {
     int checked = 0;
