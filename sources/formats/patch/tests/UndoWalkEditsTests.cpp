@@ -1,7 +1,7 @@
-// Every edit that records an undo step, one after another on a freshly
-// loaded instrument while the host plays it: undo gives back the instrument
-// byte for byte as it was saved before the edit, redo as it was saved after
-// it. An edit that records no step changes nothing that is saved.
+// Every edit that records an undo step, each on the instrument loaded anew
+// while the host plays it: undo gives back the instrument byte for byte as
+// it was saved before the edit, redo as it was saved after it. An edit that
+// records no step changes nothing that is saved.
 
 #include "engine/editing/EffectChainMoves.h"
 #include "engine/editing/EffectSlotEdits.h"
