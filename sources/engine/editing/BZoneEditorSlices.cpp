@@ -12,6 +12,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/ZonePositions.h"
+#include "engine/sync/LiveValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -372,6 +373,7 @@ void BZoneEditor::SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t
 
 int32_t BZoneEditor::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks)
 {
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return 0;
@@ -396,7 +398,8 @@ int32_t BZoneEditor::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int3
     }
     const int64_t window = std::clamp<int64_t>(std::llround(std::min(length, double(room))), kMinSampleWindow,
                                                std::max<int64_t>(kMinSampleWindow, room));
-    zone.sampleEnd = static_cast<int32_t>(std::min<int64_t>(0, start + window - frames));
+    // Notes that start meanwhile read the end.
+    WriteLive(zone.sampleEnd, static_cast<int32_t>(std::min<int64_t>(0, start + window - frames)));
     context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
     return 0;
 }

@@ -9,8 +9,10 @@
 
 namespace group_solo_edits {
 
+// The change, then one undo step when it changed a stored flag.
 template <class Change>
-void BetweenBlocks(BEngine& engine, BProgram& program, Change change)
+void BetweenBlocks(BEngine& engine, int32_t programIndex, BProgram& program, int32_t groupIndex, bool changes,
+                   Change change)
 {
     BAudioTaskQueue::Task task([&program, &change] {
         change();
@@ -18,6 +20,8 @@ void BetweenBlocks(BEngine& engine, BProgram& program, Change change)
     });
     engine.GetAudioTaskQueue().RunSync(task);
     ++program.changeCounter;
+    if (changes)
+        engine.RecordUndoStep(programIndex, BEngineTypes::kUndoUnspecified, groupIndex, 0);
 }
 
 } // namespace group_solo_edits
@@ -28,7 +32,9 @@ void SetGroupMute(BEngine& engine, int32_t programIndex, int32_t groupIndex, boo
     BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
     if (group == nullptr)
         return;
-    group_solo_edits::BetweenBlocks(engine, *program, [group, mute] { group->muted = mute ? 1 : 0; });
+    const uint8_t muted = mute ? 1 : 0;
+    group_solo_edits::BetweenBlocks(engine, programIndex, *program, groupIndex, group->muted != muted,
+                                    [group, muted] { group->muted = muted; });
 }
 
 void SetGroupSolo(BEngine& engine, int32_t programIndex, int32_t groupIndex, bool solo)
@@ -38,7 +44,10 @@ void SetGroupSolo(BEngine& engine, int32_t programIndex, int32_t groupIndex, boo
     if (group == nullptr)
         return;
     const bool alone = BAppSettings::Get().soloMode == 0;
-    group_solo_edits::BetweenBlocks(engine, *program, [program, group, solo, alone] {
+    bool changes = (group->soloed != 0) != solo;
+    for (int32_t g = 0; alone && g < program->GetGroupCount(); ++g)
+        changes = changes || (g != groupIndex && program->GetGroup(g)->soloed != 0);
+    group_solo_edits::BetweenBlocks(engine, programIndex, *program, groupIndex, changes, [program, group, solo, alone] {
         if (alone)
             for (int32_t g = 0; g < program->GetGroupCount(); ++g)
                 program->GetGroup(g)->soloed = 0;

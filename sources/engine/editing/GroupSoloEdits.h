@@ -3,8 +3,9 @@
 // switches: its current group soloed, and its selected zones alone. A
 // soloed group plays even when muted; while any group is soloed the others
 // are silent. Mute and solo change on the audio thread between two blocks,
-// so a block never mixes old and new silenced flags. Interface thread; a
-// missing program or group changes nothing.
+// so a block never mixes old and new silenced flags; a change of a group's
+// stored switches is an undo step. Interface thread; a missing program or
+// group changes nothing.
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -45,6 +46,26 @@ void ForEachLinkedChain(const BProgram& program, int32_t chain, Each each)
     for (int32_t c = effect_chain_code::kFirstBus; c <= effect_chain_code::kLastBus; ++c)
         each(c);
 }
+
+// A run of changes of one setting (typing, a drag) is one undo step: it
+// names the setting by a negative first parameter, apart from the
+// unspecified steps of other edits, and the fields changed by the second.
+enum class Setting : int32_t {
+    kCredits = -2,
+    kUrlAndCategories = -3,
+    kPlayRange = -4,
+    kVoiceStealing = -5,
+    kPreload = -6,
+};
+
+void RecordSettingStep(BEngine& engine, int32_t programIndex, Setting setting, int32_t fields)
+{
+    engine.UndoRecorder().RecordDragUndoStep(programIndex, BEngineTypes::kUndoUnspecified,
+                                             static_cast<int32_t>(setting), fields);
+}
+
+// Bit `index` of a field mask.
+constexpr int32_t Field(int32_t index) { return 1 << index; }
 
 } // namespace instrument_settings_edits
 
@@ -103,10 +124,13 @@ int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, 
     BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
     if (group == nullptr || group->name == name)
         return 0;
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
-    group->name = name;
-    group->text.Assign(name.c_str());
-    ++program->changeCounter;
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+        group->name = name;
+        group->text.Assign(name.c_str());
+        ++program->changeCounter;
+    }
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoUnspecified, groupIndex, 0);
     return 0;
 }
 
@@ -124,35 +148,61 @@ std::string CutAtCharacter(const std::string& text, size_t limit)
 void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::string& credits,
                           const std::string& author)
 {
-    // A save on the progress worker reads the texts under the same guard.
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = engine.GetProgram(programIndex);
-    if (program == nullptr)
-        return;
-    if (!credits.empty())
-        program->instrumentCredits = credits;
-    if (!author.empty())
-        program->instrumentAuthor = CutAtCharacter(author, settings_edits::kAuthorBytes);
-    ++program->changeCounter;
+    using settings_edits::Field;
+    int32_t changed = 0;
+    {
+        // A save on the progress worker reads the texts under the same guard.
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(programIndex));
+        BProgram* program = engine.GetProgram(programIndex);
+        if (program == nullptr)
+            return;
+        const std::string cutAuthor = CutAtCharacter(author, settings_edits::kAuthorBytes);
+        if (!credits.empty() && credits != program->instrumentCredits) {
+            program->instrumentCredits = credits;
+            changed |= Field(0);
+        }
+        if (!author.empty() && cutAuthor != program->instrumentAuthor) {
+            program->instrumentAuthor = cutAuthor;
+            changed |= Field(1);
+        }
+        ++program->changeCounter;
+    }
+    if (changed != 0)
+        settings_edits::RecordSettingStep(engine, programIndex, settings_edits::Setting::kCredits, changed);
 }
 
 void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const std::string& url, int32_t category1,
                                    int32_t category2, int32_t category3)
 {
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = engine.GetProgram(programIndex);
-    if (program == nullptr)
-        return;
-    if (!url.empty())
-        program->instrumentURL = CutAtCharacter(url, settings_edits::kUrlBytes);
-    const auto store = [](int16_t& field, int32_t value) {
-        if (value >= 0)
-            field = int16_t(std::min<int32_t>(value, INT16_MAX));
-    };
-    store(program->instrumentZur1, category1);
-    store(program->instrumentZur2, category2);
-    store(program->instrumentZur3, category3);
-    ++program->changeCounter;
+    using settings_edits::Field;
+    int32_t changed = 0;
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(programIndex));
+        BProgram* program = engine.GetProgram(programIndex);
+        if (program == nullptr)
+            return;
+        const std::string cutUrl = CutAtCharacter(url, settings_edits::kUrlBytes);
+        if (!url.empty() && cutUrl != program->instrumentURL) {
+            program->instrumentURL = cutUrl;
+            changed |= Field(0);
+        }
+        const auto store = [&changed](int16_t& field, int32_t value, int32_t bit) {
+            const auto stored = int16_t(std::min<int32_t>(value, INT16_MAX));
+            if (value < 0 || stored == field)
+                return;
+            field = stored;
+            changed |= Field(bit);
+        };
+        store(program->instrumentZur1, category1, 1);
+        store(program->instrumentZur2, category2, 2);
+        store(program->instrumentZur3, category3, 3);
+        ++program->changeCounter;
+    }
+    if (changed != 0)
+        settings_edits::RecordSettingStep(engine, programIndex, settings_edits::Setting::kUrlAndCategories,
+                                          changed);
 }
 
 void SetMasterTempo(BEngine& engine, float beatsPerMinute)
@@ -229,32 +279,37 @@ int32_t SetInstrumentPlayRange(BEngine& engine, int32_t programIndex, int32_t de
     const auto fits = [](int32_t v) { return v <= 127; };
     if (!fits(defaultKeySwitch) || !fits(lowKey) || !fits(highKey) || !fits(lowVelocity) || !fits(highVelocity))
         return -1;
-    bool refresh = false;
+    using settings_edits::Field;
+    int32_t changed = 0;
     {
         BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(),
                                           BProcessingLocks::GuardedSlotOf(programIndex));
         if (defaultKeySwitch >= 0 && defaultKeySwitch != program->defaultKeyKeySwitch) {
             program->defaultKeyKeySwitch = int16_t(defaultKeySwitch);
-            refresh = true;
+            changed |= Field(0);
         }
         // The event stage reads the range of each note that arrives.
-        if (lowKey >= 0)
-            WriteLive(program->lowKey, lowKey);
-        if (highKey >= 0)
-            WriteLive(program->highKey, highKey);
-        if (lowVelocity >= 0)
-            WriteLive(program->lowVelocity, lowVelocity);
-        if (highVelocity >= 0)
-            WriteLive(program->highVelocity, highVelocity);
+        const auto store = [&changed](auto& field, int32_t value, int32_t bit) {
+            if (value < 0 || value == int32_t(ReadLive(field)))
+                return;
+            WriteLive(field, value);
+            changed |= Field(bit);
+        };
+        store(program->lowKey, lowKey, 1);
+        store(program->highKey, highKey, 2);
+        store(program->lowVelocity, lowVelocity, 3);
+        store(program->highVelocity, highVelocity, 4);
         const int32_t kept = std::clamp(transpose, -128, 127);
         // A transpose down is a value like any other: with the flag it is stored whatever its sign.
         if (setTranspose && kept != program->transpose) {
             program->transpose = int8_t(kept);
-            refresh = true;
+            changed |= Field(5);
         }
     }
-    if (refresh)
+    if ((changed & (Field(0) | Field(5))) != 0)
         engine.UpdateScripts(programIndex);
+    if (changed != 0)
+        settings_edits::RecordSettingStep(engine, programIndex, settings_edits::Setting::kPlayRange, changed);
     return 0;
 }
 
@@ -284,13 +339,24 @@ int32_t SetInstrumentVoiceStealing(BEngine& engine, int32_t programIndex, int32_
     BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr || mode > BVoiceLimit::kKillLowest)
         return -1;
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
-    BVoiceLimit& limit = program->GetVoiceLimit(0);
-    // Notes that start meanwhile read both.
-    if (mode >= 0)
-        WriteLive(limit.mode, mode);
-    if (fadeMs >= 0)
-        WriteLive(limit.msFadeTime, fadeMs);
+    using settings_edits::Field;
+    int32_t changed = 0;
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(programIndex));
+        BVoiceLimit& limit = program->GetVoiceLimit(0);
+        // Notes that start meanwhile read both.
+        if (mode >= 0 && mode != int32_t(ReadLive(limit.mode))) {
+            WriteLive(limit.mode, mode);
+            changed |= Field(0);
+        }
+        if (fadeMs >= 0 && fadeMs != int32_t(ReadLive(limit.msFadeTime))) {
+            WriteLive(limit.msFadeTime, fadeMs);
+            changed |= Field(1);
+        }
+    }
+    if (changed != 0)
+        settings_edits::RecordSettingStep(engine, programIndex, settings_edits::Setting::kVoiceStealing, changed);
     return 0;
 }
 
@@ -299,8 +365,14 @@ int32_t SetDFDPreloadSize(BEngine& engine, int32_t programIndex, int32_t size)
     BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr || size < 0)
         return -1;
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
-    program->dfdChannelPreloadSize = size;
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(programIndex));
+        if (program->dfdChannelPreloadSize == size)
+            return 0;
+        program->dfdChannelPreloadSize = size;
+    }
+    settings_edits::RecordSettingStep(engine, programIndex, settings_edits::Setting::kPreload, 0);
     return 0;
 }
 

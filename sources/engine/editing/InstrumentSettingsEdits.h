@@ -2,8 +2,10 @@
 // The instrument's setters behind its properties pages, the assignment
 // menus and the master panel: controller and host assignments across the
 // selected groups or the linked buses, credits cut to what the file keeps,
-// the master tempo and the preview volume. Interface thread; a missing
-// program changes nothing.
+// the master tempo and the preview volume. A new group name, credits, URL
+// or category, play range, stealing mode or fade, or preload is an undo
+// step; a run of changes of one instrument setting (typing, a drag) is one.
+// Interface thread; a missing program changes nothing.
 
 #include <cstdint>
 #include <string>

@@ -340,20 +340,28 @@ int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex
         return -1;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     int32_t binding = envelope_edits::FindBinding(*group, target, module);
-    if (binding < 0)
+    const bool madeBinding = binding < 0;
+    if (madeBinding)
         binding = envelope_edits::MakeBinding(*group, target, module);
     if (binding < 0)
         return -1;
     int32_t free = -1;
-    for (int32_t e = 0; e < BZone::kLevelEnvelopes; ++e) {
+    bool exists = false;
+    for (int32_t e = 0; e < BZone::kLevelEnvelopes && !exists; ++e) {
         const BZoneLevelEnv& envelope = zone->levelEnvelopes[e];
-        if (envelope_edits::IsTaken(envelope) && envelope.target == binding)
-            return 0;
+        exists = envelope_edits::IsTaken(envelope) && envelope.target == binding;
         if (free < 0 && !envelope_edits::IsTaken(envelope))
             free = e;
     }
-    if (free < 0)
-        return -1;
+    if (exists || free < 0) {
+        // A slot made for the group stays (an envelope bound to it before
+        // plays again): a change of the instrument like any other.
+        if (madeBinding) {
+            ++program->changeCounter;
+            engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
+        }
+        return exists ? 0 : -1;
+    }
     BZoneLevelEnv& envelope = zone->levelEnvelopes[free];
     const BZoneEnvPoint first{0, 0.0f, 0.0f};
     if (!envelope.SetPoints(&first, 1))

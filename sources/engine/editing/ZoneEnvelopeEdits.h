@@ -24,7 +24,8 @@ inline constexpr int32_t kLastTouched = 2;
 // with one point at 0 of level 0, and made the zone's shown envelope; -1
 // for another kind, a last touched parameter of another instrument or
 // group or no modulation target, without a free modulation slot or a free
-// envelope slot.
+// envelope slot. One undo step when anything changed, a slot made for an
+// envelope that exists or finds no room included.
 int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t kind);
 // The envelope slot freed; a modulation slot no envelope of the group uses
 // any more goes with it.

@@ -1278,6 +1278,42 @@ int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& r
     return ReportLoadError(engine, ReadHostContainer(engine, kind, reader, soundInfo, BPath(), filesMissing, nullptr));
 }
 
+// What the editors had marked in an instrument as the file holds it: the
+// zones' selection and shown loops and the groups' edit marks. The post-load
+// finishing chooses a zone to edit, as for a file the user opens; a saved
+// state comes back with the marks it was saved with.
+class SavedEditorMarks {
+public:
+    explicit SavedEditorMarks(const BProgram& program)
+    {
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z)
+            zones_.push_back({program.GetZone(z)->selected, program.GetZone(z)->selectedLoopIdx});
+        for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+            groups_.push_back(program.GetGroup(g)->selectedForEdit);
+    }
+    // Onto the same instrument after the finishing.
+    void PutBack(BProgram& program) const
+    {
+        if (static_cast<size_t>(program.GetZoneCount()) != zones_.size() ||
+            static_cast<size_t>(program.GetGroupCount()) != groups_.size())
+            return;
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+            program.GetZone(z)->selected = zones_[static_cast<size_t>(z)].selected;
+            program.GetZone(z)->selectedLoopIdx = zones_[static_cast<size_t>(z)].shownLoop;
+        }
+        for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+            program.GetGroup(g)->selectedForEdit = groups_[static_cast<size_t>(g)];
+    }
+
+private:
+    struct Zone {
+        uint8_t selected;
+        int16_t shownLoop;
+    };
+    std::vector<Zone> zones_;
+    std::vector<uint8_t> groups_;
+};
+
 } // namespace
 
 int32_t LoadProgramStateFromRepository(BEngine* engine, int32_t programIndex, const BOVSRepository& repository)
@@ -1310,7 +1346,13 @@ int32_t LoadProgramStateFromRepository(BEngine* engine, int32_t programIndex, co
     state.rack->slotSaveSettings[container] = saveSettings;
     if (status != 0)
         return status == 2 ? kLoadFailed : kLoadCorrupt;
+    BProgram* program = engine->GetProgram(programIndex);
+    std::optional<SavedEditorMarks> saved;
+    if (program != nullptr)
+        saved.emplace(*program);
     engine->FinishLoad(programIndex, false, -1, true);
+    if (saved)
+        saved->PutBack(*program);
     return kLoadOk;
 }
 

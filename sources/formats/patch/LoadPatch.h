@@ -88,7 +88,8 @@ int32_t LoadPatchFromRepository(BEngine* engine, const BOVSRepository& repositor
 
 // An instrument state (a sound container holding one instrument) into the
 // program index, quietly: read into a fresh program that replaces the one
-// there only once the read completed. The slot's own values stay. A
+// there only once the read completed. The slot's own values stay, and the
+// zones and groups keep the selection marks the state holds. A
 // LoadPatchResult.
 int32_t LoadProgramStateFromRepository(BEngine* engine, int32_t programIndex, const BOVSRepository& repository);
 

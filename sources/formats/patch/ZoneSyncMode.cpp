@@ -83,13 +83,17 @@ int32_t SetZoneSyncMode(BEngine& engine, int32_t programIndex, int32_t zoneIndex
             return -1;
         groupIndex = copy;
     }
-    if (synced) {
-        Write(engine, programIndex, groupIndex, ParameterId::source_mode, sourceMode);
-        Write(engine, programIndex, groupIndex, ParameterId::source_speed_unit, kSpeedFollowsTempo);
-    } else {
-        // The speed's unit belongs to the machines: freed before the sampler takes over.
-        Write(engine, programIndex, groupIndex, ParameterId::source_speed_unit, kSpeedFree);
-        Write(engine, programIndex, groupIndex, ParameterId::source_mode, sourceMode);
+    {
+        // Notes that start read the group's mode: none starts on half a switch.
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        if (synced) {
+            Write(engine, programIndex, groupIndex, ParameterId::source_mode, sourceMode);
+            Write(engine, programIndex, groupIndex, ParameterId::source_speed_unit, kSpeedFollowsTempo);
+        } else {
+            // The speed's unit belongs to the machines: freed before the sampler takes over.
+            Write(engine, programIndex, groupIndex, ParameterId::source_speed_unit, kSpeedFree);
+            Write(engine, programIndex, groupIndex, ParameterId::source_mode, sourceMode);
+        }
     }
     engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
     return 0;
