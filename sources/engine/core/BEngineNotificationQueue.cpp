@@ -1,6 +1,9 @@
 #include "engine/core/BEngineNotificationQueue.h"
 
+#include "gp/LogChannel.h"
 #include "uia/MonotonicClock.h"
+
+#include <fmt/format.h>
 
 #include <cstdlib>
 #include <new>
@@ -53,10 +56,18 @@ bool BEngineNotificationQueue::Push(const BEngineNotification& record)
     const uint64_t stamp = static_cast<uint64_t>(clock_.now());
     uint64_t position = writeIndex_.load(std::memory_order_relaxed);
     for (;;) {
+        const uint64_t read = readIndex_.load(std::memory_order_acquire);
+        // Other producers and the drain may have passed the position while
+        // it was read: it is stale, not a full ring. The write index is never
+        // behind a read index seen, so one fresh look suffices.
+        if (position < read) {
+            position = writeIndex_.load(std::memory_order_relaxed);
+            continue;
+        }
         // The reader frees a cell before it moves its index past it, so a
         // position within the capacity of the read index finds its cell free.
-        if (position - readIndex_.load(std::memory_order_acquire) >= uint64_t(kCapacity))
-            return false;
+        if (position - read >= uint64_t(kCapacity))
+            return Refuse();
         const uint64_t index = position % kSlots;
         const uint64_t sequence = LoadSequence(index);
         if (sequence == position) {
@@ -68,11 +79,18 @@ bool BEngineNotificationQueue::Push(const BEngineNotification& record)
                 return true;
             }
         } else if (sequence < position) {
-            return false;
+            // The record of a lap ago is still there.
+            return Refuse();
         } else {
             position = writeIndex_.load(std::memory_order_relaxed);
         }
     }
+}
+
+bool BEngineNotificationQueue::Refuse()
+{
+    refused_.fetch_add(1, std::memory_order_relaxed);
+    return false;
 }
 
 void BEngineNotificationQueue::Coalesce(const BEngineNotification& record)
@@ -87,6 +105,13 @@ void BEngineNotificationQueue::Drain()
 {
     if (holdCount_ > 0)
         return;
+    // The producers may not write to the log: the drain tells of what they lost.
+    const uint32_t refused = refused_.load(std::memory_order_relaxed);
+    if (refused != reportedRefusals_) {
+        OV::GP::debugPrint("+Notifications",
+                           fmt::format("records refused while the ring was full: {}", refused - reportedRefusals_));
+        reportedRefusals_ = refused;
+    }
     for (;;) {
         const uint64_t position = readIndex_.load(std::memory_order_relaxed);
         const uint64_t index = position % kSlots;

@@ -59,7 +59,8 @@ public:
     ~BEngineNotificationQueue();
 
     // Any thread, any number at once; stamps the record. False when the ring
-    // is full: the record is dropped.
+    // is full: the record is dropped and counted, and the next drain logs
+    // how many went.
     bool Push(const BEngineNotification& record);
     // UI thread.
     [[nodiscard]] HoldGuard Hold() { return HoldGuard(*this); }
@@ -68,6 +69,8 @@ public:
     void Drain();
 
     int32_t GetHoldCount() const { return holdCount_; }
+    // Records refused since the queue was made.
+    uint32_t GetRefusedCount() const { return refused_.load(std::memory_order_relaxed); }
     size_t GetPendingCount() const { return pending_.size(); }
 
 private:
@@ -84,6 +87,8 @@ private:
 
     uint64_t LoadSequence(uint64_t index) const;
     void StoreSequence(uint64_t index, uint64_t sequence);
+    // Counts the refusal; false.
+    bool Refuse();
     void Coalesce(const BEngineNotification& record);
     void Release()
     {
@@ -96,10 +101,13 @@ private:
     std::unique_ptr<Cell[], CellsDeleter> cells_;
     alignas(64) std::atomic<uint64_t> writeIndex_{0};
     alignas(64) std::atomic<uint64_t> readIndex_{0};
+    std::atomic<uint32_t> refused_{0};
     alignas(64) std::map<Key, BEngineNotification, KeyLess> pending_;
     Dispatch dispatch_;
     const OV::UIA::MonotonicClock& clock_;
     int32_t holdCount_ = 0;
+    // What the drain has logged of refused_.
+    uint32_t reportedRefusals_ = 0;
     // Last: it ticks only into a queue that is whole.
     Timer timer_;
 };

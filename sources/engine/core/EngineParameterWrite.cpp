@@ -469,9 +469,10 @@ void ParameterWriter::FollowUp(const BEngineNotification& record)
         return;
     }
     // The audio thread neither waits nor prepares machines: the editing
-    // thread takes it from here.
+    // thread takes it from here. A full ring refuses it; the queue counts
+    // the loss and its drain writes it to the log.
     if (BEngineNotificationQueue* queue = engine_.GetNotificationQueue())
-        queue->Push(record);
+        (void)queue->Push(record);
 }
 
 bool ParameterWriter::ReadInteger(int32_t& value) const

@@ -106,7 +106,7 @@ bool Commit(BEngine& engine, int32_t programIndex, BZoneLevelEnv& envelope, cons
         BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
         BAudioTaskQueue::Task swap([&envelope, &fresh] {
             envelope.Swap(fresh);
-            envelope.changed = 1;
+            envelope.MarkChanged();
         });
         engine.GetAudioTaskQueue().RunSync(swap);
     }
@@ -231,7 +231,7 @@ bool FinishPointEdit(BEngine& engine, const Target& t, int32_t programIndex, int
         if (!edited.SetPoints(points.data(), int32_t(points.size())))
             return false;
         edited.releasePoint = release;
-        edited.changed = 1;
+        edited.MarkChanged();
         return true;
     }
     const bool held = cache.Holds(t.program, programIndex, zoneIndex, envelopeIndex);
@@ -369,7 +369,7 @@ int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex
     envelope.target = int16_t(binding);
     envelope.parameterId = target;
     envelope.envelopeByte = module;
-    envelope.changed = 1;
+    envelope.MarkChanged();
     zone->zleIdxDisplayed = int16_t(free);
     ++program->changeCounter;
     engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);

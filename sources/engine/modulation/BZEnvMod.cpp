@@ -96,10 +96,17 @@ void BZEnvMod::UpdateSegment()
     }
 }
 
+void BZEnvMod::TakeChange()
+{
+    if (envelope != nullptr)
+        takenChange = envelope->changeCount;
+}
+
 void BZEnvMod::SetPosition(int32_t offset)
 {
     fraction = 0.0f;
     position = reverseLength > 0 ? reverseLength - offset : offset;
+    TakeChange();
     UpdateSegment();
 }
 
@@ -115,6 +122,7 @@ void BZEnvMod::ClearRetrigger(int32_t offset)
         return;
     released = false;
     releaseCountdown = -1;
+    TakeChange();
     segment = 0;
     const int32_t start = reverseLength >= 1 ? reverseLength - offset : offset;
     segment = FindSegment(start);
@@ -178,10 +186,11 @@ void BZEnvMod::Render(float* output, int32_t count)
     segmentChanged = false;
     if (envelope == nullptr)
         return;
-    if (envelope->changed != 0) {
+    // Only read here: the voices of one zone render on several threads.
+    if (envelope->changeCount != takenChange) {
+        TakeChange();
         segment = -1;
         UpdateSegment();
-        envelope->changed = 0;
     }
     const int32_t points = PointCount(envelope);
     if (segment < 0 || segment >= points)

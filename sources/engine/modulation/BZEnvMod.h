@@ -1,8 +1,9 @@
 #pragma once
 // The zone envelope: plays the envelope a zone draws over its sample (its
 // points, loop and release point) along the voice's play position, one value
-// per 32 samples. The points belong to the zone; editing marks them changed
-// and the modulator picks the change up at its next render.
+// per 32 samples. The points belong to the zone and every voice of the zone
+// reads them; editing raises their change count, and each voice's modulator
+// picks the change up at its next render, finding its segment again.
 
 #include "engine/modulation/BContModTargets.h"
 #include "engine/units/BContMod.h"
@@ -32,7 +33,7 @@ public:
     // The current point's value, 0 without one.
     float GetConstantOutput() const override;
     // Note start: plays from sample offset `offset` (counted back from the
-    // reverse length when one is set).
+    // reverse length when one is set), from the points as they are now.
     void ClearRetrigger(int32_t offset) override;
     // Note end: jumps to the release point when there is one, at the
     // control tick `offset` of the next render.
@@ -54,6 +55,8 @@ public:
     // first flag); one that does not advances one position per frame.
     bool FollowsSpeed() const { return GetEnvelopeFlag(); }
 
+    // Plays from `offset` (as ClearRetrigger counts it), in the segment of
+    // the points as they are now.
     void SetPosition(int32_t offset);
     // The point whose range holds `position`: the current one when it still
     // does, else the first found after it, then before it; 0 when none does.
@@ -77,6 +80,8 @@ public:
     float playRate = 0.0f;  // position advance per sample
     int32_t reverseLength = 0;
     BZoneLevelEnv* envelope = nullptr;
+    // The envelope's change count when this voice last found its segment.
+    uint32_t takenChange = 0;
     int32_t countdown = 0;  // samples left until the next output value
     int32_t releaseCountdown = -1;  // values until the release's jump; -1 none
 
@@ -84,6 +89,7 @@ private:
     bool HasValidSegment() const;
     void JumpToReleasePoint();
     void ComputeCurveBase();
+    void TakeChange();
     float ValueAt(double place) const;
 };
 

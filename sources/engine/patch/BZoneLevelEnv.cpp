@@ -57,7 +57,7 @@ BZoneLevelEnv& BZoneLevelEnv::operator=(const BZoneLevelEnv& other)
         pointCount = static_cast<int16_t>(count);
     }
     CopySettingsFrom(other);
-    changed = other.changed;
+    MarkChanged();
     return *this;
 }
 
@@ -86,7 +86,6 @@ void BZoneLevelEnv::Swap(BZoneLevelEnv& other) noexcept
     std::swap(loopStart, other.loopStart);
     std::swap(loopLength, other.loopLength);
     std::swap(releasePoint, other.releasePoint);
-    std::swap(changed, other.changed);
     std::swap(envelopeByte, other.envelopeByte);
     std::swap(pool_, other.pool_);
 }

@@ -27,15 +27,22 @@ public:
     BZoneLevelEnv();
     BZoneLevelEnv(const BZoneLevelEnv&) = delete;
     // Every setting and a copy of the points from the engine pool; when the
-    // pool has no room the copy has no points. Safe on itself.
+    // pool has no room the copy has no points. Counts as a change. Safe on
+    // itself.
     BZoneLevelEnv& operator=(const BZoneLevelEnv& other);
     ~BZoneLevelEnv() override;
-    // Every setting but the points and the changed flag, which a playing
-    // voice's modulator clears: an edit prepares its new envelope from the
-    // zone's without touching what the audio thread writes.
+    // Every setting but the points and the change count: an edit prepares
+    // its new envelope from the zone's.
     void CopySettingsFrom(const BZoneLevelEnv& other);
-    // Everything, points and pool included, changes places; allocates nothing.
+    // Everything but the change count, points and pool included, changes
+    // places; allocates nothing. The count stays with the object the voices
+    // point at: the caller marks the change.
     void Swap(BZoneLevelEnv& other) noexcept;
+    // After an edit of the points or settings a playing voice follows: each
+    // voice's modulator compares the count with the one it last took, so
+    // every voice sees every change. Caller holds the slot's processing
+    // lock (or runs between two blocks); the voices only read the count.
+    void MarkChanged() { ++changeCount; }
 
     uint16_t GetChunkId() const override { return kChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
@@ -75,8 +82,9 @@ public:
     int32_t loopStart = 0;
     int32_t loopLength = 0;
     int16_t releasePoint = -1; // negative: none
-    uint8_t changed = 0;
     uint8_t envelopeByte = 255;
+    // Raised by MarkChanged; it may wrap, for voices compare it for equality.
+    uint32_t changeCount = 0;
 
 private:
     void FreePoints();

@@ -417,6 +417,45 @@ TEST_F(EngineParameterWrite, SourceModeWritesFromTheAudioThreadNeverWaitAndLeave
     EXPECT_EQ(Requests().machineStateRebuilds.load() - machineStates, 2);
 }
 
+// Follow-ups the audio thread cannot hand on, the ring full of other records,
+// are counted and named in the log at the next drain, not lost without a
+// word; once there is room the next ones go through. A mode write into a
+// machine mode leaves two: the group's machine and the machine state.
+TEST_F(EngineParameterWrite, AFollowUpRefusedByAFullRingIsCountedAndLogged)
+{
+    BEngineNotificationQueue& queue = *engine_->GetNotificationQueue();
+    const int32_t preparations = Requests().machinePreparations.load();
+    queue.Drain();
+    const uint32_t refused = queue.GetRefusedCount();
+    BEngineNotification filler;
+    filler.kind = 1;  // no request: the drain passes it by
+    for (int32_t i = 0; i < BEngineNotificationQueue::kCapacity; ++i)
+        ASSERT_TRUE(queue.Push(filler)) << i;
+    services_.audioThread = true;
+    std::thread audio([&] {
+        EXPECT_EQ(Set(528, kValuePlain, BParameterCell::Int(BParSrcMode::kDuvuDuzavudEvu), 0, 1), kParameterWriteDone);
+    });
+    audio.join();
+    services_.audioThread = false;
+    EXPECT_EQ(queue.GetRefusedCount(), refused + 2);
+    EXPECT_EQ(Group(1).sourceMode.sourceMode, BParSrcMode::kDuvuDuzavudEvu);
+
+    testing::internal::CaptureStderr();
+    queue.Drain();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Notifications: records refused while the ring was full: 2\n");
+    EXPECT_EQ(Requests().machinePreparations.load(), preparations);
+
+    services_.audioThread = true;
+    std::thread again([&] {
+        EXPECT_EQ(Set(528, kValuePlain, BParameterCell::Int(BParSrcMode::kTimeMachine), 0, 1), kParameterWriteDone);
+    });
+    again.join();
+    services_.audioThread = false;
+    queue.Drain();
+    EXPECT_EQ(queue.GetRefusedCount(), refused + 2);
+    EXPECT_EQ(Requests().machinePreparations.load(), preparations + 1);
+}
+
 // The engine's own services, not the recording ones: what a write leaves in
 // the running objects.
 class EngineParameterWriteWithOwnServices : public ParameterAccessTest {

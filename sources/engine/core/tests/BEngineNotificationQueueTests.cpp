@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -58,8 +59,13 @@ TEST(BEngineNotificationQueue, KeepsTenThousandRecordsAndDropsTheNext)
     for (int32_t i = 0; i < 10000; ++i)
         ASSERT_TRUE(q.queue.Push(Record(401, 0, i))) << i;
     EXPECT_FALSE(q.queue.Push(Record(401, 0, -1)));
+    EXPECT_EQ(q.queue.GetRefusedCount(), 1u);
 
+    // The drain tells the log what was lost, once.
+    testing::internal::CaptureStderr();
     q.queue.Drain();
+    q.queue.Drain();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Notifications: records refused while the ring was full: 1\n");
     ASSERT_EQ(q.out.size(), 10000u);
     for (int32_t i = 0; i < 10000; ++i)
         ASSERT_EQ(q.out[size_t(i)].value, i);
@@ -212,6 +218,64 @@ TEST(BEngineNotificationQueue, TwoProducersAndTheDrainLoseAndDuplicateNothing)
     EXPECT_EQ(received, 2 * kEach);
     EXPECT_EQ(next[0], kEach);
     EXPECT_EQ(next[1], kEach);
+}
+
+// Three producers and the drain at once, the producers holding back while a
+// quarter of the ring is taken: there is room for every push, so none may be
+// refused, though a producer's view of the write position goes stale while
+// the others and the drain move on.
+TEST(BEngineNotificationQueue, ANearlyEmptyRingRefusesNoPushOfManyProducers)
+{
+    constexpr int32_t kProducers = 3;
+    constexpr uint64_t kEach = 2000000;
+    constexpr uint64_t kTotal = kProducers * kEach;
+    constexpr uint64_t kQuarter = BEngineNotificationQueue::kCapacity / 4;
+    constexpr uint64_t kBatch = 100;
+    std::atomic<uint64_t> delivered{0};
+    BEngineNotificationQueue queue([&](const BEngineNotification&) { delivered.fetch_add(1, std::memory_order_relaxed); },
+                                   OV::UIA::MonotonicClock::system());
+    std::atomic<bool> start{false};
+    std::atomic<uint64_t> accepted{0};
+    std::atomic<uint64_t> refused{0};
+    std::vector<std::thread> threads;
+    for (int32_t p = 0; p < kProducers; ++p) {
+        threads.emplace_back([&, p] {
+            while (!start.load())
+                std::this_thread::yield();
+            BEngineNotification record;
+            record.kind = 513;
+            record.about[0] = p;
+            for (uint64_t done = 0; done < kEach; done += kBatch) {
+                // Each producer adds at most a batch to what it saw, so the
+                // ring never holds more than a quarter.
+                for (;;) {
+                    const uint64_t in = accepted.load();
+                    const uint64_t out = delivered.load();
+                    if (in < out || in - out + kProducers * kBatch <= kQuarter)
+                        break;
+                    std::this_thread::yield();
+                }
+                for (uint64_t i = 0; i < kBatch; ++i)
+                    while (!queue.Push(record))
+                        refused.fetch_add(1);
+                accepted.fetch_add(kBatch);
+            }
+        });
+    }
+    // The drain is the UI thread's; here a thread of its own.
+    std::thread drain([&] {
+        while (!start.load())
+            std::this_thread::yield();
+        while (delivered.load() < kTotal)
+            queue.Drain();
+    });
+    start.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    drain.join();
+    EXPECT_EQ(refused.load(), 0u) << "of " << kTotal << " pushes";
+    EXPECT_EQ(queue.GetRefusedCount(), 0u);
+    EXPECT_EQ(delivered.load(), kTotal);
 }
 
 } // namespace

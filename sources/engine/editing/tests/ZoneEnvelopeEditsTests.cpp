@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace zone_envelope_edits_test {
@@ -405,6 +407,107 @@ TEST_F(ZoneEnvelopeEdits, AnEnvelopeDrawnWhileANoteHoldsShapesItsLevelAtThePoint
         const double half = 20.0 * std::log10(std::fabs(double(heard[0][4032])));
         EXPECT_NEAR(half, 20.0 * std::log10(double(kLevel) * 0.5), 0.2);
         EXPECT_NEAR(sample_signals::PeakDb(heard[0], 18000, 23000), 20.0 * std::log10(double(kLevel) * 0.25), 0.1);
+    }
+}
+
+// The level of held voices of a constant sample, one per play speed, summed
+// as the envelope gives each (one value per 32-frame tick, glided into over
+// the tick) at the group's `gain`. The worst difference in dB between frames
+// `from` and `to`, and where it is.
+struct LevelError {
+    double db = 0.0;
+    int32_t frame = -1;
+};
+LevelError WorstLevelError(const std::vector<float>& heard, const BZoneLevelEnv& envelope,
+                           const std::vector<double>& speeds, int32_t from, int32_t to, double gain = 1.0)
+{
+    const auto voice = [&](int32_t f, double speed) {
+        const int32_t k = f / 32;
+        const double previous = envelope.GetValue(speed * 32.0 * std::max(k - 1, 0));
+        const double current = envelope.GetValue(speed * 32.0 * k);
+        return kLevel * (previous + (current - previous) * (f % 32) / 32.0);
+    };
+    LevelError worst;
+    for (int32_t f = from; f < to; ++f) {
+        double expected = 0.0;
+        for (const double speed : speeds)
+            expected += gain * voice(f, speed);
+        const double db = std::fabs(20.0 * std::log10(std::fabs(double(heard[size_t(f)])) / expected));
+        if (db > worst.db)
+            worst = {db, f};
+    }
+    return worst;
+}
+
+// A curve bent while two notes of the zone hold reaches both voices: the sum
+// of the two, one an octave up (twice as fast along the envelope), is heard
+// where the bent envelope puts each of them, frame by frame.
+TEST_F(ZoneEnvelopeEdits, ACurveBentWhileTwoNotesHoldIsHeardInBothVoices)
+{
+    constexpr int32_t kEditAt = 2000;
+    for (const int32_t block : {1, 17, 33, 100, 441}) {
+        SCOPED_TRACE(block);
+        MakeZones(1);
+        ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+        AddZoneEnvelopePoint(Engine(), 0, 0, 0, 8000, 1.0f, false);
+        AddZoneEnvelopePoint(Engine(), 0, 0, 0, 16000, 0.25f, false);
+        bool edited = false;
+        const Signal heard = Play({{0, 0x90, 60, 100}, {0, 0x90, 72, 100}}, 8000, block, [&](int32_t done) {
+            if (!edited && done >= kEditAt) {
+                ASSERT_EQ(SetZoneEnvelopePointCurve(Engine(), 0, 0, 0, 0, 0.3f), 0);
+                edited = true;
+            }
+        });
+        ASSERT_EQ(Envelope(0, 0).points[0].curve, 0.3f);
+        // The render bends curves with a fast exponential, within half a percent.
+        const LevelError worst = WorstLevelError(heard[0], Envelope(0, 0), {1.0, 2.0}, kEditAt + 600, 8000);
+        EXPECT_LT(worst.db, 0.05) << "dB off at frame " << worst.frame;
+    }
+}
+
+// Eight notes of the zone, enough voices for a block to share them between
+// two processing threads, while the first segment's curve is bent one way
+// and then the other: every voice follows each edit, and the render is the
+// one a single thread makes, bit for bit. Under ThreadSanitizer no voice
+// writes what another thread's voice reads.
+TEST_F(ZoneEnvelopeEdits, CurvesBentWhileNotesHoldOnTwoProcessingThreadsReachEveryVoice)
+{
+    std::vector<Event> notes;
+    std::vector<double> speeds;
+    for (const int32_t key : {48, 53, 55, 60, 65, 67, 72, 77}) {
+        notes.push_back({0, 0x90, uint8_t(key), 100});
+        speeds.push_back(std::exp2((key - 60) / 12.0));
+    }
+    const struct {
+        int32_t at;
+        float curve;
+    } edits[] = {{2000, 0.3f}, {4000, -0.3f}};
+    constexpr int32_t kFrames = 8000;
+    // The chord stays below full scale.
+    constexpr float kChordGain = 0.125f;
+    for (const int32_t block : {17, 441}) {
+        SCOPED_TRACE(block);
+        Signal heard[2];
+        for (const int32_t threads : {1, 2}) {
+            SCOPED_TRACE(threads);
+            SetThreads(threads);
+            MakeZones(1);
+            Group().volume = kChordGain;
+            ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+            AddZoneEnvelopePoint(Engine(), 0, 0, 0, 8000, 1.0f, false);
+            AddZoneEnvelopePoint(Engine(), 0, 0, 0, 16000, 0.25f, false);
+            size_t next = 0;
+            heard[threads - 1] = Play(notes, kFrames, block, [&](int32_t done) {
+                if (next < std::size(edits) && done >= edits[next].at) {
+                    ASSERT_EQ(SetZoneEnvelopePointCurve(Engine(), 0, 0, 0, 0, edits[next].curve), 0);
+                    ++next;
+                }
+            });
+            const LevelError worst =
+                WorstLevelError(heard[threads - 1][0], Envelope(0, 0), speeds, 4600, kFrames, kChordGain);
+            EXPECT_LT(worst.db, 0.05) << "dB off at frame " << worst.frame;
+        }
+        ASSERT_NO_FATAL_FAILURE(sample_signals::ExpectSameBits(heard[1], heard[0], kFrames));
     }
 }
 

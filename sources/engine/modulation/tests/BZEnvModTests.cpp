@@ -264,12 +264,33 @@ TEST_F(ZoneEnvelope, HeldPastTheLastPointWhileThePositionMovesOn)
     EXPECT_EQ(envelope.GetConstantOutput(), 0.8f);
 
     // An edit is taken up at the next render.
-    data.changed = 1;
+    data.MarkChanged();
     EXPECT_FALSE(envelope.IsOutputConstant());
     envelope.position = 50;
     Play(32);
-    EXPECT_EQ(data.changed, 0);
     EXPECT_EQ(envelope.segment, 0);
+}
+
+// A curve bent while two voices of the zone play within one segment reaches
+// both: the one that renders first leaves the change for the other.
+TEST_F(ZoneEnvelope, ACurveEditReachesEveryVoiceOfTheZone)
+{
+    SetPoints({{0, 0.0f, 0.0f}, {1000, 1.0f, 0.0f}});
+    BZEnvModWithTargets<1> second;
+    second.envelope = &data;
+    for (BZEnvMod* voice : {static_cast<BZEnvMod*>(&envelope), static_cast<BZEnvMod*>(&second)})
+        voice->playRate = 1.0f;
+    envelope.ClearRetrigger(100);
+    second.ClearRetrigger(400);
+    data.points[0].curve = 0.3f;
+    data.MarkChanged();
+    for (BZEnvMod* voice : {static_cast<BZEnvMod*>(&envelope), static_cast<BZEnvMod*>(&second)}) {
+        const float x = static_cast<float>(voice->position) / 1000.0f;
+        float value = kUntouched;
+        voice->renderLength = 32;
+        voice->Render(&value, 1);
+        EXPECT_FLOAT_EQ(value, Curved(0.0f, 1.0f, 0.3f, x)) << "at " << x;
+    }
 }
 
 TEST_F(ZoneEnvelope, RateBufferScalesEachPeriodsAdvance)

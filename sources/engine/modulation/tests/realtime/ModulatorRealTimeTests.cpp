@@ -81,7 +81,7 @@ TEST_F(ModulatorRealTime, RenderingAndDrivingTargetsNeedNoHeap)
             if (block == 30) {
                 source->NoteOff(0);
                 envelope->NoteOff(0);
-                zoneData.changed = 1;
+                zoneData.MarkChanged();
             }
             source->Render(output, kValues);
             source->ApplyTargets(source->IsOutputConstant() ? nullptr : output, kValues, false, table);
