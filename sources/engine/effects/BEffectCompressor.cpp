@@ -140,6 +140,12 @@ void BEffectCompressor::Reset()
     ClearStates();
 }
 
+void BEffectCompressor::DropHeldSignal()
+{
+    BEffectBase::Reset();
+    ClearProState();
+}
+
 void BEffectCompressor::CopyState(const BSoundObj& other)
 {
     BEffectBase::CopyState(other);
