@@ -141,6 +141,12 @@ void BEffectCompressor::Reset()
     ClearStates();
 }
 
+void BEffectCompressor::DropHeldSignal()
+{
+    BEffectBase::Reset();
+    ClearProState();
+}
+
 void BEffectCompressor::CopyState(const BSoundObj& other)
 {
     BEffectBase::CopyState(other);

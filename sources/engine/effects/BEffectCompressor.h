@@ -58,6 +58,9 @@ public:
     void SetValue(float sampleRate) override;
     void SetValueDirect(float sampleRate) override;
     void Reset() override;
+    // The look-ahead line goes; the detectors keep the level they followed,
+    // which is no sound of its own, so the gain does not attack afresh.
+    void DropHeldSignal() override;
     void CopyState(const BSoundObj& other) override;
     // Also while the pro mode's look-ahead line still holds input.
     bool IsSounding() const override;

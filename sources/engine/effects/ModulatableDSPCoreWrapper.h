@@ -126,6 +126,13 @@ public:
         tailState = kTailIdle;
     }
 
+    // The core stops as well: the next input restarts it from a cleared state.
+    void DropHeldSignal() override
+    {
+        Reset();
+        OnSilent();
+    }
+
     int32_t GetLatency() const override
     {
         if constexpr (kInternalRate)

@@ -345,22 +345,22 @@ bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area,
         }
         const double start = metering ? MonotonicMs() : 0.0;
         const int32_t channels = std::min(back->channels, BEffectBase::kMaxChannels);
+        float* rows[BEffectBase::kMaxChannels] = {};
         for (int32_t c = 0; c < channels; ++c) {
-            float* row = back->GetChannel(c);
-            std::fill(row + filled, row + frames, 0.0f);
-            effect->SetInputBuffer(row, c);
+            rows[c] = back->GetChannel(c);
+            std::fill(rows[c] + filled, rows[c] + frames, 0.0f);
+            effect->SetInputBuffer(rows[c], c);
         }
         effect->ReadSendInput(frames);
         const bool fading = fade.Fading();
         const int32_t running = fading ? fade.FramesToRun(frames) : frames;
+        if (fading)
+            fade.FadeInput(rows, channels, running);
         effect->SetBlockSize(running);
         effect->PassThrough();
         effect->OnSendBlock();
         effect->FollowHostTempo(run.tempo);
         effect->ProcessBlock(area, true);
-        float* rows[BEffectBase::kMaxChannels] = {};
-        for (int32_t c = 0; c < channels; ++c)
-            rows[c] = back->GetChannel(c);
         if (fading) {
             fade.MixWithSilence(rows, channels, running);
             // Past the fade into bypass the return is silent.

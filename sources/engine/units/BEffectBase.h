@@ -53,6 +53,10 @@ public:
     void CopyState(const BSoundObj& other) override;
 
     virtual void Reset();
+    // Before an effect switched back on from bypass runs again, on the thread
+    // that runs its chain: what it holds of the signal from before the switch
+    // would replay out of place, so it goes. The base resets the effect.
+    virtual void DropHeldSignal() { Reset(); }
     virtual void SetInputBuffer(float* buffer, int32_t channel);
     virtual void SetOutputBuffer(float* buffer, int32_t channel);
     // Outputs := inputs on all 16 channels: the effect works in place.

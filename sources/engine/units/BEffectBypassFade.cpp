@@ -10,23 +10,26 @@
 
 namespace {
 
+// The effect's share of frame i of the block: falling to 0 into bypass,
+// rising to 1 out of it.
+float WetShare(const BEffectBypassFade& fade, int32_t i)
+{
+    const int32_t left = std::max(fade.remaining - 1 - i, 0);
+    const float share = static_cast<float>(left) * (1.0f / static_cast<float>(fade.length));
+    return fade.bypassed != 0 ? share : 1.0f - share;
+}
+
 // Each row from its dry twin (silence where it has none) towards the effect's output.
 void MixAgainst(BEffectBypassFade& fade, float* const* rows, const float* const* dry, int32_t channels, int32_t frames)
 {
     frames = std::min(frames, BRenderThreadArea::kFrames);
-    const float step = 1.0f / static_cast<float>(fade.length);
     for (int32_t c = 0; c < channels; ++c) {
         float* row = rows[c];
         if (row == nullptr)
             continue;
         const float* from = dry[c];
-        int32_t left = fade.remaining;
         for (int32_t i = 0; i < frames; ++i) {
-            if (left > 0)
-                --left;
-            // The effect's share: falling to 0 into bypass, rising to 1 out of it.
-            const float share = static_cast<float>(left) * step;
-            const float wet = fade.bypassed != 0 ? share : 1.0f - share;
+            const float wet = WetShare(fade, i);
             // Out of the fade the effect's output stands as it is: the mix
             // would round it, and so hang on where the host's buffer ends.
             if (wet == 1.0f)
@@ -36,28 +39,36 @@ void MixAgainst(BEffectBypassFade& fade, float* const* rows, const float* const*
         }
     }
     fade.remaining = static_cast<int16_t>(std::max(fade.remaining - frames, 0));
+    if (fade.remaining == 0)
+        fade.cleared = 0;
 }
 
 } // namespace
 
-bool BEffectBypassFade::Runs(const BEffectBase& instance)
+bool BEffectBypassFade::Runs(BEffectBase& instance)
 {
     const uint8_t now = instance.disabled != 0 ? 1 : 0;
     if (effect != &instance) {
         effect = &instance;
         bypassed = now;
         remaining = 0;
+        cleared = 0;
         return now == 0;
     }
     if (now != bypassed) {
         bypassed = now;
         if (remaining > 0) {
-            // Turned back midway: the fade goes back from where the mix stands.
+            // Turned back midway: the fade goes back from where the mix
+            // stands, on an effect that kept running.
             remaining = static_cast<int16_t>(length - remaining);
         } else {
             const long frames = std::lround(instance.rate * kFadeSeconds);
             length = static_cast<int16_t>(std::clamp<long>(frames, 1, INT16_MAX));
             remaining = length;
+            if (now == 0) {
+                instance.DropHeldSignal();
+                cleared = 1;
+            }
         }
     }
     return now == 0 || remaining > 0;
@@ -75,6 +86,20 @@ void BEffectBypassFade::KeepDry(BRenderThreadArea& area, float* const* rows, int
     for (int32_t c = 0; c < channels; ++c)
         if (rows[c] != nullptr)
             std::memcpy(area.sendChannels[c], rows[c], sizeof(float) * static_cast<size_t>(frames));
+    FadeInput(rows, channels, frames);
+}
+
+void BEffectBypassFade::FadeInput(float* const* rows, int32_t channels, int32_t frames) const
+{
+    if (cleared == 0)
+        return;
+    frames = std::min(frames, BRenderThreadArea::kFrames);
+    for (int32_t c = 0; c < channels; ++c) {
+        if (rows[c] == nullptr)
+            continue;
+        for (int32_t i = 0; i < frames; ++i)
+            rows[c][i] *= WetShare(*this, i);
+    }
 }
 
 void BEffectBypassFade::Mix(const BRenderThreadArea& area, float* const* rows, int32_t channels, int32_t frames)

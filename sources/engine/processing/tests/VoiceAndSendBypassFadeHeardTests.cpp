@@ -1,7 +1,8 @@
 // Bypass switched while a note is held, on a group's insert effect (each
 // voice runs its own copy) and on a send effect: the copy or the return
 // crossfades in 10 ms, so neither switch clicks, the fade lies on the same
-// frames at every host buffer length, and every voice fades on its own.
+// frames at every host buffer length, every voice fades on its own, and what
+// an effect held before its bypass does not come back with it.
 
 #include "engine/effects/BEffectCreation.h"
 #include "engine/effects/BEffectSends.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -38,14 +40,16 @@ struct Place {
     const char* name;
     bool send;
     double sampleLevel;
+    // A type the place offers whose line holds what it heard.
+    int32_t lineType;
 };
 
 // A compressor some 20 dB down on a loud tone in the group's first slot; a
 // gainer of 2 as the instrument's first send effect, the group sending
 // at unity and not heard itself: the return is all that sounds.
 const Place kPlaces[] = {
-    {"group insert compressor", false, 0.5},
-    {"send effect gainer", true, 0.25},
+    {"group insert compressor", false, 0.5, BParFX::kLimiter},
+    {"send effect gainer", true, 0.25, BParFX::kChorus},
 };
 
 // The amplitude of `frequency` over `count` frames from `first`: a least-
@@ -71,7 +75,8 @@ double Amplitude(const std::vector<float>& x, double frequency, size_t first, si
 
 class VoiceAndSendBypassFadeHeard : public HostedGroupTest {
 protected:
-    void SetUpPlace(const Place& place)
+    // The place's own effect, or its line type at its defaults in its stead.
+    void SetUpPlace(const Place& place, bool lineType = false)
     {
         place_ = &place;
         MakeHostedGroup(kRate);
@@ -79,7 +84,7 @@ protected:
         if (!place.send) {
             BParFX* block = Group().insertEffects.ResetSlot(0);
             ASSERT_NE(block, nullptr);
-            block->effectType = BParFX::kCompressor;
+            block->effectType = lineType ? place.lineType : BParFX::kCompressor;
             block->outputLevel = 1.0f;
             block->compressor.values[BParFXCompressor::Threshold] = -30.0f;
             block->compressor.mode = 0;
@@ -90,7 +95,7 @@ protected:
         }
         BParFX* block = program_->sendEffects.ResetSlot(0);
         ASSERT_NE(block, nullptr);
-        block->effectType = BParFX::kGainer;
+        block->effectType = lineType ? place.lineType : BParFX::kGainer;
         block->outputLevel = 1.0f;
         block->dryLevel = 0.0f;
         block->gainer.values[BParFXGainer::Gain] = 2.0f;
@@ -190,6 +195,32 @@ TEST_F(VoiceAndSendBypassFadeHeard, TheFadeLiesOnTheSameFramesAtEveryBufferLengt
             while (first < y.size() && y[first] == reference[first])
                 ++first;
             ASSERT_EQ(first, y.size()) << y[first] << " against " << reference[first];
+        }
+    }
+}
+
+// An effect with a line switched back on replays nothing it heard before its
+// bypass: in each voice's copy (a limiter's look-ahead) and in the send
+// return (a chorus), no step between two frames beyond twice the effect's
+// own before the switch.
+TEST_F(VoiceAndSendBypassFadeHeard, ALineSwitchedBackOnReplaysNothingItHeld)
+{
+    for (const Place& place : kPlaces) {
+        for (const uint32_t length : {17u, 441u}) {
+            SCOPED_TRACE(std::string(place.name) + ", type " + std::to_string(place.lineType) + ", buffers of " +
+                         std::to_string(length));
+            ASSERT_NO_FATAL_FAILURE(SetUpPlace(place, true));
+            const std::vector<float> y = PlaySwitchingBypass(length, {{0, 0x90, 60, 100}});
+            auto largestStep = [&](size_t first, size_t last) {
+                double largest = 0.0;
+                for (size_t i = first; i + 1 < last; ++i)
+                    largest = std::max(largest, std::fabs(double(y[i + 1]) - double(y[i])));
+                return largest;
+            };
+            const double own = largestStep(kOffAt - 4410, kOffAt);
+            EXPECT_GT(own, 0.001);
+            const double on = largestStep(kOnAt - 1, kLength);
+            EXPECT_LE(on, 2.0 * own) << "own " << own;
         }
     }
 }
