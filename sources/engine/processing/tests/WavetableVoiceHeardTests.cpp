@@ -7,6 +7,8 @@
 #include "engine/machines/BWavetableMachine.h"
 #include "engine/machines/WavetableFormModes.h"
 #include "engine/machines/tests/WavetableTestTables.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParModKinds.h"
@@ -17,6 +19,7 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -204,6 +207,79 @@ TEST_F(WavetableVoiceHeard, TheBufferLengthChangesNothingHeard)
         }
         TearDown();
         SetUp();
+    }
+}
+
+// While an LFO moves the position (or the form) a note's other setting is
+// written at frame 2,000: heard in host buffers of 441, 1, 17 and 33 frames
+// (one shorter buffer ends at the write) the output is the same bit for bit,
+// and the setting's glide lands within 20 ms and a chunk of the write.
+TEST_F(WavetableVoiceHeard, RampsMovedMidNoteSoundTheSameAtEveryBufferLength)
+{
+    constexpr int32_t kWriteAt = 2000;
+    constexpr int32_t kFrames = 4000;
+    struct Case {
+        const char* what;
+        int32_t lfoTarget;
+        int32_t written;
+        int32_t lane;
+    };
+    const auto saw = wavetable_test::MakeSawMips(0.3f, 3);
+    for (const Case& c : {Case{"form written, LFO on the position", 12, ParameterId::form, WavetableRamp::kForm},
+                          Case{"position written, LFO on the form", 11, ParameterId::position,
+                               WavetableRamp::kPosition}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> reference;
+        for (const int32_t length : {441, 1, 17, 33}) {
+            SCOPED_TRACE(length);
+            ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+            BParInternalMod* block = Group().internalModulators.ResetSlot(0);
+            ASSERT_NE(block, nullptr);
+            block->modulatorKind = BParInternalMod::kLFO;
+            block->retrigger = 1;
+            block->lfo.values[BParLFO::Freq] = 7.0f;
+            block->lfo.values[BParLFO::PW] = 0.5f;
+            block->assignments[0].targetKind = c.lfoTarget;
+            block->assignments[0].intensity = 0.4f;
+            block->assignmentCount = 1;
+            Group().sourceMode.position = 0.2f;
+            ASSERT_NO_FATAL_FAILURE(UseWavetable(*saw, 1, wavetable::kBendUp, 0.2f));
+            NoteOn(0, 57);
+            Signal out(2);
+            int32_t landed = -1;
+            while (out[0].size() < size_t(kFrames)) {
+                const auto done = int32_t(out[0].size());
+                if (done == kWriteAt) {
+                    const BParameterCell one = BParameterCell::Float(1.0f);
+                    ASSERT_EQ(rack_->SetEngineParameter(0, c.written, kValuePlain, &one, -1, 0, -1, true, false, true,
+                                                        false),
+                              kParameterWriteDone);
+                }
+                RenderBufferInto(out, uint32_t(done < kWriteAt ? std::min(length, kWriteAt - done) : length));
+                const BVoice* voice = OnlyVoice();
+                ASSERT_NE(voice, nullptr);
+                const auto& machine = static_cast<const BWavetableMachine&>(*voice->machine);
+                if (landed < 0 && machine.slowRamp.current[c.lane] == 1.0f)
+                    landed = int32_t(out[0].size());
+            }
+            std::printf("%s, buffers of %d: the glide landed at frame %d\n", c.what, length, landed);
+            EXPECT_GT(landed, kWriteAt);
+            // 28 chunks at 44.1 kHz, from the first chunk boundary on.
+            EXPECT_LE(landed, kWriteAt + 896 + 32 + length);
+            std::vector<float> left(out[0].begin(), out[0].begin() + kFrames);
+            EXPECT_GT(sample_signals::PeakDb(left, kWriteAt, kFrames), -20.0);
+            if (reference.empty()) {
+                reference = left;
+            } else {
+                double worst = 0.0;
+                for (size_t i = 0; i < left.size(); ++i)
+                    worst = std::max(worst, std::fabs(double(left[i]) - double(reference[i])));
+                std::printf("  largest difference to 441: %.1f dB\n", 20.0 * std::log10(worst + 1e-30));
+                EXPECT_EQ(worst, 0.0);
+            }
+            TearDown();
+            SetUp();
+        }
     }
 }
 
