@@ -92,7 +92,7 @@ void BWavetableMachine::SetFrequency(float hz)
     const float held = slowRamp.target[WavetableRamp::kFrequency];
     if (held == 0.0f || std::isnan(held))
         slowRamp.SetImmediate(WavetableRamp::kFrequency, hz);
-    else
+    else if (hz != held)
         slowRamp.SetTarget(WavetableRamp::kFrequency, hz);
     frequency = hz;
 }

@@ -44,13 +44,19 @@ public:
     void SetFamily(bool inharmonicFamily) { family = inharmonicFamily ? 1 : 0; }
     void SetInharmonic(float value) { inharmonic = value; }
     // Hz, every block before the render: taken at once by a voice that has
-    // none yet, else glided to. Values that are not a finite frequency count
-    // as 0.
+    // none yet, else glided to when it changed (a glide restarted every
+    // block would follow the host's buffer length). Values that are not a
+    // finite frequency count as 0.
     void SetFrequency(float hz);
-    // This block's control buffers (one value per 32 frames) or null.
+    // This block's control buffers (one value per control period of the
+    // voice, the first for the period the block starts in) or null.
     void SetPositionModBuffer(const float* values) { positionMod = values; }
     void SetFormModBuffer(const float* values) { formMod = values; }
     void SetInharmonicModBuffer(const float* values) { inharmonicMod = values; }
+    // Frames of the voice's 32-frame control period that lie before this
+    // block (0..31): the ramps step and the buffers are read on the voice's
+    // grid, not on the block's.
+    void SetControlPhase(int32_t frames) { controlPhase = frames; }
 
     // Renders `frames` frames of the voice into the sample's channels of
     // `outputs` (stored, not added); `pitchMod` holds one frequency factor
@@ -67,6 +73,7 @@ public:
     int32_t formMode = 0;
     int32_t quality = kLastQuality;
     int32_t family = 0;
+    int32_t controlPhase = 0;
     bool noteStarted = false;
     const float* positionMod = nullptr;
     const float* formMod = nullptr;

@@ -2,7 +2,9 @@
 // The block kernel of the wavetable oscillator, one instance per family,
 // form mode, quality and input variant: per frame the control reads at
 // chunk starts, the snapshot of the four values, the ramp steps, the tick
-// and the store into the sample's channels. The loop tests none of the
+// and the store into the sample's channels. The chunks are the voice's own
+// control periods, which run on across calls, so that what is heard does
+// not depend on how the host cuts its buffers. The loop tests none of the
 // settings the instance is made for.
 
 #include "engine/machines/BWavetableMachine.h"
@@ -56,22 +58,25 @@ void RenderWavetableBlock(BWavetableMachine& machine, const BVoice& voice, float
     const WavetableLeafParams params{machine.tableSet, machine.quality, machine.formMode, form,
                                      position,         hz,              machine.family,   inharmonic};
 
+    const int32_t phase = machine.controlPhase & (kChunkFrames - 1);
     for (int32_t i = 0; i < count; ++i) {
-        const bool chunkStart = (i % kChunkFrames) == 0;
+        // Frame i lies in the control period of entry `k` of the buffers.
+        const int32_t at = phase + i;
+        const int32_t k = at / kChunkFrames;
+        const bool chunkStart = (at % kChunkFrames) == 0;
         if (chunkStart) {
-            const int32_t k = i / kChunkFrames;
             if constexpr (kTraits.feedsForm)
                 fast.SetTarget(WavetableRamp::kForm, ClampControl(machine.formMod[k]));
             if constexpr (kTraits.feedsInharmonic)
                 fast.SetTarget(WavetableRamp::kInharmonic, ClampControl(machine.inharmonicMod[k]));
-            if constexpr (kTraits.feedsPosition) {
-                // A modulated position starts exactly at its first value.
-                const float x = ClampControl(machine.positionMod[k]);
-                if (machine.noteStarted)
-                    fast.SetImmediate(WavetableRamp::kPosition, x);
-                else
-                    fast.SetTarget(WavetableRamp::kPosition, x);
-            }
+        }
+        if constexpr (kTraits.feedsPosition) {
+            // A modulated position starts exactly at its first value, also
+            // when the note's first frame falls inside a period.
+            if (machine.noteStarted)
+                fast.SetImmediate(WavetableRamp::kPosition, ClampControl(machine.positionMod[k]));
+            else if (chunkStart)
+                fast.SetTarget(WavetableRamp::kPosition, ClampControl(machine.positionMod[k]));
         }
         position = (kTraits.feedsPosition ? fast : slow).current[WavetableRamp::kPosition];
         form = (kTraits.feedsForm ? fast : slow).current[WavetableRamp::kForm];

@@ -301,6 +301,7 @@ bool RenderWavetableVoice(const RenderContext& context, BRenderThreadArea& area,
     machine.SetPositionModBuffer(inputs.wavetablePosition);
     machine.SetFormModBuffer(inputs.wavetableForm);
     machine.SetInharmonicModBuffer(inputs.wavetableInharmonic);
+    machine.SetControlPhase(area.controlPhase);
     int32_t left = frames;
     machine.Render(voice, outputs, left, PitchBuffer(area));
     // The buffers belong to this block only.

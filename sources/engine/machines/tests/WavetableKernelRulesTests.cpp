@@ -17,6 +17,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
@@ -53,6 +54,7 @@ struct WkrRig {
     {
         machine.StartNote(0.0);
         machine.SetFrequency(hz);
+        rendered = 0;
     }
 
     // One call of `frames` straight into the kernel of `variant`.
@@ -64,14 +66,19 @@ struct WkrRig {
         k(machine, voice, outputs.data(), frames, pitch);
     }
 
+    // One call of `frames`, placed in the voice's control periods after the
+    // frames rendered since the start, as the voice render places it.
     std::vector<float> Render(int32_t frames, const float* pitch = nullptr)
     {
         int32_t n = frames;
+        machine.SetControlPhase(rendered % 32);
+        rendered += std::max(frames, 0);
         machine.Render(voice, outputs.data(), n, pitch);
         return {channels[0].begin(), channels[0].begin() + frames};
     }
 
     BWavetableMachine machine;
+    int32_t rendered = 0;
     BSample sample{BPath(), BSample::kFileWav};
     BVoice voice;
     std::array<std::vector<float>, 32> channels;
@@ -137,7 +144,7 @@ std::unique_ptr<WavetableMips> WkrFrames()
 
 // Lengths per rate (and 1/1 for rates no oscillator can run at); the slow
 // ramp's line from 440 Hz at 48 kHz, landing exactly at the 30th update;
-// calls of 48 frames end it after 720 frames; the snap thresholds at
+// calls of 48 frames land it where calls of 32 do; the snap thresholds at
 // lengths 30 and 1; the count going on below 0 and wrapping at rest.
 TEST(WavetableRampTable, LengthsSnapsAndSettleValues)
 {
@@ -186,20 +193,25 @@ TEST(WavetableRampTable, LengthsSnapsAndSettleValues)
         }
     }
 
-    // Calls of 48 frames: the grid restarts at each, so two updates a call.
-    WavetableRamp ramp;
-    ramp.SetLength(48000.0f, kWavetableSlowRampChunks);
-    ramp.SetTarget(WavetableRamp::kForm, 1.0f);
-    int32_t settledAt = -1;
-    for (int32_t call = 0; call < 20 && settledAt < 0; ++call)
-        for (int32_t i = 0; i < 48; ++i) {
-            if (i % 32 == 0)
-                ramp.Step();
-            if (settledAt < 0 && ramp.current[WavetableRamp::kForm] == 1.0f && ramp.increment[1] == 0.0f)
-                settledAt = call * 48 + i;
-            ramp.Advance();
-        }
-    EXPECT_EQ(settledAt, 720);
+    // Calls of 48 frames through the kernel against calls of 32: the updates
+    // fall every 32 frames across the calls, so the ramps agree wherever
+    // both have rendered as much, and both land at the 30th update.
+    const auto mips = WkrFrames();
+    WkrRig by48(*mips);
+    WkrRig by32(*mips);
+    for (WkrRig* rig : {&by48, &by32}) {
+        rig->Start(440.0f);
+        rig->machine.slowRamp.SetTarget(WavetableRamp::kForm, 1.0f);
+    }
+    for (int32_t done = 0; done < 1056; done += 96) {
+        by48.Render(48);
+        by48.Render(48);
+        for (int32_t k = 0; k < 3; ++k)
+            by32.Render(32);
+        ASSERT_TRUE(WkrSameRamp(by48.machine.slowRamp, by32.machine.slowRamp)) << done + 96;
+        EXPECT_EQ(by48.machine.slowRamp.active, done + 96 <= 960) << done + 96;
+    }
+    EXPECT_EQ(by48.machine.slowRamp.current[WavetableRamp::kForm], 1.0f);
 
     struct Snap {
         float rate;
@@ -418,12 +430,13 @@ TEST(WavetableKernelSelection, EachVariantRunsAndReadsOnlyItsBuffers)
 
 // --- The grid ----------------------------------------------------------------
 
-// Counts of 0 or less touch nothing but the count; a count of 1 feeds and
-// updates at its frame with the values from before; 33 reads entries 0 and
-// 1; 40 then 24 read 0 and 1, then 0 of the next buffer; calls of 16 move a
-// ramp of two chunks by a quarter each, and the third call's first update
-// ends it.
-TEST(WavetableKernelRules, FeedsAndUpdatesRunOnTheGridOfEachCall)
+// Counts of 0 or less touch nothing but the count. The chunks are the
+// voice's control periods, whatever the calls: a call of 1 frame on a
+// boundary feeds and updates with the values from before, one inside a
+// period reads no buffer; after 33 frames, calls of 32, 40 and 24 each meet
+// one boundary and read their entry 1 (entry 0 is the period in progress);
+// calls of 16 move a ramp of two chunks in a straight line.
+TEST(WavetableKernelRules, FeedsAndUpdatesRunOnTheVoicesGrid)
 {
     const auto mips = WkrFrames();
     WkrGuardPages pages;
@@ -446,7 +459,7 @@ TEST(WavetableKernelRules, FeedsAndUpdatesRunOnTheGridOfEachCall)
     {
         WkrRig rig(*mips);
         rig.Start(440.0f);
-        rig.Render(40);
+        rig.Render(32);
         rig.machine.SetInharmonicModBuffer(pages.Ending({0.75f}));
         const float before = rig.machine.fastRamp.current[WavetableRamp::kInharmonic];
         rig.Render(1);
@@ -454,6 +467,10 @@ TEST(WavetableKernelRules, FeedsAndUpdatesRunOnTheGridOfEachCall)
         // Updated at frame 0 and advanced once: one increment on.
         EXPECT_EQ(rig.machine.fastRamp.current[WavetableRamp::kInharmonic],
                   before + (0.75f - before) * rig.machine.fastRamp.stepScale);
+        EXPECT_EQ(rig.machine.fastRamp.state, WavetableRamp::kStarted);
+        rig.machine.SetInharmonicModBuffer(pages.Guard());
+        rig.Render(1);
+        EXPECT_EQ(rig.machine.fastRamp.target[WavetableRamp::kInharmonic], 0.75f);
         EXPECT_EQ(rig.machine.fastRamp.state, WavetableRamp::kStarted);
     }
 
@@ -463,26 +480,33 @@ TEST(WavetableKernelRules, FeedsAndUpdatesRunOnTheGridOfEachCall)
         rig.machine.SetInharmonicModBuffer(pages.Ending({0.25f, 0.75f}));
         rig.Render(33);
         EXPECT_EQ(rig.machine.fastRamp.target[WavetableRamp::kInharmonic], 0.75f);
-        rig.machine.SetInharmonicModBuffer(pages.Ending({0.5f}));
-        rig.Render(32);
-        EXPECT_EQ(rig.machine.fastRamp.target[WavetableRamp::kInharmonic], 0.5f);
-        rig.machine.SetInharmonicModBuffer(pages.Ending({0.25f, 0.75f}));
-        rig.Render(40);
-        EXPECT_EQ(rig.machine.fastRamp.target[WavetableRamp::kInharmonic], 0.75f);
-        rig.machine.SetInharmonicModBuffer(pages.Ending({0.125f}));
-        rig.Render(24);
-        EXPECT_EQ(rig.machine.fastRamp.target[WavetableRamp::kInharmonic], 0.125f);
+        struct Call {
+            int32_t frames;
+            float value;
+        };
+        for (const Call call : {Call{32, 0.5f}, Call{40, 0.375f}, Call{24, 0.125f}}) {
+            rig.machine.SetInharmonicModBuffer(pages.Ending({0.9f, call.value}));
+            rig.Render(call.frames);
+            EXPECT_EQ(rig.machine.fastRamp.target[WavetableRamp::kInharmonic], call.value) << call.frames;
+        }
+        // Frames 129 to 138 lie inside one period.
+        rig.machine.SetInharmonicModBuffer(pages.Guard());
+        rig.Render(10);
     }
 
     // 3,200 Hz gives the slow ramp two chunks; no frequency set between calls.
     WkrRig rig(*mips, 3200.0f);
     rig.Start(100.0f);
     rig.machine.slowRamp.SetTarget(WavetableRamp::kForm, 1.0f);
-    const float seen[] = {0.25f, 0.5f, 1.0f};
+    const float seen[] = {0.25f, 0.5f, 0.75f, 1.0f};
     for (const float want : seen) {
         rig.Render(16);
         EXPECT_EQ(rig.machine.slowRamp.current[WavetableRamp::kForm], want);
     }
+    // The second update after the start, at frame 64, ends it.
+    EXPECT_TRUE(rig.machine.slowRamp.active);
+    rig.Render(1);
+    EXPECT_FALSE(rig.machine.slowRamp.active);
 }
 
 // --- Fan-out -------------------------------------------------------------------
@@ -523,8 +547,8 @@ TEST(WavetableKernelRules, TheSampleGoesToEachChannelOfTheSample)
 
 // Control values 0.25, 1.5, -0.5, +inf, -inf and NaN become 0.25, 1, 0, 1,
 // 0 and 1 on each fed lane; with a position buffer the first frame after
-// the note start plays the clamped first value, while form and inharmonic
-// start from the settings and glide.
+// the note start plays the clamped first value (also inside a control
+// period), while form and inharmonic start from the settings and glide.
 TEST(WavetableKernelRules, ControlValuesAreClampedAndThePositionStartsAtOnce)
 {
     const auto mips = WkrFrames();
@@ -567,6 +591,23 @@ TEST(WavetableKernelRules, ControlValuesAreClampedAndThePositionStartsAtOnce)
         EXPECT_EQ(fed.machine.fastRamp.current[WavetableRamp::kForm], 0.2f + step);
         EXPECT_EQ(fed.machine.fastRamp.current[WavetableRamp::kInharmonic], 0.4f + (0.9f - 0.4f) * fed.machine.fastRamp.stepScale);
     }
+
+    // A note whose first frame lies inside a control period (its table set
+    // came after the voice began) starts at its position there too; the form
+    // waits for the period's end.
+    WkrRig late(*mips);
+    late.machine.SetTablePosition(0.6f);
+    late.machine.SetForm(0.2f);
+    late.Start(440.0f);
+    late.rendered = 5;
+    const float position = 0.25f;
+    const float form = 0.9f;
+    late.machine.SetPositionModBuffer(&position);
+    late.machine.SetFormModBuffer(&form);
+    late.Render(1);
+    EXPECT_EQ(late.machine.fastRamp.current[WavetableRamp::kPosition], 0.25f);
+    EXPECT_EQ(late.machine.fastRamp.current[WavetableRamp::kForm], 0.2f);
+    EXPECT_FALSE(late.machine.fastRamp.pending);
 }
 
 // --- Equivalences ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -45,18 +46,22 @@ struct WtMachineRig {
     void Start(float hz)
     {
         note = hz;
+        rendered = 0;
         machine->StartNote(0.0);
         machine->SetFrequency(hz);
     }
 
     // `frames` frames in calls of `block`, as the voice render calls: the
-    // frequency first, then the render.
+    // frequency and where the call starts in the voice's control period
+    // first, then the render.
     std::vector<float> Render(int32_t frames, int32_t block, const float* pitch = nullptr)
     {
         std::vector<float> out;
         for (int32_t done = 0; done < frames; done += block) {
             int32_t n = std::min(block, frames - done);
             machine->SetFrequency(note);
+            machine->SetControlPhase(rendered % 32);
+            rendered += n;
             machine->Render(voice, outputs, n, pitch);
             EXPECT_EQ(n, 0);
             out.insert(out.end(), channels[0].begin(), channels[0].begin() + std::min(block, frames - done));
@@ -66,6 +71,7 @@ struct WtMachineRig {
 
     std::unique_ptr<BWavetableMachine> machine = std::make_unique<BWavetableMachine>();
     float note = 0.0f;
+    int32_t rendered = 0;
     BSample sample{BPath(), BSample::kFileWav};
     BVoice voice;
     std::vector<float> channels[2];
@@ -340,10 +346,10 @@ TEST(WavetableFormModes, TheInharmonicFamilyMovesThePartialsBySingleSidebandShif
     }
 }
 
-// Ramp lengths by rate; "Form" 0 to 1 by a copy of the settings in blocks of
-// 256 frames at 44.1 kHz: 5/7 of the distance left per block, exactly 1 from
-// the 34th block; the slow group alone on a 1024-frame block: a straight
-// line over 896 frames.
+// Ramp lengths by rate; "Form" 0 to 1 by a copy of the settings at 44.1 kHz
+// in blocks of 256, 17 and 1 frames: the same straight line over 896 frames
+// from the next chunk boundary, exactly 1 after it; the slow group alone on
+// a 1024-frame block: that line too.
 TEST(WavetableRamps, SettingChangesGlideOverTheSlowRamp)
 {
     struct Length {
@@ -361,25 +367,27 @@ TEST(WavetableRamps, SettingChangesGlideOverTheSlowRamp)
     }
 
     const auto mips = MakeSawMips();
-    WtMachineRig rig(*mips);
-    rig.machine->SetFormMode(wavetable::kPwm);
-    rig.Start(220.0f);
-    rig.Render(512, 256);
-    BWavetableMachine settings;
-    settings.SetFormMode(wavetable::kPwm);
-    settings.SetForm(1.0f);
-    rig.machine->CopyState(settings);
-    std::vector<float> seen;
-    for (int32_t block = 0; block < 40; ++block) {
-        seen.push_back(rig.machine->slowRamp.current[WavetableRamp::kForm]);
-        rig.Render(256, 256);
+    for (const int32_t block : {256, 17, 1}) {
+        SCOPED_TRACE(block);
+        WtMachineRig rig(*mips);
+        rig.machine->SetFormMode(wavetable::kPwm);
+        rig.Start(220.0f);
+        // The change comes 10 frames into a chunk: its line starts 22 later.
+        rig.Render(522, block);
+        BWavetableMachine settings;
+        settings.SetFormMode(wavetable::kPwm);
+        settings.SetForm(1.0f);
+        rig.machine->CopyState(settings);
+        for (int32_t done = 522; done < 522 + 1280; done += block) {
+            rig.Render(block, block);
+            const float form = rig.machine->slowRamp.current[WavetableRamp::kForm];
+            const int32_t along = done + block - 544;
+            if (along <= 896)
+                ASSERT_NEAR(form, float(std::max(along, 0)) / 896.0f, 3e-5f) << "after frame " << done + block;
+            else
+                ASSERT_EQ(form, 1.0f) << "after frame " << done + block;
+        }
     }
-    const float figures[] = {0.0f, 0.2857f, 0.4898f, 0.6356f, 0.7397f};
-    for (size_t b = 0; b < 5; ++b)
-        EXPECT_NEAR(seen[b], figures[b], 1e-4f) << "block " << b;
-    EXPECT_LT(seen[32], 1.0f);
-    for (size_t b = 33; b < seen.size(); ++b)
-        EXPECT_EQ(seen[b], 1.0f) << "block " << b;
 
     WavetableRamp ramp;
     ramp.SetLength(44100.0f, kWavetableSlowRampChunks);

@@ -1,12 +1,16 @@
 // A wavetable group played through the host's render entry: its notes sound
 // at their pitch in every quality and at both rates, what is not a harmonic
-// of the note stays below a bound per quality, the output does not depend on
-// the host's buffer length, and a rate change keeps held and new notes at
-// their pitch.
+// of the note stays below a bound per quality, each harmonic sounds at the
+// table's level times its reader's gain, the output does not depend on the
+// host's buffer length (ramps moving or not), and a rate change keeps held
+// and new notes at their pitch.
 
+#include "dsp/WavetableMipBuilder.h"
 #include "engine/machines/BWavetableMachine.h"
 #include "engine/machines/WavetableFormModes.h"
 #include "engine/machines/tests/WavetableTestTables.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParModKinds.h"
@@ -17,7 +21,9 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -113,6 +119,80 @@ double WvhAliasDb(const std::vector<float>& x, size_t first, size_t frames, doub
     return 10.0 * std::log10(alias / total + 1e-30);
 }
 
+// The amplitude of the line at `hz` under a flat-top window, which holds a
+// line's level to a few hundredths of a dB however it falls between bins.
+double WvhLineAmplitude(const std::vector<float>& x, size_t first, size_t frames, double rate, double hz)
+{
+    std::complex<double> sum;
+    double weights = 0.0;
+    for (size_t n = 0; n < frames; ++n) {
+        const double t = 2.0 * M_PI * double(n) / double(frames);
+        const double w = 0.21557895 - 0.41663158 * std::cos(t) + 0.277263158 * std::cos(2.0 * t) -
+                         0.083578947 * std::cos(3.0 * t) + 0.006947368 * std::cos(4.0 * t);
+        weights += w;
+        sum += w * double(x[first + n]) * std::polar(1.0, -2.0 * M_PI * hz * double(n) / rate);
+    }
+    return 2.0 * std::abs(sum) / weights;
+}
+
+// A saw cycle of 2,048 samples through the program's own table builder.
+std::unique_ptr<WavetableMips> WvhBuiltSaw(float gain)
+{
+    std::vector<float> cycle(static_cast<size_t>(wavetable::kFrameSamples));
+    for (size_t n = 0; n < cycle.size(); ++n)
+        cycle[n] = gain * float(2.0 * double(n) / double(cycle.size()) - 1.0);
+    auto mips = std::make_unique<WavetableMips>();
+    OV::DSP::buildWavetableMips(*mips, cycle.data(), int64_t(cycle.size()));
+    return mips;
+}
+
+// The gain in dB of the "High" and "Best" readers' filter at `cycles` per
+// sample of the level read: sin(0.4 pi t) / (pi t) under a Kaiser window of
+// beta 9.6 over 4 or 8 samples each side, by its integral.
+double WvhSincGainDb(int32_t halfTaps, double cycles)
+{
+    const double reach = double(halfTaps);
+    const int32_t steps = 8192;
+    const double dt = 2.0 * reach / double(steps);
+    double sum = 0.0;
+    for (int32_t j = 0; j <= steps; ++j) {
+        const double t = -reach + double(j) * dt;
+        const double r = t / reach;
+        const double sinc = t == 0.0 ? 0.4 : std::sin(0.4 * M_PI * t) / (M_PI * t);
+        const double window = std::cyl_bessel_i(0.0, 9.6 * std::sqrt(std::max(0.0, 1.0 - r * r))) /
+                              std::cyl_bessel_i(0.0, 9.6);
+        sum += (j == 0 || j == steps ? 0.5 : 1.0) * sinc * window * std::cos(2.0 * M_PI * cycles * t);
+    }
+    return 20.0 * std::log10(std::fabs(sum * dt));
+}
+
+// What a quality's reader leaves of a line at `cycles` per sample of a level
+// read `step` samples per output sample, averaged over the read points, in
+// dB: the held sample ("Lo-Fi"), Catmull-Rom ("Medium"), the windowed sinc
+// ("High", "Best"), widened by the half step above 1.
+double WvhReaderGainDb(int32_t quality, double cycles, double step)
+{
+    if (quality >= 2)
+        return WvhSincGainDb(quality == 2 ? 4 : 8, cycles * std::max(1.0, 0.5 * step));
+    std::complex<double> mean;
+    const int32_t points = 4096;
+    for (int32_t p = 0; p < points; ++p) {
+        const double t = (double(p) + 0.5) / double(points);
+        const auto at = [&](double weight, int32_t j) {
+            return weight * std::polar(1.0, 2.0 * M_PI * cycles * (t - double(j)));
+        };
+        if (quality == 0) {
+            mean += at(1.0, 0);
+        } else {
+            const double t2 = t * t;
+            const double t3 = t2 * t;
+            mean += at(0.5 * (-t3 + 2.0 * t2 - t), -1) + at(0.5 * (3.0 * t3 - 5.0 * t2 + 2.0), 0) +
+                    at(0.5 * (-3.0 * t3 + 4.0 * t2 + t), 1) + at(0.5 * (t3 - t2), 2);
+        }
+    }
+    return 20.0 * std::log10(std::abs(mean) / double(points));
+}
+
 class WavetableVoiceHeard : public engine_test::HostedGroupTest {
 protected:
     // A mono zone on a group in the wavetable mode that plays `mips`.
@@ -138,12 +218,12 @@ protected:
     }
 };
 
-// Notes 24 to 120 in every quality at 44.1 and 96 kHz: the fundamental
-// within 0.5 cent; the rest of the spectrum what the saw's harmonics leave,
-// least of all at "Best".
+// A saw from the table builder, notes 24 to 120 in every quality at 44.1
+// and 96 kHz: the fundamental within 0.5 cent; the rest of the spectrum what
+// the saw's harmonics leave, least of all at "Best".
 TEST_F(WavetableVoiceHeard, EveryQualityPlaysItsNotesInTuneWithoutAliasing)
 {
-    const auto saw = wavetable_test::MakeSawMips(0.3f);
+    const auto saw = WvhBuiltSaw(0.8f);
     const char* names[] = {"Lo-Fi", "Medium", "High", "Best"};
     double worstAlias[4] = {-300.0, -300.0, -300.0, -300.0};
     for (const float rate : {44100.0f, 96000.0f}) {
@@ -205,6 +285,129 @@ TEST_F(WavetableVoiceHeard, TheBufferLengthChangesNothingHeard)
         TearDown();
         SetUp();
     }
+}
+
+// While an LFO moves the position (or the form) a note's other setting is
+// written at frame 2,000: heard in host buffers of 441, 1, 17 and 33 frames
+// (one shorter buffer ends at the write) the output is the same bit for bit,
+// and the setting's glide lands within 20 ms and a chunk of the write.
+TEST_F(WavetableVoiceHeard, RampsMovedMidNoteSoundTheSameAtEveryBufferLength)
+{
+    constexpr int32_t kWriteAt = 2000;
+    constexpr int32_t kFrames = 4000;
+    struct Case {
+        const char* what;
+        int32_t lfoTarget;
+        int32_t written;
+        int32_t lane;
+    };
+    const auto saw = wavetable_test::MakeSawMips(0.3f, 3);
+    for (const Case& c : {Case{"form written, LFO on the position", 12, ParameterId::form, WavetableRamp::kForm},
+                          Case{"position written, LFO on the form", 11, ParameterId::position,
+                               WavetableRamp::kPosition}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> reference;
+        for (const int32_t length : {441, 1, 17, 33}) {
+            SCOPED_TRACE(length);
+            ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+            BParInternalMod* block = Group().internalModulators.ResetSlot(0);
+            ASSERT_NE(block, nullptr);
+            block->modulatorKind = BParInternalMod::kLFO;
+            block->retrigger = 1;
+            block->lfo.values[BParLFO::Freq] = 7.0f;
+            block->lfo.values[BParLFO::PW] = 0.5f;
+            block->assignments[0].targetKind = c.lfoTarget;
+            block->assignments[0].intensity = 0.4f;
+            block->assignmentCount = 1;
+            Group().sourceMode.position = 0.2f;
+            ASSERT_NO_FATAL_FAILURE(UseWavetable(*saw, 1, wavetable::kBendUp, 0.2f));
+            NoteOn(0, 57);
+            Signal out(2);
+            int32_t landed = -1;
+            while (out[0].size() < size_t(kFrames)) {
+                const auto done = int32_t(out[0].size());
+                if (done == kWriteAt) {
+                    const BParameterCell one = BParameterCell::Float(1.0f);
+                    ASSERT_EQ(rack_->SetEngineParameter(0, c.written, kValuePlain, &one, -1, 0, -1, true, false, true,
+                                                        false),
+                              kParameterWriteDone);
+                }
+                RenderBufferInto(out, uint32_t(done < kWriteAt ? std::min(length, kWriteAt - done) : length));
+                const BVoice* voice = OnlyVoice();
+                ASSERT_NE(voice, nullptr);
+                const auto& machine = static_cast<const BWavetableMachine&>(*voice->machine);
+                if (landed < 0 && machine.slowRamp.current[c.lane] == 1.0f)
+                    landed = int32_t(out[0].size());
+            }
+            EXPECT_GT(landed, kWriteAt);
+            // 28 chunks at 44.1 kHz, from the first chunk boundary on.
+            EXPECT_LE(landed, kWriteAt + 896 + 32 + length);
+            std::vector<float> left(out[0].begin(), out[0].begin() + kFrames);
+            EXPECT_GT(sample_signals::PeakDb(left, kWriteAt, kFrames), -20.0);
+            if (reference.empty()) {
+                reference = left;
+            } else {
+                double worst = 0.0;
+                for (size_t i = 0; i < left.size(); ++i)
+                    worst = std::max(worst, std::fabs(double(left[i]) - double(reference[i])));
+                EXPECT_EQ(worst, 0.0);
+            }
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// A saw from the table builder at three notes whose two levels have one
+// length, at 44.1 kHz: every harmonic both levels hold sounds at the table's
+// level times what the quality's reader leaves of it. For "Best" that is
+// -3.2 dB at 14.9 kHz and -9.3 dB at 19.9 kHz: the readers' filter, not a
+// loss of the table's.
+TEST_F(WavetableVoiceHeard, EachHarmonicSoundsAtTheTablesLevelTimesTheReadersGain)
+{
+    const auto saw = WvhBuiltSaw(0.8f);
+    // Level 0 holds every harmonic below 1,024 as the table has it.
+    const float* cycle = saw->frames[0]->Level(0);
+    const auto tableAmplitude = [&](int32_t k) {
+        std::complex<double> sum;
+        for (int32_t n = 0; n < 4096; ++n)
+            sum += double(cycle[n]) * std::polar(1.0, -2.0 * M_PI * double(k) * double(n) / 4096.0);
+        return 2.0 * std::abs(sum) / 4096.0;
+    };
+    struct Note {
+        int32_t key;
+        // Levels 10 and 11 of 512 samples, 18 and 19 of 64, 21 and 22 of 32;
+        // the upper level's harmonic limit.
+        int32_t length;
+        int32_t limit;
+    };
+    const char* names[] = {"Lo-Fi", "Medium", "High", "Best"};
+    for (int32_t quality = 0; quality <= 3; ++quality) {
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f, Open::kAtHostRate));
+        ASSERT_NO_FATAL_FAILURE(UseWavetable(*saw, quality));
+        double worst = 0.0;
+        for (const Note note : {Note{60, 512, 80}, Note{90, 64, 12}, Note{103, 32, 6}}) {
+            SCOPED_TRACE(testing::Message() << names[quality] << ", key " << note.key);
+            const Signal out = Play({{0, 0x90, uint8_t(note.key), 100}, {20480, 0x80, uint8_t(note.key), 0}},
+                                    20480 + 4096, 441);
+            const double f0 = WvhNoteHz(note.key);
+            const double step = double(note.length) * f0 / 44100.0;
+            for (int32_t k = 1; k < note.limit; ++k) {
+                const double heard = 20.0 * std::log10(WvhLineAmplitude(out[0], 4096, 16384, 44100.0, k * f0) /
+                                                       tableAmplitude(k));
+                const double gain = WvhReaderGainDb(quality, double(k) / double(note.length), step);
+                if (std::fabs(heard - gain) > std::fabs(worst))
+                    worst = heard - gain;
+                EXPECT_NEAR(heard, gain, 0.15) << "harmonic " << k << " at " << k * f0 << " Hz";
+            }
+            EXPECT_EQ(OnlyVoice(), nullptr) << "the note ended";
+        }
+        std::printf("%s: largest departure from the reader's gain %.2f dB\n", names[quality], worst);
+        TearDown();
+        SetUp();
+    }
+    EXPECT_NEAR(WvhSincGainDb(8, 14913.0 / 88200.0), -3.2, 0.05);
+    EXPECT_NEAR(WvhSincGainDb(8, 19884.0 / 88200.0), -9.3, 0.05);
 }
 
 // 44.1 to 96 kHz under a held note, then a new note: both at 440 Hz, the
