@@ -197,9 +197,6 @@ TEST_F(EffectModuleRows, TheReportedLatencyIsTheMeasuredDelay)
             continue;
         const Signal input = Noise(16384, 11);
         const auto [lag, match] = BestLag(input, Heard(*made.effect, input));
-        // The tape's oversamplers delay it by 16 frames it does not report.
-        if (type == BParFX::kTape)
-            continue;
         if (match > 0.6)
             EXPECT_EQ(lag, made.effect->GetLatency()) << "type " << type << " " << NameOf(*made.effect);
         else
