@@ -20,6 +20,12 @@ float fbAudible(float x) { return std::fabs(x) < 1e-30f ? 0.0f : x; }
 
 float fbDecibels(float gain) { return 20.0f * std::log10(gain); }
 
+// The detector's range ends at full scale under the highest input gain
+// (+40 dB): a louder sample asks for no more reduction than that, where one
+// absurd sample put the envelope and the slow level so high that they took
+// seconds to come down and held the output silent meanwhile.
+constexpr float kFbLoudestLevel = 100.0f;
+
 } // namespace
 
 FBComp::FBComp()
@@ -270,6 +276,7 @@ float FBComp::gainComputer(double mean, const float* lanes) const
 
 void FBComp::runDetector(Detector& d, float level, const float* lanes)
 {
+    level = std::min(level, kFbLoudestLevel);
     const float filtered = highPassB_ * level - highPassB_ * d.lastInput - highPassA_ * d.lastOutput;
     d.lastInput = level + kOffset;
     d.lastOutput = filtered + kOffset;

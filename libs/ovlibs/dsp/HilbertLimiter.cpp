@@ -12,6 +12,12 @@ uint32_t hilbertCapacity(int32_t length) { return std::bit_ceil(static_cast<uint
 
 float hilbertFromDecibels(float db) { return std::pow(10.0f, db * 0.05f); }
 
+// The envelope's range ends at full scale under the highest drive (+40 dB):
+// an absurd sample rang in the all-pass network and held the gain down for
+// seconds. The window peaks keep the true level, so even that sample meets
+// the gain it needs.
+constexpr float kHilbertLoudestLevel = 100.0f;
+
 } // namespace
 
 void HilbertLimiter::Ring::resize(int32_t length)
@@ -284,12 +290,15 @@ void HilbertLimiter::processFrames(const float* const* inputs, float* const* out
         const float f = drive * keyRight[n] + 1e-12f;
         decibelsLeft_.at(w) = 20.0f * std::log10(std::fabs(e));
         decibelsRight_.at(w) = 20.0f * std::log10(std::fabs(f));
-        const HilbertAllpassNetwork::Output pair = network_.process(e, f);
+        const float heardLeft = std::clamp(e, -kHilbertLoudestLevel, kHilbertLoudestLevel);
+        const float heardRight = std::clamp(f, -kHilbertLoudestLevel, kHilbertLoudestLevel);
+        const HilbertAllpassNetwork::Output pair = network_.process(heardLeft, heardRight);
         const float mL = std::hypot(pair.leftA, pair.leftB);
         const float mR = std::hypot(pair.rightA, pair.rightB);
         envelopeLeft_ = mL + (envelopeLeft_ - mL) * (mL > envelopeLeft_ ? envelopeAttack_ : envelopeRelease_);
         envelopeRight_ = mR + (envelopeRight_ - mR) * (mR > envelopeRight_ ? envelopeAttack_ : envelopeRelease_);
-        const float loudest = std::max(std::max(envelopeLeft_, envelopeRight_), std::max(std::fabs(e), std::fabs(f)));
+        const float loudest =
+            std::max(std::max(envelopeLeft_, envelopeRight_), std::max(std::fabs(heardLeft), std::fabs(heardRight)));
         const float t = 20.0f * std::log10(loudest);
         follower_ = t > follower_ ? t : t + (follower_ - t) * releaseCoefficient_;
         level_ = follower_ + (level_ - follower_) * levelCoefficient_;
@@ -304,8 +313,16 @@ void HilbertLimiter::processFrames(const float* const* inputs, float* const* out
         const float gain = hilbertFromDecibels(g);
         gains_[static_cast<std::size_t>(n)] = gain;
         const float k = static_cast<float>(smoother_.step(gain)) * ceiling;
-        const float yL = k * audioLeft_.at(w - delay);
-        const float yR = k * audioRight_.at(w - delay);
+        float yL = k * audioLeft_.at(w - delay);
+        float yR = k * audioRight_.at(w - delay);
+        // Past the ceiling by rounding alone: a peak's gain is rounded, and
+        // the smoother's sums hold it to about 1e-16 of their largest gain,
+        // far more than a sample of 1e19 needs. A key may let the audio past
+        // it by design.
+        if (!keyed) {
+            yL = std::clamp(yL, -ceiling, ceiling);
+            yR = std::clamp(yR, -ceiling, ceiling);
+        }
         if (outLeft != nullptr)
             outLeft[n] = yL;
         if (outRight != nullptr)

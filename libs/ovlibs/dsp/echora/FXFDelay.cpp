@@ -216,6 +216,7 @@ void FXFDelay::resume()
         limiter.resume();
     // Values the host placed while the core was running take effect now.
     applyPlacedValues();
+    settleTimeGlides();
     // What was set while suspended holds from the first sample: the lines
     // start at their places instead of cross-fading there from the newest sample.
     if (suspended) {
@@ -225,7 +226,6 @@ void FXFDelay::resume()
     suspended = false;
     tailActive_ = true;
     tailHeld_ = true;
-    settleTimeGlides();
     diffuserSizeBank_.snapToPending();
     slowBank_.snapToPending();
     // The diffusers start from the values in force, not from their own zeros
@@ -260,6 +260,11 @@ void FXFDelay::settleTimeGlides()
         glide.snap();
         glide.changed = false;
     }
+    // Gliding modes place the lines from the glides, which stood still while
+    // the times were set: without this the lines stay where the glides were,
+    // at 0 ms on a new delay, until a time next moves.
+    if (glidingTimes_)
+        retimeAll();
 }
 
 void FXFDelay::suspend()

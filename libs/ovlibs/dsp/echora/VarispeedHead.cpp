@@ -52,9 +52,13 @@ void VarispeedHead::write(float x)
     const int32_t base = static_cast<int32_t>(writePos_);
     const float frac = static_cast<float>(writePos_ - static_cast<double>(base));
     // The quadratic through the new sample and the two before it, at the
-    // time each crossed cell lies behind the write position.
+    // time each crossed cell lies behind the write position. Faster than a
+    // cell per sample the cells share the last sample's span: counted in
+    // cells, the far ones lay many samples back on the curve, where it runs
+    // far beyond its three points and a feedback loop beyond any bound.
+    const float cellsPerSample = static_cast<float>(std::max(lastAdvance_, 1.0));
     for (int32_t i = 0; i < cellsToWrite_; ++i) {
-        const float t = -(static_cast<float>(i) + frac);
+        const float t = -(static_cast<float>(i) + frac) / cellsPerSample;
         const float value = x * (t + 1.0f) * (t + 2.0f) * 0.5f - x1_ * t * (t + 2.0f) + x2_ * t * (t + 1.0f) * 0.5f;
         ring[(base - i) & mask_] = value;
     }

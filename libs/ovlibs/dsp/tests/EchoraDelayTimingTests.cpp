@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace {
 
@@ -128,7 +130,11 @@ TEST(EchoraDelayTiming, TheDryPathArrivesAtTheReportedLatency)
 namespace {
 
 // Every mode renders alike whatever the host's call lengths, from the same
-// seed count; and the same at 96 kHz through the converters.
+// seed count; and the same at 96 kHz through the converters. The echoes of
+// a 20 ms burst at -6 dB are heard and never louder than the burst: a loop
+// gain of 0.72 takes from each pass. (A click is no measure: the compander
+// of "Analogue" swallows it, and the runaway of the clocked modes once
+// passed for an echo here at +14 dB.)
 TEST(EchoraDelayTiming, EveryModeRendersAlikeAtEveryCallLength)
 {
     for (const float rate : {44100.0f, 96000.0f})
@@ -139,14 +145,18 @@ TEST(EchoraDelayTiming, EveryModeRendersAlikeAtEveryCallLength)
                 OV::DSP::setEchoSeedCounter(11);
                 auto core = makeEchora(rate, {{89, mode}, {10, 0.02f}, {5, 0.6f}, {92, 0.5f}, {97, 0.5f},
                                               {102, 0.5f}, {103, 1.0f}, {106, 0.5f}});
-                Channels c = echoImpulse(static_cast<int32_t>(rate * 0.15));
+                Channels c = echoImpulse(static_cast<int32_t>(rate * 0.15), 0, 0.0f);
+                for (std::size_t i = 0; i < static_cast<std::size_t>(rate * 0.02); ++i)
+                    c[0][i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / rate));
                 for (std::size_t i = 0; i < c[0].size(); i += 97)
                     c[1][i] = 0.3f;
                 echoRender(*core, c, block);
                 if (block == 441) {
                     reference = c;
-                    EXPECT_GT(echoPeakDb(c[0], static_cast<int32_t>(rate * 0.05), static_cast<int32_t>(rate * 0.15)),
-                              -40.0);
+                    const auto end = static_cast<int32_t>(c[0].size());
+                    EXPECT_GT(echoPeakDb(c[0], static_cast<int32_t>(rate * 0.05), end), -40.0);
+                    EXPECT_LT(echoPeakDb(c[0], 0, end), -5.5);
+                    EXPECT_LT(echoPeakDb(c[1], 0, end), -5.5);
                     continue;
                 }
                 EXPECT_EQ(c, reference) << "blocks of " << block;

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace OV::TESSAROFX {
 
 namespace {
 
 constexpr float kTableTop = 4096.0f;
+// The drive at a gain of 0 dB.
+constexpr float kDriveAtUnity = 300.0f;
 
 // Direct form I over four lanes: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
 void runFormOne(const Tape::Section& c, Tape::DirectFormOne& s, const float* x, float* y)
@@ -176,8 +179,72 @@ bool Tape::setSampleRate(float rate, int32_t block)
     downsamplerHighQuality.configure(static_cast<float>(highQualityFactor) * rate, 1, highQualityFactor, channels);
     warmthRamp.rampTicks = std::max(static_cast<int32_t>(rate * 0.03f / static_cast<float>(block) + 0.5f), 1);
     warmthRamp.stepFactor = 1.0f / static_cast<float>(block * warmthRamp.rampTicks);
+    // The delay depends on the rate and the quality alone.
+    if (rate != measuredRate_) {
+        for (const bool quality : {false, true})
+            latency_[quality ? 1 : 0] = measureLatency(quality);
+        measuredRate_ = rate;
+    }
     UpdateOversampling();
     return true;
+}
+
+int32_t Tape::measureLatency(bool quality)
+{
+    const bool kept = highQuality;
+    highQuality = quality;
+    UpdateOversampling();
+    // The last pair's lanes and converter channels carry an impulse far
+    // below the saturator's knee, the knobs at rest, from silence and back
+    // to it. Editing thread, with processing stopped.
+    constexpr int32_t kFirst = 2 * (kMaxPairs - 1);
+    const auto silenceLastPair = [this] {
+        pairs[kMaxPairs - 1] = PairState{};
+        for (PolyphaseResampler* resampler : {&upsampler, &upsamplerHighQuality, &downsampler, &downsamplerHighQuality})
+            for (const int32_t channel : {kFirst, kFirst + 1})
+                resampler->resetChannel(static_cast<unsigned>(channel));
+    };
+    float in[kChunk] = {};
+    float left[kChunk] = {};
+    float right[kChunk] = {};
+    const float* inputs[2 * kMaxPairs] = {};
+    float* outputs[2 * kMaxPairs] = {};
+    inputs[kFirst] = inputs[kFirst + 1] = in;
+    outputs[kFirst] = left;
+    outputs[kFirst + 1] = right;
+    CoefficientRamp<4> driveAtRest;
+    driveAtRest.current = {kDriveAtUnity, 1.0f, 0.0f, 0.0f};
+    CoefficientRamp<4> warmthAtRest;
+    warmthAtRest.current = {1.0f, 0.0f, 0.0f, 0.0f};
+    const bool secondSample = saturatorSecondSample;
+    silenceLastPair();
+
+    // The group delay at 2 kHz, over 0.2 s of the response (the low cuts
+    // ring that long): the converters delay every frequency alike, the
+    // chain's filters the lowest longest, and a note's attack lies where
+    // the middle of the band does.
+    std::complex<double> weighted = 0.0;
+    std::complex<double> sum = 0.0;
+    const double step = -2.0 * M_PI * 2000.0 / static_cast<double>(sampleRate);
+    const auto frames = static_cast<uint32_t>(0.2f * sampleRate);
+    in[0] = 1e-3f;
+    for (uint32_t done = 0; done < frames; done += kChunk) {
+        processPair(inputs, outputs, 0, kChunk, kFirst, kFirst + 1, driveAtRest, warmthAtRest, false);
+        in[0] = 0.0f;
+        for (uint32_t k = 0; k < kChunk; ++k) {
+            const double n = static_cast<double>(done + k);
+            const std::complex<double> term = static_cast<double>(left[k]) * std::polar(1.0, step * n);
+            weighted += n * term;
+            sum += term;
+        }
+    }
+
+    silenceLastPair();
+    saturatorSecondSample = secondSample;
+    // The roll-off stands where the impulse left it until the next sample sets it.
+    rolloffDirty = true;
+    highQuality = kept;
+    return static_cast<int32_t>(std::lround((weighted / sum).real()));
 }
 
 void Tape::UpdateOversampling()
@@ -248,7 +315,7 @@ void Tape::SetGain(float value)
 {
     gain = value;
     gainDb = 48.0f * value;
-    drive = 300.0f * OV::DSP::Exp2Table::lookup(gainDb * 9.965784f + 1200.0f);
+    drive = kDriveAtUnity * OV::DSP::Exp2Table::lookup(gainDb * 9.965784f + 1200.0f);
     driveRamp.target[0] = drive;
     driveRamp.request();
 }
@@ -364,13 +431,20 @@ void Tape::process(const float* const* inputs, float* const* outputs, uint32_t n
     }
     for (uint32_t offset = 0; offset < numFrames; offset += kChunk) {
         const uint32_t frames = std::min(numFrames - offset, kChunk);
-        for (int32_t j = 0; j < channels; j += 2)
-            processPair(inputs, outputs, offset, frames, j, std::min(j + 1, channels - 1), channels - j <= 2);
+        for (int32_t j = 0; j < channels; j += 2) {
+            const bool lastPair = channels - j <= 2;
+            // Every pair sees the same ramp values; only the last advances the ramps.
+            CoefficientRamp<4> driveCopy = driveRamp;
+            CoefficientRamp<4> warmthCopy = warmthRamp;
+            processPair(inputs, outputs, offset, frames, j, std::min(j + 1, channels - 1),
+                        lastPair ? driveRamp : driveCopy, lastPair ? warmthRamp : warmthCopy, lastPair);
+        }
     }
 }
 
 void Tape::processPair(const float* const* inputs, float* const* outputs, uint32_t offset, uint32_t frames,
-                       int32_t first, int32_t second, bool lastPair)
+                       int32_t first, int32_t second, CoefficientRamp<4>& drive, CoefficientRamp<4>& warmth,
+                       bool lastPair)
 {
     PairState& state = pairs[first / 2];
     std::fill(&inputWork_[0][0], &inputWork_[0][0] + 2 * kChunk, 0.0f);
@@ -384,9 +458,7 @@ void Tape::processPair(const float* const* inputs, float* const* outputs, uint32
     float* upOut[2] = {oversampledWork_[0], oversampledWork_[1]};
     up.process(upIn, frames, upOut, samples, 2, static_cast<unsigned>(first));
 
-    // Every pair sees the same ramp values; only the last advances the ramps.
-    CoefficientRamp<4> driveCopy = driveRamp;
-    runMiddle(state, lastPair ? driveRamp : driveCopy, samples, lastPair);
+    runMiddle(state, drive, samples, lastPair);
 
     float* left = outputs[first] + offset;
     float* right = outputs[second] + offset;
@@ -394,8 +466,7 @@ void Tape::processPair(const float* const* inputs, float* const* outputs, uint32
     float* downOut[2] = {left, right};
     down.process(downIn, samples, downOut, frames, 2, static_cast<unsigned>(first));
 
-    CoefficientRamp<4> warmthCopy = warmthRamp;
-    runOutputStage(state, lastPair ? warmthRamp : warmthCopy, left, right, frames);
+    runOutputStage(state, warmth, left, right, frames);
 
     // A non-finite input would stay in the filters for ever: the pair starts
     // afresh, and the next chunk is clean.

@@ -87,6 +87,9 @@ public:
     void setParameter(uint32_t index, float value) override;
     float getParameter(uint32_t index) const override;
     void copyStateFrom(const IDSPCore4Tessaro& other) override;
+    // The frames the output lags the input by at the quality asked for: the
+    // converters' delay and the chain's own, measured when the rate is set.
+    int32_t getLatency() const override { return latency_[highQualityRequested ? 1 : 0]; }
     // The drive, roll-off and warmth ramps on their targets, without a glide.
     void settle();
 
@@ -134,14 +137,21 @@ public:
     PolyphaseResampler downsamplerHighQuality;
 
 private:
+    // The ramps are the members for the last pair, which advances them, and
+    // copies of them for the others.
     void processPair(const float* const* inputs, float* const* outputs, uint32_t offset, uint32_t frames,
-                     int32_t first, int32_t second, bool lastPair);
+                     int32_t first, int32_t second, CoefficientRamp<4>& drive, CoefficientRamp<4>& warmth,
+                     bool lastPair);
+    int32_t measureLatency(bool quality);
     void runInputStage(PairState& state, const float* left, const float* right, uint32_t frames);
     void runMiddle(PairState& state, CoefficientRamp<4>& ramp, uint32_t samples, bool lastPair);
     void runOutputStage(PairState& state, CoefficientRamp<4>& ramp, float* left, float* right, uint32_t frames);
     void saturatePair(PairState& state, const float* x, float drive, float* result);
     void setWarmth(float value);
 
+    // At the base and the high quality, for the rate measured at.
+    int32_t latency_[2] = {};
+    float measuredRate_ = -1.0f;
     float inputWork_[2][kChunk] = {};
     float oversampledWork_[2][kChunk * kMaxFactor] = {};
 };

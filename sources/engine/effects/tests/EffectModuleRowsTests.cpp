@@ -5,15 +5,13 @@
 // tail ends once the input stops.
 
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/effects/BEffectCreation.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
 #include "engine/effects/tests/EffectBlockValues.h"
+#include "engine/effects/tests/PreparedEffect.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterField.h"
 #include "engine/parblocks/BParFX.h"
-#include "engine/patch/BModuleSlot.h"
 #include "engine/units/BEffectBase.h"
-#include "engine/units/UnitKindKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -35,28 +33,6 @@ constexpr int32_t kLastType = BParFX::kLastType;
 constexpr int32_t kModuleRowsBlock = 33;
 
 using effect_block_values::BlockOf;
-
-// One instance in a slot as a chain rebuild leaves it: rate, channels,
-// smoothing, the block's values, reset.
-struct PreparedEffect {
-    BModuleSlot slot;
-    BEffectBase* effect = nullptr;
-
-    PreparedEffect(const BParFX& block, float rate)
-    {
-        CreateBusEffect(slot, block);
-        effect = dynamic_cast<BEffectBase*>(slot.object);
-        if (effect == nullptr)
-            return;
-        effect->typeCode = EffectTypeCode(&block);
-        effect->SetValue(rate);
-        effect->SetChannelCount(2);
-        effect->ResetSmoothing();
-        block.ApplyToEffect(nullptr, *effect);
-        effect->Reset();
-        effect->ResetSmoothing();
-    }
-};
 
 Signal Noise(int32_t frames, uint32_t seed)
 {
@@ -197,9 +173,6 @@ TEST_F(EffectModuleRows, TheReportedLatencyIsTheMeasuredDelay)
             continue;
         const Signal input = Noise(16384, 11);
         const auto [lag, match] = BestLag(input, Heard(*made.effect, input));
-        // The tape's oversamplers delay it by 16 frames it does not report.
-        if (type == BParFX::kTape)
-            continue;
         if (match > 0.6)
             EXPECT_EQ(lag, made.effect->GetLatency()) << "type " << type << " " << NameOf(*made.effect);
         else

@@ -84,7 +84,7 @@ protected:
     // Slot 0 plays the burst plainly; slot 1 plays it through the limiter
     // (or another latent effect) on its main bus, or on bus `bus` that its
     // group plays into.
-    void MakeTwoInstruments(int32_t bus, int32_t type = BParFX::kHilbertLimiter)
+    void MakeTwoInstruments(int32_t bus, int32_t type = BParFX::kHilbertLimiter, bool highQuality = false)
     {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
         const Signal burst = ThroughWav(Burst());
@@ -114,6 +114,7 @@ protected:
             block->echoraDelay.values[BParFXEchoraDelay::Time] = 600.0f;
             block->echoraDelay.values[BParFXEchoraDelay::Feedback] = 0.0f;
         }
+        block->tape.option564 = highQuality;
         if (bus < 0)
             latent_->RecreateEffectInChain(false, false, true, -1, true);
         else
@@ -228,6 +229,34 @@ TEST_F(BusLatencyLineUpHeard, AnEchoraReturnLinesUpWithAPlainBusAtEveryRate)
             std::printf("Echora, %g Hz, buffers of %d, latency %d: delayed = %.4f x plain, the rest %.1f dB\n",
                 double(rate), length, latency, scale, restDb);
         }
+    }
+}
+
+// The tape runs its middle oversampled (not at 96 kHz unless asked for high
+// quality), through converters and a chain of filters: the latency it
+// reports is where its sound lies, so the plain instrument held back by it
+// sounds on the same frames. It reported none and sounded 21 frames late.
+TEST_F(BusLatencyLineUpHeard, ATapedInstrumentLinesUpWithAPlainOneAtEveryRateAndQuality)
+{
+    for (const bool highQuality : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(MakeTwoInstruments(-1, BParFX::kTape, highQuality));
+        for (const float rate : {44100.0f, 96000.0f}) {
+            if (rate != rate_) {
+                ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
+                rate_ = rate;
+            }
+            const int32_t latency = Latent(-1)->GetLatency();
+            EXPECT_EQ(LimiterBus(-1).latency, latency);
+            for (const int32_t length : {441, 33, 1}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, high quality " << highQuality << ", buffers of "
+                                                << length << ", latency " << latency);
+                std::vector<float> plain, taped;
+                PlayBoth(length, plain, taped);
+                EXPECT_EQ(PeakLag(plain, taped, 400), 0);
+            }
+        }
+        engine_test::ReleaseZoneSamples(latent_);
+        latent_ = nullptr;
     }
 }
 

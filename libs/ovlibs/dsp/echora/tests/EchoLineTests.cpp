@@ -7,6 +7,7 @@
 #include <complex>
 #include <limits>
 #include <numbers>
+#include <random>
 
 using echora_test::EchoLineRig;
 using OV::DSP::EchoLine;
@@ -121,6 +122,32 @@ TEST(EchoLineTiming, ClockedEchoesArriveAtTheirDelayAndNoSoonerThanTheSpeedLimit
         EXPECT_NEAR(static_cast<double>(peak - out.begin()), c.arrival, 8.0) << c.rate << " " << c.kind << " " << c.ms;
         EXPECT_GT(std::fabs(*peak), 0.05f) << c.rate << " " << c.kind << " " << c.ms;
     }
+}
+
+// A head that crosses several cells in one sample spreads the new sample
+// over them along the curve through the last three samples, within that
+// sample's span: read out as far as the cells lie, the curve ran far past
+// the input (noise at 0.5 came out at 10291 from a 5 ms Analogue
+// line and at 2.2 from a 100 ms Vintage one), which a feedback loop takes
+// to the output's clamp.
+TEST(EchoLineLevel, AClockedLineIsNeverLouderThanItsInputAtAnySpeed)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-0.5f, 0.5f);
+    std::vector<float> noise(44100);
+    for (float& x : noise)
+        x = value(random);
+    for (const int32_t kind : {1, 2, 3})
+        for (const double ms : {1.0, 5.0, 20.0, 100.0, 500.0}) {
+            EchoLineRig rig(44100.0, kind);
+            rig.placeMs(ms);
+            rig.silence(8820);
+            const std::vector<float> out = rig.run(noise);
+            float peak = 0.0f;
+            for (std::size_t i = 22050; i < out.size(); ++i)
+                peak = std::max(peak, std::fabs(out[i]));
+            EXPECT_LT(peak, 0.55f) << "kind " << kind << ", " << ms << " ms, speed " << rig.line.speedLeft();
+        }
 }
 
 // A bypassed line fades into a wire over 80 ms and then holds no echo.

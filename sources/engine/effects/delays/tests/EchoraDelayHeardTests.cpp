@@ -1,7 +1,8 @@
 // The Echora delay heard on an instrument's main bus through the host's
 // render entry, playing a click read from a WAV file: the echo arrives at
 // the delay time, alike at every host buffer length and after a device rate
-// change, and a synced time follows the host tempo.
+// change, a synced time follows the host tempo, and in every mode the echoes
+// die away as the feedback says.
 #include "engine/effects/delays/BEffectEchoraDelay.h"
 #include "engine/parblocks/BNoteValue.h"
 #include "engine/parblocks/BParFX.h"
@@ -24,6 +25,14 @@ Signal Click(int32_t frames)
     Signal signal(2, std::vector<float>(size_t(frames), 0.0f));
     signal[0][0] = signal[1][0] = 1.0f;
     return signal;
+}
+
+// A 20 ms burst of 1 kHz at -6 dB, then silence.
+Signal Burst(int32_t frames)
+{
+    std::vector<float> tone = sample_signals::Sine(882, 44100.0, 1000.0, 0.5)[0];
+    tone.resize(size_t(frames), 0.0f);
+    return Signal(2, tone);
 }
 
 // The frame of x's largest magnitude in [from, to).
@@ -51,11 +60,19 @@ std::vector<int32_t> Arrivals(const std::vector<float>& x, int32_t gap)
     return result;
 }
 
+// The settings a test changes besides the time and the feedback, at the
+// block's defaults.
+struct Colour {
+    int32_t mode = 0;
+    float tapeAge = 0.25f;
+    float diffusion = 0.5f;
+};
+
 class EchoraDelayHeard : public HostedGroupTest {
 protected:
     // The delay in the main bus's first slot: `ms` free (or a synced count
     // of quarter notes) with its feedback, the dry sound at unity beside it.
-    void UseEchora(float ms, bool synced = false, float feedback = 0.5f)
+    void UseEchora(float ms, bool synced = false, float feedback = 0.5f, Colour colour = {})
     {
         BParFX* block = program_->GetMainBus().effects.ResetSlot(0);
         ASSERT_NE(block, nullptr);
@@ -66,6 +83,9 @@ protected:
         block->echoraDelay.values[BParFXEchoraDelay::Feedback] = feedback;
         block->echoraDelay.values[BParFXEchoraDelay::LowCut] = 0.0f;
         block->echoraDelay.values[BParFXEchoraDelay::HighCut] = 1.0f;
+        block->echoraDelay.mode = colour.mode;
+        block->echoraDelay.values[BParFXEchoraDelay::TapeAge] = colour.tapeAge;
+        block->echoraDelay.values[BParFXEchoraDelay::Amount] = colour.diffusion;
         if (synced)
             block->echoraDelay.timeSync.SetUnitCode(BNoteValue::kQuarterCode);
         program_->RecreateEffectInChain(false, false, true, -1, false);
@@ -173,6 +193,35 @@ TEST_F(EchoraDelayHeard, TheTailEndsAsReportedOrNever)
         EXPECT_EQ(effect->IsSounding(), feedback > 0.0f);
         const Signal later = Render(4410, 441);
         EXPECT_EQ(sample_signals::PeakDb(later[0], 0, 4410) > -60.0, feedback > 0.0f);
+    }
+}
+
+// In every mode the echoes of a burst die away as the feedback says: one
+// pass of 100 ms at a loop gain of 1.2 x 0.46 takes 5.2 dB off, so after
+// 19 passes they lie below -90 dBFS. And from the first note they come at
+// the delay time: the gliding modes placed their lines at 0 ms until a time
+// next moved, and there the heads' writes ran away to the output's clamp.
+// The tape's age rumbles at -83 dBFS and the diffusion's all-passes ring
+// for seconds by design, without the loop: both are off, so what is heard
+// is the loop alone.
+TEST_F(EchoraDelayHeard, EveryModeDiesAwayAsTheFeedbackSays)
+{
+    constexpr float kFeedback = 0.46f;
+    constexpr int32_t kPass = 4410;
+    const double passDb = -20.0 * std::log10(1.2 * kFeedback);
+    const int32_t passes = int32_t(std::ceil(90.0 / passDb)) + 1;
+    for (int32_t mode = 0; mode <= 4; ++mode) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(Burst(4410)));
+        ASSERT_NO_FATAL_FAILURE(UseEchora(100.0f, false, kFeedback, {mode, 0.0f, 0.0f}));
+        const std::vector<Event> events = {{0, 0x90, 60, 100}, {2000, 0x80, 60, 0}};
+        const Signal out = Play(events, (passes + 3) * kPass, 441);
+        // The burst ends at frame 882; the first echo is due at 96 ms.
+        EXPECT_LT(sample_signals::PeakDb(out[0], 1100, 4000), -60.0);
+        EXPECT_GT(sample_signals::PeakDb(out[0], 4000, 5500), -40.0);
+        for (const auto& channel : out)
+            EXPECT_LT(sample_signals::PeakDb(channel, size_t(passes * kPass), channel.size()), -90.0);
     }
 }
 
