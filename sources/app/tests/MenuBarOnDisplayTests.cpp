@@ -574,6 +574,32 @@ TEST_F(MenuBarWithPiano, TheFileOpenedFromTheCommandLineIsOfferedAgainUnderLoadR
     EXPECT_TRUE(run_->running());
 }
 
+// The piano open in the edit view: File still offers the rack's entries, and
+// "New instrument" adds one beside the piano, which the rack shows once the
+// edit view is left.
+TEST_F(MenuBarWithPiano, TheFileMenuKeepsNewInstrumentWhileAnInstrumentIsEdited)
+{
+    // The slot header's edit switch, and inside the second slot's header.
+    constexpr Place kEditSwitch{app_test::kBrowserWidth + 19, kStripTop + 45};
+    constexpr Place kSecondHeader{kStripLeft + 255, kStripTop + 34 + 70 + 30};
+    const auto secondHeaderShown = [&] {
+        const uint32_t pixel = PixelAt(kSecondHeader);
+        return (pixel & 0xFFu) >= 0xC0u && (pixel >> 8 & 0xFFu) >= 0xC0u && (pixel >> 16 & 0xFFu) >= 0xC0u;
+    };
+    const testing_support::PngImage rack = SettledShot();
+    Click(window_, kEditSwitch);
+    ASSERT_TRUE(WaitFor([&] { return !LookAlike(SettledShot(), rack); })) << "the edit view never opened";
+    ASSERT_NO_FATAL_FAILURE(Open(kFileTitle));
+    app_test::ExpectWindowMatchesGolden(
+        [&] { return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), 0, 0,
+                                           280, 310); },
+        "file-menu-while-editing", "MenuBarWithPiano.TheFileMenuKeepsNewInstrumentWhileAnInstrumentIsEdited");
+    Click(window_, kNewInstrumentRow);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return secondHeaderShown() || !run_->running(); })) << "no second instrument";
+    EXPECT_TRUE(run_->running()) << run_->err();
+}
+
 // The program on a multi of the example piano saved as "Evening Set".
 class MenuBarWithMulti : public MenuBarOnDisplay {
 protected:

@@ -134,7 +134,7 @@ void TessaroFormManager::RefreshFileMenuSection()
     const int32_t before = file.itemCount();
     int32_t position = fileSectionStart_;
     std::vector<FileMenu::Entry> entries;
-    if (documentModule_ != nullptr) entries = FileMenu(*documentModule_).Build();
+    if (documentModule_ != nullptr) entries = FileMenu(*documentModule_).BuildRack();
     if (!entries.empty()) file.insertSeparator(position++);
     // In the bar "Save as" stays, greyed for an empty rack, so that the rows
     // below keep their places.
