@@ -468,9 +468,16 @@ protected:
 };
 
 // "Save instrument" and its Ctrl+S write the piano over its own file after
-// each drag of its volume fader: the file reads back with each new volume.
+// each drag of its volume fader: the file reads back with each new volume,
+// and the status bar names the file saved.
 TEST_F(MenuBarWithPiano, SaveInstrumentAndCtrlSWriteTheInstrumentOverItsFile)
 {
+    constexpr int kStatusBarHeight = 20;
+    const auto statusBar = [&] {
+        return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), 0,
+                                     app_test::kMainWindowHeight - kStatusBarHeight, app_test::kMainWindowWidth,
+                                     kStatusBarHeight);
+    };
     const float loaded = SavedVolume(Piano());
     ASSERT_GT(loaded, 0.0f);
     ASSERT_NO_FATAL_FAILURE(DragVolume(kVolumeKnob));
@@ -479,6 +486,8 @@ TEST_F(MenuBarWithPiano, SaveInstrumentAndCtrlSWriteTheInstrumentOverItsFile)
     EXPECT_TRUE(WaitFor([&] { return (first = SavedVolume(Piano())) < loaded || !run_->running(); }))
         << first << " saved after " << loaded;
     ASSERT_GT(first, 0.0f);
+    app_test::ExpectWindowMatchesGolden(statusBar, "status-bar-saved",
+                                        "MenuBarWithPiano.SaveInstrumentAndCtrlSWriteTheInstrumentOverItsFile");
     ASSERT_NO_FATAL_FAILURE(DragVolume(kVolumeKnob - 20));
     ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+s"}), 0);
     float second = first;

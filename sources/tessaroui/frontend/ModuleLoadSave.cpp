@@ -5,6 +5,8 @@
 #include "engine/core/BEngineOperations.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/FormUpdateGuard.h"
+#include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BSlotStatus.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -63,6 +65,15 @@ int32_t AskLoadSave(const std::string& text, int32_t icon, int32_t buttons, int3
 void TellLoadSave(const std::string& text, int32_t icon)
 {
     AskLoadSave(text, icon, OV::GP::kButtonsOK, OV::GP::kNoDefaultButton);
+}
+
+// A save that worked says so on the status bar, by the file's name.
+void TellSaved(BEngineOperations& engine, const BPath& file)
+{
+    std::string text = "Saved \"";
+    text += file.GetFileName().ToString();
+    text += "\"";
+    engine.SlotOperations().Status().SetStatusText(text);
 }
 
 std::string FormatFailureText(const BPath& file)
@@ -367,7 +378,10 @@ int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)
         engine->SaveProgram(slot, program->filePath, container->saveSettings.samplesFolder, mode,
                             container->saveSettings.absoluteSamplePaths, programIndex,
                             container->saveSettings.compressSamples, 0);
-    if (result < 0) TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
+    if (result < 0)
+        TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
+    else
+        TellSaved(*engine, program->filePath);
     return result;
 }
 
@@ -455,7 +469,10 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
                                      dialog.IsAbsolutePathChosen() ? 1 : 0, entry,
                                      dialog.IsCompressSamplesChosen() ? 1 : 0, 0);
     }
-    if (result < 0) TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
+    if (result < 0)
+        TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
+    else
+        TellSaved(*engine, chosen);
     return result;
 }
 
