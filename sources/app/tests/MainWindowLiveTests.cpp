@@ -104,7 +104,7 @@ constexpr Box kFaderHintArea{kSlotLeft + 40, kSlotTop + 10, kSlotLeft + 240, kSl
 constexpr int kPageRowPitch = 17;
 constexpr int kMenuRowX = kSlotLeft + 430;
 constexpr int kPortARowY = kSlotTop + 44;
-constexpr int kChannelRowX = kSlotLeft + 555;
+constexpr int kChannelRowX = kSlotLeft + 590;
 constexpr int kFirstChannelRowY = kSlotTop + 25;
 constexpr int kPurgeAllRowY = kSlotTop + 121;
 // The output page's first output channel, below its new-channel entry and a separator.
