@@ -223,6 +223,28 @@ TEST_F(BrowserOnDisplay, ADoubleClickedInstrumentRowLoadsIntoTheFirstFreeSlotAnd
     ExpectQToSoundAt(kBellPitch);
 }
 
+// In the widest browser the list's columns share its width: a long sample
+// name and a size in the hundreds of kilobytes show whole, the name column
+// taking what the others leave.
+TEST_F(BrowserOnDisplay, TheFileListsColumnsShowLongNamesAndSizesWholeInAWideBrowser)
+{
+    constexpr int kWidestBrowser = 549;
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "browserWidth", platform::SettingsValue::uint32(kWidestBrowser));
+    }));
+    for (const char* name : {"Keys_C2_v1.wav", "Keys_C2_v2.wav"}) {
+        home_.write(std::string("Sounds/") + name, app_test::SineBurstWav(kBrowserRate, 2 * kBrowserRate, 0, kBellPitch, 0.5));
+        ASSERT_NO_FATAL_FAILURE(DateOnTheFixedDay(home_.path() / "Sounds" / name));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFixedDay());
+    // The tabs share the browser's width: the files tab's switch lies further right.
+    ASSERT_NO_FATAL_FAILURE(Click({164, kFilesTab.y}));
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden({6, kListArea.top, kWidestBrowser - 4, kListArea.bottom},
+                                                    "browser-files-wide-list"));
+}
+
 // A double click on the WAV's row makes an instrument of it in the first
 // slot, its one zone on every key with root key 60: "q" plays the sample at
 // its own pitch.
@@ -269,7 +291,7 @@ TEST_F(BrowserOnDisplay, AnUnselectedContainerRowShowsItsDate)
     ASSERT_NO_FATAL_FAILURE(Click(ListRow(1)));
     const testing_support::PngImage shot = Settled();
     const auto dateCell = [&](int row) {
-        constexpr int kDateLeft = 217;
+        constexpr int kDateLeft = 265;
         constexpr int kDateRight = 319;
         const int top = ListRow(row).y - 8;
         return Crop(shot, {kDateLeft, top, kDateRight, top + 16});
