@@ -48,7 +48,7 @@ constexpr Place kEditTitle{60, 10};
 constexpr Place kHelpTitle{100, 10};
 // Rows of the drop-downs, which open under their titles.
 constexpr Place kNewDefaultRow{40, 32};
-constexpr Place kOpenRow{40, 47};
+constexpr Place kLoadRow{40, 47};
 constexpr Place kSaveInstrumentRow{40, 62};
 constexpr Place kSaveMultiAsRow{40, 92};
 constexpr Place kAudioSettingsRow{40, app_test::kAudioSettingsRowY};
@@ -333,15 +333,15 @@ TEST_F(MenuBarOnDisplay, TheFileMenuShowsTheFileCommandsAndNewInstrumentFillsThe
     EXPECT_TRUE(run_->running());
 }
 
-TEST_F(MenuBarOnDisplay, OpenShowsTheLoadDialogWhichEscapeClosesWithoutLoading)
+TEST_F(MenuBarOnDisplay, LoadShowsTheLoadPatchDialogWhichEscapeClosesWithoutLoading)
 {
-    const std::string dialog = OpenDialog(kFileTitle, kOpenRow, "Load Patch");
+    const std::string dialog = OpenDialog(kFileTitle, kLoadRow, "Load Patch");
     ASSERT_FALSE(dialog.empty());
     ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
     EXPECT_TRUE(run_->running());
     // The program goes on: the menu opens it again.
-    Choose(kFileTitle, kOpenRow);
+    Choose(kFileTitle, kLoadRow);
     EXPECT_TRUE(WaitFor([&] { return !testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
 }
 

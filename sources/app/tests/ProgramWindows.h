@@ -135,7 +135,7 @@ inline void WaitForMainWindow(ProgramRun& run, const testing_support::XvfbServer
     ASSERT_FALSE(window.empty()) << run.out() << run.err();
 }
 
-// "Open..." by Ctrl+O over the main window, the path typed into the load
+// "Load..." by Ctrl+O over the main window, the path typed into the load
 // dialog's edit and Enter, as a user does; returns once the dialog closed.
 inline void LoadThroughTheDialog(const testing_support::XvfbServer& x, ProgramRun& run, const std::string& path)
 {

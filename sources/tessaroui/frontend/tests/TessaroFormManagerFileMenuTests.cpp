@@ -173,7 +173,7 @@ protected:
 TEST_F(FileMenuFromTheBar, TheRackFormListsItsEntriesInOrderAroundTheProgramsOwn)
 {
     Fill(3, "two.qzi");
-    const std::vector<std::string> expected = {"New (default)", "Open...\tCtrl+O", "Save instrument\tCtrl+S",
+    const std::vector<std::string> expected = {"New (default)", "Load...\tCtrl+O", "Save instrument\tCtrl+S",
                                                "Save instrument as...\tCtrl+Shift+S", "Save multi as...", "-",
                                                "New instrument", "New instrument bank", "Load recent >", "-",
                                                "Save as >", "Save as default multi", "-", "Reset multi", "-",
