@@ -69,6 +69,8 @@ constexpr Area kNameColumnArea{6, kBrowserTop + 260, 122, kBrowserTop + 360};
 // The list below it: its header, then rows 16 pixels apart, ".." first.
 constexpr Area kListArea{6, kBrowserTop + 260, 322, kBrowserTop + 380};
 constexpr int kFirstRowY = kBrowserTop + 289;
+// Just below the list's lowest row that shows.
+constexpr int kListBottom = kBrowserTop + 409;
 constexpr int kSoundsRowInHome = 2;
 constexpr int kBellRowInSounds = 2;
 constexpr Spot ListRow(int row) { return {60, kFirstRowY + 16 * row}; }
@@ -243,6 +245,37 @@ TEST_F(BrowserOnDisplay, TheFileListsColumnsShowLongNamesAndSizesWholeInAWideBro
     ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden({6, kListArea.top, kWidestBrowser - 4, kListArea.bottom},
                                                     "browser-files-wide-list"));
+}
+
+// A list longer than its pane, scrolled part-way: a press on its lowest
+// row that the hand shakes a little while it is held selects that row where
+// it is; the rows do not run off under the pointer.
+TEST_F(BrowserOnDisplay, AShakyPressOnTheLowestRowOfAScrolledListSelectsItWhereItIs)
+{
+    constexpr int kTones = 20;
+    for (int i = 0; i < kTones; ++i) {
+        const std::string name = "Sounds/tone" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".wav";
+        home_.write(name, app_test::SineBurstWav(kBrowserRate, kBrowserRate / 10, 0, kBellPitch, 0.5));
+        ASSERT_NO_FATAL_FAILURE(DateOnTheFixedDay(home_.path() / name));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    MoveTo(ListRow(3));
+    for (int i = 0; i < 12; ++i) Xdo({"click", "5"});
+    const testing_support::PngImage scrolled = Settled();
+    const Spot lowest{ListRow(0).x, kListBottom - 8};
+    MoveTo(lowest);
+    Xdo({"mousedown", "1"});
+    MoveTo({lowest.x + 3, lowest.y - 1});
+    Xdo({"sleep", "0.5"});
+    MoveTo({lowest.x + 3, lowest.y});
+    Xdo({"sleep", "0.5"});
+    Xdo({"mouseup", "1"});
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectAreaMatchesGolden({6, kListArea.top, 322, kListBottom}, "browser-files-scrolled-lowest-row"));
+    // The rows above it are as they were before the press.
+    const Area above{6, kListArea.top, 300, kListBottom - 16};
+    EXPECT_EQ(testing_support::countDifferentPixels(Crop(Settled(), above), Crop(scrolled, above), 0), 0u);
 }
 
 // A double click on the WAV's row makes an instrument of it in the first
