@@ -185,8 +185,11 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
                 if (!ReadFileAt(file, smpl.dataPos + 36 + i * 24, record, sizeof(record))) break;
                 int64_t loopStart = OV::GP::loadLE32(record + 8);
                 int64_t length = int64_t(OV::GP::loadLE32(record + 12)) - loopStart + 1;
-                if (length < 4 || !LoopStartsInSample(loopStart, frames)) continue;
+                if (!LoopStartsInSample(loopStart, frames)) continue;
                 if (loopStart + length >= frames) length = frames - loopStart;
+                // After the cut: a shorter loop would be written, and then
+                // refused by the next read.
+                if (length < 4) continue;
                 // The stored count is unsigned; a loop's count is not, and past
                 // 2^31 plays it means "very many" all the same.
                 const uint32_t playCount = OV::GP::loadLE32(record + 20);

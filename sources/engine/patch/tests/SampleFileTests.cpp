@@ -265,6 +265,39 @@ TEST_F(SampleFiles, LoopsWithoutRoomInTheSampleAreDroppedInWavAndAiff)
     }
 }
 
+// A loop shortened to the sample's end is held to the four frames a loop
+// needs after the shortening: what a read keeps, a save writes and the next
+// read keeps again.
+TEST_F(SampleFiles, AWavLoopCutAtTheEndKeepsItsPlaceThroughASave)
+{
+    struct Case {
+        uint32_t start;
+        bool kept;
+    };
+    // 1000 frames; each loop runs to frame 1099 and is cut to 1000 - start.
+    const Case cases[] = {{995, true}, {996, true}, {997, false}, {998, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from frame " << c.start);
+        folder.write("cut.wav", WavWithSmpl(1000, {{c.start, 1099, 0}, {10, 109, 0}}));
+        BSampleInfo info;
+        BLoopArray read;
+        ASSERT_EQ(ReadInfo("cut.wav", 0, info, &read), 0);
+        const BLoop& first = *read.GetLoop(0);
+        EXPECT_EQ(first.start, c.kept ? int32_t(c.start) : 10);
+        EXPECT_EQ(first.length, c.kept ? int32_t(1000 - c.start) : 100);
+
+        WriteWav("saved.wav", RampValues(1000), 1, 44100, 2, 60, &read);
+        BLoopArray again;
+        ASSERT_EQ(ReadInfo("saved.wav", 0, info, &again), 0);
+        for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(again.GetLoop(i)->mode, read.GetLoop(i)->mode);
+            EXPECT_EQ(again.GetLoop(i)->start, read.GetLoop(i)->start);
+            EXPECT_EQ(again.GetLoop(i)->length, read.GetLoop(i)->length);
+        }
+    }
+}
+
 TEST_F(SampleFiles, AiffAndAifcFormats)
 {
     struct Case { const char* form; const char* compression; int bits; int code; bool big; std::string frame; float first; };
