@@ -54,6 +54,7 @@ public:
     public:
         static constexpr uint16_t kChunkId = 2;
         static constexpr uint16_t kVersion = 112;
+        static constexpr int16_t kMaxChannels = 16;
 
         // Ends with Reset.
         OutputPartition();
@@ -69,6 +70,7 @@ public:
         // The name read becomes the display name too.
         void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
         // Version 112 only; the four effect blocks travel as object records.
+        // A channel count above 16 reads as 16, said in the log.
         void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
         void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
@@ -143,7 +145,8 @@ public:
     uint16_t GetVersion() const override { return kVersion; }
     bool IsStructured() const override { return false; }
 
-    // Version 0 only: the channel table, then the configured outputs.
+    // Version 0 only: the channel table, then the configured outputs, kept
+    // within the rack's channels as EmptyOutputsPastTheChannels says.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
@@ -164,6 +167,10 @@ public:
 
     // The used outputs: those before the first without channels.
     int32_t GetUsedOutputCount() const;
+    // Outputs as a file gave them: from the first used output whose channels
+    // would take the used ones past the rack's 128, the used outputs are
+    // emptied, each said in the log, so that none is left unheard.
+    void EmptyOutputsPastTheChannels();
     // 128 less the channels of the used outputs.
     int32_t GetFreeChannelCount() const;
     // Used output `index` leaves the table: its channels leave the channel

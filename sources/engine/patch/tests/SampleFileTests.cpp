@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -261,6 +262,45 @@ TEST_F(SampleFiles, LoopsWithoutRoomInTheSampleAreDroppedInWavAndAiff)
             EXPECT_EQ(good->length, 100);
             EXPECT_EQ(good->mode, BLoop::kModeUntilEnd);
             EXPECT_EQ(loops.GetLoop(c.kept ? 2 : 1)->mode, BLoop::kModeNone);
+        }
+    }
+}
+
+// A loop shortened to the sample's end, or marked that short in an AIFF, is
+// held to the four frames a WAV loop needs after the shortening: what a read
+// keeps, a save as WAV writes and the next read keeps again.
+TEST_F(SampleFiles, ALoopCutShortKeepsItsPlaceThroughASave)
+{
+    struct Case {
+        uint32_t start;
+        uint32_t end; // exclusive
+        bool kept;
+    };
+    // 1000 frames; a loop 10..110 follows the one under test.
+    const Case cases[] = {{995, 1100, true}, {996, 1100, true}, {997, 1100, false}, {998, 1100, false},
+                          {500, 504, true}, {500, 503, false}, {10, 12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " to " << c.end);
+        folder.write("cut.wav", WavWithSmpl(1000, {{c.start, c.end - 1, 0}, {10, 109, 0}}));
+        folder.write("cut.aif", AiffWithSustainLoop(1000, c.start, c.end));
+        for (const auto& [name, type] : {std::pair<const char*, int32_t>{"cut.wav", 0}, {"cut.aif", 1}}) {
+            SCOPED_TRACE(name);
+            BSampleInfo info;
+            BLoopArray read;
+            ASSERT_EQ(ReadInfo(name, type, info, &read), 0);
+            const BLoop& first = *read.GetLoop(0);
+            EXPECT_EQ(first.start, c.kept ? int32_t(c.start) : 10);
+            EXPECT_EQ(first.length, c.kept ? int32_t(std::min(c.end, 1000u) - c.start) : 100);
+
+            WriteWav("saved.wav", RampValues(1000), 1, 44100, 2, 60, &read);
+            BLoopArray again;
+            ASSERT_EQ(ReadInfo("saved.wav", 0, info, &again), 0);
+            for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(again.GetLoop(i)->mode == BLoop::kModeNone, read.GetLoop(i)->mode == BLoop::kModeNone);
+                EXPECT_EQ(again.GetLoop(i)->start, read.GetLoop(i)->start);
+                EXPECT_EQ(again.GetLoop(i)->length, read.GetLoop(i)->length);
+            }
         }
     }
 }
