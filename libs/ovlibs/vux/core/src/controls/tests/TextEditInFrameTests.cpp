@@ -134,4 +134,21 @@ TEST_F(TextEditInFrameTest, TheInputMethodsTextShowsWhereItIsComposedAndOnlyItIs
     EXPECT_EQ(edit->text(), "abc y");
 }
 
+// Text the program gave the field that the text operations cannot read: the
+// click fails inside the field, which keeps its text and lets the mouse go,
+// and the program goes on.
+TEST_F(TextEditInFrameTest, AClickThatFailsOnUnreadableTextEndsInTheControlAndIsLogged)
+{
+    edit->setText("bad\xFF");
+    const uint32_t failedBefore = TextEditControl::failedEventCount();
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(button(OV::UIA::kButtonDown, 1));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(TextEditControl::failedEventCount(), failedBefore + 1);
+    EXPECT_NE(logged.find("Toolkit: event 1000 to control"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(OV::GP::kInvalidUTF8Message), std::string::npos) << logged;
+    EXPECT_EQ(edit->text(), "bad\xFF");
+    EXPECT_EQ(edit->getParent()->getCaptureControl(), nullptr) << "the failed press holds no capture";
+}
+
 } // namespace text_edit_in_frame_test
