@@ -1,7 +1,7 @@
 // The output section's channel strips in the running program on a test X
 // server: the level fader's knob where the level is, its value beside the
-// pointer while it is dragged and gone after the release, and the level text
-// readable on its dark field.
+// pointer while it is dragged and gone after the release, and the level
+// texts readable on their dark fields.
 
 #include "app/tests/RackOnDisplayTest.h"
 
@@ -25,6 +25,10 @@ constexpr int kAreaLeft = kStripLeft - 4;
 constexpr int kAreaTop = kStripTop + 62;
 constexpr int kAreaWidth = 120;
 constexpr int kAreaHeight = 72;
+// The level texts (label 1 at 2,88 - 56,102 of a strip) of the first five strips.
+constexpr int kLevelTextTop = kStripTop + 86;
+constexpr int kLevelTextHeight = 18;
+constexpr int kLevelTextsWidth = 5 * 58;
 // Where the pointer waits between gestures: the section's empty right part.
 constexpr int kRestX = 500;
 constexpr int kRestY = kStripTop + 150;
@@ -69,6 +73,19 @@ TEST_F(OutputStripOnDisplay, TheFadersKnobShowsAtZeroDecibelsAndItsValueWhileDra
     ExpectStripsMatch("output-strip-fader-dragged");
     // The moved level changed the multi: a quit would ask first.
     run_->Kill();
+}
+
+// Every strip's level text stands light on its dark field, as the section's
+// other texts on dark do.
+TEST_F(OutputStripOnDisplay, TheLevelTextsAreReadableOnTheirDarkFields)
+{
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    app_test::ExpectWindowMatchesGolden(
+        [&] {
+            return testing_support::crop(WindowShot(), kRackLeft + kStripLeft, kRackTop + kLevelTextTop,
+                                         kLevelTextsWidth, kLevelTextHeight);
+        },
+        "output-strip-level-texts", std::string(test->test_suite_name()) + "." + test->name());
 }
 
 } // namespace output_strip_on_display_tests
