@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sstream>
 #include <string>
@@ -32,9 +33,11 @@ using app_test::WaitFor;
 constexpr int kRackAreaWidth = 664;
 constexpr int kStatusBarHeight = 20;
 constexpr int kInfoBarHeight = 50;
-// The browser's widths and the frame's heights the layout keeps to.
+// The browser's widths and the frame's heights the layout keeps to: the
+// tallest frame is 1200 high where the screen has room, on the test's screen
+// its height below the menu bar.
 constexpr int kWidestBrowser = 549;
-constexpr int kTallestFrame = 1200;
+constexpr int kTallestFrame = std::min(1200, testing_support::XvfbServer::kHeight - app_test::kMenuBarHeight);
 
 // The header's View button and its menu, in the window: the button in the full
 // strip (right of the browser while it is shown), the menu's rows below its

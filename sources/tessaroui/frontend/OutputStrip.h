@@ -112,7 +112,9 @@ public:
     // Level from a fader position and back.
     static float LevelOfPosition(float position) { return position * position * position * 4.0f; }
     static float PositionOfLevel(float level);
-    // "%+4.1f" of 6 x log2(level), " dB" from four channels on; "-oo" for silence.
+    // "%+4.1f" of 6 x log2(level), " dB" from four channels on (strips that
+    // wide have room for it); "-oo" for silence.
+    static constexpr int32_t kChannelsShowingUnit = 4;
     static std::string FormatLevel(float level, int32_t channels);
 
 private:
