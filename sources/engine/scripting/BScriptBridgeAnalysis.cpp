@@ -7,8 +7,8 @@
 #include "engine/core/BEngineNotification.h"
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BEventStage.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
 #include "script/BScriptParser.h"
 
 namespace {
