@@ -38,6 +38,8 @@ InterfaceHAF::InterfaceHAF(uint32_t inputs, uint32_t outputs)
       midiOutEvents_(eventAllocator_),
       deviceOutEvents_(eventAllocator_)
 {
+    // A song played from its beginning starts what follows the clock from its first bar.
+    midiClock_->sendStartAtSongStart(true);
     std::atomic_store(&currentClock_, std::shared_ptr<MasterClock>(midiClock_));
     setClock(midiClock_);
     inputMap_.assign(inputs, -1);

@@ -444,15 +444,13 @@ TEST_F(MainFrameOnDisplay, TheMasterPanelsTempoAndVolumesTakeTypedValues)
 // panel's play switch runs the transport: 90 BPM is a click every 2/3 s.
 TEST_F(MainFrameOnDisplay, TheMetronomeClicksAtTheTypedTempo)
 {
-    // Window coordinates of the metronome's switch and the transport's play switch.
+    // Window coordinates of the metronome's switch.
     constexpr int kClickX = 697;
-    constexpr int kPlayX = 629;
-    constexpr int kPlayY = 124;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenMasterPanel());
     TypeInto(kMasterTempoX, kMasterFieldsY, "90");
     ClickAt(kClickX, kMasterFieldsY);
-    ClickAt(kPlayX, kPlayY);
+    ClickAt(app_test::kMasterPlaySwitchX, app_test::kMasterPlaySwitchY);
     const std::filesystem::path wav = app_test::WavOf(home_.path());
     ASSERT_TRUE(WaitFor(
         [&] {

@@ -69,9 +69,11 @@ public:
     // finds no Jack server unless `jackServer` names one, and no display
     // unless `display` names one (the test's own X server). It speaks the
     // source language unless `environment` names another (e.g. "LANG=de_DE.UTF-8").
+    // `command` runs in the program's place (a script that starts it).
     ProgramRun(const std::filesystem::path& home, const std::vector<std::string>& arguments,
                Input input = Input::kNone, const std::string& name = "run", const std::string& jackServer = {},
-               const std::string& display = {}, const std::vector<std::string>& environment = {})
+               const std::string& display = {}, const std::vector<std::string>& environment = {},
+               const std::filesystem::path& command = {})
         : home_(home), name_(name)
     {
         std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
@@ -100,7 +102,8 @@ public:
                 entry.rfind("LANG", 0) != 0 && entry.rfind("LC_", 0) != 0)
                 env.emplace_back(*e);
         }
-        std::vector<std::string> args = {testing_support::besideProgramText(TESSARO_PROGRAM)};
+        std::vector<std::string> args = {command.empty() ? testing_support::besideProgramText(TESSARO_PROGRAM)
+                                                         : command.string()};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv = NullTerminated(args);
         std::vector<char*> envp = NullTerminated(env);

@@ -23,6 +23,7 @@ using OV::AB::SyncMode;
 using SeenEvent = ab_testing::ClockEvent;
 using ab_testing::kContinue;
 using ab_testing::kSongPositionZero;
+using ab_testing::kStart;
 using ab_testing::kStop;
 using ab_testing::kTimingClock;
 
@@ -192,6 +193,31 @@ TEST_F(MidiClock, LocateToZeroWithStartSendsPositionContinueAndAClockAtZero)
         EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, kSongPositionZero}, {0, -1, kContinue}, {700, -1, kTimingClock}}));
         EXPECT_EQ(sentToEngine, c.sentToEngine);
     }
+}
+
+// With Start asked for at the song's beginning: a start from zero sends
+// Start, a stop between two clocks leaves the clocks on their grid (the next
+// one 700 frames on, not moved by the stop), and playing on from there sends
+// the next sixteenth as the song position, then Continue.
+TEST_F(MidiClock, StartFromTheBeginningStopBetweenClocksAndContinueFromThere)
+{
+    clock.sendStartAtSongStart(true);
+    clock.setSyncMode(int32_t(SyncMode::Master));
+    process(0);
+    clock.start();
+    process(1300);
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, kSongPositionZero}, {0, -1, kStart}, {0, -1, kTimingClock},
+                                            {1000, -1, kTimingClock}}));
+    clock.stop(false);
+    process(1000);
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, kStop}, {700, -1, kTimingClock}}));
+    EXPECT_EQ(clock.getParkedPosition(), MusicalPosition::at(0, 13000));
+    clock.start();
+    process(1000);
+    // The parked 13000 ticks go up to the first sixteenth, 60000, which the
+    // grid's next clock reaches 700 frames on.
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, 0x10F20100}, {0, -1, kContinue}, {700, -1, kTimingClock}}));
+    EXPECT_EQ(clock.endPosition, MusicalPosition::at(0, 63000));
 }
 
 TEST_F(MidiClock, StopSendsStopToBothListsAtTheirOffsets)
