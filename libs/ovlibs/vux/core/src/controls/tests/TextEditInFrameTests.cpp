@@ -134,21 +134,20 @@ TEST_F(TextEditInFrameTest, TheInputMethodsTextShowsWhereItIsComposedAndOnlyItIs
     EXPECT_EQ(edit->text(), "abc y");
 }
 
-// Text the program gave the field that the text operations cannot read: the
-// click fails inside the field, which keeps its text and lets the mouse go,
-// and the program goes on.
-TEST_F(TextEditInFrameTest, AClickThatFailsOnUnreadableTextEndsInTheControlAndIsLogged)
+// Text the program gave the field may hold bytes that are no UTF-8 (a name
+// read from a file): a click places the caret by the characters shown, each
+// such byte one of them, nothing fails, and the field takes typing there.
+TEST_F(TextEditInFrameTest, AClickOnTextWithBytesThatAreNoUTF8PlacesTheCaret)
 {
-    edit->setText("bad\xFF");
+    edit->setText("bad\xFF" "ok");
     const uint32_t failedBefore = TextEditControl::failedEventCount();
-    testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(button(OV::UIA::kButtonDown, 1));
-    const std::string logged = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(TextEditControl::failedEventCount(), failedBefore + 1);
-    EXPECT_NE(logged.find("Toolkit: event 1000 to control"), std::string::npos) << logged;
-    EXPECT_NE(logged.find(OV::GP::kInvalidUTF8Message), std::string::npos) << logged;
-    EXPECT_EQ(edit->text(), "bad\xFF");
-    EXPECT_EQ(edit->getParent()->getCaptureControl(), nullptr) << "the failed press holds no capture";
+    click(4);
+    EXPECT_EQ(TextEditControl::failedEventCount(), failedBefore);
+    EXPECT_EQ(edit->state(), 1);
+    EXPECT_EQ(edit->caret(), 4);
+    EXPECT_EQ(edit->getParent()->getCaptureControl(), nullptr) << "the click's press holds no capture after it";
+    type("!");
+    EXPECT_EQ(edit->text(), "bad\xFF!ok");
 }
 
 } // namespace text_edit_in_frame_test

@@ -286,17 +286,18 @@ TEST_F(TextEditWindowTest, ADeleteDuringAnInputMethodsCompositionLeavesTheFieldW
     EXPECT_EQ(window.edit->text(), "xy\xC3\xA9");
 }
 
-// Text the program put in a field that the text operations cannot read: the
-// click into it fails there, and the window goes on taking input.
-TEST_F(TextEditWindowTest, AClickOnTextTheFieldCannotReadEndsInTheField)
+// Text the program put in a field may hold bytes that are no UTF-8: the click
+// into it places the caret, nothing fails, and the window goes on taking input.
+TEST_F(TextEditWindowTest, AClickOnTextWithBytesThatAreNoUTF8PlacesTheCaret)
 {
     EditWindow window(server());
     ASSERT_TRUE(window.shown);
-    window.edit->setText("bad\xFF");
+    window.edit->setText("bad\xFF" "ok");
     const uint32_t failed = TextEditControl::failedEventCount();
-    window.click(1, 10);
-    ASSERT_TRUE(window.until([&] { return TextEditControl::failedEventCount() > failed; }));
-    EXPECT_EQ(window.edit->text(), "bad\xFF");
+    window.click(4, 10);
+    ASSERT_TRUE(window.until([&] { return window.edit->state() == 1 && window.edit->caret() == 4; }));
+    EXPECT_EQ(TextEditControl::failedEventCount(), failed);
+    EXPECT_EQ(window.edit->text(), "bad\xFF" "ok");
 
     window.click(0, 40);
     ASSERT_TRUE(window.until([&] { return window.secret->state() == 1; }));
