@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <bit>
 #include <cmath>
 #include <ostream>
@@ -256,25 +257,34 @@ TEST_F(MidiClock, BecomingMasterWhilePlayingSendsThePositionWithoutAJump)
 }
 
 // While a buffer takes a tempo request, a setter asking for the tempo that
-// was current before it must not be dropped as "no change".
+// was current before it must not be dropped as "no change". Each round the
+// setter's two calls and a few buffers leave one barrier together, so that
+// they overlap, and the tempo is looked at once both passed the next: the
+// threads wait on each other, never spinning (which stalls two busy cores).
+// The setter starts a little later from round to round, so that its calls
+// meet every step of a buffer's take.
 TEST_F(MidiClock, ATempoSetDuringATakenRequestIsKept)
 {
-    std::atomic<int> round{0};
-    std::atomic<int> done{0};
-    std::atomic<bool> stop{false};
+    constexpr int kRounds = 20000;
+    constexpr int kBuffersPerRound = 8;
+    constexpr int kLaterSteps = 64;
+    std::barrier together(2);
     std::thread setter([&] {
-        for (int r = 1; !stop.load(); ++r) {
-            while (round.load() != r)
-                if (stop.load()) return;
+        for (int r = 0; r < kRounds; ++r) {
+            together.arrive_and_wait();
+            for (volatile int step = 0; step < r % kLaterSteps; ++step) {
+            }
             clock.setTempo(121.0f);
             clock.setTempo(120.0f);
-            done.store(r);
+            together.arrive_and_wait();
         }
     });
     int lost = 0;
-    for (int r = 1; r <= 20000; ++r) {
-        round.store(r);
-        while (done.load() != r) process(0);
+    for (int r = 0; r < kRounds; ++r) {
+        together.arrive_and_wait();
+        for (int b = 0; b < kBuffersPerRound; ++b)
+            process(0);
+        together.arrive_and_wait();
         process(0);
         if (clock.tempo != 120.0f) {
             ++lost;
@@ -282,7 +292,6 @@ TEST_F(MidiClock, ATempoSetDuringATakenRequestIsKept)
             process(0);
         }
     }
-    stop = true;
     setter.join();
     EXPECT_EQ(lost, 0);
 }
