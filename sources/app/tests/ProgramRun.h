@@ -32,10 +32,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cinttypes>
 #include <chrono>
-#include <cstdio>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -211,8 +211,7 @@ public:
 
     // Asks the program whether it has settled: true once it answered that it
     // has taken in and done everything the test did before the question;
-    // false when it ended first (or never answers, as a program without the
-    // UI loop).
+    // false when it ended first.
     bool Settle()
     {
         waitingSince_ = std::chrono::steady_clock::now();
