@@ -1,9 +1,9 @@
+#include "platform/Semaphore.h"
 #include "platform/TaggedIndexStack.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <semaphore>
 #include <set>
 #include <thread>
 #include <vector>
@@ -34,9 +34,10 @@ TEST(TaggedIndexStack, LastInFirstOutAndTakeAllEmptiesInOneStep)
 
 // Few slots moved between two stacks by many threads: the same slot is popped
 // and pushed back constantly, which is where an untagged head hands one slot
-// to two threads or loses one. A mover waits for a slot on the counted side
-// (no spinning on an empty stack, which stalls two busy cores), so each pop
-// it makes must find one.
+// to two threads or loses one. A mover sleeps until the counted side has a
+// slot, so each pop it makes must find one. The count is the platform's
+// futex semaphore: the standard one spins and yields first, and a thread that
+// yields on two busy cores gets almost no time.
 TEST(TaggedIndexStack, SlotsMovedBetweenTwoStacksByManyThreadsStayUniqueAndComplete)
 {
     constexpr uint32_t kSlots = 6;
@@ -51,13 +52,13 @@ TEST(TaggedIndexStack, SlotsMovedBetweenTwoStacksByManyThreadsStayUniqueAndCompl
     for (uint32_t i = 0; i < kSlots; ++i)
         free.Push(i);
     // How many slots each stack holds at least: released after a push.
-    std::counting_semaphore<> freeSlots(kSlots);
-    std::counting_semaphore<> queuedSlots(0);
+    platform::Semaphore freeSlots(kSlots);
+    platform::Semaphore queuedSlots(0);
 
     std::atomic<int> doubleOwned{0};
     std::atomic<bool> missing{false};
-    auto mover = [&](platform::TaggedIndexStack& from, std::counting_semaphore<>& fromSlots,
-                     platform::TaggedIndexStack& to, std::counting_semaphore<>& toSlots) {
+    auto mover = [&](platform::TaggedIndexStack& from, platform::Semaphore& fromSlots,
+                     platform::TaggedIndexStack& to, platform::Semaphore& toSlots) {
         for (int done = 0; done < kMoves; ++done) {
             fromSlots.acquire();
             if (missing.load())
@@ -66,8 +67,10 @@ TEST(TaggedIndexStack, SlotsMovedBetweenTwoStacksByManyThreadsStayUniqueAndCompl
             if (slot == platform::TaggedIndexStack::kNone) {
                 // Every mover passes its wait once more and stops.
                 missing.store(true);
-                freeSlots.release(2 * kThreadsPerSide);
-                queuedSlots.release(2 * kThreadsPerSide);
+                for (int t = 0; t < 2 * kThreadsPerSide; ++t) {
+                    freeSlots.release();
+                    queuedSlots.release();
+                }
                 return;
             }
             if (owners[slot].fetch_add(1) != 0)
