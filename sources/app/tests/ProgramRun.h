@@ -17,6 +17,7 @@
 #include "app/tests/AppTestEnvironment.h"
 #include "platform/SettingsStore.h"
 #include "testing/BesideProgram.h"
+#include "testing/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,8 @@ inline std::vector<char*> NullTerminated(std::vector<std::string>& strings)
 }
 
 // Only against a hang: every wait below ends on what the program says or
-// does, and none comes near this on the busiest machine.
-constexpr std::chrono::minutes kLastGuard{15};
+// does.
+constexpr std::chrono::minutes kLastGuard = testing_support::kHangGuard;
 
 class ProgramRun {
 public:
