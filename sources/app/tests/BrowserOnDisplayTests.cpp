@@ -38,6 +38,7 @@
 namespace browser_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::WaitFor;
 
 constexpr uint32_t kBrowserRate = 48000;
@@ -183,7 +184,7 @@ protected:
             return error ? size_t(0) : size_t(size) / 8;
         };
         const size_t from = recorded();
-        ASSERT_TRUE(WaitFor([&] { return recorded() >= from + frames; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return recorded() >= from + frames; })) << run_->err();
     }
     // The slot header's "Voices" label clicked (the list takes no more
     // typing), the computer keyboard switched on and "q" (key 60) held half
@@ -197,7 +198,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 2));
         Xdo({"keyup", "q"});
         ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 4));
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
         ASSERT_TRUE(recording.has_value());
         const auto sounds = app_test::Sounds(recording->frames);

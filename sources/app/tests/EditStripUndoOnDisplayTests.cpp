@@ -106,7 +106,7 @@ protected:
     // Ends the run and hands back the pitches of the notes in its recording.
     std::vector<double> HeardPitches()
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         std::vector<double> pitches;
         const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
         if (!recording) return pitches;
@@ -119,7 +119,7 @@ protected:
     // whatever `title` names goes with it.
     void ExpectSigtermEndsTheProgramWith(const std::string& title)
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err() << run_->Stacks();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err() << run_->Stacks();
         EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
         EXPECT_TRUE(testing_support::findWindowByTitle(*x_, title).empty()) << title << " stays";
     }
@@ -145,7 +145,7 @@ TEST_F(EditStripUndoOff, YesInTheQuestionTurnsUndoOnAndTheNextTuneDragIsUndone)
     ASSERT_TRUE(WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
         << run_->out() << run_->err();
     ClickIn(box, kYesX, kYesY);
-    ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }))
         << "the box took no click";
 
     DragTuneUpAnOctave();
@@ -153,7 +153,7 @@ TEST_F(EditStripUndoOff, YesInTheQuestionTurnsUndoOnAndTheNextTuneDragIsUndone)
     ClickStrip(kUndoStepX);
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
@@ -222,8 +222,7 @@ TEST_F(EditStripUndoOn, EscapeClosesTheUndoListAndUndoesNothing)
     ASSERT_FALSE(list.empty());
     Xdo({"windowfocus", "--sync", list});
     Xdo({"key", "Escape"});
-    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Undo List").empty(); },
-                        std::chrono::seconds(20)))
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Undo List").empty(); }))
         << "Escape left the list open";
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 

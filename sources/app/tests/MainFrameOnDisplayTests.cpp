@@ -28,6 +28,7 @@
 namespace main_frame_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::WaitFor;
 
 constexpr int kRackAreaWidth = 664;
@@ -75,7 +76,7 @@ protected:
     void CloseAndExpectCleanEnd()
     {
         ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), window_));
-        EXPECT_EQ(run_->Wait(std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Wait(), 0) << run_->out() << run_->err();
     }
     void Mouse(const std::vector<std::string>& command)
     {
@@ -222,7 +223,7 @@ TEST_F(MainFrameOnDisplay, AResizeThroughTheXServerLaysTheFrameOutToTheNewSize)
             return shot.width == c.frame.first && shot.height == height &&
                    BlackPixelsIn(shot, height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight) == 0 &&
                    BlackPixelsIn(shot, app_test::kMenuBarHeight + app_test::kHeaderHeight, 1) == 0;
-        }, std::chrono::seconds(10)))
+        }))
             << shot.width << "x" << shot.height << ", black in the bars: "
             << BlackPixelsIn(shot, height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight);
     }
@@ -310,9 +311,9 @@ TEST(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByTheP
         shot = app_test::ReadXwd(x->output({"xwd", "-id", window, "-silent"}));
         return shot.width == width + 100 && shot.height == height + 80 &&
                BlackPixelsIn(shot, shot.height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight) == 0;
-    }, std::chrono::seconds(10))) << shot.width << "x" << shot.height;
+    })) << shot.width << "x" << shot.height;
     ASSERT_TRUE(testing_support::requestWindowClose(x->display(), window));
-    EXPECT_EQ(run.Wait(std::chrono::seconds(60)), 0) << run.out() << run.err();
+    EXPECT_EQ(run.Wait(), 0) << run.out() << run.err();
     testing_support::stopChild(manager);
 }
 
@@ -452,14 +453,13 @@ TEST_F(MainFrameOnDisplay, TheMetronomeClicksAtTheTypedTempo)
     ClickAt(kClickX, kMasterFieldsY);
     ClickAt(app_test::kMasterPlaySwitchX, app_test::kMasterPlaySwitchY);
     const std::filesystem::path wav = app_test::WavOf(home_.path());
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(Eventually(
         [&] {
             const std::optional<app_test::Recording> so_far = app_test::DecodeWithSox(wav);
             return so_far.has_value() && app_test::Sounds(so_far->frames).size() >= 5;
-        },
-        std::chrono::seconds(60)))
+        }))
         << run_->out() << run_->err();
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav);
     ASSERT_TRUE(recording.has_value());
     const auto clicks = app_test::Sounds(recording->frames);

@@ -29,7 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -38,12 +37,12 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace main_window_live_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
@@ -335,7 +334,7 @@ protected:
         const size_t from = RecordedFrames(wav());
         Keys({"keydown", key});
         size_t until = from + kRate / 2;
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(Eventually([&] {
             const std::vector<float> recorded = RecordedSoFar(wav());
             const size_t end = std::min(recorded.size(), until);
             for (size_t i = from; i < end; ++i)
@@ -365,7 +364,7 @@ protected:
     void Play(size_t frames)
     {
         const size_t from = RecordedFrames(wav());
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames(wav()) >= from + frames; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return RecordedFrames(wav()) >= from + frames; })) << run_->err();
     }
     void Keys(const std::vector<std::string>& command)
     {
@@ -384,7 +383,7 @@ protected:
     // Ends the program cleanly; the whole recording, decoded by sox.
     std::vector<float> StopAndRecording()
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
         EXPECT_TRUE(recording.has_value());
         return recording ? recording->frames : std::vector<float>{};
@@ -547,8 +546,7 @@ TEST_F(MainWindowLive, TheVoicesReadOutCountsTheHeldNotesAndShowsZeroAfterThem)
             [&] {
                 now = Pixels(Shot(), label);
                 return std::find(shown.begin(), shown.end(), now) == shown.end();
-            },
-            std::chrono::seconds(20)))
+            }))
             << "the read-out did not change";
         return now;
     };
@@ -561,7 +559,7 @@ TEST_F(MainWindowLive, TheVoicesReadOutCountsTheHeldNotesAndShowsZeroAfterThem)
     keys.sendAt(0, 0, {0x80, 48, 0});
     keys.sendAt(0, 0, {0x80, 103, 0});
     ASSERT_TRUE(keys.waitSent());
-    EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), label) == none; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), label) == none; }))
         << "the read-out never came back to 0";
 }
 
@@ -584,7 +582,7 @@ TEST_F(MainWindowLive, TheVolumeFaderDraggedToMinusSixDecibelsHalvesTheLevelHear
     // The level of the last 4800 frames once it has held still for as long.
     const auto settledLevel = [&](double away) {
         double level = 0.0;
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(Eventually([&] {
             const std::vector<float> frames = RecordedSoFar(wav());
             if (frames.size() < 9600)
                 return false;
@@ -1139,16 +1137,8 @@ TEST_F(MainWindowLive, ThePurgeMenusCommandsEmptyAndRefillTheSlotsSampleMemory)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     const Box memory = OnSlot(0, kMemoryLabel);
-    // The read-out follows the samples as they load: the same for half a
-    // second, it counts them all.
-    testing_support::PngImage before = SettledShot();
-    ASSERT_TRUE(WaitFor([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const testing_support::PngImage later = SettledShot();
-        const bool same = Pixels(later, memory) == Pixels(before, memory);
-        before = later;
-        return same;
-    })) << "the memory read-out never came to rest";
+    // The read-out follows the samples as they load: settled, it counts them all.
+    const testing_support::PngImage before = SettledShot();
 
     ASSERT_NO_FATAL_FAILURE(OpenMenu(OnSlot(0, kPurgeMenu)));
     Press(kMenuRowX - 50, kPurgeAllRowY);

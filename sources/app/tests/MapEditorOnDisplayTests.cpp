@@ -34,6 +34,7 @@
 namespace map_editor_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
@@ -88,16 +89,16 @@ protected:
         MoveTo(x, kStripLowerY);
         Xdo({"mousedown", "1"});
         const size_t from = RecordedFrames();
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + kRate / 2; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= from + kRate / 2; })) << run_->err();
         Xdo({"mouseup", "1"});
         const size_t released = RecordedFrames();
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
     }
     static int KeyX(int key) { return kMapLeft + key * kKeyWidth; }
     // Ends the run: its recording and the sounds in it from frame `from` on.
     std::vector<std::pair<size_t, size_t>> SoundsSince(size_t from, std::optional<app_test::Recording>& recording)
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
         std::vector<std::pair<size_t, size_t>> sounds;
         if (recording)
@@ -145,7 +146,7 @@ TEST_F(MapEditorOnDisplay, AZonesEdgeDraggedLeavesItsTopKeySilentAndTheEditMenuO
     ClickAt(kEditMenuX, kEditMenuY);
     ExpectGolden("map-editor-menu-open");
     Xdo({"key", "Escape"});
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -397,7 +398,7 @@ TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAn
     Xdo({"key", "Return"});
     ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
     // Where the box lay the dialog is drawn again.
-    EXPECT_TRUE(WaitFor([&] { return dialogShot().pixels == ranged.pixels; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(WaitFor([&] { return dialogShot().pixels == ranged.pixels; }));
     ASSERT_FALSE(testing_support::findWindowByTitle(*x_, "Create morph layer").empty());
     EXPECT_FALSE(std::filesystem::exists(home_.path() / "tone1.qdx"));
 
@@ -420,7 +421,7 @@ TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAn
         EXPECT_FLOAT_EQ(header->start, 0.0f);
         EXPECT_NEAR(header->end, 0.5f, 0.02f) << "the dragged end";
     }
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 } // namespace map_editor_on_display_tests
@@ -547,7 +548,7 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
     ASSERT_FALSE(editor.empty()) << "the map editor did not come back";
     ClickIn(editor, kMapOkX, kMapOkY);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph map").empty(); }));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 } // namespace map_editor_on_display_tests
@@ -587,7 +588,7 @@ protected:
     // the frames `from` and `to` (a soloed-away zone's key).
     void ExpectOneRootNoteOutside(size_t from, size_t to)
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
         ASSERT_TRUE(recording.has_value());
         const auto sounds = app_test::Sounds(recording->frames);
@@ -630,7 +631,7 @@ TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSp
     Xdo({"click", "1"});
     ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(31) + 2));
     ExpectGolden("map-editor-spread");
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -840,7 +841,7 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedWindowsSizeMenuGrowsTheEditorAndTheNe
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     ASSERT_NO_FATAL_FAILURE(DetachMappingEditor(popup));
     EXPECT_TRUE(WaitFor([&] { return clientSize() == std::pair{800, 600}; })) << "the next start forgot size B";
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 // The pointer resting on "Selected Groups Only" in the detached editor's
@@ -875,7 +876,7 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsHintsShowInTheMainWindo
     expectHelpLine("map-editor-detached-hint");
     restIn(100, 120);
     expectHelpLine("map-editor-detached-no-hint");
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 // "Auto map - Setup" from the Edit menu: the dialog shows the current

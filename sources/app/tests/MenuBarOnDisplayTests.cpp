@@ -178,17 +178,9 @@ protected:
         return dialog;
     }
 
-    // The window once two shots in a row are the same.
     testing_support::PngImage SettledShot() const
     {
-        testing_support::PngImage shot;
-        EXPECT_TRUE(WaitFor([&] {
-            testing_support::PngImage next = app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
-            const bool same = next.width > 0 && next.pixels == shot.pixels;
-            shot = std::move(next);
-            return same;
-        }));
-        return shot;
+        return app_test::SettledShot([&] { return WindowShot(); });
     }
     // The default multi the program wrote below the test's home; empty when
     // there is none.
@@ -241,7 +233,7 @@ TEST_F(MenuBarOnDisplay, AudioAndMidiSettingsOpensTheSettingsDialogWhichEscapeCl
 TEST_F(MenuBarOnDisplay, ExitEndsTheProgramCleanlyAfterTheCloseQuery)
 {
     Choose(kFileTitle, kExitRow);
-    EXPECT_EQ(run_->Wait(std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Wait(), 0) << run_->out() << run_->err();
     EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
     EXPECT_TRUE(app_test::FindMainWindow(*x_).empty());
 }

@@ -70,6 +70,7 @@ struct ShownWindow {
     bool isMainWindow() const { return width >= kMinimumFrameWidth && height >= kMainWindowHeight; }
 };
 
+// The shown windows of that title.
 inline std::vector<ShownWindow> FindWindows(const testing_support::XvfbServer& x, const std::string& title)
 {
     std::vector<ShownWindow> found;
@@ -84,7 +85,8 @@ inline std::vector<ShownWindow> FindWindows(const testing_support::XvfbServer& x
         // "... 520x250+0+0  +10+20": the first size after the class names.
         const size_t close = line.find(')', at);
         if (close == std::string::npos ||
-            std::sscanf(line.c_str() + close + 1, " %dx%d", &window.width, &window.height) != 2)
+            std::sscanf(line.c_str() + close + 1, " %dx%d", &window.width, &window.height) != 2 ||
+            !testing_support::isViewable(x, window.id))
             continue;
         found.push_back(window);
     }
@@ -117,12 +119,11 @@ inline int WindowInfoValue(const testing_support::XvfbServer& x, const std::stri
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size());
 }
 
-// A window found by its title may not be mapped yet: a click sent to it then
+// A window known by its id may not be mapped yet: a click sent to it then
 // lands on whatever lies under the pointer, and a focus request fails.
 inline bool WaitUntilViewable(const testing_support::XvfbServer& x, const std::string& window)
 {
-    return WaitFor(
-        [&] { return x.output({"xwininfo", "-id", window}).find("Map State: IsViewable") != std::string::npos; });
+    return WaitFor([&] { return testing_support::isViewable(x, window); });
 }
 
 // The program started on a display: once it plays, its main window's id in

@@ -77,7 +77,7 @@ protected:
     void Play(size_t frames)
     {
         const size_t from = RecordedFrames();
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + frames; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= from + frames; })) << run_->err();
     }
     // Holds the computer keyboard's `key` for `frames` of the recording, then
     // waits half as long with it released.
@@ -97,7 +97,7 @@ protected:
         Play(rate / 4);
         if (!HasFatalFailure())
             HoldKey("z", rate);
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         return DecodeWithSox(WavOf(home_.path()));
     }
     // Rack coordinates; from elsewhere first, as a move to where the pointer

@@ -26,6 +26,7 @@
 namespace script_panel_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
@@ -88,11 +89,11 @@ protected:
     // decoded by sox (nothing when either fails).
     std::optional<app_test::Recording> RecordingASecondOnFrom(size_t before)
     {
-        if (!WaitFor([&] { return RecordedFrames() >= before + kRate; })) {
+        if (!Eventually([&] { return RecordedFrames() >= before + kRate; })) {
             ADD_FAILURE() << "no second recorded\n" << run_->err();
             return std::nullopt;
         }
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         return app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     }
 };
@@ -344,7 +345,7 @@ TEST_F(ScriptPadOnDisplay, TheDraggedPadAndTheDrawnTableSetTheVolumeAndTheTuneHe
     ExpectGolden("script-pad-three-quarters");
     size_t before = RecordedFrames();
     ClickAt(kPlayX, kPlayY);
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
 
     MoveTo(kPadLeft + kPadTravel * 3 / 4, kPadBottom);
     Xdo({"mousedown", "1"});
@@ -355,7 +356,7 @@ TEST_F(ScriptPadOnDisplay, TheDraggedPadAndTheDrawnTableSetTheVolumeAndTheTuneHe
     ExpectGolden("script-pad-quarter");
     before = RecordedFrames();
     ClickAt(kPlayX, kPlayY);
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
 
     // The first column drawn to 75, the pointer then drawing on to the right.
     MoveTo(kTableLeft + 5, kTableBottom - 75);
@@ -428,7 +429,7 @@ TEST_F(ScriptEntryOnDisplay, WhatIsTypedOrDraggedReachesTheScriptWhichPlaysTheTy
     const size_t before = RecordedFrames();
     Xdo({"type", "--delay", "40", "12"});
     Xdo({"key", "Return"});
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
     ExpectGolden("script-panel-value-typed");
 
     MoveTo(kSliderLeft, kEntryY);
@@ -443,7 +444,7 @@ TEST_F(ScriptEntryOnDisplay, WhatIsTypedOrDraggedReachesTheScriptWhichPlaysTheTy
     Xdo({"type", "--delay", "40", "Lead"});
     Xdo({"key", "Return"});
     ExpectGolden("script-panel-name-typed");
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -507,7 +508,7 @@ TEST_F(ScriptPageOnDisplay, APanelsButtonPlaysWhereThePanelPutsItAndNotWhileTheP
     const size_t hiddenTo = RecordedFrames();
     ClickAt(kHideX, kHideY);
     ASSERT_NO_FATAL_FAILURE(ClickAndListen(kPagePlayX, kPagePlayY));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -656,8 +657,8 @@ TEST_F(ScriptWaveTableOnDisplay, TheStackShowsTheZonesCyclesAndTheButtonShowsThe
     const size_t before = RecordedFrames();
     ClickAt(kWavePlayX, kWavePlayY);
     ExpectGolden("script-wavetable-last");
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());

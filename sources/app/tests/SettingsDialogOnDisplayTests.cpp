@@ -35,6 +35,7 @@
 namespace settings_dialog_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::SourceForm;
 using app_test::WaitFor;
 
@@ -368,7 +369,7 @@ TEST_F(SettingsDialogOnJack, OkKeepsTheMidiOutputAndClockOutChosenOnTheMidiPage)
     ExpectPicture("settings-dialog-midi-jack-output-clock-out", "OkKeepsTheMidiOutput*");
     ClickMain(kOkId);
     ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out();
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(Eventually([&] {
         const auto received = ears_->received();
         return std::count_if(received.begin(), received.end(),
                              [](const auto& event) { return !event.bytes.empty() && event.bytes[0] == 0xF8; }) >= 24;
@@ -687,7 +688,7 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelLeavesTheSavedWavFileRecording
     // Four seconds of 48 kHz stereo floats: a recording begun anew takes as
     // long to come back to it.
     constexpr uintmax_t kFourSeconds = 4 * 48000 * 2 * 4;
-    ASSERT_TRUE(WaitFor([&] { return size() > kFourSeconds; })) << run_->out();
+    ASSERT_TRUE(Eventually([&] { return size() > kFourSeconds; })) << run_->out();
     const std::string settings = SettingsFile();
 
     for (const Ending ending : kEndings) {
@@ -699,7 +700,7 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelLeavesTheSavedWavFileRecording
         EXPECT_GE(size(), before) << "the recording began anew";
         EXPECT_TRUE(SettingsFile() == settings) << "the settings file changed";
         ASSERT_NO_FATAL_FAILURE(End(Ending::kEscape));
-        EXPECT_TRUE(WaitFor([&] { return size() > before + kFourSeconds / 8; })) << "the recording stopped";
+        EXPECT_TRUE(Eventually([&] { return size() > before + kFourSeconds / 8; })) << "the recording stopped";
     }
     EXPECT_EQ(app_test::Occurrences(run_->out(), "playing on"), 1u) << run_->out();
 }
