@@ -47,6 +47,7 @@ constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kMappingSwitchX = 75;
 constexpr int kMappingSwitchY = 119;
+constexpr int kWaveSwitchX = 199;
 constexpr int kEditMenuX = 38;
 constexpr int kEditMenuY = 149;
 constexpr int kMapLeft = 9;
@@ -239,6 +240,47 @@ TEST_F(MapEditorOnDisplay, FilesDroppedFromTheDesktopBecomeZonesThatTheStripPlay
                 1.5);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency, kHighPitch,
                 1.5);
+}
+
+// A WAV file whose sampler chunk names unity note 69 and a loop over frames
+// 24000 to 35999 of its 36000, dropped from another program over keys 76 to
+// 82: the zone plays from the file's own root, key 81 an octave over 440 Hz,
+// and held past the file's end it goes on through the loop, which the wave
+// editor's loop page shows.
+TEST_F(MapEditorOnDisplay, AWavFilesOwnLoopAndUnityNoteComeWithItsDrop)
+{
+    constexpr int kFileFrames = 36000;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    home_.write("looped.wav", app_test::LoopedToneWav(kRate, kFileFrames, 440.0, 0.4, 69, 24000, kFileFrames - 1));
+    ASSERT_TRUE(testing_support::dropFilesFromAnotherProgram(x_->display(), std::stoull(window_, nullptr, 0),
+                                                             kRackLeft + KeyX(76) + 1, kRackTop + kMapMiddleY,
+                                                             "file://" + (home_.path() / "looped.wav").string() + "\r\n"))
+        << run_->err();
+    // Twice the file's speed: its end comes after 18000 frames.
+    MoveTo(KeyX(81) + 2, kStripLowerY);
+    Xdo({"mousedown", "1"});
+    const size_t from = RecordedFrames();
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + kRate; })) << run_->err();
+    Xdo({"mouseup", "1"});
+    // The wave editor's loop page in place of the mapping editor.
+    ClickAt(kWaveSwitchX, kMappingSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    MoveTo(400, 100);
+    shotHeight_ = 290;
+    ExpectGolden("map-editor-dropped-wav-loop");
+
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(from, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    const size_t start = sounds.front().first;
+    const app_test::SineMeasure early = app_test::MeasureSine(*recording, start + 2400, start + 9600);
+    EXPECT_NEAR(early.frequency, 880.0, 2.0);
+    ASSERT_GT(sounds.front().second, start + kFileFrames) << "the note stopped at the file's end";
+    const app_test::SineMeasure looped = app_test::MeasureSine(*recording, start + 24000, start + kFileFrames);
+    EXPECT_NEAR(looped.frequency, 880.0, 2.0);
+    EXPECT_NEAR(20.0 * std::log10(looped.rmsLevel / early.rmsLevel), 0.0, 1.0);
 }
 
 // The fields under the map take typed values as the user types them (a
