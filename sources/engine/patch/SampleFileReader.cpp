@@ -38,6 +38,11 @@ void StoreLoop(BLoopArray& loops, int& entry, int64_t start, int64_t length, int
 // at or past the last frame would play silence or a single frame.
 bool LoopStartsInSample(int64_t start, int64_t frames) { return start >= 0 && start < frames - 1; }
 
+// The smpl loop type of a loop that plays forwards and backwards in turn. A
+// zone has no backward loop (type 2): that region, as any other type, plays
+// forward.
+constexpr uint32_t kSmplAlternating = 1;
+
 // The shortest loop a read keeps, once the loop is cut to the sample's end: a
 // shorter one would be saved and then dropped by the next read of the WAV.
 constexpr int64_t kMinLoopFrames = 4;
@@ -195,8 +200,8 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
                 // The stored count is unsigned; a loop's count is not, and past
                 // 2^31 plays it means "very many" all the same.
                 const uint32_t playCount = OV::GP::loadLE32(record + 20);
-                StoreLoop(*loops, entry, loopStart, length, int32_t(std::min<uint32_t>(playCount, INT32_MAX)), false,
-                          BLoop::kModeUntilEnd);
+                StoreLoop(*loops, entry, loopStart, length, int32_t(std::min<uint32_t>(playCount, INT32_MAX)),
+                          OV::GP::loadLE32(record + 4) == kSmplAlternating, BLoop::kModeUntilEnd);
             }
         }
     }

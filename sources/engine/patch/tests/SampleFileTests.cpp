@@ -154,11 +154,12 @@ TEST_F(SampleFiles, WavSmplGivesRootKeyAndLimitsLoops)
 }
 
 // A mono 16-bit WAV of `frames` frames whose smpl chunk holds the loops
-// (start, end, play count) in order.
+// (start, end, play count, type) in order.
 struct SmplLoop {
     uint32_t start;
     uint32_t end;
     uint32_t playCount;
+    uint32_t type = 0;
 };
 
 std::string WavWithSmpl(uint32_t frames, const std::vector<SmplLoop>& smplLoops)
@@ -167,7 +168,8 @@ std::string WavWithSmpl(uint32_t frames, const std::vector<SmplLoop>& smplLoops)
     fmt.le16(1).le16(1).le32(44100).le32(88200).le16(2).le16(16);
     FileImage smpl;
     smpl.le32(0).le32(0).le32(22675).le32(60).le32(0).le32(0).le32(0).le32(uint32_t(smplLoops.size())).le32(0);
-    for (const SmplLoop& loop : smplLoops) smpl.le32(0).le32(0).le32(loop.start).le32(loop.end).le32(0).le32(loop.playCount);
+    for (const SmplLoop& loop : smplLoops)
+        smpl.le32(0).le32(loop.type).le32(loop.start).le32(loop.end).le32(0).le32(loop.playCount);
     FileImage body;
     body.id("WAVE").id("fmt ").le32(16).raw(fmt.s);
     body.id("smpl").le32(uint32_t(smpl.s.size())).raw(smpl.s);
@@ -222,6 +224,36 @@ TEST_F(SampleFiles, WavPlayCountsStayCountsThroughThePatchLoop)
         EXPECT_NO_THROW(back.Read(stream, BLoop::kVersion, nullptr));
         EXPECT_EQ(back.count, c.held);
         EXPECT_EQ(back.start, 100);
+    }
+}
+
+// The smpl loop types: 0 forward, 1 alternating, 2 backward, from 32 on the
+// sampler's own. A zone has no backward loop; it plays that region forward.
+// An alternating loop goes out as type 1 and comes back alternating.
+TEST_F(SampleFiles, WavLoopTypesGiveForwardAndAlternatingLoops)
+{
+    struct Case {
+        uint32_t type;
+        uint8_t alternating;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 0}, {32, 0}, {0xFFFFFFFF, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        folder.write("t.wav", WavWithSmpl(1000, {{100, 299, 0, c.type}}));
+        BSampleInfo info;
+        BLoopArray loops;
+        ASSERT_EQ(ReadInfo("t.wav", 0, info, &loops), 0);
+        const BLoop& loop = *loops.GetLoop(0);
+        EXPECT_EQ(loop.mode, BLoop::kModeUntilEnd);
+        EXPECT_EQ(loop.start, 100);
+        EXPECT_EQ(loop.length, 200);
+        EXPECT_EQ(loop.alternating, c.alternating);
+
+        WriteWav("saved.wav", RampValues(1000), 1, 44100, 2, 60, &loops);
+        BLoopArray again;
+        ASSERT_EQ(ReadInfo("saved.wav", 0, info, &again), 0);
+        EXPECT_EQ(again.GetLoop(0)->alternating, c.alternating);
+        EXPECT_EQ(again.GetLoop(0)->start, 100);
     }
 }
 
