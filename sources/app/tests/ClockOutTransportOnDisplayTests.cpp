@@ -172,7 +172,7 @@ TEST_P(ClockOutTransport, ThePlaySwitchStartsStopsAndContinuesTheSongOnTheClocks
         EXPECT_EQ(Count(expected), starting ? 1u : count);
     }
     ASSERT_TRUE(WaitForCount(kTimingClock, Count(kTimingClock) + 2)) << run_->err();
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::vector<ReceivedEvent> events = ears_->received();
     std::vector<size_t> transport;
