@@ -1,7 +1,7 @@
 // The program's MIDI inputs as its windows show them, with the program on a
 // test X server and its MIDI on a Jack server (its sound goes to the WAV-file
 // device): the slot header's MIDI channel menu names the input that plays on
-// Port A.
+// Port A, and the MIDI page's status menu leaves nothing of itself behind.
 
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
@@ -30,6 +30,16 @@ constexpr int kChannelMenuAreaLeft = 520;
 constexpr int kChannelMenuAreaTop = 110;
 constexpr int kChannelMenuAreaWidth = 460;
 constexpr int kChannelMenuAreaHeight = 120;
+// The header's Options button; in the dialog, the MIDI page's button, its
+// first row's status cell and a place on the page away from the list's rows.
+constexpr int kHeaderOptionsX = 656;
+constexpr int kHeaderOptionsY = 50;
+constexpr int kMidiPageX = 44;
+constexpr int kMidiPageY = 215;
+constexpr int kStatusCellX = 500;
+constexpr int kStatusCellY = 88;
+constexpr int kAwayX = 300;
+constexpr int kAwayY = 223;
 
 class MidiInputsOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -79,6 +89,31 @@ TEST_F(MidiInputsOnDisplay, TheChannelMenuNamesTheInputPlayingOnPortA)
     ClickOn(kChannelMenuX, kChannelMenuY);
     ASSERT_TRUE(WaitFor([&] { return menu().pixels != closed.pixels; })) << "the menu never opened";
     ExpectGolden(menu, "midi-channel-menu-port-a-input");
+    Xdo({"key", "Escape"});
+}
+
+// The status menu opened on the first row shows once, where it opened; a
+// click beside it closes it, and the page shows the row it chose and no
+// trace of the menu.
+TEST_F(MidiInputsOnDisplay, TheMidiPagesStatusMenuLeavesNothingBehind)
+{
+    ClickOn(kHeaderOptionsX, kHeaderOptionsY);
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Options");
+        return !dialog.empty() || !run_->running();
+    })) << run_->out() << run_->err();
+    ASSERT_TRUE(app_test::WaitUntilViewable(*x_, dialog));
+    ClickIn(dialog, kMidiPageX, kMidiPageY);
+    PointIn(dialog, kAwayX, kAwayY);
+    ExpectGolden([&] { return Shot(dialog); }, "options-midi-page-jack-input");
+    const testing_support::PngImage page = app_test::SettledShot([&] { return Shot(dialog); });
+
+    ClickIn(dialog, kStatusCellX, kStatusCellY);
+    ASSERT_TRUE(WaitFor([&] { return Shot(dialog).pixels != page.pixels; })) << "the status menu never opened";
+    ExpectGolden([&] { return Shot(dialog); }, "options-midi-page-status-menu");
+    ClickIn(dialog, kAwayX, kAwayY);
+    ExpectGolden([&] { return Shot(dialog); }, "options-midi-page-status-menu-closed");
     Xdo({"key", "Escape"});
 }
 
