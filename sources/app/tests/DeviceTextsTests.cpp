@@ -1,9 +1,8 @@
-// The texts the front end shows of the interface and the engine's output
-// channels kept in step with the device, on the real interface with MIDI
-// ports of the test's own and simulated cards.
+// The texts the front end shows of the audio device and the engine's output
+// channels kept in step with the device, on the real interface with
+// simulated cards.
 
 #include "ab/IInstrument.h"
-#include "abframework/tests/MidiTestDevices.h"
 #include "app/DeviceChannelMap.h"
 #include "app/DeviceTexts.h"
 #include "app/tests/HostTestSupport.h"
@@ -11,14 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace device_texts_tests {
-
-using iface_testing::RecordingMidiDevice;
 
 // Plays nothing: an output that is routed nowhere has no buffer to write.
 class SilentInstrument : public OV::AB::IInstrument {
@@ -36,50 +32,13 @@ SilentInstrument* MakeSilent(OV::AB::InterfaceHAF* host) { return new SilentInst
 
 class DeviceTextsTest : public app_test::HostTest {
 protected:
-    void TearDown() override
-    {
-        HostTest::TearDown();
-        devices_.clear();
-    }
-
     void OpenWithCard(const std::string& name, platform::audio::SimulatedDriverConfig card, int32_t outputs = 2)
     {
         ASSERT_NE(platform::audio::addSimulatedDevice(name, card), nullptr);
         OpenHost(MakeSilent, outputs);
         Play(name);
     }
-
-    // A present MIDI input on `port`.
-    void AddMidiDevice(const std::string& name, int32_t port)
-    {
-        devices_.push_back(std::make_unique<RecordingMidiDevice>(name, "test:" + name));
-        host_->midiDeviceAdded(devices_.back().get());
-        std::list<OV::AB::LockedMidiDevice*> slots;
-        host_->getMidiDevices(slots);
-        for (OV::AB::LockedMidiDevice* slot : slots)
-            if (slot->getName() == name)
-                slot->setPort(port);
-    }
-
-    std::vector<std::unique_ptr<RecordingMidiDevice>> devices_;
 };
-
-TEST_F(DeviceTextsTest, EachMidiPortNamesItsFirstDeviceAndOthersOnce)
-{
-    OpenHost(MakeSilent);
-    // Port 0 also has the machine's own inputs; ports 1 to 3 are the test's.
-    AddMidiDevice("Keys A", 1);
-    AddMidiDevice("Keys B", 1);
-    AddMidiDevice("Pads A", 2);
-    AddMidiDevice("Pads B", 2);
-    AddMidiDevice("Pads C", 2);
-    const std::array<std::string, 4> texts = GetMidiPortDeviceTexts(*host_);
-    EXPECT_EQ(texts[1], "Keys A + others");
-    EXPECT_EQ(texts[2], "Pads A + others");
-    EXPECT_EQ(texts[3], "not available");
-    AddMidiDevice("Solo", 3);
-    EXPECT_EQ(GetMidiPortDeviceTexts(*host_)[3], "Solo");
-}
 
 TEST_F(DeviceTextsTest, OutputCountIsTheDevicesUpTo128)
 {

@@ -10,6 +10,7 @@
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
 #include "testing/SharedXvfbServer.h"
+#include "testing/XAppearingWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,35 @@ TEST_F(EditStripUndoOff, YesInTheQuestionTurnsUndoOnAndTheNextTuneDragIsUndone)
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 2400, sounds[1].second).frequency,
                 kTonePitch / 2.0, 0.5)
         << "undone";
+}
+
+// What a fast hand sends the moment the question appears reaches it: the
+// box is shown and has the keyboard from then on. Escape answers No (undo
+// stays off, and the next Undo asks again); of three quick clicks on Yes
+// the first answers, and undo is on.
+TEST_F(EditStripUndoOff, TheQuestionTakesEscapeAndClicksSentTheMomentItAppears)
+{
+    testing_support::AppearingWindows appearing(x_->display());
+    ASSERT_TRUE(appearing.open());
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "three clicks on Yes");
+        ClickStrip(kUndoX);
+        const std::optional<testing_support::AppearingWindows::Appeared> box =
+            appearing.next(std::chrono::seconds(60));
+        ASSERT_TRUE(box.has_value()) << run_->out() << run_->err();
+        EXPECT_TRUE(box->viewable) << "a click sent as the box appeared went past it";
+        EXPECT_TRUE(box->focused) << "a key sent as the box appeared went past it";
+        if (escape)
+            Xdo({"key", "Escape"});
+        else
+            Xdo({"mousemove", "--window", box->id, std::to_string(kYesX), std::to_string(kYesY), "click", "--repeat",
+                 "3", "--delay", "30", "1"});
+        ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }, std::chrono::seconds(20)))
+            << "the box took none of it";
+    }
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "disableUndo"), std::optional<uint64_t>(0))
+        << "Yes left undo off";
 }
 
 // The list opened on the switch's press: once closed, a click on the slot's

@@ -212,11 +212,12 @@ INSTANTIATE_TEST_SUITE_P(Limiter, MeteredPanelOnDisplay, testing::Values(EffectP
 
 class EffectPresetMenuOnDisplay : public EffectPanelOnDisplay {};
 
-// Rows of the preset menu below its button, and of the User sub-menu.
+// Rows of the preset menu below its button, and of the User sub-menu, which
+// opens left of it: the rack ends too near for it on the right.
 constexpr int kMenuX = 520;
 constexpr int kUserRowY = 353;
 constexpr int kSaveRowY = 370;
-constexpr int kUserPresetX = 610;
+constexpr int kUserPresetX = 420;
 constexpr int kUserPresetY = 336;
 // The dialog's first row shows the folder, which lies in the test's own home.
 constexpr int kDialogFolderRowHeight = 26;

@@ -103,7 +103,6 @@ constexpr Box kFaderHintArea{kSlotLeft + 40, kSlotTop + 10, kSlotLeft + 240, kSl
 constexpr int kPageRowPitch = 17;
 constexpr int kMenuRowX = kSlotLeft + 430;
 constexpr int kPortARowY = kSlotTop + 44;
-constexpr int kChannelRowX = kSlotLeft + 555;
 constexpr int kFirstChannelRowY = kSlotTop + 25;
 constexpr int kPurgeAllRowY = kSlotTop + 121;
 // The output page's first output channel, below its new-channel entry and a separator.
@@ -309,6 +308,20 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RestPointer());
     }
     // The pixels of the box in a shot, row by row.
+    // The middle of the pixels of row y that differ between the shots; -1 when none do.
+    static int ChangedSpanMiddle(const testing_support::PngImage& before, const testing_support::PngImage& after, int y)
+    {
+        if (before.width != after.width || before.height != after.height || y < 0 || y >= after.height)
+            return -1;
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < after.width; ++x)
+            if (before.at(x, y) != after.at(x, y)) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        return first < 0 ? -1 : (first + last) / 2;
+    }
     static std::vector<uint32_t> Pixels(const testing_support::PngImage& shot, const Box& box)
     {
         std::vector<uint32_t> pixels;
@@ -1040,13 +1053,19 @@ TEST_F(MainWindowLive, AChannelChosenFromTheHeadersMenuIsTheOneTheInstrumentAnsw
     };
     ASSERT_NO_FATAL_FAILURE(note(2));
     ASSERT_NO_FATAL_FAILURE(OpenMenu(OnSlot(0, kMidiChannelMenu)));
+    const testing_support::PngImage ports = SettledShot();
     Hover(kMenuRowX, kPortARowY);
-    // The sub-menu opens after a few ticks; its third row is channel 3.
+    // The sub-menu opens after a few ticks beside the page, which is as wide
+    // as the names of the ports' inputs: its third row, channel 3, is where
+    // that row of the window changed.
     const int channel3 = kFirstChannelRowY + 2 * kPageRowPitch;
+    int channelX = -1;
+    ASSERT_TRUE(WaitFor([&] { return (channelX = ChangedSpanMiddle(ports, Shot(), channel3)) >= 0; }))
+        << "the sub-menu never opened";
     const testing_support::PngImage page = SettledShot();
-    Hover(kChannelRowX, channel3);
+    Hover(channelX, channel3);
     ASSERT_TRUE(WaitFor([&] { return Pixels(Shot(), kMenuArea) != Pixels(page, kMenuArea); }));
-    Press(kChannelRowX, channel3);
+    Press(channelX, channel3);
     ASSERT_NO_FATAL_FAILURE(RestPointer());
     ASSERT_NO_FATAL_FAILURE(note(2));
     ASSERT_NO_FATAL_FAILURE(note(0));

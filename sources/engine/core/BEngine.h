@@ -764,6 +764,7 @@ public:
     int32_t GetEditedProgram() const final;
     void SetEngineBusy(bool busy) final;
     bool HasHostInterface() const override { return GetHostInterface() != nullptr; }
+    OV::AB::InterfaceBase* GetHostInterface() const override { return nullptr; }
     BSlotOperations& SlotOperations() final { return *slotOps_; }
     const BSlotOperations& SlotOperations() const { return *slotOps_; }
 
@@ -820,7 +821,6 @@ protected:
     friend struct BEngineTestAccess;
     // Only the instrument is ever built; it attaches the host afterwards.
     BEngine();
-    virtual OV::AB::InterfaceBase* GetHostInterface() const { return nullptr; }
     // Once a host block, before anything of it is rendered.
     virtual void OnProcessBlockStart(int32_t frames) {}
 

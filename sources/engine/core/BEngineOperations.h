@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace OV::AB {
+class InterfaceBase;
+}
 class BBank;
 class BEngineServices;
 class BFormManager;
@@ -109,6 +112,9 @@ public:
                                   VUXProgressDialogFrontend* progress) = 0;
     virtual void SetSlotMidiChannel(int32_t slot, int32_t channel) = 0;
     virtual int32_t GetSlotMidiChannel(int32_t slot) const = 0;
+    // The audio host the engine plays in, whose MIDI inputs the port choices
+    // name; null without one.
+    virtual OV::AB::InterfaceBase* GetHostInterface() const = 0;
     virtual void SetSlotMute(int32_t slot, bool mute) = 0;
     virtual void SetSlotSolo(int32_t slot, bool solo) = 0;
     virtual void SetEditedProgram(int32_t programIndex) = 0;

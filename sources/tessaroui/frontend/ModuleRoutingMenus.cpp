@@ -2,6 +2,7 @@
 
 #include "tessaroui/frontend/Module.h"
 
+#include "abframework/MidiPortTexts.h"
 #include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
@@ -107,10 +108,11 @@ void Module::FillMidiChannelMenu(OV::VUX::PopupMenu& menu, bool withDefault)
         menu.addSeparator();
     }
     menu.addItem("omni", "", 0);
-    for (int32_t port = 0; port < 4; ++port) {
-        // The engine names no MIDI input devices of its ports yet.
-        char label[128];
-        std::snprintf(label, sizeof label, "Port %s [%s]  ", kRoutingPortLetters[port], "not available");
+    BEngineOperations* engine = GetEngine();
+    const auto ports = OV::AB::midiInputPortTexts(engine != nullptr ? engine->GetHostInterface() : nullptr);
+    for (int32_t port = 0; port < OV::AB::kMidiPortCount; ++port) {
+        char label[512];
+        std::snprintf(label, sizeof label, "Port %s [%s]  ", kRoutingPortLetters[port], ports[size_t(port)].c_str());
         // The port entries carry ids no channel has.
         const int32_t index = menu.addItem(label, label, -100 - port);
         auto channels = std::make_unique<OV::VUX::PopupMenu>();
