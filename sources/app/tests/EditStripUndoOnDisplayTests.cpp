@@ -9,6 +9,7 @@
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
+#include "testing/HangGuard.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/XAppearingWindows.h"
 
@@ -178,7 +179,7 @@ TEST_F(EditStripUndoOff, TheQuestionTakesEscapeAndClicksSentTheMomentItAppears)
         SCOPED_TRACE(escape ? "Escape" : "three clicks on Yes");
         ClickStrip(kUndoX);
         const std::optional<testing_support::AppearingWindows::Appeared> box =
-            appearing.next(std::chrono::seconds(60));
+            appearing.next(testing_support::kHangGuard);
         ASSERT_TRUE(box.has_value()) << run_->out() << run_->err();
         EXPECT_TRUE(box->viewable) << "a click sent as the box appeared went past it";
         EXPECT_TRUE(box->focused) << "a key sent as the box appeared went past it";
@@ -187,10 +188,10 @@ TEST_F(EditStripUndoOff, TheQuestionTakesEscapeAndClicksSentTheMomentItAppears)
         else
             Xdo({"mousemove", "--window", box->id, std::to_string(kYesX), std::to_string(kYesY), "click", "--repeat",
                  "3", "--delay", "30", "1"});
-        ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }, std::chrono::seconds(20)))
+        ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }))
             << "the box took none of it";
     }
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "disableUndo"), std::optional<uint64_t>(0))
         << "Yes left undo off";
 }
