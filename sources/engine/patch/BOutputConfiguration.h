@@ -47,6 +47,8 @@ public:
     static constexpr uint16_t kChunkId = 62;
     static constexpr uint16_t kVersion = 0;
     static constexpr int32_t kOutputCount = 128;
+    // A channel map entry of an output channel that plays on no host channel.
+    static constexpr int32_t kNotConnected = kOutputCount;
     static constexpr int32_t kEffectSlots = 4;
     static_assert(kEffectSlots == BOutputEffectBlocks::kCount);
 
@@ -214,7 +216,8 @@ public:
 
     OutputPartition partitions[kOutputCount];
     BOutputMeterBlock meterBlocks[kOutputCount];
-    // Host channel of each output channel (128: not connected).
+    // Host channel of each output channel (kNotConnected: none). The block
+    // render reads it; edits change it only while no render runs.
     int32_t channelMap[kOutputCount] = {};
     int64_t value = 16;
     // Outputs of ResetToStereoAndMono; not stored.

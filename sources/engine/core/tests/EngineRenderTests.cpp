@@ -6,6 +6,7 @@
 #include "engine/units/BContModTarget.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
@@ -327,14 +328,17 @@ TEST_F(EngineRenderTest, TheBlockLoadIsNoMoreThanTheTimeAroundTheBlock)
 
 TEST_F(EngineRenderTest, HostOutputsFedByNoneAreZeroedAndSharedOnesSummed)
 {
-    // Two output blocks of one channel each, both routed into host output 1.
-    auto engine = MakeEngine(1, {1, 1}, &unitVoice);
-    RS& state = engine->GetRenderState();
-    state.hostChannel[0] = 1;
-    state.hostChannel[1] = 1;
-    StartVoices(*engine, 2);
+    // Three output blocks of one channel each: the channel map routes the
+    // first two into host output 1 and the third nowhere.
+    auto engine = MakeEngine(1, {1, 1, 1}, &unitVoice);
+    BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    outputs.channelMap[0] = 1;
+    outputs.channelMap[1] = 1;
+    outputs.channelMap[2] = BOutputConfiguration::kNotConnected;
+    StartVoices(*engine, 3);
     BVoice* second = engine->GetVoicePool().GetFirstActiveVoice()->NextActive();
     second->destination = 1;
+    second->NextActive()->destination = 2;
     Host host(3, 128);
     engine->RenderBlock(host.pointers, 128, true);
     for (int32_t i = 0; i < 128; ++i) {
