@@ -163,12 +163,16 @@ void InterfaceHAF::reattachReturnedDevice()
     currentDevice_->setDevice(*found);
     currentDevice_->open();
     currentDevice_->setSampleRate(getDeviceSampleRate());
+    // Routes and port names go by the buses the instrument has now.
+    followOutputBuses();
     if (!loadRouting()) {
         const std::vector<int32_t> inputs = inputMap_;
         const std::vector<int32_t> outputs = outputMap_;
         for (uint32_t i = 0; i < inputs.size(); ++i) setRoute(i, inputs[i], false);
         for (uint32_t i = 0; i < outputs.size(); ++i) setRoute(i, outputs[i], true);
     }
+    followed_.clear();
+    followInstrumentOutputs();
     currentDevice_->start();
     postInterfaceEvent(ConfigurationChanged);
 }
@@ -262,7 +266,10 @@ bool InterfaceHAF::selectAudioDevice(HAF::AudioDevice* device, bool start)
         currentDevice_->setDevice(nullptr);
         return false;
     }
+    followOutputBuses();
     if (!loadRouting()) applyDefaultRouting();
+    followed_.clear();
+    followInstrumentOutputs();
     if (start) currentDevice_->start();
     postInterfaceEvent(ConfigurationChanged);
     return true;
@@ -388,6 +395,13 @@ bool InterfaceHAF::isDeviceRunning() { return currentDevice_->isRunning(); }
 bool InterfaceHAF::hasNoDevice() { return currentDevice_->getDevice() == nullptr; }
 
 int32_t InterfaceHAF::getChannelCount(bool inputs) { return inputs ? inputChannels_ : outputChannels_; }
+
+int32_t InterfaceHAF::getDeviceOutputCount() const
+{
+    uint32_t count = 0;
+    if (!currentDevice_->getOutputChannelCount(count)) return 0;
+    return int32_t(std::min<uint32_t>(count, uint32_t(std::max(outputChannels_, 0))));
+}
 
 int32_t InterfaceHAF::getDeviceChannelChoices(bool inputs)
 {
