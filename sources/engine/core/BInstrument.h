@@ -55,6 +55,9 @@ public:
     bool setProcessMode(int32_t mode, int32_t a, int32_t b) override;
     bool onCpuOverload() override { return false; }
     bool getOutputBusInfo(int32_t bus, OV::AB::BusInfo& info) override;
+    // Host channel `channel` plays the first output channel that the output
+    // section maps to it, named after its output.
+    bool describeOutputChannel(int32_t channel, std::string& name) override;
     // The host automates id 0..1023: its assignments take the value.
     void setParameter(int32_t index, float value) override { HostParameterChanged(index, value, 0); }
     void getProgramName(int32_t index, std::string& name) override;
