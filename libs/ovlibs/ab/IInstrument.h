@@ -113,6 +113,9 @@ public:
     // else `name` names it, or stays empty for the host to name the channel
     // after its bus. Here every channel plays, unnamed.
     virtual bool describeOutputChannel(int32_t channel, std::string& name);
+    // The host's device plays `count` of the instrument's output channels
+    // now (not on the audio thread; before it asks describeOutputChannel).
+    virtual void deviceOutputsChanged(int32_t /*count*/) {}
 
     InterfaceBase* getInterface() const { return owner_; }
     int32_t getHostParameterCount() const { return hostParameterCount_; }

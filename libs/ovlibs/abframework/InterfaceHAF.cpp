@@ -164,7 +164,7 @@ void InterfaceHAF::reattachReturnedDevice()
     currentDevice_->open();
     currentDevice_->setSampleRate(getDeviceSampleRate());
     // Routes and port names go by the buses the instrument has now.
-    followOutputBuses();
+    updateInstrumentOutputs();
     if (!loadRouting()) {
         const std::vector<int32_t> inputs = inputMap_;
         const std::vector<int32_t> outputs = outputMap_;
@@ -266,7 +266,7 @@ bool InterfaceHAF::selectAudioDevice(HAF::AudioDevice* device, bool start)
         currentDevice_->setDevice(nullptr);
         return false;
     }
-    followOutputBuses();
+    updateInstrumentOutputs();
     if (!loadRouting()) applyDefaultRouting();
     followed_.clear();
     followInstrumentOutputs();
@@ -398,9 +398,16 @@ int32_t InterfaceHAF::getChannelCount(bool inputs) { return inputs ? inputChanne
 
 int32_t InterfaceHAF::getDeviceOutputCount() const
 {
-    uint32_t count = 0;
-    if (!currentDevice_->getOutputChannelCount(count)) return 0;
-    return int32_t(std::min<uint32_t>(count, uint32_t(std::max(outputChannels_, 0))));
+    int32_t count = 0;
+    return readDeviceOutputCount(count) ? count : 0;
+}
+
+bool InterfaceHAF::readDeviceOutputCount(int32_t& count) const
+{
+    uint32_t deviceCount = 0;
+    if (!currentDevice_->getOutputChannelCount(deviceCount)) return false;
+    count = int32_t(std::min<uint32_t>(deviceCount, uint32_t(std::max(outputChannels_, 0))));
+    return true;
 }
 
 int32_t InterfaceHAF::getDeviceChannelChoices(bool inputs)

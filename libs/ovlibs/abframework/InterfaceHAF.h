@@ -147,8 +147,9 @@ public:
     // call: an output that stopped playing is connected to nothing (a Jack
     // port goes), one that began to play goes to the device channel of its
     // number where the device has it, and the device names a connected
-    // channel anew when the instrument named it anew; first the instrument's
-    // buses are rebuilt where its outputs changed. Routes the user chose
+    // channel anew when the instrument named it anew; first the instrument
+    // hears of the device's outputs and its buses are rebuilt where its
+    // outputs changed. Routes the user chose
     // meanwhile stay. The first call after a device was made current only
     // takes note. UI thread; a call that finds nothing changed touches no device.
     void followInstrumentOutputs();
@@ -233,11 +234,14 @@ private:
     // false beyond the instrument's buses.
     bool findBusChannel(bool output, uint32_t channel, int32_t& bus, int32_t& busChannel) const;
     bool getEngineChannelName(bool output, int32_t index, std::string* name);
+    // The instrument's outputs the current device has; false while it cannot tell.
+    bool readDeviceOutputCount(int32_t& count) const;
     // Whether the instrument plays on output `channel`.
     bool playsOnOutput(uint32_t channel);
-    // The instrument's output buses rebuilt where its outputs changed, so
-    // that every channel it plays on has a buffer.
-    void followOutputBuses();
+    // The instrument told the outputs the device plays where they changed,
+    // and its output buses rebuilt where its outputs changed, so that every
+    // channel it plays on has a buffer.
+    void updateInstrumentOutputs();
     void appendMidiSlot(LockedMidiDevice* slot);
     void deleteMidiSlots();
 
@@ -258,6 +262,8 @@ private:
         std::string name;
     };
     std::vector<FollowedOutput> followed_;
+    // What the instrument was last told of the device's outputs; -1 none.
+    int32_t toldDeviceOutputs_ = -1;
     std::atomic<bool> started_{false};
     std::atomic<bool> externalSync_{false}; // the rack sets it from the audio thread too
     std::atomic<bool> midiClockOut_{false};

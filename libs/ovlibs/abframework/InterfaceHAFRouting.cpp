@@ -110,7 +110,7 @@ void InterfaceHAF::followInstrumentOutputs()
     uint32_t deviceCount = 0;
     if (instrument_ == nullptr || !currentDevice_->isOpen() || !currentDevice_->getOutputChannelCount(deviceCount))
         return;
-    followOutputBuses();
+    updateInstrumentOutputs();
     // The routing just loaded for the device already follows the instrument.
     const bool noted = followed_.size() == outputMap_.size();
     followed_.resize(outputMap_.size());
@@ -129,8 +129,15 @@ void InterfaceHAF::followInstrumentOutputs()
     }
 }
 
-void InterfaceHAF::followOutputBuses()
+void InterfaceHAF::updateInstrumentOutputs()
 {
+    if (instrument_ == nullptr)
+        return;
+    // A device busy elsewhere keeps what the instrument was told.
+    if (int32_t devices = 0; readDeviceOutputCount(devices) && devices != toldDeviceOutputs_) {
+        toldDeviceOutputs_ = devices;
+        instrument_->deviceOutputsChanged(devices);
+    }
     if (!outputBusesChanged())
         return;
     suspend(true);

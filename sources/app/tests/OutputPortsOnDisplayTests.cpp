@@ -4,10 +4,16 @@
 // presets' batch function gives each loaded instrument one. On a Jack server
 // of the test's own each channel plays on a port pair of its own, named after
 // its strip, and only there; on the two-channel WAV-file device a new channel
-// plays on the device's outputs.
+// plays on the device's outputs, and a routing past them folds onto them.
 
+#include "ab/InterfaceBase.h"
+#include "app/BApp.h"
 #include "app/tests/JackRecordingStretch.h"
 #include "app/tests/RackOnDisplayTest.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "formats/files/BPath.h"
 #include "testing/JackTestClient.h"
 #include "testing/JackTestServer.h"
 
@@ -16,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -293,6 +301,36 @@ TEST_F(OutputPortsOnDisplay, ASeparateChannelOnTheWavFileDeviceIsHeardInTheRecor
     EXPECT_GT(level, -30.0);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 4800).frequency,
                 kFirstPitch, 0.5) << run_->err();
+}
+
+// The output configuration a session on a device with more outputs leaves:
+// "st. 1" on device outputs 3|4. On the WAV-file device it folds onto the
+// device's pair: the note is heard in the recording.
+TEST_F(OutputPortsOnDisplay, ARoutingPastTheWavFileDevicesOutputsIsHeardOnItsPair)
+{
+    if (!app_test::HaveSox())
+        SkipWithoutSox();
+    {
+        auto host = std::make_unique<OV::AB::InterfaceBase>(0, BApp::kOutputChannels);
+        auto* rack = new BInstrument(host.get());
+        host->setInstrument(rack);
+        BOutputConfiguration& outputs = rack->GetRack()->GetOutputConfiguration();
+        outputs.channelMap[0] = 2;
+        outputs.channelMap[1] = 3;
+        const std::filesystem::path folder = home_.path() / "data" / "Orvelle" / "Tessaro" / "default";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(rack->SaveOutputConfiguration(BPath::FromFileSystemPath(folder / "outputs_sta.cfg")));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartFirst({}));
+    const std::optional<app_test::Recording> recording = RecordZHeld(kRate);
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    const double level = sounds.empty() ? -300.0 : app_test::LevelDb(recording->frames, sounds[0].first + 4800);
+    std::printf("st. 1 routed to 3|4 on the WAV-file device: %zu sounds, %.1f dB\n", sounds.size(), level);
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    EXPECT_GT(level, -30.0);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 4800).frequency,
+                kFirstPitch, 0.5);
 }
 
 } // namespace output_ports_on_display_tests

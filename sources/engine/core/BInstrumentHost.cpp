@@ -173,7 +173,7 @@ bool BInstrument::describeOutputChannel(int32_t channel, std::string& name)
     for (int32_t o = 0; o < outputs.GetUsedOutputCount(); ++o) {
         const BOutputConfiguration::OutputPartition& output = outputs.partitions[o];
         for (int32_t k = 0; k < output.numChannels && first + k < BOutputConfiguration::kOutputCount; ++k) {
-            if (outputs.channelMap[first + k] == channel) {
+            if (BOutputConfiguration::HeardOn(outputs.channelMap[first + k], deviceOutputs_) == channel) {
                 name = OutputChannelName(output, k);
                 return true;
             }
@@ -181,6 +181,12 @@ bool BInstrument::describeOutputChannel(int32_t channel, std::string& name)
         first += output.numChannels;
     }
     return false;
+}
+
+void BInstrument::deviceOutputsChanged(int32_t count)
+{
+    deviceOutputs_ = std::clamp(count, 0, BOutputConfiguration::kOutputCount);
+    GetRenderState().deviceOutputs.store(deviceOutputs_, std::memory_order_relaxed);
 }
 
 std::string BInstrument::GuardedProgramName(int32_t programIndex)

@@ -287,6 +287,9 @@ struct BEngineRenderState {
     bool channelHasContent[kMaxChannels] = {};
     // Channels below this may have been marked since the marks were cleared.
     int32_t channelMarksEnd = 0;
+    // The outputs of the host's device, which the output section's routing
+    // folds onto (BOutputConfiguration::HeardOn); set by the host's thread.
+    std::atomic<int32_t> deviceOutputs{kMaxChannels};
     int32_t outputOffset = 0;
     // Entries of the host's output table that may hold a row; those after
     // are null. Set by the host block around its sub-blocks.

@@ -38,7 +38,8 @@ std::string Module::FormatOutputRouting(int32_t output)
     if (partition == nullptr) return {};
     int32_t first = 0;
     for (int32_t i = 0; i < output; ++i) first += std::max<int32_t>(outputs.partitions[i].numChannels, 0);
-    // A device output the device does not have plays nothing: it shows as none.
+    // Where each channel is heard: a routing past the device's outputs folds
+    // back over them.
     const int32_t devices = engine->GetDeviceOutputCount();
     std::string text;
     for (int32_t k = 0; k < partition->numChannels; ++k) {
@@ -46,7 +47,8 @@ std::string Module::FormatOutputRouting(int32_t output)
         const int32_t device = channel < BOutputConfiguration::kOutputCount ? outputs.channelMap[channel]
                                                                             : kRoutingUnconnected;
         if (k > 0) text += "|";
-        text += device >= 0 && device < devices ? std::to_string(device + 1) : std::string("-");
+        const int32_t heard = BOutputConfiguration::HeardOn(device, devices);
+        text += heard >= 0 ? std::to_string(heard + 1) : std::string("-");
     }
     return text;
 }

@@ -348,6 +348,34 @@ TEST_F(EngineRenderTest, HostOutputsFedByNoneAreZeroedAndSharedOnesSummed)
     }
 }
 
+// A routing past the device's outputs folds back over them: on a device of
+// two outputs, channels routed to device outputs 3 and 6 are heard on 1 and
+// 2 with those routed there; on one of eight each on its own.
+TEST_F(EngineRenderTest, ARoutingPastTheDevicesOutputsIsHeardFoldedOntoThem)
+{
+    struct Case {
+        int32_t deviceOutputs;
+        float expected[8];
+    };
+    const Case cases[] = {{2, {2.0f, 2.0f, 0, 0, 0, 0, 0, 0}}, {8, {1.0f, 1.0f, 1.0f, 0, 0, 1.0f, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceOutputs);
+        auto engine = MakeEngine(1, {1, 1, 1, 1}, &unitVoice);
+        BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+        const int32_t routes[] = {0, 1, 2, 5};
+        std::copy(std::begin(routes), std::end(routes), outputs.channelMap);
+        engine->GetRenderState().deviceOutputs.store(c.deviceOutputs);
+        StartVoices(*engine, 4);
+        int32_t destination = 0;
+        for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            voice->destination = destination++;
+        Host host(8, 33);
+        engine->RenderBlock(host.pointers, 33, true);
+        for (int32_t h = 0; h < 8; ++h)
+            EXPECT_EQ(host.channels[h][32], c.expected[h]) << "host output " << h + 1;
+    }
+}
+
 TEST_F(EngineRenderTest, MasterVolumeChangeIsRampedOnEveryOutputAlike)
 {
     auto engine = MakeEngine(1, {2}, &unitVoice);
