@@ -1,9 +1,8 @@
-// The texts the front end shows of the audio device and the engine's output
-// channels kept in step with the device, on the real interface with
+// The texts the front end shows of the audio device and the instrument's
+// output channels kept in step with the device, on the real interface with
 // simulated cards.
 
 #include "ab/IInstrument.h"
-#include "app/DeviceChannelMap.h"
 #include "app/DeviceTexts.h"
 #include "app/tests/HostTestSupport.h"
 
@@ -16,16 +15,24 @@
 
 namespace device_texts_tests {
 
-// Plays nothing: an output that is routed nowhere has no buffer to write.
+// Plays silence on its first `playing` outputs (all of them unless set): an
+// output that is routed nowhere has no buffer to write.
 class SilentInstrument : public OV::AB::IInstrument {
 public:
     explicit SilentInstrument(OV::AB::InterfaceBase* host) : IInstrument(host, 0) {}
+    bool describeOutputChannel(int32_t channel, std::string& name) override
+    {
+        name.clear();
+        return channel < playing;
+    }
     void process() override {}
     void channelConfigurationChanged() override {}
     void channelMaskChanged() override {}
     void setSampleRate(uint32_t) override {}
     bool supportsSampleRate(uint32_t) override { return true; }
     void reset() override {}
+
+    int32_t playing = 128;
 };
 
 SilentInstrument* MakeSilent(OV::AB::InterfaceHAF* host) { return new SilentInstrument(host); }
@@ -75,35 +82,31 @@ TEST_F(DeviceTextsTest, OutputChannelTextCountsFromOneWithTheDevicesName)
     EXPECT_EQ(GetOutputChannelText(*host_, 5), "6 - ") << "a channel the device does not have";
 }
 
-TEST_F(DeviceTextsTest, ChannelsBeyondTheDeviceAreInactiveAndUnmapped)
+// The interface follows what the instrument plays: an output that stops
+// playing is disconnected, one that begins to play goes to the device
+// channel of its number where the device has it, and one that plays on as it
+// did keeps the route the user gave it.
+TEST_F(DeviceTextsTest, OutputsFollowWhatPlaysWithinTheDevicesChannels)
 {
     platform::audio::SimulatedDriverConfig card;
     card.outputs = 8;
     OpenWithCard("Eight Outputs", card, 16);
-    DeviceChannelMap map;
-    for (int32_t c = 0; c < 10; ++c)
-        map.outputs[0][size_t(c)] = c;
-    map.outputs[1][0] = 200; // names no channel
-    int notified = 0;
-    map.outputsChanged = [&] { ++notified; };
-    map.routingChanges = {3, 4};
-
-    map.Update(*host_);
-    EXPECT_EQ(notified, 0) << "nothing without a routing change";
-    EXPECT_EQ(map.routingChanges, (std::array<int32_t, 2>{3, 4}));
-
-    map.routingChanged = true;
-    map.Update(*host_);
-    EXPECT_EQ(notified, 1);
-    EXPECT_EQ(map.routingChanges, (std::array<int32_t, 2>{0, 0}));
+    auto* instrument = static_cast<SilentInstrument*>(host_->getInstrument());
+    const auto expectConnected = [&](int32_t below) {
+        for (int32_t c = 0; c < 16; ++c)
+            EXPECT_EQ(host_->getOutputMap()[size_t(c)], c < below ? c : -1) << c;
+    };
+    expectConnected(8);
+    instrument->playing = 3;
+    host_->followInstrumentOutputs();
+    expectConnected(3);
+    instrument->playing = 10;
+    host_->followInstrumentOutputs();
     EXPECT_EQ(host_->getSuspendCount(), 0) << "processing resumed";
-    for (int32_t c = 0; c < DeviceChannelMap::kEngineChannels; ++c) {
-        SCOPED_TRACE(c);
-        EXPECT_EQ(map.channelActive[size_t(c)], c < 8);
-        if (c < 16) {
-            EXPECT_EQ(host_->getOutputMap()[size_t(c)], c < 8 ? c : -1);
-        }
-    }
+    expectConnected(8);
+    ASSERT_TRUE(host_->setRoute(1, -1, true));
+    host_->followInstrumentOutputs();
+    EXPECT_EQ(host_->getOutputMap()[1], -1) << "the user's choice stays";
 }
 
 } // namespace device_texts_tests

@@ -9,6 +9,7 @@
 #include "app/InstrumentMaker.h"
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/GoldenWindow.h"
+#include "app/tests/JackRecordingStretch.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RecordedWav.h"
@@ -41,8 +42,10 @@
 
 namespace main_window_live_tests {
 
-using app_test::ProgramRun;
 using app_test::Eventually;
+using app_test::LongestClearStretch;
+using app_test::ProgramRun;
+using app_test::Stretch;
 using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
@@ -217,37 +220,6 @@ using app_test::RecordedFrames;
 using app_test::RecordedSoFar;
 
 double Decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-9)); }
-
-// [from, to) of a recording.
-struct Stretch {
-    size_t from = 0;
-    size_t to = 0;
-};
-
-// The longest part of [from, to) that keeps clear of the cycle before and
-// the cycle after each break of a Jack recording (the server reports an
-// xrun once the late cycle is over).
-Stretch LongestClearStretch(size_t from, size_t to, const std::vector<uint32_t>& breaks, uint32_t period)
-{
-    Stretch longest;
-    size_t start = from;
-    const auto close = [&](size_t end) {
-        if (end > start && end - start > longest.to - longest.from)
-            longest = {start, end};
-    };
-    std::vector<uint32_t> sorted = breaks;
-    std::sort(sorted.begin(), sorted.end());
-    for (const uint32_t at : sorted) {
-        const size_t doubtfulFrom = at > period ? at - period : 0;
-        const size_t doubtfulTo = size_t(at) + period;
-        if (doubtfulTo <= start || doubtfulFrom >= to)
-            continue;
-        close(std::min(doubtfulFrom, to));
-        start = std::max(start, doubtfulTo);
-    }
-    close(to);
-    return longest;
-}
 
 class MainWindowLive : public testing::Test {
 protected:

@@ -773,6 +773,7 @@ public:
     int32_t GetSlotOutput(int32_t slot) const final;
     int32_t GetSlotOutputChannelCount(int32_t slot) const final;
     bool SetProgramOutputChannel(int32_t slot, int32_t output) final;
+    int32_t GetDeviceOutputCount() const final;
     // 1 every sample loaded (also without samples), 2 some, 3 none.
     int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const final;
     int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const final;

@@ -131,6 +131,9 @@ public:
     virtual int32_t GetSlotOutput(int32_t slot) const = 0;
     virtual int32_t GetSlotOutputChannelCount(int32_t slot) const = 0;
     virtual bool SetProgramOutputChannel(int32_t slot, int32_t output) = 0;
+    // The outputs of the audio device that the output section's channels
+    // map to, at most 128; 0 without a device.
+    virtual int32_t GetDeviceOutputCount() const = 0;
     virtual int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const = 0;
     virtual int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const = 0;
     virtual int32_t GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const = 0;

@@ -47,6 +47,16 @@ public:
     static constexpr uint16_t kChunkId = 62;
     static constexpr uint16_t kVersion = 0;
     static constexpr int32_t kOutputCount = 128;
+    // A channel map entry of an output channel that plays on no host channel.
+    static constexpr int32_t kNotConnected = kOutputCount;
+    // The device output a channel map entry is heard on where the device has
+    // `deviceOutputs` outputs: an entry past them folds back over them, so
+    // that a stored routing plays on a device with fewer outputs and is
+    // there again on one with more; -1 for none.
+    static int32_t HeardOn(int32_t entry, int32_t deviceOutputs)
+    {
+        return entry < 0 || entry >= kNotConnected || deviceOutputs <= 0 ? -1 : entry % deviceOutputs;
+    }
     static constexpr int32_t kEffectSlots = 4;
     static_assert(kEffectSlots == BOutputEffectBlocks::kCount);
 
@@ -221,7 +231,9 @@ public:
 
     OutputPartition partitions[kOutputCount];
     BOutputMeterBlock meterBlocks[kOutputCount];
-    // Host channel of each output channel (128: not connected).
+    // Host channel of each output channel (kNotConnected: none), as stored:
+    // HeardOn gives where it plays. The block render reads it; edits change
+    // it only while no render runs.
     int32_t channelMap[kOutputCount] = {};
     int64_t value = 16;
     // Outputs of ResetToStereoAndMono; not stored.

@@ -287,7 +287,9 @@ struct BEngineRenderState {
     bool channelHasContent[kMaxChannels] = {};
     // Channels below this may have been marked since the marks were cleared.
     int32_t channelMarksEnd = 0;
-    int32_t hostChannel[kMaxChannels];
+    // The outputs of the host's device, which the output section's routing
+    // folds onto (BOutputConfiguration::HeardOn); set by the host's thread.
+    std::atomic<int32_t> deviceOutputs{kMaxChannels};
     int32_t outputOffset = 0;
     // Entries of the host's output table that may hold a row; those after
     // are null. Set by the host block around its sub-blocks.
@@ -384,9 +386,6 @@ struct BEngineRenderState {
 
     BEngineRenderState()
     {
-        // Engine channel j feeds host output j until routed otherwise.
-        for (int32_t j = 0; j < kMaxChannels; ++j)
-            hostChannel[j] = j;
         for (std::atomic<int32_t>& state : slotStageState)
             state.store(kSlotDone, std::memory_order_relaxed);
         for (int32_t& first : slotFirstStage)

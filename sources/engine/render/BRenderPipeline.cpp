@@ -2005,12 +2005,15 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.channelMarksEnd = std::max(state_.channelMarksEnd, channels);
     }
 
-    // 22. Host routing: the first channel into a host output copies, the others add.
+    // 22. Host routing by the output section's channel map, folded onto the
+    // device's outputs: the first channel into a host output copies, the
+    // others add.
     HostRowMask written;
     bool anyWritten = false;
+    const int32_t deviceOutputs = state_.deviceOutputs.load(std::memory_order_relaxed);
     // Only channels below the marks' end can have content.
     for (int32_t j = 0; j < state_.channelMarksEnd; ++j) {
-        const int32_t h = state_.hostChannel[j];
+        const int32_t h = BOutputConfiguration::HeardOn(configuration.channelMap[j], deviceOutputs);
         if (!state_.channelHasContent[j] || h < 0 || h >= hostRows || outputs == nullptr || outputs[h] == nullptr)
             continue;
         float* to = outputs[h] + offset;

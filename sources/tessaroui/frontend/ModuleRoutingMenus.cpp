@@ -39,13 +39,17 @@ std::string Module::FormatOutputRouting(int32_t output)
     if (partition == nullptr) return {};
     int32_t first = 0;
     for (int32_t i = 0; i < output; ++i) first += std::max<int32_t>(outputs.partitions[i].numChannels, 0);
+    // Where each channel is heard: a routing past the device's outputs folds
+    // back over them.
+    const int32_t devices = engine->GetDeviceOutputCount();
     std::string text;
     for (int32_t k = 0; k < partition->numChannels; ++k) {
         const int32_t channel = first + k;
         const int32_t device = channel < BOutputConfiguration::kOutputCount ? outputs.channelMap[channel]
                                                                             : kRoutingUnconnected;
         if (k > 0) text += "|";
-        text += device >= 0 && device < kRoutingUnconnected ? std::to_string(device + 1) : std::string("-");
+        const int32_t heard = BOutputConfiguration::HeardOn(device, devices);
+        text += heard >= 0 ? std::to_string(heard + 1) : std::string("-");
     }
     return text;
 }

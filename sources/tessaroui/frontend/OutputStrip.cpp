@@ -72,6 +72,11 @@ bool Outputs::onEvent(int32_t event, void* record, intptr_t extra)
         for (OutputChannelSubFormCtrl* host : strips_)
             if (host != nullptr)
                 if (OutputChannel* strip = host->GetStrip()) strip->UpdateMeters();
+        // Another device has other outputs: the strips show which they reach.
+        if (const int32_t devices = section_ != nullptr ? section_->DeviceOutputCount() : 0; devices != shownDevices_) {
+            shownDevices_ = devices;
+            RefreshStrips();
+        }
         // The stand-alone program needs no re-open message; it is shown once at most.
         if (channelDeleted) {
             channelDeleted = false;

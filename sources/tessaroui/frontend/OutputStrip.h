@@ -74,6 +74,8 @@ private:
     OutputModule* section_ = nullptr;
     OutputChannelSubFormCtrl* strips_[kStripCount] = {};
     int32_t contentWidth_ = 0;
+    // The device outputs the strips were last refreshed for.
+    int32_t shownDevices_ = -1;
 };
 
 class OutputChannel : public Module {
