@@ -16,12 +16,8 @@ namespace {
 
 // The one-shot digests, not EVP_Digest: the generic interface sets up the
 // library's algorithm providers on its first call, which leaves another 2 MB
-// resident for the sake of one MD5 of a patch header. MD5's one-shot is
-// declared deprecated by the headers, so its type is written here.
-using Md5Entry = unsigned char* (*)(const unsigned char* data, size_t length, unsigned char* digest);
-
+// resident.
 struct CryptoEntries {
-    Md5Entry md5 = nullptr;
     decltype(&SHA1) sha1 = nullptr;
     decltype(&SHA256) sha256 = nullptr;
     decltype(&EVP_EncodeBlock) encodeBlock = nullptr;
@@ -42,7 +38,7 @@ const CryptoEntries* cryptoEntries()
     static std::once_flag once;
     std::call_once(once, [] {
         void* library = loadDynamicLibrary("libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR));
-        complete = findCryptoEntry(library, "MD5", entries.md5) && findCryptoEntry(library, "SHA1", entries.sha1) &&
+        complete = findCryptoEntry(library, "SHA1", entries.sha1) &&
                    findCryptoEntry(library, "SHA256", entries.sha256) &&
                    findCryptoEntry(library, "EVP_EncodeBlock", entries.encodeBlock) &&
                    findCryptoEntry(library, "EVP_DecodeBlock", entries.decodeBlock);
@@ -64,10 +60,6 @@ std::vector<uint8_t> computeDigest(DigestKind kind, const void* data, size_t len
     const auto* bytes = static_cast<const unsigned char*>(data != nullptr ? data : &kNothing);
     std::vector<uint8_t> digest;
     switch (kind) {
-    case DigestKind::MD5:
-        digest.resize(16);
-        crypto->md5(bytes, length, digest.data());
-        break;
     case DigestKind::SHA1:
         digest.resize(SHA_DIGEST_LENGTH);
         crypto->sha1(bytes, length, digest.data());
