@@ -17,6 +17,7 @@
 #include "engine/processing/BKeyboardEventQueue.h"
 #include "engine/units/BFXDataCollector.h"
 #include "memory/BHeapMem.h"
+#include "memory/ZeroPageArray.h"
 #include "platform/Event.h"
 #include "platform/ThreadPriority.h"
 
@@ -257,7 +258,11 @@ struct BEngineRenderState {
         BChannelBuffer lanes[kLanes]; // data null: no buffer in that lane
         uint32_t lanesTaken = 0;      // one bit a lane given a buffer; the others stay empty
     };
-    std::unique_ptr<StageEntry[]> stages; // kMaxStages entries once prepared
+    // kMaxStages entries once prepared, in fresh zeroed pages: an entry holds
+    // memory from its first use (a filled table was 0.5 MiB in every start).
+    // Every field is set when a stage is added, but the lanes, which start
+    // empty (all zero).
+    ZeroPageArray<StageEntry> stages;
     int32_t stageCount = 0;
     // First stage of each slot's list, -1 for none.
     int32_t slotFirstStage[kSlots];

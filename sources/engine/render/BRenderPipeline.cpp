@@ -288,7 +288,7 @@ int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t b
     const int32_t found = findStage(rs, slot, program, bus);
     if (found >= 0)
         return found;
-    if (rs.stageChannels < 1 || rs.stages == nullptr)
+    if (rs.stageChannels < 1 || rs.stages.get() == nullptr)
         return -1;
     const BOutputConfiguration& outputs = rack.GetOutputConfiguration();
     int32_t block = slotOutputBlock(rack, slot);
@@ -913,8 +913,8 @@ int32_t BRenderPipeline::PrepareRender()
     state_.stageChannels = 0;
     state_.ClearStages();
     if (widest > 0) {
-        if (state_.stages == nullptr)
-            state_.stages = std::make_unique<RS::StageEntry[]>(RS::kMaxStages);
+        if (state_.stages.get() == nullptr)
+            state_.stages = ZeroPageArray<RS::StageEntry>(RS::kMaxStages);
         if (state_.stageMemory.Allocate(RS::kStageRows * RS::kRowFloats * sizeof(float)) != 0)
             return 1;
         state_.stageChannels = widest;
