@@ -478,4 +478,37 @@ TEST_F(BrowserOnDisplay, TheNavigatorListsTheLoadedInstrumentSolosItAndOpensItsE
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-navigator-editor-open"));
 }
 
+// With the instrument's editor open, further double clicks on its navigator
+// row keep it open: the rack shows the editor after each, as after the first.
+// The pointer carried on to the Files tab's switch afterwards shows that
+// switch's help text only once the program has taken the clicks before it.
+TEST_F(BrowserOnDisplay, ADoubleClickOnTheEditedInstrumentsRowKeepsItsEditorOpen)
+{
+    constexpr Spot kNavigatorName{40, kBrowserTop + 455};
+    const auto helpLine = [&] { return Crop(Shot(), kHelpLineArea).pixels; };
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kRackRest));
+    const testing_support::PngImage closed = Crop(Settled(), kRackTopArea);
+    const std::vector<uint32_t> restHelp = Crop(Settled(), kHelpLineArea).pixels;
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kFilesTab));
+    ASSERT_TRUE(WaitFor([&] { return helpLine() != restHelp; }));
+    const std::vector<uint32_t> filesTabHelp = Crop(Settled(), kHelpLineArea).pixels;
+    const auto doubleClickTheRow = [&] {
+        ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+        ASSERT_NO_FATAL_FAILURE(DoubleClick(kNavigatorName));
+        ASSERT_TRUE(WaitFor([&] { return helpLine() != filesTabHelp; }));
+        ASSERT_NO_FATAL_FAILURE(MoveTo(kFilesTab));
+        ASSERT_TRUE(WaitFor([&] { return helpLine() == filesTabHelp; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(doubleClickTheRow());
+    const testing_support::PngImage opened = Crop(Settled(), kRackTopArea);
+    ASSERT_GT(testing_support::countDifferentPixels(opened, closed, 0), 1000u) << "the first double click opened no editor";
+    for (int again = 2; again <= 3; ++again) {
+        ASSERT_NO_FATAL_FAILURE(doubleClickTheRow());
+        EXPECT_EQ(testing_support::countDifferentPixels(Crop(Settled(), kRackTopArea), opened, 0), 0u)
+            << "after double click " << again;
+    }
+}
+
 } // namespace browser_on_display_tests
