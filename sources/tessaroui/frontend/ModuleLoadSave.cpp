@@ -13,6 +13,7 @@
 #include "formats/files/BPath.h"
 #include "formats/files/BPathFileTypes.h"
 #include "formats/files/ContentFolders.h"
+#include "formats/files/ProgramDataFolders.h"
 #include "formats/files/UserFolders.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
@@ -110,13 +111,6 @@ std::string LoadFailureText(int32_t result, const BPath& file)
     if (result == 3) return kMsgInvalidName;
     if (result == 1 || result >= 7) return std::string();
     return FormatFailureText(file);
-}
-
-BPath UserContentTessaroFolder()
-{
-    BPath folder = GetUserContentFolder();
-    if (!folder.IsEmpty()) folder.Append(BPath("Tessaro", true));
-    return folder;
 }
 
 bool IsPlainFolderPath(const BPath& path)
@@ -218,7 +212,7 @@ void Module::ShowLoadDialog()
     CustomFileDialog dialog(forms != nullptr ? forms->getWindowingFrame() : nullptr, getResourceManager());
     dialog.SetKind(CustomFileDialog::kKindLoadPatch);
     dialog.SetInitialPath(IsPlainFolderPath(g_lastLoadedPatch) ? g_lastLoadedPatch.GetFolder()
-                                                                : UserContentTessaroFolder());
+                                                                : GetUserInstrumentFolder());
     if (!dialog.Show(BPath()) || dialog.GetResultPath(0).IsEmpty()) return;
     const BPath chosen = dialog.GetResultPath(0);
     g_lastLoadedPatch = chosen;
@@ -423,12 +417,22 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
         if (asDefault && !defaults.IsEmpty()) {
             proposed = defaults;
             proposed.Append(BPath("tessaro_def.qzi", false));
-        } else if (!program->filePath.IsEmpty()) {
+        } else if (!program->filePath.IsEmpty() && !IsInProgramData(program->filePath)) {
             proposed = program->filePath;
             proposed.ReplaceExtension("qzi");
         } else {
-            proposed = BPath((program->name.empty() ? std::string("Untitled") : program->name).c_str(), false);
-            proposed.AddExtension("qzi");
+            // Never saved, or one of the program's own (an example, a
+            // default): its name among the user's instruments.
+            BPath name;
+            if (program->filePath.IsEmpty()) {
+                name = BPath((program->name.empty() ? std::string("Untitled") : program->name).c_str(), false);
+                name.AddExtension("qzi");
+            } else {
+                name = program->filePath.GetFileName();
+                name.ReplaceExtension("qzi");
+            }
+            proposed = GetUserInstrumentFolder();
+            if (proposed.IsEmpty() || !proposed.Append(name)) proposed = name;
         }
     }
     if (!proposed.IsEmpty() && proposed.IsAbsolute())
@@ -436,7 +440,7 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
     else if (IsPlainFolderPath(g_lastSavedPath))
         dialog.SetInitialPath(g_lastSavedPath.GetFolder());
     else
-        dialog.SetInitialPath(UserContentTessaroFolder());
+        dialog.SetInitialPath(GetUserInstrumentFolder());
     dialog.SetKind(isMulti  ? CustomFileDialog::kKindSaveMulti
                    : isBank ? CustomFileDialog::kKindSaveBank
                             : CustomFileDialog::kKindSaveInstrument);
