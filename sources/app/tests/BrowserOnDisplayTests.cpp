@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cmath>
 #include <cstring>
@@ -509,6 +510,35 @@ TEST_F(BrowserOnDisplay, ADoubleClickOnTheEditedInstrumentsRowKeepsItsEditorOpen
         EXPECT_EQ(testing_support::countDifferentPixels(Crop(Settled(), kRackTopArea), opened, 0), 0u)
             << "after double click " << again;
     }
+}
+
+// The loaded instrument saved with Ctrl+S over its file in the folder the
+// list shows: its row takes the file's new date at once (and its new size),
+// the day of a file written just before the start, not the fixed day it
+// showed before.
+TEST_F(BrowserOnDisplay, ASaveIntoTheListedFolderUpdatesTheFilesRow)
+{
+    home_.write("Sounds/fresh.wav", app_test::SineBurstWav(kBrowserRate, kBrowserRate / 10, 0, kBellPitch, 0.5));
+    constexpr int kFreshRow = 3;
+    const auto dateCell = [&](int row) {
+        constexpr int kDateLeft = 230;
+        constexpr int kDateRight = 319;
+        const int top = ListRow(row).y - 8;
+        return Crop(Shot(), {kDateLeft, top, kDateRight, top + 16}).pixels;
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-loaded-bell"));
+    ASSERT_NE(dateCell(kFreshRow), dateCell(kBellRowInSounds)) << "the fresh file is not dated today";
+    Xdo({"windowfocus", "--sync", window_});
+    Xdo({"key", "ctrl+s"});
+    // Chosen after the save, the sample's row leaves the instrument's row
+    // unselected like the fresh one.
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(kBellRowInSounds)));
+    EXPECT_TRUE(WaitFor([&] { return dateCell(1) == dateCell(kFreshRow) && dateCell(1) != dateCell(0); },
+                        std::chrono::seconds(20)))
+        << run_->err();
 }
 
 } // namespace browser_on_display_tests

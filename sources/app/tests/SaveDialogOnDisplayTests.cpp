@@ -1,7 +1,8 @@
 // The instrument's save dialog of the program on a test X server, opened by
 // Ctrl+Shift+S: the folder it proposes for an instrument of the program's own
 // (the build's example piano, a copy in the program's data folder) or one
-// never saved is the user's instrument folder, made when missing; its save
+// never saved is the user's instrument folder, made when missing, and Ctrl+S
+// asks for a place rather than writing over the program's file; its save
 // options show their texts whole.
 
 #include "app/tests/GoldenWindow.h"
@@ -47,11 +48,11 @@ protected:
                                             x_->display());
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
-    // Ctrl+Shift+S over the main window; the dialog's id once it shows.
-    std::string OpenSaveAs()
+    // Ctrl+Shift+S (or `keys`) over the main window; the dialog's id once it shows.
+    std::string OpenSaveAs(const std::string& keys = "ctrl+shift+s")
     {
         Xdo({"windowfocus", "--sync", window_});
-        Xdo({"key", "ctrl+shift+s"});
+        Xdo({"key", keys});
         std::string dialog;
         EXPECT_TRUE(WaitFor([&] {
             dialog = testing_support::findWindowByTitle(*x_, "Save Instrument");
@@ -88,9 +89,10 @@ protected:
     }
 };
 
-// A copy of the example piano in the program's own data folder: the dialog
-// offers it by its name in the user's instrument folder, which it made, and
-// the copy is left as it was.
+// A copy of the example piano in the program's own data folder: Ctrl+S does
+// not write over it but asks where to save, and the dialog offers it by its
+// name in the user's instrument folder, which it made; the copy is left as
+// it was.
 TEST_F(SaveDialogOnDisplay, AnInstrumentOfTheProgramsDataIsOfferedInTheUsersInstrumentFolder)
 {
     const std::filesystem::path data = home_.path() / "data" / "Orvelle" / "Tessaro" / "examples" / "piano";
@@ -99,7 +101,7 @@ TEST_F(SaveDialogOnDisplay, AnInstrumentOfTheProgramsDataIsOfferedInTheUsersInst
     const auto written = std::filesystem::last_write_time(data / "Piano.qzi");
     ASSERT_NO_FATAL_FAILURE(Start({(data / "Piano.qzi").string()}));
     ASSERT_FALSE(std::filesystem::exists(UserInstruments()));
-    const std::string dialog = OpenSaveAs();
+    const std::string dialog = OpenSaveAs("ctrl+s");
     ASSERT_NO_FATAL_FAILURE(SaveAsProposed(dialog));
     EXPECT_TRUE(Written(UserInstruments() / "Piano.qzi")) << run_->err();
     EXPECT_EQ(std::filesystem::last_write_time(data / "Piano.qzi"), written);

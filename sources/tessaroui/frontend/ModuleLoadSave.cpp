@@ -344,7 +344,7 @@ int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)
     if (program == nullptr) return -1;
     const bool needsSaveAs = container->slotKind == BProgramContainer::kKindBank ||
                              engine->HasVolatileSamples(slot * BBank::kProgramsPerSlot) || program->filePath.IsEmpty() ||
-                             !program->filePath.IsAbsolute();
+                             !program->filePath.IsAbsolute() || IsInProgramData(program->filePath);
     if (needsSaveAs) {
         const int32_t edited = engine->GetEditedProgram();
         return edited >= 0 ? SaveAs(edited, true, false) : SaveAs(slot, false, false);
@@ -357,11 +357,15 @@ int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)
         if (answer == OV::GP::kButtonCancel) return 0;
         if (answer == OV::GP::kButtonNo) mode = CustomFileDialog::kPatchOnly;
     }
+    const BPath file = program->filePath;
     const int32_t result =
-        engine->SaveProgram(slot, program->filePath, container->saveSettings.samplesFolder, mode,
+        engine->SaveProgram(slot, file, container->saveSettings.samplesFolder, mode,
                             container->saveSettings.absoluteSamplePaths, programIndex,
                             container->saveSettings.compressSamples, 0);
-    if (result < 0) TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
+    if (result < 0)
+        TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
+    else if (TessaroFormManager* shown = GetFormManager())
+        shown->FileWritten(file);
     return result;
 }
 
@@ -459,7 +463,10 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
                                      dialog.IsAbsolutePathChosen() ? 1 : 0, entry,
                                      dialog.IsCompressSamplesChosen() ? 1 : 0, 0);
     }
-    if (result < 0) TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
+    if (result < 0)
+        TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
+    else if (TessaroFormManager* shown = GetFormManager())
+        shown->FileWritten(chosen);
     return result;
 }
 
