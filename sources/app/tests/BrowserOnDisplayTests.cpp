@@ -429,7 +429,9 @@ TEST_F(BrowserOnDisplay, AClickedFileShowsItsInformationInTheInfoBar)
         app_test::ExpectWindowMatchesGolden(infoBar, name, std::string(test->test_suite_name()) + "." + test->name());
     };
     ASSERT_NO_FATAL_FAILURE(StartOnTheFixedDay());
-    // Before any click the bar says so.
+    // Before any click the bar says so; the pointer, wherever a test before
+    // left it, rests where no control has a help text.
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kRackRest));
     ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-nothing-selected"));
     ASSERT_NO_FATAL_FAILURE(OpenSounds());
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
