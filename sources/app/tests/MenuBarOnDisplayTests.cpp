@@ -516,9 +516,8 @@ TEST_F(MenuBarWithPiano, SaveMultiAsWritesTheRackAndCtrlShiftSAsksWhereToSaveThe
 
 // The new multi the program starts with is read from the program's own
 // default file, but it is none of the user's files: "Save multi as..."
-// offers it by its name among the user's documents (the user content
-// folder, or the nearest folder of it that exists), and the program's
-// folder gets nothing.
+// offers it by its name in the user's instrument folder (made for it), and
+// the program's folder gets nothing.
 TEST_F(MenuBarWithPiano, SaveMultiAsOffersTheNewMultiInTheUsersOwnFolder)
 {
     const std::filesystem::path programs = home_.path() / "data" / "Orvelle" / "Tessaro" / "default";
@@ -535,7 +534,8 @@ TEST_F(MenuBarWithPiano, SaveMultiAsOffersTheNewMultiInTheUsersOwnFolder)
     ASSERT_FALSE(dialog.empty());
     ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Save Multi-Instrument").empty(); }));
-    const std::filesystem::path expected = home_.path() / "Documents" / "Orvelle" / "New (default).qzm";
+    const std::filesystem::path expected =
+        home_.path() / "Documents" / "Orvelle" / "User Content" / "Tessaro" / "New (default).qzm";
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(expected) || !run_->running(); })) << run_->err();
     EXPECT_EQ(multisIn(programs), before);
     EXPECT_TRUE(run_->running());

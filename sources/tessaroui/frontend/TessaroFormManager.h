@@ -193,6 +193,8 @@ public:
     // The commands run on the document module (the header bar once the
     // frame has one); without it nothing is opened.
     void SetDocumentModule(Module* module) { documentModule_ = module; }
+    // A save wrote the file: the browser's file list shows it as it is now.
+    void FileWritten(const BPath& file);
     Module* GetDocumentModule() const { return documentModule_; }
     // The rack page (16 slots) that loads without a slot fill; the rack sets it.
     int32_t GetRackPage() const { return rackPage_; }
