@@ -539,8 +539,7 @@ TEST_F(BrowserOnDisplay, ASaveIntoTheListedFolderUpdatesTheFilesRow)
     // unselected like the fresh one.
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(Click(ListRow(kBellRowInSounds)));
-    EXPECT_TRUE(WaitFor([&] { return dateCell(1) == dateCell(kFreshRow) && dateCell(1) != dateCell(0); },
-                        std::chrono::seconds(20)))
+    EXPECT_TRUE(WaitFor([&] { return dateCell(1) == dateCell(kFreshRow) && dateCell(1) != dateCell(0); }))
         << run_->err();
 }
 
