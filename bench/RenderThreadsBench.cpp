@@ -19,6 +19,7 @@
 #include "BesideProgram.h"
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
+#include "TempFolder.h"
 #include "ab/IInstrument.h"
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
@@ -256,27 +257,22 @@ void oneVoiceAlone(benchmark::State& state)
     }
 }
 
-// The run's settings and data stay in a folder of its own.
-struct WorkFolder {
-    WorkFolder() : path(std::filesystem::temp_directory_path() / ("render-threads-bench-" + std::to_string(getpid())))
-    {
-        std::filesystem::create_directories(path);
-        setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
+// The run's settings and data stay in a folder of its own, under TEST_TMPDIR
+// when one is named. A static, so that the exits of a failed start and of
+// --help remove it too; a run killed or stopped with Ctrl-C leaves it to the
+// next, which removes the folders of ended processes.
+const testing_support::TempFolder& WorkFolder()
+{
+    static const testing_support::TempFolder folder;
+    return folder;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const WorkFolder work;
+    setenv("XDG_CONFIG_HOME", WorkFolder().file("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", WorkFolder().file("data").c_str(), 1);
     BAppModule module;
     module.InitLibraries(false);
 

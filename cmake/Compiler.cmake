@@ -112,7 +112,8 @@ function(tessaro_order_code target)
   file(WRITE ${file}.new "${script}")
   configure_file(${file}.new ${file} COPYONLY)
   target_link_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:LINKER:-T,${file}>)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ARGN})
+  # The script too: a list added or dropped relinks.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ARGN} ${file})
 endfunction()
 
 # A fresh clone in another folder must still hit the cache: hash paths relative to the source

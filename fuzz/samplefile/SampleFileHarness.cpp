@@ -158,14 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       return !std::isfinite(f) || std::fabs(f) > 1.0f;
                   }),
                   "written frames read back unchanged");
-    // A loop shortened to the sample's end may come out under the 4 frames a
-    // read takes: written, it does not come back, so the bytes differ.
-    bool loopsKept = true;
-    for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
-        const BLoop* loop = loops.GetLoop(i);
-        loopsKept = loopsKept && !(loop->mode != BLoop::kModeNone && loop->length > 0 && loop->length < 4);
-    }
-    if (!reread.empty() && loopsKept)
+    if (!reread.empty())
         fuzz::Require(Wav(reread, again.channelCount, again.sampleRate, again.formatCode, &againLoops) == first,
                       "write-read-write gives the same bytes");
     return 0;

@@ -26,13 +26,22 @@ bool registerProcessBarrier()
     return true;
 }
 
+bool processBarrierRegistered()
+{
+    static const bool registered = registerProcessBarrier();
+    return registered;
+}
+
+// Registered while the program loads, when it has one thread: with others
+// running the kernel first waits for a grace period, 20 to 35 ms of the start.
+[[maybe_unused]] const bool gRegisteredAtLoad = processBarrierRegistered();
+
 } // namespace
 
 void heavyFence() noexcept
 {
-    static const bool registered = registerProcessBarrier();
     // Once registered the call cannot fail.
-    if (registered)
+    if (processBarrierRegistered())
         membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
     else
         std::atomic_thread_fence(std::memory_order_seq_cst);

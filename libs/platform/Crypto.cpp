@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <mutex>
@@ -13,11 +14,12 @@ namespace platform {
 
 namespace {
 
+// The one-shot digests, not EVP_Digest: the generic interface sets up the
+// library's algorithm providers on its first call, which leaves another 2 MB
+// resident.
 struct CryptoEntries {
-    decltype(&EVP_Digest) digest = nullptr;
-    decltype(&EVP_md5) md5 = nullptr;
-    decltype(&EVP_sha1) sha1 = nullptr;
-    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&SHA1) sha1 = nullptr;
+    decltype(&SHA256) sha256 = nullptr;
     decltype(&EVP_EncodeBlock) encodeBlock = nullptr;
     decltype(&EVP_DecodeBlock) decodeBlock = nullptr;
 };
@@ -36,10 +38,8 @@ const CryptoEntries* cryptoEntries()
     static std::once_flag once;
     std::call_once(once, [] {
         void* library = loadDynamicLibrary("libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR));
-        complete = findCryptoEntry(library, "EVP_Digest", entries.digest) &&
-                   findCryptoEntry(library, "EVP_md5", entries.md5) &&
-                   findCryptoEntry(library, "EVP_sha1", entries.sha1) &&
-                   findCryptoEntry(library, "EVP_sha256", entries.sha256) &&
+        complete = findCryptoEntry(library, "SHA1", entries.sha1) &&
+                   findCryptoEntry(library, "SHA256", entries.sha256) &&
                    findCryptoEntry(library, "EVP_EncodeBlock", entries.encodeBlock) &&
                    findCryptoEntry(library, "EVP_DecodeBlock", entries.decodeBlock);
     });
@@ -56,13 +56,19 @@ std::vector<uint8_t> computeDigest(DigestKind kind, const void* data, size_t len
 {
     const CryptoEntries* crypto = cryptoEntries();
     if (crypto == nullptr) return {};
-    const EVP_MD* type = kind == DigestKind::MD5 ? crypto->md5() : kind == DigestKind::SHA1 ? crypto->sha1() : crypto->sha256();
-    std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
-    unsigned int size = 0;
     static const uint8_t kNothing = 0;
-    if (type == nullptr || crypto->digest(data != nullptr ? data : &kNothing, length, digest.data(), &size, type, nullptr) != 1)
-        return {};
-    digest.resize(size);
+    const auto* bytes = static_cast<const unsigned char*>(data != nullptr ? data : &kNothing);
+    std::vector<uint8_t> digest;
+    switch (kind) {
+    case DigestKind::SHA1:
+        digest.resize(SHA_DIGEST_LENGTH);
+        crypto->sha1(bytes, length, digest.data());
+        break;
+    case DigestKind::SHA256:
+        digest.resize(SHA256_DIGEST_LENGTH);
+        crypto->sha256(bytes, length, digest.data());
+        break;
+    }
     return digest;
 }
 

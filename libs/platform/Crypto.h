@@ -10,7 +10,8 @@
 
 namespace platform {
 
-enum class DigestKind { MD5, SHA1, SHA256 };
+// MD5 is the general library's own (gp/Md5.h).
+enum class DigestKind { SHA1, SHA256 };
 
 // Empty when OpenSSL cannot be loaded.
 std::vector<uint8_t> computeDigest(DigestKind kind, const void* data, size_t length);

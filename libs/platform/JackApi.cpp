@@ -110,9 +110,12 @@ bool bindApi(void* library, Api& api)
                        bindOne(library, "jack_midi_event_write", api.midiEventWrite) &&
                        bindOne(library, "jack_midi_max_event_size", api.midiMaxEventSize) &&
                        bindOne(library, "jack_get_time", api.getTime);
-    if (!bound)
+    if (!bound) {
         api = Api{};
-    return bound;
+        return false;
+    }
+    bindOne(library, "jack_port_rename", api.portRename);
+    return true;
 }
 
 } // namespace platform::jack

@@ -123,13 +123,17 @@ struct Api {
     size_t (*midiMaxEventSize)(void* buffer) = nullptr;
     // The server's clock now (it need not be the host clock).
     TimeUs (*getTime)() = nullptr;
+
+    // Null where the library lacks it (older servers): a port then keeps
+    // the name it was registered with.
+    int (*portRename)(ClientHandle*, PortHandle*, const char* name) = nullptr;
 };
 
 // The library's file name on this system.
 constexpr const char* kLibraryName = "libjack.so.0";
 
 // Fills every entry from `library`; false, with the table cleared, when any
-// function is missing.
+// function a driver must have is missing.
 bool bindApi(void* library, Api& api);
 
 } // namespace platform::jack

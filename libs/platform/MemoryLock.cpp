@@ -1,6 +1,7 @@
 #include "platform/MemoryLock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -38,6 +39,15 @@ bool lockMemory(const void* address, size_t size)
     if (address == nullptr || size == 0)
         return false;
     return mlock(address, size) == 0;
+}
+
+bool lockMemoryOnFault(const void* address, size_t size)
+{
+    if (address == nullptr || size == 0)
+        return false;
+    if (mlock2(address, size, MLOCK_ONFAULT) == 0)
+        return true;
+    return (errno == ENOSYS || errno == EINVAL) && mlock(address, size) == 0;
 }
 
 bool unlockMemory(const void* address, size_t size)

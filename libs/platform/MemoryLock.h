@@ -14,6 +14,10 @@ uint64_t physicalMemoryBytes();
 // system refuses (limit reached, no privilege) or the range is invalid.
 bool lockMemory(const void* address, size_t size);
 bool unlockMemory(const void* address, size_t size);
+// Locks the range as lockMemory does, but each page only once it is first
+// touched: the system checks the allowance for the whole range and makes
+// nothing resident now. Falls back to lockMemory where the system lacks it.
+bool lockMemoryOnFault(const void* address, size_t size);
 
 inline constexpr uint64_t kUnlimitedMemoryLock = UINT64_MAX;
 

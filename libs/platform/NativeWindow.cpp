@@ -245,6 +245,16 @@ void NativeWindow::releaseAllCaptures()
             releaseCapture(*window);
 }
 
+void NativeWindow::syncWithDisplay()
+{
+    // One connection serves every window.
+    for (const auto& [serial, window] : registry::windows())
+        if (window->exists() && window->state_->sdl != nullptr) {
+            native_x11::flush(window->state_->sdl);
+            return;
+        }
+}
+
 NativeWindowKind NativeWindow::kind() const { return state_->options.kind; }
 bool NativeWindow::isChild() const { return state_->options.kind == NativeWindowKind::kChild; }
 NativeWindow* NativeWindow::owner() const

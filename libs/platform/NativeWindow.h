@@ -157,6 +157,9 @@ public:
     // Every window holding the pointer loses it (kCaptureLost), as before a
     // modal loop: the press that opened it ends in no window's control.
     static void releaseAllCaptures();
+    // A round trip to the display the windows are on: every event it sent
+    // before is then in the event queue. Nothing without a window on X.
+    static void syncWithDisplay();
 
     NativeWindowKind kind() const;
     bool isChild() const;

@@ -1,5 +1,6 @@
 #include "platform/UiEventPump.h"
 
+#include "platform/NativeWindow.h"
 #include "platform/NativeWindowRouting.h"
 #include "platform/NativeWindowX11.h"
 
@@ -151,6 +152,16 @@ UiEventPump::WaitResult UiEventPump::waitFor(std::chrono::milliseconds timeout)
     // visible to the caller once it sees the flag.
     wakeQueued.exchange(false);
     return result;
+}
+
+bool UiEventPump::idleAfterDisplayRoundTrip()
+{
+    if (!open_)
+        return true;
+    if (videoStarted_)
+        NativeWindow::syncWithDisplay();
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE;
 }
 
 } // namespace platform

@@ -44,6 +44,9 @@ public:
     // a system quit request, or after the timeout. Takes every event that is
     // waiting, so that the next wait sleeps again; window handlers run inside.
     WaitResult waitFor(std::chrono::milliseconds timeout);
+    // On the UI thread: true when no event waits, asked after a round trip to
+    // the display, so that whatever it sent before is counted too.
+    bool idleAfterDisplayRoundTrip();
 
 private:
     bool open_ = false;

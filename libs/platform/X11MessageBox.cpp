@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,20 @@ std::optional<int32_t> showX11MessageBox(const ConsoleMessageBoxRequest& request
 
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
+    // Everything that asks the server is asked before the window exists: from
+    // its creation to its mapping the requests go out together, so that no
+    // one finds the box by its title before it is shown and takes input.
+    char* atomNames[] = {const_cast<char*>("UTF8_STRING"), const_cast<char*>("_NET_WM_NAME"),
+                         const_cast<char*>("_NET_WM_WINDOW_TYPE"), const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG"),
+                         const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW")};
+    Atom atoms[std::size(atomNames)] = {};
+    XInternAtoms(display, atomNames, static_cast<int>(std::size(atomNames)), False, atoms);
+    const auto [utf8, netWmName, windowType, dialogType, protocols, deleteWindow] = atoms;
+    // A window manager maps the box itself, later: the focus then waits for the map.
+    XWindowAttributes rootAttributes{};
+    XGetWindowAttributes(display, root, &rootAttributes);
+    const bool managed = (rootAttributes.all_event_masks & SubstructureRedirectMask) != 0;
+
     const Window window =
         XCreateSimpleWindow(display, root, (DisplayWidth(display, screen) - width) / 2,
                             (DisplayHeight(display, screen) - height) / 2, static_cast<unsigned>(width),
@@ -137,19 +152,22 @@ std::optional<int32_t> showX11MessageBox(const ConsoleMessageBoxRequest& request
     XSetWMNormalHints(display, window, &hints);
     const std::string caption(request.caption);
     XStoreName(display, window, caption.c_str());
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+    XChangeProperty(display, window, netWmName, utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(caption.data()), static_cast<int>(caption.size()));
-    Atom dialogType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&dialogType), 1);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteWindow, 1);
+    XChangeProperty(display, window, windowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dialogType), 1);
+    XChangeProperty(display, window, protocols, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&deleteWindow), 1);
     XSelectInput(display, window, ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                                       StructureNotifyMask);
     GC gc = XCreateGC(display, window, 0, nullptr);
     XSetFont(display, gc, font->fid);
     XMapRaised(display, window);
+    // Unmanaged, the box is viewable once mapped: a key pressed as soon as it
+    // shows reaches it.
+    if (!managed)
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XFlush(display);
 
     const auto draw = [&] {
         XSetForeground(display, gc, box::kBackground);
@@ -195,7 +213,10 @@ std::optional<int32_t> showX11MessageBox(const ConsoleMessageBoxRequest& request
         XEvent event;
         XNextEvent(display, &event);
         switch (event.type) {
-        case MapNotify: XSetInputFocus(display, window, RevertToParent, CurrentTime); break;
+        case MapNotify:
+            if (managed)
+                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            break;
         case Expose:
             if (event.xexpose.count == 0)
                 draw();

@@ -17,10 +17,10 @@ inline constexpr size_t kDrumModelCount = 10;
 std::string_view instrumentModelText(size_t classIndex);
 
 // The ten drum models' serialised bytes in class order. Throws
-// dlib::base64::decode_error on a corrupt text.
+// std::logic_error on a corrupt text.
 std::vector<std::string> drumModelTexts();
 
-// The two-class model's serialised bytes. Throws dlib::base64::decode_error on a corrupt text.
+// The two-class model's serialised bytes. Throws std::logic_error on a corrupt text.
 std::string twoClassModelText();
 
 } // namespace ov::tagging

@@ -1,6 +1,6 @@
 #include "tagging/TaggingModel.h"
 
-#include <dlib/base64.h>
+#include "gp/Base64.h"
 
 #include <sstream>
 
@@ -37,10 +37,13 @@ void pickBestClass(std::vector<TaggingModel>& models, const ModelSample& sample,
 
 std::string decodeBase64(std::string_view text)
 {
-    std::istringstream in{std::string(text)};
-    std::ostringstream out;
-    dlib::base64().decode(in, out);
-    return std::move(out).str();
+    std::string lines;
+    lines.reserve(text.size());
+    for (const char c : text)
+        if (c != '\r' && c != '\n')
+            lines += c;
+    const std::vector<uint8_t> bytes = OV::GP::decodeBase64(lines);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 TaggingModel deserializeModel(const std::string& bytes)

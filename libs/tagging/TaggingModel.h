@@ -34,7 +34,7 @@ float modelProbability(TaggingModel& model, const ModelSample& sample);
 void pickBestClass(std::vector<TaggingModel>& models, const ModelSample& sample, float& bestProbability,
                    int32_t& classIndex);
 
-// Throws dlib::base64::decode_error on text that is not base64. Line ends are passed over.
+// Throws std::logic_error on text that is not base64. Line ends are passed over.
 std::string decodeBase64(std::string_view text);
 
 // Throws dlib::serialization_error when the bytes are not a TaggingModel, or

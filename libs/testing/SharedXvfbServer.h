@@ -19,7 +19,14 @@ inline XvfbServer* sharedXvfbServer(std::string& reason)
     return server.get();
 }
 
-// The id of the top-level window of that title, "" when there is none
+// Whether the window is mapped: a program names a window before it shows it,
+// and a click or a focus request sent to it in between is lost.
+inline bool isViewable(const XvfbServer& x, const std::string& window)
+{
+    return x.output({"xwininfo", "-id", window}).find("Map State: IsViewable") != std::string::npos;
+}
+
+// The id of the shown top-level window of that title, "" when there is none
 // (xdotool's search misses UTF-8 titles).
 inline std::string findWindowByTitle(const XvfbServer& x, const std::string& title)
 {
@@ -29,7 +36,8 @@ inline std::string findWindowByTitle(const XvfbServer& x, const std::string& tit
             std::istringstream words(line);
             std::string id;
             words >> id;
-            return id;
+            if (isViewable(x, id))
+                return id;
         }
     return {};
 }

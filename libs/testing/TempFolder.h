@@ -1,14 +1,16 @@
 #pragma once
-// A fresh folder under the system temp folder for one test, removed afterwards.
-// Its name carries the test process's id: a process killed before it could
-// remove its folders leaves them to the next test program, which removes the
-// folders of processes that are gone.
+// A fresh folder for one test, removed afterwards: under TEST_TMPDIR when the
+// run names one (scripts/test keeps them in the build), else under the
+// system's temp folder. Its name carries the test process's id: a process
+// killed before it could remove its folders leaves them to the next test
+// program, which removes the folders of processes that are gone.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -48,11 +50,18 @@ inline void removeFoldersOfEndedProcesses(const std::filesystem::path& temp)
 
 } // namespace temp_folder_detail
 
+// Where the tests' folders go.
+inline std::filesystem::path testTempRoot()
+{
+    const char* named = std::getenv("TEST_TMPDIR");
+    return named != nullptr && *named != '\0' ? std::filesystem::path(named) : std::filesystem::temp_directory_path();
+}
+
 class TempFolder {
 public:
     TempFolder()
     {
-        const std::filesystem::path temp = std::filesystem::temp_directory_path();
+        const std::filesystem::path temp = testTempRoot();
         static const bool swept = (temp_folder_detail::removeFoldersOfEndedProcesses(temp), true);
         (void)swept;
         // Every name has the same length, so files that store a path inside

@@ -1,10 +1,12 @@
 #pragma once
 // Runs what other threads posted to the UI thread (posted messages, due
 // timers, queued jobs) on the calling thread, as the program's loop would,
-// until a condition holds or a time limit passes. With an application whose
-// loop belongs to this thread its passes run; else the posted messages are
-// delivered and the process's timer manager gets a pass per base period.
+// until a condition holds: false on a hang, or once a limit given passed.
+// With an application whose loop belongs to this thread its passes run; else
+// the posted messages are delivered and the process's timer manager gets a
+// pass per base period.
 
+#include "HangGuard.h"
 #include "uia/Application.h"
 #include "uia/EventTimer.h"
 #include "uia/InvokeInGuiThread.h"
@@ -15,7 +17,7 @@
 namespace testing_support {
 
 template <typename Done>
-bool pumpUiUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+bool pumpUiUntil(Done done, std::chrono::milliseconds limit = kHangGuard)
 {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + limit;

@@ -3,6 +3,7 @@
 // test program's one X server.
 
 #include "ChildProcess.h"
+#include "HangGuard.h"
 #include "SharedXvfbServer.h"
 #include "TempFolder.h"
 
@@ -34,8 +35,8 @@ protected:
     }
 
     // xclip stays in the background as the clipboard's owner and takes the
-    // clipboard some time after its first process ended: waits (generously)
-    // until `arrived` sees the bytes.
+    // clipboard some time after its first process ended: waits until
+    // `arrived` sees the bytes.
     void xclipIn(const std::string& target, const std::string& bytes, const std::function<bool()>& arrived) const
     {
         // A folder of its own: test programs run side by side.
@@ -43,7 +44,7 @@ protected:
         const std::string file = (folder.path() / "xclip-in").string();
         std::ofstream(file, std::ios::binary) << bytes;
         ASSERT_EQ(server_->run({"xclip", "-i", "-selection", "clipboard", "-t", target, file}), 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
         while (!arrived() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,4 +1,6 @@
 #include "XdndForeignSource.h"
+
+#include "HangGuard.h"
 #include "XdndMessage.h"
 
 #include <X11/Xatom.h>
@@ -91,9 +93,9 @@ bool dropFilesFromAnotherProgram(const std::string& displayName, uint64_t window
     const ForeignSource source(display, window);
     const Atom uriType = source.atom("text/uri-list");
     XSetSelectionOwner(display, source.atom("XdndSelection"), source.self, CurrentTime);
-    // Answers requests for the data until `done`, or gives up after a while.
+    // Answers requests for the data until `done` (or a hang).
     auto serveUntil = [&](const std::function<bool(const XEvent&)>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto end = std::chrono::steady_clock::now() + kHangGuard;
         while (std::chrono::steady_clock::now() < end) {
             while (XPending(display) > 0) {
                 XEvent event;

@@ -15,7 +15,7 @@ constexpr int kStartTimeoutMs = 20000;
 
 } // namespace
 
-std::unique_ptr<XvfbServer> XvfbServer::start(std::string& reason)
+std::unique_ptr<XvfbServer> XvfbServer::start(std::string& reason, int width, int height)
 {
     if (!onPath("Xvfb")) {
         reason = "Xvfb is not installed (package xvfb)";
@@ -27,7 +27,7 @@ std::unique_ptr<XvfbServer> XvfbServer::start(std::string& reason)
         return nullptr;
     }
     std::unique_ptr<XvfbServer> server(new XvfbServer);
-    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     server->pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
                           "-noreset", "+extension", "XTEST"},
                          environmentWith("DISPLAY", ""));

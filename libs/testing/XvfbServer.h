@@ -17,8 +17,8 @@ public:
     static constexpr int kHeight = 1024;
 
     // Null when Xvfb is missing or does not come up; `reason` then says why,
-    // for the test's skip message.
-    static std::unique_ptr<XvfbServer> start(std::string& reason);
+    // for the test's skip message. The screen is width x height pixels.
+    static std::unique_ptr<XvfbServer> start(std::string& reason, int width = kWidth, int height = kHeight);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

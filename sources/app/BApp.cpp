@@ -13,6 +13,7 @@
 #include "abframework/ui/ImpHAFSetupDialog.h"
 #include "app/AudioDeviceFallback.h"
 #include "app/DeviceList.h"
+#include "app/OutputFollower.h"
 #include "app/StatusTextDisplay.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
@@ -66,7 +67,7 @@ bool BApp::Start(const std::string& deviceChoice) { return Open() && StartAudio(
 
 bool BApp::Open()
 {
-    interface_ = std::make_unique<OV::AB::InterfaceHAF>(0, kOutputChannels);
+    interface_ = std::make_unique<OV::AB::InterfaceHAF>(0, kHostOutputChannels);
     rack_ = new BInstrument(interface_.get());
     interface_->setInstrument(rack_);
     rack_->SetVoiceCapacity(kVoiceCapacity);
@@ -111,6 +112,7 @@ bool BApp::StartAudio(const std::string& deviceChoice)
     if (JackRefusedTheProgram(*interface_))
         fmt::print(stderr, "{}: {}\n", kProductName, kJackRefusedNote);
     statusText_ = std::make_unique<StatusTextDisplay>(rack_->GetScriptBridge().GetScriptStatusText(), stdout);
+    outputFollower_ = std::make_unique<OutputFollower>(*interface_);
     return true;
 }
 
@@ -344,6 +346,7 @@ bool BApp::OpenFile(const std::string& path)
 void BApp::Stop(bool saveSettings)
 {
     statusText_.reset();
+    outputFollower_.reset();
     if (!interface_)
         return;
     interface_->removeListener(this);

@@ -42,13 +42,17 @@ class TerminalAnswer;
 
 class AudioDeviceFallback;
 class BWindow;
+class OutputFollower;
 class TessaroEngineDialogs;
 class StatusTextDisplay;
 class TessaroFormManager;
 
 class BApp : public OV::VUX::App {
 public:
+    // The rack's first output; the host has an output for each of the rack's
+    // 128 output channels, and the device plays those the rack uses.
     static constexpr int32_t kOutputChannels = 2;
+    static constexpr int32_t kHostOutputChannels = 128;
     static constexpr int32_t kVoiceCapacity = 256;
     static constexpr const char* kNoDeviceQuestion =
         "You have to set at least a valid audio interface.\nTry again? (choosing no will quit %s)";
@@ -191,6 +195,7 @@ private:
     std::unique_ptr<OV::AB::InterfaceHAF> interface_;
     BInstrument* rack_ = nullptr; // owned by the interface
     std::unique_ptr<StatusTextDisplay> statusText_;
+    std::unique_ptr<OutputFollower> outputFollower_;
     std::unique_ptr<TessaroFormManager> formManager_;
     std::unique_ptr<TessaroEngineDialogs> engineDialogs_;
     std::unique_ptr<BWindow> window_;

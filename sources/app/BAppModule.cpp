@@ -121,7 +121,8 @@ bool BAppModule::prepare(int argc, char** argv)
 {
     if (argc > 0 && argv[0] != nullptr)
         programName_ = argv[0];
-    command_ = CommandLine::Parse(argc, argv);
+    const char* fileWhenNoneNamed = std::getenv(CommandLine::kFileWhenNoneNamedVariable);
+    command_ = CommandLine::Parse(argc, argv, fileWhenNoneNamed != nullptr ? fileWhenNoneNamed : "");
     if (command_.action != CommandLine::Action::kPlay && command_.action != CommandLine::Action::kListDevices)
         return false;
     OpenApplicationSettingsStore();

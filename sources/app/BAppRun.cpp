@@ -237,6 +237,8 @@ bool BApp::OpenMainWindow()
     // A position below -99999 was never stored.
     if (settings.windowPos_X >= -99999 && settings.windowPos_Y >= -99999)
         window_->setPosition({settings.windowPos_X, settings.windowPos_Y}, false);
+    // A position stored beside a smaller frame, or on a larger screen.
+    formManager_->KeepWindowOnScreen();
     formManager_->SetEngineBusy(false);
     return true;
 }

@@ -5,7 +5,7 @@
 
 #include <fmt/core.h>
 
-CommandLine CommandLine::Parse(int argc, const char* const* argv)
+CommandLine CommandLine::Parse(int argc, const char* const* argv, std::string_view fileWhenNoneNamed)
 {
     CommandLine line;
     const auto wrong = [&line](std::string error) {
@@ -68,6 +68,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.file = word;
         }
     }
+    if (line.file.empty())
+        line.file = fileWhenNoneNamed;
     // A request for help or the version answers whatever else is on the line.
     return line;
 }

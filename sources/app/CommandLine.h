@@ -23,7 +23,13 @@ struct CommandLine {
     uint32_t addLibrary = 0;
     std::string error;  // what is wrong with the line (kWrong)
 
-    static CommandLine Parse(int argc, const char* const* argv);
+    // Where a line that names no instrument or multi finds the one to play
+    // (scripts/run names the example piano there): only the program knows
+    // which of its words are options' values.
+    static constexpr const char* kFileWhenNoneNamedVariable = "TESSARO_FILE_WHEN_NONE_NAMED";
+
+    // `fileWhenNoneNamed` is played when the line names no file.
+    static CommandLine Parse(int argc, const char* const* argv, std::string_view fileWhenNoneNamed = {});
     // The --help text: every option.
     static std::string Usage(std::string_view program);
     // "Tessaro 6.6.0": the version the program writes into its files.

@@ -2,35 +2,10 @@
 
 #include "abframework/AudioDevice.h"
 #include "abframework/InterfaceHAF.h"
-#include "abframework/LockedMidiDevice.h"
 
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <list>
-
-std::array<std::string, kMidiPortCount> GetMidiPortDeviceTexts(OV::AB::InterfaceHAF& audio)
-{
-    std::list<OV::AB::LockedMidiDevice*> slots;
-    audio.getMidiDevices(slots);
-    std::array<std::string, kMidiPortCount> texts;
-    for (int32_t port = 0; port < kMidiPortCount; ++port) {
-        std::string& text = texts[size_t(port)];
-        int32_t count = 0;
-        for (OV::AB::LockedMidiDevice* slot : slots) {
-            // A saved device that is not present cannot play on the port.
-            if (slot->getDevice() == nullptr || slot->getPort() != port)
-                continue;
-            if (++count == 1)
-                text = slot->getName();
-            else if (count == 2)
-                text += kMidiPortOthersSuffix;
-        }
-        if (count == 0)
-            text = kMidiPortNotAvailable;
-    }
-    return texts;
-}
 
 int32_t GetDeviceOutputCount(OV::AB::InterfaceHAF& audio)
 {

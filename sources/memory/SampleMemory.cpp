@@ -27,6 +27,10 @@ bool currentAllowance(uint64_t& bytes)
 }
 
 const PageLockCalls kSystemCalls{platform::lockMemory, currentAllowance, platform::raiseMemoryLockLimit};
+// The probe asks only whether the system would lock: locked on first touch,
+// its 16 MiB never become resident (touched, they had raised every start's
+// peak by as much and cost 10 ms).
+const PageLockCalls kProbeCalls{platform::lockMemoryOnFault, currentAllowance, platform::raiseMemoryLockLimit};
 
 uint64_t pageSize()
 {
@@ -84,11 +88,13 @@ bool CanLockMoreMemory(uint64_t bytes)
     return available >= PagesFor(bytes) + state.lockedPages.load(std::memory_order_relaxed);
 }
 
-bool LockMemoryPages(void* address, size_t size, const PageLockCalls& calls)
+namespace {
+
+// Locks; when the system refuses, raises the allowance by the range and tries again.
+bool LockWithRetries(void* address, size_t size, const PageLockCalls& calls)
 {
     if (address == nullptr || size == 0)
         return false;
-    touchPages(address, size);
     uint64_t allowance = 0;
     if (!calls.allowance(allowance))
         return false;
@@ -104,6 +110,16 @@ bool LockMemoryPages(void* address, size_t size, const PageLockCalls& calls)
             break;
     }
     return false;
+}
+
+} // namespace
+
+bool LockMemoryPages(void* address, size_t size, const PageLockCalls& calls)
+{
+    if (address == nullptr || size == 0)
+        return false;
+    touchPages(address, size);
+    return LockWithRetries(address, size, calls);
 }
 
 bool LockMemoryPages(void* address, size_t size)
@@ -133,7 +149,7 @@ int InitSampleMemory()
     // raise the allocator's threshold for mapped blocks, so that every large
     // block after it came from the heap, whose pages are never given back.
     if (void* probe = platform::mapZeroPages(kProbeSize)) {
-        const bool locked = LockMemoryPages(probe, kProbeSize);
+        const bool locked = LockWithRetries(probe, kProbeSize, kProbeCalls);
         if (locked)
             UnlockMemoryPages(probe, kProbeSize);
         state.lockingAvailable = locked;

@@ -51,6 +51,12 @@ bool IInstrument::getOutputBusInfo(int32_t bus, BusInfo& info)
     return true;
 }
 
+bool IInstrument::describeOutputChannel(int32_t, std::string& name)
+{
+    name.clear();
+    return true;
+}
+
 void IInstrument::getProgramName(int32_t, std::string& name) { name = "<empty>"; }
 
 void IInstrument::reserved25(int32_t, std::string& name) { name = "<empty>"; }

@@ -108,6 +108,14 @@ public:
     virtual bool reserved44() { return false; }
     virtual bool reserved45() { return false; }
     virtual bool reserved46() { return false; }
+    // What plays on output channel `channel` (not on the audio thread):
+    // false when nothing does, and the host leaves the channel unconnected;
+    // else `name` names it, or stays empty for the host to name the channel
+    // after its bus. Here every channel plays, unnamed.
+    virtual bool describeOutputChannel(int32_t channel, std::string& name);
+    // The host's device plays `count` of the instrument's output channels
+    // now (not on the audio thread; before it asks describeOutputChannel).
+    virtual void deviceOutputsChanged(int32_t /*count*/) {}
 
     InterfaceBase* getInterface() const { return owner_; }
     int32_t getHostParameterCount() const { return hostParameterCount_; }

@@ -161,21 +161,36 @@ void InterfaceBase::buildOutputBuses(AudioBlockList& list) { buildBuses(list, ou
 void InterfaceBase::buildBuses(AudioBlockList& list, int32_t channels, bool inputs)
 {
     list.clear();
-    if (channels <= 0 || instrument_ == nullptr) return;
-    int32_t sum = 0;
-    for (int32_t bus = 0; sum < channels; ++bus) {
-        BusInfo info;
-        const bool known = inputs ? instrument_->getInputBusInfo(bus, info) : instrument_->getOutputBusInfo(bus, info);
-        // A bus the instrument does not describe counts as one without channels.
-        const uint32_t layout = known ? uint32_t(info.layout) : 0;
+    for (const uint32_t layout : busLayouts(channels, inputs)) {
         auto block = std::make_unique<AudioBlock>();
-        const uint32_t count = layout == 0 ? 0 : layoutChannelCount(layout);
-        block->allocate(count, 0);
+        block->allocate(layout == 0 ? 0 : layoutChannelCount(layout), 0);
         block->setLayout(layout);
         list.add(std::move(block));
+    }
+}
+
+std::vector<uint32_t> InterfaceBase::busLayouts(int32_t channels, bool inputs)
+{
+    std::vector<uint32_t> layouts;
+    if (channels <= 0 || instrument_ == nullptr) return layouts;
+    for (int32_t sum = 0; sum < channels;) {
+        BusInfo info;
+        const int32_t bus = int32_t(layouts.size());
+        const bool known = inputs ? instrument_->getInputBusInfo(bus, info) : instrument_->getOutputBusInfo(bus, info);
+        // A bus the instrument does not describe counts as one without
+        // channels, and the list ends with it.
+        const uint32_t layout = known ? uint32_t(info.layout) : 0;
+        layouts.push_back(layout);
+        const uint32_t count = layout == 0 ? 0 : layoutChannelCount(layout);
         if (count == 0) break;
         sum += int32_t(count);
     }
+    return layouts;
+}
+
+bool InterfaceBase::outputBusesChanged()
+{
+    return instrumentOutputs_ != nullptr && busLayouts(outputChannels_, false) != builtOutputLayouts_;
 }
 
 void InterfaceBase::resizeChannelMaskTables()
@@ -404,6 +419,7 @@ void InterfaceBase::reconfigure()
     buildOutputBuses(ownOutputs_);
     if (instrumentInputs_ != nullptr) buildInputBuses(*instrumentInputs_);
     if (instrumentOutputs_ != nullptr) buildOutputBuses(*instrumentOutputs_);
+    builtOutputLayouts_ = busLayouts(outputChannels_, false);
     resizeChannelMaskTables();
     if (resamplingOn_) configureConverters();
     rebuildBlockLists();

@@ -187,15 +187,21 @@ public:
 
     bool setOutputChannelSilent(int32_t bus, int32_t channel, bool silent);
     void reconfigure();
+    // Whether the instrument describes other output buses now than those
+    // its list was built from (not on the audio thread): reconfigure()
+    // brings them in.
+    bool outputBusesChanged();
 
     // The processing hold (suspend): while above zero nothing is processed.
     int32_t getSuspendCount() const { return suspendCount_.load(std::memory_order_acquire); }
 
     // What the instrument's helpers ask of the device behind the host, on
     // any thread but the audio thread: the frames of a device buffer (0
-    // unknown), and whether buffers reach the instrument now.
+    // unknown), whether buffers reach the instrument now, and how many of
+    // the instrument's output channels the device can play (0 without one).
     virtual uint32_t getHostBufferFrames() { return 0; }
     virtual bool isHostProcessing() { return isProcessing(); }
+    virtual int32_t getDeviceOutputCount() const { return outputChannels_; }
 
     int32_t getInputChannelCount() const { return inputChannels_; }
     int32_t getOutputChannelCount() const { return outputChannels_; }
@@ -242,6 +248,12 @@ protected:
 
 private:
     void buildBuses(AudioBlockList& list, int32_t channels, bool inputs);
+    // The layouts of the buses that hold `channels` of the instrument's
+    // channels, in order; a last 0 where it describes no further bus.
+    std::vector<uint32_t> busLayouts(int32_t channels, bool inputs);
+    // What the instrument's output list was last built from (the blocks'
+    // own layouts follow what the devices attach).
+    std::vector<uint32_t> builtOutputLayouts_;
     // Host mask of one bus; raises the direction's counter on a change.
     void setPinConnected(std::vector<uint32_t>& hostMasks, std::atomic<int32_t>& changes, int32_t bus,
                          int32_t channel, bool connected);

@@ -234,7 +234,7 @@ MidiEvent MasterClockMidi::songPositionEvent(const MusicalPosition& p)
 
 uint8_t MasterClockMidi::startStatusAt(const MusicalPosition& p) const
 {
-    return startMessageSwitch_ == 1 && p.isZero() ? kStartStatus : kContinueStatus;
+    return startMessageSwitch_.load(std::memory_order_relaxed) == 1 && p.isZero() ? kStartStatus : kContinueStatus;
 }
 
 int64_t MasterClockMidi::latencyTicks() const
@@ -321,7 +321,7 @@ void MasterClockMidi::process(EventList& inputEvents, EventList& outputEvents, E
         const int64_t delta = ticksBetween(running_, grid);
 
         if ((bits & kRequestPosition) != 0) {
-            running_ = pending.position;
+            running_ = shiftedPosition(pending.position, -delta);
         } else if (pending.playing != 0) {
             running_ = parked_;
             if (master) {
@@ -330,10 +330,12 @@ void MasterClockMidi::process(EventList& inputEvents, EventList& outputEvents, E
                 pending.position = running_;
                 bits |= kRequestPosition;
             }
+            running_ = shiftedPosition(running_, -delta);
         } else {
+            // A stop where the song stands keeps the running position, and
+            // with it the clocks' grid: the outputs' clocks go on unbroken.
             parked_ = running_;
         }
-        running_ = shiftedPosition(running_, -delta);
 
         if ((bits & kRequestPosition) != 0) {
             if (pending.playing == 0) {

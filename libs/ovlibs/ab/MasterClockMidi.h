@@ -58,6 +58,10 @@ public:
 
     const MusicalPosition& getRunningPosition() const { return running_; }
     const MusicalPosition& getParkedPosition() const { return parked_; }
+    // Start (0xFA) instead of Continue for a start at the song's beginning,
+    // as a sequencer that follows the clock plays from its first bar only
+    // on Start. Any thread; off until a host asks for it.
+    void sendStartAtSongStart(bool on) { startMessageSwitch_.store(on ? 1u : 0u, std::memory_order_relaxed); }
     // Start/Continue still owed to the MIDI outputs (a start before zero).
     bool isOutputStartOwed() const { return outputStartOwed_ != 0; }
     bool isEngineStartOwed() const { return engineStartOwed_ != 0; }
@@ -123,8 +127,8 @@ private:
     double tickCarry_ = 0.0;
     uint8_t outputStartOwed_ = 0;
     uint8_t engineStartOwed_ = 0;
-    // Nothing sets it yet, so every start in master mode sends Continue.
-    uint32_t startMessageSwitch_ = 0;
+    // 1: Start at the song's beginning (sendStartAtSongStart).
+    std::atomic<uint32_t> startMessageSwitch_{0};
     // The host's delay compensation sets these from the UI thread.
     std::atomic<uint32_t> latencyMs_{0};
     std::atomic<double> latencySamples_{0.0};

@@ -38,6 +38,8 @@ InterfaceHAF::InterfaceHAF(uint32_t inputs, uint32_t outputs)
       midiOutEvents_(eventAllocator_),
       deviceOutEvents_(eventAllocator_)
 {
+    // A song played from its beginning starts what follows the clock from its first bar.
+    midiClock_->sendStartAtSongStart(true);
     std::atomic_store(&currentClock_, std::shared_ptr<MasterClock>(midiClock_));
     setClock(midiClock_);
     inputMap_.assign(inputs, -1);
@@ -163,12 +165,16 @@ void InterfaceHAF::reattachReturnedDevice()
     currentDevice_->setDevice(*found);
     currentDevice_->open();
     currentDevice_->setSampleRate(getDeviceSampleRate());
+    // Routes and port names go by the buses the instrument has now.
+    updateInstrumentOutputs();
     if (!loadRouting()) {
         const std::vector<int32_t> inputs = inputMap_;
         const std::vector<int32_t> outputs = outputMap_;
         for (uint32_t i = 0; i < inputs.size(); ++i) setRoute(i, inputs[i], false);
         for (uint32_t i = 0; i < outputs.size(); ++i) setRoute(i, outputs[i], true);
     }
+    followed_.clear();
+    followInstrumentOutputs();
     currentDevice_->start();
     postInterfaceEvent(ConfigurationChanged);
 }
@@ -262,7 +268,10 @@ bool InterfaceHAF::selectAudioDevice(HAF::AudioDevice* device, bool start)
         currentDevice_->setDevice(nullptr);
         return false;
     }
+    updateInstrumentOutputs();
     if (!loadRouting()) applyDefaultRouting();
+    followed_.clear();
+    followInstrumentOutputs();
     if (start) currentDevice_->start();
     postInterfaceEvent(ConfigurationChanged);
     return true;
@@ -388,6 +397,20 @@ bool InterfaceHAF::isDeviceRunning() { return currentDevice_->isRunning(); }
 bool InterfaceHAF::hasNoDevice() { return currentDevice_->getDevice() == nullptr; }
 
 int32_t InterfaceHAF::getChannelCount(bool inputs) { return inputs ? inputChannels_ : outputChannels_; }
+
+int32_t InterfaceHAF::getDeviceOutputCount() const
+{
+    int32_t count = 0;
+    return readDeviceOutputCount(count) ? count : 0;
+}
+
+bool InterfaceHAF::readDeviceOutputCount(int32_t& count) const
+{
+    uint32_t deviceCount = 0;
+    if (!currentDevice_->getOutputChannelCount(deviceCount)) return false;
+    count = int32_t(std::min<uint32_t>(deviceCount, uint32_t(std::max(outputChannels_, 0))));
+    return true;
+}
 
 int32_t InterfaceHAF::getDeviceChannelChoices(bool inputs)
 {

@@ -143,6 +143,16 @@ public:
     int32_t getDeviceChannelChoices(bool inputs);
     void getUsableSampleRates(std::vector<uint32_t>& rates);
     bool setRoute(uint32_t channel, int32_t deviceChannel, bool output);
+    // The instrument's outputs in step with what it plays, since the last
+    // call: an output that stopped playing is connected to nothing (a Jack
+    // port goes), one that began to play goes to the device channel of its
+    // number where the device has it, and the device names a connected
+    // channel anew when the instrument named it anew; first the instrument
+    // hears of the device's outputs and its buses are rebuilt where its
+    // outputs changed. Routes the user chose
+    // meanwhile stay. The first call after a device was made current only
+    // takes note. UI thread; a call that finds nothing changed touches no device.
+    void followInstrumentOutputs();
     void setRouteFromMenu(uint32_t channel, int32_t choice, bool input);
     void resetRouting();
     void getMidiDevices(std::list<LockedMidiDevice*>& devices);
@@ -195,6 +205,7 @@ public:
     // The current device's buffer size, and whether it runs for the started interface.
     uint32_t getHostBufferFrames() override { return getBlockSize(); }
     bool isHostProcessing() override { return isStarted() && isProcessing() && isDeviceRunning(); }
+    int32_t getDeviceOutputCount() const override;
 
     uint32_t getMidiFlags() const { return midiFlags_; }
     void setMidiFlags(uint32_t flags) { midiFlags_ = flags; }
@@ -223,6 +234,14 @@ private:
     // false beyond the instrument's buses.
     bool findBusChannel(bool output, uint32_t channel, int32_t& bus, int32_t& busChannel) const;
     bool getEngineChannelName(bool output, int32_t index, std::string* name);
+    // The instrument's outputs the current device has; false while it cannot tell.
+    bool readDeviceOutputCount(int32_t& count) const;
+    // Whether the instrument plays on output `channel`.
+    bool playsOnOutput(uint32_t channel);
+    // The instrument told the outputs the device plays where they changed,
+    // and its output buses rebuilt where its outputs changed, so that every
+    // channel it plays on has a buffer.
+    void updateInstrumentOutputs();
     void appendMidiSlot(LockedMidiDevice* slot);
     void deleteMidiSlots();
 
@@ -236,6 +255,15 @@ private:
     platform::SharedTimedMutex midiDeviceLock_;
     std::vector<int32_t> inputMap_;
     std::vector<int32_t> outputMap_;
+    // What followInstrumentOutputs last found on each output; empty from
+    // the moment a device is made current until the next call.
+    struct FollowedOutput {
+        bool plays = false;
+        std::string name;
+    };
+    std::vector<FollowedOutput> followed_;
+    // What the instrument was last told of the device's outputs; -1 none.
+    int32_t toldDeviceOutputs_ = -1;
     std::atomic<bool> started_{false};
     std::atomic<bool> externalSync_{false}; // the rack sets it from the audio thread too
     std::atomic<bool> midiClockOut_{false};

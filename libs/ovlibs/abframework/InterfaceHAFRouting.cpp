@@ -31,6 +31,9 @@ bool InterfaceHAF::getEngineChannelName(bool output, int32_t index, std::string*
     if (index < 0 || index >= count || instrument_ == nullptr ||
         !findBusChannel(output, uint32_t(index), bus, busChannel))
         return false;
+    // The instrument's own name for what plays there comes first.
+    if (output && instrument_->describeOutputChannel(index, *name) && !name->empty()) return true;
+    name->clear();
     BusInfo info;
     info.maxNameLength = 200;
     const bool known = output ? instrument_->getOutputBusInfo(bus, info) : instrument_->getInputBusInfo(bus, info);
@@ -96,6 +99,57 @@ bool InterfaceHAF::setRoute(uint32_t channel, int32_t deviceChannel, bool output
     return true;
 }
 
+bool InterfaceHAF::playsOnOutput(uint32_t channel)
+{
+    std::string name;
+    return instrument_ == nullptr || instrument_->describeOutputChannel(int32_t(channel), name);
+}
+
+void InterfaceHAF::followInstrumentOutputs()
+{
+    uint32_t deviceCount = 0;
+    if (instrument_ == nullptr || !currentDevice_->isOpen() || !currentDevice_->getOutputChannelCount(deviceCount))
+        return;
+    updateInstrumentOutputs();
+    // The routing just loaded for the device already follows the instrument.
+    const bool noted = followed_.size() == outputMap_.size();
+    followed_.resize(outputMap_.size());
+    for (uint32_t c = 0; c < outputMap_.size(); ++c) {
+        FollowedOutput now;
+        now.plays = instrument_->describeOutputChannel(int32_t(c), now.name);
+        FollowedOutput& before = followed_[c];
+        const bool connected = outputMap_[c] >= 0;
+        if (noted && now.plays && !before.plays && !connected && c < deviceCount)
+            setRoute(c, int32_t(c), true);
+        else if (noted && !now.plays && before.plays && connected)
+            setRoute(c, -1, true);
+        else if (noted && now.plays && connected && now.name != before.name)
+            currentDevice_->enableOutput(outputMap_[c], true);
+        before = std::move(now);
+    }
+}
+
+void InterfaceHAF::updateInstrumentOutputs()
+{
+    if (instrument_ == nullptr)
+        return;
+    // A device busy elsewhere keeps what the instrument was told.
+    if (int32_t devices = 0; readDeviceOutputCount(devices) && devices != toldDeviceOutputs_) {
+        toldDeviceOutputs_ = devices;
+        instrument_->deviceOutputsChanged(devices);
+    }
+    if (!outputBusesChanged())
+        return;
+    suspend(true);
+    reconfigure();
+    // The pins are kept per bus, and the buses moved.
+    for (uint32_t c = 0; c < outputMap_.size(); ++c)
+        if (int32_t bus = 0, busChannel = 0; findBusChannel(true, c, bus, busChannel))
+            setOutputPinConnected(bus, busChannel, outputMap_[c] >= 0);
+    refreshOutputMasks();
+    suspend(false);
+}
+
 void InterfaceHAF::setRouteFromMenu(uint32_t channel, int32_t choice, bool input)
 {
     // Choice 0 is the menu's "- not connected -".
@@ -111,7 +165,7 @@ void InterfaceHAF::resetRouting()
 void InterfaceHAF::applyDefaultRouting()
 {
     for (uint32_t i = 0; i < inputMap_.size(); ++i) setRoute(i, int32_t(i), false);
-    for (uint32_t i = 0; i < outputMap_.size(); ++i) setRoute(i, int32_t(i), true);
+    for (uint32_t i = 0; i < outputMap_.size(); ++i) setRoute(i, playsOnOutput(i) ? int32_t(i) : -1, true);
 }
 
 void InterfaceHAF::disconnectAllRoutes()

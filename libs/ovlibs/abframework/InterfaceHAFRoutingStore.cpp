@@ -129,7 +129,7 @@ bool InterfaceHAF::loadChannelKeyRouting(const std::string& key)
         bool applied = true;
         for (size_t j = 0; j < count; ++j) {
             int32_t channel = j < stored.size() ? stored[j] : -1;
-            if (int64_t(channel) >= int64_t(deviceCount)) channel = -1;
+            if (int64_t(channel) >= int64_t(deviceCount) || (output && !playsOnOutput(uint32_t(j)))) channel = -1;
             applied = setRoute(uint32_t(j), channel, output) && applied;
         }
         return applied;

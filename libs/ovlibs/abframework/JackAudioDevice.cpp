@@ -127,23 +127,39 @@ bool JackAudioDevice::enableChannel(bool output, int32_t index, bool enabled)
     if (!accepted)
         return false;
     std::atomic<platform::jack::PortHandle*>& slot = output ? outputPorts_[size_t(index)] : inputPorts_[size_t(index)];
-    // A port that stays keeps the connections the user made to it.
-    if (enabled && slot.load(std::memory_order_acquire) != nullptr)
+    // A port that stays keeps the connections the user made to it, and takes
+    // the name the engine gives its channel now.
+    if (platform::jack::PortHandle* port = slot.load(std::memory_order_acquire); enabled && port != nullptr) {
+        renamePort(port, portName(output, index));
         return true;
+    }
     unregisterPort(slot);
     if (!enabled)
         return true;
-    std::string engineName;
-    const bool named = output ? getEngine()->getOutputChannelName(index, &engineName)
-                              : getEngine()->getInputChannelName(index, &engineName);
-    const std::string name = named && !engineName.empty()
-                                 ? fmt::format("{} {} - {}", output ? "Out" : "In", index + 1, engineName)
-                                 : fmt::format("{} {}", output ? "Output" : "Input", index + 1);
     platform::jack::PortHandle* port =
-        client_->api().portRegister(client_->handle(), name.c_str(), platform::jack::kAudioPortType,
+        client_->api().portRegister(client_->handle(), portName(output, index).c_str(), platform::jack::kAudioPortType,
                                     output ? platform::jack::kPortIsOutput : platform::jack::kPortIsInput, 0);
     slot.store(port, std::memory_order_release);
     return port != nullptr;
+}
+
+std::string JackAudioDevice::portName(bool output, int32_t index)
+{
+    std::string engineName;
+    const bool named = output ? getEngine()->getOutputChannelName(index, &engineName)
+                              : getEngine()->getInputChannelName(index, &engineName);
+    return named && !engineName.empty() ? fmt::format("{} {} - {}", output ? "Out" : "In", index + 1, engineName)
+                                        : fmt::format("{} {}", output ? "Output" : "Input", index + 1);
+}
+
+void JackAudioDevice::renamePort(platform::jack::PortHandle* port, const std::string& name)
+{
+    const JackApi& api = client_->api();
+    if (api.portRename == nullptr || client_->isGone())
+        return;
+    const char* current = api.portShortName(port);
+    if (current == nullptr || name != current)
+        api.portRename(client_->handle(), port, name.c_str());
 }
 
 bool JackAudioDevice::setOutputChannelEnabled(int32_t index, bool enabled) { return enableChannel(true, index, enabled); }

@@ -88,6 +88,10 @@ private:
     using PortSlots = std::unique_ptr<std::atomic<platform::jack::PortHandle*>[]>;
 
     bool enableChannel(bool output, int32_t index, bool enabled);
+    // "Out 3 - <the engine's name of channel 3>", or "Output 3" where it has none.
+    std::string portName(bool output, int32_t index);
+    // With the mutex held; a library without renaming keeps the old name.
+    void renamePort(platform::jack::PortHandle* port, const std::string& name);
     // With the mutex held: the port of one channel goes.
     void unregisterPort(std::atomic<platform::jack::PortHandle*>& slot);
     void unregisterPorts();

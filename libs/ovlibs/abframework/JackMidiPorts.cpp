@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <thread>
 
 namespace OV::HAF {
@@ -102,7 +103,7 @@ public:
 
     bool queue(const uint8_t* bytes, size_t count, uint64_t hostTimeUs) override
     {
-        OutputSlot& slot = (*ports_.outputs_)[slot_];
+        OutputSlot& slot = ports_.outputSlot(slot_);
         if (count == 0 || count > kMaxMessageBytes || slot.sending.test_and_set(std::memory_order_acquire)) {
             slot.refused.fetch_add(1, std::memory_order_relaxed);
             return false;
@@ -125,7 +126,7 @@ public:
 
     uint32_t getRefusedCount() const override
     {
-        return (*ports_.outputs_)[slot_].refused.load(std::memory_order_relaxed);
+        return ports_.outputSlot(slot_).refused.load(std::memory_order_relaxed);
     }
 
     bool retarget(const std::string& systemName) override
@@ -144,18 +145,29 @@ private:
 };
 
 JackMidiPorts::JackMidiPorts()
-    : inputs_(std::make_unique<std::array<InputSlot, kMaxInputs>>()),
-      outputs_(std::make_unique_for_overwrite<std::array<OutputSlot, kMaxOutputs>>())
+    : inputs_(std::make_unique<std::array<InputSlot, kMaxInputs>>())
 {
 }
 
-JackMidiPorts::~JackMidiPorts() { setClient(nullptr); }
+JackMidiPorts::~JackMidiPorts()
+{
+    setClient(nullptr);
+    delete outputs_.load();
+}
+
+JackMidiPorts::OutputSlot& JackMidiPorts::outputSlot(size_t index) const
+{
+    return (*outputs_.load(std::memory_order_acquire))[index];
+}
 
 void JackMidiPorts::setClient(JackClient* client)
 {
     std::lock_guard guard(mutex_);
     if (client == client_)
         return;
+    // Before the first output was opened there are no output slots.
+    std::array<OutputSlot, kMaxOutputs>* slots = outputs_.load();
+    const std::span<OutputSlot> opened = slots != nullptr ? std::span<OutputSlot>(*slots) : std::span<OutputSlot>();
     if (client_ != nullptr) {
         const bool alive = !client_->isGone();
         for (InputSlot& slot : *inputs_) {
@@ -169,7 +181,7 @@ void JackMidiPorts::setClient(JackClient* client)
             slot.used = false;
             slot.sink = nullptr;
         }
-        for (OutputSlot& slot : *outputs_) {
+        for (OutputSlot& slot : opened) {
             if (!slot.used)
                 continue;
             platform::jack::PortHandle* port = slot.port.exchange(nullptr, std::memory_order_acq_rel);
@@ -183,7 +195,7 @@ void JackMidiPorts::setClient(JackClient* client)
     // Connections made on the old client find their generation gone.
     for (InputSlot& slot : *inputs_)
         ++slot.generation;
-    for (OutputSlot& slot : *outputs_)
+    for (OutputSlot& slot : opened)
         ++slot.generation;
     client_ = client;
 }
@@ -289,9 +301,11 @@ std::unique_ptr<JackMidiPorts::Output> JackMidiPorts::openOutput(const MidiPortI
                                                                  std::string& error)
 {
     std::lock_guard guard(mutex_);
-    const auto free =
-        std::find_if(outputs_->begin(), outputs_->end(), [](const OutputSlot& slot) { return !slot.used; });
-    if (free == outputs_->end()) {
+    if (outputs_.load() == nullptr)
+        outputs_.store(new std::array<OutputSlot, kMaxOutputs>, std::memory_order_release);
+    std::array<OutputSlot, kMaxOutputs>& slots = *outputs_.load();
+    const auto free = std::find_if(slots.begin(), slots.end(), [](const OutputSlot& slot) { return !slot.used; });
+    if (free == slots.end()) {
         error = "too many MIDI ports open on Jack";
         return nullptr;
     }
@@ -310,7 +324,7 @@ std::unique_ptr<JackMidiPorts::Output> JackMidiPorts::openOutput(const MidiPortI
     free->read.store(free->written.load());
     free->refused.store(0);
     free->port.store(ours, std::memory_order_release);
-    return std::make_unique<OutputConnection>(*this, size_t(free - outputs_->begin()), free->generation, port.systemName);
+    return std::make_unique<OutputConnection>(*this, size_t(free - slots.begin()), free->generation, port.systemName);
 }
 
 void JackMidiPorts::unregisterPort(std::atomic<platform::jack::PortHandle*>& slotPort)
@@ -339,7 +353,7 @@ void JackMidiPorts::closeInput(size_t index, uint64_t generation)
 void JackMidiPorts::closeOutput(size_t index, uint64_t generation)
 {
     std::lock_guard guard(mutex_);
-    OutputSlot& slot = (*outputs_)[index];
+    OutputSlot& slot = outputSlot(index);
     if (!slot.used || slot.generation != generation)
         return;
     unregisterPort(slot.port);
@@ -350,7 +364,7 @@ void JackMidiPorts::closeOutput(size_t index, uint64_t generation)
 bool JackMidiPorts::retargetOutput(size_t index, uint64_t generation, const std::string& from, const std::string& to)
 {
     std::lock_guard guard(mutex_);
-    OutputSlot& slot = (*outputs_)[index];
+    OutputSlot& slot = outputSlot(index);
     platform::jack::PortHandle* port = slot.port.load(std::memory_order_acquire);
     if (!slot.used || slot.generation != generation || port == nullptr || client_ == nullptr || client_->isGone())
         return false;
@@ -437,7 +451,10 @@ void JackMidiPorts::writeOutputs(const JackApi& api, uint32_t frames, uint64_t c
     if (rate == 0 || frames == 0)
         return;
     const uint64_t cycleEndUs = cycleStartUs + uint64_t(frames) * kMicrosecondsPerSecond / rate;
-    for (OutputSlot& slot : *outputs_) {
+    std::array<OutputSlot, kMaxOutputs>* slots = outputs_.load(std::memory_order_acquire);
+    if (slots == nullptr)
+        return;
+    for (OutputSlot& slot : *slots) {
         platform::jack::PortHandle* port = slot.port.load(std::memory_order_acquire);
         if (port == nullptr)
             continue;

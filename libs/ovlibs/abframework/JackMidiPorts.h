@@ -99,12 +99,16 @@ private:
     void unregisterPort(std::atomic<platform::jack::PortHandle*>& slotPort);
     void awaitConnection(const platform::jack::PortHandle* ours, const std::string& other) const;
     bool retargetOutput(size_t slot, uint64_t generation, const std::string& from, const std::string& to);
+    // The slot of an open output (the slots exist once one was opened).
+    OutputSlot& outputSlot(size_t index) const;
     std::vector<MidiPortInfo> listPorts(bool senders);
 
     std::mutex mutex_;
     JackClient* client_ = nullptr;
     std::unique_ptr<std::array<InputSlot, kMaxInputs>> inputs_;
-    std::unique_ptr<std::array<OutputSlot, kMaxOutputs>> outputs_;
+    // Made by the first output opened (their queues are 1 MiB) and kept to the
+    // end: the process callback reads them without the mutex.
+    std::atomic<std::array<OutputSlot, kMaxOutputs>*> outputs_{nullptr};
     std::atomic<uint32_t> droppedTwins_{0};
 };
 

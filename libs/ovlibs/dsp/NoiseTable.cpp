@@ -15,13 +15,12 @@ std::vector<float> builtNoise()
     return values;
 }
 
-const std::vector<float> kNoise = builtNoise();
-
 } // namespace
 
 const std::vector<float>& NoiseTable::values()
 {
-    return kNoise;
+    static const std::vector<float> noise = builtNoise();
+    return noise;
 }
 
 } // namespace OV::DSP

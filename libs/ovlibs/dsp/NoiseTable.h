@@ -1,7 +1,9 @@
 #pragma once
-// A fixed block of uniform noise in [0, 1), the same in every run, built when
-// the library loads: 576000 draws of L'Ecuyer's taus88 generator with all
-// three words seeded 1984. Read from any thread.
+// A fixed block of uniform noise in [0, 1), the same in every run: 576000
+// draws of L'Ecuyer's taus88 generator with all three words seeded 1984.
+// Built by the first call (2.2 MB a program without a pitch shifter never
+// needs), which its users make where they are constructed, never on the audio
+// thread; read from any thread after that.
 
 #include <cstddef>
 #include <cstdint>

@@ -39,7 +39,8 @@ constexpr uint32_t kCharacterOrder[11] = {7, 8, 9, 10, 12, 11, 13, 14, 15, 16, 1
 } // namespace
 
 PitchShifter::PitchShifter()
-    : bank_(8, OV::FXPLUGIN::RampBank::SettleRule::FineZero), windows_(&GrainWindows::get())
+    : bank_(8, OV::FXPLUGIN::RampBank::SettleRule::FineZero), windows_(&GrainWindows::get()),
+      noise_(&NoiseTable::values())
 {
 }
 
@@ -222,7 +223,7 @@ int32_t PitchShifter::nextFadeOut(int32_t previous, float factor, float pitch) c
 
 void PitchShifter::drawRandomFactor()
 {
-    const std::vector<float>& table = NoiseTable::values();
+    const std::vector<float>& table = *noise_;
     const auto size = static_cast<uint32_t>(table.size());
     randomIndex_ = randomIndex_ + 1 < size ? randomIndex_ + 1 : 0;
     const float r1 = table[randomIndex_];

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace OV::DSP {
 
@@ -36,7 +37,8 @@ public:
     static constexpr int32_t kParameterCount = 19;
     static constexpr float kMaxPitch = 13.0f;
 
-    // Throws std::bad_alloc when the bank or the shared windows cannot be built.
+    // Throws std::bad_alloc when the bank or the shared windows or noise
+    // cannot be built.
     PitchShifter();
 
     bool init() override;
@@ -163,6 +165,8 @@ private:
     float randomMin_ = 0.0f;
     float randomAmount_ = 0.0f;
     const GrainWindows* windows_;
+    // The process's noise table, built by the first constructor if need be.
+    const std::vector<float>* noise_;
 };
 
 } // namespace OV::DSP

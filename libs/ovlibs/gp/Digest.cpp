@@ -1,6 +1,7 @@
 #include "gp/Digest.h"
 
 #include "gp/HexText.h"
+#include "gp/Md5.h"
 #include "platform/Crypto.h"
 
 namespace OV::GP {
@@ -9,7 +10,10 @@ std::vector<uint8_t> digestBytes(const void* data, size_t length, int32_t algori
 {
     if (data == nullptr) length = 0;
     switch (algorithm) {
-    case kDigestMD5: return platform::computeDigest(platform::DigestKind::MD5, data, length);
+    case kDigestMD5: {
+        const auto digest = Md5(data, length);
+        return {digest.begin(), digest.end()};
+    }
     case kDigestSHA1: return platform::computeDigest(platform::DigestKind::SHA1, data, length);
     case kDigestSHA256: return platform::computeDigest(platform::DigestKind::SHA256, data, length);
     default: return {};

@@ -272,15 +272,11 @@ bool FileContainerStorage::locatePart(uint64_t position, int32_t& partIndex, uin
             partStart = start;
             return true;
         }
-        if (offset == size) {
-            if (writing || static_cast<size_t>(index) + 1 < parts_.size()) {
-                partIndex = index + 1;
-                partStart = start + size;
-            } else {
-                // The end of the last part still belongs to it.
-                partIndex = index;
-                partStart = start;
-            }
+        // The end of a part is the start of the next one, when there is one
+        // or one may be made; past the last part there is none.
+        if (offset == size && (writing || static_cast<size_t>(index) + 1 < parts_.size())) {
+            partIndex = index + 1;
+            partStart = start + size;
             return true;
         }
         start += size;
@@ -451,8 +447,8 @@ bool FileContainerStorage::readEntryWithSize(const FileContainerToc& toc, size_t
     return true;
 }
 
-bool FileContainerStorage::fillContentInfo(const FileContainerToc& toc, size_t blockSize, const Fmt::TocEntry& entry,
-                                           uint64_t size, FileContainerContentInfo& out)
+FileContainerContentInfo FileContainerStorage::describeContent(const FileContainerToc& toc, size_t blockSize,
+                                                               const Fmt::TocEntry& entry, uint64_t size)
 {
     FileContainerContentInfo info;
     info.name = toUTF8(entry.name);
@@ -464,7 +460,15 @@ bool FileContainerStorage::fillContentInfo(const FileContainerToc& toc, size_t b
     info.size = size;
     info.tocPosition = toc.position;
     uint64_t partStart = 0;
-    if (!locatePart(info.dataPosition, info.partIndex, partStart)) {
+    if (!locatePart(info.dataPosition, info.partIndex, partStart)) info.partIndex = -1;
+    return info;
+}
+
+bool FileContainerStorage::fillContentInfo(const FileContainerToc& toc, size_t blockSize, const Fmt::TocEntry& entry,
+                                           uint64_t size, FileContainerContentInfo& out)
+{
+    FileContainerContentInfo info = describeContent(toc, blockSize, entry, size);
+    if (info.partIndex < 0) {
         setErrorState();
         return false;
     }
@@ -530,10 +534,14 @@ bool FileContainerStorage::listContents(std::vector<FileContainerContentInfo>& o
         const auto known = indexOfName.find(name);
         if (known != indexOfName.end() && entry.revision <= newest[known->second].revision)
             return true;
-        FileContainerContentInfo info;
-        failed = !fillContentInfo(toc, blockSize, entry, size, info);
-        if (failed)
+        // An empty content stored at the very end lies in no part; it is
+        // listed all the same, as the newest revision of its name.
+        FileContainerContentInfo info = describeContent(toc, blockSize, entry, size);
+        failed = info.partIndex < 0 && size != 0;
+        if (failed) {
+            setErrorState();
             return false;
+        }
         if (known != indexOfName.end()) {
             newest[known->second] = std::move(info);
         } else {

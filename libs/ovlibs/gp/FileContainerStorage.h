@@ -157,6 +157,11 @@ private:
     // Reads the following block's offset to size entry index of toc.
     bool readEntryWithSize(const FileContainerToc& toc, size_t blockSize, uint64_t index,
                            FileContainerFormat::TocEntry& entry, uint64_t& size);
+    // The entry's descriptor with the part its data starts in, or -1 when no
+    // part holds that position.
+    FileContainerContentInfo describeContent(const FileContainerToc& toc, size_t blockSize,
+                                             const FileContainerFormat::TocEntry& entry, uint64_t size);
+    // The descriptor of a found content; without a part the storage is in error.
     bool fillContentInfo(const FileContainerToc& toc, size_t blockSize, const FileContainerFormat::TocEntry& entry,
                          uint64_t size, FileContainerContentInfo& out);
     bool findHighestId(uint32_t& highest);

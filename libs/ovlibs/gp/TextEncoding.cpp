@@ -314,6 +314,20 @@ char32_t decodeUTF8(std::string_view text, size_t& pos)
     return decodeStrict(text, pos, text.size());
 }
 
+char32_t decodeUTF8OrReplacement(std::string_view text, size_t& pos)
+{
+    if (pos >= text.size())
+        return kReplacementCharacter;
+    const char* p = text.data() + pos;
+    const utf::code_point c = utf::utf_traits<char>::decode(p, text.data() + text.size());
+    if (!isCodePoint(c)) {
+        ++pos;
+        return kReplacementCharacter;
+    }
+    pos = static_cast<size_t>(p - text.data());
+    return static_cast<char32_t>(c);
+}
+
 void mapCodePoints(std::string& s, size_t start, size_t count, const CodePointFunction& f)
 {
     const size_t end = rangeEnd(s, start, count);

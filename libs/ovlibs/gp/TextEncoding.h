@@ -3,7 +3,7 @@
 // UTF-8 code points. Unicode conversions drop invalid sequences silently, except
 // that UTF-16 keeps undecodable bytes as lone surrogates U+DC80..U+DCFF (any file
 // name survives a trip through it); the code-point operations decode strictly and
-// throw std::out_of_range.
+// throw std::out_of_range, except decodeUTF8OrReplacement, which is for showing text.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +58,14 @@ inline constexpr const char* kInvalidUTF8Message =
 // The code point at byte `pos` of the text; `pos` moves past its sequence. Overlong
 // forms, surrogates, values above 0x10FFFF and lead bytes 0xF8 to 0xFF are invalid.
 char32_t decodeUTF8(std::string_view text, size_t& pos);
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+// The same, never throwing, for text that is only shown, measured or ordered (a
+// name from a file, a file name, a script's text may hold any bytes): a byte that
+// starts no valid sequence reads as U+FFFD and `pos` moves past that one byte, as
+// the text fields and the clipboard replace it. At or past the end: U+FFFD, and
+// `pos` stays.
+char32_t decodeUTF8OrReplacement(std::string_view text, size_t& pos);
 
 using CodePointFunction = std::function<char32_t(char32_t)>;
 // Maps every code point of the byte range [start, start + count) (cut at the end of s)

@@ -4,10 +4,13 @@
 #include "uia/DragDropSupport.h"
 #include "uia/MonotonicClock.h"
 #include "uia/NestedLoop.h"
+#include "uia/SettleWatch.h"
 #include "uia/SystemChangeEvents.h"
 #include "uia/UiMessageQueue.h"
 #include "uia/Window.h"
 #include "uia/WindowImpl.h"
+
+#include "gp/WorkUnderWay.h"
 
 #include <algorithm>
 
@@ -75,6 +78,7 @@ bool Application::open(Video video)
     thread_ = std::this_thread::get_id();
     createAsyncEventWindow(false);
     startSystemChangeEvents();
+    settleWatch_ = std::make_unique<SettleWatch>();
     setNestedLoopRunner([this](const LoopCondition& done) {
         while (!done() && runPass(application_detail::kNestedLongestWait)) {
         }
@@ -87,6 +91,7 @@ void Application::close()
     if (!pump_.isOpen())
         return;
     setNestedLoopRunner({});
+    settleWatch_.reset();
     stopSystemChangeEvents();
     destroyAsyncEventWindow();
     pump_.close();
@@ -172,15 +177,22 @@ size_t Application::deliverPostedMessages()
     return reached;
 }
 
-void Application::runTimerTickIfDue()
+bool Application::runTimerTickIfDue()
 {
     const int64_t now = clock_.now();
     if (!tickRunning_ || now < nextTick_)
-        return;
+        return false;
     nextTick_ += tickPeriod_;
     if (nextTick_ <= now)
         nextTick_ = now + tickPeriod_; // fell behind: one pass, not a burst
     timers_.runTimers();
+    return true;
+}
+
+bool Application::settled()
+{
+    return UiMessageQueue::pendingCount() == 0 && !internalWindow_.nextCallDue() && !GP::WorkUnderWay::any() &&
+           pump_.idleAfterDisplayRoundTrip();
 }
 
 std::chrono::milliseconds Application::timeUntilDue(std::chrono::milliseconds longestWait)
@@ -203,18 +215,25 @@ bool Application::runPass(std::chrono::milliseconds longestWait)
 {
     if (loopEnded_)
         return false;
+    const bool messages = UiMessageQueue::pendingCount() > 0;
     deliverPostedMessages();
     if (loopEnded_)
         return false;
-    internalWindow_.runDueCalls();
-    runTimerTickIfDue();
+    const bool calls = internalWindow_.runDueCalls() > 0;
+    const bool ticked = runTimerTickIfDue();
     if (quitRequested_.load() && !quitPosted_) {
         quitPosted_ = true;
         UiMessageQueue::post({UiMessage::kQuit, 0, serial_});
     }
+    if (settleWatch_)
+        settleWatch_->passed(waitTookEvents_ || messages || calls, ticked, tickRunning_, [this] { return settled(); });
     // Without a pump (tests stepping the clock) the pass does not wait.
-    if (pump_.isOpen() && pump_.waitFor(timeUntilDue(longestWait)) == platform::UiEventPump::WaitResult::kQuit)
-        quit();
+    if (pump_.isOpen()) {
+        const platform::UiEventPump::WaitResult result = pump_.waitFor(timeUntilDue(longestWait));
+        waitTookEvents_ = result != platform::UiEventPump::WaitResult::kTimedOut;
+        if (result == platform::UiEventPump::WaitResult::kQuit)
+            quit();
+    }
     return true;
 }
 

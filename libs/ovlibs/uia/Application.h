@@ -25,6 +25,7 @@
 namespace OV::UIA {
 
 class MonotonicClock;
+class SettleWatch;
 class WindowBase;
 struct UiMessage;
 
@@ -131,7 +132,10 @@ private:
 
     // False for the loop's own quit message.
     bool deliver(const UiMessage& message, bool& reachedTarget);
-    void runTimerTickIfDue();
+    // True when the timers ran.
+    bool runTimerTickIfDue();
+    // Nothing queued, due or under way, and no event came from the display.
+    bool settled();
     std::chrono::milliseconds timeUntilDue(std::chrono::milliseconds longestWait);
 
     const MonotonicClock& clock_;
@@ -146,6 +150,10 @@ private:
     EventTimerManager timers_;
 
     platform::UiEventPump pump_;
+    // Made when the pump opens, so that a question wakes a pump that runs.
+    std::unique_ptr<SettleWatch> settleWatch_;
+    // The last wait took an event (or a wake-up).
+    bool waitTookEvents_ = false;
     std::thread::id thread_;
     // Tells this application's quit and command messages from a former one's.
     const int32_t serial_;

@@ -47,8 +47,9 @@ void ApplicationInternalWindow::cancelCallLater(CallId id)
     delayedCalls_.erase(id);
 }
 
-void ApplicationInternalWindow::runDueCalls()
+size_t ApplicationInternalWindow::runDueCalls()
 {
+    size_t ran = 0;
     const int64_t now = clock_.now();
     CallId limit = 0;
     {
@@ -62,12 +63,13 @@ void ApplicationInternalWindow::runDueCalls()
             const auto due = std::find_if(delayedCalls_.begin(), delayedCalls_.end(),
                                           [now, limit](const auto& entry) { return entry.first < limit && entry.second.due <= now; });
             if (due == delayedCalls_.end())
-                return;
+                return ran;
             job = std::move(due->second.job);
             delayedCalls_.erase(due);
         }
         if (job)
             job();
+        ++ran;
     }
 }
 

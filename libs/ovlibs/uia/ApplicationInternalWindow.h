@@ -4,6 +4,7 @@
 
 #include "uia/IApplication.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -33,8 +34,8 @@ public:
     CallId callLater(int64_t delayMicroseconds, Job job);
     // A call that ran or was cancelled: nothing happens.
     void cancelCallLater(CallId id);
-    // UI thread: the calls due by now, each once, outside the lock.
-    void runDueCalls();
+    // UI thread: the calls due by now, each once, outside the lock; how many ran.
+    size_t runDueCalls();
     // When the next call is due; none without calls.
     std::optional<int64_t> nextCallDue();
 

@@ -13,6 +13,7 @@ TimerJob::~TimerJob()
         return;
     killTimer(timer_);
     timer_ = nullptr;
+    underWay_.reset();
     TimerJob::notifyFinished();
 }
 
@@ -20,6 +21,7 @@ void TimerJob::stopTimer()
 {
     killTimer(timer_);
     timer_ = nullptr;
+    underWay_.reset();
     notifyFinished();
 }
 
@@ -32,6 +34,7 @@ bool TimerJob::start()
         stopTimer(); // a restart: the indicator is finished and forgotten
     update();
     timer_ = startTimer(kStepIntervalMs, kTimerPriority);
+    underWay_.emplace();
     if (indicator_ != nullptr)
         indicator_->show();
     return true;

@@ -3,9 +3,11 @@
 // timer, reporting to a progress indicator; an aggregated job runs several of
 // them one after the other on one timer. UI thread only.
 
+#include "gp/WorkUnderWay.h"
 #include "uia/EventTarget.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace OV::UIA {
@@ -44,6 +46,8 @@ private:
 
     ProgressIndicator* indicator_;
     EventTimer* timer_ = nullptr;
+    // While the timer steps the job.
+    std::optional<GP::WorkUnderWay> underWay_;
     bool busy_ = false;
     bool isSubJob_;
     bool done_ = false;

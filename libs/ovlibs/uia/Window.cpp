@@ -2,6 +2,7 @@
 
 #include "uia/AppModule.h"
 #include "uia/Application.h"
+#include "uia/Monitors.h"
 #include "uia/Picture.h"
 #include "gp/ResourceStream.h"
 #include "uia/WindowEvents.h"
@@ -100,6 +101,11 @@ Size WindowBase::getSize(bool client) const { return impl_ != nullptr ? impl_->g
 void WindowBase::setSize(Size size, bool client)
 {
     if (impl_ != nullptr && impl_->getSize(client) != size) impl_->setSize(size, client);
+}
+
+Rect WindowBase::workArea() const
+{
+    return impl_ != nullptr ? monitorForPoint(impl_->getPosition(false)).workArea : Rect{};
 }
 
 void WindowBase::setFocus()

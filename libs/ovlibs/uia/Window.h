@@ -56,6 +56,9 @@ public:
     Size getSize(bool client) const;
     // Forwards only when the size differs.
     void setSize(Size size, bool client);
+    // The work area of the monitor under the window's top left corner;
+    // empty without a native window.
+    Rect workArea() const;
     void setFocus();
     Point clientToScreen(Point point) const;
     bool activateRoot();

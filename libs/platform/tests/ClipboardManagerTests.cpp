@@ -3,6 +3,7 @@
 
 #include "platform/Clipboard.h"
 
+#include "HangGuard.h"
 #include "SharedXvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,10 @@ std::string nameOf(xcb_connection_t* c, xcb_atom_t atom)
     return name;
 }
 
-// Waits for an event of the kind, at most 20 s.
+// Waits for an event of the kind; null only when it never comes.
 xcb_generic_event_t* next(xcb_connection_t* c, int kind)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::kHangGuard;
     while (std::chrono::steady_clock::now() < deadline) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             if ((event->response_type & 0x7F) == kind)

@@ -1,5 +1,7 @@
 #include "NativeWindowFixture.h"
 
+#include "HangGuard.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,7 +80,7 @@ std::unique_ptr<platform::NativeWindow> NativeWindowTest::makeWindow(platform::N
 
 bool NativeWindowTest::pumpUntil(const std::function<bool()>& condition)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::kHangGuard;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > limit)
             return false;

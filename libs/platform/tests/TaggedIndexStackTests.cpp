@@ -1,3 +1,4 @@
+#include "platform/Semaphore.h"
 #include "platform/TaggedIndexStack.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,10 @@ TEST(TaggedIndexStack, LastInFirstOutAndTakeAllEmptiesInOneStep)
 
 // Few slots moved between two stacks by many threads: the same slot is popped
 // and pushed back constantly, which is where an untagged head hands one slot
-// to two threads or loses one.
+// to two threads or loses one. A mover sleeps until the counted side has a
+// slot, so each pop it makes must find one. The count is the platform's
+// futex semaphore: the standard one spins and yields first, and a thread that
+// yields on two busy cores gets almost no time.
 TEST(TaggedIndexStack, SlotsMovedBetweenTwoStacksByManyThreadsStayUniqueAndComplete)
 {
     constexpr uint32_t kSlots = 6;
@@ -47,32 +51,44 @@ TEST(TaggedIndexStack, SlotsMovedBetweenTwoStacksByManyThreadsStayUniqueAndCompl
     platform::TaggedIndexStack queued(links);
     for (uint32_t i = 0; i < kSlots; ++i)
         free.Push(i);
+    // How many slots each stack holds at least: released after a push.
+    platform::Semaphore freeSlots(kSlots);
+    platform::Semaphore queuedSlots(0);
 
     std::atomic<int> doubleOwned{0};
-    auto mover = [&](platform::TaggedIndexStack& from, platform::TaggedIndexStack& to) {
-        for (int done = 0; done < kMoves;) {
+    std::atomic<bool> missing{false};
+    auto mover = [&](platform::TaggedIndexStack& from, platform::Semaphore& fromSlots,
+                     platform::TaggedIndexStack& to, platform::Semaphore& toSlots) {
+        for (int done = 0; done < kMoves; ++done) {
+            fromSlots.acquire();
+            if (missing.load())
+                return;
             const uint32_t slot = from.Pop();
             if (slot == platform::TaggedIndexStack::kNone) {
-                // Give the other side the core: on two cores six spinning
-                // threads otherwise move a slot only once per time slice.
-                std::this_thread::yield();
-                continue;
+                // Every mover passes its wait once more and stops.
+                missing.store(true);
+                for (int t = 0; t < 2 * kThreadsPerSide; ++t) {
+                    freeSlots.release();
+                    queuedSlots.release();
+                }
+                return;
             }
             if (owners[slot].fetch_add(1) != 0)
                 doubleOwned.fetch_add(1);
             owners[slot].fetch_sub(1);
             to.Push(slot);
-            ++done;
+            toSlots.release();
         }
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreadsPerSide; ++t) {
-        threads.emplace_back(mover, std::ref(free), std::ref(queued));
-        threads.emplace_back(mover, std::ref(queued), std::ref(free));
+        threads.emplace_back(mover, std::ref(free), std::ref(freeSlots), std::ref(queued), std::ref(queuedSlots));
+        threads.emplace_back(mover, std::ref(queued), std::ref(queuedSlots), std::ref(free), std::ref(freeSlots));
     }
     for (auto& t : threads)
         t.join();
 
+    ASSERT_FALSE(missing.load()) << "a pop found no slot where the count said one was";
     EXPECT_EQ(doubleOwned.load(), 0);
     std::multiset<uint32_t> seen;
     for (platform::TaggedIndexStack* stack : {&free, &queued})

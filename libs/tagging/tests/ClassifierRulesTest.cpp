@@ -11,12 +11,12 @@
 #include "tagging/TwoClassFeatures.h"
 #include "tagging/training/SyntheticSignals.h"
 
-#include <dlib/base64.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 using ov::dsp::aligned_vector;
@@ -163,11 +163,11 @@ TEST(ClassifierRules, NoClassWithoutScorableFeatures)
 }
 
 // A model text that is not base64, bytes cut short, bytes of another type, and
-// a model for another feature count: the constructor (or the scoring) throws
-// dlib's error, and the request built on it answers -1.
+// a model for another feature count: the decode, the constructor or the
+// scoring throws, and the request built on it answers -1.
 TEST(ClassifierRules, CorruptModelsThrowAndTheRequestAnswersNoClass)
 {
-    EXPECT_THROW(ov::tagging::decodeBase64("not*base64"), dlib::base64::decode_error);
+    EXPECT_THROW(ov::tagging::decodeBase64("not*base64"), std::logic_error);
 
     const std::string good = serialized(fixedModel(ov::tagging::kTwoClassFeatureCount, -2.0));
     std::ostringstream functionOnly;

@@ -22,6 +22,11 @@ public:
         setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
         // The crash logs' folder too.
         setenv("XDG_DOCUMENTS_DIR", (home_.path() / "Documents").c_str(), 1);
+        // Without a runtime folder the sound server's library makes one in the
+        // temp folder for every fresh home (each run of the program) and never
+        // removes it. ctest names one; a run by hand gets one here, which the
+        // programs the tests start inherit.
+        setenv("PULSE_RUNTIME_PATH", (home_.path() / "pulse-runtime").c_str(), 0);
         module_.InitLibraries();
     }
     void TearDown() override { module_.ExitLibraries(); }

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cmath>
 #include <cstring>
@@ -38,6 +39,7 @@
 namespace browser_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::WaitFor;
 
 constexpr uint32_t kBrowserRate = 48000;
@@ -185,7 +187,7 @@ protected:
             return error ? size_t(0) : size_t(size) / 8;
         };
         const size_t from = recorded();
-        ASSERT_TRUE(WaitFor([&] { return recorded() >= from + frames; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return recorded() >= from + frames; })) << run_->err();
     }
     // The slot header's "Voices" label clicked (the list takes no more
     // typing), the computer keyboard switched on and "q" (key 60) held half
@@ -199,7 +201,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 2));
         Xdo({"keyup", "q"});
         ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 4));
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
         ASSERT_TRUE(recording.has_value());
         const auto sounds = app_test::Sounds(recording->frames);
@@ -483,7 +485,9 @@ TEST_F(BrowserOnDisplay, AClickedFileShowsItsInformationInTheInfoBar)
         app_test::ExpectWindowMatchesGolden(infoBar, name, std::string(test->test_suite_name()) + "." + test->name());
     };
     ASSERT_NO_FATAL_FAILURE(StartOnTheFixedDay());
-    // Before any click the bar says so.
+    // Before any click the bar says so; the pointer, wherever a test before
+    // left it, rests where no control has a help text.
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kRackRest));
     ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-nothing-selected"));
     ASSERT_NO_FATAL_FAILURE(OpenSounds());
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
@@ -531,6 +535,67 @@ TEST_F(BrowserOnDisplay, TheNavigatorListsTheLoadedInstrumentSolosItAndOpensItsE
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(DoubleClick(kNavigatorName));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-navigator-editor-open"));
+}
+
+// With the instrument's editor open, further double clicks on its navigator
+// row keep it open: the rack shows the editor after each, as after the first.
+// The pointer carried on to the Files tab's switch afterwards shows that
+// switch's help text only once the program has taken the clicks before it.
+TEST_F(BrowserOnDisplay, ADoubleClickOnTheEditedInstrumentsRowKeepsItsEditorOpen)
+{
+    constexpr Spot kNavigatorName{40, kBrowserTop + 455};
+    const auto helpLine = [&] { return Crop(Shot(), kHelpLineArea).pixels; };
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kRackRest));
+    const testing_support::PngImage closed = Crop(Settled(), kRackTopArea);
+    const std::vector<uint32_t> restHelp = Crop(Settled(), kHelpLineArea).pixels;
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kFilesTab));
+    ASSERT_TRUE(WaitFor([&] { return helpLine() != restHelp; }));
+    const std::vector<uint32_t> filesTabHelp = Crop(Settled(), kHelpLineArea).pixels;
+    const auto doubleClickTheRow = [&] {
+        ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+        ASSERT_NO_FATAL_FAILURE(DoubleClick(kNavigatorName));
+        ASSERT_TRUE(WaitFor([&] { return helpLine() != filesTabHelp; }));
+        ASSERT_NO_FATAL_FAILURE(MoveTo(kFilesTab));
+        ASSERT_TRUE(WaitFor([&] { return helpLine() == filesTabHelp; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(doubleClickTheRow());
+    const testing_support::PngImage opened = Crop(Settled(), kRackTopArea);
+    ASSERT_GT(testing_support::countDifferentPixels(opened, closed, 0), 1000u) << "the first double click opened no editor";
+    for (int again = 2; again <= 3; ++again) {
+        ASSERT_NO_FATAL_FAILURE(doubleClickTheRow());
+        EXPECT_EQ(testing_support::countDifferentPixels(Crop(Settled(), kRackTopArea), opened, 0), 0u)
+            << "after double click " << again;
+    }
+}
+
+// The loaded instrument saved with Ctrl+S over its file in the folder the
+// list shows: its row takes the file's new date at once (and its new size),
+// the day of a file written just before the start, not the fixed day it
+// showed before.
+TEST_F(BrowserOnDisplay, ASaveIntoTheListedFolderUpdatesTheFilesRow)
+{
+    home_.write("Sounds/fresh.wav", app_test::SineBurstWav(kBrowserRate, kBrowserRate / 10, 0, kBellPitch, 0.5));
+    constexpr int kFreshRow = 3;
+    const auto dateCell = [&](int row) {
+        constexpr int kDateLeft = 230;
+        constexpr int kDateRight = 319;
+        const int top = ListRow(row).y - 8;
+        return Crop(Shot(), {kDateLeft, top, kDateRight, top + 16}).pixels;
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-loaded-bell"));
+    ASSERT_NE(dateCell(kFreshRow), dateCell(kBellRowInSounds)) << "the fresh file is not dated today";
+    Xdo({"windowfocus", "--sync", window_});
+    Xdo({"key", "ctrl+s"});
+    // Chosen after the save, the sample's row leaves the instrument's row
+    // unselected like the fresh one.
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(kBellRowInSounds)));
+    EXPECT_TRUE(WaitFor([&] { return dateCell(1) == dateCell(kFreshRow) && dateCell(1) != dateCell(0); }))
+        << run_->err();
 }
 
 } // namespace browser_on_display_tests

@@ -121,7 +121,7 @@ TEST_F(BusSectionOnDisplay, TheSectionsBusMenuAndChainPutAnEffectOnTheBusTheGrou
     ExpectGolden("bus-section-gnarlix-on-bus-3");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
@@ -169,7 +169,7 @@ TEST_F(BusSectionOnDisplay, TheNamedBussVolumeDraggedDownIsHeardAndBusSoloSilenc
     ExpectGolden("bus-solo-on-bus-3");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
@@ -208,7 +208,7 @@ TEST_F(BusSectionOnDisplay, TheSendAndMainBarsCloseAndOpenTheirSections)
     Away();
     ExpectGolden("edit-view-sections-open");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     EXPECT_EQ(app_test::Sounds(recording->frames).size(), 1u) << "the instrument still plays";

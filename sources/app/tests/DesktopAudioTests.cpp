@@ -9,6 +9,7 @@
 #include "app/tests/HostTestSupport.h"
 #include "app/tests/SineInstrument.h"
 
+#include "HangGuard.h"
 #include "PulseTestServer.h"
 #include "SineMeasure.h"
 
@@ -52,7 +53,7 @@ protected:
 template <typename Done>
 bool PollUntil(Done done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + testing_support::kHangGuard;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -1,85 +1,51 @@
-// The texts the front end shows of the interface and the engine's output
-// channels kept in step with the device, on the real interface with MIDI
-// ports of the test's own and simulated cards.
+// The texts the front end shows of the audio device and the instrument's
+// output channels kept in step with the device, on the real interface with
+// simulated cards.
 
 #include "ab/IInstrument.h"
-#include "abframework/tests/MidiTestDevices.h"
-#include "app/DeviceChannelMap.h"
 #include "app/DeviceTexts.h"
 #include "app/tests/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace device_texts_tests {
 
-using iface_testing::RecordingMidiDevice;
-
-// Plays nothing: an output that is routed nowhere has no buffer to write.
+// Plays silence on its first `playing` outputs (all of them unless set): an
+// output that is routed nowhere has no buffer to write.
 class SilentInstrument : public OV::AB::IInstrument {
 public:
     explicit SilentInstrument(OV::AB::InterfaceBase* host) : IInstrument(host, 0) {}
+    bool describeOutputChannel(int32_t channel, std::string& name) override
+    {
+        name.clear();
+        return channel < playing;
+    }
     void process() override {}
     void channelConfigurationChanged() override {}
     void channelMaskChanged() override {}
     void setSampleRate(uint32_t) override {}
     bool supportsSampleRate(uint32_t) override { return true; }
     void reset() override {}
+
+    int32_t playing = 128;
 };
 
 SilentInstrument* MakeSilent(OV::AB::InterfaceHAF* host) { return new SilentInstrument(host); }
 
 class DeviceTextsTest : public app_test::HostTest {
 protected:
-    void TearDown() override
-    {
-        HostTest::TearDown();
-        devices_.clear();
-    }
-
     void OpenWithCard(const std::string& name, platform::audio::SimulatedDriverConfig card, int32_t outputs = 2)
     {
         ASSERT_NE(platform::audio::addSimulatedDevice(name, card), nullptr);
         OpenHost(MakeSilent, outputs);
         Play(name);
     }
-
-    // A present MIDI input on `port`.
-    void AddMidiDevice(const std::string& name, int32_t port)
-    {
-        devices_.push_back(std::make_unique<RecordingMidiDevice>(name, "test:" + name));
-        host_->midiDeviceAdded(devices_.back().get());
-        std::list<OV::AB::LockedMidiDevice*> slots;
-        host_->getMidiDevices(slots);
-        for (OV::AB::LockedMidiDevice* slot : slots)
-            if (slot->getName() == name)
-                slot->setPort(port);
-    }
-
-    std::vector<std::unique_ptr<RecordingMidiDevice>> devices_;
 };
-
-TEST_F(DeviceTextsTest, EachMidiPortNamesItsFirstDeviceAndOthersOnce)
-{
-    OpenHost(MakeSilent);
-    // Port 0 also has the machine's own inputs; ports 1 to 3 are the test's.
-    AddMidiDevice("Keys A", 1);
-    AddMidiDevice("Keys B", 1);
-    AddMidiDevice("Pads A", 2);
-    AddMidiDevice("Pads B", 2);
-    AddMidiDevice("Pads C", 2);
-    const std::array<std::string, 4> texts = GetMidiPortDeviceTexts(*host_);
-    EXPECT_EQ(texts[1], "Keys A + others");
-    EXPECT_EQ(texts[2], "Pads A + others");
-    EXPECT_EQ(texts[3], "not available");
-    AddMidiDevice("Solo", 3);
-    EXPECT_EQ(GetMidiPortDeviceTexts(*host_)[3], "Solo");
-}
 
 TEST_F(DeviceTextsTest, OutputCountIsTheDevicesUpTo128)
 {
@@ -116,35 +82,31 @@ TEST_F(DeviceTextsTest, OutputChannelTextCountsFromOneWithTheDevicesName)
     EXPECT_EQ(GetOutputChannelText(*host_, 5), "6 - ") << "a channel the device does not have";
 }
 
-TEST_F(DeviceTextsTest, ChannelsBeyondTheDeviceAreInactiveAndUnmapped)
+// The interface follows what the instrument plays: an output that stops
+// playing is disconnected, one that begins to play goes to the device
+// channel of its number where the device has it, and one that plays on as it
+// did keeps the route the user gave it.
+TEST_F(DeviceTextsTest, OutputsFollowWhatPlaysWithinTheDevicesChannels)
 {
     platform::audio::SimulatedDriverConfig card;
     card.outputs = 8;
     OpenWithCard("Eight Outputs", card, 16);
-    DeviceChannelMap map;
-    for (int32_t c = 0; c < 10; ++c)
-        map.outputs[0][size_t(c)] = c;
-    map.outputs[1][0] = 200; // names no channel
-    int notified = 0;
-    map.outputsChanged = [&] { ++notified; };
-    map.routingChanges = {3, 4};
-
-    map.Update(*host_);
-    EXPECT_EQ(notified, 0) << "nothing without a routing change";
-    EXPECT_EQ(map.routingChanges, (std::array<int32_t, 2>{3, 4}));
-
-    map.routingChanged = true;
-    map.Update(*host_);
-    EXPECT_EQ(notified, 1);
-    EXPECT_EQ(map.routingChanges, (std::array<int32_t, 2>{0, 0}));
+    auto* instrument = static_cast<SilentInstrument*>(host_->getInstrument());
+    const auto expectConnected = [&](int32_t below) {
+        for (int32_t c = 0; c < 16; ++c)
+            EXPECT_EQ(host_->getOutputMap()[size_t(c)], c < below ? c : -1) << c;
+    };
+    expectConnected(8);
+    instrument->playing = 3;
+    host_->followInstrumentOutputs();
+    expectConnected(3);
+    instrument->playing = 10;
+    host_->followInstrumentOutputs();
     EXPECT_EQ(host_->getSuspendCount(), 0) << "processing resumed";
-    for (int32_t c = 0; c < DeviceChannelMap::kEngineChannels; ++c) {
-        SCOPED_TRACE(c);
-        EXPECT_EQ(map.channelActive[size_t(c)], c < 8);
-        if (c < 16) {
-            EXPECT_EQ(host_->getOutputMap()[size_t(c)], c < 8 ? c : -1);
-        }
-    }
+    expectConnected(8);
+    ASSERT_TRUE(host_->setRoute(1, -1, true));
+    host_->followInstrumentOutputs();
+    EXPECT_EQ(host_->getOutputMap()[1], -1) << "the user's choice stays";
 }
 
 } // namespace device_texts_tests

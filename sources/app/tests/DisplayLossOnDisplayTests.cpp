@@ -57,7 +57,7 @@ TEST(DisplayLossOnDisplay, TheProgramEndsWhenItsXServerEnds)
         }
 
         x.reset();
-        EXPECT_EQ(run.Wait(std::chrono::seconds(60)), 1) << run.out() << run.err() << run.Stacks();
+        EXPECT_EQ(run.Wait(), 1) << run.out() << run.err() << run.Stacks();
         EXPECT_NE(run.err().find("the connection to the display"), std::string::npos) << run.err();
     }
 }

@@ -9,7 +9,9 @@
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
+#include "testing/HangGuard.h"
 #include "testing/SharedXvfbServer.h"
+#include "testing/XAppearingWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +108,7 @@ protected:
     // Ends the run and hands back the pitches of the notes in its recording.
     std::vector<double> HeardPitches()
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         std::vector<double> pitches;
         const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
         if (!recording) return pitches;
@@ -119,7 +121,7 @@ protected:
     // whatever `title` names goes with it.
     void ExpectSigtermEndsTheProgramWith(const std::string& title)
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err() << run_->Stacks();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err() << run_->Stacks();
         EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
         EXPECT_TRUE(testing_support::findWindowByTitle(*x_, title).empty()) << title << " stays";
     }
@@ -145,7 +147,7 @@ TEST_F(EditStripUndoOff, YesInTheQuestionTurnsUndoOnAndTheNextTuneDragIsUndone)
     ASSERT_TRUE(WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
         << run_->out() << run_->err();
     ClickIn(box, kYesX, kYesY);
-    ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }))
         << "the box took no click";
 
     DragTuneUpAnOctave();
@@ -153,7 +155,7 @@ TEST_F(EditStripUndoOff, YesInTheQuestionTurnsUndoOnAndTheNextTuneDragIsUndone)
     ClickStrip(kUndoStepX);
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
@@ -163,6 +165,35 @@ TEST_F(EditStripUndoOff, YesInTheQuestionTurnsUndoOnAndTheNextTuneDragIsUndone)
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 2400, sounds[1].second).frequency,
                 kTonePitch / 2.0, 0.5)
         << "undone";
+}
+
+// What a fast hand sends the moment the question appears reaches it: the
+// box is shown and has the keyboard from then on. Escape answers No (undo
+// stays off, and the next Undo asks again); of three quick clicks on Yes
+// the first answers, and undo is on.
+TEST_F(EditStripUndoOff, TheQuestionTakesEscapeAndClicksSentTheMomentItAppears)
+{
+    testing_support::AppearingWindows appearing(x_->display());
+    ASSERT_TRUE(appearing.open());
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "three clicks on Yes");
+        ClickStrip(kUndoX);
+        const std::optional<testing_support::AppearingWindows::Appeared> box =
+            appearing.next(testing_support::kHangGuard);
+        ASSERT_TRUE(box.has_value()) << run_->out() << run_->err();
+        EXPECT_TRUE(box->viewable) << "a click sent as the box appeared went past it";
+        EXPECT_TRUE(box->focused) << "a key sent as the box appeared went past it";
+        if (escape)
+            Xdo({"key", "Escape"});
+        else
+            Xdo({"mousemove", "--window", box->id, std::to_string(kYesX), std::to_string(kYesY), "click", "--repeat",
+                 "3", "--delay", "30", "1"});
+        ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }))
+            << "the box took none of it";
+    }
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "disableUndo"), std::optional<uint64_t>(0))
+        << "Yes left undo off";
 }
 
 // The list opened on the switch's press: once closed, a click on the slot's
@@ -222,8 +253,7 @@ TEST_F(EditStripUndoOn, EscapeClosesTheUndoListAndUndoesNothing)
     ASSERT_FALSE(list.empty());
     Xdo({"windowfocus", "--sync", list});
     Xdo({"key", "Escape"});
-    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Undo List").empty(); },
-                        std::chrono::seconds(20)))
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Undo List").empty(); }))
         << "Escape left the list open";
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 

@@ -123,7 +123,7 @@ TEST_P(EffectPanelOnDisplay, ThePanelOpensFromItsSlotAndItsFirstKnobIsHeard)
     ExpectGolden(name + "-preset-menu");
     Xdo({"key", "Escape"});
 
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
@@ -196,7 +196,7 @@ TEST_P(MeteredPanelOnDisplay, TheMeterMovesWhileANotePlaysAndFallsBackAfter)
     EXPECT_TRUE(app_test::WaitFor([&] { return LitMeterPixels(Shot()) == 0; })) << "fallen back after the note";
     ExpectGolden("metered-panel-limiter-fallen");
 
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
@@ -213,11 +213,11 @@ INSTANTIATE_TEST_SUITE_P(Limiter, MeteredPanelOnDisplay, testing::Values(EffectP
 class EffectPresetMenuOnDisplay : public EffectPanelOnDisplay {};
 
 // Rows of the preset menu below its button, and of the User sub-menu, which
-// opens to the menu's left (no room on its right).
+// opens left of it: the rack ends too near for it on the right.
 constexpr int kMenuX = 520;
 constexpr int kUserRowY = 353;
 constexpr int kSaveRowY = 370;
-constexpr int kUserPresetX = 440;
+constexpr int kUserPresetX = 420;
 constexpr int kUserPresetY = 336;
 // The dialog's first row shows the folder, which lies in the test's own home.
 constexpr int kDialogFolderRowHeight = 26;
@@ -268,7 +268,7 @@ TEST_P(EffectPresetMenuOnDisplay, APresetSavedAndChosenByThePointerBringsTheDriv
     Xdo({"click", "1"});
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);

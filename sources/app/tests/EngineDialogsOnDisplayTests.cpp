@@ -6,6 +6,7 @@
 #include "app/BApp.h"
 #include "app/tests/AppTestEnvironment.h"
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
+#include "testing/HangGuard.h"
 #include "testing/SharedXvfbServer.h"
 #include "uia/InvokeInGuiThread.h"
 #include "vux/resource/ResourceManager.h"
@@ -30,12 +31,12 @@ int32_t JobThatNeedsTheUiThread(const testing_support::XvfbServer* x)
     const std::thread::id worker = std::this_thread::get_id();
     std::atomic<bool> served{false};
     OV::UIA::InvokeInGuiThread::Invoke([&] { served = std::this_thread::get_id() != worker; }, false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::kHangGuard;
     bool shown = x == nullptr;
     while ((!served || !shown) && std::chrono::steady_clock::now() < deadline) {
         if (!shown)
             shown = !testing_support::findWindowByTitle(*x, "Loading").empty();
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return served && shown ? 42 : -1;
 }

@@ -14,31 +14,19 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace app_test {
 
-// A shot once the window is painted and holds still: the same in two shots
-// 150 ms apart. A shot takes a few milliseconds, and under the sanitizers on
-// busy processors the program may pause longer than that between the paints
-// of one change.
+// A shot once the program has settled: whatever the test did before is drawn.
 inline testing_support::PngImage SettledShot(const std::function<testing_support::PngImage()>& shoot)
 {
-    constexpr auto kApart = std::chrono::milliseconds(150);
-    testing_support::PngImage shot = shoot();
-    EXPECT_TRUE(WaitFor([&] {
-        std::this_thread::sleep_for(kApart - std::chrono::milliseconds(50));
-        testing_support::PngImage next = shoot();
-        const bool same = next.width > 0 && next.pixels == shot.pixels;
-        shot = std::move(next);
-        return same;
-    }));
-    return shot;
+    if (ProgramRun* run = ProgramUnderTest())
+        EXPECT_TRUE(run->Settle()) << "the program ended";
+    return shoot();
 }
 
 // Pixels of a reference in pure magenta are not compared: a live read-out
@@ -52,7 +40,8 @@ inline void TakeMaskedPixels(testing_support::PngImage& shot, const testing_supp
         if (reference.pixels[i] == kGoldenMaskPixel) shot.pixels[i] = kGoldenMaskPixel;
 }
 
-// The shot that was compared (waited for, since the first may come before the paint).
+// The shot that was compared: the first that matches, or the one taken once
+// the program settled without a match.
 inline testing_support::PngImage ExpectWindowMatchesGolden(const std::function<testing_support::PngImage()>& shoot,
                                                            const std::string& name, const std::string& test)
 {
@@ -67,13 +56,11 @@ inline testing_support::PngImage ExpectWindowMatchesGolden(const std::function<t
                    : shot.pixels.size() + 1;
     };
     testing_support::PngImage shot;
-    const bool matched = WaitFor(
-        [&] {
-            shot = shoot();
-            TakeMaskedPixels(shot, expected);
-            return expected.width > 0 && different(shot) <= allowed();
-        },
-        std::chrono::seconds(expected.width > 0 ? 30 : 3));
+    const bool matched = WaitFor([&] {
+        shot = shoot();
+        TakeMaskedPixels(shot, expected);
+        return expected.width > 0 && different(shot) <= allowed();
+    });
     if (!matched && std::getenv("TESSARO_WRITE_GOLDEN") != nullptr && shot.width > 0) {
         EXPECT_TRUE(testing_support::writePng(golden, shot));
         expected = testing_support::readPng(golden);

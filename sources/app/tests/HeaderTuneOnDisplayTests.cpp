@@ -56,7 +56,7 @@ TEST_F(HeaderTuneOnDisplay, TheDialDraggedUpRaisesTheNoteByTheSemitonesItShows)
     ExpectGolden("header-tune-after-drag");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);

@@ -74,9 +74,9 @@ protected:
 
     // Runs what other threads posted to this, the UI thread, until `done`.
     template <typename Done>
-    bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    bool PumpUntil(Done done)
     {
-        return testing_support::pumpUiUntil(done, limit);
+        return testing_support::pumpUiUntil(done);
     }
 
     // The UI thread's timers (the drivers' polls), passed by PumpUntil.

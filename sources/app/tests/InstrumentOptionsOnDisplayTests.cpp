@@ -137,7 +137,7 @@ protected:
     // Ends the program and reads its recording.
     void EndRecording()
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         recording_ = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
         ASSERT_TRUE(recording_.has_value());
     }

@@ -56,7 +56,7 @@ TEST(KilledTestRun, ItsProgramEndsAndItsFolderIsRemovedByTheNextTestProgram)
     ASSERT_TRUE(told) << "the peer's program did not start";
     std::filesystem::remove(output);
 
-    EXPECT_TRUE(WaitFor([&] { return Gone(program); }, std::chrono::seconds(30))) << "the program outlived its test";
+    EXPECT_TRUE(WaitFor([&] { return Gone(program); })) << "the program outlived its test";
     ASSERT_TRUE(std::filesystem::exists(folder));
     testing_support::temp_folder_detail::removeFoldersOfEndedProcesses(std::filesystem::path(folder).parent_path());
     EXPECT_FALSE(std::filesystem::exists(folder));

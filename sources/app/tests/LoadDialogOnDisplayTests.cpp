@@ -23,19 +23,18 @@
 
 #include <cmath>
 #include <csignal>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace load_dialog_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
@@ -87,7 +86,7 @@ protected:
     void Play(size_t frames)
     {
         const size_t from = RecordedFrames(wav());
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames(wav()) >= from + frames; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return RecordedFrames(wav()) >= from + frames; })) << run_->err();
     }
     void PointIntoMainWindow()
     {
@@ -114,19 +113,11 @@ protected:
                 part.pixels.push_back(window.pixels[size_t(y * window.width + x)]);
         return part;
     }
-    // The window once the first instrument is drawn and the rack rests: two
-    // shots alike 150 ms apart (a paint of the program under the sanitizers
-    // may pause longer than a shot takes).
+    // The window once the program has settled with the first instrument.
     void RestingWindow(testing_support::PngImage& window) const
     {
-        window = Shot();
-        ASSERT_TRUE(WaitFor([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const testing_support::PngImage previous = window;
-            window = Shot();
-            return window.width > 0 && previous.width == window.width && previous.height == window.height &&
-                   testing_support::countDifferentPixels(Rack(previous), Rack(window), 48) == 0;
-        })) << "the rack never came to rest";
+        window = app_test::SettledShot([&] { return Shot(); });
+        ASSERT_GT(window.width, 0);
     }
     void ExpectRackAsBefore(const testing_support::PngImage& before)
     {
@@ -160,7 +151,7 @@ TEST_F(LoadDialogOnDisplay, CtrlOATypedPathAndEnterLoadASecondInstrumentThatPlay
         Xdo({"keyup", key});
         ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     }
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
@@ -211,7 +202,7 @@ TEST_F(LoadDialogOnDisplay, CancelInContentMissingLeavesTheRackAsItWas)
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
 
     ASSERT_NO_FATAL_FAILURE(ExpectRackAsBefore(before));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     EXPECT_EQ(run_->out().find("loaded " + second_.string()), std::string::npos) << run_->out();
     EXPECT_EQ(run_->err().find("sample not found"), std::string::npos) << run_->err();
 }
@@ -261,7 +252,7 @@ TEST_F(LoadDialogOnDisplay, CancelInTheProgressWindowStopsAnOlderTextPatchAfterT
         << "the load did not stop";
     ASSERT_TRUE(app_test::FindBox(*x_).empty()) << "a box after the stop";
     ASSERT_NO_FATAL_FAILURE(ExpectRackAsBefore(before));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 } // namespace load_dialog_on_display_tests

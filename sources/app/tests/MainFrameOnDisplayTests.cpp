@@ -31,14 +31,17 @@
 namespace main_frame_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::WaitFor;
 
 constexpr int kRackAreaWidth = 664;
 constexpr int kStatusBarHeight = 20;
 constexpr int kInfoBarHeight = 50;
-// The browser's widths and the frame's heights the layout keeps to.
+// The browser's widths and the frame's heights the layout keeps to: the
+// tallest frame is 1200 high where the screen has room, on the test's screen
+// its height below the menu bar.
 constexpr int kWidestBrowser = 549;
-constexpr int kTallestFrame = 1200;
+constexpr int kTallestFrame = std::min(1200, testing_support::XvfbServer::kHeight - app_test::kMenuBarHeight);
 
 // The header's View button and its menu, in the window: the button in the full
 // strip (right of the browser while it is shown), the menu's rows below its
@@ -76,7 +79,7 @@ protected:
     void CloseAndExpectCleanEnd()
     {
         ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), window_));
-        EXPECT_EQ(run_->Wait(std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Wait(), 0) << run_->out() << run_->err();
     }
     void Mouse(const std::vector<std::string>& command)
     {
@@ -223,7 +226,7 @@ TEST_F(MainFrameOnDisplay, AResizeThroughTheXServerLaysTheFrameOutToTheNewSize)
             return shot.width == c.frame.first && shot.height == height &&
                    BlackPixelsIn(shot, height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight) == 0 &&
                    BlackPixelsIn(shot, app_test::kMenuBarHeight + app_test::kHeaderHeight, 1) == 0;
-        }, std::chrono::seconds(10)))
+        }))
             << shot.width << "x" << shot.height << ", black in the bars: "
             << BlackPixelsIn(shot, height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight);
     }
@@ -314,7 +317,7 @@ protected:
     void CloseAndExpectCleanEnd()
     {
         ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), window_));
-        EXPECT_EQ(run_->Wait(std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Wait(), 0) << run_->out() << run_->err();
     }
 
     std::unique_ptr<testing_support::XvfbServer> x_;
@@ -349,7 +352,7 @@ TEST_F(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByTh
         shot = Shot();
         return shot.width == width + 100 && shot.height == height + 80 &&
                BlackPixelsIn(shot, shot.height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight) == 0;
-    }, std::chrono::seconds(10))) << shot.width << "x" << shot.height;
+    })) << shot.width << "x" << shot.height;
     CloseAndExpectCleanEnd();
 }
 
@@ -373,7 +376,7 @@ TEST_F(MainFrameUnderAWindowManager, MaximiseAndRestoreLayTheFrameOutAtTheWindow
     EXPECT_TRUE(WaitFor([&] {
         restored = ShotWithoutLoadReadOuts();
         return restored.pixels == before.pixels;
-    }, std::chrono::seconds(10))) << "restored " << restored.width << "x" << restored.height << " differs from the window before";
+    })) << "restored " << restored.width << "x" << restored.height << " differs from the window before";
     CloseAndExpectCleanEnd();
 }
 
@@ -505,24 +508,21 @@ TEST_F(MainFrameOnDisplay, TheMasterPanelsTempoAndVolumesTakeTypedValues)
 // panel's play switch runs the transport: 90 BPM is a click every 2/3 s.
 TEST_F(MainFrameOnDisplay, TheMetronomeClicksAtTheTypedTempo)
 {
-    // Window coordinates of the metronome's switch and the transport's play switch.
+    // Window coordinates of the metronome's switch.
     constexpr int kClickX = 697;
-    constexpr int kPlayX = 629;
-    constexpr int kPlayY = 124;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenMasterPanel());
     TypeInto(kMasterTempoX, kMasterFieldsY, "90");
     ClickAt(kClickX, kMasterFieldsY);
-    ClickAt(kPlayX, kPlayY);
+    ClickAt(app_test::kMasterPlaySwitchX, app_test::kMasterPlaySwitchY);
     const std::filesystem::path wav = app_test::WavOf(home_.path());
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(Eventually(
         [&] {
             const std::optional<app_test::Recording> so_far = app_test::DecodeWithSox(wav);
             return so_far.has_value() && app_test::Sounds(so_far->frames).size() >= 5;
-        },
-        std::chrono::seconds(60)))
+        }))
         << run_->out() << run_->err();
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav);
     ASSERT_TRUE(recording.has_value());
     const auto clicks = app_test::Sounds(recording->frames);

@@ -9,6 +9,7 @@
 #include "app/InstrumentMaker.h"
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/GoldenWindow.h"
+#include "app/tests/JackRecordingStretch.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RecordedWav.h"
@@ -29,7 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -38,12 +38,14 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace main_window_live_tests {
 
+using app_test::Eventually;
+using app_test::LongestClearStretch;
 using app_test::ProgramRun;
+using app_test::Stretch;
 using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
@@ -104,7 +106,6 @@ constexpr Box kFaderHintArea{kSlotLeft + 40, kSlotTop + 10, kSlotLeft + 240, kSl
 constexpr int kPageRowPitch = 17;
 constexpr int kMenuRowX = kSlotLeft + 430;
 constexpr int kPortARowY = kSlotTop + 44;
-constexpr int kChannelRowX = kSlotLeft + 590;
 constexpr int kFirstChannelRowY = kSlotTop + 25;
 constexpr int kPurgeAllRowY = kSlotTop + 121;
 // The output page's first output channel, below its new-channel entry and a separator.
@@ -220,37 +221,6 @@ using app_test::RecordedSoFar;
 
 double Decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-9)); }
 
-// [from, to) of a recording.
-struct Stretch {
-    size_t from = 0;
-    size_t to = 0;
-};
-
-// The longest part of [from, to) that keeps clear of the cycle before and
-// the cycle after each break of a Jack recording (the server reports an
-// xrun once the late cycle is over).
-Stretch LongestClearStretch(size_t from, size_t to, const std::vector<uint32_t>& breaks, uint32_t period)
-{
-    Stretch longest;
-    size_t start = from;
-    const auto close = [&](size_t end) {
-        if (end > start && end - start > longest.to - longest.from)
-            longest = {start, end};
-    };
-    std::vector<uint32_t> sorted = breaks;
-    std::sort(sorted.begin(), sorted.end());
-    for (const uint32_t at : sorted) {
-        const size_t doubtfulFrom = at > period ? at - period : 0;
-        const size_t doubtfulTo = size_t(at) + period;
-        if (doubtfulTo <= start || doubtfulFrom >= to)
-            continue;
-        close(std::min(doubtfulFrom, to));
-        start = std::max(start, doubtfulTo);
-    }
-    close(to);
-    return longest;
-}
-
 class MainWindowLive : public testing::Test {
 protected:
     void SetUp() override
@@ -310,6 +280,20 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RestPointer());
     }
     // The pixels of the box in a shot, row by row.
+    // The middle of the pixels of row y that differ between the shots; -1 when none do.
+    static int ChangedSpanMiddle(const testing_support::PngImage& before, const testing_support::PngImage& after, int y)
+    {
+        if (before.width != after.width || before.height != after.height || y < 0 || y >= after.height)
+            return -1;
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < after.width; ++x)
+            if (before.at(x, y) != after.at(x, y)) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        return first < 0 ? -1 : (first + last) / 2;
+    }
     static std::vector<uint32_t> Pixels(const testing_support::PngImage& shot, const Box& box)
     {
         std::vector<uint32_t> pixels;
@@ -335,7 +319,7 @@ protected:
         const size_t from = RecordedFrames(wav());
         Keys({"keydown", key});
         size_t until = from + kRate / 2;
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(Eventually([&] {
             const std::vector<float> recorded = RecordedSoFar(wav());
             const size_t end = std::min(recorded.size(), until);
             for (size_t i = from; i < end; ++i)
@@ -365,7 +349,7 @@ protected:
     void Play(size_t frames)
     {
         const size_t from = RecordedFrames(wav());
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames(wav()) >= from + frames; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return RecordedFrames(wav()) >= from + frames; })) << run_->err();
     }
     void Keys(const std::vector<std::string>& command)
     {
@@ -384,7 +368,7 @@ protected:
     // Ends the program cleanly; the whole recording, decoded by sox.
     std::vector<float> StopAndRecording()
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
         EXPECT_TRUE(recording.has_value());
         return recording ? recording->frames : std::vector<float>{};
@@ -547,8 +531,7 @@ TEST_F(MainWindowLive, TheVoicesReadOutCountsTheHeldNotesAndShowsZeroAfterThem)
             [&] {
                 now = Pixels(Shot(), label);
                 return std::find(shown.begin(), shown.end(), now) == shown.end();
-            },
-            std::chrono::seconds(20)))
+            }))
             << "the read-out did not change";
         return now;
     };
@@ -561,7 +544,7 @@ TEST_F(MainWindowLive, TheVoicesReadOutCountsTheHeldNotesAndShowsZeroAfterThem)
     keys.sendAt(0, 0, {0x80, 48, 0});
     keys.sendAt(0, 0, {0x80, 103, 0});
     ASSERT_TRUE(keys.waitSent());
-    EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), label) == none; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), label) == none; }))
         << "the read-out never came back to 0";
 }
 
@@ -584,7 +567,7 @@ TEST_F(MainWindowLive, TheVolumeFaderDraggedToMinusSixDecibelsHalvesTheLevelHear
     // The level of the last 4800 frames once it has held still for as long.
     const auto settledLevel = [&](double away) {
         double level = 0.0;
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(Eventually([&] {
             const std::vector<float> frames = RecordedSoFar(wav());
             if (frames.size() < 9600)
                 return false;
@@ -717,7 +700,7 @@ TEST_F(MainWindowLive, AnEffectChosenFromTheGroupChainsSlotMenuIsHeardAndBypasse
     const int stompsY = kSlotTop + kEditChainTop + 51 + 4 * kPageRowPitch;
     Press(kSlotLeft + 95, stompsY);
     ExpectAreaMatchesGolden(kSlotMenuArea, "group-chain-slot-menu-stomps");
-    Press(kSlotLeft + 165, stompsY - kPageRowPitch + 3 * kPageRowPitch);
+    Press(kSlotLeft + 200, stompsY - kPageRowPitch + 3 * kPageRowPitch);
     ExpectAreaMatchesGolden(kEditSourceArea, "group-chain-gnarlix-in-slot-1");
     ASSERT_NO_FATAL_FAILURE(RestPointer());
     ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
@@ -1042,13 +1025,19 @@ TEST_F(MainWindowLive, AChannelChosenFromTheHeadersMenuIsTheOneTheInstrumentAnsw
     };
     ASSERT_NO_FATAL_FAILURE(note(2));
     ASSERT_NO_FATAL_FAILURE(OpenMenu(OnSlot(0, kMidiChannelMenu)));
+    const testing_support::PngImage ports = SettledShot();
     Hover(kMenuRowX, kPortARowY);
-    // The sub-menu opens after a few ticks; its third row is channel 3.
+    // The sub-menu opens after a few ticks beside the page, which is as wide
+    // as the names of the ports' inputs: its third row, channel 3, is where
+    // that row of the window changed.
     const int channel3 = kFirstChannelRowY + 2 * kPageRowPitch;
+    int channelX = -1;
+    ASSERT_TRUE(WaitFor([&] { return (channelX = ChangedSpanMiddle(ports, Shot(), channel3)) >= 0; }))
+        << "the sub-menu never opened";
     const testing_support::PngImage page = SettledShot();
-    Hover(kChannelRowX, channel3);
+    Hover(channelX, channel3);
     ASSERT_TRUE(WaitFor([&] { return Pixels(Shot(), kMenuArea) != Pixels(page, kMenuArea); }));
-    Press(kChannelRowX, channel3);
+    Press(channelX, channel3);
     ASSERT_NO_FATAL_FAILURE(RestPointer());
     ASSERT_NO_FATAL_FAILURE(note(2));
     ASSERT_NO_FATAL_FAILURE(note(0));
@@ -1139,16 +1128,8 @@ TEST_F(MainWindowLive, ThePurgeMenusCommandsEmptyAndRefillTheSlotsSampleMemory)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     const Box memory = OnSlot(0, kMemoryLabel);
-    // The read-out follows the samples as they load: the same for half a
-    // second, it counts them all.
-    testing_support::PngImage before = SettledShot();
-    ASSERT_TRUE(WaitFor([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const testing_support::PngImage later = SettledShot();
-        const bool same = Pixels(later, memory) == Pixels(before, memory);
-        before = later;
-        return same;
-    })) << "the memory read-out never came to rest";
+    // The read-out follows the samples as they load: settled, it counts them all.
+    const testing_support::PngImage before = SettledShot();
 
     ASSERT_NO_FATAL_FAILURE(OpenMenu(OnSlot(0, kPurgeMenu)));
     Press(kMenuRowX - 50, kPurgeAllRowY);

@@ -52,7 +52,7 @@ protected:
     void CloseAndExpectCleanEnd()
     {
         ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), window_));
-        EXPECT_EQ(run_->Wait(std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Wait(), 0) << run_->out() << run_->err();
         EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
     }
 
@@ -127,7 +127,7 @@ TEST_F(UnsavedChangeOnDisplay, TheCloseBoxAsksWhileSigtermQuitsWithoutAskingAndS
 
     ASSERT_EQ(x_->run({"xdotool", "windowmove", "--sync", window_, "70", "40"}), 0);
     ASSERT_TRUE(WaitFor([&] { return app_test::WindowInfoValue(*x_, window_, "Absolute upper-left X:") == 70; }));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(30)), 0) << "no quit without an answer\n" << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << "no quit without an answer\n" << run_->err();
     EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
     EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "windowPos_X"), std::optional<uint64_t>(70));
     EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "windowPos_Y"), std::optional<uint64_t>(40));

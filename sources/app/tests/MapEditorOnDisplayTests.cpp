@@ -34,6 +34,7 @@
 namespace map_editor_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
@@ -41,12 +42,14 @@ constexpr double kRootPitch = 480.0;
 
 // The rack's origin in the main window, and where the edit view shows its
 // parts in the rack: the header's edit switch, the tab bar's mapping-editor
-// switch, the Edit button, the zone map (at 4 pixels a key) and the
-// keyboard strip's lower keys.
+// and wave-editor switches and a bare place right of them, the Edit button,
+// the zone map (at 4 pixels a key) and the keyboard strip's lower keys.
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kMappingSwitchX = 75;
 constexpr int kMappingSwitchY = 119;
+constexpr int kWaveSwitchX = 199;
+constexpr int kTabBarSpaceX = 450;
 constexpr int kEditMenuX = 38;
 constexpr int kEditMenuY = 149;
 constexpr int kMapLeft = 9;
@@ -88,21 +91,21 @@ protected:
         return instrument;
     }
     // Holds a key of the strip for half a second of the recording.
-    void PlayStripKey(int x)
+    void PlayStripKey(int x, int y = kStripLowerY)
     {
-        MoveTo(x, kStripLowerY);
+        MoveTo(x, y);
         Xdo({"mousedown", "1"});
         const size_t from = RecordedFrames();
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + kRate / 2; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= from + kRate / 2; })) << run_->err();
         Xdo({"mouseup", "1"});
         const size_t released = RecordedFrames();
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
     }
     static int KeyX(int key) { return kMapLeft + key * kKeyWidth; }
     // Ends the run: its recording and the sounds in it from frame `from` on.
     std::vector<std::pair<size_t, size_t>> SoundsSince(size_t from, std::optional<app_test::Recording>& recording)
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
         std::vector<std::pair<size_t, size_t>> sounds;
         if (recording)
@@ -150,7 +153,7 @@ TEST_F(MapEditorOnDisplay, AZonesEdgeDraggedLeavesItsTopKeySilentAndTheEditMenuO
     ClickAt(kEditMenuX, kEditMenuY);
     ExpectGolden("map-editor-menu-open");
     Xdo({"key", "Escape"});
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -244,6 +247,78 @@ TEST_F(MapEditorOnDisplay, FilesDroppedFromTheDesktopBecomeZonesThatTheStripPlay
                 1.5);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency, kHighPitch,
                 1.5);
+}
+
+// The edit view scrolled six notches (60 pixels) down by the wheel over the
+// tab bar: a file dropped on the map just above its keyboard strip, where
+// the map is low enough for one key a zone, is taken there as it is in the
+// unscrolled view: the preview shows while the pointer rests (pictured), the
+// drop makes a zone on key 100 and the strip's key 100 plays it.
+TEST_F(MapEditorOnDisplay, AFileDroppedLowOnTheMapOfAScrolledEditViewBecomesAZone)
+{
+    constexpr int kScrolled = 60;
+    constexpr double kPitch = 360.0;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    MoveTo(kTabBarSpaceX, kMappingSwitchY);
+    for (int notch = 0; notch < kScrolled / 10; ++notch) Xdo({"click", "5"});
+    home_.write("scrolled drop.wav", app_test::SineBurstWav(kRate, kRate, 0, kPitch, 0.4));
+    const int y = kMapTop + 196 - 196 / 13 - kScrolled;
+    ASSERT_TRUE(testing_support::dropFilesFromAnotherProgram(
+        x_->display(), std::stoull(window_, nullptr, 0), kRackLeft + KeyX(100) + 1, kRackTop + y,
+        "file://" + (home_.path() / "scrolled%20drop.wav").string() + "\r\n",
+        [&] { ExpectGolden("map-editor-scrolled-file-over"); }))
+        << run_->err();
+
+    const size_t from = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(100) + 2, kStripLowerY - kScrolled));
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(from, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kPitch,
+                1.5);
+}
+
+// A WAV file whose sampler chunk names unity note 69 and a loop over frames
+// 24000 to 35999 of its 36000, dropped from another program over keys 76 to
+// 82: the zone plays from the file's own root, key 81 an octave over 440 Hz,
+// and held past the file's end it goes on through the loop, which the wave
+// editor's loop page shows.
+TEST_F(MapEditorOnDisplay, AWavFilesOwnLoopAndUnityNoteComeWithItsDrop)
+{
+    constexpr int kFileFrames = 36000;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    home_.write("looped.wav", app_test::LoopedToneWav(kRate, kFileFrames, 440.0, 0.4, 69, 24000, kFileFrames - 1));
+    ASSERT_TRUE(testing_support::dropFilesFromAnotherProgram(x_->display(), std::stoull(window_, nullptr, 0),
+                                                             kRackLeft + KeyX(76) + 1, kRackTop + kMapMiddleY,
+                                                             "file://" + (home_.path() / "looped.wav").string() + "\r\n"))
+        << run_->err();
+    // Twice the file's speed: its end comes after 18000 frames.
+    MoveTo(KeyX(81) + 2, kStripLowerY);
+    Xdo({"mousedown", "1"});
+    const size_t from = RecordedFrames();
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + kRate; })) << run_->err();
+    Xdo({"mouseup", "1"});
+    // The wave editor's loop page in place of the mapping editor.
+    ClickAt(kWaveSwitchX, kMappingSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    MoveTo(400, 100);
+    shotHeight_ = 290;
+    ExpectGolden("map-editor-dropped-wav-loop");
+
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(from, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    const size_t start = sounds.front().first;
+    const app_test::SineMeasure early = app_test::MeasureSine(*recording, start + 2400, start + 9600);
+    EXPECT_NEAR(early.frequency, 880.0, 2.0);
+    ASSERT_GT(sounds.front().second, start + kFileFrames) << "the note stopped at the file's end";
+    const app_test::SineMeasure looped = app_test::MeasureSine(*recording, start + 24000, start + kFileFrames);
+    EXPECT_NEAR(looped.frequency, 880.0, 2.0);
+    EXPECT_NEAR(20.0 * std::log10(looped.rmsLevel / early.rmsLevel), 0.0, 1.0);
 }
 
 // The fields under the map take typed values as the user types them (a
@@ -402,7 +477,7 @@ TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAn
     Xdo({"key", "Return"});
     ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
     // Where the box lay the dialog is drawn again.
-    EXPECT_TRUE(WaitFor([&] { return dialogShot().pixels == ranged.pixels; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(WaitFor([&] { return dialogShot().pixels == ranged.pixels; }));
     ASSERT_FALSE(testing_support::findWindowByTitle(*x_, "Create morph layer").empty());
     EXPECT_FALSE(std::filesystem::exists(home_.path() / "tone1.qdx"));
 
@@ -425,7 +500,7 @@ TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAn
         EXPECT_FLOAT_EQ(header->start, 0.0f);
         EXPECT_NEAR(header->end, 0.5f, 0.02f) << "the dragged end";
     }
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 } // namespace map_editor_on_display_tests
@@ -552,7 +627,7 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
     ASSERT_FALSE(editor.empty()) << "the map editor did not come back";
     ClickIn(editor, kMapOkX, kMapOkY);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph map").empty(); }));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 } // namespace map_editor_on_display_tests
@@ -592,7 +667,7 @@ protected:
     // the frames `from` and `to` (a soloed-away zone's key).
     void ExpectOneRootNoteOutside(size_t from, size_t to)
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
         ASSERT_TRUE(recording.has_value());
         const auto sounds = app_test::Sounds(recording->frames);
@@ -635,7 +710,7 @@ TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSp
     Xdo({"click", "1"});
     ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(31) + 2));
     ExpectGolden("map-editor-spread");
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -845,7 +920,7 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedWindowsSizeMenuGrowsTheEditorAndTheNe
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     ASSERT_NO_FATAL_FAILURE(DetachMappingEditor(popup));
     EXPECT_TRUE(WaitFor([&] { return clientSize() == std::pair{800, 600}; })) << "the next start forgot size B";
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 // The pointer resting on "Selected Groups Only" in the detached editor's
@@ -880,7 +955,7 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsHintsShowInTheMainWindo
     expectHelpLine("map-editor-detached-hint");
     restIn(100, 120);
     expectHelpLine("map-editor-detached-no-hint");
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 // "Auto map - Setup" from the Edit menu: the dialog shows the current
@@ -1008,7 +1083,7 @@ TEST_F(AutoMapOnDisplay, TheGroupFieldAndTheStatusBarShowWhatAutoMappingDid)
 
     ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+s"}), 0);
     ExpectStatusBarGolden("status-bar-auto-mapped-saved");
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     run_ = std::make_unique<ProgramRun>(
         home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
         ProgramRun::Input::kNone, "reopened", std::string(), x_->display());

@@ -178,17 +178,9 @@ protected:
         return dialog;
     }
 
-    // The window once two shots in a row are the same.
     testing_support::PngImage SettledShot() const
     {
-        testing_support::PngImage shot;
-        EXPECT_TRUE(WaitFor([&] {
-            testing_support::PngImage next = app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
-            const bool same = next.width > 0 && next.pixels == shot.pixels;
-            shot = std::move(next);
-            return same;
-        }));
-        return shot;
+        return app_test::SettledShot([&] { return WindowShot(); });
     }
     // The default multi the program wrote below the test's home; empty when
     // there is none.
@@ -241,7 +233,7 @@ TEST_F(MenuBarOnDisplay, AudioAndMidiSettingsOpensTheSettingsDialogWhichEscapeCl
 TEST_F(MenuBarOnDisplay, ExitEndsTheProgramCleanlyAfterTheCloseQuery)
 {
     Choose(kFileTitle, kExitRow);
-    EXPECT_EQ(run_->Wait(std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Wait(), 0) << run_->out() << run_->err();
     EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
     EXPECT_TRUE(app_test::FindMainWindow(*x_).empty());
 }
@@ -533,9 +525,8 @@ TEST_F(MenuBarWithPiano, SaveMultiAsWritesTheRackAndCtrlShiftSAsksWhereToSaveThe
 
 // The new multi the program starts with is read from the program's own
 // default file, but it is none of the user's files: "Save multi as..."
-// offers it by its name among the user's documents (the user content
-// folder, or the nearest folder of it that exists), and the program's
-// folder gets nothing.
+// offers it by its name in the user's instrument folder (made for it), and
+// the program's folder gets nothing.
 TEST_F(MenuBarWithPiano, SaveMultiAsOffersTheNewMultiInTheUsersOwnFolder)
 {
     const std::filesystem::path programs = home_.path() / "data" / "Orvelle" / "Tessaro" / "default";
@@ -552,7 +543,8 @@ TEST_F(MenuBarWithPiano, SaveMultiAsOffersTheNewMultiInTheUsersOwnFolder)
     ASSERT_FALSE(dialog.empty());
     ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Save Multi-Instrument").empty(); }));
-    const std::filesystem::path expected = home_.path() / "Documents" / "Orvelle" / "New (default).qzm";
+    const std::filesystem::path expected =
+        home_.path() / "Documents" / "Orvelle" / "User Content" / "Tessaro" / "New (default).qzm";
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(expected) || !run_->running(); })) << run_->err();
     EXPECT_EQ(multisIn(programs), before);
     EXPECT_TRUE(run_->running());

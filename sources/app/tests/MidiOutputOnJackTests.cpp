@@ -49,7 +49,7 @@ struct Receiver {
     }
     bool waitForClocks(size_t count) const
     {
-        return app_test::WaitFor([&] { return with(kTimingClock).size() >= count; }, std::chrono::seconds(60));
+        return app_test::Eventually([&] { return with(kTimingClock).size() >= count; });
     }
     std::unique_ptr<JackTestClient> jack;
     std::string port;
@@ -168,7 +168,7 @@ TEST_F(MidiOutputOnJack, IncomingNotesGoOnToTheOutputOnTheirFrames)
     std::unique_ptr<ProgramRun> run = Run({"--midi-out", ears.port}, "thru");
     // The program opens the sender as it comes; a first note tells it has.
     keys.sendAt(0, 0, {0x90, 40, 1});
-    ASSERT_TRUE(app_test::WaitFor([&] { return !ears.with(0x90).empty(); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(app_test::Eventually([&] { return !ears.with(0x90).empty(); }))
         << run->out() << run->err();
 
     const std::vector<uint32_t> offsets = {0, 1, 17, 100, 255, 33, 2};
@@ -177,8 +177,7 @@ TEST_F(MidiOutputOnJack, IncomingNotesGoOnToTheOutputOnTheirFrames)
     for (size_t i = 0; i < offsets.size(); ++i)
         keys.sendAt(0, offsets[i], {0x90, uint8_t(60 + i), 100});
     ASSERT_TRUE(keys.waitSent());
-    ASSERT_TRUE(app_test::WaitFor([&] { return ears.with(0x90).size() >= receivedBefore + offsets.size(); },
-                                  std::chrono::seconds(30)));
+    ASSERT_TRUE(app_test::Eventually([&] { return ears.with(0x90).size() >= receivedBefore + offsets.size(); }));
     EXPECT_EQ(run->Signal(SIGINT), 0) << run->err();
 
     const std::vector<JackTestClient::SentEvent> sent = keys.sent();

@@ -59,7 +59,7 @@ protected:
     // Ends the program as a user does; its settings are written at exit.
     void Quit()
     {
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     }
     void WaitForDialog()
     {

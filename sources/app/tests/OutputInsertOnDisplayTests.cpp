@@ -102,7 +102,7 @@ TEST_F(OutputInsertOnDisplay, TheSlotsPanelOpensAboveTheStripsAndItsOutputKnobIs
     MoveTo(kSlotX + 300, kSlotY + 150);
     ExpectGolden("output-insert-closed");
 
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     // The knob at its bottom ("-inf") silences the second note.

@@ -5,12 +5,16 @@
 
 #include "app/CommandLine.h"
 #include "app/tests/ProgramRun.h"
+#include "testing/BesideProgram.h"
+#include "testing/JackTestClient.h"
 #include "testing/JackTestServer.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -194,6 +198,83 @@ TEST(ProgramCommandLine, UnknownDeviceIsRefusedWithTheList)
     ASSERT_TRUE(again.WaitForOutput("Ctrl-C quits")) << again.err();
     EXPECT_NE(again.out().find("playing on Null Audio Device"), std::string::npos) << again.out();
     EXPECT_EQ(again.Signal(SIGTERM), 0);
+}
+
+// scripts/run in a tree of its own, where the release's build does nothing
+// (install-deps and cmake answer at once) and the built program stands in
+// the release's place, beside the example piano.
+class RunScriptTree {
+public:
+    RunScriptTree()
+    {
+        namespace fs = std::filesystem;
+        const fs::path& root = tree_.path();
+        fs::create_directories(root / "scripts");
+        fs::copy_file(testing_support::besideProgram(TESSARO_RUN_SCRIPT), script());
+        tree_.write("scripts/install-deps", "#!/bin/sh\nexit 0\n");
+        fs::create_directories(root / "bin");
+        tree_.write("bin/cmake", "#!/bin/sh\nexit 0\n");
+        for (const fs::path& program : {script(), root / "scripts" / "install-deps", root / "bin" / "cmake"})
+            fs::permissions(program, fs::perms::owner_all);
+        fs::create_directories(root / "build" / "release" / "sources" / "app");
+        fs::create_symlink(testing_support::besideProgram(TESSARO_PROGRAM),
+                           root / "build" / "release" / "sources" / "app" / "tessaro");
+        fs::create_directories(root / "examples");
+        fs::create_directory_symlink(fs::path(app_test::PianoPath()).parent_path(), root / "examples" / "piano");
+    }
+    std::filesystem::path script() const { return tree_.path() / "scripts" / "run"; }
+    std::string examplePiano() const { return (tree_.path() / "examples" / "piano" / "Piano.qzi").string(); }
+    // The stand-in cmake first on the path.
+    std::vector<std::string> environment() const
+    {
+        const char* path = std::getenv("PATH");
+        return {"PATH=" + (tree_.path() / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
+    }
+
+private:
+    testing_support::TempFolder tree_;
+};
+
+// scripts/run as a user types it: the example piano when no file is named,
+// whatever options with values come before, and the file named after the
+// options otherwise; its help is the script's usage and the program's.
+TEST(ProgramCommandLine, ScriptsRunOpensTheExamplePianoUnlessAFileIsNamed)
+{
+    TESSARO_REQUIRE_JACK();
+    testing_support::JackTestServer& server = *testing_support::JackTestServer::shared();
+    testing_support::JackServerScope scope(server.name());
+    testing_support::JackTestClient synth("synth", 0.0);
+    const std::string synthPort = synth.addMidiIn("midi_in");
+    ASSERT_FALSE(synthPort.empty());
+    ASSERT_TRUE(synth.activate());
+    const RunScriptTree tree;
+    const std::string named = app_test::PianoPath();
+    const struct {
+        std::vector<std::string> words;
+        std::string opened;
+    } cases[] = {
+        {{"--midi-out", synthPort, "--clock-out"}, tree.examplePiano()},
+        {{"--add-library", "12"}, tree.examplePiano()},
+        {{"--follow", "none", "--clock-out", named}, named},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.front() + " ... " + c.words.back());
+        testing_support::TempFolder home;
+        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
+        ProgramRun run(home.path(), c.words, ProgramRun::Input::kNone, "run", server.name(), {}, tree.environment(),
+                       tree.script());
+        ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+        EXPECT_EQ(app_test::Occurrences(run.out(), "loaded "), 1u) << run.out();
+        EXPECT_NE(run.out().find("loaded " + c.opened), std::string::npos) << run.out();
+        EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    }
+
+    testing_support::TempFolder home;
+    ProgramRun help(home.path(), {"--help"}, ProgramRun::Input::kNone, "help", {}, {}, tree.environment(),
+                    tree.script());
+    EXPECT_EQ(help.Wait(), 0) << help.err();
+    EXPECT_NE(help.out().find("Usage: scripts/run [OPTION...] [FILE]"), std::string::npos) << help.out();
+    EXPECT_NE(help.out().find("usage: "), std::string::npos) << "the program's own help\n" << help.out();
 }
 
 } // namespace

@@ -122,7 +122,7 @@ TEST(ProgramOnDisplay, SigtermWhileTheStartsBoxIsShownEndsTheProgram)
     const std::unique_ptr<ProgramRun> run = StartWithTheDamagedPiano(*x, home.path(), "sigterm", box);
     ASSERT_FALSE(box.empty()) << run->out() << run->err();
 
-    EXPECT_EQ(run->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run->out() << run->err() << run->Stacks();
+    EXPECT_EQ(run->Signal(SIGTERM), 0) << run->out() << run->err() << run->Stacks();
     EXPECT_TRUE(app_test::FindBox(*x).empty());
 }
 

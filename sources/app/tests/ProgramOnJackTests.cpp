@@ -103,9 +103,7 @@ TEST(ProgramOnJack, PlaysOnJackThroughAPeriodChangeAndLivesThroughTheServerGoing
     const std::filesystem::path wav = app_test::WavOf(home.path());
     const uintmax_t before = FileSize(wav);
     const auto grows = [&] { return FileSize(wav) > before + 48000; };
-    for (int i = 0; i < 3000 && !grows(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(grows()) << "the WAV file records what the program plays";
+    EXPECT_TRUE(run.Eventually(grows)) << "the WAV file records what the program plays";
 
     // The server comes back: the program is back on it once it lists it.
     ASSERT_TRUE(server.start()) << JackTestServer::reason();

@@ -3,10 +3,21 @@
 // below a home of the test's, its output in files there, and standard input
 // either empty or, like a musician's, a terminal (standard error goes there
 // too then).
+//
+// A test waits on what the program says, never on the clock. The program
+// answers the question whether it has settled (Settle: everything the test
+// did before is taken in, drawn and done, platform/SettleRequests.h), so that
+// after an action
+//     EXPECT_TRUE(WaitFor([&] { return ...what the window shows...; }));
+// holds as soon as the condition does and fails once the program has settled
+// without it, however busy the machine. What comes with the passing of audio
+// time (frames recorded, clocks sent) waits with Eventually instead, and a
+// picture to compare is taken with the program settled (SettledShot).
 
 #include "app/tests/AppTestEnvironment.h"
 #include "platform/SettingsStore.h"
 #include "testing/BesideProgram.h"
+#include "testing/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +27,16 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -48,18 +63,9 @@ inline std::vector<char*> NullTerminated(std::vector<std::string>& strings)
     return pointers;
 }
 
-// Polls until the condition holds; false when the limit passed first.
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
+// Only against a hang: every wait below ends on what the program says or
+// does.
+constexpr std::chrono::minutes kLastGuard = testing_support::kHangGuard;
 
 class ProgramRun {
 public:
@@ -69,9 +75,11 @@ public:
     // finds no Jack server unless `jackServer` names one, and no display
     // unless `display` names one (the test's own X server). It speaks the
     // source language unless `environment` names another (e.g. "LANG=de_DE.UTF-8").
+    // `command` runs in the program's place (a script that starts it).
     ProgramRun(const std::filesystem::path& home, const std::vector<std::string>& arguments,
                Input input = Input::kNone, const std::string& name = "run", const std::string& jackServer = {},
-               const std::string& display = {}, const std::vector<std::string>& environment = {})
+               const std::string& display = {}, const std::vector<std::string>& environment = {},
+               const std::filesystem::path& command = {})
         : home_(home), name_(name)
     {
         std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
@@ -81,6 +89,11 @@ public:
                                         "JACK_DEFAULT_SERVER=" + (jackServer.empty() ? "tessaro-no-such-server" : jackServer)};
         if (!display.empty())
             env.push_back("DISPLAY=" + display);
+        int settle[2] = {-1, -1};
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, settle) == 0) {
+            settle_ = settle[0];
+            env.push_back("TESSARO_SETTLE_SOCKET=" + std::to_string(kSettleFd));
+        }
         env.insert(env.end(), environment.begin(), environment.end());
         // Without a Jack server other tests of this process may have started,
         // never on the developer's display, nor in the developer's language;
@@ -100,7 +113,8 @@ public:
                 entry.rfind("LANG", 0) != 0 && entry.rfind("LC_", 0) != 0)
                 env.emplace_back(*e);
         }
-        std::vector<std::string> args = {testing_support::besideProgramText(TESSARO_PROGRAM)};
+        std::vector<std::string> args = {command.empty() ? testing_support::besideProgramText(TESSARO_PROGRAM)
+                                                         : command.string()};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv = NullTerminated(args);
         std::vector<char*> envp = NullTerminated(env);
@@ -129,8 +143,12 @@ public:
             if (getppid() != parent)
                 _exit(127);
             sigprocmask(SIG_SETMASK, &none, nullptr);
-            const int targets[3][2] = {{in, 0}, {out, 1}, {err, 2}};
+            // Past the numbers it goes to first, so that no move covers it.
+            const int settleEnd = settle[1] >= 0 ? fcntl(settle[1], F_DUPFD_CLOEXEC, kSettleFd + 1) : -1;
+            const int targets[4][2] = {{in, 0}, {out, 1}, {err, 2}, {settleEnd, kSettleFd}};
             for (const auto& [from, to] : targets) {
+                if (from < 0)
+                    continue;
                 if (from == to)
                     fcntl(to, F_SETFD, 0); // already in place: only keep it open
                 else
@@ -139,12 +157,17 @@ public:
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
-        for (const int fd : {out, in, err})
+        for (const int fd : {out, in, err, settle[1]})
             if (fd >= 0)
                 ::close(fd);
+        if (pid_ > 0)
+            Runs().push_back(this);
     }
     ~ProgramRun()
     {
+        std::erase(Runs(), this);
+        if (settle_ >= 0)
+            ::close(settle_);
         if (pid_ > 0 && !exited_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -161,8 +184,13 @@ public:
     // Still running (not ended by itself or a signal).
     bool running()
     {
-        if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_)
+        if (pid_ <= 0)
+            return false;
+        if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
             exited_ = true;
+            if (terminal_ >= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the terminal's last bytes
+        }
         return !exited_;
     }
     std::string out() const { return Read("out"); }
@@ -174,39 +202,82 @@ public:
         return terminalText_;
     }
 
-    bool WaitForOutput(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
+    // The text in the output: true once it is there, false once the program
+    // settled or ended without it.
+    bool WaitForOutput(const std::string& text)
     {
-        return WaitFor([&] { return out().find(text) != std::string::npos; }, limit);
+        return Until([&] { return out().find(text) != std::string::npos; });
     }
-    bool WaitForError(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
+    bool WaitForError(const std::string& text)
     {
-        return WaitFor([&] { return err().find(text) != std::string::npos; }, limit);
+        return Until([&] { return err().find(text) != std::string::npos; });
     }
 
-    // The exit code once it ended by itself within the limit; -1 otherwise
-    // (or when a signal ended it).
-    int Wait(std::chrono::seconds limit = std::chrono::seconds(30))
+    // Asks the program whether it has settled: true once it answered that it
+    // has taken in and done everything the test did before the question;
+    // false when it ended first.
+    bool Settle()
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!exited_ && std::chrono::steady_clock::now() < end) {
-            if (waitpid(pid_, &status_, WNOHANG) == pid_)
-                exited_ = true;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waitingSince_ = std::chrono::steady_clock::now();
+        const uint64_t question = Ask(kShownTicks);
+        while (!Answered(question, std::chrono::milliseconds(100)))
+            if (!running() || question == 0 || Guarded())
+                return false;
+        return true;
+    }
+    // Until the condition holds: true then; false once the program settled or
+    // ended without it.
+    bool Until(const std::function<bool()>& condition)
+    {
+        if (condition())
+            return true;
+        waitingSince_ = std::chrono::steady_clock::now();
+        const uint64_t question = Ask(kVerdictTicks);
+        // Looked at meanwhile too: most conditions hold before the program
+        // settles.
+        while (!Answered(question, std::chrono::milliseconds(100)))
+            if (condition() || !running() || question == 0 || Guarded())
+                break;
+        return condition();
+    }
+    // For what comes with time rather than as the answer to an action (frames
+    // recorded, clocks sent): until the condition holds; false only once the
+    // program ended without it.
+    bool Eventually(const std::function<bool()>& condition)
+    {
+        waitingSince_ = std::chrono::steady_clock::now();
+        while (!condition()) {
+            if (!running() || Guarded())
+                return condition();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        return true;
+    }
+
+    // The exit code once it ended by itself; -1 when a signal ended it.
+    int Wait()
+    {
+        Eventually([this] { return !running(); });
         return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
-    // The signal that ended it within the limit; -1 otherwise.
-    int WaitForEndingSignal(std::chrono::seconds limit = std::chrono::seconds(30))
+    // The signal that ended it; -1 when it ended by itself.
+    int WaitForEndingSignal()
     {
-        Wait(limit);
+        Wait();
         return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : -1;
     }
-    int Signal(int signal, std::chrono::seconds limit = std::chrono::seconds(30))
+    int Signal(int signal)
     {
         if (!exited_)
             kill(pid_, signal);
-        return Wait(limit);
+        return Wait();
+    }
+
+    // The runs alive in this process, latest last: what WaitFor asks.
+    static std::vector<ProgramRun*>& Runs()
+    {
+        static std::vector<ProgramRun*> runs;
+        return runs;
     }
     // Every thread's stack of the running program (by gdb, when there is
     // one), for a failure that finds it stuck.
@@ -247,21 +318,56 @@ private:
         return text.str();
     }
 
-    template <typename Done>
-    bool WaitFor(Done done, std::chrono::seconds limit)
+    static constexpr int kSettleFd = 3;
+    // The timer passes a settle takes at least. For a picture of what the
+    // test did, three: one may have begun before the question. For the
+    // verdict that a condition does not come, more than the longest delay the
+    // program counts itself (a sub-menu opening, a meter falling back, a
+    // caret's blink), in its own time however slow the machine.
+    static constexpr uint32_t kShownTicks = 3;
+    static constexpr uint32_t kVerdictTicks = 75;
+
+    // A new question's number; 0 when it could not be sent.
+    uint64_t Ask(uint32_t ticks)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (done())
-                return true;
-            if (exited_ || waitpid(pid_, &status_, WNOHANG) == pid_) {
-                exited_ = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the terminal's last bytes
-                return done();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const uint64_t question = ++asked_;
+        const std::string line = std::to_string(question) + " " + std::to_string(ticks) + "\n";
+        if (settle_ < 0 || ::send(settle_, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
+            return 0;
+        return question;
+    }
+    // Whether the answer to `question` (or a later one) came within `wait`.
+    bool Answered(uint64_t question, std::chrono::milliseconds wait)
+    {
+        if (answered_ >= question)
+            return true;
+        pollfd fd{settle_, POLLIN, 0};
+        if (settle_ < 0 || ::poll(&fd, 1, int(wait.count())) <= 0)
+            return false;
+        char buffer[256];
+        const ssize_t got = ::recv(settle_, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            // The program closed its end: it ended, or is ending.
+            std::this_thread::sleep_for(wait);
+            return false;
         }
-        return false;
+        answers_.append(buffer, size_t(got));
+        for (size_t end = answers_.find('\n'); end != std::string::npos; end = answers_.find('\n')) {
+            uint64_t number = 0;
+            if (std::sscanf(answers_.c_str(), "settled %" SCNu64, &number) == 1)
+                answered_ = std::max(answered_, number);
+            answers_.erase(0, end + 1);
+        }
+        return answered_ >= question;
+    }
+    // True, with a failure, once the program kept a wait going past the last guard.
+    bool Guarded()
+    {
+        if (std::chrono::steady_clock::now() < waitingSince_ + kLastGuard)
+            return false;
+        ADD_FAILURE() << "the program neither settled nor ended in " << kLastGuard.count() << " minutes" << Stacks();
+        waitingSince_ = std::chrono::steady_clock::now();
+        return true;
     }
 
     bool OpenTerminal()
@@ -290,6 +396,12 @@ private:
     std::filesystem::path home_;
     std::string name_;
     pid_t pid_ = -1;
+    int settle_ = -1;
+    uint64_t asked_ = 0;
+    uint64_t answered_ = 0;
+    std::string answers_;
+    // Where the current wait began, for the last guard.
+    std::chrono::steady_clock::time_point waitingSince_;
     int status_ = 0;
     bool exited_ = false;
     int terminal_ = -1;
@@ -299,6 +411,43 @@ private:
     mutable std::mutex terminalMutex_;
     std::string terminalText_;
 };
+
+// The run WaitFor asks: the latest still running; null without one.
+inline ProgramRun* ProgramUnderTest()
+{
+    const std::vector<ProgramRun*>& runs = ProgramRun::Runs();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        if ((*run)->running())
+            return *run;
+    return nullptr;
+}
+
+// Until the condition holds: true then; false once the program under test
+// settled or ended without it (ProgramRun::Until). Without a running program
+// (what a crash note shows once the program is gone) the condition is polled
+// until the last guard.
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    if (ProgramRun* run = ProgramUnderTest())
+        return run->Until(condition);
+    const auto end = std::chrono::steady_clock::now() + kLastGuard;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Until what comes with time holds (ProgramRun::Eventually).
+template <typename Condition>
+bool Eventually(Condition condition)
+{
+    if (ProgramRun* run = ProgramUnderTest())
+        return run->Eventually(condition);
+    return WaitFor(condition);
+}
 
 // Values stored in a test's home under the program's key, beside what is there.
 inline bool StoreProgramSettings(const std::filesystem::path& home,

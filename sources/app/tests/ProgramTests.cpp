@@ -172,7 +172,7 @@ TEST(Program, AtATerminalABoxWithoutAChoiceDoesNotWait)
     testing_support::TempFolder home;
     ProgramRun run(home.path(), {PianoPath()}, ProgramRun::Input::kTerminal);
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits", std::chrono::seconds(30))) << run.out() << run.err();
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
     EXPECT_NE(run.err().find("No settings were found"), std::string::npos) << run.err();
     EXPECT_EQ(run.err().find("<OK>"), std::string::npos) << run.err();
     EXPECT_EQ(run.Signal(SIGINT), 0) << run.err();
@@ -221,9 +221,7 @@ TEST(Program, AKilledRecordingStillPlays)
     testing_support::TempFolder home;
     ProgramRun run(home.path(), {PianoPath()});
     ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (FloatWavDataBytes(WavOf(home.path())) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    run.Eventually([&] { return FloatWavDataBytes(WavOf(home.path())) != 0; });
     run.Kill();
     const uint32_t counted = FloatWavDataBytes(WavOf(home.path()));
     ASSERT_GT(counted, 0u) << "the header was never brought up to date";

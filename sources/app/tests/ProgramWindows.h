@@ -40,6 +40,9 @@ constexpr int kBrowserWidth = 326;
 // Where the File menu's "Audio and MIDI Settings..." row is once the menu
 // opened under its title.
 constexpr int kAudioSettingsRowY = 260;
+// The master panel's play switch, the panel shown over the default view.
+constexpr int kMasterPlaySwitchX = 629;
+constexpr int kMasterPlaySwitchY = 124;
 
 // The frame header's processor and disk load read-outs in the main window,
 // which follow the machine's load: the golden pictures leave them out, and so
@@ -67,6 +70,7 @@ struct ShownWindow {
     bool isMainWindow() const { return width >= kMinimumFrameWidth && height >= kMainWindowHeight; }
 };
 
+// The shown windows of that title.
 inline std::vector<ShownWindow> FindWindows(const testing_support::XvfbServer& x, const std::string& title)
 {
     std::vector<ShownWindow> found;
@@ -81,7 +85,8 @@ inline std::vector<ShownWindow> FindWindows(const testing_support::XvfbServer& x
         // "... 520x250+0+0  +10+20": the first size after the class names.
         const size_t close = line.find(')', at);
         if (close == std::string::npos ||
-            std::sscanf(line.c_str() + close + 1, " %dx%d", &window.width, &window.height) != 2)
+            std::sscanf(line.c_str() + close + 1, " %dx%d", &window.width, &window.height) != 2 ||
+            !testing_support::isViewable(x, window.id))
             continue;
         found.push_back(window);
     }
@@ -114,12 +119,11 @@ inline int WindowInfoValue(const testing_support::XvfbServer& x, const std::stri
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size());
 }
 
-// A window found by its title may not be mapped yet: a click sent to it then
+// A window known by its id may not be mapped yet: a click sent to it then
 // lands on whatever lies under the pointer, and a focus request fails.
 inline bool WaitUntilViewable(const testing_support::XvfbServer& x, const std::string& window)
 {
-    return WaitFor(
-        [&] { return x.output({"xwininfo", "-id", window}).find("Map State: IsViewable") != std::string::npos; });
+    return WaitFor([&] { return testing_support::isViewable(x, window); });
 }
 
 // The program started on a display: once it plays, its main window's id in
@@ -133,6 +137,34 @@ inline void WaitForMainWindow(ProgramRun& run, const testing_support::XvfbServer
         return !window.empty() || !run.running();
     }));
     ASSERT_FALSE(window.empty()) << run.out() << run.err();
+}
+
+// One click on the main window's File title, once its menu is drawn under it.
+inline void OpenTheFileMenu(const testing_support::XvfbServer& x, const std::string& window)
+{
+    const auto shot = [&] { return ReadXwd(x.output({"xwd", "-id", window, "-silent"})); };
+    const testing_support::PngImage closed = shot();
+    ASSERT_EQ(x.run({"xdotool", "mousemove", "--window", window, "20", "10", "click", "1"}), 0);
+    const size_t below = size_t(kMenuBarHeight + 1) * size_t(closed.width) + 20;
+    ASSERT_TRUE(WaitFor([&] {
+        const testing_support::PngImage open = shot();
+        return open.width == closed.width && open.height == closed.height && open.pixels[below] != closed.pixels[below];
+    })) << "the File menu does not open";
+}
+
+// The File menu open: its "Audio and MIDI Settings..." row, and the dialog's
+// window in `dialog` once it is there.
+inline void ChooseAudioAndMidiSettings(const testing_support::XvfbServer& x, ProgramRun& run,
+                                       const std::string& window, std::string& dialog)
+{
+    ASSERT_EQ(x.run({"xdotool", "mousemove", "--window", window, "40", std::to_string(kAudioSettingsRowY), "click",
+                     "1"}),
+              0);
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(x, "Audio and MIDI Settings");
+        return !dialog.empty() || !run.running();
+    })) << run.out() << run.err();
+    ASSERT_FALSE(dialog.empty());
 }
 
 // "Load..." by Ctrl+O over the main window, the path typed into the load

@@ -35,12 +35,15 @@ constexpr double kDroppedPitch = 640.0;
 // (a bank's table switch), and the bank table's cells below the header, four
 // a row from entry 1 at the top left, 16 pixels high every 18.
 constexpr int kFirstHeaderBottom = 102;
-constexpr int kBankEditSwitchX = 19;
-constexpr int kBankEditSwitchY = 45;
+constexpr int kEditSwitchX = 19;
+constexpr int kEditSwitchY = 45;
 constexpr int kFirstCellTop = 104;
 constexpr int kCellWidth = 154;
 constexpr int kCellHeight = 16;
 constexpr int kRowPitch = 18;
+// In the edit view, the wave editor's tab.
+constexpr int kWaveSwitchX = 199;
+constexpr int kWaveSwitchY = 119;
 
 class RackDropsOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -141,7 +144,7 @@ TEST_F(RackDropsOnDisplay, AnInstrumentDroppedJustAboveABankRowsLowerEdgeLoadsIn
     shotHeight_ = 260;
     ASSERT_NO_FATAL_FAILURE(DropAt(bank, 200, 60));
     const testing_support::PngImage closed = app_test::SettledShot([&] { return Shot(); });
-    ClickAt(kBankEditSwitchX, kBankEditSwitchY);
+    ClickAt(kEditSwitchX, kEditSwitchY);
     ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the table never opened";
     ExpectGolden("rack-drop-bank-table-open");
 
@@ -152,6 +155,41 @@ TEST_F(RackDropsOnDisplay, AnInstrumentDroppedJustAboveABankRowsLowerEdgeLoadsIn
     ExpectGolden("rack-drop-near-bank-row-edge");
     ClickAt(kCellWidth / 2, entry5Bottom - kCellHeight / 2);
     ASSERT_NO_FATAL_FAILURE(ExpectZPlays(kDroppedPitch / 2, kOldPitch / 2));
+}
+
+// A WAV file whose sampler chunk names unity note 69 and a loop over frames
+// 24000 to 35999 of its 36000, dropped on the empty rack: the instrument made
+// of it shows the loop on the wave editor's loop page, and "y" (key 69) plays
+// 440 Hz and holds its level through the loop past the file's end.
+TEST_F(RackDropsOnDisplay, AWavFileDroppedOnTheRackBringsItsOwnLoopAndUnityNote)
+{
+    constexpr int kFileFrames = 36000;
+    constexpr double kPitch = 440.0;
+    home_.write("looped.wav", app_test::LoopedToneWav(kRate, kFileFrames, kPitch, 0.4, 69, 24000, kFileFrames - 1));
+    ASSERT_NO_FATAL_FAILURE(Start(std::nullopt, "loopdrop"));
+    ASSERT_NO_FATAL_FAILURE(DropAt(home_.path() / "looped.wav", 200, 60));
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kWaveSwitchX, kWaveSwitchY);
+    MoveTo(400, 100);
+    shotHeight_ = 290;
+    ExpectGolden("rack-drop-wav-loop");
+
+    TypeKeyboardSwitchWord();
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("y", kFileFrames * 2));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    const size_t start = sounds.front().first;
+    const app_test::SineMeasure early = app_test::MeasureSine(*recording, start + 2400, start + 12000);
+    EXPECT_NEAR(early.frequency, kPitch, 1.5);
+    ASSERT_GT(sounds.front().second, start + kFileFrames + kRate / 4) << "the note stopped at the file's end";
+    const app_test::SineMeasure looped =
+        app_test::MeasureSine(*recording, start + kFileFrames, start + kFileFrames + kRate / 4);
+    EXPECT_NEAR(looped.frequency, kPitch, 1.5);
+    EXPECT_NEAR(20.0 * std::log10(looped.rmsLevel / early.rmsLevel), 0.0, 1.0);
 }
 
 } // namespace rack_drops_on_display_tests

@@ -47,26 +47,29 @@ protected:
     static constexpr int kShotHeight = 460;
 
     // Writes the instrument to `fileName` in the home and starts the program
-    // on it, recording to its WAV file.
-    void StartWith(const InstrumentSpec& instrument, const std::string& fileName, const std::string& runName)
+    // on it, recording to its WAV file, or playing on the Jack server named.
+    void StartWith(const InstrumentSpec& instrument, const std::string& fileName, const std::string& runName,
+                   const std::string& jackServer = {})
     {
         std::string error;
         file_ = home_.path() / fileName;
         ASSERT_TRUE(MakeSampleInstrument(file_, instrument, error)) << error;
-        run_ = std::make_unique<ProgramRun>(
-            home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
-            ProgramRun::Input::kNone, runName, std::string(), x_->display());
+        const std::string device =
+            jackServer.empty() ? platform::audio::kWavFileDeviceName : "Jack Audio only (no timeline sync)";
+        run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{"--device", device, file_.string()},
+                                            ProgramRun::Input::kNone, runName, jackServer, x_->display());
         ASSERT_NO_FATAL_FAILURE(WaitForMainWindow(*run_, *x_, window_));
     }
     // One zone over the whole keyboard, root key 60, looping a second of a
-    // sine of `pitch` Hz at `rate`, written as "tone.wav" into the home.
-    InstrumentSpec ToneInstrument(const std::string& name, uint32_t rate, double pitch)
+    // sine of `pitch` Hz at `rate`, written as `sampleName` into the home.
+    InstrumentSpec ToneInstrument(const std::string& name, uint32_t rate, double pitch,
+                                  const std::string& sampleName = "tone.wav")
     {
         InstrumentSpec instrument;
         instrument.name = name;
-        home_.write("tone.wav", SineBurstWav(rate, rate, 0, pitch, 0.5));
+        home_.write(sampleName, SineBurstWav(rate, rate, 0, pitch, 0.5));
         InstrumentZoneSpec& zone = instrument.zones.emplace_back();
-        zone.sample = home_.path() / "tone.wav";
+        zone.sample = home_.path() / sampleName;
         zone.low = 0;
         zone.high = 127;
         zone.root = 60;
@@ -77,7 +80,7 @@ protected:
     void Play(size_t frames)
     {
         const size_t from = RecordedFrames();
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + frames; })) << run_->err();
+        ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= from + frames; })) << run_->err();
     }
     // Holds the computer keyboard's `key` for `frames` of the recording, then
     // waits half as long with it released.
@@ -97,7 +100,7 @@ protected:
         Play(rate / 4);
         if (!HasFatalFailure())
             HoldKey("z", rate);
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         return DecodeWithSox(WavOf(home_.path()));
     }
     // Rack coordinates; from elsewhere first, as a move to where the pointer

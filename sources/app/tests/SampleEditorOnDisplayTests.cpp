@@ -170,7 +170,7 @@ TEST_F(SampleEditorOnDisplay, PlayAuditionsTheZoneOnceAndWithLoopUntilStop)
     ClickAt(kStopX, kTransportY);
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
     ExpectGolden("sample-editor-stopped");
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -237,7 +237,7 @@ TEST_F(SampleEditorOnDisplay, ALoopStartDraggedAndEndTypedOnTheLoopPageAreTheLoo
     const size_t beforeStop = RecordedFrames();
     ClickAt(kStopX, kTransportY);
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -272,7 +272,7 @@ TEST_F(SampleEditorOnDisplay, AZoneRangeTypedBesideTheTransportIsWhatPlayAuditio
     const size_t beforePlay = RecordedFrames();
     ClickAt(kPlayX, kTransportY);
     ASSERT_NO_FATAL_FAILURE(Play(kFrames + kRate / 2));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -506,7 +506,7 @@ TEST_F(SyncSliceOnDisplay, TheGridsSlicesAreWrittenAsMidiAndEachPlaysOnItsKey)
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     for (const char* key : {"z", "x", "b", "j"})
         ASSERT_NO_FATAL_FAILURE(HoldKey(key, kRate / 4));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     int division = 0;
     uint32_t tempo = 0;

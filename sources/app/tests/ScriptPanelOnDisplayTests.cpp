@@ -26,6 +26,7 @@
 namespace script_panel_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
 using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
@@ -88,11 +89,11 @@ protected:
     // decoded by sox (nothing when either fails).
     std::optional<app_test::Recording> RecordingASecondOnFrom(size_t before)
     {
-        if (!WaitFor([&] { return RecordedFrames() >= before + kRate; })) {
+        if (!Eventually([&] { return RecordedFrames() >= before + kRate; })) {
             ADD_FAILURE() << "no second recorded\n" << run_->err();
             return std::nullopt;
         }
-        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
         return app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     }
 };
@@ -188,6 +189,96 @@ TEST_F(ScriptMessageOnDisplay, TheButtonsMessageShowsInTheStatusBar)
     expectStatusLine("script-message-status-bar");
 }
 
+// A button whose callback plays a note and says so: the note plays on the
+// slot whatever MIDI channel the slot listens on.
+constexpr const char* kNoteScript = "on init\n"
+                                    "declare ui_label $shown (2, 1)\n"
+                                    "declare ui_button $play\n"
+                                    "end on\n"
+                                    "on ui_control ($play)\n"
+                                    "play_note(60, 100, 0, 300000)\n"
+                                    "message(\"played \" & $play)\n"
+                                    "end on\n";
+
+// The slot header's MIDI channel menu in rack coordinates: its button, the
+// rows of its page ("omni", then Port A) and Port A's channels 1 to 16 in
+// the page that opens beside it.
+constexpr int kChannelMenuX = 446;
+constexpr int kChannelMenuY = 45;
+constexpr int kChannelMenuWidth = 80;
+constexpr int kChannelMenuHeight = 16;
+constexpr int kPageRowX = 438;
+constexpr int kOmniRowY = 61;
+constexpr int kPortARowY = 78;
+constexpr int kChannelRowX = 563;
+constexpr int kFirstChannelRowY = 59;
+constexpr int kPageRowPitch = 17;
+constexpr int kOmni = 0;
+
+class ScriptNoteOnChannel : public ScriptedInstrumentOnDisplay, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override { StartScripted(kNoteScript, "Channels", 0.5, kPanelShotHeight, "scriptchannel"); }
+    // The pixels of a box in rack coordinates.
+    std::vector<uint32_t> Area(int left, int top, int width, int height) const
+    {
+        return testing_support::crop(WindowShot(), kRackLeft + left, kRackTop + top, width, height).pixels;
+    }
+    // The channel (1 to 16 on Port A, or omni) chosen from the header's menu
+    // as a user does with the keys once it is open (rows lit by the pointer
+    // follow moves the program may take together); returns once the menu
+    // has closed and the header shows another channel.
+    void ChooseChannel(int channel)
+    {
+        const auto button = [&] {
+            return Area(kChannelMenuX - kChannelMenuWidth / 2, kChannelMenuY - kChannelMenuHeight / 2,
+                        kChannelMenuWidth, kChannelMenuHeight);
+        };
+        // Where the menu's page and Port A's channels open, below the header.
+        const auto pages = [&] { return Area(kPageRowX - 40, kPortARowY + 20, kChannelRowX - kPageRowX + 60, 200); };
+        const auto channels = [&] { return Area(kChannelRowX - 20, kFirstChannelRowY, 40, 16 * kPageRowPitch); };
+        const std::vector<uint32_t> shown = button();
+        const std::vector<uint32_t> closed = pages();
+        const std::vector<uint32_t> none = channels();
+        ClickAt(kChannelMenuX, kChannelMenuY);
+        ASSERT_TRUE(WaitFor([&] { return pages() != closed; })) << "the menu never opened";
+        // The page's first row is omni, its second Port A.
+        Xdo({"key", "Down"});
+        if (channel != kOmni) {
+            Xdo({"key", "Down", "Right"});
+            ASSERT_TRUE(WaitFor([&] { return channels() != none; })) << "Port A's channels never showed";
+            for (int c = 0; c < channel; ++c)
+                Xdo({"key", "Down"});
+        }
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(WaitFor([&] { return pages() == closed && button() != shown; }))
+            << "the header does not show the channel";
+    }
+};
+
+// The slot on channel 2, 16 or omni: the button clicked on the panel plays
+// its 0.3 s note at the root's pitch, well above the silence.
+TEST_P(ScriptNoteOnChannel, TheButtonsNoteIsHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseChannel(GetParam()));
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    const size_t before = RecordedFrames();
+    ClickAt(kButtonX, kButtonY);
+    ASSERT_TRUE(run_->WaitForOutput("played 1")) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = RecordingASecondOnFrom(before);
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << "the button's note\n" << run_->out() << run_->err();
+    const auto [start, end] = sounds[0];
+    EXPECT_NEAR(double(end - start), 0.3 * kRate, 0.02 * kRate);
+    EXPECT_GT(app_test::LevelDb(recording->frames, start + 480), -30.0);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, start + 480, start + 9600).frequency, kRootPitch, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slot, ScriptNoteOnChannel, testing::Values(2, 16, kOmni),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == kOmni ? std::string("Omni") : "Channel" + std::to_string(info.param);
+                         });
+
 // An XY pad placed by pixels whose callback sets the group's volume from the
 // cursor's x, a table whose first column sets its tune, and a button that
 // plays a note.
@@ -254,7 +345,7 @@ TEST_F(ScriptPadOnDisplay, TheDraggedPadAndTheDrawnTableSetTheVolumeAndTheTuneHe
     ExpectGolden("script-pad-three-quarters");
     size_t before = RecordedFrames();
     ClickAt(kPlayX, kPlayY);
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
 
     MoveTo(kPadLeft + kPadTravel * 3 / 4, kPadBottom);
     Xdo({"mousedown", "1"});
@@ -265,7 +356,7 @@ TEST_F(ScriptPadOnDisplay, TheDraggedPadAndTheDrawnTableSetTheVolumeAndTheTuneHe
     ExpectGolden("script-pad-quarter");
     before = RecordedFrames();
     ClickAt(kPlayX, kPlayY);
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
 
     // The first column drawn to 75, the pointer then drawing on to the right.
     MoveTo(kTableLeft + 5, kTableBottom - 75);
@@ -338,7 +429,7 @@ TEST_F(ScriptEntryOnDisplay, WhatIsTypedOrDraggedReachesTheScriptWhichPlaysTheTy
     const size_t before = RecordedFrames();
     Xdo({"type", "--delay", "40", "12"});
     Xdo({"key", "Return"});
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
     ExpectGolden("script-panel-value-typed");
 
     MoveTo(kSliderLeft, kEntryY);
@@ -353,7 +444,7 @@ TEST_F(ScriptEntryOnDisplay, WhatIsTypedOrDraggedReachesTheScriptWhichPlaysTheTy
     Xdo({"type", "--delay", "40", "Lead"});
     Xdo({"key", "Return"});
     ExpectGolden("script-panel-name-typed");
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -417,7 +508,7 @@ TEST_F(ScriptPageOnDisplay, APanelsButtonPlaysWhereThePanelPutsItAndNotWhileTheP
     const size_t hiddenTo = RecordedFrames();
     ClickAt(kHideX, kHideY);
     ASSERT_NO_FATAL_FAILURE(ClickAndListen(kPagePlayX, kPagePlayY));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
@@ -566,8 +657,8 @@ TEST_F(ScriptWaveTableOnDisplay, TheStackShowsTheZonesCyclesAndTheButtonShowsThe
     const size_t before = RecordedFrames();
     ClickAt(kWavePlayX, kWavePlayY);
     ExpectGolden("script-wavetable-last");
-    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());

@@ -5,6 +5,7 @@
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
+#include "app/tests/ResourceFormSource.h"
 #include "app/tests/XwdPicture.h"
 #include "testing/BesideProgram.h"
 #include "testing/JackTestClient.h"
@@ -27,7 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +35,8 @@
 namespace settings_dialog_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::Eventually;
+using app_test::SourceForm;
 using app_test::WaitFor;
 
 constexpr const char* kTitle = "Audio and MIDI Settings";
@@ -57,64 +59,6 @@ constexpr int kClockOutId = 118;
 constexpr int kNameColumnWidth = 365;
 constexpr int kHeaderHeight = 13;
 constexpr int kRowHeight = 19;
-
-// Words split at blanks; a text in double quotes is one word.
-std::vector<std::string> SourceWords(const std::string& line)
-{
-    std::vector<std::string> words;
-    size_t at = 0;
-    while ((at = line.find_first_not_of(" \t\r", at)) != std::string::npos) {
-        if (line[at] == '#')
-            break;
-        if (line[at] == '"') {
-            const size_t close = line.find('"', at + 1);
-            words.push_back(line.substr(at + 1, close - at - 1));
-            at = close == std::string::npos ? line.size() : close + 1;
-        } else {
-            const size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
-            words.push_back(line.substr(at, end - at));
-            at = end;
-        }
-    }
-    return words;
-}
-
-// A form of the program's resource source as the dialog lays it out.
-struct SourceForm {
-    struct Control {
-        int left = 0, top = 0, right = 0, bottom = 0;
-        std::map<std::string, std::string> properties; // the first word after each
-        int centreX() const { return (left + right) / 2; }
-        int centreY() const { return (top + bottom) / 2; }
-    };
-    int width = 0;
-    int height = 0;
-    std::map<int, Control> controls;
-
-    static SourceForm Read(const std::string& path, int id)
-    {
-        SourceForm form;
-        std::ifstream in(path);
-        bool inForm = false;
-        for (std::string line; std::getline(in, line);) {
-            const std::vector<std::string> words = SourceWords(line);
-            if (words.empty())
-                continue;
-            if (words[0] == "form")
-                inForm = words.size() > 1 && std::stoi(words[1]) == id;
-            else if (inForm && words[0] == "size" && words.size() >= 3) {
-                form.width = std::stoi(words[1]);
-                form.height = std::stoi(words[2]);
-            } else if (inForm && words[0] == "control" && words.size() >= 12 && words[3] == "rect") {
-                Control control{std::stoi(words[4]), std::stoi(words[5]), std::stoi(words[6]), std::stoi(words[7]), {}};
-                for (size_t i = 12; i + 1 < words.size(); ++i)
-                    control.properties.emplace(words[i], words[i + 1]);
-                form.controls[std::stoi(words[2])] = control;
-            }
-        }
-        return form;
-    }
-};
 
 // Settings of an earlier run that name a device no driver lists.
 void PrepareHome(const std::filesystem::path& home)
@@ -425,7 +369,7 @@ TEST_F(SettingsDialogOnJack, OkKeepsTheMidiOutputAndClockOutChosenOnTheMidiPage)
     ExpectPicture("settings-dialog-midi-jack-output-clock-out", "OkKeepsTheMidiOutput*");
     ClickMain(kOkId);
     ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out();
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(Eventually([&] {
         const auto received = ears_->received();
         return std::count_if(received.begin(), received.end(),
                              [](const auto& event) { return !event.bytes.empty() && event.bytes[0] == 0xF8; }) >= 24;
@@ -561,19 +505,7 @@ protected:
                            "1"}),
                   0);
     }
-    // One click on the File title opens its menu.
-    void OpenTheFileMenu()
-    {
-        const testing_support::PngImage closed = Shot(window_);
-        Click(window_, 20, 10);
-        const int below = app_test::kMenuBarHeight + 1;
-        ASSERT_TRUE(WaitFor([&] {
-            const testing_support::PngImage shot = Shot(window_);
-            return shot.width == closed.width && shot.height == closed.height &&
-                   shot.pixels[size_t(below) * size_t(shot.width) + 20] !=
-                       closed.pixels[size_t(below) * size_t(closed.width) + 20];
-        })) << "the File menu does not open";
-    }
+    void OpenTheFileMenu() { app_test::OpenTheFileMenu(*x_, window_); }
     // The menu bar's titles and the File menu open under them, with its edge.
     testing_support::PngImage FileMenuArea() const { return testing_support::crop(Shot(window_), 0, 0, 250, 156); }
     // File, then its "Audio and MIDI Settings..." row, as a user does.
@@ -582,16 +514,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenTheFileMenu());
         ChooseTheSettingsRow();
     }
-    // The File menu open: its "Audio and MIDI Settings..." row.
-    void ChooseTheSettingsRow()
-    {
-        Click(window_, 40, app_test::kAudioSettingsRowY);
-        ASSERT_TRUE(WaitFor([&] {
-            dialog_ = testing_support::findWindowByTitle(*x_, kTitle);
-            return !dialog_.empty() || !run_->running();
-        })) << run_->out() << run_->err();
-        ASSERT_FALSE(dialog_.empty());
-    }
+    void ChooseTheSettingsRow() { app_test::ChooseAudioAndMidiSettings(*x_, *run_, window_, dialog_); }
     // The window once two shots in a row are the same: drawn before a menu opens over it.
     testing_support::PngImage Settled(const std::string& window) const
     {
@@ -765,7 +688,7 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelLeavesTheSavedWavFileRecording
     // Four seconds of 48 kHz stereo floats: a recording begun anew takes as
     // long to come back to it.
     constexpr uintmax_t kFourSeconds = 4 * 48000 * 2 * 4;
-    ASSERT_TRUE(WaitFor([&] { return size() > kFourSeconds; })) << run_->out();
+    ASSERT_TRUE(Eventually([&] { return size() > kFourSeconds; })) << run_->out();
     const std::string settings = SettingsFile();
 
     for (const Ending ending : kEndings) {
@@ -777,7 +700,7 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelLeavesTheSavedWavFileRecording
         EXPECT_GE(size(), before) << "the recording began anew";
         EXPECT_TRUE(SettingsFile() == settings) << "the settings file changed";
         ASSERT_NO_FATAL_FAILURE(End(Ending::kEscape));
-        EXPECT_TRUE(WaitFor([&] { return size() > before + kFourSeconds / 8; })) << "the recording stopped";
+        EXPECT_TRUE(Eventually([&] { return size() > before + kFourSeconds / 8; })) << "the recording stopped";
     }
     EXPECT_EQ(app_test::Occurrences(run_->out(), "playing on"), 1u) << run_->out();
 }

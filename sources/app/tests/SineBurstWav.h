@@ -45,4 +45,20 @@ inline std::string SineBurstWav(uint32_t rate, int on, int off, double frequency
     return s;
 }
 
+// A sine of `frames` frames whose sampler chunk names its unity note and one
+// forward loop over frames `loopStart` to `loopEnd`, both included.
+inline std::string LoopedToneWav(uint32_t rate, int frames, double frequency, double level, uint16_t unityNote,
+                                 uint32_t loopStart, uint32_t loopEnd)
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string s = TonesWav(rate, frames, {frequency}, level);
+    std::string smpl = u32(0) + u32(0) + u32(1000000000u / rate) + u32(unityNote) + u32(0) + u32(0) + u32(0) +
+                       u32(1) + u32(0);
+    smpl += u32(0) + u32(0) + u32(loopStart) + u32(loopEnd) + u32(0) + u32(0);
+    s += "smpl" + u32(uint32_t(smpl.size())) + smpl;
+    const std::string riff = u32(uint32_t(s.size() - 8));
+    std::copy(riff.begin(), riff.end(), s.begin() + 4);
+    return s;
+}
+
 } // namespace app_test

@@ -89,7 +89,7 @@ TEST_F(SnapshotSaveOnDisplay, TheDialogNamesTheNewSnapshotAndKnowsItTheNextTime)
     InDialog(kCancelX, kCancelY);
     Xdo({"click", "1"});
     ASSERT_TRUE(WaitFor([&] { return DialogGone(); }));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     EXPECT_EQ(std::filesystem::last_write_time(user / "Soft Pad.qzsn"), written) << "Cancel writes nothing";
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(user)) ++files;

@@ -49,7 +49,7 @@ TEST_F(TextFieldKeysOnDisplay, ANameTypedIntoTheHeaderPlaysNoNotes)
     ExpectGolden("text-field-keys-name-given-back");
 
     ASSERT_NO_FATAL_FAILURE(HoldKey("z", kRate));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);

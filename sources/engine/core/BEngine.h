@@ -764,6 +764,7 @@ public:
     int32_t GetEditedProgram() const final;
     void SetEngineBusy(bool busy) final;
     bool HasHostInterface() const override { return GetHostInterface() != nullptr; }
+    OV::AB::InterfaceBase* GetHostInterface() const override { return nullptr; }
     BSlotOperations& SlotOperations() final { return *slotOps_; }
     const BSlotOperations& SlotOperations() const { return *slotOps_; }
 
@@ -772,6 +773,7 @@ public:
     int32_t GetSlotOutput(int32_t slot) const final;
     int32_t GetSlotOutputChannelCount(int32_t slot) const final;
     bool SetProgramOutputChannel(int32_t slot, int32_t output) final;
+    int32_t GetDeviceOutputCount() const final;
     // 1 every sample loaded (also without samples), 2 some, 3 none.
     int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const final;
     int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const final;
@@ -820,7 +822,6 @@ protected:
     friend struct BEngineTestAccess;
     // Only the instrument is ever built; it attaches the host afterwards.
     BEngine();
-    virtual OV::AB::InterfaceBase* GetHostInterface() const { return nullptr; }
     // Once a host block, before anything of it is rendered.
     virtual void OnProcessBlockStart(int32_t frames) {}
 

@@ -1,5 +1,6 @@
 #include "engine/core/BEngineDialogs.h"
 
+#include "gp/WorkUnderWay.h"
 #include "platform/Event.h"
 #include "platform/ThreadName.h"
 #include "uia/Application.h"
@@ -59,6 +60,7 @@ void BEngineDialogs::RunWithProgress(const ProgressJob& job, const std::string& 
         return;
     }
     const ProgressRun run(*this, title);
+    const OV::GP::WorkUnderWay underWay;
     std::exception_ptr failure;
     platform::Event done;
     std::thread worker([&job, &failure, &done, progress] {

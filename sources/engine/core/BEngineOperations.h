@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace OV::AB {
+class InterfaceBase;
+}
 class BBank;
 class BEngineServices;
 class BFormManager;
@@ -109,6 +112,9 @@ public:
                                   VUXProgressDialogFrontend* progress) = 0;
     virtual void SetSlotMidiChannel(int32_t slot, int32_t channel) = 0;
     virtual int32_t GetSlotMidiChannel(int32_t slot) const = 0;
+    // The audio host the engine plays in, whose MIDI inputs the port choices
+    // name; null without one.
+    virtual OV::AB::InterfaceBase* GetHostInterface() const = 0;
     virtual void SetSlotMute(int32_t slot, bool mute) = 0;
     virtual void SetSlotSolo(int32_t slot, bool solo) = 0;
     virtual void SetEditedProgram(int32_t programIndex) = 0;
@@ -125,6 +131,9 @@ public:
     virtual int32_t GetSlotOutput(int32_t slot) const = 0;
     virtual int32_t GetSlotOutputChannelCount(int32_t slot) const = 0;
     virtual bool SetProgramOutputChannel(int32_t slot, int32_t output) = 0;
+    // The outputs of the audio device that the output section's channels
+    // map to, at most 128; 0 without a device.
+    virtual int32_t GetDeviceOutputCount() const = 0;
     virtual int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const = 0;
     virtual int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const = 0;
     virtual int32_t GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const = 0;

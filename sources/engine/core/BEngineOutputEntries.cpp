@@ -1,8 +1,10 @@
 // The entries the instrument interface reports to the audio host: one per
 // output of up to 8 channels, one per channel of a larger output, within a
-// budget of 128 host channels.
+// budget of 128 host channels; and the outputs the host's device has.
 
 #include "engine/core/BEngine.h"
+
+#include "ab/InterfaceBase.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 
@@ -53,4 +55,10 @@ BEngine::OutputBusInfo BEngine::GetOutputBusInfo(int32_t entry) const
         return info;
     }
     return info;
+}
+
+int32_t BEngine::GetDeviceOutputCount() const
+{
+    const OV::AB::InterfaceBase* host = GetHostInterface();
+    return host != nullptr ? std::clamp(host->getDeviceOutputCount(), 0, kHostChannelBudget) : 0;
 }

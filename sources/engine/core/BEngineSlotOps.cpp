@@ -4,6 +4,7 @@
 #include "engine/core/BEngineGuards.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/editing/BZoneEnvelopeClipboard.h"
+#include "engine/editing/ZoneFromFile.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -342,13 +343,13 @@ int32_t BEngine::CreateInstrumentFromSamples(int32_t programIndex, const std::ve
         BZone* zone = fresh->GetZone(fresh->AddZone(0));
         const int16_t key = static_cast<int16_t>(kFirstKey + static_cast<int32_t>(i));
         read = zone != nullptr && key <= 127 &&
-               LoadZoneSample(nullptr, nullptr, *zone, files[i], false, true, nullptr, nullptr, false) ==
+               LoadZoneSample(nullptr, nullptr, *zone, files[i], false, false, nullptr, nullptr, false) ==
                    kZoneSampleLoaded;
         if (!read)
             break;
         zone->lowKey = spread ? key : 0;
         zone->highKey = spread ? key : 127;
-        zone->rootKey = spread ? key : 60;
+        zone->rootKey = static_cast<int16_t>(RootKeyOfNewZone(zone->GetSample()->info, spread ? key : 60));
         zone->lowVelocity = 1;
         zone->highVelocity = 127;
     }

@@ -55,6 +55,12 @@ public:
     bool setProcessMode(int32_t mode, int32_t a, int32_t b) override;
     bool onCpuOverload() override { return false; }
     bool getOutputBusInfo(int32_t bus, OV::AB::BusInfo& info) override;
+    // Host channel `channel` plays the first output channel that the output
+    // section's routing, folded onto the device's outputs, sends there; it is
+    // named after its output.
+    bool describeOutputChannel(int32_t channel, std::string& name) override;
+    // The render folds the routing onto the device's outputs from its next block.
+    void deviceOutputsChanged(int32_t count) override;
     // The host automates id 0..1023: its assignments take the value.
     void setParameter(int32_t index, float value) override { HostParameterChanged(index, value, 0); }
     void getProgramName(int32_t index, std::string& name) override;
@@ -124,6 +130,9 @@ private:
     std::unique_ptr<BHostDeviceInfo> hostDevice_;
     OV::UIA::EventTimer* usageTimer_ = nullptr;
     int32_t hostOutputChannels_ = 0;
+    // What the host last said of its device's outputs (at first as many as
+    // the rack has output channels); UI thread.
+    int32_t deviceOutputs_ = 128;
     bool processingModeRequest_ = false;
     std::atomic<bool> threadSetupPending_{false};
     bool useStateCache_ = false;

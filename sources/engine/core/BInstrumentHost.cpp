@@ -3,6 +3,7 @@
 
 #include "engine/core/BInstrument.h"
 
+#include "ab/AudioBlock.h"
 #include "ab/InterfaceBase.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/processing/BWorkerThread.h"
@@ -36,6 +37,18 @@ int32_t LayoutForOutputChannels(int32_t channels)
 {
     static constexpr int32_t kLayouts[9] = {1, 1, 2, 4, 5, 6, 7, 8, 9};
     return channels >= 1 && channels <= 8 ? kLayouts[channels] : 1;
+}
+
+// Channel k of an output as the host names it: the bus's speaker label for
+// an output of up to 8 channels (none for mono), its number beyond.
+std::string OutputChannelName(const BOutputConfiguration::OutputPartition& output, int32_t k)
+{
+    const int32_t channels = output.numChannels;
+    if (channels == 1)
+        return output.name;
+    if (channels > 8)
+        return output.name + " [" + std::to_string(k + 1) + "]";
+    return output.name + " " + OV::AB::layoutChannelLabel(uint32_t(LayoutForOutputChannels(channels)), uint32_t(k));
 }
 
 // The first `count` characters of a UTF-8 text, never half a character.
@@ -149,6 +162,31 @@ bool BInstrument::getOutputBusInfo(int32_t bus, OV::AB::BusInfo& info)
     info.layout = LayoutForOutputChannels(output.channels);
     info.name = FirstCharacters(output.name, size_t(std::max(info.maxNameLength, 32)));
     return output.active;
+}
+
+bool BInstrument::describeOutputChannel(int32_t channel, std::string& name)
+{
+    name.clear();
+    // The first output channel the channel map sends there names it.
+    const BOutputConfiguration& outputs = GetRack()->GetOutputConfiguration();
+    int32_t first = 0;
+    for (int32_t o = 0; o < outputs.GetUsedOutputCount(); ++o) {
+        const BOutputConfiguration::OutputPartition& output = outputs.partitions[o];
+        for (int32_t k = 0; k < output.numChannels && first + k < BOutputConfiguration::kOutputCount; ++k) {
+            if (BOutputConfiguration::HeardOn(outputs.channelMap[first + k], deviceOutputs_) == channel) {
+                name = OutputChannelName(output, k);
+                return true;
+            }
+        }
+        first += output.numChannels;
+    }
+    return false;
+}
+
+void BInstrument::deviceOutputsChanged(int32_t count)
+{
+    deviceOutputs_ = std::clamp(count, 0, BOutputConfiguration::kOutputCount);
+    GetRenderState().deviceOutputs.store(deviceOutputs_, std::memory_order_relaxed);
 }
 
 std::string BInstrument::GuardedProgramName(int32_t programIndex)

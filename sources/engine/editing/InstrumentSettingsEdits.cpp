@@ -223,6 +223,15 @@ void StartStopTransport(BInstrument& instrument, bool start, bool rewind)
     OV::AB::SyncedClock* clock = host != nullptr ? host->getMasterClock() : nullptr;
     if (clock == nullptr || BAppSettings::Get().syncToExtTempo || host->getExternalTempoSync())
         return;
+    // A device's clock moves its transport from its own mailbox, where it
+    // also tells the MIDI outputs (Start, Continue, Stop, song position).
+    if (auto* master = dynamic_cast<OV::AB::MasterClock*>(clock)) {
+        if (start)
+            master->start();
+        else
+            master->stop(rewind);
+        return;
+    }
     BAudioTaskQueue::Task change([clock, start, rewind] {
         if (start)
             clock->changeToPlaying();

@@ -75,6 +75,9 @@ bool SetDeviceMapping(BEngine& engine, int32_t audioChannel, int32_t device)
     BOutputConfiguration* outputs = outputsOf(engine);
     if (outputs == nullptr || audioChannel < 0 || audioChannel >= BOutputConfiguration::kOutputCount)
         return false;
+    // The block render reads the map.
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), -1);
+    BEngine::EditLock lock(engine, -1);
     outputs->channelMap[audioChannel] = device >= 0 && device < kNoDeviceOutput ? device : kNoDeviceOutput;
     return true;
 }

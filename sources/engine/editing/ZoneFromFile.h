@@ -9,9 +9,11 @@
 
 class BEngine;
 class BPath;
+class BSampleInfo;
 
 // Where the new zone lies; values are kept inside the keyboard, velocities
-// at 1 and up, each high end at least its low end.
+// at 1 and up, each high end at least its low end. The root key is the
+// file's own where it names one.
 struct ZonePlacement {
     int32_t lowKey = 0;
     int32_t highKey = 127;
@@ -22,6 +24,12 @@ struct ZonePlacement {
 
 // The new zone's index, or -1 with nothing changed: a bad index, a file that
 // cannot be read as a sample, a full zone list or a group of another width.
-// The zone is placed before any note can start from it.
+// The zone takes the file's own loops and is placed before any note can
+// start from it.
 int32_t AddZoneFromFile(BEngine& engine, int32_t programIndex, const BPath& samplePath, int32_t groupIndex,
                         const ZonePlacement& place = {});
+
+// The root key of a new zone whose file was read into `info`: the note the
+// file names, else `placed`. A file without one reads as 60, which is also
+// what writers put in when they know none, so 60 names nothing.
+int32_t RootKeyOfNewZone(const BSampleInfo& info, int32_t placed);

@@ -98,8 +98,27 @@ void BParameterNameRegistry::RegisterAlias(const char* name, int32_t id)
     aliases_.insert_or_assign(name, id);
 }
 
+void BParameterNameRegistry::FillOnDemand() const
+{
+    if (engineNamesOnDemand_)
+        std::call_once(engineNamesFilled_, [this] { const_cast<BParameterNameRegistry*>(this)->RegisterEngineNames(); });
+}
+
+size_t BParameterNameRegistry::GetNameCount() const
+{
+    FillOnDemand();
+    return names_.size();
+}
+
+size_t BParameterNameRegistry::GetAliasCount() const
+{
+    FillOnDemand();
+    return aliases_.size();
+}
+
 int32_t BParameterNameRegistry::LookupId(std::string_view name) const
 {
+    FillOnDemand();
     if (const auto found = names_.find(name); found != names_.end())
         return found->second;
     if (const auto found = aliases_.find(name); found != aliases_.end())
@@ -109,6 +128,7 @@ int32_t BParameterNameRegistry::LookupId(std::string_view name) const
 
 const char* BParameterNameRegistry::LookupName(int32_t id) const
 {
+    FillOnDemand();
     return id >= 0 && id < kIdCount ? reverse_[id] : nullptr;
 }
 
@@ -137,9 +157,9 @@ void BuildParameterNameRegistry()
 {
     if (gParameterNameRegistry != nullptr)
         return;
-    // Published before it is filled; no reader exists yet.
+    // Filled by the first lookup, which may come from any thread.
     gParameterNameRegistry = new BParameterNameRegistry();
-    gParameterNameRegistry->RegisterEngineNames();
+    gParameterNameRegistry->RegisterEngineNamesOnFirstLookup();
 }
 
 void DestroyParameterNameRegistry()

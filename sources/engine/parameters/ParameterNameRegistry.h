@@ -1,9 +1,10 @@
 #pragma once
 // Stored instruments name engine parameters by text, never by number: an
 // automation assignment carries its parameter's name. This process-wide
-// registry turns those names into engine parameter ids and back. It is built
-// once at start-up, read by any number of threads afterwards, and freed at
-// exit; the name texts are program constants that it points at and never
+// registry turns those names into engine parameter ids and back. It is
+// published at start-up and filled by the first lookup (most starts read no
+// stored name: its 8,000 names held about 1 MiB for nothing), read by any
+// number of threads, and freed at exit; the name texts are program constants that it points at and never
 // copies. The modulation-target names are a registry of their own
 // (ModTargetNameRegistry.h) with ids of their own: neither consults the other.
 
@@ -11,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 // The engine parameter names: the parameters of the engine's objects, of the
@@ -35,13 +37,20 @@ public:
     // Never an alias; null outside 0..10958 and for an id without a name.
     const char* LookupName(int32_t id) const;
 
-    size_t GetNameCount() const { return names_.size(); }
-    size_t GetAliasCount() const { return aliases_.size(); }
+    size_t GetNameCount() const;
+    size_t GetAliasCount() const;
 
     // Every name and alias of the engine.
     void RegisterEngineNames();
+    // Every name and alias of the engine, registered by the first lookup or
+    // count, on the thread that makes it. Call before the registry is shared.
+    void RegisterEngineNamesOnFirstLookup() { engineNamesOnDemand_ = true; }
 
 private:
+    void FillOnDemand() const;
+
+    bool engineNamesOnDemand_ = false;
+    mutable std::once_flag engineNamesFilled_;
     NameIdMap names_;
     const char* reverse_[kIdCount] = {};
     NameIdMap aliases_;
@@ -50,7 +59,8 @@ private:
 // Null until BuildParameterNameRegistry, and again after the destroy.
 extern BParameterNameRegistry* gParameterNameRegistry;
 
-// Creates, publishes and fills the registry (a second call does nothing).
+// Creates and publishes the registry, filled by its first lookup (a second
+// call does nothing).
 void BuildParameterNameRegistry();
 // Frees the registry; a second call does nothing.
 void DestroyParameterNameRegistry();

@@ -7,12 +7,14 @@
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/BSerializable.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-// A block without sections. `revision` is the block's stored version, set to
-// the current version by the block's reset.
-template <uint16_t ChunkId, uint16_t Version, uint16_t... OlderVersions>
+// A block without sections, written in `Version` and read in that and the
+// other versions. `revision` is the block's stored version, set to the current
+// version by the block's reset.
+template <uint16_t ChunkId, uint16_t Version, uint16_t... OtherVersions>
 class BParBlock : public SER::BSerializable
 {
 public:
@@ -21,10 +23,11 @@ public:
 
     uint16_t GetChunkId() const override { return ChunkId; }
     uint16_t GetVersion() const override { return Version; }
+    uint16_t GetNewestReadVersion() const override { return std::max({Version, OtherVersions...}); }
 
     static constexpr bool ReadsVersion(uint16_t version)
     {
-        return version == Version || ((version == OlderVersions) || ...);
+        return version == Version || ((version == OtherVersions) || ...);
     }
 
     // Version check and value checks only: the field bodies belong to the

@@ -222,7 +222,12 @@ void BParFX::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStre
         const int32_t index = stream.readInt32();
         SER::CheckRead(stream);
         modulationFlag = flag;
-        storedValue = static_cast<int32_t>(value);
+        const bool lofi = type == kLoFi;
+        storedValue = static_cast<int32_t>(lofi ? value & ~kLoFiFixedBaseRateBit : value);
+        // The Lo-Fi block follows in the child section; a record of version
+        // 113 says it again in its own field.
+        if (lofi)
+            this->lofi.fixedBaseRate = (value & kLoFiFixedBaseRateBit) != 0;
         bypassed = bypass;
         outputLevel = output;
         dryLevel = dry;
@@ -241,7 +246,8 @@ void BParFX::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext*)
     if (code != 0)
     {
         stream.writeUInt8(modulationFlag ? 1 : 0);
-        stream.writeUInt32(static_cast<uint32_t>(storedValue));
+        const bool fixedBase = effectType == kLoFi && lofi.fixedBaseRate;
+        stream.writeUInt32(static_cast<uint32_t>(storedValue) | (fixedBase ? kLoFiFixedBaseRateBit : 0u));
         stream.writeUInt8(bypassed ? 1 : 0);
         stream.writeFloat(outputLevel);
         stream.writeFloat(dryLevel);

@@ -156,7 +156,12 @@ public:
     bool SetFilterType(int32_t subtype);
 
     int32_t effectType = kNone;
-    int32_t storedValue = 0;     // stored with the slot-wide values
+    // Stored with the slot-wide values; the engine gives it no meaning. In a
+    // Lo-Fi slot the stored value also carries this bit: the block's rate is
+    // a share of its fixed base, which the block's stored form has no field
+    // for. The value read keeps every other bit.
+    static constexpr uint32_t kLoFiFixedBaseRateBit = 0x40000000;
+    int32_t storedValue = 0;
     float outputLevel = 0.0f;    // "Output", or "Return" for a send slot
     float dryLevel = 0.0f;       // "Dry" of a send slot
     // Set when an effect is put into a slot: 1 for a send-effect type in an

@@ -393,7 +393,8 @@ void BParFXLoFi::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamConte
         ReadValues(stream, b.values, {Bits, SampleRate});
         b.flag = ReadSwitch(stream);
         ReadValues(stream, b.values, {Noise, NoiseColor});
-        b.fixedBaseRate = version >= 113 && ReadSwitch(stream);
+        if (version == 113)
+            b.fixedBaseRate = ReadSwitch(stream);
     });
 }
 
@@ -403,7 +404,6 @@ void BParFXLoFi::Write(OV::GP::Stream& stream, PatchStreamContext*)
         WriteValues(stream, values, {Bits, SampleRate});
         WriteSwitch(stream, flag);
         WriteValues(stream, values, {Noise, NoiseColor});
-        WriteSwitch(stream, fixedBaseRate);
     });
 }
 

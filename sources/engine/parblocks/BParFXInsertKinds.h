@@ -116,7 +116,10 @@ public:
     int32_t layoutNumber = 0;
 };
 
-class BParFXLoFi : public BParBlock<32, 113, 112>
+// Written in version 112; version 113, written for a while, ends with a
+// switch for the share of the fixed base, which version 112 leaves to the
+// slot's stored value (BParFX::kLoFiFixedBaseRateBit).
+class BParFXLoFi : public BParBlock<32, 112, 113>
 {
 public:
     enum Value { Bits, SampleRate, Noise, NoiseColor, kValueCount };
@@ -137,7 +140,7 @@ public:
 
     float values[kValueCount] = {};
     bool flag = false;
-    // The sample rate is a share of kFixedBaseRate (stored from version 113).
+    // The sample rate is a share of kFixedBaseRate (stored by the slot).
     bool fixedBaseRate = false;
 };
 

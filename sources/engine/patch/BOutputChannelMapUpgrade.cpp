@@ -12,7 +12,6 @@ void BOutputConfiguration::UpgradeChannelMap()
         oldSize = 64;
     else
         return;
-    constexpr int32_t kNotConnected = kOutputCount;
     for (int32_t i = 0; i < kOutputCount; ++i)
         if (i >= oldSize || channelMap[i] == oldSize)
             channelMap[i] = kNotConnected;

@@ -3,12 +3,25 @@
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
+#include "gp/LogChannel.h"
 #include "gp/Stream.h"
+
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <memory>
+
+namespace {
+
+// The load goes on with the output as it can play; the user learns why.
+void LogOutputChange(const std::string& name, const std::string& change)
+{
+    OV::GP::debugPrint("+LoadPatch", fmt::format("the output \"{}\" {}", name, change));
+}
+
+} // namespace
 
 BOutputConfiguration::OutputPartition::OutputPartition()
 {
@@ -46,7 +59,9 @@ void BOutputConfiguration::OutputPartition::Read(OV::GP::Stream& stream, uint16_
     const float readVolume = stream.readFloat();
     SER::CheckRead(stream);
     name = std::move(readName);
-    numChannels = readChannels;
+    numChannels = std::min(readChannels, kMaxChannels);
+    if (numChannels != readChannels)
+        LogOutputChange(name, fmt::format("asks for {} channels, more than an output's {}", readChannels, kMaxChannels));
     auxIdx = readAux;
     volume = readVolume;
     // Slots beyond the four are read past and dropped.
@@ -131,6 +146,21 @@ void BOutputConfiguration::Read(OV::GP::Stream& stream, uint16_t version, PatchS
             return partitions[index];
         },
         [&](uint32_t index) { partitions[index].ResetToEmpty(); }, context);
+    EmptyOutputsPastTheChannels();
+}
+
+void BOutputConfiguration::EmptyOutputsPastTheChannels()
+{
+    const int32_t end = GetUsedOutputCount();
+    int32_t used = 0;
+    int32_t first = 0;
+    while (first < end && used + partitions[first].numChannels <= kOutputCount)
+        used += partitions[first++].numChannels;
+    for (int32_t o = first; o < end; ++o) {
+        LogOutputChange(partitions[o].name, fmt::format("needs {} channels where {} of the rack's {} are left: it is not loaded",
+                                                        partitions[o].numChannels, kOutputCount - used, kOutputCount));
+        partitions[o].ResetToEmpty();
+    }
 }
 
 void BOutputConfiguration::Write(OV::GP::Stream& stream, PatchStreamContext* context)

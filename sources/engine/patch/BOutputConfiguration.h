@@ -47,6 +47,16 @@ public:
     static constexpr uint16_t kChunkId = 62;
     static constexpr uint16_t kVersion = 0;
     static constexpr int32_t kOutputCount = 128;
+    // A channel map entry of an output channel that plays on no host channel.
+    static constexpr int32_t kNotConnected = kOutputCount;
+    // The device output a channel map entry is heard on where the device has
+    // `deviceOutputs` outputs: an entry past them folds back over them, so
+    // that a stored routing plays on a device with fewer outputs and is
+    // there again on one with more; -1 for none.
+    static int32_t HeardOn(int32_t entry, int32_t deviceOutputs)
+    {
+        return entry < 0 || entry >= kNotConnected || deviceOutputs <= 0 ? -1 : entry % deviceOutputs;
+    }
     static constexpr int32_t kEffectSlots = 4;
     static_assert(kEffectSlots == BOutputEffectBlocks::kCount);
 
@@ -54,6 +64,7 @@ public:
     public:
         static constexpr uint16_t kChunkId = 2;
         static constexpr uint16_t kVersion = 112;
+        static constexpr int16_t kMaxChannels = 16;
 
         // Ends with Reset.
         OutputPartition();
@@ -69,6 +80,7 @@ public:
         // The name read becomes the display name too.
         void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
         // Version 112 only; the four effect blocks travel as object records.
+        // A channel count above 16 reads as 16, said in the log.
         void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
         void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
@@ -143,7 +155,8 @@ public:
     uint16_t GetVersion() const override { return kVersion; }
     bool IsStructured() const override { return false; }
 
-    // Version 0 only: the channel table, then the configured outputs.
+    // Version 0 only: the channel table, then the configured outputs, kept
+    // within the rack's channels as EmptyOutputsPastTheChannels says.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
@@ -164,6 +177,10 @@ public:
 
     // The used outputs: those before the first without channels.
     int32_t GetUsedOutputCount() const;
+    // Outputs as a file gave them: from the first used output whose channels
+    // would take the used ones past the rack's 128, the used outputs are
+    // emptied, each said in the log, so that none is left unheard.
+    void EmptyOutputsPastTheChannels();
     // 128 less the channels of the used outputs.
     int32_t GetFreeChannelCount() const;
     // Used output `index` leaves the table: its channels leave the channel
@@ -214,7 +231,9 @@ public:
 
     OutputPartition partitions[kOutputCount];
     BOutputMeterBlock meterBlocks[kOutputCount];
-    // Host channel of each output channel (128: not connected).
+    // Host channel of each output channel (kNotConnected: none), as stored:
+    // HeardOn gives where it plays. The block render reads it; edits change
+    // it only while no render runs.
     int32_t channelMap[kOutputCount] = {};
     int64_t value = 16;
     // Outputs of ResetToStereoAndMono; not stored.

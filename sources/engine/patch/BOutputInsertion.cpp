@@ -29,7 +29,6 @@ bool BOutputConfiguration::InsertOutput(int32_t index, int32_t channels)
     if (index < 0 || index > used || used >= kOutputCount || channels < 1 || channels > GetFreeChannelCount())
         return false;
     const int32_t first = FirstChannelOf(index);
-    constexpr int32_t kNotConnected = kOutputCount;
     for (int32_t i = kOutputCount - 1; i >= first + channels; --i)
         channelMap[i] = channelMap[i - channels];
     for (int32_t i = first; i < first + channels; ++i)
@@ -57,7 +56,6 @@ bool BOutputConfiguration::ResizeOutput(int32_t index, int32_t channels)
     if (channels - old > GetFreeChannelCount())
         return false;
     const int32_t first = FirstChannelOf(index);
-    constexpr int32_t kNotConnected = kOutputCount;
     if (channels > old) {
         const int32_t grow = channels - old;
         for (int32_t i = kOutputCount - 1; i >= first + channels; --i)

@@ -66,7 +66,6 @@ bool BOutputConfiguration::RemoveOutput(int32_t index)
         first += partitions[o].numChannels;
     // A table read from a file may claim more channels than there are.
     const int32_t removed = std::min<int32_t>(partitions[index].numChannels, kOutputCount - first);
-    constexpr int32_t kNotConnected = kOutputCount;
     for (int32_t i = first; i < kOutputCount - removed; ++i)
         channelMap[i] = channelMap[i + removed];
     for (int32_t i = kOutputCount - removed; i < kOutputCount; ++i)

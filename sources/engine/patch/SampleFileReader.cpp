@@ -38,6 +38,15 @@ void StoreLoop(BLoopArray& loops, int& entry, int64_t start, int64_t length, int
 // at or past the last frame would play silence or a single frame.
 bool LoopStartsInSample(int64_t start, int64_t frames) { return start >= 0 && start < frames - 1; }
 
+// The smpl loop type of a loop that plays forwards and backwards in turn. A
+// zone has no backward loop (type 2): that region, as any other type, plays
+// forward.
+constexpr uint32_t kSmplAlternating = 1;
+
+// The shortest loop a read keeps, once the loop is cut to the sample's end: a
+// shorter one would be saved and then dropped by the next read of the WAV.
+constexpr int64_t kMinLoopFrames = 4;
+
 bool IsSaneRate(double rate) { return std::isfinite(rate) && rate >= 1.0 && rate <= double(kMaxSampleRate); }
 
 // The extensible format's sub-type: 1 PCM, 3 float, either as stored by the
@@ -185,13 +194,14 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
                 if (!ReadFileAt(file, smpl.dataPos + 36 + i * 24, record, sizeof(record))) break;
                 int64_t loopStart = OV::GP::loadLE32(record + 8);
                 int64_t length = int64_t(OV::GP::loadLE32(record + 12)) - loopStart + 1;
-                if (length < 4 || !LoopStartsInSample(loopStart, frames)) continue;
+                if (!LoopStartsInSample(loopStart, frames)) continue;
                 if (loopStart + length >= frames) length = frames - loopStart;
+                if (length < kMinLoopFrames) continue;
                 // The stored count is unsigned; a loop's count is not, and past
                 // 2^31 plays it means "very many" all the same.
                 const uint32_t playCount = OV::GP::loadLE32(record + 20);
-                StoreLoop(*loops, entry, loopStart, length, int32_t(std::min<uint32_t>(playCount, INT32_MAX)), false,
-                          BLoop::kModeUntilEnd);
+                StoreLoop(*loops, entry, loopStart, length, int32_t(std::min<uint32_t>(playCount, INT32_MAX)),
+                          OV::GP::loadLE32(record + 4) == kSmplAlternating, BLoop::kModeUntilEnd);
             }
         }
     }
@@ -329,6 +339,7 @@ int32_t ReadAiffFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
                     // hang the voice; a start without room in the sample is no loop either.
                     if (loopEnd <= 4 || loopEnd <= loopStart || !LoopStartsInSample(loopStart, frames)) continue;
                     const int64_t length = std::min(loopEnd, frames) - loopStart;
+                    if (length < kMinLoopFrames) continue;
                     StoreLoop(*loops, entry, loopStart, length, 0, playMode == 2,
                               which == 0 ? BLoop::kModeUntilRelease : BLoop::kModeUntilEnd);
                 }
@@ -366,8 +377,8 @@ int32_t ReadSndFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
 
     if (loops != nullptr) {
         loops->Reset();
-        if (loopLength >= 4 && header[38] == 1 && frames >= 4) {
-            const int64_t loopStart = std::min(std::max<int64_t>(loopEnd - loopLength, 0), frames - 4);
+        if (loopLength >= kMinLoopFrames && header[38] == 1 && frames >= kMinLoopFrames) {
+            const int64_t loopStart = std::min(std::max<int64_t>(loopEnd - loopLength, 0), frames - kMinLoopFrames);
             const int64_t length = std::min(loopLength, frames - loopStart);
             int entry = 0;
             StoreLoop(*loops, entry, loopStart, length, 0, false, BLoop::kModeUntilEnd);

@@ -17,6 +17,7 @@
 #include "engine/processing/BKeyboardEventQueue.h"
 #include "engine/units/BFXDataCollector.h"
 #include "memory/BHeapMem.h"
+#include "memory/ZeroPageArray.h"
 #include "platform/Event.h"
 #include "platform/ThreadPriority.h"
 
@@ -257,7 +258,11 @@ struct BEngineRenderState {
         BChannelBuffer lanes[kLanes]; // data null: no buffer in that lane
         uint32_t lanesTaken = 0;      // one bit a lane given a buffer; the others stay empty
     };
-    std::unique_ptr<StageEntry[]> stages; // kMaxStages entries once prepared
+    // kMaxStages entries once prepared, in fresh zeroed pages: an entry holds
+    // memory from its first use (a filled table was 0.5 MiB in every start).
+    // Every field is set when a stage is added, but the lanes, which start
+    // empty (all zero).
+    ZeroPageArray<StageEntry> stages;
     int32_t stageCount = 0;
     // First stage of each slot's list, -1 for none.
     int32_t slotFirstStage[kSlots];
@@ -287,7 +292,9 @@ struct BEngineRenderState {
     bool channelHasContent[kMaxChannels] = {};
     // Channels below this may have been marked since the marks were cleared.
     int32_t channelMarksEnd = 0;
-    int32_t hostChannel[kMaxChannels];
+    // The outputs of the host's device, which the output section's routing
+    // folds onto (BOutputConfiguration::HeardOn); set by the host's thread.
+    std::atomic<int32_t> deviceOutputs{kMaxChannels};
     int32_t outputOffset = 0;
     // Entries of the host's output table that may hold a row; those after
     // are null. Set by the host block around its sub-blocks.
@@ -384,9 +391,6 @@ struct BEngineRenderState {
 
     BEngineRenderState()
     {
-        // Engine channel j feeds host output j until routed otherwise.
-        for (int32_t j = 0; j < kMaxChannels; ++j)
-            hostChannel[j] = j;
         for (std::atomic<int32_t>& state : slotStageState)
             state.store(kSlotDone, std::memory_order_relaxed);
         for (int32_t& first : slotFirstStage)

@@ -412,10 +412,17 @@ BProgram* BEventStage::AddressedProgram(int32_t instrumentIndex, int32_t& channe
     if (instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit || rack_.get() == nullptr ||
         IsSlotLocked(instrumentIndex / 128))
         return nullptr;
-    BProgram* program = Program(instrumentIndex);
-    const int32_t slotChannel = static_cast<int16_t>(rack_->slotNumbers[instrumentIndex / 128]);
-    channel = slotChannel > 0 ? slotChannel - 1 : 0;
-    return program;
+    channel = SlotChannelOf(instrumentIndex);
+    return Program(instrumentIndex);
+}
+
+int32_t BEventStage::SlotChannelOf(int32_t instrumentIndex) const
+{
+    const BBank* rack = rack_.get();
+    if (rack == nullptr || instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit)
+        return 0;
+    const int32_t slotChannel = static_cast<int16_t>(rack->slotNumbers[BBank::SlotOfProgram(instrumentIndex)]);
+    return slotChannel > 0 ? slotChannel - 1 : 0;
 }
 
 template <class Queue>
@@ -1004,7 +1011,7 @@ bool BEventStage::QueueControlCallback(int32_t instrumentIndex, int32_t scriptSl
         return false;
     event->isNew = 1;
     event->time = 0;
-    event->channel = 0;
+    event->channel = SlotChannelOf(instrumentIndex);
     event->instrumentIndex = instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit ? -1 : instrumentIndex;
     event->id = id;
     // Byte 1 names the control the callback belongs to.
@@ -1028,7 +1035,7 @@ bool BEventStage::QueueListenerCallback(int32_t instrumentIndex, int32_t scriptS
         return false;
     event->isNew = 1;
     event->time = std::max(time, 0);
-    event->channel = 0;
+    event->channel = SlotChannelOf(instrumentIndex);
     event->instrumentIndex = instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit ? -1 : instrumentIndex;
     event->id = id;
     // What $OV_SIGNAL_TYPE reads.
@@ -1044,7 +1051,7 @@ bool BEventStage::QueuePgsChanged(int32_t instrumentIndex, int32_t id)
 {
     if (instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit)
         return false;
-    return QueueStateCallback(kCallbackPgsChanged, 0, instrumentIndex, -1, id);
+    return QueueStateCallback(kCallbackPgsChanged, SlotChannelOf(instrumentIndex), instrumentIndex, -1, id);
 }
 
 bool BEventStage::QueueStateCallback(int32_t callback, int32_t channel, int32_t instrumentIndex, int32_t scriptSlot,

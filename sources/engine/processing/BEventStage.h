@@ -313,6 +313,10 @@ public:
     bool IsPressureTouched(int32_t channel) const { return touchedPressure_[channel] != 0; }
     // Whether the slot's instrument hears the channel now.
     bool SlotListensTo(int32_t slot, int32_t channel) const { return ListeningProgram(slot, channel) != nullptr; }
+    // The channel of the instrument's slot, from 0 (omni, the multi and no
+    // slot: 0): what an event that came from no MIDI input is on, so that a
+    // note its callback plays reaches the slot.
+    int32_t SlotChannelOf(int32_t instrumentIndex) const;
     // The key as script slot `scriptSlot` of rack slot `slot` saw it: marked
     // down when a note-on passed on to it, up again at the note's release.
     bool IsScriptKeyDown(int32_t slot, int32_t scriptSlot, int32_t key) const

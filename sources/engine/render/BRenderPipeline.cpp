@@ -288,7 +288,7 @@ int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t b
     const int32_t found = findStage(rs, slot, program, bus);
     if (found >= 0)
         return found;
-    if (rs.stageChannels < 1 || rs.stages == nullptr)
+    if (rs.stageChannels < 1 || rs.stages.get() == nullptr)
         return -1;
     const BOutputConfiguration& outputs = rack.GetOutputConfiguration();
     int32_t block = slotOutputBlock(rack, slot);
@@ -913,8 +913,8 @@ int32_t BRenderPipeline::PrepareRender()
     state_.stageChannels = 0;
     state_.ClearStages();
     if (widest > 0) {
-        if (state_.stages == nullptr)
-            state_.stages = std::make_unique<RS::StageEntry[]>(RS::kMaxStages);
+        if (state_.stages.get() == nullptr)
+            state_.stages = ZeroPageArray<RS::StageEntry>(RS::kMaxStages);
         if (state_.stageMemory.Allocate(RS::kStageRows * RS::kRowFloats * sizeof(float)) != 0)
             return 1;
         state_.stageChannels = widest;
@@ -2005,12 +2005,15 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.channelMarksEnd = std::max(state_.channelMarksEnd, channels);
     }
 
-    // 22. Host routing: the first channel into a host output copies, the others add.
+    // 22. Host routing by the output section's channel map, folded onto the
+    // device's outputs: the first channel into a host output copies, the
+    // others add.
     HostRowMask written;
     bool anyWritten = false;
+    const int32_t deviceOutputs = state_.deviceOutputs.load(std::memory_order_relaxed);
     // Only channels below the marks' end can have content.
     for (int32_t j = 0; j < state_.channelMarksEnd; ++j) {
-        const int32_t h = state_.hostChannel[j];
+        const int32_t h = BOutputConfiguration::HeardOn(configuration.channelMap[j], deviceOutputs);
         if (!state_.channelHasContent[j] || h < 0 || h >= hostRows || outputs == nullptr || outputs[h] == nullptr)
             continue;
         float* to = outputs[h] + offset;

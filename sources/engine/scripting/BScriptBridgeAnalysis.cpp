@@ -8,6 +8,7 @@
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
 #include "script/BScriptParser.h"
 
 namespace {
@@ -72,6 +73,8 @@ void BScriptBridge::CompleteScriptAsync(BScriptParser* script, int32_t asyncId, 
         return;
     BEngineEvent& event = asyncCompleteEvent_;
     event = BEngineEvent{};
+    // On the slot's channel, as the notes the callback plays are.
+    event.channel = events_ != nullptr ? events_->SlotChannelOf(script->GetOwnerSlot()) : 0;
     event.data1 = asyncId;
     event.asyncExitStatus = success ? 1 : 0;
     script->RunCallback(BScriptParser::kAsyncCompleteCallback, &event);

@@ -4,11 +4,7 @@
 // claim a position with one compare-and-swap, so neither the audio thread
 // nor the editing thread ever waits for the other.
 
-BAsyncCommandQueue::BAsyncCommandQueue() : cells_(std::make_unique<Cell[]>(kCapacity))
-{
-    for (size_t i = 0; i < kCapacity; ++i)
-        cells_[i].sequence.store(i, std::memory_order_relaxed);
-}
+BAsyncCommandQueue::BAsyncCommandQueue() : cells_(kCapacity) {}
 
 BAsyncCommandQueue::~BAsyncCommandQueue() = default;
 
@@ -16,13 +12,14 @@ bool BAsyncCommandQueue::Post(const BAsyncCommand& command)
 {
     size_t position = tail_.load(std::memory_order_relaxed);
     for (;;) {
-        Cell& cell = cells_[position % kCapacity];
-        const size_t sequence = cell.sequence.load(std::memory_order_acquire);
+        const size_t index = position % kCapacity;
+        Cell& cell = cells_[index];
+        const size_t sequence = SequenceOf(cell).load(std::memory_order_acquire) + index;
         const auto difference = static_cast<std::ptrdiff_t>(sequence - position);
         if (difference == 0) {
             if (tail_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
                 cell.command = command;
-                cell.sequence.store(position + 1, std::memory_order_release);
+                SequenceOf(cell).store(position + 1 - index, std::memory_order_release);
                 return true;
             }
         } else if (difference < 0) {
@@ -38,12 +35,13 @@ bool BAsyncCommandQueue::Post(const BAsyncCommand& command)
 bool BAsyncCommandQueue::Take(BAsyncCommand& out)
 {
     const size_t position = head_.load(std::memory_order_relaxed);
-    Cell& cell = cells_[position % kCapacity];
-    if (cell.sequence.load(std::memory_order_acquire) != position + 1)
+    const size_t index = position % kCapacity;
+    Cell& cell = cells_[index];
+    if (SequenceOf(cell).load(std::memory_order_acquire) + index != position + 1)
         return false;
     out = cell.command;
     head_.store(position + 1, std::memory_order_relaxed);
-    cell.sequence.store(position + kCapacity, std::memory_order_release);
+    SequenceOf(cell).store(position + kCapacity - index, std::memory_order_release);
     return true;
 }
 

@@ -4,10 +4,11 @@
 // one consumer takes the records in order. Posting never waits and never
 // allocates; a full queue drops the new record and counts it.
 
+#include "memory/ZeroPageArray.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 struct BAsyncCommand {
     static constexpr size_t kTextChars = 320;
@@ -44,12 +45,18 @@ public:
     uint32_t GetDroppedCount() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
+    // The cells lie in fresh zeroed pages, so that the 7 MB sized for the
+    // worst burst hold memory only as far as records were ever posted.
     struct Cell {
-        // Equal to the position it is free for; position + 1 once filled.
-        std::atomic<size_t> sequence{0};
+        // Less the cell's index (all zero is the cell free for its first
+        // position): the position it is free for, or that position + 1 once
+        // filled. Reached through std::atomic_ref.
+        size_t sequence;
         BAsyncCommand command;
     };
-    std::unique_ptr<Cell[]> cells_;
+    static std::atomic_ref<size_t> SequenceOf(Cell& cell) { return std::atomic_ref<size_t>(cell.sequence); }
+
+    ZeroPageArray<Cell> cells_;
     alignas(64) std::atomic<size_t> tail_{0};
     alignas(64) std::atomic<size_t> head_{0};
     std::atomic<uint32_t> dropped_{0};

@@ -167,7 +167,7 @@ class BPath;
     X(widthFBColumn1, 93, kNoLimitLow, kNoLimitHigh, true)                                                             \
     X(widthFBColumn2, 52, kNoLimitLow, kNoLimitHigh, true)                                                             \
     X(widthFBColumn3, 36, kNoLimitLow, kNoLimitHigh, true)                                                             \
-    X(widthFBColumn4, 36, kNoLimitLow, kNoLimitHigh, true)                                                             \
+    X(widthFBColumn4, 46, kNoLimitLow, kNoLimitHigh, true)                                                             \
     X(widthGLColumn1, 113, kNoLimitLow, kNoLimitHigh, true)                                                            \
     X(widthGLColumn2, 52, kNoLimitLow, kNoLimitHigh, true)                                                             \
     X(widthZLColumn1, 95, kNoLimitLow, kNoLimitHigh, true)                                                             \

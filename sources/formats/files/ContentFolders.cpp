@@ -61,6 +61,15 @@ BPath GetUserContentFolder()
     return cache;
 }
 
+BPath GetUserInstrumentFolder()
+{
+    BPath folder = GetUserContentFolder();
+    if (folder.IsEmpty()) return folder;
+    folder.Append(BPath("Tessaro", true));
+    if (!folder.IsExistingFolder()) folder.CreateFolders(false);
+    return folder;
+}
+
 BPath GetCommonPresetsFolder()
 {
     return Below(GetCommonFilesFolder(), "presets");

@@ -8,6 +8,10 @@
 BPath GetDemoContentFolder();
 // Documents / maker / "User Content"; empty when the documents folder is unknown.
 BPath GetUserContentFolder();
+// The user content folder / "Tessaro", where the user's instruments go:
+// created when missing (a failure leaves it uncreated); empty when the
+// documents folder is unknown.
+BPath GetUserInstrumentFolder();
 BPath GetCommonPresetsFolder();
 BPath GetUserPresetsFolder();
 // Documents / maker / "Tessaro" / "Edited Samples", created when missing.

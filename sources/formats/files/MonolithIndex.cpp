@@ -87,6 +87,8 @@ bool scanFolder(ScanState& state, MonolithIndexNode& node, uint32_t offset, uint
 
 constexpr size_t kCacheHeaderSize = 16;
 constexpr size_t kCacheNodeHeaderSize = 24;
+// Tag, size and last write of the container, as six u32 fields.
+constexpr size_t kCacheContainerSize = 24;
 // Side-cars larger than this are not ours: a container of a million items
 // stays well below it.
 constexpr uint64_t kMaxCacheFileSize = uint64_t{1} << 30;
@@ -103,6 +105,11 @@ bool lastWriteOf(const std::filesystem::path& path, platform::FileTimestamp& out
 bool isOlder(const platform::FileTimestamp& a, const platform::FileTimestamp& b)
 {
     return a.seconds < b.seconds || (a.seconds == b.seconds && a.nanoseconds < b.nanoseconds);
+}
+
+MonolithIndexCacheContainer containerOf(const platform::FileIdentity& identity)
+{
+    return {identity.size, identity.lastWrite};
 }
 
 // The side-car's path when it exists and is not older than its container.
@@ -250,6 +257,31 @@ bool ReadMonolithIndexNode(CacheCursor& in, MonolithIndexNode& node, uint32_t de
     return true;
 }
 
+// The container recorded after the tree: exactly the record's bytes with its tag.
+std::optional<MonolithIndexCacheContainer> readContainerRecord(CacheCursor& in)
+{
+    if (in.left() != kCacheContainerSize || in.u32() != kMonolithIndexCacheContainerTag)
+        return std::nullopt;
+    MonolithIndexCacheContainer container;
+    const uint32_t sizeLow = in.u32();
+    container.size = uint64_t(in.u32()) << 32 | sizeLow;
+    const uint32_t secondsLow = in.u32();
+    container.lastWrite.seconds = int64_t(uint64_t(in.u32()) << 32 | secondsLow);
+    container.lastWrite.nanoseconds = in.u32();
+    return container;
+}
+
+void putContainerRecord(std::string& out, const MonolithIndexCacheContainer& container)
+{
+    const auto seconds = static_cast<uint64_t>(container.lastWrite.seconds);
+    putU32(out, kMonolithIndexCacheContainerTag);
+    putU32(out, static_cast<uint32_t>(container.size));
+    putU32(out, static_cast<uint32_t>(container.size >> 32));
+    putU32(out, static_cast<uint32_t>(seconds));
+    putU32(out, static_cast<uint32_t>(seconds >> 32));
+    putU32(out, container.lastWrite.nanoseconds);
+}
+
 void WriteMonolithIndexNode(std::string& out, const MonolithIndexNode& node)
 {
     std::u16string name = toUtf16(node.name);
@@ -268,11 +300,13 @@ void WriteMonolithIndexNode(std::string& out, const MonolithIndexNode& node)
         WriteMonolithIndexNode(out, *child);
 }
 
-// The tree from a current side-car whose root is the one asked for; null otherwise.
-std::unique_ptr<MonolithIndexNode> LoadMonolithIndexCache(const BPath& containerPath, uint32_t rootOffset)
+// The tree from a current side-car made from the container as `identity`
+// says it is now, whose root is the one asked for; null otherwise.
+std::unique_ptr<MonolithIndexNode> LoadMonolithIndexCache(const BPath& containerPath, uint32_t rootOffset,
+                                                          const platform::FileIdentity* identity)
 {
     std::filesystem::path cachePath;
-    if (!freshCachePath(containerPath, cachePath))
+    if (identity == nullptr || !freshCachePath(containerPath, cachePath))
         return nullptr;
     std::ifstream in(cachePath, std::ios::binary);
     if (!in)
@@ -284,10 +318,49 @@ std::unique_ptr<MonolithIndexNode> LoadMonolithIndexCache(const BPath& container
     std::string bytes(static_cast<size_t>(size), '\0');
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
         return nullptr;
-    auto root = ReadMonolithIndexCacheBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    if (root == nullptr || root->offset != rootOffset)
+    std::optional<MonolithIndexCacheContainer> recorded;
+    auto root = ReadMonolithIndexCacheBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &recorded);
+    // A container replaced by a copy that kept its times is no newer than the
+    // side-car: only the record tells it from the one the tree was made from.
+    if (root == nullptr || root->offset != rootOffset || recorded != containerOf(*identity))
         return nullptr;
     return root;
+}
+
+// Without the container's identity the side-car records none, and is never current.
+bool writeCacheFile(const BPath& containerPath, const MonolithIndexNode& root, const platform::FileIdentity* identity)
+{
+    std::filesystem::path cachePath;
+    if (!GetMonolithIndexCachePath(containerPath, cachePath))
+        return false;
+    std::string bytes;
+    putU32(bytes, kMonolithIndexCacheMagic);
+    putU16(bytes, kMonolithIndexCacheVersion);
+    bytes.append(10, '\0');
+    WriteMonolithIndexNode(bytes, root);
+    if (identity != nullptr)
+        putContainerRecord(bytes, containerOf(*identity));
+    // Written beside and renamed over, so a reader never meets half a side-car.
+    const std::filesystem::path temporary = MakeTemporaryPathBeside(cachePath);
+    std::error_code error;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (out)
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temporary, error);
+            std::filesystem::remove(cachePath, error);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, cachePath, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        std::filesystem::remove(cachePath, error);
+        return false;
+    }
+    return true;
 }
 
 // An entry made from the file as it is now; a file whose identity cannot be
@@ -302,16 +375,17 @@ void scanIntoMap(BFileBase& file, const BPath& containerPath, uint32_t rootOffse
                  const platform::FileIdentity* identity)
 {
     indexMap().erase(containerPath);
-    auto root = LoadMonolithIndexCache(containerPath, rootOffset);
+    auto root = LoadMonolithIndexCache(containerPath, rootOffset, identity);
     const bool scanned = root == nullptr;
     if (scanned)
         root = MonolithIndex::ScanTree(file, rootOffset);
     if (root == nullptr)
         return;
     // A side-car that was current by its header but could not be read is
-    // replaced too, or every start would scan again.
+    // replaced too, or every start would scan again. It records the container
+    // as it was before the scan: one changed meanwhile is scanned again.
     if (scanned)
-        WriteMonolithIndexCache(containerPath, *root);
+        writeCacheFile(containerPath, *root, identity);
     MonolithIndex::Entry entry{std::move(root), {}};
     if (identity != nullptr)
         entry.identity = *identity;
@@ -499,49 +573,32 @@ bool GetMonolithIndexCachePath(const BPath& containerPath, std::filesystem::path
 bool IsMonolithIndexCacheCurrent(const BPath& containerPath)
 {
     std::filesystem::path cachePath;
-    if (!freshCachePath(containerPath, cachePath))
+    platform::FileIdentity identity;
+    if (!freshCachePath(containerPath, cachePath) || !GetFileIdentity(containerPath, identity))
         return false;
     std::ifstream in(cachePath, std::ios::binary);
     uint8_t header[kCacheHeaderSize];
     if (!in.read(reinterpret_cast<char*>(header), sizeof header))
         return false;
-    return cacheByteOrder(header) != 0;
+    const int order = cacheByteOrder(header);
+    // The record closes the file; the tree before it is read when it is used.
+    uint8_t record[kCacheContainerSize];
+    if (order == 0 || !in.seekg(-std::streamoff(sizeof record), std::ios::end) ||
+        !in.read(reinterpret_cast<char*>(record), sizeof record))
+        return false;
+    CacheCursor cursor{record, record + sizeof record, order == 2};
+    return readContainerRecord(cursor) == containerOf(identity);
 }
 
 bool WriteMonolithIndexCache(const BPath& containerPath, const MonolithIndexNode& root)
 {
-    std::filesystem::path cachePath;
-    if (!GetMonolithIndexCachePath(containerPath, cachePath))
-        return false;
-    std::string bytes;
-    putU32(bytes, kMonolithIndexCacheMagic);
-    putU16(bytes, kMonolithIndexCacheVersion);
-    bytes.append(10, '\0');
-    WriteMonolithIndexNode(bytes, root);
-    // Written beside and renamed over, so a reader never meets half a side-car.
-    const std::filesystem::path temporary = MakeTemporaryPathBeside(cachePath);
-    std::error_code error;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temporary, error);
-            std::filesystem::remove(cachePath, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, cachePath, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        std::filesystem::remove(cachePath, error);
-        return false;
-    }
-    return true;
+    platform::FileIdentity identity;
+    const bool known = GetFileIdentity(containerPath, identity);
+    return writeCacheFile(containerPath, root, known ? &identity : nullptr);
 }
 
-std::unique_ptr<MonolithIndexNode> ReadMonolithIndexCacheBytes(const uint8_t* bytes, size_t length)
+std::unique_ptr<MonolithIndexNode> ReadMonolithIndexCacheBytes(const uint8_t* bytes, size_t length,
+                                                              std::optional<MonolithIndexCacheContainer>* container)
 {
     if (bytes == nullptr || length < kCacheHeaderSize)
         return nullptr;
@@ -552,6 +609,8 @@ std::unique_ptr<MonolithIndexNode> ReadMonolithIndexCacheBytes(const uint8_t* by
     auto root = std::make_unique<MonolithIndexNode>();
     if (!ReadMonolithIndexNode(in, *root, 0))
         return nullptr;
+    if (container != nullptr)
+        *container = readContainerRecord(in);
     return root;
 }
 

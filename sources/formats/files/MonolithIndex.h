@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -102,20 +103,34 @@ bool AnyContainerIndexStale();
 
 // The side-car index file beside a container ("x.qzx" -> "x.qzc"): the tree as
 // scanned, so that the next start of the program reads no directory of the
-// container. Only plain container files (QZS, QZX, QZR) have one.
+// container. Only plain container files (QZS, QZX, QZR) have one. After the
+// tree it records the container it was made from (tag, u64 size, i64 seconds
+// and u32 nanoseconds of the last write, in the file's byte order), which a
+// reader of the tree alone reads past; a side-car without it is made again.
 inline constexpr uint32_t kMonolithIndexCacheMagic = 0x3FE1107A;
 inline constexpr uint16_t kMonolithIndexCacheVersion = 272;
 inline constexpr uint32_t kMonolithIndexCacheMaxNameUnits = 2048;
+inline constexpr uint32_t kMonolithIndexCacheContainerTag = 0x3FE1107C;
+// The container a side-car was made from. The tree's root holds the position
+// of the container's first directory.
+struct MonolithIndexCacheContainer {
+    uint64_t size = 0;
+    platform::FileTimestamp lastWrite;
+    bool operator==(const MonolithIndexCacheContainer&) const = default;
+};
 // False when the path has no side-car (not a plain container file).
 bool GetMonolithIndexCachePath(const BPath& containerPath, std::filesystem::path& out);
-// The side-car exists, is not older than the container and has a valid header.
+// The side-car exists, is not older than the container, has a valid header
+// and records the container as it is now.
 bool IsMonolithIndexCacheCurrent(const BPath& containerPath);
-// Replaces the side-car with the tree; false when it could not be written (then
-// no side-car is left, never a part of one).
+// Replaces the side-car with the tree of the container as it is now; false
+// when it could not be written (then no side-car is left, never a part of one).
 bool WriteMonolithIndexCache(const BPath& containerPath, const MonolithIndexNode& root);
 // The tree stored in side-car bytes, either byte order; null for anything
 // damaged, truncated, of another version, or nested deeper than folders can be.
-std::unique_ptr<MonolithIndexNode> ReadMonolithIndexCacheBytes(const uint8_t* bytes, size_t length);
+// `container`, when given, receives the recorded container, or none.
+std::unique_ptr<MonolithIndexNode> ReadMonolithIndexCacheBytes(
+    const uint8_t* bytes, size_t length, std::optional<MonolithIndexCacheContainer>* container = nullptr);
 // Deletes the side-car and rebuilds the container's entry by scanning it (which
 // writes a fresh side-car). A container that cannot be opened keeps the entry it had.
 void RefreshMonolithIndexCache(const BPath& containerPath);

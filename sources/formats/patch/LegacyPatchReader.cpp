@@ -412,6 +412,7 @@ void BTs2PatchParser::FinishOutputs()
     BOutputConfiguration& outputs = rack->GetOutputConfiguration();
     for (BOutputConfiguration::OutputPartition& output : outputs.partitions)
         output.displayName = output.name.c_str();
+    outputs.EmptyOutputsPastTheChannels();
     outputs.UpgradeChannelMap();
     // Entries come from the file: one that names no host channel must not index later.
     for (int32_t& entry : outputs.channelMap)

@@ -755,22 +755,32 @@ int32_t ReadTs2OutputMapping(BBank& rack, const Ts2AttrList& list)
 
 int32_t ReadTs2Output(BOutputConfiguration::OutputPartition& output, const Ts2AttrList& list)
 {
+    using Output = BOutputConfiguration::OutputPartition;
     std::string name;
     int64_t channels = output.numChannels;
+    int64_t aux = output.auxIdx;
     float volume = output.volume;
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Text("name", name);
         s.Int("numChannels", channels);
-        s.Int("auxIdx", output.auxIdx);
+        s.Int("auxIdx", aux);
         s.Real("volume", volume);
         s.Version(output.storedVersion);
     });
     // An output carries at most 16 channels: a larger count would break the channel budget.
-    if (channels < 0 || channels > 16) {
+    if (channels < 0 || channels > Output::kMaxChannels) {
         LogLegacyDrop("output channel count out of range", "numChannels", std::to_string(channels).c_str());
-        channels = std::clamp<int64_t>(channels, 0, 16);
+        channels = std::clamp<int64_t>(channels, 0, Output::kMaxChannels);
+    }
+    // The text's number is wider than the field: one it cannot hold would wrap
+    // into another number, so it names no aux output. Within the field the
+    // number is kept, as the binary form keeps it.
+    if (aux < std::numeric_limits<int16_t>::min() || aux > std::numeric_limits<int16_t>::max()) {
+        LogLegacyDrop("aux index out of range", "auxIdx", std::to_string(aux).c_str());
+        aux = -1;
     }
     output.numChannels = static_cast<int16_t>(channels);
+    output.auxIdx = static_cast<int16_t>(aux);
     output.volume = volume;
     output.name = name;
     return consumed;

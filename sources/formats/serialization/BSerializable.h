@@ -20,8 +20,11 @@ public:
     virtual ~BSerializable() = default;
 
     virtual uint16_t GetChunkId() const = 0;
-    // The version Write produces, and the newest Read accepts.
+    // The version Write produces.
     virtual uint16_t GetVersion() const = 0;
+    // The newest version Read accepts: the one Write produces, unless a later
+    // one was written for a while and is still read.
+    virtual uint16_t GetNewestReadVersion() const { return GetVersion(); }
     virtual bool IsStructured() const { return false; }
 
     virtual void OnBeforeWrite(PatchStreamContext* context) {}

@@ -96,7 +96,7 @@ void ReadSerializable(OV::GP::Stream& stream, BSerializable& object, PatchStream
         throw BWrongChunk();
     const uint16_t version = stream.readUInt16();
     CheckRead(stream);
-    if (version > object.GetVersion())
+    if (version > object.GetNewestReadVersion())
         throw BFutureVersion();
     object.Read(stream, version, context);
     CheckRead(stream);

@@ -1,5 +1,6 @@
 #include "tessaroui/database/SerialJobBGThread.h"
 
+#include "gp/WorkUnderWay.h"
 #include "platform/ThreadName.h"
 
 #include "uia/InvokeInGuiThread.h"
@@ -51,7 +52,8 @@ void SerialJobBGThread::Post(Job job)
     std::lock_guard lock(state_->lock);
     if (state_->stop)
         return;
-    state_->queue.push_back(std::move(job));
+    // Under way from here until it ran (or was dropped at the stop).
+    state_->queue.push_back([job = std::move(job), underWay = std::make_shared<OV::GP::WorkUnderWay>()] { job(); });
     state_->wake.notify_one();
 }
 

@@ -1,5 +1,6 @@
 #include "tessaroui/dialogs/MissingSamplesSearchThread.h"
 
+#include "gp/WorkUnderWay.h"
 #include "platform/ThreadName.h"
 #include "tessaroui/dialogs/MissingSamplesSearch.h"
 
@@ -20,7 +21,7 @@ bool MissingSamplesSearchThread::Start()
 {
     if (thread_.joinable())
         return false;
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this, underWay = std::make_shared<OV::GP::WorkUnderWay>()] { Run(); });
     return true;
 }
 

@@ -184,6 +184,10 @@ public:
     ButtonMenuControl2* GetViewMenu() const { return viewMenu; }
     // Counts one event towards the next check for a changed folder.
     void CheckAutoRefresh();
+    // The program wrote the file: when its folder is listed, the list is read
+    // again (its size and date, or a new row), keeping the rows chosen and
+    // the place scrolled to. On the UI thread.
+    void FileWritten(const BPath& file);
 
 private:
     // The header's controls, the context menu and the separators, while the tree is read.

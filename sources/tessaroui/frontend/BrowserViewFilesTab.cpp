@@ -1,6 +1,6 @@
 // The Files tab's own parts on top of the file view: the view menu, the
-// quick-jump slots, the refresh and navigator switches and the automatic
-// refresh.
+// quick-jump slots, the refresh and navigator switches, the automatic
+// refresh and the list read again after the program wrote into its folder.
 
 #include "tessaroui/frontend/BrowserViewFiles.h"
 
@@ -16,8 +16,10 @@
 #include "vux/core/src/lists/TreeControl.h"
 #include "vux/core/src/menus/MenuEntry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace {
@@ -231,6 +233,29 @@ void BrowserViewFiles::CheckAutoRefresh()
     if (autoRefreshBurst >= kAutoRefreshBurstLimit) settings.autoRefreshBrowserX = false;
     lastRefreshTime = std::filesystem::file_time_type::clock::now();
     FullRefresh();
+}
+
+void BrowserViewFiles::FileWritten(const BPath& file)
+{
+    if (fileList == nullptr || fileTree == nullptr || IsBusy()) return;
+    const BPath folder = file.GetFolder();
+    std::vector<OV::VUX::TreeNode*> listed;
+    fileTree->getSelectedNodes(listed);
+    if (std::none_of(listed.begin(), listed.end(), [&](const OV::VUX::TreeNode* node) {
+            const FileNodeData* data = NodeData(node);
+            return data != nullptr && data->path == folder;
+        }))
+        return;
+    std::set<BPath> chosen;
+    for (int32_t row = 0; row < fileList->getRowCount(); ++row)
+        if (fileList->isRowSelected(row))
+            if (const FileRowData* data = GetRowData(row)) chosen.insert(data->path);
+    const OV::GP::Point scrolled = fileList->getScrollOffset();
+    RefreshList();
+    for (int32_t row = 0; row < fileList->getRowCount(); ++row)
+        if (const FileRowData* data = GetRowData(row); data != nullptr && chosen.count(data->path) != 0)
+            fileList->selectRow(row, true, false);
+    fileList->setScrollPosition(scrolled, false);
 }
 
 bool BrowserViewFiles::onEvent(int32_t event, void* record, intptr_t extra)

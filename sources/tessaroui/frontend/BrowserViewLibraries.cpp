@@ -57,6 +57,7 @@ void BrowserViewLibraries::initialize()
     clearSearchSwitch = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kClearSearchId));
     placeholderLabel = findControl(kPlaceholderId);
     listFrameLabel = findControl(kListFrameId);
+    for (int32_t line = 0; line < kEmptyNoteLines; ++line) emptyNote[size_t(line)] = findControl(kFirstEmptyNoteId + line);
     for (OV::VUX::Control* control : std::initializer_list<OV::VUX::Control*>{
              listControl, navigatorControl, separator, refreshSwitch, alphabeticalSwitch, manageSwitch, navigatorSwitch,
              searchEdit, clearSearchSwitch})
@@ -238,6 +239,9 @@ void BrowserViewLibraries::Relayout()
         searchEdit->setRect({edit.left, edit.top, clearLeft - 4, edit.bottom});
     }
     if (BrowserLibraries* form = GetList()) form->LayoutItems();
+    const bool noLibrary = GetList() != nullptr && GetList()->GetAllBoxes().empty();
+    for (OV::VUX::Control* line : emptyNote)
+        if (line != nullptr && line->isVisible() != noLibrary) line->setVisible(noLibrary);
 }
 
 void BrowserViewLibraries::Activate()

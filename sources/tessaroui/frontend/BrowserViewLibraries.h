@@ -5,6 +5,7 @@
 
 #include "tessaroui/frontend/BrowserView.h"
 
+#include <array>
 #include <chrono>
 #include <string>
 
@@ -33,6 +34,9 @@ public:
     static constexpr int32_t kPlaceholderId = 25;
     static constexpr int32_t kSearchId = 26;
     static constexpr int32_t kClearSearchId = 27;
+    // The lines over the empty list: no library, and how to add one.
+    static constexpr int32_t kFirstEmptyNoteId = 28;
+    static constexpr int32_t kEmptyNoteLines = 4;
     // The settings dialog's libraries page.
     static constexpr int32_t kLibrariesOptionPane = 9;
     // The navigator follows the rack at most this often.
@@ -74,6 +78,7 @@ private:
     OV::VUX::TextEditControl* searchEdit = nullptr;
     OV::VUX::Control* placeholderLabel = nullptr;
     OV::VUX::Control* listFrameLabel = nullptr;
+    std::array<OV::VUX::Control*, kEmptyNoteLines> emptyNote{};
     OV::VUX::SwitchControl* clearSearchSwitch = nullptr;
     std::string lastSearchText;
     std::chrono::steady_clock::time_point refreshWatch{};

@@ -1,10 +1,10 @@
 // The output menu's "Create separate Master Output Channel": a channel of its
-// own for the slot, as wide as the one it plays into now.
+// own for the slot, as wide as the one it plays into now, on device outputs
+// of its own.
 
 #include "tessaroui/frontend/InstHeaderBase.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BInstrument.h"
 #include "engine/editing/OutputChannelEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -15,6 +15,22 @@
 #include "tessaroui/frontend/OutputSection.h"
 
 #include <algorithm>
+
+namespace {
+
+// The device output after the highest one any channel plays on: a channel
+// of its own is heard apart from the others where the device has room.
+int32_t DeviceOutputAfterChannels(const BOutputConfiguration& outputs)
+{
+    int32_t after = 0;
+    const int32_t used = outputs.FirstChannelOf(outputs.GetUsedOutputCount());
+    for (int32_t channel = 0; channel < std::min(used, BOutputConfiguration::kOutputCount); ++channel)
+        if (const int32_t device = outputs.channelMap[channel]; device >= 0 && device < kNoDeviceOutput)
+            after = std::max(after, device + 1);
+    return after;
+}
+
+} // namespace
 
 void InstHeaderBase::CreateOwnOutputChannel(int32_t slot)
 {
@@ -36,15 +52,11 @@ void InstHeaderBase::CreateOwnOutputChannel(int32_t slot)
         return;
     }
     if (width == 0 || partition->IsAux()) return;
-    // The device outputs go on from those of the channels before the current one.
-    int32_t before = 0;
-    for (int32_t o = 0; o < current; ++o) before += std::max<int32_t>(outputs.partitions[o].numChannels, 0);
-    const auto* instrument = dynamic_cast<const BInstrument*>(engine);
-    const int32_t devices = instrument != nullptr ? std::clamp(instrument->GetHostOutputChannelCount(), 0, 128) : 0;
+    const int32_t devices = engine->GetDeviceOutputCount();
     OutputChannelRequest request;
     request.count = 1;
     request.channels = width;
-    request.firstDevice = devices > 0 ? std::clamp(before > 0 ? outputs.channelMap[before - 1] + 1 : 0, 0, devices)
+    request.firstDevice = devices > 0 ? std::clamp(DeviceOutputAfterChannels(outputs), 0, devices)
                                       : kNoDeviceOutput;
     request.replace = false;
     request.continueMapping = true;

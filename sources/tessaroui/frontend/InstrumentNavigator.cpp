@@ -312,26 +312,19 @@ bool InstrumentNavigator::onListPress(int32_t row, int32_t column, const OV::UIA
     }
     if (column != InstNavList::kNameColumn) return false;
     const int32_t edited = engine->GetEditedProgram();
-    if (edited < 0) {
-        if (doubleClick) {
-            if (closedByPress == program) {
-                closedByPress = -1;
-            } else {
-                engine->SetEditedProgram(program);
-                rack.selectedSlot = slot;
-            }
-        } else {
-            closedByPress = -1;
-            if (rack.selectedSlot == slot) return true;
-            rack.selectedSlot = slot;
-        }
-    } else if (program != edited && !doubleClick) {
-        closedByPress = -1;
+    if (doubleClick) {
+        // Its press may have closed the editor or opened another's: the
+        // double click leaves the instrument's own editor open.
+        if (program != edited) engine->SetEditedProgram(program);
+        rack.selectedSlot = slot;
+    } else if (edited < 0) {
+        if (rack.selectedSlot == slot) return true;
+        rack.selectedSlot = slot;
+    } else if (program != edited) {
         engine->SetEditedProgram(program);
         rack.selectedSlot = slot;
     } else {
-        // A press on the edited instrument, or a double click, closes the editor.
-        closedByPress = doubleClick ? -1 : program;
+        // A press on the edited instrument closes the editor.
         engine->SetEditedProgram(-1);
         rack.selectedSlot = -1;
     }

@@ -89,9 +89,6 @@ private:
     int32_t page = 0;
     bool closeRequested = false;
     bool onlyFirstPageUsed = true;
-    // The program a press of the current click closed: its double click
-    // keeps the editor closed.
-    int32_t closedByPress = -1;
     OV::VUX::SwitchControl* pageButtons[kPageCount] = {};
     OV::VUX::SwitchControl* closeButton = nullptr;
     OV::VUX::LabelControl* titleLabel = nullptr;

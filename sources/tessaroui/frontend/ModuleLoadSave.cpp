@@ -15,6 +15,7 @@
 #include "formats/files/BPath.h"
 #include "formats/files/BPathFileTypes.h"
 #include "formats/files/ContentFolders.h"
+#include "formats/files/ProgramDataFolders.h"
 #include "formats/files/UserFolders.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
@@ -123,13 +124,6 @@ std::string LoadFailureText(int32_t result, const BPath& file)
     return FormatFailureText(file);
 }
 
-BPath UserContentTessaroFolder()
-{
-    BPath folder = GetUserContentFolder();
-    if (!folder.IsEmpty()) folder.Append(BPath("Tessaro", true));
-    return folder;
-}
-
 bool IsPlainFolderPath(const BPath& path)
 {
     return !path.IsEmpty() && path.GetType() == BPath::kTypePlain;
@@ -229,7 +223,7 @@ void Module::ShowLoadDialog()
     CustomFileDialog dialog(forms != nullptr ? forms->getWindowingFrame() : nullptr, getResourceManager());
     dialog.SetKind(CustomFileDialog::kKindLoadPatch);
     dialog.SetInitialPath(IsPlainFolderPath(g_lastLoadedPatch) ? g_lastLoadedPatch.GetFolder()
-                                                                : UserContentTessaroFolder());
+                                                                : GetUserInstrumentFolder());
     if (!dialog.Show(BPath()) || dialog.GetResultPath(0).IsEmpty()) return;
     const BPath chosen = dialog.GetResultPath(0);
     g_lastLoadedPatch = chosen;
@@ -361,7 +355,7 @@ int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)
     if (program == nullptr) return -1;
     const bool needsSaveAs = container->slotKind == BProgramContainer::kKindBank ||
                              engine->HasVolatileSamples(slot * BBank::kProgramsPerSlot) || program->filePath.IsEmpty() ||
-                             !program->filePath.IsAbsolute();
+                             !program->filePath.IsAbsolute() || IsInProgramData(program->filePath);
     if (needsSaveAs) {
         const int32_t edited = engine->GetEditedProgram();
         return edited >= 0 ? SaveAs(edited, true, false) : SaveAs(slot, false, false);
@@ -374,14 +368,17 @@ int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)
         if (answer == OV::GP::kButtonCancel) return 0;
         if (answer == OV::GP::kButtonNo) mode = CustomFileDialog::kPatchOnly;
     }
+    const BPath file = program->filePath;
     const int32_t result =
-        engine->SaveProgram(slot, program->filePath, container->saveSettings.samplesFolder, mode,
+        engine->SaveProgram(slot, file, container->saveSettings.samplesFolder, mode,
                             container->saveSettings.absoluteSamplePaths, programIndex,
                             container->saveSettings.compressSamples, 0);
     if (result < 0)
         TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
-    else
-        TellSaved(*engine, program->filePath);
+    else {
+        TellSaved(*engine, file);
+        if (TessaroFormManager* shown = GetFormManager()) shown->FileWritten(file);
+    }
     return result;
 }
 
@@ -437,12 +434,22 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
         if (asDefault && !defaults.IsEmpty()) {
             proposed = defaults;
             proposed.Append(BPath("tessaro_def.qzi", false));
-        } else if (!program->filePath.IsEmpty()) {
+        } else if (!program->filePath.IsEmpty() && !IsInProgramData(program->filePath)) {
             proposed = program->filePath;
             proposed.ReplaceExtension("qzi");
         } else {
-            proposed = BPath((program->name.empty() ? std::string("Untitled") : program->name).c_str(), false);
-            proposed.AddExtension("qzi");
+            // Never saved, or one of the program's own (an example, a
+            // default): its name among the user's instruments.
+            BPath name;
+            if (program->filePath.IsEmpty()) {
+                name = BPath((program->name.empty() ? std::string("Untitled") : program->name).c_str(), false);
+                name.AddExtension("qzi");
+            } else {
+                name = program->filePath.GetFileName();
+                name.ReplaceExtension("qzi");
+            }
+            proposed = GetUserInstrumentFolder();
+            if (proposed.IsEmpty() || !proposed.Append(name)) proposed = name;
         }
     }
     if (!proposed.IsEmpty() && proposed.IsAbsolute())
@@ -450,7 +457,7 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
     else if (IsPlainFolderPath(g_lastSavedPath))
         dialog.SetInitialPath(g_lastSavedPath.GetFolder());
     else
-        dialog.SetInitialPath(UserContentTessaroFolder());
+        dialog.SetInitialPath(GetUserInstrumentFolder());
     dialog.SetKind(isMulti  ? CustomFileDialog::kKindSaveMulti
                    : isBank ? CustomFileDialog::kKindSaveBank
                             : CustomFileDialog::kKindSaveInstrument);
@@ -471,8 +478,10 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
     }
     if (result < 0)
         TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
-    else
+    else {
         TellSaved(*engine, chosen);
+        if (TessaroFormManager* shown = GetFormManager()) shown->FileWritten(chosen);
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tessaroui/frontend/Module.h"
 
+#include "abframework/MidiPortTexts.h"
 #include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
@@ -38,13 +39,17 @@ std::string Module::FormatOutputRouting(int32_t output)
     if (partition == nullptr) return {};
     int32_t first = 0;
     for (int32_t i = 0; i < output; ++i) first += std::max<int32_t>(outputs.partitions[i].numChannels, 0);
+    // Where each channel is heard: a routing past the device's outputs folds
+    // back over them.
+    const int32_t devices = engine->GetDeviceOutputCount();
     std::string text;
     for (int32_t k = 0; k < partition->numChannels; ++k) {
         const int32_t channel = first + k;
         const int32_t device = channel < BOutputConfiguration::kOutputCount ? outputs.channelMap[channel]
                                                                             : kRoutingUnconnected;
         if (k > 0) text += "|";
-        text += device >= 0 && device < kRoutingUnconnected ? std::to_string(device + 1) : std::string("-");
+        const int32_t heard = BOutputConfiguration::HeardOn(device, devices);
+        text += heard >= 0 ? std::to_string(heard + 1) : std::string("-");
     }
     return text;
 }
@@ -107,10 +112,11 @@ void Module::FillMidiChannelMenu(OV::VUX::PopupMenu& menu, bool withDefault)
         menu.addSeparator();
     }
     menu.addItem("omni", "", 0);
-    for (int32_t port = 0; port < 4; ++port) {
-        // The engine names no MIDI input devices of its ports yet.
-        char label[128];
-        std::snprintf(label, sizeof label, "Port %s [%s]  ", kRoutingPortLetters[port], "not available");
+    BEngineOperations* engine = GetEngine();
+    const auto ports = OV::AB::midiInputPortTexts(engine != nullptr ? engine->GetHostInterface() : nullptr);
+    for (int32_t port = 0; port < OV::AB::kMidiPortCount; ++port) {
+        char label[512];
+        std::snprintf(label, sizeof label, "Port %s [%s]  ", kRoutingPortLetters[port], ports[size_t(port)].c_str());
         // The port entries carry ids no channel has.
         const int32_t index = menu.addItem(label, label, -100 - port);
         auto channels = std::make_unique<OV::VUX::PopupMenu>();

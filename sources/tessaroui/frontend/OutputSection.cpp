@@ -1,7 +1,6 @@
 #include "tessaroui/frontend/OutputSection.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BInstrument.h"
 #include "engine/editing/OutputChannelEdits.h"
 #include "engine/editing/OutputDeletion.h"
 #include "engine/patch/BBank.h"
@@ -71,8 +70,8 @@ BEngine* OutputModule::GetEngineObject() const
 
 int32_t OutputModule::DeviceOutputCount() const
 {
-    const auto* instrument = dynamic_cast<const BInstrument*>(GetEngine());
-    return instrument != nullptr ? std::clamp(instrument->GetHostOutputChannelCount(), 0, 128) : 0;
+    const BEngineOperations* engine = GetEngine();
+    return engine != nullptr ? engine->GetDeviceOutputCount() : 0;
 }
 
 bool OutputModule::InsertsVisible() const

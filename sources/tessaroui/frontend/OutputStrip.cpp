@@ -72,6 +72,11 @@ bool Outputs::onEvent(int32_t event, void* record, intptr_t extra)
         for (OutputChannelSubFormCtrl* host : strips_)
             if (host != nullptr)
                 if (OutputChannel* strip = host->GetStrip()) strip->UpdateMeters();
+        // Another device has other outputs: the strips show which they reach.
+        if (const int32_t devices = section_ != nullptr ? section_->DeviceOutputCount() : 0; devices != shownDevices_) {
+            shownDevices_ = devices;
+            RefreshStrips();
+        }
         // The stand-alone program needs no re-open message; it is shown once at most.
         if (channelDeleted) {
             channelDeleted = false;
@@ -181,7 +186,7 @@ float OutputChannel::PositionOfLevel(float level)
 
 std::string OutputChannel::FormatLevel(float level, int32_t channels)
 {
-    const char* suffix = channels >= 4 ? " dB" : "";
+    const char* suffix = channels >= kChannelsShowingUnit ? " dB" : "";
     char text[32];
     if (level >= 0.000001f)
         std::snprintf(text, sizeof text, "%+4.1f%s", std::log(double(level)) * 8.65617024533378, suffix);
@@ -302,9 +307,11 @@ void OutputChannel::UpdateLevelText()
 {
     const BOutputConfiguration* outputs = stripOutputs(*this);
     const BOutputConfiguration::OutputPartition* output = outputs != nullptr ? outputs->GetPartition(channel_) : nullptr;
+    if (output == nullptr) return;
     OV::VUX::LabelControl* label = nullptr;
-    if (output != nullptr && GetSwitchControl(label, kLevelTextId))
-        label->setText(FormatLevel(output->volume, output->numChannels));
+    if (GetSwitchControl(label, kLevelTextId)) label->setText(FormatLevel(output->volume, output->numChannels));
+    // The fader's hint has room for the unit on any strip.
+    if (fader_ != nullptr) fader_->SetValueText(FormatLevel(output->volume, kChannelsShowingUnit).c_str());
 }
 
 void OutputChannel::UpdateInsertSlots()

@@ -74,6 +74,8 @@ private:
     OutputModule* section_ = nullptr;
     OutputChannelSubFormCtrl* strips_[kStripCount] = {};
     int32_t contentWidth_ = 0;
+    // The device outputs the strips were last refreshed for.
+    int32_t shownDevices_ = -1;
 };
 
 class OutputChannel : public Module {
@@ -112,7 +114,9 @@ public:
     // Level from a fader position and back.
     static float LevelOfPosition(float position) { return position * position * position * 4.0f; }
     static float PositionOfLevel(float level);
-    // "%+4.1f" of 6 x log2(level), " dB" from four channels on; "-oo" for silence.
+    // "%+4.1f" of 6 x log2(level), " dB" from four channels on (strips that
+    // wide have room for it); "-oo" for silence.
+    static constexpr int32_t kChannelsShowingUnit = 4;
     static std::string FormatLevel(float level, int32_t channels);
 
 private:

@@ -80,6 +80,10 @@ void QLFoldersForm::initialize()
     filler_ = findControl(kFillerId);
     placeholder_ = findControl(kPlaceholderId);
     if (filler_ != nullptr) filler_->setVisible(false);
+    for (int32_t line = 0; line < kEmptyNoteLines; ++line) {
+        emptyNote_[size_t(line)] = findControl(kFirstEmptyNoteId + line);
+        if (emptyNote_[size_t(line)] != nullptr) emptyNote_[size_t(line)]->setVisible(false);
+    }
     // The resource's list is the pattern every column is made from.
     if (auto* pattern = dynamic_cast<QLFolderListControl*>(findControl(kTemplateId))) {
         const OV::GP::Rect rect = pattern->getRect();
@@ -187,7 +191,26 @@ void QLFoldersForm::layoutColumns()
         if (right < size.width) filler_->setRect({right, 0, size.width, height});
     }
     setScrollPosition({std::min(0, size.width - extent), 0}, false);
+    updateEmptyNote();
     invalidateAll();
+}
+
+void QLFoldersForm::updateEmptyNote()
+{
+    const bool shown = tree_ != nullptr && contextMenuEnabled && tree_->kind() <= Tree::kInstruments &&
+                       tree_->isLoaded() && tree_->root().children.empty();
+    // Right of the first column, to the view's edge.
+    const int32_t left = columnOrigin_ + columnWidth_ + 1 + 12;
+    for (OV::VUX::Control* line : emptyNote_) {
+        if (line == nullptr) continue;
+        OV::GP::Rect rect = line->getRect();
+        if (rect.left != left) {
+            rect.right = left + rect.width();
+            rect.left = left;
+            line->setRect(rect);
+        }
+        if (line->isVisible() != shown) line->setVisible(shown);
+    }
 }
 
 void QLFoldersForm::setViewSize(OV::UIA::Size size)
@@ -547,7 +570,11 @@ void QLFoldersForm::openHoveredFolder()
 
 bool QLFoldersForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick && hoverCountdown_ > 0 && --hoverCountdown_ == 0) openHoveredFolder();
+    if (event == OV::VUX::ToolkitEvent::kTick) {
+        if (hoverCountdown_ > 0 && --hoverCountdown_ == 0) openHoveredFolder();
+        // The list fills on its reading thread and by edits elsewhere.
+        updateEmptyNote();
+    }
     if (event == OV::UIA::DragEvent::kFinished) {
         finishDrag(record != nullptr ? *static_cast<const uint32_t*>(record) : OV::UIA::Event::kDropNone);
         return true;

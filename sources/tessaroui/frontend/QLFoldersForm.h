@@ -17,6 +17,7 @@
 #include "vux/core/src/forms/ScrollableForm.h"
 #include "vux/core/src/containers/SubFormControl.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,6 +43,9 @@ public:
     static constexpr int32_t kTemplateId = 1;
     static constexpr int32_t kFillerId = 2;
     static constexpr int32_t kPlaceholderId = 3;
+    // The lines beside an empty list of the panel, how to fill it.
+    static constexpr int32_t kFirstEmptyNoteId = 4;
+    static constexpr int32_t kEmptyNoteLines = 3;
     static constexpr int32_t kPopupId = 200;
     static constexpr int32_t kFirstColumnId = 1000;
     // The context menu's commands; 300 + n loads into slot n.
@@ -127,6 +131,9 @@ private:
     void addColumn(Node* folder);
     void showFolderInColumn(int32_t column, Node* folder);
     void layoutColumns();
+    // Shown while the panel's loaded list holds nothing (not in a popup or
+    // a script's file selector, which cannot add to it).
+    void updateEmptyNote();
     void removeColumns();
     void clearColumnsFrom(int32_t column);
     Node* dropTarget(int32_t column, int32_t row);
@@ -146,6 +153,7 @@ private:
     int32_t columnTop_ = 0;
     OV::VUX::Control* filler_ = nullptr;
     OV::VUX::Control* placeholder_ = nullptr;
+    std::array<OV::VUX::Control*, kEmptyNoteLines> emptyNote_{};
     EasyPopupMenuControl popup_;
     std::shared_ptr<BrowserListDropData> dropData_;
     int32_t activeColumn_ = -1;

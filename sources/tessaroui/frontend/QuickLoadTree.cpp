@@ -3,6 +3,7 @@
 #include "formats/files/UserFolders.h"
 #include "gp/FilePath.h"
 #include "gp/FileType.h"
+#include "gp/WorkUnderWay.h"
 #include "platform/ThreadName.h"
 #include "uia/InvokeInGuiThread.h"
 
@@ -422,7 +423,9 @@ void acquireQuickLoadData()
     }
     if (OV::UIA::InvokeInGuiThread::instance() == nullptr) return;
     data.stop.store(false);
-    data.reader = std::thread(quickLoadReadTrees, folders, data.generation);
+    data.reader = std::thread([folders, generation = data.generation, underWay = std::make_shared<OV::GP::WorkUnderWay>()] {
+        quickLoadReadTrees(folders, generation);
+    });
 }
 
 void finishQuickLoadReading()

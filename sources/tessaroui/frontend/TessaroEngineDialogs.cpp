@@ -1,5 +1,6 @@
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
 
+#include "gp/WorkUnderWay.h"
 #include "tessaroui/dialogs/MissingSamplesDialog.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/VUXProgressDialog.h"
@@ -99,6 +100,7 @@ void TessaroEngineDialogs::RunWithProgress(const ProgressJob& job, const std::st
     }
     const ModalDialogCounter counted;
     const BridgeCount jobs(g_runningProgressJobs);
+    const OV::GP::WorkUnderWay underWay;
     const BridgeCount nested(nesting_);
     const ProgressRun run(*this, title);
 

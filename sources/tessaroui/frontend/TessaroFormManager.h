@@ -193,6 +193,8 @@ public:
     // The commands run on the document module (the header bar once the
     // frame has one); without it nothing is opened.
     void SetDocumentModule(Module* module) { documentModule_ = module; }
+    // A save wrote the file: the browser's file list shows it as it is now.
+    void FileWritten(const BPath& file);
     Module* GetDocumentModule() const { return documentModule_; }
     // The rack page (16 slots) that loads without a slot fill; the rack sets it.
     int32_t GetRackPage() const { return rackPage_; }
@@ -251,8 +253,12 @@ public:
     int32_t GetPageWidth() const;
     void ComputeWindowSize();
     void Relayout(bool force);
-    // Sets the main window's client size once it exists.
+    // Sets the main window's client size once it exists, moving the window
+    // first where the new size would take it past its screen's edge.
     void ApplyWindowSize(OV::UIA::Size size);
+    // Moves the main window up and left as far as its screen's work area
+    // needs (a stored position or a grown frame may reach past an edge).
+    void KeepWindowOnScreen();
     // The main window's size limits, menu bar included: in the rack view from
     // the smallest to the largest frame the view settings give, in the other
     // views the one computed size.
@@ -335,6 +341,11 @@ private:
     void applyMiniViewToForms();
     // The rack view's panels and bars, before the frame's own limits.
     int32_t panelsHeight() const;
+    // The tallest frame the window's screen holds below the menu bar, at most
+    // the frame's own largest; the rack gives up its height first.
+    int32_t maxFrameHeight();
+    // Where the window keeps on its screen with a frame of that size.
+    void keepOnScreen(OV::UIA::Size client);
     // Hands changed limits to the main window once it exists.
     void updateWindowSizeLimits();
     void setUpFrameFonts();

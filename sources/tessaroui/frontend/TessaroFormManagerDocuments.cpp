@@ -1,5 +1,5 @@
-// Files handed to the program, the previous and next instrument of a folder
-// and the quit question.
+// Files handed to the program and written by it, the previous and next
+// instrument of a folder and the quit question.
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
@@ -8,6 +8,9 @@
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/frontend/BrowserContainerForm.h"
+#include "tessaroui/frontend/BrowserView.h"
+#include "tessaroui/frontend/BrowserViewFiles.h"
 #include "tessaroui/frontend/Module.h"
 
 #include <string>
@@ -33,6 +36,17 @@ bool TessaroFormManager::OpenDocument(const BPath& path)
         if (!engine->GetRack()->GetSlot(slot)->IsInUse())
             return LoadFileIntoSlot(path, slot * BBank::kProgramsPerSlot, true) == 0;
     return false;
+}
+
+void TessaroFormManager::FileWritten(const BPath& file)
+{
+    const auto* browser = dynamic_cast<const BrowserContainerForm*>(GetBrowserContainer());
+    const BrowserViewSubFormControl* host =
+        browser != nullptr && browser->IsActivated(BrowserContainerForm::kFiles)
+            ? browser->GetViewControl(BrowserContainerForm::kFiles)
+            : nullptr;
+    if (auto* files = host != nullptr ? dynamic_cast<BrowserViewFiles*>(host->GetView()) : nullptr)
+        files->FileWritten(file);
 }
 
 int32_t TessaroFormManager::LoadFileIntoSlot(const BPath& path, int32_t address, bool replaceWithoutAsking)

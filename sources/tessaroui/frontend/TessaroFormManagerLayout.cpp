@@ -188,7 +188,7 @@ void TessaroFormManager::ComputeWindowSize()
         return;
     }
     windowWidth_ = std::clamp(GetRackAreaWidth() + (showBrowser != 0 ? browserWidth_ : 0), kMinWindowWidth, kMaxWindowWidth);
-    const int32_t height = std::min(std::max({panelsHeight(), kDefaultGuiHeight, totalGuiHeight_}), kMaxWindowHeight);
+    const int32_t height = std::min(std::max({panelsHeight(), kDefaultGuiHeight, totalGuiHeight_}), maxFrameHeight());
     totalGuiHeight_ = height;
     windowHeight_ = height;
 }
@@ -203,6 +203,17 @@ int32_t TessaroFormManager::panelsHeight() const
     return height;
 }
 
+int32_t TessaroFormManager::maxFrameHeight()
+{
+    OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    const OV::UIA::WindowBase* window = frame != nullptr && !frame->isWindowClosed() ? frame->getWindowOf() : nullptr;
+    const OV::UIA::Rect area = window != nullptr ? window->workArea() : OV::UIA::Rect{};
+    if (area.isEmpty()) return kMaxWindowHeight;
+    // The window's borders and menu bar take their share of the screen.
+    const int32_t around = window->getSize(false).height - window->getSize(true).height + frame->menuBarHeight();
+    return std::clamp(area.height() - around, kDefaultGuiHeight / 2, kMaxWindowHeight);
+}
+
 void TessaroFormManager::FillSizeLimits(OV::UIA::SizeLimitsRecord& limits)
 {
     OV::VUX::WindowingFrame* frame = getWindowingFrame();
@@ -213,8 +224,8 @@ void TessaroFormManager::FillSizeLimits(OV::UIA::SizeLimitsRecord& limits)
         const int32_t area = GetRackAreaWidth();
         least.width = std::clamp(area + (showBrowser != 0 ? kMinBrowserWidth : 0), kMinWindowWidth, kMaxWindowWidth);
         most.width = std::clamp(area + (showBrowser != 0 ? kMaxBrowserWidth : 0), kMinWindowWidth, kMaxWindowWidth);
-        least.height = std::min(std::max(panelsHeight(), kDefaultGuiHeight), kMaxWindowHeight);
-        most.height = kMaxWindowHeight;
+        most.height = maxFrameHeight();
+        least.height = std::min(std::max(panelsHeight(), kDefaultGuiHeight), most.height);
     }
     limits.flags = OV::UIA::SizeLimitsRecord::kMinimumGiven | OV::UIA::SizeLimitsRecord::kMaximumGiven;
     limits.minWidth = least.width;
@@ -285,7 +296,35 @@ void TessaroFormManager::ApplyWindowSize(OV::UIA::Size size)
 {
     OV::VUX::WindowingFrame* frame = getWindowingFrame();
     if (frame == nullptr || frame->isWindowClosed()) return;
+    // The new size limits may have sized the window already.
     if (frame->getClientSize() != size) frame->setClientSize(size);
+    keepOnScreen(size);
+}
+
+void TessaroFormManager::KeepWindowOnScreen()
+{
+    OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    if (frame != nullptr && !frame->isWindowClosed()) keepOnScreen(frame->getClientSize());
+}
+
+void TessaroFormManager::keepOnScreen(OV::UIA::Size client)
+{
+    OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    OV::UIA::WindowBase* window = frame->getWindowOf();
+    const OV::UIA::Rect area = window != nullptr ? window->workArea() : OV::UIA::Rect{};
+    if (area.isEmpty()) return;
+    const OV::UIA::Point at = window->getPosition(false);
+    // The borders and the menu bar around the frame.
+    const OV::UIA::Size now = window->getSize(false);
+    const OV::UIA::Size current = frame->getClientSize();
+    const OV::UIA::Size size{client.width + now.width - current.width, client.height + now.height - current.height};
+    // Up and left as far as the size needs, never past the top left.
+    const OV::UIA::Point kept{std::max(std::min(at.x, area.right - size.width), area.left),
+                              std::max(std::min(at.y, area.bottom - size.height), area.top)};
+    if (kept.x == at.x && kept.y == at.y) return;
+    window->setPosition(kept, false);
+    // What the server moved along may be a paint of the old size.
+    window->invalidate();
 }
 
 bool TessaroFormManager::isFormShown(const OV::VUX::Form* form) const

@@ -46,6 +46,11 @@ float ComboFader::GetValue()
     return subForm != nullptr && subForm->fader != nullptr ? subForm->fader->getValue() : 0.0f;
 }
 
+void ComboFader::SetValueText(const char* text)
+{
+    valueText_ = text != nullptr ? text : "";
+}
+
 void ComboFader::SetDefaultValue(float x)
 {
     if (subForm != nullptr && subForm->fader != nullptr) subForm->fader->setDefaultValue(x);

@@ -44,13 +44,28 @@ void ComboFaderSubFormBase::initialize()
         handleWidth = handle.get() != nullptr ? handle.get()->width() : 0;
         handle.release();
     }
-    if (bar != nullptr) {
-        const OV::GP::Rect& rect = bar->getRect();
-        barRect[0] = rect.left;
-        barRect[1] = rect.top;
-        barRect[2] = rect.right;
-        barRect[3] = rect.bottom;
-    }
+    saveBarRect();
+    // Sized by its control from now on, down to the handle's width.
+    setMinimumSize(true, {handleWidth, getSize().height});
+}
+
+void ComboFaderSubFormBase::saveBarRect()
+{
+    if (bar == nullptr) return;
+    const OV::GP::Rect& rect = bar->getRect();
+    barRect[0] = rect.left;
+    barRect[1] = rect.top;
+    barRect[2] = rect.right;
+    barRect[3] = rect.bottom;
+}
+
+void ComboFaderSubFormBase::layoutControls(OV::UIA::Size oldSize)
+{
+    // The bar's anchors stretch its whole length, not the part the value shows.
+    placeBar(barRect[0], barRect[1], barRect[2], barRect[3]);
+    Form::layoutControls(oldSize);
+    saveBarRect();
+    UpdateBar();
 }
 
 float ComboFaderSubFormBase::faderValue() const
@@ -86,7 +101,9 @@ void ComboFaderSubFormBi::UpdateBar()
 
 std::string ComboFaderSubFormBase::ValueOverlayText() const
 {
-    if (owner == nullptr || owner->parameterId == 0 || owner->owner == nullptr) return {};
+    if (owner == nullptr) return {};
+    if (owner->parameterId == 0) return owner->GetValueText();
+    if (owner->owner == nullptr) return {};
     return ValueOverlayText(*owner->owner, owner->parameterId);
 }
 

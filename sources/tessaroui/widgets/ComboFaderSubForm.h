@@ -1,7 +1,8 @@
 #pragma once
 // The forms inside a fader: the fader selector (control 30) and a label
 // (control 31) whose rectangle shows the value, from the left edge or the
-// bottom (unipolar) or from the centre (bipolar).
+// bottom (unipolar) or from the centre (bipolar). The form takes the width of
+// the fader control that hosts it; the selector and the bar follow it.
 
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
@@ -23,11 +24,12 @@ public:
     static constexpr int32_t kBarId = 31;
 
     void initialize() override;
+    void layoutControls(OV::UIA::Size oldSize) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     virtual void UpdateBar() = 0;
 
-    // The parameter's display text and unit for the owner's object; empty
-    // without a parameter or an engine.
+    // The parameter's display text and unit for the owner's object; without a
+    // parameter the text the owner gave the fader; empty without an engine.
     std::string ValueOverlayText() const;
     // The same for any parameter of the panel's object (a knob's overlay).
     static std::string ValueOverlayText(ParameterPanel& panel, int32_t parameterId);
@@ -41,6 +43,7 @@ public:
 
 protected:
     float faderValue() const;
+    void saveBarRect();
     void placeBar(int32_t left, int32_t top, int32_t right, int32_t bottom);
 };
 

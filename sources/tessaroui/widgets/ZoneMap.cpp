@@ -834,7 +834,7 @@ void ZoneMap::paintLabel(OV::UIA::Picture& picture, const Rect& r, const BZone& 
         int32_t widest = 0;
         for (size_t pos = 0; pos < label.size();) {
             const size_t start = pos;
-            OV::GP::decodeUTF8(label, pos);
+            OV::GP::decodeUTF8OrReplacement(label, pos);
             characters.emplace_back(label.data() + start, pos - start);
             widest = std::max(widest, font->getTextWidth(characters.back()));
         }

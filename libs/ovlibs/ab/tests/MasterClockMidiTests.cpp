@@ -10,6 +10,9 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -23,6 +26,7 @@ using OV::AB::SyncMode;
 using SeenEvent = ab_testing::ClockEvent;
 using ab_testing::kContinue;
 using ab_testing::kSongPositionZero;
+using ab_testing::kStart;
 using ab_testing::kStop;
 using ab_testing::kTimingClock;
 
@@ -194,6 +198,31 @@ TEST_F(MidiClock, LocateToZeroWithStartSendsPositionContinueAndAClockAtZero)
     }
 }
 
+// With Start asked for at the song's beginning: a start from zero sends
+// Start, a stop between two clocks leaves the clocks on their grid (the next
+// one 700 frames on, not moved by the stop), and playing on from there sends
+// the next sixteenth as the song position, then Continue.
+TEST_F(MidiClock, StartFromTheBeginningStopBetweenClocksAndContinueFromThere)
+{
+    clock.sendStartAtSongStart(true);
+    clock.setSyncMode(int32_t(SyncMode::Master));
+    process(0);
+    clock.start();
+    process(1300);
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, kSongPositionZero}, {0, -1, kStart}, {0, -1, kTimingClock},
+                                            {1000, -1, kTimingClock}}));
+    clock.stop(false);
+    process(1000);
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, kStop}, {700, -1, kTimingClock}}));
+    EXPECT_EQ(clock.getParkedPosition(), MusicalPosition::at(0, 13000));
+    clock.start();
+    process(1000);
+    // The parked 13000 ticks go up to the first sixteenth, 60000, which the
+    // grid's next clock reaches 700 frames on.
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, 0x10F20100}, {0, -1, kContinue}, {700, -1, kTimingClock}}));
+    EXPECT_EQ(clock.endPosition, MusicalPosition::at(0, 63000));
+}
+
 TEST_F(MidiClock, StopSendsStopToBothListsAtTheirOffsets)
 {
     clock.setSyncMode(int32_t(SyncMode::Master));
@@ -255,26 +284,60 @@ TEST_F(MidiClock, BecomingMasterWhilePlayingSendsThePositionWithoutAJump)
     EXPECT_EQ(clock.endPosition, MusicalPosition::at(2, 55000));
 }
 
+// Two threads leave together once both arrived. A sleeping wait: the
+// standard barrier spins and yields first, and a thread that yields on two
+// busy cores gets almost no time.
+class Meeting {
+public:
+    void Attend()
+    {
+        std::unique_lock lock(mutex_);
+        const uint64_t round = round_;
+        if (++arrived_ == 2) {
+            arrived_ = 0;
+            ++round_;
+            met_.notify_one();
+            return;
+        }
+        met_.wait(lock, [&] { return round_ != round; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable met_;
+    int arrived_ = 0;
+    uint64_t round_ = 0;
+};
+
 // While a buffer takes a tempo request, a setter asking for the tempo that
-// was current before it must not be dropped as "no change".
+// was current before it must not be dropped as "no change". Each round the
+// setter's two calls and a few buffers leave a meeting together, so that
+// they overlap, and the tempo is looked at once both attended the next. The
+// setter starts a little later from round to round, so that its calls meet
+// every step of a buffer's take.
 TEST_F(MidiClock, ATempoSetDuringATakenRequestIsKept)
 {
-    std::atomic<int> round{0};
-    std::atomic<int> done{0};
-    std::atomic<bool> stop{false};
+    constexpr int kRounds = 20000;
+    constexpr int kBuffersPerRound = 8;
+    constexpr int kLaterSteps = 64;
+    Meeting together;
     std::thread setter([&] {
-        for (int r = 1; !stop.load(); ++r) {
-            while (round.load() != r)
-                if (stop.load()) return;
+        volatile int delay = 0; // touched, so that the steps are not left out
+        for (int r = 0; r < kRounds; ++r) {
+            together.Attend();
+            for (int step = 0; step < r % kLaterSteps; ++step)
+                delay = delay + 1;
             clock.setTempo(121.0f);
             clock.setTempo(120.0f);
-            done.store(r);
+            together.Attend();
         }
     });
     int lost = 0;
-    for (int r = 1; r <= 20000; ++r) {
-        round.store(r);
-        while (done.load() != r) process(0);
+    for (int r = 0; r < kRounds; ++r) {
+        together.Attend();
+        for (int b = 0; b < kBuffersPerRound; ++b)
+            process(0);
+        together.Attend();
         process(0);
         if (clock.tempo != 120.0f) {
             ++lost;
@@ -282,7 +345,6 @@ TEST_F(MidiClock, ATempoSetDuringATakenRequestIsKept)
             process(0);
         }
     }
-    stop = true;
     setter.join();
     EXPECT_EQ(lost, 0);
 }

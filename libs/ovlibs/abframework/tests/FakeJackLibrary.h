@@ -35,6 +35,7 @@ struct FakeJackState {
     std::atomic<bool> holdRegistration{false};
     std::atomic<bool> registering{false};
     int activations = 0;
+    int renames = 0;
     std::mutex mutex;
     std::condition_variable released;
 
@@ -125,6 +126,19 @@ inline char* clientName(ClientHandle*)
 inline const char** noPorts(ClientHandle*, const char*, const char*, unsigned long) { return nullptr; }
 inline void freeList(void* list) { std::free(list); }
 inline const char* portName(const PortHandle* handle) { return port(handle)->name.c_str(); }
+inline const char* portShortName(const PortHandle* handle)
+{
+    const std::string& name = port(handle)->name;
+    return name.c_str() + name.find(':') + 1;
+}
+inline int portRename(ClientHandle*, PortHandle* handle, const char* name)
+{
+    FakeJackState& jack = fakeJack();
+    std::lock_guard lock(jack.mutex);
+    port(handle)->name = std::string("Orvelle:") + name;
+    ++jack.renames;
+    return 0;
+}
 inline int portFlags(const PortHandle* handle) { return int(port(handle)->flags); }
 inline const char* portType(const PortHandle*) { return platform::jack::kAudioPortType; }
 inline PortHandle* portByName(ClientHandle*, const char* name) { return reinterpret_cast<PortHandle*>(fakeJack().find(name)); }
@@ -192,7 +206,7 @@ inline OV::HAF::JackApi fakeJackApi()
     api.getPorts = &noPorts;
     api.free = &freeList;
     api.portName = &portName;
-    api.portShortName = &portName;
+    api.portShortName = &portShortName;
     api.portFlags = &portFlags;
     api.portType = &portType;
     api.portByName = &portByName;
@@ -205,6 +219,7 @@ inline OV::HAF::JackApi fakeJackApi()
     api.midiEventWrite = &midiWrite;
     api.midiMaxEventSize = &midiMax;
     api.getTime = &serverTime;
+    api.portRename = &portRename;
     return api;
 }
 

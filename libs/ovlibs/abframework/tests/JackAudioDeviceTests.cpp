@@ -20,16 +20,17 @@ using abframework_testing::fakeJack;
 using abframework_testing::FakeJackPort;
 using OV::HAF::JackAudioDevice;
 
-// Four outputs (the third named "Main L") and one input.
+// Four outputs (the third named as `thirdName` says) and one input.
 class ChannelEngine : public OV::HAF::testsupport::RecordingAudioEngine {
 public:
     bool getOutputChannelCount(int32_t* count) override { return *count = 4, true; }
     bool getInputChannelCount(int32_t* count) override { return *count = 1, true; }
     bool getOutputChannelName(int32_t index, std::string* name) override
     {
-        *name = index == 2 ? "Main L" : "";
+        *name = index == 2 ? thirdName : "";
         return index == 2;
     }
+    std::string thirdName = "Main L";
 };
 
 class JackDriverStandIn : public OV::HAF::BaseDriver {
@@ -43,6 +44,7 @@ protected:
     void SetUp() override
     {
         fakeJack().ports.clear();
+        fakeJack().renames = 0;
         fakeJack().frames = 256;
         ASSERT_TRUE(client_.open(nullptr));
         ASSERT_TRUE(device_.open());
@@ -114,12 +116,18 @@ TEST_F(JackAudioDeviceTest, PortsAreNamedAfterTheEnginesChannelsAndShowTheirConn
     EXPECT_EQ(name, "Port 1");
     EXPECT_FALSE(device_.getOutputChannelName(4, &name));
 
-    // Enabled again (a routing change): the port and its connections stay.
+    // Enabled again (a routing change): the port and its connections stay,
+    // renamed only when the engine names its channel anew.
     FakeJackPort* kept = Port("Out 3 - Main L");
     ASSERT_TRUE(device_.setOutputChannelEnabled(2, true));
     EXPECT_EQ(Port("Out 3 - Main L"), kept);
+    EXPECT_EQ(fakeJack().renames, 0);
+    engine_.thirdName = "Piano L";
+    ASSERT_TRUE(device_.setOutputChannelEnabled(2, true));
+    EXPECT_EQ(Port("Out 3 - Piano L"), kept);
+    EXPECT_EQ(kept->connections.size(), 2u);
     ASSERT_TRUE(device_.setOutputChannelEnabled(2, false));
-    EXPECT_EQ(Port("Out 3 - Main L"), nullptr);
+    EXPECT_EQ(Port("Out 3 - Piano L"), nullptr);
     Port("Output 1")->latency = 300;
     uint32_t input = 0;
     uint32_t output = 0;

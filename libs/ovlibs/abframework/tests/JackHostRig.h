@@ -48,10 +48,11 @@ protected:
         OV::UIA::InvokeInGuiThread::destroy();
     }
 
+    template <class Instrument = NoteStepInstrument>
     void OpenHost(int32_t outputs = 2)
     {
         host_ = std::make_unique<OV::AB::InterfaceHAF>(0, outputs);
-        instrument_ = new NoteStepInstrument(host_.get());
+        instrument_ = new Instrument(host_.get());
         host_->setInstrument(instrument_);
         ASSERT_TRUE(host_->open());
         host_->setDefaultMidiPort(0);

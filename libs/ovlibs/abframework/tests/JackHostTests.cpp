@@ -12,6 +12,9 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -171,6 +174,62 @@ TEST_F(JackHostTest, TheProgramIsOneClientWithPortsOnlyForWhatItUses)
     EXPECT_EQ(watcher.clientChanges(), std::vector<std::string>{"+Orvelle"});
     const std::vector<std::string> ports = watcher.ports("^Orvelle:", nullptr, 0);
     EXPECT_EQ(ports, (std::vector<std::string>{"Orvelle:Out 1 - Out 1 L", "Orvelle:Out 2 - Out 1 R", "Orvelle:Tessaro"}));
+}
+
+// Says what it plays on each output: the names the test gives, nothing on
+// the others; and, as the rack does for its output section, has a stereo bus
+// for each pair of them only.
+class DescribedOutputsInstrument : public NoteStepInstrument {
+public:
+    using NoteStepInstrument::NoteStepInstrument;
+    bool getOutputBusInfo(int32_t bus, OV::AB::BusInfo& info) override
+    {
+        return 2 * size_t(bus) < names.size() && NoteStepInstrument::getOutputBusInfo(bus, info);
+    }
+    bool describeOutputChannel(int32_t channel, std::string& name) override
+    {
+        const auto found = names.find(channel);
+        name = found != names.end() ? found->second : std::string();
+        return found != names.end();
+    }
+    // The UI thread's, which is the test's.
+    std::map<int32_t, std::string> names;
+};
+
+// Of the host's sixteen outputs, ports exist for those the instrument plays
+// on, named after what plays there: they come and go with it (the buses
+// behind them too), and a port keeps its connections when what plays there
+// takes another name.
+TEST_F(JackHostTest, PortsComeGoAndAreNamedWithWhatTheInstrumentPlays)
+{
+    JackTestClient watcher("port-watcher");
+    ASSERT_FALSE(watcher.addAudioIn("in").empty());
+    ASSERT_TRUE(watcher.activate());
+    ASSERT_NO_FATAL_FAILURE(OpenHost<DescribedOutputsInstrument>(16));
+    auto& instrument = *static_cast<DescribedOutputsInstrument*>(instrument_);
+    instrument.names = {{0, "st. 1 L"}, {1, "st. 1 R"}};
+    ASSERT_NO_FATAL_FAILURE(PlayOn(JackAudioDevice::kPlainName));
+    using Names = std::vector<std::string>;
+    const auto shows = [&](const Names& expected) {
+        return PumpUntil([&] {
+            Names ports = watcher.ports("^Orvelle:Out ", nullptr, 0);
+            std::sort(ports.begin(), ports.end());
+            return ports == expected;
+        });
+    };
+    ASSERT_TRUE(shows({"Orvelle:Out 1 - st. 1 L", "Orvelle:Out 2 - st. 1 R"}));
+    ASSERT_TRUE(watcher.connect("Orvelle:Out 1 - st. 1 L", "port-watcher:in"));
+
+    instrument.names = {{0, "first L"}, {1, "first R"}, {2, "second L"}, {3, "second R"}};
+    host_->followInstrumentOutputs();
+    EXPECT_TRUE(shows({"Orvelle:Out 1 - first L", "Orvelle:Out 2 - first R", "Orvelle:Out 3 - second L",
+                       "Orvelle:Out 4 - second R"}));
+    EXPECT_TRUE(watcher.connected("Orvelle:Out 1 - first L", "port-watcher:in"));
+
+    instrument.names = {{0, "first L"}, {1, "first R"}};
+    host_->followInstrumentOutputs();
+    EXPECT_TRUE(shows({"Orvelle:Out 1 - first L", "Orvelle:Out 2 - first R"}));
+    EXPECT_EQ(host_->getOutputMap()[2], -1);
 }
 
 TEST_F(JackHostTest, TheServerGoingAwayWithdrawsItsDevicesAndItsReturnPlaysOnAgain)

@@ -29,6 +29,13 @@ TEST(Digest, PublishedTestVectors)
         {"abc", OV::GP::kDigestMD5, "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", OV::GP::kDigestMD5, "f96b697d7cb7938d525a2f31aaf161d0"},
         {digits, OV::GP::kDigestMD5, "57edf4a22be3c955ac49da2e2107b67a"},
+        // Either side of where the length no longer fits the last block (Python's hashlib).
+        {std::string(55, 'a'), OV::GP::kDigestMD5, "ef1772b6dff9a122358552954ad0df65"},
+        {std::string(56, 'a'), OV::GP::kDigestMD5, "3b0c8ac703f828b04c6c197006d17218"},
+        {std::string(63, 'a'), OV::GP::kDigestMD5, "b06521f39153d618550606be297466d5"},
+        {std::string(64, 'a'), OV::GP::kDigestMD5, "014842d480b571495a4a0363793f7367"},
+        {std::string(119, 'a'), OV::GP::kDigestMD5, "8a7bd0732ed6a28ce75f6dabc90e1613"},
+        {std::string(120, 'a'), OV::GP::kDigestMD5, "5f61c0ccad4cac44c75ff505e1f1e537"},
         {"", OV::GP::kDigestSHA1, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
         {"abc", OV::GP::kDigestSHA1, "a9993e364706816aba3e25717850c26c9cd0d89d"},
         {twoBlocks, OV::GP::kDigestSHA1, "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
@@ -85,6 +92,8 @@ TEST(Digest, CryptoLibraryLoadsWithTheFirstDigestOnly)
     EXPECT_EXIT(
         {
             if (digestTestCryptoMapped()) std::exit(1);
+            // Every load takes an MD5 of the patch header: that one is the library's own.
+            if (OV::GP::digestHexOfText("abc", OV::GP::kDigestMD5).empty() || digestTestCryptoMapped()) std::exit(4);
             if (OV::GP::digestHexOfText("abc", OV::GP::kDigestSHA1).empty()) std::exit(2);
             std::exit(digestTestCryptoMapped() ? 0 : 3);
         },

@@ -230,17 +230,34 @@ TEST_F(FileContainerTest, OpensWithASubpathFromThePath)
     EXPECT_EQ(FilePath::size(FilePath(temp.file("missing"))), 0u);
 }
 
+// An empty content is found in the part its position lies in, and cannot be
+// opened. One stored last in a file of one part lies at the end of that part,
+// where no part is: the lookup finds none, the listing gives it no part, and
+// the other contents read as before.
 TEST_F(FileContainerTest, EmptyContentIsListedButCannotBeOpened)
 {
     ASSERT_TRUE(createContainer(path(), {{"empty", ""}, {"next", "abc"}, {"last", ""}}));
     FileContainerStorage container;
     ASSERT_TRUE(container.open(wide(), "", kModeRead, 0, FileContainerStorage::kUnlimited));
     FileContainerContentInfo info;
-    for (const char* name : {"empty", "last"}) {
-        ASSERT_TRUE(container.findContentByName(name, FileContainerParser::kAnyRevision, info)) << name;
-        EXPECT_EQ(info.size, 0u);
-        EXPECT_FALSE(container.openContent(name));
-    }
+    ASSERT_TRUE(container.findContentByName("empty", FileContainerParser::kAnyRevision, info));
+    EXPECT_EQ(info.size, 0u);
+    EXPECT_EQ(info.partIndex, 0);
+    EXPECT_FALSE(container.openContent("empty"));
+
+    info = {};
+    EXPECT_FALSE(container.findContentByName("last", FileContainerParser::kAnyRevision, info));
+    EXPECT_EQ(info.partIndex, -1);
+    EXPECT_FALSE(container.findContentById(3, FileContainerParser::kAnyRevision, info));
+    EXPECT_FALSE(container.openContent("last"));
+
+    std::vector<FileContainerContentInfo> listed;
+    ASSERT_TRUE(container.listContents(listed));
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[2].name, "last");
+    EXPECT_EQ(listed[2].size, 0u);
+    EXPECT_EQ(listed[2].partIndex, -1);
+    EXPECT_EQ(listed[1].partIndex, 0);
     ASSERT_TRUE(container.openContent("next"));
     EXPECT_EQ(readOpened(container), "abc");
 }

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace std::string_literals;
@@ -284,6 +285,42 @@ TEST(TextEncoding, DecodeUTF8TakesOneWholeSequence)
             EXPECT_EQ(pos, 0u);
         }
     }
+}
+
+// For text only shown: a byte that starts no valid sequence is one U+FFFD and
+// the walk goes on at the next byte, so a broken sequence of n bytes shows n.
+TEST(TextEncoding, DecodeUTF8OrReplacementReadsEachBadByteAsOneReplacement)
+{
+    constexpr char32_t kBad = OV::GP::kReplacementCharacter;
+    struct Case {
+        const char* text;
+        std::u32string read;
+    };
+    const Case cases[] = {
+        {"A\xC3\xA4\xE2\x99\xAA\xF4\x8F\xBF\xBF", U"A\u00E4\u266A\U0010FFFF"},
+        {"\xEF\xBF\xBD", {kBad}},                                      // U+FFFD itself
+        {"caf\xE9.wav", {U'c', U'a', U'f', kBad, U'.', U'w', U'a', U'v'}}, // Latin-1
+        {"\xC0\xAF", {kBad, kBad}},                                      // overlong
+        {"\xED\xA0\x80", {kBad, kBad, kBad}},                            // surrogate
+        {"\xF4\x90\x80\x80", {kBad, kBad, kBad, kBad}},                  // past U+10FFFF
+        {"\xF8\x88\x80\x80\x80", {kBad, kBad, kBad, kBad, kBad}},        // five-byte lead
+        {"\x80\xBFx", {kBad, kBad, U'x'}},                                // lone continuations
+        {"\xE2\x99", {kBad, kBad}},                                      // cut short at the end
+        {"\xC3\x41", {kBad, U'A'}},                                      // cut short by a letter
+    };
+    for (const Case& c : cases) {
+        const std::string_view text(c.text);
+        std::u32string read;
+        for (size_t pos = 0; pos < text.size();) {
+            const size_t before = pos;
+            read.push_back(OV::GP::decodeUTF8OrReplacement(text, pos));
+            ASSERT_GT(pos, before) << testing::PrintToString(c.text);
+        }
+        EXPECT_EQ(read, c.read) << testing::PrintToString(c.text);
+    }
+    size_t end = 2;
+    EXPECT_EQ(OV::GP::decodeUTF8OrReplacement("ab", end), kBad);
+    EXPECT_EQ(end, 2u) << "at the end nothing is read";
 }
 
 TEST(TextEncoding, AppendCodePointWritesEachSequenceLength)

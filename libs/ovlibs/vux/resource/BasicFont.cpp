@@ -18,7 +18,7 @@ void BasicFont::drawText(UIA::Picture& picture, int32_t x, int32_t y, int32_t wi
     UIA::PictureStateGuard guard(picture, GP::Rect{x, y, x + width, y + height});
     int32_t advance = 0;
     for (size_t pos = 0; pos < text.size() && advance < width;) {
-        const uint32_t c = GP::decodeUTF8(text, pos);
+        const uint32_t c = GP::decodeUTF8OrReplacement(text, pos);
         if (c == kLineFeed) break;
         drawChar(c, picture, x + advance, y, colour);
         advance += advanceOf(c);
@@ -48,7 +48,7 @@ int32_t BasicFont::measureRange(std::string_view text, size_t length)
     text = text.substr(0, length);
     int32_t advance = 0;
     for (size_t pos = 0; pos < text.size();) {
-        const uint32_t c = GP::decodeUTF8(text, pos);
+        const uint32_t c = GP::decodeUTF8OrReplacement(text, pos);
         if (c == kLineFeed) break;
         advance += advanceOf(c);
     }
@@ -62,7 +62,7 @@ int32_t BasicFont::fitText(std::string_view text, int32_t width, bool roundDown)
     size_t pos = 0;
     while (pos < text.size()) {
         size_t next = pos;
-        const uint32_t c = GP::decodeUTF8(text, next);
+        const uint32_t c = GP::decodeUTF8OrReplacement(text, next);
         if (c == kLineFeed) break;
         const int32_t charWidth = advanceOf(c);
         if (advance + charWidth > width) {

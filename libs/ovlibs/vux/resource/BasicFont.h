@@ -1,6 +1,8 @@
 #pragma once
 // The glyph source behind a font: measures and draws UTF-8 lines glyph by glyph,
-// without shaping. Text operations throw std::out_of_range on invalid UTF-8.
+// without shaping. Text may hold any bytes (names come from files and file names):
+// a byte that starts no valid sequence is one U+FFFD, which a TrueType face draws
+// with its own glyph for it, or its "?" when it has none, and a picture strip as "?".
 
 #include <cstdint>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include "engine/units/BContModTarget.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
@@ -327,20 +328,51 @@ TEST_F(EngineRenderTest, TheBlockLoadIsNoMoreThanTheTimeAroundTheBlock)
 
 TEST_F(EngineRenderTest, HostOutputsFedByNoneAreZeroedAndSharedOnesSummed)
 {
-    // Two output blocks of one channel each, both routed into host output 1.
-    auto engine = MakeEngine(1, {1, 1}, &unitVoice);
-    RS& state = engine->GetRenderState();
-    state.hostChannel[0] = 1;
-    state.hostChannel[1] = 1;
-    StartVoices(*engine, 2);
+    // Three output blocks of one channel each: the channel map routes the
+    // first two into host output 1 and the third nowhere.
+    auto engine = MakeEngine(1, {1, 1, 1}, &unitVoice);
+    BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    outputs.channelMap[0] = 1;
+    outputs.channelMap[1] = 1;
+    outputs.channelMap[2] = BOutputConfiguration::kNotConnected;
+    StartVoices(*engine, 3);
     BVoice* second = engine->GetVoicePool().GetFirstActiveVoice()->NextActive();
     second->destination = 1;
+    second->NextActive()->destination = 2;
     Host host(3, 128);
     engine->RenderBlock(host.pointers, 128, true);
     for (int32_t i = 0; i < 128; ++i) {
         EXPECT_EQ(host.channels[0][i], 0.0f);
         EXPECT_EQ(host.channels[1][i], 2.0f);
         EXPECT_EQ(host.channels[2][i], 0.0f);
+    }
+}
+
+// A routing past the device's outputs folds back over them: on a device of
+// two outputs, channels routed to device outputs 3 and 6 are heard on 1 and
+// 2 with those routed there; on one of eight each on its own.
+TEST_F(EngineRenderTest, ARoutingPastTheDevicesOutputsIsHeardFoldedOntoThem)
+{
+    struct Case {
+        int32_t deviceOutputs;
+        float expected[8];
+    };
+    const Case cases[] = {{2, {2.0f, 2.0f, 0, 0, 0, 0, 0, 0}}, {8, {1.0f, 1.0f, 1.0f, 0, 0, 1.0f, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceOutputs);
+        auto engine = MakeEngine(1, {1, 1, 1, 1}, &unitVoice);
+        BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+        const int32_t routes[] = {0, 1, 2, 5};
+        std::copy(std::begin(routes), std::end(routes), outputs.channelMap);
+        engine->GetRenderState().deviceOutputs.store(c.deviceOutputs);
+        StartVoices(*engine, 4);
+        int32_t destination = 0;
+        for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            voice->destination = destination++;
+        Host host(8, 33);
+        engine->RenderBlock(host.pointers, 33, true);
+        for (int32_t h = 0; h < 8; ++h)
+            EXPECT_EQ(host.channels[h][32], c.expected[h]) << "host output " << h + 1;
     }
 }
 

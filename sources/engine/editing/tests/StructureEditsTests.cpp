@@ -689,7 +689,7 @@ TEST_F(OutputDeletionTest, TheChannelMapClosesAndTheLastRegularOutputStays)
 
 class OutputDeletionHeardTest : public OutputDeletionTest {
 protected:
-    void ExpectHeardAfterDeletion(int32_t output, int32_t deleted, int32_t heard)
+    void ExpectHeardAfterDeletion(int32_t output, int32_t deleted, int32_t heard, int32_t heardOn)
     {
         host_.reset();
         host_ = std::make_unique<OV::AB::InterfaceBase>(0, 8);
@@ -755,25 +755,28 @@ protected:
         EXPECT_EQ(rack_->GetSlotOutput(0), heard);
         EXPECT_EQ(Outputs().GetUsedOutputCount(), 3);
         for (size_t b = 0; b < 4; ++b)
-            EXPECT_EQ(after[b] > -30.0, int32_t(b) == heard) << b << ": " << after[b];
+            EXPECT_EQ(after[b] > -30.0, int32_t(b) == heardOn) << b << ": " << after[b];
     }
 };
 
-// An instrument on one of four stereo outputs is heard on that host output;
-// an output goes while it plays (a note-off and note-on share a buffer after
-// it) and the instrument is heard where its output moved, and nowhere else:
-// one behind the deleted output follows its output down, one on it goes to
-// the output before it, one on the first output stays there.
+// An instrument on one of four stereo outputs (on host outputs 1|2 to 7|8)
+// is heard on that output's host outputs; an output goes while it plays (a
+// note-off and note-on share a buffer after it) and the instrument is heard
+// where its output moved, and nowhere else: one behind the deleted output
+// follows its output down, one on it goes to the output before it (the first
+// output's successor when the first goes), and every output keeps the host
+// outputs it played on.
 TEST_F(OutputDeletionHeardTest, AnInstrumentIsHeardWhereItsOutputMovedWhenAnOutputGoes)
 {
     struct Case {
         int32_t output;
         int32_t deleted;
         int32_t heard;
+        int32_t heardOn; // the pair of host outputs
     };
-    for (const Case c : {Case{3, 2, 2}, Case{2, 2, 1}, Case{0, 0, 0}, Case{1, 0, 0}}) {
+    for (const Case c : {Case{3, 2, 2, 3}, Case{2, 2, 1, 1}, Case{0, 0, 0, 1}, Case{1, 0, 0, 1}}) {
         SCOPED_TRACE(testing::Message() << "on " << c.output << ", deleting " << c.deleted);
-        ASSERT_NO_FATAL_FAILURE(ExpectHeardAfterDeletion(c.output, c.deleted, c.heard));
+        ASSERT_NO_FATAL_FAILURE(ExpectHeardAfterDeletion(c.output, c.deleted, c.heard, c.heardOn));
     }
 }
 

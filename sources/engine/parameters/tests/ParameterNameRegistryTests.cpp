@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -396,6 +397,28 @@ TEST(ParameterNameRegistry, WithoutTheRegistriesLookupsFindNothing)
     // A second build keeps the published registry.
     BuildParameterNameRegistry();
     EXPECT_EQ(gParameterNameRegistry, built);
+}
+
+// Published at start-up and filled by the first lookup: threads that ask at
+// once all find the names, and a fresh build counts them before any lookup.
+TEST(ParameterNameRegistry, TheFirstLookupsFillThePublishedRegistry)
+{
+    DestroyParameterNameRegistry();
+    BuildParameterNameRegistry();
+    std::vector<int32_t> found(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < found.size(); ++t)
+        threads.emplace_back([&found, t] { found[t] = LookupParameterId("rv_send"); });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(found, std::vector<int32_t>(8, 291));
+    // "rv_send" is an older name: the id's own name leads back to it.
+    ASSERT_NE(LookupParameterName(291), nullptr);
+    EXPECT_EQ(LookupParameterId(LookupParameterName(291)), 291);
+
+    DestroyParameterNameRegistry();
+    BuildParameterNameRegistry();
+    EXPECT_EQ(gParameterNameRegistry->GetNameCount(), 8013u);
 }
 
 } // namespace

@@ -300,4 +300,76 @@ TEST(BParFXGoldenBytes, SlotChunksFollowTheFieldTables)
     }
 }
 
+// The Lo-Fi block of version 112: "Bits", "S.Rate", the switch, "Noise",
+// "N.Color". A rate that is a share of the older files' 16 kHz has no field
+// there; the slot's u32 value carries it in its bit 30, the slot's own value
+// around it unchanged.
+Bytes LoFiSlot(uint32_t slotValue, uint16_t kindVersion, const Bytes& kindBody)
+{
+    const Bytes main = BodyBuilder{}.U(8).B(0).U(slotValue).B(0).F(1.0f).F(0.0f).I(-1).bytes;
+    const Bytes child = BodyBuilder{}.Chunk(32, false, kindVersion, kindBody).bytes;
+    return BodyBuilder{}.Chunk(37, true, 80, BodyBuilder{}.Section(main).Section({}).Section(child).bytes).bytes;
+}
+
+TEST(BParFXGoldenBytes, ALoFiIsWrittenInVersion112WithItsRateOfTheFixedBaseInTheSlotsValue)
+{
+    const Bytes body = BodyBuilder{}.F(0.25f).F(0.5f).B(1).F(0.125f).F(0.75f).bytes;
+    for (const bool fixedBase : {false, true}) {
+        SCOPED_TRACE(fixedBase ? "share of 16 kHz" : "share of the engine rate");
+        BParFX written;
+        written.SetDefaults();
+        written.effectType = BParFX::kLoFi;
+        written.storedValue = 0x00000305;
+        written.outputLevel = 1.0f;
+        written.dryLevel = 0.0f;
+        written.selector = -1;
+        auto& v = written.lofi.values;
+        v[BParFXLoFi::Bits] = 0.25f;
+        v[BParFXLoFi::SampleRate] = 0.5f;
+        v[BParFXLoFi::Noise] = 0.125f;
+        v[BParFXLoFi::NoiseColor] = 0.75f;
+        written.lofi.flag = true;
+        written.lofi.fixedBaseRate = fixedBase;
+
+        const Bytes expected = LoFiSlot(fixedBase ? 0x40000305 : 0x00000305, 112, body);
+        PatchStreamContext writeContext;
+        EXPECT_EQ(chunk_test::Capture([&](OV::GP::Stream& s) { SER::WriteChunk(s, written, &writeContext); }),
+                  expected);
+
+        BParFX read;
+        read.SetDefaults();
+        PatchStreamContext readContext;
+        chunk_test::ReadFrom(expected, [&](OV::GP::Stream& s) { SER::ReadChunk(s, read, &readContext); });
+        ExpectSameValues(read.lofi.values, written.lofi.values);
+        EXPECT_TRUE(read.lofi.flag);
+        EXPECT_EQ(read.lofi.fixedBaseRate, fixedBase);
+        EXPECT_EQ(read.storedValue, 0x00000305);
+        EXPECT_EQ(read.lofi.revision, 112);
+    }
+}
+
+// Version 113, as written for a while: the 112 body and a trailing switch
+// for the share of 16 kHz. Such a record keeps its rate at every engine rate.
+TEST(BParFXGoldenBytes, ALoFiOfVersion113KeepsItsRateOfTheFixedBase)
+{
+    for (const uint8_t fixedBase : {0, 1}) {
+        SCOPED_TRACE(int(fixedBase));
+        const Bytes stored =
+            LoFiSlot(0, 113, BodyBuilder{}.F(0.25f).F(0.5f).B(0).F(0.125f).F(0.75f).B(fixedBase).bytes);
+        BParFX read;
+        read.SetDefaults();
+        PatchStreamContext context;
+        chunk_test::ReadFrom(stored, [&](OV::GP::Stream& s) { SER::ReadChunk(s, read, &context); });
+        ASSERT_EQ(read.effectType, BParFX::kLoFi);
+        EXPECT_EQ(read.lofi.values[BParFXLoFi::SampleRate], 0.5f);
+        for (const float rate : {44100.0f, 48000.0f, 96000.0f})
+            EXPECT_FLOAT_EQ(read.lofi.RateShareAt(rate), fixedBase != 0 ? 0.5f * 16000.0f / rate : 0.5f) << rate;
+        // Saved again, it is a record of version 112 that says the same.
+        PatchStreamContext writeContext;
+        const Bytes again = chunk_test::Capture([&](OV::GP::Stream& s) { SER::WriteChunk(s, read, &writeContext); });
+        EXPECT_EQ(again, LoFiSlot(fixedBase != 0 ? 0x40000000 : 0, 112,
+                                  BodyBuilder{}.F(0.25f).F(0.5f).B(0).F(0.125f).F(0.75f).bytes));
+    }
+}
+
 } // namespace fx_golden_bytes

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -153,11 +154,12 @@ TEST_F(SampleFiles, WavSmplGivesRootKeyAndLimitsLoops)
 }
 
 // A mono 16-bit WAV of `frames` frames whose smpl chunk holds the loops
-// (start, end, play count) in order.
+// (start, end, play count, type) in order.
 struct SmplLoop {
     uint32_t start;
     uint32_t end;
     uint32_t playCount;
+    uint32_t type = 0;
 };
 
 std::string WavWithSmpl(uint32_t frames, const std::vector<SmplLoop>& smplLoops)
@@ -166,7 +168,8 @@ std::string WavWithSmpl(uint32_t frames, const std::vector<SmplLoop>& smplLoops)
     fmt.le16(1).le16(1).le32(44100).le32(88200).le16(2).le16(16);
     FileImage smpl;
     smpl.le32(0).le32(0).le32(22675).le32(60).le32(0).le32(0).le32(0).le32(uint32_t(smplLoops.size())).le32(0);
-    for (const SmplLoop& loop : smplLoops) smpl.le32(0).le32(0).le32(loop.start).le32(loop.end).le32(0).le32(loop.playCount);
+    for (const SmplLoop& loop : smplLoops)
+        smpl.le32(0).le32(loop.type).le32(loop.start).le32(loop.end).le32(0).le32(loop.playCount);
     FileImage body;
     body.id("WAVE").id("fmt ").le32(16).raw(fmt.s);
     body.id("smpl").le32(uint32_t(smpl.s.size())).raw(smpl.s);
@@ -224,6 +227,36 @@ TEST_F(SampleFiles, WavPlayCountsStayCountsThroughThePatchLoop)
     }
 }
 
+// The smpl loop types: 0 forward, 1 alternating, 2 backward, from 32 on the
+// sampler's own. A zone has no backward loop; it plays that region forward.
+// An alternating loop goes out as type 1 and comes back alternating.
+TEST_F(SampleFiles, WavLoopTypesGiveForwardAndAlternatingLoops)
+{
+    struct Case {
+        uint32_t type;
+        uint8_t alternating;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 0}, {32, 0}, {0xFFFFFFFF, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        folder.write("t.wav", WavWithSmpl(1000, {{100, 299, 0, c.type}}));
+        BSampleInfo info;
+        BLoopArray loops;
+        ASSERT_EQ(ReadInfo("t.wav", 0, info, &loops), 0);
+        const BLoop& loop = *loops.GetLoop(0);
+        EXPECT_EQ(loop.mode, BLoop::kModeUntilEnd);
+        EXPECT_EQ(loop.start, 100);
+        EXPECT_EQ(loop.length, 200);
+        EXPECT_EQ(loop.alternating, c.alternating);
+
+        WriteWav("saved.wav", RampValues(1000), 1, 44100, 2, 60, &loops);
+        BLoopArray again;
+        ASSERT_EQ(ReadInfo("saved.wav", 0, info, &again), 0);
+        EXPECT_EQ(again.GetLoop(0)->alternating, c.alternating);
+        EXPECT_EQ(again.GetLoop(0)->start, 100);
+    }
+}
+
 TEST_F(SampleFiles, LoopsWithoutRoomInTheSampleAreDroppedInWavAndAiff)
 {
     // 1000 frames; the loop under test comes first, a good loop 10..110 second.
@@ -261,6 +294,45 @@ TEST_F(SampleFiles, LoopsWithoutRoomInTheSampleAreDroppedInWavAndAiff)
             EXPECT_EQ(good->length, 100);
             EXPECT_EQ(good->mode, BLoop::kModeUntilEnd);
             EXPECT_EQ(loops.GetLoop(c.kept ? 2 : 1)->mode, BLoop::kModeNone);
+        }
+    }
+}
+
+// A loop shortened to the sample's end, or marked that short in an AIFF, is
+// held to the four frames a WAV loop needs after the shortening: what a read
+// keeps, a save as WAV writes and the next read keeps again.
+TEST_F(SampleFiles, ALoopCutShortKeepsItsPlaceThroughASave)
+{
+    struct Case {
+        uint32_t start;
+        uint32_t end; // exclusive
+        bool kept;
+    };
+    // 1000 frames; a loop 10..110 follows the one under test.
+    const Case cases[] = {{995, 1100, true}, {996, 1100, true}, {997, 1100, false}, {998, 1100, false},
+                          {500, 504, true}, {500, 503, false}, {10, 12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " to " << c.end);
+        folder.write("cut.wav", WavWithSmpl(1000, {{c.start, c.end - 1, 0}, {10, 109, 0}}));
+        folder.write("cut.aif", AiffWithSustainLoop(1000, c.start, c.end));
+        for (const auto& [name, type] : {std::pair<const char*, int32_t>{"cut.wav", 0}, {"cut.aif", 1}}) {
+            SCOPED_TRACE(name);
+            BSampleInfo info;
+            BLoopArray read;
+            ASSERT_EQ(ReadInfo(name, type, info, &read), 0);
+            const BLoop& first = *read.GetLoop(0);
+            EXPECT_EQ(first.start, c.kept ? int32_t(c.start) : 10);
+            EXPECT_EQ(first.length, c.kept ? int32_t(std::min(c.end, 1000u) - c.start) : 100);
+
+            WriteWav("saved.wav", RampValues(1000), 1, 44100, 2, 60, &read);
+            BLoopArray again;
+            ASSERT_EQ(ReadInfo("saved.wav", 0, info, &again), 0);
+            for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(again.GetLoop(i)->mode == BLoop::kModeNone, read.GetLoop(i)->mode == BLoop::kModeNone);
+                EXPECT_EQ(again.GetLoop(i)->start, read.GetLoop(i)->start);
+                EXPECT_EQ(again.GetLoop(i)->length, read.GetLoop(i)->length);
+            }
         }
     }
 }

@@ -121,7 +121,12 @@ std::string toBigEndianSideCar(std::string bytes)
     std::swap(bytes[4], bytes[5]);
     size_t at = 16;
     swapNodeFields(bytes, at);
-    EXPECT_EQ(at, bytes.size());
+    // The container's record: six u32 fields.
+    EXPECT_EQ(at + 24, bytes.size());
+    for (; at + 4 <= bytes.size(); at += 4) {
+        std::swap(bytes[at], bytes[at + 3]);
+        std::swap(bytes[at + 1], bytes[at + 2]);
+    }
     return bytes;
 }
 
@@ -134,6 +139,12 @@ protected:
         MonolithIndex::Clear();
         ClearContainerPaths();
         writeSideCarContainer(folder_, "lib.qzx");
+        // Dated in the past, so that a side-car written now is newer, with the
+        // side-car the writer leaves made again for that time.
+        containerTime_ = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+        fs::last_write_time(container(), containerTime_);
+        RefreshMonolithIndexCache(sideCarTestPath(container()));
+        MonolithIndex::Clear();
     }
     void TearDown() override
     {
@@ -143,14 +154,13 @@ protected:
 
     std::string container() const { return folder_.file("lib.qzx"); }
     std::string sideCarBytes() const { return folder_.read("lib.qzc"); }
-    // Writes side-car bytes dated a minute ago and makes the container a second
-    // older, so that a side-car written now is newer than either.
+    // Writes side-car bytes dated a second after the container, which gets
+    // back the time the side-cars written by the index record.
     void putSideCar(const std::string& bytes) const
     {
         folder_.write("lib.qzc", bytes);
-        const fs::file_time_type then = fs::file_time_type::clock::now() - std::chrono::minutes(1);
-        fs::last_write_time(folder_.file("lib.qzc"), then);
-        fs::last_write_time(container(), then - std::chrono::seconds(1));
+        fs::last_write_time(container(), containerTime_);
+        fs::last_write_time(folder_.file("lib.qzc"), containerTime_ + std::chrono::seconds(1));
     }
     void touchContainer() const
     {
@@ -158,6 +168,7 @@ protected:
     }
 
     testing_support::TempFolder folder_;
+    fs::file_time_type containerTime_;
 };
 
 TEST_F(MonolithIndexCacheTest, TheWriterLeavesACurrentSideCarThatIsReadInsteadOfTheDirectories)
@@ -199,6 +210,9 @@ TEST_F(MonolithIndexCacheTest, StaleOtherVersionAndDamagedSideCarsAreReplacedByA
     longName[16 + 21] = char(0x08); // 2049 units
     std::string version271 = edited;
     version271[4] = char(0x0F);
+    // The record after the tree: tag, then the container's size.
+    std::string otherSize = edited;
+    otherSize[otherSize.size() - 20] = char(otherSize[otherSize.size() - 20] ^ 1);
     struct Case {
         const char* what;
         std::string bytes;
@@ -209,6 +223,8 @@ TEST_F(MonolithIndexCacheTest, StaleOtherVersionAndDamagedSideCarsAreReplacedByA
         {"current", edited, false, true},
         {"big-endian", toBigEndianSideCar(edited), false, true},
         {"container touched", edited, true, false},
+        {"no container recorded (an older writer's)", edited.substr(0, edited.size() - 24), false, false},
+        {"another container's size recorded", otherSize, false, false},
         {"version 271", version271, false, false},
         {"name above 2048 units", longName, false, false},
         {"truncated", edited.substr(0, edited.size() - 3), false, false},
@@ -235,6 +251,45 @@ TEST_F(MonolithIndexCacheTest, StaleOtherVersionAndDamagedSideCarsAreReplacedByA
             EXPECT_EQ(after.find(utf16("sampel.wav")), std::string::npos);
         }
     }
+}
+
+// A copy that keeps its times can replace a container with one dated before
+// the side-car: the side-car names the container it was made from, so the
+// next start finds the item where the new container holds it.
+TEST_F(MonolithIndexCacheTest, AContainerReplacedByACopyDatedEarlierIsScannedAgain)
+{
+    const BPath inner = sideCarInner("Samples", "sample.wav");
+    ASSERT_TRUE(locateInContainer(container(), inner));
+    const fs::file_time_type sideCarTime = fs::last_write_time(folder_.file("lib.qzc"));
+
+    folder_.write("big", std::string(500000, 'b'));
+    BMonolithWriter writer;
+    BMonolithFolder* samples = writer.Root().AddFolder("Samples");
+    ASSERT_NE(samples->AddItem(BMonolith::kKindSample, "Aaa.wav", folder_.file("big"), BMonolith::kRecordWav), nullptr);
+    ASSERT_NE(samples->AddItem(BMonolith::kKindSample, "sample.wav", folder_.file("data"), BMonolith::kRecordWav),
+              nullptr);
+    ASSERT_EQ(writer.Write(folder_.file("copy.qzx"), nullptr, 0), BMonolithWriter::kOk);
+    fs::rename(folder_.file("copy.qzx"), container());
+    fs::last_write_time(container(), sideCarTime - std::chrono::hours(24));
+    MonolithIndex::Clear();
+
+    BFile file;
+    ASSERT_EQ(file.Open(sideCarTestPath(container()), false, false, BFileBase::kAnyType, nullptr, nullptr), kFileOK);
+    BMonolith::MonolithBase scan;
+    uint32_t where = 0;
+    ASSERT_TRUE(scan.Locate(file, inner, where));
+    BMonolith::Monolith indexed;
+    indexed.SetContainerPath(sideCarTestPath(container()));
+    uint32_t served = 0;
+    ASSERT_TRUE(indexed.Locate(file, inner, served));
+    EXPECT_EQ(served, where);
+    EXPECT_GT(where, 500000u);
+    // The side-car made from the new container is current, and served next time.
+    EXPECT_TRUE(IsMonolithIndexCacheCurrent(sideCarTestPath(container())));
+    MonolithIndex::Clear();
+    uint32_t again = 0;
+    ASSERT_TRUE(indexed.Locate(file, inner, again));
+    EXPECT_EQ(again, where);
 }
 
 TEST_F(MonolithIndexCacheTest, RefreshDeletesTheSideCarAndRebuildsOnlyWhatOpens)

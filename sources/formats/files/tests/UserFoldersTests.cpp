@@ -2,6 +2,7 @@
 
 #include "formats/files/BFolderIterator.h"
 #include "formats/files/FolderOperations.h"
+#include "formats/files/ProgramDataFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,46 @@ TEST(UserFolders, ProductFoldersFollowTheXdgFoldersAndStayCached)
     EXPECT_EQ(Disk(GetDocumentsFolder()), env.Root() / "Documents/Orvelle/Tessaro/");
     ForgetUserFolders();
     EXPECT_EQ(Disk(GetDocumentsFolder()), env.Root() / "Elsewhere/Orvelle/Tessaro/");
+}
+
+TEST(UserFolders, TheUserInstrumentFolderIsMadeWhenMissing)
+{
+    FolderTestEnvironment env;
+    const fs::path expected = env.Root() / "Documents/Orvelle/User Content/Tessaro/";
+    ASSERT_FALSE(fs::exists(expected));
+    EXPECT_EQ(Disk(GetUserInstrumentFolder()), expected);
+    EXPECT_TRUE(fs::is_directory(expected));
+}
+
+// The program's data: its local data folder, its shared data folder and the
+// examples of the build the tests run from; nothing beside them, however the
+// path is spelled.
+TEST(UserFolders, ProgramDataIsItsOwnFoldersAndTheBuildsExamples)
+{
+    FolderTestEnvironment env;
+    const BPath examples = GetProgramExamplesFolder();
+    ASSERT_FALSE(examples.IsEmpty()) << "the tests run inside a build tree";
+    EXPECT_TRUE(fs::is_regular_file(Disk(examples) / "piano" / "Piano.qzi"));
+    const fs::path common = Disk(GetCommonFilesFolder());
+    const struct {
+        fs::path path;
+        bool own;
+    } cases[] = {
+        {Disk(examples) / "piano" / "Piano.qzi", true},
+        {Disk(examples) / "piano" / ".." / "piano" / "Piano.qzi", true},
+        {Disk(examples) / ".." / "README.md", false},
+        {Disk(examples).parent_path().parent_path() / "examples-other" / "Piano.qzi", false},
+        {env.Root() / "data/Orvelle/Tessaro/default/tessaro_def.qzi", true},
+        {env.Root() / "data/Orvelle/Tessaro", true},
+        {env.Root() / "data/Orvelle/Tessaro2/x.qzi", false},
+        {common / "default" / "tessaro_def.qzi", true},
+        {env.Root() / "Documents/Orvelle/User Content/Tessaro/Piano.qzi", false},
+        {env.Root() / "Piano.qzi", false},
+    };
+    for (const auto& [path, own] : cases)
+        EXPECT_EQ(IsInProgramData(BPath::FromFileSystemPath(path)), own) << path;
+    EXPECT_FALSE(IsInProgramData(BPath("Piano.qzi", false))) << "a name alone";
+    EXPECT_FALSE(IsInProgramData(BPath()));
 }
 
 TEST(UserFolders, ContentFoldersLieBelowTheDocumentsFolder)

@@ -13,6 +13,7 @@
 #include "formats/files/UserFolders.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LoadPatch.h"
 #include "gp/MemoryStream.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
@@ -115,6 +116,37 @@ TEST_F(OutputFileTest, TheAuxOutputsAreRepairedToExactlyFour)
         EXPECT_EQ(Outputs().partitions[0].effects[0].outputLevel, defaultLevel);
         EXPECT_STREQ(Outputs().partitions[0].displayName.c_str(), std::get<0>(got[0]).c_str());
     }
+}
+
+// A saved multi whose outputs ask for more than the rack's 128 channels, the
+// first of them for more than an output's 16: it loads with 16 there and the
+// eight outputs that fit, and the log says so.
+TEST_F(OutputFileTest, AMultiKeepsItsOutputsWithinTheRacksChannels)
+{
+    {
+        BInstrument writer(nullptr);
+        BOutputConfiguration& outputs = writer.GetRack()->GetOutputConfiguration();
+        outputs.ResetBusSlots();
+        for (int i = 0; i < 12; ++i) {
+            outputs.partitions[i].name = "wide" + std::to_string(i);
+            outputs.partitions[i].numChannels = i == 0 ? 40 : 16;
+        }
+        Save(writer, "wide.qzm", -1, -1);
+    }
+    testing::internal::CaptureStderr();
+    const int32_t result = LoadPatch(engine_.get(), -1, -1, PathOf("wide.qzm"), true, false, false, false, false, nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, kLoadOk);
+    EXPECT_EQ(Outputs().partitions[0].numChannels, 16);
+    EXPECT_EQ(Outputs().GetUsedOutputCount(), 8);
+    EXPECT_EQ(Outputs().GetFreeChannelCount(), 0);
+    for (int i = 8; i < 12; ++i)
+        EXPECT_FALSE(Outputs().partitions[i].IsConfigured()) << i;
+    EXPECT_NE(log.find("the output \"wide0\" asks for 40 channels, more than an output's 16"), std::string::npos) << log;
+    for (int i = 8; i < 12; ++i)
+        EXPECT_NE(log.find("the output \"wide" + std::to_string(i) + "\" needs 16 channels where 0 of the rack's 128 are left"),
+                  std::string::npos)
+            << log;
 }
 
 TEST_F(OutputFileTest, BadFilesLeaveTheOutputsAsTheyWere)

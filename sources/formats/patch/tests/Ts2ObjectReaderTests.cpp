@@ -826,6 +826,60 @@ TEST_F(Ts2ObjectReaderFiles, OutputsAndTheSlotsOutputReference)
     EXPECT_EQ(engine_->GetRack()->GetSlot(0)->outputIndex, 1);
 }
 
+// The rack has 128 output channels in all. A multi asking for more keeps the
+// outputs that fit; the slot that named one past them plays on the first
+// output instead of nowhere, and an aux index outside the four aux outputs
+// leaves an ordinary output. The log says both.
+TEST_F(Ts2ObjectReaderFiles, AMultiKeepsItsOutputsWithinTheRacks128Channels)
+{
+    const struct {
+        int width;
+        int count;
+        int kept;
+        // The host carries buses of at most 8 channels.
+        size_t heardBuses;
+    } rows[] = {{16, 12, 8, 1}, {2, 66, 64, 64}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.count << " outputs of " << row.width);
+        std::string outputs = "<Outputs><Parameters>";
+        for (int c = 0; c < 128; ++c)
+            outputs += Pv("physOutMapping_" + std::to_string(c), std::to_string(c));
+        outputs += "</Parameters>";
+        for (int i = 0; i < row.count; ++i)
+            outputs += "<Output index=\"" + std::to_string(i) + "\" name=\"out" + std::to_string(i) +
+                       "\" version=\"1.0\">" + Pv("numChannels", std::to_string(row.width)) +
+                       Pv("auxIdx", i == 3 ? "99999" : "-1") + "</Output>";
+        outputs += "</Outputs>";
+        // The slot names the last output of the file.
+        const uint32_t reference = uint32_t(row.width) << 16 | uint32_t(row.count - 1);
+        folder_.write("wide.qzm", Ts2PatchFileBytes(ReaderDecl() + ReaderMultiText("", outputs,
+                                                                                 Pv("outputMask", std::to_string(reference))),
+                                                    ReaderMultiOptions()));
+        // The default outputs are taken first, as at the program's start, so
+        // that the device opens with the multi's.
+        PrepareWideRack(44100.0f, 128, {2});
+        OV::AB::BusInfo first;
+        rack_->getOutputBusInfo(0, first);
+        testing::internal::CaptureStderr();
+        const int32_t result = LoadPatch(rack_, -1, -1, PathOf("wide.qzm"), true, false, false, false, false, nullptr);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(result, kLoadOk);
+        const BOutputConfiguration& config = rack_->GetRack()->GetOutputConfiguration();
+        EXPECT_EQ(config.GetUsedOutputCount(), row.kept);
+        EXPECT_EQ(config.GetFreeChannelCount(), 0);
+        for (int i = row.kept; i < row.count; ++i)
+            EXPECT_FALSE(config.partitions[i].IsConfigured()) << i;
+        EXPECT_EQ(config.partitions[3].auxIdx, -1);
+        EXPECT_NE(log.find("\"out" + std::to_string(row.kept) + "\""), std::string::npos) << log;
+        EXPECT_NE(log.find("99999"), std::string::npos) << log;
+        EXPECT_EQ(rack_->GetRack()->GetSlot(0)->outputIndex, 0);
+
+        rack_->GetRack()->slotNumbers[0] = 0;
+        OpenHostAt(44100.0f);
+        ExpectNoteHeardOnlyOn(row.heardBuses, 0, 441, 44100.0f);
+    }
+}
+
 // The slot's reference names the second stereo output: the loaded multi is
 // heard there and not on the first, at either rate and any host block.
 TEST_F(Ts2ObjectReaderFiles, AMultisSlotIsHeardOnTheOutputItsReferenceNames)

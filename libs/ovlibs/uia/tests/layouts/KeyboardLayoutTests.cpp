@@ -1,6 +1,7 @@
 // Key values and position codes on the US and German layouts, the mouse
 // buttons and the monitor list, read from an X server of the program's own.
 
+#include "HangGuard.h"
 #include "SharedXvfbServer.h"
 
 #include "uia/KeyCodes.h"
@@ -22,9 +23,6 @@ namespace keyboard_layout_tests {
 using namespace OV::UIA;
 using namespace std::chrono_literals;
 namespace Usage = platform::KeyUsage;
-
-// Generous: reaching it means the server never answered.
-constexpr auto kNeverReached = 20s;
 
 // One X server for the program, with SDL's video on it.
 class XServerEnvironment : public ::testing::Environment {
@@ -53,7 +51,7 @@ XServerEnvironment* environment =
 // Lets SDL take the server's events until the condition holds.
 bool pumpUntil(const std::function<bool()>& condition)
 {
-    const auto limit = std::chrono::steady_clock::now() + kNeverReached;
+    const auto limit = std::chrono::steady_clock::now() + testing_support::kHangGuard;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > limit)
             return false;

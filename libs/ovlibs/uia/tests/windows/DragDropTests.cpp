@@ -4,6 +4,7 @@
 #include "WindowTestServer.h"
 
 #include "ChildProcess.h"
+#include "HangGuard.h"
 #include "XdndForeignSource.h"
 
 #include "uia/DragDropSupport.h"
@@ -30,10 +31,10 @@ using namespace OV::UIA;
 constexpr const char* kPeerLog = "TESSARO_DRAG_PEER_LOG";
 constexpr const char* kPeerTitle = "Drop peer";
 
-// Waits on another thread for what the UI thread sets; generous, for busy machines.
+// Waits on another thread for what the UI thread sets.
 bool waitUntil(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + testing_support::kHangGuard;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -1,6 +1,7 @@
 #include "WindowTestServer.h"
 
 #include "ChildProcess.h"
+#include "HangGuard.h"
 
 #include "uia/EventTarget.h"
 #include "uia/InvokeInGuiThread.h"
@@ -22,10 +23,6 @@
 namespace window_tests {
 
 namespace server_detail {
-
-using namespace std::chrono_literals;
-// Generous: reaching it means an event never came.
-constexpr auto kEventLimit = 20s;
 
 struct Shared {
     testing_support::XvfbServer* xvfb = nullptr; // the program's one server
@@ -97,7 +94,7 @@ WindowTestServer* WindowTestServer::get(std::string& reason)
 bool WindowTestServer::pumpUntil(const std::function<bool()>& done)
 {
     platform::UiEventPump& pump = *server_detail::shared().pump;
-    const auto limit = std::chrono::steady_clock::now() + server_detail::kEventLimit;
+    const auto limit = std::chrono::steady_clock::now() + testing_support::kHangGuard;
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
         pump.waitFor(std::chrono::milliseconds(5));

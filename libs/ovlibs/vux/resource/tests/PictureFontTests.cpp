@@ -113,6 +113,26 @@ TEST(PictureFont, TwoHundredFiftySixMarkersMakeItProportional)
     EXPECT_EQ(canvas->pixels()[6 * 10], kBackground);
 }
 
+// A strip has glyphs for the codes 0 to 255 only: a byte that is no UTF-8
+// (read as U+FFFD) shows as its "?", one glyph per byte.
+TEST(PictureFont, EachByteThatIsNoUTF8IsItsQuestionMark)
+{
+    std::vector<int32_t> markers;
+    for (int32_t i = 0; i < 256; ++i) markers.push_back(i * 3 + (i > 63 ? 2 : 0)); // "?" is 5 wide, the rest 3
+    StripFixture fixture(makeStrip(256 * 3 + 2, 7, markers));
+    EXPECT_EQ(fixture.font.getTextWidth("A\xE9\xC0\xAF"), fixture.font.getTextWidth("A???"));
+    EXPECT_EQ(fixture.font.fitText("\xE9" "B", 5, true), 1);
+    const auto drawn = [&](const char* text) {
+        auto canvas = std::make_unique<Picture>();
+        EXPECT_TRUE(canvas->setSize(24, 8, true));
+        canvas->clear(kBackground);
+        fixture.font.drawText(*canvas, 0, 0, 24, 8, text);
+        return std::vector<uint32_t>(canvas->pixels(), canvas->pixels() + 24 * 8);
+    };
+    EXPECT_EQ(drawn("A\xE9\xC0\xAF"), drawn("A???"));
+    EXPECT_NE(drawn("A\xE9"), drawn("A"));
+}
+
 TEST(PictureFont, DrawingStopsOnceTheWidthIsUsed)
 {
     StripFixture fixture(makeStrip(2560, 9, {}));

@@ -2,7 +2,6 @@
 
 #include "BesideProgram.h"
 #include "GoldenPicture.h"
-#include "gp/TextEncoding.h"
 #include "uia/Picture.h"
 #include "vux/resource/Font.h"
 #include "vux/resource/FontManager.h"
@@ -16,7 +15,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <stdexcept>
+#include <vector>
 
 namespace true_type_font_test {
 
@@ -295,21 +294,45 @@ TEST(TrueTypeFont, AHighlightFaceDrawsWithoutTheBackground)
     EXPECT_GT(std::count(pixels, pixels + 60 * 20, 0xFF0000FFu), 100);
 }
 
-TEST(TrueTypeFont, InvalidUTF8RaisesTheTextError)
+// Names from files and file names may hold any bytes: each byte that starts no
+// valid sequence is measured, fitted and drawn as one U+FFFD, with DejaVu's own
+// glyph for it (not the "?" of a missing character).
+TEST(TrueTypeFont, EachByteThatIsNoUTF8IsOneReplacementCharacter)
 {
     FaceFixture faces;
     auto font = faces.font(1, 12);
-    auto picture = canvas(40, 20, kWhite);
-    for (const char* bad : {"a\xC0\xAF", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80", "\xBF", "\xE2\x82"}) {
-        try {
-            font->getTextWidth(bad);
-            ADD_FAILURE() << "no error for " << bad;
-        } catch (const std::out_of_range& error) {
-            EXPECT_STREQ(error.what(), OV::GP::kInvalidUTF8Message);
-        }
-        EXPECT_THROW(font->drawText(*picture, 0, 0, 40, 20, bad), std::out_of_range);
-        EXPECT_THROW(font->fitText(bad, 40, false), std::out_of_range);
+    auto& sized = *static_cast<TrueTypeFont&>(*font->normalFont).sizedData;
+    ASSERT_NE(sized.getGlyph(0xFFFD, font->renderMode), nullptr);
+    EXPECT_NE(sized.getGlyph(0xFFFD, font->renderMode), sized.getGlyph('?', font->renderMode));
+    EXPECT_NE(font->getTextWidth("\xEF\xBF\xBD"), font->getTextWidth("?"));
+
+    struct Case {
+        const char* bad;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"caf\xE9", "caf\xEF\xBF\xBD"},                                   // Latin-1
+        {"a\xC0\xAF", "a\xEF\xBF\xBD\xEF\xBF\xBD"},                       // overlong
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},         // surrogate
+        {"\xE2\x82" "b", "\xEF\xBF\xBD\xEF\xBF\xBD" "b"},                  // cut short
+        {"\xBF\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                         // no lead byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bad));
+        EXPECT_EQ(font->getTextWidth(c.bad), font->getTextWidth(c.shown));
+        auto drawn = canvas(60, 20, kWhite);
+        auto expected = canvas(60, 20, kWhite);
+        font->drawText(*drawn, 1, 1, 58, 18, c.bad);
+        font->drawText(*expected, 1, 1, 58, 18, c.shown);
+        EXPECT_EQ(std::vector<uint32_t>(drawn->pixels(), drawn->pixels() + 60 * 20),
+                  std::vector<uint32_t>(expected->pixels(), expected->pixels() + 60 * 20));
     }
+
+    // Fitting counts the bad byte as one character of the replacement's width.
+    const int32_t ab = font->getTextWidth("ab");
+    const int32_t replacement = font->getTextWidth("\xEF\xBF\xBD");
+    EXPECT_EQ(font->fitText("ab\xFF" "cd", ab + replacement, true), 3);
+    EXPECT_EQ(font->fitText("ab\xFF" "cd", ab + replacement - 1, true), 2);
 }
 
 } // namespace true_type_font_test

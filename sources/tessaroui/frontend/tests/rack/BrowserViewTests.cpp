@@ -1202,11 +1202,13 @@ TEST_F(InstrumentNavigatorTest, ClicksSelectOpenAndCloseTheEditorAndSetSoloAndMu
     Click(0, InstNavList::kNameColumn, true);
     EXPECT_EQ(engine->GetEditedProgram(), 0) << "a double click opens the editor";
     Click(0, InstNavList::kNameColumn, true);
-    EXPECT_EQ(engine->GetEditedProgram(), -1) << "a further double click closes it";
-    Click(0, InstNavList::kNameColumn, true);
-    Click(1, InstNavList::kNameColumn, false);
-    EXPECT_EQ(engine->GetEditedProgram(), BBank::kProgramsPerSlot) << "a press while editing opens the other one";
-    Click(1, InstNavList::kNameColumn, false);
+    EXPECT_EQ(engine->GetEditedProgram(), 0) << "a further double click keeps it open";
+    Click(1, InstNavList::kNameColumn, true);
+    EXPECT_EQ(engine->GetEditedProgram(), BBank::kProgramsPerSlot) << "a double click on another opens its editor";
+    EXPECT_EQ(engine->GetRack()->selectedSlot, 1);
+    Click(0, InstNavList::kNameColumn, false);
+    EXPECT_EQ(engine->GetEditedProgram(), 0) << "a press while editing opens the other one";
+    Click(0, InstNavList::kNameColumn, false);
     EXPECT_EQ(engine->GetEditedProgram(), -1) << "a press on the edited one closes it";
 
     // Soloing Piano shows Organ muted; a click on its M unmutes what shows, so its own flag stays off.

@@ -655,5 +655,36 @@ TEST_F(RackTest, TheRackShowsTheHeaderOfItsOneInstrument)
                                                 "rack-one-slot", "tessarorack_tests", 8, 200);
 }
 
+// An instrument file named on another system, its name bytes that are no
+// UTF-8: the rack paints it with each such byte as the replacement mark, and
+// the instrument keeps the name it was loaded with.
+TEST_F(RackTest, AnInstrumentNameWithBytesThatAreNoUtf8ShowsEachAsTheReplacementMark)
+{
+    const std::string bytes = "Bad\xC3\x28 \xFF cut\xE2\x99";
+    const BPath a = WriteInstrument(bytes);
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    rack->setSize({kRackWidth, 240});
+    ASSERT_NO_FATAL_FAILURE(Load(0, a));
+    ASSERT_EQ(NameIn(0), bytes);
+    auto* slotHeader = dynamic_cast<InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(0));
+    ASSERT_NE(slotHeader, nullptr);
+    auto* header = dynamic_cast<InstHeaderBig*>(slotHeader->GetModule());
+    ASSERT_NE(header, nullptr);
+    const auto painted = [&](const std::string& name) {
+        engine->GetProgram(0)->name = name;
+        header->RefreshFromEngine();
+        OV::UIA::Picture canvas;
+        EXPECT_TRUE(canvas.setSize(kRackWidth, 240, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, 240}));
+        return std::vector<uint32_t>(canvas.pixels(), canvas.pixels() + kRackWidth * 240);
+    };
+    const std::vector<uint32_t> shown = painted(bytes);
+    EXPECT_EQ(NameIn(0), bytes) << "showing the name leaves it as it was";
+    const std::string mark = "\xEF\xBF\xBD";
+    EXPECT_EQ(shown, painted("Bad" + mark + "( " + mark + " cut" + mark + mark));
+    EXPECT_NE(shown, painted("Bad( cut")) << "the marks are drawn, not left out";
+}
+
 } // namespace
 } // namespace rack_test

@@ -1,12 +1,16 @@
 #include "vux/core/src/controls/Control.h"
 
+#include "gp/LogChannel.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/detail/RecordIO.h"
 #include "vux/resource/DefaultAlphaMode.h"
 #include "vux/resource/PictureManager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <stdexcept>
 
 namespace OV::VUX {
 
@@ -52,6 +56,45 @@ void Control::setMarkerOverlayPainter(MarkerOverlayPainter painter)
 Control::~Control()
 {
     if (destroyed_ != nullptr) *destroyed_ = true;
+}
+
+class Control::DeletionWatch {
+public:
+    explicit DeletionWatch(Control& control) : control_(control), outer_(control.destroyed_)
+    {
+        control.destroyed_ = &deleted_;
+    }
+    ~DeletionWatch()
+    {
+        if (!deleted_) control_.destroyed_ = outer_;
+        else if (outer_ != nullptr) *outer_ = true;
+    }
+    DeletionWatch(const DeletionWatch&) = delete;
+    DeletionWatch& operator=(const DeletionWatch&) = delete;
+    bool deleted() const { return deleted_; }
+
+private:
+    Control& control_;
+    bool* const outer_;
+    bool deleted_ = false;
+};
+
+std::atomic<uint32_t> Control::failedEvents_{0};
+
+bool Control::handleEvent(int32_t event, void* record, intptr_t extra)
+{
+    const DeletionWatch watch(*this);
+    const int32_t id = id_;
+    try {
+        return onEvent(event, record, extra);
+    } catch (const std::out_of_range& failure) {
+        failedEvents_.fetch_add(1, std::memory_order_relaxed);
+        const std::string kind = watch.deleted() ? "deleted meanwhile" : typeName_;
+        GP::debugPrint("+Toolkit", fmt::format("event {} to control {}{} failed: {}", event, id,
+                                               kind.empty() ? "" : " (" + kind + ")", failure.what()));
+        if (!watch.deleted() && hasCapture()) releaseMouse();
+        return true;
+    }
 }
 
 bool Control::onEvent(int32_t event, void* record, intptr_t /*extra*/)
@@ -226,9 +269,17 @@ void Control::removeListener(ControlListener* listener)
 
 bool Control::notifyListeners(int32_t code, void* data, bool stopAtFirst)
 {
-    bool destroyed = false;
-    bool* const outerDestroyed = destroyed_;
-    destroyed_ = &destroyed;
+    const DeletionWatch watch(*this);
+    // Also when a listener throws, the walk ends as it does after the last one.
+    struct Walk {
+        Control& control;
+        const DeletionWatch& watch;
+        ~Walk()
+        {
+            if (watch.deleted()) return;
+            if (--control.notifyDepth_ == 0) std::erase(control.listeners_, nullptr);
+        }
+    } walk{*this, watch};
     ++notifyDepth_;
     bool handled = false;
     // Listeners added while hearing this notification hear the next one.
@@ -237,15 +288,9 @@ bool Control::notifyListeners(int32_t code, void* data, bool stopAtFirst)
         ControlListener* listener = listeners_[i];
         if (listener == nullptr) continue;
         handled |= listener->onControlEvent(id_, code, data);
-        if (destroyed) {
-            if (outerDestroyed != nullptr) *outerDestroyed = true;
-            return handled;
-        }
+        if (watch.deleted()) return handled;
         if (handled && stopAtFirst) break;
     }
-    --notifyDepth_;
-    destroyed_ = outerDestroyed;
-    if (notifyDepth_ == 0) std::erase(listeners_, nullptr);
     return handled;
 }
 

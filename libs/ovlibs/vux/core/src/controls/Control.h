@@ -43,6 +43,13 @@ public:
     Control() = default;
     ~Control() override;
 
+    // Every event reaches a control here, on the UI thread. What the text
+    // operations throw on text they cannot read (std::out_of_range) ends here:
+    // it is logged on the "+Toolkit" channel and counted, the control gives up
+    // the mouse capture and keeps what it had set (its text among it), and the
+    // event counts as handled.
+    bool handleEvent(int32_t event, void* record = nullptr, intptr_t extra = 0) override;
+    static uint32_t failedEventCount() { return failedEvents_.load(std::memory_order_relaxed); }
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     virtual void setId(int32_t id);
@@ -154,7 +161,11 @@ protected:
     ControlParent* parent_ = nullptr;
 
 private:
+    // Learns whether the control is deleted while a call on it runs; nests.
+    class DeletionWatch;
+
     static std::atomic<uint32_t> idChanges_;
+    static std::atomic<uint32_t> failedEvents_;
     // A listener may add or remove listeners, or delete the control, while
     // hearing it: removed entries are blanked until the outermost walk ends.
     std::vector<ControlListener*> listeners_;

@@ -227,6 +227,8 @@ bool TextEditControl::setText(const std::string& text)
     if (state_ != 0) {
         caret_ = textEditBoundary(now, std::min(caret_, textEditLength(now)));
         if (compositionEnd_ > textEditLength(now)) compositionStart_ = compositionEnd_ = 0;
+        compositionStart_ = textEditBoundary(now, compositionStart_);
+        compositionEnd_ = textEditBoundary(now, compositionEnd_);
     }
     if (scrollStart_ > textEditLength(now)) scrollStart_ = textEditBoundary(now, textEditLength(now));
     updateLayout();
@@ -380,6 +382,37 @@ int32_t TextEditControl::insertText(std::string& text, const std::string& insert
     text.insert(static_cast<size_t>(position), inserted);
     textChanged();
     return position + textEditLength(inserted);
+}
+
+void TextEditControl::replaceText(int32_t from, int32_t removed, const std::string& inserted)
+{
+    std::string text = textItem_.text();
+    text.replace(static_cast<size_t>(from), static_cast<size_t>(removed), inserted);
+    followEdit(from, removed, textEditLength(inserted));
+    setText(text);
+}
+
+void TextEditControl::insertAtCaret(const std::string& inserted)
+{
+    std::string text = textItem_.text();
+    const int32_t after = insertText(text, inserted, caret_);
+    followEdit(after - textEditLength(inserted), 0, textEditLength(inserted));
+    setText(text);
+    caret_ = after;
+}
+
+// Text inserted before the composition pushes it on, text inserted at its end
+// stays outside it, and a removal that takes part of it leaves the rest.
+void TextEditControl::followEdit(int32_t at, int32_t removed, int32_t inserted)
+{
+    if (compositionStart_ >= compositionEnd_) return;
+    const int32_t end = at + removed;
+    const int32_t shift = inserted - removed;
+    if (compositionStart_ >= end) compositionStart_ += shift;
+    else if (compositionStart_ >= at) compositionStart_ = at + inserted;
+    if (compositionEnd_ >= end && compositionEnd_ > at) compositionEnd_ += shift;
+    else if (compositionEnd_ > at) compositionEnd_ = at;
+    if (compositionStart_ >= compositionEnd_) compositionStart_ = compositionEnd_ = 0;
 }
 
 GP::Rect TextEditControl::textArea() const
@@ -685,10 +718,7 @@ bool TextEditControl::onEvent(int32_t event, void* record, intptr_t extra)
         if (parent_ != nullptr) parent_->formPointToWindow(offset);
         bool atLineEnd = false;
         caret_ = indexAtPoint({drag->x - offset.x, drag->y - offset.y}, atLineEnd);
-        std::string text = textItem_.text();
-        const int32_t at = insertText(text, incomingText(*dropped), caret_);
-        setText(text);
-        caret_ = at;
+        insertAtCaret(incomingText(*dropped));
         invalidate(0);
         return true;
     }
@@ -830,12 +860,9 @@ bool TextEditControl::handleMouse(int32_t code, void* record)
 void TextEditControl::deleteSelection()
 {
     if (!hasSelection()) return;
-    std::string text = textItem_.text();
     const auto selection = DETAIL::TextSelection::between(selectionAnchor_, selectionEnd_);
-    selection.eraseFrom(text);
     caret_ = selection.from;
-    setText(text);
-    caret_ = selection.from;
+    replaceText(selection.from, selection.length, {});
     clearSelection();
 }
 
@@ -852,10 +879,7 @@ void TextEditControl::paste()
     if (!UIA::pasteFromClipboard(format)) return;
     const std::string inserted = incomingText(format.getText());
     deleteSelection();
-    std::string text = textItem_.text();
-    const int32_t at = insertText(text, inserted, caret_);
-    setText(text);
-    caret_ = at;
+    insertAtCaret(inserted);
     clearSelection();
     if (!multiLine_ && scrollStart_ > caret_) scrollStart_ = caret_;
     invalidate(0);
@@ -935,7 +959,6 @@ void TextEditControl::insertTyped(const char* typed, bool composing)
         }
     }
     if (composing) {
-        std::string text = textItem_.text();
         int32_t start = 0;
         int32_t end = 0;
         if (hasSelection()) {
@@ -948,26 +971,21 @@ void TextEditControl::insertTyped(const char* typed, bool composing)
         } else {
             start = end = caret_;
         }
-        text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), incoming);
-        setText(text);
+        replaceText(start, end - start, incoming);
         compositionStart_ = start;
         compositionEnd_ = start + textEditLength(incoming);
         caret_ = compositionEnd_;
     } else {
         if (compositionStart_ < compositionEnd_) {
-            std::string text = textItem_.text();
-            text.erase(static_cast<size_t>(compositionStart_), static_cast<size_t>(compositionEnd_ - compositionStart_));
             const int32_t start = compositionStart_;
-            setText(text);
-            caret_ = start;
+            const int32_t length = compositionEnd_ - start;
             endComposition();
+            replaceText(start, length, {});
+            caret_ = start;
         }
         if (!incoming.empty()) {
             deleteSelection();
-            std::string text = textItem_.text();
-            const int32_t at = insertText(text, incoming, caret_);
-            setText(text);
-            caret_ = at;
+            insertAtCaret(incoming);
         }
         invalidate(0);
     }
@@ -977,10 +995,15 @@ void TextEditControl::insertTyped(const char* typed, bool composing)
 
 bool TextEditControl::handleKey(int32_t code, void* record)
 {
-    if (code == UIA::WindowEvent::kTextInput || code == UIA::WindowEvent::kDeadKey) {
+    if (code == UIA::WindowEvent::kTextInput || code == UIA::WindowEvent::kDeadKey ||
+        code == UIA::WindowEvent::kComposition) {
         if (editMode_ != 0 || state_ == 0) return false;
-        caret_ = std::clamp(caret_, 0, textEditLength(textItem_.text()));
-        insertTyped(static_cast<const char*>(record), code == UIA::WindowEvent::kDeadKey);
+        caret_ = textEditBoundary(textItem_.text(), caret_);
+        // What an input method composes so far shows as a dead key's text does.
+        const char* text = code != UIA::WindowEvent::kComposition ? static_cast<const char*>(record)
+                           : record != nullptr ? static_cast<const UIA::CompositionRecord*>(record)->text
+                                               : nullptr;
+        insertTyped(text, code != UIA::WindowEvent::kTextInput);
         return true;
     }
     if (code != UIA::WindowEvent::kKeyDown) return false;
@@ -997,7 +1020,7 @@ bool TextEditControl::handleKey(int32_t code, void* record)
     if (editMode_ != 0 || state_ == 0) return false;
     const std::string& text = textItem_.text();
     const int32_t length = textEditLength(text);
-    caret_ = std::clamp(caret_, 0, length);
+    caret_ = textEditBoundary(text, caret_);
 
     if (state_ == 1 && ctrl) {
         if (letter('A')) return selectAll(), true;

@@ -137,6 +137,12 @@ protected:
     void clearSelection() { selectionAnchor_ = selectionEnd_ = -1; }
     void endComposition();
     void deleteSelection();
+    // Every edit of the text goes through these two: bytes [from, from +
+    // removed) become `inserted`, or `inserted` goes in at the caret (through
+    // insertText) and the caret after it; the composition moves with the text.
+    void replaceText(int32_t from, int32_t removed, const std::string& inserted);
+    void insertAtCaret(const std::string& inserted);
+    void followEdit(int32_t at, int32_t removed, int32_t inserted);
     void copySelection() const;
     void paste();
     void insertTyped(const char* text, bool composing);

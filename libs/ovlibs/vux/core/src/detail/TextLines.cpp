@@ -27,14 +27,14 @@ size_t textLinesFitDown(const Font* font, std::string_view text, int32_t width)
         int32_t used = 0;
         for (size_t pos = 0; pos < text.size() && text[pos] != '\n';) {
             size_t next = pos;
-            GP::decodeUTF8(text, next);
+            GP::decodeUTF8OrReplacement(text, next);
             if (used + TextLines::kPixelsPerCharacter > width) break;
             used += TextLines::kPixelsPerCharacter;
             pos = fitted = next;
         }
     }
     if (fitted == 0 && !text.empty() && text[0] != '\n') {
-        GP::decodeUTF8(text, fitted);
+        GP::decodeUTF8OrReplacement(text, fitted);
     }
     return fitted;
 }
@@ -46,7 +46,7 @@ int32_t TextLines::widthOf(const Font* font, std::string_view text)
     if (textLinesHasGlyphs(font)) return font->getTextWidth(text);
     int32_t width = 0;
     for (size_t pos = 0; pos < text.size() && text[pos] != '\n';) {
-        GP::decodeUTF8(text, pos);
+        GP::decodeUTF8OrReplacement(text, pos);
         width += kPixelsPerCharacter;
     }
     return width;
@@ -59,7 +59,7 @@ int32_t TextLines::fit(const Font* font, std::string_view text, int32_t width)
     size_t pos = 0;
     while (pos < text.size() && text[pos] != '\n') {
         size_t next = pos;
-        GP::decodeUTF8(text, next);
+        GP::decodeUTF8OrReplacement(text, next);
         // A character counts when more than half of it lies before the point.
         if (used + kPixelsPerCharacter / 2 >= width) break;
         used += kPixelsPerCharacter;
@@ -91,7 +91,7 @@ std::vector<TextLine> TextLines::layout(const std::string& text, const Font* fon
         size_t next = cut;
         for (size_t pos = cut;; ) {
             size_t after = pos;
-            const char32_t c = GP::decodeUTF8(all, after);
+            const char32_t c = GP::decodeUTF8OrReplacement(all, after);
             if (c == U' ') {
                 next = after;
                 break;

@@ -2,7 +2,8 @@
 // Where the lines of a multi-line text begin and end. A line breaks after a
 // line feed, and, when wrapping, at the last blank that still fits or before a
 // kana or CJK character; a word longer than the line breaks where it must.
-// Without a font every character is 8 pixels wide.
+// Without a font every character is 8 pixels wide. A byte that starts no valid
+// UTF-8 sequence is a character of its own, as the fonts draw it (U+FFFD).
 
 #include <cstdint>
 #include <string>

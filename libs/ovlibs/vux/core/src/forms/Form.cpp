@@ -665,6 +665,9 @@ bool Form::paint(UIA::Picture& picture, const GP::Region& region)
         Control* control = controls_[index];
         const GP::Rect& rect = control->getRect();
         if (!control->isVisible() || !GP::Rect::overlap(rect, region.bounds())) continue;
+        // A control lent to the popup layer (an open menu) is painted there;
+        // its rectangle is the layer's then, and here it would show a copy.
+        if (control->getParent() != nullptr && control->getParent() != this) continue;
         GP::Region clip;
         clip.intersect(region, GP::Region(rect));
         const int32_t layer = control->getLayer();

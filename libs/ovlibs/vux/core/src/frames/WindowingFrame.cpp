@@ -13,8 +13,6 @@
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/menus/MenuBarStrip.h"
 
-#include <cstring>
-
 namespace OV::VUX {
 
 namespace windowing_frame_detail {
@@ -165,13 +163,13 @@ void WindowingFrame::endComposition()
     placeCandidates();
 }
 
-bool WindowingFrame::compositionChanged(const UIA::CompositionRecord& composition)
+bool WindowingFrame::compositionChanged(UIA::CompositionRecord& composition)
 {
-    if (textInput_ == nullptr) return false;
-    const UIA::TextInputBase::Range current = textInput_->getComposition();
-    // A new composition starts at the selection, which it replaces.
-    const int32_t start = current.length > 0 ? current.start : textInput_->getSelection().start;
-    textInput_->setComposition({start, int64_t(std::strlen(composition.text))});
+    FormManager* manager = formManager();
+    if (textInput_ == nullptr || manager == nullptr) return false;
+    // The control with the keys shows the composed text in place of its
+    // composition (or of its selection, or at its caret when it has none).
+    manager->handleEvent(UIA::WindowEvent::kComposition, &composition);
     placeCandidates();
     return true;
 }

@@ -42,9 +42,9 @@ public:
     void end();
     // Drops what the input method composes; the control's text stays.
     void endComposition();
-    // From the window: what the input method composes so far. False when no
-    // control takes text input.
-    bool compositionChanged(const UIA::CompositionRecord& composition);
+    // From the window: what the input method composes so far, which the
+    // control that takes text input shows. False when no control takes it.
+    bool compositionChanged(UIA::CompositionRecord& composition);
     UIA::TextInputBase* textInput() const { return textInput_; }
 
     // The drawn menu bar above the forms: the frame's client area is what

@@ -6,13 +6,22 @@
 
 namespace OV::VUX {
 
+namespace {
+
+char32_t lowerCodePointAt(std::string_view text, size_t& pos)
+{
+    return static_cast<char32_t>(std::towlower(static_cast<wint_t>(GP::decodeUTF8OrReplacement(text, pos))));
+}
+
+} // namespace
+
 int compareTextNoCase(std::string_view a, std::string_view b)
 {
     size_t i = 0;
     size_t j = 0;
     while (i < a.size() && j < b.size()) {
-        const auto x = static_cast<char32_t>(std::towlower(static_cast<wint_t>(GP::decodeUTF8(a, i))));
-        const auto y = static_cast<char32_t>(std::towlower(static_cast<wint_t>(GP::decodeUTF8(b, j))));
+        const char32_t x = lowerCodePointAt(a, i);
+        const char32_t y = lowerCodePointAt(b, j);
         if (x != y) return x < y ? -1 : 1;
     }
     if (i < a.size()) return 1;

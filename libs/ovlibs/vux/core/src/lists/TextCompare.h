@@ -1,6 +1,7 @@
 #pragma once
 // Case-insensitive order of two UTF-8 texts, code point by code point; the
-// lists sort by it and the tree inserts sorted nodes by it.
+// lists sort by it and the tree inserts sorted nodes by it. A byte that is no
+// UTF-8 (a name may hold any) orders as U+FFFD.
 
 #include <string_view>
 

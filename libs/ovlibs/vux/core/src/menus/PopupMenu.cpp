@@ -413,10 +413,18 @@ void PopupMenu::placeRect(GP::Point position, UIA::Size available)
     if (scrolls) width += scrollBarWidth_ + margin_;
 
     GP::Rect rect{position.x, position.y, position.x + width, position.y + height};
-    // A sub-menu that does not fit right of its parent opens left of it, not over it.
-    if (rect.right > available.width && flipEdge_ >= width) {
-        rect.right = flipEdge_;
-        rect.left = flipEdge_ - width;
+    // A sub-menu that does not fit right of its parent opens left of it; one
+    // that fits neither side takes the roomier one, narrowed to it (its
+    // labels cut), for it never lies over its parent.
+    if (flipEdge_ >= 0 && rect.right > available.width) {
+        const int32_t roomRight = std::max(available.width - position.x, 0);
+        if (width <= flipEdge_ || flipEdge_ > roomRight) {
+            width = std::min(width, flipEdge_);
+            rect.left = flipEdge_ - width;
+            rect.right = flipEdge_;
+        } else {
+            rect.right = position.x + roomRight;
+        }
     }
     if (rect.right > available.width) {
         rect.left -= rect.right - available.width;

@@ -176,9 +176,9 @@ void PopupMenuControlBase::openPending()
     if (entry == nullptr || parent == nullptr || entry->getKind() != MenuEntry::kSubMenu || !entry->enabled) return;
     const int32_t row = path.back() - parent->firstIndex();
     const GP::Rect cell = parent->getCellScreenRect(row, 0);
-    const GP::Rect& parentRect = parent->getRect();
     parent->setOpenRow(row);
-    openLevel({parentRect.left + cell.right - parentRect.left + levelOffset_.x, cell.top + levelOffset_.y}, path);
+    // Beside the parent page, level with the row; placeLevel picks the side.
+    openLevel({parent->getRect().right, cell.top + levelOffset_.y}, path);
 }
 
 void PopupMenuControlBase::placeLevel(StandardMenuControl& page, int32_t level)
@@ -191,23 +191,22 @@ void PopupMenuControlBase::placeLevel(StandardMenuControl& page, int32_t level)
     r.right += at.x;
     r.top += at.y;
     r.bottom += at.y;
-    if (level > 0) {
-        StandardMenuControl* parent = levelPage(level - 1);
-        if (parent != nullptr) {
-            const int32_t px = levelOffset_.x;
-            const int32_t across = 2 * px + page.innerWidth() + parent->innerWidth();
-            StandardMenuControl* grand = levelPage(level - 2);
-            const bool parentOpenedLeft = grand != nullptr && parent->getRect().left < grand->getRect().left;
-            if (parentOpenedLeft) {
-                if (r.left - across >= px) {
-                    r.left -= across;
-                    r.right -= across;
-                }
-            } else if (r.right + px >= area.width) {
-                r.left -= across;
-                r.right -= across;
-            }
-        }
+    if (StandardMenuControl* parent = level > 0 ? levelPage(level - 1) : nullptr) {
+        // Right of the parent, or left of it when the form ends first; a page
+        // whose parent opened left keeps to the left while there is room.
+        // Never over the parent: only a page that fits neither side is kept
+        // inside the form on the roomier one.
+        const int32_t width = r.width();
+        const int32_t parentLeft = parent->getRect().left + at.x;
+        const int32_t parentRight = parent->getRect().right + at.x;
+        const bool roomLeft = parentLeft - width >= 0;
+        const bool roomRight = parentRight + width <= area.width;
+        StandardMenuControl* grand = levelPage(level - 2);
+        const bool parentOpenedLeft = grand != nullptr && parent->getRect().left < grand->getRect().left;
+        bool left = parentOpenedLeft ? roomLeft || !roomRight : !roomRight;
+        if (!roomLeft && !roomRight) left = parentLeft > area.width - parentRight;
+        r.left = left ? parentLeft - width : parentRight;
+        r.right = r.left + width;
     }
     if (r.left < 0) {
         r.right -= r.left;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -297,6 +299,33 @@ TEST(ControlCapture, TakingTheCaptureEndsTheOtherHoldersFirst)
     TestControl detached;
     detached.captureMouse();
     EXPECT_FALSE(detached.hasCapture());
+}
+
+// What a text operation throws on text it cannot read ends at the control
+// whose event it was: counted, logged on the toolkit's channel, the capture
+// given up, and the event taken as handled.
+TEST(ControlEvents, AnOutOfRangeFailureEndsAtItsControlCountedAndLogged)
+{
+    struct Failing : TestControl {
+        using TestControl::TestControl;
+        bool onEvent(int32_t, void*, intptr_t) override
+        {
+            captureMouse();
+            throw std::out_of_range("no such text");
+        }
+    };
+    RecordingParent parent;
+    Failing control(&parent);
+    control.setId(7);
+    control.setTypeName("Failing");
+    const uint32_t failedBefore = OV::VUX::Control::failedEventCount();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(control.handleEvent(1000, nullptr, 0));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(OV::VUX::Control::failedEventCount(), failedBefore + 1);
+    EXPECT_NE(logged.find("Toolkit: event 1000 to control 7 (Failing) failed: no such text"), std::string::npos)
+        << logged;
+    EXPECT_EQ(parent.capture, nullptr);
 }
 
 TEST(ControlMarkers, ClearingTheMarkerClearsItsHighlight)

@@ -304,6 +304,8 @@ TEST(TextLines, BreakAtLineFeedsBlanksAndBetweenKana)
         {"no wrapping without word wrap", "abc def ghi", false, {{0, 11, 11}}},
         {"ten kana wrap between any two", kana, true, {{0, 15, 15}, {15, 30, 30}}},
         {"an empty text is one line", "", true, {{0, 0, 0}}},
+        {"each byte that is no UTF-8 is a character", "abc \x80\x80\x80\x80\x80\x80", true,
+         {{0, 4, 4}, {4, 9, 9}, {9, 10, 10}}},
     };
     for (const Case& c : cases) EXPECT_EQ(TextLines::layout(c.text, nullptr, 40, c.wrap), c.lines) << c.name;
 }

@@ -134,6 +134,28 @@ TEST(CellListLook, HeaderRowsSelectionDisabledRowAndBars)
     EXPECT_EQ(resources.fonts.useCount(2), 0);
 }
 
+// A cell's text may hold bytes that are no UTF-8 (a name read from a file):
+// each is one character, measured and drawn as the font's "?" (a picture font
+// has no U+FFFD), and painting the list goes on.
+TEST(CellListLook, EachByteOfACellThatIsNoUTF8IsOneCharacter)
+{
+    OV::GP::initRegionNodeAllocator();
+    ListResources resources;
+    LookList list;
+    list.attach(&resources.form);
+    const auto painted = [&](const char* name) {
+        list.setCellText(0, 0, name);
+        auto canvas = listSolid(160, 80, 0xFF202020);
+        list.paint(*canvas, OV::GP::Region(Rect{0, 0, 160, 80}));
+        return std::vector<uint32_t>(canvas->pixels(), canvas->pixels() + 160 * 80);
+    };
+    const std::vector<uint32_t> questionMarks = painted("caf???");
+    EXPECT_EQ(painted("caf\xE9\xC0\x80"), questionMarks);
+    // Six glyphs of 6 pixels and the insets: wider than "pulse", the widest other cell.
+    EXPECT_EQ(list.getOptimalColumnWidth(0), 6 * 6 + 2);
+    list.detach();
+}
+
 TEST(CellListLook, NothingButTheBackgroundWithoutRowsUnlessEmptyRowsArePainted)
 {
     OV::GP::initRegionNodeAllocator();

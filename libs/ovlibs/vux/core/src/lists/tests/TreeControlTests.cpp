@@ -93,6 +93,17 @@ TEST_F(TreeControlTest, SortedNodesInsertCaseInsensitivelyAndEqualNamesKeepTheir
     EXPECT_EQ(tree.addNode(c, "deep", nullptr, true, nullptr)->depth, 2);
 }
 
+// A folder's name may hold bytes that are no UTF-8: each orders as U+FFFD,
+// after every letter, and the node goes in without failing.
+TEST_F(TreeControlTest, NamesWithBytesThatAreNoUTF8SortAsReplacementCharacters)
+{
+    TestTree tree(&form);
+    TreeNode* root = tree.getRoot();
+    for (const char* name : {"\xE9t\xE9", "zed", "caf\xE9", "Caf\xC3\xA9", "cafe"})
+        tree.addNode(root, name, nullptr, true, nullptr);
+    EXPECT_EQ(names(root), (std::vector<std::string>{"cafe", "Caf\xC3\xA9", "caf\xE9", "zed", "\xE9t\xE9"}));
+}
+
 TEST_F(TreeControlTest, CollapsingFiresBottomUpAndExpandingOnlyTheNode)
 {
     TestTree tree(&form);

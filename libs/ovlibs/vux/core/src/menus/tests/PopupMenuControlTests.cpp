@@ -248,13 +248,14 @@ TEST_F(MenuControlFixture, ActivationByKindOpensClosesOrDoesNothing)
 
 TEST_F(MenuControlFixture, ASubPageThatWouldNotFitOpensLeftAndTheControlHoldsEveryPage)
 {
-    // Where there is room, beside the parent row less the level offset.
+    // Where there is room, right beside the parent page, level with the row
+    // less the level offset.
     menu.openAt({10, 10}, &manager);
     menu.activateEntry({1});
     ticks(1);
     ASSERT_EQ(menu.levelCount(), 2);
     const OV::GP::Rect opener = menu.levelPage(0)->getCellScreenRect(1, 0);
-    EXPECT_EQ(menu.levelPage(1)->getRect().left, opener.right - 10);
+    EXPECT_EQ(menu.levelPage(1)->getRect().left, menu.levelPage(0)->getRect().right);
     EXPECT_EQ(menu.levelPage(1)->getRect().top, opener.top - 10);
     menu.dismiss();
 
@@ -268,9 +269,9 @@ TEST_F(MenuControlFixture, ASubPageThatWouldNotFitOpensLeftAndTheControlHoldsEve
     ASSERT_EQ(menu.levelCount(), 2);
     StandardMenuControl* sub = menu.levelPage(1);
     const int32_t subLeft = menu.getRect().left + sub->getRect().left;
-    EXPECT_LT(subLeft, rootLeft);
+    // Left of the parent page, touching it and covering none of it.
     EXPECT_GE(subLeft, 0);
-    EXPECT_GE(menu.getRect().left + sub->getRect().right - 1, rootLeft);
+    EXPECT_EQ(menu.getRect().left + sub->getRect().right, rootLeft);
     EXPECT_EQ(std::min(root->getRect().left, sub->getRect().left), 0);
     EXPECT_LE(menu.getRect().right, 300);
     // Its opener row stays lit in the root page.

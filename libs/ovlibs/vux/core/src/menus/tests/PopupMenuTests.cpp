@@ -292,7 +292,8 @@ TEST_F(PopupMenuTest, SubMenusCascadeAndTheirChoiceComesFromTheRoot)
 }
 
 // Without room right of its parent, a sub-menu opens left of it, leaving the
-// parent's rows uncovered; with no room there either it keeps inside the form.
+// parent's rows uncovered; with no room there either it takes the roomier
+// side, narrowed to it, and still covers none of them.
 TEST_F(PopupMenuTest, ASubMenuWithoutRoomOnTheRightOpensLeftOfItsParent)
 {
     menu->addItem("Plain", 1);
@@ -311,7 +312,8 @@ TEST_F(PopupMenuTest, ASubMenuWithoutRoomOnTheRightOpensLeftOfItsParent)
     // Menus are 59 wide; the form is 200.
     const Case cases[] = {{10, 50, {10, 10, 69, 43}, 70, 129},
                           {130, 50, {130, 10, 189, 43}, 70, 129},
-                          {40, 130, {40, 10, 179, 43}, 141, 200}};
+                          {40, 130, {40, 10, 179, 43}, 0, 39},
+                          {10, 130, {10, 10, 149, 43}, 150, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.openX);
         menu->setFixedWidth(c.fixedWidth);

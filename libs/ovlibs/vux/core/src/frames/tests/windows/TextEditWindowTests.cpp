@@ -1,7 +1,8 @@
 // A text edit on a form in a real window, typed into by xdotool: the keys'
 // road from the server through the frame and form to the edit, the clipboard
-// shared with xclip, and a German keymap's umlauts and dead keys on an X
-// server of the test's own (the shared one keeps its keymap).
+// shared with xclip, an input method's composition as SDL hands it on, and a
+// German keymap's umlauts and dead keys on an X server of the test's own (the
+// shared one keeps its keymap).
 
 #include "WindowTestServer.h"
 #include "ChildProcess.h"
@@ -16,7 +17,10 @@
 #include "vux/core/src/frames/Window.h"
 #include "vux/resource/tests/StockResources.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -55,6 +59,25 @@ public:
     }
     std::vector<std::pair<int32_t, int32_t>> heard;
 };
+
+// What an input method gives the window with the keyboard focus: its
+// composition so far (SDL_TEXTEDITING) or the text it commits (SDL_TEXTINPUT).
+// No input method runs on the test's server, so the test speaks for one.
+bool inputMethodSays(Uint32 type, const char* text)
+{
+    SDL_Event event{};
+    event.type = type;
+    const Uint32 window = SDL_GetWindowID(SDL_GetKeyboardFocus());
+    if (window == 0) return false;
+    if (type == SDL_TEXTEDITING) {
+        event.edit.windowID = window;
+        std::strncpy(event.edit.text, text, sizeof event.edit.text - 1);
+    } else {
+        event.text.windowID = window;
+        std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+    }
+    return SDL_PushEvent(&event) == 1;
+}
 
 std::string ownClipboard()
 {
@@ -234,6 +257,52 @@ TEST_F(TextEditWindowTest, TheClipboardIsSharedWithOtherPrograms)
     window.keys({"ctrl+v"});
     ASSERT_TRUE(window.until([&] { return !window.edit->text().empty(); }));
     EXPECT_EQ(window.edit->text(), "a");
+}
+
+// A Delete while an input method composes, then its commit: the field keeps
+// whole characters, and the next click into it places the caret.
+TEST_F(TextEditWindowTest, ADeleteDuringAnInputMethodsCompositionLeavesTheFieldWhole)
+{
+    EditWindow window(server());
+    ASSERT_TRUE(window.shown);
+    window.edit->setText("a\xC3\xA9");
+    // In at the end and Home: the last click lies far from the next one (no double click).
+    window.click(25, 10);
+    ASSERT_TRUE(window.until([&] { return window.edit->state() == 1; }));
+    window.keys({"Home"});
+    ASSERT_TRUE(window.until([&] { return window.edit->caret() == 0; }));
+
+    ASSERT_TRUE(inputMethodSays(SDL_TEXTEDITING, "xy"));
+    ASSERT_TRUE(window.until([&] { return window.edit->getComposition().length > 0; }));
+    window.keys({"Delete"});
+    ASSERT_TRUE(window.until([&] { return window.notices.count(1, TextEditControl::kTextChanged) > 0; }));
+    ASSERT_TRUE(inputMethodSays(SDL_TEXTINPUT, "xy"));
+    ASSERT_TRUE(window.until([&] { return window.edit->getComposition().length == 0; }));
+    EXPECT_EQ(window.edit->text(), "xy\xC3\xA9");
+
+    window.click(0, 10);
+    ASSERT_TRUE(window.until([&] { return window.edit->caret() == 0; }));
+    EXPECT_EQ(window.edit->state(), 1);
+    EXPECT_EQ(window.edit->text(), "xy\xC3\xA9");
+}
+
+// Text the program put in a field may hold bytes that are no UTF-8: the click
+// into it places the caret, nothing fails, and the window goes on taking input.
+TEST_F(TextEditWindowTest, AClickOnTextWithBytesThatAreNoUTF8PlacesTheCaret)
+{
+    EditWindow window(server());
+    ASSERT_TRUE(window.shown);
+    window.edit->setText("bad\xFF" "ok");
+    const uint32_t failed = TextEditControl::failedEventCount();
+    window.click(4, 10);
+    ASSERT_TRUE(window.until([&] { return window.edit->state() == 1 && window.edit->caret() == 4; }));
+    EXPECT_EQ(TextEditControl::failedEventCount(), failed);
+    EXPECT_EQ(window.edit->text(), "bad\xFF" "ok");
+
+    window.click(0, 40);
+    ASSERT_TRUE(window.until([&] { return window.secret->state() == 1; }));
+    window.run({"xdotool", "type", "--delay", "20", "ok"});
+    ASSERT_TRUE(window.until([&] { return window.secret->text() == "ok"; }));
 }
 
 // Starts this program again on an X server of its own with the German keymap.
