@@ -153,12 +153,13 @@ TEST_F(SaveDialogOnDisplay, ANewInstrumentIsOfferedInTheUsersInstrumentFolder)
     ASSERT_NO_FATAL_FAILURE(SaveAsProposed(dialog));
     std::vector<std::string> saved;
     ASSERT_TRUE(WaitFor([&] {
+        saved.clear();
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(UserInstruments(), error))
             if (entry.path().extension() == ".qzi") saved.push_back(entry.path().filename().string());
         return !saved.empty() || !run_->running();
     })) << run_->err();
-    EXPECT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.size(), 1u) << ::testing::PrintToString(saved);
 }
 
 } // namespace save_dialog_on_display_tests
