@@ -429,6 +429,9 @@ TEST_F(BrowserOnDisplay, AClickedFileShowsItsInformationInTheInfoBar)
         app_test::ExpectWindowMatchesGolden(infoBar, name, std::string(test->test_suite_name()) + "." + test->name());
     };
     ASSERT_NO_FATAL_FAILURE(StartOnTheFixedDay());
+    // The pointer off the controls: where a new server puts it, the window
+    // holds the multi's name field, whose hint the bar would show.
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kRackRest));
     // Before any click the bar says so.
     ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-nothing-selected"));
     ASSERT_NO_FATAL_FAILURE(OpenSounds());
