@@ -47,15 +47,16 @@ protected:
     static constexpr int kShotHeight = 460;
 
     // Writes the instrument to `fileName` in the home and starts the program
-    // on it, recording to its WAV file.
-    void StartWith(const InstrumentSpec& instrument, const std::string& fileName, const std::string& runName)
+    // on it, recording to its WAV file; `environment` as ProgramRun takes it.
+    void StartWith(const InstrumentSpec& instrument, const std::string& fileName, const std::string& runName,
+                   const std::vector<std::string>& environment = {})
     {
         std::string error;
         file_ = home_.path() / fileName;
         ASSERT_TRUE(MakeSampleInstrument(file_, instrument, error)) << error;
         run_ = std::make_unique<ProgramRun>(
             home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
-            ProgramRun::Input::kNone, runName, std::string(), x_->display());
+            ProgramRun::Input::kNone, runName, std::string(), x_->display(), environment);
         ASSERT_NO_FATAL_FAILURE(WaitForMainWindow(*run_, *x_, window_));
     }
     // One zone over the whole keyboard, root key 60, looping a second of a
