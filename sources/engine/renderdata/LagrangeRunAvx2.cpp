@@ -135,9 +135,9 @@ template <int32_t kChannels>
     // of the 64-bit sum does. The indices come from the position in integer
     // registers, sparing the stores and loads that take them out of a vector.
     const auto word = [](int64_t p) { return int32_t(uint32_t(uint64_t(p) & 0xffffffffu)); };
-    __m256i low = _mm256_setr_epi32(word(at), word(at + step), word(at + 2 * step), word(at + 3 * step),
-                                    word(at + 4 * step), word(at + 5 * step), word(at + 6 * step),
-                                    word(at + 7 * step));
+    __m256i low = _mm256_add_epi32(_mm256_set1_epi32(word(at)), _mm256_mullo_epi32(_mm256_set1_epi32(word(step)),
+                                                                                   _mm256_setr_epi32(0, 1, 2, 3, 4,
+                                                                                                     5, 6, 7)));
     const __m256i advance = _mm256_set1_epi32(word(8 * step));
     for (; k + 8 <= frames; k += 8) {
         const int64_t index[8] = {at >> 32,           (at + step) >> 32,     (at + 2 * step) >> 32,
