@@ -84,9 +84,7 @@ inline bool ProcessorHasAvx512() noexcept
 // The widest path the program takes here, as TESSARO_SIMD names them.
 inline const char* SimdPathName() noexcept
 {
-#if !defined(__x86_64__) && !defined(__i386__)
-    return "portable";
-#endif
+#if defined(__x86_64__) || defined(__i386__)
     if (ProcessorHasAvx2() && ProcessorHasAvx512())
         return "avx512";
     if (ProcessorHasAvx2())
@@ -94,6 +92,9 @@ inline const char* SimdPathName() noexcept
     if (ProcessorHasAvx())
         return "avx";
     return "sse2";
+#else
+    return "portable";
+#endif
 }
 
 } // namespace platform
