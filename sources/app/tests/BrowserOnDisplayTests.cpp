@@ -122,6 +122,10 @@ protected:
     }
     void Start()
     {
+        // Right of where the window opens: a test before on the shared
+        // server may have left the pointer where a control's hint would
+        // fill the info bar.
+        Xdo({"mousemove", "--sync", "1150", "300"});
         run_ = std::make_unique<ProgramRun>(home_.path(),
                                             std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
                                             ProgramRun::Input::kNone, "browser", std::string(), x_->display(),

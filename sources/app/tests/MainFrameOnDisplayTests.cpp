@@ -169,6 +169,10 @@ TEST_F(MainFrameOnDisplay, TheWindowMapsAtTheComputedSizeAndTheNextStartOpensAtT
     // The grip: from inside the status bar, 50 to the right and 40 down.
     const int x = 600;
     const int y = app_test::kMenuBarHeight + 700 - kStatusBarHeight / 2;
+    // With the keyboard focus taken in first: only a focused window holds the
+    // pointer past its edge, and without a window manager nothing gives it.
+    Mouse({"windowfocus", "--sync", window_});
+    ASSERT_TRUE(run_->Settle());
     Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
     Mouse({"mousedown", "1"});
     Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x + 25), std::to_string(y + 20)});
@@ -344,6 +348,13 @@ TEST_F(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByTh
     ASSERT_EQ(x_->run({"xdotool", "mousedown", "1"}), 0);
     for (int step = 1; step <= 10; ++step) ASSERT_EQ(pointer(cornerX + step * 10, cornerY + step * 8), 0);
     ASSERT_EQ(x_->run({"xdotool", "mouseup", "1"}), 0);
+    // The manager resizes in its own time, which the program's settling does
+    // not wait for: a request it answers after the release (one more
+    // desktop) says it has taken in the drag's end and sized the window.
+    ASSERT_EQ(x_->run({"xdotool", "set_num_desktops", "5"}), 0);
+    ASSERT_TRUE(Eventually([&] {
+        return x_->output({"xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"}).find("= 5") != std::string::npos;
+    }));
     EXPECT_TRUE(WaitFor([&] { return Size() == std::make_pair(width + 100, height + 80); }))
         << Size().first << "x" << Size().second;
 

@@ -70,7 +70,9 @@ protected:
                 store.set(key, "disableUndo", platform::SettingsValue::uint32(0));
             }));
         }
-        ASSERT_NO_FATAL_FAILURE(StartWith(Instrument(), "eight.qzi", "mapeditor"));
+        // The browser's Home is the test's home.
+        ASSERT_NO_FATAL_FAILURE(
+            StartWith(Instrument(), "eight.qzi", "mapeditor", {}, {"HOME=" + home_.path().string()}));
     }
     // The instrument the program starts on, its samples written into the home.
     virtual InstrumentSpec Instrument()
@@ -269,6 +271,53 @@ TEST_F(MapEditorOnDisplay, AFileDroppedLowOnTheMapOfAScrolledEditViewBecomesAZon
         "file://" + (home_.path() / "scrolled%20drop.wav").string() + "\r\n",
         [&] { ExpectGolden("map-editor-scrolled-file-over"); }))
         << run_->err();
+
+    const size_t from = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(100) + 2, kStripLowerY - kScrolled));
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(from, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kPitch,
+                1.5);
+}
+
+// The same drop with the file dragged from the program's own browser list
+// (Home's third row, below ".." and the instrument), the edit view scrolled
+// first by the wheel over the map: the preview shows while the pointer rests
+// there, the zone comes on key 100 and the strip plays it.
+TEST_F(MapEditorOnDisplay, AFileDraggedFromTheBrowserLowOnTheMapOfAScrolledEditViewBecomesAZone)
+{
+    constexpr int kScrolled = 60;
+    constexpr double kPitch = 360.0;
+    // The browser left of the rack: its files tab, Home in its tree, the row.
+    constexpr int kFilesTabX = 100 - kRackLeft;
+    constexpr int kFilesTabY = 16;
+    constexpr int kHomeLineX = 48 - kRackLeft;
+    constexpr int kHomeLineY = 86;
+    constexpr int kDroppedRowX = 60 - kRackLeft;
+    constexpr int kDroppedRowY = 289 + 2 * 16;
+    home_.write("scrolled drop.wav", app_test::SineBurstWav(kRate, kRate, 0, kPitch, 0.4));
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(kFilesTabX, kFilesTabY);
+    ClickAt(kHomeLineX, kHomeLineY);
+    MoveTo(200, kMapMiddleY);
+    for (int notch = 0; notch < kScrolled / 10; ++notch) Xdo({"click", "5"});
+    const auto map = [&] {
+        return testing_support::crop(WindowShot(), kRackLeft, kRackTop + kMapTop - kScrolled, kRackWidth, 240);
+    };
+    const testing_support::PngImage before = app_test::SettledShot(map);
+
+    MoveTo(kDroppedRowX, kDroppedRowY);
+    Xdo({"mousedown", "1"});
+    const int y = kMapTop + 196 - 196 / 13 - kScrolled;
+    GlideTo(kDroppedRowX, kDroppedRowY, KeyX(100) + 1, y);
+    ASSERT_TRUE(WaitFor([&] { return map().pixels != before.pixels; })) << "no preview";
+    const testing_support::PngImage over = app_test::SettledShot(map);
+    Xdo({"mouseup", "1"});
+    // The key is played once the zone is drawn where the preview was.
+    ASSERT_TRUE(WaitFor([&] { return map().pixels != over.pixels; })) << "no zone";
 
     const size_t from = RecordedFrames();
     ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(100) + 2, kStripLowerY - kScrolled));

@@ -47,9 +47,10 @@ protected:
     static constexpr int kShotHeight = 460;
 
     // Writes the instrument to `fileName` in the home and starts the program
-    // on it, recording to its WAV file, or playing on the Jack server named.
+    // on it, recording to its WAV file, or playing on the Jack server named;
+    // `environment` as ProgramRun takes it.
     void StartWith(const InstrumentSpec& instrument, const std::string& fileName, const std::string& runName,
-                   const std::string& jackServer = {})
+                   const std::string& jackServer = {}, const std::vector<std::string>& environment = {})
     {
         std::string error;
         file_ = home_.path() / fileName;
@@ -57,7 +58,7 @@ protected:
         const std::string device =
             jackServer.empty() ? platform::audio::kWavFileDeviceName : "Jack Audio only (no timeline sync)";
         run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{"--device", device, file_.string()},
-                                            ProgramRun::Input::kNone, runName, jackServer, x_->display());
+                                            ProgramRun::Input::kNone, runName, jackServer, x_->display(), environment);
         ASSERT_NO_FATAL_FAILURE(WaitForMainWindow(*run_, *x_, window_));
     }
     // One zone over the whole keyboard, root key 60, looping a second of a

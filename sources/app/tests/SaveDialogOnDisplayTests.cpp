@@ -160,7 +160,7 @@ TEST_F(SaveDialogOnDisplay, ANewInstrumentIsOfferedInTheUsersInstrumentFolder)
             if (entry.path().extension() == ".qzi") saved.push_back(entry.path().filename().string());
         return !saved.empty() || !run_->running();
     })) << run_->err();
-    EXPECT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.size(), 1u) << ::testing::PrintToString(saved);
 }
 
 } // namespace save_dialog_on_display_tests

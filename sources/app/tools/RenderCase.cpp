@@ -11,6 +11,9 @@
 //       the render (stereo, interleaved, raw floats) in OUT.f32 when given.
 //   tessaro-render compare REFERENCE.f32 RENDER.f32
 //       Prints how far RENDER lies from REFERENCE.
+//   tessaro-render simd
+//       Prints the widest vector path the renders take here ("avx512",
+//       "avx2", "avx", "sse2"), as the machine and TESSARO_SIMD choose it.
 //
 // Nothing of the user's is read: the settings and data folders are the
 // tool's own for the run.
@@ -21,6 +24,7 @@
 #include "app/RackRender.h"
 #include "app/RenderComparison.h"
 #include "formats/files/StandardMidiFile.h"
+#include "platform/CpuFeatures.h"
 
 #include <fmt/core.h>
 
@@ -144,6 +148,10 @@ int main(int argc, char** argv)
         return Render(argc, argv);
     if (command == "compare")
         return Compare(argc, argv);
-    fmt::print(stderr, "usage: {} render ... | compare ...\n", argv[0]);
+    if (command == "simd" && argc == 2) {
+        fmt::print("{}\n", platform::SimdPathName());
+        return 0;
+    }
+    fmt::print(stderr, "usage: {} render ... | compare ... | simd\n", argv[0]);
     return kUsage;
 }

@@ -1373,6 +1373,11 @@ void BRenderPipeline::RenderTestToneAndClick(bool overwrite, int32_t frames)
     const float target = state_.clickLevelTarget.load(std::memory_order_relaxed);
     for (int32_t i = 0; i < frames; ++i) {
         if (i == start) {
+            // Out of silence a click starts at its level: the ramp (there for
+            // a level moved while clicks sound) would begin the first beat's
+            // click at nothing, its onset heard late.
+            if (e <= 0.0f)
+                level = target;
             state_.lastClickStart = start;
             changeFlags_->SignalMetronomeClick();
             state_.clickCountdown = std::max(state_.subBlocksPerHostBuffer, 1);

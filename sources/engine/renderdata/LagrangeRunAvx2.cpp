@@ -27,23 +27,29 @@ struct LagrangeWeightsEight {
     __m256 w0, w1, w2, w3;
 };
 
-// LagrangeWeights' operations in its order, for eight fractions.
-[[gnu::target("avx2"), gnu::always_inline]] inline LagrangeWeightsEight WeightsOfEight(__m256 x)
+// LagrangeWeights' operations in its order, for eight fractions given as
+// their 24-bit integers n = x * 2^24. Each product is then the fractions'
+// times a power of two and rounds alike (none comes near the ends of the
+// float range), so the last factor carries 2^-72, and the first weight's
+// minus: two operations fewer than scaling x first.
+[[gnu::target("avx2"), gnu::always_inline]] inline LagrangeWeightsEight WeightsOfEight(__m256 n)
 {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 sixth = _mm256_set1_ps(1.0f / 6.0f);
-    const __m256 xp1 = _mm256_add_ps(x, one);
-    const __m256 xm1 = _mm256_sub_ps(x, one);
-    const __m256 xm2 = _mm256_sub_ps(x, _mm256_set1_ps(2.0f));
-    const __m256 xp1x = _mm256_mul_ps(xp1, x);
-    return {_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_xor_ps(x, _mm256_set1_ps(-0.0f)), xm1), xm2), sixth),
+    const __m256 one = _mm256_set1_ps(0x1p24f);
+    const __m256 half = _mm256_set1_ps(0x1p-73f);
+    const __m256 sixth = _mm256_set1_ps((1.0f / 6.0f) * 0x1p-72f);
+    const __m256 minusSixth = _mm256_set1_ps(-(1.0f / 6.0f) * 0x1p-72f);
+    const __m256 xp1 = _mm256_add_ps(n, one);
+    const __m256 xm1 = _mm256_sub_ps(n, one);
+    const __m256 xm2 = _mm256_sub_ps(n, _mm256_set1_ps(0x1p25f));
+    const __m256 xp1x = _mm256_mul_ps(xp1, n);
+    return {_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(n, xm1), xm2), minusSixth),
             _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(xp1, xm1), xm2), half),
             _mm256_mul_ps(_mm256_mul_ps(xp1x, xm2), half), _mm256_mul_ps(_mm256_mul_ps(xp1x, xm1), sixth)};
 }
 
 // The points of frames j and j + 4, from the frame before each index.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 EightRow(const float* d, const int32_t* x, int32_t j)
+template <class Index>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 EightRow(const float* d, const Index* x, int32_t j)
 {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(d + x[j] - 1)), _mm_loadu_ps(d + x[j + 4] - 1), 1);
 }
@@ -51,7 +57,8 @@ struct LagrangeWeightsEight {
 // Eight frames' outputs of one channel: frames j and j + 4 in one register,
 // turned within each half so each point lines up with its weights, summed
 // lane by lane in ApplyLagrange's order.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 LagrangeEight(const float* d, const int32_t* x,
+template <class Index>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 LagrangeEight(const float* d, const Index* x,
                                                                       const LagrangeWeightsEight& w)
 {
     const __m256 r0 = EightRow(d, x, 0);
@@ -99,10 +106,16 @@ struct EightChannels {
         // Read back from memory: eight loads cost less than the lane
         // extractions the compilers would make of the register.
         asm("" : "+m"(index));
-        // The low words' top 24 bits: the fractions, exact in a float.
-        const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        const LagrangeWeightsEight w =
-            WeightsOfEight(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(low, 8)), _mm256_set1_ps(0x1p-24f)));
+        EightAt(k, index, _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+    }
+
+    // The same from the frames' indices and the low words of their
+    // positions, frames 0 to 7 in order.
+    template <class Index>
+    [[gnu::target("avx2"), gnu::always_inline]] inline void EightAt(int32_t k, const Index* index, __m256i low) const
+    {
+        // The low words' top 24 bits: the fractions' integers, exact in a float.
+        const LagrangeWeightsEight w = WeightsOfEight(_mm256_cvtepi32_ps(_mm256_srli_epi32(low, 8)));
         for (int32_t c = 0; c < Count(); ++c)
             _mm256_storeu_ps(to[c] + k, LagrangeEight(in[c], index, w));
     }
@@ -118,13 +131,20 @@ template <int32_t kChannels>
 {
     const EightChannels<kChannels> run(data, channels, out);
     int64_t at = position;
-    __m256i p0145 = _mm256_setr_epi64x(at, at + step, at + 4 * step, at + 5 * step);
-    __m256i p2367 = _mm256_add_epi64(p0145, _mm256_set1_epi64x(2 * step));
-    const __m256i advance = _mm256_set1_epi64x(8 * step);
+    // The low words step on their own: a 32-bit add wraps as the low word
+    // of the 64-bit sum does. The indices come from the position in integer
+    // registers, sparing the stores and loads that take them out of a vector.
+    const auto word = [](int64_t p) { return int32_t(uint32_t(uint64_t(p) & 0xffffffffu)); };
+    __m256i low = _mm256_add_epi32(_mm256_set1_epi32(word(at)), _mm256_mullo_epi32(_mm256_set1_epi32(word(step)),
+                                                                                   _mm256_setr_epi32(0, 1, 2, 3, 4,
+                                                                                                     5, 6, 7)));
+    const __m256i advance = _mm256_set1_epi32(word(8 * step));
     for (; k + 8 <= frames; k += 8) {
-        run.Eight(k, p0145, p2367);
-        p0145 = _mm256_add_epi64(p0145, advance);
-        p2367 = _mm256_add_epi64(p2367, advance);
+        const int64_t index[8] = {at >> 32,           (at + step) >> 32,     (at + 2 * step) >> 32,
+                                  (at + 3 * step) >> 32, (at + 4 * step) >> 32, (at + 5 * step) >> 32,
+                                  (at + 6 * step) >> 32, (at + 7 * step) >> 32};
+        run.EightAt(k, index, low);
+        low = _mm256_add_epi32(low, advance);
         at += 8 * step;
     }
     position = at;
@@ -138,20 +158,19 @@ template <int32_t kChannels>
 // WeightsOfEight's and LagrangeEight's, lane by lane.
 constexpr int64_t kSixteenMaxStep = 27LL * 4294967296LL / 15;
 
-[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline __m512 SixteenWeightsSum(__m512 x, __m512 ym1,
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline __m512 SixteenWeightsSum(__m512 n, __m512 ym1,
                                                                                        __m512 y0, __m512 y1,
                                                                                        __m512 y2)
 {
-    const __m512 one = _mm512_set1_ps(1.0f);
-    const __m512 half = _mm512_set1_ps(0.5f);
-    const __m512 sixth = _mm512_set1_ps(1.0f / 6.0f);
-    const __m512 xp1 = _mm512_add_ps(x, one);
-    const __m512 xm1 = _mm512_sub_ps(x, one);
-    const __m512 xm2 = _mm512_sub_ps(x, _mm512_set1_ps(2.0f));
-    const __m512 xp1x = _mm512_mul_ps(xp1, x);
-    const __m512 minusX =
-        _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(x), _mm512_set1_epi32(int32_t(0x80000000u))));
-    const __m512 w0 = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(minusX, xm1), xm2), sixth);
+    const __m512 one = _mm512_set1_ps(0x1p24f);
+    const __m512 half = _mm512_set1_ps(0x1p-73f);
+    const __m512 sixth = _mm512_set1_ps((1.0f / 6.0f) * 0x1p-72f);
+    const __m512 minusSixth = _mm512_set1_ps(-(1.0f / 6.0f) * 0x1p-72f);
+    const __m512 xp1 = _mm512_add_ps(n, one);
+    const __m512 xm1 = _mm512_sub_ps(n, one);
+    const __m512 xm2 = _mm512_sub_ps(n, _mm512_set1_ps(0x1p25f));
+    const __m512 xp1x = _mm512_mul_ps(xp1, n);
+    const __m512 w0 = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(n, xm1), xm2), minusSixth);
     const __m512 w1 = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(xp1, xm1), xm2), half);
     const __m512 w2 = _mm512_mul_ps(_mm512_mul_ps(xp1x, xm2), half);
     const __m512 w3 = _mm512_mul_ps(_mm512_mul_ps(xp1x, xm1), sixth);
@@ -185,7 +204,7 @@ template <int32_t kChannels>
         // Every lane kept: the plain forms' undefined sources set off a
         // false uninitialised warning in some compilers.
         const __m512i top = _mm512_maskz_srli_epi32(__mmask16(0xffffu), low, 8);
-        const __m512 x = _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(__mmask16(0xffffu), top), _mm512_set1_ps(0x1p-24f));
+        const __m512 n = _mm512_maskz_cvtepi32_ps(__mmask16(0xffffu), top);
         const __m512i i1 = _mm512_add_epi32(i0, tap);
         const __m512i i2 = _mm512_add_epi32(i1, tap);
         const __m512i i3 = _mm512_add_epi32(i2, tap);
@@ -199,7 +218,7 @@ template <int32_t kChannels>
             const __m512 a = _mm512_maskz_loadu_ps(__mmask16(mask & 0xffffu), d);
             const __m512 b = _mm512_maskz_loadu_ps(__mmask16(mask >> 16), d + 16);
             _mm512_storeu_ps(run.to[c] + k,
-                             SixteenWeightsSum(x, _mm512_permutex2var_ps(a, i0, b), _mm512_permutex2var_ps(a, i1, b),
+                             SixteenWeightsSum(n, _mm512_permutex2var_ps(a, i0, b), _mm512_permutex2var_ps(a, i1, b),
                                                _mm512_permutex2var_ps(a, i2, b), _mm512_permutex2var_ps(a, i3, b)));
         }
         at += 16 * step;

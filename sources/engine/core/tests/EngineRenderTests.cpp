@@ -871,6 +871,33 @@ TEST_F(EngineRenderTest, MetronomeClickStartsAtTheBeatWithinTheBlock)
     }
 }
 
+// The first beat after the transport starts, a few frames into the block:
+// its click sounds from its first frame as loud as any later one, though the
+// metronome was silent (its level at nothing) up to then.
+TEST_F(EngineRenderTest, TheFirstClickAfterTheStartSoundsAtItsLevelFromItsFirstFrame)
+{
+    const auto render = [&](float levelBefore) {
+        auto engine = MakeEngine(1);
+        RS& state = engine->GetRenderState();
+        state.metronomeOn = true;
+        state.transportPlaying = true;
+        state.clickLevel = levelBefore;
+        state.clickLevelTarget = 0.25f;
+        state.beatUnit = 4;
+        // 1000 frames over 1/8 quarter: beat 0 at frame 7.8.
+        state.songPositionStart = -1.0 / 1024;
+        state.songPositionEnd = 1.0 / 8 - 1.0 / 1024;
+        Host host(2, 1000);
+        engine->RenderBlock(host.pointers, 1000, true);
+        EXPECT_EQ(state.lastClickStart, 7);
+        return std::vector<float>(host.channels[0].begin(), host.channels[0].begin() + 60);
+    };
+    const std::vector<float> fromSilence = render(0.0f);
+    const std::vector<float> atLevel = render(0.25f);
+    for (size_t i = 0; i < fromSilence.size(); ++i)
+        ASSERT_FLOAT_EQ(fromSilence[i], atLevel[i]) << "frame " << i;
+}
+
 TEST_F(EngineRenderTest, ToneSettingsComeFromTheApplicationSettings)
 {
     auto engine = MakeEngine(1);
