@@ -211,7 +211,7 @@ bool BApp::OpenMainWindow()
         CloseMainWindow();
         return false;
     }
-    // "Open..." and the files the system hands over load through the header bar.
+    // "Load..." and the files the system hands over load through the header bar.
     formManager_->SetDocumentModule(formManager_->GetHeader());
     InstallProgramFileDialogs(*formManager_, getResources());
     window_ = std::make_unique<BWindow>(getResources(), formManager_.get());

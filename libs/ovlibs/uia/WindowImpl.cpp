@@ -365,8 +365,9 @@ Rect WindowImplBase::frameBorders() const { return native_ ? native_->frameBorde
 Rect WindowImplBase::getRect(bool client) const
 {
     if (!native_) return {};
-    if (isNormal()) return native_->getRect(client);
-    // Away from normal state the window reports the rectangle it returns to.
+    // A maximised window reports where it is, so that its forms fill it; a
+    // minimised one the rectangle it returns to.
+    if (!native_->isMinimised()) return native_->getRect(client);
     return client ? restoredClient_ : getRestoredRect(false);
 }
 

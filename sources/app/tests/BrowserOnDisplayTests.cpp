@@ -71,6 +71,8 @@ constexpr Area kNameColumnArea{6, kBrowserTop + 260, 122, kBrowserTop + 360};
 // The list below it: its header, then rows 16 pixels apart, ".." first.
 constexpr Area kListArea{6, kBrowserTop + 260, 322, kBrowserTop + 380};
 constexpr int kFirstRowY = kBrowserTop + 289;
+// Just below the list's lowest row that shows.
+constexpr int kListBottom = kBrowserTop + 409;
 constexpr int kSoundsRowInHome = 2;
 constexpr int kBellRowInSounds = 2;
 constexpr Spot ListRow(int row) { return {60, kFirstRowY + 16 * row}; }
@@ -229,6 +231,59 @@ TEST_F(BrowserOnDisplay, ADoubleClickedInstrumentRowLoadsIntoTheFirstFreeSlotAnd
     ExpectQToSoundAt(kBellPitch);
 }
 
+// In the widest browser the list's columns share its width: a long sample
+// name and a size in the hundreds of kilobytes show whole, the name column
+// taking what the others leave.
+TEST_F(BrowserOnDisplay, TheFileListsColumnsShowLongNamesAndSizesWholeInAWideBrowser)
+{
+    constexpr int kWidestBrowser = 549;
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "browserWidth", platform::SettingsValue::uint32(kWidestBrowser));
+    }));
+    for (const char* name : {"Keys_C2_v1.wav", "Keys_C2_v2.wav"}) {
+        home_.write(std::string("Sounds/") + name, app_test::SineBurstWav(kBrowserRate, 2 * kBrowserRate, 0, kBellPitch, 0.5));
+        ASSERT_NO_FATAL_FAILURE(DateOnTheFixedDay(home_.path() / "Sounds" / name));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFixedDay());
+    // The tabs share the browser's width: the files tab's switch lies further right.
+    ASSERT_NO_FATAL_FAILURE(Click({164, kFilesTab.y}));
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden({6, kListArea.top, kWidestBrowser - 4, kListArea.bottom},
+                                                    "browser-files-wide-list"));
+}
+
+// A list longer than its pane, scrolled part-way: a press on its lowest
+// row that the hand shakes a little while it is held selects that row where
+// it is; the rows do not run off under the pointer.
+TEST_F(BrowserOnDisplay, AShakyPressOnTheLowestRowOfAScrolledListSelectsItWhereItIs)
+{
+    constexpr int kTones = 20;
+    for (int i = 0; i < kTones; ++i) {
+        const std::string name = "Sounds/tone" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".wav";
+        home_.write(name, app_test::SineBurstWav(kBrowserRate, kBrowserRate / 10, 0, kBellPitch, 0.5));
+        ASSERT_NO_FATAL_FAILURE(DateOnTheFixedDay(home_.path() / name));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    MoveTo(ListRow(3));
+    for (int i = 0; i < 12; ++i) Xdo({"click", "5"});
+    const testing_support::PngImage scrolled = Settled();
+    const Spot lowest{ListRow(0).x, kListBottom - 8};
+    MoveTo(lowest);
+    Xdo({"mousedown", "1"});
+    MoveTo({lowest.x + 3, lowest.y - 1});
+    Xdo({"sleep", "0.5"});
+    MoveTo({lowest.x + 3, lowest.y});
+    Xdo({"sleep", "0.5"});
+    Xdo({"mouseup", "1"});
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectAreaMatchesGolden({6, kListArea.top, 322, kListBottom}, "browser-files-scrolled-lowest-row"));
+    // The rows above it are as they were before the press.
+    const Area above{6, kListArea.top, 300, kListBottom - 16};
+    EXPECT_EQ(testing_support::countDifferentPixels(Crop(Settled(), above), Crop(scrolled, above), 0), 0u);
+}
+
 // A double click on the WAV's row makes an instrument of it in the first
 // slot, its one zone on every key with root key 60: "q" plays the sample at
 // its own pitch.
@@ -275,7 +330,7 @@ TEST_F(BrowserOnDisplay, AnUnselectedContainerRowShowsItsDate)
     ASSERT_NO_FATAL_FAILURE(Click(ListRow(1)));
     const testing_support::PngImage shot = Settled();
     const auto dateCell = [&](int row) {
-        constexpr int kDateLeft = 217;
+        constexpr int kDateLeft = 265;
         constexpr int kDateRight = 319;
         const int top = ListRow(row).y - 8;
         return Crop(shot, {kDateLeft, top, kDateRight, top + 16});

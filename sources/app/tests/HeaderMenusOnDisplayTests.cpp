@@ -36,7 +36,7 @@ constexpr int kLoadSaveY = kStripTop + 26;
 // The menu's "New instrument from list" row, and its submenu's first row.
 constexpr int kFromListX = kStripLeft + 180;
 constexpr int kFromListY = kStripTop + 130;
-constexpr int kFirstListItemX = kStripLeft + 335;
+constexpr int kFirstListItemX = kStripLeft + 370;
 constexpr int kFirstListItemY = kStripTop + 116;
 // The rack's header strip below the header.
 constexpr int kRackStripLeft = app_test::kBrowserWidth + 3;

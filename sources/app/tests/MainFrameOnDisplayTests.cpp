@@ -1,7 +1,8 @@
 // The main frame of the real program on a test X server: the window maps at
 // the size the stored view settings give, the status bar's grip and the X
-// server resize it within the sizes the layout has, the next start opens at
-// the size stored at the end, and the header, info bar and status bar look as
+// server resize it within the sizes the layout has, a window manager's
+// maximise and restore lay it out anew, the next start opens at the size
+// stored at the end, and the header, info bar and status bar look as
 // their reference.
 
 #include "app/tests/GoldenWindow.h"
@@ -15,12 +16,14 @@
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 #include "testing/XCloseRequest.h"
+#include "testing/XWindowState.h"
 #include "testing/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -262,70 +265,130 @@ TEST_F(MainFrameOnDisplay, TheGripFollowsOneLongFastMoveOfThePointer)
     CloseAndExpectCleanEnd();
 }
 
-// With a window manager on a server of its own, as a user resizes a window:
-// the frame's lower right corner dragged in small steps. The frame grows by
-// the pointer's travel and its forms fill the window.
-TEST(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByThePointersTravel)
-{
-    if (!testing_support::onPath("openbox")) GTEST_SKIP() << "openbox is not installed (scripts/install-deps)";
-    std::string reason;
-    const std::unique_ptr<testing_support::XvfbServer> x = testing_support::XvfbServer::start(reason);
-    if (x == nullptr) GTEST_SKIP() << reason;
-    int manager = testing_support::spawn({"openbox", "--sm-disable"},
-                                         testing_support::environmentWith("DISPLAY", x->display()));
-    ASSERT_GT(manager, 0);
-    ASSERT_TRUE(WaitFor([&] {
-        return x->output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-    }));
-    testing_support::TempFolder home;
-    ASSERT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
-    ProgramRun run(home.path(), {}, ProgramRun::Input::kNone, "managed", std::string(), x->display());
-    std::string window;
-    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(run, *x, window));
-    const auto value = [&](const std::string& key) { return app_test::WindowInfoValue(*x, window, key); };
-    // Framed by the manager: its borders left, right, top and bottom.
-    int left = 0, right = 0, top = 0, bottom = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        const std::string extents = x->output({"xprop", "-id", window, "_NET_FRAME_EXTENTS"});
-        const size_t at = extents.find('=');
-        return x->output({"xwininfo", "-id", window}).find("IsViewable") != std::string::npos && at != std::string::npos &&
-               std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) == 4;
-    }));
-    // Room on the screen for the drag.
-    ASSERT_EQ(x->run({"xdotool", "windowmove", "--sync", window, "40", "40"}), 0);
-    const int width = value("Width:");
-    const int height = value("Height:");
-    ASSERT_EQ(std::make_pair(width, height), std::make_pair(app_test::kMainWindowWidth, app_test::kMainWindowHeight));
+// The program on a server of its own with a window manager, openbox, that
+// frames its window: moved to where the screen has room around it.
+class MainFrameUnderAWindowManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::onPath("openbox")) GTEST_SKIP() << "openbox is not installed (scripts/install-deps)";
+        std::string reason;
+        x_ = testing_support::XvfbServer::start(reason);
+        if (x_ == nullptr) GTEST_SKIP() << reason;
+        manager_ = testing_support::spawn({"openbox", "--sm-disable"},
+                                          testing_support::environmentWith("DISPLAY", x_->display()));
+        ASSERT_GT(manager_, 0);
+        ASSERT_TRUE(WaitFor([&] {
+            return x_->output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+        }));
+        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path()));
+        run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
+                                            "managed", std::string(), x_->display());
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+        ASSERT_TRUE(WaitFor([&] {
+            const std::string extents = x_->output({"xprop", "-id", window_, "_NET_FRAME_EXTENTS"});
+            const size_t at = extents.find('=');
+            return x_->output({"xwininfo", "-id", window_}).find("IsViewable") != std::string::npos &&
+                   at != std::string::npos &&
+                   std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &borders_.left, &borders_.right,
+                               &borders_.top, &borders_.bottom) == 4;
+        }));
+        ASSERT_EQ(x_->run({"xdotool", "windowmove", "--sync", window_, "40", "40"}), 0);
+        ASSERT_EQ(Size(), std::make_pair(app_test::kMainWindowWidth, app_test::kMainWindowHeight));
+    }
+    void TearDown() override
+    {
+        if (run_ && run_->running()) run_->Signal(SIGTERM);
+        if (manager_ > 0) testing_support::stopChild(manager_);
+    }
+    int Value(const std::string& key) const { return app_test::WindowInfoValue(*x_, window_, key); }
+    // The window's client size, menu bar included.
+    std::pair<int, int> Size() const { return {Value("Width:"), Value("Height:")}; }
+    testing_support::PngImage Shot() const
+    {
+        return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
+    }
+    // A shot without the header's load read-outs, which stand at the frame's right edge.
+    testing_support::PngImage ShotWithoutLoadReadOuts() const
+    {
+        testing_support::PngImage shot = Shot();
+        const int left = shot.width - (app_test::kMainWindowWidth - app_test::kLoadReadOutsLeft);
+        for (int y = app_test::kLoadReadOutsTop; y < app_test::kLoadReadOutsTop + app_test::kLoadReadOutsHeight && y < shot.height; ++y)
+            for (int x = std::max(left, 0); x < left + app_test::kLoadReadOutsWidth && x < shot.width; ++x)
+                shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = app_test::kGoldenMaskPixel;
+        return shot;
+    }
+    void CloseAndExpectCleanEnd()
+    {
+        ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), window_));
+        EXPECT_EQ(run_->Wait(), 0) << run_->out() << run_->err();
+    }
 
+    std::unique_ptr<testing_support::XvfbServer> x_;
+    int manager_ = -1;
+    testing_support::TempFolder home_;
+    std::unique_ptr<ProgramRun> run_;
+    std::string window_;
+    struct { int left = 0, right = 0, top = 0, bottom = 0; } borders_;
+};
+
+// As a user resizes a window: the frame's lower right corner dragged in small
+// steps. The frame grows by the pointer's travel and its forms fill the window.
+TEST_F(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByThePointersTravel)
+{
+    const int width = Size().first;
+    const int height = Size().second;
     // The frame's bottom edge, a little left of the corner.
-    const int cornerX = value("Absolute upper-left X:") + width + right - 3;
-    const int cornerY = value("Absolute upper-left Y:") + height + bottom / 2;
+    const int cornerX = Value("Absolute upper-left X:") + width + borders_.right - 3;
+    const int cornerY = Value("Absolute upper-left Y:") + height + borders_.bottom / 2;
     const auto pointer = [&](int x0, int y0) {
-        return x->run({"xdotool", "mousemove", "--sync", std::to_string(x0), std::to_string(y0)});
+        return x_->run({"xdotool", "mousemove", "--sync", std::to_string(x0), std::to_string(y0)});
     };
     ASSERT_EQ(pointer(cornerX, cornerY), 0);
-    ASSERT_EQ(x->run({"xdotool", "mousedown", "1"}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "mousedown", "1"}), 0);
     for (int step = 1; step <= 10; ++step) ASSERT_EQ(pointer(cornerX + step * 10, cornerY + step * 8), 0);
-    ASSERT_EQ(x->run({"xdotool", "mouseup", "1"}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "mouseup", "1"}), 0);
     // The manager resizes in its own time, which the program's settling does
     // not wait for: a request it answers after the release (one more
     // desktop) says it has taken in the drag's end and sized the window.
-    ASSERT_EQ(x->run({"xdotool", "set_num_desktops", "5"}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "set_num_desktops", "5"}), 0);
     ASSERT_TRUE(Eventually([&] {
-        return x->output({"xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"}).find("= 5") != std::string::npos;
+        return x_->output({"xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"}).find("= 5") != std::string::npos;
     }));
-    EXPECT_TRUE(WaitFor([&] { return value("Width:") == width + 100 && value("Height:") == height + 80; }))
-        << value("Width:") << "x" << value("Height:");
+    EXPECT_TRUE(WaitFor([&] { return Size() == std::make_pair(width + 100, height + 80); }))
+        << Size().first << "x" << Size().second;
 
     testing_support::PngImage shot;
     EXPECT_TRUE(WaitFor([&] {
-        shot = app_test::ReadXwd(x->output({"xwd", "-id", window, "-silent"}));
+        shot = Shot();
         return shot.width == width + 100 && shot.height == height + 80 &&
                BlackPixelsIn(shot, shot.height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight) == 0;
     })) << shot.width << "x" << shot.height;
-    ASSERT_TRUE(testing_support::requestWindowClose(x->display(), window));
-    EXPECT_EQ(run.Wait(), 0) << run.out() << run.err();
-    testing_support::stopChild(manager);
+    CloseAndExpectCleanEnd();
+}
+
+// The title bar's maximise button and its restore, as the window manager
+// carries them out: the frame is laid out and drawn at the maximised size
+// (the status bar along the screen's bottom, the rack to its right edge), and
+// restored it looks as it did before.
+TEST_F(MainFrameUnderAWindowManager, MaximiseAndRestoreLayTheFrameOutAtTheWindowsNewSize)
+{
+    const testing_support::PngImage before = app_test::SettledShot([&] { return ShotWithoutLoadReadOuts(); });
+    ASSERT_TRUE(testing_support::requestWindowMaximised(x_->display(), window_, true));
+    ASSERT_TRUE(WaitFor([&] { return Size().first > app_test::kMainWindowWidth && Size().second > app_test::kMainWindowHeight; }))
+        << Size().first << "x" << Size().second;
+    app_test::ExpectWindowMatchesGolden([&] { return ShotWithoutLoadReadOuts(); }, "main-window-maximised",
+                                        "MainFrameUnderAWindowManager.MaximiseAndRestoreLayTheFrameOutAtTheWindowsNewSize");
+
+    ASSERT_TRUE(testing_support::requestWindowMaximised(x_->display(), window_, false));
+    ASSERT_TRUE(WaitFor([&] { return Size() == std::make_pair(app_test::kMainWindowWidth, app_test::kMainWindowHeight); }))
+        << Size().first << "x" << Size().second;
+    testing_support::PngImage restored;
+    EXPECT_TRUE(WaitFor([&] {
+        restored = ShotWithoutLoadReadOuts();
+        return restored.pixels == before.pixels;
+    })) << "restored " << restored.width << "x" << restored.height << " differs from the window before";
+    CloseAndExpectCleanEnd();
 }
 
 // The reference was drawn with FreeType 2.12.1, where it matches exactly; other

@@ -700,7 +700,7 @@ TEST_F(MainWindowLive, AnEffectChosenFromTheGroupChainsSlotMenuIsHeardAndBypasse
     const int stompsY = kSlotTop + kEditChainTop + 51 + 4 * kPageRowPitch;
     Press(kSlotLeft + 95, stompsY);
     ExpectAreaMatchesGolden(kSlotMenuArea, "group-chain-slot-menu-stomps");
-    Press(kSlotLeft + 165, stompsY - kPageRowPitch + 3 * kPageRowPitch);
+    Press(kSlotLeft + 200, stompsY - kPageRowPitch + 3 * kPageRowPitch);
     ExpectAreaMatchesGolden(kEditSourceArea, "group-chain-gnarlix-in-slot-1");
     ASSERT_NO_FATAL_FAILURE(RestPointer());
     ASSERT_NO_FATAL_FAILURE(HoldKey("z"));

@@ -64,6 +64,19 @@ protected:
     {
         if (!SetUpHeard())
             return;
+        if (undoOn_) {
+            ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store,
+                                                                        const std::string& key) {
+                store.set(key, "disableUndo", platform::SettingsValue::uint32(0));
+            }));
+        }
+        // The browser's Home is the test's home.
+        ASSERT_NO_FATAL_FAILURE(
+            StartWith(Instrument(), "eight.qzi", "mapeditor", {}, {"HOME=" + home_.path().string()}));
+    }
+    // The instrument the program starts on, its samples written into the home.
+    virtual InstrumentSpec Instrument()
+    {
         InstrumentSpec instrument;
         instrument.name = "Eight";
         // Zone i: keys 48 + 3i to 50 + 3i, played at its lowest key's pitch.
@@ -77,15 +90,7 @@ protected:
             zone.root = zone.low;
             zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
         }
-        if (undoOn_) {
-            ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store,
-                                                                        const std::string& key) {
-                store.set(key, "disableUndo", platform::SettingsValue::uint32(0));
-            }));
-        }
-        // The browser's Home is the test's home.
-        ASSERT_NO_FATAL_FAILURE(
-            StartWith(instrument, "eight.qzi", "mapeditor", {}, {"HOME=" + home_.path().string()}));
+        return instrument;
     }
     // Holds a key of the strip for half a second of the recording.
     void PlayStripKey(int x, int y = kStripLowerY)
@@ -1051,6 +1056,90 @@ TEST_F(MorphLayerOnDisplay, TheAutoMapSetupsSingleKeyChoiceAppliedMovesTheZoneTo
     EXPECT_GE(sounds[0].first, silentTo);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kRootPitch,
                 1.5);
+}
+
+// Four samples named as a sampled keyboard names them, Keys_<note>_<layer>,
+// dropped side by side on keys 60 to 63 of one group: auto-mapping reads
+// the last token as the group and the one before it as the root key.
+class AutoMapOnDisplay : public MorphLayerOnDisplay {
+protected:
+    static constexpr int kAutoMapSelectedY = 481;
+    static constexpr int kStatusBarHeight = 20;
+
+    void SetUp() override
+    {
+        MorphLayerOnDisplay::SetUp();
+        // The sub-menu opens below the default shot.
+        shotHeight_ = 580;
+    }
+
+    InstrumentSpec Instrument() override
+    {
+        EXPECT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+            store.set(key, "automapToken0", platform::SettingsValue::uint32(7));
+            store.set(key, "automapToken1", platform::SettingsValue::uint32(1));
+        }));
+        InstrumentSpec instrument;
+        instrument.name = "Keys";
+        int16_t key = 60;
+        for (const char* name : {"Keys_C3_v1.wav", "Keys_C3_v2.wav", "Keys_C4_v1.wav", "Keys_C4_v2.wav"}) {
+            home_.write(name, app_test::SineBurstWav(kRate, kRate, 0, kRootPitch, 0.3));
+            InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+            zone.sample = home_.path() / name;
+            zone.low = zone.high = zone.root = key++;
+        }
+        return instrument;
+    }
+    // "Auto map selected" from the Edit menu's "Auto map functions", once
+    // its sub-menu shows (the row lights first, the sub-menu opens later).
+    void AutoMapSelected()
+    {
+        const auto closed = Shot();
+        ClickAt(kEditMenuX, kEditMenuY);
+        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the Edit menu never opened";
+        const auto subMenuArea = [&] { return testing_support::crop(Shot(), kSubMenuX, kAutoMapSelectedY, 100, 20); };
+        const auto without = subMenuArea();
+        GlideTo(kEditMenuX + 40, kAutoMapFunctionsY - 30, kEditMenuX + 60, kAutoMapFunctionsY);
+        ASSERT_TRUE(WaitFor([&] { return subMenuArea().pixels != without.pixels; })) << "the sub-menu never opened";
+        GlideTo(kEditMenuX + 60, kAutoMapFunctionsY, kSubMenuX, kAutoMapFunctionsY);
+        GlideTo(kSubMenuX, kAutoMapFunctionsY, kSubMenuX, kAutoMapSelectedY);
+        Xdo({"click", "1"});
+    }
+    void ExpectStatusBarGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                const testing_support::PngImage window = WindowShot();
+                return testing_support::crop(window, 0, window.height - kStatusBarHeight, window.width, kStatusBarHeight);
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
+    }
+};
+
+// All four zones selected and auto-mapped: the strip's group field shows the
+// group the current zone went to, the status bar says what auto-mapping
+// changed, and after a save the reopened instrument shows the same group.
+TEST_F(AutoMapOnDisplay, TheGroupFieldAndTheStatusBarShowWhatAutoMappingDid)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(60) + 2, kMapMiddleY);
+    ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kSelectAllY));
+    ASSERT_NO_FATAL_FAILURE(AutoMapSelected());
+    ExpectGolden("auto-map-grouped");
+    ExpectStatusBarGolden("status-bar-auto-mapped");
+
+    ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+s"}), 0);
+    ExpectStatusBarGolden("status-bar-auto-mapped-saved");
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    run_ = std::make_unique<ProgramRun>(
+        home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
+        ProgramRun::Input::kNone, "reopened", std::string(), x_->display());
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    // The instrument keeps its mapping editor shown.
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ExpectGolden("auto-map-reopened");
 }
 
 } // namespace map_editor_on_display_tests

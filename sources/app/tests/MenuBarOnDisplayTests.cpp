@@ -48,7 +48,7 @@ constexpr Place kEditTitle{60, 10};
 constexpr Place kHelpTitle{100, 10};
 // Rows of the drop-downs, which open under their titles.
 constexpr Place kNewDefaultRow{40, 32};
-constexpr Place kOpenRow{40, 47};
+constexpr Place kLoadRow{40, 47};
 constexpr Place kSaveInstrumentRow{40, 62};
 constexpr Place kSaveMultiAsRow{40, 92};
 constexpr Place kAudioSettingsRow{40, app_test::kAudioSettingsRowY};
@@ -325,15 +325,15 @@ TEST_F(MenuBarOnDisplay, TheFileMenuShowsTheFileCommandsAndNewInstrumentFillsThe
     EXPECT_TRUE(run_->running());
 }
 
-TEST_F(MenuBarOnDisplay, OpenShowsTheLoadDialogWhichEscapeClosesWithoutLoading)
+TEST_F(MenuBarOnDisplay, LoadShowsTheLoadPatchDialogWhichEscapeClosesWithoutLoading)
 {
-    const std::string dialog = OpenDialog(kFileTitle, kOpenRow, "Load Patch");
+    const std::string dialog = OpenDialog(kFileTitle, kLoadRow, "Load Patch");
     ASSERT_FALSE(dialog.empty());
     ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
     EXPECT_TRUE(run_->running());
     // The program goes on: the menu opens it again.
-    Choose(kFileTitle, kOpenRow);
+    Choose(kFileTitle, kLoadRow);
     EXPECT_TRUE(WaitFor([&] { return !testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
 }
 
@@ -460,9 +460,16 @@ protected:
 };
 
 // "Save instrument" and its Ctrl+S write the piano over its own file after
-// each drag of its volume fader: the file reads back with each new volume.
+// each drag of its volume fader: the file reads back with each new volume,
+// and the status bar names the file saved.
 TEST_F(MenuBarWithPiano, SaveInstrumentAndCtrlSWriteTheInstrumentOverItsFile)
 {
+    constexpr int kStatusBarHeight = 20;
+    const auto statusBar = [&] {
+        return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), 0,
+                                     app_test::kMainWindowHeight - kStatusBarHeight, app_test::kMainWindowWidth,
+                                     kStatusBarHeight);
+    };
     const float loaded = SavedVolume(Piano());
     ASSERT_GT(loaded, 0.0f);
     ASSERT_NO_FATAL_FAILURE(DragVolume(kVolumeKnob));
@@ -471,6 +478,8 @@ TEST_F(MenuBarWithPiano, SaveInstrumentAndCtrlSWriteTheInstrumentOverItsFile)
     EXPECT_TRUE(WaitFor([&] { return (first = SavedVolume(Piano())) < loaded || !run_->running(); }))
         << first << " saved after " << loaded;
     ASSERT_GT(first, 0.0f);
+    app_test::ExpectWindowMatchesGolden(statusBar, "status-bar-saved",
+                                        "MenuBarWithPiano.SaveInstrumentAndCtrlSWriteTheInstrumentOverItsFile");
     ASSERT_NO_FATAL_FAILURE(DragVolume(kVolumeKnob - 20));
     ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+s"}), 0);
     float second = first;
@@ -564,6 +573,32 @@ TEST_F(MenuBarWithPiano, TheFileOpenedFromTheCommandLineIsOfferedAgainUnderLoadR
               0);
     EXPECT_TRUE(WaitFor([&] { return secondHeaderShown() || !run_->running(); })) << run_->err();
     EXPECT_TRUE(run_->running());
+}
+
+// The piano open in the edit view: File still offers the rack's entries, and
+// "New instrument" adds one beside the piano, which the rack shows once the
+// edit view is left.
+TEST_F(MenuBarWithPiano, TheFileMenuKeepsNewInstrumentWhileAnInstrumentIsEdited)
+{
+    // The slot header's edit switch, and inside the second slot's header.
+    constexpr Place kEditSwitch{app_test::kBrowserWidth + 19, kStripTop + 45};
+    constexpr Place kSecondHeader{kStripLeft + 255, kStripTop + 34 + 70 + 30};
+    const auto secondHeaderShown = [&] {
+        const uint32_t pixel = PixelAt(kSecondHeader);
+        return (pixel & 0xFFu) >= 0xC0u && (pixel >> 8 & 0xFFu) >= 0xC0u && (pixel >> 16 & 0xFFu) >= 0xC0u;
+    };
+    const testing_support::PngImage rack = SettledShot();
+    Click(window_, kEditSwitch);
+    ASSERT_TRUE(WaitFor([&] { return !LookAlike(SettledShot(), rack); })) << "the edit view never opened";
+    ASSERT_NO_FATAL_FAILURE(Open(kFileTitle));
+    app_test::ExpectWindowMatchesGolden(
+        [&] { return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), 0, 0,
+                                           280, 310); },
+        "file-menu-while-editing", "MenuBarWithPiano.TheFileMenuKeepsNewInstrumentWhileAnInstrumentIsEdited");
+    Click(window_, kNewInstrumentRow);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return secondHeaderShown() || !run_->running(); })) << "no second instrument";
+    EXPECT_TRUE(run_->running()) << run_->err();
 }
 
 // The program on a multi of the example piano saved as "Evening Set".

@@ -199,4 +199,26 @@ TEST_F(OptionsDialogOnDisplay, AStoredPageOutsideTheTableShowsTheEnginePageWithN
     EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "idxCurOptionPane"), uint64_t(kMidiPage));
 }
 
+// Undo starts off; the Handling page's "Enable undo" switches it on, and
+// the setting stored at exit says so.
+TEST_F(OptionsDialogOnDisplay, TheHandlingPagesEnableUndoSwitchesUndoOn)
+{
+    constexpr int kHandlingPage = 2;
+    // The switch in dialog coordinates: the page lies at 88, 7.
+    constexpr int kEnableUndoX = 106;
+    constexpr int kEnableUndoY = 27;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheFileMenu());
+    ASSERT_NO_FATAL_FAILURE(PressButton(kHandlingPage));
+    ExpectLit(kHandlingPage);
+    ExpectDialogGolden("options-handling-page");
+    InDialog(kEnableUndoX, kEnableUndoY);
+    Xdo({"click", "1"});
+    InDialog(300, 290);
+    ExpectDialogGolden("options-handling-undo-on");
+    ASSERT_NO_FATAL_FAILURE(CloseButton());
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "disableUndo"), uint64_t(0));
+}
+
 } // namespace options_dialog_on_display_tests

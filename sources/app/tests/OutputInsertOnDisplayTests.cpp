@@ -29,7 +29,9 @@ constexpr int kSlotY = kSectionTop + 59;
 constexpr int kSlotMenuX = 58;
 constexpr int kDynamicsX = 85;
 constexpr int kDynamicsY = kSlotY + 50;
-constexpr int kCompressorX = 170;
+// The row's end, which the sub-menu covers once open.
+constexpr int kSubMenuEdgeX = 150;
+constexpr int kCompressorX = 200;
 constexpr int kCompressorY = kDynamicsY - 17;
 // The panel's height, by which the section grows upwards.
 constexpr int kPanelHeight = 100;
@@ -66,12 +68,12 @@ TEST_F(OutputInsertOnDisplay, TheSlotsPanelOpensAboveTheStripsAndItsOutputKnobIs
     const testing_support::PngImage closed = Shot();
     ClickAt(kSlotMenuX, kSlotY);
     GlideTo(kSlotMenuX, kSlotY, kDynamicsX, kDynamicsY);
-    GlideTo(kDynamicsX, kDynamicsY, kDynamicsX + 40, kDynamicsY);
+    GlideTo(kDynamicsX, kDynamicsY, kSubMenuEdgeX, kDynamicsY);
     // The sub-menu opens some ticks after its row lights: the pointer waits
-    // for it there, as a hand would.
+    // for it where it will lie over the row's end, as a hand would.
     ASSERT_TRUE(app_test::WaitFor([&] { return compressorRow(Shot()) != compressorRow(closed); }))
         << "the sub-menu never opened";
-    GlideTo(kDynamicsX + 40, kDynamicsY, kCompressorX, kDynamicsY);
+    GlideTo(kSubMenuEdgeX, kDynamicsY, kCompressorX, kDynamicsY);
     GlideTo(kCompressorX, kDynamicsY, kCompressorX, kCompressorY);
     ExpectGolden("output-insert-slot-menu");
     Xdo({"click", "1"});

@@ -167,7 +167,7 @@ inline void ChooseAudioAndMidiSettings(const testing_support::XvfbServer& x, Pro
     ASSERT_FALSE(dialog.empty());
 }
 
-// "Open..." by Ctrl+O over the main window, the path typed into the load
+// "Load..." by Ctrl+O over the main window, the path typed into the load
 // dialog's edit and Enter, as a user does; returns once the dialog closed.
 inline void LoadThroughTheDialog(const testing_support::XvfbServer& x, ProgramRun& run, const std::string& path)
 {

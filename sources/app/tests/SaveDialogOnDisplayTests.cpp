@@ -153,6 +153,7 @@ TEST_F(SaveDialogOnDisplay, ANewInstrumentIsOfferedInTheUsersInstrumentFolder)
     ASSERT_NO_FATAL_FAILURE(SaveAsProposed(dialog));
     std::vector<std::string> saved;
     ASSERT_TRUE(WaitFor([&] {
+        // Counted afresh on each look: the wait may look more than once.
         saved.clear();
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(UserInstruments(), error))

@@ -67,7 +67,7 @@ TEST_F(SubMenusOnDisplay, BatchFunctionsOpenLeftOfThePresetsMenuWhereTheWindowEn
 {
     Xdo({"windowfocus", "--sync", window_});
     Xdo({"key", "F2"});
-    ExpectSubMenuGolden(kPresetsX, kPresetsY, kBatchRowX, kBatchRowY, {-126, 290, 790, 100},
+    ExpectSubMenuGolden(kPresetsX, kPresetsY, kBatchRowX, kBatchRowY, {-170, 290, 834, 100},
                         "presets-menu-batch-functions");
 }
 

@@ -109,6 +109,12 @@ void SelectAllZones(BEngine& engine, int32_t programIndex)
     selection::FollowCurrentZone(engine, *program);
 }
 
+void FollowCurrentZoneGroup(BEngine& engine, int32_t programIndex)
+{
+    if (BProgram* program = engine.GetProgram(programIndex))
+        selection::FollowCurrentZone(engine, *program);
+}
+
 void SelectZone(BEngine& engine, int32_t programIndex, int32_t zoneIndex, bool allowUserZone)
 {
     BProgram* program = engine.GetProgram(programIndex);

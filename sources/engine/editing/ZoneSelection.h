@@ -26,6 +26,9 @@ void SelectAllZones(BEngine& engine, int32_t programIndex);
 // (else nothing stays selected).
 void SelectZone(BEngine& engine, int32_t programIndex, int32_t zoneIndex, bool allowUserZone);
 void ToggleZoneSelection(BEngine& engine, int32_t programIndex, int32_t zoneIndex);
+// With auto-selected groups the current zone's group becomes the current
+// group: for a caller that moved the current zone to another group.
+void FollowCurrentZoneGroup(BEngine& engine, int32_t programIndex);
 // The arrow keys: the nearest zone in one direction (keyDirection or
 // velocityDirection +1 or -1, the other 0) from the selection's outermost
 // zone that way; with `extend` it joins the selection.

@@ -5,6 +5,7 @@
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/OptAudioPages.h"
+#include "tessaroui/dialogs/OptHandlingForm.h"
 #include "uia/BMessage.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
@@ -145,9 +146,10 @@ void RegisterOptionsDialogTypes()
 {
     OV::VUX::registerControlType(OptSubFormControl::kTypeName, &optMakeHolder);
     // The pages whose settings this program does not offer yet show their form as it is.
-    for (const char* plain : {"OptAppearanceForm", "OptDFDForm", "OptEngineForm", "OptHandlingForm",
-                              "OptLibrariesForm", "OptLoadSaveForm", "OptSearchDBForm", "OptUsageDataForm"})
+    for (const char* plain : {"OptAppearanceForm", "OptDFDForm", "OptEngineForm", "OptLibrariesForm",
+                              "OptLoadSaveForm", "OptSearchDBForm", "OptUsageDataForm"})
         OV::VUX::registerFormType(plain, &optMakeForm<OptSubForm>);
+    OV::VUX::registerFormType(OptHandlingForm::kTypeName, &optMakeForm<OptHandlingForm>);
     OV::VUX::registerFormType(OptAudioForm::kTypeName, &optMakeForm<OptAudioForm>);
     OV::VUX::registerFormType(OptMIDIForm::kTypeName, &optMakeForm<OptMIDIForm>);
     OV::AB::registerEmbeddedPageControls();

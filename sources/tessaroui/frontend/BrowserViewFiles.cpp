@@ -163,7 +163,8 @@ void BrowserViewFileBase::initialize()
             return x->time < y->time ? 0 : 1;
         });
         fileList->SetKeepFirstRow(true);
-        fileList->SetStretchColumn(4);
+        // The names take the room a wide browser has.
+        fileList->SetStretchColumn(1);
         fileList->setSelectionMode(2);
         fileList->setCellsDraggable(true);
     }
@@ -526,7 +527,7 @@ void BrowserViewFileBase::RefreshList()
         if (!ListFolderEntries(data->path, filesFirst, entries, withTempo)) continue;
         for (const FileListEntry& entry : entries) AddRow(entry, withTempo || entry.kind == BrowserKind::kFolder);
     }
-    fileList->updateLayout();
+    fileList->FitColumnsToCells();
     fileList->invalidate(OV::VUX::Control::kAllDirty);
 }
 
@@ -821,8 +822,8 @@ bool BrowserViewFileBase::onControlEvent(int32_t controlId, int32_t code, void* 
         case OV::VUX::ListNotice::kRowDeselected: return false;
         case OV::VUX::ListNotice::kColumnWidthChanged:
             if (initialised) {
+                // The name column fills what the others leave: its stored width is the least it takes.
                 BAppSettings& settings = BAppSettings::Get();
-                settings.widthFBColumn1 = std::max(20, fileList->getColumnWidth(1));
                 settings.widthFBColumn2 = std::max(20, fileList->getColumnWidth(2));
                 settings.widthFBColumn4 = std::max(20, fileList->getColumnWidth(3));
                 settings.widthFBColumn3 = std::max(20, fileList->getColumnWidth(4));

@@ -134,22 +134,27 @@ std::vector<FileMenu::Entry> FileMenu::RecentFileEntries()
 
 std::vector<FileMenu::Entry> FileMenu::Build() const
 {
+    BEngineOperations* engine = module_.GetEngine();
+    const int32_t edited = engine != nullptr && engine->GetRack() != nullptr ? engine->GetEditedProgram() : -1;
+    if (edited < 0) return BuildRack();
+    std::vector<Entry> menu;
+    const BProgram* program = engine->GetProgram(edited);
+    if (program == nullptr) return menu;
+    std::string text = TranslateText("Save edited instrument - \"%1%\" as...");
+    if (const size_t at = text.find("%1%"); at != std::string::npos) text.replace(at, 3, program->name);
+    menu.push_back({Entry::Kind::kItem, text, kSaveProgramFirst + edited, false, {}});
+    menu.push_back(FileMenuItem("Save as default instrument", kSaveDefaultProgramFirst + edited));
+    menu.push_back(FileMenuSeparator());
+    menu.push_back(FileMenuItem("Save multi as...", kSaveMultiAs));
+    return menu;
+}
+
+std::vector<FileMenu::Entry> FileMenu::BuildRack() const
+{
     std::vector<Entry> menu;
     BEngineOperations* engine = module_.GetEngine();
     if (engine == nullptr || engine->GetRack() == nullptr) {
         menu.push_back(FileMenuItem("Load...", kLoad));
-        return menu;
-    }
-    const int32_t edited = engine->GetEditedProgram();
-    if (edited >= 0) {
-        const BProgram* program = engine->GetProgram(edited);
-        if (program == nullptr) return menu;
-        std::string text = TranslateText("Save edited instrument - \"%1%\" as...");
-        if (const size_t at = text.find("%1%"); at != std::string::npos) text.replace(at, 3, program->name);
-        menu.push_back({Entry::Kind::kItem, text, kSaveProgramFirst + edited, false, {}});
-        menu.push_back(FileMenuItem("Save as default instrument", kSaveDefaultProgramFirst + edited));
-        menu.push_back(FileMenuSeparator());
-        menu.push_back(FileMenuItem("Save multi as...", kSaveMultiAs));
         return menu;
     }
     menu.push_back(FileMenuItem("New instrument", kNewInstrument));

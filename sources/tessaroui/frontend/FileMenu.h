@@ -81,6 +81,9 @@ public:
     explicit FileMenu(Module& module) : module_(module) {}
 
     std::vector<Entry> Build() const;
+    // The rack form whatever is edited: the menu bar's File keeps its new,
+    // load and batch entries while an instrument is open in the edit view.
+    std::vector<Entry> BuildRack() const;
     // The single-instrument view's form: its instrument's saves and the
     // multi's, or "Load..." alone when the view's slot holds none.
     std::vector<Entry> BuildMini() const;

@@ -3,6 +3,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/editing/ZoneMoves.h"
+#include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -13,6 +14,7 @@
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/AutoMappingDialog.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
+#include "tessaroui/frontend/KeptZoneSelection.h"
 #include "uia/WindowProperties.h"
 
 #include <algorithm>
@@ -20,6 +22,8 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace map_editor_auto_map {
 
@@ -71,6 +75,50 @@ NameValues readValues(const std::array<std::string, 6>& tokens, int32_t count,
         values.lowVelocity = values.highVelocity = std::nullopt;
     return values;
 }
+
+// Where a zone lies and plays.
+struct ZonePlace {
+    int32_t lowKey, highKey, rootKey, lowVelocity, highVelocity, group;
+
+    static ZonePlace Of(const BZone& zone)
+    {
+        return {zone.lowKey, zone.highKey, zone.rootKey, zone.lowVelocity, zone.highVelocity, zone.groupIndex};
+    }
+};
+
+// What auto-mapping did to the zones it mapped, for the status bar: a range
+// the names gave no token for stays where it was, which the user should know.
+struct MappedChanges {
+    int32_t zones = 0;
+    bool keys = false, roots = false, velocities = false, groups = false;
+
+    void Add(const ZonePlace& before, const ZonePlace& after)
+    {
+        ++zones;
+        keys |= after.lowKey != before.lowKey || after.highKey != before.highKey;
+        roots |= after.rootKey != before.rootKey;
+        velocities |= after.lowVelocity != before.lowVelocity || after.highVelocity != before.highVelocity;
+        groups |= after.group != before.group;
+    }
+
+    std::string Describe() const
+    {
+        std::vector<std::string> changed, kept;
+        for (const auto& [happened, what] : {std::pair{keys, "key ranges"}, std::pair{roots, "root keys"},
+                                             std::pair{velocities, "velocity ranges"}, std::pair{groups, "groups"}})
+            (happened ? changed : kept).emplace_back(what);
+        const auto join = [](const std::vector<std::string>& parts) {
+            std::string text;
+            for (size_t i = 0; i < parts.size(); ++i)
+                text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+            return text;
+        };
+        std::string text = std::to_string(zones) + " zone(s) auto-mapped";
+        if (!changed.empty()) text += ": " + join(changed) + " changed";
+        if (!kept.empty()) text += (changed.empty() ? ": " : "; ") + join(kept) + " kept";
+        return text;
+    }
+};
 
 } // namespace map_editor_auto_map
 
@@ -174,20 +222,26 @@ bool MapEditorModule::AutoMapSelectedZones()
     {
         // The ranges, new groups and moves of all zones are one step.
         BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngine::kUndoZonesAutoMapped);
-        mapZonesByName(e, p, index);
+        const KeptZoneSelection selection = KeptZoneSelection::Take(*p);
+        e->SetStatusText(mapZonesByName(e, p, index));
+        selection.Restore(*e, index, *p);
+        // The current zone may have gone to another group.
+        FollowCurrentZoneGroup(*e, index);
         e->UpdateScripts(index);
     }
     notifyOwnInstrument();
     return true;
 }
 
-void MapEditorModule::mapZonesByName(BEngine* e, BProgram* p, int32_t index)
+std::string MapEditorModule::mapZonesByName(BEngine* e, BProgram* p, int32_t index)
 {
     using namespace map_editor_auto_map;
     const BAppSettings& settings = BAppSettings::Get();
+    MappedChanges changes;
     for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
         BZone* zone = p->GetZone(z);
         if (zone == nullptr || zone->selected == 0 || zone->userZone != 0 || zone->GetSample() == nullptr) continue;
+        const ZonePlace before = ZonePlace::Of(*zone);
         std::array<std::string, kTokenSlots> tokens;
         int32_t count = 0;
         std::string name = zone->GetSample()->path.GetFileName().WithoutExtension().ToString();
@@ -222,5 +276,7 @@ void MapEditorModule::mapZonesByName(BEngine* e, BProgram* p, int32_t index)
         }
         const int32_t target = AutoMapTargetGroup(z, values.group);
         if (target >= 0 && target != p->GetZone(z)->groupIndex) MoveZoneToGroup(*e, index, z, target);
+        changes.Add(before, ZonePlace::Of(*p->GetZone(z)));
     }
+    return changes.Describe();
 }

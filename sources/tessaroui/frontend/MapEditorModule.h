@@ -173,6 +173,7 @@ public:
     // file (the template) names what each of its last six name tokens
     // means; the selected zones then take keys, root keys, velocities and
     // groups from the same tokens of their own file names, one undo step.
+    // The status bar says which of these changed and which the zones kept.
     // With no meaning chosen yet the setup opens instead. False without a
     // current zone.
     bool AutoMapSelectedZones();
@@ -228,7 +229,8 @@ private:
     int32_t AddGroupLike(int32_t sourceGroup, const std::string& name);
     void EditSelectedZoneCrossfades(bool velocity, bool fromOverlaps);
     // Each selected zone placed by its file name's tokens.
-    void mapZonesByName(BEngine* e, BProgram* p, int32_t index);
+    // The status bar's account of what changed.
+    std::string mapZonesByName(BEngine* e, BProgram* p, int32_t index);
 
     ZoneMapForm* zoneMapForm_ = nullptr;
     ZoneList* zoneList_ = nullptr;

@@ -15,39 +15,13 @@
 #include "formats/patch/GroupClipboard.h"
 #include "formats/patch/PatchImage.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/frontend/KeptZoneSelection.h"
 #include "uia/BMessage.h"
 
 #include <cstdio>
 #include <vector>
 
 namespace map_editor_regrouping {
-
-// Zones are moved one by one, and a move may be refused: what was selected
-// and current is read once, before anything moves.
-struct Selection {
-    std::vector<int32_t> zones;
-    int32_t current = -1;
-};
-
-Selection takeSelection(const BProgram& program)
-{
-    Selection taken;
-    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
-        const BZone* zone = program.GetZone(z);
-        if (zone->selected != 0 && zone->userZone == 0) taken.zones.push_back(z);
-    }
-    taken.current = program.GetZone(program.selectedZoneIndex) != nullptr ? program.selectedZoneIndex : -1;
-    return taken;
-}
-
-// The moved zones selected again, and the current zone as it was.
-void restoreSelection(BEngine& engine, int32_t programIndex, BProgram& program, const Selection& selection)
-{
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
-    for (int32_t z : selection.zones)
-        if (BZone* zone = program.GetZone(z)) zone->selected = 1;
-    if (program.GetZone(selection.current) != nullptr) program.selectedZoneIndex = selection.current;
-}
 
 std::string numberedName(const std::string& name, int32_t number)
 {
@@ -71,6 +45,8 @@ int32_t MapEditorModule::AddGroupLike(int32_t sourceGroup, const std::string& na
     const int32_t before = p->GetGroupCount();
     if (PasteGroupImages(*e, index, {image}, false) != 0 || p->GetGroupCount() != before + 1) return -1;
     SetGroupName(*e, index, before, name);
+    // A new group is edited once chosen, not because its source was.
+    p->GetGroup(before)->selectedForEdit = 0;
     return before;
 }
 
@@ -81,7 +57,7 @@ void MapEditorModule::MoveZonesToNewGroup(bool clone)
     BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
     const int32_t index = GetProgramIndex();
-    const Selection selection = takeSelection(*p);
+    const KeptZoneSelection selection = KeptZoneSelection::Take(*p);
     {
         BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
         int32_t group = -1;
@@ -97,7 +73,7 @@ void MapEditorModule::MoveZonesToNewGroup(bool clone)
         }
         if (group >= 0)
             for (int32_t z : selection.zones) MoveZoneToGroup(*e, index, z, group);
-        restoreSelection(*e, index, *p, selection);
+        selection.Restore(*e, index, *p);
         e->UpdateScripts(index);
     }
 }
@@ -109,7 +85,7 @@ void MapEditorModule::MoveZonesToExistingGroup(int32_t group)
     BProgram* p = program();
     if (e == nullptr || p == nullptr || p->GetGroup(group) == nullptr) return;
     const int32_t index = GetProgramIndex();
-    const Selection selection = takeSelection(*p);
+    const KeptZoneSelection selection = KeptZoneSelection::Take(*p);
     {
         BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
         for (int32_t z : selection.zones) {
@@ -133,7 +109,7 @@ void MapEditorModule::MoveEachZoneToOwnGroup(bool clone)
     BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
     const int32_t index = GetProgramIndex();
-    const Selection selection = takeSelection(*p);
+    const KeptZoneSelection selection = KeptZoneSelection::Take(*p);
     if (clone && selection.zones.size() >= 20 &&
         BMessage::ShowMessageBox("", "This process might take some time. Please do not force quit the application.",
                                  OV::GP::kIconWarning, OV::GP::kButtonsOKCancel,
@@ -153,7 +129,7 @@ void MapEditorModule::MoveEachZoneToOwnGroup(bool clone)
             if (group < 0) break;
             MoveZoneToGroup(*e, index, z, group);
         }
-        restoreSelection(*e, index, *p, selection);
+        selection.Restore(*e, index, *p);
         e->UpdateScripts(index);
     }
 }

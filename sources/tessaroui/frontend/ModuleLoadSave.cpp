@@ -5,6 +5,8 @@
 #include "engine/core/BEngineOperations.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/FormUpdateGuard.h"
+#include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BSlotStatus.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -64,6 +66,15 @@ int32_t AskLoadSave(const std::string& text, int32_t icon, int32_t buttons, int3
 void TellLoadSave(const std::string& text, int32_t icon)
 {
     AskLoadSave(text, icon, OV::GP::kButtonsOK, OV::GP::kNoDefaultButton);
+}
+
+// A save that worked says so on the status bar, by the file's name.
+void TellSaved(BEngineOperations& engine, const BPath& file)
+{
+    std::string text = "Saved \"";
+    text += file.GetFileName().ToString();
+    text += "\"";
+    engine.SlotOperations().Status().SetStatusText(text);
 }
 
 std::string FormatFailureText(const BPath& file)
@@ -364,8 +375,10 @@ int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)
                             container->saveSettings.compressSamples, 0);
     if (result < 0)
         TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
-    else if (TessaroFormManager* shown = GetFormManager())
-        shown->FileWritten(file);
+    else {
+        TellSaved(*engine, file);
+        if (TessaroFormManager* shown = GetFormManager()) shown->FileWritten(file);
+    }
     return result;
 }
 
@@ -465,8 +478,10 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
     }
     if (result < 0)
         TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
-    else if (TessaroFormManager* shown = GetFormManager())
-        shown->FileWritten(chosen);
+    else {
+        TellSaved(*engine, chosen);
+        if (TessaroFormManager* shown = GetFormManager()) shown->FileWritten(chosen);
+    }
     return result;
 }
 

@@ -417,8 +417,11 @@ void Multi::OnNotification(const ModuleNotification& entry, int32_t phase)
             TessaroFormManager* manager = GetFormManager();
             if (manager != nullptr && manager->IsMiniView()) manager->SetMiniView(false);
         }
-        if (matching && entry.id != -1)
+        if (matching && entry.id != -1) {
             if (InstEdit* edit = GetEditView()) edit->RebuildEditorPanels();
+            // An edit may have made another group current (zones moved, groups added).
+            if (MultiControlsEditForm* strip = editStrip()) strip->Refresh();
+        }
         return;
     }
     if (phase == 7) {

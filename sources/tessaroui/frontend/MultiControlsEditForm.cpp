@@ -96,7 +96,7 @@ bool MultiControlsEditForm::PromptEnableUndo()
     if (OV::GP::showMessageBox(text.c_str(), text.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonNo,
                                OV::GP::kIconWarning, nullptr) != OV::GP::kButtonYes)
         return false;
-    // The options have no undo page yet: the answer turns it on here.
+    // The answer turns it on here; the options' Handling page switches it too.
     BAppSettings::Get().disableUndo = false;
     // The instruments loaded meanwhile have no history yet: each starts
     // from what it is now.

@@ -21,6 +21,7 @@
 #include "tessaroui/frontend/StatusBar.h"
 #include "uia/Window.h"
 #include "uia/WindowEvents.h"
+#include "uia/WindowImpl.h"
 #include "usagedata/UsageTimeTracker.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/resource/FontManager.h"
@@ -209,6 +210,9 @@ int32_t TessaroFormManager::maxFrameHeight()
     const OV::UIA::WindowBase* window = frame != nullptr && !frame->isWindowClosed() ? frame->getWindowOf() : nullptr;
     const OV::UIA::Rect area = window != nullptr ? window->workArea() : OV::UIA::Rect{};
     if (area.isEmpty()) return kMaxWindowHeight;
+    // A maximised window is the window manager's to size: its borders change
+    // as it maximises, and a limit from the ones before would hold it short.
+    if (window->impl() != nullptr && window->impl()->isMaximised()) return kMaxWindowHeight;
     // The window's borders and menu bar take their share of the screen.
     const int32_t around = window->getSize(false).height - window->getSize(true).height + frame->menuBarHeight();
     return std::clamp(area.height() - around, kDefaultGuiHeight / 2, kMaxWindowHeight);

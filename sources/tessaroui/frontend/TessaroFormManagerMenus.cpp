@@ -98,7 +98,7 @@ int32_t TessaroFormManager::BuildMenuBar(OV::UIA::HMenuBar& menuBar)
     OV::UIA::HMenu file;
     file.createPopupMenu();
     file.insertItem(-1, TranslateText("New (default)"), kNewDefaultCommand, 0, 0);
-    file.insertItem(-1, TranslateText("Open..."), kOpenCommand, 0, OV::UIA::kKeyCtrl | 'O');
+    file.insertItem(-1, TranslateText("Load..."), kOpenCommand, 0, OV::UIA::kKeyCtrl | 'O');
     file.insertItem(-1, TranslateText("Save instrument"), kSaveInstrumentCommand, 0, OV::UIA::kKeyCtrl | 'S');
     file.insertItem(-1, TranslateText("Save instrument as..."), kSaveInstrumentAsCommand, 0,
                     OV::UIA::kKeyCtrl | OV::UIA::kKeyShift | 'S');
@@ -134,7 +134,7 @@ void TessaroFormManager::RefreshFileMenuSection()
     const int32_t before = file.itemCount();
     int32_t position = fileSectionStart_;
     std::vector<FileMenu::Entry> entries;
-    if (documentModule_ != nullptr) entries = FileMenu(*documentModule_).Build();
+    if (documentModule_ != nullptr) entries = FileMenu(*documentModule_).BuildRack();
     if (!entries.empty()) file.insertSeparator(position++);
     // In the bar "Save as" stays, greyed for an empty rack, so that the rows
     // below keep their places.

@@ -16,14 +16,30 @@ void FileList::updateLayout()
     ListControl2::updateLayout();
     if (stretchColumn < 0 || stretchColumn >= getColumnCount() || fittingDepth != 0) return;
     ++fittingDepth;
-    int32_t used = 0;
+    int32_t others = getColumnSpacing();
     for (int32_t column = 0; column < getColumnCount(); ++column) {
         const int32_t width = getColumnWidth(column);
-        if (width >= 0) used += width + getColumnSpacing();
+        if (column != stretchColumn && width >= 0) others += width + getColumnSpacing();
     }
-    const int32_t free = getView().width() - used;
-    if (free > 0) setColumnWidth(stretchColumn, getColumnWidth(stretchColumn) + free);
+    // The rest of the view, as the view grows and as it shrinks again.
+    const int32_t width = std::max(stretchBaseWidth, getView().width() - others);
+    if (width != getColumnWidth(stretchColumn)) setColumnWidth(stretchColumn, width);
     --fittingDepth;
+}
+
+void FileList::SetStretchColumn(int32_t column)
+{
+    stretchColumn = column;
+    stretchBaseWidth = column >= 0 && column < getColumnCount() ? getColumnWidth(column) : 0;
+}
+
+void FileList::FitColumnsToCells()
+{
+    for (int32_t column = 0; column < getColumnCount(); ++column)
+        if (column != stretchColumn && isColumnResizable(column))
+            if (const int32_t widest = getOptimalColumnWidth(column); widest > getColumnWidth(column))
+                setColumnWidth(column, widest);
+    updateLayout();
 }
 
 void FileList::invalidate(uint32_t bits)

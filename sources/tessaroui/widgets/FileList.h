@@ -1,7 +1,7 @@
 #pragma once
-// The browser's file list: a column that takes up the free width, a first
-// row that stays on top when sorting, and per-column comparators of the rows'
-// user data.
+// The browser's file list: a column that takes up the free width, columns
+// that grow to their widest cell, a first row that stays on top when
+// sorting, and per-column comparators of the rows' user data.
 
 #include "vux/core/src/lists/ListControl2.h"
 
@@ -23,7 +23,12 @@ public:
     void attach(OV::VUX::ControlParent* parent) override;
 
     void SetColumnComparator(int32_t column, SortComparisonResult comparator);
-    void SetStretchColumn(int32_t column) { stretchColumn = column; }
+    // The column takes what the others leave of the view, never less than
+    // the width it has now.
+    void SetStretchColumn(int32_t column);
+    // The other columns as wide as their widest cell at least, once the
+    // rows are filled; the stretch column gives up the room.
+    void FitColumnsToCells();
     void SetKeepFirstRow(bool keep) { keepFirstRow = keep; }
     int32_t GetStretchColumn() const { return stretchColumn; }
 
@@ -31,6 +36,7 @@ private:
     bool invalidating = false;
     int32_t fittingDepth = 0;
     int32_t stretchColumn = -1;
+    int32_t stretchBaseWidth = 0;
     bool keepFirstRow = false;
     std::vector<SortComparisonResult> comparators;
 };

@@ -1,6 +1,5 @@
 #include "tessaroui/widgets/MenuPageStyle.h"
 
-#include "vux/core/src/menus/MenuEntry.h"
 #include "vux/core/src/menus/StandardMenuControl.h"
 
 using namespace OV::VUX::DETAIL;
@@ -19,17 +18,10 @@ constexpr int32_t kMenuPagePictureFill = 3;
 constexpr int32_t kMenuPageNoFill = 0;
 // Fully transparent: nothing is filled.
 constexpr uint32_t kMenuPageNoColour = 0x00000000;
-constexpr int32_t kMenuPageNarrowInset = 6;
-constexpr int32_t kMenuPageWideInset = 21;
-
-bool menuPageLevelHolds(const StandardMenuControl& page, int32_t kind)
-{
-    for (int32_t row = 0; row < page.getRowCount(); ++row) {
-        const MenuEntry* entry = page.rowEntry(row);
-        if (entry != nullptr && entry->getKind() == kind) return true;
-    }
-    return false;
-}
+// Labels start this far beyond a check mark (and end before an arrow), and
+// this far from the row's edge on a level without them.
+constexpr int32_t kMenuPageLabelBeside = 6;
+constexpr int32_t kMenuPageLabelPlain = 21;
 
 } // namespace
 
@@ -57,8 +49,6 @@ void StyleMenuPage(StandardMenuControl& page, OV::VUX::PictureManager* pictures,
     page.setMarginRight(4);
     page.setMarginTop(8);
     page.setMarginBottom(8);
-    page.setCellInsetLeft(menuPageLevelHolds(page, MenuEntry::kCheckbox) ? kMenuPageNarrowInset : kMenuPageWideInset);
-    page.setCellInsetRight(menuPageLevelHolds(page, MenuEntry::kSubMenu) ? kMenuPageNarrowInset : kMenuPageWideInset);
     // The rows show the page's picture; only the highlighted one is filled.
     page.setCellBackgroundMode(kMenuPageNoFill);
     // A row kept off shows the page under its grey text too.
@@ -67,9 +57,11 @@ void StyleMenuPage(StandardMenuControl& page, OV::VUX::PictureManager* pictures,
     page.setCellInsetBottom(1);
     page.setSeparatorFillMode(kMenuPagePictureFill);
     page.setSeparatorPictureId(kMenuPageSeparatorPicture);
-    if (pictures == nullptr) return;
-    page.setCheckPictureId(kMenuPageCheckPicture, pictures);
-    page.setCheckOffset(kMenuPageCheckOffset);
-    page.setArrowPictureId(kMenuPageArrowPicture, pictures);
-    page.setArrowOffset(kMenuPageArrowOffset);
+    if (pictures != nullptr) {
+        page.setCheckPictureId(kMenuPageCheckPicture, pictures);
+        page.setCheckOffset(kMenuPageCheckOffset);
+        page.setArrowPictureId(kMenuPageArrowPicture, pictures);
+        page.setArrowOffset(kMenuPageArrowOffset);
+    }
+    page.setLabelInsets(kMenuPageLabelBeside, kMenuPageLabelPlain);
 }

@@ -253,9 +253,9 @@ TEST(Translator, EightThreadsLookUpTogether)
     LocaCatalogue catalogue;
     ASSERT_TRUE(loadLocaCatalogue(catalogue, "application", "DEU"));
     Translator translator(std::move(catalogue));
-    static const char* const kSources[] = {"File", "Open...", "Save instrument", "Exit", "Help", "About Tessaro",
+    static const char* const kSources[] = {"File", "Load...", "Save instrument", "Exit", "Help", "About Tessaro",
                                            "Untranslated"};
-    static const char* const kExpected[] = {"Datei", "Öffnen...", "Instrument speichern", "Beenden", "Hilfe",
+    static const char* const kExpected[] = {"Datei", "Laden...", "Instrument speichern", "Beenden", "Hilfe",
                                             "Über Tessaro", "Untranslated"};
     constexpr size_t kCount = std::size(kSources);
     constexpr int kThreads = 8;

@@ -173,7 +173,7 @@ protected:
 TEST_F(FileMenuFromTheBar, TheRackFormListsItsEntriesInOrderAroundTheProgramsOwn)
 {
     Fill(3, "two.qzi");
-    const std::vector<std::string> expected = {"New (default)", "Open...\tCtrl+O", "Save instrument\tCtrl+S",
+    const std::vector<std::string> expected = {"New (default)", "Load...\tCtrl+O", "Save instrument\tCtrl+S",
                                                "Save instrument as...\tCtrl+Shift+S", "Save multi as...", "-",
                                                "New instrument", "New instrument bank", "Load recent >", "-",
                                                "Save as >", "Save as default multi", "-", "Reset multi", "-",
@@ -195,15 +195,12 @@ TEST_F(FileMenuFromTheBar, TheRackFormListsItsEntriesInOrderAroundTheProgramsOwn
     ASSERT_TRUE(saveAs);
     EXPECT_EQ(saveAs->kind, OV::UIA::MenuItem::Kind::kString);
     EXPECT_FALSE(saveAs->isEnabled());
-    // While an instrument is edited only its saves are offered.
+    // While an instrument is edited the bar keeps the rack form: a new
+    // instrument, the loads and the batch commands stay at hand.
     Fill(0);
+    const std::vector<std::string> rack = Texts(Opened(0));
     engine_->SetEditedProgram(0);
-    const std::vector<std::string> edit = {"New (default)", "Open...\tCtrl+O", "Save instrument\tCtrl+S",
-                                           "Save instrument as...\tCtrl+Shift+S", "Save multi as...", "-",
-                                           "Save edited instrument - \"one\" as...", "Save as default instrument",
-                                           "-", "Audio and MIDI Settings...",
-                                           "Use computer keyboard for MIDI playback", "Options...", "-", "Exit"};
-    EXPECT_EQ(Texts(Opened(0)), edit);
+    EXPECT_EQ(Texts(Opened(0)), rack);
     engine_->SetEditedProgram(-1);
 }
 

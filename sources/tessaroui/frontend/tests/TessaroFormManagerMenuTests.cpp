@@ -1,5 +1,5 @@
 // The main window's menu bar as the form manager fills it, the update that
-// greys "Open..." while the engine is busy (and the saves while there is
+// greys "Load..." while the engine is busy (and the saves while there is
 // nothing to save) and checks the computer-keyboard item, and the commands
 // reaching the application's hooks.
 
@@ -69,7 +69,7 @@ TEST_F(TessaroFormManagerMenuBar, FileEditAndHelpWithTheirCommandsInOrder)
     };
     const std::vector<Row> file = {
         {OV::UIA::MenuItem::Kind::kString, "New (default)", TessaroFormManager::kNewDefaultCommand, 0},
-        {OV::UIA::MenuItem::Kind::kString, "Open...\tCtrl+O", TessaroFormManager::kOpenCommand,
+        {OV::UIA::MenuItem::Kind::kString, "Load...\tCtrl+O", TessaroFormManager::kOpenCommand,
          OV::UIA::kKeyCtrl | 'O'},
         {OV::UIA::MenuItem::Kind::kString, "Save instrument\tCtrl+S", TessaroFormManager::kSaveInstrumentCommand,
          OV::UIA::kKeyCtrl | 'S'},

@@ -12,7 +12,8 @@ namespace menu_page_style_test {
 
 using namespace OV::VUX::DETAIL;
 
-// The mark and arrow columns get narrow insets only on levels that have them.
+// A label starts beyond the check column and ends before the arrow column on
+// a level that has them, and keeps a plain margin on a level that has not.
 TEST(MenuPageStyle, TextInsetsMakeRoomForMarksAndArrowsOnlyWhereTheLevelHasThem)
 {
     EasyPopupMenuControl menu;
@@ -28,7 +29,9 @@ TEST(MenuPageStyle, TextInsetsMakeRoomForMarksAndArrowsOnlyWhereTheLevelHasThem)
         int32_t left;
         int32_t right;
     };
-    const Case cases[] = {{{}, 21, 6}, {{1}, 6, 6}, {{1, 1}, 21, 21}};
+    // Without pictures a mark's column is the stand-in width, at offset 0.
+    constexpr int32_t kBeside = StandardMenuControl::kMissingPictureWidth + 6;
+    const Case cases[] = {{{}, 21, kBeside}, {{1}, kBeside, kBeside}, {{1, 1}, 21, 21}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level.size());
         StandardMenuControl page(menu, c.level, 0);

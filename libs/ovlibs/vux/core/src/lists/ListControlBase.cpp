@@ -91,6 +91,7 @@ bool ListControlBase::onEvent(int32_t event, void* record, intptr_t extra)
         int32_t row = -1;
         int32_t column = -1;
         cellAt(dragPress, row, column);
+        edgeScrollArmed = false;
         // Row -1 is a header cell, which only lists that move columns let go.
         if (column >= 0 && cellHandlesPress(row, column) && sendNotice(ListNotice::kDragStart, row, column))
             return true;
@@ -348,6 +349,8 @@ bool ListControlBase::handleDrag(int32_t event, UIA::Event* drag)
             verticalAutoScroll = edgeStep(drag->y, cells.top, cells.bottom);
             horizontalAutoScroll = edgeStep(drag->x, cells.left, cells.right);
         }
+        if (verticalAutoScroll == 0 && horizontalAutoScroll == 0) edgeScrollArmed = true;
+        if (!edgeScrollArmed) verticalAutoScroll = horizontalAutoScroll = 0;
         // The ticks that scroll come while the drag goes on.
         if (verticalAutoScroll != 0 || horizontalAutoScroll != 0) drag->addDragListener(this);
         return true;
@@ -355,16 +358,19 @@ bool ListControlBase::handleDrag(int32_t event, UIA::Event* drag)
     case UIA::DragEvent::kDrop: {
         horizontalAutoScroll = 0;
         verticalAutoScroll = 0;
+        edgeScrollArmed = true;
         int32_t row = -1;
         int32_t column = -1;
         if (drag == nullptr || !resolveDrop({drag->x, drag->y}, row, column)) return false;
         return sendNotice(ListNotice::kDrop, row, column, UIA::DragEvent::kDrop, drag);
     }
     case kDragEnded:
+        edgeScrollArmed = true;
         return sendNotice(ListNotice::kDragEnded, dragOverRow, -1);
     case UIA::DragEvent::kLeave:
         horizontalAutoScroll = 0;
         verticalAutoScroll = 0;
+        edgeScrollArmed = true;
         if (dropMarker != 0) {
             dropMarker = 0;
             invalidate(kAllDirty);

@@ -202,6 +202,9 @@ protected:
     int32_t dragOverRow = 0;
     int32_t horizontalAutoScroll = 0;
     int32_t verticalAutoScroll = 0;
+    // A drag begun on a row by the edge scrolls only once the pointer has
+    // left the edge's band: a shaky press there must not run the rows off.
+    bool edgeScrollArmed = true;
     std::map<int32_t, int32_t> columnMinimumWidths;
     uint8_t revealRowOnSelect = 0;
     uint8_t revealCellOnEdit = 1;

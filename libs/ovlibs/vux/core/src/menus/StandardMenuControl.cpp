@@ -30,14 +30,43 @@ void StandardMenuControl::attach(ControlParent* parent)
     if (parent == nullptr) return;
     checkPicture_.resolve(parent->getPictureManager());
     arrowPicture_.resolve(parent->getPictureManager());
-    // The text sits between the check column and the arrow column.
-    setCellInsetLeft(columnWidthOf(checkPicture_.get()));
-    setCellInsetRight(columnWidthOf(arrowPicture_.get()));
+    placeLabels();
 }
 
 int32_t StandardMenuControl::columnWidthOf(const UIA::Picture* picture)
 {
     return picture != nullptr ? picture->getFrameWidth() : kMissingPictureWidth;
+}
+
+bool StandardMenuControl::levelHolds(int32_t kind) const
+{
+    for (int32_t row = 0; row < getRowCount(); ++row)
+        if (const MenuEntry* entry = rowEntry(row); entry != nullptr && entry->getKind() == kind) return true;
+    return false;
+}
+
+void StandardMenuControl::setLabelInsets(int32_t beside, int32_t plain)
+{
+    labelBeside_ = beside;
+    labelPlain_ = plain;
+    labelInsetsSet_ = true;
+    placeLabels();
+}
+
+void StandardMenuControl::placeLabels()
+{
+    if (!labelInsetsSet_) {
+        // The text sits between the check column and the arrow column.
+        setCellInsetLeft(columnWidthOf(checkPicture_.get()));
+        setCellInsetRight(columnWidthOf(arrowPicture_.get()));
+        return;
+    }
+    // The marks are drawn at their offsets from the row's edges: a label
+    // beside one starts beyond it, never under it.
+    const int32_t check = checkOffset_.x + columnWidthOf(checkPicture_.get());
+    const int32_t arrow = arrowOffset_.x + columnWidthOf(arrowPicture_.get());
+    setCellInsetLeft(levelHolds(MenuEntry::kCheckbox) ? check + labelBeside_ : labelPlain_);
+    setCellInsetRight(levelHolds(MenuEntry::kSubMenu) ? arrow + labelBeside_ : labelPlain_);
 }
 
 void StandardMenuControl::detach()

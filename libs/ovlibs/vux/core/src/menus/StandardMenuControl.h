@@ -54,6 +54,11 @@ public:
     void setArrowOffset(GP::Point offset) { arrowOffset_ = offset; }
     GP::Point checkOffset() const { return checkOffset_; }
     GP::Point arrowOffset() const { return arrowOffset_; }
+    // Where the labels start: `beside` pixels beyond the check mark on a
+    // level that has check entries (and before the arrow on one that has
+    // sub-menus), `plain` pixels from the row's edge on the others. Until
+    // this is set every level keeps both columns free.
+    void setLabelInsets(int32_t beside, int32_t plain);
     // The look of separator rows; a change repaints the page.
     void setSeparatorFillMode(int32_t mode)
     {
@@ -81,6 +86,8 @@ public:
 
 private:
     static int32_t columnWidthOf(const UIA::Picture* picture);
+    bool levelHolds(int32_t kind) const;
+    void placeLabels();
     bool handleMenuRelease(void* record);
     bool handleMenuMove(void* record);
     void keepOpenerHighlighted();
@@ -97,6 +104,9 @@ private:
     ResourceRef<UIA::Picture, PictureManager> arrowPicture_;
     GP::Point checkOffset_;
     GP::Point arrowOffset_;
+    int32_t labelBeside_ = 0;
+    int32_t labelPlain_ = 0;
+    bool labelInsetsSet_ = false;
     PanelItem separator_;
 };
 
