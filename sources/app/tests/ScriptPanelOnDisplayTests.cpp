@@ -200,57 +200,52 @@ constexpr const char* kNoteScript = "on init\n"
                                     "message(\"played \" & $play)\n"
                                     "end on\n";
 
-// The slot header's MIDI channel menu in rack coordinates: its button, the
-// rows of its page ("omni", then Port A) and Port A's channels 1 to 16 in
-// the page that opens beside it.
-constexpr int kChannelMenuX = 446;
-constexpr int kChannelMenuY = 45;
-constexpr int kChannelMenuWidth = 80;
-constexpr int kChannelMenuHeight = 16;
-constexpr int kPageRowX = 438;
-constexpr int kOmniRowY = 61;
-constexpr int kPortARowY = 78;
-constexpr int kChannelRowX = 563;
-constexpr int kFirstChannelRowY = 59;
-constexpr int kPageRowPitch = 17;
+// The slot header's MIDI channel menu in rack coordinates: its button, and
+// below the header, whose read-outs change by themselves, where its page
+// ("omni", then Ports A to D, from x 398 to 548) and Port A's channels (in
+// the page that opens beside it, from x 549 to 599) show.
+struct Box {
+    int left, top, width, height;
+};
+constexpr Box kChannelButton{406, 37, 80, 16};
+constexpr int kBelowHeaderY = 104;
+constexpr Box kMenuPages{398, kBelowHeaderY, 196, 200};
+constexpr Box kPortAChannels{554, kBelowHeaderY, 40, 200};
 constexpr int kOmni = 0;
 
 class ScriptNoteOnChannel : public ScriptedInstrumentOnDisplay, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override { StartScripted(kNoteScript, "Channels", 0.5, kPanelShotHeight, "scriptchannel"); }
-    // The pixels of a box in rack coordinates.
-    std::vector<uint32_t> Area(int left, int top, int width, int height) const
+    static std::vector<uint32_t> Pixels(const testing_support::PngImage& window, Box box)
     {
-        return testing_support::crop(WindowShot(), kRackLeft + left, kRackTop + top, width, height).pixels;
+        return testing_support::crop(window, kRackLeft + box.left, kRackTop + box.top, box.width, box.height).pixels;
     }
+    std::vector<uint32_t> Shown(Box box) const { return Pixels(WindowShot(), box); }
     // The channel (1 to 16 on Port A, or omni) chosen from the header's menu
     // as a user does with the keys once it is open (rows lit by the pointer
     // follow moves the program may take together); returns once the menu
     // has closed and the header shows another channel.
     void ChooseChannel(int channel)
     {
-        const auto button = [&] {
-            return Area(kChannelMenuX - kChannelMenuWidth / 2, kChannelMenuY - kChannelMenuHeight / 2,
-                        kChannelMenuWidth, kChannelMenuHeight);
-        };
-        // Where the menu's page and Port A's channels open, below the header.
-        const auto pages = [&] { return Area(kPageRowX - 40, kPortARowY + 20, kChannelRowX - kPageRowX + 60, 200); };
-        const auto channels = [&] { return Area(kChannelRowX - 20, kFirstChannelRowY, 40, 16 * kPageRowPitch); };
-        const std::vector<uint32_t> shown = button();
-        const std::vector<uint32_t> closed = pages();
-        const std::vector<uint32_t> none = channels();
-        ClickAt(kChannelMenuX, kChannelMenuY);
-        ASSERT_TRUE(WaitFor([&] { return pages() != closed; })) << "the menu never opened";
+        // Compared with the window drawn whole, before the menu opens.
+        const testing_support::PngImage before = app_test::SettledShot([&] { return WindowShot(); });
+        const std::vector<uint32_t> shown = Pixels(before, kChannelButton);
+        const std::vector<uint32_t> closed = Pixels(before, kMenuPages);
+        const std::vector<uint32_t> none = Pixels(before, kPortAChannels);
+        ClickAt(kChannelButton.left + kChannelButton.width / 2, kChannelButton.top + kChannelButton.height / 2);
+        ASSERT_TRUE(WaitFor([&] { return Shown(kMenuPages) != closed; })) << "the menu never opened";
+        // Else the wait for Port A's channels below would not wait.
+        ASSERT_EQ(Shown(kPortAChannels), none) << "the first page reaches where Port A's channels open";
         // The page's first row is omni, its second Port A.
         Xdo({"key", "Down"});
         if (channel != kOmni) {
             Xdo({"key", "Down", "Right"});
-            ASSERT_TRUE(WaitFor([&] { return channels() != none; })) << "Port A's channels never showed";
+            ASSERT_TRUE(WaitFor([&] { return Shown(kPortAChannels) != none; })) << "Port A's channels never showed";
             for (int c = 0; c < channel; ++c)
                 Xdo({"key", "Down"});
         }
         Xdo({"key", "Return"});
-        ASSERT_TRUE(WaitFor([&] { return pages() == closed && button() != shown; }))
+        ASSERT_TRUE(WaitFor([&] { return Shown(kMenuPages) == closed && Shown(kChannelButton) != shown; }))
             << "the header does not show the channel";
     }
 };

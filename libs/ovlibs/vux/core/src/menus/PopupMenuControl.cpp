@@ -266,17 +266,17 @@ bool PopupMenuControlBase::handleMenuKey(void* record)
     const auto* key = static_cast<const UIA::KeyRecord*>(record);
     switch (key->key & UIA::kKeyPartMask) {
     case UIA::kKeyEsc: dismiss(); return true;
-    case 5: {
+    case UIA::kKeyEnter: {
         const int32_t row = page->highlightedRow();
         if (row >= 0) activateEntry(page->rowPath(row));
         return true;
     }
-    case 14: page->moveHighlight(-1); return true;
-    case 15: page->moveHighlight(1); return true;
-    case 16:
+    case UIA::kKeyUp: page->moveHighlight(-1); return true;
+    case UIA::kKeyDown: page->moveHighlight(1); return true;
+    case UIA::kKeyLeft:
         if (levelCount_ > 1) closeLevelsBelow(levelCount_ - 2);
         return true;
-    case 17: {
+    case UIA::kKeyRight: {
         const int32_t row = page->highlightedRow();
         MenuEntry* entry = row >= 0 ? page->rowEntry(row) : nullptr;
         if (entry != nullptr && entry->getKind() == MenuEntry::kSubMenu) {
@@ -300,6 +300,9 @@ bool PopupMenuControlBase::onEvent(int32_t event, void* record, intptr_t extra)
         return false;
     case ToolkitEvent::kCaptureLost: dismiss(); break;
     case UIA::WindowEvent::kKeyDown:
+        // A sub-menu a key or a choice asked for opens on the next tick; keys
+        // typed before it are meant for it, so it opens first.
+        if (openCountdown_ == 0) openPending();
         if (levelCount_ > 0 && handleMenuKey(record)) return true;
         break;
     default: break;

@@ -215,6 +215,25 @@ TEST_F(MenuControlFixture, ArrowKeysWrapPastRowsThatCannotBeSelected)
     EXPECT_FALSE(manager.isPopupShown());
 }
 
+// Keys typed faster than the ticks: those after Right are for the sub-menu
+// it opens, not for the row that opened it.
+TEST_F(MenuControlFixture, KeysTypedBeforeTheNextTickGoToTheSubMenuRightOpened)
+{
+    menu.openAt({10, 10}, &manager);
+    key(UIA::kKeyDown);
+    key(UIA::kKeyDown);
+    key(UIA::kKeyRight);
+    EXPECT_TRUE(key(UIA::kKeyDown));
+    ASSERT_EQ(menu.levelCount(), 2);
+    EXPECT_EQ(menu.levelPage(0)->highlightedRow(), 1);
+    EXPECT_EQ(menu.levelPage(1)->highlightedRow(), 0);
+    EXPECT_TRUE(key(UIA::kKeyDown));
+    EXPECT_TRUE(key(UIA::kKeyEnter));
+    EXPECT_EQ(log.paths(100001), (std::vector<MenuPath>{{1, 1}}));
+    EXPECT_FALSE(manager.isPopupShown());
+    ticks(1);
+}
+
 TEST_F(MenuControlFixture, ActivationByKindOpensClosesOrDoesNothing)
 {
     menu.openAt({10, 10}, &manager);
