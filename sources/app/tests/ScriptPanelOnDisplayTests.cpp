@@ -202,15 +202,15 @@ constexpr const char* kNoteScript = "on init\n"
 
 // The slot header's MIDI channel menu in rack coordinates: its button, and
 // below the header, whose read-outs change by themselves, where its page
-// ("omni", then Ports A to D, from x 398 to 548) and Port A's channels (in
-// the page that opens beside it, from x 549 to 599) show.
+// ("omni", then Ports A to D, from x 398 to 573) and Port A's channels (in
+// the page that opens beside it, from x 574) show.
 struct Box {
     int left, top, width, height;
 };
 constexpr Box kChannelButton{406, 37, 80, 16};
 constexpr int kBelowHeaderY = 104;
-constexpr Box kMenuPages{398, kBelowHeaderY, 196, 200};
-constexpr Box kPortAChannels{554, kBelowHeaderY, 40, 200};
+constexpr Box kMenuPages{398, kBelowHeaderY, 236, 200};
+constexpr Box kPortAChannels{580, kBelowHeaderY, 40, 200};
 constexpr int kOmni = 0;
 
 class ScriptNoteOnChannel : public ScriptedInstrumentOnDisplay, public testing::WithParamInterface<int> {
