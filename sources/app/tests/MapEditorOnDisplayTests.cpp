@@ -92,6 +92,18 @@ protected:
         }
         return instrument;
     }
+    // The strip's key at `x`, `y` played once: one sound at `pitch`.
+    void ExpectOneSoundAt(int x, int y, double pitch)
+    {
+        const size_t from = RecordedFrames();
+        ASSERT_NO_FATAL_FAILURE(PlayStripKey(x, y));
+        std::optional<app_test::Recording> recording;
+        const auto sounds = SoundsSince(from, recording);
+        ASSERT_TRUE(recording.has_value());
+        ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+        EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, pitch,
+                    1.5);
+    }
     // Holds a key of the strip for half a second of the recording.
     void PlayStripKey(int x, int y = kStripLowerY)
     {
@@ -272,14 +284,7 @@ TEST_F(MapEditorOnDisplay, AFileDroppedLowOnTheMapOfAScrolledEditViewBecomesAZon
         [&] { ExpectGolden("map-editor-scrolled-file-over"); }))
         << run_->err();
 
-    const size_t from = RecordedFrames();
-    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(100) + 2, kStripLowerY - kScrolled));
-    std::optional<app_test::Recording> recording;
-    const auto sounds = SoundsSince(from, recording);
-    ASSERT_TRUE(recording.has_value());
-    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
-    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kPitch,
-                1.5);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneSoundAt(KeyX(100) + 2, kStripLowerY - kScrolled, kPitch));
 }
 
 // The same drop with the file dragged from the program's own browser list
@@ -319,14 +324,7 @@ TEST_F(MapEditorOnDisplay, AFileDraggedFromTheBrowserLowOnTheMapOfAScrolledEditV
     // The key is played once the zone is drawn where the preview was.
     ASSERT_TRUE(WaitFor([&] { return map().pixels != over.pixels; })) << "no zone";
 
-    const size_t from = RecordedFrames();
-    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(100) + 2, kStripLowerY - kScrolled));
-    std::optional<app_test::Recording> recording;
-    const auto sounds = SoundsSince(from, recording);
-    ASSERT_TRUE(recording.has_value());
-    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
-    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kPitch,
-                1.5);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneSoundAt(KeyX(100) + 2, kStripLowerY - kScrolled, kPitch));
 }
 
 // A WAV file whose sampler chunk names unity note 69 and a loop over frames
