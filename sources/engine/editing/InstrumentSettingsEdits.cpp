@@ -145,47 +145,58 @@ std::string CutAtCharacter(const std::string& text, size_t limit)
     return text.substr(0, end);
 }
 
-void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::string& credits,
-                          const std::string& author)
+namespace {
+
+// Runs `edit` on the instrument under its slot's guard (a save on the
+// progress worker reads the texts under the same guard), counts the change
+// and records one undo step of `setting` for the fields `edit` says changed.
+template <typename Edit>
+void EditSettingFields(BEngine& engine, int32_t programIndex, settings_edits::Setting setting, Edit&& edit)
 {
-    using settings_edits::Field;
     int32_t changed = 0;
     {
-        // A save on the progress worker reads the texts under the same guard.
         BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(),
                                           BProcessingLocks::GuardedSlotOf(programIndex));
         BProgram* program = engine.GetProgram(programIndex);
         if (program == nullptr)
             return;
-        const std::string cutAuthor = CutAtCharacter(author, settings_edits::kAuthorBytes);
-        if (!credits.empty() && credits != program->instrumentCredits) {
-            program->instrumentCredits = credits;
-            changed |= Field(0);
-        }
-        if (!author.empty() && cutAuthor != program->instrumentAuthor) {
-            program->instrumentAuthor = cutAuthor;
-            changed |= Field(1);
-        }
+        changed = edit(*program);
         ++program->changeCounter;
     }
     if (changed != 0)
-        settings_edits::RecordSettingStep(engine, programIndex, settings_edits::Setting::kCredits, changed);
+        settings_edits::RecordSettingStep(engine, programIndex, setting, changed);
+}
+
+} // namespace
+
+void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::string& credits,
+                          const std::string& author)
+{
+    using settings_edits::Field;
+    EditSettingFields(engine, programIndex, settings_edits::Setting::kCredits, [&](BProgram& program) {
+        int32_t changed = 0;
+        const std::string cutAuthor = CutAtCharacter(author, settings_edits::kAuthorBytes);
+        if (!credits.empty() && credits != program.instrumentCredits) {
+            program.instrumentCredits = credits;
+            changed |= Field(0);
+        }
+        if (!author.empty() && cutAuthor != program.instrumentAuthor) {
+            program.instrumentAuthor = cutAuthor;
+            changed |= Field(1);
+        }
+        return changed;
+    });
 }
 
 void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const std::string& url, int32_t category1,
                                    int32_t category2, int32_t category3)
 {
     using settings_edits::Field;
-    int32_t changed = 0;
-    {
-        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(),
-                                          BProcessingLocks::GuardedSlotOf(programIndex));
-        BProgram* program = engine.GetProgram(programIndex);
-        if (program == nullptr)
-            return;
+    EditSettingFields(engine, programIndex, settings_edits::Setting::kUrlAndCategories, [&](BProgram& program) {
+        int32_t changed = 0;
         const std::string cutUrl = CutAtCharacter(url, settings_edits::kUrlBytes);
-        if (!url.empty() && cutUrl != program->instrumentURL) {
-            program->instrumentURL = cutUrl;
+        if (!url.empty() && cutUrl != program.instrumentURL) {
+            program.instrumentURL = cutUrl;
             changed |= Field(0);
         }
         const auto store = [&changed](int16_t& field, int32_t value, int32_t bit) {
@@ -195,14 +206,11 @@ void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const 
             field = stored;
             changed |= Field(bit);
         };
-        store(program->instrumentZur1, category1, 1);
-        store(program->instrumentZur2, category2, 2);
-        store(program->instrumentZur3, category3, 3);
-        ++program->changeCounter;
-    }
-    if (changed != 0)
-        settings_edits::RecordSettingStep(engine, programIndex, settings_edits::Setting::kUrlAndCategories,
-                                          changed);
+        store(program.instrumentZur1, category1, 1);
+        store(program.instrumentZur2, category2, 2);
+        store(program.instrumentZur3, category3, 3);
+        return changed;
+    });
 }
 
 void SetMasterTempo(BEngine& engine, float beatsPerMinute)
