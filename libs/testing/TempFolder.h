@@ -59,9 +59,11 @@ inline std::filesystem::path testTempRoot()
 
 class TempFolder {
 public:
-    TempFolder()
+    TempFolder() : TempFolder(testTempRoot()) {}
+    // Under `temp` instead: for a test whose folder another user must reach,
+    // as the run's own folder may lie below one only its owner may enter.
+    explicit TempFolder(const std::filesystem::path& temp)
     {
-        const std::filesystem::path temp = testTempRoot();
         static const bool swept = (temp_folder_detail::removeFoldersOfEndedProcesses(temp), true);
         (void)swept;
         // Every name has the same length, so files that store a path inside

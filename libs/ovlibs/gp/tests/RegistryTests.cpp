@@ -181,12 +181,15 @@ TEST_F(RegistryTest, ANormalUserGetsNoElevatedAgentAndItsMachineWriteFailsCleanl
         EXPECT_EQ(OV::GP::getElevatedRegistryAgent(), nullptr);
         return;
     }
+    // In the system's temporary folder, which every user may enter: the
+    // run's own folder may lie below one only the super-user may.
+    const testing_support::TempFolder reachable(std::filesystem::temp_directory_path());
     // The machine store as an installation leaves it: the super-user's, readable by all.
-    const std::string machine = folder_.file("etc");
+    const std::string machine = reachable.file("etc");
     std::filesystem::create_directories(machine);
     std::filesystem::permissions(machine, std::filesystem::perms(0755));
-    std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
-    const std::string user = folder_.file("home");
+    std::filesystem::permissions(reachable.path(), std::filesystem::perms(0755));
+    const std::string user = reachable.file("home");
     std::filesystem::create_directories(user);
     ::chown(user.c_str(), 65534, 65534);
     useFolders(user, machine);
