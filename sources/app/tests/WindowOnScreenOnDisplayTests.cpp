@@ -47,7 +47,11 @@ TEST(WindowOnScreen, ShowingTheMasterOutputsAndKeyboardKeepsTheBarsOnAThousandPi
     for (const char* key : {"F4", "F2", "F3"}) ASSERT_EQ(x->run({"xdotool", "key", key}), 0);
     ASSERT_TRUE(WaitFor([&] { return value("Height:") == app_test::kMenuBarHeight + kAllPanelsFrameHeight; }))
         << value("Height:");
-    EXPECT_LE(value("Absolute upper-left Y:") + value("Height:"), kScreenHeight);
+    // The window grows first and moves after: the server may show the new
+    // height at the old place for a moment.
+    EXPECT_TRUE(WaitFor([&] { return value("Absolute upper-left Y:") + value("Height:") <= kScreenHeight; }))
+        << value("Absolute upper-left Y:") << " + " << value("Height:");
+    EXPECT_EQ(value("Height:"), app_test::kMenuBarHeight + kAllPanelsFrameHeight);
     const int left = value("Absolute upper-left X:");
     const auto bottom = [&] {
         return testing_support::crop(app_test::ReadXwd(x->output({"xwd", "-root", "-silent"})), left,
