@@ -10,7 +10,7 @@
 #include "engine/core/BBackgroundLoadCounters.h"
 #include "engine/effects/morph/BDYXResponse.h"
 #include "engine/core/BDsp.h"
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"

@@ -113,3 +113,7 @@ std::unique_ptr<BEngineOperations::SlotEditLock> BEngine::LockSlotForEdit(int32_
 {
     return std::make_unique<HeldSlotEdit>(*this, slot);
 }
+
+BEngineOperations& FaceOf(BEngine& engine) { return engine; }
+
+BEngineOperations* FaceOf(BEngine* engine) { return engine; }

@@ -3,7 +3,7 @@
 // lowers, on every path and also when an exception passes. The suspension of
 // a slot or of the whole engine is BEngine::EditLock.
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BFormManager.h"
 #include "engine/core/EngineNotifyGuard.h"
 #include "engine/core/FormUpdateGuard.h"

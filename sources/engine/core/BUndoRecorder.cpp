@@ -1,6 +1,6 @@
 #include "engine/core/BUndoRecorder.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/EngineNotifyGuard.h"
 #include "engine/patch/BBank.h"

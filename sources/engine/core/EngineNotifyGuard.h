@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BFormManager.h"
 
 // The GUI's busy counter: raised now when armed, lowered at the end through

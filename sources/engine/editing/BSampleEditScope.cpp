@@ -1,7 +1,7 @@
 #include "engine/editing/BSampleEditScope.h"
 
 #include "engine/control/ZoneEditableSample.h"
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/BEditContext.h"
 #include "engine/editing/BEditFollowUps.h"
 #include "engine/processing/BProcessingLocks.h"

@@ -5,7 +5,7 @@
 
 #include "engine/editing/BSlotOperations.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"

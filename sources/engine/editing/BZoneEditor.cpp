@@ -1,6 +1,6 @@
 #include "engine/editing/BZoneEditor.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/core/FormUpdateGuard.h"
 #include "engine/editing/BEditFollowUps.h"

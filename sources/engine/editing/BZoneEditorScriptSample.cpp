@@ -2,7 +2,7 @@
 // file or is left without one.
 #include "engine/editing/BZoneEditor.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"

@@ -1,6 +1,6 @@
 #include "engine/editing/MidiAutomationEdits.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BAutomationLists.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"

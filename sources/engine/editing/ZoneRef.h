@@ -2,7 +2,7 @@
 // A zone found by program and zone index, with its program:
 // what the zone and sample editors look up before every edit.
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 

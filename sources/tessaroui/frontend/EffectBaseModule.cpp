@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/EffectBaseModule.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"

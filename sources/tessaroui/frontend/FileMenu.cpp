@@ -1,7 +1,7 @@
 #include "tessaroui/frontend/FileMenu.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/FormUpdateGuard.h"
 #include "engine/editing/NewInstruments.h"
 #include "engine/patch/BBank.h"

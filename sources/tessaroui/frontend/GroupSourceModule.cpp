@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/GroupSourceModule.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "formats/patch/Preset.h"
 #include "gp/MessageBox.h"

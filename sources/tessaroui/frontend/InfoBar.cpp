@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InfoBar.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/frontend/FileInfoRecord.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"

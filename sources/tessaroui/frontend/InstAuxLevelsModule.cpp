@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstAuxLevelsModule.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "tessaroui/widgets/ComboFader.h"

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstEdit.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
 #include "tessaroui/frontend/InstEditModule.h"

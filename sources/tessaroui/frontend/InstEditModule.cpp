@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstEditModule.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstEdit.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/Multi.h"

@@ -4,7 +4,7 @@
 
 #include "tessaroui/frontend/InstEdit.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"

@@ -4,7 +4,7 @@
 #include "tessaroui/frontend/QuickLoadModule.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "gp/MessageBox.h"
 #include "engine/patch/BBank.h"

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstHeaderBig.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/InstSnapshotForm.h"

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstHeaderBigBase.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"

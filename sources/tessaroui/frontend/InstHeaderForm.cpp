@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstHeaderForm.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"

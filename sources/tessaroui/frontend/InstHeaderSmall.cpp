@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstHeaderSmall.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "vux/core/src/controls/LevelMonitorControl.h"
 
 void InstHeaderSmall::initialize()

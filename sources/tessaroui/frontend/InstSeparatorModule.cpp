@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstSeparatorModule.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/widgets/ModuleNotification.h"

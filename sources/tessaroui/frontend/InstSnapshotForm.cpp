@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstSnapshotForm.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSnapshot.h"
 #include "gp/MessageBox.h"

@@ -2,7 +2,7 @@
 
 #include "tessaroui/frontend/Module.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/FormUpdateGuard.h"
 #include "engine/editing/BSlotOperations.h"

@@ -3,7 +3,7 @@
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/widgets/TranslateText.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ModulationTargetNames.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"

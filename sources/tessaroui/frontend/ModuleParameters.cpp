@@ -13,7 +13,7 @@
 #include "tessaroui/widgets/ValueEditEventInfo.h"
 #include "tessaroui/widgets/ValueEditEx.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 
 #include "vux/core/src/controls/SwitchControl.h"

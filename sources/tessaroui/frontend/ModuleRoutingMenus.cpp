@@ -3,7 +3,7 @@
 #include "tessaroui/frontend/Module.h"
 
 #include "abframework/MidiPortTexts.h"
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"

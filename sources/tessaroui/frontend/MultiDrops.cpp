@@ -3,7 +3,7 @@
 
 #include "tessaroui/frontend/Multi.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"

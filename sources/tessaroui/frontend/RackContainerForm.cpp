@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/RackContainerForm.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/TessaroFormManager.h"

@@ -5,7 +5,7 @@
 
 #include "tessaroui/frontend/ScriptUIModule.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "tessaroui/frontend/QLFoldersForm.h"
 #include "tessaroui/frontend/QuickLoadTree.h"
 

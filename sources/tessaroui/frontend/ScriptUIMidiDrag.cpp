@@ -2,7 +2,7 @@
 // the instrument's script MIDI export area out as a standard MIDI file.
 #include "tessaroui/frontend/ScriptUIModule.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "formats/files/BPath.h"
 #include "formats/files/UserFolders.h"
 #include "uia/ClipBoardFormat.h"

@@ -1,7 +1,7 @@
 #include "tessaroui/frontend/ScriptUIModule.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/patch/BProgram.h"
 #include "gp/TextConversion.h"

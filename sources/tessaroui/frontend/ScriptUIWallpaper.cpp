@@ -4,7 +4,7 @@
 
 #include "tessaroui/frontend/ScriptUIModule.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "tessaroui/frontend/DynamicPictureRegistry.h"
 #include "uia/Picture.h"

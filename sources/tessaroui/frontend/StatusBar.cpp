@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/StatusBar.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/editing/BSlotStatus.h"
 #include "formats/files/BAppSettings.h"

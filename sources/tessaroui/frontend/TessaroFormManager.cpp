@@ -8,7 +8,7 @@
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/Translator.h"
 #include "tessaroui/widgets/TranslateText.h"

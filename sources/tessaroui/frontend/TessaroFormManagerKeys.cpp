@@ -5,7 +5,7 @@
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "formats/files/BAppSettings.h"
 #include "uia/Application.h"
 #include "uia/KeyCodes.h"

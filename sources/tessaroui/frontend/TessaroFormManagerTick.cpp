@@ -4,7 +4,7 @@
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/EngineMessageBoxes.h"
 #include "engine/processing/BSampleBackgroundLoad.h"
 #include "engine/patch/BBank.h"

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/ZoneMapForm.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "tessaroui/frontend/MapEditorModule.h"

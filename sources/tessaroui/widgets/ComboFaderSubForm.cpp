@@ -4,7 +4,7 @@
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 

@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ScriptStateFont.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/control/BEngineServices.h"
 
 #include "vux/core/src/controls/SwitchControl.h"

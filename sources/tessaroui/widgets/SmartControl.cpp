@@ -4,7 +4,7 @@
 #include "tessaroui/widgets/ParameterPanel.h"
 #include "tessaroui/widgets/TranslateText.h"
 
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/MidiAutomationEdits.h"
 #include "engine/editing/ModulationSourceEdits.h"
 #include "engine/patch/BAutomationObject.h"

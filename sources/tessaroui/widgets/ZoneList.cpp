@@ -1,7 +1,7 @@
 #include "tessaroui/widgets/ZoneList.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/GroupSoloEdits.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BGroup.h"

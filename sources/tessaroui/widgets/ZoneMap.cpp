@@ -1,7 +1,7 @@
 #include "tessaroui/widgets/ZoneMap.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BEngineOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/processing/BProcessingLocks.h"

@@ -1,3 +1,4 @@
 #pragma once
 #include "../mid/Mid.h"
+#include "mid/face/MidFace.h"
 #include "mid/top/Top.h"

@@ -1,1 +1,2 @@
 #include "Mid.h"
+#include "MidInner.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The middle layer's own, off its face.
+#include "mid/Mid.h"

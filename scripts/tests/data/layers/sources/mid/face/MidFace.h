@@ -1,0 +1,3 @@
+#pragma once
+// What the layers above may include of the middle one.
+#include "low/Low.h"

@@ -1,0 +1,44 @@
+#pragma once
+// What an edit from above tells the engine and asks of it: the change flags
+// read on the interface's tick, undo steps, and the edited instrument.
+
+#include <cstdint>
+#include <string>
+
+class BPath;
+
+class BEditOperations {
+public:
+    // Change flags, read on the interface's tick.
+    virtual bool IsParameterChanged(int32_t programIndex, int32_t id) const = 0;
+    virtual void RollParameterFlags() = 0;
+    virtual void ClearParameterMark(int32_t programIndex, int32_t id) = 0;
+    virtual bool TakeAssignmentChange(int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t chain,
+                                      int32_t parameterId, bool clear) = 0;
+    virtual bool WasControllerReceived(int32_t controller) const = 0;
+    virtual bool TakePendingUINotification() = 0;
+    // A script's zone edits, which the mapping editor shows; once per change.
+    virtual bool TakeMappingChanged() = 0;
+    // The editing side of a host tempo move, served on the interface's tick:
+    // true when it rebuilt what follows the tempo.
+    virtual bool FollowTempoChange() = 0;
+    virtual void SetMultiName(const std::string& name) = 0;
+    virtual std::string GetMultiName() const = 0;
+
+    // Undo steps and the on-screen controls' events.
+    virtual void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) = 0;
+    // A control let go: its gesture's step, which the next gesture does not merge into.
+    virtual void RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1,
+                                          int32_t parameter2) = 0;
+    virtual void OpenUndoStep(int32_t programIndex) = 0;
+    // The instrument's whole state to a file and back; 0, or -1.
+    virtual int32_t SaveUndoState(int32_t programIndex, const BPath& path) = 0;
+    virtual int32_t RestoreUndoState(int32_t programIndex, const BPath& path) = 0;
+    virtual void InvalidatePerformanceView(int32_t programIndex) = 0;
+    virtual void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
+                                  int32_t channel) = 0;
+
+
+protected:
+    ~BEditOperations() = default;
+};

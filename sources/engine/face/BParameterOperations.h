@@ -1,0 +1,28 @@
+#pragma once
+// Engine parameters by id and their host automation, for the panels and the
+// patch files.
+
+#include <cstdint>
+
+struct BParameterCell;
+
+class BParameterOperations {
+public:
+    // Parameters by id.
+    virtual BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id,
+                                               int32_t valueKind, int32_t slotIndex, int32_t groupIndex,
+                                               int32_t genericIndex) = 0;
+    virtual int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind,
+                                       const BParameterCell* value, int32_t slotIndex, int32_t groupIndex,
+                                       int32_t genericIndex, bool singleObject, bool callerExcluded,
+                                       bool refreshEffects, bool streaming) = 0;
+    virtual void UpdateSlotState(int32_t index, bool single, bool value) = 0;
+    virtual bool AddAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
+                               int32_t parameterId, int32_t kind, int32_t number, bool pushValue) = 0;
+    virtual bool RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
+                                  int32_t parameterId, int32_t kind, int32_t number) = 0;
+
+
+protected:
+    ~BParameterOperations() = default;
+};
