@@ -704,6 +704,7 @@ public:
     int32_t SaveUndoState(int32_t programIndex, const BPath& path) final;
     int32_t RestoreUndoState(int32_t programIndex, const BPath& path) final;
     BUndoRecorder& UndoRecorder() { return *undo_; }
+    BUndoSteps& UndoSteps() final;
 
     // --- Slot operations (BSlotOperations). A program index is slot x 128 + entry.
     std::unique_ptr<SlotEditLock> LockSlotForEdit(int32_t slot) final;

@@ -86,3 +86,5 @@ void BEngine::QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value
     const int32_t target = thisInstrumentOnly && IsInstrumentIndex(programIndex) ? programIndex : -1;
     render_.keyboardQueue.Post(channel, code, value, 0, target);
 }
+
+BUndoSteps& BEngine::UndoSteps() { return *undo_; }

@@ -149,7 +149,7 @@ struct UndoKeptState {
 
 } // namespace
 
-const char* BUndoRecorder::GetUndoActionText(int32_t action)
+const char* BUndoSteps::GetUndoActionText(int32_t action)
 {
     constexpr int32_t count = static_cast<int32_t>(std::size(kUndoActionTexts));
     return action >= 0 && action < count ? kUndoActionTexts[action] : "";

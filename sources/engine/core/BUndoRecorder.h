@@ -5,6 +5,8 @@
 // edit only marks its instrument and queues the update event, which the audio
 // thread posts at the end of its block.
 
+#include "engine/face/BUndoSteps.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -16,7 +18,7 @@ class BEventStage;
 class BProcessingLocks;
 class BProgram;
 
-class BUndoRecorder {
+class BUndoRecorder final : public BUndoSteps {
 public:
     // The engine's operations give the programs and the state files, its
     // locks the slot guards.
@@ -32,60 +34,23 @@ public:
     // RecordUndoStep does, then closed, so the next gesture on the same
     // control is a step of its own.
     void RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
-    // A gesture whose events recorded their steps let go: the newest step
-    // takes no more, so the next gesture is a step of its own.
-    void EndUndoGesture(int32_t programIndex);
-    // One user action made of several edits: the steps they record
-    // meanwhile are held back, and the outermost end records one step of
-    // the whole when any was, merged as RecordUndoStep merges (into an open newest step
-    // of the same action and parameters) and closed at a gesture's end.
-    // Calls nest; each begin needs its end.
-    void BeginCompoundUndoStep(int32_t programIndex);
+    void EndUndoGesture(int32_t programIndex) final;
+    void BeginCompoundUndoStep(int32_t programIndex) final;
     void EndCompoundUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2,
-                             bool gestureEnd);
-    // A compound step for the scope's life.
-    class CompoundStep {
-    public:
-        CompoundStep(BUndoRecorder& recorder, int32_t programIndex, int32_t action, int32_t parameter1 = 0,
-                     int32_t parameter2 = 0, bool gestureEnd = true)
-            : recorder_(recorder), programIndex_(programIndex), action_(action), parameter1_(parameter1),
-              parameter2_(parameter2), gestureEnd_(gestureEnd)
-        {
-            recorder_.BeginCompoundUndoStep(programIndex_);
-        }
-        ~CompoundStep()
-        {
-            recorder_.EndCompoundUndoStep(programIndex_, action_, parameter1_, parameter2_, gestureEnd_);
-        }
-        CompoundStep(const CompoundStep&) = delete;
-        CompoundStep& operator=(const CompoundStep&) = delete;
-
-    private:
-        BUndoRecorder& recorder_;
-        int32_t programIndex_;
-        int32_t action_;
-        int32_t parameter1_;
-        int32_t parameter2_;
-        bool gestureEnd_;
-    };
-    bool UndoRedo(int32_t programIndex, int32_t steps);
+                             bool gestureEnd) final;
+    bool UndoRedo(int32_t programIndex, int32_t steps) final;
     // Any thread: a step of the instrument's present state is owed, once
     // however often it is asked for until RecordOpenUndoSteps records it.
     void OpenUndoStep(int32_t programIndex);
     // Interface thread, once per tick: records each owed step (unspecified action).
     void RecordOpenUndoSteps();
-    void ResetUndoHistory(int32_t programIndex);
-    // The instrument's history goes (it is removed or its slot cleared); a
-    // negative index drops every history.
-    void DropUndoHistory(int32_t programIndex);
+    void ResetUndoHistory(int32_t programIndex) final;
+    void DropUndoHistory(int32_t programIndex) final;
     int32_t QueueUiUpdateEvent(int32_t programIndex);
     // Audio thread, at the end of a block: posts the pending update event to
     // the scripts' next event stage and to the block's posted events.
     void ServeUiUpdateEvent(BEventStage& stage, BEventList& posted);
 
-    // The history dialog's text of an action code ("" for 10 and unknown
-    // codes; code 0 holds a %s for the parameter's name).
-    static const char* GetUndoActionText(int32_t action);
     // The slot's MIDI channel less one; omni, no rack and indexes outside the
     // rack give 0.
     static int32_t SlotChannelOf(const BBank* rack, int32_t programIndex);

@@ -8,6 +8,7 @@
 #include "engine/face/BParameterOperations.h"
 #include "engine/face/BRackOperations.h"
 #include "engine/face/BScriptPanelOperations.h"
+#include "engine/face/BUndoSteps.h"
 
 #include <cstdint>
 
@@ -22,6 +23,7 @@ class BEngineOperations : public BRackOperations,
 public:
     // The engine behind the face, for the engine's own operations that take it whole.
     virtual BEngine* GetOwnerEngine() = 0;
+    virtual BUndoSteps& UndoSteps() = 0;
 
     // Snapshot files: the engine's own operations, which the patch-file
     // layer above the engine implements (formats/patch/SnapshotFiles.cpp).
