@@ -166,7 +166,7 @@ public:
     void SetFormManager(BFormManager* manager) final { formManager_ = manager; }
     BFormManager* GetFormManager() const final { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
-    BEngineDialogs* GetEngineDialogs() const { return engineDialogs_; }
+    BEngineDialogs* GetEngineDialogs() const final { return engineDialogs_; }
     // Process-wide: what runs on the editing thread after each edit of a
     // zone's sample, once the slot plays again (the application's question
     // about keeping edited samples). Installed once at start; replaces and
@@ -238,7 +238,7 @@ public:
     float GetTempoBpm() const override;
     BEngineServices& GetServices() const final { return services_ != nullptr ? *services_ : *ownServices_; }
     // Hands work to the audio thread between two render blocks.
-    BAudioTaskQueue& GetAudioTaskQueue() { return audioTaskQueue_; }
+    BAudioTaskQueue& GetAudioTaskQueue() final { return audioTaskQueue_; }
     // The calling thread renders for this engine (or a test says it does).
     bool IsOnAudioThread() const final { return audioTaskQueue_.IsAudioThread() || GetServices().IsAudioThread(); }
 
@@ -311,7 +311,7 @@ public:
             voiceRender_.GetModulationMonitor().Clear();
         voiceRender_.SetCurrentGroup(index, group, on);
     }
-    float GetSampleRate() const { return voiceRender_.GetSampleRate(); }
+    float GetSampleRate() const final { return voiceRender_.GetSampleRate(); }
     virtual void SetSampleRate(float rate);
     void SetPreviewVolume(float volume)
     {
@@ -355,7 +355,7 @@ public:
         EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
     };
     void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
-    BProcessingLocks& GetProcessingLocks() { return locks_; }
+    BProcessingLocks& GetProcessingLocks() final { return locks_; }
     bool IsAudioRunning() { return locks_.IsAudioRunning(); }
     static void LockAudioThreadStack() { BRenderPipeline::LockAudioThreadStack(); }
     // False when the system refuses.
@@ -395,7 +395,7 @@ public:
                              int32_t genericIndex) final;
     void ApplyAutomationValue(float value, int32_t programIndex, int32_t groupIndex, int32_t slot,
                               int32_t genericIndex, int32_t parameterId, int32_t gesture, int32_t hostArgument);
-    void RebuildAutomationLists(int32_t slot) { automation_.RebuildLists(slot); }
+    void RebuildAutomationLists(int32_t slot) final { automation_.RebuildLists(slot); }
     void DispatchHostAutomation(int32_t id, float value) { automation_.DispatchHost(id, value); }
 
     // --- Script controls, for the front end (BEngineScriptControls.cpp).
@@ -705,11 +705,12 @@ public:
     int32_t RestoreUndoState(int32_t programIndex, const BPath& path) final;
     BUndoRecorder& UndoRecorder() { return *undo_; }
     BUndoSteps& UndoSteps() final;
+    BEngineZoneOperations& ZoneOperations() final { return *this; }
 
     // --- Slot operations (BSlotOperations). A program index is slot x 128 + entry.
     std::unique_ptr<SlotEditLock> LockSlotForEdit(int32_t slot) final;
     bool IsProgramSlotUsed(int32_t programIndex) const final;
-    void SetStatusText(const std::string& text);
+    void SetStatusText(const std::string& text) final;
     int32_t LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption) final;
     void NewDefaultInstrument(int32_t programIndex);
     int32_t ClearSlot(int32_t slot) final;
@@ -792,10 +793,10 @@ public:
     void UpdateUsageFlag();
 
     // --- Script slots, dispatch and waits (the waits live in the script bridge).
-    void RecompileScripts(int32_t index, bool wholeSlot);
-    void UpdateScripts(int32_t index, bool bank = false, bool force = false);
+    void RecompileScripts(int32_t index, bool wholeSlot) final;
+    void UpdateScripts(int32_t index, bool bank = false, bool force = false) final;
     void ReinitialiseScripts();
-    void RefreshMultiScripts(uint32_t changedSlots = 0);
+    void RefreshMultiScripts(uint32_t changedSlots = 0) final;
     // The script editor's and the authoring link's writes to a slot 0..4 of
     // an instrument (or the multi, program index -1). A source set without
     // apply is only stored (the running script stays); with apply it is

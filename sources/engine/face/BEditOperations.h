@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 
+class BAudioTaskQueue;
+class BEngineDialogs;
 class BPath;
+class BProcessingLocks;
 
 class BEditOperations {
 public:
@@ -38,6 +41,20 @@ public:
     virtual void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
                                   int32_t channel) = 0;
 
+    // What an edit of the model from above takes and owes: the slot guards it
+    // edits under, the audio thread's hand-over, and the rebuilds after it.
+    virtual BProcessingLocks& GetProcessingLocks() = 0;
+    virtual BAudioTaskQueue& GetAudioTaskQueue() = 0;
+    virtual BEngineDialogs* GetEngineDialogs() const = 0;
+    // The scripts of a program (a whole slot with `bank`) follow its edited
+    // groups and zones; `force` rebuilds them when nothing seems changed.
+    virtual void UpdateScripts(int32_t index, bool bank = false, bool force = false) = 0;
+    virtual void RecompileScripts(int32_t index, bool wholeSlot) = 0;
+    // The multi's scripts follow the slots whose bits are set (0: every slot).
+    virtual void RefreshMultiScripts(uint32_t changedSlots = 0) = 0;
+    virtual void RebuildAutomationLists(int32_t slot) = 0;
+    // The status bar's line.
+    virtual void SetStatusText(const std::string& text) = 0;
 
 protected:
     ~BEditOperations() = default;

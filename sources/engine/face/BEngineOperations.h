@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class BEngine;
+class BEngineZoneOperations;
 class BPath;
 class BSnapshotMetaData;
 
@@ -24,6 +25,8 @@ public:
     // The engine behind the face, for the engine's own operations that take it whole.
     virtual BEngine* GetOwnerEngine() = 0;
     virtual BUndoSteps& UndoSteps() = 0;
+    // The named zone, slice and sample-editor operations.
+    virtual BEngineZoneOperations& ZoneOperations() = 0;
 
     // Snapshot files: the engine's own operations, which the patch-file
     // layer above the engine implements (formats/patch/SnapshotFiles.cpp).

@@ -36,6 +36,8 @@ public:
     virtual void SuspendProgram(int32_t slot) = 0;
     virtual void ResumeProgram(int32_t slot) = 0;
     virtual bool IsProcessTimingOn(bool ignoreSelection) const = 0;
+    // The rate the engine renders at, in hertz.
+    virtual float GetSampleRate() const = 0;
     // The calling thread renders for this engine.
     virtual bool IsOnAudioThread() const = 0;
 
