@@ -111,7 +111,8 @@ int32_t BEnginePanelQueries::GetMorphResponse(int32_t n, double* out)
     return 0;
 }
 
-int32_t BEnginePanelQueries::GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source, float* morph)
+int32_t BEnginePanelQueries::GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source,
+                                                   float* morph)
 {
     BDYXResponse& display = parts_.morphDisplay;
     if (!display.TryEnter())

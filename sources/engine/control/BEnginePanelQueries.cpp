@@ -49,8 +49,8 @@ int32_t BEnginePanelQueries::GetZoneValue(int32_t programIndex, int32_t zoneInde
     }
 }
 
-int32_t BEnginePanelQueries::GetZoneLoopTune(int32_t programIndex, int32_t zoneIndex, int32_t loop, float& octaves, char* text,
-                                 size_t size) const
+int32_t BEnginePanelQueries::GetZoneLoopTune(int32_t programIndex, int32_t zoneIndex, int32_t loop, float& octaves,
+                                             char* text, size_t size) const
 {
     if (text != nullptr && size > 0)
         text[0] = '\0';
@@ -120,7 +120,7 @@ int32_t BEnginePanelQueries::ListZonesWithSlices(int32_t programIndex, std::vect
 }
 
 int32_t BEnginePanelQueries::GetZoneFixedGrid(int32_t programIndex, int32_t zoneIndex, int32_t& numerator,
-                                  int32_t& denominator) const
+                                              int32_t& denominator) const
 {
     numerator = denominator = 0;
     const BProgram* program = programIndex >= 0 ? parts_.rack.GetProgram(programIndex) : nullptr;
@@ -159,7 +159,7 @@ int32_t BEnginePanelQueries::GetWaveformOverview(BWaveformOverviewRequest& reque
 }
 
 int32_t BEnginePanelQueries::GetZoneWaveOverview(int32_t programIndex, int32_t zoneIndex, int32_t columns,
-                                     std::vector<float>& pairs)
+                                                 std::vector<float>& pairs)
 {
     BWaveformOverviewRequest request;
     request.programIndex = programIndex;
@@ -172,8 +172,8 @@ int32_t BEnginePanelQueries::GetZoneWaveOverview(int32_t programIndex, int32_t z
     return result;
 }
 
-void BEnginePanelQueries::GetDensityImage(std::vector<float>& out, int32_t programIndex, int32_t zoneIndex, int32_t columns,
-                              int32_t rows, int32_t mode)
+void BEnginePanelQueries::GetDensityImage(std::vector<float>& out, int32_t programIndex, int32_t zoneIndex,
+                                          int32_t columns, int32_t rows, int32_t mode)
 {
     out = BWaveformOverviews::GetDensity(parts_.rack.GetProgram(programIndex), zoneIndex, columns, rows, mode);
 }
