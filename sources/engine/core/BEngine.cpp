@@ -54,7 +54,7 @@ BEngine::BEngine()
     waveformOverviews_ = std::make_unique<BWaveformOverviews>();
     panelQueries_ = std::make_unique<BEnginePanelQueries>(BEnginePanelQueries::Parts{
         *this, locks_, *waveformOverviews_, morphDisplay_.Get(), voiceRender_, *eventStage_});
-    morphLayers_ = std::make_unique<BMorphLayerOperations>(modelServices_, static_cast<const BEditOperations&>(*this));
+    morphLayers_ = std::make_unique<BMorphLayerOperations>(modelServices_, *this);
     busSection_ = std::make_unique<BBusSectionEdits>(modelServices_, locks_);
     ownServices_ = MakeOwnServices(*this);
     controlReaders_ = MakeScriptControlReaders();
