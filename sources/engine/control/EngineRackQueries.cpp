@@ -1,5 +1,6 @@
 #include "engine/control/EngineRackQueries.h"
 
+#include "engine/control/BEngineServices.h"
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -9,6 +10,9 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
+#include "engine/units/BUnitCreation.h"
+
+#include <cmath>
 
 namespace {
 
@@ -94,4 +98,18 @@ BSoundObj* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_
         record = bus != nullptr ? &bus->effectInstances[slot] : nullptr;
     }
     return record != nullptr && record->IsLive() ? record->object : nullptr;
+}
+
+float ParseFilterCutoffText(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t bus,
+                            int32_t slotIndex, const char* text)
+{
+    if (text == nullptr)
+        return 0.0f;
+    float stored = 0.0f;
+    BSoundObj* filter = FindRunningFilter(engine, programIndex, groupIndex, bus + 3, slotIndex);
+    const bool parsed = filter != nullptr && UnitCreation().cutoffFromText(*filter, text, stored);
+    if (!parsed &&
+        !engine.GetServices().ParseRunningFilterCutoff(programIndex, groupIndex, bus + 3, slotIndex, text, stored))
+        return 0.0f;
+    return std::isfinite(stored) ? stored : 0.0f;
 }

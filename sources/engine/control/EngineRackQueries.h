@@ -22,3 +22,9 @@ int32_t CollectSlotsForMidiChannel(BEngine& engine, int32_t channel, int32_t* sl
 // insert bus's slot (chain selectors 3..18); null when none runs there.
 BSoundObj* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainSelector,
                              int32_t slot);
+
+// A typed cutoff read by the running filter of that place in its own scale
+// (group -1 with bus 0..15 for a bus's chain); 0 when no filter with a cutoff
+// runs there or the text reads as nothing.
+float ParseFilterCutoffText(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t bus,
+                            int32_t slotIndex, const char* text);

@@ -1,5 +1,9 @@
 #include "engine/core/BEngine.h"
 
+#include "engine/control/BEnginePanelQueries.h"
+#include "engine/editing/BBusSectionEdits.h"
+#include "engine/editing/BMorphLayerOperations.h"
+
 #include "dsp/BufferKernels.h"
 #include "engine/processing/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
@@ -48,6 +52,10 @@ BEngine::BEngine()
 {
     settings_ = &BAppSettings::Get();
     waveformOverviews_ = std::make_unique<BWaveformOverviews>();
+    panelQueries_ = std::make_unique<BEnginePanelQueries>(BEnginePanelQueries::Parts{
+        *this, locks_, *waveformOverviews_, morphDisplay_.Get(), voiceRender_, *eventStage_});
+    morphLayers_ = std::make_unique<BMorphLayerOperations>(modelServices_, *this);
+    busSection_ = std::make_unique<BBusSectionEdits>(modelServices_, locks_);
     ownServices_ = MakeOwnServices(*this);
     controlReaders_ = MakeScriptControlReaders();
     zoneEditor_ = std::make_unique<BZoneEditor>(
@@ -150,6 +158,12 @@ BEngine::~BEngine()
     if (pagesLocked_)
         UnlockMemoryPages(static_cast<void*>(this), sizeof(BEngine));
 }
+
+BPanelQueries& BEngine::PanelQueries() { return *panelQueries_; }
+
+BMorphLayers& BEngine::MorphLayers() { return *morphLayers_; }
+
+BBusSection& BEngine::BusSection() { return *busSection_; }
 
 int32_t BEngine::Prepare()
 {

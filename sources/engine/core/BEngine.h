@@ -50,19 +50,20 @@
 
 class BAppSettings;
 class BBank;
+class BBusSectionEdits;
 class BChangeFlags;
 class BScriptControlReaders;
 class BScriptParser;
-class BDyxMorphGroup;
-class BDyxMorphMap;
 class BEffectSends;
 class BEngineDialogs;
 class BEngineEditFollowUps;
 class BEngineNotificationQueue;
+class BEnginePanelQueries;
 class BEventStage;
 class BFormManager;
 class BHostBridge;
 class BLibraryPacker;
+class BMorphLayerOperations;
 class BOVSRepository;
 class BPath;
 class BProgram;
@@ -81,7 +82,6 @@ class BWaveformOverviews;
 class BZone;
 class VUXProgressDialogFrontend;
 struct BEngineNotification;
-struct BWaveformOverviewRequest;
 struct BVoice;
 struct ScriptWaitRecord;
 namespace OV::AB {
@@ -191,10 +191,6 @@ public:
     // position) or 3 (its text into `text`); 4 answers 1. 0 for ids above 480.
     float ConvertParameterValue(char* text, size_t size, int32_t id, int32_t form, float position,
                                 int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t target);
-    // The modulated position 0..1 of parameter `id` of module slot `slot`
-    // (-1 none) in the shown group's followed voice, as the editor shows it;
-    // -1.0 when nothing recent is known. Each read counts the value down.
-    float GetLiveModulationValue(int32_t slot, int32_t id);
 
     // --- Parameter access by id.
     // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".
@@ -212,28 +208,9 @@ public:
                                   int32_t variable, int32_t arrayIndex);
     // A negative index with value false clears the modified flag everywhere.
     void UpdateSlotState(int32_t index, bool single, bool value) final;
-    // --- The bus section: instrument state of its sixteen buses.
-    void SetBusSectionFlag(int32_t programIndex, uint8_t value);
-    // The bus the bus section shows and its chain edits; a bus outside 0..15
-    // changes nothing. Under "Bus Solo" the new bus is the one heard.
-    void SelectBus(int32_t programIndex, int32_t bus);
-    // "Bus Solo": the other fifteen buses fall silent while it is on.
-    void SetBusSolo(int32_t programIndex, bool on);
-    // "Edit All Buses": an edit of the selected bus reaches all sixteen.
-    void SetEditAllBuses(int32_t programIndex, bool on);
-    // False for a bus outside 0..15 or a missing instrument.
-    bool SetBusName(int32_t programIndex, int32_t bus, const std::string& name);
-    // The 16 channel levels of bus 0..15; a negative bus gives the
-    // instrument's own output. -1 for an empty slot or a bus past 15, else 16.
-    int32_t GetBusLevels(int32_t programIndex, int32_t bus, float* levels) const;
     // Under the slot's guard; counted as a change.
     void SetInstrumentIcon(int32_t programIndex, int32_t icon);
     void SetBankCurrentProgram(int32_t slot, int16_t position);
-    // 0 when posted, -1 when the display record stayed busy (the audio thread never waits).
-    int32_t RequestMorphDisplayData(int32_t programIndex, int32_t groupIndex, int32_t slotIndex);
-    // 0 when no filter with a cutoff runs in the addressed chain slot.
-    float ParseFilterCutoffText(int32_t programIndex, int32_t groupIndex, int32_t bus, int32_t slotIndex,
-                                int32_t genericIndex, const char* text);
     // Beats per minute of the host, else of the rack.
     float GetTempoBpm() const override;
     BEngineServices& GetServices() const final { return services_ != nullptr ? *services_ : *ownServices_; }
@@ -292,8 +269,6 @@ public:
     bool TakeVoiceKilled() { return voiceRender_.TakeVoiceKilled(); }
     // 1 once after the overload protection stepped in, then 0 until it steps in again.
     uint8_t TakeOverloadFlag() { return render_.overloadFlag.exchange(false, std::memory_order_relaxed) ? 1 : 0; }
-    // Whether a group of the instrument sends to insert bus `bus` (0..15); the meters read only those.
-    bool IsBusActive(int32_t programIndex, int32_t bus) const;
     virtual int32_t GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                    int32_t outputChannel) const;
     virtual void SetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
@@ -450,8 +425,6 @@ public:
     void FollowStreamingRequest();
     BEventStage& GetEventStage() { return *eventStage_; }
     const BEventStage& GetEventStage() const { return *eventStage_; }
-    // Per key, the note-ons the MIDI input has seen and the last one's velocity.
-    void GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const;
     void ReleaseVoice(BVoice* voice) { voiceRender_.ReleaseVoice(voice); }
     void RequestSlotSampleLoad(int32_t slot);
 
@@ -548,95 +521,13 @@ public:
     // --- The master panel's and the header's engine side (BEngineSlotHeaders.cpp). UI thread.
     // Slots holding an instrument or a bank.
     int32_t CountUsedSlots() const;
-    // A zone's value for the editors by code 1..16: keys, velocities, root
-    // and fades, the bits of volume, pan and tune, 13 the start's modulation
-    // range, 14 the sample start, 15 the sample end (the start without a
-    // sample), 16 the sample's frame count; 0 otherwise.
-    int32_t GetZoneValue(int32_t programIndex, int32_t zoneIndex, int32_t code) const;
-    // 0 with the fixed grid's unit; -1 with both 0 for any other grid mode.
-    int32_t GetZoneFixedGrid(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator) const;
-    // A loop's tune factor as octaves and as the text "%.2f" (into the
-    // caller's buffer); -1 without a sample or for a loop outside 0..7.
-    int32_t GetZoneLoopTune(int32_t programIndex, int32_t zoneIndex, int32_t loop, float& octaves, char* text,
-                            size_t size) const;
-    // The zone's slices: the count (-1 without a sample or table), the first
-    // marked one (flag 8; -1 none), how many carry flag 4, and one's flag 4.
-    int32_t GetSliceCount(int32_t programIndex, int32_t zoneIndex) const;
-    int32_t GetFirstMarkedSlice(int32_t programIndex, int32_t zoneIndex) const;
-    int32_t CountFlaggedSlices(int32_t programIndex, int32_t zoneIndex) const;
-    bool SliceHasFlag4(int32_t programIndex, int32_t zoneIndex, int32_t slice) const;
-    // The zones that hold a slice table, in zone order; their number.
-    int32_t ListZonesWithSlices(int32_t programIndex, std::vector<int32_t>& zones) const;
-    // The group of the first zone in list order holding the key and the velocity; -1.
-    int32_t FindGroupAtKeyVelocity(int32_t programIndex, int32_t key, int32_t velocity) const;
-    // The position of the zone with that id; -1.
-    int32_t FindZoneIndexById(int32_t programIndex, int32_t zoneId) const;
-    // A text file of (key, value) pairs into the table of a modulator's
-    // target (column 0..15 internal, 16..47 external): keys above 127 are
-    // skipped, values limited to 0..1; the applied count in `applied` and the
-    // status line. True when imported, or for an empty path.
-    bool ImportModulationTable(int32_t programIndex, int32_t groupIndex, int32_t column, int32_t target,
-                               const BPath& file, int32_t* applied = nullptr);
     // A bank's current entry; -1 for one instrument, 0 for an empty slot.
     int32_t GetBankCurrentEntry(int32_t slot) const;
-    // The morph display's magnitudes into out[0..n): past its bins 1e-6;
-    // -1 while the effect writes it.
-    int32_t GetMorphResponse(int32_t n, double* out);
-    // -1 while the record is busy; else 0 with the record's node table, its
-    // count, the own layer's place in it and the morph position.
-    int32_t GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source, float* morph);
     // What voice start hands to the morph effects.
     BDYXResponse& GetMorphDisplay() { return morphDisplay_.Get(); }
-    // Morph layers and maps of an instrument, and their analysis
-    // (BMorphLayerOperations); interface thread.
-    int32_t SetMorphGroups(int32_t programIndex, const std::vector<BDyxMorphGroup>& groups);
-    int32_t SetMorphMaps(int32_t programIndex, const std::vector<BDyxMorphMap>& maps);
-    void GetMorphLayers(int32_t programIndex, std::vector<BDyxMorphGroup>& layers) const;
-    void GetMorphMaps(int32_t programIndex, std::vector<BDyxMorphMap>& maps) const;
-    int32_t CreateMorphLayer(int32_t programIndex, bool tonal, int16_t rootKeyShift, float smoothing, float left,
-                             float right, const std::string& name, std::string& error);
-    void AnalyzeAllMorphGroups(int32_t programIndex);
-    bool AnalyzeMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group);
-    bool IO_RecreateMorphGroupInt(int32_t programIndex, bool force, BDyxMorphGroup& group,
-                                  VUXProgressDialogFrontend* progress);
-    // The instrument's layer of the working copy's id takes the copy's
-    // settings and is analysed again, forced or not; false without that layer.
-    bool RecreateMorphLayer(int32_t programIndex, bool force, const BDyxMorphGroup& layer);
-    // The min/max overview of a zone's sample (BWaveformOverviews); 0 or -1.
-    int32_t GetWaveformOverview(BWaveformOverviewRequest& request);
-    // The whole sample from its start over `columns`, the channels merged:
-    // one (minimum, maximum) pair per column.
-    int32_t GetZoneWaveOverview(int32_t programIndex, int32_t zoneIndex, int32_t columns, std::vector<float>& pairs);
-    // What a waveform display of a zone (by its id) needs besides the
-    // density: its index, its sample's frames and rate and the boundaries of
-    // its regions (the sample's start, the slices, its end). Read under the
-    // slot's guard; false without the zone or its sample.
-    struct ZoneDisplayInfo {
-        int32_t zoneIndex = -1;
-        int64_t frames = 0;
-        float rate = 0.0f;
-        std::vector<int64_t> regions;
-    };
-    bool GetZoneDisplayInfo(int32_t programIndex, int32_t zoneId, ZoneDisplayInfo& info);
-    // What a wavetable display of a zone (by its id) draws from: the zone's
-    // index, its group's source mode, its sample (by serial) and the state of
-    // that sample's table set; with level 0..28, that level of every frame
-    // copied out, frame after frame. `pending`: the group plays the table set
-    // but it is still being made. Read under the slot's guard; false without
-    // the zone.
-    struct ZoneWavetableInfo {
-        int32_t zoneIndex = -1;
-        int32_t groupIndex = -1;
-        int32_t sourceMode = -1;
-        uint64_t sampleSerial = 0;
-        bool pending = false;
-        int32_t frameCount = 0;
-        std::vector<float> level;
-    };
-    bool GetZoneWavetable(int32_t programIndex, int32_t zoneId, int32_t level, ZoneWavetableInfo& info);
-    // The amplitude density of a zone's sample (BWaveformOverviews::GetDensity).
-    void GetDensityImage(std::vector<float>& out, int32_t programIndex, int32_t zoneIndex, int32_t columns,
-                         int32_t rows, int32_t mode);
+    BPanelQueries& PanelQueries() final;
+    BMorphLayers& MorphLayers() final;
+    BBusSection& BusSection() final;
     // Queues the completion of a script's asynchronous operation: the
     // script's async_complete callback runs with the id and status at the
     // next drain. Any thread, no allocation; false for id -1 or a full queue.
@@ -891,6 +782,9 @@ private:
     std::unique_ptr<BEngineNotificationQueue> notifications_;
     std::unique_ptr<BSampleAnalysisWorker> analysisWorker_;
     std::unique_ptr<BWaveformOverviews> waveformOverviews_;
+    std::unique_ptr<BEnginePanelQueries> panelQueries_;
+    std::unique_ptr<BMorphLayerOperations> morphLayers_;
+    std::unique_ptr<BBusSectionEdits> busSection_;
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
     int64_t diskBusySeen_ = -1;

@@ -282,11 +282,6 @@ void BEngine::QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32
     eventStage_->GetMidiQueue().Queue(status, data1, data2, port, time, extra1, extra2);
 }
 
-void BEngine::GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const
-{
-    eventStage_->GetMidiQueue().GetKeyPresses(presses, velocities);
-}
-
 void BEngine::NoteReceivedForDisplay(int32_t status, int32_t data1, int32_t data2, int32_t port)
 {
     if (port < 0 || port > 3 || data1 < 0 || data1 > 127)

@@ -1,7 +1,6 @@
 // What the rack's slot headers read of a slot and set on it.
 
 #include "engine/core/BEngine.h"
-#include "engine/effects/morph/BDYXResponse.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -250,34 +249,6 @@ int32_t BEngine::GetBankCurrentEntry(int32_t slot) const
     return container->slotKind == BProgramContainer::kKindBank ? container->GetPlayingEntry() : -1;
 }
 
-int32_t BEngine::GetMorphResponse(int32_t n, double* out)
-{
-    BDYXResponse& display = morphDisplay_.Get();
-    if (!display.TryEnter())
-        return -1;
-    for (int32_t i = 0; out != nullptr && i < n; ++i)
-        out[i] = i < BDYXResponse::kBinCount ? std::abs(display.values[i]) : double(0.000001f);
-    display.Leave();
-    return 0;
-}
-
-int32_t BEngine::GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source, float* morph)
-{
-    BDYXResponse& display = morphDisplay_.Get();
-    if (!display.TryEnter())
-        return -1;
-    if (table != nullptr)
-        *table = display.nodes;
-    if (count != nullptr)
-        *count = display.nodeCount;
-    if (source != nullptr)
-        *source = display.sourceIndex;
-    if (morph != nullptr)
-        *morph = display.morph;
-    display.Leave();
-    return 0;
-}
-
 float BEngine::GetMasterVolume() const
 {
     return rack_ != nullptr ? std::atomic_ref<float>(rack_->masterVolume[0]).load(std::memory_order_relaxed)
@@ -442,142 +413,4 @@ int32_t BEngine::SelectAdjacentSlot(int32_t step)
         if (BProgram* program = container->GetPlayingProgram())
             program->perfViewRebuild.store(1, std::memory_order_release);
     return found;
-}
-
-// --- Zone answers for the editors.
-
-int32_t BEngine::GetZoneValue(int32_t programIndex, int32_t zoneIndex, int32_t code) const
-{
-    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
-    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr)
-        return 0;
-    const BSamplePoolItem* sample = zone->GetSample();
-    const int64_t frames = sample != nullptr ? sample->info.frameCount : 0;
-    switch (code) {
-    case 1: return zone->highKey;
-    case 2: return zone->lowKey;
-    case 3: return zone->highVelocity;
-    case 4: return zone->lowVelocity;
-    case 5: return zone->rootKey;
-    case 6: return zone->fadeLowKey;
-    case 7: return zone->fadeHighKey;
-    case 8: return zone->fadeLowVelo;
-    case 9: return zone->fadeHighVelo;
-    case 10: return std::bit_cast<int32_t>(zone->zoneVolume);
-    case 11: return std::bit_cast<int32_t>(zone->zonePan);
-    case 12: return std::bit_cast<int32_t>(zone->zoneTune);
-    case 13: return zone->sampleStartModRange;
-    case 14: return zone->sampleStart;
-    case 15:
-        if (sample == nullptr)
-            return zone->sampleStart;
-        return static_cast<int32_t>(std::clamp<int64_t>(frames + zone->sampleEnd, INT32_MIN, INT32_MAX));
-    case 16: return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
-    default: return 0;
-    }
-}
-
-int32_t BEngine::GetZoneLoopTune(int32_t programIndex, int32_t zoneIndex, int32_t loop, float& octaves, char* text,
-                                 size_t size) const
-{
-    if (text != nullptr && size > 0)
-        text[0] = '\0';
-    octaves = 0.0f;
-    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
-    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    const BLoop* record = zone != nullptr ? zone->loops.GetLoop(loop) : nullptr;
-    if (record == nullptr || zone->GetSample() == nullptr)
-        return -1;
-    const float factor = record->tune;
-    octaves = factor > 0.0f && std::isfinite(factor) ? float(std::log2(double(factor))) : 0.0f;
-    if (text != nullptr && size > 0)
-        std::snprintf(text, size, "%.2f", double(factor));
-    return 0;
-}
-
-namespace {
-
-const BZone* EditorSlicedZone(const BEngine& engine, int32_t programIndex, int32_t zoneIndex)
-{
-    const BProgram* program = programIndex >= 0 ? engine.GetProgram(programIndex) : nullptr;
-    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    return zone != nullptr && zone->GetSample() != nullptr && !zone->slices.empty() ? zone : nullptr;
-}
-
-} // namespace
-
-int32_t BEngine::GetSliceCount(int32_t programIndex, int32_t zoneIndex) const
-{
-    const BZone* zone = EditorSlicedZone(*this, programIndex, zoneIndex);
-    return zone != nullptr ? zone->slices.GetCount() : -1;
-}
-
-int32_t BEngine::GetFirstMarkedSlice(int32_t programIndex, int32_t zoneIndex) const
-{
-    const BZone* zone = EditorSlicedZone(*this, programIndex, zoneIndex);
-    for (int32_t i = 0; zone != nullptr && i < zone->slices.GetCount(); ++i)
-        if ((zone->slices[size_t(i)].flags & 8u) != 0)
-            return i;
-    return -1;
-}
-
-int32_t BEngine::CountFlaggedSlices(int32_t programIndex, int32_t zoneIndex) const
-{
-    const BZone* zone = EditorSlicedZone(*this, programIndex, zoneIndex);
-    if (zone == nullptr)
-        return 0;
-    return int32_t(std::count_if(zone->slices.begin(), zone->slices.end(),
-                                 [](const BZone::Slice& slice) { return (slice.flags & 4u) != 0; }));
-}
-
-bool BEngine::SliceHasFlag4(int32_t programIndex, int32_t zoneIndex, int32_t slice) const
-{
-    const BZone* zone = EditorSlicedZone(*this, programIndex, zoneIndex);
-    return zone != nullptr && slice >= 0 && slice < zone->slices.GetCount() &&
-           (zone->slices[size_t(slice)].flags & 4u) != 0;
-}
-
-int32_t BEngine::ListZonesWithSlices(int32_t programIndex, std::vector<int32_t>& zones) const
-{
-    zones.clear();
-    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
-    for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z)
-        if (const BZone* zone = program->GetZone(z); zone != nullptr && !zone->slices.empty())
-            zones.push_back(z);
-    return int32_t(zones.size());
-}
-
-int32_t BEngine::GetZoneFixedGrid(int32_t programIndex, int32_t zoneIndex, int32_t& numerator,
-                                  int32_t& denominator) const
-{
-    numerator = denominator = 0;
-    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
-    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr || zone->gridMode != BZone::kGridFixed)
-        return -1;
-    numerator = zone->fixedUnitNum;
-    denominator = zone->fixedUnitDenom;
-    return 0;
-}
-
-int32_t BEngine::FindGroupAtKeyVelocity(int32_t programIndex, int32_t key, int32_t velocity) const
-{
-    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
-    for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z) {
-        const BZone* zone = program->GetZone(z);
-        if (zone != nullptr && key >= zone->lowKey && key <= zone->highKey && velocity >= zone->lowVelocity &&
-            velocity <= zone->highVelocity)
-            return zone->groupIndex;
-    }
-    return -1;
-}
-
-int32_t BEngine::FindZoneIndexById(int32_t programIndex, int32_t zoneId) const
-{
-    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
-    for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z)
-        if (const BZone* zone = program->GetZone(z); zone != nullptr && zone->uniqueID == zoneId)
-            return z;
-    return -1;
 }

@@ -28,14 +28,6 @@ constexpr int32_t kFirstBlockNumber = ParamIdBlockIndexA - 1;
 constexpr int32_t kLastBlockNumber = ParamIdBlockIndexD + kParamIdBlockLength;
 constexpr int32_t kCutoffId = 25;
 constexpr int32_t kSampleRateId = 159;
-// Modulation targets the live value combines with the shown group.
-constexpr int32_t kLiveVolumeTarget = 2;
-constexpr int32_t kLivePanTarget = 3;
-constexpr int32_t kLivePitchTarget = 6;
-constexpr int32_t kLiveCutoffTarget = 27;
-// The send levels and the side-chain levels after them.
-constexpr int32_t kFirstLiveLevelTarget = 103;
-constexpr int32_t kLastLiveLevelTarget = 127;
 
 // Script control properties the host reads.
 constexpr int32_t kPropertyMinimum = 21;
@@ -192,46 +184,4 @@ float BEngine::ConvertParameterValue(char* text, size_t size, int32_t id, int32_
     default:
         return 0.0f;
     }
-}
-
-float BEngine::GetLiveModulationValue(int32_t slot, int32_t id)
-{
-    constexpr float kUnknown = -1.0f;
-    if (id < 0 || id > kLastNamedId || slot < -1 || slot >= BModSlotTable::kSubSlots)
-        return kUnknown;
-    const BParameterDescriptor& d = ParameterDescriptorTable::Get(id);
-    const int32_t kind = d.modTargetKind;
-    if (kind <= 0 || kind >= BModSlotTable::kTargets || !d.HasConversions())
-        return kUnknown;
-    float value = 0.0f;
-    if (!voiceRender_.GetModulationMonitor().Read(kind * BModSlotTable::kSubSlots + std::max(slot, 0), value))
-        return kUnknown;
-    BProgram* program = GetProgram(voiceRender_.GetCurrentInstrument());
-    BGroup* group = program != nullptr ? program->GetGroup(voiceRender_.GetCurrentGroup()) : nullptr;
-    // Amplifier targets are modulated around the group's own setting.
-    if (group != nullptr) {
-        if (kind == kLiveVolumeTarget)
-            value *= group->volume;
-        else if (kind == kLivePanTarget)
-            value += group->pan;
-        else if (kind == kLivePitchTarget && group->tune > 0.0f)
-            value += std::log2(group->tune);
-    }
-    if (kind == kLiveCutoffTarget) {
-        const BParFX* fx = group != nullptr ? group->insertEffects.Get(std::max(slot, 0)) : nullptr;
-        if (fx == nullptr || fx->effectType != BParFX::kFilter)
-            return kUnknown;
-    }
-    if (kind >= kFirstLiveLevelTarget && kind <= kLastLiveLevelTarget) {
-        // A level is modulated around the one the slot's effect holds.
-        BParFX* fx = group != nullptr ? group->insertEffects.Get(std::max(slot, 0)) : nullptr;
-        const BParameterField field = fx != nullptr ? LocateEffectValue(*fx, id) : BParameterField{};
-        if (!field.IsValid() || field.type != BFieldType::kFloat || fx->effectType != field.requiredType)
-            return kUnknown;
-        value *= *static_cast<const float*>(field.pointer);
-    }
-    float position = d.ToNormalized(value);
-    if (d.bipolar)
-        position = (position + 1.0f) * 0.5f;
-    return std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
 }

@@ -22,14 +22,11 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/sync/LiveValue.h"
-#include "engine/units/BUnitCreation.h"
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -949,8 +946,8 @@ Outcome ParameterWriter::WriteContinuous(BParameterTarget& t, const BParameterFi
             return Outcome::kRefused;
         if (id_ == 25) {
             // The running filter reads the typed cutoff in its own scale.
-            x = engine_.ParseFilterCutoffText(t.programIndex, t.groupIndex, t.chain.selector - 3, t.slotIndex,
-                                              t.genericIndex, text);
+            x = ParseFilterCutoffText(engine_, t.programIndex, t.groupIndex, t.chain.selector - 3, t.slotIndex,
+                                      text);
             if (x == 0.0f && text[0] != '0' && text[0] != '-')
                 return Outcome::kRefused;
         } else if (id_ == 234 && field.noteValue != nullptr && field.noteValue->synced) {
@@ -1088,40 +1085,6 @@ void BEngine::SetBankCurrentProgram(int32_t slot, int16_t position)
     if (position < 0 || position >= BProgramContainer::kProgramCount)
         return;
     container->value = static_cast<uint16_t>(position);
-}
-
-int32_t BEngine::RequestMorphDisplayData(int32_t programIndex, int32_t groupIndex, int32_t slotIndex)
-{
-    BDYXResponse& display = morphDisplay_.Get();
-    const bool audioThread = IsOnAudioThread();
-    while (!display.TryEnter()) {
-        // The audio thread never sleeps: the request waits for the next block.
-        if (audioThread)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::fill(std::begin(display.values), std::end(display.values), std::complex<float>());
-    display.status[0] = 0;
-    display.status[1] = 0;
-    display.programIndex = programIndex;
-    display.groupIndex = groupIndex;
-    display.slotIndex = slotIndex;
-    display.Leave();
-    return 0;
-}
-
-float BEngine::ParseFilterCutoffText(int32_t programIndex, int32_t groupIndex, int32_t bus, int32_t slotIndex,
-                                     int32_t genericIndex, const char* text)
-{
-    if (text == nullptr)
-        return 0.0f;
-    float stored = 0.0f;
-    (void)genericIndex;
-    BSoundObj* filter = FindRunningFilter(*this, programIndex, groupIndex, bus + 3, slotIndex);
-    const bool parsed = filter != nullptr && UnitCreation().cutoffFromText(*filter, text, stored);
-    if (!parsed && !GetServices().ParseRunningFilterCutoff(programIndex, groupIndex, bus + 3, slotIndex, text, stored))
-        return 0.0f;
-    return std::isfinite(stored) ? stored : 0.0f;
 }
 
 void BEngine::RunParameterFollowUp(const BEngineNotification& record)

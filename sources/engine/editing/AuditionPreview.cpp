@@ -265,6 +265,12 @@ bool IsPreviewIdle(BEngine& engine)
            (state == Request::kIdle || state == Request::kEnded);
 }
 
+bool IsPreviewPlaying(BEngine& engine)
+{
+    using audition_preview::Request;
+    return engine.GetRenderState().preview.state.load(std::memory_order_acquire) == Request::kPlaying;
+}
+
 int32_t StopPreview(BEngine& engine, bool wait)
 {
     using audition_preview::Request;

@@ -42,6 +42,8 @@ FilePreviewFit FitFilePreview(double engineTempo, double lengthMs, int32_t fileB
 bool StartFilePreview(BEngine& engine, const BPath& path);
 // Not suspended, and nothing playing or armed.
 bool IsPreviewIdle(BEngine& engine);
+// An audition sounds now (the sample editor's play switch shows it).
+bool IsPreviewPlaying(BEngine& engine);
 // Asks the playing audition to fade out. With `wait`, returns once it has
 // gone, or at once when no block renders (nothing could end it then: the next
 // block will). The engine's suspension depth; 5 when a stop was asked

@@ -3,6 +3,7 @@
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineLifecycle.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
+#include "engine/face/BEditOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
@@ -39,7 +40,31 @@ void ReportDone(VUXProgressDialogFrontend* progress, int32_t done, int32_t total
     progress->AddPathLine(path);
 }
 
+template <typename Item>
+void CopyList(const BPoolVector<Item>& from, std::vector<Item>& to)
+{
+    to.assign(from.begin(), from.end());
+}
+
 } // namespace morph_layer_ops
+
+BEngineDialogs* BMorphLayerOperations::Dialogs() const
+{
+    return edits_ != nullptr ? edits_->GetEngineDialogs() : dialogs_;
+}
+
+void BMorphLayerOperations::GetMorphLayers(int32_t programIndex, std::vector<BDyxMorphGroup>& layers) const
+{
+    layers.clear();
+    if (BProgram* program = engine_.GetProgram(programIndex))
+        morph_layer_ops::CopyList(program->GetMorphGroups(), layers);
+}
+
+void BMorphLayerOperations::GetMorphMaps(int32_t programIndex, std::vector<BDyxMorphMap>& maps) const
+{
+    maps.clear();
+    if (BProgram* program = engine_.GetProgram(programIndex)) morph_layer_ops::CopyList(program->GetMorphMaps(), maps);
+}
 
 int32_t BMorphLayerOperations::WorkerCount(int32_t processingThreads)
 {
@@ -188,7 +213,8 @@ bool BMorphLayerOperations::AnalyzeMorphGroup(int32_t programIndex, bool force, 
         group.analysing = 0;
         return true;
     }
-    const bool runUnderWay = dialogs_ != nullptr && dialogs_->IsProgressRunning();
+    BEngineDialogs* dialogs = Dialogs();
+    const bool runUnderWay = dialogs != nullptr && dialogs->IsProgressRunning();
     group.zones.clear();
     int32_t pending = 0;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
@@ -200,10 +226,10 @@ bool BMorphLayerOperations::AnalyzeMorphGroup(int32_t programIndex, bool force, 
         if (force || zone->sample->MorphAnalysisFileIsStale(settings))
             ++pending;
     }
-    if (runUnderWay || pending == 0 || dialogs_ == nullptr || !dialogs_->HasMainWindow())
+    if (runUnderWay || pending == 0 || dialogs == nullptr || !dialogs->HasMainWindow())
         return RecreateMorphGroup(programIndex, force, group, nullptr);
     bool result = true;
-    dialogs_->RunWithProgress(
+    dialogs->RunWithProgress(
         [&](VUXProgressDialogFrontend* progress) { result = RecreateMorphGroup(programIndex, force, group, progress); },
         "Progress");
     return result;

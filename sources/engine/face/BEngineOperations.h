@@ -12,8 +12,11 @@
 
 #include <cstdint>
 
+class BBusSection;
 class BEngine;
 class BEngineZoneOperations;
+class BMorphLayers;
+class BPanelQueries;
 class BPath;
 class BSnapshotMetaData;
 
@@ -27,6 +30,12 @@ public:
     virtual BUndoSteps& UndoSteps() = 0;
     // The named zone, slice and sample-editor operations.
     virtual BEngineZoneOperations& ZoneOperations() = 0;
+    // What the editors' panels read of an instrument to draw it.
+    virtual BPanelQueries& PanelQueries() = 0;
+    // An instrument's morph layers and maps and their analysis.
+    virtual BMorphLayers& MorphLayers() = 0;
+    // The bus section's state of an instrument's sixteen buses.
+    virtual BBusSection& BusSection() = 0;
 
     // Snapshot files: the engine's own operations, which the patch-file
     // layer above the engine implements (formats/patch/SnapshotFiles.cpp).

@@ -1,6 +1,7 @@
 #include "tessaroui/dialogs/MorphGroupDialog.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BPanelQueries.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/OptionalAnsiString.h"
 #include "tessaroui/widgets/BasicValueEdit.h"
@@ -85,7 +86,8 @@ void MorphGroupDialogForm::FillOverview()
     if (display == nullptr || engine_ == nullptr) return;
     const int32_t columns = std::max(display->getRect().width(), 0);
     // The whole sample from its start over the columns, every channel merged.
-    if (columns == 0 || engine_->GetZoneWaveOverview(programIndex_, zoneIndex_, columns, display->columnValues) != 0)
+    if (columns == 0 ||
+        engine_->PanelQueries().GetZoneWaveOverview(programIndex_, zoneIndex_, columns, display->columnValues) != 0)
         display->columnValues.assign(size_t(columns) * 2, 0.0f);
     display->invalidate(OV::VUX::Control::kAllDirty);
 }
@@ -152,7 +154,7 @@ void MorphGroupDialogForm::GetRange(float& start, float& end) const
 }
 
 MorphGroupDialog::MorphGroupDialog(OV::VUX::ResourceManager* resources, const MorphGroupSettings& settings,
-                                   int32_t programIndex, int32_t zoneIndex, BEngine* engine)
+                                   int32_t programIndex, int32_t zoneIndex, BEngineOperations* engine)
     : Dialog(nullptr, nullptr, true)
     , form_(engine, settings, programIndex, zoneIndex)
     , chosen_(settings)

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-class BEngine;
+class BEngineOperations;
 
 namespace OV::VUX {
 class ResourceManager;
@@ -43,8 +43,12 @@ public:
     static constexpr int32_t kMinShift = -36;
     static constexpr int32_t kMaxShift = 36;
 
-    MorphGroupDialogForm(BEngine* engine, const MorphGroupSettings& settings, int32_t programIndex, int32_t zoneIndex)
-        : engine_(engine), given_(settings), programIndex_(programIndex), zoneIndex_(zoneIndex)
+    MorphGroupDialogForm(BEngineOperations* engine, const MorphGroupSettings& settings, int32_t programIndex,
+                         int32_t zoneIndex)
+        : engine_(engine)
+        , given_(settings)
+        , programIndex_(programIndex)
+        , zoneIndex_(zoneIndex)
     {
     }
 
@@ -66,7 +70,7 @@ public:
 private:
     void FillOverview();
 
-    BEngine* engine_;
+    BEngineOperations* engine_;
     MorphGroupSettings given_;
     int32_t programIndex_;
     int32_t zoneIndex_;
@@ -82,7 +86,7 @@ public:
     static constexpr int32_t kCancel = 2;
 
     MorphGroupDialog(OV::VUX::ResourceManager* resources, const MorphGroupSettings& settings, int32_t programIndex,
-                     int32_t zoneIndex, BEngine* engine);
+                     int32_t zoneIndex, BEngineOperations* engine);
     ~MorphGroupDialog() override;
 
     bool IsReady() const { return formLoaded_; }

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/AuditionPreview.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "formats/files/BAppSettings.h"
@@ -61,7 +61,7 @@ bool BrowserPreviewSubForm::onControlEvent(int32_t controlId, int32_t code, void
     case kVolumeId:
         if (volumeFader != nullptr) {
             const float gain = GainFromFader(volumeFader->GetValue());
-            if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) SetPreviewVolume(*engine, gain);
+            if (auto* engine = GetEngine()) SetPreviewVolume(*engine->GetOwnerEngine(), gain);
             BAppSettings::Get().previewVolume = StoredVolumeFromGain(gain);
         }
         return true;
@@ -78,22 +78,22 @@ bool BrowserPreviewSubForm::onControlEvent(int32_t controlId, int32_t code, void
 bool BrowserPreviewSubForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick) {
-        auto* engine = dynamic_cast<BEngine*>(GetEngine());
+        auto* engine = GetEngine();
         if (engine == nullptr) {
             request = kNone;
         } else if (request == kPlay) {
             // A playing preview is stopped first; the new file starts on a later tick.
-            if (IsPreviewIdle(*engine)) {
-                if (!currentFile.IsEmpty()) StartFilePreview(*engine, currentFile);
+            if (IsPreviewIdle(*engine->GetOwnerEngine())) {
+                if (!currentFile.IsEmpty()) StartFilePreview(*engine->GetOwnerEngine(), currentFile);
                 request = kNone;
             } else {
-                StopPreview(*engine, false);
+                StopPreview(*engine->GetOwnerEngine(), false);
             }
         } else if (request == kStop) {
-            StopPreview(*engine, false);
+            StopPreview(*engine->GetOwnerEngine(), false);
             request = kNone;
         }
-        const int32_t playing = engine != nullptr && !IsPreviewIdle(*engine) ? 1 : 0;
+        const int32_t playing = engine != nullptr && !IsPreviewIdle(*engine->GetOwnerEngine()) ? 1 : 0;
         if (prelistenSwitch != nullptr && prelistenSwitch->getState() != playing) prelistenSwitch->setState(playing);
     }
     return Module::onEvent(event, record, extra);

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/EffectControlsModule.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
@@ -174,7 +174,7 @@ EffectControlsModule::EffectControlsModule(const EffectControlsLayout& layout, b
 
 EffectControlsModule::~EffectControlsModule()
 {
-    if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) meter_.Release(*engine);
+    if (auto* engine = GetEngine()) meter_.Release(*engine);
 }
 
 void EffectControlsModule::initialize()
@@ -222,14 +222,14 @@ void EffectControlsModule::updateSideChainSwitch()
 
 void EffectControlsModule::followMeterPlace()
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    auto* engine = GetEngine();
     if (engine == nullptr || layout_.meter.frameLabel == 0) return;
     meter_.Follow(*engine, {GetProgramIndex(), GetGroupIndex(), GetLocationKind(), GetSlotIndex()});
 }
 
 void EffectControlsModule::updateMeter()
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    auto* engine = GetEngine();
     auto* bar = dynamic_cast<LevelMeter2*>(findControl(kMeterId));
     if (engine == nullptr || bar == nullptr) return;
     const float reduction = std::clamp(meter_.Reduction(*engine), 0.0f, 1.0f);

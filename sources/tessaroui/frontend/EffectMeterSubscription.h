@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class BEngine;
+class BEngineOperations;
 
 class EffectMeterSubscription {
 public:
@@ -27,15 +27,15 @@ public:
     EffectMeterSubscription& operator=(const EffectMeterSubscription&) = delete;
 
     // Asks for the place's meter, first letting go of another place's.
-    void Follow(BEngine& engine, const Place& place);
-    void Release(BEngine& engine);
+    void Follow(BEngineOperations& engine, const Place& place);
+    void Release(BEngineOperations& engine);
     bool IsSubscribed() const { return place_.program != -1; }
     const Place& GetPlace() const { return place_; }
 
     // The gain reduction, 0 none to 1 full scale; 0 without a subscription.
-    float Reduction(BEngine& engine) const;
+    float Reduction(BEngineOperations& engine) const;
     // The Torquon's input level in dB, -100 while it is silent.
-    float InputLevelDb(BEngine& engine) const;
+    float InputLevelDb(BEngineOperations& engine) const;
 
 private:
     Place place_;

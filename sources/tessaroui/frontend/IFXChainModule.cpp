@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/IFXChainModule.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/EffectChainMoves.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/parameters/EffectTypeMenuLists.h"
@@ -64,11 +65,6 @@ void addFilterEntries(OV::VUX::PopupMenu& menu, int32_t list)
 int32_t IFXChainModule::EffectCode(int32_t effectType, int32_t filterType)
 {
     return ((effectType | 0x400) << 8) | (effectType == BParFX::kFilter ? filterType : 0);
-}
-
-BEngine* IFXChainModule::engine() const
-{
-    return dynamic_cast<BEngine*>(GetEngine());
 }
 
 bool IFXChainModule::isGroupChain() const
@@ -138,50 +134,50 @@ bool IFXChainModule::chainState(ChainState& state) const
     return true;
 }
 
-void IFXChainModule::insertEffect(BEngine& target, int32_t slot, int32_t type, int32_t filterType)
+void IFXChainModule::insertEffect(BEngineOperations& target, int32_t slot, int32_t type, int32_t filterType)
 {
     const int32_t programIndex = GetProgramIndex();
     BProgram* program = target.GetProgram(programIndex);
     switch (chain_) {
     case Chain::Send:
-        InsertSendEffect(target, programIndex, slot, type);
+        InsertSendEffect(*target.GetOwnerEngine(), programIndex, slot, type);
         // The send section opens with its new effect.
         if (program != nullptr) program->sfxVisible = 1;
         return;
-    case Chain::Main: InsertSecondChainEffect(target, programIndex, slot, type, filterType); return;
-    case Chain::Bus: InsertBusEffect(target, programIndex, slot, type, filterType, -1); return;
+    case Chain::Main: InsertSecondChainEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType); return;
+    case Chain::Bus: InsertBusEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType, -1); return;
     case Chain::Insert: break;
     }
     if (GetGroupIndex() < 0) {
-        InsertInstrumentEffect(target, programIndex, slot, type, filterType);
+        InsertInstrumentEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType);
         if (program != nullptr) program->ifxVisible = 1;
     } else {
-        InsertGroupEffect(target, programIndex, slot, type, filterType, GetGroupIndex());
+        InsertGroupEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType, GetGroupIndex());
     }
 }
 
-void IFXChainModule::removeEffect(BEngine& target, int32_t slot)
+void IFXChainModule::removeEffect(BEngineOperations& target, int32_t slot)
 {
     const int32_t programIndex = GetProgramIndex();
     switch (chain_) {
-    case Chain::Send: RemoveSendEffect(target, programIndex, slot); return;
-    case Chain::Main: RemoveSecondChainEffect(target, programIndex, slot); return;
-    case Chain::Bus: RemoveBusEffect(target, programIndex, slot, -1); return;
+    case Chain::Send: RemoveSendEffect(*target.GetOwnerEngine(), programIndex, slot); return;
+    case Chain::Main: RemoveSecondChainEffect(*target.GetOwnerEngine(), programIndex, slot); return;
+    case Chain::Bus: RemoveBusEffect(*target.GetOwnerEngine(), programIndex, slot, -1); return;
     case Chain::Insert: break;
     }
     if (GetGroupIndex() < 0)
-        RemoveInstrumentEffect(target, programIndex, slot);
+        RemoveInstrumentEffect(*target.GetOwnerEngine(), programIndex, slot);
     else
-        target.RemoveGroupEffect(programIndex, GetGroupIndex(), slot, true);
+        target.GetOwnerEngine()->RemoveGroupEffect(programIndex, GetGroupIndex(), slot, true);
 }
 
-void IFXChainModule::moveEffect(BEngine& target, int32_t from, int32_t to)
+void IFXChainModule::moveEffect(BEngineOperations& target, int32_t from, int32_t to)
 {
     if (chain_ == Chain::Send) return;
     if (GetGroupIndex() >= 0)
-        MoveGroupEffect(target, GetProgramIndex(), GetGroupIndex(), from, to);
+        MoveGroupEffect(*target.GetOwnerEngine(), GetProgramIndex(), GetGroupIndex(), from, to);
     else
-        MoveInstrumentEffect(target, GetProgramIndex(), GetLocationKind(), from, to);
+        MoveInstrumentEffect(*target.GetOwnerEngine(), GetProgramIndex(), GetLocationKind(), from, to);
 }
 
 void IFXChainModule::notifyOwnInstrument()
@@ -279,7 +275,7 @@ void IFXChainModule::RefreshFromEngine()
 
 void IFXChainModule::ApplySlotChoice(int32_t slot, int32_t value)
 {
-    BEngine* target = engine();
+    BEngineOperations* target = GetEngine();
     ChainState chain;
     if (target == nullptr || slot < 0 || slot >= kSlotCount || !chainState(chain)) return;
     const BParFX* held = chain.slots[slot];
@@ -476,7 +472,7 @@ void IFXChainModule::EndDrag()
     showDropMarker(-1);
     if (getCaptureControl() != nullptr) releaseCapture();
     invalidateAll();
-    BEngine* target = engine();
+    BEngineOperations* target = GetEngine();
     ChainState chain;
     if (from < 0 || to < 0 || target == nullptr || !chainState(chain)) return;
     moveEffect(*target, from, to);

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-class BEngine;
+class BEngineOperations;
 class ButtonMenuControlWrapper;
 class BParFX;
 
@@ -88,11 +88,10 @@ private:
         uint8_t* edited = nullptr;
     };
     bool chainState(ChainState& state) const;
-    void insertEffect(BEngine& engine, int32_t slot, int32_t type, int32_t filterType);
-    void removeEffect(BEngine& engine, int32_t slot);
+    void insertEffect(BEngineOperations& engine, int32_t slot, int32_t type, int32_t filterType);
+    void removeEffect(BEngineOperations& engine, int32_t slot);
     // Moves to the insertion point `to` (0..8, counted before the move).
-    void moveEffect(BEngine& engine, int32_t from, int32_t to);
-    BEngine* engine() const;
+    void moveEffect(BEngineOperations& engine, int32_t from, int32_t to);
     void fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied, int32_t slot);
     void notifyOwnInstrument();
     bool isGroupChain() const;

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/InstBusSectionModule.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BBusSection.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
@@ -112,15 +113,15 @@ void InstBusSectionModule::showMeterMode(int32_t mode)
 
 void InstBusSectionModule::UpdateMeters()
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    auto* engine = GetEngine();
     const int32_t programIndex = GetProgramIndex();
     const BProgram* program = programOf(engine, programIndex);
     if (program == nullptr || programIndex >= BBank::kProgramIndexCount) return;
     if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(findControl(kMeterModeLabelId))) label->setFrame(meterMode_);
     for (int32_t bus = 0; bus < kBusCount; ++bus) {
-        const bool active = engine->IsBusActive(programIndex, bus);
+        const bool active = engine->BusSection().IsBusActive(programIndex, bus);
         float levels[BProgram::kMetersPerRow] = {};
-        if (active) engine->GetBusLevels(programIndex, bus, levels);
+        if (active) engine->BusSection().GetBusLevels(programIndex, bus, levels);
         for (int32_t c = 0; c < kMetersOfMode[meterMode_]; ++c) {
             auto* meter = dynamic_cast<LevelMeter2*>(findControl(MeterId(meterMode_, bus, c)));
             if (meter == nullptr) continue;
@@ -150,12 +151,12 @@ int32_t InstBusSectionModule::busLabelAt(int32_t x, int32_t y) const
 
 void InstBusSectionModule::SelectBus(int32_t bus)
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    auto* engine = GetEngine();
     const int32_t program = GetProgramIndex();
     if (engine == nullptr || program < 0) return;
     // Ending the edit stores the typed name on the bus still current.
     if (name_ != nullptr && name_->state() != 0) name_->stopEditing();
-    engine->SelectBus(program, bus);
+    engine->BusSection().SelectBus(program, bus);
     const ModuleNotification entry{program, 1};
     NotifyFormManager(&entry, true);
 }
@@ -182,7 +183,7 @@ bool InstBusSectionModule::onEvent(int32_t event, void* record, intptr_t extra)
 
 bool InstBusSectionModule::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    auto* engine = GetEngine();
     const int32_t program = GetProgramIndex();
     if (code != OV::VUX::ControlNotice::kValueChanged || engine == nullptr || program < 0) return false;
     switch (controlId) {
@@ -190,15 +191,15 @@ bool InstBusSectionModule::onControlEvent(int32_t controlId, int32_t code, void*
         if (busMenu_ != nullptr) SelectBus(busMenu_->GetValue());
         return true;
     case kEditAllBusesId:
-        if (editAll_ != nullptr) engine->SetEditAllBuses(program, editAll_->getState() > 0);
+        if (editAll_ != nullptr) engine->BusSection().SetEditAllBuses(program, editAll_->getState() > 0);
         return true;
     case kBusSoloId:
-        if (solo_ != nullptr) engine->SetBusSolo(program, solo_->getState() > 0);
+        if (solo_ != nullptr) engine->BusSection().SetBusSolo(program, solo_->getState() > 0);
         return true;
     case kBusNameId: {
         const BProgram* edited = programOf(engine, program);
         if (name_ == nullptr || edited == nullptr) return true;
-        engine->SetBusName(program, edited->selectedBus, name_->getText());
+        engine->BusSection().SetBusName(program, edited->selectedBus, name_->getText());
         const ModuleNotification entry{program, 1};
         NotifyFormManager(&entry, true);
         return true;

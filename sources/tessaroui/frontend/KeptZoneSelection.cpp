@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/KeptZoneSelection.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
@@ -16,7 +16,7 @@ KeptZoneSelection KeptZoneSelection::Take(const BProgram& program)
     return taken;
 }
 
-void KeptZoneSelection::Restore(BEngine& engine, int32_t programIndex, BProgram& program) const
+void KeptZoneSelection::Restore(BEngineOperations& engine, int32_t programIndex, BProgram& program) const
 {
     // The voice start reads the flags.
     BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));

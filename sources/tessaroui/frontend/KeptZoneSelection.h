@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-class BEngine;
+class BEngineOperations;
 class BProgram;
 
 struct KeptZoneSelection {
@@ -17,5 +17,5 @@ struct KeptZoneSelection {
     static KeptZoneSelection Take(const BProgram& program);
     // The zones selected again, the current one current again; a zone index
     // gone since is passed over.
-    void Restore(BEngine& engine, int32_t programIndex, BProgram& program) const;
+    void Restore(BEngineOperations& engine, int32_t programIndex, BProgram& program) const;
 };

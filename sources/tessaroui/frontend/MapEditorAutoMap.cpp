@@ -1,7 +1,7 @@
 #include "tessaroui/frontend/MapEditorModule.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BGroup.h"
@@ -209,7 +209,7 @@ int32_t MapEditorModule::AutoMapTargetGroup(int32_t zoneIndex, const std::string
 
 bool MapEditorModule::AutoMapSelectedZones()
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     if (e == nullptr || p == nullptr || p->GetZone(p->selectedZoneIndex) == nullptr) return false;
     const int32_t index = GetProgramIndex();
@@ -221,19 +221,19 @@ bool MapEditorModule::AutoMapSelectedZones()
     }
     {
         // The ranges, new groups and moves of all zones are one step.
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngine::kUndoZonesAutoMapped);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoZonesAutoMapped);
         const KeptZoneSelection selection = KeptZoneSelection::Take(*p);
         e->SetStatusText(mapZonesByName(e, p, index));
         selection.Restore(*e, index, *p);
         // The current zone may have gone to another group.
-        FollowCurrentZoneGroup(*e, index);
+        FollowCurrentZoneGroup(*e->GetOwnerEngine(), index);
         e->UpdateScripts(index);
     }
     notifyOwnInstrument();
     return true;
 }
 
-std::string MapEditorModule::mapZonesByName(BEngine* e, BProgram* p, int32_t index)
+std::string MapEditorModule::mapZonesByName(BEngineOperations* e, BProgram* p, int32_t index)
 {
     using namespace map_editor_auto_map;
     const BAppSettings& settings = BAppSettings::Get();
@@ -253,7 +253,8 @@ std::string MapEditorModule::mapZonesByName(BEngine* e, BProgram* p, int32_t ind
         const int32_t keptLow = zone->lowKey;
         const int32_t keptHigh = zone->highKey;
         const auto write = [&](BEngineTypes::eZonePar which, int32_t value) {
-            e->SetZoneRangeValue(index, z, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
+            e->ZoneOperations().SetZoneRangeValue(index, z, which, value, false,
+                                                  &BEngineZoneOperations::NormalizeZoneRange);
         };
         write(BEngineTypes::kZoneLowKey, 0);
         write(BEngineTypes::kZoneHighKey, 127);
@@ -275,7 +276,7 @@ std::string MapEditorModule::mapZonesByName(BEngine* e, BProgram* p, int32_t ind
             write(BEngineTypes::kZoneHighVelocity, values.highVelocity.value_or(keptHighVelocity));
         }
         const int32_t target = AutoMapTargetGroup(z, values.group);
-        if (target >= 0 && target != p->GetZone(z)->groupIndex) MoveZoneToGroup(*e, index, z, target);
+        if (target >= 0 && target != p->GetZone(z)->groupIndex) MoveZoneToGroup(*e->GetOwnerEngine(), index, z, target);
         changes.Add(before, ZonePlace::Of(*p->GetZone(z)));
     }
     return changes.Describe();

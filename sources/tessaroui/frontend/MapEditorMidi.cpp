@@ -4,7 +4,9 @@
 
 #include "tessaroui/frontend/MapEditorModule.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
@@ -37,7 +39,7 @@ void MapEditorModule::FollowMidi()
 
 bool MapEditorModule::TakeCapturedRange()
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     BProgram::MappingMidiListen& listen = p->mappingMidiListen;
     if (listen.mode.load(std::memory_order_acquire) != BProgram::MappingMidiListen::kCaptureRange ||
@@ -55,25 +57,26 @@ bool MapEditorModule::TakeCapturedRange()
             uint8_t& flag = velocity ? p->mapEditVelocityRangesViaMidi : p->mapEditKeyRangesViaMidi;
             if (flag == 0) continue;
             const int32_t* values = velocity ? velocities : keys;
-            e->SetZoneRanges(index, {{current, std::min(values[0], values[1]), std::max(values[0], values[1])}},
-                             velocity, BEngineTypes::kUndoZonesModified);
+            e->ZoneOperations().SetZoneRanges(
+                index, {{current, std::min(values[0], values[1]), std::max(values[0], values[1])}}, velocity,
+                BEngineTypes::kUndoZonesModified);
             flag = 0;
             captured = true;
         }
     }
-    SetMappingMidiListen(*e, index, BProgram::MappingMidiListen::kCaptureRange);
+    SetMappingMidiListen(*e->GetOwnerEngine(), index, BProgram::MappingMidiListen::kCaptureRange);
     if (captured) SetMidiSwitches(*p);
     return captured;
 }
 
 bool MapEditorModule::SelectZoneOfPlayedKeys()
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     const BProgram* p = program();
     if (p->mapEditSelectZoneViaMidi == 0) return false;
     uint32_t presses[128];
     uint8_t velocities[128];
-    e->GetKeyPresses(presses, velocities);
+    e->PanelQueries().GetKeyPresses(presses, velocities);
     const int32_t index = GetProgramIndex();
     bool selected = false;
     for (int32_t key = 0; key < 128; ++key) {
@@ -101,7 +104,7 @@ bool MapEditorModule::SelectZoneOfPlayedKeys()
                 alone = (held->GetZone(z)->selected != 0) == (z == match);
         }
         if (alone) continue;
-        SelectZone(*e, index, match, false);
+        SelectZone(*e->GetOwnerEngine(), index, match, false);
         selected = true;
     }
     return selected;

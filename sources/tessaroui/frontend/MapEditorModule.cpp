@@ -1,7 +1,9 @@
 #include "tessaroui/frontend/MapEditorModule.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BMorphLayers.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/editing/GroupRemoval.h"
 #include "engine/editing/GroupSoloEdits.h"
 #include "engine/editing/SampleExchange.h"
@@ -138,8 +140,6 @@ std::string GetZoneSamplePathText(const BZone& zone)
     return zone.sample != nullptr ? zone.sample->path.ToString() : kMapEditorEmptyUserZone;
 }
 
-BEngine* MapEditorModule::engine() const { return dynamic_cast<BEngine*>(GetEngine()); }
-
 BProgram* MapEditorModule::program() const
 {
     BEngineOperations* e = GetEngine();
@@ -150,7 +150,7 @@ BProgram* MapEditorModule::program() const
 
 void MapEditorModule::listenForMidi(int32_t mode)
 {
-    if (BEngine* e = engine()) SetMappingMidiListen(*e, GetProgramIndex(), mode);
+    if (BEngineOperations* e = GetEngine()) SetMappingMidiListen(*e->GetOwnerEngine(), GetProgramIndex(), mode);
 }
 
 void MapEditorModule::notifyOwnInstrument()
@@ -339,7 +339,7 @@ bool MapEditorModule::IsEditMixed(int32_t controlId) const
 
 void MapEditorModule::UpdateZoneEdits()
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     const BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
     // A copy taken under the slot's guard: no undo or load replaces the
@@ -414,7 +414,7 @@ void MapEditorModule::UpdateZoneEdits()
 
 void MapEditorModule::ApplyValueEdit(int32_t controlId, bool final)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     const auto* edit = dynamic_cast<const ValueEditControl*>(findControl(controlId));
     if (e == nullptr || program() == nullptr || edit == nullptr) return;
     const double v = edit->value().getNumber();
@@ -422,8 +422,7 @@ void MapEditorModule::ApplyValueEdit(int32_t controlId, bool final)
     bool written = false;
     {
         // Every selected zone's value is one step, a drag of the value one step.
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesModified, controlId, -1,
-                                         final);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoZonesModified, controlId, -1, final);
         // No undo or load replaces the zones while they are walked.
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
         const BProgram* p = program();
@@ -457,7 +456,8 @@ void MapEditorModule::ApplyValueEdit(int32_t controlId, bool final)
                 break;
             default: return;
             }
-            e->SetZoneRangeValue(index, z, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
+            e->ZoneOperations().SetZoneRangeValue(index, z, which, value, false,
+                                                  &BEngineZoneOperations::NormalizeZoneRange);
             written = true;
         }
     }
@@ -549,7 +549,7 @@ void MapEditorModule::BuildEditMenu()
 
 void MapEditorModule::CreateMorphLayer()
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     if (e == nullptr || p == nullptr || GetProgramIndex() < 0) return;
     // The dialog shows the longest sample (the first of equal lengths).
@@ -578,8 +578,9 @@ void MapEditorModule::CreateMorphLayer()
     if (dialog.GetResult() != MorphGroupDialog::kOk) return;
     const MorphGroupSettings& chosen = dialog.GetSettings();
     std::string error;
-    const int32_t result = e->CreateMorphLayer(GetProgramIndex(), chosen.tonal, int16_t(chosen.rootKeyShift),
-                                               chosen.smoothing, chosen.rangeStart, chosen.rangeEnd, chosen.name, error);
+    const int32_t result =
+        e->MorphLayers().CreateMorphLayer(GetProgramIndex(), chosen.tonal, int16_t(chosen.rootKeyShift),
+                                          chosen.smoothing, chosen.rangeStart, chosen.rangeEnd, chosen.name, error);
     if (result != 0)
         BMessage::ShowMessageBox("", error, result < 0 ? OV::GP::kIconError : OV::GP::kIconWarning,
                                  OV::GP::kButtonsOK, OV::GP::kButtonOK);
@@ -610,14 +611,14 @@ int32_t LayerZones(const BProgram& program, int32_t layerId, int32_t& count)
 
 void MapEditorModule::EditMorphMaps()
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     const int32_t index = GetProgramIndex();
     if (e == nullptr || p == nullptr || index < 0) return;
     std::vector<BDyxMorphGroup> layers;
     std::vector<BDyxMorphMap> maps;
-    e->GetMorphLayers(index, layers);
-    e->GetMorphMaps(index, maps);
+    e->MorphLayers().GetMorphLayers(index, layers);
+    e->MorphLayers().GetMorphMaps(index, maps);
     int32_t preselect = -1;
     bool layersChanged = false;
     int32_t result = 0;
@@ -657,13 +658,14 @@ void MapEditorModule::EditMorphMaps()
         layer->rootKeyShift = int16_t(chosen.rootKeyShift);
         layer->left = chosen.rangeStart;
         layer->right = chosen.rangeEnd;
-        e->RecreateMorphLayer(index, false, *layer);
-        e->SetMorphMaps(index, maps);
+        e->MorphLayers().RecreateMorphLayer(index, false, *layer);
+        e->MorphLayers().SetMorphMaps(index, maps);
         layersChanged = true;
     }
     if (result == MorphMapDialog::kOk) {
-        if (layers.size() != p->GetMorphGroups().size() || layersChanged) e->SetMorphGroups(index, layers);
-        e->SetMorphMaps(index, maps);
+        if (layers.size() != p->GetMorphGroups().size() || layersChanged)
+            e->MorphLayers().SetMorphGroups(index, layers);
+        e->MorphLayers().SetMorphMaps(index, maps);
     }
     const ModuleNotification entry{index, 0};
     NotifyFormManager(&entry, true);
@@ -673,7 +675,7 @@ void MapEditorModule::RefreshEditMenu() { BuildEditMenu(); }
 
 void MapEditorModule::OnEditMenuCommand(int32_t commandId)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
     const int32_t index = GetProgramIndex();
@@ -685,22 +687,24 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
         return;
     case kAutoMoveRootKey: settings.autoMoveRootKey = !settings.autoMoveRootKey; RefreshEditMenu(); return;
     case kCutZones:
-        if (CopyZonesToClipboard(*e, index, -1)) DeleteSelectedZones(*e, index);
+        if (CopyZonesToClipboard(*e->GetOwnerEngine(), index, -1)) DeleteSelectedZones(*e->GetOwnerEngine(), index);
         break;
-    case kCopyZones: CopyZonesToClipboard(*e, index, -1); return;
+    case kCopyZones: CopyZonesToClipboard(*e->GetOwnerEngine(), index, -1); return;
     case kDuplicateZones:
-        if (CopyZonesToClipboard(*e, index, -1)) PasteZones(*e, index, p->activeGroupIdx);
+        if (CopyZonesToClipboard(*e->GetOwnerEngine(), index, -1))
+            PasteZones(*e->GetOwnerEngine(), index, p->activeGroupIdx);
         break;
-    case kPasteZones: PasteZones(*e, index, p->activeGroupIdx); break;
-    case kDeleteZones: DeleteSelectedZones(*e, index); break;
+    case kPasteZones: PasteZones(*e->GetOwnerEngine(), index, p->activeGroupIdx); break;
+    case kDeleteZones: DeleteSelectedZones(*e->GetOwnerEngine(), index); break;
     case kRemoveZonesWithMissingSamples:
-        if (RemoveZonesWithMissingSamples(*e, index) == 0) return;
+        if (RemoveZonesWithMissingSamples(*e->GetOwnerEngine(), index) == 0) return;
         break;
     case kAddVolumeEnvelope:
     case kAddPanEnvelope:
     case kAddLastTouchedEnvelope: {
         constexpr int32_t kinds[] = {zone_envelope::kVolume, zone_envelope::kPan, zone_envelope::kLastTouched};
-        if (AddZoneEnvelope(*e, index, p->selectedZoneIndex, kinds[commandId - kAddVolumeEnvelope]) < 0) {
+        BEngine& owner = *e->GetOwnerEngine();
+        if (AddZoneEnvelope(owner, index, p->selectedZoneIndex, kinds[commandId - kAddVolumeEnvelope]) < 0) {
             BMessage::ShowMessageBox("", "Could not add zone envelope", OV::GP::kIconInformation, OV::GP::kButtonsOK,
                                      OV::GP::kButtonOK);
             return;
@@ -708,15 +712,15 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
         break;
     }
     case kExchangeSample:
-        if (!ExchangeSampleWithDialog(*e, index)) return;
+        if (!ExchangeSampleWithDialog(*e->GetOwnerEngine(), index)) return;
         RefreshFromEngine();
         break;
     case kSwitchToCompressedSamples:
-        if (SwitchToCompressedSamples(*e, index, -1) == 0) return;
+        if (SwitchToCompressedSamples(*e->GetOwnerEngine(), index, -1) == 0) return;
         RefreshFromEngine();
         break;
-    case kSelectAllZones: SelectAllZones(*e, index); break;
-    case kDeselectAllZones: DeselectZones(*e, index, false); break;
+    case kSelectAllZones: SelectAllZones(*e->GetOwnerEngine(), index); break;
+    case kDeselectAllZones: DeselectZones(*e->GetOwnerEngine(), index, false); break;
     case kAutoSpreadKeyRanges: AutoSpreadKeyRanges(); break;
     case kAutoSpreadKeyRangesViaRootKeys: AutoSpreadKeyRangesViaRootKeys(); break;
     case kAutoSpreadVelocityRanges: AutoSpreadVelocityRanges(); break;
@@ -813,20 +817,20 @@ bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data
     switch (controlId) {
     case kSelectedGroupsOnlyId:
         p->mapEditSelGroupsOnly = on ? 1 : 0;
-        if (on && engine() != nullptr) DeselectZones(*engine(), GetProgramIndex(), false);
+        if (on && GetEngine() != nullptr) DeselectZones(*GetEngine()->GetOwnerEngine(), GetProgramIndex(), false);
         notifyOwnInstrument();
         return true;
     case kAutoSelectGroupId: BAppSettings::Get().mapEditAutoSelectGroups = on; return true;
     case kSoloZoneId:
-        if (engine() != nullptr) SetSoloZone(*engine(), GetProgramIndex(), on);
+        if (GetEngine() != nullptr) SetSoloZone(*GetEngine()->GetOwnerEngine(), GetProgramIndex(), on);
         return true;
     case kSelectZoneViaMidiId:
         p->mapEditKeyRangesViaMidi = p->mapEditVelocityRangesViaMidi = 0;
         p->mapEditSelectZoneViaMidi = on ? 1 : 0;
         // Keys pressed before do not select; the next ones do.
-        if (on && engine() != nullptr) {
+        if (on && GetEngine() != nullptr) {
             uint8_t velocities[128];
-            engine()->GetKeyPresses(keyPresses_, velocities);
+            GetEngine()->PanelQueries().GetKeyPresses(keyPresses_, velocities);
         }
         listenForMidi(on ? BProgram::MappingMidiListen::kSelectZone : BProgram::MappingMidiListen::kOff);
         SetMidiSwitches(*p);
@@ -842,8 +846,9 @@ bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data
         return true;
     case kPreviousSampleId:
     case kNextSampleId:
-        if (engine() != nullptr && p->GetZone(p->selectedZoneIndex) != nullptr &&
-            SelectNeighbourSample(*engine(), GetProgramIndex(), p->selectedZoneIndex, controlId == kNextSampleId)) {
+        if (GetEngine() != nullptr && p->GetZone(p->selectedZoneIndex) != nullptr &&
+            SelectNeighbourSample(*GetEngine()->GetOwnerEngine(), GetProgramIndex(), p->selectedZoneIndex,
+                                  controlId == kNextSampleId)) {
             RefreshFromEngine();
             notifyOwnInstrument();
         }
@@ -868,7 +873,7 @@ bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data
 
 bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     ZoneMap* map = zoneMapForm_ != nullptr ? zoneMapForm_->GetZoneMap() : nullptr;
     if (e == nullptr || p == nullptr || map == nullptr || !map->isFocused()) return false;
@@ -879,9 +884,9 @@ bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
         return true;
     }
     if (code == OV::UIA::kKeyDelete || code == OV::UIA::kKeyBackspace) {
-        DeleteSelectedZones(*e, index);
+        DeleteSelectedZones(*e->GetOwnerEngine(), index);
     } else if (ctrl && (code == 'a' || code == 'A')) {
-        SelectAllZones(*e, index);
+        SelectAllZones(*e->GetOwnerEngine(), index);
     } else if (ctrl && (code == 'c' || code == 'C')) {
         OnEditMenuCommand(kCopyZones);
     } else if (ctrl && (code == 'd' || code == 'D')) {
@@ -897,13 +902,13 @@ bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
         const int32_t keyStep = code == OV::UIA::kKeyRight ? 1 : code == OV::UIA::kKeyLeft ? -1 : 0;
         const int32_t velocityStep = code == OV::UIA::kKeyUp ? 1 : code == OV::UIA::kKeyDown ? -1 : 0;
         if (!ctrl) {
-            SelectNeighbourZone(*e, index, shift, keyStep, velocityStep);
+            SelectNeighbourZone(*e->GetOwnerEngine(), index, shift, keyStep, velocityStep);
         } else if (keyStep != 0 && p->mapEditListMode != 0) {
             // Key moves are the map view's.
             return false;
         } else {
             // The whole selection's move is one step.
-            BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesModified);
+            BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoZonesModified);
             BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
             const BProgram* held = program();
             if (held == nullptr) return true;
@@ -919,7 +924,8 @@ bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
                 const BZone& zone = *held->GetZone(z);
                 if (zone.selected == 0 || zone.userZone != 0) continue;
                 const auto set = [&](BEngineTypes::eZonePar which, int32_t value) {
-                    e->SetZoneRangeValue(index, z, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
+                    e->ZoneOperations().SetZoneRangeValue(index, z, which, value, false,
+                                                          &BEngineZoneOperations::NormalizeZoneRange);
                 };
                 // The far edge first, so that the range never collapses on the way.
                 if (keyStep > 0) {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-class BEngine;
+class BEngineOperations;
 class BProgram;
 class BZone;
 class ButtonMenuControl2;
@@ -203,7 +203,6 @@ public:
     bool IsEditMixed(int32_t controlId) const;
 
 private:
-    BEngine* engine() const;
     BProgram* program() const;
     void notifyOwnInstrument();
     void listenForMidi(int32_t mode);
@@ -230,7 +229,7 @@ private:
     void EditSelectedZoneCrossfades(bool velocity, bool fromOverlaps);
     // Each selected zone placed by its file name's tokens.
     // The status bar's account of what changed.
-    std::string mapZonesByName(BEngine* e, BProgram* p, int32_t index);
+    std::string mapZonesByName(BEngineOperations* e, BProgram* p, int32_t index);
 
     ZoneMapForm* zoneMapForm_ = nullptr;
     ZoneList* zoneList_ = nullptr;

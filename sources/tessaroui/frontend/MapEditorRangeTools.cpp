@@ -3,7 +3,8 @@
 
 #include "tessaroui/frontend/MapEditorModule.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/ZoneCrossfadeEdits.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BProgram.h"
@@ -22,7 +23,7 @@ bool MapEditorModule::IsZoneVisibleForTools(int32_t zoneIndex) const
 
 bool MapEditorModule::RunRangeTool(RangeTool tool)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     const int32_t index = GetProgramIndex();
     if (e == nullptr || program() == nullptr) return false;
     std::vector<ToolZone> zones;
@@ -55,7 +56,8 @@ bool MapEditorModule::RunRangeTool(RangeTool tool)
         else if (!velocities && (a.lowKey != b.lowKey || a.highKey != b.highKey))
             ranges.push_back({int32_t(z), b.lowKey, b.highKey});
     }
-    if (!ranges.empty()) e->SetZoneRanges(index, ranges, velocities, BEngineTypes::kUndoZonesAutoSpread);
+    if (!ranges.empty())
+        e->ZoneOperations().SetZoneRanges(index, ranges, velocities, BEngineTypes::kUndoZonesAutoSpread);
     return handled;
 }
 
@@ -75,7 +77,7 @@ void MapEditorModule::ApplySelectedZoneCrossfades(bool velocity) { EditSelectedZ
 
 void MapEditorModule::EditSelectedZoneCrossfades(bool velocity, bool fromOverlaps)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     const BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
     const int32_t index = GetProgramIndex();
@@ -83,8 +85,8 @@ void MapEditorModule::EditSelectedZoneCrossfades(bool velocity, bool fromOverlap
     for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
         const BZone* zone = p->GetZone(z);
         if (zone->selected == 0 || zone->userZone != 0) continue;
-        const bool edited = fromOverlaps ? ApplyZoneCrossfades(*e, index, z, velocity)
-                                         : RemoveZoneCrossfades(*e, index, z, velocity);
+        const bool edited = fromOverlaps ? ApplyZoneCrossfades(*e->GetOwnerEngine(), index, z, velocity)
+                                         : RemoveZoneCrossfades(*e->GetOwnerEngine(), index, z, velocity);
         changed = edited || changed;
     }
     // A command that changed nothing leaves no step to undo.

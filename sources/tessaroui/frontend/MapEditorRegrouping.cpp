@@ -4,8 +4,8 @@
 
 #include "tessaroui/frontend/MapEditorModule.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/patch/BGroup.h"
@@ -34,17 +34,18 @@ std::string numberedName(const std::string& name, int32_t number)
 
 int32_t MapEditorModule::AddGroupLike(int32_t sourceGroup, const std::string& name)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     if (e == nullptr || p == nullptr) return -1;
     const int32_t index = GetProgramIndex();
-    if (sourceGroup < 0) return AddEmptyGroup(*e, index, name);
+    if (sourceGroup < 0) return AddEmptyGroup(*e->GetOwnerEngine(), index, name);
     // The group's settings without its zones, through the group clipboard's image.
     std::vector<uint8_t> image;
-    if (WriteGroupImage(e, index, sourceGroup, image, false) == 0) return -1;
+    if (WriteGroupImage(e->GetOwnerEngine(), index, sourceGroup, image, false) == 0) return -1;
     const int32_t before = p->GetGroupCount();
-    if (PasteGroupImages(*e, index, {image}, false) != 0 || p->GetGroupCount() != before + 1) return -1;
-    SetGroupName(*e, index, before, name);
+    if (PasteGroupImages(*e->GetOwnerEngine(), index, {image}, false) != 0 || p->GetGroupCount() != before + 1)
+        return -1;
+    SetGroupName(*e->GetOwnerEngine(), index, before, name);
     // A new group is edited once chosen, not because its source was.
     p->GetGroup(before)->selectedForEdit = 0;
     return before;
@@ -53,13 +54,13 @@ int32_t MapEditorModule::AddGroupLike(int32_t sourceGroup, const std::string& na
 void MapEditorModule::MoveZonesToNewGroup(bool clone)
 {
     using namespace map_editor_regrouping;
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
     const int32_t index = GetProgramIndex();
     const KeptZoneSelection selection = KeptZoneSelection::Take(*p);
     {
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
         int32_t group = -1;
         const BZone* current = p->GetZone(selection.current);
         if (clone && current != nullptr) {
@@ -72,7 +73,7 @@ void MapEditorModule::MoveZonesToNewGroup(bool clone)
             group = AddGroupLike(-1, "New Group");
         }
         if (group >= 0)
-            for (int32_t z : selection.zones) MoveZoneToGroup(*e, index, z, group);
+            for (int32_t z : selection.zones) MoveZoneToGroup(*e->GetOwnerEngine(), index, z, group);
         selection.Restore(*e, index, *p);
         e->UpdateScripts(index);
     }
@@ -81,15 +82,15 @@ void MapEditorModule::MoveZonesToNewGroup(bool clone)
 void MapEditorModule::MoveZonesToExistingGroup(int32_t group)
 {
     using namespace map_editor_regrouping;
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     if (e == nullptr || p == nullptr || p->GetGroup(group) == nullptr) return;
     const int32_t index = GetProgramIndex();
     const KeptZoneSelection selection = KeptZoneSelection::Take(*p);
     {
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
         for (int32_t z : selection.zones) {
-            MoveZoneToGroup(*e, index, z, group);
+            MoveZoneToGroup(*e->GetOwnerEngine(), index, z, group);
             if (z != p->selectedZoneIndex || p->mapEditSelGroupsOnly == 0) continue;
             // Shown only while its group is: the current zone goes when it left the groups shown.
             const BGroup* now = p->GetGroup(p->GetZone(z)->groupIndex);
@@ -105,7 +106,7 @@ void MapEditorModule::MoveZonesToExistingGroup(int32_t group)
 void MapEditorModule::MoveEachZoneToOwnGroup(bool clone)
 {
     using namespace map_editor_regrouping;
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
     const int32_t index = GetProgramIndex();
@@ -118,7 +119,7 @@ void MapEditorModule::MoveEachZoneToOwnGroup(bool clone)
     // Numbered per group the zones came from: Piano #1, Piano #2, ...
     std::vector<int32_t> made(static_cast<size_t>(p->GetGroupCount()), 0);
     {
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoZonesMovedToNewGroup);
         for (int32_t z : selection.zones) {
             const int32_t from = p->GetZone(z)->groupIndex;
             const BGroup* source = p->GetGroup(from);
@@ -127,7 +128,7 @@ void MapEditorModule::MoveEachZoneToOwnGroup(bool clone)
             const std::string name = numberedName(source->name, ++made[static_cast<size_t>(from)]);
             const int32_t group = AddGroupLike(clone ? from : -1, name);
             if (group < 0) break;
-            MoveZoneToGroup(*e, index, z, group);
+            MoveZoneToGroup(*e->GetOwnerEngine(), index, z, group);
         }
         selection.Restore(*e, index, *p);
         e->UpdateScripts(index);
@@ -136,18 +137,18 @@ void MapEditorModule::MoveEachZoneToOwnGroup(bool clone)
 
 void MapEditorModule::MoveZoneRootKeys(int32_t commandId)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     const BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
     const int32_t index = GetProgramIndex();
-    BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesModified);
+    BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoZonesModified);
     for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
         const BZone* zone = p->GetZone(z);
         if (zone->selected == 0 || zone->userZone != 0) continue;
         const int32_t root = commandId == kRootKeysToLowerBorder   ? zone->lowKey
                              : commandId == kRootKeysToUpperBorder ? zone->highKey
                                                                    : zone->lowKey + (zone->highKey - zone->lowKey) / 2;
-        e->SetZoneRangeValue(index, z, BEngineTypes::kZoneRootKey, root, false,
-                             &BEngineZoneOperations::NormalizeZoneRange);
+        e->ZoneOperations().SetZoneRangeValue(index, z, BEngineTypes::kZoneRootKey, root, false,
+                                              &BEngineZoneOperations::NormalizeZoneRange);
     }
 }

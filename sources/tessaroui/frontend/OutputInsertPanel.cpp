@@ -4,7 +4,7 @@
 
 #include "tessaroui/frontend/OutputSection.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -23,14 +23,14 @@ constexpr int32_t kOutputPanelSubtitleId = 6;
 
 int32_t OutputModule::InsertSelection() const
 {
-    const BEngine* engine = GetEngineObject();
+    const BEngineOperations* engine = FaceOf(GetEngineObject());
     const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     return rack != nullptr && rack->outputEffectTarget >= 0 ? rack->outputEffectTarget : -1;
 }
 
 void OutputModule::SetInsertSelection(int32_t selection)
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = FaceOf(GetEngineObject());
     if (BBank* rack = engine != nullptr ? engine->GetRack() : nullptr) rack->outputEffectTarget = selection;
 }
 
@@ -43,7 +43,7 @@ void OutputModule::removeInsertPanel()
 
 bool OutputModule::UpdateInsertPanel()
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = FaceOf(GetEngineObject());
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     const int32_t selection = InsertSelection();
     const int32_t channel = selection >> 8;

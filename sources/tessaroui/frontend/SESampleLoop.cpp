@@ -1,7 +1,8 @@
 #include "tessaroui/frontend/SESampleLoop.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/core/BEngineTypes.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/editing/ZoneLoopEdits.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
@@ -74,7 +75,7 @@ BZone* SESampleLoop::zone() const
 
 void SESampleLoop::RefreshFromEngine(int32_t excluded)
 {
-    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (e == nullptr) return;
     // No undo or load replaces the zone while its loops are read.
     BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
@@ -170,9 +171,9 @@ void SESampleLoop::UpdateLoopEdits(int32_t excluded)
     // The machines cross-fade no loop.
     const bool fades = source == BParSrcMode::kSampler || source == BParSrcMode::kDFD || source > BParSrcMode::kLastMode;
     float octaves = 0.0f;
-    if (shown && owner_->engine() != nullptr)
-        owner_->engine()->GetZoneLoopTune(owner_->GetProgramIndex(), p->selectedZoneIndex, z->selectedLoopIdx,
-                                          octaves, nullptr, 0);
+    if (shown && owner_->GetEngine() != nullptr)
+        owner_->GetEngine()->PanelQueries().GetZoneLoopTune(owner_->GetProgramIndex(), p->selectedZoneIndex,
+                                                            z->selectedLoopIdx, octaves, nullptr, 0);
     const int32_t length = shown ? static_cast<int32_t>(sample->info.frameCount) : 0;
     for (int32_t id : kLoopEdits) {
         ValueEditControl* edit = nullptr;
@@ -241,7 +242,7 @@ bool SESampleLoop::onControlEvent(int32_t controlId, int32_t code, void* data)
 
 void SESampleLoop::applyEdit(int32_t controlId, bool final)
 {
-    BEngine* e = owner_->engine();
+    BEngineOperations* e = owner_->GetEngine();
     BProgram* p = owner_->program();
     BZone* z = zone();
     const auto* edit = dynamic_cast<const ValueEditControl*>(findControl(controlId));
@@ -260,20 +261,20 @@ void SESampleLoop::applyEdit(int32_t controlId, bool final)
                                : controlId == kXfadeEditId ? BEngineTypes::kUndoLoopXfade
                                                            : BEngineTypes::kUndoLoopTune;
         // The gesture's values merge into one step, closed when it ends.
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, action, zoneIndex, l, final);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, action, zoneIndex, l, final);
         const auto frames = static_cast<int32_t>(std::lround(value));
         if (controlId == kEndEditId) {
             if (loopEndAnchor_ < 0) loopEndAnchor_ = int64_t{loop->start} + loop->length;
             const int64_t end = std::max<int64_t>(frames, int64_t{loop->start} + 4);
-            SetZoneLoopEnd(*e, index, zoneIndex, l, static_cast<int32_t>(end - loop->start), end > loopEndAnchor_, true,
-                           !final);
+            SetZoneLoopEnd(*e->GetOwnerEngine(), index, zoneIndex, l, static_cast<int32_t>(end - loop->start),
+                           end > loopEndAnchor_, true, !final);
             if (final) loopEndAnchor_ = -1;
         } else if (controlId == kCountEditId) {
-            SetZoneLoopCount(*e, index, zoneIndex, l, std::max(frames, 0));
+            SetZoneLoopCount(*e->GetOwnerEngine(), index, zoneIndex, l, std::max(frames, 0));
         } else if (controlId == kXfadeEditId) {
-            SetZoneLoopXfade(*e, index, zoneIndex, l, std::max(frames, 0), !final);
+            SetZoneLoopXfade(*e->GetOwnerEngine(), index, zoneIndex, l, std::max(frames, 0), !final);
         } else {
-            SetZoneLoopTuning(*e, index, zoneIndex, l, static_cast<float>(value / 12.0));
+            SetZoneLoopTuning(*e->GetOwnerEngine(), index, zoneIndex, l, static_cast<float>(value / 12.0));
         }
     }
     if (controlId != kTuneEditId) UpdateLoopEdits(final ? 0 : controlId);

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/SETempoSync.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/MidiExports.h"
 #include "engine/editing/ZoneSliceEdits.h"
 #include "engine/patch/BProgram.h"
@@ -11,6 +12,7 @@
 #include "formats/files/BPath.h"
 #include "formats/files/UserFolders.h"
 #include "formats/patch/ZoneSliceMapping.h"
+#include "gp/MessageBox.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
 #include "uia/BMessage.h"
 #include "uia/DragDropSupport.h"
@@ -87,7 +89,7 @@ void SETempoSync::initialize()
 
 void SETempoSync::RefreshFromEngine()
 {
-    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
     if (e == nullptr || p == nullptr || p->GetZone(p->selectedZoneIndex) == nullptr) return;
     const int32_t zoneIndex = p->selectedZoneIndex;
@@ -100,8 +102,8 @@ void SETempoSync::RefreshFromEngine()
         const BZone* zone = p->GetZone(zoneIndex);
         if (zone == nullptr) return;
         fixedTempo = zone->fileTempo > 0.0f;
-        e->GetZoneLength(owner_->GetProgramIndex(), zoneIndex, bars_, beats_, ticks_);
-        mode = GetZoneSyncMode(*e, owner_->GetProgramIndex(), zoneIndex);
+        e->ZoneOperations().GetZoneLength(owner_->GetProgramIndex(), zoneIndex, bars_, beats_, ticks_);
+        mode = GetZoneSyncMode(*e->GetOwnerEngine(), owner_->GetProgramIndex(), zoneIndex);
     }
     const int32_t values[] = {bars_, beats_, ticks_};
     for (size_t i = 0; i < std::size(kLengthEdits); ++i)
@@ -116,7 +118,7 @@ void SETempoSync::RefreshFromEngine()
 
 void SETempoSync::applyLength(int32_t controlId)
 {
-    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
     if (e == nullptr || p == nullptr) return;
     int32_t bars = editValue(*this, kBarsEditId);
@@ -126,35 +128,36 @@ void SETempoSync::applyLength(int32_t controlId)
     // A coarser part starts the finer ones afresh.
     if (controlId == kBarsEditId) beats = ticks = 0;
     if (controlId == kBeatsEditId) ticks = 0;
-    e->SetZoneLength(owner_->GetProgramIndex(), p->selectedZoneIndex, bars, beats, ticks);
+    e->ZoneOperations().SetZoneLength(owner_->GetProgramIndex(), p->selectedZoneIndex, bars, beats, ticks);
     owner_->RefreshFromEngine();
 }
 
 void SETempoSync::setSyncMode(int32_t mode)
 {
-    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
     if (e == nullptr || p == nullptr) return;
-    SetZoneSyncMode(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, mode);
+    SetZoneSyncMode(*e->GetOwnerEngine(), owner_->GetProgramIndex(), p->selectedZoneIndex, mode);
     owner_->NotifyProgramChanged();
 }
 
 bool SETempoSync::writeSliceFile(const std::filesystem::path& path, std::vector<int16_t>& keys)
 {
-    BEngine& e = *owner_->engine();
+    BEngineOperations& e = *owner_->GetEngine();
     const int32_t programIndex = owner_->GetProgramIndex();
     const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
     int32_t numerator = 4;
     int32_t denominator = 4;
-    if (e.GetZoneTimeSignature(programIndex, zoneIndex, numerator, denominator) != 0) numerator = denominator = 4;
+    if (e.ZoneOperations().GetZoneTimeSignature(programIndex, zoneIndex, numerator, denominator) != 0)
+        numerator = denominator = 4;
     const int32_t baseKey = editValue(*this, kBaseKeyEditId);
     const bool findFree = switchOn(*this, kFindFreeKeysId);
     uint8_t roomPossible = 0;
-    AllocateSliceKeys(e, programIndex, zoneIndex, baseKey, findFree, keys, false, &roomPossible);
+    AllocateSliceKeys(*e.GetOwnerEngine(), programIndex, zoneIndex, baseKey, findFree, keys, false, &roomPossible);
     if (keys.empty() && roomPossible != 0 &&
         BMessage::ShowMessageBox("", kAdjustZonesText, OV::GP::kIconWarning, OV::GP::kButtonsYesNo,
                                  OV::GP::kButtonYes) == OV::GP::kButtonYes) {
-        AllocateSliceKeys(e, programIndex, zoneIndex, baseKey, findFree, keys, true, &roomPossible);
+        AllocateSliceKeys(*e.GetOwnerEngine(), programIndex, zoneIndex, baseKey, findFree, keys, true, &roomPossible);
         // As the question says: the slices follow on the next press.
         keys.clear();
         return false;
@@ -165,14 +168,14 @@ bool SETempoSync::writeSliceFile(const std::filesystem::path& path, std::vector<
         return false;
     }
     float tempo = owner_->program()->GetZone(zoneIndex)->fileTempo;
-    if (!(tempo > 0.0f)) e.GetZoneTempo(programIndex, zoneIndex, tempo);
-    return ExportZoneSlicesAsMidi(e, programIndex, zoneIndex, BPath::FromFileSystemPath(path),
+    if (!(tempo > 0.0f)) e.ZoneOperations().GetZoneTempo(programIndex, zoneIndex, tempo);
+    return ExportZoneSlicesAsMidi(*e.GetOwnerEngine(), programIndex, zoneIndex, BPath::FromFileSystemPath(path),
                                   path.stem().string(), keys, numerator, denominator, 0.0f, tempo) > 0.0;
 }
 
 std::filesystem::path SETempoSync::DragMidiToHost()
 {
-    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
     const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
     if (e == nullptr || zone == nullptr) return {};
@@ -195,7 +198,7 @@ std::filesystem::path SETempoSync::DragMidiToHost()
     OV::UIA::FileListClipBoardFormat files;
     files.files = {OV::GP::FilePath(path.string())};
     OV::UIA::DragDropSupport::startDrag(files, OV::UIA::Event::kDropCopy, nullptr, nullptr);
-    MapSlicesToKeys(*e, owner_->GetProgramIndex(), zoneIndex, float(fadeMs(*this)), keys);
+    MapSlicesToKeys(*e->GetOwnerEngine(), owner_->GetProgramIndex(), zoneIndex, float(fadeMs(*this)), keys);
     owner_->NotifyProgramChanged();
     return path;
 }

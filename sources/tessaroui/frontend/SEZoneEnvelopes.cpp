@@ -1,7 +1,8 @@
 #include "tessaroui/frontend/SEZoneEnvelopes.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/core/BEngineTypes.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/parameters/ModulationTargetNames.h"
 #include "engine/patch/BLoop.h"
@@ -49,7 +50,7 @@ void SEZoneEnvelopes::SetOwner(SampleEditorModule* owner)
 {
     owner_ = owner;
     if (editor_ == nullptr) return;
-    editor_->engine = owner != nullptr ? owner->engine() : nullptr;
+    editor_->engine = owner != nullptr ? owner->GetEngine() : nullptr;
     editor_->programIndex = owner != nullptr ? owner->GetProgramIndex() : -1;
 }
 
@@ -64,16 +65,17 @@ void SEZoneEnvelopes::buildEnvelopeMenu()
     if (envelopeMenu_ == nullptr) return;
     OV::VUX::PopupMenu& menu = envelopeMenu_->GetPopupMenu();
     menu.clear();
-    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
     BZone* z = zone();
     int32_t shown = kNoEnvelopeEntry;
     if (e != nullptr && z != nullptr) {
         for (int32_t n = 0; n < BZone::kLevelEnvelopes; ++n) {
-            if (!HasZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, n)) continue;
+            if (!HasZoneEnvelope(*e->GetOwnerEngine(), owner_->GetProgramIndex(), p->selectedZoneIndex, n)) continue;
             // A zone without a shown envelope shows its first.
             if (z->GetLevelEnvelope(z->zleIdxDisplayed) == nullptr ||
-                !HasZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, z->zleIdxDisplayed)) {
+                !HasZoneEnvelope(*e->GetOwnerEngine(), owner_->GetProgramIndex(), p->selectedZoneIndex,
+                                 z->zleIdxDisplayed)) {
                 BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
                                                   BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
                 z->zleIdxDisplayed = int16_t(n);
@@ -92,7 +94,7 @@ void SEZoneEnvelopes::buildEnvelopeMenu()
 
 void SEZoneEnvelopes::RefreshFromEngine()
 {
-    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (e == nullptr) return;
     buildEnvelopeMenu();
     const BProgram* p = owner_->program();
@@ -105,20 +107,21 @@ void SEZoneEnvelopes::RefreshFromEngine()
     const int32_t program = owner_->GetProgramIndex();
     const int32_t zoneIndex = p != nullptr ? p->selectedZoneIndex : -1;
     const int32_t shown = z != nullptr ? z->zleIdxDisplayed : -1;
-    const bool has = editable && HasZoneEnvelope(*e, program, zoneIndex, shown);
+    const bool has = editable && HasZoneEnvelope(*e->GetOwnerEngine(), program, zoneIndex, shown);
     for (int32_t id : {kCopySampleLoopId, kRandomizeId, kCutId, kCopyId, kPasteId})
         if (getControlAs(button, id)) button->setEnabled(has);
-    showSwitch(kFollowsSpeedId, has && GetZoneEnvelopeFollowsSpeed(*e, program, zoneIndex, shown), has);
-    showSwitch(kEnvLoopId, has && GetZoneEnvelopeLoop(*e, program, zoneIndex, shown), has);
-    showSwitch(kPenId, has && GetZoneEnvelopePen(*e, program, zoneIndex, shown), has);
+    showSwitch(kFollowsSpeedId, has && GetZoneEnvelopeFollowsSpeed(*e->GetOwnerEngine(), program, zoneIndex, shown),
+               has);
+    showSwitch(kEnvLoopId, has && GetZoneEnvelopeLoop(*e->GetOwnerEngine(), program, zoneIndex, shown), has);
+    showSwitch(kPenId, has && GetZoneEnvelopePen(*e->GetOwnerEngine(), program, zoneIndex, shown), has);
     if (editor_ == nullptr) return;
     const void* sample = z != nullptr ? static_cast<const void*>(z->GetSample()) : nullptr;
     if (sample != shownSample_) {
         shownSample_ = sample;
         editor_->waveColumns.clear();
         if (sample != nullptr)
-            e->GetZoneWaveOverview(owner_->GetProgramIndex(), p->selectedZoneIndex, editor_->getRect().width(),
-                                   editor_->waveColumns);
+            e->PanelQueries().GetZoneWaveOverview(owner_->GetProgramIndex(), p->selectedZoneIndex,
+                                                  editor_->getRect().width(), editor_->waveColumns);
     }
     editor_->setEnabled(z != nullptr && z->userZone == 0);
     editor_->invalidate(0);
@@ -126,10 +129,10 @@ void SEZoneEnvelopes::RefreshFromEngine()
 
 void SEZoneEnvelopes::addEnvelope(int32_t kind)
 {
-    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
     if (e == nullptr || p == nullptr || zone() == nullptr) return;
-    if (AddZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, kind) != 0) {
+    if (AddZoneEnvelope(*e->GetOwnerEngine(), owner_->GetProgramIndex(), p->selectedZoneIndex, kind) != 0) {
         BMessage::ShowMessageBox("", "Could not add zone envelope", OV::GP::kIconError, OV::GP::kButtonsOK,
                                  OV::GP::kButtonOK);
         return;
@@ -141,7 +144,7 @@ void SEZoneEnvelopes::addEnvelope(int32_t kind)
                            : kind == zone_envelope::kPan  ? kPanTargetKind
                                                           : -1;
     for (int32_t n = 0; target > 0 && n < BZone::kLevelEnvelopes; ++n)
-        if (HasZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, n) &&
+        if (HasZoneEnvelope(*e->GetOwnerEngine(), owner_->GetProgramIndex(), p->selectedZoneIndex, n) &&
             z->levelEnvelopes[n].parameterId == target) {
             BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
                                               BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
@@ -153,22 +156,22 @@ void SEZoneEnvelopes::addEnvelope(int32_t kind)
 
 void SEZoneEnvelopes::deleteShownEnvelope()
 {
-    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
     const BZone* z = zone();
-    if (e == nullptr || z == nullptr || !HasZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex,
-                                                         z->zleIdxDisplayed))
+    if (e == nullptr || z == nullptr ||
+        !HasZoneEnvelope(*e->GetOwnerEngine(), owner_->GetProgramIndex(), p->selectedZoneIndex, z->zleIdxDisplayed))
         return;
     if (BMessage::ShowMessageBox("", "Really delete envelope?", OV::GP::kIconWarning, OV::GP::kButtonsOKCancel,
                                  OV::GP::kButtonCancel) != OV::GP::kButtonOK)
         return;
-    RemoveZoneEnvelope(*e, owner_->GetProgramIndex(), p->selectedZoneIndex, z->zleIdxDisplayed);
+    RemoveZoneEnvelope(*e->GetOwnerEngine(), owner_->GetProgramIndex(), p->selectedZoneIndex, z->zleIdxDisplayed);
     owner_->RefreshFromEngine();
 }
 
 void SEZoneEnvelopes::chooseEnvelope()
 {
-    BEngine* e = owner_ != nullptr ? owner_->engine() : nullptr;
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     BZone* z = zone();
     if (e == nullptr || z == nullptr || envelopeMenu_ == nullptr) return;
     const OV::VUX::PopupMenu& menu = envelopeMenu_->GetPopupMenu();
@@ -199,7 +202,7 @@ void SEZoneEnvelopes::showSwitch(int32_t controlId, bool on, bool enabled)
 
 void SEZoneEnvelopes::copySampleLoop(int32_t envelope)
 {
-    BEngine& e = *owner_->engine();
+    BEngineOperations& e = *owner_->GetEngine();
     const BZone* z = zone();
     const BLoop* loop = z->loops.GetLoop(z->selectedLoopIdx);
     // A one-shot loop or one switched off has no range to repeat.
@@ -207,20 +210,20 @@ void SEZoneEnvelopes::copySampleLoop(int32_t envelope)
     const int32_t program = owner_->GetProgramIndex();
     const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
     // One step of its own: the edit before stays a step apart.
-    e.UndoRecorder().EndUndoGesture(program);
-    BUndoRecorder::CompoundStep step(e.UndoRecorder(), program, BEngineTypes::kUndoZonesModified, zoneIndex);
-    SetZoneEnvelopeLoopRange(e, program, zoneIndex, envelope, loop->start, loop->length, false);
-    SetZoneEnvelopeLoop(e, program, zoneIndex, envelope, true);
+    e.UndoSteps().EndUndoGesture(program);
+    BUndoSteps::CompoundStep step(e.UndoSteps(), program, BEngineTypes::kUndoZonesModified, zoneIndex);
+    SetZoneEnvelopeLoopRange(*e.GetOwnerEngine(), program, zoneIndex, envelope, loop->start, loop->length, false);
+    SetZoneEnvelopeLoop(*e.GetOwnerEngine(), program, zoneIndex, envelope, true);
 }
 
 void SEZoneEnvelopes::switchLoop(int32_t envelope, bool on)
 {
-    BEngine& e = *owner_->engine();
+    BEngineOperations& e = *owner_->GetEngine();
     const int32_t program = owner_->GetProgramIndex();
     const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
     int32_t start = 0;
     int32_t length = 0;
-    GetZoneEnvelopeLoopRange(e, program, zoneIndex, envelope, start, length);
+    GetZoneEnvelopeLoopRange(*e.GetOwnerEngine(), program, zoneIndex, envelope, start, length);
     // A loop without a range of its own repeats the whole sample.
     if (on && length < 1) {
         const BSamplePoolItem* sample = zone()->GetSample();
@@ -228,43 +231,45 @@ void SEZoneEnvelopes::switchLoop(int32_t envelope, bool on)
         length = sample != nullptr ? int32_t(std::min<int64_t>(sample->info.frameCount, INT32_MAX)) : 0;
     }
     // One step of its own: the edit before stays a step apart.
-    e.UndoRecorder().EndUndoGesture(program);
-    BUndoRecorder::CompoundStep step(e.UndoRecorder(), program, BEngineTypes::kUndoZonesModified, zoneIndex);
-    SetZoneEnvelopeLoopRange(e, program, zoneIndex, envelope, start, length, false);
-    SetZoneEnvelopeLoop(e, program, zoneIndex, envelope, on);
+    e.UndoSteps().EndUndoGesture(program);
+    BUndoSteps::CompoundStep step(e.UndoSteps(), program, BEngineTypes::kUndoZonesModified, zoneIndex);
+    SetZoneEnvelopeLoopRange(*e.GetOwnerEngine(), program, zoneIndex, envelope, start, length, false);
+    SetZoneEnvelopeLoop(*e.GetOwnerEngine(), program, zoneIndex, envelope, on);
 }
 
 void SEZoneEnvelopes::switchPen(int32_t envelope, bool on)
 {
-    BEngine& e = *owner_->engine();
+    BEngineOperations& e = *owner_->GetEngine();
     const int32_t program = owner_->GetProgramIndex();
     const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
-    if (!SetZoneEnvelopePen(e, program, zoneIndex, envelope, on) && on)
+    if (!SetZoneEnvelopePen(*e.GetOwnerEngine(), program, zoneIndex, envelope, on) && on)
         BMessage::ShowMessageBox("", "please turn on grid first", OV::GP::kIconWarning, OV::GP::kButtonsOK,
                                  OV::GP::kButtonOK);
 }
 
 bool SEZoneEnvelopes::editShownEnvelope(int32_t controlId)
 {
-    BEngine* e = owner_->engine();
+    BEngineOperations* e = owner_->GetEngine();
     const BProgram* p = owner_->program();
     const BZone* z = zone();
     if (e == nullptr || z == nullptr) return false;
     const int32_t program = owner_->GetProgramIndex();
     const int32_t zoneIndex = p->selectedZoneIndex;
     const int32_t envelope = z->zleIdxDisplayed;
-    if (!HasZoneEnvelope(*e, program, zoneIndex, envelope)) {
+    if (!HasZoneEnvelope(*e->GetOwnerEngine(), program, zoneIndex, envelope)) {
         RefreshFromEngine();
         return false;
     }
     switch (controlId) {
     case kCopySampleLoopId: copySampleLoop(envelope); break;
-    case kFollowsSpeedId: SetZoneEnvelopeFollowsSpeed(*e, program, zoneIndex, envelope, switchState(controlId) != 0); break;
+    case kFollowsSpeedId:
+        SetZoneEnvelopeFollowsSpeed(*e->GetOwnerEngine(), program, zoneIndex, envelope, switchState(controlId) != 0);
+        break;
     case kEnvLoopId: switchLoop(envelope, switchState(controlId) != 0); break;
-    case kRandomizeId: RandomizeZoneEnvelope(*e, program, zoneIndex, envelope); break;
-    case kCutId: CutZoneEnvelopeRange(*e, program, zoneIndex, envelope); break;
-    case kCopyId: CopyZoneEnvelopeRange(*e, program, zoneIndex, envelope); break;
-    case kPasteId: PasteZoneEnvelope(*e, program, zoneIndex, envelope); break;
+    case kRandomizeId: RandomizeZoneEnvelope(*e->GetOwnerEngine(), program, zoneIndex, envelope); break;
+    case kCutId: CutZoneEnvelopeRange(*e->GetOwnerEngine(), program, zoneIndex, envelope); break;
+    case kCopyId: CopyZoneEnvelopeRange(*e->GetOwnerEngine(), program, zoneIndex, envelope); break;
+    case kPasteId: PasteZoneEnvelope(*e->GetOwnerEngine(), program, zoneIndex, envelope); break;
     case kPenId: switchPen(envelope, switchState(controlId) != 0); break;
     default: return false;
     }

@@ -1,10 +1,10 @@
 // The wave editor's operations on the selected zone's loops, which its loop
 // page calls.
 
+#include "engine/core/BEngineTypes.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/ZoneLoopEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BLoop.h"
@@ -18,7 +18,7 @@
 namespace {
 
 // The loop a zone's editors work on; -1 for none.
-void setCurrentLoop(BEngine& engine, int32_t programIndex, BZone& zone, int32_t loop)
+void setCurrentLoop(BEngineOperations& engine, int32_t programIndex, BZone& zone, int32_t loop)
 {
     BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
     zone.selectedLoopIdx = static_cast<int16_t>(loop);
@@ -26,28 +26,30 @@ void setCurrentLoop(BEngine& engine, int32_t programIndex, BZone& zone, int32_t 
 
 // Loop n on as a single loop: a loop without length takes the zone's
 // playable range, a loop without mode plays until the end.
-void switchLoopOn(BEngine& engine, int32_t programIndex, int32_t zoneIndex, const BZone& zone, int32_t n)
+void switchLoopOn(BEngineOperations& engine, int32_t programIndex, int32_t zoneIndex, const BZone& zone, int32_t n)
 {
     const BLoop& record = *zone.loops.GetLoop(n);
     if (record.length < 1) {
         const int64_t frames = zone.GetSample()->info.frameCount;
         const int32_t start = zone.sampleStart;
         const auto length = static_cast<int32_t>(std::max<int64_t>(frames + zone.sampleEnd - start, 4));
-        MoveZoneLoopStart(engine, programIndex, zoneIndex, n, start, true, false, false);
-        MoveZoneLoopEnd(engine, programIndex, zoneIndex, n, length, true, false, false);
+        MoveZoneLoopStart(*engine.GetOwnerEngine(), programIndex, zoneIndex, n, start, true, false, false);
+        MoveZoneLoopEnd(*engine.GetOwnerEngine(), programIndex, zoneIndex, n, length, true, false, false);
     }
-    if (record.mode == BLoop::kModeNone) SetZoneLoopMode(engine, programIndex, zoneIndex, n, BLoop::kModeUntilEnd, false);
+    if (record.mode == BLoop::kModeNone)
+        SetZoneLoopMode(*engine.GetOwnerEngine(), programIndex, zoneIndex, n, BLoop::kModeUntilEnd, false);
 }
 
 // Every loop that holds a loop but is off back on, with its own option; the
 // lowest of them, or -1 when there was none.
-int32_t switchDefinedLoopsOn(BEngine& engine, int32_t programIndex, int32_t zoneIndex, const BZone& zone)
+int32_t switchDefinedLoopsOn(BEngineOperations& engine, int32_t programIndex, int32_t zoneIndex, const BZone& zone)
 {
     int32_t lowest = -1;
     for (int32_t n = BLoopArray::kLoopCount - 1; n >= 0; --n) {
         const BLoop& record = *zone.loops.GetLoop(n);
         if (record.length <= 0 || record.mode != BLoop::kModeNone) continue;
-        SetZoneLoopMode(engine, programIndex, zoneIndex, n, BLoop::kModeUntilEnd, record.alternating != 0);
+        SetZoneLoopMode(*engine.GetOwnerEngine(), programIndex, zoneIndex, n, BLoop::kModeUntilEnd,
+                        record.alternating != 0);
         lowest = n;
     }
     return lowest;
@@ -57,7 +59,7 @@ int32_t switchDefinedLoopsOn(BEngine& engine, int32_t programIndex, int32_t zone
 
 void SampleEditorModule::ActivateLoop(int32_t loop)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
     if (e == nullptr || zone == nullptr || zone->GetSample() == nullptr) return;
@@ -66,8 +68,7 @@ void SampleEditorModule::ActivateLoop(int32_t loop)
     // Any number but a loop's means all of them.
     const bool all = zone->loops.GetLoop(loop) == nullptr;
     {
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoLoopType, zoneIndex,
-                                         all ? -1 : loop);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopType, zoneIndex, all ? -1 : loop);
         int32_t current = all ? switchDefinedLoopsOn(*e, index, zoneIndex, *zone) : loop;
         if (current < 0 || !all) {
             current = std::max(current, 0);
@@ -86,19 +87,20 @@ void SampleEditorModule::DeactivateLoop(int32_t loop)
         SetLoopMode(loop, BLoop::kModeNone, false);
         return;
     }
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
     if (e == nullptr || zone == nullptr || zone->GetSample() == nullptr) return;
     const int32_t index = GetProgramIndex();
     const int32_t zoneIndex = p->selectedZoneIndex;
     {
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoLoopType, zoneIndex, -1);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopType, zoneIndex, -1);
         for (int32_t n = 0; n < BLoopArray::kLoopCount; ++n) {
             // A loop already off gives up its points; one that played keeps
             // them for switching all loops on again.
-            if (zone->loops.GetLoop(n)->mode == BLoop::kModeNone) ResetZoneLoop(*e, index, zoneIndex, n);
-            SetZoneLoopMode(*e, index, zoneIndex, n, BLoop::kModeNone, false);
+            if (zone->loops.GetLoop(n)->mode == BLoop::kModeNone)
+                ResetZoneLoop(*e->GetOwnerEngine(), index, zoneIndex, n);
+            SetZoneLoopMode(*e->GetOwnerEngine(), index, zoneIndex, n, BLoop::kModeNone, false);
         }
         setCurrentLoop(*e, index, *zone, -1);
     }
@@ -107,7 +109,7 @@ void SampleEditorModule::DeactivateLoop(int32_t loop)
 
 void SampleEditorModule::SetCurrentLoopStart(int32_t start, bool grid, bool deferred)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
     const BLoop* loop = zone != nullptr ? zone->loops.GetLoop(zone->selectedLoopIdx) : nullptr;
@@ -119,14 +121,13 @@ void SampleEditorModule::SetCurrentLoopStart(int32_t start, bool grid, bool defe
     const int64_t end = int64_t{loop->start} + loop->length;
     const auto moved = static_cast<int32_t>(std::clamp<int64_t>(start, 0, std::max<int64_t>(end - 4, 0)));
     {
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoLoopStart, zoneIndex, l,
-                                         !deferred);
-        SetZoneLoopStart(*e, index, zoneIndex, l, moved, moved > loopStartAnchor_, grid, deferred);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopStart, zoneIndex, l, !deferred);
+        SetZoneLoopStart(*e->GetOwnerEngine(), index, zoneIndex, l, moved, moved > loopStartAnchor_, grid, deferred);
         // The end stays where it was: no snapping moves it.
         const int16_t snap = zone->loopSnapMode;
         zone->loopSnapMode = 0;
-        SetZoneLoopEnd(*e, index, zoneIndex, l, static_cast<int32_t>(std::max<int64_t>(end - loop->start, 4)), true,
-                       false, deferred);
+        SetZoneLoopEnd(*e->GetOwnerEngine(), index, zoneIndex, l,
+                       static_cast<int32_t>(std::max<int64_t>(end - loop->start, 4)), true, false, deferred);
         zone->loopSnapMode = snap;
     }
     if (!deferred) loopStartAnchor_ = -1;
@@ -134,15 +135,14 @@ void SampleEditorModule::SetCurrentLoopStart(int32_t start, bool grid, bool defe
 
 void SampleEditorModule::SetLoopMode(int32_t loop, int32_t mode, bool alternate)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
     if (e == nullptr || zone == nullptr || zone->loops.GetLoop(loop) == nullptr) return;
     const int32_t index = GetProgramIndex();
     {
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoLoopType,
-                                         p->selectedZoneIndex, loop);
-        SetZoneLoopMode(*e, index, p->selectedZoneIndex, loop, mode, alternate);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopType, p->selectedZoneIndex, loop);
+        SetZoneLoopMode(*e->GetOwnerEngine(), index, p->selectedZoneIndex, loop, mode, alternate);
         if (mode == BLoop::kModeNone && zone->selectedLoopIdx == loop) setCurrentLoop(*e, index, *zone, -1);
     }
     RefreshFromEngine();

@@ -1,7 +1,7 @@
 #include "tessaroui/frontend/SampleEditorModule.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/AuditionPreview.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/parblocks/BParSrcMode.h"
@@ -10,7 +10,6 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
@@ -85,8 +84,6 @@ bool switchIsOn(const OV::VUX::Form& form, int32_t id)
 
 } // namespace
 
-BEngine* SampleEditorModule::engine() const { return dynamic_cast<BEngine*>(GetEngine()); }
-
 BProgram* SampleEditorModule::program() const
 {
     BEngineOperations* e = GetEngine();
@@ -147,7 +144,7 @@ void SampleEditorModule::attachPage()
 
 bool SampleEditorModule::zoneIsSliceable() const
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     if (e == nullptr) return false;
     BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
     const BProgram* p = program();
@@ -175,7 +172,7 @@ void SampleEditorModule::showZonesTab()
 
 void SampleEditorModule::SelectTab(int32_t tab)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     BProgram* p = program();
     BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
     if (e == nullptr || zone == nullptr || sampleEditorTab(tab) == nullptr) {
@@ -199,7 +196,7 @@ void SampleEditorModule::NotifyProgramChanged()
 
 void SampleEditorModule::updateGridSwitches()
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     if (e == nullptr) return;
     const bool sliceable = zoneIsSliceable();
     int32_t grid = BZone::kGridNone;
@@ -226,10 +223,10 @@ void SampleEditorModule::updateGridSwitches()
 
 void SampleEditorModule::setGridMode(int32_t mode)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     const BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
-    e->SetZoneGridMode(GetProgramIndex(), p->selectedZoneIndex, mode);
+    e->ZoneOperations().SetZoneGridMode(GetProgramIndex(), p->selectedZoneIndex, mode);
     RefreshFromEngine();
     NotifyProgramChanged();
 }
@@ -237,7 +234,7 @@ void SampleEditorModule::setGridMode(int32_t mode)
 void SampleEditorModule::updateAllLoopsSwitch()
 {
     auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kAllLoopsId));
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     if (button == nullptr || e == nullptr) return;
     bool playing = false;
     bool editable = false;
@@ -259,7 +256,7 @@ void SampleEditorModule::updateAllLoopsSwitch()
 
 void SampleEditorModule::UpdateSampleRangeEdits(int32_t excluded)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     if (e == nullptr || program() == nullptr) return;
     bool hasZone = false;
     int64_t length = 0;
@@ -291,7 +288,7 @@ void SampleEditorModule::UpdateSampleRangeEdits(int32_t excluded)
 
 void SampleEditorModule::applyRangeEdit(int32_t controlId, bool final)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     const BProgram* p = program();
     const auto* edit = dynamic_cast<const OV::VUX::ValueEditControl*>(findControl(controlId));
     const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
@@ -307,10 +304,10 @@ void SampleEditorModule::applyRangeEdit(int32_t controlId, bool final)
                                : which == BEngineTypes::kZoneSampleEnd ? BEngineTypes::kUndoSampleEnd
                                                                         : BEngineTypes::kUndoZonesModified;
         const int32_t zoneIndex = p->selectedZoneIndex;
-        BUndoRecorder::CompoundStep step(e->UndoRecorder(), GetProgramIndex(), action, zoneIndex,
-                                         action == BEngineTypes::kUndoZonesModified ? which : 0, final);
-        e->SetZoneRangeValue(GetProgramIndex(), zoneIndex, which, value, false,
-                             &BEngineZoneOperations::NormalizeZoneRange);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), GetProgramIndex(), action, zoneIndex,
+                                      action == BEngineTypes::kUndoZonesModified ? which : 0, final);
+        e->ZoneOperations().SetZoneRangeValue(GetProgramIndex(), zoneIndex, which, value, false,
+                                              &BEngineZoneOperations::NormalizeZoneRange);
     }
     UpdateSampleRangeEdits(final ? 0 : controlId);
 }
@@ -321,7 +318,7 @@ void SampleEditorModule::showSample()
     std::string bits = kSampleEditorNoValue;
     std::string rate = kSampleEditorNoValue;
     std::string length = kSampleEditorNoValue;
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     if (e != nullptr && program() != nullptr) {
         // The zone list and its samples change only under the slot's guard.
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
@@ -346,14 +343,14 @@ void SampleEditorModule::showSample()
 
 void SampleEditorModule::StartPreview(int32_t request, int32_t index)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     const BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
     const int32_t zoneIndex = p->selectedZoneIndex;
     const BZone* zone = p->GetZone(zoneIndex);
     if (zone == nullptr) return;
     if (request == kStop) {
-        StopPreview(*e, false);
+        StopPreview(*e->GetOwnerEngine(), false);
         return;
     }
     int32_t kind = preview_kind::kZone;
@@ -372,23 +369,22 @@ void SampleEditorModule::StartPreview(int32_t request, int32_t index)
     case kSliceLooped:
         if (index >= 0) {
             // The slice follows whatever played before it, never overlaps it.
-            StopPreview(*e, true);
+            StopPreview(*e->GetOwnerEngine(), true);
             kind = request == kSliceLooped ? preview_kind::kSliceLooped : preview_kind::kSlice;
             number = index;
         }
         break;
     default: break;
     }
-    StartZonePreview(*e, GetProgramIndex(), zoneIndex, kind, number);
+    StartZonePreview(*e->GetOwnerEngine(), GetProgramIndex(), zoneIndex, kind, number);
 }
 
 void SampleEditorModule::UpdatePlayCursor()
 {
     auto* play = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kPlayId));
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     if (play == nullptr || !play->isVisible() || e == nullptr) return;
-    using Request = BEngineRenderState::PreviewRequest;
-    const int32_t playing = e->GetRenderState().preview.state.load(std::memory_order_acquire) == Request::kPlaying;
+    const int32_t playing = IsPreviewPlaying(*e->GetOwnerEngine()) ? 1 : 0;
     if (play->getState() != playing) play->setState(playing);
 }
 
@@ -396,7 +392,7 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
 {
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     BProgram* p = program();
-    BEngine* e = engine();
+    BEngineOperations* e = GetEngine();
     if (p == nullptr || e == nullptr) return false;
     switch (controlId) {
     case kSampleStartEditId:
@@ -407,7 +403,7 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
         return true;
     }
     case kPlayId: StartPreview(switchIsOn(*this, kLoopId) ? kLooped : kWholeZone, -1); return true;
-    case kStopId: StopPreview(*e, false); return true;
+    case kStopId: StopPreview(*e->GetOwnerEngine(), false); return true;
     case kLoopId: return true;
     case kSampleLoopTabId: SelectTab(kSampleLoopTab); return true;
     case kZoneEnvelopesTabId: SelectTab(kZoneEnvelopesTab); return true;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class BEngine;
+class BEngineOperations;
 class BProgram;
 class BZone;
 class SESampleLoop;
@@ -107,7 +107,6 @@ public:
     // Tells the form manager the instrument changed.
     void NotifyProgramChanged();
 
-    BEngine* engine() const;
     BProgram* program() const;
 
 private:

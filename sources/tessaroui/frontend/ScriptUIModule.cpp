@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/ScriptUIModule.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BBusSection.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/patch/BProgram.h"
@@ -1046,7 +1046,7 @@ EffectMeterSubscription::Place ScriptUIModule::meterPlace(int32_t meterIndex) co
 
 void ScriptUIModule::releaseMeterSubscriptions()
 {
-    if (auto* engine = dynamic_cast<BEngine*>(GetEngine()))
+    if (auto* engine = GetEngine())
         for (const auto& subscription : meterSubscriptions_)
             subscription->Release(*engine);
     meterSubscriptions_.clear();
@@ -1054,7 +1054,7 @@ void ScriptUIModule::releaseMeterSubscriptions()
 
 void ScriptUIModule::feedLevelMeters()
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    auto* engine = GetEngine();
     if (engine == nullptr)
         return;
     for (const Widget& w : widgets_) {
@@ -1071,7 +1071,7 @@ void ScriptUIModule::feedLevelMeters()
             // A bus, or with -1 or the main output the instrument's own output.
             if (subscription != nullptr) subscription->Release(*engine);
             if (meter->channel >= 0 && meter->channel < BProgram::kMetersPerRow && bus >= -1 &&
-                engine->GetBusLevels(programIndex_, bus, levels) > 0)
+                engine->BusSection().GetBusLevels(programIndex_, bus, levels) > 0)
                 level = levels[meter->channel];
         } else if (subscription != nullptr) {
             // Asked again each tick: the effect may come into the slot later.
@@ -1154,7 +1154,7 @@ void ScriptUIModule::refreshTable(const Widget& w)
 void ScriptUIModule::refreshWaveForm(const Widget& w)
 {
     auto* display = static_cast<ScriptWaveFormDisplay*>(w.control);
-    display->SetTarget(dynamic_cast<BEngine*>(GetEngine()), programIndex_, readInt(w.kind, w.index, kZoneId),
+    display->SetTarget(GetEngine(), programIndex_, readInt(w.kind, w.index, kZoneId),
                        readInt(w.kind, w.index, kWaveFlags));
     display->SetCursor(readInt(w.kind, w.index, kPlayCursor));
     display->SetHighlightIndex(readInt(w.kind, w.index, kActiveIndex));
@@ -1175,8 +1175,7 @@ void ScriptUIModule::refreshWaveForm(const Widget& w)
 void ScriptUIModule::refreshWaveTable(const Widget& w)
 {
     auto* display = static_cast<ScriptWaveTableDisplay*>(w.control);
-    display->SetZone(dynamic_cast<BEngine*>(GetEngine()), programIndex_, scriptSlot_,
-                     readInt(w.kind, w.index, kWaveTableZone));
+    display->SetZone(GetEngine(), programIndex_, scriptSlot_, readInt(w.kind, w.index, kWaveTableZone));
     display->SetDisplayMode(readInt(w.kind, w.index, kWaveTableMode));
     display->SetSkewX(readInt(w.kind, w.index, kParallaxX));
     display->SetSkewY(readInt(w.kind, w.index, kParallaxY));

@@ -20,7 +20,7 @@ constexpr uint32_t kMarkerGap = 0xFF000000;
 
 using namespace smooth_wf_display;
 
-void SmoothWFDisplay::SetTarget(BEngine* engine, int32_t slot, int32_t zoneId, int32_t displayFlags)
+void SmoothWFDisplay::SetTarget(BEngineOperations* engine, int32_t slot, int32_t zoneId, int32_t displayFlags)
 {
     const bool changed = slot != slot_ || zoneId != zoneId_ || displayFlags != displayFlags_;
     engine_ = engine;
@@ -97,20 +97,20 @@ void SmoothWFDisplay::ResetDensityCache()
     invalidate(0);
 }
 
-bool SmoothWFDisplay::readZone(BEngine::ZoneDisplayInfo& info) const
+bool SmoothWFDisplay::readZone(BPanelQueries::ZoneDisplayInfo& info) const
 {
-    return engine_ != nullptr && slot_ >= 0 && zoneId_ >= 0 && engine_->GetZoneDisplayInfo(slot_, zoneId_, info) &&
-           info.frames > 0;
+    return engine_ != nullptr && slot_ >= 0 && zoneId_ >= 0 &&
+           engine_->PanelQueries().GetZoneDisplayInfo(slot_, zoneId_, info) && info.frames > 0;
 }
 
-int32_t SmoothWFDisplay::BoundaryX(const BEngine::ZoneDisplayInfo& info, size_t i, double scale)
+int32_t SmoothWFDisplay::BoundaryX(const BPanelQueries::ZoneDisplayInfo& info, size_t i, double scale)
 {
     return int32_t(double(info.regions[i]) * scale);
 }
 
 int32_t SmoothWFDisplay::CursorX() const
 {
-    BEngine::ZoneDisplayInfo info;
+    BPanelQueries::ZoneDisplayInfo info;
     if (cursorMicroseconds_ < 0 || !readZone(info)) return -1;
     const double perFrame = double(rect_.width()) / double(info.frames);
     return rect_.left + int32_t(double(info.rate) * perFrame * double(cursorMicroseconds_) * 0.000001);
@@ -119,7 +119,7 @@ int32_t SmoothWFDisplay::CursorX() const
 void SmoothWFDisplay::draw(OV::UIA::Picture& picture)
 {
     picture.fillRect(rect_.left, rect_.top, rect_.width(), rect_.height(), backgroundColour_);
-    BEngine::ZoneDisplayInfo info;
+    BPanelQueries::ZoneDisplayInfo info;
     if (!readZone(info)) return;
     drawDensity(picture, info);
     if ((displayFlags_ & (kSlices | kTable)) == (kSlices | kTable)) drawTable(picture, info);
@@ -127,14 +127,14 @@ void SmoothWFDisplay::draw(OV::UIA::Picture& picture)
     if (const int32_t x = CursorX(); x >= 0) picture.drawVLine(x, rect_.top, rect_.height(), cursorColour_);
 }
 
-void SmoothWFDisplay::drawDensity(OV::UIA::Picture& picture, const BEngine::ZoneDisplayInfo& info)
+void SmoothWFDisplay::drawDensity(OV::UIA::Picture& picture, const BPanelQueries::ZoneDisplayInfo& info)
 {
     const int32_t width = rect_.width();
     const int32_t height = rect_.height();
     if (width <= 0 || height <= 0) return;
     DensityCache& cache = densityCache_;
     if (cache.values.empty() || cache.zoneIndex != info.zoneIndex || cache.width != width || cache.height != height) {
-        engine_->GetDensityImage(cache.values, slot_, info.zoneIndex, width, height, densityMode_);
+        engine_->PanelQueries().GetDensityImage(cache.values, slot_, info.zoneIndex, width, height, densityMode_);
         cache.zoneIndex = info.zoneIndex;
         cache.width = width;
         cache.height = height;
@@ -150,7 +150,7 @@ void SmoothWFDisplay::drawDensity(OV::UIA::Picture& picture, const BEngine::Zone
         }
 }
 
-void SmoothWFDisplay::drawTable(OV::UIA::Picture& picture, const BEngine::ZoneDisplayInfo& info) const
+void SmoothWFDisplay::drawTable(OV::UIA::Picture& picture, const BPanelQueries::ZoneDisplayInfo& info) const
 {
     const double scale = double(rect_.width()) / double(info.frames);
     const int32_t height = rect_.height();
@@ -183,7 +183,7 @@ void SmoothWFDisplay::drawTable(OV::UIA::Picture& picture, const BEngine::ZoneDi
     }
 }
 
-void SmoothWFDisplay::drawSliceMarkers(OV::UIA::Picture& picture, const BEngine::ZoneDisplayInfo& info) const
+void SmoothWFDisplay::drawSliceMarkers(OV::UIA::Picture& picture, const BPanelQueries::ZoneDisplayInfo& info) const
 {
     const double scale = double(rect_.width()) / double(info.frames);
     for (size_t i = 0; i < info.regions.size(); ++i) {
@@ -193,7 +193,7 @@ void SmoothWFDisplay::drawSliceMarkers(OV::UIA::Picture& picture, const BEngine:
     }
 }
 
-int32_t SmoothWFDisplay::indexAt(const BEngine::ZoneDisplayInfo& info, int32_t x) const
+int32_t SmoothWFDisplay::indexAt(const BPanelQueries::ZoneDisplayInfo& info, int32_t x) const
 {
     const double scale = double(rect_.width()) / double(info.frames);
     const int32_t at = x - rect_.left;
@@ -210,7 +210,7 @@ void SmoothWFDisplay::notifyValue(int32_t event, void* record)
 
 bool SmoothWFDisplay::onPress(const OV::UIA::MouseButtonRecord& mouse, void* record)
 {
-    BEngine::ZoneDisplayInfo info;
+    BPanelQueries::ZoneDisplayInfo info;
     if ((displayFlags_ & kSlices) == 0 || (displayFlags_ & kTable) == 0 || !readZone(info)) return false;
     pressY_ = mouse.y;
     const int32_t index = indexAt(info, mouse.x);

@@ -4,7 +4,8 @@
 // the user drags, and a play cursor. The zone is named by its id; each use
 // looks it up afresh, so a zone removed meanwhile shows only the background.
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BPanelQueries.h"
 #include "vux/core/src/controls/Control.h"
 
 #include <array>
@@ -37,7 +38,7 @@ public:
     void draw(OV::UIA::Picture& picture) override;
     bool isTransparent() const override { return true; }
 
-    void SetTarget(BEngine* engine, int32_t slot, int32_t zoneId, int32_t displayFlags);
+    void SetTarget(BEngineOperations* engine, int32_t slot, int32_t zoneId, int32_t displayFlags);
     // Microseconds of sample time; negative: none.
     void SetCursor(int32_t microseconds);
     void SetHighlightIndex(int32_t index);
@@ -61,18 +62,18 @@ public:
     int32_t CursorX() const;
 
 private:
-    bool readZone(BEngine::ZoneDisplayInfo& info) const;
+    bool readZone(BPanelQueries::ZoneDisplayInfo& info) const;
     // Region boundary i's x from the control's left.
-    static int32_t BoundaryX(const BEngine::ZoneDisplayInfo& info, size_t i, double scale);
-    int32_t indexAt(const BEngine::ZoneDisplayInfo& info, int32_t x) const;
-    void drawDensity(OV::UIA::Picture& picture, const BEngine::ZoneDisplayInfo& info);
-    void drawTable(OV::UIA::Picture& picture, const BEngine::ZoneDisplayInfo& info) const;
-    void drawSliceMarkers(OV::UIA::Picture& picture, const BEngine::ZoneDisplayInfo& info) const;
+    static int32_t BoundaryX(const BPanelQueries::ZoneDisplayInfo& info, size_t i, double scale);
+    int32_t indexAt(const BPanelQueries::ZoneDisplayInfo& info, int32_t x) const;
+    void drawDensity(OV::UIA::Picture& picture, const BPanelQueries::ZoneDisplayInfo& info);
+    void drawTable(OV::UIA::Picture& picture, const BPanelQueries::ZoneDisplayInfo& info) const;
+    void drawSliceMarkers(OV::UIA::Picture& picture, const BPanelQueries::ZoneDisplayInfo& info) const;
     bool onPress(const OV::UIA::MouseButtonRecord& mouse, void* record);
     void onDrag(const OV::UIA::MouseMoveRecord& move, void* record);
     void notifyValue(int32_t event, void* record);
 
-    BEngine* engine_ = nullptr;
+    BEngineOperations* engine_ = nullptr;
     int32_t slot_ = -1;
     int32_t zoneId_ = -1;
     int32_t displayFlags_ = 0;

@@ -1,6 +1,7 @@
 #include "tessaroui/widgets/WaveTableDisplay.h"
 
 #include "dsp/WavetableData.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/machines/WavetableFormModes.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParSrcMode.h"
@@ -99,7 +100,7 @@ void WaveTableDisplay::detach()
     Control::detach();
 }
 
-void WaveTableDisplay::SetZone(BEngine* engine, int32_t programIndex, int32_t slot, int32_t zoneId)
+void WaveTableDisplay::SetZone(BEngineOperations* engine, int32_t programIndex, int32_t slot, int32_t zoneId)
 {
     if (engine == engine_ && programIndex == programIndex_ && slot == slot_ && zoneId == zoneId_)
         return;
@@ -141,10 +142,10 @@ void WaveTableDisplay::setColour(uint32_t& field, uint32_t argb)
 bool WaveTableDisplay::Refresh()
 {
     const bool wasFound = zoneFound_;
-    BEngine::ZoneWavetableInfo info;
+    BPanelQueries::ZoneWavetableInfo info;
     zoneFound_ = programIndex_ >= 0 && zoneId_ >= 0 && engine_ != nullptr &&
                  engine_->IsProgramSlotUsed(programIndex_) &&
-                 engine_->GetZoneWavetable(programIndex_, zoneId_, -1, info);
+                 engine_->PanelQueries().GetZoneWavetable(programIndex_, zoneId_, -1, info);
     if (zoneFound_ != wasFound)
         invalidate(0);
     if (!zoneFound_)
@@ -191,9 +192,9 @@ bool WaveTableDisplay::rebuildTable()
 {
     const int32_t width = rect_.width();
     const int32_t level = LevelForWidth(width);
-    BEngine::ZoneWavetableInfo info;
+    BPanelQueries::ZoneWavetableInfo info;
     table_ = {};
-    zoneFound_ = engine_->GetZoneWavetable(programIndex_, zoneId_, level, info);
+    zoneFound_ = engine_->PanelQueries().GetZoneWavetable(programIndex_, zoneId_, level, info);
     if (width <= 0 || !zoneFound_)
         return true;
     if (info.pending)

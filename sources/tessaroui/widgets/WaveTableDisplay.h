@@ -6,7 +6,7 @@
 // form's timer, and the table is copied out of the engine again when the
 // zone, its sample or the width changes.
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "vux/core/src/controls/Control.h"
 
 #include <cstdint>
@@ -26,7 +26,7 @@ public:
     void draw(OV::UIA::Picture& picture) override;
     bool isTransparent() const override { return true; }
 
-    void SetZone(BEngine* engine, int32_t programIndex, int32_t slot, int32_t zoneId);
+    void SetZone(BEngineOperations* engine, int32_t programIndex, int32_t slot, int32_t zoneId);
     void SetDisplayMode(int32_t mode);
     // Millionths: 1000000 draws each frame at half size.
     void SetSkewX(int32_t millionths);
@@ -71,7 +71,7 @@ private:
     void drawFrame(OV::UIA::Picture& picture, float a, float skewX, float skewY, uint32_t colour) const;
     float interpolated(int32_t frame, float p) const;
 
-    BEngine* engine_ = nullptr;
+    BEngineOperations* engine_ = nullptr;
     int32_t programIndex_ = -1;
     int32_t slot_ = 0;
     int32_t zoneId_ = -1;

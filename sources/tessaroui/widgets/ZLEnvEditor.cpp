@@ -1,12 +1,13 @@
 #include "tessaroui/widgets/ZLEnvEditor.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
+#include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -37,7 +38,7 @@ bool ZLEnvEditor::current(int32_t& zone, int32_t& envelope) const
     if (z == nullptr) return false;
     zone = program->selectedZoneIndex;
     envelope = z->zleIdxDisplayed;
-    return HasZoneEnvelope(*engine, programIndex, zone, envelope);
+    return HasZoneEnvelope(*engine->GetOwnerEngine(), programIndex, zone, envelope);
 }
 
 int64_t ZLEnvEditor::sampleFrames() const
@@ -81,10 +82,12 @@ int32_t ZLEnvEditor::PointAt(int32_t x, int32_t y) const
     int32_t zone = -1;
     int32_t envelope = -1;
     if (!current(zone, envelope)) return -1;
-    const int32_t count = GetZoneEnvelopePointCount(*engine, programIndex, zone, envelope);
+    const int32_t count = GetZoneEnvelopePointCount(*engine->GetOwnerEngine(), programIndex, zone, envelope);
     for (int32_t n = 0; n < count; ++n) {
-        const int32_t px = PixelOfFrame(GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, n));
-        const int32_t py = PixelOfLevel(GetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, n));
+        const int32_t px =
+            PixelOfFrame(GetZoneEnvelopePointPosition(*engine->GetOwnerEngine(), programIndex, zone, envelope, n));
+        const int32_t py =
+            PixelOfLevel(GetZoneEnvelopePointLevel(*engine->GetOwnerEngine(), programIndex, zone, envelope, n));
         if (hits(x, y, px, py)) return n;
     }
     return -1;
@@ -95,13 +98,13 @@ bool ZLEnvEditor::HandleOf(int32_t point, int32_t& x, int32_t& y) const
     int32_t zone = -1;
     int32_t envelope = -1;
     if (!current(zone, envelope) || point < 0 ||
-        point + 1 >= GetZoneEnvelopePointCount(*engine, programIndex, zone, envelope))
+        point + 1 >= GetZoneEnvelopePointCount(*engine->GetOwnerEngine(), programIndex, zone, envelope))
         return false;
-    const int32_t from = GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, point);
-    const int32_t to = GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, point + 1);
+    const int32_t from = GetZoneEnvelopePointPosition(*engine->GetOwnerEngine(), programIndex, zone, envelope, point);
+    const int32_t to = GetZoneEnvelopePointPosition(*engine->GetOwnerEngine(), programIndex, zone, envelope, point + 1);
     const int32_t middle = from + (to - from) / 2;
     x = PixelOfFrame(middle);
-    y = PixelOfLevel(GetZoneEnvelopeValueAt(*engine, programIndex, zone, envelope, double(middle)));
+    y = PixelOfLevel(GetZoneEnvelopeValueAt(*engine->GetOwnerEngine(), programIndex, zone, envelope, double(middle)));
     return true;
 }
 
@@ -118,16 +121,17 @@ bool ZLEnvEditor::DrawsSlices() const
 {
     int32_t zone = -1;
     int32_t envelope = -1;
-    return current(zone, envelope) && GetZoneEnvelopePen(*engine, programIndex, zone, envelope);
+    return current(zone, envelope) && GetZoneEnvelopePen(*engine->GetOwnerEngine(), programIndex, zone, envelope);
 }
 
 void ZLEnvEditor::endGesture()
 {
     if (engine == nullptr) return;
-    if (dragMode_ == kDraggingPoint || dragMode_ == kDraggingCurve) CommitZoneEnvelopeEdit(*engine, programIndex);
+    if (dragMode_ == kDraggingPoint || dragMode_ == kDraggingCurve)
+        CommitZoneEnvelopeEdit(*engine->GetOwnerEngine(), programIndex);
     // The slices drawn in one drag undo together.
     if (dragMode_ == kDrawingSlices)
-        engine->UndoRecorder().EndCompoundUndoStep(programIndex, BEngineTypes::kUndoZonesModified, 0, 0, true);
+        engine->UndoSteps().EndCompoundUndoStep(programIndex, BEngineTypes::kUndoZonesModified, 0, 0, true);
 }
 
 bool ZLEnvEditor::onLeftPress(int32_t x, int32_t y, int32_t zone, int32_t envelope)
@@ -138,18 +142,19 @@ bool ZLEnvEditor::onLeftPress(int32_t x, int32_t y, int32_t zone, int32_t envelo
     if (DrawsSlices()) {
         dragMode_ = kDrawingSlices;
         // The drag is one step of its own, not merged into the edit before.
-        engine->UndoRecorder().EndUndoGesture(programIndex);
-        engine->UndoRecorder().BeginCompoundUndoStep(programIndex);
-        PaintZoneEnvelopeSlice(*engine, programIndex, zone, envelope, FrameOfPixel(x), LevelOfPixel(y));
+        engine->UndoSteps().EndUndoGesture(programIndex);
+        engine->UndoSteps().BeginCompoundUndoStep(programIndex);
+        PaintZoneEnvelopeSlice(*engine->GetOwnerEngine(), programIndex, zone, envelope, FrameOfPixel(x),
+                               LevelOfPixel(y));
     } else if (const int32_t segment = HandleAt(x, y); segment >= 0) {
         dragMode_ = kDraggingCurve;
         dragIndex_ = segment;
-        savedValue_ = GetZoneEnvelopePointCurve(*engine, programIndex, zone, envelope, segment);
+        savedValue_ = GetZoneEnvelopePointCurve(*engine->GetOwnerEngine(), programIndex, zone, envelope, segment);
     } else if (const int32_t point = PointAt(x, y); point >= 0) {
         dragMode_ = kDraggingPoint;
         dragIndex_ = point;
-        savedFrame_ = GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, point);
-        savedValue_ = GetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, point);
+        savedFrame_ = GetZoneEnvelopePointPosition(*engine->GetOwnerEngine(), programIndex, zone, envelope, point);
+        savedValue_ = GetZoneEnvelopePointLevel(*engine->GetOwnerEngine(), programIndex, zone, envelope, point);
     } else {
         dragMode_ = kSelecting;
         savedFrame_ = FrameOfPixel(x);
@@ -168,9 +173,9 @@ void ZLEnvEditor::select(int32_t x, bool released)
     const int32_t from = std::min(frame, savedFrame_);
     const int32_t length = std::abs(frame - savedFrame_);
     // A click without a drag puts the cursor there and drops the selection.
-    if (released && length == 0) engine->SetZoneCursor(programIndex, zone, frame, false);
-    engine->SetZoneSelectionStart(programIndex, zone, from, false);
-    engine->SetZoneSelectionLength(programIndex, zone, length, false);
+    if (released && length == 0) engine->ZoneOperations().SetZoneCursor(programIndex, zone, frame, false);
+    engine->ZoneOperations().SetZoneSelectionStart(programIndex, zone, from, false);
+    engine->ZoneOperations().SetZoneSelectionLength(programIndex, zone, length, false);
     invalidate(0);
 }
 
@@ -191,13 +196,14 @@ bool ZLEnvEditor::onRightRelease(const OV::UIA::MouseButtonRecord& mouse, bool h
     const bool onPoint = dragMode_ == kRightOnPoint;
     if (held && onPoint && (mouse.modifiers & kKeyCtrl) != 0) {
         // The marked point again takes the mark away.
-        const int32_t marked = GetZoneEnvelopeReleasePoint(*engine, programIndex, zone, envelope);
-        SetZoneEnvelopeReleasePoint(*engine, programIndex, zone, envelope, marked == dragIndex_ ? -1 : dragIndex_);
+        const int32_t marked = GetZoneEnvelopeReleasePoint(*engine->GetOwnerEngine(), programIndex, zone, envelope);
+        SetZoneEnvelopeReleasePoint(*engine->GetOwnerEngine(), programIndex, zone, envelope,
+                                    marked == dragIndex_ ? -1 : dragIndex_);
     } else if (held && onPoint) {
-        DeleteZoneEnvelopePoint(*engine, programIndex, zone, envelope, dragIndex_);
+        DeleteZoneEnvelopePoint(*engine->GetOwnerEngine(), programIndex, zone, envelope, dragIndex_);
     } else if (held && dragMode_ == kIdle) {
-        AddZoneEnvelopePoint(*engine, programIndex, zone, envelope, FrameOfPixel(mouse.x), LevelOfPixel(mouse.y),
-                             (mouse.modifiers & kKeyShift) == 0);
+        AddZoneEnvelopePoint(*engine->GetOwnerEngine(), programIndex, zone, envelope, FrameOfPixel(mouse.x),
+                             LevelOfPixel(mouse.y), (mouse.modifiers & kKeyShift) == 0);
     } else {
         held = false;
     }
@@ -242,18 +248,20 @@ void ZLEnvEditor::onDrag(int32_t x, int32_t y, bool ctrl, bool shift)
     const float height = float(std::max(rect_.height() - 1, 1));
     if (dragMode_ == kSelecting) return select(x, false);
     if (dragMode_ == kDrawingSlices) {
-        PaintZoneEnvelopeSlice(*engine, programIndex, zone, envelope, FrameOfPixel(clampedX), LevelOfPixel(y));
+        PaintZoneEnvelopeSlice(*engine->GetOwnerEngine(), programIndex, zone, envelope, FrameOfPixel(clampedX),
+                               LevelOfPixel(y));
     } else if (dragMode_ == kDraggingCurve) {
         const float curve = std::clamp(savedValue_ + 2.0f * float(y - pressY_) / height, -1.0f, 1.0f);
-        SetZoneEnvelopePointCurve(*engine, programIndex, zone, envelope, dragIndex_, curve, true);
+        SetZoneEnvelopePointCurve(*engine->GetOwnerEngine(), programIndex, zone, envelope, dragIndex_, curve, true);
     } else {
         const int64_t moved = int64_t{savedFrame_} + int64_t{clampedX - pressX_} * FramesPerPixel();
         const auto frame = dragIndex_ == 0 ? 0 : static_cast<int32_t>(std::clamp<int64_t>(moved, 0, INT32_MAX));
         // The level follows the pointer from where the point was taken; past
         // the field's edge it stays at the end of the range.
         const float level = std::clamp(savedValue_ + float(pressY_ - y) / (kLevelScale * height), -1.0f, 1.0f);
-        MoveZoneEnvelopePoint(*engine, programIndex, zone, envelope, dragIndex_, frame, ctrl, !shift, true);
-        SetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, dragIndex_, level, true);
+        MoveZoneEnvelopePoint(*engine->GetOwnerEngine(), programIndex, zone, envelope, dragIndex_, frame, ctrl, !shift,
+                              true);
+        SetZoneEnvelopePointLevel(*engine->GetOwnerEngine(), programIndex, zone, envelope, dragIndex_, level, true);
     }
     invalidate(0);
 }
@@ -310,7 +318,8 @@ void ZLEnvEditor::draw(OV::UIA::Picture& picture)
     const int32_t fpp = FramesPerPixel();
     int32_t lastY = 0;
     for (int32_t x = 0; x < rect_.width(); ++x) {
-        const float value = GetZoneEnvelopeValueAt(*engine, programIndex, zone, envelope, double(x) * fpp, cache);
+        const float value =
+            GetZoneEnvelopeValueAt(*engine->GetOwnerEngine(), programIndex, zone, envelope, double(x) * fpp, cache);
         const int32_t y = PixelOfLevel(value);
         if (x > 0)
             picture.drawLine(rect_.left + x - 1, lastY, rect_.left + x, y, kLineColour);
@@ -325,11 +334,13 @@ void ZLEnvEditor::draw(OV::UIA::Picture& picture)
         for (int32_t row = 0; row < 3; ++row) picture.drawHLine(hx - 2, hy + row, 5, kLineColour);
         picture.drawHLine(hx - 1, hy + 3, 3, kLineColour);
     }
-    const int32_t marked = GetZoneEnvelopeReleasePoint(*engine, programIndex, zone, envelope);
-    const int32_t count = GetZoneEnvelopePointCount(*engine, programIndex, zone, envelope);
+    const int32_t marked = GetZoneEnvelopeReleasePoint(*engine->GetOwnerEngine(), programIndex, zone, envelope);
+    const int32_t count = GetZoneEnvelopePointCount(*engine->GetOwnerEngine(), programIndex, zone, envelope);
     for (int32_t n = 0; n < count; ++n) {
-        const int32_t px = PixelOfFrame(GetZoneEnvelopePointPosition(*engine, programIndex, zone, envelope, n));
-        const int32_t py = PixelOfLevel(GetZoneEnvelopePointLevel(*engine, programIndex, zone, envelope, n));
+        const int32_t px =
+            PixelOfFrame(GetZoneEnvelopePointPosition(*engine->GetOwnerEngine(), programIndex, zone, envelope, n));
+        const int32_t py =
+            PixelOfLevel(GetZoneEnvelopePointLevel(*engine->GetOwnerEngine(), programIndex, zone, envelope, n));
         picture.fillRect(px - kPointSize / 2, py - kPointSize / 2, kPointSize, kPointSize, kPointColour);
         if (n == marked) picture.drawRect(px - 3, py - 3, kPointSize + 2, kPointSize + 2, kMarkedColour);
     }

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-class BEngine;
+class BEngineOperations;
 
 namespace OV::UIA {
 struct MouseButtonRecord;
@@ -44,7 +44,7 @@ public:
     void draw(OV::UIA::Picture& picture) override;
 
     // Set by the owning form; the editor reads everything else from them.
-    BEngine* engine = nullptr;
+    BEngineOperations* engine = nullptr;
     int32_t programIndex = -1;
     // One (minimum, maximum) pair per column of the sample, from the owner.
     std::vector<float> waveColumns;

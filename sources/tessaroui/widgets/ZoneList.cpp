@@ -1,6 +1,5 @@
 #include "tessaroui/widgets/ZoneList.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/GroupSoloEdits.h"
 #include "engine/editing/ZoneSelection.h"
@@ -124,13 +123,13 @@ bool ZoneList::clickGroup(BProgram& p, int32_t groupIndex, Point point, bool shi
 {
     const int32_t cell = point.x - (rect_.width() - 2 * kFlagCellWidth);
     if (cell >= 0 && cell < 2 * kFlagCellWidth) {
-        auto* engine = getEngine != nullptr ? dynamic_cast<BEngine*>(getEngine(engineContext)) : nullptr;
+        auto* engine = getEngine != nullptr ? getEngine(engineContext) : nullptr;
         if (engine == nullptr) return false;
         const BGroup& group = *p.GetGroup(groupIndex);
         if (cell < kFlagCellWidth)
-            SetGroupSolo(*engine, slot(), groupIndex, group.soloed == 0);
+            SetGroupSolo(*engine->GetOwnerEngine(), slot(), groupIndex, group.soloed == 0);
         else
-            SetGroupMute(*engine, slot(), groupIndex, group.muted == 0);
+            SetGroupMute(*engine->GetOwnerEngine(), slot(), groupIndex, group.muted == 0);
         return true;
     }
     if (point.x >= kIconWidth) return false;
@@ -143,14 +142,14 @@ bool ZoneList::clickGroup(BProgram& p, int32_t groupIndex, Point point, bool shi
 
 bool ZoneList::clickZone(BProgram& p, int32_t zoneIndex, bool shift, bool ctrl)
 {
-    auto* engine = getEngine != nullptr ? dynamic_cast<BEngine*>(getEngine(engineContext)) : nullptr;
+    auto* engine = getEngine != nullptr ? getEngine(engineContext) : nullptr;
     if (engine == nullptr) return false;
     if (!shift) {
         if (ctrl) {
-            DeselectZones(*engine, slot(), true);
-            ToggleZoneSelection(*engine, slot(), zoneIndex);
+            DeselectZones(*engine->GetOwnerEngine(), slot(), true);
+            ToggleZoneSelection(*engine->GetOwnerEngine(), slot(), zoneIndex);
         } else {
-            SelectZone(*engine, slot(), zoneIndex, true);
+            SelectZone(*engine->GetOwnerEngine(), slot(), zoneIndex, true);
         }
         return true;
     }
@@ -158,7 +157,7 @@ bool ZoneList::clickZone(BProgram& p, int32_t zoneIndex, bool shift, bool ctrl)
     const auto clicked = std::find(rows.begin(), rows.end(), zoneIndex);
     const auto current = std::find(rows.begin(), rows.end(), p.selectedZoneIndex);
     if (p.selectedZoneIndex < 0 || current == rows.end() || clicked == rows.end()) {
-        SelectZone(*engine, slot(), zoneIndex, false);
+        SelectZone(*engine->GetOwnerEngine(), slot(), zoneIndex, false);
         return true;
     }
     // Hidden rows between the two count too; the range's last zone ends current.

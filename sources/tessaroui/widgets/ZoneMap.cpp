@@ -1,8 +1,7 @@
 #include "tessaroui/widgets/ZoneMap.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
-#include "engine/core/BUndoRecorder.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/patch/BGroup.h"
@@ -126,9 +125,9 @@ bool ZoneMap::onEvent(int32_t event, void* record, intptr_t extra)
     return handled || Control::onEvent(event, record, extra);
 }
 
-BEngine* ZoneMap::engine() const
+BEngineOperations* ZoneMap::engine() const
 {
-    return getEngine != nullptr ? dynamic_cast<BEngine*>(getEngine(engineContext)) : nullptr;
+    return getEngine != nullptr ? getEngine(engineContext) : nullptr;
 }
 
 bool ZoneMap::locked() const
@@ -153,7 +152,7 @@ void ZoneMap::startBand(Point point)
 
 void ZoneMap::OnMousePress(Point point, bool shift, bool ctrl)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = engine();
     BProgram* p = program();
     if (e == nullptr || p == nullptr)
         return;
@@ -162,15 +161,15 @@ void ZoneMap::OnMousePress(Point point, bool shift, bool ctrl)
     const int32_t z = ZoneAt(point);
     const int32_t h = isLocked ? kNone : HandleAt(point, ctrl);
     if (z < 0 && h == kNone) {
-        DeselectZones(*e, index, false);
+        DeselectZones(*e->GetOwnerEngine(), index, false);
         startBand(point);
         changed = true;
         return;
     }
     if (shift) {
         if (z >= 0) {
-            DeselectZones(*e, index, true);
-            ToggleZoneSelection(*e, index, z);
+            DeselectZones(*e->GetOwnerEngine(), index, true);
+            ToggleZoneSelection(*e->GetOwnerEngine(), index, z);
             const BZone* zone = p->GetZone(z);
             if (zone != nullptr && zone->selected != 0 && zone->userZone == 0)
                 p->selectedZoneIndex = z;
@@ -200,15 +199,15 @@ void ZoneMap::OnMousePress(Point point, bool shift, bool ctrl)
                     break;
                 }
             }
-            ToggleZoneSelection(*e, index, first);
-            SelectZone(*e, index, next, false);
+            ToggleZoneSelection(*e->GetOwnerEngine(), index, first);
+            SelectZone(*e->GetOwnerEngine(), index, next, false);
         }
         invalidate(kAllDirty);
         changed = true;
         return;
     }
     if (z >= 0 && code == kBody && p->GetZone(z)->selected == 0)
-        SelectZone(*e, index, z, true);
+        SelectZone(*e->GetOwnerEngine(), index, z, true);
     if (!isLocked) {
         captureMouse();
         dragAnchor = point;
@@ -280,14 +279,14 @@ bool ZoneMap::OnMouseMove(Point point, bool shift, bool ctrl)
 
 void ZoneMap::ApplyDrag(Point point)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = engine();
     if (e == nullptr)
         return;
     const int32_t index = slot();
     // Each move's values are one state, merged into the drag's step until
     // the release closes it.
-    BUndoRecorder::CompoundStep step(e->UndoRecorder(), index, BEngineTypes::kUndoZonesModified, kDragUndoParameter,
-                                     -1, false);
+    BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoZonesModified, kDragUndoParameter, -1,
+                                  false);
     // No undo or load replaces the zones while they are walked.
     BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
     BProgram* p = program();
@@ -324,7 +323,8 @@ void ZoneMap::ApplyDrag(Point point)
     if (highestVelocity > 127) dv -= highestVelocity - 127;
     const bool moveRoot = BAppSettings::Get().autoMoveRootKey && wholeMove;
     const auto set = [&](int32_t zoneIndex, BEngineTypes::eZonePar which, int32_t value, int32_t offset) {
-        e->SetZoneRangeValue(index, zoneIndex, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
+        e->ZoneOperations().SetZoneRangeValue(index, zoneIndex, which, value, false,
+                                              &BEngineZoneOperations::NormalizeZoneRange);
         if (offset != 0)
             dragMoved = true;
     };
@@ -411,8 +411,8 @@ void ZoneMap::CancelInteraction()
 void ZoneMap::endDragUndoStep()
 {
     const int32_t index = slot();
-    if (BEngine* e = engine(); e != nullptr && index >= 0)
-        e->UndoRecorder().EndUndoGesture(index);
+    if (BEngineOperations* e = engine(); e != nullptr && index >= 0)
+        e->UndoSteps().EndUndoGesture(index);
 }
 
 void ZoneMap::releaseButton(Point point, int32_t event, void* record)
@@ -429,7 +429,7 @@ void ZoneMap::releaseButton(Point point, int32_t event, void* record)
         const int32_t index = slot();
         // The moves recorded the drag's step as they went: it only closes here.
         endDragUndoStep();
-        if (BEngine* e = engine(); e != nullptr && index >= 0)
+        if (BEngineOperations* e = engine(); e != nullptr && index >= 0)
             e->UpdateScripts(index);
         invalidate(kAllDirty);
         SetControlCursor(ControlCursor::kArrow, this);

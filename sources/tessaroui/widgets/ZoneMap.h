@@ -147,7 +147,7 @@ private:
     // The first undo parameter of a drag's step: no other zone edit merges into it.
     static constexpr int32_t kDragUndoParameter = -2;
 
-    BEngine* engine() const;
+    BEngineOperations* engine() const;
     void releaseButton(OV::GP::Point point, int32_t event, void* record);
     void endDragUndoStep();
     void notify(int32_t sourceCode, void* sourceEvent, int32_t kind, OV::GP::Point point);

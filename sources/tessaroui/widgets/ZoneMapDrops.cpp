@@ -1,6 +1,7 @@
 #include "tessaroui/widgets/ZoneMap.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineTypes.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/ZoneFromFile.h"
 #include "engine/editing/ZoneSelection.h"
 #include "formats/files/BAppSettings.h"
@@ -103,10 +104,10 @@ void ZoneMap::SetDropPreview(int32_t x, float fraction, int32_t count, bool laye
 
 int32_t ZoneMap::DropSamples(const std::vector<BPath>& paths, int32_t groupIndex)
 {
-    BEngine* e = engine();
+    BEngineOperations* e = engine();
     const int32_t index = slot();
     if (e == nullptr || index < 0 || paths.empty() || paths.size() != dropPreview.size()) return 0;
-    DeselectZones(*e, index, false);
+    DeselectZones(*e->GetOwnerEngine(), index, false);
     int32_t made = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
         const PreviewRect& place = dropPreview[i];
@@ -116,12 +117,12 @@ int32_t ZoneMap::DropSamples(const std::vector<BPath>& paths, int32_t groupIndex
         placement.lowVelocity = 127 - place.bottom;
         placement.highVelocity = 127 - place.top;
         placement.rootKey = place.lowKey == 0 && place.highKey >= 127 ? 60 : place.lowKey;
-        const int32_t zone = AddZoneFromFile(*e, index, paths[i], groupIndex, placement);
+        const int32_t zone = AddZoneFromFile(*e->GetOwnerEngine(), index, paths[i], groupIndex, placement);
         if (zone < 0) continue;
         if (made++ == 0)
-            SelectZone(*e, index, zone, false);
+            SelectZone(*e->GetOwnerEngine(), index, zone, false);
         else
-            ToggleZoneSelection(*e, index, zone);
+            ToggleZoneSelection(*e->GetOwnerEngine(), index, zone);
     }
     dropPreview.clear();
     notify(0, nullptr, kSamplesDropped, {0, 0});
@@ -129,7 +130,7 @@ int32_t ZoneMap::DropSamples(const std::vector<BPath>& paths, int32_t groupIndex
     if (made > 0) {
         e->UpdateScripts(index);
         // Closed: the next zone edit of the same action is a step of its own.
-        e->RecordGestureEndUndoStep(index, BEngine::kUndoZonesModified, 0, 0);
+        e->RecordGestureEndUndoStep(index, BEngineTypes::kUndoZonesModified, 0, 0);
     }
     return made;
 }

@@ -4,6 +4,8 @@
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/effects/BEffectCreation.h"
+#include "engine/face/BBusSection.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/modulation/BGlide.h"
@@ -638,7 +640,7 @@ TEST_F(EngineParameterWrite, CompanionOperations)
 
     engine_->SetInstrumentIcon(0, 7);
     EXPECT_EQ(program_->zurIconIdx, 7);
-    engine_->SetBusSectionFlag(0, 1);
+    engine_->BusSection().SetBusSectionFlag(0, 1);
     EXPECT_EQ(program_->busSectionFlag, 1);
 
     // The current program belongs to banks only.
@@ -654,12 +656,12 @@ TEST_F(EngineParameterWrite, CompanionOperations)
     // The morph display request: the audio thread never waits for the gate.
     BDYXResponse& display = BEngineTestAccess::MorphDisplay(*engine_);
     display.values[10] = 3.0f;
-    EXPECT_EQ(engine_->RequestMorphDisplayData(4, 1, 2), 0);
+    EXPECT_EQ(engine_->PanelQueries().RequestMorphDisplayData(4, 1, 2), 0);
     EXPECT_EQ(display.values[10], std::complex<float>());
     EXPECT_EQ(display.programIndex, 4);
     ASSERT_TRUE(display.TryEnter());
     services_.audioThread = true;
-    EXPECT_EQ(engine_->RequestMorphDisplayData(5, 0, 0), -1);
+    EXPECT_EQ(engine_->PanelQueries().RequestMorphDisplayData(5, 0, 0), -1);
     services_.audioThread = false;
     display.Leave();
     EXPECT_EQ(display.programIndex, 4);

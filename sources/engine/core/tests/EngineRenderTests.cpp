@@ -2,6 +2,7 @@
 #include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/BProcessingLock.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/face/BBusSection.h"
 #include "engine/units/BContMod.h"
 #include "engine/units/BContModTarget.h"
 #include "engine/patch/BBank.h"
@@ -1213,14 +1214,14 @@ TEST_F(EngineStageTest, IdleInstrumentMetersFollowAChangedBusUseTable)
     for (int32_t block = 0; block < 3; ++block)
         engine->RenderBlock(host.pointers, 64, true);
     EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.0f);
-    EXPECT_FALSE(engine->IsBusActive(0, 5));
+    EXPECT_FALSE(engine->BusSection().IsBusActive(0, 5));
     program.busUseTable |= 1u << 5;
     // The panel asks the same bits the meters read; no word past the sixteen buses.
-    EXPECT_TRUE(engine->IsBusActive(0, 5));
-    EXPECT_TRUE(engine->IsBusActive(0, 2));
-    EXPECT_FALSE(engine->IsBusActive(0, 21));
-    EXPECT_FALSE(engine->IsBusActive(0, -1));
-    EXPECT_FALSE(engine->IsBusActive(8191, 5));
+    EXPECT_TRUE(engine->BusSection().IsBusActive(0, 5));
+    EXPECT_TRUE(engine->BusSection().IsBusActive(0, 2));
+    EXPECT_FALSE(engine->BusSection().IsBusActive(0, 21));
+    EXPECT_FALSE(engine->BusSection().IsBusActive(0, -1));
+    EXPECT_FALSE(engine->BusSection().IsBusActive(8191, 5));
     engine->RenderBlock(host.pointers, 64, true);
     EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.5f);
     program.busUseTable = 1u << 2;

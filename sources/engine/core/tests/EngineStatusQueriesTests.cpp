@@ -3,6 +3,7 @@
 
 #include "engine/effects/morph/BDYXResponse.h"
 #include "engine/core/tests/BEngineTestAccess.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BZone.h"
@@ -47,7 +48,7 @@ TEST_F(EngineStatusQueries, MorphResponseFillsItsBinsThenTheFloor)
     for (int32_t i = 0; i < BDYXResponse::kBinCount; ++i)
         display.values[i] = i % 2 == 0 ? 0.5f : -0.25f;
     std::vector<double> out(1000, 7.0);
-    ASSERT_EQ(rack_->GetMorphResponse(1000, out.data()), 0);
+    ASSERT_EQ(rack_->PanelQueries().GetMorphResponse(1000, out.data()), 0);
     EXPECT_EQ(out[0], 0.5);
     EXPECT_EQ(out[767], 0.25);
     EXPECT_EQ(out[768], 0.5);
@@ -55,10 +56,10 @@ TEST_F(EngineStatusQueries, MorphResponseFillsItsBinsThenTheFloor)
         ASSERT_EQ(out[i], double(0.000001f)) << i;
     ASSERT_TRUE(display.TryEnter());
     std::vector<double> busy(4, 7.0);
-    EXPECT_EQ(rack_->GetMorphResponse(4, busy.data()), -1);
+    EXPECT_EQ(rack_->PanelQueries().GetMorphResponse(4, busy.data()), -1);
     EXPECT_EQ(busy, std::vector<double>(4, 7.0));
     display.Leave();
-    EXPECT_EQ(rack_->GetMorphResponse(4, busy.data()), 0) << "the gate is open again";
+    EXPECT_EQ(rack_->PanelQueries().GetMorphResponse(4, busy.data()), 0) << "the gate is open again";
 }
 
 // 1 all loaded, 3 none, 2 a mix: per instrument, and over a bank's two
@@ -117,25 +118,26 @@ TEST_F(EngineStatusQueries, ZoneValuesGridsAndLookups)
         {empty, 15, 12}, {empty, 16, 0}, {5, 1, 0},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(rack_->GetZoneValue(index, row.zone, row.code), row.value) << row.zone << "/" << row.code;
+        EXPECT_EQ(rack_->PanelQueries().GetZoneValue(index, row.zone, row.code), row.value)
+            << row.zone << "/" << row.code;
 
     int32_t numerator = -1, denominator = -1;
     sounding->gridMode = BZone::kGridFixed;
     sounding->fixedUnitNum = 1;
     sounding->fixedUnitDenom = 8;
-    EXPECT_EQ(rack_->GetZoneFixedGrid(index, 0, numerator, denominator), 0);
+    EXPECT_EQ(rack_->PanelQueries().GetZoneFixedGrid(index, 0, numerator, denominator), 0);
     EXPECT_EQ(numerator * 100 + denominator, 108);
     sounding->gridMode = BZone::kGridAuto;
-    EXPECT_EQ(rack_->GetZoneFixedGrid(index, 0, numerator, denominator), -1);
+    EXPECT_EQ(rack_->PanelQueries().GetZoneFixedGrid(index, 0, numerator, denominator), -1);
     EXPECT_EQ(numerator + denominator, 0);
 
     silent->lowKey = 0;
     silent->highKey = 127;
-    EXPECT_EQ(rack_->FindGroupAtKeyVelocity(index, 50, 64), 0);
-    EXPECT_EQ(rack_->FindGroupAtKeyVelocity(index, 90, 64), 1);
-    EXPECT_EQ(rack_->FindGroupAtKeyVelocity(index, 50, 5), 1) << "below the first zone's velocities";
-    EXPECT_EQ(rack_->FindZoneIndexById(index, 78), empty);
-    EXPECT_EQ(rack_->FindZoneIndexById(index, 79), -1);
+    EXPECT_EQ(rack_->PanelQueries().FindGroupAtKeyVelocity(index, 50, 64), 0);
+    EXPECT_EQ(rack_->PanelQueries().FindGroupAtKeyVelocity(index, 90, 64), 1);
+    EXPECT_EQ(rack_->PanelQueries().FindGroupAtKeyVelocity(index, 50, 5), 1) << "below the first zone's velocities";
+    EXPECT_EQ(rack_->PanelQueries().FindZoneIndexById(index, 78), empty);
+    EXPECT_EQ(rack_->PanelQueries().FindZoneIndexById(index, 79), -1);
 }
 
 // A slot raises its changed flag when its bank plays another entry and when
@@ -203,36 +205,36 @@ TEST_F(EngineStatusQueries, LoopTunesAndSliceQueries)
     zone->loops.GetLoop(1)->tune = 2.0f;
     float octaves = -9.0f;
     char text[16] = "x";
-    EXPECT_EQ(rack_->GetZoneLoopTune(index, 0, 1, octaves, text, sizeof text), 0);
+    EXPECT_EQ(rack_->PanelQueries().GetZoneLoopTune(index, 0, 1, octaves, text, sizeof text), 0);
     EXPECT_FLOAT_EQ(octaves, 1.0f);
     EXPECT_STREQ(text, "2.00");
-    EXPECT_EQ(rack_->GetZoneLoopTune(index, 0, 0, octaves, text, sizeof text), 0);
+    EXPECT_EQ(rack_->PanelQueries().GetZoneLoopTune(index, 0, 0, octaves, text, sizeof text), 0);
     EXPECT_FLOAT_EQ(octaves, 0.0f);
     EXPECT_STREQ(text, "1.00");
     for (const int32_t loop : {8, -1})
-        EXPECT_EQ(rack_->GetZoneLoopTune(index, 0, loop, octaves, text, sizeof text), -1) << loop;
-    EXPECT_EQ(rack_->GetZoneLoopTune(index, empty, 0, octaves, text, sizeof text), -1) << "no sample";
+        EXPECT_EQ(rack_->PanelQueries().GetZoneLoopTune(index, 0, loop, octaves, text, sizeof text), -1) << loop;
+    EXPECT_EQ(rack_->PanelQueries().GetZoneLoopTune(index, empty, 0, octaves, text, sizeof text), -1) << "no sample";
     EXPECT_STREQ(text, "");
 
     std::vector<int32_t> zones{7, 7};
-    EXPECT_EQ(rack_->GetSliceCount(index, 0), -1) << "no table";
-    EXPECT_EQ(rack_->GetFirstMarkedSlice(index, 0), -1);
-    EXPECT_EQ(rack_->CountFlaggedSlices(index, 0), 0);
-    EXPECT_EQ(rack_->ListZonesWithSlices(index, zones), 0);
+    EXPECT_EQ(rack_->PanelQueries().GetSliceCount(index, 0), -1) << "no table";
+    EXPECT_EQ(rack_->PanelQueries().GetFirstMarkedSlice(index, 0), -1);
+    EXPECT_EQ(rack_->PanelQueries().CountFlaggedSlices(index, 0), 0);
+    EXPECT_EQ(rack_->PanelQueries().ListZonesWithSlices(index, zones), 0);
     EXPECT_TRUE(zones.empty());
     zone->slices = SliceTable{{0, 0.0f, 4}, {100, 100.0f, 0}, {200, 200.0f, 12}, {300, 300.0f, 8}};
-    EXPECT_EQ(rack_->GetSliceCount(index, 0), 4);
-    EXPECT_EQ(rack_->GetFirstMarkedSlice(index, 0), 2);
-    EXPECT_EQ(rack_->CountFlaggedSlices(index, 0), 2);
+    EXPECT_EQ(rack_->PanelQueries().GetSliceCount(index, 0), 4);
+    EXPECT_EQ(rack_->PanelQueries().GetFirstMarkedSlice(index, 0), 2);
+    EXPECT_EQ(rack_->PanelQueries().CountFlaggedSlices(index, 0), 2);
     const bool flag4[] = {true, false, true, false};
     for (int32_t slice = 0; slice < 4; ++slice)
-        EXPECT_EQ(rack_->SliceHasFlag4(index, 0, slice), flag4[slice]) << slice;
-    EXPECT_FALSE(rack_->SliceHasFlag4(index, 0, 4));
-    EXPECT_FALSE(rack_->SliceHasFlag4(index, 0, -1));
-    EXPECT_EQ(rack_->ListZonesWithSlices(index, zones), 1);
+        EXPECT_EQ(rack_->PanelQueries().SliceHasFlag4(index, 0, slice), flag4[slice]) << slice;
+    EXPECT_FALSE(rack_->PanelQueries().SliceHasFlag4(index, 0, 4));
+    EXPECT_FALSE(rack_->PanelQueries().SliceHasFlag4(index, 0, -1));
+    EXPECT_EQ(rack_->PanelQueries().ListZonesWithSlices(index, zones), 1);
     EXPECT_EQ(zones, std::vector<int32_t>{0});
-    EXPECT_EQ(rack_->GetSliceCount(index, empty), -1) << "no sample";
-    EXPECT_EQ(rack_->GetSliceCount(index + 1, 0), -1) << "no instrument";
+    EXPECT_EQ(rack_->PanelQueries().GetSliceCount(index, empty), -1) << "no sample";
+    EXPECT_EQ(rack_->PanelQueries().GetSliceCount(index + 1, 0), -1) << "no instrument";
     zone->slices.clear();
 }
 

@@ -2,6 +2,7 @@
 // followed voice's pan under a square LFO, rendered through the host's buffer
 // entry, read while the voice plays and after it is gone.
 
+#include "engine/face/BPanelQueries.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
@@ -30,7 +31,7 @@ protected:
         // Half a swing each way, up first, a third of a second per cycle.
         ASSERT_NO_FATAL_FAILURE(UseSquareLfo(kPanTarget, 0.5f, 3.0f));
     }
-    float Pan() { return rack_->GetLiveModulationValue(-1, kGroupPan); }
+    float Pan() { return rack_->PanelQueries().GetLiveModulationValue(-1, kGroupPan); }
 };
 
 // While the shown group's voice plays every read has its modulated pan, the
@@ -68,8 +69,8 @@ TEST_P(LiveModulation, TheShownVoicesPanReadsUntilNoLongerRefreshed)
     EXPECT_NEAR(Pan(), 0.75f, 0.01f);
     rack_->SetCurrentGroup(0, 1, false);
     EXPECT_EQ(Pan(), -1.0f) << "another group shows nothing of this one's";
-    EXPECT_EQ(rack_->GetLiveModulationValue(-1, 477), -1.0f) << "ids past the named ones";
-    EXPECT_EQ(rack_->GetLiveModulationValue(16, kGroupPan), -1.0f) << "a module slot past 15";
+    EXPECT_EQ(rack_->PanelQueries().GetLiveModulationValue(-1, 477), -1.0f) << "ids past the named ones";
+    EXPECT_EQ(rack_->PanelQueries().GetLiveModulationValue(16, kGroupPan), -1.0f) << "a module slot past 15";
 }
 
 // A panel reading on its own thread while the voices write and the blocks
@@ -128,16 +129,16 @@ TEST_P(LiveModulation, ASendLevelReadsAroundTheLevelItsSlotsEffectHolds)
     Render(2000, length);
 
     const BParameterDescriptor& level = ParameterDescriptorTable::Get(kFirstSendLevel);
-    const float half = rack_->GetLiveModulationValue(0, kFirstSendLevel);
+    const float half = rack_->PanelQueries().GetLiveModulationValue(0, kFirstSendLevel);
     ASSERT_GT(half, 0.0f);
     ASSERT_LT(half, 1.0f);
     sends->sendLevels.values[0] = 0.25f;
-    const float quarter = rack_->GetLiveModulationValue(0, kFirstSendLevel);
+    const float quarter = rack_->PanelQueries().GetLiveModulationValue(0, kFirstSendLevel);
     EXPECT_NEAR(level.FromNormalized(quarter), 0.5f * level.FromNormalized(half), 1e-4f);
     sends->effectType = BParFX::kFilter;
-    EXPECT_EQ(rack_->GetLiveModulationValue(0, kFirstSendLevel), -1.0f) << "no send effect in the slot";
+    EXPECT_EQ(rack_->PanelQueries().GetLiveModulationValue(0, kFirstSendLevel), -1.0f) << "no send effect in the slot";
     sends->effectType = BParFX::kSendLevels;
-    EXPECT_NEAR(rack_->GetLiveModulationValue(0, kFirstSendLevel), quarter, 1e-6f);
+    EXPECT_NEAR(rack_->PanelQueries().GetLiveModulationValue(0, kFirstSendLevel), quarter, 1e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBuffers, LiveModulation, ::testing::Values(17u, 441u));

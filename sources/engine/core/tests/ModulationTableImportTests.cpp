@@ -1,6 +1,7 @@
 // A text file of (key, value) pairs imported into a modulator target's
 // table: what lands in the table, what is skipped, what is refused.
 
+#include "engine/editing/ModulationTableImport.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "formats/files/BPath.h"
@@ -38,7 +39,7 @@ protected:
 
     bool Import(const BPath& file, int32_t column = 0, int32_t target = 0, int32_t* applied = nullptr)
     {
-        return rack_->ImportModulationTable(program_->GetProgramIndex(), 0, column, target, file, applied);
+        return ImportModulationTable(*rack_, program_->GetProgramIndex(), 0, column, target, file, applied);
     }
 
     testing_support::TempFolder folder_;

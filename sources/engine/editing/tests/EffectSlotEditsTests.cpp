@@ -9,6 +9,7 @@
 #include "engine/editing/EffectSlotHelpers.h"
 #include "engine/editing/ModulatorEdits.h"
 #include "engine/effects/surround/BEffectSurroundPanner.h"
+#include "engine/face/BBusSection.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
@@ -821,8 +822,8 @@ TEST_F(EffectSlotEdits, BusSoloAndSelectionWhileAnotherThreadRendersTakeTheSoloe
     {
         engine_test::RenderingThread audio(*host_, 33);
         for (int32_t round = 0; round < 24; ++round) {
-            Engine().SelectBus(0, round % 5);
-            Engine().SetBusSolo(0, round % 3 != 0);
+            Engine().BusSection().SelectBus(0, round % 5);
+            Engine().BusSection().SetBusSolo(0, round % 3 != 0);
             audio.WaitForBlocks(2);
         }
     }
@@ -836,14 +837,14 @@ TEST_F(EffectSlotEdits, BusSoloAndSelectionWhileAnotherThreadRendersTakeTheSoloe
         Render(20000, length);
         return sample_signals::RmsDb(left, 0, left.size());
     };
-    Engine().SetBusSolo(0, true);
-    Engine().SelectBus(0, 2);
+    Engine().BusSection().SetBusSolo(0, true);
+    Engine().BusSection().SelectBus(0, 2);
     const double heard = note(17);
     EXPECT_GT(heard, -40.0);
-    Engine().SelectBus(0, 9);
+    Engine().BusSection().SelectBus(0, 9);
     EXPECT_EQ(program_->soloedBus.load(), 9);
     EXPECT_LT(note(100), heard - 80.0) << "bus 10 soloed: silent from the note's start";
-    Engine().SetBusSolo(0, false);
+    Engine().BusSection().SetBusSolo(0, false);
     EXPECT_EQ(program_->soloedBus.load(), -1);
     EXPECT_NEAR(note(33), heard, 0.1);
 }

@@ -6,6 +6,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/editing/BMorphLayerOperations.h"
+#include "engine/face/BMorphLayers.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -265,19 +266,19 @@ TEST_F(MorphLayerOperations, ARecreatedLayerTakesTheCopysSettingsAndIsAnalysedWi
     BDyxMorphGroup layer;
     layer.id = 2;
     layer.name = "Tone";
-    ASSERT_EQ(engine->SetMorphGroups(Index(), {layer}), 0);
-    engine->AnalyzeAllMorphGroups(Index());
+    ASSERT_EQ(engine->MorphLayers().SetMorphGroups(Index(), {layer}), 0);
+    engine->MorphLayers().AnalyzeAllMorphGroups(Index());
     ASSERT_FALSE(tone.MorphAnalysisFileIsStale({60, 0.5f, 0.0f, 0.33f}));
 
     std::vector<BDyxMorphGroup> copies;
-    engine->GetMorphLayers(Index(), copies);
+    engine->MorphLayers().GetMorphLayers(Index(), copies);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].name, "Tone");
     copies[0].smoothing = 2.0f;
     copies[0].rootKeyShift = -12;
     copies[0].left = 0.25f;
     copies[0].right = 0.75f;
-    EXPECT_TRUE(engine->RecreateMorphLayer(Index(), false, copies[0]));
+    EXPECT_TRUE(engine->MorphLayers().RecreateMorphLayer(Index(), false, copies[0]));
     const BDyxMorphGroup& held = program->GetMorphGroups()[0];
     EXPECT_EQ(held.smoothing, 2.0f);
     EXPECT_EQ(held.rootKeyShift, -12);
@@ -288,7 +289,7 @@ TEST_F(MorphLayerOperations, ARecreatedLayerTakesTheCopysSettingsAndIsAnalysedWi
     BDyxMorphGroup stranger = copies[0];
     stranger.id = 9;
     stranger.smoothing = 7.0f;
-    EXPECT_FALSE(engine->RecreateMorphLayer(Index(), false, stranger));
+    EXPECT_FALSE(engine->MorphLayers().RecreateMorphLayer(Index(), false, stranger));
     EXPECT_EQ(program->GetMorphGroups()[0].smoothing, 2.0f);
     EXPECT_FALSE(tone.MorphAnalysisFileIsStale({48, 2.0f, 0.25f, 0.75f}));
 }

@@ -2,6 +2,7 @@
 // source on the volume with a table or a curve, played through the host's
 // render entry and measured against the same note without the shape.
 
+#include "engine/editing/ModulationTableImport.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -389,8 +390,8 @@ TEST_F(GroupModulationShapes, AnImportedTableReachesAHeldNoteAtOnce)
     std::ofstream(file, std::ios::binary) << "126 0.5\n127 0.5\n";
     std::vector<Edit> edits = {{8820, [&] {
                                     int32_t applied = 0;
-                                    EXPECT_TRUE(rack_->ImportModulationTable(0, 0, BGroup::kInternalModulators, 0,
-                                                                             BPath::FromFileSystemPath(file), &applied));
+                                    EXPECT_TRUE(ImportModulationTable(*rack_, 0, 0, BGroup::kInternalModulators, 0,
+                                                                      BPath::FromFileSystemPath(file), &applied));
                                     EXPECT_EQ(applied, 2);
                                 }}};
     const std::vector<float> out = HoldWithEdits(edits, 13230, 33);

@@ -4,6 +4,7 @@
 // same block still raises. Read beside a rendering thread, as the editor does.
 
 #include "engine/editing/ZoneSelection.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
@@ -69,13 +70,13 @@ TEST_F(MappingMidiCapture, EveryNoteOnCountsWithItsVelocity)
 {
     uint32_t presses[128];
     uint8_t velocities[128];
-    engine->GetKeyPresses(presses, velocities);
+    engine->PanelQueries().GetKeyPresses(presses, velocities);
     EXPECT_EQ(presses[60], 0u);
     Note(60, 33);
     engine->QueueMidiEvent(0x91, 60, 70, 2, 0); // another port and channel
     engine->QueueMidiEvent(0x90, 61, 0, 0, 0);  // a note-off written as a note-on
     Block();
-    engine->GetKeyPresses(presses, velocities);
+    engine->PanelQueries().GetKeyPresses(presses, velocities);
     EXPECT_EQ(presses[60], 2u) << "also after its note-off in the same block";
     EXPECT_EQ(velocities[60], 70);
     EXPECT_EQ(presses[61], 0u);
@@ -93,7 +94,7 @@ TEST_F(MappingMidiCapture, TheEditorReadsAndResetsBesideTheRender)
     uint32_t seen = 0;
     while (!done.load()) {
         SetMappingMidiListen(*engine, 0, Listen::kCaptureRange);
-        engine->GetKeyPresses(presses, velocities);
+        engine->PanelQueries().GetKeyPresses(presses, velocities);
         uint32_t total = 0;
         for (uint32_t p : presses) total += p;
         EXPECT_GE(total, seen) << "counts only grow";
@@ -105,7 +106,7 @@ TEST_F(MappingMidiCapture, TheEditorReadsAndResetsBesideTheRender)
         }
     }
     render.join();
-    engine->GetKeyPresses(presses, velocities);
+    engine->PanelQueries().GetKeyPresses(presses, velocities);
     uint32_t total = 0;
     for (uint32_t p : presses) total += p;
     EXPECT_EQ(total, 4000u);

@@ -9,6 +9,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/effects/morph/BDYXResponse.h"
 #include "engine/effects/morph/BEffectDYX.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BDyxMorphGroup.h"
 #include "engine/patch/BDyxMorphMap.h"
@@ -325,26 +326,26 @@ TEST_F(MorphEffectHeard, TheDisplayRecordShowsTheInstanceTheEditorFollows)
     for (const int32_t length : {17, 441}) {
         SCOPED_TRACE(length);
         ASSERT_NO_FATAL_FAILURE(MakeLayeredInstrument(1.0f, true, soft, loud));
-        ASSERT_EQ(rack_->RequestMorphDisplayData(0, 0, 1), 0);
+        ASSERT_EQ(rack_->PanelQueries().RequestMorphDisplayData(0, 0, 1), 0);
         Play({{0, 0x90, kKey, 40}}, 4410, length);
         const BDYXResponse::Node* nodes = nullptr;
         int32_t count = -1, source = -2;
         float morph = -1.0f;
-        ASSERT_EQ(rack_->GetMorphResponseNodes(&nodes, &count, &source, &morph), 0);
+        ASSERT_EQ(rack_->PanelQueries().GetMorphResponseNodes(&nodes, &count, &source, &morph), 0);
         EXPECT_EQ(count, 0) << "another slot's display is left alone";
         std::vector<double> bins(BDYXResponse::kBinCount, -1.0);
-        ASSERT_EQ(rack_->GetMorphResponse(int32_t(bins.size()), bins.data()), 0);
+        ASSERT_EQ(rack_->PanelQueries().GetMorphResponse(int32_t(bins.size()), bins.data()), 0);
         EXPECT_EQ(*std::max_element(bins.begin(), bins.end()), 0.0);
 
-        ASSERT_EQ(rack_->RequestMorphDisplayData(0, 0, 0), 0);
+        ASSERT_EQ(rack_->PanelQueries().RequestMorphDisplayData(0, 0, 0), 0);
         Play({{0, 0x90, kKey, 40}}, 4410, length);
-        ASSERT_EQ(rack_->GetMorphResponseNodes(&nodes, &count, &source, &morph), 0);
+        ASSERT_EQ(rack_->PanelQueries().GetMorphResponseNodes(&nodes, &count, &source, &morph), 0);
         ASSERT_EQ(count, 2);
         ASSERT_GE(source, 0);
         EXPECT_EQ(nodes[source].zoneIndex, 0) << "the soft layer plays";
         EXPECT_EQ(nodes[1 - source].zoneIndex, 1);
         EXPECT_EQ(morph, 1.0f);
-        ASSERT_EQ(rack_->GetMorphResponse(int32_t(bins.size()), bins.data()), 0);
+        ASSERT_EQ(rack_->PanelQueries().GetMorphResponse(int32_t(bins.size()), bins.data()), 0);
         int32_t shaped = 0;
         for (const double b : bins) {
             ASSERT_TRUE(std::isfinite(b));

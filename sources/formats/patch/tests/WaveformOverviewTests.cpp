@@ -7,6 +7,7 @@
 #include "SampleEditingTest.h"
 
 #include "engine/editing/BWaveformOverviews.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "testing/CommandOutput.h"
@@ -102,7 +103,7 @@ TEST_F(WaveformOverview, NarrowColumnsTakeTheirOwnFramesAndEndWithTheSample)
 
     // 50 frames a column from frame 9,000: the last columns lie past the end.
     BWaveformOverviewRequest request = Request(zone, 9000, 30, 50);
-    ASSERT_EQ(engine->GetWaveformOverview(request), 0);
+    ASSERT_EQ(engine->PanelQueries().GetWaveformOverview(request), 0);
     EXPECT_EQ(request.framesPerColumnUsed, 50);
     ASSERT_EQ(request.channelsFilled, 2);
     ASSERT_EQ(request.columnsFilled, 30);
@@ -118,7 +119,7 @@ TEST_F(WaveformOverview, NarrowColumnsTakeTheirOwnFramesAndEndWithTheSample)
 
     // Merged, channel 0 holds the extremes of both.
     BWaveformOverviewRequest merged = Request(zone, 9000, 30, 50, true);
-    ASSERT_EQ(engine->GetWaveformOverview(merged), 0);
+    ASSERT_EQ(engine->PanelQueries().GetWaveformOverview(merged), 0);
     for (int k = 0; k < 30; ++k) {
         EXPECT_EQ(merged.pairs[size_t(k) * 2], std::min(request.pairs[size_t(k) * 2], request.pairs[size_t(30 + k) * 2]));
         EXPECT_EQ(merged.pairs[size_t(k) * 2 + 1],
@@ -141,7 +142,7 @@ TEST_F(WaveformOverview, TheDensityKeepsToTheRowsTheSignalPasses)
     for (const int32_t mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
         std::vector<float> image;
-        engine->GetDensityImage(image, index, zone, kColumns, kRows, mode);
+        engine->PanelQueries().GetDensityImage(image, index, zone, kColumns, kRows, mode);
         ASSERT_EQ(image.size(), size_t(kColumns * kRows));
         for (int32_t x = 0; x < kColumns; ++x) {
             int32_t first = kRows, last = -1;
@@ -170,18 +171,18 @@ TEST_F(WaveformOverview, TheDensityKeepsToTheRowsTheSignalPasses)
 
     const int32_t opposed = ZoneOf("opposed.wav", "-r 44100 -c 2 -b 16", "synth 0.5 sine 441 sine 441 vol 0.5 remix 1 2v-1");
     std::vector<float> centre;
-    engine->GetDensityImage(centre, index, opposed, kColumns, kRows, 1);
+    engine->PanelQueries().GetDensityImage(centre, index, opposed, kColumns, kRows, 1);
     ASSERT_EQ(centre.size(), size_t(kColumns * kRows));
     for (int32_t x = 0; x < kColumns; ++x)
         for (int32_t r = 0; r < kRows; ++r) EXPECT_EQ(at(centre, x, r) > 0.0f, r == 20) << x << " " << r;
 
     // Refused: no size, more than the display could show, no sample.
     std::vector<float> refused{1.0f};
-    engine->GetDensityImage(refused, index, zone, 0, kRows, 0);
+    engine->PanelQueries().GetDensityImage(refused, index, zone, 0, kRows, 0);
     EXPECT_TRUE(refused.empty());
-    engine->GetDensityImage(refused, index, zone, 1 << 12, 1 << 11, 0);
+    engine->PanelQueries().GetDensityImage(refused, index, zone, 1 << 12, 1 << 11, 0);
     EXPECT_TRUE(refused.empty());
-    engine->GetDensityImage(refused, index, program->AddZone(0), kColumns, kRows, 0);
+    engine->PanelQueries().GetDensityImage(refused, index, program->AddZone(0), kColumns, kRows, 0);
     EXPECT_TRUE(refused.empty());
 }
 
@@ -196,7 +197,7 @@ TEST_F(WaveformOverview, WideColumnsTakeThePeaksTheyCoverFromATwentyFourBitFile)
     // The whole sample over 97 columns: 227 frames a column, read from the
     // 128-frame peaks each column touches.
     BWaveformOverviewRequest request = Request(zone, 0, 97, -1);
-    ASSERT_EQ(engine->GetWaveformOverview(request), 0);
+    ASSERT_EQ(engine->PanelQueries().GetWaveformOverview(request), 0);
     EXPECT_EQ(request.framesPerColumnUsed, frames / 97);
     ASSERT_EQ(request.channelsFilled, 1);
     const int64_t width = request.framesPerColumnUsed;
@@ -214,10 +215,10 @@ TEST_F(WaveformOverview, WideColumnsTakeThePeaksTheyCoverFromATwentyFourBitFile)
     // The same request again is the cached answer; the dialog's form is the
     // same request merged.
     BWaveformOverviewRequest again = Request(zone, 0, 97, -1);
-    ASSERT_EQ(engine->GetWaveformOverview(again), 0);
+    ASSERT_EQ(engine->PanelQueries().GetWaveformOverview(again), 0);
     EXPECT_EQ(again.pairs, request.pairs);
     std::vector<float> pairs;
-    ASSERT_EQ(engine->GetZoneWaveOverview(program->GetProgramIndex(), zone, 97, pairs), 0);
+    ASSERT_EQ(engine->PanelQueries().GetZoneWaveOverview(program->GetProgramIndex(), zone, 97, pairs), 0);
     EXPECT_EQ(pairs, request.pairs);
 }
 
@@ -227,8 +228,8 @@ TEST_F(WaveformOverview, ASecondSampleIsReadAfreshAndBadRequestsAreRefused)
     const int32_t soft = ZoneOf("soft.wav", "-r 44100 -c 1 -b 16", "synth 0.2 square 100 gain -20");
     std::vector<float> loudPairs;
     std::vector<float> softPairs;
-    ASSERT_EQ(engine->GetZoneWaveOverview(program->GetProgramIndex(), loud, 40, loudPairs), 0);
-    ASSERT_EQ(engine->GetZoneWaveOverview(program->GetProgramIndex(), soft, 40, softPairs), 0);
+    ASSERT_EQ(engine->PanelQueries().GetZoneWaveOverview(program->GetProgramIndex(), loud, 40, loudPairs), 0);
+    ASSERT_EQ(engine->PanelQueries().GetZoneWaveOverview(program->GetProgramIndex(), soft, 40, softPairs), 0);
     // A square's first column holds both of its levels.
     for (const auto& [pairs, name] : {std::pair{&loudPairs, "loud.wav"}, std::pair{&softPairs, "soft.wav"}}) {
         const std::vector<float> frames = Decode(name, 1)[0];
@@ -240,14 +241,14 @@ TEST_F(WaveformOverview, ASecondSampleIsReadAfreshAndBadRequestsAreRefused)
 
     // Fewer frames than columns: one frame a column.
     BWaveformOverviewRequest dense = Request(loud, 0, 20000, -1);
-    ASSERT_EQ(engine->GetWaveformOverview(dense), 0);
+    ASSERT_EQ(engine->PanelQueries().GetWaveformOverview(dense), 0);
     EXPECT_EQ(dense.framesPerColumnUsed, 1);
 
     const int32_t empty = program->AddZone(0);
     for (BWaveformOverviewRequest bad : {Request(loud, 0, 0, -1), Request(loud, 0, -5, -1),
                                          Request(loud, 0, BWaveformOverviews::kMaxColumns + 1, -1),
                                          Request(empty, 0, 40, -1), Request(999, 0, 40, -1)}) {
-        EXPECT_EQ(engine->GetWaveformOverview(bad), -1) << bad.zoneIndex << " " << bad.columns;
+        EXPECT_EQ(engine->PanelQueries().GetWaveformOverview(bad), -1) << bad.zoneIndex << " " << bad.columns;
         EXPECT_TRUE(bad.pairs.empty());
     }
 }

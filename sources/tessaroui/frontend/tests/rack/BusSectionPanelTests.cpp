@@ -3,6 +3,7 @@
 // that bus only. Its labels, name field, solo and edit-all switches and the
 // bus amplifier under the chain, heard through the host's render entry.
 
+#include "engine/face/BBusSection.h"
 #include "tessaroui/frontend/InstBusAmpModule.h"
 #include "tessaroui/frontend/InstBusSectionModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
@@ -154,9 +155,9 @@ TEST_F(BusSectionTest, TheSwitchShowsTheBusMenuAndTheChosenBussChainWhoseEffectI
 TEST_F(BusSectionTest, SelectingABusOutsideTheSixteenKeepsTheCurrentOne)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
-    engine->SelectBus(0, 7);
+    engine->BusSection().SelectBus(0, 7);
     for (int32_t bus : {-1, 16, 1000}) {
-        engine->SelectBus(0, bus);
+        engine->BusSection().SelectBus(0, bus);
         EXPECT_EQ(Program().selectedBus, 7) << bus;
     }
 }
@@ -312,20 +313,20 @@ TEST_F(BusSectionTest, TheMetersOfTheBusTheGroupPlaysIntoRiseAndTheOthersStayHid
     EXPECT_TRUE(meter(1, 2, 0)->isVisible());
     EXPECT_TRUE(meter(1, 2, 1)->isVisible());
     float levels[16] = {};
-    ASSERT_EQ(engine->GetBusLevels(0, 2, levels), 16);
+    ASSERT_EQ(engine->BusSection().GetBusLevels(0, 2, levels), 16);
     EXPECT_GT(levels[0], 0.1f);
     EXPECT_FLOAT_EQ(meter(1, 2, 0)->target, std::min(levels[0], 1.0f));
     for (int32_t bus : {0, 1, 3, 15}) EXPECT_FALSE(meter(1, bus, 0)->isVisible()) << "bus " << bus + 1;
     for (int32_t mode : {0, 2}) EXPECT_FALSE(meter(mode, 2, 0)->isVisible()) << "mode " << mode;
-    EXPECT_EQ(engine->GetBusLevels(0, 16, levels), -1);
-    EXPECT_EQ(engine->GetBusLevels(8191, 2, levels), -1) << "an empty slot";
+    EXPECT_EQ(engine->BusSection().GetBusLevels(0, 16, levels), -1);
+    EXPECT_EQ(engine->BusSection().GetBusLevels(8191, 2, levels), -1) << "an empty slot";
     rack->UpdateLayout();
     ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-meters", 560));
     // Released, the bus falls silent and so do its meters.
     host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(1024));
     Tick();
-    ASSERT_EQ(engine->GetBusLevels(0, 2, levels), 16);
+    ASSERT_EQ(engine->BusSection().GetBusLevels(0, 2, levels), 16);
     EXPECT_EQ(levels[0], 0.0f);
     EXPECT_EQ(meter(1, 2, 0)->target, 0.0f);
     for (int i = 0; i < 40; ++i) Tick();

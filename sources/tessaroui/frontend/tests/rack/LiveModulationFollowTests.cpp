@@ -3,6 +3,7 @@
 // edit strip's group menu, the notes played through the host's render entry.
 
 #include "ab/MidiEvent.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/tests/OneGroupEngine.h"
@@ -80,7 +81,7 @@ protected:
                   0);
     }
 
-    float Pan() { return engine->GetLiveModulationValue(-1, kGroupPan); }
+    float Pan() { return engine->PanelQueries().GetLiveModulationValue(-1, kGroupPan); }
 
     // As the user opens the editor: the slot header's edit switch, then the tick.
     void OpenEditor()

@@ -5,6 +5,7 @@
 
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/editing/EffectSlotHelpers.h"
+#include "engine/face/BBusSection.h"
 #include "engine/patch/BGroup.h"
 #include "tessaroui/frontend/ScriptUIModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
@@ -60,7 +61,7 @@ protected:
     float Level(int32_t bus, int32_t channel)
     {
         float levels[BProgram::kMetersPerRow] = {};
-        EXPECT_EQ(engine->GetBusLevels(0, bus, levels), BProgram::kMetersPerRow);
+        EXPECT_EQ(engine->BusSection().GetBusLevels(0, bus, levels), BProgram::kMetersPerRow);
         return levels[channel];
     }
 

@@ -1,8 +1,10 @@
 // The bus section's instrument state: the shown and selected bus, solo,
 // edit-all, the buses' names and what their meters read.
 
-#include "engine/core/BEngine.h"
+#include "engine/editing/BBusSectionEdits.h"
+
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BProcessingLocks.h"
 
@@ -25,36 +27,36 @@ void publishSoloedBus(BProgram& program)
 
 } // namespace
 
-void BEngine::SetBusSectionFlag(int32_t programIndex, uint8_t value)
+void BBusSectionEdits::SetBusSectionFlag(int32_t programIndex, uint8_t value)
 {
-    if (BProgram* program = GetProgram(programIndex))
+    if (BProgram* program = model_.GetProgram(programIndex))
         program->busSectionFlag = value;
 }
 
-void BEngine::SelectBus(int32_t programIndex, int32_t bus)
+void BBusSectionEdits::SelectBus(int32_t programIndex, int32_t bus)
 {
     if (!isNumberedBus(bus))
         return;
-    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
-    if (BProgram* program = GetProgram(programIndex)) {
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    if (BProgram* program = model_.GetProgram(programIndex)) {
         program->selectedBus = bus;
         publishSoloedBus(*program);
     }
 }
 
-void BEngine::SetBusSolo(int32_t programIndex, bool on)
+void BBusSectionEdits::SetBusSolo(int32_t programIndex, bool on)
 {
-    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
-    if (BProgram* program = GetProgram(programIndex)) {
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    if (BProgram* program = model_.GetProgram(programIndex)) {
         program->busSolo = on ? 1 : 0;
         publishSoloedBus(*program);
     }
 }
 
-void BEngine::SetEditAllBuses(int32_t programIndex, bool on)
+void BBusSectionEdits::SetEditAllBuses(int32_t programIndex, bool on)
 {
-    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = model_.GetProgram(programIndex);
     if (program == nullptr || (program->busLinkFlag != 0) == on)
         return;
     // Stored with the instrument.
@@ -62,12 +64,12 @@ void BEngine::SetEditAllBuses(int32_t programIndex, bool on)
     program->modified = 1;
 }
 
-bool BEngine::SetBusName(int32_t programIndex, int32_t bus, const std::string& name)
+bool BBusSectionEdits::SetBusName(int32_t programIndex, int32_t bus, const std::string& name)
 {
     if (!isNumberedBus(bus))
         return false;
-    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = model_.GetProgram(programIndex);
     if (program == nullptr)
         return false;
     if (program->buses[bus].name != name) {
@@ -77,18 +79,18 @@ bool BEngine::SetBusName(int32_t programIndex, int32_t bus, const std::string& n
     return true;
 }
 
-bool BEngine::IsBusActive(int32_t programIndex, int32_t bus) const
+bool BBusSectionEdits::IsBusActive(int32_t programIndex, int32_t bus) const
 {
     // One 16-bit word of bus bits: buses past 15 have none.
-    const BProgram* program = GetProgram(programIndex);
+    const BProgram* program = model_.GetProgram(programIndex);
     if (program == nullptr || bus < 0 || bus / 16 != 0)
         return false;
     return (program->busUseTable >> (bus % 16) & 1u) != 0;
 }
 
-int32_t BEngine::GetBusLevels(int32_t programIndex, int32_t bus, float* levels) const
+int32_t BBusSectionEdits::GetBusLevels(int32_t programIndex, int32_t bus, float* levels) const
 {
-    const BProgram* program = GetProgram(programIndex);
+    const BProgram* program = model_.GetProgram(programIndex);
     if (program == nullptr || levels == nullptr || bus >= BProgram::kBusCount)
         return -1;
     // Written by the render's meter step; a float is read whole.
