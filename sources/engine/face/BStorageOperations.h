@@ -25,7 +25,9 @@ public:
     // Post-load finishing. 0.
     virtual int32_t FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, bool refreshUi) = 0;
     virtual void OnGroupCountChanged(BProgram& program) = 0;
+    // The host hears of changed controller pages (a stand-alone engine tells nobody).
     virtual void PublishControllerPages(bool flagA, bool flagB) = 0;
+    // The rate the engine renders at (below 10 Hz: 44.1 kHz); the default multi needs one.
     virtual void SetSampleRate(float rate) = 0;
     // The slot operations' flags a load follows (keep the slot's settings).
     virtual const BSlotStatus& GetSlotStatus() const = 0;

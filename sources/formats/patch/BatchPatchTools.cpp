@@ -172,7 +172,8 @@ public:
     explicit RackAside(BEngine& engine) : engine_(engine)
     {
         bool used = false;
-        for (int32_t s = 0; s < BBank::kSlotCount && !used; ++s) used = FaceOf(engine).GetRack()->GetSlot(s)->IsInUse();
+        const BBank* rack = FaceOf(engine).GetRack();
+        for (int32_t s = 0; s < BBank::kSlotCount && !used; ++s) used = rack->GetSlot(s)->IsInUse();
         if (!used) return;
         std::random_device rd;
         folder_ = fs::temp_directory_path() / ("tessaro-batch-" + std::to_string(rd()) + std::to_string(rd()));
