@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -179,8 +178,6 @@ struct BEngineTypes {
                              bool withProgress, bool adoptFileNames, bool merge);
         int32_t (*savePatch)(BEngine& engine, const SlotSaveRequest& request);
     };
-    // A sample path's text (UTF-8) to the file a batch save puts it in.
-    using SampleTargetMap = std::map<std::string, BPath>;
 
     // --- Sample files of the sample editor are read and written by the file
     // layer, which installs these (BEngineStateIO::SetSampleEditIO); until it
