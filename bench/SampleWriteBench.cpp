@@ -9,6 +9,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/SampleWriting.h"
 #include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -97,8 +98,8 @@ void writeSamples(benchmark::State& state)
         std::vector<BZone*> zones;
         for (const fs::path& source : f.sources) {
             BZone* zone = program->GetZone(program->AddZone(program->AddGroup()));
-            BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(source), true, true, nullptr,
-                                    nullptr, false);
+            LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(source), true, true, nullptr, nullptr,
+                           false);
             zone->purged = 1; // the copies are measured, not the loads
             zones.push_back(zone);
         }
@@ -114,7 +115,7 @@ void writeSamples(benchmark::State& state)
             std::vector<BProgram*> wallpapers;
             BPath folder = BPath::FromFileSystemPath(out);
             folder.MakeFolder();
-            if (engine.WriteSamples(folder, false, list, irs, wallpapers, nullptr, false, false) != 0)
+            if (WriteSampleFiles(folder, false, list, irs, wallpapers, nullptr, false, false) != 0)
                 state.SkipWithError("the samples were not written");
         }
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.sources.size() * kFileBytes));

@@ -68,7 +68,7 @@ struct LargeInstrument {
             zone->lowVelocity = static_cast<int16_t>(1 + z / 128 % 127);
             zone->highVelocity = zone->lowVelocity;
             const BPath sample = BPath::FromFileSystemPath(folder / ("sample" + std::to_string(group) + ".wav"));
-            BEngine::LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, false);
+            LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, false);
         }
         engine->FinishLoad(-1, false, -1, false);
         engine->ResetUndoHistory(0);

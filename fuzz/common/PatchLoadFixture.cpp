@@ -13,6 +13,7 @@
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
+#include "formats/patch/PresetFile.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
@@ -87,7 +88,7 @@ int32_t PatchLoadFixture::ApplyPreset(const std::string& name, const uint8_t* da
     if (BProgram* target = engine_->GetProgram(program))
         for (int32_t g = 0; g < target->GetGroupCount(); ++g)
             target->GetGroup(g)->selectedForEdit = 1;
-    return engine_->ApplyPreset(BPath::FromFileSystemPath(file), program, group, slot, 0, kind);
+    return ::ApplyPreset(*engine_, BPath::FromFileSystemPath(file), program, group, slot, 0, kind);
 }
 
 bool PatchLoadFixture::KeepsKnownInstrument() const

@@ -129,7 +129,7 @@ bool BApp::start()
     // Files an instrument names that are not there are asked about in the missing-samples dialog.
     SetLoadMissingFileResolver(engineDialogs_.get());
     // The first sample edit of the run asks whether edited samples are kept.
-    BEngine::SetSampleEditHook(&BApp::AskStoreEditedSamples);
+    SetSampleEditHook(&BApp::AskStoreEditedSamples);
     // The user's default multi, which a file of the command line joins.
     rack_->InitDefaults(BInstrument::kOutputConfigurationFile);
     if (quitting() || !StartAudio(command_.device)) {

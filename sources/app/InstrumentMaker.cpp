@@ -104,8 +104,8 @@ bool AddZones(BInstrument& engine, BProgram& program, const InstrumentSpec& spec
         const std::filesystem::path named = spec.relativeSamplePaths
                                                 ? std::filesystem::relative(zoneSpec.sample)
                                                 : std::filesystem::absolute(zoneSpec.sample);
-        if (BEngine::LoadZoneSample(&engine, &program, *zone, BPath::FromFileSystemPath(named), false, false, nullptr,
-                                    nullptr, false) != BEngine::kZoneSampleLoaded) {
+        if (LoadZoneSample(&engine, &program, *zone, BPath::FromFileSystemPath(named), false, false, nullptr, nullptr,
+                           false) != BEngine::kZoneSampleLoaded) {
             error = "cannot load the sample " + zoneSpec.sample.string();
             return false;
         }

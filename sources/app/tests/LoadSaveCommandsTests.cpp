@@ -13,10 +13,12 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/core/BEngineStateIO.h"
 #include "memory/SampleMemory.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/SnapshotFiles.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
 #include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/Module.h"
@@ -342,7 +344,7 @@ TEST_F(LoadSaveCommandsWithEngine, OpenDocumentGoesByTheExtension)
 TEST_F(LoadSaveCommandsWithEngine, ASnapshotBringsItsInstrumentOnceAndIsAppliedToIt)
 {
     ASSERT_TRUE(module_.LoadFilesIntoSlot({PathOf("one.qzi")}, 0));
-    ASSERT_EQ(engine_->SaveSnapshot(PathOf("one.qzsn"), 0), 0);
+    ASSERT_EQ(SaveSnapshot(*engine_, PathOf("one.qzsn"), 0), 0);
     ASSERT_TRUE(std::filesystem::exists(folder_.path() / "one.qzsn"));
     engine_->ClearSlot(0);
     Fill(0, "two.qzi");
@@ -396,7 +398,7 @@ TEST_F(LoadSaveCommandsWithEngine, AMultiAsksReplaceOrMergeAndANegativeResultFai
     EXPECT_EQ(Queued(), (std::vector<std::pair<int32_t, const Module*>>{{-1, nullptr}, {0, nullptr}, {128, nullptr}}));
 
     // Without the patch layer the engine answers -1: a failure, told.
-    BSlotOperations::SetSlotFileIO(nullptr);
+    BEngineStateIO::SetSlotFileIO(nullptr);
     messages_.clear();
     answer_ = OV::GP::kButtonYes;
     EXPECT_FALSE(module_.LoadMultiFile(PathOf("solo.qzm")));

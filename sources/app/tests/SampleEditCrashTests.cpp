@@ -99,8 +99,8 @@ void EditAndSave(const fs::path& folder)
     ASSERT_EQ(program->AddGroup(), 0);
     program->outputChannelCount = 2;
     BZone& zone = *program->GetZone(program->AddZone(0));
-    ASSERT_EQ(BEngine::LoadZoneSample(&rack, program, zone, BPath::FromFileSystemPath(folder / "tone.wav"), false,
-                                      false, nullptr, nullptr, false),
+    ASSERT_EQ(LoadZoneSample(&rack, program, zone, BPath::FromFileSystemPath(folder / "tone.wav"), false, false,
+                             nullptr, nullptr, false),
               BEngine::kZoneSampleLoaded);
     rack.ResetUndoHistory(0);
     for (int32_t step = 0; step < kSteps; ++step) {

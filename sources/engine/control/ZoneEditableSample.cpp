@@ -3,6 +3,7 @@
 
 #include "engine/control/ZoneEditableSample.h"
 
+#include "engine/core/BEngineStateIO.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/editing/BZoneEditor.h"
 #include "engine/editing/BSampleEditScope.h"
@@ -115,7 +116,7 @@ bool MakeSampleEditable(BZone& zone, BProgram& program, int32_t programIndex, BZ
                                OV::GP::kIconWarning, nullptr) != OV::GP::kButtonOK)
         return false;
 
-    const BEngineTypes::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
+    const BEngineTypes::SampleEditIO* io = BEngineStateIO::GetSampleEditIO();
     const BPath target = zone_editable_sample::EditableCopyPath(before->path);
     BSample copy(target, BSample::kFileWav);
     // The copy keeps the loops its file holds; one that cannot be written

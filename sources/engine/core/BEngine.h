@@ -21,7 +21,6 @@
 #include "engine/core/BVoiceRandom.h"
 #include "engine/events/BEngineEvent.h"
 #include "engine/parameters/ParameterAddress.h"
-#include "engine/patch/BSampleWriteList.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BScriptControlCallbacks.h"
@@ -70,11 +69,9 @@ class BProgram;
 class BRenderThreadArea;
 class BSample;
 class BSampleAnalysisWorker;
-class BSampleInfo;
 class BScriptBridge;
 class BScriptWaitList;
 class BSlotOperations;
-class BSnapshotMetaData;
 class BUndoRecorder;
 class BVoiceLimit;
 class BVoiceStealer;
@@ -92,9 +89,6 @@ class SyncedClock;
 namespace OV::GP {
 class MemoryStream;
 class Stream;
-}
-namespace OV::SOUND {
-class SoundInfo;
 }
 namespace ov::scrivo {
 class ScrivoDebuggingClient;
@@ -155,23 +149,18 @@ public:
     // The link to the authoring tool, or null when it could not be made.
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
     BBank* GetRack() const final { return rack_.get(); }
-    BModelServices& GetModelServices() { return modelServices_; }
+    BModelServices& GetModelServices() final { return modelServices_; }
     // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const final;
     // The engine's own pool (programs' lists, groups and zones).
     BPoolMem* GetEnginePool() { return &enginePool_; }
     BEngineNotificationQueue* GetNotificationQueue() const final { return notifications_.get(); }
-    BUIHandOver& GetHandOver() { return handOver_; }
+    BUIHandOver& GetHandOver() final { return handOver_; }
     float GetMetronomeGain() const { return metronomeGain_; }
     void SetFormManager(BFormManager* manager) final { formManager_ = manager; }
     BFormManager* GetFormManager() const final { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const final { return engineDialogs_; }
-    // Process-wide: what runs on the editing thread after each edit of a
-    // zone's sample, once the slot plays again (the application's question
-    // about keeping edited samples). Installed once at start; replaces and
-    // destroys the one before.
-    static void SetSampleEditHook(std::function<void()> hook);
 
     // --- Host parameter numbers (bodies in EngineHostParameters.cpp): 1..480
     // an engine parameter id, 712..10957 the script controls' four blocks of
@@ -219,19 +208,10 @@ public:
     // The calling thread renders for this engine (or a test says it does).
     bool IsOnAudioThread() const final { return audioTaskQueue_.IsAudioThread() || GetServices().IsAudioThread(); }
 
-    // --- Post-load finishing. 0.
-    int32_t FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, bool refreshUi);
-    // The first automation id above those the slots before `container` use, 0..511.
-    int32_t ComputeAutomationIdOffset(int32_t container) const;
+    // --- Post-load finishing.
+    int32_t FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, bool refreshUi) final;
     void DeselectZones(int32_t programIndex);
     int32_t GetVoiceCount() const { return voiceCount_; }
-    bool QueueBackgroundSampleLoad(BProgram* program);
-
-    // --- Snapshot files. UI thread.
-    int32_t SaveSnapshot(const BPath& path, int32_t programIndex);
-    bool BuildSnapshotContainer(int32_t programIndex, BOVSRepository& repository, const std::string& name);
-    int32_t LoadSnapshot(const BPath& path, int32_t programIndex);
-    bool ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record);
 
     // --- Background sample loading. Lock-free; true when the sample was queued.
     bool RequestBackgroundLoad(BSample& sample);
@@ -248,7 +228,7 @@ public:
     // are counted free; played zones keep theirs. Not on the audio thread.
     static constexpr int64_t kLowMemoryPurgeBytes = 100000000;
     static void PurgeForLowMemory(int64_t budget = kLowMemoryPurgeBytes);
-    void PublishControllerPages(bool flagA, bool flagB);
+    void PublishControllerPages(bool flagA, bool flagB) final;
 
     // --- Voice render (BVoiceRenderer).
     void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
@@ -287,7 +267,7 @@ public:
         voiceRender_.SetCurrentGroup(index, group, on);
     }
     float GetSampleRate() const final { return voiceRender_.GetSampleRate(); }
-    virtual void SetSampleRate(float rate);
+    void SetSampleRate(float rate) final;
     void SetPreviewVolume(float volume)
     {
         previewGain_ = volume;
@@ -364,7 +344,7 @@ public:
                        int32_t parameterId, int32_t kind, int32_t number, bool pushValue) final;
     bool RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
                           int32_t parameterId, int32_t kind, int32_t number) final;
-    void RemoveScriptSlotAutomation(int32_t programIndex, int32_t scriptSlot, bool keepValid);
+    void RemoveScriptSlotAutomation(int32_t programIndex, int32_t scriptSlot, bool keepValid) final;
     void RemoveScriptCreatedAutomation(int32_t programIndex, int32_t scriptSlot);
     bool AddScriptAutomation(int32_t programIndex, int32_t slot, int32_t parameterId, int32_t automationId,
                              int32_t genericIndex) final;
@@ -448,10 +428,6 @@ public:
     void UpdateVoiceBufferSizes(int32_t what, bool lock, bool force);
     // -1 when refused: a group holding zones keeps its channel count.
     int32_t SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count);
-    // A ZoneSampleResult; a failed load leaves the zone's previous sample.
-    static int32_t LoadZoneSample(BEngine* engine, BProgram* program, BZone& zone, const BPath& samplePath,
-                                  bool purged, bool keepLoops, const BSampleInfo* knownInfo,
-                                  BAudioTaskQueue* taskQueue, bool ask);
     float* AcquireVoiceChannelBlock() { return voicePool_.AcquireVoiceChannelBlock(); }
     // Allocates nothing.
     void UpdateLatency();
@@ -487,7 +463,6 @@ public:
     // --- Host state and output files.
     // 0.
     int32_t EraseMulti() final;
-    int32_t FindSoleInstrument() const;
     bool BuildInstrumentRepository(int32_t programIndex, BOVSRepository& repository);
     // 0 loaded, 1 loaded but files it names are missing, else failure.
     int32_t LoadFromRepository(const BOVSRepository& repository);
@@ -498,10 +473,10 @@ public:
     void LoadDefaultMulti() final;
     void InitDefaults(const char* outputConfigurationFileName);
     void LoadDefaultOutputConfiguration(const char* fileName);
-    void LoadDefaultOutputConfiguration(bool applyToInstruments);
-    bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments);
+    void LoadDefaultOutputConfiguration(bool applyToInstruments) final;
+    bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments) final;
     bool LoadOutputConfigurationFile(const BPath& path);
-    bool SaveOutputConfiguration(const BPath& path);
+    bool SaveOutputConfiguration(const BPath& path) final;
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
     // --- Change flags (BChangeFlags).
@@ -585,10 +560,7 @@ public:
     // performance view (BEngineInstrumentTexts.cpp).
     void SetProgramLibraryText(int32_t programIndex, const char* text, int32_t constant, bool append) final;
     void SetWallpaper(int32_t programIndex, const char* path) final;
-    // The instrument's convolution effects that load `from` load `to` from
-    // their next build on (a collected copy); program index 8192, the multi,
-    // means the output section's. Nothing for other indexes.
-    void ReplaceImpulsePath(int32_t programIndex, const BPath& from, const BPath& to);
+    void ReplaceImpulsePath(int32_t programIndex, const BPath& from, const BPath& to) final;
     void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
                           int32_t channel) final;
     // 0, or -1; a failed restore keeps the instrument that was there.
@@ -608,8 +580,6 @@ public:
     int32_t RemoveProgram(int32_t programIndex) final;
     int32_t SaveProgram(int32_t slot, BPath file, BPath sampleFolder, int32_t o1, int32_t o2, int32_t o3, int32_t o4,
                         int32_t o5) final;
-    int32_t SaveBankProgram(int32_t programIndex, int32_t kind, BPath file, BPath sampleFolder, int32_t o1, int32_t o2,
-                            int32_t o3);
     bool IsProgramModified(int32_t programIndex) const final;
     bool HasVolatileSamples(int32_t programIndex) const final;
     bool HasPurgedZonesInEditedGroups(int32_t programIndex, int32_t groupIndex) const final;
@@ -627,23 +597,7 @@ public:
     bool ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, std::string& text) const;
     // 0, else 4 (nothing changed).
     int32_t CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files) final;
-    // Saving (the patch files; never called from the engine itself).
-    int32_t SavePatch(int32_t containerIndex, int32_t programIndex, const BPath& patchPath, const BPath& sampleFolder,
-                      int32_t kind, uint8_t pathOption, uint8_t direct, int32_t bankProgram, uint8_t compress,
-                      uint8_t useSampleMap, const SampleTargetMap* sampleMap);
-    int32_t WriteSamples(const BPath& folder, bool monolith, BSampleWriteList& samples,
-                         std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
-                         VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap);
-    bool SaveVolatileSamples();
-    int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct);
-    int32_t ReloadSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups,
-                          VUXProgressDialogFrontend* progress);
-    // Presets.
-    int32_t SavePreset(const BPath& path, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
-                       int32_t subIndex, int32_t kind, int32_t saveMode, bool absolutePaths, bool compressSamples,
-                       const OV::SOUND::SoundInfo* soundInfo);
-    int32_t ApplyPreset(const BPath& path, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
-                        int32_t subIndex, int32_t kind);
+    int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct) final;
     // 0 omni, 1..64 four ports of 16 channels.
     void SetSlotMidiChannel(int32_t slot, int32_t channel) final;
     int32_t GetSlotMidiChannel(int32_t slot) const final;
@@ -660,6 +614,8 @@ public:
     OV::AB::InterfaceBase* GetHostInterface() const override { return nullptr; }
     BSlotOperations& SlotOperations() final { return *slotOps_; }
     const BSlotOperations& SlotOperations() const { return *slotOps_; }
+    const BSlotStatus& GetSlotStatus() const final;
+    std::unique_lock<std::recursive_mutex> LockMultiScripts() final { return multiScriptGuard_.Use(); }
 
     // --- Slot headers. UI thread; a slot outside 0..63 or an empty one reads as nothing.
     bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const final;
@@ -698,8 +654,7 @@ public:
     bool SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName);
     // An empty text unlocks; the digest is what files keep.
     bool SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* text);
-    // A script slot of -1 means every script of the instrument (-1: the multi).
-    void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot);
+    void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot) final;
     void RestoreScriptValues(int32_t programIndex);
     BScriptWaitList& GetScriptWaits();
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
@@ -709,7 +664,7 @@ public:
     int32_t ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
                                   int32_t source, int32_t* groups, int32_t capacity);
     int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity);
-    void OnGroupCountChanged(BProgram& program);
+    void OnGroupCountChanged(BProgram& program) final;
 
 protected:
     friend struct BEngineTestAccess;

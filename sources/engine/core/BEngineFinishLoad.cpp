@@ -135,8 +135,10 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
         program.iconPath = program.FindInstrumentIcon();
     }
     SelectEditZone(engine, program, BAppSettings::Get().mapEditAutoSelectGroups);
+    // Samples loaded deferred, and purged ones, follow their zones in the
+    // background loader.
     if (BAppSettings::Get().loadSamplesInBackground)
-        engine.QueueBackgroundSampleLoad(&program);
+        engine.QueueBackgroundResidency(&program);
 }
 
 void RefreshKeyboard(BProgram& program)
@@ -145,14 +147,23 @@ void RefreshKeyboard(BProgram& program)
     program.GetKeyboardModel().UpdateKeySwitches();
 }
 
-} // namespace
-
-bool BEngine::QueueBackgroundSampleLoad(BProgram* program)
+// The first automation id above those the slots before `container` use, 0..511.
+int32_t AutomationIdOffsetBefore(const BBank& rack, int32_t container)
 {
-    // Samples loaded deferred, and purged ones, follow their zones in the
-    // background loader.
-    return QueueBackgroundResidency(program) > 0;
+    int32_t next = 0;
+    for (int32_t c = 0; c < std::min(container, BBank::kSlotCount); ++c) {
+        const BProgramContainer* slot = rack.GetSlot(c);
+        for (BProgram* program : ProgramsOf(*slot)) {
+            BHeapArray<BAutomationObject>& records = program->GetAutomation();
+            for (int32_t i = 0; i < records.GetCount(); ++i)
+                if (records[i].kind == BAutomationObject::kKindHostAutomation)
+                    next = std::max(next, int32_t{records[i].number} + 1);
+        }
+    }
+    return ClampOffset(next);
 }
+
+} // namespace
 
 void BEngine::PublishControllerPages(bool, bool)
 {
@@ -167,24 +178,6 @@ void BEngine::DeselectZones(int32_t programIndex)
         return;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z)
         program->GetZone(z)->selected = 0;
-}
-
-int32_t BEngine::ComputeAutomationIdOffset(int32_t container) const
-{
-    const BBank* rack = GetRack();
-    if (rack == nullptr)
-        return 0;
-    int32_t next = 0;
-    for (int32_t c = 0; c < std::min(container, BBank::kSlotCount); ++c) {
-        const BProgramContainer* slot = rack->GetSlot(c);
-        for (BProgram* program : ProgramsOf(*slot)) {
-            BHeapArray<BAutomationObject>& records = program->GetAutomation();
-            for (int32_t i = 0; i < records.GetCount(); ++i)
-                if (records[i].kind == BAutomationObject::kKindHostAutomation)
-                    next = std::max(next, int32_t{records[i].number} + 1);
-        }
-    }
-    return ClampOffset(next);
 }
 
 int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, bool)
@@ -223,7 +216,7 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
     if (slotIndex >= 0 && groupIndex < 0) {
         BProgramContainer* container = rack->GetSlot(firstContainer);
         const bool unwind = BAppSettings::Get().unwindAutomationIDs && firstContainer > 0;
-        const int32_t g = unwind ? ComputeAutomationIdOffset(firstContainer) : 0;
+        const int32_t g = unwind ? AutomationIdOffsetBefore(*rack, firstContainer) : 0;
         std::vector<BProgram*> range;
         if (isBank)
             range = ProgramsOf(*container);

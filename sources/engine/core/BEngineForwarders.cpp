@@ -1,6 +1,7 @@
 // The engine's operations that forward to a collaborator in more than one line.
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/BSlotOperations.h"
 
 bool BEngine::AddAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
                             int32_t parameterId, int32_t kind, int32_t number, bool pushValue)
@@ -113,6 +114,8 @@ std::unique_ptr<BEngineOperations::SlotEditLock> BEngine::LockSlotForEdit(int32_
 {
     return std::make_unique<HeldSlotEdit>(*this, slot);
 }
+
+const BSlotStatus& BEngine::GetSlotStatus() const { return slotOps_->Status(); }
 
 BEngineOperations& FaceOf(BEngine& engine) { return engine; }
 

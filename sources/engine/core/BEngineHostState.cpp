@@ -42,8 +42,6 @@ int32_t BEngine::EraseMulti()
     return 0;
 }
 
-int32_t BEngine::FindSoleInstrument() const { return rack_->FindSingleInstrument(); }
-
 bool BEngine::BuildInstrumentRepository(int32_t programIndex, BOVSRepository& repository)
 {
     const HostStateIO* io = BEngineStateIO::GetHostStateIO();

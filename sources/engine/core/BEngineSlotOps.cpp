@@ -79,21 +79,9 @@ int32_t BEngine::SaveProgram(int32_t slot, BPath file, BPath sampleFolder, int32
     return slotOps_->SaveProgram(slot, std::move(file), std::move(sampleFolder), o1, o2, o3, o4, o5);
 }
 
-int32_t BEngine::SaveBankProgram(int32_t programIndex, int32_t kind, BPath file, BPath sampleFolder, int32_t o1,
-                                 int32_t o2, int32_t o3)
-{
-    return slotOps_->SaveBankProgram(programIndex, kind, std::move(file), std::move(sampleFolder), o1, o2, o3);
-}
-
 int32_t BEngine::UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct)
 {
     return slotOps_->UpdateSlotWithProgress(programIndex, groupIndex, selectedGroups, direct);
-}
-
-int32_t BEngine::ReloadSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups,
-                               VUXProgressDialogFrontend* progress)
-{
-    return slotOps_->ReloadSamples(programIndex, groupIndex, selectedGroups, progress);
 }
 
 void BEngine::SetSlotMidiChannel(int32_t slot, int32_t channel) { slotOps_->SetSlotMidiChannel(slot, channel); }

@@ -6,6 +6,8 @@ namespace {
 
 std::atomic<const BEngineTypes::HostStateIO*> g_hostStateIO{nullptr};
 std::atomic<const BEngineTypes::UndoStateIO*> g_undoStateIO{nullptr};
+std::atomic<const BEngineTypes::SlotFileIO*> g_slotFileIO{nullptr};
+std::atomic<const BEngineTypes::SampleEditIO*> g_sampleEditIO{nullptr};
 
 } // namespace
 
@@ -16,3 +18,17 @@ const BEngineTypes::HostStateIO* BEngineStateIO::GetHostStateIO() { return g_hos
 void BEngineStateIO::SetUndoStateIO(const BEngineTypes::UndoStateIO* io) { g_undoStateIO.store(io); }
 
 const BEngineTypes::UndoStateIO* BEngineStateIO::GetUndoStateIO() { return g_undoStateIO.load(); }
+
+void BEngineStateIO::SetSlotFileIO(const BEngineTypes::SlotFileIO* io) { g_slotFileIO.store(io); }
+
+const BEngineTypes::SlotFileIO* BEngineStateIO::GetSlotFileIO() { return g_slotFileIO.load(); }
+
+void BEngineStateIO::SetSampleEditIO(const BEngineTypes::SampleEditIO* io)
+{
+    g_sampleEditIO.store(io, std::memory_order_release);
+}
+
+const BEngineTypes::SampleEditIO* BEngineStateIO::GetSampleEditIO()
+{
+    return g_sampleEditIO.load(std::memory_order_acquire);
+}

@@ -1,7 +1,9 @@
 #pragma once
 // The readers and writers of the multi's and the instruments' state (for the
-// host and for undo), which the patch layer above the engine installs at
-// start. Until it has, the operations over them fail. Any thread.
+// host and for undo), of the slots' files and of the sample editor's files,
+// which the patch layer above the engine installs at start. Until it has, the
+// operations over them fail (loads and saves with -1, sample edits do not
+// open). Any thread.
 
 #include "engine/core/BEngineTypes.h"
 
@@ -11,4 +13,8 @@ public:
     static const BEngineTypes::HostStateIO* GetHostStateIO();
     static void SetUndoStateIO(const BEngineTypes::UndoStateIO* io);
     static const BEngineTypes::UndoStateIO* GetUndoStateIO();
+    static void SetSlotFileIO(const BEngineTypes::SlotFileIO* io);
+    static const BEngineTypes::SlotFileIO* GetSlotFileIO();
+    static void SetSampleEditIO(const BEngineTypes::SampleEditIO* io);
+    static const BEngineTypes::SampleEditIO* GetSampleEditIO();
 };

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -155,7 +154,7 @@ struct BEngineTypes {
     };
 
     // --- What the slot operations ask of the patch layer above the engine (it
-    // installs this through BSlotOperations::SetSlotFileIO with the host-state
+    // installs this through BEngineStateIO::SetSlotFileIO with the host-state
     // readers). Until it has, loads and saves fail with -1.
     struct SlotSaveRequest {
         int32_t containerIndex = -1; // -1: the whole multi
@@ -179,11 +178,9 @@ struct BEngineTypes {
                              bool withProgress, bool adoptFileNames, bool merge);
         int32_t (*savePatch)(BEngine& engine, const SlotSaveRequest& request);
     };
-    // A sample path's text (UTF-8) to the file a batch save puts it in.
-    using SampleTargetMap = std::map<std::string, BPath>;
 
     // --- Sample files of the sample editor are read and written by the file
-    // layer, which installs these (BZoneEditor::SetSampleEditIO); until it
+    // layer, which installs these (BEngineStateIO::SetSampleEditIO); until it
     // has, edits do not open.
     struct SampleEditIO {
         // The file whole into `copy` as plain frames in memory; `fileLoops`

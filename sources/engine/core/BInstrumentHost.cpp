@@ -339,7 +339,7 @@ int32_t BInstrument::saveContainerState(OV::GP::Stream& stream)
 {
     // The sole instrument stays the one found until it is written.
     BProcessingLocks::SlotGuard everySlot(GetProcessingLocks(), -1);
-    const int32_t programIndex = FindSoleInstrument();
+    const int32_t programIndex = GetRack()->FindSingleInstrument();
     if (programIndex < 0)
         return kPresetFailed;
     BOVSRepository repository;

@@ -1,6 +1,7 @@
 #include "engine/editing/BSampleEditScope.h"
 
 #include "engine/control/ZoneEditableSample.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/BEditContext.h"
 #include "engine/editing/BEditFollowUps.h"
@@ -73,7 +74,7 @@ BSampleEditScope::BSampleEditScope(const BEditContext& context, BZoneEditor& edi
     : context_(context), editor_(editor), programIndex_(programIndex), zoneIndex_(zoneIndex)
 {
     BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
-    const BEngineTypes::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
+    const BEngineTypes::SampleEditIO* io = BEngineStateIO::GetSampleEditIO();
     BProgram* program = context.operations.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     const BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
@@ -140,7 +141,7 @@ bool BSampleEditScope::Close()
     // The zone is looked up under the slot's guard and changed under its
     // suspension: no undo, load or clear of the slot frees it meanwhile.
     BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex_));
-    const BEngineTypes::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
+    const BEngineTypes::SampleEditIO* io = BEngineStateIO::GetSampleEditIO();
     BProgram* program = context_.operations.GetProgram(programIndex_);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex_) : nullptr;
     BSamplePoolItem* before = zone != nullptr ? zone->GetSample() : nullptr;

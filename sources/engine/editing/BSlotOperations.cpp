@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineGuards.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
 #include "engine/editing/BEditFollowUps.h"
 #include "engine/parameters/ParameterAddress.h"
@@ -29,8 +30,6 @@
 #include <vector>
 
 namespace {
-
-std::atomic<const BEngineTypes::SlotFileIO*> g_slotFileIO{nullptr};
 
 constexpr const char* kDefaultInstrumentFile = "tessaro_def.qzi";
 
@@ -81,8 +80,6 @@ int32_t RunReloadSamplesJob(VUXProgressDialogFrontend* progress, void* params)
 
 } // namespace
 
-void BSlotOperations::SetSlotFileIO(const BEngineTypes::SlotFileIO* io) { g_slotFileIO.store(io); }
-
 bool BSlotOperations::IsProgramSlotUsed(int32_t programIndex) const
 {
     return context_.operations.GetProgram(programIndex) != nullptr;
@@ -115,7 +112,7 @@ int32_t BSlotOperations::GetSlotLockDepth(int32_t slot) const
 
 int32_t BSlotOperations::LoadInstrument(int32_t programIndex, int32_t loadFlags, const BPath& path, int32_t quietOption)
 {
-    const BEngineTypes::SlotFileIO* io = g_slotFileIO.load();
+    const BEngineTypes::SlotFileIO* io = BEngineStateIO::GetSlotFileIO();
     EngineNotifyGuard notify(context_.operations);
     int32_t result = -1;
     if (io != nullptr) {
@@ -157,7 +154,7 @@ void BSlotOperations::NewDefaultInstrument(int32_t programIndex)
     bool loaded = false;
     BPath path = GetLocalAppDataDefaultFolder();
     std::filesystem::path plain;
-    const BEngineTypes::SlotFileIO* io = g_slotFileIO.load();
+    const BEngineTypes::SlotFileIO* io = BEngineStateIO::GetSlotFileIO();
     if (io != nullptr && !path.IsEmpty() && path.Append(BPath(kDefaultInstrumentFile, false)) &&
         path.ToFileSystemPath(plain)) {
         std::error_code error;
@@ -265,7 +262,7 @@ int32_t BSlotOperations::RemoveProgram(int32_t programIndex)
 int32_t BSlotOperations::SaveProgram(int32_t slot, BPath file, BPath sampleFolder, int32_t o1, int32_t o2, int32_t o3,
                              int32_t o4, int32_t o5)
 {
-    const BEngineTypes::SlotFileIO* io = g_slotFileIO.load();
+    const BEngineTypes::SlotFileIO* io = BEngineStateIO::GetSlotFileIO();
     if (io == nullptr || slot >= BBank::kSlotCount)
         return -1;
     BEngineTypes::SlotSaveRequest request;
@@ -293,7 +290,7 @@ int32_t BSlotOperations::SaveBankProgram(int32_t programIndex, int32_t kind, BPa
                                  int32_t o2, int32_t o3)
 {
     BBank* const rack = context_.operations.GetRack();
-    const BEngineTypes::SlotFileIO* io = g_slotFileIO.load();
+    const BEngineTypes::SlotFileIO* io = BEngineStateIO::GetSlotFileIO();
     BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     if (io == nullptr || !IsProgramSlotUsed(programIndex))
         return -1;

@@ -23,9 +23,6 @@ public:
     BSlotOperations(const BSlotOperations&) = delete;
     BSlotOperations& operator=(const BSlotOperations&) = delete;
 
-    // Installed by the patch layer; until it has, loads and saves fail with -1.
-    static void SetSlotFileIO(const BEngineTypes::SlotFileIO* io);
-
     BSlotStatus& Status() { return status_; }
     // The parameter write records it; the operations forget it when its program goes.
     BLastTouchedParameter& LastTouched() { return lastTouched_; }

@@ -69,11 +69,10 @@ public:
     // True for the empty name or a loaded sample.
     bool ReplaceZoneSample(int32_t programIndex, int32_t zoneId, const std::string& path);
 
-    // The sample editor. Sample files are read and written by the file
-    // layer, which installs its functions; until it has, edits do not open.
-    static void SetSampleEditIO(const BEngineTypes::SampleEditIO* io);
-    static const BEngineTypes::SampleEditIO* GetSampleEditIO();
-    // Runs the engine's sample-edit hook, if one is installed; no lock held.
+    // The sample editor. Sample files are read and written by the functions
+    // the file layer installs in BEngineStateIO; until it has, edits do not
+    // open. This runs the engine's sample-edit hook, if one is installed; no
+    // lock held.
     static void CallSampleEditHook();
     int32_t ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation);
     bool PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate);

@@ -5,6 +5,7 @@
 #include "engine/editing/BZoneEditor.h"
 
 #include "engine/core/BEngineGuards.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/editing/BEditFollowUps.h"
 #include "engine/patch/ZoneSampleLoad.h"
 #include "engine/processing/BProcessingLocks.h"
@@ -33,8 +34,6 @@
 #include <vector>
 
 namespace sample_edit {
-
-std::atomic<const BEngineTypes::SampleEditIO*> installedIO{nullptr};
 
 // Installed at start, called on the editing thread; the mutex only keeps a
 // late replacement from destroying a hook while it runs.
@@ -77,7 +76,7 @@ void ClampMarkers(BZone& zone, int64_t frames)
 // The clipboard's sample, or null when it holds none with frames.
 std::unique_ptr<BSample> ReadClipboardSample()
 {
-    const BEngineTypes::SampleEditIO* io = installedIO.load(std::memory_order_acquire);
+    const BEngineTypes::SampleEditIO* io = BEngineStateIO::GetSampleEditIO();
     std::vector<uint8_t> bytes;
     if (io == nullptr || io->readSampleImage == nullptr ||
         !platform::clipboard::getData(BEngineTypes::kSampleClipboardFormat, bytes) || bytes.empty())
@@ -125,17 +124,7 @@ BSample* OpenWholeCopy(BSampleEditScope& scope, int64_t frames)
 
 } // namespace sample_edit
 
-void BZoneEditor::SetSampleEditIO(const BEngineTypes::SampleEditIO* io)
-{
-    sample_edit::installedIO.store(io, std::memory_order_release);
-}
-
-const BEngineTypes::SampleEditIO* BZoneEditor::GetSampleEditIO()
-{
-    return sample_edit::installedIO.load(std::memory_order_acquire);
-}
-
-void BEngine::SetSampleEditHook(std::function<void()> hook)
+void SetSampleEditHook(std::function<void()> hook)
 {
     std::function<void()> old;
     std::lock_guard<std::mutex> lock(sample_edit::hookMutex);
@@ -243,7 +232,7 @@ int32_t BZoneEditor::CopySampleSelection(int32_t programIndex, int32_t zoneIndex
     sample_edit::ClampMarkers(zone, sample.info.frameCount);
     if (zone.editSelectionLength < 1)
         return -1;
-    const BEngineTypes::SampleEditIO* io = GetSampleEditIO();
+    const BEngineTypes::SampleEditIO* io = BEngineStateIO::GetSampleEditIO();
     if (io == nullptr || io->readSampleFile == nullptr || io->writeSampleImage == nullptr)
         return 0;
     BSample whole(sample.path, sample.sampleType);

@@ -77,7 +77,7 @@ int32_t IO_ExchangeSample(BEngine& engine, int32_t programIndex, int32_t zoneInd
     int32_t result = 0;
     {
         BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-        result = BEngine::LoadZoneSample(&engine, program, *zone, file, !load, true, nullptr, nullptr, false);
+        result = LoadZoneSample(&engine, program, *zone, file, !load, true, nullptr, nullptr, false);
         if (result == BEngineTypes::kZoneSampleLoaded) {
             zone->GuessTempo();
             const BGroup* group = program->GetGroup(zone->groupIndex);
@@ -155,8 +155,8 @@ int32_t SwitchToCompressedSamples(BEngine& engine, int32_t programIndex, int32_t
             if (copy.IsEmpty())
                 continue;
             for (BZone* zone : zones) {
-                if (BEngine::LoadZoneSample(&engine, program, *zone, copy, zone->purged != 0, true, nullptr, nullptr,
-                                            false) == BEngineTypes::kZoneSampleLoaded)
+                if (LoadZoneSample(&engine, program, *zone, copy, zone->purged != 0, true, nullptr, nullptr, false) ==
+                    BEngineTypes::kZoneSampleLoaded)
                     ++moved;
             }
         }

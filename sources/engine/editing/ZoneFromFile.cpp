@@ -30,8 +30,8 @@ int32_t AddZoneFromFile(BEngine& engine, int32_t programIndex, const BPath& samp
     BZone* zone = program->GetZone(zoneIndex);
     if (zone == nullptr)
         return -1;
-    const bool read = BEngine::LoadZoneSample(&engine, program, *zone, samplePath, false, false, nullptr, nullptr,
-                                              false) == BEngineTypes::kZoneSampleLoaded &&
+    const bool read = LoadZoneSample(&engine, program, *zone, samplePath, false, false, nullptr, nullptr, false) ==
+                          BEngineTypes::kZoneSampleLoaded &&
                       zone->GetSample() != nullptr;
     const int32_t channels = read ? zone->GetSample()->info.channelCount : 0;
     const int32_t width = zone_moves::PlayedWidth(group->sampleChannelCount);

@@ -25,7 +25,7 @@ void ReloadZoneSample(BEngine& engine, BProgram& program, BZone& zone)
     const BPath originalName = sample->secondPath;
     const uint8_t isVolatile = sample->isVolatile;
     BSamplePool::Get().ReleaseZone(zone);
-    if (BEngine::LoadZoneSample(&engine, &program, zone, path, zone.purged != 0, true, nullptr, nullptr, false) !=
+    if (LoadZoneSample(&engine, &program, zone, path, zone.purged != 0, true, nullptr, nullptr, false) !=
             BEngineTypes::kZoneSampleLoaded ||
         zone.GetSample() == nullptr)
         return;

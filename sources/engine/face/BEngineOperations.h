@@ -8,6 +8,7 @@
 #include "engine/face/BParameterOperations.h"
 #include "engine/face/BRackOperations.h"
 #include "engine/face/BScriptPanelOperations.h"
+#include "engine/face/BStorageOperations.h"
 #include "engine/face/BUndoSteps.h"
 
 #include <cstdint>
@@ -17,13 +18,12 @@ class BEngine;
 class BEngineZoneOperations;
 class BMorphLayers;
 class BPanelQueries;
-class BPath;
-class BSnapshotMetaData;
 
 class BEngineOperations : public BRackOperations,
                           public BParameterOperations,
                           public BEditOperations,
-                          public BScriptPanelOperations {
+                          public BScriptPanelOperations,
+                          public BStorageOperations {
 public:
     // The engine behind the face, for the engine's own operations that take it whole.
     virtual BEngine* GetOwnerEngine() = 0;
@@ -36,16 +36,6 @@ public:
     virtual BMorphLayers& MorphLayers() = 0;
     // The bus section's state of an instrument's sixteen buses.
     virtual BBusSection& BusSection() = 0;
-
-    // Snapshot files: the engine's own operations, which the patch-file
-    // layer above the engine implements (formats/patch/SnapshotFiles.cpp).
-    int32_t LoadSnapshot(const BPath& path, int32_t programIndex);
-    bool ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record);
-    int32_t SaveSnapshot(const BPath& path, int32_t programIndex);
-    // Removes the file and clears the instrument's current snapshot; 0, or -1
-    // when the file could not be removed (the name is kept then).
-    int32_t DeleteSnapshot(const BPath& path, int32_t programIndex);
-
 
 protected:
     ~BEngineOperations() = default;

@@ -1,6 +1,6 @@
 #include "formats/patch/BatchPatchTools.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -61,7 +61,7 @@ int32_t BatchProgramChoice(const BPath& file, int32_t previous)
 
 bool BatchFirstSlotHoldsProgram(BEngine& engine)
 {
-    const BProgramContainer* slot = engine.GetRack()->GetSlot(0);
+    const BProgramContainer* slot = FaceOf(engine).GetRack()->GetSlot(0);
     return slot != nullptr && slot->GetProgramCount() > 0;
 }
 
@@ -72,7 +72,7 @@ std::vector<int32_t> BatchProgramIndexes(BEngine& engine, int32_t choice)
     std::vector<int32_t> indexes;
     for (int32_t s = 0; s < BBank::kSlotCount; ++s) {
         if (choice >= 0 && s != 0) break;
-        const BProgramContainer* slot = engine.GetRack()->GetSlot(s);
+        const BProgramContainer* slot = FaceOf(engine).GetRack()->GetSlot(s);
         for (int32_t e = 0; slot != nullptr && e < BProgramContainer::kProgramCount; ++e)
             if (slot->GetProgram(e) != nullptr) indexes.push_back(s * BBank::kProgramsPerSlot + e);
     }
@@ -83,7 +83,7 @@ std::vector<BProgram*> BatchPrograms(BEngine& engine, int32_t choice)
 {
     std::vector<BProgram*> programs;
     for (const int32_t index : BatchProgramIndexes(engine, choice))
-        programs.push_back(engine.GetProgram(index));
+        programs.push_back(FaceOf(engine).GetProgram(index));
     return programs;
 }
 
@@ -112,7 +112,7 @@ std::vector<BPath> BatchImpulsePaths(BEngine& engine, int32_t choice)
         if (!irc.impulseResponse.IsEmpty()) paths.push_back(irc.impulseResponse);
     };
     for (BProgram* program : BatchPrograms(engine, choice)) program->ForEachConvolution(add);
-    if (choice < 0) engine.GetRack()->GetOutputConfiguration().ForEachConvolution(add);
+    if (choice < 0) FaceOf(engine).GetRack()->GetOutputConfiguration().ForEachConvolution(add);
     return paths;
 }
 
@@ -160,7 +160,7 @@ private:
 
 int32_t BatchLoad(BEngine& engine, const BPath& file)
 {
-    engine.EraseMulti();
+    FaceOf(engine).EraseMulti();
     BatchNoticeSilence silence;
     return LoadPatch(&engine, -1, -1, file, true, false, false, true, false, nullptr);
 }
@@ -172,7 +172,8 @@ public:
     explicit RackAside(BEngine& engine) : engine_(engine)
     {
         bool used = false;
-        for (int32_t s = 0; s < BBank::kSlotCount && !used; ++s) used = engine.GetRack()->GetSlot(s)->IsInUse();
+        const BBank* rack = FaceOf(engine).GetRack();
+        for (int32_t s = 0; s < BBank::kSlotCount && !used; ++s) used = rack->GetSlot(s)->IsInUse();
         if (!used) return;
         std::random_device rd;
         folder_ = fs::temp_directory_path() / ("tessaro-batch-" + std::to_string(rd()) + std::to_string(rd()));
@@ -186,15 +187,15 @@ public:
         settings.target = BPath::FromFileSystemPath(folder_ / "aside.qzm");
         saved_ = !ec && SavePatch(settings) == PatchSaver::kSaved;
         failed_ = !saved_;
-        name_ = engine.GetMultiName();
+        name_ = FaceOf(engine).GetMultiName();
     }
     ~RackAside()
     {
         if (saved_) {
-            engine_.EraseMulti();
+            FaceOf(engine_).EraseMulti();
             LoadPatch(&engine_, -1, -1, BPath::FromFileSystemPath(folder_ / "aside.qzm"), true, false, false, false,
                       false, nullptr);
-            engine_.SetMultiName(name_);
+            FaceOf(engine_).SetMultiName(name_);
         }
         std::error_code ec;
         if (!folder_.empty()) fs::remove_all(folder_, ec);
@@ -358,8 +359,8 @@ int32_t BatchCompressConsolidate(BEngine& engine, const BPath& source, const BPa
         }
         const bool roomsWritten = BatchRewriteFiles(*rooms, [&](const BPath& from, const BPath& to) {
             for (const int32_t program : BatchProgramIndexes(engine, choice))
-                engine.ReplaceImpulsePath(program, from, to);
-            if (choice < 0) engine.ReplaceImpulsePath(BBank::kProgramIndexCount, from, to);
+                FaceOf(engine).ReplaceImpulsePath(program, from, to);
+            if (choice < 0) FaceOf(engine).ReplaceImpulsePath(BBank::kProgramIndexCount, from, to);
         });
         if (!roomsWritten) {
             BatchLog(log, fmt::format("\nerror in rewriting ir sample(s) for:  {} ", target.ToString()));
@@ -382,7 +383,7 @@ int32_t BatchCompressConsolidate(BEngine& engine, const BPath& source, const BPa
             result = kCollectErrors;
         }
     }
-    engine.EraseMulti();
+    FaceOf(engine).EraseMulti();
     return result;
 }
 
@@ -404,7 +405,7 @@ int32_t BatchResavePatches(BEngine& engine, const BPath& folder, bool compress, 
             for (const BPath& sample : BatchSamplePaths(engine, -1))
                 if (!sample.Exists()) absent.push_back(sample);
         }
-        engine.EraseMulti();
+        FaceOf(engine).EraseMulti();
         if (!absent.empty()) {
             if (missing != nullptr) *missing = std::move(absent);
             return kResaveMissingSamples;
@@ -435,11 +436,11 @@ int32_t BatchResavePatches(BEngine& engine, const BPath& folder, bool compress, 
         }
         if (!question.empty() && BatchAsk(question, OV::GP::kIconWarning, OV::GP::kButtonsOKCancel,
                                           OV::GP::kButtonOK) != OV::GP::kButtonOK) {
-            engine.EraseMulti();
+            FaceOf(engine).EraseMulti();
             return kResaveStopped;
         }
     }
-    engine.EraseMulti();
+    FaceOf(engine).EraseMulti();
     // Their times changed: the sound database reads the files in its folders again.
     for (const BPath& file : files)
         if (!BatchIsMonolith(file)) UpdateInDatabase(file, true);

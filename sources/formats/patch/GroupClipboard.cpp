@@ -1,11 +1,14 @@
 #include "formats/patch/GroupClipboard.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineTypes.h"
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/patch/BlockClipBoardFormat.h"
 #include "formats/patch/PatchImage.h"
 #include "uia/SystemClipboard.h"
@@ -48,9 +51,9 @@ bool CopyBlock(const char* format, std::vector<uint8_t> bytes)
 // The zone and group lists changed: what every later block reads follows.
 void FinishStructureEdit(BEngine& engine, BProgram& program, int32_t programIndex)
 {
-    engine.RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
-    program.PostModulationRouting(engine.GetAudioTaskQueue());
-    engine.OnGroupCountChanged(program);
+    FaceOf(engine).RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
+    program.PostModulationRouting(FaceOf(engine).GetAudioTaskQueue());
+    FaceOf(engine).OnGroupCountChanged(program);
 }
 
 // A new group at the end read from `image`, keeping its zones (but user
@@ -126,7 +129,7 @@ bool DecodeGroupImages(const std::vector<uint8_t>& block, GroupImages& images)
 GroupImages CopiedGroupImages(BEngine& engine, int32_t programIndex)
 {
     GroupImages images;
-    BProgram* program = engine.GetProgram(programIndex);
+    BProgram* program = FaceOf(engine).GetProgram(programIndex);
     if (program == nullptr)
         return images;
     for (int32_t g = 0; g < program->GetGroupCount(); ++g) {
@@ -142,7 +145,7 @@ GroupImages CopiedGroupImages(BEngine& engine, int32_t programIndex)
 std::vector<uint8_t> CopiedZoneImage(BEngine& engine, int32_t programIndex, int32_t groupIndex)
 {
     std::vector<uint8_t> image;
-    BProgram* program = engine.GetProgram(programIndex);
+    BProgram* program = FaceOf(engine).GetProgram(programIndex);
     if (program == nullptr)
         return image;
     std::vector<int32_t> zones;
@@ -169,7 +172,7 @@ bool CopyZonesToClipboard(BEngine& engine, int32_t programIndex, int32_t groupIn
 
 int32_t AddGroupCopy(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name)
 {
-    BProgram* program = engine.GetProgram(programIndex);
+    BProgram* program = FaceOf(engine).GetProgram(programIndex);
     std::vector<uint8_t> image;
     if (program == nullptr || WriteGroupImage(&engine, programIndex, groupIndex, image, false) == 0)
         return -1;
@@ -185,39 +188,39 @@ int32_t AddGroupCopy(BEngine& engine, int32_t programIndex, int32_t groupIndex, 
 
 int32_t PasteGroupImages(BEngine& engine, int32_t programIndex, const GroupImages& images, bool keepZones)
 {
-    BProgram* program = engine.GetProgram(programIndex);
+    BProgram* program = FaceOf(engine).GetProgram(programIndex);
     if (program == nullptr || images.empty())
         return kNothingPasted;
     int32_t result = 0;
     {
-        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
         for (const std::vector<uint8_t>& image : images)
             group_clipboard::AddGroupFromImage(engine, *program, programIndex, image, keepZones, result);
         program->RebuildKeyZoneTable();
         group_clipboard::FinishStructureEdit(engine, *program, programIndex);
     }
-    engine.UpdateScripts(programIndex);
-    engine.RecordUndoStep(programIndex, BEngine::kUndoGroupsPasted, int32_t(images.size()), 0);
+    FaceOf(engine).UpdateScripts(programIndex);
+    FaceOf(engine).RecordUndoStep(programIndex, BEngineTypes::kUndoGroupsPasted, int32_t(images.size()), 0);
     return result;
 }
 
 int32_t PasteZoneImage(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::vector<uint8_t>& image)
 {
-    BProgram* program = engine.GetProgram(programIndex);
+    BProgram* program = FaceOf(engine).GetProgram(programIndex);
     BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
     if (group == nullptr || image.empty())
         return kNothingPasted;
     int32_t result = 0;
     {
-        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
         result = ReadZoneImage(&engine, programIndex, groupIndex, image.data(), image.size());
-        engine.FixBeatMachineGrids(programIndex, groupIndex);
+        FaceOf(engine).ZoneOperations().FixBeatMachineGrids(programIndex, groupIndex);
         program->RebuildKeyZoneTable();
         group->RebuildModulation(true, false, false, true);
         group_clipboard::FinishStructureEdit(engine, *program, programIndex);
     }
-    engine.UpdateScripts(programIndex);
-    engine.RecordUndoStep(programIndex, BEngine::kUndoZonesPasted, groupIndex, 0);
+    FaceOf(engine).UpdateScripts(programIndex);
+    FaceOf(engine).RecordUndoStep(programIndex, BEngineTypes::kUndoZonesPasted, groupIndex, 0);
     return result;
 }
 

@@ -1,6 +1,6 @@
 #include "formats/patch/HostRecall.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/patch/BBank.h"
@@ -62,7 +62,7 @@ int32_t RunRead(BEngine& engine, bool quiet, const char* title, std::string& err
 {
     int32_t status = 11;
     try {
-        if (BEngineDialogs* dialogs = BEngineDialogs::ShowingProgress(engine.GetEngineDialogs(), quiet))
+        if (BEngineDialogs* dialogs = BEngineDialogs::ShowingProgress(FaceOf(engine).GetEngineDialogs(), quiet))
             dialogs->RunWithProgress([&] { status = read(); }, title);
         else
             status = read();
@@ -105,8 +105,8 @@ bool RecallHostProject(BEngine& engine, OV::GP::Stream& stream, bool quiet)
     // Only the user's cancel goes without a word.
     if (status != 1)
         ShowRecallMessage(RecallMessage(status, errorText));
-    engine.EraseMulti();
-    engine.FinishLoad(-1, false, -1, true);
+    FaceOf(engine).EraseMulti();
+    FaceOf(engine).FinishLoad(-1, false, -1, true);
     return false;
 }
 
@@ -117,7 +117,7 @@ bool LoadHostMultiFromMemory(BEngine& engine, const void* data, size_t length)
     if (data == nullptr || length < 4 || length > UINT32_MAX || IsBinaryPatchV1Data(data, uint32_t(length))) {
         // Nothing is read: the oldest form is no longer loaded.
         ShowRecallMessage(kRecallFailedMessage);
-        engine.FinishLoad(-1, false, -1, true);
+        FaceOf(engine).FinishLoad(-1, false, -1, true);
         return false;
     }
     std::string errorText;
@@ -133,12 +133,12 @@ bool LoadHostMultiFromMemory(BEngine& engine, const void* data, size_t length)
                          [&] { return LoadTs2PatchMemory(parser, data, uint32_t(length), 1, -1, -1); });
         if (status != 0)
             ShowRecallMessage(RecallMessage(status, errorText));
-        engine.FinishLoad(-1, false, -1, true);
+        FaceOf(engine).FinishLoad(-1, false, -1, true);
         return status == 0;
     }
     if (status != 0 && status != 1)
         ShowRecallMessage(RecallMessage(status, errorText));
     if (status != 0)
-        engine.FinishLoad(-1, false, -1, true);
+        FaceOf(engine).FinishLoad(-1, false, -1, true);
     return status == 0;
 }

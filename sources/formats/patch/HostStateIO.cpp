@@ -1,6 +1,6 @@
 #include "formats/patch/HostStateIO.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineStateIO.h"
 #include "engine/parameters/ModuleTypeNames.h"
 #include "engine/patch/BBank.h"
@@ -16,6 +16,7 @@
 #include "formats/patch/UndoState.h"
 #include "formats/patch/SlotFileIO.h"
 #include "formats/patch/SampleEditIO.h"
+#include "formats/patch/SampleWriting.h"
 #include "formats/serialization/BOVSRepository.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -47,7 +48,7 @@ bool WriteHostSoundContainer(BEngine& engine, OV::GP::Stream& stream)
     try {
         // Samples that exist only as temporary files go to their folder first
         // when the user wants that, so that the state names lasting files.
-        engine.SaveVolatileSamples();
+        SaveVolatileSamples(FaceOf(engine));
         return SavePatch(HostStateSaveSettings(engine, -1, -1, stream)) == PatchSaver::kSaved;
     } catch (const std::exception&) {
         return false;
@@ -85,8 +86,8 @@ int32_t LoadHostInstrument(BEngine& engine, const BOVSRepository& repository)
 // oldest form, the current multi is written in its place.
 void ReadOrWriteDefaultMulti(BEngine& engine)
 {
-    if (engine.GetSampleRate() < 1.0f)
-        engine.SetSampleRate(44100.0f);
+    if (FaceOf(engine).GetSampleRate() < 1.0f)
+        FaceOf(engine).SetSampleRate(44100.0f);
     const BPath path = GetDefaultMultiPath();
     if (path.IsEmpty())
         return;
@@ -114,7 +115,7 @@ void LoadHostDefaultMulti(BEngine& engine)
     ReadOrWriteDefaultMulti(engine);
     // A new multi: its first save goes where the user saves, not into the
     // program's own folder the default came from.
-    if (BBank* rack = engine.GetRack()) rack->multiSaveSettings.patchFolder = BPath();
+    if (BBank* rack = FaceOf(engine).GetRack()) rack->multiSaveSettings.patchFolder = BPath();
 }
 
 bool ReadTextOutputFile(BEngine& engine, const BPath& path)
@@ -128,7 +129,7 @@ bool ReadTextOutputFile(BEngine& engine, const BPath& path)
 bool SaveOutputFile(BEngine& engine, const BPath& path)
 {
     std::filesystem::path target;
-    if (engine.GetRack() == nullptr || !path.ToFileSystemPath(target))
+    if (FaceOf(engine).GetRack() == nullptr || !path.ToFileSystemPath(target))
         return false;
     OV::GP::MemoryStream body;
     if (!body.open(OV::GP::kModeUpdate, 16 * 1024, 1.5f))
@@ -136,7 +137,7 @@ bool SaveOutputFile(BEngine& engine, const BPath& path)
     body.setByteOrder(OV::GP::Stream::kNativeOrder);
     auto context = PatchStreamContext::ForWriting(&engine, BPath(), 0, 0, PatchStreamContext::kPathUnchanged);
     try {
-        SER::WriteChunk(body, engine.GetRack()->GetOutputConfiguration(), context.get());
+        SER::WriteChunk(body, FaceOf(engine).GetRack()->GetOutputConfiguration(), context.get());
     } catch (const std::exception&) {
         return false;
     }
@@ -150,7 +151,7 @@ bool SaveOutputFile(BEngine& engine, const BPath& path)
     return PatchSaver::ReplaceFileWithBytes(target, file.GetData(), file.GetDataSize(), error);
 }
 
-const BEngine::HostStateIO kHostStateIO{&WriteHostSoundContainer, &RecallHostProject, &LoadHostMultiFromMemory,
+const BEngineTypes::HostStateIO kHostStateIO{&WriteHostSoundContainer, &RecallHostProject, &LoadHostMultiFromMemory,
                                         &LoadHostMulti,           &BuildHostInstrumentRepository,
                                         &LoadHostInstrument,      &LoadHostDefaultMulti,
                                         &ReadTextOutputFile,      &SaveOutputFile};

@@ -1,7 +1,7 @@
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LegacyValueConversions.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -148,7 +148,7 @@ void BPatchParserBase::CloseInput()
 
 BBank* BPatchParserBase::Rack() const
 {
-    return engine != nullptr ? engine->GetRack() : nullptr;
+    return engine != nullptr ? FaceOf(engine)->GetRack() : nullptr;
 }
 
 BProgram* BPatchParserBase::CurrentProgram() const
@@ -581,11 +581,11 @@ void BTs2PatchParser::EndProgram()
     if (Idle())
         return;
     if (BProgram* program = CurrentProgram()) {
-        ConvertTs2ProgramValues(*program, engine->GetSampleRate());
+        ConvertTs2ProgramValues(*program, FaceOf(engine)->GetSampleRate());
         program->UpdateMidiChannelMask();
         program->UpdateBusUseMask();
         // The assignments read into the program answer their sources from now on.
-        engine->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
+        FaceOf(engine)->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
     }
     currentProgram = -1;
 }

@@ -1,14 +1,16 @@
 #include "formats/patch/LoadPatch.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineGuards.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/processing/BWorkerThread.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BFileMem.h"
@@ -111,8 +113,8 @@ GroupReadProgram MakeGroupReadProgram(BEngine& engine, const BProgram& target, i
         apart.status = 4;
         return apart;
     }
-    apart.program.reset(
-        BProgram::CreateInPool(GetGlobalEnginePool(), &engine.GetModelServices(), &engine.GetHandOver()));
+    apart.program.reset(BProgram::CreateInPool(GetGlobalEnginePool(), &FaceOf(engine).GetModelServices(),
+                                               &FaceOf(engine).GetHandOver()));
     if (apart.program == nullptr || apart.program->AddGroup() != 0) {
         apart.program.reset();
         apart.status = 2;
@@ -141,7 +143,7 @@ int32_t TakeReadGroup(BProgram& target, int32_t groupIndex, BProgram& apart)
 // group apart, then into the target group.
 int32_t LoadTextGroupFile(BEngine* engine, const BPath& path, const LegacyLoadRequest& request)
 {
-    BProgram* target = engine->GetProgram(request.slotIndex);
+    BProgram* target = FaceOf(engine)->GetProgram(request.slotIndex);
     if (target == nullptr)
         return 4;
     GroupReadProgram apart = MakeGroupReadProgram(*engine, *target, request.groupIndex);
@@ -156,7 +158,7 @@ int32_t LoadTextGroupFile(BEngine* engine, const BPath& path, const LegacyLoadRe
         return status == 1 ? kLegacyNothingBuilt : status;
     const int32_t taken = TakeReadGroup(*target, request.groupIndex, *apart.program);
     if (taken == 0)
-        engine->RebuildAutomationLists(BBank::SlotOfProgram(request.slotIndex));
+        FaceOf(engine)->RebuildAutomationLists(BBank::SlotOfProgram(request.slotIndex));
     return taken;
 }
 
@@ -201,9 +203,9 @@ int32_t DefaultSecondGenerationLoader(BEngine* engine, const BPath& path, const 
     case 1: // kKindMulti
         loadKind = 1;
         target = -1;
-        if (request.merge && engine->GetRack() != nullptr) {
+        if (request.merge && FaceOf(engine)->GetRack() != nullptr) {
             for (int32_t s = 0; s < BBank::kSlotCount; ++s)
-                if (engine->GetRack()->GetSlot(s)->GetProgramCount() > 0)
+                if (FaceOf(engine)->GetRack()->GetSlot(s)->GetProgramCount() > 0)
                     parser.slotOffset = s + 1;
         }
         break;
@@ -226,7 +228,7 @@ void IndexLoadedContainers(BEngine* engine, bool quiet)
 {
     if (!AnyContainerIndexStale())
         return;
-    if (BEngineDialogs* dialogs = BEngineDialogs::ShowingProgress(engine->GetEngineDialogs(), quiet))
+    if (BEngineDialogs* dialogs = BEngineDialogs::ShowingProgress(FaceOf(engine)->GetEngineDialogs(), quiet))
         dialogs->RunWithProgress([] { IndexRegisteredContainers(); }, "Progress");
     else
         IndexRegisteredContainers();
@@ -243,7 +245,10 @@ void ShowMessage(const char* text, int32_t icon)
 // group or zone and no edit, undo or clear works on one.
 class LoadTargetLock {
 public:
-    explicit LoadTargetLock(BEngine* engine) : engine_(engine), rack_(engine->GetRack()) {}
+    explicit LoadTargetLock(BEngine* engine)
+        : locks_(FaceOf(engine)->GetProcessingLocks()), rack_(FaceOf(engine)->GetRack())
+    {
+    }
     LoadTargetLock(const LoadTargetLock&) = delete;
     LoadTargetLock& operator=(const LoadTargetLock&) = delete;
     ~LoadTargetLock() { Release(); }
@@ -252,13 +257,13 @@ public:
     {
         if (rack_->GetSlot(index) == nullptr)
             return;
-        edit_.emplace(*engine_, index);
+        edit_.emplace(locks_, index);
         MarkBusy(index);
     }
     void LockAll()
     {
-        everySlot_.emplace(engine_->GetProcessingLocks(), -1);
-        edit_.emplace(*engine_, -1);
+        everySlot_.emplace(locks_, -1);
+        edit_.emplace(locks_, -1);
         for (int32_t s = 0; s < kSlots; ++s)
             MarkBusy(s);
     }
@@ -279,10 +284,10 @@ private:
         busy_.push_back(container);
     }
 
-    BEngine* engine_;
+    BProcessingLocks& locks_;
     BBank* rack_;
     std::optional<BProcessingLocks::SlotGuard> everySlot_;
-    std::optional<BEngine::EditLock> edit_;
+    std::optional<BProcessingLocks::EditLock> edit_;
     std::vector<BProgramContainer*> busy_;
 };
 
@@ -293,24 +298,24 @@ private:
 void RestartUndoHistories(BEngine* engine, int32_t kind, int32_t slotIndex, int32_t groupIndex)
 {
     if (kind == kKindMulti || slotIndex < 0) {
-        engine->ResetUndoHistory(-1);
+        FaceOf(engine)->UndoSteps().ResetUndoHistory(-1);
         return;
     }
     if (kind == kKindGroup) {
-        engine->RecordUndoStep(slotIndex, BEngine::kUndoGroupsAdded, groupIndex, 0);
+        FaceOf(engine)->RecordUndoStep(slotIndex, BEngineTypes::kUndoGroupsAdded, groupIndex, 0);
         return;
     }
     if (kind == kKindBank) {
         const int32_t first = slotIndex / kPerSlot * kPerSlot;
         for (int32_t p = first; p < first + kPerSlot; ++p) {
-            if (engine->GetProgram(p) != nullptr)
-                engine->ResetUndoHistory(p);
+            if (FaceOf(engine)->GetProgram(p) != nullptr)
+                FaceOf(engine)->UndoSteps().ResetUndoHistory(p);
             else
-                engine->UndoRecorder().DropUndoHistory(p);
+                FaceOf(engine)->UndoSteps().DropUndoHistory(p);
         }
         return;
     }
-    engine->ResetUndoHistory(slotIndex);
+    FaceOf(engine)->UndoSteps().ResetUndoHistory(slotIndex);
 }
 
 void DestroyProgram(BProgram* program)
@@ -783,7 +788,8 @@ int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SO
             context->containerIndex = containerIndex;
             context->slotIndex = state.slotIndex;
             context->programIndex = state.slotIndex;
-            fresh = BProgram::CreateInPool(GetGlobalEnginePool(), &state.engine->GetModelServices(), &state.engine->GetHandOver());
+            fresh = BProgram::CreateInPool(GetGlobalEnginePool(), &FaceOf(state.engine)->GetModelServices(),
+                                           &FaceOf(state.engine)->GetHandOver());
             if (fresh == nullptr)
                 return 2;
             fresh->SetProgramIndex(state.slotIndex);
@@ -940,7 +946,7 @@ int32_t RunLegacyRoad(LoadState& state, const LoadSource& source, LegacyPatchLoa
             state.freeBefore[s] = state.rack->GetSlot(s)->GetProgramCount() == 0;
         state.multiTouched = true;
         if (!state.merge)
-            state.engine->EraseMulti();
+            FaceOf(state.engine)->EraseMulti();
     } else if (state.kind == kKindBank) {
         ClearContainer(state.rack->GetSlot(state.slotIndex / kPerSlot));
     } else if (state.kind != kKindGroup) {
@@ -1047,7 +1053,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
 int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const BPath& path, bool quiet,
                   bool readerOption, bool adoptFileNames, bool batch, bool merge, const BPath* searchFolder)
 {
-    if (engine == nullptr || engine->GetRack() == nullptr)
+    if (engine == nullptr || FaceOf(engine)->GetRack() == nullptr)
         return kLoadFailed;
     // Reading the file is already part of the load.
     GlobalBusyScope busy;
@@ -1059,12 +1065,12 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
                             bool quiet, bool readerOption, bool adoptFileNames, bool batch, bool merge,
                             const BPath* searchFolder)
 {
-    if (engine == nullptr || engine->GetRack() == nullptr)
+    if (engine == nullptr || FaceOf(engine)->GetRack() == nullptr)
         return kLoadFailed;
     const BPath& path = source.askedPath;
     GlobalBusyScope busy;
     InstallSamplePoolLoader();
-    BBank* rack = engine->GetRack();
+    BBank* rack = FaceOf(engine)->GetRack();
     if (slotIndex < -1 || slotIndex >= BBank::kProgramIndexCount)
         return kLoadFailed;
     if (!batch)
@@ -1096,7 +1102,7 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
     // multi guards every slot below.
     std::optional<BProcessingLocks::SlotGuard> target;
     if (!isMulti && slotIndex >= 0)
-        target.emplace(engine->GetProcessingLocks(), slotIndex / kPerSlot);
+        target.emplace(FaceOf(engine)->GetProcessingLocks(), slotIndex / kPerSlot);
     LoadTargetLock lock(engine);
     int32_t midiChannel = -1;
     if (isMulti) {
@@ -1182,7 +1188,7 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
         if (!isGroup && container >= 0 && midiChannel >= 0 &&
             !(legacyRoad && isKit && BAppSettings::Get().keepTs1MIDIChannel))
             rack->slotNumbers[container] = static_cast<uint16_t>(std::clamp(midiChannel, 0, 64));
-        engine->FinishLoad(slotIndex, isBank, groupIndex, true);
+        FaceOf(engine)->FinishLoad(slotIndex, isBank, groupIndex, true);
         IndexLoadedContainers(engine, quiet);
         const std::string baseName = path.GetBaseName();
         if (slotIndex < 0) {
@@ -1220,11 +1226,11 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
                 }
             }
         } else {
-            engine->EraseMulti();
+            FaceOf(engine)->EraseMulti();
         }
     } else if (state.kind == kKindInstrument && slotIndex >= 0 && rack->GetProgram(slotIndex) == nullptr) {
         // A reader that built into the slot itself left it empty.
-        engine->UndoRecorder().DropUndoHistory(slotIndex);
+        FaceOf(engine)->UndoSteps().DropUndoHistory(slotIndex);
     }
     return result;
 }
@@ -1238,7 +1244,7 @@ int32_t ReadHostContainer(BEngine* engine, int32_t kind, SER::BinPatchData& read
                           const OV::SOUND::SoundInfo& soundInfo, const BPath& sampleRoot, bool* filesMissing,
                           std::string* errorText)
 {
-    if (engine == nullptr || engine->GetRack() == nullptr)
+    if (engine == nullptr || FaceOf(engine)->GetRack() == nullptr)
         return 11;
     GlobalBusyScope busy;
     InstallSamplePoolLoader();
@@ -1248,7 +1254,7 @@ int32_t ReadHostContainer(BEngine* engine, int32_t kind, SER::BinPatchData& read
     shared.clear();
     LoadState state;
     state.engine = engine;
-    state.rack = engine->GetRack();
+    state.rack = FaceOf(engine)->GetRack();
     state.kind = kind;
     state.slotIndex = kind == kKindMulti ? -1 : 0;
     state.quiet = true;
@@ -1264,14 +1270,14 @@ int32_t ReadHostContainer(BEngine* engine, int32_t kind, SER::BinPatchData& read
     }
     if (filesMissing != nullptr)
         *filesMissing = HasUnresolvedEntry(shared);
-    engine->FinishLoad(-1, false, -1, true);
+    FaceOf(engine)->FinishLoad(-1, false, -1, true);
     RestartUndoHistories(engine, kKindMulti, -1, -1);
     return 0;
 }
 
 int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& repository, bool* filesMissing)
 {
-    if (engine == nullptr || engine->GetRack() == nullptr)
+    if (engine == nullptr || FaceOf(engine)->GetRack() == nullptr)
         return kLoadFailed;
     OV::SOUND::SoundInfo soundInfo;
     SER::Ts43ContainerPatchData reader(engine, repository, &soundInfo);
@@ -1318,7 +1324,7 @@ private:
 
 int32_t LoadProgramStateFromRepository(BEngine* engine, int32_t programIndex, const BOVSRepository& repository)
 {
-    if (engine == nullptr || engine->GetRack() == nullptr || programIndex < 0 ||
+    if (engine == nullptr || FaceOf(engine)->GetRack() == nullptr || programIndex < 0 ||
         programIndex >= BBank::kProgramIndexCount)
         return kLoadFailed;
     GlobalBusyScope busy;
@@ -1329,7 +1335,7 @@ int32_t LoadProgramStateFromRepository(BEngine* engine, int32_t programIndex, co
         return kLoadCorrupt;
     LoadState state;
     state.engine = engine;
-    state.rack = engine->GetRack();
+    state.rack = FaceOf(engine)->GetRack();
     state.kind = kKindInstrument;
     state.slotIndex = programIndex;
     state.quiet = true;
@@ -1346,11 +1352,11 @@ int32_t LoadProgramStateFromRepository(BEngine* engine, int32_t programIndex, co
     state.rack->slotSaveSettings[container] = saveSettings;
     if (status != 0)
         return status == 2 ? kLoadFailed : kLoadCorrupt;
-    BProgram* program = engine->GetProgram(programIndex);
+    BProgram* program = FaceOf(engine)->GetProgram(programIndex);
     std::optional<SavedEditorMarks> saved;
     if (program != nullptr)
         saved.emplace(*program);
-    engine->FinishLoad(programIndex, false, -1, true);
+    FaceOf(engine)->FinishLoad(programIndex, false, -1, true);
     if (saved)
         saved->PutBack(*program);
     return kLoadOk;

@@ -1,6 +1,6 @@
 #include "formats/patch/PatchImage.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BFileMem.h"
@@ -22,7 +22,7 @@ constexpr float kBodyGrowth = 1.5f;
 // The library code and flags of the rack slot's instrument.
 void CopyLibraryFields(BEngine* engine, int32_t programIndex, BinPatchHeader& header)
 {
-    const BProgram* program = engine != nullptr ? engine->GetProgram(programIndex) : nullptr;
+    const BProgram* program = engine != nullptr ? FaceOf(engine)->GetProgram(programIndex) : nullptr;
     if (program == nullptr || program->libraryID == 0)
         return;
     header.SetU16(BinPatchHeader::kOffsetLibraryCode, static_cast<uint16_t>(program->libraryID));
@@ -135,14 +135,14 @@ namespace {
 
 BProgram* ProgramAt(BEngine* engine, int32_t programIndex)
 {
-    return engine != nullptr ? engine->GetProgram(programIndex) : nullptr;
+    return engine != nullptr ? FaceOf(engine)->GetProgram(programIndex) : nullptr;
 }
 
 // The rack slot's lock: the audio thread only tries it, so holding it keeps
 // the slot out of processing while its objects are replaced.
 std::unique_lock<std::recursive_mutex> HoldSlot(BEngine* engine, int32_t programIndex)
 {
-    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    BBank* rack = engine != nullptr ? FaceOf(engine)->GetRack() : nullptr;
     BProgramContainer* slot = rack != nullptr ? rack->GetSlot(programIndex / BBank::kProgramsPerSlot) : nullptr;
     return slot != nullptr ? std::unique_lock<std::recursive_mutex>(slot->GetLock())
                            : std::unique_lock<std::recursive_mutex>();

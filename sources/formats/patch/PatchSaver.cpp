@@ -1,7 +1,8 @@
 #include "formats/patch/PatchSaver.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineGuards.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -217,7 +218,7 @@ void PatchSaver::GuardSavedSlots()
 {
     if (savedSlots_ || settings_.engine == nullptr)
         return;
-    savedSlots_.emplace(settings_.engine->GetProcessingLocks(),
+    savedSlots_.emplace(FaceOf(settings_.engine)->GetProcessingLocks(),
                         settings_.containerIndex < 0 ? -1 : settings_.containerIndex);
 }
 
@@ -255,7 +256,7 @@ bool PatchSaver::ConfirmOverwrite()
 std::vector<BProgram*> PatchSaver::CollectPrograms() const
 {
     std::vector<BProgram*> programs;
-    BBank* rack = settings_.engine != nullptr ? settings_.engine->GetRack() : nullptr;
+    BBank* rack = settings_.engine != nullptr ? FaceOf(settings_.engine)->GetRack() : nullptr;
     if (rack == nullptr)
         return programs;
     const int32_t first = settings_.containerIndex < 0 ? 0 : settings_.containerIndex;
@@ -314,7 +315,7 @@ void PatchSaver::CollectSamples()
 
 int32_t PatchSaver::RecordSaveSettings(const std::string& name)
 {
-    BBank* rack = settings_.engine->GetRack();
+    BBank* rack = FaceOf(settings_.engine)->GetRack();
     const BPath folder = settings_.target.GetFolder();
     // A copy for a stream (a host's state) is no "save as": the objects keep
     // their names, paths and save settings.
@@ -454,7 +455,7 @@ void PatchSaver::FillHeader()
 
 void PatchSaver::WriteObjects(OV::GP::Stream& stream, PatchStreamContext& context)
 {
-    BBank* rack = settings_.engine->GetRack();
+    BBank* rack = FaceOf(settings_.engine)->GetRack();
     switch (kind_) {
     case kKindInstrument: {
         BProgramContainer* slot = rack->GetSlot(settings_.containerIndex);
@@ -497,13 +498,14 @@ int32_t PatchSaver::Save()
     // One program of a bank is saved as that program.
     if (settings_.programIndex < 0 && settings_.bankProgram >= 0)
         settings_.programIndex = settings_.bankProgram;
-    if (settings_.engine == nullptr || settings_.engine->GetRack() == nullptr) {
+    if (settings_.engine == nullptr || FaceOf(settings_.engine)->GetRack() == nullptr) {
         Fail("no engine");
         return kFailed;
     }
     GuardSavedSlots();
     if (settings_.containerIndex >= BBank::kSlotCount ||
-        (settings_.containerIndex >= 0 && settings_.engine->GetRack()->GetSlot(settings_.containerIndex) == nullptr) ||
+        (settings_.containerIndex >= 0 &&
+         FaceOf(settings_.engine)->GetRack()->GetSlot(settings_.containerIndex) == nullptr) ||
         (settings_.outputStream == nullptr && settings_.target.IsEmpty())) {
         Fail("nothing to save to");
         return kFailed;
@@ -513,7 +515,8 @@ int32_t PatchSaver::Save()
 
     kind_ = settings_.containerIndex < 0 ? kKindMulti
             : settings_.groupIndex >= 0  ? kKindGroup
-            : settings_.programIndex < 0 && settings_.engine->GetRack()->GetSlot(settings_.containerIndex)->GetProgramCount() > 1
+            : settings_.programIndex < 0 &&
+                    FaceOf(settings_.engine)->GetRack()->GetSlot(settings_.containerIndex)->GetProgramCount() > 1
                 ? kKindBank
                 : kKindInstrument;
     if (kind_ == kKindGroup && settings_.containerIndex < 0) {
@@ -570,12 +573,12 @@ int32_t PatchSaver::Save()
     OV::SOUND::SoundInfo soundInfo;
     BProgram* instrument = nullptr;
     if (kind_ == kKindInstrument) {
-        instrument = settings_.engine->GetRack()->GetSlot(settings_.containerIndex)->GetProgram(
+        instrument = FaceOf(settings_.engine)->GetRack()->GetSlot(settings_.containerIndex)->GetProgram(
             std::max(settings_.programIndex, 0));
         if (instrument != nullptr)
             soundInfo = instrument->GetSoundInfo();
-    } else if (kind_ == kKindMulti && !settings_.engine->GetRack()->GetSoundInfo().soundName.empty()) {
-        soundInfo = settings_.engine->GetRack()->GetSoundInfo();
+    } else if (kind_ == kKindMulti && !FaceOf(settings_.engine)->GetRack()->GetSoundInfo().soundName.empty()) {
+        soundInfo = FaceOf(settings_.engine)->GetRack()->GetSoundInfo();
     }
     if (instrument != nullptr) {
         if (OV::SOUND::ControllerAssignmentList* pages = repository.GetControllerPages())
@@ -732,14 +735,14 @@ PatchSaverWithSamples::~PatchSaverWithSamples()
                 fs::remove(*it, ec);
     }
     if (engineLocked_)
-        settings_.engine->UnlockProcessing();
+        FaceOf(settings_.engine)->GetProcessingLocks().UnlockProcessing();
 }
 
 void PatchSaverWithSamples::LockEngine()
 {
     if (engineLocked_ || settings_.engine == nullptr)
         return;
-    settings_.engine->LockProcessing(false);
+    FaceOf(settings_.engine)->GetProcessingLocks().LockProcessing(false);
     engineLocked_ = true;
 }
 
@@ -833,9 +836,9 @@ int32_t PatchSaverWithSamples::SaveSamples()
     std::vector<BSampleWriteList::IrReference*> noIrs; // the further files are written below
     std::vector<BProgram*> noWallpapers;
     temporaryFilesInUse_ = true;
-    const int32_t written = RunWriteSamplesJob(settings_.engine->GetEngineDialogs(), folderPath, false, list, noIrs,
-                                               noWallpapers, &progress, settings_.compressSamples,
-                                               settings_.useSampleMap, settings_.direct);
+    const int32_t written =
+        RunWriteSamplesJob(FaceOf(settings_.engine)->GetEngineDialogs(), folderPath, false, list, noIrs, noWallpapers,
+                           &progress, settings_.compressSamples, settings_.useSampleMap, settings_.direct);
     for (BSampleWriteList::Entry& entry : list.Entries()) {
         WrittenSample& record = writtenSamples_.emplace_back();
         record.file = entry.resultPath;
@@ -1149,8 +1152,8 @@ int32_t PatchSaverMonolith::BuildContainer(const fs::path& target)
                     moves.push_back({program, zone, packed});
     }
     for (const Move& move : moves) {
-        if (BEngine::LoadZoneSample(nullptr, move.program, *move.zone, move.packed, false, true, nullptr, nullptr,
-                                    false) != BEngine::kZoneSampleLoaded) {
+        if (LoadZoneSample(nullptr, move.program, *move.zone, move.packed, false, true, nullptr, nullptr, false) !=
+            BEngineTypes::kZoneSampleLoaded) {
             Fail("could not play the samples from the container");
             return 1;
         }
@@ -1230,7 +1233,7 @@ int32_t RunEngineSave(PatchSaver& saver)
     GlobalBusyScope busy;
     saver.GuardSavedSlots();
     const PatchSaverSettings& options = saver.GetSettings();
-    BEngine* engine = options.engine;
+    BEngineOperations* engine = FaceOf(options.engine);
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     const int32_t containerIndex = options.containerIndex;
     BProgramContainer* container =
@@ -1252,12 +1255,12 @@ int32_t RunEngineSave(PatchSaver& saver)
     return options.useSampleMap && saver.IsCancelled() ? -2 : result;
 }
 
-int32_t BEngine::SavePatch(int32_t containerIndex, int32_t programIndex, const BPath& patchPath,
-                           const BPath& sampleFolder, int32_t kind, uint8_t pathOption, uint8_t direct,
-                           int32_t bankProgram, uint8_t compress, uint8_t useSampleMap, const SampleTargetMap* sampleMap)
+int32_t SavePatch(BEngine& engine, int32_t containerIndex, int32_t programIndex, const BPath& patchPath,
+                  const BPath& sampleFolder, int32_t kind, uint8_t pathOption, uint8_t direct, int32_t bankProgram,
+                  uint8_t compress, uint8_t useSampleMap, const std::map<std::string, BPath>* sampleMap)
 {
     PatchSaverSettings base;
-    base.engine = this;
+    base.engine = &engine;
     std::unique_ptr<PatchSaver> saver = MakePatchSaver(kind, base);
     if (saver == nullptr)
         return -1;
@@ -1269,8 +1272,8 @@ int32_t BEngine::SavePatch(int32_t containerIndex, int32_t programIndex, const B
 int32_t SaveProgramWithSampleMap(BEngine& engine, const std::vector<BPath>& sources, const std::vector<BPath>& targets,
                                  int32_t slot, const BPath& patchPath, bool compress)
 {
-    BEngine::SampleTargetMap map;
+    std::map<std::string, BPath> map;
     for (size_t i = 0; i < sources.size() && i < targets.size(); ++i)
         map[sources[i].ToString()] = targets[i];
-    return engine.SavePatch(slot, -1, patchPath, BPath(), 1, 1, 1, -1, compress ? 1 : 0, 1, &map);
+    return SavePatch(engine, slot, -1, patchPath, BPath(), 1, 1, 1, -1, compress ? 1 : 0, 1, &map);
 }

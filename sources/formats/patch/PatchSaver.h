@@ -13,7 +13,7 @@
 // A failed or cancelled save leaves the earlier file as it was and says so in its
 // result and its error text.
 
-#include "engine/core/BEngine.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BPath.h"
 #include "formats/files/BinPatchHeader.h"
 #include "gp/FileContainerStorage.h"
@@ -43,7 +43,7 @@ class UserAbortRequest;
 }
 
 // The save options of every saver (PatchSaver::Setup fills the first ones
-// for BEngine::SavePatch; the host-state writers set the rest).
+// for SavePatch by container and kind; the host-state writers set the rest).
 struct PatchSaverSettings {
     BEngine* engine = nullptr;
     int32_t containerIndex = -1; // -1: the whole multi
@@ -104,7 +104,7 @@ public:
     PatchSaver& operator=(const PatchSaver&) = delete;
     virtual ~PatchSaver();
 
-    // The options of BEngine::SavePatch; the first and end container are the
+    // The options of a save by container and kind; the first and end container are the
     // container and the one after it.
     void Setup(int32_t containerIndex, int32_t programIndex, const BPath& patchPath, const BPath& sampleFolder,
                int32_t kind, uint8_t pathOption, uint8_t direct, int32_t bankProgram, uint8_t compress,
@@ -307,6 +307,12 @@ int32_t RunEngineSave(PatchSaver& saver);
 // kFailed at once), runs it once and returns its result. The error text of a
 // failed save goes to `error` when given.
 int32_t SavePatch(const PatchSaverSettings& settings, std::string* error = nullptr);
+
+// A save by container and kind with the options of PatchSaver::Setup, run as
+// the engine's save (RunEngineSave); -1 for a kind no saver is made for.
+int32_t SavePatch(BEngine& engine, int32_t containerIndex, int32_t programIndex, const BPath& patchPath,
+                  const BPath& sampleFolder, int32_t kind, uint8_t pathOption, uint8_t direct, int32_t bankProgram,
+                  uint8_t compress, uint8_t useSampleMap, const std::map<std::string, BPath>* sampleMap);
 
 // A batch collect's save of the instrument in `slot`: its samples go to the
 // destinations chosen for them (`targets[i]` for `sources[i]`), with the

@@ -4,7 +4,7 @@
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/SampleWriting.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -103,7 +103,7 @@ void PatchSaver::CollectFurtherFiles()
 {
     impulseResponses_.clear();
     wallpapers_.clear();
-    if (settings_.engine == nullptr || settings_.engine->GetRack() == nullptr)
+    if (settings_.engine == nullptr || FaceOf(settings_.engine)->GetRack() == nullptr)
         return;
 
     // Every file the saved objects refer to, as a throwaway write lists them.

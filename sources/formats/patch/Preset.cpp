@@ -1,6 +1,6 @@
 #include "formats/patch/Preset.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -26,14 +26,14 @@ void ShowPresetMessage(const char* text, int32_t icon)
 
 BBank* Preset::Rack() const
 {
-    return engine != nullptr ? engine->GetRack() : nullptr;
+    return engine != nullptr ? FaceOf(engine)->GetRack() : nullptr;
 }
 
 BProgram* Preset::Program() const
 {
     if (engine == nullptr || programIndex < 0 || programIndex >= BBank::kProgramIndexCount)
         return nullptr;
-    return engine->GetProgram(programIndex);
+    return FaceOf(engine)->GetProgram(programIndex);
 }
 
 BGroup* Preset::Group() const

@@ -3,12 +3,15 @@
 // header (kind 3) and the chunk stream: chunk 48 with the preset, then the
 // file-reference table.
 
-#include "engine/core/BEngine.h"
+#include "formats/patch/PresetFile.h"
+
 #include "engine/core/BEngineGuards.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BinPatchHeader.h"
 #include "formats/files/DatabaseFolders.h"
 #include "formats/patch/LegacyPatchReader.h"
@@ -44,17 +47,6 @@ bool IsBusSelector(int32_t subIndex)
     return subIndex >= Preset::kFirstBusChain && subIndex <= Preset::kLastBusChain;
 }
 
-class BusyMark {
-public:
-    explicit BusyMark(BEngine& engine) : engine_(engine) { engine_.SetEngineBusy(true); }
-    ~BusyMark() { engine_.SetEngineBusy(false); }
-    BusyMark(const BusyMark&) = delete;
-    BusyMark& operator=(const BusyMark&) = delete;
-
-private:
-    BEngine& engine_;
-};
-
 // The chunk stream of a preset: chunk 48, then the file-reference table.
 // Throws what the preset's writer throws.
 void WritePresetChunks(OV::GP::Stream& stream, Preset& preset, PatchStreamContext& context)
@@ -72,8 +64,8 @@ void WritePresetChunks(OV::GP::Stream& stream, Preset& preset, PatchStreamContex
 // taken back: the target slot (kinds 0, 1) or the whole chain (5, 6).
 class KeptEffects {
 public:
-    KeptEffects(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t subIndex,
-                int32_t kind)
+    KeptEffects(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
+                int32_t subIndex, int32_t kind)
     {
         const bool whole = kind == Preset::kInsertFXChain || kind == Preset::kSendFXChain;
         if (kind != Preset::kInsertFX && kind != Preset::kSendFX && !whole)
@@ -83,7 +75,8 @@ public:
             BProgram* program = groupIndex < 0 ? engine.GetProgram(programIndex) : nullptr;
             chain = program != nullptr ? &program->sendEffects : nullptr;
         } else {
-            auto preset = CreatePreset(&engine, kind, programIndex, groupIndex, slotIndex, subIndex, false, false);
+            auto preset = CreatePreset(engine.GetOwnerEngine(), kind, programIndex, groupIndex, slotIndex, subIndex,
+                                       false, false);
             chain = kind == Preset::kInsertFX ? static_cast<InsertFXPreset&>(*preset).TargetChain()
                                               : static_cast<InsertFXChainPreset&>(*preset).GetChain();
         }
@@ -120,12 +113,13 @@ private:
     int32_t last_ = -1;
 };
 
-bool SurroundPannerIn(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t subIndex,
-                      int32_t kind)
+bool SurroundPannerIn(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
+                      int32_t subIndex, int32_t kind)
 {
     if (kind != Preset::kInsertFX && kind != Preset::kInsertFXChain)
         return false;
-    auto preset = CreatePreset(&engine, kind, programIndex, groupIndex, slotIndex, subIndex, false, false);
+    auto preset =
+        CreatePreset(engine.GetOwnerEngine(), kind, programIndex, groupIndex, slotIndex, subIndex, false, false);
     return preset->ContainsSurroundPanner() != 0;
 }
 
@@ -136,7 +130,7 @@ void LockScriptIfPassworded(BParScript* script)
 }
 
 // Presets of the text formats (file classes other than 3 and 4).
-int32_t ApplyTextPreset(BEngine& engine, const BPath& path, int32_t versionClass, int32_t programIndex,
+int32_t ApplyTextPreset(BEngineOperations& engine, const BPath& path, int32_t versionClass, int32_t programIndex,
                         int32_t groupIndex, int32_t slotIndex, int32_t subIndex, int32_t kind)
 {
     const bool instrumentLevel = programIndex >= 0 && programIndex < kOutputBase;
@@ -166,14 +160,14 @@ int32_t ApplyTextPreset(BEngine& engine, const BPath& path, int32_t versionClass
     bool surround = false;
     for (const int32_t group : groups) {
         if (firstGeneration) {
-            BPatchParser parser(&engine);
+            BPatchParser parser(engine.GetOwnerEngine());
             const bool instrumentInsert = kind == Preset::kInsertFX && group < 0 && instrumentLevel;
             result = LoadTs1Preset(parser, path, {programIndex, group, slotIndex, instrumentInsert});
             surround = surround || SurroundPannerIn(engine, programIndex, group, slotIndex, subIndex, kind);
             continue;
         }
         KeptEffects kept(engine, programIndex, group, slotIndex, subIndex, kind);
-        BTs2PatchParser parser(&engine);
+        BTs2PatchParser parser(engine.GetOwnerEngine());
         result = LoadTs2Preset(parser, path, programIndex, group, slotIndex, kind);
         surround = surround || SurroundPannerIn(engine, programIndex, group, slotIndex, subIndex, kind);
         if (parser.presetAborted) {
@@ -211,19 +205,19 @@ int32_t ApplyTextPreset(BEngine& engine, const BPath& path, int32_t versionClass
 
 using namespace preset_file;
 
-int32_t BEngine::SavePreset(const BPath& path, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
-                            int32_t subIndex, int32_t kind, int32_t saveMode, bool absolutePaths,
-                            bool compressSamples, const OV::SOUND::SoundInfo* soundInfo)
+int32_t SavePreset(BEngineOperations& engine, const BPath& path, int32_t programIndex, int32_t groupIndex,
+                   int32_t slotIndex, int32_t subIndex, int32_t kind, int32_t saveMode, bool absolutePaths,
+                   bool compressSamples, const OV::SOUND::SoundInfo* soundInfo)
 {
-    std::unique_ptr<Preset> preset =
-        CreatePreset(this, kind, programIndex, groupIndex, slotIndex, subIndex, saveMode != 0, compressSamples);
+    std::unique_ptr<Preset> preset = CreatePreset(engine.GetOwnerEngine(), kind, programIndex, groupIndex, slotIndex,
+                                                  subIndex, saveMode != 0, compressSamples);
     if (preset == nullptr)
         return -1;
     // A multi script and its slot are read whole, never while a refresh
     // recompiles them; the guard is let go before the file is written.
     std::unique_lock<std::recursive_mutex> multiScripts;
     if (kind == Preset::kMultiScript)
-        multiScripts = multiScriptGuard_.Use();
+        multiScripts = engine.LockMultiScripts();
     if (!preset->CanSave())
         return 0;
 
@@ -243,7 +237,7 @@ int32_t BEngine::SavePreset(const BPath& path, int32_t programIndex, int32_t gro
 
     const int32_t pathMode = saveMode == 1 || (saveMode == 0 && !absolutePaths) ? PatchStreamContext::kPathRelative
                                                                                : PatchStreamContext::kPathUnchanged;
-    auto context = PatchStreamContext::ForWriting(this, path.GetFolder(), 0, 0, pathMode);
+    auto context = PatchStreamContext::ForWriting(engine.GetOwnerEngine(), path.GetFolder(), 0, 0, pathMode);
     try {
         WritePresetChunks(chunk->getWriteStream(false), *preset, *context);
     } catch (const std::exception&) {
@@ -257,7 +251,7 @@ int32_t BEngine::SavePreset(const BPath& path, int32_t programIndex, int32_t gro
     OV::GP::MemoryStream packed;
     std::string error;
     const bool written = chunk->updateLength() &&
-                         SER::CompleteContainerHeader(this, repository, header, soundInfo) &&
+                         SER::CompleteContainerHeader(engine.GetOwnerEngine(), repository, header, soundInfo) &&
                          packed.open(OV::GP::kModeUpdate, 64 * 1024, 1.0f) && repository.Write(packed) &&
                          PatchSaver::ReplaceFileWithBytes(target, packed.memory().data(),
                                                           size_t(packed.memory().tell()), error);
@@ -269,8 +263,8 @@ int32_t BEngine::SavePreset(const BPath& path, int32_t programIndex, int32_t gro
     return 0;
 }
 
-int32_t BEngine::ApplyPreset(const BPath& path, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
-                             int32_t subIndex, int32_t kind)
+int32_t ApplyPreset(BEngineOperations& engine, const BPath& path, int32_t programIndex, int32_t groupIndex,
+                    int32_t slotIndex, int32_t subIndex, int32_t kind)
 {
     if (!path.Exists())
         return -1;
@@ -282,28 +276,29 @@ int32_t BEngine::ApplyPreset(const BPath& path, int32_t programIndex, int32_t gr
         (!slotless && (slotIndex < 0 || slotIndex > 255)))
         return -1;
     const bool outputLevel = programIndex >= kOutputBase;
-    BusyMark busy(*this);
-    EditLock lock(*this, outputLevel ? -1 : BBank::SlotOfProgram(programIndex));
-    EngineNotifyGuard notify(*this);
+    EngineBusyFlagGuard busy(engine);
+    BProcessingLocks::EditLock lock(engine.GetProcessingLocks(), outputLevel ? -1 : BBank::SlotOfProgram(programIndex));
+    EngineNotifyGuard notify(engine);
     if (outputLevel)
-        GetRack()->outputEffectTarget = ((programIndex - kOutputBase) << 8) | slotIndex;
+        engine.GetRack()->outputEffectTarget = ((programIndex - kOutputBase) << 8) | slotIndex;
 
     const LoadSource source = ClassifyFileSource(path);
     if (source.versionClass != 3 && source.versionClass != 4)
-        return ApplyTextPreset(*this, path, source.versionClass, programIndex, groupIndex, slotIndex, subIndex, kind);
+        return ApplyTextPreset(engine, path, source.versionClass, programIndex, groupIndex, slotIndex, subIndex, kind);
 
     OV::SOUND::SoundInfo soundInfo;
-    std::unique_ptr<SER::BinPatchData> reader = CreateSourceReader(this, source, soundInfo);
+    std::unique_ptr<SER::BinPatchData> reader = CreateSourceReader(engine.GetOwnerEngine(), source, soundInfo);
     OV::GP::Stream* stream = reader != nullptr && reader->IsOpen() ? reader->GetStream() : nullptr;
     if (stream == nullptr) {
         if (!outputLevel)
-            RecompileScripts(programIndex, false);
+            engine.RecompileScripts(programIndex, false);
         return -1;
     }
     const BinPatchHeader& header = reader->GetHeader();
     if (header.GetU16(BinPatchHeader::kOffsetKind) != kHeaderKindPreset)
         return -1;
-    std::unique_ptr<Preset> preset = CreatePreset(this, kind, programIndex, groupIndex, slotIndex, subIndex, false, false);
+    std::unique_ptr<Preset> preset =
+        CreatePreset(engine.GetOwnerEngine(), kind, programIndex, groupIndex, slotIndex, subIndex, false, false);
     if (preset == nullptr)
         return -1;
 
@@ -311,8 +306,9 @@ int32_t BEngine::ApplyPreset(const BPath& path, int32_t programIndex, int32_t gr
         const uint32_t flags = header.GetU32(BinPatchHeader::kOffsetFlags);
         const int32_t libraryCode =
             (flags & BinPatchHeader::kFlagProductCode) != 0 ? header.GetU16(BinPatchHeader::kOffsetLibraryCode) : 0;
-        auto context = PatchStreamContext::ForReading(this, path.GetFolder(), GetHeaderLibraryId(header), libraryCode,
-                                                      header.GetU32(BinPatchHeader::kOffsetAppVersion));
+        auto context =
+            PatchStreamContext::ForReading(engine.GetOwnerEngine(), path.GetFolder(), GetHeaderLibraryId(header),
+                                           libraryCode, header.GetU32(BinPatchHeader::kOffsetAppVersion));
         context->ReadFileReferences(*stream);
         MissingFileTable missing;
         context->CollectMissingFiles(missing);
@@ -331,8 +327,8 @@ int32_t BEngine::ApplyPreset(const BPath& path, int32_t programIndex, int32_t gr
         return -1;
     }
     if (!outputLevel) {
-        UpdateSlotState(programIndex, true, true);
-        RecompileScripts(programIndex, false);
+        engine.UpdateSlotState(programIndex, true, true);
+        engine.RecompileScripts(programIndex, false);
     }
     return 0;
 }

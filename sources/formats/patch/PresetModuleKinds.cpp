@@ -1,7 +1,7 @@
 // The module kinds: a modulator, a modulation shape, a source mode, the
 // scripts and the snapshot.
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -245,7 +245,7 @@ void SrcModePreset::FinishApply(PatchStreamContext*)
     program.UpdateTimeMachineResources();
     const int32_t mode = group.sourceMode.sourceMode;
     if (mode != previousSourceMode && (mode == BParSrcMode::kDFD || previousSourceMode == BParSrcMode::kDFD))
-        engine->UpdateSlotWithProgress(programIndex, groupIndex, false, false);
+        FaceOf(engine)->UpdateSlotWithProgress(programIndex, groupIndex, false, false);
     group.RebuildModulation(true, false, false, true);
 }
 
@@ -291,17 +291,17 @@ BParScript* ScriptPreset::TargetScript() const
 
 void ScriptPreset::PrepareTarget(uint8_t, uint8_t)
 {
-    engine->RemoveScriptEntries(programIndex, slotIndex);
+    FaceOf(engine)->RemoveScriptEntries(programIndex, slotIndex);
 }
 
 void ScriptPreset::FinishApply(PatchStreamContext*)
 {
     BProgram& program = RequireProgram();
     LockIfPassworded(*TargetScript());
-    engine->RecompileScripts(programIndex, false);
-    engine->RemoveScriptSlotAutomation(programIndex, slotIndex, false);
-    engine->RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
-    program.PostModulationRouting(engine->GetAudioTaskQueue());
+    FaceOf(engine)->RecompileScripts(programIndex, false);
+    FaceOf(engine)->RemoveScriptSlotAutomation(programIndex, slotIndex, false);
+    FaceOf(engine)->RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
+    program.PostModulationRouting(FaceOf(engine)->GetAudioTaskQueue());
 }
 
 void ScriptPreset::PrepareWrite(PatchStreamContext*)
@@ -321,13 +321,13 @@ BParScript* MultiScriptPreset::TargetScript() const
 
 void MultiScriptPreset::PrepareTarget(uint8_t, uint8_t)
 {
-    engine->RemoveScriptEntries(-1, slotIndex);
+    FaceOf(engine)->RemoveScriptEntries(-1, slotIndex);
 }
 
 void MultiScriptPreset::FinishApply(PatchStreamContext*)
 {
     LockIfPassworded(*TargetScript());
-    engine->RefreshMultiScripts(1u << slotIndex);
+    FaceOf(engine)->RefreshMultiScripts(1u << slotIndex);
 }
 
 void MultiScriptPreset::PrepareWrite(PatchStreamContext*)

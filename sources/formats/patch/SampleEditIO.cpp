@@ -1,7 +1,6 @@
 #include "formats/patch/SampleEditIO.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/editing/BZoneEditor.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/SampleFileReader.h"
@@ -96,7 +95,7 @@ bool WriteImage(const BSample& copy, int64_t first, int64_t count, std::vector<u
     return true;
 }
 
-const BEngine::SampleEditIO kSampleEditIO{&ReadFile, &ReadImage, &WriteFile, &WriteImage};
+const BEngineTypes::SampleEditIO kSampleEditIO{&ReadFile, &ReadImage, &WriteFile, &WriteImage};
 
 } // namespace sample_edit_io
 
@@ -128,4 +127,4 @@ bool ReadSampleForEditing(BFileBase& file, int32_t type, BSample& copy, BLoopArr
     return copy.WriteInterleaved(0, frames, values.data());
 }
 
-void InstallSampleEditIO() { BZoneEditor::SetSampleEditIO(&sample_edit_io::kSampleEditIO); }
+void InstallSampleEditIO() { BEngineStateIO::SetSampleEditIO(&sample_edit_io::kSampleEditIO); }

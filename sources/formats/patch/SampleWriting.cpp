@@ -1,9 +1,9 @@
-// BEngine::WriteSamples and its users: the copies of a save's samples, impulse
+// The sample writer and its users: the copies of a save's samples, impulse
 // responses and wallpapers, and the move of volatile samples into their folder.
 
 #include "formats/patch/SampleWriting.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
 #include "engine/patch/BBank.h"
@@ -241,13 +241,6 @@ int32_t WriteSampleFiles(const BPath& folder, bool monolith, BSampleWriteList& s
     return 0;
 }
 
-int32_t BEngine::WriteSamples(const BPath& folder, bool monolith, BSampleWriteList& samples,
-                              std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
-                              VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap)
-{
-    return WriteSampleFiles(folder, monolith, samples, irRefs, wallpapers, progress, compress, useSampleMap);
-}
-
 int32_t RunWriteSamplesJob(BEngineDialogs* dialogs, const BPath& folder, bool monolith, BSampleWriteList& samples,
                            std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
                            VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap, bool direct)
@@ -263,10 +256,10 @@ int32_t RunWriteSamplesJob(BEngineDialogs* dialogs, const BPath& folder, bool mo
     return result;
 }
 
-bool BEngine::SaveVolatileSamples()
+bool SaveVolatileSamples(BEngineOperations& engine)
 {
     BSampleWriteList list;
-    BBank* rack = GetRack();
+    BBank* rack = engine.GetRack();
     for (int32_t s = 0; rack != nullptr && s < BBank::kSlotCount; ++s) {
         BProgramContainer* slot = rack->GetSlot(s);
         for (int32_t e = 0; slot != nullptr && e < BProgramContainer::kProgramCount; ++e) {
@@ -290,5 +283,5 @@ bool BEngine::SaveVolatileSamples()
     folder.MakeFolder();
     std::vector<BSampleWriteList::IrReference*> noIrs;
     std::vector<BProgram*> noWallpapers;
-    return WriteSamples(folder, false, list, noIrs, noWallpapers, nullptr, false, false) != 0;
+    return WriteSampleFiles(folder, false, list, noIrs, noWallpapers, nullptr, false, false) != 0;
 }

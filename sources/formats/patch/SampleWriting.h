@@ -10,6 +10,7 @@
 #include <vector>
 
 class BEngineDialogs;
+class BEngineOperations;
 class BPath;
 class BProgram;
 class BSample;
@@ -43,3 +44,9 @@ int32_t WriteSampleFiles(const BPath& folder, bool monolith, BSampleWriteList& s
 int32_t RunWriteSamplesJob(BEngineDialogs* dialogs, const BPath& folder, bool monolith, BSampleWriteList& samples,
                            std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
                            VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap, bool direct);
+
+// The rack's volatile samples (held in memory only) written into the folder
+// the settings name (else the edited-samples folder), their zones moved onto
+// the files. True when some stay unwritten: the settings keep them in memory,
+// or a write failed.
+bool SaveVolatileSamples(BEngineOperations& engine);

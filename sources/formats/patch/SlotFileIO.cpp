@@ -1,12 +1,12 @@
 #include "formats/patch/SlotFileIO.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineDialogs.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/editing/BSlotOperations.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchLoadJobs.h"
 #include "formats/patch/PatchSaver.h"
@@ -21,15 +21,15 @@ int32_t ImportGroupFile(BEngine& engine, int32_t programIndex, const BPath& path
 {
     int32_t group = -1;
     {
-        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-        BProgram* program = engine.GetProgram(programIndex);
+        BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+        BProgram* program = FaceOf(engine).GetProgram(programIndex);
         if (program == nullptr)
             return kLoadFailed;
         group = program->AddGroup();
         if (group < 0)
             return kLoadFailed;
         program->GetGroup(group)->RebuildModulation(true, false, false, true);
-        engine.OnGroupCountChanged(*program);
+        FaceOf(engine).OnGroupCountChanged(*program);
     }
     return LoadPatch(&engine, programIndex, group, path, quiet, false, false, false, false, nullptr);
 }
@@ -37,9 +37,9 @@ int32_t ImportGroupFile(BEngine& engine, int32_t programIndex, const BPath& path
 int32_t LoadIntoSlot(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet, bool withProgress,
                      bool adoptFileNames, bool merge)
 {
-    if (programIndex >= 0 && path.GetExtensionUpper() == "QZG" && engine.GetProgram(programIndex) != nullptr)
+    if (programIndex >= 0 && path.GetExtensionUpper() == "QZG" && FaceOf(engine).GetProgram(programIndex) != nullptr)
         return ImportGroupFile(engine, programIndex, path, quiet);
-    BEngineDialogs* const dialogs = withProgress ? engine.GetEngineDialogs() : nullptr;
+    BEngineDialogs* const dialogs = withProgress ? FaceOf(engine).GetEngineDialogs() : nullptr;
     if (dialogs == nullptr)
         return LoadPatch(&engine, programIndex, -1, path, quiet, false, adoptFileNames, false, merge, nullptr);
     // The load runs on the job's worker: the caller must hold none of the
@@ -79,4 +79,4 @@ const BEngineTypes::SlotFileIO kSlotFileIO{&LoadIntoSlot, &SaveFromSlot};
 
 } // namespace
 
-void InstallSlotFileIO() { BSlotOperations::SetSlotFileIO(&kSlotFileIO); }
+void InstallSlotFileIO() { BEngineStateIO::SetSlotFileIO(&kSlotFileIO); }

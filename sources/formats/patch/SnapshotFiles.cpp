@@ -4,13 +4,16 @@
 // on the UI thread; a load holds the instrument's rack slot suspended while it
 // reads.
 
-#include "engine/core/BEngine.h"
+#include "formats/patch/SnapshotFiles.h"
+
 #include "engine/core/BEngineGuards.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSnapshot.h"
 #include "engine/patch/BSnapshotMetaData.h"
 #include "engine/patch/ScriptValueTransfer.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BinPatchData.h"
 #include "formats/files/BinPatchHeader.h"
 #include "formats/patch/LoadPatch.h"
@@ -38,19 +41,20 @@ constexpr const char* kMsgCouldNotRead = "Could not read snapshot";
 constexpr int32_t kLastProgramIndex = 8191;
 constexpr int32_t kContainerClass = 4;
 
-void ShowMessage(const char* text, int32_t icon)
+void ShowSnapshotMessage(const char* text, int32_t icon)
 {
     OV::GP::showMessageBox(text, std::strlen(text), OV::GP::kButtonsOK, OV::GP::kNoDefaultButton, icon, nullptr);
 }
 
 // The context of a read: the file's folder and the header's library identity.
-std::unique_ptr<PatchStreamContext> ReadContextFor(BEngine* engine, const BPath& path, const BinPatchHeader& header)
+std::unique_ptr<PatchStreamContext> ReadContextFor(BEngineOperations& engine, const BPath& path,
+                                                   const BinPatchHeader& header)
 {
     const uint32_t flags = header.GetU32(BinPatchHeader::kOffsetFlags);
     const int32_t libraryCode =
         (flags & BinPatchHeader::kFlagProductCode) != 0 ? header.GetU16(BinPatchHeader::kOffsetLibraryCode) : 0;
-    auto context = PatchStreamContext::ForReading(engine, path.GetFolder(), GetHeaderLibraryId(header), libraryCode,
-                                                  header.GetU32(BinPatchHeader::kOffsetAppVersion));
+    auto context = PatchStreamContext::ForReading(engine.GetOwnerEngine(), path.GetFolder(), GetHeaderLibraryId(header),
+                                                  libraryCode, header.GetU32(BinPatchHeader::kOffsetAppVersion));
     context->presetFlag = true;
     return context;
 }
@@ -69,7 +73,7 @@ bool IsSnapshotHeader(const BinPatchHeader& header)
 // The scripts take the values read: running ones at once when the
 // instrument's script asked for that, else every slot starts afresh and its
 // init restores them.
-void ApplyScriptValuesRead(BEngine& engine, BProgram& program, int32_t programIndex)
+void ApplyScriptValuesRead(BEngineOperations& engine, BProgram& program, int32_t programIndex)
 {
     if (program.GetSnapshot().scriptSnapshotType == 1) {
         for (int32_t s = 0; s < BSnapshot::kSavedValueLists; ++s)
@@ -89,8 +93,12 @@ void ApplyScriptValuesRead(BEngine& engine, BProgram& program, int32_t programIn
     engine.RecompileScripts(programIndex, false);
 }
 
+} // namespace snapshot_files
 
-bool BuildSnapshotContainer(BEngine& engine, int32_t programIndex, BOVSRepository& repository, const std::string& name)
+using namespace snapshot_files;
+
+bool BuildSnapshotContainer(BEngineOperations& engine, int32_t programIndex, BOVSRepository& repository,
+                            const std::string& name)
 {
     GlobalBusyScope busy;
     BProgram* program = programIndex >= 0 && programIndex <= kLastProgramIndex
@@ -129,7 +137,7 @@ bool BuildSnapshotContainer(BEngine& engine, int32_t programIndex, BOVSRepositor
         repository.SetIdentifier(*identifier);
 
     const bool productCode = (header.GetU32(BinPatchHeader::kOffsetFlags) & BinPatchHeader::kFlagProductCode) != 0;
-    auto context = PatchStreamContext::ForWriting(&engine, BPath(), GetHeaderLibraryId(header),
+    auto context = PatchStreamContext::ForWriting(engine.GetOwnerEngine(), BPath(), GetHeaderLibraryId(header),
                                                   productCode ? header.GetU16(BinPatchHeader::kOffsetLibraryCode) : 0,
                                                   PatchStreamContext::kPathLibraryRelative);
     context->presetFlag = true;
@@ -142,10 +150,11 @@ bool BuildSnapshotContainer(BEngine& engine, int32_t programIndex, BOVSRepositor
     } catch (const std::exception&) {
         return false;
     }
-    return chunk->updateLength() && SER::CompleteContainerHeader(&engine, repository, header, &soundInfo);
+    return chunk->updateLength() &&
+           SER::CompleteContainerHeader(engine.GetOwnerEngine(), repository, header, &soundInfo);
 }
 
-int32_t SaveSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
+int32_t SaveSnapshot(BEngineOperations& engine, const BPath& path, int32_t programIndex)
 {
     const std::string name = path.GetBaseName();
     BProgram* program = programIndex >= 0 && programIndex <= kLastProgramIndex
@@ -169,13 +178,13 @@ int32_t SaveSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
         program->GetSnapshot().SetName(name);
         engine.UpdateSlotState(programIndex, true, false);
     } else {
-        ShowMessage(kMsgCouldNotSave, OV::GP::kIconInformation);
+        ShowSnapshotMessage(kMsgCouldNotSave, OV::GP::kIconInformation);
     }
     UsageTimeTracker::instance().countSnapshotSave();
     return 0;
 }
 
-int32_t LoadSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
+int32_t LoadSnapshot(BEngineOperations& engine, const BPath& path, int32_t programIndex)
 {
     if (programIndex < 0 || programIndex > kLastProgramIndex || !path.Exists())
         return -1;
@@ -184,16 +193,17 @@ int32_t LoadSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
         return -1;
     GlobalBusyScope busy;
     EngineBusyFlagGuard busyFlag(engine);
-    BEngine::EditLock suspended(engine, programIndex / BBank::kProgramsPerSlot);
+    BProcessingLocks::EditLock suspended(engine.GetProcessingLocks(), programIndex / BBank::kProgramsPerSlot);
     EngineNotifyGuard notify(engine);
 
     const LoadSource source = ClassifyFileSource(path);
     if (source.versionClass != kContainerClass)
         return -1;
     OV::SOUND::SoundInfo soundInfo;
-    const std::unique_ptr<SER::BinPatchData> reader = CreateSourceReader(&engine, source, soundInfo);
+    const std::unique_ptr<SER::BinPatchData> reader = CreateSourceReader(engine.GetOwnerEngine(), source, soundInfo);
     if (reader == nullptr || !reader->IsOpen()) {
-        ReportLoadError(&engine, reader != nullptr ? ReaderStatus(*reader) : int32_t(SER::kPatchInconsistent));
+        ReportLoadError(engine.GetOwnerEngine(),
+                        reader != nullptr ? ReaderStatus(*reader) : int32_t(SER::kPatchInconsistent));
         return -1;
     }
     if (!IsSnapshotHeader(reader->GetHeader()))
@@ -201,7 +211,7 @@ int32_t LoadSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
 
     BSnapshot& snapshot = program->GetSnapshot();
     OV::GP::Stream& stream = *reader->GetStream();
-    std::unique_ptr<PatchStreamContext> context = ReadContextFor(&engine, path, reader->GetHeader());
+    std::unique_ptr<PatchStreamContext> context = ReadContextFor(engine, path, reader->GetHeader());
     try {
         context->ReadFileReferences(stream);
         context->containerIndex = programIndex / BBank::kProgramsPerSlot;
@@ -213,10 +223,10 @@ int32_t LoadSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
         // What is read before a failure stays in the instrument.
         SER::ReadSerializable(stream, snapshot, context.get());
     } catch (const SER::BWrongValue&) {
-        ShowMessage(kMsgNotLoaded, OV::GP::kIconError);
+        ShowSnapshotMessage(kMsgNotLoaded, OV::GP::kIconError);
         return -1;
     } catch (const std::exception&) {
-        ShowMessage(kMsgCouldNotRead, OV::GP::kIconError);
+        ShowSnapshotMessage(kMsgCouldNotRead, OV::GP::kIconError);
         return -1;
     }
 
@@ -248,7 +258,7 @@ int32_t LoadSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
     return 0;
 }
 
-bool ReadSnapshotMetaData(BEngine& engine, const BPath& path, BSnapshotMetaData& record)
+bool ReadSnapshotMetaData(BEngineOperations& engine, const BPath& path, BSnapshotMetaData& record)
 {
     // A file that is no snapshot container says nothing, and the caller must
     // not take the record as read.
@@ -258,11 +268,11 @@ bool ReadSnapshotMetaData(BEngine& engine, const BPath& path, BSnapshotMetaData&
     if (source.versionClass != kContainerClass)
         return false;
     OV::SOUND::SoundInfo soundInfo;
-    const std::unique_ptr<SER::BinPatchData> reader = CreateSourceReader(&engine, source, soundInfo);
+    const std::unique_ptr<SER::BinPatchData> reader = CreateSourceReader(engine.GetOwnerEngine(), source, soundInfo);
     if (reader == nullptr || !reader->IsOpen() || !IsSnapshotHeader(reader->GetHeader()))
         return false;
     OV::GP::Stream& stream = *reader->GetStream();
-    std::unique_ptr<PatchStreamContext> context = ReadContextFor(&engine, path, reader->GetHeader());
+    std::unique_ptr<PatchStreamContext> context = ReadContextFor(engine, path, reader->GetHeader());
     context->containerIndex = 0;
     context->programIndex = -1;
     try {
@@ -273,60 +283,23 @@ bool ReadSnapshotMetaData(BEngine& engine, const BPath& path, BSnapshotMetaData&
         SER::SkipChunk(stream, BSnapshot::kChunkId);
         record = std::move(read);
     } catch (const SER::BWrongValue&) {
-        ShowMessage(kMsgNotLoaded, OV::GP::kIconError);
+        ShowSnapshotMessage(kMsgNotLoaded, OV::GP::kIconError);
         return false;
     } catch (const std::exception&) {
-        ShowMessage(kMsgCouldNotRead, OV::GP::kIconError);
+        ShowSnapshotMessage(kMsgCouldNotRead, OV::GP::kIconError);
         return false;
     }
     return true;
 }
 
-} // namespace snapshot_files
-
-int32_t BEngine::SaveSnapshot(const BPath& path, int32_t programIndex)
-{
-    return snapshot_files::SaveSnapshot(*this, path, programIndex);
-}
-
-bool BEngine::BuildSnapshotContainer(int32_t programIndex, BOVSRepository& repository, const std::string& name)
-{
-    return snapshot_files::BuildSnapshotContainer(*this, programIndex, repository, name);
-}
-
-int32_t BEngine::LoadSnapshot(const BPath& path, int32_t programIndex)
-{
-    return snapshot_files::LoadSnapshot(*this, path, programIndex);
-}
-
-bool BEngine::ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record)
-{
-    return snapshot_files::ReadSnapshotMetaData(*this, path, record);
-}
-
-// The interface holds the engine's operations only; BEngine is their one
-// implementation.
-int32_t BEngineOperations::LoadSnapshot(const BPath& path, int32_t programIndex)
-{
-    return snapshot_files::LoadSnapshot(static_cast<BEngine&>(*this), path, programIndex);
-}
-
-bool BEngineOperations::ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record)
-{
-    return snapshot_files::ReadSnapshotMetaData(static_cast<BEngine&>(*this), path, record);
-}
-
-int32_t BEngineOperations::SaveSnapshot(const BPath& path, int32_t programIndex)
-{
-    return snapshot_files::SaveSnapshot(static_cast<BEngine&>(*this), path, programIndex);
-}
-
-int32_t BEngineOperations::DeleteSnapshot(const BPath& path, int32_t programIndex)
+int32_t DeleteSnapshot(BEngineOperations& engine, const BPath& path, int32_t programIndex)
 {
     std::filesystem::path file;
     std::error_code error;
-    if (!path.ToFileSystemPath(file) || !std::filesystem::remove(file, error) || error) return -1;
-    if (BProgram* program = programIndex >= 0 && programIndex <= snapshot_files::kLastProgramIndex ? GetProgram(programIndex) : nullptr)
+    if (!path.ToFileSystemPath(file) || !std::filesystem::remove(file, error) || error)
+        return -1;
+    if (BProgram* program =
+            programIndex >= 0 && programIndex <= kLastProgramIndex ? engine.GetProgram(programIndex) : nullptr)
         program->GetSnapshot().SetName(std::string());
     return 0;
 }

@@ -1,7 +1,7 @@
 // The kit patch of the drum sampler becomes one instrument: the kit a program,
 // each cell a group, each velocity layer a zone of that group.
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
@@ -15,6 +15,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/ZoneSampleLoad.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/Ts2ObjectReaders.h"
@@ -282,9 +283,9 @@ void BPatchParser::AddCellSample(const char* file, const char* lowVelo, const ch
     if (zone == nullptr)
         return;
     const BPath found = ResolveMissingFile(path, GetSharedMissingFileTable());
-    const int32_t status = found.IsEmpty() ? ZoneSampleLoad::kZoneSampleNone
-                                           : BEngine::LoadZoneSample(engine, program, *zone, found, false, true,
-                                                                     nullptr, nullptr, true);
+    const int32_t status = found.IsEmpty()
+                               ? ZoneSampleLoad::kZoneSampleNone
+                               : LoadZoneSample(engine, program, *zone, found, false, true, nullptr, nullptr, true);
     if (status == ZoneSampleLoad::kZoneSampleUserAbort)
         skip = true;
     if (!zone->HasSample()) {

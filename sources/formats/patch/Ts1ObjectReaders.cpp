@@ -1,6 +1,6 @@
 #include "formats/patch/Ts1ObjectReaders.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ParameterNameRegistry.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BAutomationObject.h"
@@ -13,6 +13,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/ZoneSampleLoad.h"
 #include "formats/patch/LegacyKeyReaders.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LegacyValueConversions.h"
@@ -426,7 +427,7 @@ int32_t ReadV1Sample(BPatchParser& parser, const Ts2AttrList& list)
     if (found.IsEmpty())
         return ZoneSampleLoad::kZoneSampleNone;
     const int32_t status =
-        BEngine::LoadZoneSample(parser.engine, program, *zone, found, false, true, nullptr, nullptr, true);
+        LoadZoneSample(parser.engine, program, *zone, found, false, true, nullptr, nullptr, true);
     if (status != 0 || !zone->HasSample())
         return status;
 

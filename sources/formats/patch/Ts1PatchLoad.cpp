@@ -1,8 +1,8 @@
 // The version-1 text patch: the parser's scanner input, its structure callbacks,
 // the element dispatch and the load driver.
 
-#include "engine/core/BEngine.h"
-#include "engine/editing/BSlotOperations.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/editing/BSlotStatus.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -10,6 +10,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/ZoneSampleLoad.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BFileCompressed.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/Ts1ObjectReaders.h"
@@ -154,7 +156,7 @@ bool BPatchParser::SlotChannelLocked() const
     // Replacing what a slot held keeps the slot's channel; a multi read into
     // the rack brings the channels of all its slots.
     const bool intoTheRack = multiHeaderSeen && bankSlot < 0;
-    return engine != nullptr && !intoTheRack && engine->SlotOperations().Status().IsKeepSlotSettings();
+    return engine != nullptr && !intoTheRack && FaceOf(engine)->GetSlotStatus().IsKeepSlotSettings();
 }
 
 void BPatchParser::BeginProgram()
@@ -174,7 +176,7 @@ void BPatchParser::EndProgram()
         // The assignments read into the program answer their sources from now
         // on; a program apart is not played yet.
         if (programApart == nullptr)
-            engine->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
+            FaceOf(engine)->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
     }
     OnProgramEnd();
 }
@@ -256,7 +258,7 @@ void BPatchParser::BuildPresetObject(int32_t code, const Ts1Element& element, co
         presetApplied = effect;
         return;
     }
-    BProgram* program = engine->GetProgram(t.program);
+    BProgram* program = FaceOf(engine)->GetProgram(t.program);
     BGroup* group = program != nullptr ? program->GetGroup(t.group) : nullptr;
     if (program == nullptr)
         return;
@@ -272,7 +274,7 @@ void BPatchParser::BuildPresetObject(int32_t code, const Ts1Element& element, co
     if (code == 6 || (code >= 9 && code <= 15))
         ReadOvSSGroupEffect(*group, list, code, version, t.slot);
     else if (code == 7)
-        ReadV1PlaybackMode(group->sourceMode, list, version, engine->GetSampleRate());
+        ReadV1PlaybackMode(group->sourceMode, list, version, FaceOf(engine)->GetSampleRate());
     else if (code == 21)
         ReadV1IntModSlot(*group, list, t.slot, element.kind, element.kindType, version,
                          ParseLegacyVersion(element.kindVersion));
@@ -368,7 +370,7 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
             pendingModTable_ = std::move(element->list);
             return;
         } else if (code == 7) {
-            ReadV1PlaybackMode(group->sourceMode, list, version, engine->GetSampleRate());
+            ReadV1PlaybackMode(group->sourceMode, list, version, FaceOf(engine)->GetSampleRate());
             read = true;
         } else if (code == 8) {
             // Indices of four and above select the first record.
@@ -402,7 +404,7 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
         }
         BAutomationObject record;
         ReadV1AutomationObject(record, list, currentProgram, group != nullptr ? currentGroup : -1);
-        record.engine = &engine->GetModelServices();
+        record.engine = &FaceOf(engine)->GetModelServices();
         if (record.parameterId == 0) {
             LogTs1Element("assignment of an unknown parameter", level, code);
             return;
@@ -491,12 +493,13 @@ int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32
 int32_t LoadTs1Preset(BPatchParser& parser, const BPath& path, const BPatchParser::PresetTarget& target)
 {
     BEngine* engine = parser.engine;
-    if (engine == nullptr || engine->GetRack() == nullptr)
+    if (engine == nullptr || FaceOf(engine)->GetRack() == nullptr)
         return 4;
     const bool output = target.program >= BBank::kProgramIndexCount;
-    if (output ? target.program - BBank::kProgramIndexCount >= BOutputConfiguration::kOutputCount
-               : engine->GetProgram(target.program) == nullptr ||
-                     (target.group >= 0 && engine->GetProgram(target.program)->GetGroup(target.group) == nullptr))
+    if (output
+            ? target.program - BBank::kProgramIndexCount >= BOutputConfiguration::kOutputCount
+            : FaceOf(engine)->GetProgram(target.program) == nullptr ||
+                  (target.group >= 0 && FaceOf(engine)->GetProgram(target.program)->GetGroup(target.group) == nullptr))
         return 4;
     const Ts1LoadMark mark;
     if (!mark.Held())
@@ -514,7 +517,8 @@ int32_t LoadTs1Preset(BPatchParser& parser, const BPath& path, const BPatchParse
         return opened;
     // What the preset replaces is read and rebuilt while its slot (an output:
     // the engine) is stopped.
-    BEngine::EditLock lock(*engine, output ? -1 : BBank::SlotOfProgram(target.program));
+    BProcessingLocks::EditLock lock(FaceOf(engine)->GetProcessingLocks(),
+                                    output ? -1 : BBank::SlotOfProgram(target.program));
     const int32_t result = parser.Parse();
     parser.CloseInput();
     parser.presetTarget.reset();
@@ -523,11 +527,11 @@ int32_t LoadTs1Preset(BPatchParser& parser, const BPath& path, const BPatchParse
     if (!parser.presetApplied)
         return 6;
     if (output) {
-        engine->GetRack()->UpdateOutputEffects(false, false, true, target.program - BBank::kProgramIndexCount,
+        FaceOf(engine)->GetRack()->UpdateOutputEffects(false, false, true, target.program - BBank::kProgramIndexCount,
                                                target.slot, true);
         return 0;
     }
-    BProgram* program = engine->GetProgram(target.program);
+    BProgram* program = FaceOf(engine)->GetProgram(target.program);
     if (BGroup* group = target.group >= 0 ? program->GetGroup(target.group) : nullptr) {
         group->RebuildModulation(true, false, false, true);
         return 0;

@@ -2,7 +2,7 @@
 
 #include "formats/patch/LegacyKeyReaders.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ParameterNameRegistry.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
@@ -21,6 +21,7 @@
 #include "engine/patch/BSampleInfo.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/ZoneSampleLoad.h"
 #include "engine/processing/DFDStream.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LegacyPatchReader.h"
@@ -837,7 +838,7 @@ uint64_t Ts2FileSize(const BPath& path)
 
 int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list)
 {
-    BProgram* program = parser.engine != nullptr ? parser.engine->GetProgram(parser.currentProgram) : nullptr;
+    BProgram* program = parser.engine != nullptr ? FaceOf(parser.engine)->GetProgram(parser.currentProgram) : nullptr;
     BZone* zone = program != nullptr ? program->GetZone(parser.currentZone) : nullptr;
     std::string file;
     std::string storedName;
@@ -918,8 +919,8 @@ int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list)
         }
     }
     const bool purge = purged != 0 || BAppSettings::Get().loadSamplesInBackground;
-    const int32_t status = BEngine::LoadZoneSample(parser.engine, program, *zone, found, purge, true,
-                                                   useInfo ? &info : nullptr, nullptr, true);
+    const int32_t status =
+        LoadZoneSample(parser.engine, program, *zone, found, purge, true, useInfo ? &info : nullptr, nullptr, true);
     info.ReleaseBlockOffsets();
     if (!zone->HasSample())
         return status;
@@ -1086,10 +1087,10 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
     }
     if (parser.scanOnly || parser.engine == nullptr)
         return;
-    BBank* rack = parser.engine->GetRack();
+    BBank* rack = FaceOf(parser.engine)->GetRack();
     if (rack == nullptr)
         return;
-    BProgram* program = parser.engine->GetProgram(parser.currentProgram);
+    BProgram* program = FaceOf(parser.engine)->GetProgram(parser.currentProgram);
     const int32_t section = parser.GetTopSection();
     switch (code) {
     case kTs2ObjectParameters:
@@ -1176,16 +1177,18 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
         switch (parser.GetOuterSection()) {
         case P::kSectionContainer:
             if (BProgramContainer* slot = rack->GetSlot(parser.currentContainer))
-                AppendTs2Assignment(slot->GetAutomation(), &parser.engine->GetModelServices(), parser.currentContainer, -1, list, 0);
+                AppendTs2Assignment(slot->GetAutomation(), &FaceOf(parser.engine)->GetModelServices(),
+                                    parser.currentContainer, -1, list, 0);
             break;
         case P::kSectionProgram:
             if (program != nullptr)
-                AppendTs2Assignment(program->GetAutomation(), &parser.engine->GetModelServices(), parser.currentProgram, -1, list, 0);
+                AppendTs2Assignment(program->GetAutomation(), &FaceOf(parser.engine)->GetModelServices(),
+                                    parser.currentProgram, -1, list, 0);
             break;
         case P::kSectionGroup:
             if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr)
-                AppendTs2Assignment(group->automation, &parser.engine->GetModelServices(), parser.currentProgram, parser.currentGroup, list,
-                                    BGroup::kAutomationCapacity);
+                AppendTs2Assignment(group->automation, &FaceOf(parser.engine)->GetModelServices(),
+                                    parser.currentProgram, parser.currentGroup, list, BGroup::kAutomationCapacity);
             break;
         default: break;
         }

@@ -4,12 +4,13 @@
 
 #include "formats/patch/LegacyPatchReader.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFileCompressed.h"
 #include "formats/files/BinPatchHeader.h"
@@ -73,7 +74,7 @@ std::vector<BProgram*> Ts2ProgramsOf(BBank* rack)
 void Ts2ApplyTrailingBlock(BTs2PatchParser& parser, const uint8_t* header)
 {
     auto* file = dynamic_cast<BFileCompressed*>(parser.GetInput());
-    BBank* rack = parser.engine != nullptr ? parser.engine->GetRack() : nullptr;
+    BBank* rack = parser.engine != nullptr ? FaceOf(parser.engine)->GetRack() : nullptr;
     if (file == nullptr || rack == nullptr)
         return;
     OV::SOUND::SoundInfo* target = nullptr;
@@ -152,11 +153,11 @@ void Ts2RebuildAfterPreset(BTs2PatchParser& parser, int32_t slot, int32_t groupI
         if (presetType == 0)
             parser.FinishOutputs();
         else
-            engine->RefreshMultiScripts(chainSlot >= 0 && chainSlot < BBank::kScriptEngineCount ? 1u << chainSlot
-                                                                                                : 0xFFu);
+            FaceOf(engine)->RefreshMultiScripts(
+                chainSlot >= 0 && chainSlot < BBank::kScriptEngineCount ? 1u << chainSlot : 0xFFu);
         return;
     }
-    BProgram* program = engine->GetProgram(slot);
+    BProgram* program = FaceOf(engine)->GetProgram(slot);
     if (program == nullptr)
         return;
     if (groupIndex >= 0) {
@@ -169,7 +170,7 @@ void Ts2RebuildAfterPreset(BTs2PatchParser& parser, int32_t slot, int32_t groupI
     case 5: program->RecreateEffectInChain(false, false, true, chainSlot, chainSlot < 0); break;
     case 1:
     case 6: RecreateSendEffects(*program, false, false, true, chainSlot); break;
-    case 7: engine->RecompileScripts(slot, false); break;
+    case 7: FaceOf(engine)->RecompileScripts(slot, false); break;
     default: break;
     }
 }
@@ -247,7 +248,7 @@ int32_t ReadTs2Patch(BTs2PatchParser& parser)
         parser.SetInput(std::move(memory));
     }
 
-    BBank* rack = parser.engine != nullptr ? parser.engine->GetRack() : nullptr;
+    BBank* rack = parser.engine != nullptr ? FaceOf(parser.engine)->GetRack() : nullptr;
     const std::vector<BProgram*> before = Ts2ProgramsOf(rack);
     const int32_t result = parser.Parse();
     // The containers this patch named were only needed while its samples were found.
@@ -275,7 +276,7 @@ int32_t LoadTs2PatchFile(BTs2PatchParser& parser, const BPath& path, int32_t loa
 {
     parser.Reset();
     if (newSlot && (loadKind == 2 || loadKind == 3)) {
-        BBank* rack = parser.engine != nullptr ? parser.engine->GetRack() : nullptr;
+        BBank* rack = parser.engine != nullptr ? FaceOf(parser.engine)->GetRack() : nullptr;
         int32_t highest = -1;
         for (int32_t s = 0; rack != nullptr && s < BBank::kSlotCount; ++s)
             if (rack->GetSlot(s)->GetProgramCount() > 0)
@@ -321,7 +322,7 @@ int32_t LoadTs2Preset(BTs2PatchParser& parser, const BPath& path, int32_t slot, 
         return 4;
     // A preset replaces part of something that exists.
     if (slot < BBank::kProgramIndexCount) {
-        BProgram* program = engine->GetProgram(slot);
+        BProgram* program = FaceOf(engine)->GetProgram(slot);
         if (program == nullptr || (groupIndex >= 0 && program->GetGroup(groupIndex) == nullptr))
             return 4;
         parser.targetSlot = slot;
@@ -340,7 +341,8 @@ int32_t LoadTs2Preset(BTs2PatchParser& parser, const BPath& path, int32_t slot, 
     parser.SetInput(std::move(file));
     // What the preset replaces is read and rebuilt while its slot (or, at the
     // multi's level, the engine) is stopped.
-    BEngine::EditLock lock(*engine, slot < BBank::kProgramIndexCount ? BBank::SlotOfProgram(slot) : -1);
+    BProcessingLocks::EditLock lock(FaceOf(engine)->GetProcessingLocks(),
+                                    slot < BBank::kProgramIndexCount ? BBank::SlotOfProgram(slot) : -1);
     const int32_t result = ReadTs2Patch(parser);
     parser.ReleaseParseState();
     if (parser.presetAborted)

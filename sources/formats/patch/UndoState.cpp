@@ -1,6 +1,6 @@
 #include "formats/patch/UndoState.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineStateIO.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -20,8 +20,9 @@ int32_t SaveUndoStateFile(BEngine& engine, int32_t programIndex, const BPath& pa
 {
     // The instrument is written whole before a load or clear of its slot may
     // replace it.
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = engine.GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(FaceOf(engine).GetProcessingLocks(),
+                                      BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = FaceOf(engine).GetProgram(programIndex);
     std::filesystem::path target;
     if (program == nullptr || !path.ToFileSystemPath(target))
         return -1;
@@ -76,7 +77,7 @@ int32_t RestoreUndoStateFile(BEngine& engine, int32_t programIndex, const BPath&
 
 namespace {
 
-const BEngine::UndoStateIO kUndoStateIO{&SaveUndoStateFile, &RestoreUndoStateFile};
+const BEngineTypes::UndoStateIO kUndoStateIO{&SaveUndoStateFile, &RestoreUndoStateFile};
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "formats/patch/ZoneSliceMapping.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
@@ -11,6 +11,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/patch/GroupClipboard.h"
 #include "formats/patch/PatchImage.h"
 
@@ -29,7 +30,7 @@ constexpr int32_t kFadeOutFactor = 6;
 bool SetGroupParameter(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t id, int32_t value)
 {
     const BParameterCell cell = BParameterCell::Int(value);
-    return engine.SetEngineParameter(programIndex, id, kValuePlain, &cell, -1, groupIndex, 0, true, false, true,
+    return FaceOf(engine).SetEngineParameter(programIndex, id, kValuePlain, &cell, -1, groupIndex, 0, true, false, true,
                                      false) == kParameterWriteDone;
 }
 
@@ -65,7 +66,7 @@ void AddFade(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int64_t s
 {
     if (AddZoneEnvelope(engine, programIndex, zoneIndex, zone_envelope::kVolume) != 0)
         return;
-    BZone& zone = *engine.GetProgram(programIndex)->GetZone(zoneIndex);
+    BZone& zone = *FaceOf(engine).GetProgram(programIndex)->GetZone(zoneIndex);
     const auto at = [](int64_t frame) { return static_cast<int32_t>(frame); };
     const BZoneEnvPoint points[] = {{0, 0.0f, 0.0f},
                                     {at(start), 0.0f, 0.0f},
@@ -83,7 +84,7 @@ int32_t MapSlicesToZones(BEngine& engine, int32_t programIndex, int32_t zoneInde
                          const std::vector<SlicePlacement>& placements)
 {
     using namespace zone_slice_mapping;
-    BProgram* program = engine.GetProgram(programIndex);
+    BProgram* program = FaceOf(engine).GetProgram(programIndex);
     const BZone* source = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (source == nullptr || source->GetSample() == nullptr || source->slices.empty())
         return -1;
@@ -91,15 +92,15 @@ int32_t MapSlicesToZones(BEngine& engine, int32_t programIndex, int32_t zoneInde
     std::vector<uint8_t> image;
     if (WriteZoneImage(&engine, programIndex, {zoneIndex}, image, false) == 0)
         return -1;
-    BUndoRecorder::CompoundStep step(engine.UndoRecorder(), programIndex, BEngineTypes::kUndoZonesPasted);
-    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    BUndoSteps::CompoundStep step(FaceOf(engine).UndoSteps(), programIndex, BEngineTypes::kUndoZonesPasted);
+    BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
     // The editors stay on the zone that was sliced.
     const int32_t selected = program->selectedZoneIndex;
     const int32_t group = AddGroupCopy(engine, programIndex, source->groupIndex, kMappedGroupName);
     if (group < 0)
         return -1;
     const bool fades = fadeMs >= kShortestFadeMs;
-    int32_t fadeIn = std::max<int32_t>(kShortestFade, int32_t(double(engine.GetSampleRate()) * fadeMs * 0.001));
+    int32_t fadeIn = std::max<int32_t>(kShortestFade, int32_t(double(FaceOf(engine).GetSampleRate()) * fadeMs * 0.001));
     int32_t fadeOut = kFadeOutFactor * fadeIn;
     for (const SlicePlacement& placement : placements) {
         if (placement.slice < 0 || placement.slice >= boundaries - 1)
@@ -137,8 +138,8 @@ int32_t MapSlicesToZones(BEngine& engine, int32_t programIndex, int32_t zoneInde
     PurgeZoneEnvelopeModulators(engine, programIndex, group);
     program->RebuildKeyZoneTable();
     ++program->changeCounter;
-    engine.UpdateScripts(programIndex);
-    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesPasted, group, 0);
+    FaceOf(engine).UpdateScripts(programIndex);
+    FaceOf(engine).RecordUndoStep(programIndex, BEngineTypes::kUndoZonesPasted, group, 0);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #include "formats/patch/ZoneSliceMapping.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
@@ -11,6 +11,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/patch/GroupClipboard.h"
 
 #include <string>
@@ -31,7 +32,8 @@ int32_t ModeOf(int32_t sync)
 void Write(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t id, int32_t value)
 {
     const BParameterCell cell = BParameterCell::Int(value);
-    engine.SetEngineParameter(programIndex, id, kValuePlain, &cell, -1, groupIndex, 0, true, false, true, false);
+    FaceOf(engine).SetEngineParameter(programIndex, id, kValuePlain, &cell, -1, groupIndex, 0, true, false, true,
+                                      false);
 }
 
 std::string SyncedGroupName(const BZone& zone)
@@ -44,7 +46,7 @@ std::string SyncedGroupName(const BZone& zone)
 
 int32_t GetZoneSyncMode(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
 {
-    BProgram* program = engine.GetProgram(programIndex);
+    BProgram* program = FaceOf(engine).GetProgram(programIndex);
     const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     const BGroup* group = zone != nullptr ? program->GetGroup(zone->groupIndex) : nullptr;
     if (group == nullptr || !group->sourceMode.speedLock)
@@ -61,13 +63,14 @@ int32_t GetZoneSyncMode(BEngine& engine, int32_t programIndex, int32_t zoneIndex
 int32_t SetZoneSyncMode(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t mode)
 {
     using namespace zone_sync_mode;
-    BProgram* program = engine.GetProgram(programIndex);
+    BProgram* program = FaceOf(engine).GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || mode < zone_sync::kNone || mode > zone_sync::kBeatMachine)
         return -1;
     const bool synced = mode != zone_sync::kNone;
     const int32_t sourceMode = ModeOf(mode);
-    BUndoRecorder::CompoundStep step(engine.UndoRecorder(), programIndex, BEngineTypes::kUndoZonesModified, zoneIndex);
+    BUndoSteps::CompoundStep step(FaceOf(engine).UndoSteps(), programIndex, BEngineTypes::kUndoZonesModified,
+                                  zoneIndex);
     int32_t groupIndex = zone->groupIndex;
     const BGroup* group = program->GetGroup(groupIndex);
     if (group == nullptr)
@@ -76,7 +79,7 @@ int32_t SetZoneSyncMode(BEngine& engine, int32_t programIndex, int32_t zoneIndex
     if (group->zoneCount > 1 && differs) {
         int32_t copy = -1;
         {
-            BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+            BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
             copy = AddGroupCopy(engine, programIndex, groupIndex, SyncedGroupName(*zone));
         }
         if (copy < 0 || MoveZoneToGroup(engine, programIndex, zoneIndex, copy) != 0)
@@ -85,7 +88,7 @@ int32_t SetZoneSyncMode(BEngine& engine, int32_t programIndex, int32_t zoneIndex
     }
     {
         // Notes that start read the group's mode: none starts on half a switch.
-        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
         if (synced) {
             Write(engine, programIndex, groupIndex, ParameterId::source_mode, sourceMode);
             Write(engine, programIndex, groupIndex, ParameterId::source_speed_unit, kSpeedFollowsTempo);
@@ -95,6 +98,6 @@ int32_t SetZoneSyncMode(BEngine& engine, int32_t programIndex, int32_t zoneIndex
             Write(engine, programIndex, groupIndex, ParameterId::source_mode, sourceMode);
         }
     }
-    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
+    FaceOf(engine).RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
     return 0;
 }

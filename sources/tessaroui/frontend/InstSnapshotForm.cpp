@@ -3,6 +3,7 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSnapshot.h"
+#include "formats/patch/SnapshotFiles.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/SnapshotSaveDialog.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
@@ -160,7 +161,7 @@ void InstSnapshotForm::RefreshFromEngine()
 bool InstSnapshotForm::LoadSelected()
 {
     if (selected_ < 0 || selected_ >= static_cast<int32_t>(list_.size()) || !list_[selected_].Exists()) return false;
-    GetEngine()->LoadSnapshot(list_[selected_], programIndex_);
+    LoadSnapshot(*GetEngine(), list_[selected_], programIndex_);
     RefreshFromEngine();
     const ModuleNotification own{programIndex_, 0};
     NotifyFormManager(&own, true);
@@ -213,7 +214,7 @@ void InstSnapshotForm::DeleteSnapshot()
     if (snapshotAsk("Do you want to delete the snapshot \"" + title + "\" ?", OV::GP::kButtonsYesNo,
                     OV::GP::kIconQuestion) != OV::GP::kButtonYes)
         return;
-    if (GetEngine()->DeleteSnapshot(file, programIndex_) != 0) {
+    if (::DeleteSnapshot(*GetEngine(), file, programIndex_) != 0) {
         snapshotAsk("Snapshot \"" + title + "\" could not be deleted.", OV::GP::kButtonsOK, OV::GP::kIconError);
         return;
     }
@@ -261,7 +262,7 @@ bool InstSnapshotForm::WriteSnapshot(const BPath& target, bool replaceConfirmed)
         snapshotAsk("The snapshot \"" + plain + "\" already exists. Do you want to replace it?", OV::GP::kButtonsYesNo,
                     OV::GP::kIconQuestion) != OV::GP::kButtonYes)
         return false;
-    GetEngine()->SaveSnapshot(target, programIndex_);
+    ::SaveSnapshot(*GetEngine(), target, programIndex_);
     const bool written = target.Exists() && program->currentSnapshotName == plain;
     RebuildSnapshotList();
     return written;

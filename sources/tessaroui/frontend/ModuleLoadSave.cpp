@@ -17,6 +17,7 @@
 #include "formats/files/ContentFolders.h"
 #include "formats/files/ProgramDataFolders.h"
 #include "formats/files/UserFolders.h"
+#include "formats/patch/SnapshotFiles.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
 #include "tessaroui/dialogs/MissingSamplesSearch.h"
@@ -317,7 +318,7 @@ bool Module::LoadSnapshotFile(const BPath& path)
 {
     BEngineOperations* engine = GetEngine();
     BSnapshotMetaData meta;
-    if (engine == nullptr || engine->GetRack() == nullptr || !engine->ReadSnapshotMetaData(path, meta)) return false;
+    if (engine == nullptr || engine->GetRack() == nullptr || !ReadSnapshotMetaData(*engine, path, meta)) return false;
     // The instrument the snapshot belongs to, when the rack holds it already.
     const auto addressInRack = [engine](const BPath& instrument) {
         for (int32_t index = 0; index < BBank::kProgramIndexCount; ++index)
@@ -342,7 +343,7 @@ bool Module::LoadSnapshotFile(const BPath& path)
         if (slot < 0 || !LoadFilesIntoSlot({instrument}, slot)) return false;
         address = slot * BBank::kProgramsPerSlot;
     }
-    return engine->LoadSnapshot(path, address) == 0;
+    return LoadSnapshot(*engine, path, address) == 0;
 }
 
 int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)

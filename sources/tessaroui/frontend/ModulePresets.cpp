@@ -4,8 +4,9 @@
 
 #include "tessaroui/frontend/Module.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "formats/files/BFolderIterator.h"
+#include "formats/patch/PresetFile.h"
 #include "gp/MessageBox.h"
 #include "tslibs/ovsound/SoundInfo.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
@@ -102,15 +103,15 @@ void Module::HandlePresetMenuChoice(OV::VUX::PopupMenu& menu, int32_t presetType
 {
     OV::VUX::PopupMenu* chosen = menu.findMenuWithSelection();
     const OV::VUX::PopupMenu::Item* item = chosen != nullptr ? chosen->getItem(chosen->selectedIndex()) : nullptr;
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    BEngineOperations* engine = GetEngine();
     if (item == nullptr || engine == nullptr) return;
     // Sub-menu rows carry no file.
     if (chosen->getSubMenu(chosen->selectedIndex()) != nullptr) return;
     const int32_t id = static_cast<int32_t>(item->id);
     if (id >= 0) {
         if (id >= static_cast<int32_t>(presetList_.size())) return;
-        engine->ApplyPreset(presetList_[size_t(id)], GetProgramIndex(), GetGroupIndex(), GetSlotIndex(),
-                            GetLocationKind(), presetType);
+        ApplyPreset(*engine, presetList_[size_t(id)], GetProgramIndex(), GetGroupIndex(), GetSlotIndex(),
+                    GetLocationKind(), presetType);
         if (GetHost() != nullptr) {
             const ModuleNotification entry{GetProgramIndex(), 0};
             NotifyFormManager(&entry, true);
@@ -149,7 +150,7 @@ void Module::HandlePresetMenuChoice(OV::VUX::PopupMenu& menu, int32_t presetType
         info.attributes.insert(tag);
     }
     if (choice.path.GetExtensionUpper() != "QZP") choice.path.AddExtension("qzp");
-    engine->SavePreset(choice.path, GetProgramIndex(), GetGroupIndex(), GetSlotIndex(), GetLocationKind(), presetType,
-                       choice.saveMode, choice.absolutePaths, choice.compressSamples, &info);
+    SavePreset(*engine, choice.path, GetProgramIndex(), GetGroupIndex(), GetSlotIndex(), GetLocationKind(), presetType,
+               choice.saveMode, choice.absolutePaths, choice.compressSamples, &info);
     FillPresetMenu(menu);
 }

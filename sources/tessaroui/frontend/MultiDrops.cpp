@@ -10,6 +10,7 @@
 #include "engine/patch/BSnapshot.h"
 #include "engine/patch/BSnapshotMetaData.h"
 #include "formats/files/BPathFileTypes.h"
+#include "formats/patch/SnapshotFiles.h"
 #include "tessaroui/frontend/InstContainer.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstList.h"
@@ -203,7 +204,7 @@ void Multi::loadDroppedSnapshot(int32_t slot)
 {
     BEngineOperations* engine = GetEngine();
     BSnapshotMetaData meta;
-    if (!engine->ReadSnapshotMetaData(snapshotPath_, meta)) return;
+    if (!ReadSnapshotMetaData(*engine, snapshotPath_, meta)) return;
     const int32_t programIndex = slot * BBank::kProgramsPerSlot;
     BProgram* program = engine->GetProgram(programIndex);
     const bool sameInstrument =
@@ -214,5 +215,5 @@ void Multi::loadDroppedSnapshot(int32_t slot)
         if (meta.instrumentPath.IsEmpty() || !meta.instrumentPath.Exists()) return;
         if (!LoadFilesIntoSlot({meta.instrumentPath}, slot)) return;
     }
-    engine->LoadSnapshot(snapshotPath_, programIndex);
+    LoadSnapshot(*engine, snapshotPath_, programIndex);
 }

@@ -4,7 +4,8 @@
 
 #include "tessaroui/frontend/OutputSection.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineTypes.h"
+#include "engine/face/BEngineOperations.h"
 #include "formats/files/UserFolders.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
@@ -171,7 +172,7 @@ void OutputModule::HandlePresetsCommand(int32_t id)
 
 void OutputModule::SaveDefault(int32_t id)
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = GetEngine();
     BPath folder = GetLocalAppDataDefaultFolder();
     if (engine == nullptr || folder.IsEmpty()) return;
     std::error_code error;
@@ -182,7 +183,7 @@ void OutputModule::SaveDefault(int32_t id)
 
 void OutputModule::SavePresetAs()
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = GetEngine();
     const BPath folder = GetPresetsFolder();
     if (engine == nullptr || folder.IsEmpty()) return;
     const fs::path root = fs::weakly_canonical(folder.ToFileSystemPath());
@@ -218,17 +219,17 @@ void OutputModule::SavePresetAs()
 
 bool OutputModule::LoadPreset(const BPath& path)
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr) return false;
     const char* failure = nullptr;
     {
         WholeEngineSuspension hold(engine);
         if (!path.Exists()) {
             // Nothing read: the section stays as it is.
-            failure = BEngine::kOutputFileNotFoundMessage;
+            failure = BEngineTypes::kOutputFileNotFoundMessage;
         } else if (!engine->LoadOutputConfiguration(path, true)) {
             engine->LoadDefaultOutputConfiguration(true);
-            failure = BEngine::kOutputFileFailedMessage;
+            failure = BEngineTypes::kOutputFileFailedMessage;
         }
         RelocateInstruments();
     }
@@ -250,7 +251,7 @@ void OutputModule::DeletePreset(const BPath& path)
 
 void OutputModule::ResetSection()
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr) return;
     {
         WholeEngineSuspension hold(engine);

@@ -4,6 +4,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/BFormManager.h"
@@ -193,7 +194,7 @@ TEST_F(SlotOpsTest, RemoveProgramOfAnEmptyEntryChangesNothing)
 // No default file: an untitled instrument of one group at the default volume.
 TEST_F(SlotOpsTest, NewDefaultInstrumentWithoutDefaultFileIsAnEmptyUntitledInstrument)
 {
-    BSlotOperations::SetSlotFileIO(nullptr);
+    BEngineStateIO::SetSlotFileIO(nullptr);
     engine_->NewDefaultInstrument(6 * 128);
     BProgram* program = engine_->GetProgram(6 * 128);
     ASSERT_NE(program, nullptr);

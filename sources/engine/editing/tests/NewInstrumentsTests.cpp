@@ -5,6 +5,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/editing/NewInstruments.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        BSlotOperations::SetSlotFileIO(nullptr);
+        BEngineStateIO::SetSlotFileIO(nullptr);
         engine_ = std::make_unique<BInstrument>(nullptr);
     }
     void TearDown() override

@@ -620,7 +620,7 @@ TEST_F(ZoneChunks, RoundTripsFieldByFieldAndSharesThePooledSample)
     {
         BZone zone;
         FillZone(zone);
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
         ASSERT_TRUE(zone.HasSample());
         zone.GetSample()->sampleMark = 1;
         const Bytes bytes = Write(zone);
@@ -671,7 +671,7 @@ TEST_F(ZoneChunks, SampleWindowAndLoopsAreClampedToTheSample)
     const BPath path = PathOf("/samples/short.wav");
     BZone zone;
     FillZone(zone);
-    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
+    ASSERT_EQ(LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
     zone.sampleStart = -10;
     zone.sampleEnd = 5;
     BLoop& loop = *zone.loops.GetLoop(1);
@@ -701,7 +701,7 @@ TEST_F(ZoneChunks, OlderVersionsReadWithTheirDefaults)
     FillZone(zone);
     zone.slices.clear();
     const BPath path = PathOf("/samples/old.wav");
-    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
+    ASSERT_EQ(LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
     const Sections current = Split(Write(zone));
     PassFileTables();
 
@@ -757,7 +757,7 @@ TEST_F(ZoneChunks, CorruptReferencesRangesLoopsAndCountsAreRefused)
 {
     BZone zone;
     FillZone(zone);
-    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, PathOf("/samples/x.wav"), false, true, nullptr, nullptr, true), 0);
+    ASSERT_EQ(LoadZoneSample(nullptr, nullptr, zone, PathOf("/samples/x.wav"), false, true, nullptr, nullptr, true), 0);
     const Sections current = Split(Write(zone));
     PassFileTables();
 
@@ -833,13 +833,13 @@ TEST_F(ZoneChunks, UnloadableSampleAsksAndANoStopsTheLoad)
         asked = std::string(text);
         return answer;
     });
-    EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, bad, false, true, nullptr, nullptr, true),
+    EXPECT_EQ(LoadZoneSample(nullptr, nullptr, zone, bad, false, true, nullptr, nullptr, true),
               BEngine::kZoneSampleFailed);
     EXPECT_EQ(asked, "ERROR: could not load sample (unsupported format)\n\nbad.wav\n\nContinue loading?");
     EXPECT_FALSE(zone.HasSample());
 
     answer = OV::GP::kButtonNo;
-    EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, bad, false, true, nullptr, nullptr, true),
+    EXPECT_EQ(LoadZoneSample(nullptr, nullptr, zone, bad, false, true, nullptr, nullptr, true),
               BEngine::kZoneSampleUserAbort);
     EXPECT_EQ(BSamplePool::Get().GetItemCount(), 0);
 }

@@ -539,7 +539,7 @@ TEST_F(RackChunks, SaveCanLeaveOutZonesOfMarkedSamples)
         const int32_t g = p.AddGroup();
         for (const char* file : {"/s/kept.wav", "/s/marked.wav"}) {
             BZone& zone = *p.GetZone(p.AddZone(g));
-            ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, TextPath(file), false, true, nullptr, nullptr, true), 0);
+            ASSERT_EQ(LoadZoneSample(nullptr, nullptr, zone, TextPath(file), false, true, nullptr, nullptr, true), 0);
         }
         p.GetZone(1)->GetSample()->sampleMark = 1;
 

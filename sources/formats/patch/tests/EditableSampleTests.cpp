@@ -90,8 +90,8 @@ protected:
     int32_t AddZone(const BPath& path)
     {
         const int32_t index = program->AddZone(0);
-        EXPECT_EQ(BEngine::LoadZoneSample(engine.get(), program, *program->GetZone(index), path, false, false, nullptr,
-                                          nullptr, false),
+        EXPECT_EQ(LoadZoneSample(engine.get(), program, *program->GetZone(index), path, false, false, nullptr, nullptr,
+                                 false),
                   BEngine::kZoneSampleLoaded);
         return index;
     }
@@ -197,7 +197,7 @@ TEST_F(EditableSample, AContainedSampleIsCopiedBesideItsContainer)
     ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
     BPath inside;
     ASSERT_TRUE(inside.MakeContainerPath(settings.target, BPath("tone.wav", false)));
-    ASSERT_EQ(BEngine::LoadZoneSample(engine.get(), program, Zone(z), inside, false, true, nullptr, nullptr, false),
+    ASSERT_EQ(LoadZoneSample(engine.get(), program, Zone(z), inside, false, true, nullptr, nullptr, false),
               BEngine::kZoneSampleLoaded);
     ASSERT_EQ(Zone(z).GetSample()->path.GetType(), BPath::kTypeContainer);
     answer_ = OV::GP::kButtonOK;

@@ -100,7 +100,7 @@ protected:
         zone->rootKey = int16_t((lowKey + highKey) / 2);
         zone->zoneVolume = 0.5f + 0.01f * float(z);
         // No stored time: the pool records the file's own.
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true), 0) << sample.ToString();
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true), 0) << sample.ToString();
     }
 
     // Three groups; zones over keys and velocities; the low sample played by
@@ -366,7 +366,7 @@ TEST_F(FilesEndToEndTest, ContainerWithoutThePatchIsNotUpdated)
         BPath moved;
         ASSERT_TRUE(moved.MakeContainerPath(PathOf("packed.qzb"), BPath(zone->GetSample()->path.GetFileName())));
         ASSERT_TRUE(moved.Exists());
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, moved, false, true, nullptr, nullptr, true), 0);
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, moved, false, true, nullptr, nullptr, true), 0);
     }
     PatchSaverSettings bank = s;
     bank.programIndex = -1;

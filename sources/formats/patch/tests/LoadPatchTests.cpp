@@ -391,7 +391,7 @@ BProgram* BuildTwoGroupInstrument(BEngine& engine, const std::filesystem::path& 
             zone->rootKey = int16_t(40 + 12 * z);
             zone->zoneVolume = 0.7f;
             const BPath sample = BPath::FromFileSystemPath(folder / (z == 0 ? "low.wav" : "high.wav"));
-            EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true), 0);
+            EXPECT_EQ(LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true), 0);
         }
     }
     return program;
@@ -490,7 +490,7 @@ TEST_F(LoadPatchTest, StreamingGroupsAreJudgedByTheZonesReadWithThem)
         program->AddGroup();
         program->GetGroup(0)->sourceMode.sourceMode = streaming ? BParSrcMode::kDFD : BParSrcMode::kSampler;
         BZone* zone = program->GetZone(program->AddZone(0));
-        EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, pathOf(sample), false, true, nullptr, nullptr, true), 0);
+        EXPECT_EQ(LoadZoneSample(nullptr, nullptr, *zone, pathOf(sample), false, true, nullptr, nullptr, true), 0);
         return program;
     };
     struct Case {

@@ -67,7 +67,7 @@ protected:
             zone->lowVelocity = 1;
             zone->highVelocity = 127;
             zone->rootKey = 60;
-            ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf("tone.wav"), false, true, nullptr, nullptr, true), 0);
+            ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, PathOf("tone.wav"), false, true, nullptr, nullptr, true), 0);
         }
     }
 

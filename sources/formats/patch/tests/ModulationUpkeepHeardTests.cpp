@@ -10,6 +10,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchSaver.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ TEST_F(ModulationUpkeepHeardTest, ARemovedEffectPlaysAsAFreshLoadOfTheResult)
     EXPECT_EQ(group.internalModulators.Get(1), nullptr);
 
     const std::vector<float> edited = PlayNotes();
-    ASSERT_EQ(rack_->SavePatch(0, 0, PathOf("after.qzi"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
+    ASSERT_EQ(SavePatch(*rack_, 0, 0, PathOf("after.qzi"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
     ASSERT_EQ(LoadPatch(rack_, 0, -1, PathOf("after.qzi"), true, false, false, false, false, nullptr), kLoadOk);
     const std::vector<float> fresh = PlayNotes();
     ASSERT_EQ(edited.size(), fresh.size());

@@ -87,8 +87,7 @@ protected:
         zone->lowVelocity = 1;
         zone->highVelocity = 127;
         zone->rootKey = 60;
-        const bool loaded = BEngine::LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr,
-                                                    nullptr, true) == 0;
+        const bool loaded = LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true) == 0;
         return loaded ? program : nullptr;
     }
 

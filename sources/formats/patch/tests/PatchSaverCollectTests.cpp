@@ -71,7 +71,9 @@ protected:
         BProgram* program = engine_->GetRack()->CreateProgram(0);
         const int32_t group = program->AddGroup();
         const int32_t zone = program->AddZone(group);
-        EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(folder_.path() / sample), false, true, nullptr, nullptr, true),
+        EXPECT_EQ(LoadZoneSample(nullptr, nullptr, *program->GetZone(zone),
+                                 BPath::FromFileSystemPath(folder_.path() / sample), false, true, nullptr, nullptr,
+                                 true),
                   0);
         return program;
     }
@@ -235,7 +237,7 @@ TEST_F(PatchSaverCollectTest, CompressedCopiesOfSamplesWithOneStemStayApart)
     fs::create_directories(folder_.path() / "src" / "b");
     folder_.write("src/b/a.wav", FrameValueWav(700));
     const int32_t zone = program->AddZone(0);
-    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(folder_.path() / "src" / "b" / "a.wav"), false, true, nullptr, nullptr, true),
+    ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(folder_.path() / "src" / "b" / "a.wav"), false, true, nullptr, nullptr, true),
               0);
     auto s = Settings("kit.qzi", 1);
     s.compressSamples = true;

@@ -95,7 +95,8 @@ protected:
         ASSERT_GE(zone, 0);
         if (std::filesystem::exists(file)) {
             // A real sample: through the pool, as an edit would place it.
-            ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(file), false, true, nullptr, nullptr, true),
+            ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(file), false,
+                                     true, nullptr, nullptr, true),
                       0);
             return;
         }
@@ -268,7 +269,9 @@ TEST_F(PatchSaverTest, SamplesSharingAFileNameGetDistinctNames)
     AddZoneWithSample(program, folder_.path() / "two" / "KICK 1.wav");
     // The second zone on one sample adds no entry.
     const int32_t zone = program->AddZone(0);
-    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"), false, true, nullptr, nullptr, true),
+    ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *program->GetZone(zone),
+                             BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"), false, true, nullptr,
+                             nullptr, true),
               0);
 
     auto s = Settings("kit.qzi", 0, 0);

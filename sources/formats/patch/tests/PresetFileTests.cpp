@@ -13,6 +13,7 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BinPatchHeader.h"
 #include "formats/patch/Preset.h"
+#include "formats/patch/PresetFile.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
 #include "formats/serialization/BOVSRepository.h"
@@ -115,11 +116,11 @@ protected:
     int32_t Save(const std::string& file, int32_t program, int32_t group, int32_t slot, int32_t sub, int32_t kind,
                  int32_t mode = 0, bool absolute = false)
     {
-        return engine_->SavePreset(PathOf(file), program, group, slot, sub, kind, mode, absolute, false, nullptr);
+        return SavePreset(*engine_, PathOf(file), program, group, slot, sub, kind, mode, absolute, false, nullptr);
     }
     int32_t Apply(const std::string& file, int32_t program, int32_t group, int32_t slot, int32_t sub, int32_t kind)
     {
-        return engine_->ApplyPreset(PathOf(file), program, group, slot, sub, kind);
+        return ApplyPreset(*engine_, PathOf(file), program, group, slot, sub, kind);
     }
 
     // The object's record as a file would hold it: the state to compare.

@@ -10,6 +10,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "formats/patch/Preset.h"
+#include "formats/patch/PresetFile.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 
@@ -97,14 +98,14 @@ TEST_P(PresetRender, AppliedFilterPresetPlaysAsTheSavedFilter)
 {
     const uint32_t block = GetParam().block;
     ASSERT_NO_FATAL_FAILURE(OpenWithPatch("filtered.qzi", GetParam().rate));
-    ASSERT_EQ(rack_->SavePreset(PathOf("filter.qzp"), 0, 0, 0, 0, Preset::kInsertFX, 0, false, false, nullptr), 0);
+    ASSERT_EQ(SavePreset(*rack_, PathOf("filter.qzp"), 0, 0, 0, 0, Preset::kInsertFX, 0, false, false, nullptr), 0);
     const std::vector<float> original = Play(block);
     host_.reset();
 
     ASSERT_NO_FATAL_FAILURE(OpenWithPatch("plain.qzi", GetParam().rate));
     const std::vector<float> dry = Play(block);
     rack_->GetProgram(0)->GetGroup(0)->selectedForEdit = 1;
-    ASSERT_EQ(rack_->ApplyPreset(PathOf("filter.qzp"), 0, 0, 0, 0, Preset::kInsertFX), 0);
+    ASSERT_EQ(ApplyPreset(*rack_, PathOf("filter.qzp"), 0, 0, 0, 0, Preset::kInsertFX), 0);
     const std::vector<float> applied = Play(block);
     EXPECT_TRUE(messages_.empty());
 

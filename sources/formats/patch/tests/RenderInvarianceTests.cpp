@@ -158,7 +158,7 @@ protected:
         EXPECT_NE(zone, nullptr);
         if (zone == nullptr)
             return nullptr;
-        EXPECT_EQ(BEngine::LoadZoneSample(rack_, &program, *zone, path, false, false, nullptr, nullptr, false),
+        EXPECT_EQ(LoadZoneSample(rack_, &program, *zone, path, false, false, nullptr, nullptr, false),
                   BEngine::kZoneSampleLoaded);
         zone->lowKey = lowKey;
         zone->highKey = highKey;

@@ -83,9 +83,9 @@ TEST_F(SampleDcRemoval, RecordingLosesItsOffsetAndKeepsItsToneInLevelAndTime)
         ASSERT_EQ(WriteWavFile(file, data.data(), 1, kFrames, kRate, 2), 0);
     }
     const int32_t z = program->AddZone(0);
-    ASSERT_EQ(BEngine::LoadZoneSample(engine.get(), program, *program->GetZone(z), original, false, false, nullptr,
-                                      nullptr, false),
-              BEngine::kZoneSampleLoaded);
+    ASSERT_EQ(
+        LoadZoneSample(engine.get(), program, *program->GetZone(z), original, false, false, nullptr, nullptr, false),
+        BEngine::kZoneSampleLoaded);
     engine->RemoveDCFromSamples(0, z);
     const BPath edited = program->GetZone(z)->GetSample()->path;
     ASSERT_FALSE(edited == original);

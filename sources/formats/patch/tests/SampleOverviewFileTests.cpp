@@ -125,9 +125,9 @@ protected:
 TEST_F(SampleOverviewFile, TheViewResetWritesTheFileAndReadsItTheNextTime)
 {
     const int32_t z = program->AddZone(0);
-    ASSERT_EQ(BEngine::LoadZoneSample(engine.get(), program, *program->GetZone(z), samplePath_, false, false, nullptr,
-                                      nullptr, false),
-              BEngine::kZoneSampleLoaded);
+    ASSERT_EQ(
+        LoadZoneSample(engine.get(), program, *program->GetZone(z), samplePath_, false, false, nullptr, nullptr, false),
+        BEngine::kZoneSampleLoaded);
     ASSERT_FALSE(fs::exists(SideFile()));
     ASSERT_EQ(engine->ResetZoneSampleView(0, z), 0);
     const BSampleOverview* built = program->GetZone(z)->GetSample()->peakCache.get();

@@ -85,8 +85,8 @@ protected:
         zone->lowVelocity = 1;
         zone->highVelocity = 127;
         zone->rootKey = 60;
-        ASSERT_EQ(BEngine::LoadZoneSample(&scratch, program, *zone, BPath::FromFileSystemPath(sample), false, false,
-                                          nullptr, nullptr, false),
+        ASSERT_EQ(LoadZoneSample(&scratch, program, *zone, BPath::FromFileSystemPath(sample), false, false, nullptr,
+                                 nullptr, false),
                   BEngine::kZoneSampleLoaded);
         engine_test::MakeUnityPath(scratch, *program);
         scratch.FinishLoad(-1, false, -1, false);

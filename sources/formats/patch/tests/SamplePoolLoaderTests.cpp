@@ -130,7 +130,7 @@ TEST_F(SamplePoolFiles, CompressedSampleLoadsResidentAndPlaysThroughTheBlockRead
     constexpr int64_t kFrames = 1300; // three blocks, the last one partial
     const BPath path = WriteCompressed("cello.qcw", 2, kFrames);
     BZone zone;
-    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
+    ASSERT_EQ(LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
     ASSERT_TRUE(zone.HasSample());
     BSamplePoolItem& sample = *zone.GetSample();
     EXPECT_EQ(sample.sampleType, BSample::kFileCompressed);
@@ -268,8 +268,8 @@ TEST_F(SamplePoolFiles, DamagedCompressedFilesGiveTheirStatusAndNoSample)
         const std::filesystem::path file = folder.path() / c.name;
         std::ofstream(file, std::ios::binary) << c.content;
         BZone zone;
-        EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, BPath::FromFileSystemPath(file), false, true,
-                                          nullptr, nullptr, true),
+        EXPECT_EQ(LoadZoneSample(nullptr, nullptr, zone, BPath::FromFileSystemPath(file), false, true, nullptr, nullptr,
+                                 true),
                   BEngine::kZoneSampleFailed)
             << c.name;
         // The question names the status.
@@ -300,7 +300,7 @@ TEST_F(SamplePoolFiles, CompressedSaveLoadsBackAndPlaysItsSamples)
     BInstrument engine(nullptr);
     BProgram* program = engine.GetRack()->CreateProgram(0);
     const int32_t zoneIndex = program->AddZone(program->AddGroup());
-    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zoneIndex), wav, false, true, nullptr, nullptr, true), 0);
+    ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *program->GetZone(zoneIndex), wav, false, true, nullptr, nullptr, true), 0);
     PatchSaverSettings settings;
     settings.engine = &engine;
     settings.containerIndex = 0;
@@ -330,8 +330,8 @@ TEST_F(SamplePoolFiles, TwoZonesOnOneWavShareItsDataUntilBothAreGone)
     const BPath path = WriteWav("violin.wav", 3000);
     {
         BZone first, second;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, first, path, false, true, nullptr, nullptr, true), 0);
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, second, path, false, true, nullptr, nullptr, true), 0);
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, first, path, false, true, nullptr, nullptr, true), 0);
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, second, path, false, true, nullptr, nullptr, true), 0);
         ASSERT_TRUE(first.HasSample());
         EXPECT_EQ(first.GetSample(), second.GetSample());
         EXPECT_EQ(BSamplePool::Get().GetItemCount(), 1);
@@ -375,7 +375,7 @@ TEST_F(SamplePoolFiles, SndSampleLoadsThroughThePoolAndPlays)
     folder.write("drum.snd", bytes);
 
     BZone zone;
-    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, BPath::FromFileSystemPath(folder.path() / "drum.snd"), false, true, nullptr, nullptr, true), 0);
+    ASSERT_EQ(LoadZoneSample(nullptr, nullptr, zone, BPath::FromFileSystemPath(folder.path() / "drum.snd"), false, true, nullptr, nullptr, true), 0);
     ASSERT_TRUE(zone.HasSample());
     BSamplePoolItem& sample = *zone.GetSample();
     EXPECT_EQ(sample.sampleType, BSample::kFileSnd);
@@ -393,7 +393,7 @@ TEST_F(SamplePoolFiles, ZoneReadFromAStreamLoadsItsSampleFromDisk)
 {
     const BPath path = WriteWav("flute.wav", 500);
     BZone zone;
-    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
+    ASSERT_EQ(LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
     zone.lowKey = 40;
     zone.highKey = 52;
 
@@ -434,7 +434,7 @@ TEST_F(SamplePoolFiles, FilesThatAreNotSamplesAskWhetherToGoOn)
     });
 
     BZone zone;
-    EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true),
+    EXPECT_EQ(LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true),
               BEngine::kZoneSampleFailed);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "ERROR: could not load sample (unsupported format)\n\n" + path.GetFileName().ToString() +
@@ -442,13 +442,13 @@ TEST_F(SamplePoolFiles, FilesThatAreNotSamplesAskWhetherToGoOn)
     EXPECT_FALSE(zone.HasSample());
 
     answer = OV::GP::kButtonNo;
-    EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true),
+    EXPECT_EQ(LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true),
               BEngine::kZoneSampleUserAbort);
 
     // A file that is gone cannot be opened: no question, no sample.
     const BPath gone = BPath::FromFileSystemPath(folder.path() / "gone.wav");
     asked.clear();
-    EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, gone, false, true, nullptr, nullptr, true),
+    EXPECT_EQ(LoadZoneSample(nullptr, nullptr, zone, gone, false, true, nullptr, nullptr, true),
               BEngine::kZoneSampleNone);
     EXPECT_TRUE(asked.empty());
     EXPECT_FALSE(zone.HasSample());

@@ -108,8 +108,7 @@ protected:
         zone_ = program_->GetZone(program_->AddZone(0));
         ASSERT_NE(zone_, nullptr);
         SpanKeys(*zone_, 0, 127);
-        ASSERT_EQ(BEngine::LoadZoneSample(rack_, program_, *zone_, WriteSine("a.wav"), false, true, nullptr,
-                                          nullptr, false),
+        ASSERT_EQ(LoadZoneSample(rack_, program_, *zone_, WriteSine("a.wav"), false, true, nullptr, nullptr, false),
                   BEngine::kZoneSampleLoaded);
         ASSERT_NE(zone_->GetSample()->info.readAheadSize, 0);
         engine_test::MakeUnityPath(*rack_, *program_);
@@ -358,9 +357,8 @@ protected:
         for (int32_t z = 0; z < 4; ++z) {
             BZone* zone = program_->GetZone(program_->AddZone(0));
             ASSERT_NE(zone, nullptr);
-            ASSERT_EQ(BEngine::LoadZoneSample(engine_.get(), program_, *zone,
-                                              WriteSine("s" + std::to_string(z) + ".wav"), false, true, nullptr,
-                                              nullptr, false),
+            ASSERT_EQ(LoadZoneSample(engine_.get(), program_, *zone, WriteSine("s" + std::to_string(z) + ".wav"), false,
+                                     true, nullptr, nullptr, false),
                       BEngine::kZoneSampleLoaded);
             ASSERT_TRUE(Resident(*zone->GetSample()));
             ASSERT_EQ(zone->GetSample()->GetLoadSize(), int64_t(kFrames) * 2);
@@ -411,9 +409,9 @@ TEST_F(LowMemoryPurge, ALoadWithoutMemoryPurgesTheUnplayedZonesAndRaisesTheFlagO
     FourZones();
     BZone* waiting = program_->GetZone(program_->AddZone(0));
     ASSERT_NE(waiting, nullptr);
-    ASSERT_EQ(BEngine::LoadZoneSample(engine_.get(), program_, *waiting, WriteSine("late.wav"), true, true, nullptr,
-                                      nullptr, false),
-              BEngine::kZoneSampleLoaded);
+    ASSERT_EQ(
+        LoadZoneSample(engine_.get(), program_, *waiting, WriteSine("late.wav"), true, true, nullptr, nullptr, false),
+        BEngine::kZoneSampleLoaded);
     ASSERT_FALSE(Resident(*waiting->GetSample()));
     // The voice that wants it: the zone is no longer purged and asks the loader.
     waiting->purged = 0;
@@ -447,8 +445,8 @@ TEST_F(SamplePurge, TheZoneANoteSoundedSinceTheMarkersWereResetKeepsItsData)
         BZone* zone = program_->GetZone(program_->AddZone(0));
         ASSERT_NE(zone, nullptr);
         SpanKeys(*zone, z == 0 ? 0 : 60, z == 0 ? 59 : 127);
-        ASSERT_EQ(BEngine::LoadZoneSample(rack_, program_, *zone, WriteSine(z == 0 ? "low.wav" : "high.wav"), false,
-                                          true, nullptr, nullptr, false),
+        ASSERT_EQ(LoadZoneSample(rack_, program_, *zone, WriteSine(z == 0 ? "low.wav" : "high.wav"), false, true,
+                                 nullptr, nullptr, false),
                   BEngine::kZoneSampleLoaded);
     }
     engine_test::MakeUnityPath(*rack_, *program_);

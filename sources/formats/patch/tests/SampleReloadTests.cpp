@@ -7,6 +7,7 @@
 #include "engine/core/BEngineDialogs.h"
 #include "engine/patch/BKeyboardModel.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -75,9 +76,9 @@ protected:
             zone->highKey = int16_t(other ? 127 : 40 * z + 39);
             zone->lowVelocity = 1;
             zone->highVelocity = 127;
-            ASSERT_EQ(BEngine::LoadZoneSample(engine_.get(), program_, *zone, PathOf(name), false, true, nullptr,
-                                              nullptr, false),
-                      BEngine::kZoneSampleLoaded);
+            ASSERT_EQ(
+                LoadZoneSample(engine_.get(), program_, *zone, PathOf(name), false, true, nullptr, nullptr, false),
+                BEngine::kZoneSampleLoaded);
         }
         program_->GetKeyboardModel().UpdateMappedKeys();
         program_->selectedZoneIndex = 0;
@@ -121,7 +122,7 @@ TEST_F(SampleReload, AMissingFileDeletesItsZoneAndTheOthersAreReadAgain)
     const int32_t changes = program_->changeCounter;
 
     engine_test::RecordingProgressFrontend progress;
-    EXPECT_EQ(engine_->ReloadSamples(0, 0, false, &progress), 0);
+    EXPECT_EQ(engine_->SlotOperations().ReloadSamples(0, 0, false, &progress), 0);
     EXPECT_EQ(ZoneFiles(), (std::vector<std::string>{"a.wav", "c.wav", "other.wav"}));
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(FirstValue(*program_->GetZone(1)), -1234);
@@ -152,7 +153,7 @@ TEST_F(SampleReload, AMissingFileDeletesItsZoneAndTheOthersAreReadAgain)
     EXPECT_EQ(progress.TakeCalls(), expected);
 
     program_->GetGroup(1)->selectedForEdit = 1;
-    EXPECT_EQ(engine_->ReloadSamples(0, 0, true, nullptr), 0);
+    EXPECT_EQ(engine_->SlotOperations().ReloadSamples(0, 0, true, nullptr), 0);
     EXPECT_EQ(ZoneFiles(), (std::vector<std::string>{"a.wav", "c.wav"}));
 }
 
@@ -181,7 +182,7 @@ TEST_F(SampleReload, ADamagedFilePromptsAndOnlyTheZonesThatFailedAreDeleted)
             DamageFile(name);
         messages_.clear();
         answer_ = c.answer;
-        EXPECT_EQ(engine_->ReloadSamples(0, 0, false, nullptr), 0);
+        EXPECT_EQ(engine_->SlotOperations().ReloadSamples(0, 0, false, nullptr), 0);
         std::vector<std::string> left = c.left;
         left.push_back("other.wav");
         EXPECT_EQ(ZoneFiles(), left);

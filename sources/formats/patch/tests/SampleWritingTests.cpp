@@ -78,7 +78,7 @@ protected:
             program = engine_->GetRack()->CreateProgram(0);
         const int32_t group = program->AddGroup();
         BZone* zone = program->GetZone(program->AddZone(group));
-        EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(sample), false, true, nullptr, nullptr, false), 0)
+        EXPECT_EQ(LoadZoneSample(nullptr, nullptr, *zone, PathOf(sample), false, true, nullptr, nullptr, false), 0)
             << sample;
         return zone;
     }
@@ -87,7 +87,7 @@ protected:
     {
         std::vector<BSampleWriteList::IrReference*> irs;
         std::vector<BProgram*> wallpapers;
-        return engine_->WriteSamples(PathOf("out/"), false, list, irs, wallpapers, progress, compress, false);
+        return WriteSampleFiles(PathOf("out/"), false, list, irs, wallpapers, progress, compress, false);
     }
 
     std::vector<std::string> FilesIn(const std::string& folder)
@@ -225,25 +225,25 @@ TEST_F(SampleWritingTest, NamesFollowTheStoredFormat)
 
 TEST_F(SampleWritingTest, VolatileSamplesMoveToTheirFolder)
 {
-    EXPECT_FALSE(engine_->SaveVolatileSamples()); // nothing volatile
+    EXPECT_FALSE(SaveVolatileSamples(*engine_)); // nothing volatile
     fs::create_directories(folder_.path() / "tmp");
     folder_.write("tmp/take.wav", ToneWav(64, 3));
     BZone* zone = AddZone("tmp/take.wav");
     zone->GetSample()->isVolatile = 1;
 
     BAppSettings::Get().saveVolatileSamples = false;
-    EXPECT_TRUE(engine_->SaveVolatileSamples());
+    EXPECT_TRUE(SaveVolatileSamples(*engine_));
     EXPECT_EQ(zone->GetSample()->path, PathOf("tmp/take.wav"));
 
     BAppSettings::Get().saveVolatileSamples = true;
     BPath kept = PathOf("kept/");
     kept.MakeFolder();
     BAppSettings::Get().volatileSamplesPath = kept.GetPersistentText().c_str();
-    EXPECT_FALSE(engine_->SaveVolatileSamples()); // did not fail
+    EXPECT_FALSE(SaveVolatileSamples(*engine_)); // did not fail
     EXPECT_EQ(zone->GetSample()->path, PathOf("kept/take.wav"));
     EXPECT_EQ(zone->GetSample()->isVolatile, 0);
     EXPECT_EQ(folder_.read("kept/take.wav"), ToneWav(64, 3));
-    EXPECT_FALSE(engine_->SaveVolatileSamples());
+    EXPECT_FALSE(SaveVolatileSamples(*engine_));
 }
 
 // --- The save entry.
@@ -254,7 +254,7 @@ TEST_F(SaveEntryTest, UnknownKindFailsWithTheBusyCountAsItWas)
 {
     AddOneZoneInstrument(*engine_, 0, "none.wav");
     const int32_t busy = BLoadSaveActivity::Count();
-    EXPECT_EQ(engine_->SavePatch(0, -1, PathOf("x.qzi"), BPath(), 3, 0, 1, -1, 0, 0, nullptr), -1);
+    EXPECT_EQ(SavePatch(*engine_, 0, -1, PathOf("x.qzi"), BPath(), 3, 0, 1, -1, 0, 0, nullptr), -1);
     EXPECT_EQ(BLoadSaveActivity::Count(), busy);
     EXPECT_FALSE(fs::exists(folder_.path() / "x.qzi"));
 }
@@ -273,12 +273,12 @@ TEST_F(SaveEntryTest, OnlyWholeContainersCountAsSaves)
     const uint64_t instruments = usage.getSaveCount(1);
     const uint64_t multis = usage.getSaveCount(0);
 
-    EXPECT_EQ(engine_->SavePatch(0, 5, PathOf("p5.qzi"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
+    EXPECT_EQ(SavePatch(*engine_, 0, 5, PathOf("p5.qzi"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
     EXPECT_EQ(usage.getSaveCount(2), banks);
     EXPECT_EQ(usage.getSaveCount(1), instruments);
-    EXPECT_EQ(engine_->SavePatch(0, -1, PathOf("bank.qzb"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
+    EXPECT_EQ(SavePatch(*engine_, 0, -1, PathOf("bank.qzb"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
     EXPECT_EQ(usage.getSaveCount(2), banks + 1);
-    EXPECT_EQ(engine_->SavePatch(-1, -1, PathOf("all.qzm"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
+    EXPECT_EQ(SavePatch(*engine_, -1, -1, PathOf("all.qzm"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
     EXPECT_EQ(usage.getSaveCount(0), multis + 1);
     EXPECT_EQ(usage.getSaveCount(1), instruments);
 }
@@ -305,7 +305,7 @@ TEST_F(SaveEntryTest, CancelledSampleMapSaveGivesMinusTwo)
 
     EXPECT_EQ(SaveProgramWithSampleMap(*engine_, {PathOf("a.wav")}, {PathOf("dest/a.wav")}, 0, PathOf("kit.qzi"), false),
               -2);
-    EXPECT_EQ(engine_->SavePatch(0, -1, PathOf("kit.qzi"), BPath(), 1, 0, 1, -1, 0, 0, nullptr), PatchSaver::kCancelled);
+    EXPECT_EQ(SavePatch(*engine_, 0, -1, PathOf("kit.qzi"), BPath(), 1, 0, 1, -1, 0, 0, nullptr), PatchSaver::kCancelled);
     EXPECT_EQ(folder_.read("kit.qzi"), before);
     EXPECT_FALSE(fs::exists(folder_.path() / "dest"));
     EXPECT_EQ(busyAtQuestion, (std::vector<int32_t>{1, 1}));
@@ -387,8 +387,8 @@ TEST_F(SaveEntryTest, CancelledSaveWithSamplesTakesBackItsFilesAndZones)
             continue;
         }
         BZone* zone = program->GetZone(program->AddZone(0));
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(std::string("src/") + name), false, true,
-                                          nullptr, nullptr, false),
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, PathOf(std::string("src/") + name), false, true, nullptr,
+                                 nullptr, false),
                   0);
     }
     PatchSaverSettings s;
@@ -426,7 +426,7 @@ TEST_F(SaveEntryTest, OnlyASaverThatStoppedTheEngineResumesIt)
     }
     EXPECT_EQ(engine_->GetRenderState().processingLockCount.load(), held);
     // A saver with samples holds the engine while it lives, and lets go of its own hold only.
-    EXPECT_EQ(engine_->SavePatch(0, 0, PathOf("kit.qzi"), BPath(), 1, 0, 1, -1, 0, 0, nullptr), 0);
+    EXPECT_EQ(SavePatch(*engine_, 0, 0, PathOf("kit.qzi"), BPath(), 1, 0, 1, -1, 0, 0, nullptr), 0);
     EXPECT_EQ(engine_->GetRenderState().processingLockCount.load(), held);
     engine_->UnlockProcessing();
 }

@@ -13,6 +13,7 @@
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchSaver.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ protected:
         ASSERT_EQ(scratch.SetEngineParameter(0, ParameterId::volume, kValuePlain, &cell, 0, -1, -1, true, false, true,
                                              false),
                   kParameterWriteDone);
-        ASSERT_EQ(scratch.SavePatch(0, 0, PathOf(file), BPath(), kind, pathOption, 1, -1, compress, 0, nullptr), 0)
+        ASSERT_EQ(SavePatch(scratch, 0, 0, PathOf(file), BPath(), kind, pathOption, 1, -1, compress, 0, nullptr), 0)
             << file;
     }
 

@@ -140,7 +140,7 @@ TEST_F(SlotOperationsTest, InstrumentsLoadSaveClearAndRemove)
     ASSERT_EQ(engine_->SaveProgram(-1, PathOf("rack.qzm"), BPath(), 0, 0, -1, 0, 0), 0);
     EXPECT_EQ(program->modified, 0);
     EXPECT_EQ(copy->modified, 0);
-    ASSERT_EQ(engine_->SaveBankProgram(3 * 128, -1, PathOf("bankprogram.qzi"), BPath(), 0, 0, 0), 0);
+    ASSERT_EQ(engine_->SlotOperations().SaveBankProgram(3 * 128, -1, PathOf("bankprogram.qzi"), BPath(), 0, 0, 0), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path() / "bankprogram.qzi"));
 
     EXPECT_EQ(engine_->RemoveProgram(3 * 128), 0);

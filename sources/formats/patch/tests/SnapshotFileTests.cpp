@@ -18,6 +18,7 @@
 #include "formats/serialization/BOVSRepository.h"
 #include "formats/serialization/ContainerPatchData.h"
 #include "engine/events/BEngineEvent.h"
+#include "formats/patch/SnapshotFiles.h"
 #include "script/BScriptParser.h"
 #include "gp/FilePath.h"
 #include "gp/MemoryStream.h"
@@ -110,9 +111,8 @@ protected:
         zone->lowVelocity = 1;
         zone->highVelocity = 127;
         zone->rootKey = 60;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone,
-                                          BPath::FromFileSystemPath(elsewhere_.path() / "high.wav"), false, true,
-                                          nullptr, nullptr, true),
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(elsewhere_.path() / "high.wav"),
+                                 false, true, nullptr, nullptr, true),
                   0);
         engine_test::MakeUnityPath(scratch, *program, 1);
         program->volume = 0.6f;
@@ -210,7 +210,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(Open());
         Apply(kFirst);
-        ASSERT_EQ(rack_->SaveSnapshot(SnapshotPath(), 0), 0);
+        ASSERT_EQ(SaveSnapshot(*rack_, SnapshotPath(), 0), 0);
         ASSERT_TRUE(messages_.empty()) << messages_.front();
         EXPECT_EQ(Program().modified, 0);
         EXPECT_EQ(Program().GetSnapshot().path, SnapshotPath());
@@ -232,7 +232,7 @@ TEST_F(SnapshotFiles, ALoadedSnapshotBringsBackTheSettingsAndTheSound)
         ASSERT_NO_FATAL_FAILURE(SaveFirstSnapshot());
         Apply(kSecond);
         ExpectSettings(kSecond);
-        ASSERT_EQ(rack_->LoadSnapshot(SnapshotPath(), 0), 0);
+        ASSERT_EQ(LoadSnapshot(*rack_, SnapshotPath(), 0), 0);
         EXPECT_TRUE(messages_.empty());
         ExpectSettings(kFirst);
         EXPECT_EQ(Program().GetSnapshot().GetName(), "Bright");
@@ -293,9 +293,9 @@ TEST_F(SnapshotFiles, MetaDataNameTheInstrumentAndItsLibrary)
         Program().GetSoundInfo().bankPath.clear();
         if (*c.bank != '\0')
             Program().GetSoundInfo().bankPath.push_back(c.bank);
-        ASSERT_EQ(rack_->SaveSnapshot(SnapshotPath(), 0), 0);
+        ASSERT_EQ(SaveSnapshot(*rack_, SnapshotPath(), 0), 0);
         BSnapshotMetaData meta;
-        ASSERT_TRUE(rack_->ReadSnapshotMetaData(SnapshotPath(), meta));
+        ASSERT_TRUE(ReadSnapshotMetaData(*rack_, SnapshotPath(), meta));
         EXPECT_EQ(meta.libraryName, c.stored);
         EXPECT_EQ(meta.instrumentName, "Гусли 琴");
         EXPECT_EQ(meta.instrumentPath.ToFileSystemPath(), (folder_.path() / "two.qzi"));
@@ -311,14 +311,14 @@ TEST_F(SnapshotFiles, FilesThatAreNoSnapshotsAreRefusedWithoutAWord)
 
     BSnapshotMetaData meta;
     meta.instrumentName = "untouched";
-    EXPECT_EQ(rack_->LoadSnapshot(PathOf("preset.qzsn"), 0), -1);
-    EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("preset.qzsn"), meta));
+    EXPECT_EQ(LoadSnapshot(*rack_, PathOf("preset.qzsn"), 0), -1);
+    EXPECT_FALSE(ReadSnapshotMetaData(*rack_, PathOf("preset.qzsn"), meta));
     // A file of another class: nothing read, and the caller is told so.
-    EXPECT_EQ(rack_->LoadSnapshot(PathOf("low.wav"), 0), -1);
-    EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("low.wav"), meta));
-    EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("absent.qzsn"), meta));
-    EXPECT_EQ(rack_->LoadSnapshot(PathOf("absent.qzsn"), 0), -1);
-    EXPECT_EQ(rack_->LoadSnapshot(SnapshotPath(), 8192), -1);
+    EXPECT_EQ(LoadSnapshot(*rack_, PathOf("low.wav"), 0), -1);
+    EXPECT_FALSE(ReadSnapshotMetaData(*rack_, PathOf("low.wav"), meta));
+    EXPECT_FALSE(ReadSnapshotMetaData(*rack_, PathOf("absent.qzsn"), meta));
+    EXPECT_EQ(LoadSnapshot(*rack_, PathOf("absent.qzsn"), 0), -1);
+    EXPECT_EQ(LoadSnapshot(*rack_, SnapshotPath(), 8192), -1);
     EXPECT_EQ(meta.instrumentName, "untouched");
     EXPECT_TRUE(messages_.empty());
 }
@@ -354,7 +354,7 @@ TEST_F(SnapshotFiles, DamagedFilesFailWithTheirMessage)
         SetU32At(bad, c.at, c.value);
         WriteContainer(PathOf("bad.qzsn"), bad);
         messages_.clear();
-        EXPECT_EQ(rack_->LoadSnapshot(PathOf("bad.qzsn"), 0), -1);
+        EXPECT_EQ(LoadSnapshot(*rack_, PathOf("bad.qzsn"), 0), -1);
         EXPECT_EQ(messages_, std::vector<std::string>{c.message});
     }
 
@@ -363,10 +363,10 @@ TEST_F(SnapshotFiles, DamagedFilesFailWithTheirMessage)
         SCOPED_TRACE(cut);
         WriteContainer(PathOf("cut.qzsn"), Bytes(good.begin(), good.begin() + std::ptrdiff_t(cut)));
         messages_.clear();
-        EXPECT_EQ(rack_->LoadSnapshot(PathOf("cut.qzsn"), 0), -1);
+        EXPECT_EQ(LoadSnapshot(*rack_, PathOf("cut.qzsn"), 0), -1);
         BSnapshotMetaData meta;
         meta.instrumentName = "untouched";
-        EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("cut.qzsn"), meta));
+        EXPECT_FALSE(ReadSnapshotMetaData(*rack_, PathOf("cut.qzsn"), meta));
         EXPECT_EQ(meta.instrumentName, "untouched");
         ASSERT_EQ(messages_.size(), 2u);
         for (const std::string& message : messages_)
@@ -381,12 +381,12 @@ TEST_F(SnapshotFiles, AFileThatFailsBeforeTheSnapshotChangesNothing)
     bad[0] = 82;
     WriteContainer(PathOf("bad.qzsn"), bad);
     Apply(kSecond);
-    EXPECT_EQ(rack_->LoadSnapshot(PathOf("bad.qzsn"), 0), -1);
+    EXPECT_EQ(LoadSnapshot(*rack_, PathOf("bad.qzsn"), 0), -1);
     EXPECT_EQ(messages_, std::vector<std::string>{kCouldNotRead});
     ExpectSettings(kSecond);
     BSnapshotMetaData meta;
     messages_.clear();
-    EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("bad.qzsn"), meta));
+    EXPECT_FALSE(ReadSnapshotMetaData(*rack_, PathOf("bad.qzsn"), meta));
     EXPECT_EQ(messages_, std::vector<std::string>{kCouldNotRead});
 
     // An instrument path the file's path table does not hold.
@@ -395,7 +395,7 @@ TEST_F(SnapshotFiles, AFileThatFailsBeforeTheSnapshotChangesNothing)
     SetU32At(bad, 9, 99);
     WriteContainer(PathOf("bad.qzsn"), bad);
     messages_.clear();
-    EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("bad.qzsn"), meta));
+    EXPECT_FALSE(ReadSnapshotMetaData(*rack_, PathOf("bad.qzsn"), meta));
     EXPECT_EQ(messages_, std::vector<std::string>{kNotLoaded});
 }
 
@@ -415,7 +415,7 @@ TEST_F(SnapshotFiles, AFailedSaveLeavesTheEarlierFileAndNothingBesideIt)
     // A value the format cannot hold fails the build of the container.
     Program().GetGroup(1)->interpQuality = 9;
     const uint64_t savesBefore = UsageTimeTracker::instance().getSnapshotSaveCount();
-    EXPECT_EQ(rack_->SaveSnapshot(SnapshotPath(), 0), 0);
+    EXPECT_EQ(SaveSnapshot(*rack_, SnapshotPath(), 0), 0);
     // Counted whether it was written or not.
     EXPECT_EQ(UsageTimeTracker::instance().getSnapshotSaveCount(), savesBefore + 1);
     EXPECT_EQ(messages_, std::vector<std::string>{kCouldNotSave});
@@ -428,7 +428,7 @@ TEST_F(SnapshotFiles, AFailedSaveLeavesTheEarlierFileAndNothingBesideIt)
     BProgram* unsaved = rack_->GetRack()->CreateProgram(1);
     ASSERT_NE(unsaved, nullptr);
     ASSERT_EQ(unsaved->AddGroup(), 0);
-    EXPECT_EQ(rack_->SaveSnapshot(PathOf("Unsaved.qzsn"), 1), 0);
+    EXPECT_EQ(SaveSnapshot(*rack_, PathOf("Unsaved.qzsn"), 1), 0);
     EXPECT_EQ(messages_, std::vector<std::string>{kCouldNotSave});
     EXPECT_EQ(listing(), filesBefore);
 }
@@ -468,7 +468,7 @@ TEST_F(SnapshotFiles, ScriptValuesOfASnapshotReachTheScriptsAsTheirTypeSays)
         return v;
     };
     note();
-    ASSERT_EQ(rack_->SaveSnapshot(SnapshotPath(), 0), 0);
+    ASSERT_EQ(SaveSnapshot(*rack_, SnapshotPath(), 0), 0);
     std::vector<std::string> saved;
     for (const BPoolString& line : program.GetScriptSlot(0)->textList)
         saved.emplace_back(line.c_str());
@@ -478,14 +478,14 @@ TEST_F(SnapshotFiles, ScriptValuesOfASnapshotReachTheScriptsAsTheirTypeSays)
     note();
     program.GetSnapshot().scriptSnapshotType = 1;
     const BScriptParser* running = program.GetScriptEngine(0);
-    ASSERT_EQ(rack_->LoadSnapshot(SnapshotPath(), 0), 0);
+    ASSERT_EQ(LoadSnapshot(*rack_, SnapshotPath(), 0), 0);
     EXPECT_EQ(program.GetScriptEngine(0), running);
     EXPECT_EQ(value("$kept"), 2);
     EXPECT_EQ(value("$instr"), 3);
 
     // Type 0: the script starts again and its init restores the value.
     program.GetSnapshot().scriptSnapshotType = 0;
-    ASSERT_EQ(rack_->LoadSnapshot(SnapshotPath(), 0), 0);
+    ASSERT_EQ(LoadSnapshot(*rack_, SnapshotPath(), 0), 0);
     ASSERT_NE(program.GetScriptEngine(0), nullptr);
     EXPECT_EQ(value("$kept"), 2);
     EXPECT_EQ(value("$instr"), 1);
@@ -510,7 +510,7 @@ TEST_F(SnapshotFiles, ASnapshotLoadsWhileTheAudioThreadRenders)
     });
     while (buffers.load() < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const int32_t result = rack_->LoadSnapshot(SnapshotPath(), 0);
+    const int32_t result = LoadSnapshot(*rack_, SnapshotPath(), 0);
     const int32_t loadedAt = buffers.load();
     while (buffers.load() < loadedAt + 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -529,7 +529,7 @@ TEST_F(SnapshotFiles, ALoadAndAMetaDataReadOpenTheFileOnce)
     const uint64_t size = std::filesystem::file_size(SnapshotPath().ToFileSystemPath());
     {
         testing_support::FileAccessScope access(SnapshotPath().ToFileSystemPath());
-        ASSERT_EQ(rack_->LoadSnapshot(SnapshotPath(), 0), 0);
+        ASSERT_EQ(LoadSnapshot(*rack_, SnapshotPath(), 0), 0);
         EXPECT_EQ(access.opens(), 1u);
         EXPECT_EQ(access.bytesRead(), size);
     }
@@ -537,7 +537,7 @@ TEST_F(SnapshotFiles, ALoadAndAMetaDataReadOpenTheFileOnce)
     {
         testing_support::FileAccessScope access(SnapshotPath().ToFileSystemPath());
         BSnapshotMetaData meta;
-        ASSERT_TRUE(rack_->ReadSnapshotMetaData(SnapshotPath(), meta));
+        ASSERT_TRUE(ReadSnapshotMetaData(*rack_, SnapshotPath(), meta));
         EXPECT_EQ(access.opens(), 1u);
         EXPECT_EQ(access.bytesRead(), size);
     }

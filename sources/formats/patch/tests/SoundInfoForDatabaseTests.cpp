@@ -44,8 +44,9 @@ protected:
         ASSERT_NE(program, nullptr);
         BZone* high = program->GetZone(program->AddZone(0));
         ASSERT_NE(high, nullptr);
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *high, BPath::FromFileSystemPath(folder_.path() / "far" / "high.wav"),
-                                          false, true, nullptr, nullptr, true),
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *high,
+                                 BPath::FromFileSystemPath(folder_.path() / "far" / "high.wav"), false, true, nullptr,
+                                 nullptr, true),
                   0);
         program->GetZone(0)->highKey = 59;
         high->lowKey = 60;

@@ -47,7 +47,7 @@ BProgram* BuildNamedInstrument(BEngine& engine, const BPath& sample)
     const int32_t z = program->AddZone(0);
     EXPECT_GE(z, 0);
     BZone* zone = program->GetZone(z);
-    EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true), 0);
+    EXPECT_EQ(LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true), 0);
 
     // The effect parameters name the Send Levels in the insert chain's first
     // slot: a load keeps assignments only for an effect they belong to.

@@ -6,6 +6,7 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/editing/GroupRemoval.h"
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/editing/SampleExchange.h"
@@ -26,6 +27,7 @@
 #include "formats/patch/GroupClipboard.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchImage.h"
+#include "formats/patch/PatchSaver.h"
 #include "formats/patch/tests/RenderingAside.h"
 #include "formats/patch/tests/UndoFileTest.h"
 
@@ -93,8 +95,8 @@ protected:
             zone->lowVelocity = 1;
             zone->highVelocity = 127;
             zone->rootKey = 60;
-            ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf("g" + std::to_string(g) + ".wav"),
-                                              false, true, nullptr, nullptr, true),
+            ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, PathOf("g" + std::to_string(g) + ".wav"), false, true,
+                                     nullptr, nullptr, true),
                       0);
         }
         for (int32_t g = 0; g < 3; ++g) {
@@ -281,7 +283,7 @@ TEST_F(StructureEditFile, EachEditSurvivesASaveAndUndoGivesTheLoadedInstrumentBa
             change = std::max(change, double(std::fabs(edited[f] - original[f])));
         EXPECT_GT(change, 0.01);
 
-        ASSERT_EQ(rack_->SavePatch(0, 0, PathOf("edited.qzi"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
+        ASSERT_EQ(SavePatch(*rack_, 0, 0, PathOf("edited.qzi"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
         ASSERT_TRUE(rack_->UndoRedo(0, -1));
         EXPECT_EQ(Describe(), loaded);
         EXPECT_EQ(Phrase(17), original);
@@ -397,7 +399,7 @@ TEST_F(StructureEditFile, AZoneMovedOutOfAStreamingGroupIsHeldInMemory)
 {
     BProgram& program = Program();
     program.GetGroup(1)->sourceMode.sourceMode = BParSrcMode::kDFD;
-    ASSERT_EQ(rack_->ReloadSamples(0, 1, false, nullptr), 0);
+    ASSERT_EQ(rack_->SlotOperations().ReloadSamples(0, 1, false, nullptr), 0);
     ASSERT_NE(program.GetZone(1)->GetSample(), nullptr);
     ASSERT_NE(program.GetZone(1)->GetSample()->streaming, 0);
 

@@ -13,6 +13,7 @@
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/Preset.h"
+#include "formats/patch/PresetFile.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/RenderingAside.h"
 #include "formats/patch/tests/Ts1PatchTestSupport.h"
@@ -60,7 +61,7 @@ protected:
                   int32_t kind)
     {
         folder_.write(file, PresetBytes(element));
-        return rack_->ApplyPreset(PathOf(file), program, group, slot, 0, kind);
+        return ApplyPreset(*rack_, PathOf(file), program, group, slot, 0, kind);
     }
 
     // The held note in blocks of `block`; the note goes at the end.
@@ -186,7 +187,7 @@ TEST_F(Ts1ModulePresets, PresetsWithoutAPlaceChangeNothing)
               6);
     // An instrument file read as a preset loads nothing.
     folder_.write("instrument.nkp", V1FileBytes(V1ProgramXml("1.0", "", {V1Zone{}})));
-    EXPECT_EQ(rack_->ApplyPreset(PathOf("instrument.nkp"), 0, 0, 6, 0, Preset::kInsertFX), 6);
+    EXPECT_EQ(ApplyPreset(*rack_, PathOf("instrument.nkp"), 0, 0, 6, 0, Preset::kInsertFX), 6);
     // A group slot beyond the chain.
     EXPECT_EQ(Apply("far.nkp", "<FXLoFi version=\"1.0\">" + V1("bits", "2") + "</FXLoFi>", 0, 0, 9,
                     Preset::kInsertFX),

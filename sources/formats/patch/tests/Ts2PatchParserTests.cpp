@@ -357,7 +357,7 @@ protected:
         BZone* zone = program != nullptr ? program->GetZone(p.currentZone) : nullptr;
         const char* file = list.Find("file");
         if (zone != nullptr && file != nullptr)
-            BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(file), false, true, nullptr, nullptr, true);
+            LoadZoneSample(nullptr, nullptr, *zone, PathOf(file), false, true, nullptr, nullptr, true);
     }
     void TearDown() override
     {

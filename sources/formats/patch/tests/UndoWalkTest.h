@@ -105,9 +105,8 @@ protected:
             BZone* zone = program->GetZone(program->AddZone(groups > 1 && z == kZones - 1 ? 1 : 0));
             ASSERT_NE(zone, nullptr);
             zone->rootKey = static_cast<int16_t>(60 + z);
-            ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(SampleName(z)), false, true, nullptr,
-                                              nullptr, true),
-                      0);
+            ASSERT_EQ(
+                LoadZoneSample(nullptr, nullptr, *zone, PathOf(SampleName(z)), false, true, nullptr, nullptr, true), 0);
         }
         for (int32_t z = 0; z < kZones; ++z) {
             BZone* zone = program->GetZone(z);

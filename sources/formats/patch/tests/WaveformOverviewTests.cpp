@@ -44,8 +44,8 @@ protected:
         const std::string command = "sox -D -n " + format + " '" + file.string() + "' " + effects + " 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         const int32_t index = program->AddZone(0);
-        EXPECT_EQ(BEngine::LoadZoneSample(engine.get(), program, *program->GetZone(index), PathOf(name), false, false,
-                                          nullptr, nullptr, false),
+        EXPECT_EQ(LoadZoneSample(engine.get(), program, *program->GetZone(index), PathOf(name), false, false, nullptr,
+                                 nullptr, false),
                   BEngine::kZoneSampleLoaded);
         return index;
     }

@@ -92,7 +92,7 @@ protected:
 
     int32_t Load(const BPath& path, bool keepLoops = false, bool ask = false)
     {
-        return BEngine::LoadZoneSample(engine.get(), program, *zone, path, false, keepLoops, nullptr, nullptr, ask);
+        return LoadZoneSample(engine.get(), program, *zone, path, false, keepLoops, nullptr, nullptr, ask);
     }
 
     std::unique_ptr<BInstrument> engine;
@@ -224,7 +224,7 @@ TEST_F(ZoneSampleLoad, ASliceGridLoadedIntoAZonePlaysItsWavWithTheGridsSlicesAnd
     // frees it (pooled under the grid's path it was never found again).
     BZone* second = program->GetZone(program->AddZone(0));
     zone = program->GetZone(zoneIndex);
-    ASSERT_EQ(BEngine::LoadZoneSample(engine.get(), program, *second, gridPath, false, false, nullptr, nullptr, false),
+    ASSERT_EQ(LoadZoneSample(engine.get(), program, *second, gridPath, false, false, nullptr, nullptr, false),
               BEngine::kZoneSampleLoaded);
     EXPECT_EQ(second->GetSample(), zone->GetSample());
     EXPECT_EQ(BSamplePool::Get().CountItems(wav), 1);
@@ -327,7 +327,7 @@ TEST_F(ZoneSampleLoad, LoopsWithoutModeGetDefaultPositionsAndTheFileLoopsOnlyRep
     // A second zone on the pooled sample reads the file's loops too.
     BZone* second = program->GetZone(program->AddZone(0));
     ASSERT_NE(second, nullptr);
-    ASSERT_EQ(BEngine::LoadZoneSample(engine.get(), program, *second, looped, false, false, nullptr, nullptr, false),
+    ASSERT_EQ(LoadZoneSample(engine.get(), program, *second, looped, false, false, nullptr, nullptr, false),
               BEngine::kZoneSampleLoaded);
     EXPECT_EQ(second->GetSample(), zone->GetSample());
     EXPECT_EQ(second->loops.GetLoop(0)->start, 300);

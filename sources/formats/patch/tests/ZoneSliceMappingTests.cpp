@@ -16,6 +16,7 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchSaver.h"
 #include "formats/patch/ZoneSliceMapping.h"
 #include "formats/patch/tests/RenderingAside.h"
 #include "formats/patch/tests/UndoFileTest.h"
@@ -176,7 +177,7 @@ TEST_F(ZoneSliceMapping, EachKeyPlaysItsSliceOfTheSampleAndTheMappingSurvivesASa
     for (const uint32_t length : {1u, 17u, 33u, 441u})
         ASSERT_NO_FATAL_FAILURE(ExpectEachKeyPlaysItsSlice(length, kRate, 0.0));
 
-    ASSERT_EQ(rack_->SavePatch(0, 0, PathOf("mapped.qzi"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
+    ASSERT_EQ(SavePatch(*rack_, 0, 0, PathOf("mapped.qzi"), BPath(), 0, 0, 1, -1, 0, 0, nullptr), 0);
     const std::vector<float> mapped = Strike(50, 100, 8000);
     ASSERT_TRUE(rack_->UndoRedo(0, -1));
     EXPECT_EQ(Describe(), before);

@@ -21,6 +21,7 @@
 #include "formats/patch/BatchPatchTools.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/Preset.h"
+#include "formats/patch/PresetFile.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/serialization/SoundInfoForDatabase.h"
 #include "memory/BPoolString.h"
@@ -328,8 +329,8 @@ TEST_F(DatabaseScan, LoadedInstrumentsAndSavedPresetsEnterTheRunningDatabase)
     // A preset is taken wherever it is written.
     BProgram* program = nullptr;
     ASSERT_NO_FATAL_FAILURE(engine_test::PrepareOneGroupEngine(*engine_, program));
-    ASSERT_EQ(engine_->SavePreset(BPath::FromFileSystemPath(folder_.path() / "elsewhere" / "chain.qzp"), 0, 0, 0, 0,
-                                  Preset::kInsertFXChain, 0, false, false, nullptr),
+    ASSERT_EQ(SavePreset(*engine_, BPath::FromFileSystemPath(folder_.path() / "elsewhere" / "chain.qzp"), 0, 0, 0, 0,
+                         Preset::kInsertFXChain, 0, false, false, nullptr),
               0);
     const int32_t preset = itemOf("elsewhere/chain.qzp");
     ASSERT_GE(preset, 0);

@@ -123,8 +123,8 @@ protected:
         zone->lowKey = 0;
         zone->highKey = 127;
         zone->rootKey = 60;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr,
-                                          nullptr, true),
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr, nullptr,
+                                 true),
                   0);
         program->name = "Tone";
         engine_test::MakeUnityPath(scratch, *program);

@@ -40,6 +40,7 @@
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 #include "vux/core/src/menus/MenuEntry.h"
 #include "RecordingOpener.h"
+#include "formats/patch/SnapshotFiles.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "tessaroui/widgets/FileList.h"
 #include "tessaroui/widgets/FileTree.h"
@@ -836,7 +837,7 @@ TEST_F(BrowserFrameTest, ASnapshotWhoseInstrumentMovedBelowItsFolderLoadsIt)
     }
     ASSERT_EQ(engine->LoadInstrument(0, 0, piano, 1), 0);
     const BPath snapshot = BPath::FromFileSystemPath(sounds / "Bright.qzsn");
-    ASSERT_EQ(engine->SaveSnapshot(snapshot, 0), 0);
+    ASSERT_EQ(SaveSnapshot(*engine, snapshot, 0), 0);
     engine->ClearSlot(0);
     fs::create_directories(sounds / "Keys" / "Grand" / "Old");
     fs::rename(sounds / "Keys" / "Piano.qzi", sounds / "Keys" / "Grand" / "Old" / "Piano.qzi");

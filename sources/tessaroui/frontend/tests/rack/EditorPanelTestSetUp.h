@@ -180,8 +180,8 @@ protected:
         zone->lowVelocity = 1;
         zone->highVelocity = 127;
         zone->rootKey = 60;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr,
-                                          nullptr, true),
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr, nullptr,
+                                 true),
                   0);
         program->name = name;
         ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, name + ".qzi"));

@@ -7,6 +7,7 @@
 
 #include "formats/files/UserFolders.h"
 #include "formats/patch/Preset.h"
+#include "formats/patch/PresetFile.h"
 #include "tessaroui/frontend/EffectControlsModule.h"
 #include "tessaroui/frontend/GroupSourceModule.h"
 #include "tessaroui/frontend/PresetFolders.h"
@@ -480,8 +481,8 @@ TEST_F(EffectPanelTest, APresetTreeListsItsFoldersFirstAndOnlyPresets)
     std::filesystem::create_directories(tree / "Warm" / "Deeper");
     std::filesystem::create_directories(tree / "Empty");
     for (const auto& file : {tree / "Warm" / "Soft.qzp", tree / "Warm" / "Deeper" / "Low.QZP", tree / "Hot.qzp"})
-        ASSERT_EQ(engine->SavePreset(BPath::FromFileSystemPath(file), 0, 0, 0, 0, Preset::kInsertFX, 0, false, false,
-                                     nullptr),
+        ASSERT_EQ(SavePreset(*engine, BPath::FromFileSystemPath(file), 0, 0, 0, 0, Preset::kInsertFX, 0, false, false,
+                             nullptr),
                   0);
     std::ofstream(tree / "notes.txt") << "not a preset";
     const size_t listed = panel->GetPresetList().size();

@@ -50,8 +50,8 @@ protected:
         zone->lowVelocity = 1;
         zone->highVelocity = 127;
         zone->rootKey = 60;
-        EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true,
-                                          nullptr, nullptr, true),
+        EXPECT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr, nullptr,
+                                 true),
                   0);
         program->name = name;
         SaveInstrument(scratch, *program, name + ".qzi");

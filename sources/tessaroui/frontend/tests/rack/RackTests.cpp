@@ -11,6 +11,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
+#include "formats/patch/SnapshotFiles.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
@@ -292,7 +293,7 @@ TEST_F(RackTest, ASnapshotDroppedOnAnotherInstrumentLoadsItsOwnInstrumentFirst)
     const BPath other = WriteInstrument("Other");
     ASSERT_EQ(engine->LoadInstrument(10 * BBank::kProgramsPerSlot, 0, piano, 1), 0);
     const BPath snapshot = BPath::FromFileSystemPath(folder.path() / "soft.qzsn");
-    ASSERT_EQ(engine->SaveSnapshot(snapshot, 10 * BBank::kProgramsPerSlot), 0);
+    ASSERT_EQ(SaveSnapshot(*engine, snapshot, 10 * BBank::kProgramsPerSlot), 0);
     ASSERT_TRUE(snapshot.Exists());
     engine->ClearSlot(10);
     ASSERT_NO_FATAL_FAILURE(OpenRack());

@@ -89,8 +89,8 @@ protected:
         zone->lowKey = 0;
         zone->highKey = 127;
         zone->rootKey = 60;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true,
-                                          nullptr, nullptr, true),
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr, nullptr,
+                                 true),
                   0);
         BLoop& loop = *zone->loops.GetLoop(0);
         loop.start = loop.liveStart = kLoopStart;

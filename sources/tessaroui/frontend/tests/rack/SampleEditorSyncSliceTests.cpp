@@ -75,8 +75,8 @@ protected:
         zone->highKey = 127;
         zone->rootKey = 60;
         zone->fixedUnitDenom = 4;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true,
-                                          nullptr, nullptr, true),
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr, nullptr,
+                                 true),
                   0);
         program->GetGroup(0)->name = "tones";
         program->selectedZoneIndex = 0;
