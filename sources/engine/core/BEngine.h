@@ -15,6 +15,7 @@
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
 #include "engine/core/BFrequencyArea.h"
+#include "engine/core/BMasterSection.h"
 #include "engine/core/BMultiScriptGuard.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
@@ -146,7 +147,6 @@ public:
     int32_t Prepare() override;
     void SetVoiceCapacity(int32_t capacity) { voiceCapacity_ = capacity; }
     virtual void SetDirtyBit(int32_t bit);
-    float GetMasterTune() const override;
     BEngine* GetOwnerEngine() override { return this; }
     virtual void SetHostMode(int32_t mode);
     virtual bool IsHostActive() const { return true; }
@@ -162,7 +162,6 @@ public:
     BPoolMem* GetEnginePool() { return &enginePool_; }
     BEngineNotificationQueue* GetNotificationQueue() const final { return notifications_.get(); }
     BUIHandOver& GetHandOver() { return handOver_; }
-    float GetMetronomeGain() const { return metronomeGain_; }
     void SetFormManager(BFormManager* manager) final { formManager_ = manager; }
     BFormManager* GetFormManager() const final { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
@@ -226,16 +225,14 @@ public:
     // The 16 channel levels of bus 0..15; a negative bus gives the
     // instrument's own output. -1 for an empty slot or a bus past 15, else 16.
     int32_t GetBusLevels(int32_t programIndex, int32_t bus, float* levels) const;
-    // Under the slot's guard; counted as a change.
-    void SetInstrumentIcon(int32_t programIndex, int32_t icon);
     void SetBankCurrentProgram(int32_t slot, int16_t position);
     // 0 when posted, -1 when the display record stayed busy (the audio thread never waits).
     int32_t RequestMorphDisplayData(int32_t programIndex, int32_t groupIndex, int32_t slotIndex);
     // 0 when no filter with a cutoff runs in the addressed chain slot.
     float ParseFilterCutoffText(int32_t programIndex, int32_t groupIndex, int32_t bus, int32_t slotIndex,
                                 int32_t genericIndex, const char* text);
-    // Beats per minute of the host, else of the rack.
-    float GetTempoBpm() const override;
+    float GetTempoBpm() const override { return master_.GetTempoBpm(); }
+    BHostTransport& HostTransport() final { return master_; }
     BEngineServices& GetServices() const final { return services_ != nullptr ? *services_ : *ownServices_; }
     // Hands work to the audio thread between two render blocks.
     BAudioTaskQueue& GetAudioTaskQueue() final { return audioTaskQueue_; }
@@ -543,11 +540,8 @@ public:
     bool WasControllerReceived(int32_t controller) const final;
     void ClearControllerFlags();
     void ClearKeyboardDisplay(bool all);
-    bool ConsumeMetronomeBlink();
 
     // --- The master panel's and the header's engine side (BEngineSlotHeaders.cpp). UI thread.
-    // Slots holding an instrument or a bank.
-    int32_t CountUsedSlots() const;
     // A zone's value for the editors by code 1..16: keys, velocities, root
     // and fades, the bits of volume, pan and tune, 13 the start's modulation
     // range, 14 the sample start, 15 the sample end (the start without a
@@ -577,8 +571,6 @@ public:
     // status line. True when imported, or for an empty path.
     bool ImportModulationTable(int32_t programIndex, int32_t groupIndex, int32_t column, int32_t target,
                                const BPath& file, int32_t* applied = nullptr);
-    // A bank's current entry; -1 for one instrument, 0 for an empty slot.
-    int32_t GetBankCurrentEntry(int32_t slot) const;
     // The morph display's magnitudes into out[0..n): past its bins 1e-6;
     // -1 while the effect writes it.
     int32_t GetMorphResponse(int32_t n, double* out);
@@ -641,42 +633,6 @@ public:
     // script's async_complete callback runs with the id and status at the
     // next drain. Any thread, no allocation; false for id -1 or a full queue.
     bool QueueAsyncNotice(int32_t value, int32_t programIndex, int32_t scriptSlot, int32_t asyncId);
-    // The gain, kept in the setting and the rack; the render ramps to it.
-    float GetMasterVolume() const override;
-    void SetMasterVolume(float gain) override;
-    // A frequency ratio of A = 440 Hz, kept in the setting and the rack.
-    void SetMasterTune(float ratio) override;
-    // Both take the current setting of their volume (and the tone its note).
-    void SetReferenceTone(bool on);
-    bool IsReferenceToneOn() const;
-    void SetMetronome(bool on);
-    bool IsMetronomeOn() const;
-    bool IsTransportPlaying() const;
-    // Voices of every slot in the last block.
-    int32_t GetActiveVoiceCount() const;
-    // Bytes of sample memory of the whole rack.
-    double GetRackSampleMemory() const;
-    // Percent of the host buffer's time.
-    float GetProcessingLoadPercent() const;
-    // The streaming thread's busy share since the last call, 0..1.
-    float TakeDiskLoad();
-    bool TakeCpuOverload();
-    bool TakeDiskOverload();
-    // The keyboard's mirror: held notes of every channel (1 or more: sounding),
-    // and the slot's channel's wheels, modulation 0..1 and pitch bend -1..1
-    // (an omni slot reads the first channel).
-    void GetReceivedNotes(int32_t* notes) const;
-    void GetSlotWheels(int32_t slot, float& modulation, float& pitchBend) const;
-    // Every voice of every slot stopped and the held notes forgotten: the
-    // header's restart button.
-    void RestartEngine();
-    // From the single-view slot by -1, 0 or +1 around the 64 slots to an
-    // occupied one, which becomes the single-view slot with its rack page
-    // current; slot 0 when none is occupied. A slot holding one instrument
-    // has its performance view marked for rebuilding. Returns the slot.
-    int32_t SelectAdjacentSlot(int32_t step);
-    // The callback stays registered while the returned connection lives.
-    std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name) final;
     std::string GetMultiName() const final;
 
@@ -857,6 +813,9 @@ private:
     // Reads the render state (built before), the queue, the rack and the voice ends (built after);
     // mutable, as queries that only read take the slot guard too.
     mutable BProcessingLocks locks_{render_, audioTaskQueue_, rack_, voiceRender_};
+    // The master and transport section; reads the members it names once the engine is built.
+    BMasterSection master_{rack_, render_, locks_, audioTaskQueue_, changeFlags_, hostBridge_, *this,
+                           [this] { return GetHostLoad(); }};
     BPoolString outputConfigurationName_;
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
@@ -872,7 +831,6 @@ private:
     BEngineModelServices modelServices_{*this};
     std::unique_ptr<BBank> rack_;
     BOutputChannelRecords outputChannels_;
-    float metronomeGain_ = 1.0f;
     BVoiceListGuard voiceListGuard_{this};
     BUIHandOver handOver_;
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
@@ -893,9 +851,6 @@ private:
     std::unique_ptr<BWaveformOverviews> waveformOverviews_;
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
-    int64_t diskBusySeen_ = -1;
-    int64_t diskTimeSeen_ = 0;
-    int64_t diskUnderrunsSeen_ = 0;
     BBackgroundLoadCounters loadCounters_;
     // The tempo the editing thread last rebuilt the instruments for; 0 none yet.
     float appliedTempoBpm_ = 0.0f;

@@ -14,6 +14,7 @@
 
 class BEngine;
 class BEngineZoneOperations;
+class BHostTransport;
 class BPath;
 class BSnapshotMetaData;
 
@@ -27,6 +28,8 @@ public:
     virtual BUndoSteps& UndoSteps() = 0;
     // The named zone, slice and sample-editor operations.
     virtual BEngineZoneOperations& ZoneOperations() = 0;
+    // The master panel's and the header's operations: master, transport, rack-wide counts.
+    virtual BHostTransport& HostTransport() = 0;
 
     // Snapshot files: the engine's own operations, which the patch-file
     // layer above the engine implements (formats/patch/SnapshotFiles.cpp).
