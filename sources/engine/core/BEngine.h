@@ -725,6 +725,7 @@ public:
     OV::AB::InterfaceBase* GetHostInterface() const override { return nullptr; }
     BSlotOperations& SlotOperations() final { return *slotOps_; }
     const BSlotOperations& SlotOperations() const { return *slotOps_; }
+    BSlotStatus& SlotStatus() final;
 
     // --- Slot headers. UI thread; a slot outside 0..63 or an empty one reads as nothing.
     bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const final;
