@@ -166,11 +166,6 @@ public:
     BFormManager* GetFormManager() const final { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const final { return engineDialogs_; }
-    // Process-wide: what runs on the editing thread after each edit of a
-    // zone's sample, once the slot plays again (the application's question
-    // about keeping edited samples). Installed once at start; replaces and
-    // destroys the one before.
-    static void SetSampleEditHook(std::function<void()> hook);
 
     // --- Host parameter numbers (bodies in EngineHostParameters.cpp): 1..480
     // an engine parameter id, 712..10957 the script controls' four blocks of

@@ -3,6 +3,7 @@
 // versions earlier edits left, and the reload of samples streamed from disk.
 
 #include "engine/editing/BZoneEditor.h"
+#include "engine/face/BProgramInstrument.h"
 
 #include "engine/core/BEngineGuards.h"
 #include "engine/editing/BEditFollowUps.h"
@@ -135,7 +136,7 @@ const BEngineTypes::SampleEditIO* BZoneEditor::GetSampleEditIO()
     return sample_edit::installedIO.load(std::memory_order_acquire);
 }
 
-void BEngine::SetSampleEditHook(std::function<void()> hook)
+void SetSampleEditHook(std::function<void()> hook)
 {
     std::function<void()> old;
     std::lock_guard<std::mutex> lock(sample_edit::hookMutex);

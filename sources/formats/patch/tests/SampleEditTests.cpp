@@ -554,14 +554,14 @@ TEST_F(SampleEdit, TheSampleEditHookRunsAfterEachEditThatChangedTheSample)
     const BPath path = WriteWav("hooked.wav", 2, 400, 2, TestSignal);
     const int32_t z = AddZone(path);
     std::vector<std::string> seen;
-    BEngine::SetSampleEditHook([&] { seen.push_back(SamplePathText(z)); });
+    SetSampleEditHook([&] { seen.push_back(SamplePathText(z)); });
     Select(z, 0, 0);
     EXPECT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleReverse), -1);
     EXPECT_TRUE(seen.empty());
     Select(z, 100, 50);
     ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleReverse), 0);
     ASSERT_EQ(engine->CropSample(0, z), 0);
-    BEngine::SetSampleEditHook({});
+    SetSampleEditHook({});
     Select(z, 0, 20);
     ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleFadeIn), 0);
     ASSERT_EQ(seen.size(), 2u);
