@@ -257,12 +257,8 @@ public:
     void UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total,
                           VUXProgressDialogFrontend* progress) final;
     static int32_t GetSamplePoolUpdateCount();
-    // The background loader's answer to memory running short: in program and
-    // zone order, the zones of every engine that no note played since the
-    // markers were reset give their samples' data back until `budget` bytes
-    // are counted free; played zones keep theirs. Not on the audio thread.
-    static constexpr int64_t kLowMemoryPurgeBytes = 100000000;
-    static void PurgeForLowMemory(int64_t budget = kLowMemoryPurgeBytes);
+    // This engine's part of BEngineRegistry::PurgeForLowMemory; the bytes it counted.
+    int64_t PurgeUnplayedZones(int64_t budget);
     void PublishControllerPages(bool flagA, bool flagB);
 
     // --- Voice render (BVoiceRenderer).
@@ -792,8 +788,6 @@ private:
     // silent, and zones whose voices still sound after the wait are purged no
     // longer, so that no voice ever reads freed data.
     void PurgeZonesBetweenBlocks(int32_t slot, const std::function<void()>& setFlags);
-    // This engine's part of PurgeForLowMemory; the bytes it counted.
-    int64_t PurgeUnplayedZones(int64_t budget);
     float ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
                              int32_t genericIndex) override;
     int32_t CountScriptControls(int32_t programIndex, int32_t scriptSlot, int32_t kind) const override;
