@@ -15,10 +15,8 @@
 #include "app/DeviceList.h"
 #include "app/OutputFollower.h"
 #include "app/StatusTextDisplay.h"
-#include "engine/core/BInstrument.h"
-#include "engine/patch/BBank.h"
-#include "engine/patch/BOutputConfiguration.h"
-#include "engine/scripting/BScriptBridge.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BProgramInstrument.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/files/RecentFiles.h"
@@ -68,11 +66,8 @@ bool BApp::Start(const std::string& deviceChoice) { return Open() && StartAudio(
 bool BApp::Open()
 {
     interface_ = std::make_unique<OV::AB::InterfaceHAF>(0, kHostOutputChannels);
-    rack_ = new BInstrument(interface_.get());
-    interface_->setInstrument(rack_);
-    rack_->SetVoiceCapacity(kVoiceCapacity);
-    rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = kOutputChannels;
-    if (rack_->Prepare() != 0 || rack_->PrepareRender() != 0) {
+    rack_ = &AttachNewInstrument(*interface_);
+    if (!rack_->PrepareToPlay(kVoiceCapacity, kOutputChannels)) {
         fmt::print(stderr, "{}: not enough memory for the engine\n", kProductName);
         Stop();
         return false;
@@ -111,7 +106,7 @@ bool BApp::StartAudio(const std::string& deviceChoice)
         fmt::print(stderr, "{}: {}\n", kProductName, kNoMidiSystemNote);
     if (JackRefusedTheProgram(*interface_))
         fmt::print(stderr, "{}: {}\n", kProductName, kJackRefusedNote);
-    statusText_ = std::make_unique<StatusTextDisplay>(rack_->GetScriptBridge().GetScriptStatusText(), stdout);
+    statusText_ = std::make_unique<StatusTextDisplay>(rack_->GetScriptStatusText(), stdout);
     outputFollower_ = std::make_unique<OutputFollower>(*interface_);
     return true;
 }
@@ -328,8 +323,8 @@ bool BApp::OpenFile(const std::string& path)
         fmt::print(stderr, "{}: cannot load {}: no such file\n", kProductName, path);
         return false;
     }
-    const int32_t result =
-        LoadPatch(rack_, -1, -1, BPath::FromFileSystemPath(absolute), true, false, false, false, false, nullptr);
+    const int32_t result = LoadPatch(rack_->Engine().GetOwnerEngine(), -1, -1, BPath::FromFileSystemPath(absolute),
+                                     true, false, false, false, false, nullptr);
     if (result != kLoadOk) {
         fmt::print(stderr, "{}: cannot load {}: {}\n", kProductName, path, loadFailureText(result));
         return false;

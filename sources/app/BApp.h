@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-class BInstrument;
+class BProgramInstrument;
 
 namespace OV::AB {
 class InterfaceHAF;
@@ -154,7 +154,7 @@ public:
     std::string DescribeDevice();
 
     OV::AB::InterfaceHAF* GetInterface() const { return interface_.get(); }
-    BInstrument* GetRack() const { return rack_; }
+    BProgramInstrument* GetRack() const { return rack_; }
     BWindow* GetMainWindow() const { return window_.get(); }
 
     // The application as the module drives it. start opens the UI thread's
@@ -193,7 +193,7 @@ private:
     bool StartChosenDevice(const std::string& deviceChoice);
 
     std::unique_ptr<OV::AB::InterfaceHAF> interface_;
-    BInstrument* rack_ = nullptr; // owned by the interface
+    BProgramInstrument* rack_ = nullptr; // owned by the interface
     std::unique_ptr<StatusTextDisplay> statusText_;
     std::unique_ptr<OutputFollower> outputFollower_;
     std::unique_ptr<TessaroFormManager> formManager_;

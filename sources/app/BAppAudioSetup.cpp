@@ -4,7 +4,9 @@
 #include "app/BApp.h"
 
 #include "abframework/InterfaceHAF.h"
-#include "engine/core/BInstrument.h"
+#include "ab/IInstrument.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BProgramInstrument.h"
 #include "gp/MessageBox.h"
 
 #include <atomic>
@@ -45,12 +47,12 @@ void BApp::SyncSampleRate(BApp* application)
     // A stopped device tells no rate: the rack keeps the one it has.
     if (rate == 0)
         return;
-    if (rate != uint32_t(application->rack_->GetSampleRate())) {
+    if (rate != uint32_t(application->rack_->Engine().GetSampleRate())) {
         const std::string notice = std::string(kProductName) + kSampleRateNotice;
         OV::GP::showMessageBox(notice.c_str(), notice.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK,
                                OV::GP::kIconWarning, kProductName);
     }
-    application->rack_->setSampleRate(rate);
+    application->rack_->HostSide().setSampleRate(rate);
 }
 
 void BApp::AskStoreEditedSamples()

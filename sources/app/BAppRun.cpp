@@ -14,7 +14,8 @@
 #include "tessaroui/frontend/ProgramFileDialogs.h"
 #include "app/StatusTextDisplay.h"
 #include "app/TessaroAboutDialog.h"
-#include "engine/core/BInstrument.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BProgramInstrument.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/LibraryFolders.h"
 #include "formats/patch/LoadPatch.h"
@@ -131,7 +132,7 @@ bool BApp::start()
     // The first sample edit of the run asks whether edited samples are kept.
     SetSampleEditHook(&BApp::AskStoreEditedSamples);
     // The user's default multi, which a file of the command line joins.
-    rack_->InitDefaults(BInstrument::kOutputConfigurationFile);
+    rack_->InitProgramDefaults();
     if (quitting() || !StartAudio(command_.device)) {
         exitCode_ = quitting() ? 0 : 1;
         return false;
@@ -159,7 +160,7 @@ bool BApp::start()
     else if (command_.follow == CommandLine::Follow::kLink)
         JoinLinkSession();
     if (OV::GP::isFeatureSwitchOn(kTestAutomationSwitch))
-        StartAutomationServer(rack_);
+        StartAutomationServer(&rack_->Instrument());
     fmt::print("{}: playing on {}; Ctrl-C quits\n", kProductName, DescribeDevice());
     std::fflush(stdout);
     exitCode_ = 0;
@@ -203,9 +204,9 @@ bool BApp::OpenMainWindow()
                                        [this] { TessaroAboutDialog::Show(window_.get()); },
                                        [this] { SyncSampleRate(this); }});
     formManager_->SetEngineBusy(true);
-    formManager_->SetEngine(rack_);
+    formManager_->SetEngine(&rack_->Engine());
     formManager_->SetFrameResources(getResources());
-    rack_->SetFormManager(formManager_.get());
+    rack_->Engine().SetFormManager(formManager_.get());
     if (!formManager_->BuildMainFrame()) {
         fmt::print(stderr, "{}: the main window's forms are missing\n", kProductName);
         CloseMainWindow();
@@ -253,8 +254,8 @@ void BApp::CloseMainWindow()
     window_.reset();
     if (formManager_)
         RemoveProgramFileDialogs(*formManager_);
-    if (rack_ != nullptr && rack_->GetFormManager() == formManager_.get())
-        rack_->SetFormManager(nullptr);
+    if (rack_ != nullptr && rack_->Engine().GetFormManager() == formManager_.get())
+        rack_->Engine().SetFormManager(nullptr);
     formManager_.reset();
     if (getResources()->isLoaded())
         getResources()->unload();

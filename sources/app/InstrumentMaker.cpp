@@ -1,6 +1,7 @@
 #include "app/InstrumentMaker.h"
 
-#include "engine/core/BInstrument.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BProgramInstrument.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -12,8 +13,11 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/ZoneSampleLoad.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/PatchSaver.h"
+
+#include <memory>
 
 namespace {
 
@@ -21,7 +25,7 @@ constexpr int32_t kProgramIndex = 0;
 constexpr int32_t kTargetVolume = 2;
 constexpr int32_t kTargetPitch = 6;
 
-bool SetInstrumentParameter(BInstrument& engine, int32_t id, int32_t groupIndex, const BParameterCell& value)
+bool SetInstrumentParameter(BEngineOperations& engine, int32_t id, int32_t groupIndex, const BParameterCell& value)
 {
     return engine.SetEngineParameter(kProgramIndex, id, kValuePlain, &value, 0, groupIndex, -1, true, false, true,
                                      false) == kParameterWriteDone;
@@ -87,7 +91,7 @@ void SetLoop(BZone& zone, const InstrumentLoopSpec& spec)
     loop.alternating = spec.alternating ? 1 : 0;
 }
 
-bool AddZones(BInstrument& engine, BProgram& program, const InstrumentSpec& spec, std::string& error)
+bool AddZones(BProgram& program, const InstrumentSpec& spec, std::string& error)
 {
     for (const InstrumentZoneSpec& zoneSpec : spec.zones) {
         const int32_t index = program.AddZone(0);
@@ -104,8 +108,9 @@ bool AddZones(BInstrument& engine, BProgram& program, const InstrumentSpec& spec
         const std::filesystem::path named = spec.relativeSamplePaths
                                                 ? std::filesystem::relative(zoneSpec.sample)
                                                 : std::filesystem::absolute(zoneSpec.sample);
-        if (LoadZoneSample(&engine, &program, *zone, BPath::FromFileSystemPath(named), false, false, nullptr, nullptr,
-                           false) != BEngine::kZoneSampleLoaded) {
+        // The program's services are its engine's: the load the engine's own zones take.
+        if (ZoneSampleLoad::Load(program.GetServices(), &program, *zone, BPath::FromFileSystemPath(named), false, false,
+                                 nullptr, nullptr, false) != ZoneSampleLoad::kZoneSampleLoaded) {
             error = "cannot load the sample " + zoneSpec.sample.string();
             return false;
         }
@@ -116,7 +121,7 @@ bool AddZones(BInstrument& engine, BProgram& program, const InstrumentSpec& spec
 }
 
 // What the description adds to the default instrument's group and settings.
-bool ShapeInstrument(BInstrument& engine, BProgram& program, const InstrumentSpec& spec, std::string& error)
+bool ShapeInstrument(BEngineOperations& engine, BProgram& program, const InstrumentSpec& spec, std::string& error)
 {
     BGroup& group = *program.GetGroup(0);
     int32_t source = 0;
@@ -188,8 +193,9 @@ bool ShapeInstrument(BInstrument& engine, BProgram& program, const InstrumentSpe
 
 bool MakeSampleInstrument(const std::filesystem::path& target, const InstrumentSpec& spec, std::string& error)
 {
-    BInstrument engine(nullptr);
-    engine.NewDefaultInstrument(kProgramIndex);
+    const std::unique_ptr<BProgramInstrument> made = MakeInstrument();
+    made->NewDefaultInstrument(kProgramIndex);
+    BEngineOperations& engine = made->Engine();
     BProgram* program = engine.GetProgram(kProgramIndex);
     if (program == nullptr || program->GetGroupCount() < 1) {
         error = "cannot create the instrument";
@@ -198,12 +204,12 @@ bool MakeSampleInstrument(const std::filesystem::path& target, const InstrumentS
     program->name = spec.name;
     program->libraryID = spec.libraryId;
     // The source mode decides whether the zones' samples stream, so it comes first.
-    if (!ShapeInstrument(engine, *program, spec, error) || !AddZones(engine, *program, spec, error))
+    if (!ShapeInstrument(engine, *program, spec, error) || !AddZones(*program, spec, error))
         return false;
-    engine.FinishLoad(-1, false, -1, false);
+    made->FinishBuiltInstruments();
 
     PatchSaverSettings settings;
-    settings.engine = &engine;
+    settings.engine = engine.GetOwnerEngine();
     settings.containerIndex = 0;
     settings.programIndex = 0;
     settings.target = BPath::FromFileSystemPath(std::filesystem::absolute(target));

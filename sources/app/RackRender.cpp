@@ -3,9 +3,9 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "app/BApp.h"
-#include "engine/core/BInstrument.h"
-#include "engine/patch/BBank.h"
-#include "engine/patch/BOutputConfiguration.h"
+#include "ab/IInstrument.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BProgramInstrument.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/LoadPatch.h"
@@ -59,11 +59,8 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
     }
     RenderSettingsScope settings(request.threads, request.allChannels);
     auto host = std::make_unique<OV::AB::InterfaceBase>(0, BApp::kOutputChannels);
-    auto* rack = new BInstrument(host.get());
-    host->setInstrument(rack);
-    rack->SetVoiceCapacity(BApp::kVoiceCapacity);
-    rack->GetRack()->GetOutputConfiguration().partitions[0].numChannels = BApp::kOutputChannels;
-    if (rack->Prepare() != 0 || rack->PrepareRender() != 0 || !host->open()) {
+    BProgramInstrument& rack = AttachNewInstrument(*host);
+    if (!rack.PrepareToPlay(BApp::kVoiceCapacity, BApp::kOutputChannels) || !host->open()) {
         error = "the rack could not be prepared";
         return false;
     }
@@ -71,8 +68,10 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
     // as the voices need them, so what plays does not depend on the disk.
     host->setProcessMode(1, 0, 0);
     host->setDeviceSampleRate(request.loadRate);
-    const int32_t loaded = LoadPatch(rack, -1, -1, BPath::FromFileSystemPath(std::filesystem::absolute(request.instrument)),
-                                     true, false, false, false, false, nullptr);
+    const int32_t loaded =
+        LoadPatch(rack.Engine().GetOwnerEngine(), -1, -1,
+                  BPath::FromFileSystemPath(std::filesystem::absolute(request.instrument)), true, false, false, false,
+                  false, nullptr);
     if (loaded != kLoadOk) {
         error = "cannot load " + request.instrument.string() + " (" + std::to_string(loaded) + ")";
         return false;
@@ -101,7 +100,7 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
             error = "the host did not run the buffer at frame " + std::to_string(start);
             return false;
         }
-        const OV::AB::AudioBlock& out = *rack->getOutputBuses().at(0);
+        const OV::AB::AudioBlock& out = *rack.HostSide().getOutputBuses().at(0);
         const size_t at = frames.size();
         frames.resize(at + size_t(length) * BApp::kOutputChannels);
         for (uint32_t c = 0; c < uint32_t(BApp::kOutputChannels); ++c) {
@@ -116,7 +115,7 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
         return false;
     }
     // A render with a note missing is no render of the song.
-    if (const uint32_t failed = rack->GetVoiceRenderFailures(false); failed != 0) {
+    if (const uint32_t failed = rack.GetVoiceRenderFailures(false); failed != 0) {
         error = std::to_string(failed) + " voices failed to render";
         return false;
     }

@@ -56,11 +56,11 @@ TEST_F(AudioSetup, TheRackTakesTheDevicesRateAnnouncingOnlyARateItDidNotHave)
         std::vector<std::string> boxes;
     };
     for (const Case& test : {Case{float(deviceRate), {}}, Case{float(deviceRate) / 2, {kRateNotice}}}) {
-        app_.GetRack()->setSampleRate(uint32_t(test.rackRate));
+        app_.GetRack()->Instrument().setSampleRate(uint32_t(test.rackRate));
         boxes_.clear();
         BApp::SyncSampleRate(&app_);
         EXPECT_EQ(boxes_, test.boxes) << test.rackRate;
-        EXPECT_EQ(app_.GetRack()->GetSampleRate(), float(deviceRate)) << test.rackRate;
+        EXPECT_EQ(app_.GetRack()->Instrument().GetSampleRate(), float(deviceRate)) << test.rackRate;
     }
 }
 
@@ -79,10 +79,10 @@ TEST_F(AudioSetup, ADeviceThatTellsNoRateLeavesTheRacksRate)
             app_.GetInterface()->chooseAudioDevice(device);
     ASSERT_TRUE(app_.GetInterface()->isDeviceRunning());
     ASSERT_EQ(app_.GetInterface()->getSampleRate(), 0u);
-    app_.GetRack()->setSampleRate(48000);
+    app_.GetRack()->Instrument().setSampleRate(48000);
     BApp::ShowAudioSetup(&app_);
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_EQ(app_.GetRack()->GetSampleRate(), 48000.0f);
+    EXPECT_EQ(app_.GetRack()->Instrument().GetSampleRate(), 48000.0f);
     // Without an application there is nothing to apply a rate to.
     BApp::ShowAudioSetup(nullptr);
     EXPECT_TRUE(boxes_.empty());
@@ -91,7 +91,7 @@ TEST_F(AudioSetup, ADeviceThatTellsNoRateLeavesTheRacksRate)
 TEST_F(AudioSetup, ACloseAskedForDuringTheSetupIsRefusedAndQuitsAfterIt)
 {
     ASSERT_TRUE(app_.Start());
-    app_.GetRack()->setSampleRate(app_.GetInterface()->getSampleRate() / 2);
+    app_.GetRack()->Instrument().setSampleRate(app_.GetInterface()->getSampleRate() / 2);
     OV::UIA::CloseQueryRecord query;
     bool quitDuringSetup = true;
     onBox_ = [&] {

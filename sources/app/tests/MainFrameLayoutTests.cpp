@@ -47,7 +47,7 @@ protected:
     void Fresh()
     {
         manager_ = std::make_unique<TessaroFormManager>();
-        manager_->SetEngine(app_.GetRack());
+        manager_->SetEngine(&app_.GetRack()->Engine());
         manager_->SetFrameResources(&resources_);
         manager_->outputsVisible = manager_->masterVisible = manager_->keyboardVisible = manager_->quickloadVisible = 0;
         manager_->insertsVisible = manager_->showBrowser = manager_->showInfoBar = 1;
@@ -85,7 +85,7 @@ protected:
 // slots, skipping the empty ones and wrapping round the rack.
 TEST_F(MainFrameLayout, TheMiniStripsArrowsStepTheShownInstrumentThroughTheUsedSlots)
 {
-    BBank& rack = *app_.GetRack()->GetRack();
+    BBank& rack = *app_.GetRack()->Instrument().GetRack();
     for (const int32_t slot : {3, 41})
         ASSERT_NE(rack.CreateProgram(slot * 128), nullptr);
     ASSERT_NO_FATAL_FAILURE(Build());
@@ -283,14 +283,14 @@ TEST_F(MainFrameLayout, TheStatusBarShowsEachNewStatusMessageOnTheTickAndKeepsIt
     // Nothing to say before the first message.
     tick();
     EXPECT_EQ(bar.GetTextLabel()->getText(), "");
-    app_.GetRack()->SetStatusText("script: note 60");
+    app_.GetRack()->Instrument().SetStatusText("script: note 60");
     EXPECT_EQ(bar.GetTextLabel()->getText(), "");
     tick();
     EXPECT_EQ(bar.GetTextLabel()->getText(), "script: note 60");
     tick();
     EXPECT_EQ(bar.GetTextLabel()->getText(), "script: note 60");
-    app_.GetRack()->SetStatusText("first");
-    app_.GetRack()->SetStatusText("second");
+    app_.GetRack()->Instrument().SetStatusText("first");
+    app_.GetRack()->Instrument().SetStatusText("second");
     tick();
     EXPECT_EQ(bar.GetTextLabel()->getText(), "second");
 }
@@ -303,7 +303,7 @@ TEST_F(MainFrameLayout, TheStatusBarShowsTheScriptsMessages)
     StatusBar& bar = *manager_->GetStatusBar();
     ASSERT_NE(bar.GetTextLabel(), nullptr);
     const auto tick = [&] { bar.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
-    BInstrument& rack = *app_.GetRack();
+    BInstrument& rack = app_.GetRack()->Instrument();
     rack.NewDefaultInstrument(0);
     BProgram* program = rack.GetProgram(0);
     ASSERT_NE(program, nullptr);

@@ -218,7 +218,7 @@ TEST_F(MasterKeyboardPanel, TypedVolumeShowsItsLevelKeptWithin36DecibelsAndTheSo
         SCOPED_TRACE(c.typed);
         Type(*master, MasterModule::kVolumeText, c.typed);
         EXPECT_EQ(Text(*master, MasterModule::kVolumeText), c.shown);
-        EXPECT_NEAR(engine->GetMasterVolume(), c.gain, c.gain * 1e-5);
+        EXPECT_NEAR(engine->HostTransport().GetMasterVolume(), c.gain, c.gain * 1e-5);
         EXPECT_NEAR(dynamic_cast<VUX::SelectorControl*>(master->findControl(MasterModule::kVolumeKnob))->getValue(),
                     (6.0 * std::log2(c.gain) + 36.0) / 72.0, 1e-3);
         // Past the ramp (1800 frames a step of e), the level moved by 20 log10 of the gain.
@@ -244,7 +244,7 @@ TEST_F(MasterKeyboardPanel, TypedTuneIsKeptWithinTwoSemitonesOfA440)
         SCOPED_TRACE(c.typed);
         Type(*master, MasterModule::kTuneText, c.typed);
         EXPECT_EQ(Text(*master, MasterModule::kTuneText), c.shown);
-        EXPECT_NEAR(440.0 * engine->GetMasterTune(), std::stod(c.shown), 0.006);
+        EXPECT_NEAR(440.0 * engine->HostTransport().GetMasterTune(), std::stod(c.shown), 0.006);
     }
 }
 
@@ -253,7 +253,7 @@ TEST_F(MasterKeyboardPanel, TheReferenceToneSoundsAtTheTuneFrequencyAndItsNote)
     MasterModule* master = Master();
     ASSERT_NE(master, nullptr);
     ClickControl(*master, MasterModule::kReferenceSwitch);
-    ASSERT_TRUE(engine->IsReferenceToneOn());
+    ASSERT_TRUE(engine->HostTransport().IsReferenceToneOn());
     const struct {
         const char* tune;
         int32_t steps; // of the next (+) and previous (-) buttons
@@ -274,7 +274,7 @@ TEST_F(MasterKeyboardPanel, TheReferenceToneSoundsAtTheTuneFrequencyAndItsNote)
         RecordProperty(std::string("referenceToneCents_") + c.tune + "_" + std::to_string(c.steps), std::to_string(cents));
     }
     ClickControl(*master, MasterModule::kReferenceSwitch);
-    EXPECT_FALSE(engine->IsReferenceToneOn());
+    EXPECT_FALSE(engine->HostTransport().IsReferenceToneOn());
     Render(4410);
     EXPECT_LT(RmsDb(Render(4410)), -120.0) << "off: silence";
 }
@@ -289,7 +289,7 @@ TEST_F(MasterKeyboardPanel, TheSlidersAndTheMetronomeReachTheEngine)
     ASSERT_NE(tune, nullptr);
     // 12 d - 6 octaves of gain; d / 3 - 1/6 octaves of tune.
     volume->setValueAndNotify(0.75f, 0, nullptr);
-    EXPECT_NEAR(engine->GetMasterVolume(), 8.0, 1e-4);
+    EXPECT_NEAR(engine->HostTransport().GetMasterVolume(), 8.0, 1e-4);
     EXPECT_EQ(Text(*master, MasterModule::kVolumeText), "18.00");
     tune->setValueAndNotify(1.0f, 0, nullptr);
     EXPECT_EQ(Text(*master, MasterModule::kTuneText), "493.88");
@@ -297,7 +297,7 @@ TEST_F(MasterKeyboardPanel, TheSlidersAndTheMetronomeReachTheEngine)
     EXPECT_EQ(Text(*master, MasterModule::kTuneText), "440.00");
 
     ClickControl(*master, MasterModule::kMetronomeSwitch);
-    EXPECT_TRUE(engine->IsMetronomeOn());
+    EXPECT_TRUE(engine->HostTransport().IsMetronomeOn());
     auto* click = dynamic_cast<VUX::ValueEditControl*>(master->findControl(MasterModule::kMetronomeVolume));
     ASSERT_NE(click, nullptr);
     EXPECT_EQ(click->value().toInt(), 33) << "the setting's -12 on the 72-step scale";
@@ -307,7 +307,7 @@ TEST_F(MasterKeyboardPanel, TheSlidersAndTheMetronomeReachTheEngine)
     EXPECT_EQ(BAppSettings::Get().metronomeVolume, 3600) << "2^(12 x 50 / 100 - 6): unity";
     EXPECT_FLOAT_EQ(engine->GetRenderState().clickLevelTarget.load(), 1.0f) << "the running metronome takes it at once";
     ClickControl(*master, MasterModule::kMetronomeSwitch);
-    EXPECT_FALSE(engine->IsMetronomeOn());
+    EXPECT_FALSE(engine->HostTransport().IsMetronomeOn());
 }
 
 TEST_F(MasterKeyboardPanel, TheReferenceNoteStopsAt24And120)
@@ -339,7 +339,7 @@ TEST_F(MasterKeyboardPanel, TappedTempoIsFiveTapIntervalsKeptWithinTheEnginesRan
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetMasterTempo(*engine, c.before);
+        engine->HostTransport().SetMasterTempo(c.before);
         testClock = 100000;
         MasterModule* master = Master();
         ASSERT_NE(master, nullptr);
@@ -458,7 +458,7 @@ TEST_F(MasterKeyboardPanel, TheHeaderCountsVoicesAroundAChordAndShowsTheSampleMe
     ASSERT_NE(strip, nullptr);
     Ticks(1);
     EXPECT_EQ(strip->GetVoicesLabel()->getText(), "0");
-    EXPECT_EQ(strip->GetMemoryLabel()->getText(), HeaderControls::FormatByteSize(engine->GetRackSampleMemory()));
+    EXPECT_EQ(strip->GetMemoryLabel()->getText(), HeaderControls::FormatByteSize(engine->HostTransport().GetRackSampleMemory()));
     EXPECT_EQ(strip->GetCpuLabel()->getText(), "0%");
     for (const int32_t note : {60, 64, 67}) engine->QueueUiMidiEvent(0, note, 100, false, -1);
     Render(kBlock * 2);

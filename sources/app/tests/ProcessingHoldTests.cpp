@@ -51,7 +51,7 @@ protected:
     {
         ASSERT_TRUE(card_->waitForSwitches(card_->switchCount() + buffers, std::chrono::seconds(10)));
     }
-    BAudioTaskQueue& Queue() { return app_->GetRack()->GetAudioTaskQueue(); }
+    BAudioTaskQueue& Queue() { return app_->GetRack()->Instrument().GetAudioTaskQueue(); }
 
     testing_support::TempFolder folder_;
     const app_test::WavRecordingPath recording_{folder_.file("render.wav")};
@@ -67,15 +67,15 @@ TEST_F(ProcessingHoldTest, ResetAndLoadUnderTheHostsHoldWaitForNoBlock)
 {
     OV::AB::InterfaceHAF& host = *app_->GetInterface();
     host.suspend(true);
-    app_->GetRack()->reset();
+    app_->GetRack()->Instrument().reset();
     const BPath piano = BPath::FromFileSystemPath(std::filesystem::path(Piano()));
-    EXPECT_EQ(LoadPatch(app_->GetRack(), -1, -1, piano, true, false, false, false, false, nullptr), kLoadOk);
+    EXPECT_EQ(LoadPatch(&app_->GetRack()->Instrument(), -1, -1, piano, true, false, false, false, false, nullptr), kLoadOk);
     host.suspend(false);
     EXPECT_EQ(Queue().GetTimeoutCount(), 0u);
 
     // Processing resumes: the rack plays, and a reset while it plays is as quick.
     Wait(4);
-    app_->GetRack()->reset();
+    app_->GetRack()->Instrument().reset();
     EXPECT_EQ(Queue().GetTimeoutCount(), 0u);
 }
 

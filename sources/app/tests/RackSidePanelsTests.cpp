@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(app_.Start(platform::audio::kWavFileDeviceName));
         ASSERT_TRUE(resources_.load(1, 1));
         manager_ = std::make_unique<TessaroFormManager>();
-        manager_->SetEngine(app_.GetRack());
+        manager_->SetEngine(&app_.GetRack()->Engine());
         manager_->SetFrameResources(&resources_);
         manager_->outputsVisible = manager_->masterVisible = manager_->keyboardVisible = manager_->quickloadVisible = 0;
         manager_->insertsVisible = manager_->showBrowser = manager_->showInfoBar = 1;

@@ -119,7 +119,6 @@ BEngine::BEngine()
         previewGain_ = settings.GetPreviewGain();
         // The preview voice plays at the stored gain from the first pre-listen.
         voiceRender_.SetPreviewVolume(previewGain_);
-        metronomeGain_ = settings.GetMetronomeGain();
         // The master volume of the last run, from the first block on.
         GetRenderState().masterTargetVolume.store(settings.GetMasterVolumeGain(), std::memory_order_relaxed);
         GetRenderState().masterCurrentVolume = settings.GetMasterVolumeGain();
@@ -181,11 +180,6 @@ void BEngine::SetDirtyBit(int32_t bit)
     if (bit < 0 || bit >= static_cast<int32_t>(sizeof dirtyBits_ * 8))
         return;
     dirtyBits_[bit / 32] |= 1u << (bit % 32);
-}
-
-float BEngine::GetMasterTune() const
-{
-    return BAppSettings::Get().GetMasterTuneRatio();
 }
 
 bool BEngine::IsDebuggerConnected() const

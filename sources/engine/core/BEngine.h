@@ -15,6 +15,7 @@
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
 #include "engine/core/BFrequencyArea.h"
+#include "engine/core/BMasterSection.h"
 #include "engine/core/BMultiScriptGuard.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
@@ -140,7 +141,6 @@ public:
     int32_t Prepare() override;
     void SetVoiceCapacity(int32_t capacity) { voiceCapacity_ = capacity; }
     virtual void SetDirtyBit(int32_t bit);
-    float GetMasterTune() const override;
     BEngine* GetOwnerEngine() override { return this; }
     virtual void SetHostMode(int32_t mode);
     virtual bool IsHostActive() const { return true; }
@@ -156,7 +156,6 @@ public:
     BPoolMem* GetEnginePool() { return &enginePool_; }
     BEngineNotificationQueue* GetNotificationQueue() const final { return notifications_.get(); }
     BUIHandOver& GetHandOver() final { return handOver_; }
-    float GetMetronomeGain() const { return metronomeGain_; }
     void SetFormManager(BFormManager* manager) final { formManager_ = manager; }
     BFormManager* GetFormManager() const final { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
@@ -197,11 +196,9 @@ public:
                                   int32_t variable, int32_t arrayIndex);
     // A negative index with value false clears the modified flag everywhere.
     void UpdateSlotState(int32_t index, bool single, bool value) final;
-    // Under the slot's guard; counted as a change.
-    void SetInstrumentIcon(int32_t programIndex, int32_t icon);
     void SetBankCurrentProgram(int32_t slot, int16_t position);
-    // Beats per minute of the host, else of the rack.
-    float GetTempoBpm() const override;
+    float GetTempoBpm() const override { return master_.GetTempoBpm(); }
+    BHostTransport& HostTransport() final { return master_; }
     BEngineServices& GetServices() const final { return services_ != nullptr ? *services_ : *ownServices_; }
     // Hands work to the audio thread between two render blocks.
     BAudioTaskQueue& GetAudioTaskQueue() final { return audioTaskQueue_; }
@@ -222,12 +219,8 @@ public:
     void UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total,
                           VUXProgressDialogFrontend* progress) final;
     static int32_t GetSamplePoolUpdateCount();
-    // The background loader's answer to memory running short: in program and
-    // zone order, the zones of every engine that no note played since the
-    // markers were reset give their samples' data back until `budget` bytes
-    // are counted free; played zones keep theirs. Not on the audio thread.
-    static constexpr int64_t kLowMemoryPurgeBytes = 100000000;
-    static void PurgeForLowMemory(int64_t budget = kLowMemoryPurgeBytes);
+    // This engine's part of BEngineRegistry::PurgeForLowMemory; the bytes it counted.
+    int64_t PurgeUnplayedZones(int64_t budget);
     void PublishControllerPages(bool flagA, bool flagB) final;
 
     // --- Voice render (BVoiceRenderer).
@@ -491,13 +484,8 @@ public:
     bool WasControllerReceived(int32_t controller) const final;
     void ClearControllerFlags();
     void ClearKeyboardDisplay(bool all);
-    bool ConsumeMetronomeBlink();
 
     // --- The master panel's and the header's engine side (BEngineSlotHeaders.cpp). UI thread.
-    // Slots holding an instrument or a bank.
-    int32_t CountUsedSlots() const;
-    // A bank's current entry; -1 for one instrument, 0 for an empty slot.
-    int32_t GetBankCurrentEntry(int32_t slot) const;
     // What voice start hands to the morph effects.
     BDYXResponse& GetMorphDisplay() { return morphDisplay_.Get(); }
     BPanelQueries& PanelQueries() final;
@@ -507,42 +495,6 @@ public:
     // script's async_complete callback runs with the id and status at the
     // next drain. Any thread, no allocation; false for id -1 or a full queue.
     bool QueueAsyncNotice(int32_t value, int32_t programIndex, int32_t scriptSlot, int32_t asyncId);
-    // The gain, kept in the setting and the rack; the render ramps to it.
-    float GetMasterVolume() const override;
-    void SetMasterVolume(float gain) override;
-    // A frequency ratio of A = 440 Hz, kept in the setting and the rack.
-    void SetMasterTune(float ratio) override;
-    // Both take the current setting of their volume (and the tone its note).
-    void SetReferenceTone(bool on);
-    bool IsReferenceToneOn() const;
-    void SetMetronome(bool on);
-    bool IsMetronomeOn() const;
-    bool IsTransportPlaying() const;
-    // Voices of every slot in the last block.
-    int32_t GetActiveVoiceCount() const;
-    // Bytes of sample memory of the whole rack.
-    double GetRackSampleMemory() const;
-    // Percent of the host buffer's time.
-    float GetProcessingLoadPercent() const;
-    // The streaming thread's busy share since the last call, 0..1.
-    float TakeDiskLoad();
-    bool TakeCpuOverload();
-    bool TakeDiskOverload();
-    // The keyboard's mirror: held notes of every channel (1 or more: sounding),
-    // and the slot's channel's wheels, modulation 0..1 and pitch bend -1..1
-    // (an omni slot reads the first channel).
-    void GetReceivedNotes(int32_t* notes) const;
-    void GetSlotWheels(int32_t slot, float& modulation, float& pitchBend) const;
-    // Every voice of every slot stopped and the held notes forgotten: the
-    // header's restart button.
-    void RestartEngine();
-    // From the single-view slot by -1, 0 or +1 around the 64 slots to an
-    // occupied one, which becomes the single-view slot with its rack page
-    // current; slot 0 when none is occupied. A slot holding one instrument
-    // has its performance view marked for rebuilding. Returns the slot.
-    int32_t SelectAdjacentSlot(int32_t step);
-    // The callback stays registered while the returned connection lives.
-    std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name) final;
     std::string GetMultiName() const final;
 
@@ -614,8 +566,8 @@ public:
     OV::AB::InterfaceBase* GetHostInterface() const override { return nullptr; }
     BSlotOperations& SlotOperations() final { return *slotOps_; }
     const BSlotOperations& SlotOperations() const { return *slotOps_; }
-    const BSlotStatus& GetSlotStatus() const final;
     std::unique_lock<std::recursive_mutex> LockMultiScripts() final { return multiScriptGuard_.Use(); }
+    BSlotStatus& SlotStatus() final;
 
     // --- Slot headers. UI thread; a slot outside 0..63 or an empty one reads as nothing.
     bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const final;
@@ -686,8 +638,6 @@ private:
     // silent, and zones whose voices still sound after the wait are purged no
     // longer, so that no voice ever reads freed data.
     void PurgeZonesBetweenBlocks(int32_t slot, const std::function<void()>& setFlags);
-    // This engine's part of PurgeForLowMemory; the bytes it counted.
-    int64_t PurgeUnplayedZones(int64_t budget);
     float ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
                              int32_t genericIndex) override;
     int32_t CountScriptControls(int32_t programIndex, int32_t scriptSlot, int32_t kind) const override;
@@ -703,6 +653,9 @@ private:
     // Reads the render state (built before), the queue, the rack and the voice ends (built after);
     // mutable, as queries that only read take the slot guard too.
     mutable BProcessingLocks locks_{render_, audioTaskQueue_, rack_, voiceRender_};
+    // The master and transport section; reads the members it names once the engine is built.
+    BMasterSection master_{rack_, render_, locks_, audioTaskQueue_, changeFlags_, hostBridge_, *this,
+                           [this] { return GetHostLoad(); }};
     BPoolString outputConfigurationName_;
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
@@ -718,7 +671,6 @@ private:
     BEngineModelServices modelServices_{*this};
     std::unique_ptr<BBank> rack_;
     BOutputChannelRecords outputChannels_;
-    float metronomeGain_ = 1.0f;
     BVoiceListGuard voiceListGuard_{this};
     BUIHandOver handOver_;
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
@@ -742,9 +694,6 @@ private:
     std::unique_ptr<BBusSectionEdits> busSection_;
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
-    int64_t diskBusySeen_ = -1;
-    int64_t diskTimeSeen_ = 0;
-    int64_t diskUnderrunsSeen_ = 0;
     BBackgroundLoadCounters loadCounters_;
     // The tempo the editing thread last rebuilt the instruments for; 0 none yet.
     float appliedTempoBpm_ = 0.0f;

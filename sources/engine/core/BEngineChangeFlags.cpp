@@ -42,13 +42,6 @@ void BEngine::ClearKeyboardDisplay(bool all)
         eventStage_->ClearKeyDisplay(all);
 }
 
-bool BEngine::ConsumeMetronomeBlink() { return changeFlags_->ConsumeMetronomeBlink(); }
-
-std::shared_ptr<void> BEngine::ConnectMultiNameListener(MultiNameListener callback)
-{
-    return changeFlags_->ConnectMultiNameListener(std::move(callback));
-}
-
 void BEngine::SetMultiName(const std::string& name)
 {
     if (BBank* rack = GetRack())

@@ -115,7 +115,6 @@ std::unique_ptr<BEngineOperations::SlotEditLock> BEngine::LockSlotForEdit(int32_
     return std::make_unique<HeldSlotEdit>(*this, slot);
 }
 
-const BSlotStatus& BEngine::GetSlotStatus() const { return slotOps_->Status(); }
 
 BEngineOperations& FaceOf(BEngine& engine) { return engine; }
 

@@ -29,13 +29,22 @@ EngineRegistry& registry()
 
 } // namespace
 
+void BEngineRegistry::PurgeForLowMemory(int64_t budget)
+{
+    // Skipped while an engine comes or goes: the next load that fails asks again.
+    TryForEachEngine([&](BEngine& engine) {
+        if (budget > 0)
+            budget -= engine.PurgeUnplayedZones(budget);
+    });
+}
+
 void BEngineRegistry::Add(BEngine& engine)
 {
     EngineRegistry& shared = registry();
     std::unique_lock<std::shared_mutex> lock(shared.lock);
     if (shared.count == 0) {
         // What the loader cannot load for lack of memory makes room first.
-        SetLowMemoryHandler([] { BEngine::PurgeForLowMemory(); });
+        SetLowMemoryHandler([] { PurgeForLowMemory(); });
         shared.streaming.Start();
         platform::raiseThreadPriority(shared.streaming.GetKernelThreadId());
         shared.loader.Start();

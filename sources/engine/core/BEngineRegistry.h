@@ -23,6 +23,12 @@ public:
     // nothing, while an engine is being added or removed: a removal stops the
     // workers and waits for them, so a worker must not wait for the list.
     static bool TryForEachEngine(const std::function<void(BEngine&)>& visit);
+    // The background loader's answer to memory running short: in program and
+    // zone order, the zones of every engine that no note played since the
+    // markers were reset give their samples' data back until `budget` bytes
+    // are counted free; played zones keep theirs. Not on the audio thread.
+    static constexpr int64_t kLowMemoryPurgeBytes = 100000000;
+    static void PurgeForLowMemory(int64_t budget = kLowMemoryPurgeBytes);
     static BStreamingThread& GetStreamingThread();
     static BBackgroundLoader& GetBackgroundLoader();
 };

@@ -62,6 +62,8 @@ bool BEngine::IsProgramSlotUsed(int32_t programIndex) const { return slotOps_->I
 
 void BEngine::SetStatusText(const std::string& text) { slotOps_->Status().SetStatusText(text); }
 
+BSlotStatus& BEngine::SlotStatus() { return slotOps_->Status(); }
+
 int32_t BEngine::LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption)
 {
     return slotOps_->LoadInstrument(programIndex, loadFlags, path, quietOption);

@@ -3,8 +3,11 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BHostDeviceInfo.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BHostBridge.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "usagedata/UsageTimeTracker.h"
 
 #include <algorithm>
@@ -35,6 +38,24 @@ void BInstrument::SendMidi(void* instrument, uint32_t word, int32_t frame)
                                      uint8_t(word));
     host->sendMidiEvent(&event);
 }
+
+BProgramInstrument& AttachNewInstrument(OV::AB::InterfaceBase& host)
+{
+    auto* instrument = new BInstrument(&host);
+    host.setInstrument(instrument);
+    return *instrument;
+}
+
+std::unique_ptr<BProgramInstrument> MakeInstrument() { return std::make_unique<BInstrument>(nullptr); }
+
+bool BInstrument::PrepareToPlay(int32_t voiceCapacity, int32_t outputChannels)
+{
+    SetVoiceCapacity(voiceCapacity);
+    GetRack()->GetOutputConfiguration().partitions[0].numChannels = outputChannels;
+    return Prepare() == 0 && PrepareRender() == 0;
+}
+
+ScriptStatusText& BInstrument::GetScriptStatusText() { return GetScriptBridge().GetScriptStatusText(); }
 
 // The engine part still runs tasks while it goes; the answers go first.
 BInstrument::~BInstrument() { GetAudioTaskQueue().SetDeviceInfo(nullptr); }

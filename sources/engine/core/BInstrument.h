@@ -4,6 +4,7 @@
 
 #include "ab/IInstrument.h"
 #include "engine/core/BEngine.h"
+#include "engine/face/BProgramInstrument.h"
 #include "memory/BPoolString.h"
 #include "uia/EventTarget.h"
 
@@ -21,7 +22,10 @@ class InterfaceBase;
 class BAutomationObject;
 class BHostDeviceInfo;
 
-class BInstrument : public BEngine, public OV::AB::IInstrument, public OV::UIA::EventTarget {
+class BInstrument : public BEngine,
+                    public OV::AB::IInstrument,
+                    public OV::UIA::EventTarget,
+                    public BProgramInstrument {
 public:
     static constexpr int32_t kHostParameterCount = 512;
     // Load in percent at which the host's overload guard steps in.
@@ -100,6 +104,19 @@ public:
     bool IsHostActive() const override;
     float GetHostLoad() const override;
     OV::AB::InterfaceBase* GetHostInterface() const override { return getInterface(); }
+
+    // --- The program's side (BProgramInstrument).
+    BEngineOperations& Engine() final { return *this; }
+    OV::AB::IInstrument& HostSide() final { return *this; }
+    BInstrument& Instrument() final { return *this; }
+    bool PrepareToPlay(int32_t voiceCapacity, int32_t outputChannels) final;
+    void SetEngineDialogs(BEngineDialogs* dialogs) final { BEngine::SetEngineDialogs(dialogs); }
+    void InitProgramDefaults() final { InitDefaults(kOutputConfigurationFile); }
+    void ShutdownProcessing(bool detachInterface) final { BEngine::ShutdownProcessing(detachInterface); }
+    ScriptStatusText& GetScriptStatusText() final;
+    uint32_t GetVoiceRenderFailures(bool reset) final { return BEngine::GetVoiceRenderFailures(reset); }
+    void NewDefaultInstrument(int32_t programIndex) final { BEngine::NewDefaultInstrument(programIndex); }
+    void FinishBuiltInstruments() final { FinishLoad(-1, false, -1, false); }
 
     // Host-side values per MIDI channel (4 ports x 16 channels); -1 until set.
     int64_t channelHostValues[64];

@@ -1,7 +1,6 @@
 // Purging and reloading sample data by the zones' purge flags.
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BEngineRegistry.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -202,13 +201,4 @@ int64_t BEngine::PurgeUnplayedZones(int64_t budget)
         BSample::UpdateResidencyShared(zone->GetSample());
     loadCounters_.MarkPurgeActivity(-1);
     return freed;
-}
-
-void BEngine::PurgeForLowMemory(int64_t budget)
-{
-    // Skipped while an engine comes or goes: the next load that fails asks again.
-    BEngineRegistry::TryForEachEngine([&](BEngine& engine) {
-        if (budget > 0)
-            budget -= engine.PurgeUnplayedZones(budget);
-    });
 }

@@ -11,7 +11,6 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ValueDisplay.h"
 #include "engine/parameters/ValueDisplayDetail.h"
-#include "engine/sync/LiveValue.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParFX.h"
@@ -19,7 +18,6 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BHostBridge.h"
 #include "engine/units/BUnitCreation.h"
 
 #include <algorithm>
@@ -540,16 +538,4 @@ BParameterCell* BEngine::GetEngineParameter(BParameterCell* result, int32_t prog
     ParameterReader reader(*this, *result, id, valueKind);
     reader.Read(programIndex, slotIndex, groupIndex, genericIndex);
     return result;
-}
-
-float BEngine::GetTempoBpm() const
-{
-    const float hostTempo = hostBridge_->GetTempo();
-    if (std::isfinite(hostTempo) && hostTempo > 0.0f)
-        return hostTempo;
-    const BBank* rack = GetRack();
-    const int32_t rackTempo = rack != nullptr ? ReadLive(rack->masterTempo) : 0;
-    if (rackTempo > 0)
-        return static_cast<float>(rackTempo) * 0.001f;
-    return 120.0f;
 }

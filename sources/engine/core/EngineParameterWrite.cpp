@@ -1065,16 +1065,6 @@ void BEngine::UpdateSlotState(int32_t index, bool single, bool value)
     }
 }
 
-void BEngine::SetInstrumentIcon(int32_t programIndex, int32_t icon)
-{
-    // A save on the progress worker, or a load replacing the program, holds the same guard.
-    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
-    if (BProgram* program = GetProgram(programIndex)) {
-        program->zurIconIdx = icon;
-        ++program->changeCounter;
-    }
-}
-
 void BEngine::SetBankCurrentProgram(int32_t slot, int16_t position)
 {
     BBank* rack = GetRack();

@@ -3,6 +3,7 @@
 // versions earlier edits left, and the reload of samples streamed from disk.
 
 #include "engine/editing/BZoneEditor.h"
+#include "engine/face/BProgramInstrument.h"
 
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/BEngineStateIO.h"

@@ -1,18 +1,13 @@
 #include "engine/editing/InstrumentSettingsEdits.h"
 
-#include "ab/InterfaceBase.h"
-#include "ab/MasterClock.h"
-#include "ab/Transport.h"
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BEngine.h"
-#include "engine/core/BInstrument.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BProcessingLocks.h"
-#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/units/BTimeStretchPool.h"
 #include "formats/files/BAppSettings.h"
@@ -24,8 +19,6 @@ namespace instrument_settings_edits {
 
 constexpr size_t kAuthorBytes = 8;
 constexpr size_t kUrlBytes = 85;
-constexpr int32_t kLowestTempo = 20000;
-constexpr int32_t kHighestTempo = 400000;
 constexpr int32_t kMostStretchVoices = 128;
 // The preview setting of a silent gain: about -120 dB.
 constexpr int32_t kSilentPreview = 12000;
@@ -116,6 +109,16 @@ void SetProgramName(BEngine& engine, int32_t programIndex, const std::string& na
     program->name = name;
     // Stored with the instrument: quitting or replacing it asks first.
     program->modified = 1;
+}
+
+void SetInstrumentIcon(BEngine& engine, int32_t programIndex, int32_t icon)
+{
+    // A save on the progress worker, or a load replacing the program, holds the same guard.
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    if (BProgram* program = engine.GetProgram(programIndex)) {
+        program->zurIconIdx = icon;
+        ++program->changeCounter;
+    }
 }
 
 int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name)
@@ -213,60 +216,6 @@ void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const 
     });
 }
 
-void SetMasterTempo(BEngine& engine, float beatsPerMinute)
-{
-    BBank* rack = engine.GetRack();
-    if (rack == nullptr || !std::isfinite(beatsPerMinute))
-        return;
-    const double thousandths = std::trunc(double(beatsPerMinute) * 1000.0);
-    const auto tempo = int32_t(std::clamp(thousandths, double(settings_edits::kLowestTempo),
-                                          double(settings_edits::kHighestTempo)));
-    WriteLive(rack->masterTempo, tempo);
-    BAppSettings::Get().masterTempo = tempo;
-}
-
-void StartStopTransport(BInstrument& instrument, bool start, bool rewind)
-{
-    OV::AB::InterfaceBase* host = instrument.GetHostInterface();
-    OV::AB::SyncedClock* clock = host != nullptr ? host->getMasterClock() : nullptr;
-    if (clock == nullptr || BAppSettings::Get().syncToExtTempo || host->getExternalTempoSync())
-        return;
-    // A device's clock moves its transport from its own mailbox, where it
-    // also tells the MIDI outputs (Start, Continue, Stop, song position).
-    if (auto* master = dynamic_cast<OV::AB::MasterClock*>(clock)) {
-        if (start)
-            master->start();
-        else
-            master->stop(rewind);
-        return;
-    }
-    BAudioTaskQueue::Task change([clock, start, rewind] {
-        if (start)
-            clock->changeToPlaying();
-        else
-            clock->changeToStopped(rewind);
-    });
-    instrument.GetAudioTaskQueue().RunSync(change);
-}
-
-void ChangeTransportTempo(BInstrument& instrument, float beatsPerMinute)
-{
-    OV::AB::InterfaceBase* host = instrument.GetHostInterface();
-    OV::AB::SyncedClock* clock = host != nullptr ? host->getMasterClock() : nullptr;
-    if (clock == nullptr || !std::isfinite(beatsPerMinute) || BAppSettings::Get().syncToExtTempo ||
-        host->getExternalTempoSync())
-        return;
-    const float tempo = std::clamp(beatsPerMinute, 20.0f, 400.0f);
-    // A device's clock advances at the tempo it took from its own mailbox: a
-    // tempo written past it would be shown but never played.
-    if (auto* master = dynamic_cast<OV::AB::MasterClock*>(clock)) {
-        master->setTempo(tempo);
-        return;
-    }
-    BAudioTaskQueue::Task change([clock, tempo] { clock->changeTempo(tempo); });
-    instrument.GetAudioTaskQueue().RunSync(change);
-}
-
 int32_t SetPreviewVolume(BEngine& engine, float gain)
 {
     const bool audible = gain > 0.0f && std::isfinite(gain);
@@ -277,13 +226,6 @@ int32_t SetPreviewVolume(BEngine& engine, float gain)
                 : settings_edits::kSilentPreview;
     BAppSettings::Get().previewVolume = setting;
     return setting;
-}
-
-void SetSyncToExternalTempo(BInstrument& instrument, bool on)
-{
-    BAppSettings::Get().syncToExtTempo = on;
-    if (OV::AB::InterfaceBase* host = instrument.GetHostInterface())
-        host->setExternalTempoSync(on);
 }
 
 int32_t SetInstrumentPlayRange(BEngine& engine, int32_t programIndex, int32_t defaultKeySwitch, int32_t lowKey,

@@ -2,16 +2,15 @@
 // The instrument's setters behind its properties pages, the assignment
 // menus and the master panel: controller and host assignments across the
 // selected groups or the linked buses, credits cut to what the file keeps,
-// the master tempo and the preview volume. A new group name, credits, URL
-// or category, play range, stealing mode or fade, or preload is an undo
-// step; a run of changes of one instrument setting (typing, a drag) is one.
+// and the preview volume. A new group name, credits, URL or category, play
+// range, stealing mode or fade, or preload is an undo step; a run of
+// changes of one instrument setting (typing, a drag) is one.
 // Interface thread; a missing program changes nothing.
 
 #include <cstdint>
 #include <string>
 
 class BEngine;
-class BInstrument;
 class BVoiceLimit;
 
 // An assignment of `address` (mode 1 controller, 2 host parameter) to the
@@ -29,6 +28,8 @@ int32_t RemoveParameterAssignment(BEngine& engine, int32_t programIndex, int32_t
 // queries read it from their own thread under the same guard. A new name
 // marks the instrument modified.
 void SetProgramName(BEngine& engine, int32_t programIndex, const std::string& name);
+// The instrument's icon, written under its slot's guard; counted as a change.
+void SetInstrumentIcon(BEngine& engine, int32_t programIndex, int32_t icon);
 // The group's name; the instrument counts a change only when it differs. 0.
 int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name);
 
@@ -41,26 +42,10 @@ void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::stri
 void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const std::string& url, int32_t category1,
                                    int32_t category2, int32_t category3);
 
-// Beats per minute: the rack and the setting hold thousandths, rounded
-// toward zero, within the setting's 20 to 400.
-void SetMasterTempo(BEngine& engine, float beatsPerMinute);
-// Starts the host's transport, or stops it (to the start with `rewind`);
-// nothing while the transport follows an outside tempo. The clock changes
-// between two blocks.
-void StartStopTransport(BInstrument& instrument, bool start, bool rewind);
-
-// The host's own transport takes the tempo (nothing while it follows an
-// outside tempo): the host's tempo is the one the engine plays at.
-void ChangeTransportTempo(BInstrument& instrument, float beatsPerMinute);
-
 // The preview plays at `gain`; returns (and keeps as the setting) -600 x
 // log2 of it, rounded toward zero. A gain of 0 or less is silence: the
 // setting's lowest level.
 int32_t SetPreviewVolume(BEngine& engine, float gain);
-
-// The host transport follows an outside tempo (or stops following): the
-// setting and the host's switch.
-void SetSyncToExternalTempo(BInstrument& instrument, bool on);
 
 // The instrument's default key switch, key and velocity range, each stored
 // when 0 or more, and with `setTranspose` the transpose (-128..127); the instrument's

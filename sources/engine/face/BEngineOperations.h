@@ -16,6 +16,7 @@
 class BBusSection;
 class BEngine;
 class BEngineZoneOperations;
+class BHostTransport;
 class BMorphLayers;
 class BPanelQueries;
 
@@ -36,6 +37,8 @@ public:
     virtual BMorphLayers& MorphLayers() = 0;
     // The bus section's state of an instrument's sixteen buses.
     virtual BBusSection& BusSection() = 0;
+    // The master panel's and the header's operations: master, transport, rack-wide counts.
+    virtual BHostTransport& HostTransport() = 0;
 
 protected:
     ~BEngineOperations() = default;

@@ -16,6 +16,7 @@ class BFormManager;
 class BPath;
 class BProgram;
 class BSlotOperations;
+class BSlotStatus;
 class VUXProgressDialogFrontend;
 
 class BRackOperations {
@@ -80,6 +81,9 @@ public:
     virtual void FollowLoadedInstrument(int32_t programIndex) = 0;
     virtual void SetEngineBusy(bool busy) = 0;
     virtual BSlotOperations& SlotOperations() = 0;
+    // What the slot operations leave for the front end: the status text and
+    // the multi-modified, busy and keep-settings marks.
+    virtual BSlotStatus& SlotStatus() = 0;
     virtual bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const = 0;
     virtual int32_t GetSlotOutput(int32_t slot) const = 0;
     virtual int32_t GetSlotOutputChannelCount(int32_t slot) const = 0;

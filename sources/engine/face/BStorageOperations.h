@@ -4,7 +4,6 @@
 // around a save, and the output configuration files. UI or loader thread.
 
 #include <cstdint>
-#include <functional>
 #include <mutex>
 
 class BAudioTaskQueue;
@@ -13,7 +12,6 @@ class BModelServices;
 class BPath;
 class BProgram;
 class BSampleInfo;
-class BSlotStatus;
 class BZone;
 struct BUIHandOver;
 
@@ -29,8 +27,6 @@ public:
     virtual void PublishControllerPages(bool flagA, bool flagB) = 0;
     // The rate the engine renders at (below 10 Hz: 44.1 kHz); the default multi needs one.
     virtual void SetSampleRate(float rate) = 0;
-    // The slot operations' flags a load follows (keep the slot's settings).
-    virtual const BSlotStatus& GetSlotStatus() const = 0;
     virtual int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups,
                                            bool direct) = 0;
     // A multi script and its slot are read whole, never while a refresh
@@ -54,9 +50,3 @@ protected:
 // A ZoneSampleResult; a failed load leaves the zone's previous sample.
 int32_t LoadZoneSample(BEngine* engine, BProgram* program, BZone& zone, const BPath& samplePath, bool purged,
                        bool keepLoops, const BSampleInfo* knownInfo, BAudioTaskQueue* taskQueue, bool ask);
-
-// Process-wide: what runs on the editing thread after each edit of a
-// zone's sample, once the slot plays again (the application's question
-// about keeping edited samples). Installed once at start; replaces and
-// destroys the one before.
-void SetSampleEditHook(std::function<void()> hook);

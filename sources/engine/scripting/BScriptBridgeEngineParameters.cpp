@@ -7,6 +7,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/EffectSlotHelpers.h"
+#include "engine/face/BHostTransport.h"
 #include "engine/editing/ModuleTypeEdits.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BModelServices.h"
@@ -72,32 +73,32 @@ double BScriptBridge::GetScriptEngineParameter(int32_t program, const EngineParA
 double BScriptBridge::GetScriptMasterVolume() const
 {
     const BParameterDescriptor& volume = ParameterDescriptorTable::Get(ParameterId::volume);
-    return volume.HasConversions() ? std::clamp(double(volume.ToNormalized(host_.GetMasterVolume())), 0.0, 1.0) : 0.0;
+    return volume.HasConversions() ? std::clamp(double(volume.ToNormalized(host_.HostTransport().GetMasterVolume())), 0.0, 1.0) : 0.0;
 }
 
 void BScriptBridge::SetScriptMasterVolume(double position)
 {
     const BParameterDescriptor& volume = ParameterDescriptorTable::Get(ParameterId::volume);
     if (volume.HasConversions())
-        host_.SetMasterVolume(volume.FromNormalized(float(std::clamp(position, 0.0, 1.0))));
+        host_.HostTransport().SetMasterVolume(volume.FromNormalized(float(std::clamp(position, 0.0, 1.0))));
 }
 
 bool BScriptBridge::GetScriptMasterVolumeText(char* out, size_t size) const
 {
     if (size == 0)
         return false;
-    FormatParameterText(ParameterId::volume, host_.GetMasterVolume(), out, size);
+    FormatParameterText(ParameterId::volume, host_.HostTransport().GetMasterVolume(), out, size);
     return out[0] != '\0';
 }
 
 double BScriptBridge::GetScriptMasterTune() const
 {
-    return host_.GetMasterTune();
+    return host_.HostTransport().GetMasterTune();
 }
 
 void BScriptBridge::SetScriptMasterTune(double ratio)
 {
-    host_.SetMasterTune(float(ratio));
+    host_.HostTransport().SetMasterTune(float(ratio));
 }
 
 int32_t BScriptBridge::GetScriptSlotMidiChannel(int32_t slot) const

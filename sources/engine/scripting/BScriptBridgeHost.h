@@ -8,6 +8,7 @@
 class BEngine;
 class BEngineNotificationQueue;
 class BFormManager;
+class BHostTransport;
 class BPath;
 struct BEngineNotification;
 
@@ -35,10 +36,7 @@ public:
     virtual bool AddScriptAutomation(int32_t programIndex, int32_t scriptSlot, int32_t parameterId,
                                      int32_t automationId, int32_t genericIndex) = 0;
     // The master section: its gain and its tune as a ratio of 440 Hz.
-    virtual float GetMasterVolume() const = 0;
-    virtual void SetMasterVolume(float gain) = 0;
-    virtual float GetMasterTune() const = 0;
-    virtual void SetMasterTune(float ratio) = 0;
+    virtual BHostTransport& HostTransport() = 0;
     // The engine itself: the rack outputs' parameters belong to no instrument.
     virtual BEngine* GetOwnerEngine() = 0;
     // A control's help text, added or replacing the one there.

@@ -156,7 +156,7 @@ bool BPatchParser::SlotChannelLocked() const
     // Replacing what a slot held keeps the slot's channel; a multi read into
     // the rack brings the channels of all its slots.
     const bool intoTheRack = multiHeaderSeen && bankSlot < 0;
-    return engine != nullptr && !intoTheRack && FaceOf(engine)->GetSlotStatus().IsKeepSlotSettings();
+    return engine != nullptr && !intoTheRack && FaceOf(engine)->SlotStatus().IsKeepSlotSettings();
 }
 
 void BPatchParser::BeginProgram()

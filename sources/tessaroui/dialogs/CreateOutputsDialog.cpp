@@ -1,6 +1,6 @@
 #include "tessaroui/dialogs/CreateOutputsDialog.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
@@ -31,7 +31,7 @@ int32_t createNumber(const OV::VUX::Form& form, int32_t id, int32_t fallback, in
 
 void FitToChannelLimit(BEngine& engine, CreateOutputsSettings& settings)
 {
-    const BBank* rack = engine.GetRack();
+    const BBank* rack = FaceOf(engine).GetRack();
     if (rack == nullptr) return;
     const BOutputConfiguration& outputs = rack->GetOutputConfiguration();
     int32_t used = 0;

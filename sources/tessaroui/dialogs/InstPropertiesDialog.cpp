@@ -1,6 +1,6 @@
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/dialogs/InstPropertyPageInfo.h"
 #include "tessaroui/dialogs/InstPropertyPageLibraryInfo.h"
@@ -21,7 +21,7 @@ void InstPropertyPage::SetInstrument(BEngine* engine, int32_t programIndex)
 
 BProgram* InstPropertyPage::GetProgram() const
 {
-    return engine_ != nullptr && programIndex_ >= 0 ? engine_->GetProgram(programIndex_) : nullptr;
+    return engine_ != nullptr && programIndex_ >= 0 ? FaceOf(engine_)->GetProgram(programIndex_) : nullptr;
 }
 
 OV::VUX::Form* InstPropertyPageSubFormCtrl::createForm()
@@ -85,7 +85,7 @@ void InstPropertiesDialogForm::ShowPage(int32_t n)
             tab->setState(page == n ? 1 : 0);
     auto* host = dynamic_cast<InstPropertyPageSubFormCtrl*>(findControl(kPageHostId));
     if (host == nullptr) return;
-    const BProgram* program = engine_ != nullptr ? engine_->GetProgram(programIndex_) : nullptr;
+    const BProgram* program = engine_ != nullptr ? FaceOf(engine_)->GetProgram(programIndex_) : nullptr;
     if (n == kInfosPage && program != nullptr && InstPropertyPageLibraryInfo::IsForInstrument(*program))
         host->ShowForm(InstPropertyPageLibraryInfo::kTypeName, InstPropertyPageLibraryInfo::kFormId);
     else
@@ -137,7 +137,7 @@ bool InstPropertiesDialog::onControlEvent(int32_t controlId, int32_t code, void*
 
 void ShowInstrumentOptionsDialog(OV::VUX::ResourceManager* resources, BEngine& engine, int32_t programIndex)
 {
-    if (engine.GetProgram(programIndex) == nullptr) return;
+    if (FaceOf(engine).GetProgram(programIndex) == nullptr) return;
     InstPropertiesDialog dialog(resources, &engine, programIndex);
     if (!dialog.IsReady()) return;
     OV::UIA::WindowProperties properties;

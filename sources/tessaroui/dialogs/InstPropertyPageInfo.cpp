@@ -1,6 +1,5 @@
 #include "tessaroui/dialogs/InstPropertyPageInfo.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"

@@ -1,6 +1,6 @@
 #include "tessaroui/dialogs/InstPropertyPageLibraryInfo.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ModuleTypeNames.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BFile.h"
@@ -158,7 +158,7 @@ void InstPropertyPageLibraryInfo::ShowPicture(int32_t labelId, uint32_t resource
         const uint64_t size = std::filesystem::is_regular_file(file, error) ? std::filesystem::file_size(file, error) : 0;
         const std::string bytes = libraryPageBytes(BPath::FromFileSystemPath(file), 0, error ? 0 : size);
         if (!SetLabelPicture(labelId, resourceId, bytes, 0, 0, true) && engine_ != nullptr)
-            engine_->SetStatusText(missingText);
+            FaceOf(engine_)->SetStatusText(missingText);
         return;
     }
     if (library_ == nullptr) return;

@@ -1,6 +1,7 @@
 #include "tessaroui/dialogs/InstPropertyPages.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/core/BEngineZoneOperations.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BProgram.h"
 #include "engine/parameters/ParameterAddress.h"
@@ -169,9 +170,10 @@ void InstPropertyPageDFD::ReapplyPreload()
 {
     if (engine_ == nullptr || GetProgram() == nullptr) return;
     const int32_t slot = programIndex_ / 128;
-    engine_->SuspendProgram(slot);
-    engine_->ReapplyDFDSettings(BPath(), programIndex_);
-    engine_->ResumeProgram(slot);
+    BEngineOperations& engine = *FaceOf(engine_);
+    engine.SuspendProgram(slot);
+    engine.ZoneOperations().ReapplyDFDSettings(BPath(), programIndex_);
+    engine.ResumeProgram(slot);
 }
 
 bool InstPropertyPageDFD::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -292,14 +294,14 @@ void InstPropertyPageController::initialize()
 int32_t InstPropertyPageController::ReadParameter(int32_t id, bool isFlag) const
 {
     BParameterCell cell;
-    engine_->GetEngineParameter(&cell, programIndex_, id, kValuePlain, -1, -1, -1);
+    FaceOf(engine_)->GetEngineParameter(&cell, programIndex_, id, kValuePlain, -1, -1, -1);
     return isFlag ? int32_t(cell.GetByte() != 0) : cell.GetInt();
 }
 
 void InstPropertyPageController::WriteParameter(int32_t id, int32_t value, bool isFlag)
 {
     const BParameterCell cell = isFlag ? BParameterCell::Byte(uint8_t(value != 0)) : BParameterCell::Int(value);
-    engine_->SetEngineParameter(programIndex_, id, kValuePlain, &cell, -1, -1, -1, true, false, false, false);
+    FaceOf(engine_)->SetEngineParameter(programIndex_, id, kValuePlain, &cell, -1, -1, -1, true, false, false, false);
 }
 
 void InstPropertyPageController::UpdateFromInstrument()

@@ -2,7 +2,7 @@
 
 #include "abframework/InterfaceHAF.h"
 #include "abframework/ui/EmbeddedSubFormControl.h"
-#include "engine/core/BInstrument.h"
+#include "engine/face/BEngineOperations.h"
 #include "vux/core/src/lists/ListControl2.h"
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // dialog belongs to; without one what is published stays.
 void PublishContextInterface(const OptSubForm& page)
 {
-    const BInstrument* context = page.GetContext();
+    const BEngineOperations* context = page.GetContext();
     if (context == nullptr) return;
     if (auto* host = dynamic_cast<OV::AB::InterfaceHAF*>(context->GetHostInterface()))
         OV::AB::setEmbeddedPagesInterface(host);

@@ -77,7 +77,7 @@ bool OptDialogForm::onEvent(int32_t event, void* record, intptr_t extra)
     return true;
 }
 
-OptDialog::OptDialog(OV::VUX::ResourceManager* resources, BInstrument* context)
+OptDialog::OptDialog(OV::VUX::ResourceManager* resources, BEngineOperations* context)
     : Dialog(nullptr, nullptr, true)
     , form_(*this, context)
 {

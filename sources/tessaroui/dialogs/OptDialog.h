@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-class BInstrument;
+class BEngineOperations;
 class OptDialog;
 
 namespace OV::UIA {
@@ -48,7 +48,7 @@ public:
                                                          {"OptMIDIForm", 5, 10},
                                                          {"OptLibrariesForm", 147, 12}}};
 
-    OptDialogForm(OptDialog& dialog, BInstrument* context) : dialog_(dialog), context_(context) {}
+    OptDialogForm(OptDialog& dialog, BEngineOperations* context) : dialog_(dialog), context_(context) {}
 
     void initialize() override;
     // A page button shows its page, the shown one's too (it stays lit).
@@ -64,7 +64,7 @@ public:
 
 private:
     OptDialog& dialog_;
-    BInstrument* context_;
+    BEngineOperations* context_;
     OptSubFormControl* holder_ = nullptr;
     std::array<OV::VUX::SwitchControl*, kPageCount> buttons_{};
 };
@@ -77,7 +77,7 @@ public:
     static constexpr uint32_t kPageSet = 5000;
 
     // The resources hold the program's sets; the pages' set is added to them.
-    OptDialog(OV::VUX::ResourceManager* resources, BInstrument* context);
+    OptDialog(OV::VUX::ResourceManager* resources, BEngineOperations* context);
     ~OptDialog() override;
 
     bool IsReady() const { return formLoaded_; }

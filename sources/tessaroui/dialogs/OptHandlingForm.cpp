@@ -1,6 +1,6 @@
 #include "tessaroui/dialogs/OptHandlingForm.h"
 
-#include "engine/core/BInstrument.h"
+#include "engine/face/BEngineOperations.h"
 #include "formats/files/BAppSettings.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
@@ -24,7 +24,7 @@ bool OptHandlingForm::onControlEvent(int32_t controlId, int32_t code, void*)
     if (settings.disableUndo == !on) return true;
     settings.disableUndo = !on;
     // The instruments loaded meanwhile have no history yet.
-    if (on && GetContext() != nullptr) GetContext()->ResetUndoHistory(-1);
+    if (on && GetContext() != nullptr) GetContext()->UndoSteps().ResetUndoHistory(-1);
     // The edit strip shows Undo and Redo only while undo is on.
     AddResultFlags(kRefreshInstruments);
     return true;

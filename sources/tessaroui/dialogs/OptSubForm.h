@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class BInstrument;
+class BEngineOperations;
 
 // Ends the dialog with the result; the argument is the dialog.
 using OptCloseCallback = void (*)(int32_t result, void* argument);
@@ -26,8 +26,8 @@ public:
     virtual void onActivate() {}
     bool onControlEvent(int32_t, int32_t, void*) override { return false; }
 
-    BInstrument* GetContext() const { return context_; }
-    void SetContext(BInstrument* context) { context_ = context; }
+    BEngineOperations* GetContext() const { return context_; }
+    void SetContext(BEngineOperations* context) { context_ = context; }
     void SetCloseCallback(OptCloseCallback callback, void* argument)
     {
         closeCallback_ = callback;
@@ -44,7 +44,7 @@ protected:
     void AddResultFlags(int32_t flags) { resultFlags_ |= flags; }
 
 private:
-    BInstrument* context_ = nullptr;
+    BEngineOperations* context_ = nullptr;
     OptCloseCallback closeCallback_ = nullptr;
     void* closeArgument_ = nullptr;
     int32_t resultFlags_ = 0;
@@ -56,10 +56,10 @@ public:
     static constexpr const char* kTypeName = "OptSubFormControl";
 
     OV::VUX::Form* createForm() override;
-    void SetContext(BInstrument* context) { context_ = context; }
+    void SetContext(BEngineOperations* context) { context_ = context; }
     // The page made last; null before the first.
     OptSubForm* GetPage() const { return dynamic_cast<OptSubForm*>(getSubForm()); }
 
 private:
-    BInstrument* context_ = nullptr;
+    BEngineOperations* context_ = nullptr;
 };

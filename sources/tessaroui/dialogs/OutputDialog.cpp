@@ -1,6 +1,6 @@
 #include "tessaroui/dialogs/OutputDialog.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/OutputChannelEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -20,7 +20,7 @@ namespace {
 
 BOutputConfiguration* dialogOutputs(BEngine& engine)
 {
-    BBank* rack = engine.GetRack();
+    BBank* rack = FaceOf(engine).GetRack();
     return rack != nullptr ? &rack->GetOutputConfiguration() : nullptr;
 }
 

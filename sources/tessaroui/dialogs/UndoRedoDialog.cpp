@@ -1,6 +1,6 @@
 #include "tessaroui/dialogs/UndoRedoDialog.h"
 
-#include "engine/core/BUndoRecorder.h"
+#include "engine/face/BUndoSteps.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
@@ -25,7 +25,7 @@ constexpr const char* kRedoInstruction = "click on an item to redo until that pa
 
 std::string UndoEntryText(int32_t action, int32_t formId, int32_t controlId)
 {
-    const std::string text = BUndoRecorder::GetUndoActionText(action);
+    const std::string text = BUndoSteps::GetUndoActionText(action);
     if (action != 0)
         return text;
     const char* name = nullptr;

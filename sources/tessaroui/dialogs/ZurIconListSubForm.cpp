@@ -1,6 +1,7 @@
 #include "tessaroui/dialogs/ZurIconListSubForm.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BProgram.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
@@ -47,7 +48,7 @@ void ZurIconListSubForm::SetInstrument(BEngine* engine, int32_t programIndex)
 
 int32_t ZurIconListSubForm::SelectedIcon() const
 {
-    const BProgram* program = engine_ != nullptr && programIndex_ >= 0 ? engine_->GetProgram(programIndex_) : nullptr;
+    const BProgram* program = engine_ != nullptr && programIndex_ >= 0 ? FaceOf(engine_)->GetProgram(programIndex_) : nullptr;
     return program != nullptr ? program->zurIconIdx : -1;
 }
 
@@ -74,7 +75,7 @@ bool ZurIconListSubForm::onControlEvent(int32_t controlId, int32_t code, void*)
     if (code != OV::VUX::ControlNotice::kValueChanged || engine_ == nullptr || programIndex_ < 0) return false;
     for (int32_t icon = 0; icon < kIconCount; ++icon)
         if (controlId == IconSwitchId(icon)) {
-            engine_->SetInstrumentIcon(programIndex_, icon);
+            SetInstrumentIcon(*engine_, programIndex_, icon);
             ShowSelectedIcon();
             return true;
         }

@@ -1,6 +1,5 @@
 #include "tessaroui/frontend/FileMenu.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/core/FormUpdateGuard.h"
 #include "engine/editing/NewInstruments.h"
@@ -357,25 +356,26 @@ bool FileMenu::Run(int32_t id)
 
 void FileMenu::NewInstrument()
 {
-    auto* engine = dynamic_cast<BEngine*>(module_.GetEngine());
+    BEngineOperations* engine = module_.GetEngine();
     if (engine == nullptr) return;
-    if (NewDefaultInstrument(*engine) < 0) FileMenuTell(kNoFreeSlotMessage);
+    if (NewDefaultInstrument(*engine->GetOwnerEngine()) < 0) FileMenuTell(kNoFreeSlotMessage);
     NotifyAll();
 }
 
 void FileMenu::NewInstrumentBank()
 {
-    auto* engine = dynamic_cast<BEngine*>(module_.GetEngine());
+    BEngineOperations* engine = module_.GetEngine();
     if (engine == nullptr) return;
-    if (::NewInstrumentBank(*engine) < 0) FileMenuTell(kNoFreeSlotMessage);
+    if (::NewInstrumentBank(*engine->GetOwnerEngine()) < 0) FileMenuTell(kNoFreeSlotMessage);
     NotifyAll();
 }
 
 int32_t FileMenu::NewFromListItem(const BPath& item, bool bank)
 {
-    auto* engine = dynamic_cast<BEngine*>(module_.GetEngine());
+    BEngineOperations* engine = module_.GetEngine();
     if (engine == nullptr) return -1;
-    const int32_t made = bank ? ::NewInstrumentBank(*engine) : NewDefaultInstrument(*engine);
+    BEngine& owner = *engine->GetOwnerEngine();
+    const int32_t made = bank ? ::NewInstrumentBank(owner) : NewDefaultInstrument(owner);
     if (made < 0) {
         // Never the multi: a full rack loads nothing.
         FileMenuTell(kNoFreeSlotMessage);
@@ -413,7 +413,7 @@ void FileMenu::ResetMulti()
 
 void FileMenu::BatchResave()
 {
-    auto* engine = dynamic_cast<BEngine*>(module_.GetEngine());
+    BEngineOperations* engine = module_.GetEngine();
     if (engine == nullptr) return;
     const std::string question =
         "You are about to resave multiple files with Tessaro 6.6.1, making them incompatible with earlier Tessaro "
@@ -436,7 +436,7 @@ void FileMenu::BatchResave()
     int32_t result = 0;
     {
         FormUpdateGuard waitCursor(engine->GetFormManager());
-        result = BatchTools::BatchResavePatches(*engine, folder, false, {}, false, &missing);
+        result = BatchTools::BatchResavePatches(*engine->GetOwnerEngine(), folder, false, {}, false, &missing);
     }
     if (result == BatchTools::kResaveMissingSamples)
         FileMenuTell(fmt::format("{} sample(s) could not be found, so nothing was re-saved. The first one is:\n{}",
@@ -446,7 +446,7 @@ void FileMenu::BatchResave()
 
 void FileMenu::BatchCollect()
 {
-    auto* engine = dynamic_cast<BEngine*>(module_.GetEngine());
+    BEngineOperations* engine = module_.GetEngine();
     if (engine == nullptr) return;
     if (FileMenuAsk(TranslateText(kEraseMultiQuestion), OV::GP::kIconQuestion, OV::GP::kButtonsOKCancel,
                     OV::GP::kButtonOK) != OV::GP::kButtonOK)
@@ -475,7 +475,8 @@ void FileMenu::BatchCollect()
     }
     {
         FormUpdateGuard waitCursor(engine->GetFormManager());
-        BatchTools::BatchCollectSamples(*engine, choice.source, choice.destination, choice.compress, choice.mirror);
+        BatchTools::BatchCollectSamples(*engine->GetOwnerEngine(), choice.source, choice.destination, choice.compress,
+                                        choice.mirror);
     }
     NotifyAll();
 }

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/Header.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BHostTransport.h"
 #include "tessaroui/frontend/HeaderControls.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/WindowEvents.h"
@@ -58,7 +59,7 @@ bool Header::onControlEvent(int32_t controlId, int32_t code, void* data)
     const bool mini = minimizeButton_->getState() == 0;
     // The mini view shows one instrument: an occupied slot, when there is one.
     if (mini)
-        if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) engine->SelectAdjacentSlot(0);
+        if (BEngineOperations* engine = GetEngine()) engine->HostTransport().SelectAdjacentSlot(0);
     if (TessaroFormManager* manager = GetFormManager()) manager->SetMiniView(mini);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/HeaderControls.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BHostTransport.h"
 #include "engine/patch/BBank.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/frontend/FileMenu.h"
@@ -89,30 +90,31 @@ std::string HeaderControls::FormatByteSize(double bytes)
 void HeaderControls::refreshMeters()
 {
     refreshWorkspaceMenu();
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr) return;
-    const int32_t voices = engine->GetActiveVoiceCount();
+    BHostTransport& transport = engine->HostTransport();
+    const int32_t voices = transport.GetActiveVoiceCount();
     if (voices != shownVoices_ && voicesLabel_ != nullptr) {
         voicesLabel_->setText(std::to_string(voices));
         shownVoices_ = voices;
     }
     if (--slowCountdown_ >= 0) return;
     slowCountdown_ = kSlowPeriod - 1;
-    const double memory = engine->GetRackSampleMemory();
+    const double memory = transport.GetRackSampleMemory();
     if (memory != shownMemory_ && memoryLabel_ != nullptr) {
         memoryLabel_->setText(FormatByteSize(memory));
         shownMemory_ = memory;
     }
-    const auto cpu = static_cast<int32_t>(engine->GetProcessingLoadPercent());
-    const auto disk = static_cast<int32_t>(engine->TakeDiskLoad() * 100.0f);
+    const auto cpu = static_cast<int32_t>(transport.GetProcessingLoadPercent());
+    const auto disk = static_cast<int32_t>(transport.TakeDiskLoad() * 100.0f);
     if (cpuLabel_ != nullptr && (writesUnchangedLoads() || cpu != shownCpu_)) cpuLabel_->setText(headerDecimal(cpu, "%"));
     if (diskLabel_ != nullptr && (writesUnchangedLoads() || disk != shownDisk_))
         diskLabel_->setText(headerDecimal(disk, "%"));
     shownCpu_ = cpu;
     shownDisk_ = disk;
     // Both latches are read and cleared: a warning lasts a slow period at least.
-    const bool diskWarning = engine->TakeDiskOverload();
-    const bool cpuWarning = engine->TakeCpuOverload() || cpu > 99;
+    const bool diskWarning = transport.TakeDiskOverload();
+    const bool cpuWarning = transport.TakeCpuOverload() || cpu > 99;
     if (diskWarning != diskWarningShown_ && diskLabel_ != nullptr) {
         diskLabel_->setFontId(diskWarning ? kWarningFont : diskFont_);
         diskWarningShown_ = diskWarning;
@@ -218,8 +220,8 @@ bool HeaderControlsMini::onControlEvent(int32_t controlId, int32_t code, void* d
 {
     if (code == OV::VUX::ControlNotice::kValueChanged &&
         (controlId == kPreviousButtonId || controlId == kNextButtonId)) {
-        if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) {
-            engine->SelectAdjacentSlot(controlId == kNextButtonId ? 1 : -1);
+        if (BEngineOperations* engine = GetEngine()) {
+            engine->HostTransport().SelectAdjacentSlot(controlId == kNextButtonId ? 1 : -1);
             const ModuleNotification all{-1, 0};
             BroadcastChange(&all, true);
         }
@@ -339,7 +341,7 @@ bool HeaderControls::onControlEvent(int32_t controlId, int32_t code, void* data)
         return false;
     }
     if (code == OV::VUX::ControlNotice::kValueChanged && controlId == ids.restart) {
-        if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) engine->RestartEngine();
+        if (BEngineOperations* engine = GetEngine()) engine->HostTransport().RestartEngine();
         return false;
     }
     if (workspaceMenu_ == nullptr || controlId != workspaceMenuId()) return false;

@@ -3,7 +3,6 @@
 
 #include "tessaroui/frontend/QuickLoadModule.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "gp/MessageBox.h"
@@ -289,7 +288,7 @@ bool InstHeaderBase::OnNameEditEvent(int32_t code)
     auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(6));
     if (program == nullptr || name == nullptr) return false;
     if (code == OV::VUX::ControlNotice::kValueChanged) {
-        if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) SetProgramName(*engine, programIndex_, name->getText());
+        if (BEngineOperations* engine = GetEngine()) SetProgramName(*engine->GetOwnerEngine(), programIndex_, name->getText());
         return true;
     }
     if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded) {

@@ -4,7 +4,7 @@
 
 #include "tessaroui/frontend/InstHeaderBase.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/OutputChannelEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -34,7 +34,7 @@ int32_t DeviceOutputAfterChannels(const BOutputConfiguration& outputs)
 
 void InstHeaderBase::CreateOwnOutputChannel(int32_t slot)
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    BEngineOperations* engine = GetEngine();
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
     if (container == nullptr || !container->IsInUse()) return;
@@ -64,12 +64,13 @@ void InstHeaderBase::CreateOwnOutputChannel(int32_t slot)
         const ModuleHost::BusyScope held(GetHost());
         const WholeEngineSuspension hold(engine);
         const float level = partition->volume;
-        if (CreateOutputChannels(*engine, request, devices) > 0) {
-            const int32_t created = FindLastRegularOutput(*engine);
-            SetOutputLevel(*engine, created, level);
+        BEngine& owner = *engine->GetOwnerEngine();
+        if (CreateOutputChannels(owner, request, devices) > 0) {
+            const int32_t created = FindLastRegularOutput(owner);
+            SetOutputLevel(owner, created, level);
             engine->SetProgramOutputChannel(slot, created);
             if (const BProgram* program = container->GetProgram(std::max(engine->GetBankEntry(slot), 0)))
-                SetOutputName(*engine, created, program->name);
+                SetOutputName(owner, created, program->name);
         }
     }
     const ModuleNotification everyone{-1, 1};

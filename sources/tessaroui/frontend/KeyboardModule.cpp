@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/KeyboardModule.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BHostTransport.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BKeyboardModel.h"
 #include "engine/patch/BProgram.h"
@@ -67,11 +68,6 @@ const std::array<int32_t, KeyboardModule::kKeyCount> KeyboardModule::kKeyIds = {
     97,  98,  104, 99,  105, 100, 106, 101, 107, 114, 108, 115, 109, 110, 116, 111, 117, 112, 118, 113, 119, 126,
     120, 127, 121, 122, 128, 123, 129, 124, 130, 125, 131, 136, 132, 137, 133, 134, 138, 135};
 
-BEngine* KeyboardModule::engine() const
-{
-    return dynamic_cast<BEngine*>(GetEngine());
-}
-
 void KeyboardModule::initialize()
 {
     if (isInitialised()) return;
@@ -114,7 +110,7 @@ void KeyboardModule::RefreshFromEngine()
 
 int32_t KeyboardModule::GetProgramIndex() const
 {
-    const BEngine* target = engine();
+    const BEngineOperations* target = GetEngine();
     const BBank* rack = target != nullptr ? target->GetRack() : nullptr;
     if (rack == nullptr) return -1;
     const TessaroFormManager* manager = GetFormManager();
@@ -177,7 +173,7 @@ int32_t KeyboardModule::VelocityAt(const OV::GP::Rect& key, int32_t y)
 bool KeyboardModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged && code != OV::VUX::ControlNotice::kGestureEnded) return false;
-    BEngine* target = engine();
+    BEngineOperations* target = GetEngine();
     const int32_t program = GetProgramIndex();
     const TessaroFormManager* manager = GetFormManager();
     const bool mini = manager != nullptr && manager->IsMiniView();
@@ -245,7 +241,7 @@ bool KeyboardModule::hostHidden() const
 
 void KeyboardModule::refreshKeys()
 {
-    BEngine* target = engine();
+    BEngineOperations* target = GetEngine();
     const int32_t program = GetProgramIndex();
     BProgram* shown = target != nullptr && program >= 0 ? target->GetProgram(program) : nullptr;
     if (shown == nullptr) {
@@ -265,7 +261,7 @@ void KeyboardModule::refreshKeys()
     if (model != nullptr && model->GetPressedMode() == 1) {
         for (int32_t n = 0; n < 128; ++n) states[n] = model->GetPressedState(n);
     } else {
-        target->GetReceivedNotes(states);
+        target->HostTransport().GetReceivedNotes(states);
     }
     const int32_t offset = 12 * GetOctaveOffset();
     for (int32_t i = 0; i < visibleKeys_; ++i) {
@@ -304,7 +300,7 @@ void KeyboardModule::refreshKeys()
     ++nameRefreshCounter_;
     float modulation = 0.0f;
     float bend = 0.0f;
-    target->GetSlotWheels(slot, modulation, bend);
+    target->HostTransport().GetSlotWheels(slot, modulation, bend);
     if (modulationWheel_ != nullptr && !modulationDragged_) modulationWheel_->setValue(modulation);
     if (pitchBendWheel_ != nullptr && !pitchBendDragged_) pitchBendWheel_->setValue(bend);
 }

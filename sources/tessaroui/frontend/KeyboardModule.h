@@ -10,8 +10,6 @@
 #include <array>
 #include <cstdint>
 
-class BEngine;
-
 namespace OV::VUX {
 class LabelControl;
 class SelectorControl;
@@ -53,7 +51,6 @@ public:
     }
 
 private:
-    BEngine* engine() const;
     bool hostHidden() const;
     void layoutKeys(int32_t width);
     void showPressed(int32_t key, bool pressed);

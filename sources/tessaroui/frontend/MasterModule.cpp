@@ -1,9 +1,7 @@
 #include "tessaroui/frontend/MasterModule.h"
 
-#include "engine/core/BEngine.h"
-#include "ab/InterfaceBase.h"
-#include "engine/core/BInstrument.h"
-#include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BHostTransport.h"
 #include "formats/files/BAppSettings.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -97,11 +95,6 @@ uint32_t MasterModule::NowMilliseconds()
 
 MasterModule::MasterModule() : lastTap_(NowMilliseconds()) {}
 
-BEngine* MasterModule::engine() const
-{
-    return dynamic_cast<BEngine*>(GetEngine());
-}
-
 void MasterModule::initialize()
 {
     if (isInitialised()) return;
@@ -139,24 +132,25 @@ void MasterModule::initialize()
 
 void MasterModule::RefreshFromEngine()
 {
-    BEngine* target = engine();
-    if (target == nullptr) return;
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr) return;
+    BHostTransport& transport = engine->HostTransport();
     const BAppSettings& settings = BAppSettings::Get();
     masterSetEditValue(referenceNote_, settings.refTone);
-    if (referenceSwitch_ != nullptr) referenceSwitch_->setState(target->IsReferenceToneOn() ? 1 : 0);
+    if (referenceSwitch_ != nullptr) referenceSwitch_->setState(transport.IsReferenceToneOn() ? 1 : 0);
     masterSetEditValue(referenceVolume_,
                        std::trunc(masterEditMaximum(referenceVolume_) *
                                   std::clamp((masterLevelOf(settings.GetReferenceToneGain()) + 36.0) / 72.0, 0.0, 1.0)));
-    const double tune = target->GetMasterTune();
+    const double tune = transport.GetMasterTune();
     if (tuneKnob_ != nullptr) tuneKnob_->setValue(static_cast<float>(std::clamp(3.0 * std::log2(tune) + 0.5, 0.0, 1.0)));
-    const double level = std::clamp(masterLevelOf(target->GetMasterVolume()), -36.0, 36.0);
+    const double level = std::clamp(masterLevelOf(transport.GetMasterVolume()), -36.0, 36.0);
     if (volumeKnob_ != nullptr) volumeKnob_->setValue(static_cast<float>((level + 36.0) / 72.0));
     if (volumeText_ != nullptr) volumeText_->setText(masterFormat(level));
     if (tuneText_ != nullptr) tuneText_->setText(masterFormat(440.0 * tune));
-    if (metronomeSwitch_ != nullptr) metronomeSwitch_->setState(target->IsMetronomeOn() ? 1 : 0);
+    if (metronomeSwitch_ != nullptr) metronomeSwitch_->setState(transport.IsMetronomeOn() ? 1 : 0);
     const double click = std::clamp((masterLevelOf(settings.GetMetronomeGain()) + 36.0) / 72.0, 0.0, 1.0);
     masterSetEditValue(metronomeVolume_, std::trunc(masterEditMaximum(metronomeVolume_) * click + 0.5));
-    masterSetEditValue(tempoEdit_, target->GetTempoBpm());
+    masterSetEditValue(tempoEdit_, transport.GetTempoBpm());
     const bool synced = settings.syncToExtTempo;
     if (syncSwitch_ != nullptr) syncSwitch_->setState(synced ? 1 : 0);
     for (OV::VUX::Control* control : std::initializer_list<OV::VUX::Control*>{tapButton_, tempoEdit_, rewindSwitch_})
@@ -167,10 +161,10 @@ void MasterModule::RefreshFromEngine()
 
 void MasterModule::setTempo(float beatsPerMinute)
 {
-    BEngine* target = engine();
-    if (target == nullptr) return;
-    SetMasterTempo(*target, std::clamp(beatsPerMinute, 20.0f, 400.0f));
-    if (auto* instrument = dynamic_cast<BInstrument*>(target)) ChangeTransportTempo(*instrument, beatsPerMinute);
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr) return;
+    engine->HostTransport().SetMasterTempo(std::clamp(beatsPerMinute, 20.0f, 400.0f));
+    engine->HostTransport().ChangeTransportTempo(beatsPerMinute);
 }
 
 float MasterModule::Tap(uint32_t now)
@@ -179,9 +173,9 @@ float MasterModule::Tap(uint32_t now)
     // Two taps in one millisecond give no interval: the tempo would be infinite.
     if (elapsed == 0) return 0.0f;
     lastTap_ = now;
-    BEngine* target = engine();
+    BEngineOperations* engine = GetEngine();
     if (elapsed >= kTapPause) {
-        const float tempo = target != nullptr ? std::max(target->GetTempoBpm(), 1.0f) : 120.0f;
+        const float tempo = engine != nullptr ? std::max(engine->HostTransport().GetTempoBpm(), 1.0f) : 120.0f;
         tapIntervals_.fill(static_cast<int32_t>(60000.0f / tempo));
         return 0.0f;
     }
@@ -204,8 +198,9 @@ bool MasterModule::hostHidden() const
 bool MasterModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
-    BEngine* target = engine();
-    if (target == nullptr) return false;
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr) return false;
+    BHostTransport& transport = engine->HostTransport();
     BAppSettings& settings = BAppSettings::Get();
     bool refresh = true;
     switch (controlId) {
@@ -218,7 +213,7 @@ bool MasterModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         setTempo(static_cast<float>(tempoEdit_->value().getNumber()));
         break;
     case kReferenceSwitch:
-        if (referenceSwitch_ != nullptr) target->SetReferenceTone(referenceSwitch_->getState() != 0);
+        if (referenceSwitch_ != nullptr) transport.SetReferenceTone(referenceSwitch_->getState() != 0);
         refresh = false;
         break;
     case kReferenceNext:
@@ -229,17 +224,17 @@ bool MasterModule::onControlEvent(int32_t controlId, int32_t code, void* data)
                            : controlId == kReferencePrevious ? std::max(24, settings.refTone - 1)
                                                              : std::clamp(note, 24, 120);
         // A sounding tone moves to the new note.
-        if (target->IsReferenceToneOn()) target->SetReferenceTone(true);
+        if (transport.IsReferenceToneOn()) transport.SetReferenceTone(true);
         break;
     }
     case kTuneText:
         if (tuneText_ == nullptr) return false;
-        target->SetMasterTune(
+        transport.SetMasterTune(
             static_cast<float>(std::clamp(masterLeadingNumber(tuneText_->getText()), kLowestTune, kHighestTune) / 440.0));
         break;
     case kVolumeText:
         if (volumeText_ == nullptr) return false;
-        target->SetMasterVolume(
+        transport.SetMasterVolume(
             static_cast<float>(std::exp2(std::clamp(masterLeadingNumber(volumeText_->getText()), -36.0, 36.0) / 6.0)));
         break;
     case kMetronomeVolume:
@@ -247,40 +242,35 @@ bool MasterModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         settings.metronomeVolume = masterSettingLevel(
             std::exp2(12.0 * metronomeVolume_->value().getNumber() / masterEditMaximum(metronomeVolume_) - 6.0));
         // The running metronome takes the new volume at once.
-        if (target->IsMetronomeOn()) target->SetMetronome(true);
+        if (transport.IsMetronomeOn()) transport.SetMetronome(true);
         refresh = false;
         break;
     case kReferenceVolume:
         if (referenceVolume_ == nullptr) return false;
         settings.refToneVolume = masterSettingLevel(std::exp2(
             (72.0 * referenceVolume_->value().getNumber() / masterEditMaximum(referenceVolume_) - 36.0) / 6.0));
-        if (target->IsReferenceToneOn()) target->SetReferenceTone(true);
+        if (transport.IsReferenceToneOn()) transport.SetReferenceTone(true);
         refresh = false;
         break;
     case kMetronomeSwitch:
-        if (metronomeSwitch_ != nullptr) target->SetMetronome(metronomeSwitch_->getState() != 0);
+        if (metronomeSwitch_ != nullptr) transport.SetMetronome(metronomeSwitch_->getState() != 0);
         refresh = false;
         break;
     case kTuneKnob:
         if (tuneKnob_ == nullptr) return false;
-        target->SetMasterTune(static_cast<float>(std::exp2(tuneKnob_->getValue() / 3.0 - 1.0 / 6.0)));
+        transport.SetMasterTune(static_cast<float>(std::exp2(tuneKnob_->getValue() / 3.0 - 1.0 / 6.0)));
         break;
     case kVolumeKnob:
         if (volumeKnob_ == nullptr) return false;
-        target->SetMasterVolume(static_cast<float>(std::exp2(12.0 * volumeKnob_->getValue() - 6.0)));
+        transport.SetMasterVolume(static_cast<float>(std::exp2(12.0 * volumeKnob_->getValue() - 6.0)));
         break;
-    case kSyncSwitch: {
-        if (auto* instrument = dynamic_cast<BInstrument*>(target))
-            SetSyncToExternalTempo(*instrument, !settings.syncToExtTempo);
-        else
-            settings.syncToExtTempo = !settings.syncToExtTempo;
+    case kSyncSwitch:
+        transport.SetSyncToExternalTempo(!settings.syncToExtTempo);
         break;
-    }
     case kRewindSwitch:
     case kPlaySwitch:
-        if (auto* instrument = dynamic_cast<BInstrument*>(target))
-            StartStopTransport(*instrument, controlId == kPlaySwitch && playSwitch_ != nullptr && playSwitch_->getState() != 0,
-                               controlId == kRewindSwitch);
+        transport.StartStopTransport(controlId == kPlaySwitch && playSwitch_ != nullptr && playSwitch_->getState() != 0,
+                                     controlId == kRewindSwitch);
         refresh = false;
         break;
     default: return false;
@@ -293,20 +283,21 @@ bool MasterModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (hostHidden()) return true;
     if (event == OV::VUX::ToolkitEvent::kTick)
-        if (BEngine* target = engine()) {
-            const bool playing = target->IsTransportPlaying();
+        if (BEngineOperations* engine = GetEngine()) {
+            BHostTransport& transport = engine->HostTransport();
+            const bool playing = transport.IsTransportPlaying();
             if (BAppSettings::Get().syncToExtTempo) {
                 if (syncLight_ != nullptr) syncLight_->setFrame(playing ? 1 : 6);
             } else if (playSwitch_ != nullptr && (playSwitch_->getState() != 0) != playing) {
                 playSwitch_->setState(playing ? 1 : 0);
             }
-            const bool beat = target->ConsumeMetronomeBlink() && metronomeSwitch_ != nullptr && metronomeSwitch_->getState() != 0;
+            const bool beat = transport.ConsumeMetronomeBlink() && metronomeSwitch_ != nullptr && metronomeSwitch_->getState() != 0;
             if (beatLight_ != nullptr && (beatLight_->getState() != 0) != beat) beatLight_->setState(beat ? 1 : 0);
-            const float tempo = target->GetTempoBpm();
+            const float tempo = transport.GetTempoBpm();
             if (tempoEdit_ != nullptr && tempoEdit_->state() == 0 &&
                 std::fabs(tempoEdit_->value().getNumber() - tempo) > 1e-4)
                 masterSetEditValue(tempoEdit_, tempo);
-            if (target->IsParameterChanged(-1, 411) || target->IsParameterChanged(-1, 413)) RefreshFromEngine();
+            if (engine->IsParameterChanged(-1, 411) || engine->IsParameterChanged(-1, 413)) RefreshFromEngine();
         }
     return Module::onEvent(event, record, extra);
 }

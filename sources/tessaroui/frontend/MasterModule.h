@@ -10,8 +10,6 @@
 #include <array>
 #include <cstdint>
 
-class BEngine;
-
 namespace OV::VUX {
 class LabelControl;
 class SelectorControl;
@@ -69,7 +67,6 @@ public:
     const std::array<int32_t, 5>& GetTapIntervals() const { return tapIntervals_; }
 
 private:
-    BEngine* engine() const;
     bool hostHidden() const;
     void setTempo(float beatsPerMinute);
 

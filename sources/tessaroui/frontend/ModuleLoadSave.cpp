@@ -5,8 +5,6 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/FormUpdateGuard.h"
-#include "engine/editing/BSlotOperations.h"
-#include "engine/editing/BSlotStatus.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -75,7 +73,7 @@ void TellSaved(BEngineOperations& engine, const BPath& file)
     std::string text = "Saved \"";
     text += file.GetFileName().ToString();
     text += "\"";
-    engine.SlotOperations().Status().SetStatusText(text);
+    engine.SetStatusText(text);
 }
 
 std::string FormatFailureText(const BPath& file)

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/MultiControlsEditForm.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -100,17 +100,17 @@ bool MultiControlsEditForm::PromptEnableUndo()
     BAppSettings::Get().disableUndo = false;
     // The instruments loaded meanwhile have no history yet: each starts
     // from what it is now.
-    if (auto* engine = owner_ != nullptr ? dynamic_cast<BEngine*>(owner_->GetEngine()) : nullptr)
-        engine->ResetUndoHistory(-1);
+    if (BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr)
+        engine->UndoSteps().ResetUndoHistory(-1);
     Refresh();
     return true;
 }
 
 bool MultiControlsEditForm::StepHistory(int32_t steps)
 {
-    auto* engine = owner_ != nullptr ? dynamic_cast<BEngine*>(owner_->GetEngine()) : nullptr;
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const int32_t edited = editedProgram();
-    if (engine == nullptr || edited < 0 || steps == 0 || !engine->UndoRedo(edited, steps)) return false;
+    if (engine == nullptr || edited < 0 || steps == 0 || !engine->UndoSteps().UndoRedo(edited, steps)) return false;
     if (ModuleHost* host = owner_->GetHost()) host->QueueNotification({edited, 0}, nullptr);
     return true;
 }

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/OutputSection.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/OutputChannelEdits.h"
 #include "engine/editing/OutputDeletion.h"
 #include "engine/patch/BBank.h"
@@ -65,7 +65,8 @@ OutputModule::~OutputModule() = default;
 
 BEngine* OutputModule::GetEngineObject() const
 {
-    return dynamic_cast<BEngine*>(GetEngine());
+    BEngineOperations* engine = GetEngine();
+    return engine != nullptr ? engine->GetOwnerEngine() : nullptr;
 }
 
 int32_t OutputModule::DeviceOutputCount() const
@@ -169,7 +170,7 @@ void OutputModule::layoutModule()
 
 void OutputModule::updateButtons()
 {
-    const BEngine* engine = GetEngineObject();
+    const BEngineOperations* engine = GetEngine();
     const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     OV::VUX::SwitchControl* add = nullptr;
     if (GetSwitchControl(add, kAddId))

@@ -4,7 +4,7 @@
 
 #include "tessaroui/frontend/OutputSection.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "engine/editing/OutputChannelEdits.h"
 #include "engine/editing/OutputDeletion.h"
 #include "engine/parameters/ParameterAddress.h"
@@ -44,7 +44,7 @@ int32_t batchInstrumentsOn(const OutputModule::PlanEntry& entry)
 
 bool OutputModule::MergeGroupOutputs(bool merge)
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = GetEngine();
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     if (rack == nullptr) return false;
     bool found = false;
@@ -71,7 +71,7 @@ bool OutputModule::MergeGroupOutputs(bool merge)
 bool OutputModule::PlanReroute(Plan& plan, bool allInstruments)
 {
     plan.assign(BOutputConfiguration::kOutputCount, PlanEntry{});
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = GetEngine();
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     if (rack == nullptr) return false;
     BOutputConfiguration& outputs = rack->GetOutputConfiguration();
@@ -120,7 +120,7 @@ bool OutputModule::PlanReroute(Plan& plan, bool allInstruments)
         // Only now, on Yes: the channels no instrument plays into go.
         for (int32_t o = BOutputConfiguration::kOutputCount - 1; o >= 1; --o)
             if (batchIsRegular(outputs.partitions[o]) && !routedAny[size_t(o)]) {
-                DeleteOutput(*engine, o, false);
+                DeleteOutput(*engine->GetOwnerEngine(), o, false);
                 plan.erase(plan.begin() + o);
                 plan.push_back(PlanEntry{});
             }
@@ -130,7 +130,7 @@ bool OutputModule::PlanReroute(Plan& plan, bool allInstruments)
 
 void OutputModule::ChannelPerInstrument()
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = GetEngine();
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     if (rack == nullptr) return;
     Plan plan;
@@ -155,10 +155,10 @@ void OutputModule::ChannelPerInstrument()
             request.continueMapping = true;
             ModuleHost* host = GetHost();
             if (host != nullptr) host->HoldNotifications(true);
-            CreateOutputChannels(*engine, request, n);
+            CreateOutputChannels(*engine->GetOwnerEngine(), request, n);
             if (host != nullptr) host->HoldNotifications(false);
             engine->SetProgramOutputChannel(s, channel);
-            SetOutputLevel(*engine, channel, plan[size_t(planned)].level);
+            SetOutputLevel(*engine->GetOwnerEngine(), channel, plan[size_t(planned)].level);
             device = std::min(n, device + request.channels);
             ++channel;
             first = false;
@@ -170,7 +170,7 @@ void OutputModule::ChannelPerInstrument()
 
 void OutputModule::RenameChannelsAfterInstruments(int32_t first, int32_t end)
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = GetEngine();
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     if (rack == nullptr) return;
     WholeEngineSuspension hold(engine);
@@ -180,7 +180,7 @@ void OutputModule::RenameChannelsAfterInstruments(int32_t first, int32_t end)
         if (!batchIsRegular(outputs.partitions[o])) continue;
         for (int32_t s = 0; s < kBatchSlots; ++s) {
             if (!batchSlotUsed(*rack, s) || rack->GetSlot(s)->outputIndex != o) continue;
-            SetOutputName(*engine, o, rack->GetSlot(s)->GetProgram(0)->name);
+            SetOutputName(*engine->GetOwnerEngine(), o, rack->GetSlot(s)->GetProgram(0)->name);
             break;
         }
     }
@@ -188,7 +188,7 @@ void OutputModule::RenameChannelsAfterInstruments(int32_t first, int32_t end)
 
 void OutputModule::SplitFirstChannel()
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = GetEngine();
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     if (rack == nullptr) return;
     Plan plan;
@@ -215,12 +215,12 @@ void OutputModule::SplitFirstChannel()
             request.continueMapping = true;
             ModuleHost* host = GetHost();
             if (host != nullptr) host->HoldNotifications(true);
-            const int32_t created = CreateOutputChannels(*engine, request, n);
+            const int32_t created = CreateOutputChannels(*engine->GetOwnerEngine(), request, n);
             if (host != nullptr) host->HoldNotifications(false);
             const float level = outputs.partitions[0].volume;
             for (int32_t k = 0; k < created; ++k) {
                 engine->SetProgramOutputChannel(onFirst[size_t(k + 1)], firstNew + k);
-                SetOutputLevel(*engine, firstNew + k, level);
+                SetOutputLevel(*engine->GetOwnerEngine(), firstNew + k, level);
             }
             RenameChannelsAfterInstruments(firstNew, -1);
             RenameChannelsAfterInstruments(0, 1);
@@ -231,7 +231,7 @@ void OutputModule::SplitFirstChannel()
 
 void OutputModule::RelocateInstruments()
 {
-    BEngine* engine = GetEngineObject();
+    BEngineOperations* engine = GetEngine();
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     if (rack == nullptr) return;
     const int32_t free = rack->GetOutputConfiguration().FindFreeOutput();

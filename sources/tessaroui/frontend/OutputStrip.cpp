@@ -1,12 +1,12 @@
 #include "tessaroui/frontend/OutputStrip.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BHostTransport.h"
 #include "engine/editing/OutputChannelEdits.h"
 #include "engine/parameters/EffectTypeMenuLists.h"
 #include "engine/parameters/ModuleTypeNames.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
-#include "engine/processing/BEngineRenderState.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/OutputDialog.h"
 #include "tessaroui/frontend/ModuleHost.h"
@@ -35,6 +35,13 @@ const BOutputConfiguration* stripOutputs(const Module& module)
     BEngineOperations* engine = module.GetEngine();
     const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     return rack != nullptr ? &rack->GetOutputConfiguration() : nullptr;
+}
+
+// The engine the output edits work on; null without one.
+BEngine* stripEngine(const Module& module)
+{
+    BEngineOperations* engine = module.GetEngine();
+    return engine != nullptr ? engine->GetOwnerEngine() : nullptr;
 }
 
 constexpr const char* kStripCategoryNames[] = {"Dynamics", "Amps", "Stomps", "Delay",
@@ -340,17 +347,17 @@ void OutputChannel::UpdateInsertSlots()
 
 void OutputChannel::UpdateMeters()
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    BEngineOperations* engine = GetEngine();
     const BOutputConfiguration* outputs = stripOutputs(*this);
     const BOutputConfiguration::OutputPartition* output = outputs != nullptr ? outputs->GetPartition(channel_) : nullptr;
     if (engine == nullptr || output == nullptr) return;
     const int32_t first = outputs->FirstChannelOf(channel_);
-    BEngineRenderState& state = engine->GetRenderState();
+    BHostTransport& transport = engine->HostTransport();
     for (int32_t i = 0; i < std::min<int32_t>(output->numChannels, kMeterCount); ++i) {
         const int32_t audio = first + i;
         if (audio >= BOutputConfiguration::kOutputCount) break;
         if (LevelMeter3* meter = meters_[i]) {
-            meter->target = state.channelMeters[audio].ReadLevel();
+            meter->target = transport.ReadOutputChannelMeter(audio);
             meter->tick();
         }
     }
@@ -370,7 +377,7 @@ void OutputChannel::SelectInsertSlot(int32_t slot)
 
 void OutputChannel::ApplySlotChoice(int32_t slot, int32_t value)
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    BEngine* engine = stripEngine(*this);
     if (engine == nullptr) return;
     if (value == kClearSlotEntry)
         SetOutputInsert(*engine, channel_, slot, BParFX::kNone, 0);
@@ -385,10 +392,10 @@ void OutputChannel::ApplySlotChoice(int32_t slot, int32_t value)
 
 void OutputChannel::OpenOutputConfiguration()
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    BEngine* engine = stripEngine(*this);
     auto* owner = area_ != nullptr ? area_->GetOwner() : nullptr;
     if (engine == nullptr || owner == nullptr) return;
-    engine->SetEngineBusy(true);
+    FaceOf(engine)->SetEngineBusy(true);
     if (OutputModule::channelDialogRunner) {
         OutputModule::channelDialogRunner(*engine, channel_);
     } else {
@@ -402,13 +409,13 @@ void OutputChannel::OpenOutputConfiguration()
     // The strips may be rebuilt: not while this one's control is telling.
     const ModuleNotification all{-1, 0};
     NotifyFormManager(&all, true);
-    engine->SetEngineBusy(false);
+    FaceOf(engine)->SetEngineBusy(false);
 }
 
 bool OutputChannel::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    BEngine* engine = stripEngine(*this);
     if (engine == nullptr) return false;
     if (controlId == kFaderId && fader_ != nullptr) {
         SetOutputLevel(*engine, channel_, LevelOfPosition(fader_->GetValue()));

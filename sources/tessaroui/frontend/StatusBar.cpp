@@ -1,7 +1,6 @@
 #include "tessaroui/frontend/StatusBar.h"
 
 #include "engine/face/BEngineOperations.h"
-#include "engine/editing/BSlotOperations.h"
 #include "engine/editing/BSlotStatus.h"
 #include "formats/files/BAppSettings.h"
 #include "platform/MemoryStatus.h"
@@ -31,7 +30,7 @@ bool StatusBar::onEvent(int32_t event, void* record, intptr_t extra)
         if (BEngineOperations* engine = GetEngine()) {
             // Taking the message clears it: without a new one the line keeps
             // its text. The scripts' lines first, then the engine's own.
-            BSlotStatus& status = engine->SlotOperations().Status();
+            BSlotStatus& status = engine->SlotStatus();
             platform::MemoryStatus memory;
             std::string message;
             if (engine->TakeStatusMessage(message))

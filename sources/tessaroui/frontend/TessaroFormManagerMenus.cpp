@@ -4,10 +4,9 @@
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/face/BEngineOperations.h"
 #include "formats/files/ContentFolders.h"
 #include "gp/MessageBox.h"
-#include "engine/core/BInstrument.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
 #include "tessaroui/dialogs/OptDialog.h"
 #include "tessaroui/dialogs/OptSubForm.h"
@@ -164,20 +163,20 @@ bool TessaroFormManager::RunFileMenuCommand(int32_t command)
 
 void TessaroFormManager::ShowHistoryList(bool redo)
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    BEngineOperations* engine = GetEngine();
     const int32_t program = CurrentInstrument();
     if (engine == nullptr || frameResources_ == nullptr || program < 0 || GetBusyCount() > 0) return;
     const int32_t steps = ShowUndoRedoDialog(frameResources_, program, redo);
-    if (steps == 0 || !engine->UndoRedo(program, steps)) return;
+    if (steps == 0 || !engine->UndoSteps().UndoRedo(program, steps)) return;
     if (documentModule_ != nullptr)
         if (ModuleHost* host = documentModule_->GetHost()) host->QueueNotification({program, 0}, nullptr);
 }
 
 void TessaroFormManager::ShowInstrumentOptions(int32_t programIndex)
 {
-    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr || frameResources_ == nullptr || GetBusyCount() > 0) return;
-    ShowInstrumentOptionsDialog(frameResources_, *engine, programIndex);
+    ShowInstrumentOptionsDialog(frameResources_, *engine->GetOwnerEngine(), programIndex);
 }
 
 void TessaroFormManager::ShowOptionsDialog()
@@ -187,7 +186,7 @@ void TessaroFormManager::ShowOptionsDialog()
         // The dialog's own resources: the pages' set is added to them.
         OV::VUX::ResourceManager resources;
         if (!resources.load(1, 1)) return;
-        OptDialog dialog(&resources, dynamic_cast<BInstrument*>(GetEngine()));
+        OptDialog dialog(&resources, GetEngine());
         if (!dialog.IsReady()) return;
         OV::UIA::WindowProperties properties;
         properties.setTitle(OptDialog::kTitle);

@@ -3,6 +3,7 @@
 
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/face/BBusSection.h"
 #include "engine/face/BPanelQueries.h"
@@ -638,7 +639,7 @@ TEST_F(EngineParameterWrite, CompanionOperations)
     EXPECT_EQ(second->modified, 0);
     engine_->UpdateSlotState(9000, true, true);  // nothing there
 
-    engine_->SetInstrumentIcon(0, 7);
+    SetInstrumentIcon(*engine_, 0, 7);
     EXPECT_EQ(program_->zurIconIdx, 7);
     engine_->BusSection().SetBusSectionFlag(0, 1);
     EXPECT_EQ(program_->busSectionFlag, 1);

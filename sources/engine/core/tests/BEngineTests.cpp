@@ -293,7 +293,7 @@ TEST_F(EngineTest, GainsComeFromTheSettings)
         settings.previewVolume = volume;
         BInstrument instrument(nullptr);
         EXPECT_FLOAT_EQ(instrument.GetPreviewGain(), gain);
-        EXPECT_FLOAT_EQ(instrument.GetMetronomeGain(), settings.GetMetronomeGain());
+        EXPECT_FLOAT_EQ(instrument.HostTransport().GetMetronomeGain(), settings.GetMetronomeGain());
     }
     settings.previewVolume = saved.previewVolume;
 }

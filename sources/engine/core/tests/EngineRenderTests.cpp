@@ -859,7 +859,7 @@ TEST_F(EngineRenderTest, MetronomeClickStartsAtTheBeatWithinTheBlock)
         EXPECT_EQ(state.lastClickStart, c.clickFrame) << c.unit << " " << c.start;
         // The master panel's indicator: three ticks per click.
         int32_t blinks = 0;
-        while (engine->ConsumeMetronomeBlink() && blinks < 10)
+        while (engine->HostTransport().ConsumeMetronomeBlink() && blinks < 10)
             ++blinks;
         EXPECT_EQ(blinks, c.clickFrame < 0 ? 0 : 3) << c.unit << " " << c.start;
         const int32_t silentUpTo = c.clickFrame < 0 ? 1000 : c.clickFrame + 1;

@@ -28,15 +28,15 @@ protected:
 TEST_F(EngineStatusQueries, UsedSlotsAndBankEntries)
 {
     const int32_t slot = program_->GetProgramIndex() / 128;
-    EXPECT_EQ(rack_->CountUsedSlots(), 1);
-    EXPECT_EQ(rack_->GetBankCurrentEntry(slot), -1) << "one instrument";
-    EXPECT_EQ(rack_->GetBankCurrentEntry(slot + 1), 0) << "an empty slot";
-    EXPECT_EQ(rack_->GetBankCurrentEntry(-1), 0);
-    EXPECT_EQ(rack_->GetBankCurrentEntry(64), 0);
+    EXPECT_EQ(rack_->HostTransport().CountUsedSlots(), 1);
+    EXPECT_EQ(rack_->HostTransport().GetBankCurrentEntry(slot), -1) << "one instrument";
+    EXPECT_EQ(rack_->HostTransport().GetBankCurrentEntry(slot + 1), 0) << "an empty slot";
+    EXPECT_EQ(rack_->HostTransport().GetBankCurrentEntry(-1), 0);
+    EXPECT_EQ(rack_->HostTransport().GetBankCurrentEntry(64), 0);
     BProgramContainer* container = rack_->GetRack()->GetSlot(slot);
     container->slotKind = BProgramContainer::kKindBank;
     container->SetPlayingEntry(5);
-    EXPECT_EQ(rack_->GetBankCurrentEntry(slot), 5);
+    EXPECT_EQ(rack_->HostTransport().GetBankCurrentEntry(slot), 5);
     container->slotKind = BProgramContainer::kKindInstrument;
 }
 
@@ -157,7 +157,7 @@ TEST_F(EngineStatusQueries, SlotChangedFlagIsTakenOncePerChange)
     BProgramContainer* container = rack_->GetRack()->GetSlot(slot);
     container->slotKind = BProgramContainer::kKindBank;
     rack_->SetBankEntry(slot, 1);
-    EXPECT_EQ(rack_->GetBankCurrentEntry(slot), 1);
+    EXPECT_EQ(rack_->HostTransport().GetBankCurrentEntry(slot), 1);
     EXPECT_TRUE(rack_->TakeSlotChangedFlag(slot)) << "another bank entry";
     EXPECT_FALSE(rack_->TakeSlotChangedFlag(slot));
     EXPECT_FALSE(rack_->TakeSlotChangedFlag(slot + 1)) << "an empty slot";
@@ -176,21 +176,21 @@ TEST_F(EngineStatusQueries, AdjacentSlotSelectionSkipsEmptySlots)
     const int32_t used = program_->GetProgramIndex() / 128;
     BBank& rack = *rack_->GetRack();
     rack.singleViewSlot = used;
-    EXPECT_EQ(rack_->SelectAdjacentSlot(1), used) << "the only used slot";
-    EXPECT_EQ(rack_->SelectAdjacentSlot(-1), used);
-    EXPECT_EQ(rack_->SelectAdjacentSlot(0), used);
+    EXPECT_EQ(rack_->HostTransport().SelectAdjacentSlot(1), used) << "the only used slot";
+    EXPECT_EQ(rack_->HostTransport().SelectAdjacentSlot(-1), used);
+    EXPECT_EQ(rack_->HostTransport().SelectAdjacentSlot(0), used);
     const int32_t other = (used + 20) % 64;
     BProgram* program = rack.CreateProgram(other * 128);
     ASSERT_NE(program, nullptr);
     program->perfViewRebuild.store(0);
-    EXPECT_EQ(rack_->SelectAdjacentSlot(1), other);
+    EXPECT_EQ(rack_->HostTransport().SelectAdjacentSlot(1), other);
     EXPECT_EQ(rack.rackPage, other / 16);
     EXPECT_EQ(program->perfViewRebuild.load(), 1) << "the instrument's panel is rebuilt for the view";
-    EXPECT_EQ(rack_->SelectAdjacentSlot(1), used) << "wrapped";
-    EXPECT_EQ(rack_->SelectAdjacentSlot(-1), other) << "backward, wrapped";
+    EXPECT_EQ(rack_->HostTransport().SelectAdjacentSlot(1), used) << "wrapped";
+    EXPECT_EQ(rack_->HostTransport().SelectAdjacentSlot(-1), other) << "backward, wrapped";
     rack.RemoveProgram(other * 128);
     rack.singleViewSlot = other;
-    EXPECT_EQ(rack_->SelectAdjacentSlot(0), used) << "an emptied slot is passed";
+    EXPECT_EQ(rack_->HostTransport().SelectAdjacentSlot(0), used) << "an emptied slot is passed";
 }
 
 // A loop's tune as octaves and text; the slice answers by flag; loops

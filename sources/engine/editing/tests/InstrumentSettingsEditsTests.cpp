@@ -239,10 +239,10 @@ TEST_F(InstrumentSettingsEdits, AVoiceLimitSetOnTheHeaderLetsTheNextNoteStealThe
 
 TEST_F(InstrumentSettingsEdits, MasterTempoAndPreviewVolumeAreStoredAsTheSettingsHoldThem)
 {
-    SetMasterTempo(Engine(), 120.0009f);
+    Engine().HostTransport().SetMasterTempo(120.0009f);
     EXPECT_EQ(rack_->GetRack()->masterTempo, 120000);
     EXPECT_EQ(BAppSettings::Get().masterTempo, 120000);
-    SetMasterTempo(Engine(), 1000.0f);
+    Engine().HostTransport().SetMasterTempo(1000.0f);
     EXPECT_EQ(rack_->GetRack()->masterTempo, 400000);
 
     struct Case {
@@ -261,15 +261,15 @@ TEST_F(InstrumentSettingsEdits, TheTransportStartsAndStopsOnlyOnItsOwnTempo)
     const bool savedSync = BAppSettings::Get().syncToExtTempo;
     OV::AB::SyncedClock& clock = *host_->getMasterClock();
     BAppSettings::Get().syncToExtTempo = true;
-    StartStopTransport(*rack_, true, false);
+    rack_->HostTransport().StartStopTransport(true, false);
     EXPECT_EQ(clock.playing, 0);
     BAppSettings::Get().syncToExtTempo = false;
-    StartStopTransport(*rack_, true, false);
+    rack_->HostTransport().StartStopTransport(true, false);
     EXPECT_EQ(clock.playing, 1);
     for (int32_t b = 0; b < 10; ++b)
         ASSERT_TRUE(host_->renderBuffer(441));
     EXPECT_FALSE(clock.position.isZero());
-    StartStopTransport(*rack_, false, true);
+    rack_->HostTransport().StartStopTransport(false, true);
     EXPECT_EQ(clock.playing, 0);
     EXPECT_TRUE(clock.position.isZero());
     BAppSettings::Get().syncToExtTempo = savedSync;
@@ -280,16 +280,16 @@ TEST_F(InstrumentSettingsEdits, FollowingAnOutsideTempoReachesTheHostAndHoldsThe
 {
     const bool savedSync = BAppSettings::Get().syncToExtTempo;
     OV::AB::SyncedClock& clock = *host_->getMasterClock();
-    SetSyncToExternalTempo(*rack_, true);
+    rack_->HostTransport().SetSyncToExternalTempo(true);
     EXPECT_TRUE(BAppSettings::Get().syncToExtTempo);
     EXPECT_TRUE(host_->getExternalTempoSync());
-    StartStopTransport(*rack_, true, false);
+    rack_->HostTransport().StartStopTransport(true, false);
     EXPECT_EQ(clock.playing, 0);
-    SetSyncToExternalTempo(*rack_, false);
+    rack_->HostTransport().SetSyncToExternalTempo(false);
     EXPECT_FALSE(host_->getExternalTempoSync());
-    StartStopTransport(*rack_, true, false);
+    rack_->HostTransport().StartStopTransport(true, false);
     EXPECT_EQ(clock.playing, 1);
-    StartStopTransport(*rack_, false, true);
+    rack_->HostTransport().StartStopTransport(false, true);
     BAppSettings::Get().syncToExtTempo = savedSync;
 }
 

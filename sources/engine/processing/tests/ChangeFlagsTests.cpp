@@ -240,9 +240,9 @@ using EngineMultiNameTest = WithInstrument;
 TEST_F(EngineMultiNameTest, MultiNameReachesConnectedListenersOnly)
 {
     std::vector<std::string> first, second;
-    auto keep = engine_->ConnectMultiNameListener([&](const std::string& name) { first.push_back(name); });
-    auto dropped = engine_->ConnectMultiNameListener([&](const std::string& name) { second.push_back(name); });
-    EXPECT_EQ(engine_->ConnectMultiNameListener(nullptr), nullptr);
+    auto keep = engine_->HostTransport().ConnectMultiNameListener([&](const std::string& name) { first.push_back(name); });
+    auto dropped = engine_->HostTransport().ConnectMultiNameListener([&](const std::string& name) { second.push_back(name); });
+    EXPECT_EQ(engine_->HostTransport().ConnectMultiNameListener(nullptr), nullptr);
 
     engine_->SetMultiName("Strings");
     dropped.reset();
@@ -254,9 +254,9 @@ TEST_F(EngineMultiNameTest, MultiNameReachesConnectedListenersOnly)
     // Callbacks run outside the list's mutex: one may connect another.
     std::shared_ptr<void> late;
     int32_t lateCalls = 0;
-    auto connector = engine_->ConnectMultiNameListener([&](const std::string&) {
+    auto connector = engine_->HostTransport().ConnectMultiNameListener([&](const std::string&) {
         if (!late)
-            late = engine_->ConnectMultiNameListener([&](const std::string&) { ++lateCalls; });
+            late = engine_->HostTransport().ConnectMultiNameListener([&](const std::string&) { ++lateCalls; });
     });
     engine_->SetMultiName("Choir");
     engine_->SetMultiName("Organ");

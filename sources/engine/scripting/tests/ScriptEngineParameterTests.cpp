@@ -562,8 +562,8 @@ TEST_F(ScriptEngineParameters, MultiFormsReachTheMasterAndTheSlotsChannel)
     BAppSettings& settings = BAppSettings::Get();
     const int32_t volumeSetting = settings.masterVolume;
     const int32_t tuneSetting = settings.masterTune;
-    rack_->SetMasterVolume(1.0f);
-    rack_->SetMasterTune(1.0f);
+    rack_->HostTransport().SetMasterVolume(1.0f);
+    rack_->HostTransport().SetMasterTune(1.0f);
     const int32_t slot = program_->GetProgramIndex() / 128;
     const std::string at = std::to_string(slot);
     rack_->GetRack()->GetScriptSlots().Get(0)->text =
@@ -622,8 +622,8 @@ TEST_F(ScriptEngineParameters, MultiFormsReachTheMasterAndTheSlotsChannel)
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x93, 60, 100));
     EXPECT_GT(sample_signals::RmsDb(Render(4410, 33)[0], 441, 4410), -40.0) << "channel 4 is";
 
-    rack_->SetMasterVolume(1.0f);
-    rack_->SetMasterTune(1.0f);
+    rack_->HostTransport().SetMasterVolume(1.0f);
+    rack_->HostTransport().SetMasterTune(1.0f);
     settings.masterVolume = volumeSetting;
     settings.masterTune = tuneSetting;
 }
@@ -637,8 +637,8 @@ TEST_F(ScriptEngineParameters, MasterWritesFromTheAudioThreadAreReadWhole)
     BAppSettings& settings = BAppSettings::Get();
     const int32_t volumeSetting = settings.masterVolume;
     const int32_t tuneSetting = settings.masterTune;
-    rack_->SetMasterVolume(1.0f);
-    rack_->SetMasterTune(1.0f);
+    rack_->HostTransport().SetMasterVolume(1.0f);
+    rack_->HostTransport().SetMasterTune(1.0f);
     rack_->GetRack()->GetScriptSlots().Get(0)->text =
         "on init\ndeclare $n\nend on\n"
         "on midi_in\nif ($MIDI_COMMAND = 176 and $MIDI_BYTE_1 = 20)\ninc($n)\n"
@@ -669,9 +669,9 @@ TEST_F(ScriptEngineParameters, MasterWritesFromTheAudioThreadAreReadWhole)
         Controller(0, 20, uint8_t(post % 2));
         const int32_t next = buffers.load() + 2;
         while (buffers.load() < next && whole) {
-            const float gain = rack_->GetMasterVolume();
+            const float gain = rack_->HostTransport().GetMasterVolume();
             const float fromSettings = settings.GetMasterVolumeGain();
-            const float tune = rack_->GetMasterTune();
+            const float tune = rack_->HostTransport().GetMasterTune();
             whole = (gain == 1.0f || std::fabs(gain - quiet) < 1e-3f * quiet || std::fabs(gain - loud) < 1e-3f * loud) &&
                     std::isfinite(fromSettings) && fromSettings > 0.0f && tune > 0.5f && tune < 2.0f;
             EXPECT_TRUE(whole) << gain << " " << fromSettings << " " << tune;
@@ -686,9 +686,9 @@ TEST_F(ScriptEngineParameters, MasterWritesFromTheAudioThreadAreReadWhole)
     int32_t heard = 0;
     ASSERT_TRUE(multi->ReadIntByName("$n", 0, heard));
     EXPECT_EQ(heard, kPosts);
-    EXPECT_NEAR(rack_->GetMasterVolume(), loud, 1e-3f * loud) << "the last controller was 1";
-    rack_->SetMasterVolume(1.0f);
-    rack_->SetMasterTune(1.0f);
+    EXPECT_NEAR(rack_->HostTransport().GetMasterVolume(), loud, 1e-3f * loud) << "the last controller was 1";
+    rack_->HostTransport().SetMasterVolume(1.0f);
+    rack_->HostTransport().SetMasterTune(1.0f);
     settings.masterVolume = volumeSetting;
     settings.masterTune = tuneSetting;
 }

@@ -307,17 +307,17 @@ TEST_F(SyncedFilePreview, WhileTheTransportPlaysTheLoopStartsOnTheNextBeat)
         const double beat = 0.6 * rate;
         for (uint32_t length : {17u, 441u}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << length);
-            StartStopTransport(*rack_, false, true);
+            rack_->HostTransport().StartStopTransport(false, true);
             ASSERT_TRUE(StartFilePreview(Engine(), loop));
             const std::vector<float> free = RenderLeft(size_t(4.5 * beat), length);
             ASSERT_EQ(State(), Request::kEnded);
 
-            StartStopTransport(*rack_, true, false);
+            rack_->HostTransport().StartStopTransport(true, false);
             // Into the second beat, off its grid.
             const size_t played = RenderLeft(size_t(1.37 * beat), length).size();
             ASSERT_TRUE(StartFilePreview(Engine(), loop));
             const std::vector<float> synced = RenderLeft(size_t(5.5 * beat), length);
-            StartStopTransport(*rack_, false, true);
+            rack_->HostTransport().StartStopTransport(false, true);
             const auto nextBeat = size_t(std::ceil(double(played) / beat) * beat);
             const size_t wait = nextBeat - played;
             ASSERT_LT(wait, synced.size());

@@ -6,6 +6,7 @@
 
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
+#include "engine/core/BEngineRegistry.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/patch/BBank.h"
@@ -387,7 +388,7 @@ TEST_F(LowMemoryPurge, FreesUnplayedZonesInOrderUntilTheBudgetIsCounted)
     } rows[] = {
         {"half a sample", size / 2, {{1, false}, {0, true}, {0, true}, {0, true}}},
         {"one and a half", size + size / 2, {{1, false}, {0, true}, {1, false}, {0, true}}},
-        {"the default", BEngine::kLowMemoryPurgeBytes, {{1, false}, {0, true}, {1, false}, {1, false}}},
+        {"the default", BEngineRegistry::kLowMemoryPurgeBytes, {{1, false}, {0, true}, {1, false}, {1, false}}},
         {"nothing", 0, {{0, true}, {0, true}, {0, true}, {0, true}}},
     };
     for (const Row& r : rows) {
@@ -397,7 +398,7 @@ TEST_F(LowMemoryPurge, FreesUnplayedZonesInOrderUntilTheBudgetIsCounted)
                 zone->DetachSample();
         engine_->EraseMulti();
         FourZones();
-        BEngine::PurgeForLowMemory(r.budget);
+        BEngineRegistry::PurgeForLowMemory(r.budget);
         EXPECT_EQ(States(), r.after);
     }
 }

@@ -292,7 +292,7 @@ TEST_F(SlotOperationsTest, TheIconAndCreditsSetBesideASaveOrALoadAreWrittenWhole
 {
     ASSERT_EQ(engine_->LoadInstrument(2 * 128, 0, PathOf("one.qzi"), 1), kLoadOk);
     const auto setEverything = [&](int32_t i) {
-        engine_->SetInstrumentIcon(2 * 128, i % 57);
+        SetInstrumentIcon(*engine_, 2 * 128, i % 57);
         SetInstrumentCredits(*engine_, 2 * 128, "take " + std::to_string(i), "me" + std::to_string(i % 10));
         SetInstrumentUrlAndCategories(*engine_, 2 * 128, "https://example.org/" + std::to_string(i), i % 7, -1, -1);
     };

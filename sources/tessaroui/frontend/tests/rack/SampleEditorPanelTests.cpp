@@ -823,7 +823,7 @@ protected:
             if (FirstSound(tail) == tail.size()) return;
         }
         ADD_FAILURE() << "the note never ended: " << sample_signals::PeakDb(tail, 0, tail.size()) << " dB, "
-                      << engine->GetActiveVoiceCount() << " voices";
+                      << engine->HostTransport().GetActiveVoiceCount() << " voices";
     }
     // How much quieter [from, to) of `heard` is than of `reference`, in dB.
     static double DbAgainst(const std::vector<float>& heard, const std::vector<float>& reference, size_t from, size_t to)
