@@ -14,7 +14,9 @@
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
+#include "engine/core/BScriptControlHelp.h"
 #include "engine/core/BFrequencyArea.h"
+#include "engine/core/BHostParameterNumbers.h"
 #include "engine/core/BMultiScriptGuard.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
@@ -27,15 +29,14 @@
 #include "engine/processing/BScriptControlCallbacks.h"
 #include "engine/patch/BStreamPage.h"
 #include "engine/processing/BVoiceStarter.h"
-#include "engine/processing/BVoiceWrite.h"
 #include "engine/processing/HostParameterHook.h"
 #include "engine/render/BPreviewVoice.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
 #include "engine/render/BVoiceRenderer.h"
 #include "engine/scripting/BScriptBridgeHost.h"
+#include "engine/scripting/BScriptSlotEdits.h"
 #include "engine/sync/BAudioTaskQueue.h"
-#include "engine/units/BFXDataCollector.h"
 #include "engine/voices/BVoicePool.h"
 #include "memory/BPoolMem.h"
 #include "memory/BPoolString.h"
@@ -55,7 +56,6 @@ class BScriptControlReaders;
 class BScriptParser;
 class BDyxMorphGroup;
 class BDyxMorphMap;
-class BEffectSends;
 class BEngineDialogs;
 class BEngineEditFollowUps;
 class BEngineNotificationQueue;
@@ -66,12 +66,10 @@ class BLibraryPacker;
 class BOVSRepository;
 class BPath;
 class BProgram;
-class BRenderThreadArea;
 class BSample;
 class BSampleAnalysisWorker;
 class BSampleInfo;
 class BScriptBridge;
-class BScriptWaitList;
 class BSlotOperations;
 class BSnapshotMetaData;
 class BUndoRecorder;
@@ -83,7 +81,6 @@ class VUXProgressDialogFrontend;
 struct BEngineNotification;
 struct BWaveformOverviewRequest;
 struct BVoice;
-struct ScriptWaitRecord;
 namespace OV::AB {
 class AudioBlockList;
 class InterfaceBase;
@@ -114,31 +111,6 @@ public:
     using HostParameterHook = ::HostParameterHook;
 
     ~BEngine() override;
-
-    // --- Event built-ins of the scripts (the bridge's): audio thread, never allocate or lock.
-    void IgnoreEvent(int32_t event, int32_t slot, int32_t script);
-    void SetDontUseMachineMode(int32_t event, int32_t slot);
-    void SetNeverTerminates(int32_t event, int32_t slot);
-    void FadeIn(int32_t event, int32_t slot, float ms);
-    void FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop);
-    void NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time, bool inRelease, int32_t script,
-                 bool noCallback);
-    void ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove);
-    int32_t EventMarksEqual(int32_t slot, int32_t id, int32_t value);
-    void SetKillPriority(int32_t event, int32_t slot, int32_t priority);
-    void SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index, int32_t frame);
-    int32_t GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index);
-    int32_t GetEventIds(int32_t slot, int32_t* ids, int32_t capacity);
-    bool CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
-                               int32_t number, int32_t value, int32_t time);
-    bool CreateMidiEvent(int32_t script, int32_t channel, int32_t command, int32_t byte1, int32_t byte2,
-                         int32_t time);
-    void RedirectMidi(int32_t event, int32_t instrumentIndex);
-    void RedirectOutput(int32_t event, int32_t slot, int32_t output);
-    bool RequestControllerDelivery(int32_t slot, int32_t controller);
-    void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame);
-    bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out);
-    int32_t GetEventStatus(int32_t slot, int32_t id);
 
     // --- The engine's own state, pools and services.
     BVoiceListGuard* GetVoiceListGuard() override { return &voiceListGuard_; }
@@ -173,28 +145,9 @@ public:
     // destroys the one before.
     static void SetSampleEditHook(std::function<void()> hook);
 
-    // --- Host parameter numbers (bodies in EngineHostParameters.cpp): 1..480
-    // an engine parameter id, 712..10957 the script controls' four blocks of
-    // five script slots x 512. Any thread; texts go into the caller's buffer.
-    // The descriptor's name; null above 476.
-    static const char* GetParameterName(int32_t id);
-    // In a block the control index is the number's offset less 512 x
-    // `scriptSlot`; "<error>" inside 711..10958 outside a control, "unknown"
-    // outside 1..480 elsewhere.
-    void GetHostParameterName(char* out, size_t size, int32_t number, int32_t programIndex, int32_t scriptSlot,
-                              int32_t arrayIndex) const;
-    // Integer range, third value (default, or a switch's minimum) and unit
-    // text; zeros and no unit for numbers that name nothing.
-    void GetHostParameterRange(int32_t number, int32_t programIndex, int32_t& minimum, int32_t& maximum,
-                               int32_t& third, char* unit, size_t unitSize) const;
-    // A host position 0..1 of parameter `id` in form 1 (the value), 2 (the
-    // position) or 3 (its text into `text`); 4 answers 1. 0 for ids above 480.
-    float ConvertParameterValue(char* text, size_t size, int32_t id, int32_t form, float position,
-                                int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t target);
-    // The modulated position 0..1 of parameter `id` of module slot `slot`
-    // (-1 none) in the shown group's followed voice, as the editor shows it;
-    // -1.0 when nothing recent is known. Each read counts the value down.
-    float GetLiveModulationValue(int32_t slot, int32_t id);
+    // --- Host parameter numbers (BHostParameterNumbers).
+    BHostParameterNumbers& HostParameters() { return hostParameters_; }
+    float GetLiveModulationValue(int32_t slot, int32_t id) { return hostParameters_.GetLiveModulationValue(slot, id); }
 
     // --- Parameter access by id.
     // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".
@@ -274,43 +227,16 @@ public:
     void PublishControllerPages(bool flagA, bool flagB);
 
     // --- Voice render (BVoiceRenderer).
-    void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
-                     BVoice& voice, int32_t frames, BVoiceWrite write);
-    float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const;
-    bool ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position);
-    bool BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
-                          int32_t position, int32_t frames);
-    void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp);
-    bool RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart, const float* loopLength,
-                            int32_t frames, int32_t* framesAdvanced = nullptr);
-    void SetupVoiceMachine(BGroup& group, BVoice& voice) { voiceRender_.SetupVoiceMachine(group, voice); }
-    static int32_t ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
-                                          int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
-                                          BFXDataCollector* meter);
+    BVoiceRenderer& GetVoiceRenderer() { return voiceRender_; }
     void OnVoiceRenderFailed(BVoice& voice) override { voiceRender_.OnVoiceRenderFailed(voice); }
     uint32_t GetVoiceRenderFailures(bool reset) { return voiceRender_.GetVoiceRenderFailures(reset); }
-    bool TakeVoiceKilled() { return voiceRender_.TakeVoiceKilled(); }
-    // 1 once after the overload protection stepped in, then 0 until it steps in again.
-    uint8_t TakeOverloadFlag() { return render_.overloadFlag.exchange(false, std::memory_order_relaxed) ? 1 : 0; }
     // Whether a group of the instrument sends to insert bus `bus` (0..15); the meters read only those.
     bool IsBusActive(int32_t programIndex, int32_t bus) const;
     virtual int32_t GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                    int32_t outputChannel) const;
     virtual void SetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                 int32_t outputChannel, int32_t code);
-    bool IsVoiceMetered(const BVoice& voice) const { return voiceRender_.IsVoiceMetered(voice); }
     bool IsProcessTimingOn(bool ignoreSelection) const final { return voiceRender_.IsProcessTimingOn(ignoreSelection); }
-    bool IsCurrentGroup(int32_t program, int32_t group) const { return voiceRender_.IsCurrentGroup(program, group); }
-    BVoice* FindVoiceOfGroup(int32_t program, int32_t group) { return voiceRender_.FindVoiceOfGroup(program, group); }
-    float GetMasterTuneRatio() const { return voiceRender_.GetMasterTuneRatio(); }
-    // The instrument and group the editor shows (-1 none) and whether its meters are shown.
-    // Another group forgets what the monitor showed of the last one.
-    void SetCurrentGroup(int32_t index, int32_t group, bool on)
-    {
-        if (!voiceRender_.IsCurrentGroup(index, group))
-            voiceRender_.GetModulationMonitor().Clear();
-        voiceRender_.SetCurrentGroup(index, group, on);
-    }
     float GetSampleRate() const final { return voiceRender_.GetSampleRate(); }
     virtual void SetSampleRate(float rate);
     void SetPreviewVolume(float volume)
@@ -320,13 +246,8 @@ public:
     }
 
     // --- Block render (BRenderPipeline) and its hooks.
+    BRenderPipeline& GetRenderPipeline() { return pipeline_; }
     int32_t PrepareRender() { return pipeline_.PrepareRender(); }
-    void RenderBlock(float* const* out, int32_t frames, bool lock) { pipeline_.RenderBlock(out, frames, lock); }
-    void RunVoiceQueue(int32_t thread) { pipeline_.RunVoiceQueue(thread); }
-    void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
-    bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
-    void ReleaseMutedSlotVoices() { pipeline_.ReleaseMutedSlotVoices(); }
-    void RenderTestToneAndClick(bool overwrite, int32_t frames) { pipeline_.RenderTestToneAndClick(overwrite, frames); }
     void UpdateDataCollectors(int32_t slot) override;
     void RunPreviewVoice() override;
     void InjectKeyboardEvents() override;
@@ -341,23 +262,16 @@ public:
     BEngineRenderState& GetRenderState() { return pipeline_.State(); }
     const BEngineRenderState& GetRenderState() const { return pipeline_.State(); }
 
-    // --- Processing lock (BProcessingLocks) and voice retirement.
+    // --- Processing lock (BProcessingLocks).
     int32_t LockProcessing(bool flushStreaming) { return locks_.LockProcessing(flushStreaming); }
     void UnlockProcessing() { locks_.UnlockProcessing(); }
-    void RetireVoice(BVoice* voice) { voiceRender_.RetireVoice(voice); }
-    void EndVoice(BVoice* voice) { voiceRender_.RetireVoice(voice); }
-    void LockProgram(int32_t slot) { locks_.LockProgram(slot); }
-    void UnlockProgram(int32_t slot) { locks_.UnlockProgram(slot); }
     void SuspendProgram(int32_t slot) final { locks_.SuspendProgram(slot); }
     void ResumeProgram(int32_t slot) final { locks_.ResumeProgram(slot); }
     class EditLock : public BProcessingLocks::EditLock {
     public:
         EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
     };
-    void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
     BProcessingLocks& GetProcessingLocks() final { return locks_; }
-    bool IsAudioRunning() { return locks_.IsAudioRunning(); }
-    static void LockAudioThreadStack() { BRenderPipeline::LockAudioThreadStack(); }
     // False when the system refuses.
     static bool LockProgramImage();
 
@@ -371,11 +285,9 @@ public:
     void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
     void SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
     void SetListenerRate(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
-    // The panels' help texts of script controls (program index -1: the multi's
-    // scripts); one record a control, in the order first set. Any thread.
+    // The script controls' help texts live in BScriptControlHelp.
     bool SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                               const char* text) final;
-    // A copy of the control's help text; false when none was set.
     bool FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
                                std::string& text) const final;
     void ShowScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index) final;
@@ -452,7 +364,6 @@ public:
     const BEventStage& GetEventStage() const { return *eventStage_; }
     // Per key, the note-ons the MIDI input has seen and the last one's velocity.
     void GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const;
-    void ReleaseVoice(BVoice* voice) { voiceRender_.ReleaseVoice(voice); }
     void RequestSlotSampleLoad(int32_t slot);
 
     // --- Voice start, release and fades.
@@ -792,32 +703,17 @@ public:
     bool TakeMidiActivity(int32_t slot) final;
     void UpdateUsageFlag();
 
-    // --- Script slots, dispatch and waits (the waits live in the script bridge).
+    // --- Script slots and dispatch (the event built-ins and waits live in the script bridge).
     void RecompileScripts(int32_t index, bool wholeSlot) final;
     void UpdateScripts(int32_t index, bool bank = false, bool force = false) final;
     void ReinitialiseScripts();
     void RefreshMultiScripts(uint32_t changedSlots = 0) final;
-    // The script editor's and the authoring link's writes to a slot 0..4 of
-    // an instrument (or the multi, program index -1). A source set without
-    // apply is only stored (the running script stays); with apply it is
-    // compiled. False for a slot or program that is not there.
-    bool SetScriptSource(int32_t programIndex, int32_t scriptSlot, const char* text, bool apply);
-    bool SetScriptBypass(int32_t programIndex, int32_t scriptSlot, bool bypass);
-    bool SetScriptTitle(int32_t programIndex, int32_t scriptSlot, const char* title);
-    bool SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName);
-    // An empty text unlocks; the digest is what files keep.
-    bool SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* text);
+    BScriptSlotEdits& ScriptSlotEdits() { return scriptSlotEdits_; }
     // A script slot of -1 means every script of the instrument (-1: the multi).
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot);
     void RestoreScriptValues(int32_t programIndex);
-    BScriptWaitList& GetScriptWaits();
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
-    ScriptWaitRecord* AllocateWaitRecord();
-    void StopWaits(int32_t instanceId, int32_t flag);
     BScriptBridge& GetScriptBridge() { return *scriptBridge_; }
-    int32_t ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
-                                  int32_t source, int32_t* groups, int32_t capacity);
-    int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity);
     void OnGroupCountChanged(BProgram& program);
 
 protected:
@@ -876,14 +772,8 @@ private:
     BVoiceListGuard voiceListGuard_{this};
     BUIHandOver handOver_;
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
-    struct ScriptControlHelp {
-        int32_t programIndex, scriptSlot, kind, index;
-        std::string text;
-    };
-    mutable std::mutex controlHelpLock_;
-    std::vector<ScriptControlHelp> controlHelp_;
-    int32_t shownHelp_ = -1;
-    uint64_t shownHelpSerial_ = 0;
+    BScriptControlHelp controlHelp_;
+    BScriptSlotEdits scriptSlotEdits_{*this};
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;
@@ -912,6 +802,7 @@ private:
     // The voice render and the voice ends; the block render and the event stage hold it.
     BVoiceRenderer voiceRender_{render_, voicePool_, streamingControl_, rack_};
     BPreviewVoice previewVoice_{render_, voicePool_, voiceRender_, streamingControl_};
+    BHostParameterNumbers hostParameters_{*this, voiceRender_};
     std::atomic<int32_t> moduleSerial_{0};
     std::atomic<bool> uiNotificationPending_{false};
     std::atomic<bool> mappingChanged_{false};

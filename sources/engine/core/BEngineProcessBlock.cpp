@@ -339,7 +339,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
                 ProcessIncomingMidi(length);
                 RunEventStage(length);
             }
-            RenderBlock(outputs, length, true);
+            pipeline_.RenderBlock(outputs, length, true);
         }
         offset += length;
     }

@@ -135,6 +135,6 @@ void BEngine::CollectInstrumentMeters()
 void BEngine::RebuildVoiceChain(BVoice* voice)
 {
     if (voice->group != nullptr && !SyncVoiceModules(*voice->group, *voice))
-        RetireVoice(voice);
+        voiceRender_.RetireVoice(voice);
 }
 

@@ -154,7 +154,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
     if (lockedSlot < 0)
         LockProcessing(false);
     else
-        LockProgram(lockedSlot);
+        locks_.LockProgram(lockedSlot);
 
     // First pass: system scripts, saved values, fresh engines where a slot
     // was applied or emptied.
@@ -306,90 +306,8 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
     if (lockedSlot < 0)
         UnlockProcessing();
     else
-        UnlockProgram(lockedSlot);
+        locks_.UnlockProgram(lockedSlot);
     BScriptBridge::LeaveRecompile();
-}
-
-namespace {
-
-BParScript* EditableScriptSlot(BEngine& engine, int32_t programIndex, int32_t scriptSlot, BProgram*& program)
-{
-    program = nullptr;
-    if (!BParScriptSlots::IsStoredSlot(scriptSlot) || engine.GetRack() == nullptr)
-        return nullptr;
-    if (programIndex < 0)
-        return engine.GetRack()->GetScriptSlots().Get(scriptSlot);
-    program = engine.GetProgram(programIndex);
-    return program != nullptr ? program->GetScriptSlot(scriptSlot) : nullptr;
-}
-
-} // namespace
-
-bool BEngine::SetScriptSource(int32_t programIndex, int32_t scriptSlot, const char* text, bool apply)
-{
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(*this, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->text = text != nullptr ? text : "";
-    slot->edited = !apply;
-    if (!apply)
-        return true;
-    slot->applyPending = true;
-    if (program == nullptr) {
-        RefreshMultiScripts(1u << scriptSlot);
-        return true;
-    }
-    program->modified = 1;
-    RecompileScripts(programIndex, false);
-    InvalidatePerformanceView(programIndex);
-    return true;
-}
-
-bool BEngine::SetScriptBypass(int32_t programIndex, int32_t scriptSlot, bool bypass)
-{
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(*this, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->SetBypass(bypass);
-    if (program != nullptr)
-        program->modified = 1;
-    return true;
-}
-
-bool BEngine::SetScriptTitle(int32_t programIndex, int32_t scriptSlot, const char* title)
-{
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(*this, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->textA = title != nullptr ? title : "";
-    if (program != nullptr)
-        program->modified = 1;
-    return true;
-}
-
-bool BEngine::SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName)
-{
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(*this, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->linkedFileName = fileName != nullptr ? fileName : "";
-    if (program != nullptr)
-        program->modified = 1;
-    return true;
-}
-
-bool BEngine::SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* text)
-{
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(*this, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->SetPassword(text);
-    return true;
 }
 
 void BEngine::RefreshMultiScripts(uint32_t changedSlots)
@@ -450,7 +368,7 @@ void BEngine::RestoreScriptValues(int32_t programIndex)
         return;
     // The scripts take their values while the slot's voices and events rest.
     const int32_t slot = programIndex / BBank::kProgramsPerSlot;
-    LockProgram(slot);
+    locks_.LockProgram(slot);
     try {
         for (int32_t s = 0; s < kScriptSlotCount; ++s) {
             BScriptParser* parser = program->GetScriptEngine(s);
@@ -463,10 +381,10 @@ void BEngine::RestoreScriptValues(int32_t programIndex)
             ApplyScriptValues(*parser);
         }
     } catch (...) {
-        UnlockProgram(slot);
+        locks_.UnlockProgram(slot);
         throw;
     }
-    UnlockProgram(slot);
+    locks_.UnlockProgram(slot);
 }
 
 void BEngine::RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot)

@@ -406,7 +406,7 @@ void BEngine::GetSlotWheels(int32_t slot, float& modulation, float& pitchBend) c
 void BEngine::RestartEngine()
 {
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot)
-        if (rack_ != nullptr && rack_->GetSlot(slot) != nullptr) StopSlotVoices(slot, true);
+        if (rack_ != nullptr && rack_->GetSlot(slot) != nullptr) locks_.StopSlotVoices(slot, true);
     BEngineRenderState& state = GetRenderState();
     for (auto& held : state.receivedNotes) held.store(0, std::memory_order_relaxed);
 }

@@ -133,7 +133,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     BVoice* third = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     third->sample = &sample;
     EXPECT_FALSE(engine->GetVoicePool().AssignBlockCacheBuffers(third, 2));
-    engine->RetireVoice(third);
+    engine->GetVoiceRenderer().RetireVoice(third);
 
     auto expectOwnBuffers = [&](const char* when) {
         std::set<float*> seen;
@@ -165,7 +165,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     expectOwnBuffers("after a refused shrink");
 
     // A retired voice's buffers serve the next voice.
-    engine->RetireVoice(voices[0]);
+    engine->GetVoiceRenderer().RetireVoice(voices[0]);
     BVoice* next = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     next->sample = &sample;
     EXPECT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(next, 2));
@@ -176,8 +176,8 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
                 EXPECT_TRUE(taken.insert(b).second);
             }
         }
-    engine->RetireVoice(next);
-    engine->RetireVoice(voices[1]);
+    engine->GetVoiceRenderer().RetireVoice(next);
+    engine->GetVoiceRenderer().RetireVoice(voices[1]);
 }
 
 TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNeverHandedOut)
@@ -231,10 +231,10 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
         EXPECT_EQ(buffer, nullptr);
     EXPECT_EQ(std::set<float*>(std::begin(held), std::end(held)).size(), 4u);
     EXPECT_EQ(first->blockCache.GetBuffer(1, 1), held[3]);
-    engine->RetireVoice(first);
+    engine->GetVoiceRenderer().RetireVoice(first);
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 0);
     EXPECT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(second, 2));
-    engine->RetireVoice(second);
+    engine->GetVoiceRenderer().RetireVoice(second);
 
     // A grown ring holds the playing voices' blocks first and searches on
     // behind them.
@@ -246,7 +246,7 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
     EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 4);
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 4);
     EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(4));
-    engine->RetireVoice(playing);
+    engine->GetVoiceRenderer().RetireVoice(playing);
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 1);
 }
 

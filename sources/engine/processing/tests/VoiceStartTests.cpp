@@ -404,7 +404,7 @@ TEST_F(VoiceStart, PlaybackStartsWhereTheZoneAndGroupSay)
         EXPECT_EQ(voices[0]->endOffset, c.expectedEnd) << c.what;
         EXPECT_EQ(voices[0]->direction, c.reverse ? -1 : 1) << c.what;
         // The note is queued again for the whole process step.
-        engine->RetireVoice(voices[0]);
+        engine->GetVoiceRenderer().RetireVoice(voices[0]);
         NoteOn(60);
         const Signal out = Process();
         for (int32_t i = 0; i < 4 && c.firstFrame + c.step * i >= 0 && c.firstFrame + c.step * i < c.frames; ++i)
@@ -454,7 +454,7 @@ TEST_F(VoiceStart, TheNoteFeedsItsSourcesAndVelocityScalesTheLevel)
     for (int32_t n = 0; n < 2; ++n) {
         const int32_t velocity = n == 0 ? 127 : 32;
         for (BVoice* earlier : Voices())
-            engine->RetireVoice(earlier);
+            engine->GetVoiceRenderer().RetireVoice(earlier);
         NoteOn(72, 0, velocity);
         const Signal out = Process(4 * kBufferFrames);
         levels[n] = Peak(out[0], 512, 1024);
@@ -546,7 +546,7 @@ TEST_F(VoiceStart, ANoteEventsGainPanFadeAndStartOffsetApplyToItsVoice)
                     << c.what << " channel " << ch << " frame " << i;
         EXPECT_EQ(Voices().size(), c.voiceLeft ? 1u : 0u) << c.what;
         for (BVoice* voice : Voices())
-            engine->RetireVoice(voice);
+            engine->GetVoiceRenderer().RetireVoice(voice);
         TearDown();
         SetUp();
     }
@@ -598,7 +598,7 @@ TEST_F(VoiceStart, AZoneThatCannotSoundNowStartsNoVoice)
             EXPECT_EQ(zone->purged, 0) << c.what << ": a playing zone is no longer purged";
         }
         for (BVoice* voice : Voices())
-            engine->RetireVoice(voice);
+            engine->GetVoiceRenderer().RetireVoice(voice);
         {
             // The background loader serves a case's request under the pool's
             // lock, reading the flags as it goes.
@@ -640,7 +640,7 @@ TEST_F(VoiceStart, ATimeStretchVoiceStealsWhenOnlyTheSpareInstancesAreLeft)
     EXPECT_TRUE(first->stopAfterFade);
     EXPECT_EQ(voices[1]->state, BVoice::kPlaying);
     for (BVoice* voice : voices)
-        engine->RetireVoice(voice);
+        engine->GetVoiceRenderer().RetireVoice(voice);
     EXPECT_EQ(pool.CountFreeInstances(0, true), 3);
 }
 
