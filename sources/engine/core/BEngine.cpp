@@ -99,7 +99,7 @@ BEngine::BEngine()
         outputChannelCapacity_ = kInitialOutputChannelCapacity;
         if (Prepare() != kMemOK)
             throw BEngineConstructionError("no memory for the voices");
-        if (ResizeBlockCacheArea() != kMemOK)
+        if (voicePool_.ResizeBlockCacheArea() != kMemOK)
             throw BEngineConstructionError("no memory for the voices' block caches");
 
         outputChannels_.Allocate(secondPool_, outputChannelCapacity_);

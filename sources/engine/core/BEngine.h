@@ -8,6 +8,7 @@
 #include "engine/core/AutoObjOwner.h"
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BBackgroundLoadCounters.h"
+#include "engine/core/BBackgroundSampleLoads.h"
 #include "engine/effects/morph/BDYXResponse.h"
 #include "engine/core/BDsp.h"
 #include "engine/face/BEngineOperations.h"
@@ -209,12 +210,8 @@ public:
     int32_t LoadSnapshot(const BPath& path, int32_t programIndex);
     bool ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record);
 
-    // --- Background sample loading. Lock-free; true when the sample was queued.
-    bool RequestBackgroundLoad(BSample& sample);
-    // Offline voice start: loads on the calling thread; blocks on the disk.
-    void LoadSampleNow(BSample& sample);
-    int32_t QueueBackgroundResidency(BProgram* program);
-    // Not on the audio thread.
+    // --- Background sample loading (BBackgroundSampleLoads).
+    BBackgroundSampleLoads& BackgroundLoads() { return backgroundLoads_; }
     void UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total,
                           VUXProgressDialogFrontend* progress) final;
     static int32_t GetSamplePoolUpdateCount();
@@ -350,36 +347,28 @@ public:
     bool IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot) final;
     void ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSlot) final;
 
-    // --- Event stage.
-    // Held notes and wheels for the on-screen keyboard; any thread that queues MIDI.
-    void NoteReceivedForDisplay(int32_t status, int32_t data1, int32_t data2, int32_t port);
+    // --- Event stage (BEventStage); the MIDI entries forward for the tests of the layers above.
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
                         int32_t extra1 = 0, int32_t extra2 = 0);
     void FlushControllerChanges();
     void ProcessIncomingMidi(int32_t frames);
-    void RunEventStage(int32_t frames);
-    // The streaming mode the sub-block's voices start and read in.
-    void FollowStreamingRequest();
     BEventStage& GetEventStage() { return *eventStage_; }
     const BEventStage& GetEventStage() const { return *eventStage_; }
+    // The streaming mode followed first, as a sub-block's voices start and read in it.
+    void RunEventStage(int32_t frames);
     // Per key, the note-ons the MIDI input has seen and the last one's velocity.
     void GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const;
-    void RequestSlotSampleLoad(int32_t slot);
 
     // --- Voice start, release and fades.
     bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int32_t noteOrMinus1,
                     int32_t velocityOrMinus1) override;
     bool PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program);
     bool ActivateVoice(BVoice* voice);
-    // Stealing and voice limits live in BVoiceStealer.
-    void CheckVoiceLimit(BVoice* voice);
-    BVoice* StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
-                       bool sameGroup);
-    BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind);
+    // Stealing and voice limits.
+    BVoiceStealer& GetVoiceStealer() { return *voiceStealer_; }
 
     // --- Preparation and lifecycle.
     virtual int32_t PrepareVoicePools();
-    int32_t ResizeBlockCacheArea() { return voicePool_.ResizeBlockCacheArea(); }
     // The voice records, their channel blocks and copy blocks.
     BVoicePool& GetVoicePool() { return voicePool_; }
     const BVoicePool& GetVoicePool() const { return voicePool_; }
@@ -390,7 +379,6 @@ public:
     static int32_t LoadZoneSample(BEngine* engine, BProgram* program, BZone& zone, const BPath& samplePath,
                                   bool purged, bool keepLoops, const BSampleInfo* knownInfo,
                                   BAudioTaskQueue* taskQueue, bool ask);
-    float* AcquireVoiceChannelBlock() { return voicePool_.AcquireVoiceChannelBlock(); }
     // Allocates nothing.
     void UpdateLatency();
     // Editing thread only: it allocates.
@@ -736,6 +724,8 @@ private:
     // silent, and zones whose voices still sound after the wait are purged no
     // longer, so that no voice ever reads freed data.
     void PurgeZonesBetweenBlocks(int32_t slot, const std::function<void()>& setFlags);
+    // The streaming mode the sub-block's voices start and read in.
+    void FollowStreamingRequest();
     // This engine's part of PurgeForLowMemory; the bytes it counted.
     int64_t PurgeUnplayedZones(int64_t budget);
     float ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
@@ -787,6 +777,7 @@ private:
     int64_t diskTimeSeen_ = 0;
     int64_t diskUnderrunsSeen_ = 0;
     BBackgroundLoadCounters loadCounters_;
+    BBackgroundSampleLoads backgroundLoads_{loadCounters_};
     // The tempo the editing thread last rebuilt the instruments for; 0 none yet.
     float appliedTempoBpm_ = 0.0f;
     static BEventStage* CreateEventStage(BEngine* engine);

@@ -151,7 +151,7 @@ bool BEngine::QueueBackgroundSampleLoad(BProgram* program)
 {
     // Samples loaded deferred, and purged ones, follow their zones in the
     // background loader.
-    return QueueBackgroundResidency(program) > 0;
+    return BBackgroundSampleLoads::QueueBackgroundResidency(program) > 0;
 }
 
 void BEngine::PublishControllerPages(bool, bool)

@@ -92,9 +92,9 @@ bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program
     const bool offline = streamingControl_.synchronousStreaming.load(std::memory_order_relaxed) != 0;
     // Offline the render waits for the sample, so the note sounds from its first frame.
     if (offline && !IsResident(*sample))
-        LoadSampleNow(*sample);
+        BBackgroundSampleLoads::LoadSampleNow(*sample);
     if (!IsResident(*sample)) {
-        RequestBackgroundLoad(*sample);
+        backgroundLoads_.RequestBackgroundLoad(*sample);
         // A time-stretch voice cannot wait for its sample; the others start
         // and sound once it is there, unless the instrument loads nothing by
         // itself.

@@ -117,7 +117,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     BSamplePoolItem sample(BPath(), 0);
     sample.info.channelCount = 2;
     engine->GetVoicePool().SetBlockCacheBlocks(4); // 8 buffers: two stereo voices
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
 
     BVoice* voices[2] = {BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice(),
         BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice()};
@@ -151,7 +151,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     expectOwnBuffers("first area");
 
     engine->GetVoicePool().SetBlockCacheBlocks(16);
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
     expectOwnBuffers("after growing");
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 8);
     for (int32_t v = 0; v < 2; ++v)
@@ -160,7 +160,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     // Too small for the voices that play: the area stays as it is.
     float* before = voices[1]->blockCache.GetBuffer(1, 1);
     engine->GetVoicePool().SetBlockCacheBlocks(2);
-    EXPECT_EQ(engine->ResizeBlockCacheArea(), 1);
+    EXPECT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 1);
     EXPECT_EQ(voices[1]->blockCache.GetBuffer(1, 1), before);
     expectOwnBuffers("after a refused shrink");
 
@@ -184,26 +184,26 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
     engine->GetVoicePool().SetBlockCacheBlocks(2); // a ring of 4 blocks
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
     auto block = [&engine](int32_t i) { return engine->GetVoicePool().GetBlockCacheBuffer(i); };
 
     // Cursor at 1 with blocks 1 and 2 in use: block 3, and the cursor moves
     // on by one from where it was.
     for (int32_t i = 0; i < 4; ++i)
-        ASSERT_EQ(engine->AcquireVoiceChannelBlock(), block(i));
+        ASSERT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), block(i));
     engine->GetVoicePool().ReleaseVoiceChannelBlock(block(0));
     engine->GetVoicePool().ReleaseVoiceChannelBlock(block(3));
-    ASSERT_EQ(engine->AcquireVoiceChannelBlock(), block(0));
+    ASSERT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), block(0));
     engine->GetVoicePool().ReleaseVoiceChannelBlock(block(0));
     ASSERT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 1);
-    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(3));
+    EXPECT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), block(3));
     EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 2);
-    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(0));
+    EXPECT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), block(0));
     EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 3);
 
     // All four in use: none, and nothing moves.
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 4);
-    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), nullptr);
     EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 3);
     // Giving back twice, or what is not a block, counts once.
     engine->GetVoicePool().ReleaseVoiceChannelBlock(block(2));
@@ -242,10 +242,10 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
     playing->sample = &sample;
     ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(playing, 2));
     engine->GetVoicePool().SetBlockCacheBlocks(8);
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
     EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 4);
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 4);
-    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(4));
+    EXPECT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), block(4));
     engine->GetVoiceRenderer().RetireVoice(playing);
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 1);
 }

@@ -676,7 +676,7 @@ TEST_F(EngineEndToEnd, AFullVoiceChannelRingRefusesTheNewVoiceAndLeavesThePlayin
     for (const bool second : {false, true}) {
         MakeEngine();
         engine->GetVoicePool().SetBlockCacheBlocks(2);
-        ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+        ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
         AddZone(PlainSample(signal));
         NoteOn(60);
         if (second)

@@ -17,6 +17,7 @@
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
 #include "engine/renderdata/BVoice.h"
+#include "engine/voices/BVoiceStealer.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
@@ -123,6 +124,14 @@ protected:
         engine->QueueMidiEvent(0x90, key, velocity, 0, frame * kTime);
     }
     void NoteOff(int32_t key, int32_t frame = 0) { engine->QueueMidiEvent(0x80, key, 0, 0, frame * kTime); }
+
+    // As a voice start steals: against the instrument the editor shows.
+    BVoice* StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
+                       bool sameGroup)
+    {
+        return engine->GetVoiceStealer().StealVoice(voice, limits, sameVoiceGroup, anyInstrument, sameGroup,
+                                                    engine->GetVoiceRenderer().GetCurrentInstrument());
+    }
 
     std::vector<BVoice*> Voices()
     {
@@ -675,8 +684,8 @@ TEST_F(VoiceStart, StealingScopesThatMakeNoSenseStealNothing)
             voice->state = BVoice::kPlaying;
             voice->fadeGain = 1.0f;
         }
-        BVoice* victim = engine->StealVoice(c.withVoice ? asking : nullptr, limit, c.sameVoiceGroup,
-                                            c.anyInstrument, c.sameGroup);
+        BVoice* victim =
+            StealVoice(c.withVoice ? asking : nullptr, limit, c.sameVoiceGroup, c.anyInstrument, c.sameGroup);
         EXPECT_EQ(victim != nullptr, c.steals)
             << c.withVoice << c.sameVoiceGroup << c.anyInstrument << c.sameGroup;
         if (victim != nullptr) {
@@ -699,9 +708,9 @@ TEST_F(VoiceStart, KillHighestTakesTheFirstOfTwoVoicesOnTheSameNote)
     BVoiceLimit limit;
     limit.SetDefaults(1);
     limit.mode = BVoiceLimit::kKillHighest;
-    EXPECT_EQ(engine->StealVoice(voices[2], limit, false, false, false), voices[0]);
-    EXPECT_EQ(engine->StealVoice(voices[2], limit, false, false, false), voices[1]);
-    EXPECT_EQ(engine->StealVoice(voices[2], limit, false, false, false), nullptr);
+    EXPECT_EQ(StealVoice(voices[2], limit, false, false, false), voices[0]);
+    EXPECT_EQ(StealVoice(voices[2], limit, false, false, false), voices[1]);
+    EXPECT_EQ(StealVoice(voices[2], limit, false, false, false), nullptr);
 }
 
 } // namespace

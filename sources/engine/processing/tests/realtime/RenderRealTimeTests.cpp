@@ -153,7 +153,7 @@ TEST_F(RenderRealTimeTest, VoiceChannelBlocksAreTakenAndGivenBackWithoutHeap)
     engine->SetVoiceCapacity(16);
     ASSERT_EQ(engine->Prepare(), 0);
     engine->GetVoicePool().SetBlockCacheBlocks(16); // 32 blocks: eight stereo voices
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
     BSamplePoolItem sample(BPath(), 0);
     sample.info.channelCount = 2;
     testing_support::AllocationScope scope;
@@ -207,7 +207,7 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
         engine->GetVoicePool().SetPoolSize(voices);
         const int32_t grown = engine->PrepareVoicePools();
         engine->GetVoicePool().SetBlockCacheBlocks(buffers / 2);
-        return grown + engine->ResizeBlockCacheArea();
+        return grown + engine->GetVoicePool().ResizeBlockCacheArea();
     });
     while (step.load() != 1)
         std::this_thread::yield();
