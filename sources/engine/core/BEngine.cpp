@@ -3,6 +3,7 @@
 #include "dsp/BufferKernels.h"
 #include "engine/processing/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
+#include "engine/core/BScriptControlAccess.h"
 #include "engine/core/BEngineNotificationQueue.h"
 #include "uia/MonotonicClock.h"
 #include "engine/core/BEngineEditFollowUps.h"
@@ -49,7 +50,7 @@ BEngine::BEngine()
     settings_ = &BAppSettings::Get();
     waveformOverviews_ = std::make_unique<BWaveformOverviews>();
     ownServices_ = MakeOwnServices(*this);
-    controlReaders_ = MakeScriptControlReaders();
+    scriptControls_ = std::make_unique<BScriptControlAccess>(rack_, locks_, eventStage_, multiScriptGuard_);
     zoneEditor_ = std::make_unique<BZoneEditor>(
         BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_});
     scriptBridge_->AttachEventStage(*eventStage_);

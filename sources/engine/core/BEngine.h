@@ -17,8 +17,8 @@
 #include "engine/core/BOutputChannelRecords.h"
 #include "engine/core/BScriptControlHelp.h"
 #include "engine/core/BFrequencyArea.h"
-#include "engine/core/BHostParameterNumbers.h"
 #include "engine/core/BMultiScriptGuard.h"
+#include "engine/core/BHostParameterNumbers.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/core/BVoiceRandom.h"
@@ -53,8 +53,7 @@
 class BAppSettings;
 class BBank;
 class BChangeFlags;
-class BScriptControlReaders;
-class BScriptParser;
+class BScriptControlAccess;
 class BDyxMorphGroup;
 class BDyxMorphMap;
 class BEngineDialogs;
@@ -129,7 +128,6 @@ public:
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
     BBank* GetRack() const final { return rack_.get(); }
     BModelServices& GetModelServices() { return modelServices_; }
-    // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const final;
     // The engine's own pool (programs' lists, groups and zones).
     BPoolMem* GetEnginePool() { return &enginePool_; }
@@ -151,10 +149,8 @@ public:
     float GetLiveModulationValue(int32_t slot, int32_t id) { return hostParameters_.GetLiveModulationValue(slot, id); }
 
     // --- Parameter access by id.
-    // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".
     BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id, int32_t valueKind,
                                        int32_t slotIndex, int32_t groupIndex, int32_t genericIndex) final;
-    // A BParameterWriteResult.
     int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind, const BParameterCell* value,
                                int32_t slotIndex, int32_t groupIndex, int32_t genericIndex, bool singleObject,
                                bool callerExcluded, bool refreshEffects, bool streaming) final;
@@ -164,7 +160,6 @@ public:
     void ExecuteRequest(const BEngineNotification& record) final;
     bool RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t scriptSlot, int32_t line, int32_t zone,
                                   int32_t variable, int32_t arrayIndex);
-    // A negative index with value false clears the modified flag everywhere.
     void UpdateSlotState(int32_t index, bool single, bool value) final;
     // --- The bus section: instrument state of its sixteen buses.
     void SetBusSectionFlag(int32_t programIndex, uint8_t value);
@@ -191,9 +186,7 @@ public:
     // Beats per minute of the host, else of the rack.
     float GetTempoBpm() const override;
     BEngineServices& GetServices() const final { return services_ != nullptr ? *services_ : *ownServices_; }
-    // Hands work to the audio thread between two render blocks.
     BAudioTaskQueue& GetAudioTaskQueue() final { return audioTaskQueue_; }
-    // The calling thread renders for this engine (or a test says it does).
     bool IsOnAudioThread() const final { return audioTaskQueue_.IsAudioThread() || GetServices().IsAudioThread(); }
 
     // --- Post-load finishing. 0.
@@ -432,11 +425,9 @@ public:
 
     // --- Change flags (BChangeFlags).
     bool IsParameterChanged(int32_t programIndex, int32_t id) const final;
-    // Once per interface tick.
     void RollParameterFlags() final;
     bool IsParameterMarked(int32_t programIndex, int32_t id) const;
     void ClearParameterMark(int32_t programIndex, int32_t id) final;
-    // Interface thread; a slot with bit 31 set matches any slot.
     bool TakeAssignmentChange(int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t chain,
                               int32_t parameterId, bool clear) final;
     bool WasControllerReceived(int32_t controller) const final;
@@ -580,7 +571,6 @@ public:
     std::string GetMultiName() const final;
 
     // --- Undo steps and edit notifications (BUndoRecorder).
-    // Program index 8192 and above, or negative: the multi.
     void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) final;
     void RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) final;
     int32_t QueueUiUpdateEvent(int32_t programIndex);
@@ -589,8 +579,6 @@ public:
     void ResetUndoHistory(int32_t programIndex);
     void OpenUndoStep(int32_t programIndex) final;
     void InvalidatePerformanceView(int32_t programIndex) final;
-    // What an instrument script's init sets for the library page and the
-    // performance view (BEngineInstrumentTexts.cpp).
     void SetProgramLibraryText(int32_t programIndex, const char* text, int32_t constant, bool append) final;
     void SetWallpaper(int32_t programIndex, const char* path) final;
     // The instrument's convolution effects that load `from` load `to` from
@@ -599,7 +587,6 @@ public:
     void ReplaceImpulsePath(int32_t programIndex, const BPath& from, const BPath& to);
     void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
                           int32_t channel) final;
-    // 0, or -1; a failed restore keeps the instrument that was there.
     int32_t SaveUndoState(int32_t programIndex, const BPath& path) final;
     int32_t RestoreUndoState(int32_t programIndex, const BPath& path) final;
     BUndoRecorder& UndoRecorder() { return *undo_; }
@@ -675,7 +662,6 @@ public:
     int32_t GetSlotOutputChannelCount(int32_t slot) const final;
     bool SetProgramOutputChannel(int32_t slot, int32_t output) final;
     int32_t GetDeviceOutputCount() const final;
-    // 1 every sample loaded (also without samples), 2 some, 3 none.
     int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const final;
     int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const final;
     int32_t GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const final;
@@ -804,40 +790,14 @@ private:
     std::unique_ptr<BUndoRecorder> undo_;
     std::unique_ptr<BSlotOperations> slotOps_;
     BScriptControlCallbacks scriptControlCallbacks_;
-    // Runs `use` with the script of the slot (null when none) under the
-    // slot's guard (for the multi its script guard) and script-control lock.
-    template <typename Use>
-    auto WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use);
-    // As WithScriptControls, but on the audio thread it waits for nothing:
-    // a slot being edited, or its control lock held, answers as no script.
-    template <typename Use>
-    auto WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
-    // Runs `use` with a view of the script's controls for a reader: for an
-    // instrument's script a copy refreshed only when the script changed its
-    // controls, so that reads never hold the lock the audio thread runs the
-    // script under (BEngineScriptControlReaders.cpp).
-    template <typename Use>
-    auto ReadScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use);
-    // As WithScriptControls without the control lock: for the flags a script
-    // raises atomically.
-    template <typename Use>
-    auto WithScript(int32_t programIndex, int32_t scriptSlot, Use&& use);
-    // ReadScriptControls, or on the audio thread a read of the script when
-    // its control lock is free (see WithScriptControlsNoWait).
-    template <typename Use>
-    auto ReadScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
-    // The script of a shown slot of the instrument (the multi for a negative
-    // index); null when none. The caller holds the slot's guard (the
-    // multi's script guard).
-    BScriptParser* ShownScript(int32_t programIndex, int32_t scriptSlot);
-    std::unique_ptr<BScriptControlReaders> controlReaders_;
     // What a multi script's readers hold instead of a slot's guard.
     BMultiScriptGuard multiScriptGuard_;
+    // The script controls' guards, locks and readers' copies (BScriptControlAccess.h).
+    std::unique_ptr<BScriptControlAccess> scriptControls_;
     // A control the user worked on the panel makes the instrument modified.
     void MarkEditedByPanel(int32_t programIndex);
     // The services the engine answers itself: the script controls the host
     // parameters and their automation reach.
     static std::unique_ptr<BEngineServices> MakeOwnServices(BEngine& engine);
-    static std::unique_ptr<BScriptControlReaders> MakeScriptControlReaders();
     friend class BEngineOwnServices;
 };
