@@ -9,6 +9,7 @@
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BBackgroundLoadCounters.h"
 #include "engine/core/BBackgroundSampleLoads.h"
+#include "engine/editing/BGroupReset.h"
 #include "engine/effects/morph/BDYXResponse.h"
 #include "engine/core/BDsp.h"
 #include "engine/face/BEngineOperations.h"
@@ -272,7 +273,6 @@ public:
     void GenerateListenerEvents(int32_t frames);
     // Edited on the audio thread (through the task queue).
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
-    void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
     void SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
     void SetListenerRate(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
     // The script controls' help texts live in BScriptControlHelp.
@@ -378,14 +378,9 @@ public:
     void UpdateAllSendLatencies();
     // The number removed, -1 when the program or group does not exist. Editing thread.
     int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
-    // Group reset, under the slot's edit lock.
+    // Group reset (BGroupReset); the effect removal forwards for the editors above.
+    BGroupReset& GroupReset() { return groupReset_; }
     int32_t RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly);
-    // The effects of one group (or -1 every group) and the chains after them
-    // follow the channel counts the groups now play; 0, or -1 for no such
-    // instrument or group.
-    int32_t RefreshEffectLayout(int32_t programIndex, int32_t groupIndex);
-    void ClearGroup(int32_t programIndex, int32_t groupIndex);
-    void ResetToEmptyGroup(int32_t programIndex);
     // Editing thread.
     void ApplyTempoChange();
     bool FollowTempoChange() final;
@@ -685,7 +680,6 @@ public:
     BScriptSlotEdits& ScriptSlotEdits() { return scriptSlotEdits_; }
     // A script slot of -1 means every script of the instrument (-1: the multi).
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot);
-    void RestoreScriptValues(int32_t programIndex);
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
     BScriptBridge& GetScriptBridge() { return *scriptBridge_; }
     void OnGroupCountChanged(BProgram& program);
@@ -750,6 +744,7 @@ private:
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
     BScriptControlHelp controlHelp_;
     BScriptSlotEdits scriptSlotEdits_{*this};
+    BGroupReset groupReset_{*this};
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;

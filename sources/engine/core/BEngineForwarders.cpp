@@ -71,6 +71,11 @@ bool BEngine::GetScriptControlHelpText(std::string& text, uint64_t& serial) cons
     return controlHelp_.GetShownText(text, serial);
 }
 
+int32_t BEngine::RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly)
+{
+    return groupReset_.RemoveGroupEffect(programIndex, groupIndex, effectSlot, thisGroupOnly);
+}
+
 int32_t BEngine::NextModuleSerial()
 {
     return static_cast<int32_t>(static_cast<uint32_t>(moduleSerial_.fetch_add(1, std::memory_order_relaxed)) + 1u);

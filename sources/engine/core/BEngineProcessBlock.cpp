@@ -371,11 +371,6 @@ bool BEngine::AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t ki
     return hostBridge_->AddListener(audioTaskQueue_, instrumentSlot, scriptSlot, kind, rate);
 }
 
-void BEngine::RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot)
-{
-    hostBridge_->RemoveListeners(audioTaskQueue_, instrumentSlot, scriptSlot);
-}
-
 void BEngine::SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate)
 {
     hostBridge_->SetListener(audioTaskQueue_, programIndex, scriptSlot, signal, rate);

@@ -10,6 +10,7 @@
 #include "engine/patch/ScriptValueTransfer.h"
 #include "engine/patch/SystemScriptSettings.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/processing/BHostBridge.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -361,39 +361,13 @@ void BEngine::RefreshMultiScripts(uint32_t changedSlots)
     UnlockProcessing();
 }
 
-void BEngine::RestoreScriptValues(int32_t programIndex)
-{
-    BProgram* program = GetProgram(programIndex);
-    if (program == nullptr)
-        return;
-    // The scripts take their values while the slot's voices and events rest.
-    const int32_t slot = programIndex / BBank::kProgramsPerSlot;
-    locks_.LockProgram(slot);
-    try {
-        for (int32_t s = 0; s < kScriptSlotCount; ++s) {
-            BScriptParser* parser = program->GetScriptEngine(s);
-            if (parser == nullptr)
-                continue;
-            // Handed over once: a later init must not apply them again.
-            std::vector<BPoolString>& saved = program->GetScriptSlot(s)->textList;
-            QueueScriptValues(*parser, saved);
-            saved.clear();
-            ApplyScriptValues(*parser);
-        }
-    } catch (...) {
-        locks_.UnlockProgram(slot);
-        throw;
-    }
-    locks_.UnlockProgram(slot);
-}
-
 void BEngine::RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot)
 {
     scriptBridge_->RemovePendingWaits(instrumentSlot, scriptSlot);
     if (scriptSlot >= 0) {
-        RemoveListeners(instrumentSlot, scriptSlot);
+        hostBridge_->RemoveListeners(audioTaskQueue_, instrumentSlot, scriptSlot);
         return;
     }
     for (int32_t slot = 0; slot < BProgram::kScriptSlots; ++slot)
-        RemoveListeners(instrumentSlot, slot);
+        hostBridge_->RemoveListeners(audioTaskQueue_, instrumentSlot, slot);
 }
