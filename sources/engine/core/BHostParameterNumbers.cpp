@@ -20,7 +20,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace enginehostparameters {
+namespace host_parameter_numbers {
 
 constexpr int32_t kLastNamedId = 476;
 constexpr int32_t kLastHostId = 480;
@@ -101,9 +101,9 @@ const BParFX* ModuleSlot(const BRackOperations& rack, int32_t programIndex, int3
     return program->GetMainBus().effects.Get(slot);
 }
 
-} // namespace enginehostparameters
+} // namespace host_parameter_numbers
 
-using namespace enginehostparameters;
+using namespace host_parameter_numbers;
 
 const char* BHostParameterNumbers::GetParameterName(int32_t id)
 {
