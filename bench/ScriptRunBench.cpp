@@ -189,7 +189,7 @@ struct ScriptedEngine {
     {
         engine->GetEventStage().ClearPendingEvents(-1, false);
         while (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice())
-            engine->RetireVoice(v);
+            engine->GetVoiceRenderer().RetireVoice(v);
     }
 
     std::unique_ptr<BInstrument> engine;

@@ -129,7 +129,7 @@ struct Rack {
             pointers[h] = host[h].data();
     }
 
-    void Render() { engine->RenderBlock(pointers, kBlock, true); }
+    void Render() { engine->GetRenderPipeline().RenderBlock(pointers, kBlock, true); }
 
     std::unique_ptr<BInstrument> engine;
     std::vector<float> host[8];

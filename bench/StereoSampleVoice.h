@@ -61,7 +61,7 @@ struct StereoSampleVoice {
         if (voice.state == BVoice::kStopped)
             Restart();
         float* pointers[2] = {destination[0].data(), destination[1].data()};
-        engine->RenderVoice(*area, 1, 1, pointers, voice, frames, BVoiceWrite::kReplace);
+        engine->GetVoiceRenderer().RenderLoneVoice(*area, 1, 1, pointers, voice, frames, BVoiceWrite::kReplace);
     }
 
     std::unique_ptr<BInstrument> engine;

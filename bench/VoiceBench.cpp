@@ -142,7 +142,7 @@ void samplerVoice(benchmark::State& state, int8_t quality, float ratio)
     for (auto _ : state) {
         if (s.voice.state == BVoice::kStopped)
             s.Restart(quality, ratio);
-        Get().engine->RenderSamplerVoice(*s.area, s.voice, nullptr, nullptr, kBlock);
+        Get().engine->GetVoiceRenderer().RenderSamplerVoice(*s.area, s.voice, nullptr, nullptr, kBlock);
         benchmark::DoNotOptimize(s.area->channels[0]);
         benchmark::ClobberMemory();
     }
@@ -167,7 +167,7 @@ void samplerRuns(benchmark::State& state, int32_t frames, bool eight, bool vibra
         s.area->pitchBufferReady = vibrato;
         if (vibrato)
             std::memcpy(s.area->modBuffer, octaves, sizeof(float) * size_t(frames));
-        Get().engine->RenderSamplerVoice(*s.area, s.voice, nullptr, nullptr, frames);
+        Get().engine->GetVoiceRenderer().RenderSamplerVoice(*s.area, s.voice, nullptr, nullptr, frames);
         benchmark::DoNotOptimize(s.area->channels[0]);
         benchmark::ClobberMemory();
     }

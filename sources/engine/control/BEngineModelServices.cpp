@@ -36,8 +36,8 @@ float BEngineModelServices::GetTempoBpm() const { return engine_.GetTempoBpm(); 
 int32_t BEngineModelServices::GetProcessingThreadCount() const { return engine_.GetProcessingThreadCount(); }
 int32_t BEngineModelServices::LockProcessing(bool flushStreaming) { return engine_.LockProcessing(flushStreaming); }
 void BEngineModelServices::UnlockProcessing() { engine_.UnlockProcessing(); }
-void BEngineModelServices::LockProgram(int32_t slot) { engine_.LockProgram(slot); }
-void BEngineModelServices::UnlockProgram(int32_t slot) { engine_.UnlockProgram(slot); }
+void BEngineModelServices::LockProgram(int32_t slot) { engine_.GetProcessingLocks().LockProgram(slot); }
+void BEngineModelServices::UnlockProgram(int32_t slot) { engine_.GetProcessingLocks().UnlockProgram(slot); }
 void BEngineModelServices::UpdateLatency() { engine_.UpdateLatency(); }
 void BEngineModelServices::UpdateAllSendLatencies() { engine_.UpdateAllSendLatencies(); }
 BParameterCell* BEngineModelServices::GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id,
@@ -73,7 +73,7 @@ void BEngineModelServices::RemoveScriptEntries(int32_t instrumentSlot, int32_t s
 }
 void BEngineModelServices::MoveScriptWaits(int32_t fromSlot, int32_t toSlot)
 {
-    engine_.GetScriptWaits().MoveInstrument(fromSlot, toSlot);
+    engine_.GetScriptBridge().GetScriptWaits().MoveInstrument(fromSlot, toSlot);
 }
 
 void BEngineModelServices::RunSlotEdit(int32_t slot, const std::function<void()>& edit)
@@ -88,7 +88,10 @@ void BEngineModelServices::ClearVoiceResyncRequest() { engine_.GetRenderState().
 int32_t BEngineModelServices::NextModuleSerial() { return engine_.NextModuleSerial(); }
 int32_t BEngineModelServices::ResizeVoicePool(int32_t cloneBytes) { return engine_.ResizeVoicePool(cloneBytes); }
 BModuleCopyArea& BEngineModelServices::GetModuleCopyArea() { return engine_.GetVoicePool().GetModuleCopies(); }
-void BEngineModelServices::SetupVoiceMachine(BGroup& group, BVoice& voice) { engine_.SetupVoiceMachine(group, voice); }
+void BEngineModelServices::SetupVoiceMachine(BGroup& group, BVoice& voice)
+{
+    engine_.GetVoiceRenderer().SetupVoiceMachine(group, voice);
+}
 const BEventStage& BEngineModelServices::GetEventStage() const
 {
     return static_cast<const BEngine&>(engine_).GetEventStage();

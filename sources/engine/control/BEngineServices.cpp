@@ -146,9 +146,9 @@ void BEngineServices::RebuildMachineState(BEngine& engine, int32_t programIndex)
         return;
     // Resizing detaches and destroys kit instances voices may be running.
     const int32_t slot = programIndex / 128;
-    engine.LockProgram(slot);
+    engine.GetProcessingLocks().LockProgram(slot);
     program->UpdateTimeMachineResources();
-    engine.UnlockProgram(slot);
+    engine.GetProcessingLocks().UnlockProgram(slot);
 }
 
 bool BEngineServices::CanStreamFromDisk(const BProgram&, const BGroup&) const

@@ -7,6 +7,7 @@
 #include "dsp/BufferKernels.h"
 #include "engine/processing/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
+#include "engine/core/BScriptControlAccess.h"
 #include "engine/core/BEngineNotificationQueue.h"
 #include "uia/MonotonicClock.h"
 #include "engine/core/BEngineEditFollowUps.h"
@@ -57,7 +58,7 @@ BEngine::BEngine()
     morphLayers_ = std::make_unique<BMorphLayerOperations>(modelServices_, *this);
     busSection_ = std::make_unique<BBusSectionEdits>(modelServices_, locks_);
     ownServices_ = MakeOwnServices(*this);
-    controlReaders_ = MakeScriptControlReaders();
+    scriptControls_ = std::make_unique<BScriptControlAccess>(rack_, locks_, eventStage_, multiScriptGuard_);
     zoneEditor_ = std::make_unique<BZoneEditor>(
         BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_});
     scriptBridge_->AttachEventStage(*eventStage_);
@@ -107,7 +108,7 @@ BEngine::BEngine()
         outputChannelCapacity_ = kInitialOutputChannelCapacity;
         if (Prepare() != kMemOK)
             throw BEngineConstructionError("no memory for the voices");
-        if (ResizeBlockCacheArea() != kMemOK)
+        if (voicePool_.ResizeBlockCacheArea() != kMemOK)
             throw BEngineConstructionError("no memory for the voices' block caches");
 
         outputChannels_.Allocate(secondPool_, outputChannelCapacity_);

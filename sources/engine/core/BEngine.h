@@ -8,15 +8,19 @@
 #include "engine/core/AutoObjOwner.h"
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BBackgroundLoadCounters.h"
+#include "engine/core/BBackgroundSampleLoads.h"
+#include "engine/editing/BGroupReset.h"
 #include "engine/effects/morph/BDYXResponse.h"
 #include "engine/core/BDsp.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
+#include "engine/core/BScriptControlHelp.h"
 #include "engine/core/BFrequencyArea.h"
 #include "engine/core/BMasterSection.h"
 #include "engine/core/BMultiScriptGuard.h"
+#include "engine/core/BHostParameterNumbers.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/core/BVoiceRandom.h"
@@ -27,15 +31,14 @@
 #include "engine/processing/BScriptControlCallbacks.h"
 #include "engine/patch/BStreamPage.h"
 #include "engine/processing/BVoiceStarter.h"
-#include "engine/processing/BVoiceWrite.h"
 #include "engine/processing/HostParameterHook.h"
 #include "engine/render/BPreviewVoice.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
 #include "engine/render/BVoiceRenderer.h"
 #include "engine/scripting/BScriptBridgeHost.h"
+#include "engine/scripting/BScriptSlotEdits.h"
 #include "engine/sync/BAudioTaskQueue.h"
-#include "engine/units/BFXDataCollector.h"
 #include "engine/voices/BVoicePool.h"
 #include "memory/BPoolMem.h"
 #include "memory/BPoolString.h"
@@ -52,9 +55,7 @@ class BAppSettings;
 class BBank;
 class BBusSectionEdits;
 class BChangeFlags;
-class BScriptControlReaders;
-class BScriptParser;
-class BEffectSends;
+class BScriptControlAccess;
 class BEngineDialogs;
 class BEngineEditFollowUps;
 class BEngineNotificationQueue;
@@ -67,11 +68,9 @@ class BMorphLayerOperations;
 class BOVSRepository;
 class BPath;
 class BProgram;
-class BRenderThreadArea;
 class BSample;
 class BSampleAnalysisWorker;
 class BScriptBridge;
-class BScriptWaitList;
 class BSlotOperations;
 class BUndoRecorder;
 class BVoiceLimit;
@@ -81,7 +80,6 @@ class BZone;
 class VUXProgressDialogFrontend;
 struct BEngineNotification;
 struct BVoice;
-struct ScriptWaitRecord;
 namespace OV::AB {
 class AudioBlockList;
 class InterfaceBase;
@@ -110,31 +108,6 @@ public:
 
     ~BEngine() override;
 
-    // --- Event built-ins of the scripts (the bridge's): audio thread, never allocate or lock.
-    void IgnoreEvent(int32_t event, int32_t slot, int32_t script);
-    void SetDontUseMachineMode(int32_t event, int32_t slot);
-    void SetNeverTerminates(int32_t event, int32_t slot);
-    void FadeIn(int32_t event, int32_t slot, float ms);
-    void FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop);
-    void NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time, bool inRelease, int32_t script,
-                 bool noCallback);
-    void ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove);
-    int32_t EventMarksEqual(int32_t slot, int32_t id, int32_t value);
-    void SetKillPriority(int32_t event, int32_t slot, int32_t priority);
-    void SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index, int32_t frame);
-    int32_t GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index);
-    int32_t GetEventIds(int32_t slot, int32_t* ids, int32_t capacity);
-    bool CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
-                               int32_t number, int32_t value, int32_t time);
-    bool CreateMidiEvent(int32_t script, int32_t channel, int32_t command, int32_t byte1, int32_t byte2,
-                         int32_t time);
-    void RedirectMidi(int32_t event, int32_t instrumentIndex);
-    void RedirectOutput(int32_t event, int32_t slot, int32_t output);
-    bool RequestControllerDelivery(int32_t slot, int32_t controller);
-    void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame);
-    bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out);
-    int32_t GetEventStatus(int32_t slot, int32_t id);
-
     // --- The engine's own state, pools and services.
     BVoiceListGuard* GetVoiceListGuard() override { return &voiceListGuard_; }
     // Voice work lists and records for the voice capacity; processing stopped. 0 ok, 1 out of memory.
@@ -150,7 +123,6 @@ public:
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
     BBank* GetRack() const final { return rack_.get(); }
     BModelServices& GetModelServices() final { return modelServices_; }
-    // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const final;
     // The engine's own pool (programs' lists, groups and zones).
     BPoolMem* GetEnginePool() { return &enginePool_; }
@@ -161,30 +133,12 @@ public:
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const final { return engineDialogs_; }
 
-    // --- Host parameter numbers (bodies in EngineHostParameters.cpp): 1..480
-    // an engine parameter id, 712..10957 the script controls' four blocks of
-    // five script slots x 512. Any thread; texts go into the caller's buffer.
-    // The descriptor's name; null above 476.
-    static const char* GetParameterName(int32_t id);
-    // In a block the control index is the number's offset less 512 x
-    // `scriptSlot`; "<error>" inside 711..10958 outside a control, "unknown"
-    // outside 1..480 elsewhere.
-    void GetHostParameterName(char* out, size_t size, int32_t number, int32_t programIndex, int32_t scriptSlot,
-                              int32_t arrayIndex) const;
-    // Integer range, third value (default, or a switch's minimum) and unit
-    // text; zeros and no unit for numbers that name nothing.
-    void GetHostParameterRange(int32_t number, int32_t programIndex, int32_t& minimum, int32_t& maximum,
-                               int32_t& third, char* unit, size_t unitSize) const;
-    // A host position 0..1 of parameter `id` in form 1 (the value), 2 (the
-    // position) or 3 (its text into `text`); 4 answers 1. 0 for ids above 480.
-    float ConvertParameterValue(char* text, size_t size, int32_t id, int32_t form, float position,
-                                int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t target);
+    // --- Host parameter numbers (BHostParameterNumbers).
+    BHostParameterNumbers& HostParameters() { return hostParameters_; }
 
     // --- Parameter access by id.
-    // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".
     BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id, int32_t valueKind,
                                        int32_t slotIndex, int32_t groupIndex, int32_t genericIndex) final;
-    // A BParameterWriteResult.
     int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind, const BParameterCell* value,
                                int32_t slotIndex, int32_t groupIndex, int32_t genericIndex, bool singleObject,
                                bool callerExcluded, bool refreshEffects, bool streaming) final;
@@ -194,15 +148,12 @@ public:
     void ExecuteRequest(const BEngineNotification& record) final;
     bool RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t scriptSlot, int32_t line, int32_t zone,
                                   int32_t variable, int32_t arrayIndex);
-    // A negative index with value false clears the modified flag everywhere.
     void UpdateSlotState(int32_t index, bool single, bool value) final;
     void SetBankCurrentProgram(int32_t slot, int16_t position);
     float GetTempoBpm() const override { return master_.GetTempoBpm(); }
     BHostTransport& HostTransport() final { return master_; }
     BEngineServices& GetServices() const final { return services_ != nullptr ? *services_ : *ownServices_; }
-    // Hands work to the audio thread between two render blocks.
     BAudioTaskQueue& GetAudioTaskQueue() final { return audioTaskQueue_; }
-    // The calling thread renders for this engine (or a test says it does).
     bool IsOnAudioThread() const final { return audioTaskQueue_.IsAudioThread() || GetServices().IsAudioThread(); }
 
     // --- Post-load finishing.
@@ -210,12 +161,8 @@ public:
     void DeselectZones(int32_t programIndex);
     int32_t GetVoiceCount() const { return voiceCount_; }
 
-    // --- Background sample loading. Lock-free; true when the sample was queued.
-    bool RequestBackgroundLoad(BSample& sample);
-    // Offline voice start: loads on the calling thread; blocks on the disk.
-    void LoadSampleNow(BSample& sample);
-    int32_t QueueBackgroundResidency(BProgram* program);
-    // Not on the audio thread.
+    // --- Background sample loading (BBackgroundSampleLoads).
+    BBackgroundSampleLoads& BackgroundLoads() { return backgroundLoads_; }
     void UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total,
                           VUXProgressDialogFrontend* progress) final;
     static int32_t GetSamplePoolUpdateCount();
@@ -224,41 +171,14 @@ public:
     void PublishControllerPages(bool flagA, bool flagB) final;
 
     // --- Voice render (BVoiceRenderer).
-    void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
-                     BVoice& voice, int32_t frames, BVoiceWrite write);
-    float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const;
-    bool ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position);
-    bool BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
-                          int32_t position, int32_t frames);
-    void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp);
-    bool RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart, const float* loopLength,
-                            int32_t frames, int32_t* framesAdvanced = nullptr);
-    void SetupVoiceMachine(BGroup& group, BVoice& voice) { voiceRender_.SetupVoiceMachine(group, voice); }
-    static int32_t ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
-                                          int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
-                                          BFXDataCollector* meter);
+    BVoiceRenderer& GetVoiceRenderer() { return voiceRender_; }
     void OnVoiceRenderFailed(BVoice& voice) override { voiceRender_.OnVoiceRenderFailed(voice); }
     uint32_t GetVoiceRenderFailures(bool reset) { return voiceRender_.GetVoiceRenderFailures(reset); }
-    bool TakeVoiceKilled() { return voiceRender_.TakeVoiceKilled(); }
-    // 1 once after the overload protection stepped in, then 0 until it steps in again.
-    uint8_t TakeOverloadFlag() { return render_.overloadFlag.exchange(false, std::memory_order_relaxed) ? 1 : 0; }
     virtual int32_t GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                    int32_t outputChannel) const;
     virtual void SetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                 int32_t outputChannel, int32_t code);
-    bool IsVoiceMetered(const BVoice& voice) const { return voiceRender_.IsVoiceMetered(voice); }
     bool IsProcessTimingOn(bool ignoreSelection) const final { return voiceRender_.IsProcessTimingOn(ignoreSelection); }
-    bool IsCurrentGroup(int32_t program, int32_t group) const { return voiceRender_.IsCurrentGroup(program, group); }
-    BVoice* FindVoiceOfGroup(int32_t program, int32_t group) { return voiceRender_.FindVoiceOfGroup(program, group); }
-    float GetMasterTuneRatio() const { return voiceRender_.GetMasterTuneRatio(); }
-    // The instrument and group the editor shows (-1 none) and whether its meters are shown.
-    // Another group forgets what the monitor showed of the last one.
-    void SetCurrentGroup(int32_t index, int32_t group, bool on)
-    {
-        if (!voiceRender_.IsCurrentGroup(index, group))
-            voiceRender_.GetModulationMonitor().Clear();
-        voiceRender_.SetCurrentGroup(index, group, on);
-    }
     float GetSampleRate() const final { return voiceRender_.GetSampleRate(); }
     void SetSampleRate(float rate) final;
     void SetPreviewVolume(float volume)
@@ -268,13 +188,8 @@ public:
     }
 
     // --- Block render (BRenderPipeline) and its hooks.
+    BRenderPipeline& GetRenderPipeline() { return pipeline_; }
     int32_t PrepareRender() { return pipeline_.PrepareRender(); }
-    void RenderBlock(float* const* out, int32_t frames, bool lock) { pipeline_.RenderBlock(out, frames, lock); }
-    void RunVoiceQueue(int32_t thread) { pipeline_.RunVoiceQueue(thread); }
-    void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
-    bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
-    void ReleaseMutedSlotVoices() { pipeline_.ReleaseMutedSlotVoices(); }
-    void RenderTestToneAndClick(bool overwrite, int32_t frames) { pipeline_.RenderTestToneAndClick(overwrite, frames); }
     void UpdateDataCollectors(int32_t slot) override;
     void RunPreviewVoice() override;
     void InjectKeyboardEvents() override;
@@ -289,23 +204,16 @@ public:
     BEngineRenderState& GetRenderState() { return pipeline_.State(); }
     const BEngineRenderState& GetRenderState() const { return pipeline_.State(); }
 
-    // --- Processing lock (BProcessingLocks) and voice retirement.
+    // --- Processing lock (BProcessingLocks).
     int32_t LockProcessing(bool flushStreaming) { return locks_.LockProcessing(flushStreaming); }
     void UnlockProcessing() { locks_.UnlockProcessing(); }
-    void RetireVoice(BVoice* voice) { voiceRender_.RetireVoice(voice); }
-    void EndVoice(BVoice* voice) { voiceRender_.RetireVoice(voice); }
-    void LockProgram(int32_t slot) { locks_.LockProgram(slot); }
-    void UnlockProgram(int32_t slot) { locks_.UnlockProgram(slot); }
     void SuspendProgram(int32_t slot) final { locks_.SuspendProgram(slot); }
     void ResumeProgram(int32_t slot) final { locks_.ResumeProgram(slot); }
     class EditLock : public BProcessingLocks::EditLock {
     public:
         EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
     };
-    void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
     BProcessingLocks& GetProcessingLocks() final { return locks_; }
-    bool IsAudioRunning() { return locks_.IsAudioRunning(); }
-    static void LockAudioThreadStack() { BRenderPipeline::LockAudioThreadStack(); }
     // False when the system refuses.
     static bool LockProgramImage();
 
@@ -316,14 +224,11 @@ public:
     void GenerateListenerEvents(int32_t frames);
     // Edited on the audio thread (through the task queue).
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
-    void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
     void SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
     void SetListenerRate(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
-    // The panels' help texts of script controls (program index -1: the multi's
-    // scripts); one record a control, in the order first set. Any thread.
+    // The script controls' help texts live in BScriptControlHelp.
     bool SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                               const char* text) final;
-    // A copy of the control's help text; false when none was set.
     bool FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
                                std::string& text) const final;
     void ShowScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index) final;
@@ -386,56 +291,41 @@ public:
     bool IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot) final;
     void ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSlot) final;
 
-    // --- Event stage.
-    // Held notes and wheels for the on-screen keyboard; any thread that queues MIDI.
-    void NoteReceivedForDisplay(int32_t status, int32_t data1, int32_t data2, int32_t port);
+    // --- Event stage (BEventStage); the MIDI entries forward for the tests of the layers above.
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
                         int32_t extra1 = 0, int32_t extra2 = 0);
     void FlushControllerChanges();
     void ProcessIncomingMidi(int32_t frames);
-    void RunEventStage(int32_t frames);
-    // The streaming mode the sub-block's voices start and read in.
-    void FollowStreamingRequest();
     BEventStage& GetEventStage() { return *eventStage_; }
     const BEventStage& GetEventStage() const { return *eventStage_; }
-    void ReleaseVoice(BVoice* voice) { voiceRender_.ReleaseVoice(voice); }
-    void RequestSlotSampleLoad(int32_t slot);
+    // The streaming mode followed first, as a sub-block's voices start and read in it.
+    void RunEventStage(int32_t frames);
 
     // --- Voice start, release and fades.
     bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int32_t noteOrMinus1,
                     int32_t velocityOrMinus1) override;
     bool PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program);
     bool ActivateVoice(BVoice* voice);
-    // Stealing and voice limits live in BVoiceStealer.
-    void CheckVoiceLimit(BVoice* voice);
-    BVoice* StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
-                       bool sameGroup);
-    BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind);
+    // Stealing and voice limits.
+    BVoiceStealer& GetVoiceStealer() { return *voiceStealer_; }
 
     // --- Preparation and lifecycle.
     virtual int32_t PrepareVoicePools();
-    int32_t ResizeBlockCacheArea() { return voicePool_.ResizeBlockCacheArea(); }
     // The voice records, their channel blocks and copy blocks.
     BVoicePool& GetVoicePool() { return voicePool_; }
     const BVoicePool& GetVoicePool() const { return voicePool_; }
     void UpdateVoiceBufferSizes(int32_t what, bool lock, bool force);
     // -1 when refused: a group holding zones keeps its channel count.
     int32_t SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count);
-    float* AcquireVoiceChannelBlock() { return voicePool_.AcquireVoiceChannelBlock(); }
     // Allocates nothing.
     void UpdateLatency();
     // Editing thread only: it allocates.
     void UpdateAllSendLatencies();
     // The number removed, -1 when the program or group does not exist. Editing thread.
     int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
-    // Group reset, under the slot's edit lock.
+    // Group reset (BGroupReset); the effect removal forwards for the editors above.
+    BGroupReset& GroupReset() { return groupReset_; }
     int32_t RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly);
-    // The effects of one group (or -1 every group) and the chains after them
-    // follow the channel counts the groups now play; 0, or -1 for no such
-    // instrument or group.
-    int32_t RefreshEffectLayout(int32_t programIndex, int32_t groupIndex);
-    void ClearGroup(int32_t programIndex, int32_t groupIndex);
-    void ResetToEmptyGroup(int32_t programIndex);
     // Editing thread.
     void ApplyTempoChange();
     bool FollowTempoChange() final;
@@ -474,11 +364,9 @@ public:
 
     // --- Change flags (BChangeFlags).
     bool IsParameterChanged(int32_t programIndex, int32_t id) const final;
-    // Once per interface tick.
     void RollParameterFlags() final;
     bool IsParameterMarked(int32_t programIndex, int32_t id) const;
     void ClearParameterMark(int32_t programIndex, int32_t id) final;
-    // Interface thread; a slot with bit 31 set matches any slot.
     bool TakeAssignmentChange(int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t chain,
                               int32_t parameterId, bool clear) final;
     bool WasControllerReceived(int32_t controller) const final;
@@ -499,7 +387,6 @@ public:
     std::string GetMultiName() const final;
 
     // --- Undo steps and edit notifications (BUndoRecorder).
-    // Program index 8192 and above, or negative: the multi.
     void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) final;
     void RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) final;
     int32_t QueueUiUpdateEvent(int32_t programIndex);
@@ -508,14 +395,11 @@ public:
     void ResetUndoHistory(int32_t programIndex);
     void OpenUndoStep(int32_t programIndex) final;
     void InvalidatePerformanceView(int32_t programIndex) final;
-    // What an instrument script's init sets for the library page and the
-    // performance view (BEngineInstrumentTexts.cpp).
     void SetProgramLibraryText(int32_t programIndex, const char* text, int32_t constant, bool append) final;
     void SetWallpaper(int32_t programIndex, const char* path) final;
     void ReplaceImpulsePath(int32_t programIndex, const BPath& from, const BPath& to) final;
     void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
                           int32_t channel) final;
-    // 0, or -1; a failed restore keeps the instrument that was there.
     int32_t SaveUndoState(int32_t programIndex, const BPath& path) final;
     int32_t RestoreUndoState(int32_t programIndex, const BPath& path) final;
     BUndoRecorder& UndoRecorder() { return *undo_; }
@@ -575,7 +459,6 @@ public:
     int32_t GetSlotOutputChannelCount(int32_t slot) const final;
     bool SetProgramOutputChannel(int32_t slot, int32_t output) final;
     int32_t GetDeviceOutputCount() const final;
-    // 1 every sample loaded (also without samples), 2 some, 3 none.
     int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const final;
     int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const final;
     int32_t GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const final;
@@ -591,31 +474,15 @@ public:
     bool TakeMidiActivity(int32_t slot) final;
     void UpdateUsageFlag();
 
-    // --- Script slots, dispatch and waits (the waits live in the script bridge).
+    // --- Script slots and dispatch (the event built-ins and waits live in the script bridge).
     void RecompileScripts(int32_t index, bool wholeSlot) final;
     void UpdateScripts(int32_t index, bool bank = false, bool force = false) final;
     void ReinitialiseScripts();
     void RefreshMultiScripts(uint32_t changedSlots = 0) final;
-    // The script editor's and the authoring link's writes to a slot 0..4 of
-    // an instrument (or the multi, program index -1). A source set without
-    // apply is only stored (the running script stays); with apply it is
-    // compiled. False for a slot or program that is not there.
-    bool SetScriptSource(int32_t programIndex, int32_t scriptSlot, const char* text, bool apply);
-    bool SetScriptBypass(int32_t programIndex, int32_t scriptSlot, bool bypass);
-    bool SetScriptTitle(int32_t programIndex, int32_t scriptSlot, const char* title);
-    bool SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName);
-    // An empty text unlocks; the digest is what files keep.
-    bool SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* text);
+    BScriptSlotEdits& ScriptSlotEdits() { return scriptSlotEdits_; }
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot) final;
-    void RestoreScriptValues(int32_t programIndex);
-    BScriptWaitList& GetScriptWaits();
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
-    ScriptWaitRecord* AllocateWaitRecord();
-    void StopWaits(int32_t instanceId, int32_t flag);
     BScriptBridge& GetScriptBridge() { return *scriptBridge_; }
-    int32_t ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
-                                  int32_t source, int32_t* groups, int32_t capacity);
-    int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity);
     void OnGroupCountChanged(BProgram& program) final;
 
 protected:
@@ -638,6 +505,8 @@ private:
     // silent, and zones whose voices still sound after the wait are purged no
     // longer, so that no voice ever reads freed data.
     void PurgeZonesBetweenBlocks(int32_t slot, const std::function<void()>& setFlags);
+    // The streaming mode the sub-block's voices start and read in.
+    void FollowStreamingRequest();
     float ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
                              int32_t genericIndex) override;
     int32_t CountScriptControls(int32_t programIndex, int32_t scriptSlot, int32_t kind) const override;
@@ -674,14 +543,9 @@ private:
     BVoiceListGuard voiceListGuard_{this};
     BUIHandOver handOver_;
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
-    struct ScriptControlHelp {
-        int32_t programIndex, scriptSlot, kind, index;
-        std::string text;
-    };
-    mutable std::mutex controlHelpLock_;
-    std::vector<ScriptControlHelp> controlHelp_;
-    int32_t shownHelp_ = -1;
-    uint64_t shownHelpSerial_ = 0;
+    BScriptControlHelp controlHelp_;
+    BScriptSlotEdits scriptSlotEdits_{*this};
+    BGroupReset groupReset_{*this};
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;
@@ -695,6 +559,7 @@ private:
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
     BBackgroundLoadCounters loadCounters_;
+    BBackgroundSampleLoads backgroundLoads_{loadCounters_};
     // The tempo the editing thread last rebuilt the instruments for; 0 none yet.
     float appliedTempoBpm_ = 0.0f;
     static BEventStage* CreateEventStage(BEngine* engine);
@@ -710,6 +575,7 @@ private:
     // The voice render and the voice ends; the block render and the event stage hold it.
     BVoiceRenderer voiceRender_{render_, voicePool_, streamingControl_, rack_};
     BPreviewVoice previewVoice_{render_, voicePool_, voiceRender_, streamingControl_};
+    BHostParameterNumbers hostParameters_{*this};
     std::atomic<int32_t> moduleSerial_{0};
     std::atomic<bool> uiNotificationPending_{false};
     std::atomic<bool> mappingChanged_{false};
@@ -720,40 +586,14 @@ private:
     std::unique_ptr<BUndoRecorder> undo_;
     std::unique_ptr<BSlotOperations> slotOps_;
     BScriptControlCallbacks scriptControlCallbacks_;
-    // Runs `use` with the script of the slot (null when none) under the
-    // slot's guard (for the multi its script guard) and script-control lock.
-    template <typename Use>
-    auto WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use);
-    // As WithScriptControls, but on the audio thread it waits for nothing:
-    // a slot being edited, or its control lock held, answers as no script.
-    template <typename Use>
-    auto WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
-    // Runs `use` with a view of the script's controls for a reader: for an
-    // instrument's script a copy refreshed only when the script changed its
-    // controls, so that reads never hold the lock the audio thread runs the
-    // script under (BEngineScriptControlReaders.cpp).
-    template <typename Use>
-    auto ReadScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use);
-    // As WithScriptControls without the control lock: for the flags a script
-    // raises atomically.
-    template <typename Use>
-    auto WithScript(int32_t programIndex, int32_t scriptSlot, Use&& use);
-    // ReadScriptControls, or on the audio thread a read of the script when
-    // its control lock is free (see WithScriptControlsNoWait).
-    template <typename Use>
-    auto ReadScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
-    // The script of a shown slot of the instrument (the multi for a negative
-    // index); null when none. The caller holds the slot's guard (the
-    // multi's script guard).
-    BScriptParser* ShownScript(int32_t programIndex, int32_t scriptSlot);
-    std::unique_ptr<BScriptControlReaders> controlReaders_;
     // What a multi script's readers hold instead of a slot's guard.
     BMultiScriptGuard multiScriptGuard_;
+    // The script controls' guards, locks and readers' copies (BScriptControlAccess.h).
+    std::unique_ptr<BScriptControlAccess> scriptControls_;
     // A control the user worked on the panel makes the instrument modified.
     void MarkEditedByPanel(int32_t programIndex);
     // The services the engine answers itself: the script controls the host
     // parameters and their automation reach.
     static std::unique_ptr<BEngineServices> MakeOwnServices(BEngine& engine);
-    static std::unique_ptr<BScriptControlReaders> MakeScriptControlReaders();
     friend class BEngineOwnServices;
 };

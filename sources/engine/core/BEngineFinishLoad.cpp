@@ -2,6 +2,7 @@
 // before they play.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BBackgroundSampleLoads.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -138,7 +139,7 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
     // Samples loaded deferred, and purged ones, follow their zones in the
     // background loader.
     if (BAppSettings::Get().loadSamplesInBackground)
-        engine.QueueBackgroundResidency(&program);
+        BBackgroundSampleLoads::QueueBackgroundResidency(&program);
 }
 
 void RefreshKeyboard(BProgram& program)

@@ -50,47 +50,31 @@ void BEngine::ApplyAutomationValue(float value, int32_t programIndex, int32_t gr
     automation_.ApplyValue(value, programIndex, groupIndex, slot, genericIndex, parameterId, gesture, hostArgument);
 }
 
-void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp,
-                          float* const* destination, BVoice& voice, int32_t frames, BVoiceWrite write)
+bool BEngine::SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                   const char* text)
 {
-    // Outside a block each render reads the setting, as a block does.
-    voiceRender_.HoldMasterTune(area);
-    voiceRender_.RenderVoice(area, blockStamp, voiceStamp, destination, voice, frames, write);
+    return controlHelp_.Set(programIndex, scriptSlot, kind, index, text);
 }
 
-float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const
+bool BEngine::FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
+                                    std::string& text) const
 {
-    return voiceRender_.GetTargetBaseValue(voice, targetId, slotIndex);
+    return controlHelp_.Find(programIndex, scriptSlot, index, kind, text);
 }
 
-bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position)
+void BEngine::ShowScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index)
 {
-    return voiceRender_.ConnectModulatorInputs(area, voice, voiceStamp, position);
+    controlHelp_.Show(programIndex, scriptSlot, kind, index);
 }
 
-bool BEngine::BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
-                               int32_t position, int32_t frames)
+bool BEngine::GetScriptControlHelpText(std::string& text, uint64_t& serial) const
 {
-    return voiceRender_.BindZoneEnvelope(area, voice, plainPath, voiceStamp, position, frames);
+    return controlHelp_.GetShownText(text, serial);
 }
 
-void BEngine::ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp)
+int32_t BEngine::RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly)
 {
-    voiceRender_.ApplySampleStartModulation(area, voice, voiceStamp);
-}
-
-bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart,
-                                 const float* loopLength, int32_t frames, int32_t* framesAdvanced)
-{
-    return voiceRender_.RenderSamplerVoice(area, voice, loopStart, loopLength, frames, framesAdvanced);
-}
-
-int32_t BEngine::ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
-                                        int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
-                                        BFXDataCollector* meter)
-{
-    return BVoiceRenderer::ProcessVoiceSendLevels(area, voiceStamp, voice, frames, sourceChannels, module, moduleSlot,
-                                                  meter);
+    return groupReset_.RemoveGroupEffect(programIndex, groupIndex, effectSlot, thisGroupOnly);
 }
 
 int32_t BEngine::NextModuleSerial()

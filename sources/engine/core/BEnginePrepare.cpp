@@ -82,22 +82,6 @@ int32_t BEngine::ResizeVoicePool(int32_t cloneBytes)
                                          [this](BVoice* voice) { RebuildVoiceChain(voice); });
 }
 
-void BEngine::CheckVoiceLimit(BVoice* voice)
-{
-    voiceStealer_->CheckVoiceLimit(voice, rack_.get(), voiceRender_.GetCurrentInstrument());
-}
-
-BVoice* BEngine::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
-                            bool sameGroup)
-{
-    return voiceStealer_->StealVoice(voice, limits, sameVoiceGroup, anyInstrument, sameGroup, voiceRender_.GetCurrentInstrument());
-}
-
-BVoice* BEngine::FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind)
-{
-    return voiceStealer_->FreeTimeStretchResource(voice, limits, kind, voiceRender_.GetCurrentInstrument());
-}
-
 // --- Voice buffer sizes.
 
 void BEngine::UpdateVoiceBufferSizes(int32_t what, bool lock, bool force)
@@ -152,7 +136,7 @@ void BEngine::UpdateVoiceBufferSizes(int32_t what, bool lock, bool force)
         const int32_t before = voicePool_.GetBlockCacheBlocks();
         voicePool_.SetBlockCacheBlocks(channelBuffers);
         // Out of memory, or too small for what plays: the ring stays.
-        if (ResizeBlockCacheArea() != kMemOK)
+        if (voicePool_.ResizeBlockCacheArea() != kMemOK)
             voicePool_.SetBlockCacheBlocks(before);
     }
     if (lock)
@@ -276,52 +260,12 @@ void BEngine::ShutdownProcessing(bool detachInterface)
 void BEngine::QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
                              int32_t extra1, int32_t extra2)
 {
-    if (render_.processingLockCount.load(std::memory_order_acquire) > 0)
-        return;
-    NoteReceivedForDisplay(status, data1, data2, port);
-    eventStage_->GetMidiQueue().Queue(status, data1, data2, port, time, extra1, extra2);
+    eventStage_->QueueMidiEvent(status, data1, data2, port, time, extra1, extra2);
 }
 
-void BEngine::NoteReceivedForDisplay(int32_t status, int32_t data1, int32_t data2, int32_t port)
-{
-    if (port < 0 || port > 3 || data1 < 0 || data1 > 127)
-        return;
-    const int32_t channel = port * 16 + (status & 15);
-    const int32_t kind = status & 0xF0;
-    if (kind == 0x90 && data2 > 0) {
-        render_.receivedNotes[data1].fetch_add(1, std::memory_order_relaxed);
-    } else if (kind == 0x80 || kind == 0x90) {
-        int16_t held = render_.receivedNotes[data1].load(std::memory_order_relaxed);
-        while (held > 0 && !render_.receivedNotes[data1].compare_exchange_weak(held, int16_t(held - 1),
-                                                                               std::memory_order_relaxed)) {
-        }
-    } else if (kind == 0xB0 && data1 == 1) {
-        render_.receivedModulation[channel].store(uint8_t(std::clamp(data2, 0, 127)), std::memory_order_relaxed);
-    } else if (kind == 0xB0 && (data1 == 120 || data1 == 123)) {
-        for (auto& held : render_.receivedNotes) held.store(0, std::memory_order_relaxed);
-    } else if (kind == 0xE0) {
-        const int32_t value = (std::clamp(data2, 0, 127) << 7 | data1) - 8192;
-        render_.receivedPitchBend[channel].store(int16_t(value), std::memory_order_relaxed);
-    }
-}
+void BEngine::FlushControllerChanges() { eventStage_->FlushControllerChanges(); }
 
-void BEngine::FlushControllerChanges()
-{
-    if (render_.processingLockCount.load(std::memory_order_acquire) > 0)
-        return;
-    eventStage_->GetMidiQueue().FlushControllerChanges();
-}
-
-void BEngine::ProcessIncomingMidi(int32_t frames)
-{
-    eventStage_->ProcessIncomingMidi(frames);
-}
-
-void BEngine::RequestSlotSampleLoad(int32_t slot)
-{
-    eventStage_->RequestSlotSampleLoad(slot);
-}
-
+void BEngine::ProcessIncomingMidi(int32_t frames) { eventStage_->ProcessIncomingMidi(frames); }
 
 void BEngine::RunEventStage(int32_t frames)
 {

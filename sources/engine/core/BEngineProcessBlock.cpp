@@ -233,7 +233,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
             if (event.kind == OV::AB::MidiEvent::kShortMessage) {
                 const int32_t status = event.status();
                 if ((status & 0xF0) != 0xF0)
-                    QueueMidiEvent(status, event.data1(), event.data2(), event.port, stamp, -1, -1);
+                    eventStage_->QueueMidiEvent(status, event.data1(), event.data2(), event.port, stamp, -1, -1);
                 // Notes start on their frame inside a sub-block; what a
                 // controller moves changes from the first tick at or after
                 // its frame, where a sub-block starts.
@@ -247,7 +247,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
             }
         }
     }
-    FlushControllerChanges();
+    eventStage_->FlushControllerChanges();
     // Every sub-block of this buffer publishes whether its transport plays;
     // the rest check reads it first, so that a metronome is heard from the
     // buffer the transport starts in.
@@ -336,10 +336,10 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
                 FollowStreamingRequest();
                 eventStage_->RunRestSubBlock(length);
             } else {
-                ProcessIncomingMidi(length);
+                eventStage_->ProcessIncomingMidi(length);
                 RunEventStage(length);
             }
-            RenderBlock(outputs, length, true);
+            pipeline_.RenderBlock(outputs, length, true);
         }
         offset += length;
     }
@@ -369,11 +369,6 @@ void BEngine::GenerateListenerEvents(int32_t frames)
 bool BEngine::AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate)
 {
     return hostBridge_->AddListener(audioTaskQueue_, instrumentSlot, scriptSlot, kind, rate);
-}
-
-void BEngine::RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot)
-{
-    hostBridge_->RemoveListeners(audioTaskQueue_, instrumentSlot, scriptSlot);
 }
 
 void BEngine::SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate)

@@ -64,7 +64,7 @@ void BEngine::InjectKeyboardEvents()
         BEngineEvent* last = incoming.Head();
         while (last != nullptr && last->next != nullptr)
             last = last->next;
-        QueueMidiEvent(status, data1, data2, port, 0, extra);
+        eventStage_->QueueMidiEvent(status, data1, data2, port, 0, extra);
         // The new event (a controller only updates the channel state) is
         // marked as played on the keyboard, and goes to its one instrument
         // when it was meant for that one only.
@@ -135,6 +135,6 @@ void BEngine::CollectInstrumentMeters()
 void BEngine::RebuildVoiceChain(BVoice* voice)
 {
     if (voice->group != nullptr && !SyncVoiceModules(*voice->group, *voice))
-        RetireVoice(voice);
+        voiceRender_.RetireVoice(voice);
 }
 

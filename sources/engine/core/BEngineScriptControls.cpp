@@ -4,7 +4,7 @@
 
 #include "engine/core/BEngine.h"
 
-#include "engine/core/BScriptControlReaders.h"
+#include "engine/core/BScriptControlAccess.h"
 
 #include "engine/control/BEngineServices.h"
 
@@ -30,8 +30,6 @@
 
 namespace engine_script_controls {
 
-// Script slots the panels address; the others are kept but never shown.
-constexpr int32_t kShownScriptSlots = 5;
 // Kinds without a callback: labels, level meters and panels.
 bool HasCallback(int32_t kind)
 {
@@ -128,76 +126,10 @@ BScriptControlProperty DefaultProperty(int32_t kind, int32_t code)
 
 } // namespace engine_script_controls
 
-BScriptParser* BEngine::ShownScript(int32_t programIndex, int32_t scriptSlot)
-{
-    BBank* rack = GetRack();
-    if (rack == nullptr || scriptSlot < 0 || scriptSlot >= engine_script_controls::kShownScriptSlots)
-        return nullptr;
-    if (programIndex < 0)
-        return rack->GetScriptEngine(scriptSlot);
-    const BProgram* program = GetProgram(programIndex);
-    return program != nullptr ? program->GetScriptEngine(scriptSlot) : nullptr;
-}
 
-template <typename Use>
-auto BEngine::WithScript(int32_t programIndex, int32_t scriptSlot, Use&& use)
-{
-    if (programIndex < 0) {
-        const auto guard = multiScriptGuard_.Use();
-        return use(ShownScript(programIndex, scriptSlot));
-    }
-    const int32_t slot = BProcessingLocks::GuardedSlotOf(programIndex);
-    if (slot >= BEventStage::kSlots)
-        return use(static_cast<BScriptParser*>(nullptr));
-    BProcessingLocks::SlotGuard guard(locks_, slot);
-    return use(ShownScript(programIndex, scriptSlot));
-}
 
-template <typename Use>
-auto BEngine::WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use)
-{
-    return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
-        const int32_t slot =
-            programIndex < 0 ? BEventStage::kMultiScripts : BProcessingLocks::GuardedSlotOf(programIndex);
-        std::lock_guard<std::mutex> controls(eventStage_->GetScriptControlLock(slot));
-        // Whatever the caller did, the readers' copies take the controls again.
-        struct Edited {
-            BScriptParser* script;
-            ~Edited()
-            {
-                if (script != nullptr)
-                    script->MarkControlsEdited();
-            }
-        } edited{script};
-        return use(script);
-    });
-}
 
-template <typename Use>
-auto BEngine::ReadScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use)
-{
-    return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
-        const int32_t slot =
-            programIndex < 0 ? BEventStage::kMultiScripts : BProcessingLocks::GuardedSlotOf(programIndex);
-        std::lock_guard<std::mutex> reader(controlReaders_->GetLock(slot));
-        if (script == nullptr) {
-            controlReaders_->Forget(slot, programIndex, scriptSlot);
-            return use(BScriptControlView(static_cast<const BScriptParser*>(nullptr)));
-        }
-        ScriptControlSnapshot& copy = controlReaders_->GetCopy(slot, programIndex, scriptSlot);
-        if (!copy.IsCurrent(script)) {
-            std::lock_guard<std::mutex> controls(eventStage_->GetScriptControlLock(slot));
-            copy.Take(script);
-        }
-        return use(BScriptControlView(&copy));
-    });
-}
 
-std::unique_ptr<BScriptControlReaders> BEngine::MakeScriptControlReaders()
-{
-    static_assert(BScriptControlReaders::kSlots == BEventStage::kMultiScripts + 1);
-    return std::make_unique<BScriptControlReaders>();
-}
 
 namespace engine_script_controls {
 
@@ -248,51 +180,32 @@ const BScriptParser::UIXYControl::Entry* FindXYEntry(const BScriptControlView& c
 
 } // namespace engine_script_controls
 
-template <typename Use>
-auto BEngine::WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use)
-{
-    if (!IsOnAudioThread())
-        return WithScriptControls(programIndex, scriptSlot, std::forward<Use>(use));
-    const bool multi = programIndex < 0;
-    const bool shown = scriptSlot >= 0 && scriptSlot < engine_script_controls::kShownScriptSlots;
-    const int32_t slot = multi ? BEventStage::kMultiScripts : BProcessingLocks::GuardedSlotOf(programIndex);
-    const auto editing = [&]() -> bool {
-        // The slot's processing lock, or a loader at work on the slot.
-        BProgramContainer* container = GetRack() != nullptr ? GetRack()->GetSlot(slot) : nullptr;
-        return locks_.IsSlotLocked(slot) ||
-               (container != nullptr && container->GetBusyCounter().load(std::memory_order_acquire) > 0);
-    };
-    if (!shown || (!multi && (slot >= BEventStage::kSlots || editing())))
-        return use(static_cast<BScriptParser*>(nullptr));
-    BScriptParser* script = ShownScript(programIndex, scriptSlot);
-    // Asked holding the control lock: a refresh that began before has
-    // waited for it, one that began after is seen.
-    const auto usable = [&] { return multi && multiScriptGuard_.IsRefreshing() ? nullptr : script; };
-    if (eventStage_->HoldsScriptControls(slot))
-        return use(usable());
-    std::unique_lock<std::mutex> controls(eventStage_->GetScriptControlLock(slot), std::try_to_lock);
-    return use(controls.owns_lock() ? usable() : static_cast<BScriptParser*>(nullptr));
-}
 
-template <typename Use>
-auto BEngine::ReadScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use)
-{
-    if (!IsOnAudioThread())
-        return ReadScriptControls(programIndex, scriptSlot, std::forward<Use>(use));
-    return WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
-        return use(BScriptControlView(static_cast<const BScriptParser*>(script)));
-    });
-}
 
 // The host parameter table and host automation read and write the scripts'
 // controls through these; the interface thread and the audio thread alike.
 class BEngineOwnServices final : public BEngineServices {
+    // The host's reads and writes wait for nothing on the audio thread
+    // (defined first: the members below deduce their types from them).
+    template <typename Use>
+    auto Read(int32_t programIndex, int32_t scriptSlot, Use&& use) const
+    {
+        return engine_.scriptControls_->ReadScriptControlsNoWait(engine_.IsOnAudioThread(), programIndex, scriptSlot,
+                                                                 std::forward<Use>(use));
+    }
+    template <typename Use>
+    auto Write(int32_t programIndex, int32_t scriptSlot, Use&& use) const
+    {
+        return engine_.scriptControls_->WithScriptControlsNoWait(engine_.IsOnAudioThread(), programIndex, scriptSlot,
+                                                                 std::forward<Use>(use));
+    }
+
 public:
     explicit BEngineOwnServices(BEngine& engine) : engine_(engine) {}
 
     int32_t GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind) const override
     {
-        return engine_.ReadScriptControlsNoWait(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+        return Read(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
             return controls.GetControlCount(kind);
         });
     }
@@ -346,7 +259,7 @@ public:
                                int32_t value) override
     {
         BEngineServices::SetScriptControlValue(programIndex, scriptSlot, kind, control, value);
-        engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
+        Write(programIndex, scriptSlot, [&](BScriptParser* script) {
             if (script == nullptr)
                 return;
             script->SetControlValueFromUI(kind, control, value);
@@ -356,7 +269,7 @@ public:
 
     double GetScriptXYValue(int32_t programIndex, int32_t scriptSlot, int32_t control, int32_t element) const override
     {
-        return engine_.ReadScriptControlsNoWait(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+        return Read(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
             const auto* entry = engine_script_controls::FindXYEntry(controls, control, element);
             return entry != nullptr ? entry->value : 0.0;
         });
@@ -366,7 +279,7 @@ public:
                                  int32_t element) const override
     {
         // Copied under the lock: the script may set the label meanwhile.
-        return engine_.ReadScriptControlsNoWait(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+        return Read(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
             const auto* entry = engine_script_controls::FindXYEntry(controls, control, element);
             return entry != nullptr ? std::string(entry->label.c_str()) : std::string();
         });
@@ -376,7 +289,7 @@ public:
                           float value) override
     {
         BEngineServices::SetScriptXYValue(programIndex, scriptSlot, control, element, value);
-        engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
+        Write(programIndex, scriptSlot, [&](BScriptParser* script) {
             if (script == nullptr)
                 return;
             script->SetXYValueFromUI(control, element, value);
@@ -390,7 +303,7 @@ public:
         if (!engine_script_controls::HasCallback(kind))
             return;
         const int32_t controlId =
-            engine_.ReadScriptControlsNoWait(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+            Read(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
                 const BScriptParser::UIControl* found = controls.GetControl(kind, control);
                 return found != nullptr ? found->uiId : -1;
             });
@@ -405,7 +318,7 @@ private:
     BScriptControlProperty Property(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control,
                                     int32_t code, int32_t element) const
     {
-        return engine_.ReadScriptControlsNoWait(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+        return Read(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
             return engine_script_controls::ReadProperty(controls, kind, control, code, element);
         });
     }
@@ -421,7 +334,7 @@ std::unique_ptr<BEngineServices> BEngine::MakeOwnServices(BEngine& engine)
 int32_t BEngine::GetScriptFontCount(int32_t programIndex, int32_t scriptSlot)
 {
     // The fonts change only by a compile, which holds the slot's guard.
-    return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
+    return scriptControls_->WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
         return script != nullptr ? static_cast<int32_t>(script->GetCustomFonts().size()) : 0;
     });
 }
@@ -429,7 +342,7 @@ int32_t BEngine::GetScriptFontCount(int32_t programIndex, int32_t scriptSlot)
 std::string BEngine::GetScriptFontPictureName(int32_t programIndex, int32_t scriptSlot, int32_t index)
 {
     // A copy under the slot's guard: a recompile replaces the list.
-    return WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
+    return scriptControls_->WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script == nullptr || index < 0 || size_t(index) >= script->GetCustomFonts().size())
             return std::string();
         return script->GetCustomFonts()[size_t(index)];
@@ -438,7 +351,7 @@ std::string BEngine::GetScriptFontPictureName(int32_t programIndex, int32_t scri
 
 int32_t BEngine::GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind)
 {
-    return ReadScriptControls(programIndex, scriptSlot,
+    return scriptControls_->ReadScriptControls(programIndex, scriptSlot,
                               [&](const BScriptControlView& controls) { return controls.GetControlCount(kind); });
 }
 
@@ -446,7 +359,7 @@ int32_t BEngine::GetScriptControlCount(int32_t programIndex, int32_t scriptSlot,
 BScriptControlProperty BEngine::GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind,
                                                          int32_t index, int32_t code, int32_t element)
 {
-    return ReadScriptControls(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+    return scriptControls_->ReadScriptControls(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
         return engine_script_controls::ReadProperty(controls, kind, index, code, element);
     });
 }
@@ -460,7 +373,7 @@ void BEngine::MarkEditedByPanel(int32_t programIndex)
 void BEngine::SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                     int32_t value, int32_t element)
 {
-    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    scriptControls_->WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script == nullptr)
             return;
         MarkEditedByPanel(programIndex);
@@ -471,7 +384,7 @@ void BEngine::SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, in
 void BEngine::SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                    const char* text, int32_t field)
 {
-    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    scriptControls_->WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script == nullptr)
             return;
         MarkEditedByPanel(programIndex);
@@ -481,14 +394,14 @@ void BEngine::SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int
 
 int32_t BEngine::TakeFileSelectorRequest(int32_t programIndex, int32_t scriptSlot, int32_t selector)
 {
-    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    return scriptControls_->WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         return script != nullptr ? script->TakeFileSelectorMoves(selector) : 0;
     });
 }
 
 bool BEngine::TakeFileSelectorChanged(int32_t programIndex, int32_t scriptSlot, int32_t selector)
 {
-    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    return scriptControls_->WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         return script != nullptr && script->TakeFileSelectorChanged(selector);
     });
 }
@@ -506,7 +419,7 @@ std::filesystem::path BEngine::ResolveScriptSelectorFolder(int32_t programIndex,
 void BEngine::SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                         int32_t cursor, double value, bool notify)
 {
-    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    scriptControls_->WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script == nullptr || kind != BScriptParser::kXYKind)
             return;
         MarkEditedByPanel(programIndex);
@@ -519,7 +432,7 @@ void BEngine::SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot
 void BEngine::SetScriptControlState(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                     uint32_t state)
 {
-    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    scriptControls_->WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script != nullptr)
             script->SetControlStateFromUI(kind, index, state);
     });
@@ -528,7 +441,7 @@ void BEngine::SetScriptControlState(int32_t programIndex, int32_t scriptSlot, in
 void BEngine::SetScriptControlCursor(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                      int32_t cursor, bool both)
 {
-    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    scriptControls_->WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script == nullptr || script->GetControl(kind, index) == nullptr)
             return;
         MarkEditedByPanel(programIndex);
@@ -539,7 +452,7 @@ void BEngine::SetScriptControlCursor(int32_t programIndex, int32_t scriptSlot, i
 void BEngine::SetScriptControlPosition(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                        int32_t first, int32_t second)
 {
-    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    scriptControls_->WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script != nullptr)
             script->SetControlPositionFromUI(kind, index, first, second);
     });
@@ -551,7 +464,7 @@ void BEngine::SetMouseAreaDropItem(int32_t programIndex, int32_t scriptSlot, int
     constexpr int32_t kMouseArea = 15;
     if (kind != kMouseArea)
         return;
-    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+    scriptControls_->WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script != nullptr)
             script->SetMouseAreaDropItemFromUI(index, list, item, path);
     });
@@ -559,7 +472,7 @@ void BEngine::SetMouseAreaDropItem(int32_t programIndex, int32_t scriptSlot, int
 
 void BEngine::InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot)
 {
-    const bool marked = WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
+    const bool marked = scriptControls_->WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script == nullptr)
             return false;
         script->MarkLayoutChanged();
@@ -571,7 +484,7 @@ void BEngine::InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot)
 
 int32_t BEngine::GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows)
 {
-    return ReadScriptControls(programIndex, scriptSlot,
+    return scriptControls_->ReadScriptControls(programIndex, scriptSlot,
                               [&](const BScriptControlView& controls) { return controls.GetUIHeight(rows); });
 }
 
@@ -583,12 +496,12 @@ int32_t BEngine::GetShownScriptSlot(int32_t programIndex)
     const BProgram* program = GetProgram(programIndex);
     // A file may name any number here; one outside the five slots shows the first.
     const int32_t slot = program != nullptr ? program->scriptIdxEdited : 0;
-    return slot >= 0 && slot < engine_script_controls::kShownScriptSlots ? slot : 0;
+    return slot >= 0 && slot < BScriptControlAccess::kShownScriptSlots ? slot : 0;
 }
 
 int32_t BEngine::GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot)
 {
-    return ReadScriptControls(programIndex, scriptSlot,
+    return scriptControls_->ReadScriptControls(programIndex, scriptSlot,
                               [&](const BScriptControlView& controls) { return controls.GetSkinOffset(); });
 }
 
@@ -619,10 +532,11 @@ bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlo
 {
     if (!engine_script_controls::HasCallback(kind))
         return false;
-    const int32_t controlId = ReadScriptControls(programIndex, scriptSlot, [&](const BScriptControlView& controls) {
+    const auto idOf = [&](const BScriptControlView& controls) {
         const BScriptParser::UIControl* control = controls.GetControl(kind, index);
         return control != nullptr ? control->uiId : -1;
-    });
+    };
+    const int32_t controlId = scriptControls_->ReadScriptControls(programIndex, scriptSlot, idOf);
     if (controlId < BScriptParser::kFirstUserVariableId)
         return false;
     return scriptControlCallbacks_.Post({programIndex, scriptSlot, controlId, kind, mouseEventType, mouseOver}, merge);
@@ -630,7 +544,7 @@ bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlo
 
 bool BEngine::TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot)
 {
-    return WithScript(programIndex, scriptSlot,
+    return scriptControls_->WithScript(programIndex, scriptSlot,
                       [&](BScriptParser* script) { return script != nullptr && script->TakeValuesChanged(); });
 }
 
@@ -641,72 +555,14 @@ void BEngine::ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot)
 
 bool BEngine::IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot)
 {
-    return WithScript(programIndex, scriptSlot,
+    return scriptControls_->WithScript(programIndex, scriptSlot,
                       [&](BScriptParser* script) { return script != nullptr && script->IsLayoutChanged(); });
 }
 
 void BEngine::ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSlot)
 {
-    WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
+    scriptControls_->WithScript(programIndex, scriptSlot, [&](BScriptParser* script) {
         if (script != nullptr)
             script->ClearLayoutChanged();
     });
-}
-
-bool BEngine::SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
-                                   const char* text)
-{
-    const int32_t program = programIndex < 0 ? -1 : programIndex;
-    std::lock_guard<std::mutex> lock(controlHelpLock_);
-    for (size_t i = 0; i < controlHelp_.size(); ++i) {
-        ScriptControlHelp& record = controlHelp_[i];
-        if (record.programIndex == program && record.scriptSlot == scriptSlot && record.kind == kind &&
-            record.index == index) {
-            record.text = text != nullptr ? text : "";
-            if (static_cast<int32_t>(i) == shownHelp_) ++shownHelpSerial_;
-            return true;
-        }
-    }
-    controlHelp_.push_back({program, scriptSlot, kind, index, text != nullptr ? text : ""});
-    return true;
-}
-
-void BEngine::ShowScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index)
-{
-    const int32_t program = programIndex < 0 ? -1 : programIndex;
-    std::lock_guard<std::mutex> lock(controlHelpLock_);
-    for (size_t i = 0; i < controlHelp_.size(); ++i) {
-        const ScriptControlHelp& record = controlHelp_[i];
-        if (record.programIndex != program || record.scriptSlot != scriptSlot || record.kind != kind ||
-            record.index != index)
-            continue;
-        if (shownHelp_ != static_cast<int32_t>(i)) {
-            shownHelp_ = static_cast<int32_t>(i);
-            ++shownHelpSerial_;
-        }
-        return;
-    }
-}
-
-bool BEngine::GetScriptControlHelpText(std::string& text, uint64_t& serial) const
-{
-    std::lock_guard<std::mutex> lock(controlHelpLock_);
-    serial = shownHelpSerial_;
-    if (shownHelp_ < 0 || shownHelp_ >= static_cast<int32_t>(controlHelp_.size())) return false;
-    text = controlHelp_[static_cast<size_t>(shownHelp_)].text;
-    return true;
-}
-
-bool BEngine::FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
-                                    std::string& text) const
-{
-    const int32_t program = programIndex < 0 ? -1 : programIndex;
-    std::lock_guard<std::mutex> lock(controlHelpLock_);
-    for (const ScriptControlHelp& record : controlHelp_)
-        if (record.programIndex == program && record.scriptSlot == scriptSlot && record.kind == kind &&
-            record.index == index) {
-            text = record.text;
-            return true;
-        }
-    return false;
 }

@@ -10,6 +10,7 @@
 #include "engine/patch/ScriptValueTransfer.h"
 #include "engine/patch/SystemScriptSettings.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/processing/BHostBridge.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -154,7 +154,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
     if (lockedSlot < 0)
         LockProcessing(false);
     else
-        LockProgram(lockedSlot);
+        locks_.LockProgram(lockedSlot);
 
     // First pass: system scripts, saved values, fresh engines where a slot
     // was applied or emptied.
@@ -306,90 +306,8 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
     if (lockedSlot < 0)
         UnlockProcessing();
     else
-        UnlockProgram(lockedSlot);
+        locks_.UnlockProgram(lockedSlot);
     BScriptBridge::LeaveRecompile();
-}
-
-namespace {
-
-BParScript* EditableScriptSlot(BEngine& engine, int32_t programIndex, int32_t scriptSlot, BProgram*& program)
-{
-    program = nullptr;
-    if (!BParScriptSlots::IsStoredSlot(scriptSlot) || engine.GetRack() == nullptr)
-        return nullptr;
-    if (programIndex < 0)
-        return engine.GetRack()->GetScriptSlots().Get(scriptSlot);
-    program = engine.GetProgram(programIndex);
-    return program != nullptr ? program->GetScriptSlot(scriptSlot) : nullptr;
-}
-
-} // namespace
-
-bool BEngine::SetScriptSource(int32_t programIndex, int32_t scriptSlot, const char* text, bool apply)
-{
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(*this, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->text = text != nullptr ? text : "";
-    slot->edited = !apply;
-    if (!apply)
-        return true;
-    slot->applyPending = true;
-    if (program == nullptr) {
-        RefreshMultiScripts(1u << scriptSlot);
-        return true;
-    }
-    program->modified = 1;
-    RecompileScripts(programIndex, false);
-    InvalidatePerformanceView(programIndex);
-    return true;
-}
-
-bool BEngine::SetScriptBypass(int32_t programIndex, int32_t scriptSlot, bool bypass)
-{
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(*this, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->SetBypass(bypass);
-    if (program != nullptr)
-        program->modified = 1;
-    return true;
-}
-
-bool BEngine::SetScriptTitle(int32_t programIndex, int32_t scriptSlot, const char* title)
-{
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(*this, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->textA = title != nullptr ? title : "";
-    if (program != nullptr)
-        program->modified = 1;
-    return true;
-}
-
-bool BEngine::SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName)
-{
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(*this, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->linkedFileName = fileName != nullptr ? fileName : "";
-    if (program != nullptr)
-        program->modified = 1;
-    return true;
-}
-
-bool BEngine::SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* text)
-{
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(*this, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->SetPassword(text);
-    return true;
 }
 
 void BEngine::RefreshMultiScripts(uint32_t changedSlots)
@@ -443,39 +361,13 @@ void BEngine::RefreshMultiScripts(uint32_t changedSlots)
     UnlockProcessing();
 }
 
-void BEngine::RestoreScriptValues(int32_t programIndex)
-{
-    BProgram* program = GetProgram(programIndex);
-    if (program == nullptr)
-        return;
-    // The scripts take their values while the slot's voices and events rest.
-    const int32_t slot = programIndex / BBank::kProgramsPerSlot;
-    LockProgram(slot);
-    try {
-        for (int32_t s = 0; s < kScriptSlotCount; ++s) {
-            BScriptParser* parser = program->GetScriptEngine(s);
-            if (parser == nullptr)
-                continue;
-            // Handed over once: a later init must not apply them again.
-            std::vector<BPoolString>& saved = program->GetScriptSlot(s)->textList;
-            QueueScriptValues(*parser, saved);
-            saved.clear();
-            ApplyScriptValues(*parser);
-        }
-    } catch (...) {
-        UnlockProgram(slot);
-        throw;
-    }
-    UnlockProgram(slot);
-}
-
 void BEngine::RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot)
 {
     scriptBridge_->RemovePendingWaits(instrumentSlot, scriptSlot);
     if (scriptSlot >= 0) {
-        RemoveListeners(instrumentSlot, scriptSlot);
+        hostBridge_->RemoveListeners(audioTaskQueue_, instrumentSlot, scriptSlot);
         return;
     }
     for (int32_t slot = 0; slot < BProgram::kScriptSlots; ++slot)
-        RemoveListeners(instrumentSlot, slot);
+        hostBridge_->RemoveListeners(audioTaskQueue_, instrumentSlot, slot);
 }

@@ -81,7 +81,8 @@ void BInstrument::getParameterName(int32_t index, int32_t /*maxLength*/, std::st
         const int32_t scriptSlot = scripted ? control.scriptSlot : found.scriptSlot;
         // Each coordinate of an XY pad has a name of its own.
         const int32_t element = scripted && control.kind == kScriptXYPad ? found.genericIndex : 0;
-        GetHostParameterName(text, sizeof text, found.parameterId, found.programIndex, scriptSlot, element);
+        HostParameters().GetHostParameterName(text, sizeof text, found.parameterId, found.programIndex, scriptSlot,
+                                              element);
     }
     name = text;
     if (const std::string programName = GuardedProgramName(found.programIndex); !programName.empty())
@@ -107,7 +108,8 @@ void BInstrument::getParameterInfo(int32_t index, OV::AB::ParameterInfo& info)
     info.valueA = 0;
     int32_t minimum = 0, maximum = 0, third = 0;
     char unit[32] = {};
-    GetHostParameterRange(found.parameterId, found.programIndex, minimum, maximum, third, unit, sizeof unit);
+    HostParameters().GetHostParameterRange(found.parameterId, found.programIndex, minimum, maximum, third, unit,
+                                           sizeof unit);
     info.defaultValue = maximum != minimum ? float(third - minimum) / float(maximum - minimum) : float(third);
     info.unit = unit;
 }
@@ -151,11 +153,11 @@ bool BInstrument::getParameterText(int32_t index, double normalised, std::string
         return IInstrument::getParameterText(index, normalised, text);
     const float position = found.rangeMin + (found.rangeMax - found.rangeMin) * float(normalised);
     char shown[64] = {};
-    ConvertParameterValue(shown, sizeof shown, id, kValueText, position, found.programIndex, found.groupIndex,
-                          found.slot, found.genericIndex);
+    HostParameters().ConvertParameterValue(shown, sizeof shown, id, kValueText, position, found.programIndex,
+                                           found.groupIndex, found.slot, found.genericIndex);
     int32_t minimum = 0, maximum = 0, third = 0;
     char unit[32] = {};
-    GetHostParameterRange(id, found.programIndex, minimum, maximum, third, unit, sizeof unit);
+    HostParameters().GetHostParameterRange(id, found.programIndex, minimum, maximum, third, unit, sizeof unit);
     text = std::string(shown) + unit;
     return true;
 }

@@ -110,7 +110,9 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
     });
 
     if (BAppSettings::Get().loadSamplesInBackground) {
-        ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) { QueueBackgroundResidency(&program); });
+        ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) {
+            BBackgroundSampleLoads::QueueBackgroundResidency(&program);
+        });
     } else {
         ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) {
             for (int32_t z = 0; z < program.GetZoneCount(); ++z)

@@ -92,9 +92,9 @@ bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program
     const bool offline = streamingControl_.synchronousStreaming.load(std::memory_order_relaxed) != 0;
     // Offline the render waits for the sample, so the note sounds from its first frame.
     if (offline && !IsResident(*sample))
-        LoadSampleNow(*sample);
+        BBackgroundSampleLoads::LoadSampleNow(*sample);
     if (!IsResident(*sample)) {
-        RequestBackgroundLoad(*sample);
+        backgroundLoads_.RequestBackgroundLoad(*sample);
         // A time-stretch voice cannot wait for its sample; the others start
         // and sound once it is there, unless the instrument loads nothing by
         // itself.
@@ -273,7 +273,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
     voice->destination = output < 0 ? BVoice::kDestinationOutputStage : output;
 
     if (!PrepareVoiceFromZone(voice, zone, program)) {
-        RetireVoice(voice);
+        voiceRender_.RetireVoice(voice);
         return false;
     }
     // An event's start offset moves the playback range of this voice, unless
@@ -300,7 +300,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
         voice->onlySlice = note.systemPar[1] - BParSrcMode::kSliceNoteTagBase;
     voice->SelectLoop(0, false);
     if (!ActivateVoice(voice)) {
-        RetireVoice(voice);
+        voiceRender_.RetireVoice(voice);
         return false;
     }
 
@@ -316,8 +316,8 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
 
     if (!voice->isPreview && voice->sample != nullptr) {
         const float ratio = voice->eventTune * sampler_voice::SampleRateRatio(*voice->sample, render_.sampleRate) *
-                            voice->sample->info.tuneFactor * GetMasterTuneRatio() * group->tune * program.tune *
-                            ReadLive(zone.zoneTune);
+                            voice->sample->info.tuneFactor * voiceRender_.GetMasterTuneRatio() * group->tune *
+                            program.tune * ReadLive(zone.zoneTune);
         voice->pitchRatio = ratio * voice->keyTrackingRatio;
         voice->pitchFactor = 1.0f;
     }

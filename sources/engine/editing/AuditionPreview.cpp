@@ -290,7 +290,7 @@ int32_t StopPreview(BEngine& engine, bool wait)
         });
         engine.GetAudioTaskQueue().RunSync(ask);
         // Without blocks no voice ends: waiting would never finish.
-        if (!IsPreviewIdle(engine) && (locks.GetProcessingLockDepth() > 0 || !engine.IsAudioRunning()))
+        if (!IsPreviewIdle(engine) && (locks.GetProcessingLockDepth() > 0 || !locks.IsAudioRunning()))
             break;
     }
     return locks.GetProcessingLockDepth();

@@ -109,7 +109,7 @@ int32_t InsertGroupEffect(BEngine& engine, int32_t programIndex, int32_t slot, i
         ++filled;
     }
     if (filled > 0)
-        engine.RefreshEffectLayout(programIndex, groupIndex);
+        engine.GroupReset().RefreshEffectLayout(programIndex, groupIndex);
     if (filled > 0)
         engine.RecordUndoStep(programIndex, BEngineTypes::kUndoGroupEffectsAdded, slot, 0);
     return filled;
@@ -127,7 +127,7 @@ void InsertBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_
     });
     if (filled) {
         // A panner put on a bus takes the channels the groups play.
-        engine.RefreshEffectLayout(programIndex, -1);
+        engine.GroupReset().RefreshEffectLayout(programIndex, -1);
         slot_edits::ForEachEditedBus(*program, bus, slot_edits::RecreateBus);
     }
     if (filled)
@@ -142,7 +142,7 @@ void InsertInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot,
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     if (!slot_edits::FillSlot(program->GetMainBus().effects, slot, type, filterKind))
         return;
-    engine.RefreshEffectLayout(programIndex, -1);
+    engine.GroupReset().RefreshEffectLayout(programIndex, -1);
     program->RecreateEffectInChain(false, false, true, -1, true);
     engine.RecordUndoStep(programIndex, BEngineTypes::kUndoInsertEffectsAdded, slot, 0);
 }
@@ -155,7 +155,7 @@ void InsertSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     if (!slot_edits::FillSlot(program->GetAuxBus().effects, slot, type, filterKind))
         return;
-    engine.RefreshEffectLayout(programIndex, -1);
+    engine.GroupReset().RefreshEffectLayout(programIndex, -1);
     program->RecreateEffectInSecondChain(false, false, true, -1);
     engine.RecordUndoStep(programIndex, BEngineTypes::kUndoInsertEffectsAdded, slot, 0);
 }

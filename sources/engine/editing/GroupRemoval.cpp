@@ -45,7 +45,7 @@ void ForgetEmptiedGroupChannels(BEngine& engine, BProgram& program, int32_t prog
         if (group.zoneCount > 0 || group.sampleChannelCount == 0 || HoldsZones(program, g))
             continue;
         engine.SetGroupChannelCount(programIndex, g, 0);
-        engine.RefreshEffectLayout(programIndex, g);
+        engine.GroupReset().RefreshEffectLayout(programIndex, g);
         group.ResetOutputRouting();
     }
 }

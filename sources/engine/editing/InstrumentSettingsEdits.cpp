@@ -347,11 +347,11 @@ int32_t SetTimeMachineResources(BEngine& engine, int32_t programIndex, int32_t s
         return 0;
     // Resizing takes kits from the voices that hold them: the slot's voices end first.
     const int32_t slot = BBank::SlotOfProgram(programIndex);
-    engine.LockProgram(slot);
+    engine.GetProcessingLocks().LockProgram(slot);
     pool->SetVoiceCount(BTimeStretchPool::kEfficientKind, standardVoices);
     pool->SetVoiceCount(BTimeStretchPool::kProKind, hqVoices);
     program->UpdateTimeMachineResources();
-    engine.UnlockProgram(slot);
+    engine.GetProcessingLocks().UnlockProgram(slot);
     return 0;
 }
 

@@ -14,8 +14,10 @@ class BEditOperations {
 public:
     // Change flags, read on the interface's tick.
     virtual bool IsParameterChanged(int32_t programIndex, int32_t id) const = 0;
+    // Once per interface tick.
     virtual void RollParameterFlags() = 0;
     virtual void ClearParameterMark(int32_t programIndex, int32_t id) = 0;
+    // Interface thread; a slot with bit 31 set matches any slot.
     virtual bool TakeAssignmentChange(int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t chain,
                                       int32_t parameterId, bool clear) = 0;
     virtual bool WasControllerReceived(int32_t controller) const = 0;
@@ -29,6 +31,7 @@ public:
     virtual std::string GetMultiName() const = 0;
 
     // Undo steps and the on-screen controls' events.
+    // Program index 8192 and above, or negative: the multi.
     virtual void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) = 0;
     // A control let go: its gesture's step, which the next gesture does not merge into.
     virtual void RecordGestureEndUndoStep(int32_t programIndex, int32_t action, int32_t parameter1,

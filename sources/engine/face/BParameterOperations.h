@@ -9,13 +9,16 @@ struct BParameterCell;
 class BParameterOperations {
 public:
     // Parameters by id.
+    // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".
     virtual BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id,
                                                int32_t valueKind, int32_t slotIndex, int32_t groupIndex,
                                                int32_t genericIndex) = 0;
+    // A BParameterWriteResult.
     virtual int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind,
                                        const BParameterCell* value, int32_t slotIndex, int32_t groupIndex,
                                        int32_t genericIndex, bool singleObject, bool callerExcluded,
                                        bool refreshEffects, bool streaming) = 0;
+    // A negative index with value false clears the modified flag everywhere.
     virtual void UpdateSlotState(int32_t index, bool single, bool value) = 0;
     virtual bool AddAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
                                int32_t parameterId, int32_t kind, int32_t number, bool pushValue) = 0;

@@ -30,6 +30,7 @@ public:
     virtual std::unique_ptr<SlotEditLock> LockSlotForEdit(int32_t slot) = 0;
 
     virtual BBank* GetRack() const = 0;
+    // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
     virtual BProgram* GetProgram(int32_t programIndex) const = 0;
     virtual BEngineServices& GetServices() const = 0;
     virtual BFormManager* GetFormManager() const = 0;
@@ -62,6 +63,7 @@ public:
     virtual int32_t CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files) = 0;
     virtual int32_t EraseMulti() = 0;
     virtual void LoadDefaultMulti() = 0;
+    // Not on the audio thread.
     virtual void UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total,
                                   VUXProgressDialogFrontend* progress) = 0;
     virtual void SetSlotMidiChannel(int32_t slot, int32_t channel) = 0;
@@ -91,6 +93,7 @@ public:
     // The outputs of the audio device that the output section's channels
     // map to, at most 128; 0 without a device.
     virtual int32_t GetDeviceOutputCount() const = 0;
+    // 1 every sample loaded (also without samples), 2 some, 3 none.
     virtual int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const = 0;
     virtual int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const = 0;
     virtual int32_t GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const = 0;

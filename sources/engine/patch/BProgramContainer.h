@@ -198,7 +198,7 @@ public:
     }
     // Output kind code in the high 16 bits, ordinal in the low 16 bits.
     uint32_t outputId = 0;
-    // Nesting depth of the slot's processing lock (BEngine::LockProgram); while
+    // Nesting depth of the slot's processing lock (BProcessingLocks::LockProgram); while
     // above 0 the block render and the event stage skip the slot. Every block
     // reads it for every slot: kept on the cache line of slotKind and outputId.
     BWakeAtomic<int32_t> lockCount{0};

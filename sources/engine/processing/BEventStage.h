@@ -93,6 +93,11 @@ public:
     BEventStage(const BEventStage&) = delete;
     BEventStage& operator=(const BEventStage&) = delete;
 
+    // Any thread that queues MIDI; nothing while processing is locked. The
+    // on-screen keyboard's held notes and wheels follow what is queued.
+    void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
+                        int32_t extra1 = 0, int32_t extra2 = 0);
+    void FlushControllerChanges();
     BMidiEventQueue& GetMidiQueue() { return midi_; }
     const BMidiEventQueue& GetMidiQueue() const { return midi_; }
     BEventList& GetNoteRecords() { return noteRecords_; }

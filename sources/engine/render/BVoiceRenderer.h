@@ -46,6 +46,13 @@ public:
     // --- The render of one voice (a render thread, its own area).
     void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                      BVoice& voice, int32_t frames, BVoiceWrite write);
+    // A render outside a block: it reads the master tune setting first, as a block does.
+    void RenderLoneVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
+                         BVoice& voice, int32_t frames, BVoiceWrite write)
+    {
+        HoldMasterTune(area);
+        RenderVoice(area, blockStamp, voiceStamp, destination, voice, frames, write);
+    }
     void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
                                int32_t frames, int32_t startOffset = 0);
     void RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
@@ -94,8 +101,11 @@ public:
     // The instrument and group the editor shows (-1 none) and whether its meters are shown.
     // Written by the UI thread, read by the audio thread: a block that sees
     // half a change only follows or meters the wrong group for that block.
+    // Another group forgets what the monitor showed of the last one.
     void SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex, bool metersShown)
     {
+        if (!IsCurrentGroup(instrumentIndex, groupIndex))
+            monitor_.Clear();
         currentInstrument_.store(instrumentIndex, std::memory_order_relaxed);
         currentGroup_.store(groupIndex, std::memory_order_relaxed);
         groupMetersShown_.store(metersShown, std::memory_order_relaxed);

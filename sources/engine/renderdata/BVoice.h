@@ -172,7 +172,7 @@ struct BVoice : BVoiceSampleState {
     HeldModulatorRows heldRows;
     BMachineBase* machine = nullptr;
     // The machine copy has its tables, pitch ratio and start position
-    // (BEngine::SetupVoiceMachine); a fresh copy waits for its sample.
+    // (BVoiceRenderer::SetupVoiceMachine); a fresh copy waits for its sample.
     bool machineBound = false;
     // This block renders through the machine (set by the voice render before
     // the modulators run: zone envelopes follow the machine's speed).

@@ -48,7 +48,7 @@ void BScriptBridge::SetScriptSlotTitle(int32_t program, int32_t scriptSlot, cons
     // Init runs at every load: the same title again is no change to the instrument.
     if (slot == nullptr || engine == nullptr || std::strcmp(slot->textA.c_str(), title) == 0)
         return;
-    engine->SetScriptTitle(program, scriptSlot, title);
+    engine->ScriptSlotEdits().SetScriptTitle(program, scriptSlot, title);
 }
 
 void BScriptBridge::SetScriptDynamicParameterName(int32_t program, int32_t index, const char* name)

@@ -427,9 +427,9 @@ TEST_F(AutomationAssignmentsTest, ControllersReachAGroupOnItsChannelOrOnTheSlots
     record.valuePending = 0;
     Slot(0).DispatchController(0, 64, 30, 0.5f);
     Slot(0).DispatchController(0, 0, 128, 0.5f);
-    engine_->LockProgram(0);
+    engine_->GetProcessingLocks().LockProgram(0);
     Slot(0).DispatchController(0, 0, 30, 0.5f);
-    engine_->UnlockProgram(0);
+    engine_->GetProcessingLocks().UnlockProgram(0);
     EXPECT_EQ(record.valuePending, 0);
 }
 

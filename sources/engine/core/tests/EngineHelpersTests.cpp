@@ -61,12 +61,12 @@ TEST_F(EngineHelpersWithEngine, ProcessTimingNeedsAnEditedInstrumentUnlessSelect
                           {true, 3, true, true},    {false, 0, false, false}, {false, -1, true, false}};
     for (const Case& c : cases) {
         BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(c.flag);
-        engine->SetCurrentGroup(c.editedInstrument, 0, false);
+        engine->GetVoiceRenderer().SetCurrentGroup(c.editedInstrument, 0, false);
         EXPECT_EQ(engine->IsProcessTimingOn(c.ignoreSelection), c.on)
             << c.flag << " " << c.editedInstrument << " " << c.ignoreSelection;
     }
     // The menu command toggles by reading with selection ignored.
-    engine->SetCurrentGroup(-1, 0, false);
+    engine->GetVoiceRenderer().SetCurrentGroup(-1, 0, false);
     BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(!engine->IsProcessTimingOn(true));
     EXPECT_TRUE(engine->IsProcessTimingOn(true));
 }
@@ -86,8 +86,8 @@ TEST_F(EngineHelpersWithEngine, AFailedRenderCountsFlagsAndKillsTheVoice)
     EXPECT_EQ(engine->GetVoiceRenderFailures(false), 2u);
     EXPECT_EQ(engine->GetVoiceRenderFailures(true), 2u);
     EXPECT_EQ(engine->GetVoiceRenderFailures(false), 0u);
-    EXPECT_TRUE(engine->TakeVoiceKilled());
-    EXPECT_FALSE(engine->TakeVoiceKilled());
+    EXPECT_TRUE(engine->GetVoiceRenderer().TakeVoiceKilled());
+    EXPECT_FALSE(engine->GetVoiceRenderer().TakeVoiceKilled());
 }
 
 // A collected copy replaces the file in every convolution of the instrument,

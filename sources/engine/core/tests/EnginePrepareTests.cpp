@@ -117,7 +117,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     BSamplePoolItem sample(BPath(), 0);
     sample.info.channelCount = 2;
     engine->GetVoicePool().SetBlockCacheBlocks(4); // 8 buffers: two stereo voices
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
 
     BVoice* voices[2] = {BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice(),
         BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice()};
@@ -133,7 +133,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     BVoice* third = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     third->sample = &sample;
     EXPECT_FALSE(engine->GetVoicePool().AssignBlockCacheBuffers(third, 2));
-    engine->RetireVoice(third);
+    engine->GetVoiceRenderer().RetireVoice(third);
 
     auto expectOwnBuffers = [&](const char* when) {
         std::set<float*> seen;
@@ -151,7 +151,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     expectOwnBuffers("first area");
 
     engine->GetVoicePool().SetBlockCacheBlocks(16);
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
     expectOwnBuffers("after growing");
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 8);
     for (int32_t v = 0; v < 2; ++v)
@@ -160,12 +160,12 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     // Too small for the voices that play: the area stays as it is.
     float* before = voices[1]->blockCache.GetBuffer(1, 1);
     engine->GetVoicePool().SetBlockCacheBlocks(2);
-    EXPECT_EQ(engine->ResizeBlockCacheArea(), 1);
+    EXPECT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 1);
     EXPECT_EQ(voices[1]->blockCache.GetBuffer(1, 1), before);
     expectOwnBuffers("after a refused shrink");
 
     // A retired voice's buffers serve the next voice.
-    engine->RetireVoice(voices[0]);
+    engine->GetVoiceRenderer().RetireVoice(voices[0]);
     BVoice* next = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     next->sample = &sample;
     EXPECT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(next, 2));
@@ -176,34 +176,34 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
                 EXPECT_TRUE(taken.insert(b).second);
             }
         }
-    engine->RetireVoice(next);
-    engine->RetireVoice(voices[1]);
+    engine->GetVoiceRenderer().RetireVoice(next);
+    engine->GetVoiceRenderer().RetireVoice(voices[1]);
 }
 
 TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNeverHandedOut)
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
     engine->GetVoicePool().SetBlockCacheBlocks(2); // a ring of 4 blocks
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
     auto block = [&engine](int32_t i) { return engine->GetVoicePool().GetBlockCacheBuffer(i); };
 
     // Cursor at 1 with blocks 1 and 2 in use: block 3, and the cursor moves
     // on by one from where it was.
     for (int32_t i = 0; i < 4; ++i)
-        ASSERT_EQ(engine->AcquireVoiceChannelBlock(), block(i));
+        ASSERT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), block(i));
     engine->GetVoicePool().ReleaseVoiceChannelBlock(block(0));
     engine->GetVoicePool().ReleaseVoiceChannelBlock(block(3));
-    ASSERT_EQ(engine->AcquireVoiceChannelBlock(), block(0));
+    ASSERT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), block(0));
     engine->GetVoicePool().ReleaseVoiceChannelBlock(block(0));
     ASSERT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 1);
-    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(3));
+    EXPECT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), block(3));
     EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 2);
-    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(0));
+    EXPECT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), block(0));
     EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 3);
 
     // All four in use: none, and nothing moves.
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 4);
-    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), nullptr);
     EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 3);
     // Giving back twice, or what is not a block, counts once.
     engine->GetVoicePool().ReleaseVoiceChannelBlock(block(2));
@@ -231,10 +231,10 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
         EXPECT_EQ(buffer, nullptr);
     EXPECT_EQ(std::set<float*>(std::begin(held), std::end(held)).size(), 4u);
     EXPECT_EQ(first->blockCache.GetBuffer(1, 1), held[3]);
-    engine->RetireVoice(first);
+    engine->GetVoiceRenderer().RetireVoice(first);
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 0);
     EXPECT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(second, 2));
-    engine->RetireVoice(second);
+    engine->GetVoiceRenderer().RetireVoice(second);
 
     // A grown ring holds the playing voices' blocks first and searches on
     // behind them.
@@ -242,11 +242,11 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
     playing->sample = &sample;
     ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(playing, 2));
     engine->GetVoicePool().SetBlockCacheBlocks(8);
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
     EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 4);
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 4);
-    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(4));
-    engine->RetireVoice(playing);
+    EXPECT_EQ(engine->GetVoicePool().AcquireVoiceChannelBlock(), block(4));
+    engine->GetVoiceRenderer().RetireVoice(playing);
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 1);
 }
 

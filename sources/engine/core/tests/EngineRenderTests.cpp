@@ -183,7 +183,7 @@ TEST_F(EngineRenderTest, OutputIsIdenticalBitForBitWhateverTheThreadCount)
         Host host(2);
         std::vector<float> rendered;
         for (int32_t block = 0; block < 6; ++block) {
-            engine->RenderBlock(host.pointers, 512, true);
+            engine->GetRenderPipeline().RenderBlock(host.pointers, 512, true);
             rendered.insert(rendered.end(), host.channels[0].begin(), host.channels[0].begin() + 512);
             rendered.insert(rendered.end(), host.channels[1].begin(), host.channels[1].begin() + 512);
         }
@@ -208,12 +208,12 @@ TEST_F(EngineRenderTest, AFadeOutRequestGivesOneLinearlyFadedBlockThenSilence)
     StartVoices(*engine, 1);
     Host host(2, 256);
     engine->GetRenderState().renderState.store(RS::kFadeOutRequested);
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     for (int32_t i = 0; i < 256; ++i)
         ASSERT_FLOAT_EQ(host.channels[1][i], 1.0f - i / 256.0f) << i;
     EXPECT_EQ(engine->GetRenderState().renderState.load(), RS::kStopped);
     EXPECT_TRUE(engine->GetRenderState().stopAckEvent.tryWait());
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     for (float x : host.channels[1])
         ASSERT_EQ(x, 0.0f);
 }
@@ -223,14 +223,14 @@ TEST_F(EngineRenderTest, ProcessingLockDuringAudioFadesVoicesAndStopsUntilReleas
     auto engine = MakeEngine(1, {2}, &unitVoice);
     StartVoices(*engine, 2);
     Host host(2, 256);
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(host.channels[0][100], 2.0f);
 
     // The test thread is the audio thread; the lock comes from another thread
     // and waits for the blocks that retire the voices and acknowledge.
     std::future<int32_t> lock = std::async(std::launch::async, [&] { return engine->LockProcessing(false); });
     while (lock.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-        engine->RenderBlock(host.pointers, 256, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
         engine->GetAudioTaskQueue().ProcessPending();
     }
     EXPECT_EQ(lock.get(), 0);
@@ -238,7 +238,7 @@ TEST_F(EngineRenderTest, ProcessingLockDuringAudioFadesVoicesAndStopsUntilReleas
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(engine->GetRenderState().renderState.load(), RS::kStopped);
     for (int32_t block = 0; block < 3; ++block) {
-        engine->RenderBlock(host.pointers, 256, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
         for (float x : host.channels[0])
             ASSERT_EQ(x, 0.0f);
     }
@@ -273,19 +273,19 @@ TEST_F(EngineRenderTest, OverloadProtectionWaitsForWarmupAndStaysOffInModeZero)
         Host host(2);
         for (int32_t frames = 0; frames < 7500; frames += 500) {
             state.voiceMsPerFrame = 1000.0;
-            engine->RenderBlock(host.pointers, 500, true);
+            engine->GetRenderPipeline().RenderBlock(host.pointers, 500, true);
             EXPECT_EQ(state.overloadKills.load(), 0) << "mode " << mode << " at " << frames;
         }
         EXPECT_EQ(state.overloadWarmupFrames, 7500);
         state.voiceMsPerFrame = 1000.0;
-        engine->RenderBlock(host.pointers, 500, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 500, true);
         if (mode == 0) {
             EXPECT_EQ(state.overloadKills.load(), 0);
         } else {
             EXPECT_GT(state.overloadKills.load(), 0);
             // The header sees the overload once.
-            EXPECT_EQ(engine->TakeOverloadFlag(), 1);
-            EXPECT_EQ(engine->TakeOverloadFlag(), 0);
+            EXPECT_EQ(engine->GetRenderPipeline().TakeOverloadFlag(), 1);
+            EXPECT_EQ(engine->GetRenderPipeline().TakeOverloadFlag(), 0);
         }
     }
 }
@@ -300,7 +300,7 @@ TEST_F(EngineRenderTest, SynchronousStreamingTurnsTheOverloadProtectionOff)
     state.overloadWarmupFrames = RS::kOverloadWarmupFrames;
     Host host(2);
     state.voiceMsPerFrame = 1000.0;
-    engine->RenderBlock(host.pointers, 512, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 512, true);
     EXPECT_EQ(state.overloadKills.load(), 0);
 }
 
@@ -317,7 +317,7 @@ TEST_F(EngineRenderTest, TheBlockLoadIsNoMoreThanTheTimeAroundTheBlock)
     double longest = 0.0;
     for (int32_t k = 0; k < 20; ++k) {
         const auto before = std::chrono::steady_clock::now();
-        engine->RenderBlock(host.pointers, 512, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 512, true);
         const auto after = std::chrono::steady_clock::now();
         longest = std::max(longest, std::chrono::duration<double, std::milli>(after - before).count());
     }
@@ -341,7 +341,7 @@ TEST_F(EngineRenderTest, HostOutputsFedByNoneAreZeroedAndSharedOnesSummed)
     second->destination = 1;
     second->NextActive()->destination = 2;
     Host host(3, 128);
-    engine->RenderBlock(host.pointers, 128, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 128, true);
     for (int32_t i = 0; i < 128; ++i) {
         EXPECT_EQ(host.channels[0][i], 0.0f);
         EXPECT_EQ(host.channels[1][i], 2.0f);
@@ -371,7 +371,7 @@ TEST_F(EngineRenderTest, ARoutingPastTheDevicesOutputsIsHeardFoldedOntoThem)
         for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
             voice->destination = destination++;
         Host host(8, 33);
-        engine->RenderBlock(host.pointers, 33, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 33, true);
         for (int32_t h = 0; h < 8; ++h)
             EXPECT_EQ(host.channels[h][32], c.expected[h]) << "host output " << h + 1;
     }
@@ -383,11 +383,11 @@ TEST_F(EngineRenderTest, MasterVolumeChangeIsRampedOnEveryOutputAlike)
     StartVoices(*engine, 1);
     RS& state = engine->GetRenderState();
     Host host(2, 256);
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(host.channels[0][255], 1.0f);
 
     state.masterTargetVolume.store(0.5f);
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     float g = 1.0f;
     for (int32_t i = 0; i < 256; ++i) {
         EXPECT_FLOAT_EQ(host.channels[0][i], g) << i;
@@ -401,10 +401,10 @@ TEST_F(EngineRenderTest, MasterVolumeChangeIsRampedOnEveryOutputAlike)
     // a later change starts from unity, not from a value left behind.
     state.masterTargetVolume.store(1.0f);
     const float kept = state.masterCurrentVolume;
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_FLOAT_EQ(host.channels[0][0], kept);
     EXPECT_GT(state.masterCurrentVolume, kept);
-    for (int32_t block = 0; block < 100; ++block) engine->RenderBlock(host.pointers, 256, true);
+    for (int32_t block = 0; block < 100; ++block) engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(state.masterCurrentVolume, 1.0f);
     EXPECT_EQ(host.channels[0][0], 1.0f);
     EXPECT_EQ(host.channels[0][255], 1.0f);
@@ -417,9 +417,9 @@ TEST_F(EngineRenderTest, StoppedVoicesAreRetiredInTheNextBlock)
     BVoice* first = engine->GetVoicePool().GetFirstActiveVoice();
     first->state = BVoice::kStopped;
     Host host(2);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_TRUE(first->retire);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     int32_t active = 0;
     for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
         ++active;
@@ -492,7 +492,7 @@ TEST_F(EngineStageTest, VoicesToOutputStagesAndBusesReachTheirOutputBlocks)
     StartVoice(*engine, 0, BVoice::kDestinationBusBase + 5);       // bus 5 has its own output: block 1
     StartVoice(*engine, 1, BVoice::kDestinationOutputStage + 7);   // slot 1's output stage: block 1
     Host host(6, 512);
-    engine->RenderBlock(host.pointers, 512, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 512, true);
     const float expected[6] = {3.0f, 3.0f, 2.0f, 2.0f, 0.0f, 0.0f};
     for (int32_t h = 0; h < 6; ++h)
         for (int32_t i = 0; i < 512; ++i)
@@ -504,8 +504,9 @@ TEST_F(EngineStageTest, VoicesToOutputStagesAndBusesReachTheirOutputBlocks)
     for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
         if (voice->destination >= BVoice::kDestinationBusBase)
             voice->state = BVoice::kStopped, voice->retire = true;
-    engine->RenderBlock(host.pointers, 512, true); // retires nothing yet: the flags are read at the start
-    engine->RenderBlock(host.pointers, 512, true);
+    // Retires nothing yet: the flags are read at the start.
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 512, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 512, true);
     EXPECT_EQ(host.channels[0][100], 1.0f);
     EXPECT_EQ(host.channels[2][100], 1.0f);
 }
@@ -521,7 +522,7 @@ TEST_F(EngineStageTest, AVoiceWaitingForItsSampleIsLeftOutUntilTheDataArrives)
     StartVoice(*engine, 1, BVoice::kDestinationOutputStage);
     StartVoice(*engine, 1, BVoice::kDestinationOutputStage);
     Host host(4, 100);
-    engine->RenderBlock(host.pointers, 100, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 100, true);
     EXPECT_EQ(engine->GetRenderState().stageCount, 1);
     EXPECT_EQ(engine->GetRenderState().voicesInLastBlock.load(), 2);
     for (int32_t i = 0; i < 100; i += 33) {
@@ -530,7 +531,7 @@ TEST_F(EngineStageTest, AVoiceWaitingForItsSampleIsLeftOutUntilTheDataArrives)
     }
 
     sample.flags |= BSample::kFlagDataResident;
-    engine->RenderBlock(host.pointers, 100, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 100, true);
     EXPECT_EQ(engine->GetRenderState().stageCount, 2);
     EXPECT_EQ(engine->GetRenderState().voicesInLastBlock.load(), 3);
     for (int32_t i = 0; i < 100; i += 33) {
@@ -552,7 +553,7 @@ TEST_F(EngineStageTest, StageOutputIsIdenticalBitForBitWhateverTheThreadCount)
         Host host(4, 256);
         std::vector<float> rendered;
         for (int32_t block = 0; block < 4; ++block) {
-            engine->RenderBlock(host.pointers, 256, true);
+            engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
             for (const auto& channel : host.channels)
                 rendered.insert(rendered.end(), channel.begin(), channel.end());
         }
@@ -606,7 +607,7 @@ TEST_F(EngineRenderTest, EveryInstrumentAndBusOfAFullRackReachesItsOwnOutput)
         }
         Host host(128, 256);
         for (int32_t block = 0; block < 2; ++block) {
-            engine->RenderBlock(host.pointers, 256, true);
+            engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
             for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
                 const float instrument = 2.0f * static_cast<float>(slot + 1) / 128.0f;
                 const float bus = static_cast<float>(slot + 1) / 4096.0f;
@@ -651,7 +652,7 @@ TEST_F(EngineRenderTest, VoicesShareALaneOfTheirOwnStageWhenTheStageRowsRunDry)
         Host host(128, 128);
         std::vector<float> rendered;
         for (int32_t block = 0; block < 2; ++block) {
-            engine->RenderBlock(host.pointers, 128, true);
+            engine->GetRenderPipeline().RenderBlock(host.pointers, 128, true);
             for (const auto& channel : host.channels)
                 rendered.insert(rendered.end(), channel.begin(), channel.end());
         }
@@ -680,11 +681,11 @@ TEST_F(EngineStageTest, ProgramLockEndsOnlyItsSlotsVoicesAndNests)
     StartVoice(*engine, 1, BVoice::kDestinationOutputStage);
     StartVoice(*engine, 0, 0);
     for (int32_t slot : {-1, 64}) { // outside the rack: nothing happens
-        engine->LockProgram(slot);
+        engine->GetProcessingLocks().LockProgram(slot);
         EXPECT_FALSE(engine->GetProcessingLocks().IsSlotLocked(slot));
     }
-    engine->LockProgram(0);
-    engine->LockProgram(0);
+    engine->GetProcessingLocks().LockProgram(0);
+    engine->GetProcessingLocks().LockProgram(0);
     EXPECT_TRUE(engine->GetProcessingLocks().IsSlotLocked(0));
     EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 2);
     int32_t left = 0;
@@ -695,14 +696,14 @@ TEST_F(EngineStageTest, ProgramLockEndsOnlyItsSlotsVoicesAndNests)
     EXPECT_EQ(left, 1);
 
     Host host(4, 128);
-    engine->RenderBlock(host.pointers, 128, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 128, true);
     EXPECT_EQ(host.channels[0][5], 0.0f);
     EXPECT_EQ(host.channels[2][5], 1.0f);
 
-    engine->UnlockProgram(0);
+    engine->GetProcessingLocks().UnlockProgram(0);
     EXPECT_TRUE(engine->GetProcessingLocks().IsSlotLocked(0));
-    engine->UnlockProgram(0);
-    engine->UnlockProgram(0); // one too many: stays at 0
+    engine->GetProcessingLocks().UnlockProgram(0);
+    engine->GetProcessingLocks().UnlockProgram(0); // one too many: stays at 0
     EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
 }
 
@@ -738,7 +739,7 @@ TEST_F(EngineStageTest, ProgramLockEndsTheSlotsVoicesWhetherAudioRunsOrHasStoppe
     while (buffers.load() < 2)
         std::this_thread::yield();
     // Audio runs: its blocks end the slot's voices.
-    engine->LockProgram(0);
+    engine->GetProcessingLocks().LockProgram(0);
     stop.store(true);
     stopped.get_future().wait();
     EXPECT_EQ(slotVoices(0), 0);
@@ -747,7 +748,7 @@ TEST_F(EngineStageTest, ProgramLockEndsTheSlotsVoicesWhetherAudioRunsOrHasStoppe
 
     // The audio thread is gone without a word to the engine: no block comes
     // any more, so the lock ends the voices itself.
-    std::future<void> lock = std::async(std::launch::async, [&] { engine->LockProgram(1); });
+    std::future<void> lock = std::async(std::launch::async, [&] { engine->GetProcessingLocks().LockProgram(1); });
     ASSERT_EQ(lock.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_TRUE(engine->GetProcessingLocks().IsSlotLocked(1));
     EXPECT_EQ(slotVoices(1), 0);
@@ -780,12 +781,12 @@ TEST_F(EngineStageTest, ProgramLockReturnsWhileTheLockedEngineEndsNoVoice)
     });
     engine->GetAudioTaskQueue().RunSync(start);
 
-    std::future<void> lock = std::async(std::launch::async, [&] { engine->LockProgram(0); });
+    std::future<void> lock = std::async(std::launch::async, [&] { engine->GetProcessingLocks().LockProgram(0); });
     const bool returned = lock.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     EXPECT_TRUE(returned);
     if (returned) {
         EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
-        engine->UnlockProgram(0);
+        engine->GetProcessingLocks().UnlockProgram(0);
     }
     engine->UnlockProcessing();
     stop.store(true);
@@ -814,7 +815,7 @@ TEST_F(EngineRenderTest, OverloadProtectionStopsTheOldestVoicesByModeThreshold)
         state.overloadWarmupFrames = RS::kOverloadWarmupFrames;
         state.voiceMsPerFrame = c.costOfBudget * state.budgetMsPerFrame * 0.93;
         Host host(2, 1000);
-        engine->RenderBlock(host.pointers, 1000, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 1000, true);
         EXPECT_EQ(state.overloadKills.load(), c.killed) << "mode " << c.mode;
         EXPECT_EQ(state.overloadFlag.load(), c.killed > 0);
         index = 0;
@@ -855,7 +856,7 @@ TEST_F(EngineRenderTest, MetronomeClickStartsAtTheBeatWithinTheBlock)
         state.songPositionStart = c.start;
         state.songPositionEnd = c.end;
         Host host(2, 1000);
-        engine->RenderBlock(host.pointers, 1000, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 1000, true);
         EXPECT_EQ(state.lastClickStart, c.clickFrame) << c.unit << " " << c.start;
         // The master panel's indicator: three ticks per click.
         int32_t blinks = 0;
@@ -889,7 +890,7 @@ TEST_F(EngineRenderTest, TheFirstClickAfterTheStartSoundsAtItsLevelFromItsFirstF
         state.songPositionStart = -1.0 / 1024;
         state.songPositionEnd = 1.0 / 8 - 1.0 / 1024;
         Host host(2, 1000);
-        engine->RenderBlock(host.pointers, 1000, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 1000, true);
         EXPECT_EQ(state.lastClickStart, 7);
         return std::vector<float>(host.channels[0].begin(), host.channels[0].begin() + 60);
     };
@@ -966,7 +967,7 @@ TEST_F(EngineRenderTest, AFinishedVolumeEnvelopeEndsItsVoiceUnlessItsTailRuns)
         voice->moduleCount = 1;
         voice->tailActive = c.tail;
         Host host(2, 64);
-        engine->RenderBlock(host.pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
         EXPECT_EQ(voice->retire, c.ends) << c.flags << " " << c.target;
         EXPECT_EQ(voice->envelopeFinished, c.finished && c.target == 2 && c.flags != 0);
         voice->modules[0] = nullptr;
@@ -1001,12 +1002,12 @@ TEST_F(EngineStageTest, LocksResetTheInstrumentsEffects)
     ASSERT_TRUE(active0 && pending0 && active1 && bus4);
 
     // A slot lock resets the main chain: the pending instance where there is one.
-    engine->LockProgram(0);
+    engine->GetProcessingLocks().LockProgram(0);
     EXPECT_EQ(active0->resets, 0);
     EXPECT_EQ(pending0->resets, 1);
     EXPECT_EQ(active1->resets, 1);
     EXPECT_EQ(bus4->resets, 0);
-    engine->UnlockProgram(0);
+    engine->GetProcessingLocks().UnlockProgram(0);
 
     // The engine lock resets every stage, and the pending instance takes over.
     engine->LockProcessing(false);
@@ -1024,7 +1025,7 @@ TEST_F(EngineRenderTest, ChannelMetersHoldTheBlockPeak)
     engine->GetRack()->GetOutputConfiguration().partitions[0].volume = 0.5f;
     engine->GetRack()->GetOutputConfiguration().partitions[0].currentVolume = 0.5f;
     Host host(2, 256);
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     const BLevelMeter& meter = engine->GetRenderState().channelMeters[1];
     EXPECT_EQ(meter.idle, 0);
     EXPECT_FLOAT_EQ(meter.peakHold, 1.0f); // two voices of 1.0 at half volume
@@ -1057,13 +1058,13 @@ TEST_F(EngineStageTest, ChainRebuildRunsOncePerRequestAndWaitsForTheGuard)
 
     state.modulationLock.Lock(); // the editing side is rebuilding right now
     engine.GetRenderState().RequestVoiceResync();
-    engine.RenderBlock(host.pointers, 64, true);
+    engine.GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(engine.rebuilt, 0);
     EXPECT_TRUE(engine.GetRenderState().IsVoiceResyncRequested());
 
     state.modulationLock.Unlock();
-    engine.RenderBlock(host.pointers, 64, true);
-    engine.RenderBlock(host.pointers, 64, true);
+    engine.GetRenderPipeline().RenderBlock(host.pointers, 64, true);
+    engine.GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(engine.rebuilt, 3);
     EXPECT_FALSE(engine.GetRenderState().IsVoiceResyncRequested());
     EXPECT_EQ(state.modulationLock.Value(), 0);
@@ -1071,9 +1072,9 @@ TEST_F(EngineStageTest, ChainRebuildRunsOncePerRequestAndWaitsForTheGuard)
     // Data collectors run for filled, unlocked slots only.
     ASSERT_NE(engine.GetRack()->CreateProgram(128), nullptr);
     ASSERT_NE(engine.GetRack()->CreateProgram(3 * 128), nullptr);
-    engine.LockProgram(3);
+    engine.GetProcessingLocks().LockProgram(3);
     engine.collectorSlots = 0;
-    engine.RenderBlock(host.pointers, 64, true);
+    engine.GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(engine.collectorSlots, 2); // slot 1 alone
 }
 
@@ -1087,7 +1088,7 @@ TEST_F(EngineStageTest, BusVolumeAndPanScaleTheirStagesAndRampWhenChanged)
     StartVoice(*engine, 0, BVoice::kDestinationOutputStage);
     StartVoice(*engine, 0, BVoice::kDestinationBusBase + 5);
     Host host(4, 256);
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     for (int32_t i = 0; i < 256; i += 51) {
         EXPECT_FLOAT_EQ(host.channels[0][i], 0.5f);
         EXPECT_FLOAT_EQ(host.channels[1][i], 0.5f);
@@ -1097,7 +1098,7 @@ TEST_F(EngineStageTest, BusVolumeAndPanScaleTheirStagesAndRampWhenChanged)
 
     // A new volume ramps from the running one; both sides follow alike.
     bus.volume = 1.0f;
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_FLOAT_EQ(host.channels[3][0], 0.25f);
     for (int32_t i = 1; i < 256; ++i) {
         ASSERT_GT(host.channels[3][i], host.channels[3][i - 1]);
@@ -1105,7 +1106,7 @@ TEST_F(EngineStageTest, BusVolumeAndPanScaleTheirStagesAndRampWhenChanged)
     }
     EXPECT_LT(host.channels[3][255], 1.0f);
     for (int32_t block = 0; block < 60; ++block)
-        engine->RenderBlock(host.pointers, 256, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_FLOAT_EQ(host.channels[3][255], 1.0f);
     EXPECT_FLOAT_EQ(bus.currentVolume, 1.0f);
 }
@@ -1156,7 +1157,7 @@ TEST_F(EngineRenderTest, KeyboardNotesBecomeIncomingEventsOfTheBlock)
     ASSERT_TRUE(keyboard.Post(17, 64, 90)); // port 1, channel 1
     ASSERT_TRUE(keyboard.Post(17, 64, 0));
     Host host(2, 128);
-    engine->RenderBlock(host.pointers, 128, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 128, true);
     const BEngineEvent* on = engine->GetEventStage().GetMidiQueue().GetIncoming().Head();
     ASSERT_NE(on, nullptr);
     ASSERT_NE(on->next, nullptr);
@@ -1169,7 +1170,7 @@ TEST_F(EngineRenderTest, KeyboardNotesBecomeIncomingEventsOfTheBlock)
     EXPECT_EQ(on->fromKeyboard, 1);
     EXPECT_EQ(off->fromKeyboard, 1);
     EXPECT_EQ(off->next, nullptr);
-    engine->RenderBlock(host.pointers, 128, true); // consumed: nothing more arrives
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 128, true); // consumed: nothing more arrives
     EXPECT_EQ(engine->GetEventStage().GetMidiQueue().GetIncoming().GetCount(), 2);
 }
 
@@ -1186,17 +1187,17 @@ TEST_F(EngineStageTest, InstrumentMetersAreCopiedForDisplayUnlessTheSlotIsLocked
     program.levelMeters[3][0].Feed(half, 4, 0, 1.0f); // bus 3 has no group: shown silent
     program.busMeters[4].Feed(quarter, 4, 0, 1.0f);
     Host host(4, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_FLOAT_EQ(program.displayedLevels[2][1], 0.5f);
     EXPECT_FLOAT_EQ(program.displayedLevels[3][0], 0.0f);
     EXPECT_FLOAT_EQ(program.displayedBusLevels[4], 0.25f);
 
-    engine->LockProgram(0);
+    engine->GetProcessingLocks().LockProgram(0);
     program.busMeters[4].Feed(half, 4, 0, 1.0f);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_FLOAT_EQ(program.displayedBusLevels[4], 0.25f);
-    engine->UnlockProgram(0);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetProcessingLocks().UnlockProgram(0);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_FLOAT_EQ(program.displayedBusLevels[4], 0.5f);
 }
 
@@ -1212,7 +1213,7 @@ TEST_F(EngineStageTest, IdleInstrumentMetersFollowAChangedBusUseTable)
     program.levelMeters[5][0].Feed(half, 4, 0, 1.0f);
     Host host(4, 64);
     for (int32_t block = 0; block < 3; ++block)
-        engine->RenderBlock(host.pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.0f);
     EXPECT_FALSE(engine->BusSection().IsBusActive(0, 5));
     program.busUseTable |= 1u << 5;
@@ -1222,10 +1223,10 @@ TEST_F(EngineStageTest, IdleInstrumentMetersFollowAChangedBusUseTable)
     EXPECT_FALSE(engine->BusSection().IsBusActive(0, 21));
     EXPECT_FALSE(engine->BusSection().IsBusActive(0, -1));
     EXPECT_FALSE(engine->BusSection().IsBusActive(8191, 5));
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.5f);
     program.busUseTable = 1u << 2;
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.0f);
 }
 
@@ -1244,12 +1245,12 @@ TEST_F(EngineStageTest, InstrumentMetersFallToSilenceWhenTheSlotsVoicesEnd)
         return level;
     };
     for (int32_t block = 0; block < 3; ++block)
-        engine->RenderBlock(host.pointers, 256, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_GT(loudest(), 0.5f);
     voice->state = BVoice::kStopped;
     voice->retire = true;
     for (int32_t block = 0; block < 4; ++block)
-        engine->RenderBlock(host.pointers, 256, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(loudest(), 0.0f);
 }
@@ -1258,7 +1259,7 @@ TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAn
 {
     auto engine = MakeEngine(1, {2}, nullptr);
     engine->GetVoicePool().SetBlockCacheBlocks(4);
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
     engine->SetPreviewVolume(0.25f);
     RS::PreviewRequest& preview = engine->GetRenderState().preview;
     BSample sample(BPath(), BSample::kFileWav);
@@ -1276,13 +1277,13 @@ TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAn
     preview.startFrame = 100;
     preview.state = RS::PreviewRequest::kStart;
     Host host(2, 256);
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(preview.state.load(), RS::PreviewRequest::kIdle);
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
 
     sample.flags |= BSample::kFlagDataResident;
     preview.state = RS::PreviewRequest::kStart;
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(preview.state.load(), RS::PreviewRequest::kPlaying);
     BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
     ASSERT_NE(voice, nullptr);
@@ -1294,11 +1295,11 @@ TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAn
 
     // Stop: a 10 ms fade, then the voice is given back.
     preview.state = RS::PreviewRequest::kStop;
-    engine->RenderBlock(host.pointers, 256, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(voice->state, BVoice::kFadingOut);
     EXPECT_LT(std::fabs(host.channels[0][255]), 0.125f);
     for (int32_t block = 0; block < 4; ++block)
-        engine->RenderBlock(host.pointers, 256, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(host.channels[0][100], 0.0f);
     // The voice count the engine's voice limit compares went back with it.

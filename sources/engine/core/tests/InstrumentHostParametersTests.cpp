@@ -50,7 +50,8 @@ TEST_F(InstrumentHostParameters, AssignedNumbersShowTheEnginesParameterAndScript
     EXPECT_EQ(volume.name, "Volume - Strings");
     EXPECT_EQ(volume.unit, "dB");
     char expected[64];
-    engine_->ConvertParameterValue(expected, sizeof expected, 411, kValueText, 0.25f, kProgram, 0, -1, -1);
+    engine_->HostParameters().ConvertParameterValue(expected, sizeof expected, 411, kValueText, 0.25f, kProgram, 0, -1,
+                                                    -1);
     EXPECT_EQ(Text(5, 0.25), std::string(expected) + "dB");
 
     EXPECT_EQ(Name(6), "12 - Strings");

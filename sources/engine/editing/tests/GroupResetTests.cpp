@@ -83,7 +83,7 @@ TEST_F(GroupReset, IndexesOutsideTheInstrumentChangeNothing)
     ASSERT_NO_FATAL_FAILURE(MakeFourGroups());
     for (const auto& [programIndex, group] : {std::pair{0, -1}, {0, 4}, {0, 1000}, {1, 0}, {-1, 0}, {9000, 0}}) {
         SCOPED_TRACE(testing::Message() << programIndex << "/" << group);
-        rack_->ClearGroup(programIndex, group);
+        rack_->GroupReset().ClearGroup(programIndex, group);
         EXPECT_EQ(rack_->RemoveGroupEffect(programIndex, group, 2, false), 0);
         ASSERT_EQ(program_->GetGroupCount(), 4);
         EXPECT_EQ(program_->GetZoneCount(), 4);
@@ -119,7 +119,7 @@ TEST_F(GroupReset, AClearedGroupIsNewAndSelectedGroupsLoseTheSameEffect)
     lfo->assignments[1].intensity = 0.5f;
     lfo->assignmentCount = 2;
     selected.RebuildModulation(true, false, false, true);
-    rack_->ClearGroup(0, 0);
+    rack_->GroupReset().ClearGroup(0, 0);
     ASSERT_EQ(lfo->assignmentCount, 1);
     EXPECT_EQ(lfo->assignments[0].targetKind, 2);
 
@@ -154,7 +154,7 @@ TEST_F(GroupReset, AGroupWithoutZonesStillLosesItsEffects)
     ASSERT_NO_FATAL_FAILURE(MakeFourGroups());
     ASSERT_EQ(rack_->DeleteGroupZones(0, 2), 1);
     SetFilter(*program_->GetGroup(2), 5, kLegacyLowPass);
-    rack_->ClearGroup(0, 2);
+    rack_->GroupReset().ClearGroup(0, 2);
     const bool kept[] = {false, false, false, true};
     for (int32_t g = 0; g < 4; ++g)
         EXPECT_EQ(HasEffect(*program_->GetGroup(g), 2), kept[g]) << g;
@@ -177,7 +177,7 @@ TEST_F(GroupReset, AClearedGroupIsSilentAndTheOthersStillSound)
             before[k] = PeakOfShortNote(keys[k], length);
             ASSERT_GT(before[k], 0.001f) << int(keys[k]);
         }
-        rack_->ClearGroup(0, 1);
+        rack_->GroupReset().ClearGroup(0, 1);
         for (int32_t k = 0; k < 4; ++k)
             EXPECT_EQ(PeakOfShortNote(keys[k], length), k == 1 ? 0.0f : before[k]) << int(keys[k]);
         engine_test::ReleaseZoneSamples(program_);
@@ -195,7 +195,7 @@ TEST_F(GroupReset, ANoteOfAGroupClearedWhilePlayingEnds)
         bool cleared = false;
         const Signal out = Play({{5, 0x90, 40, 100}}, 6000, int32_t(length), [&](int32_t done) {
             if (!cleared && done >= kClearAt) {
-                rack_->ClearGroup(0, 1);
+                rack_->GroupReset().ClearGroup(0, 1);
                 cleared = true;
             }
         });
@@ -219,7 +219,7 @@ TEST_F(GroupReset, AnInstrumentResetToOneEmptyGroupPlaysSilence)
         ASSERT_NO_FATAL_FAILURE(MakeFourGroups());
         program_->activeGroupIdx = 3;
         const BGroup* old[] = {program_->GetGroup(0), program_->GetGroup(1)};
-        rack_->ResetToEmptyGroup(0);
+        rack_->GroupReset().ResetToEmptyGroup(0);
         ASSERT_EQ(program_->GetGroupCount(), 1);
         const BGroup& only = *program_->GetGroup(0);
         EXPECT_NE(&only, old[0]);
@@ -238,7 +238,7 @@ TEST_F(GroupReset, AnInstrumentResetToOneEmptyGroupPlaysSilence)
     BProgram* bare = rack_->GetRack()->CreateProgram(128);
     ASSERT_NE(bare, nullptr);
     ASSERT_EQ(bare->GetGroupCount(), 0);
-    rack_->ResetToEmptyGroup(128);
+    rack_->GroupReset().ResetToEmptyGroup(128);
     ASSERT_EQ(bare->GetGroupCount(), 1);
     EXPECT_EQ(bare->GetGroup(0)->name, "default group");
 }

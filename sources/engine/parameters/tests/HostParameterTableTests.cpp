@@ -26,10 +26,12 @@ void PrintTo(const Range& r, std::ostream* os)
 
 class HostParameterTable : public ParameterAccessTest {
 protected:
+    BHostParameterNumbers& Numbers() { return engine_->HostParameters(); }
+
     std::string Name(int32_t number, int32_t scriptSlot = 0)
     {
         char text[64] = "stale";
-        engine_->GetHostParameterName(text, sizeof text, number, kProgram, scriptSlot, 0);
+        Numbers().GetHostParameterName(text, sizeof text, number, kProgram, scriptSlot, 0);
         return text;
     }
 
@@ -37,7 +39,7 @@ protected:
     {
         Range r{-9, -9, -9, "stale"};
         char unit[16] = "stale";
-        engine_->GetHostParameterRange(number, kProgram, r.minimum, r.maximum, r.third, unit, sizeof unit);
+        Numbers().GetHostParameterRange(number, kProgram, r.minimum, r.maximum, r.third, unit, sizeof unit);
         r.unit = unit;
         return r;
     }
@@ -45,7 +47,7 @@ protected:
     std::string Text(int32_t id, float position, int32_t group = -1, int32_t slot = 0)
     {
         char text[64] = "stale";
-        engine_->ConvertParameterValue(text, sizeof text, id, kValueText, position, kProgram, group, slot, 0);
+        Numbers().ConvertParameterValue(text, sizeof text, id, kValueText, position, kProgram, group, slot, 0);
         return text;
     }
 };
@@ -73,8 +75,8 @@ TEST_F(HostParameterTable, EngineParametersByNumberHaveTheirNamesRangesAndUnits)
         EXPECT_EQ(Name(row.number), row.name);
         EXPECT_EQ(RangeOf(row.number), row.range);
     }
-    EXPECT_STREQ(BEngine::GetParameterName(411), "Volume");
-    EXPECT_EQ(BEngine::GetParameterName(477), nullptr);
+    EXPECT_STREQ(BHostParameterNumbers::GetParameterName(411), "Volume");
+    EXPECT_EQ(BHostParameterNumbers::GetParameterName(477), nullptr);
 }
 
 // Knob 3 of script slot 1 is number 712 + 512 + 3; a switch reports its
@@ -109,13 +111,13 @@ TEST_F(HostParameterTable, ValueFormsOfAHostPosition)
 {
     const BParameterDescriptor& tune = ParameterDescriptorTable::Get(413);
     char text[64];
-    EXPECT_FLOAT_EQ(engine_->ConvertParameterValue(text, sizeof text, 413, kValuePlain, 0.0f, kProgram, -1, 0, 0),
+    EXPECT_FLOAT_EQ(Numbers().ConvertParameterValue(text, sizeof text, 413, kValuePlain, 0.0f, kProgram, -1, 0, 0),
                     tune.FromNormalized(-1.0f));
-    EXPECT_FLOAT_EQ(engine_->ConvertParameterValue(text, sizeof text, 413, kValueNormalized, 0.75f, kProgram, -1, 0, 0),
-                    0.75f);
-    EXPECT_FLOAT_EQ(engine_->ConvertParameterValue(text, sizeof text, 411, kValueApplies, 0.3f, kProgram, -1, 0, 0),
+    EXPECT_FLOAT_EQ(
+        Numbers().ConvertParameterValue(text, sizeof text, 413, kValueNormalized, 0.75f, kProgram, -1, 0, 0), 0.75f);
+    EXPECT_FLOAT_EQ(Numbers().ConvertParameterValue(text, sizeof text, 411, kValueApplies, 0.3f, kProgram, -1, 0, 0),
                     1.0f);
-    EXPECT_FLOAT_EQ(engine_->ConvertParameterValue(text, sizeof text, 600, kValuePlain, 0.3f, kProgram, -1, 0, 0),
+    EXPECT_FLOAT_EQ(Numbers().ConvertParameterValue(text, sizeof text, 600, kValuePlain, 0.3f, kProgram, -1, 0, 0),
                     0.0f);
 
     char expected[64];

@@ -358,7 +358,7 @@ TEST_F(MarkerPreparation, TheBackgroundLoaderMakesTheTablesOfWhatItLoads)
     program_->PreparePeriodMarkers(0);
     EXPECT_EQ(later.wantedMarkerTables.load(), BSample::kFlagPeriodMarkers);
 
-    ASSERT_TRUE(engine_->RequestBackgroundLoad(later));
+    ASSERT_TRUE(engine_->BackgroundLoads().RequestBackgroundLoad(later));
     // The engine's loader thread may serve it first; either way it ends
     // served, within a generous bound.
     for (int32_t pass = 0; pass < 2000 && !later.HasMarkerTable(BSample::kFlagPeriodMarkers); ++pass) {

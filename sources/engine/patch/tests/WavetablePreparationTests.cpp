@@ -196,7 +196,7 @@ TEST_F(WavetablePreparation, TheBackgroundLoaderBuildsTheTableSetOfWhatItLoads)
     program_->PrepareWavetableGroup(0);
     EXPECT_EQ(later.wantedMarkerTables.load(), BSample::kFlagWavetableData);
 
-    ASSERT_TRUE(engine_->RequestBackgroundLoad(later));
+    ASSERT_TRUE(engine_->BackgroundLoads().RequestBackgroundLoad(later));
     // The engine's loader thread may serve it first; either way it ends
     // served, within a generous bound.
     for (int32_t pass = 0; pass < 2000 && !later.HasMarkerTable(BSample::kFlagWavetableData); ++pass) {

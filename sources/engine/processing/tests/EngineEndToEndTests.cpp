@@ -286,7 +286,7 @@ TEST_F(EngineEndToEnd, EventsLandAtTheirFrameWithinTheBlockAndAcrossSubBlocks)
         for (size_t i = 300; i < size_t(kHostFrames); ++i)
             ASSERT_EQ(first[c][i], signal[c][i - 300]) << i;
     }
-    engine->RetireVoice(engine->GetVoicePool().GetFirstActiveVoice());
+    engine->GetVoiceRenderer().RetireVoice(engine->GetVoicePool().GetFirstActiveVoice());
     NoteOn(60, 100);
     const Signal second = Process(kHostFrames);
     for (size_t i = 0; i < 100; ++i)
@@ -676,7 +676,7 @@ TEST_F(EngineEndToEnd, AFullVoiceChannelRingRefusesTheNewVoiceAndLeavesThePlayin
     for (const bool second : {false, true}) {
         MakeEngine();
         engine->GetVoicePool().SetBlockCacheBlocks(2);
-        ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+        ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
         AddZone(PlainSample(signal));
         NoteOn(60);
         if (second)

@@ -247,7 +247,7 @@ TEST_F(EventStageTest, NoteOnStartsTheZoneMappedAtItsKeyAndVelocityOnly)
         const BZone* zone = program_->GetZone(c.zone);
         EXPECT_FLOAT_EQ(voice->pitchRatio, std::exp2((c.key - zone->rootKey) / 12.0f));
         EXPECT_EQ(voice->instrumentIndex.load(), 0);
-        engine_->RetireVoice(voice);
+        engine_->GetVoiceRenderer().RetireVoice(voice);
     }
 
     // Outside the instrument's range: nothing.
@@ -287,7 +287,7 @@ TEST_F(EventStageTest, NotesFindTheirZonesWhileTheKeyTableIsRebuilt)
         if (voices.size() != 1 || ZoneIndex(voices[0]) != expected)
             ++wrong;
         for (BVoice* voice : voices)
-            engine_->RetireVoice(voice);
+            engine_->GetVoiceRenderer().RetireVoice(voice);
         engine_->QueueMidiEvent(0x80, key, 0, 0, 0);
         Block(32);
     }
@@ -330,7 +330,7 @@ TEST_F(EventStageTest, NoteOffReleasesTheVoicesOfItsNoteAtItsFrame)
     EXPECT_FALSE(held->delayedRelease);
 
     // The release itself: a short fade from the recorded frame, then stop.
-    engine_->ReleaseVoice(released);
+    engine_->GetVoiceRenderer().ReleaseVoice(released);
     EXPECT_FALSE(released->keyHeld);
     EXPECT_EQ(released->state, BVoice::kFadingOut);
     EXPECT_EQ(released->fadeDelay, 100);
@@ -362,7 +362,7 @@ TEST_F(EventStageTest, EventsLandAtTheirFrameWithinTheBlock)
 
     // A note-off before the voice's start frame does not release it.
     BVoice* voice = Voices()[0];
-    engine_->RetireVoice(voice);
+    engine_->GetVoiceRenderer().RetireVoice(voice);
     engine_->QueueMidiEvent(0x90, 65, 100, 0, 300 * 1024);
     engine_->QueueMidiEvent(0x80, 65, 100, 0, 200 * 1024);
     Block();
@@ -515,7 +515,7 @@ TEST_F(EventStageTest, EventsOfALockedSlotWaitUnagedUntilTheLockEnds)
     // The record is queued; the slot locks before the stage reaches it.
     ASSERT_EQ(stage_->GetNoteRecords().GetCount(), 1);
     stage_->GetNoteRecords().Head()->time = 700 * 1024;
-    engine_->LockProgram(0);
+    engine_->GetProcessingLocks().LockProgram(0);
     for (int i = 0; i < 3; ++i)
         engine_->RunEventStage(512);
     EXPECT_TRUE(Voices().empty());
@@ -526,7 +526,7 @@ TEST_F(EventStageTest, EventsOfALockedSlotWaitUnagedUntilTheLockEnds)
     Block();
     EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 1);
 
-    engine_->UnlockProgram(0);
+    engine_->GetProcessingLocks().UnlockProgram(0);
     engine_->RunEventStage(512);
     EXPECT_TRUE(Voices().empty());
     engine_->RunEventStage(512);
@@ -698,7 +698,7 @@ TEST_F(EventStageTest, EventsAreDelayedByTheInstrumentsShareOfTheLargestLatency)
         ASSERT_EQ(voices.size(), 1u);
         EXPECT_EQ(voices[0]->startDelay, expected);
         EXPECT_EQ(voices[0]->releaseCountdown, std::max(20 + c.expectedShift, 0));
-        engine_->RetireVoice(voices[0]);
+        engine_->GetVoiceRenderer().RetireVoice(voices[0]);
         engine_->RunEventStage(1024);
     }
     EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 0);
@@ -737,7 +737,7 @@ TEST_F(EventStageTest, ANoteWithoutKeyOrVelocityPlaysEveryZoneOnce)
 
     // With a key but no velocity only that key's zones play, each once.
     for (BVoice* voice : Voices())
-        engine_->RetireVoice(voice);
+        engine_->GetVoiceRenderer().RetireVoice(voice);
     stage_->NoteOn(0, 64, -1, 0, nullptr);
     engine_->RunEventStage(512);
     EXPECT_EQ(Voices().size(), 2u);
@@ -801,7 +801,7 @@ TEST_F(EventStageTest, ScriptDisallowedGroupsStartNothing)
         EXPECT_EQ((record->flags & BEngineEvent::kFlagSounding) != 0, c.soundingAfter);
         EXPECT_EQ(stage_->IsKeyNoteOffShown(64), !c.soundingAfter);
         for (BVoice* voice : Voices())
-            engine_->RetireVoice(voice);
+            engine_->GetVoiceRenderer().RetireVoice(voice);
         record->flags = 0;
         engine_->RunEventStage(512);
         EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 0);
@@ -1224,7 +1224,7 @@ TEST_F(EventStageTest, AGroupOnTheSlotsChannelIgnoresAnotherGroupsChannel)
     EXPECT_EQ(Voices()[0]->groupIndex, 1);
     EXPECT_FLOAT_EQ(sources[0]->current, 0.0f);
     EXPECT_FLOAT_EQ(sources[1]->current, 1.0f);
-    engine_->RetireVoice(Voices()[0]);
+    engine_->GetVoiceRenderer().RetireVoice(Voices()[0]);
 
     engine_->QueueMidiEvent(0x90, 30, 100, 0, 0); // the slot's channel 1
     engine_->QueueMidiEvent(0xB0, 1, 64, 0, 0);

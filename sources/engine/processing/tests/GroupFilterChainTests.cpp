@@ -112,7 +112,7 @@ protected:
     void EndVoices()
     {
         while (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice())
-            engine->RetireVoice(voice);
+            engine->GetVoiceRenderer().RetireVoice(voice);
     }
 
     StandInScope legacy_{kLegacySubtype, &CreateStandIn<OnePoleStandIn>};
@@ -408,7 +408,7 @@ protected:
     void EndVoices()
     {
         while (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice())
-            engine->RetireVoice(voice);
+            engine->GetVoiceRenderer().RetireVoice(voice);
     }
 };
 

@@ -424,11 +424,12 @@ TEST_F(LfoHeard, LfoParametersAreTheBaseOfTheirModulation)
     Render(100, 100);
     const BVoice* voice = rack_->GetVoicePool().GetFirstActiveVoice();
     ASSERT_NE(voice, nullptr);
-    EXPECT_NEAR(rack_->GetTargetBaseValue(*voice, 22, 0), (std::log(2.0) + 4.567714) * 0.10066117, 1e-3);
-    EXPECT_NEAR(rack_->GetTargetBaseValue(*voice, 23, 0), (0.3 - 0.05) * 2.2222223 - 1.0, 1e-6);
-    EXPECT_FLOAT_EQ(rack_->GetTargetBaseValue(*voice, 170, 0), 0.25f);
+    EXPECT_NEAR(rack_->GetVoiceRenderer().GetTargetBaseValue(*voice, 22, 0), (std::log(2.0) + 4.567714) * 0.10066117,
+                1e-3);
+    EXPECT_NEAR(rack_->GetVoiceRenderer().GetTargetBaseValue(*voice, 23, 0), (0.3 - 0.05) * 2.2222223 - 1.0, 1e-6);
+    EXPECT_FLOAT_EQ(rack_->GetVoiceRenderer().GetTargetBaseValue(*voice, 170, 0), 0.25f);
     // Slot 1 holds nothing.
-    EXPECT_EQ(rack_->GetTargetBaseValue(*voice, 22, 1), 0.0f);
+    EXPECT_EQ(rack_->GetVoiceRenderer().GetTargetBaseValue(*voice, 22, 1), 0.0f);
 }
 
 // Retrigger off: one LFO for the group. Three voices started together play

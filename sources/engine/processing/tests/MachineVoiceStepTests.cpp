@@ -255,7 +255,7 @@ TEST_F(MachineVoiceStep, SetupStartsTheMachineAtTheVoicesPosition)
     voice_.machineBound = false;
     voice_.key = 81;
     voice_.position = 1234;
-    engine_->SetupVoiceMachine(group, voice_);
+    engine_->GetVoiceRenderer().SetupVoiceMachine(group, voice_);
     EXPECT_TRUE(voice_.machineBound);
     EXPECT_EQ(tone.sliceTable, &sample_->periodMarkers);
     EXPECT_FLOAT_EQ(voice_.referenceFrequency, 880.0f);
@@ -266,7 +266,7 @@ TEST_F(MachineVoiceStep, SetupStartsTheMachineAtTheVoicesPosition)
     StartVoice(stretch, BParSrcMode::kDuvuDuzavudEvu);
     voice_.machineBound = false;
     voice_.position = 10000;
-    engine_->SetupVoiceMachine(group, voice_);
+    engine_->GetVoiceRenderer().SetupVoiceMachine(group, voice_);
     EXPECT_DOUBLE_EQ(stretch.startPosition, 10000.0);
     EXPECT_EQ(voice_.position, 10000);
 
@@ -276,7 +276,7 @@ TEST_F(MachineVoiceStep, SetupStartsTheMachineAtTheVoicesPosition)
     voice_.machineBound = false;
     BSample empty(BPath(), BSample::kFileWav);
     voice_.sample = &empty;
-    engine_->SetupVoiceMachine(group, voice_);
+    engine_->GetVoiceRenderer().SetupVoiceMachine(group, voice_);
     EXPECT_FALSE(voice_.machineBound);
     EXPECT_EQ(waiting.sliceTable, nullptr);
 }

@@ -123,7 +123,7 @@ protected:
             }
         }
         while (BVoice* voice = engine_->GetVoicePool().GetFirstActiveVoice())
-            engine_->RetireVoice(voice);
+            engine_->GetVoiceRenderer().RetireVoice(voice);
         return onsets;
     }
 

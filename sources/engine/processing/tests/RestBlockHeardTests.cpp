@@ -336,10 +336,10 @@ std::vector<Scenario> Scenarios()
         // check must still hear each of these from its frame.
         {"a slot locked while nothing plays, a note for it, unlocked again",
          nullptr,
-         Both(Both(Once(24000, [](RestBlockHeard& t) { t.Rack().LockProgram(0); }),
+         Both(Both(Once(24000, [](RestBlockHeard& t) { t.Rack().GetProcessingLocks().LockProgram(0); }),
                    During(24500, 31000, [](RestBlockHeard& t) { t.ReadNow(); })),
               Both(Once(26000, [](RestBlockHeard& t) { t.Post(0, 0x90, 69, 100); }),
-                   Once(30000, [](RestBlockHeard& t) { t.Rack().UnlockProgram(0); })))},
+                   Once(30000, [](RestBlockHeard& t) { t.Rack().GetProcessingLocks().UnlockProgram(0); })))},
         {"the transport started while nothing plays, the metronome on",
          [](RestBlockHeard& t) { t.State().metronomeOn.store(true); },
          Both(Once(24000, [](RestBlockHeard& t) { t.Host().getMasterClock()->playing = 1; }),

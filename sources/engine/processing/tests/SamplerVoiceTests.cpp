@@ -134,7 +134,7 @@ public:
             const int32_t n = std::min(block, frames - done);
             for (int32_t c = 0; c < channels; ++c)
                 std::fill(area->channels[c], area->channels[c] + n, 9.0f);
-            const bool ok = engine->RenderSamplerVoice(*area, voice, nullptr, nullptr, n);
+            const bool ok = engine->GetVoiceRenderer().RenderSamplerVoice(*area, voice, nullptr, nullptr, n);
             if (!ok && failed != nullptr)
                 *failed = true;
             voice.started = true;
@@ -395,7 +395,8 @@ TEST_F(SamplerVoice, ModulatedLoopsMoveAndStayInsideTheSample)
         std::vector<float> lengthMod(BRenderThreadArea::kControlValues, c.lengthShift / 6000.0f);
         std::vector<float> out;
         for (int32_t block = 0; block < 9; ++block) {
-            ASSERT_TRUE(engine->RenderSamplerVoice(*area, voice, startMod.data(), lengthMod.data(), 1024));
+            ASSERT_TRUE(engine->GetVoiceRenderer().RenderSamplerVoice(*area, voice, startMod.data(), lengthMod.data(),
+                                                                      1024));
             voice.started = true;
             out.insert(out.end(), area->channels[0], area->channels[0] + 1024);
         }
@@ -553,7 +554,7 @@ TEST_F(SamplerVoice, ABlockThatCannotBeReadMidVoiceSilencesTheVoiceAndEndsIt)
     float* pointers[1] = {destination.data()};
     int32_t block = 0;
     for (; block < 8 && !voice.retire; ++block)
-        engine->RenderVoice(*area, 1, 1, pointers, voice, 512, BVoiceWrite::kReplace);
+        engine->GetVoiceRenderer().RenderLoneVoice(*area, 1, 1, pointers, voice, 512, BVoiceWrite::kReplace);
     // Four blocks of 512 frames play; the fifth cannot be read.
     EXPECT_EQ(block, 5);
     EXPECT_TRUE(voice.retire);

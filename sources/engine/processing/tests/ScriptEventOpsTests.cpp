@@ -105,7 +105,7 @@ TEST_F(ScriptEventOps, FadeOutEndsTheNoteAfterItsTime)
     ASSERT_GT(id, 0);
     ASSERT_GT(Peak(Render(kHostFrames), 0, kHostFrames), 0.1f);
     // 20 ms from frame 100 of the next block, then stopped.
-    engine->FadeOut(id, 0, 100, 20.0f, true);
+    engine->GetScriptBridge().FadeOut(id, 0, 100, 20.0f, true);
     const std::vector<float> out = Render(8 * kHostFrames);
     const int64_t fadeEnd = 100 + int64_t(0.020 * kRate);
     EXPECT_GT(Peak(out, 0, 100), 0.1f) << "the fade starts at its frame";
@@ -117,7 +117,7 @@ TEST_F(ScriptEventOps, FadeOutEndsTheNoteAfterItsTime)
 TEST_F(ScriptEventOps, FadeInRisesFromSilence)
 {
     const int32_t id = PlayScriptNote(60);
-    engine->FadeIn(id, 0, 50.0f);
+    engine->GetScriptBridge().FadeIn(id, 0, 50.0f);
     const std::vector<float> out = Render(8 * kHostFrames);
     EXPECT_LT(Peak(out, 0, 200), 0.05f);
     EXPECT_GT(Peak(out, 3 * kHostFrames, 4 * kHostFrames), 0.2f);
@@ -132,21 +132,21 @@ TEST_F(ScriptEventOps, VolumePanAndTuneChangeRunningVoices)
     ASSERT_GT(level, 0.1f);
     EXPECT_NEAR(pitch, kSineHz, 0.5);
 
-    engine->SetEventPar(id, 0, 4, -6000, 0, 0); // change_vol -6 dB
+    engine->GetScriptBridge().SetEventPar(id, 0, 4, -6000, 0, 0); // change_vol -6 dB
     std::vector<float> out = Render(2 * kSettleFrames);
     EXPECT_NEAR(Peak(out, out.size() - 2048, out.size()) / level, 0.5, 0.01);
-    EXPECT_EQ(engine->GetEventPar(id, 0, 4, 0), -6000);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventPar(id, 0, 4, 0), -6000);
 
-    engine->SetEventPar(id, 0, 15, 6000, 0, 0); // relative: back to unity
+    engine->GetScriptBridge().SetEventPar(id, 0, 15, 6000, 0, 0); // relative: back to unity
     out = Render(2 * kSettleFrames);
     EXPECT_NEAR(Peak(out, out.size() - 2048, out.size()) / level, 1.0, 0.01);
 
-    engine->SetEventPar(id, 0, 6, 1200000, 0, 0); // change_tune one octave up
+    engine->GetScriptBridge().SetEventPar(id, 0, 6, 1200000, 0, 0); // change_tune one octave up
     out = Render(4 * kHostFrames);
     EXPECT_NEAR(Frequency(out, kHostFrames, out.size()), 2.0 * kSineHz, 1.0);
-    EXPECT_EQ(engine->GetEventPar(id, 0, 6, 0), 1200000);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventPar(id, 0, 6, 0), 1200000);
 
-    engine->SetEventPar(id, 0, 17, -600000, 0, 0); // relative: half an octave down
+    engine->GetScriptBridge().SetEventPar(id, 0, 17, -600000, 0, 0); // relative: half an octave down
     out = Render(4 * kHostFrames);
     EXPECT_NEAR(Frequency(out, kHostFrames, out.size()), std::sqrt(2.0) * kSineHz, 1.0);
 }
@@ -156,7 +156,7 @@ TEST_F(ScriptEventOps, ExtremeVolumeAndTuneStayFinite)
     const int32_t id = StartMidiNote();
     for (const int32_t value : {INT32_MAX, INT32_MIN, 0}) {
         for (const int32_t parameter : {4, 6, 15, 17}) {
-            engine->SetEventPar(id, 0, parameter, value, 0, 0);
+            engine->GetScriptBridge().SetEventPar(id, 0, parameter, value, 0, 0);
             for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
                 EXPECT_TRUE(std::isfinite(v->volume)) << parameter << " " << value;
                 EXPECT_TRUE(std::isfinite(v->eventTune) && v->eventTune > 0.0f && v->eventTune <= 65536.0f);
@@ -165,8 +165,8 @@ TEST_F(ScriptEventOps, ExtremeVolumeAndTuneStayFinite)
         const std::vector<float> out = Render(kHostFrames);
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); }));
     }
-    engine->SetEventPar(id, 0, 6, INT32_MAX, 0, 0);
-    EXPECT_EQ(engine->GetEventPar(id, 0, 6, 0), int32_t(std::lround(1731234.0 * std::log(65536.0))));
+    engine->GetScriptBridge().SetEventPar(id, 0, 6, INT32_MAX, 0, 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventPar(id, 0, 6, 0), int32_t(std::lround(1731234.0 * std::log(65536.0))));
 }
 
 TEST_F(ScriptEventOps, ChangedNoteOfAPendingEventPlaysAtItsNewPitchAndTheOldKeyReleasesIt)
@@ -176,8 +176,8 @@ TEST_F(ScriptEventOps, ChangedNoteOfAPendingEventPlaysAtItsNewPitchAndTheOldKeyR
     engine->GetEventStage().ProcessIncomingMidi(kHostFrames);
     BEngineEvent* record = engine->GetEventStage().GetNoteRecords().Head();
     ASSERT_NE(record, nullptr);
-    engine->SetEventPar(record->id, 0, 7, 72, 0, 0);
-    EXPECT_EQ(engine->GetEventPar(record->id, 0, 7, 0), 72);
+    engine->GetScriptBridge().SetEventPar(record->id, 0, 7, 72, 0, 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventPar(record->id, 0, 7, 0), 72);
     engine->GetEventStage().RunEventStage(kHostFrames);
     std::vector<float> out = Render(4 * kHostFrames);
     EXPECT_NEAR(Frequency(out, 0, out.size()), 2.0 * kSineHz, 1.0);
@@ -203,8 +203,8 @@ TEST_F(ScriptEventOps, IgnoredEventsStartNoVoices)
         const int32_t ignored = PlayScriptNote(60);
         const int32_t other = PlayScriptNote(64);
         if (c.mark)
-            engine->ChangeEventMarks(ignored, 0, 4, false);
-        engine->IgnoreEvent(c.address == 0 ? ignored : c.address, 0, 0);
+            engine->GetScriptBridge().ChangeEventMarks(ignored, 0, 4, false);
+        engine->GetScriptBridge().IgnoreEvent(c.address == 0 ? ignored : c.address, 0, 0);
         Render(kHostFrames);
         int32_t voices60 = 0;
         int32_t voices64 = 0;
@@ -214,7 +214,7 @@ TEST_F(ScriptEventOps, IgnoredEventsStartNoVoices)
         }
         EXPECT_EQ(voices60, 0);
         EXPECT_EQ(voices64, c.address == -1 ? 0 : 1);
-        engine->NoteOff(-1, 0, -1, 0, false, 0, true);
+        engine->GetScriptBridge().NoteOff(-1, 0, -1, 0, false, 0, true);
         Render(8 * kHostFrames);
         ASSERT_EQ(ActiveVoices(), 0);
     }
@@ -224,13 +224,13 @@ TEST_F(ScriptEventOps, NoteOffReleasesOnlyTheAddressedNotes)
 {
     const int32_t first = PlayScriptNote(60);
     const int32_t second = PlayScriptNote(67);
-    engine->ChangeEventMarks(second, 0, 2 | 8, false);
-    EXPECT_EQ(engine->EventMarksEqual(0, second, 2), 0);
-    EXPECT_EQ(engine->EventMarksEqual(0, second, 10), 1);
+    engine->GetScriptBridge().ChangeEventMarks(second, 0, 2 | 8, false);
+    EXPECT_EQ(engine->GetScriptBridge().EventMarksEqual(0, second, 2), 0);
+    EXPECT_EQ(engine->GetScriptBridge().EventMarksEqual(0, second, 10), 1);
     Render(kHostFrames);
     ASSERT_EQ(ActiveVoices(), 2);
 
-    engine->NoteOff(int32_t(0x80000000u | 8u), 0, -1, 0, false, 0, false);
+    engine->GetScriptBridge().NoteOff(int32_t(0x80000000u | 8u), 0, -1, 0, false, 0, false);
     Render(8 * kHostFrames);
     ASSERT_EQ(ActiveVoices(), 1);
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->noteId, first);
@@ -238,7 +238,7 @@ TEST_F(ScriptEventOps, NoteOffReleasesOnlyTheAddressedNotes)
     engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
     Render(4 * kHostFrames);
     EXPECT_EQ(ActiveVoices(), 1);
-    engine->NoteOff(first, 0, -1, 0, false, 0, false);
+    engine->GetScriptBridge().NoteOff(first, 0, -1, 0, false, 0, false);
     Render(8 * kHostFrames);
     EXPECT_EQ(ActiveVoices(), 0);
 }
@@ -264,30 +264,30 @@ TEST_F(ScriptEventOps, PlayedNotesEndAtTheirEndTimeOrWithTheNoteTheyFollow)
 TEST_F(ScriptEventOps, KillPriorityMarksAndQueriesReachTheEventsAndTheirVoices)
 {
     const int32_t id = StartMidiNote();
-    engine->SetKillPriority(id, 0, 5000);
+    engine->GetScriptBridge().SetKillPriority(id, 0, 5000);
     ASSERT_NE(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->stealValue, 1000);
-    EXPECT_EQ(engine->GetEventStatus(0, id), 1);
-    EXPECT_EQ(engine->GetEventStatus(0, id + 1000), 0);
-    EXPECT_EQ(engine->GetEventStatus(1, id), 0);
-    EXPECT_EQ(engine->GetEventPar(id, 0, 1027, 0), 0);
-    EXPECT_GT(engine->GetEventPar(id, 0, 1026, 0), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventStatus(0, id), 1);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventStatus(0, id + 1000), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventStatus(1, id), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventPar(id, 0, 1027, 0), 0);
+    EXPECT_GT(engine->GetScriptBridge().GetEventPar(id, 0, 1026, 0), 0);
 
     int32_t ids[4] = {};
     const int32_t second = PlayScriptNote(64);
-    EXPECT_EQ(engine->GetEventIds(0, ids, 4), 2);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventIds(0, ids, 4), 2);
     EXPECT_EQ(ids[0], id);
     EXPECT_EQ(ids[1], second);
-    EXPECT_EQ(engine->GetEventIds(0, ids, 1), 1);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventIds(0, ids, 1), 1);
 
     int32_t scaled = 0;
-    EXPECT_TRUE(engine->ScaleTimeWithPitch(id, 0, 1000, scaled));
+    EXPECT_TRUE(engine->GetScriptBridge().ScaleTimeWithPitch(id, 0, 1000, scaled));
     EXPECT_EQ(scaled, 1000);
     // Not started yet: from its zone, a fifth up.
     const int32_t pending = PlayScriptNote(67);
-    EXPECT_TRUE(engine->ScaleTimeWithPitch(pending, 0, 1000, scaled));
+    EXPECT_TRUE(engine->GetScriptBridge().ScaleTimeWithPitch(pending, 0, 1000, scaled));
     EXPECT_EQ(scaled, int32_t(1000.0 / std::exp2(7.0 / 12.0) + 0.5));
-    EXPECT_FALSE(engine->ScaleTimeWithPitch(pending + 100, 0, 1000, scaled));
+    EXPECT_FALSE(engine->GetScriptBridge().ScaleTimeWithPitch(pending + 100, 0, 1000, scaled));
     EXPECT_EQ(scaled, 1000);
 }
 
@@ -307,21 +307,21 @@ TEST_F(ScriptEventOps, EventParametersRoundTrip)
         {29, 0, -1999999, -1000000}, {4, 0, 0, 0},    {6, 0, -1200000, -1200000},
     };
     for (const Case& c : cases) {
-        engine->SetEventPar(id, 0, c.parameter, c.value, c.index, 0);
-        EXPECT_EQ(engine->GetEventPar(id, 0, c.parameter, c.index), c.expected)
+        engine->GetScriptBridge().SetEventPar(id, 0, c.parameter, c.value, c.index, 0);
+        EXPECT_EQ(engine->GetScriptBridge().GetEventPar(id, 0, c.parameter, c.index), c.expected)
             << "parameter " << c.parameter << " index " << c.index;
     }
     // Groups: disallowed one by one or all at once; outside the mask counts as allowed.
-    engine->SetEventPar(id, 0, 10, 0, 5, 0);
-    EXPECT_EQ(engine->GetEventPar(id, 0, 10, 5), 0);
-    EXPECT_EQ(engine->GetEventPar(id, 0, 10, 4), 1);
-    engine->SetEventPar(id, 0, 10, 0, -1, 0);
-    EXPECT_EQ(engine->GetEventPar(id, 0, 10, 4095), 0);
-    EXPECT_EQ(engine->GetEventPar(id, 0, 10, 4096), 1);
-    engine->SetEventPar(id, 0, 10, 1, -1, 0);
-    EXPECT_EQ(engine->GetEventPar(id, 0, 10, 5), 1);
+    engine->GetScriptBridge().SetEventPar(id, 0, 10, 0, 5, 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventPar(id, 0, 10, 5), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventPar(id, 0, 10, 4), 1);
+    engine->GetScriptBridge().SetEventPar(id, 0, 10, 0, -1, 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventPar(id, 0, 10, 4095), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventPar(id, 0, 10, 4096), 1);
+    engine->GetScriptBridge().SetEventPar(id, 0, 10, 1, -1, 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventPar(id, 0, 10, 5), 1);
     // A note whose only group is disallowed plays nothing.
-    engine->SetEventPar(id, 0, 10, 0, 0, 0);
+    engine->GetScriptBridge().SetEventPar(id, 0, 10, 0, 0, 0);
     Render(kHostFrames);
     EXPECT_EQ(ActiveVoices(), 0);
 }
@@ -329,25 +329,25 @@ TEST_F(ScriptEventOps, EventParametersRoundTrip)
 TEST_F(ScriptEventOps, ControllerAndMidiEventsAreCreatedAndRedirected)
 {
     BEventStage& stage = engine->GetEventStage();
-    ASSERT_TRUE(engine->CreateControllerEvent(0, 0, 0, 1, BEngineEvent::kPitchBend, 128, 8192, 0));
+    ASSERT_TRUE(engine->GetScriptBridge().CreateControllerEvent(0, 0, 0, 1, BEngineEvent::kPitchBend, 128, 8192, 0));
     const BEngineEvent* bend = stage.GetControllers().Tail();
     ASSERT_NE(bend, nullptr);
     EXPECT_EQ(bend->data1, 127);
     EXPECT_EQ(bend->data2, 127);
     EXPECT_EQ(bend->scriptSlot, 1);
-    EXPECT_EQ(engine->GetEventStatus(0, bend->id), 2);
-    EXPECT_FALSE(engine->CreateControllerEvent(0, 0, 0, 1, BEngineEvent::kControlChange, 128, 1, 0));
-    EXPECT_FALSE(engine->CreateControllerEvent(0, 5, 0, 1, BEngineEvent::kControlChange, 1, 1, 0));
+    EXPECT_EQ(engine->GetScriptBridge().GetEventStatus(0, bend->id), 2);
+    EXPECT_FALSE(engine->GetScriptBridge().CreateControllerEvent(0, 0, 0, 1, BEngineEvent::kControlChange, 128, 1, 0));
+    EXPECT_FALSE(engine->GetScriptBridge().CreateControllerEvent(0, 5, 0, 1, BEngineEvent::kControlChange, 1, 1, 0));
     Render(kHostFrames);
     EXPECT_EQ(stage.GetAppliedPitchBend(0), 8191);
 
     // A MIDI event of a multi script, sent to the instrument at slot 0.
-    ASSERT_TRUE(engine->CreateMidiEvent(2, 0, BEngineEvent::kNoteOn, 60, 100, 0));
+    ASSERT_TRUE(engine->GetScriptBridge().CreateMidiEvent(2, 0, BEngineEvent::kNoteOn, 60, 100, 0));
     const int32_t midiId = stage.GetMidiQueue().GetIncoming().Tail()->id;
-    EXPECT_EQ(engine->GetEventStatus(-1, midiId), 4);
+    EXPECT_EQ(engine->GetScriptBridge().GetEventStatus(-1, midiId), 4);
     EXPECT_TRUE(engine->GetScriptBridge().InstrumentExists(0));
     EXPECT_FALSE(engine->GetScriptBridge().InstrumentExists(128));
-    engine->RedirectMidi(midiId, 0);
+    engine->GetScriptBridge().RedirectMidi(midiId, 0);
     EXPECT_EQ(stage.GetMidiQueue().GetIncoming().Tail()->instrumentIndex, 0);
     Render(kHostFrames);
     EXPECT_EQ(ActiveVoices(), 1);
@@ -356,20 +356,20 @@ TEST_F(ScriptEventOps, ControllerAndMidiEventsAreCreatedAndRedirected)
 TEST_F(ScriptEventOps, RedirectedOutputAndDeliveryRequests)
 {
     const int32_t id = PlayScriptNote(60);
-    engine->RedirectOutput(id, 0, 1024 + 3);
+    engine->GetScriptBridge().RedirectOutput(id, 0, 1024 + 3);
     EXPECT_EQ(engine->GetEventStage().GetNoteRecords().Head()->outputOverride, 1027);
     EXPECT_NE(program->busUseTable & (1u << 3), 0u);
     int32_t aux = 0;
     EXPECT_EQ(engine->GetScriptBridge().GetOutputChannelKind(0, aux), 1);
     EXPECT_EQ(engine->GetScriptBridge().GetOutputChannelKind(127, aux), 0);
 
-    EXPECT_TRUE(engine->RequestControllerDelivery(0, 128));
-    EXPECT_FALSE(engine->RequestControllerDelivery(0, 128));
+    EXPECT_TRUE(engine->GetScriptBridge().RequestControllerDelivery(0, 128));
+    EXPECT_FALSE(engine->GetScriptBridge().RequestControllerDelivery(0, 128));
     EXPECT_TRUE(engine->GetScriptBridge().IsControllerDeliveryRequested(0, 128));
     EXPECT_FALSE(engine->GetScriptBridge().IsControllerDeliveryRequested(0, 127));
     engine->GetScriptBridge().ClearControllerDeliveryRequest(0, 128);
-    EXPECT_TRUE(engine->RequestControllerDelivery(0, 128));
-    EXPECT_FALSE(engine->RequestControllerDelivery(0, 129));
+    EXPECT_TRUE(engine->GetScriptBridge().RequestControllerDelivery(0, 128));
+    EXPECT_FALSE(engine->GetScriptBridge().RequestControllerDelivery(0, 129));
 }
 
 } // namespace script_event_ops_test

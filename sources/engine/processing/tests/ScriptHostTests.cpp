@@ -249,7 +249,7 @@ TEST_F(ScriptHost, SlotsAffectedFollowTheSlotsChannel)
     for (const Case& c : cases) {
         engine->GetRack()->slotNumbers[0] = c.slotChannel;
         int32_t slots[64] = {-1};
-        EXPECT_EQ(engine->ComputeSlotsAffected(c.channel, slots, 64), c.expected)
+        EXPECT_EQ(engine->GetScriptBridge().ComputeSlotsAffected(c.channel, slots, 64), c.expected)
             << c.slotChannel << " " << c.channel;
         if (c.expected == 1) {
             EXPECT_EQ(slots[0], 0);
@@ -275,10 +275,10 @@ TEST_F(ScriptHost, AnswersWithoutAnInstrumentOrOutsideTheirRanges)
     EXPECT_FALSE(engine->GetScriptBridge().IsScriptKeyDown(-1, 0, 60));
     EXPECT_FALSE(engine->GetScriptBridge().IsScriptKeyDown(0, 8, 60));
     int32_t groups[4];
-    EXPECT_EQ(engine->ComputeGroupsAffected(none, 0, 60, 100, 0, groups, 4), 0);
-    EXPECT_EQ(engine->ComputeGroupsAffected(0, 0, 60, 100, 0, nullptr, 4), 0);
+    EXPECT_EQ(engine->GetScriptBridge().ComputeGroupsAffected(none, 0, 60, 100, 0, groups, 4), 0);
+    EXPECT_EQ(engine->GetScriptBridge().ComputeGroupsAffected(0, 0, 60, 100, 0, nullptr, 4), 0);
     // Velocity outside every zone's range.
-    EXPECT_EQ(engine->ComputeGroupsAffected(0, 0, 48, 0, 0, groups, 4), 0);
+    EXPECT_EQ(engine->GetScriptBridge().ComputeGroupsAffected(0, 0, 48, 0, 0, groups, 4), 0);
     EXPECT_EQ(engine->GetScriptBridge().AllocateScriptAsyncId(0, none, 0), -1);
     const int32_t first = engine->GetScriptBridge().AllocateScriptAsyncId(0, 0, 0);
     EXPECT_GT(first, 0);

@@ -170,7 +170,7 @@ TEST_F(ScriptSlots, RecompileDropsTheWaitsOfRebuiltScripts)
     Apply(1, "on init\nend on\n");
     Recompile();
     for (int32_t slot : {0, 1}) {
-        ScriptWaitRecord* record = engine->AllocateWaitRecord();
+        ScriptWaitRecord* record = engine->GetScriptBridge().AllocateWaitRecord();
         ASSERT_NE(record, nullptr);
         record->timeStamp = int64_t(1) << 40;
         record->instrumentSlot = program->GetProgramIndex();
@@ -199,7 +199,7 @@ TEST_F(ScriptSlots, MovedInstrumentTakesItsScriptsAlong)
 {
     Apply(0, "on init\nend on\n");
     Recompile();
-    ScriptWaitRecord* wait = engine->AllocateWaitRecord();
+    ScriptWaitRecord* wait = engine->GetScriptBridge().AllocateWaitRecord();
     ASSERT_NE(wait, nullptr);
     wait->instrumentSlot = 0;
     wait->timeStamp = int64_t(1) << 40;
@@ -298,7 +298,8 @@ TEST_F(ScriptSlots, EventStageRunsTheInstrumentsScriptsAsAChain)
         if (c.origin < 0)
             stage.NoteOff(0, 60, 64, 0, program->GetProgramIndex());
         else
-            engine->NoteOff(record->id, program->GetProgramIndex() / 128, -1, 0, false, c.origin, false);
+            engine->GetScriptBridge().NoteOff(record->id, program->GetProgramIndex() / 128, -1, 0, false, c.origin,
+                                              false);
         engine->RunEventStage(512);
         stage.SetScriptCallback(nullptr, nullptr);
 
@@ -336,7 +337,7 @@ TEST_F(ScriptSlots, WaitsResumeInTimeOrderAmongTheEvents)
                 seen.notes.emplace_back(note.data1, seen.engine->GetScriptBridge().GetScriptWaits().GetPendingCount());
         },
         &seen);
-    ScriptWaitRecord* record = engine->AllocateWaitRecord();
+    ScriptWaitRecord* record = engine->GetScriptBridge().AllocateWaitRecord();
     ASSERT_NE(record, nullptr);
     record->timeStamp = 100 * BEngineEvent::kTimeScale;
     record->instrumentSlot = program->GetProgramIndex();

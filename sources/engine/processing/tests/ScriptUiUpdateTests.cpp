@@ -62,7 +62,7 @@ public:
         thread_.join();
         // The render stopped without a word, as a host may: let the engine
         // notice once here instead of in each lock of the teardown.
-        EXPECT_FALSE(engine_.IsAudioRunning());
+        EXPECT_FALSE(engine_.GetProcessingLocks().IsAudioRunning());
     }
     void WaitBlocks(int64_t count)
     {

@@ -32,7 +32,7 @@ protected:
     // A wait of script slot 2 of the instrument, on `event`.
     ScriptWaitRecord* Wait(BEngineEvent& event, int64_t stamp, double beats = -1.0, int32_t instance = 1)
     {
-        ScriptWaitRecord* record = engine->AllocateWaitRecord();
+        ScriptWaitRecord* record = engine->GetScriptBridge().AllocateWaitRecord();
         if (record == nullptr)
             return nullptr;
         record->timeStamp = stamp;
@@ -60,22 +60,23 @@ protected:
 TEST_F(ScriptWaits, PoolRunsDryAndTakesRecordsBack)
 {
     std::vector<ScriptWaitRecord*> taken;
-    for (ScriptWaitRecord* r = engine->AllocateWaitRecord(); r != nullptr; r = engine->AllocateWaitRecord())
+    BScriptBridge& bridge = engine->GetScriptBridge();
+    for (ScriptWaitRecord* r = bridge.AllocateWaitRecord(); r != nullptr; r = bridge.AllocateWaitRecord())
         taken.push_back(r);
     EXPECT_EQ(taken.size(), size_t(BScriptWaitList::kCapacity));
-    EXPECT_EQ(engine->AllocateWaitRecord(), nullptr);
+    EXPECT_EQ(engine->GetScriptBridge().AllocateWaitRecord(), nullptr);
 
     // A record given back twice enters the pool once.
     Waits().Free(taken[5]);
     Waits().Free(taken[5]);
-    ScriptWaitRecord* again = engine->AllocateWaitRecord();
+    ScriptWaitRecord* again = engine->GetScriptBridge().AllocateWaitRecord();
     EXPECT_EQ(again, taken[5]);
     EXPECT_EQ(again->remainingBeats, -1.0);
-    EXPECT_EQ(engine->AllocateWaitRecord(), nullptr);
+    EXPECT_EQ(engine->GetScriptBridge().AllocateWaitRecord(), nullptr);
     // A pointer from elsewhere is ignored.
     ScriptWaitRecord stranger;
     Waits().Free(&stranger);
-    EXPECT_EQ(engine->AllocateWaitRecord(), nullptr);
+    EXPECT_EQ(engine->GetScriptBridge().AllocateWaitRecord(), nullptr);
 }
 
 TEST_F(ScriptWaits, TimeWaitResumesInTheSubBlockItFallsIn)
@@ -125,11 +126,11 @@ TEST_F(ScriptWaits, StopWaitsMakesTheInstanceDue)
     ScriptWaitRecord* other = Wait(event, 1000000 * kWaitUnit, -1.0, 8);
     ASSERT_NE(other, nullptr);
 
-    engine->StopWaits(-1, 1);
+    engine->GetScriptBridge().StopWaits(-1, 1);
     EXPECT_EQ(time->timeStamp, 1000000 * kWaitUnit);
     EXPECT_EQ(time->mayWait, 1);
 
-    engine->StopWaits(7, 1);
+    engine->GetScriptBridge().StopWaits(7, 1);
     EXPECT_EQ(time->timeStamp, 0);
     EXPECT_EQ(time->mayWait, 0);
     EXPECT_EQ(ticks->timeStamp, 0);
@@ -162,11 +163,11 @@ TEST_F(ScriptWaits, AsyncWaitStaysUntilItsOperationEnds)
 TEST_F(ScriptWaits, LockedInstrumentKeepsItsWaitsAsTheyAre)
 {
     ScriptWaitRecord* record = Wait(event, 3 * kWaitUnit);
-    engine->LockProgram(0);
+    engine->GetProcessingLocks().LockProgram(0);
     engine->RunEventStage(kWaitBlockFrames);
     EXPECT_EQ(Waits().GetPendingCount(), 1);
     EXPECT_EQ(record->timeStamp, 3 * kWaitUnit);
-    engine->UnlockProgram(0);
+    engine->GetProcessingLocks().UnlockProgram(0);
     engine->RunEventStage(kWaitBlockFrames);
     EXPECT_EQ(Waits().GetPendingCount(), 0);
 }

@@ -199,7 +199,7 @@ TEST_F(SlotStageTest, SixtyFourSlotsGiveTheSameOutputsOnOneFourAndSixteenThreads
                      voice = voice->NextActive())
                     if (voice->destination == BVoice::kDestinationBusBase + 7)
                         voice->state = BVoice::kStopped, voice->retire = true;
-            engine->RenderBlock(host.pointers, 64, true);
+            engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
             for (const auto& channel : host.channels)
                 rendered.insert(rendered.end(), channel.begin(), channel.end());
         }
@@ -246,7 +246,7 @@ TEST_F(SlotStageTest, AHelperWakingLateRendersNoSlotTwice)
         Host host(2, 100);
         std::vector<float> rendered;
         for (int32_t block = 0; block < 200; ++block) {
-            engine->RenderBlock(host.pointers, 100, true);
+            engine->GetRenderPipeline().RenderBlock(host.pointers, 100, true);
             for (const auto& channel : host.channels)
                 rendered.insert(rendered.end(), channel.begin(), channel.end());
         }
@@ -272,15 +272,15 @@ TEST_F(SlotStageTest, AnOutputsFirstWriterReplacesAndLaterWritersAdd)
         StartVoice(*engine, second, 9, BVoice::kDestinationOutputStage, 61);
         StartVoice(*engine, second, 9, BVoice::kDestinationBusBase + 4, 62); // bus 4 into slot 9's own output
         Host host(2, 128);
-        engine->RenderBlock(host.pointers, 128, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 128, true);
         for (int32_t i = 0; i < 128; i += 17)
             ASSERT_EQ(host.channels[0][i], 3.0f) << threads << " threads, frame " << i;
 
         // Slot 0 falls silent: what it wrote last block must not linger.
         a->state = BVoice::kStopped;
         a->retire = true;
-        engine->RenderBlock(host.pointers, 128, true);
-        engine->RenderBlock(host.pointers, 128, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 128, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 128, true);
         for (int32_t c = 0; c < 2; ++c)
             for (int32_t i = 0; i < 128; i += 17)
                 ASSERT_EQ(host.channels[c][i], 2.0f) << threads << " threads, channel " << c << " frame " << i;
@@ -302,12 +302,12 @@ TEST_F(SlotStageTest, AuxSendsReachTheFirstOutputOfTheirAuxIndexAboveTheSmallest
     levels[3] = 0.0f;
     StartVoice(*engine, program, 4, BVoice::kDestinationOutputStage, 60);
     Host host(8, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     const float expected[8] = {1.0f, 1.0f, 0.25f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f};
     for (int32_t h = 0; h < 8; ++h)
         EXPECT_EQ(host.channels[h][20], expected[h]) << "host " << h;
     levels[0] = 0x1p-16f;
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(host.channels[4][20], 0x1p-16f);
 }
 
@@ -319,7 +319,7 @@ TEST_F(SlotStageTest, BusesAndTheInstrumentsSignalFeedTheInstrumentsMeters)
     StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 3, 60);
     StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 61);
     Host host(2, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(program->levelMeters[3][0].peakHold, 0.5f);
     EXPECT_EQ(program->levelMeters[3][1].peakHold, 0.5f);
     EXPECT_EQ(program->levelMeters[3][2].idle, 1); // a stereo bus
@@ -328,7 +328,7 @@ TEST_F(SlotStageTest, BusesAndTheInstrumentsSignalFeedTheInstrumentsMeters)
     EXPECT_EQ(program->busMeters[1].peakHold, 1.5f);
     // Shown from the next block on: the two channels fed, nothing on the others.
     program->busUseTable = uint16_t(1u << 3);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     const float row[4] = {0.5f, 0.5f, 0.0f, 0.0f};
     const float bus[4] = {1.5f, 1.5f, 0.0f, 0.0f};
     for (int32_t m = 0; m < 4; ++m) {
@@ -354,10 +354,10 @@ TEST_F(SlotStageTest, TheInstrumentsMetersReadItsSignalBeforeTheSlotsVolume)
             StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 60);
             StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 61);
             Host host(2, frames);
-            engine->RenderBlock(host.pointers, frames, true);
+            engine->GetRenderPipeline().RenderBlock(host.pointers, frames, true);
             program->volume = c.to;
             for (int32_t block = 0; block < 3; ++block) {
-                engine->RenderBlock(host.pointers, frames, true);
+                engine->GetRenderPipeline().RenderBlock(host.pointers, frames, true);
                 for (const BLevelMeter& meter : {program->busMeters[0], program->busMeters[1]}) {
                     EXPECT_EQ(meter.peaks[(meter.writeIndex - 1) & 31], 2.0f) << "block " << block;
                     EXPECT_EQ(meter.peakHold, 2.0f) << "block " << block;
@@ -379,8 +379,8 @@ TEST_F(SlotStageTest, ABusOnItsOwnOutputShowsItsMetersWithoutTheInstrumentsSigna
     program->busUseTable = uint16_t(1u << 3);
     StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 3, 60);
     Host host(4, 64);
-    engine->RenderBlock(host.pointers, 64, true);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(host.channels[2][20], 0.5f);
     const float row[4] = {0.5f, 0.5f, 0.0f, 0.0f};
     for (int32_t m = 0; m < 4; ++m)
@@ -402,14 +402,14 @@ TEST_F(SlotStageTest, ABankGlidesItsOwnVolumeAnEighteenHundredthPerFrameOverEach
     BVoice* voice = StartVoice(*engine, second, 2, BVoice::kDestinationOutputStage, 61);
     voice->instrumentIndex = 2 * 128 + 1;
     Host host(1, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(host.channels[0][30], 0.75f);
 
     // The bank's gain glides once per block, whatever number of programs sound.
     bank.volume = 1.0f;
     float g = 0.5f;
     for (int32_t block = 0; block < 2; ++block) {
-        engine->RenderBlock(host.pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
         for (int32_t i = 0; i < 64; ++i) {
             ASSERT_FLOAT_EQ(host.channels[0][i], g * 1.0f + g * 0.5f) << "block " << block << " frame " << i;
             g += (1.0f - g) * 0.00055555557f;
@@ -431,12 +431,12 @@ TEST_F(SlotStageTest, AnAuxOutputTurnedDownWhileUnfedStartsAtItsNewLevel)
         StartVoice(*engine, program, 4, BVoice::kDestinationOutputStage, 60);
         Host host(4, frames);
         for (int32_t block = 0; block < 4; ++block)
-            engine->RenderBlock(host.pointers, frames, true);
+            engine->GetRenderPipeline().RenderBlock(host.pointers, frames, true);
         outputs.partitions[1].volume = 0.25f;
-        engine->RenderBlock(host.pointers, frames, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, frames, true);
         EXPECT_EQ(host.channels[2][0], 0.0f);
         levels[0] = 1.0f;
-        engine->RenderBlock(host.pointers, frames, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, frames, true);
         EXPECT_EQ(host.channels[0][0], 1.0f);
         EXPECT_EQ(host.channels[2][0], 0.25f);
         EXPECT_EQ(host.channels[3][frames - 1], 0.25f);
@@ -456,10 +456,10 @@ TEST_F(SlotStageTest, BusGainGlidesAHundredEightiethPerFrameUnlessWithinATenthOf
         bus.volume = c.from;
         StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 3, 60);
         Host host(1, 256);
-        engine->RenderBlock(host.pointers, 256, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
         ASSERT_FLOAT_EQ(host.channels[0][100], c.from);
         bus.volume = c.to;
-        engine->RenderBlock(host.pointers, 256, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 256, true);
         float g = c.from;
         for (int32_t i = 0; i < 256; ++i) {
             const float expected = c.glides ? g : c.to;
@@ -476,11 +476,11 @@ TEST_F(SlotStageTest, APanFromCentreToRightGlidesOver2400FramesAt48kHz)
     BInsertBus& bus = *program->GetBus(6);
     StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 6, 60);
     Host host(2, 1000);
-    engine->RenderBlock(host.pointers, 1000, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 1000, true);
     bus.pan = 1.0f;
     std::vector<float> left;
     for (int32_t block = 0; block < 3; ++block) {
-        engine->RenderBlock(host.pointers, 1000, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 1000, true);
         left.insert(left.end(), host.channels[0].begin(), host.channels[0].end());
         for (int32_t i = 0; i < 1000; i += 37)
             ASSERT_EQ(host.channels[1][i], 1.0f); // the right side stays whole
@@ -506,12 +506,12 @@ TEST_F(SlotStageTest, ARingingEffectKeepsItsChainRunningAfterTheVoicesEnd)
     bus.chain.loadMeters[0].enabled = 1;
     BVoice* voice = StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 1, 60);
     Host host(2, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(host.channels[0][10], 0.25f); // both effects halve
     voice->state = BVoice::kStopped;
     voice->retire = true;
     for (int32_t block = 0; block < 5; ++block)
-        engine->RenderBlock(host.pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
 
     // Input in block 0, then the tail: in block 1 the effect still rings and
     // the next one hears it; in block 2 both fall silent and the chain stops.
@@ -552,7 +552,7 @@ TEST_F(SlotStageTest, AQuorinReverbKeepsItsChainRunningUntilItsTailEnds)
     BVoice* voice = StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 1, 60);
     constexpr int32_t kFrames = 64;
     Host host(2, kFrames);
-    engine->RenderBlock(host.pointers, kFrames, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, kFrames, true);
     voice->state = BVoice::kStopped;
     voice->retire = true;
 
@@ -562,7 +562,7 @@ TEST_F(SlotStageTest, AQuorinReverbKeepsItsChainRunningUntilItsTailEnds)
     float tailPeak = 0.0f;
     int32_t activeBlocks = 0;
     for (int32_t block = 0; block < kTailBlocks + 20 && bus.chain.chainActive != 0; ++block) {
-        engine->RenderBlock(host.pointers, kFrames, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, kFrames, true);
         ++activeBlocks;
         for (int32_t c = 0; c < 2; ++c)
             for (float x : host.channels[static_cast<size_t>(c)]) {
@@ -588,13 +588,13 @@ TEST_F(SlotStageTest, AWiderBusThanItsChainIsGainedOnEveryRowAndCleanWhenItRings
     PlaceEffect(bus, 0)->tail = 1; // a stereo effect on a 4-channel bus
     BVoice* voice = StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 1, 60);
     Host host(4, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     const float first[4] = {0.25f, 0.25f, 0.5f, 0.5f};
     for (int32_t h = 0; h < 4; ++h)
         EXPECT_EQ(host.channels[h][9], first[h]) << "host " << h;
     voice->state = BVoice::kStopped;
     voice->retire = true;
-    engine->RenderBlock(host.pointers, 64, true); // the tail block
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true); // the tail block
     for (int32_t h = 0; h < 4; ++h)
         for (int32_t i = 0; i < 64; i += 7)
             ASSERT_EQ(host.channels[h][i], 0.0f) << "host " << h << " frame " << i;
@@ -621,7 +621,7 @@ TEST_F(SlotStageTest, TheSlotStagesTimeCountsIntoTheSlotsLoad)
     engine->GetRenderState().profiling.store(true);
     Host host(2, 64);
     for (int32_t block = 0; block < 3; ++block)
-        engine->RenderBlock(host.pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     // A 64-frame block lasts 1.45 ms: the effect alone takes a third of it,
     // smoothed in by a twentieth per block.
     EXPECT_GT(engine->GetRenderState().slotCpuDisplay[3].load(), 0.01f);
@@ -644,7 +644,7 @@ TEST_F(SlotStageTest, ASurroundPannerSetsTheChannelCountsAroundIt)
     EXPECT_EQ(bus.chain.GetInputChannelCount(), 2);
     StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 0, 60);
     Host host(6, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(before->inputsSeen, 2);
     EXPECT_EQ(before->outputsSeen, 2);
     EXPECT_EQ(panner->inputsSeen, 2);
@@ -714,7 +714,7 @@ TEST_F(SlotStageTest, CollectorsAreFedAfterTheirEffectAndSwappedAtBlockStart)
 
     StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 5, 60);
     Host host(2, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     // The swap came first: the limiter's collected half is now the one read.
     EXPECT_EQ(published->publishIndex, 1);
     EXPECT_EQ(published->values[0][0], 0.0f);
@@ -724,7 +724,7 @@ TEST_F(SlotStageTest, CollectorsAreFedAfterTheirEffectAndSwappedAtBlockStart)
     EXPECT_EQ(meters->meters[0].peaks[1], 0.5f);
     EXPECT_EQ(meters->meters[1].peaks[1], 0.5f);
     EXPECT_EQ(meters->meters[2].idle, 1);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(meters->meters[0].writeIndex, 2);
     EXPECT_EQ(meters->meters[0].peaks[2], 0.5f);
 }
@@ -750,13 +750,13 @@ TEST_F(SlotStageTest, OutputEffectsRunWhileTheyHaveInputOrRingAndPublishTheirMet
     voice->destination = 1; // straight into output 1
     voice->keyHeld = true;
     Host host(4, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(host.channels[2][5], 0.5f);
     EXPECT_EQ(host.channels[0][5], 0.0f); // output 0 has neither input nor effects
     voice->state = BVoice::kStopped;
     voice->retire = true;
     for (int32_t block = 0; block < 3; ++block)
-        engine->RenderBlock(host.pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     // The block after the input stops runs on cleared channels; then the chain is idle.
     EXPECT_EQ(effect->blocks, 2);
     EXPECT_EQ(effect->inputActiveSeen, (std::vector<bool>{true, false}));
@@ -765,7 +765,7 @@ TEST_F(SlotStageTest, OutputEffectsRunWhileTheyHaveInputOrRingAndPublishTheirMet
     EXPECT_EQ(host.channels[2][5], 0.0f);
     // Published once per block, input or not.
     EXPECT_EQ(meter.publishIndex, 0);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(meter.publishIndex, 1);
 }
 
@@ -787,13 +787,13 @@ TEST_F(SlotStageTest, SendReturnsJoinTheInstrumentsSignal)
     back.validFrames = 40;
     StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 60);
     Host host(2, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(host.channels[0][10], 1.25f); // the voice and the halved return
     EXPECT_EQ(host.channels[1][50], 1.0f);  // past the filled frames the return is cleared
     EXPECT_EQ(back.validFrames, 0);
     EXPECT_EQ(send->inputActiveSeen, (std::vector<bool>{true}));
     // Nothing sent and nothing ringing: the send does not run.
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(send->blocks, 1);
     EXPECT_EQ(send->silentCalls, 1);
     EXPECT_EQ(host.channels[0][10], 1.0f);
@@ -850,7 +850,7 @@ TEST_F(SlotStageTest, ASendEffectFedFromSeveralThreadsHearsTheirSumItsDelayLater
     StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 60);
     Host host(2, 64);
     for (int32_t block = 0; block < 3; ++block)
-        engine->RenderBlock(host.pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     ASSERT_EQ(send->heard.size(), 128u); // the third block had nothing to hear
     EXPECT_EQ(send->heard[kDelay - 1], 0.0f);
     EXPECT_EQ(send->heard[kDelay], 0.75f);
@@ -865,7 +865,7 @@ TEST_F(SlotStageTest, ASendEffectFedFromSeveralThreadsHearsTheirSumItsDelayLater
     BMultiChannelProcessBuffer& direct = send->processBuffers[1];
     std::fill_n(direct.GetChannel(0), 1024, 1.0f);
     direct.validFrames = 16;
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     ASSERT_EQ(send->heard.size(), 192u);
     EXPECT_EQ(send->heard[128], 1.0f);
     EXPECT_EQ(send->heard[143], 1.0f);
@@ -892,10 +892,10 @@ TEST_F(SlotStageTest, ASideChainIsFedBeforeItsEffectAndKeepsTheChainActiveWhileP
 
     BVoice* voice = StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 3, 60);
     Host host(2, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     voice->retire = true;
     for (int32_t block = 0; block < 4; ++block)
-        engine->RenderBlock(host.pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     // Sent 100 frames ahead: from frame 36 of the second block of 64 into the third.
     ASSERT_GE(effect->sideChain.size(), 192u);
     EXPECT_EQ(effect->sideValid[0], 64);
@@ -917,7 +917,7 @@ TEST_F(SlotStageTest, AnInstrumentWithoutOutputMarksItsBusesIdleAndTheMeterRings
     BVoice* voice = StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 3, 60);
     engine->GetHistoryRing(5).peaks[1] = 0.7f;
     Host host(2, 64);
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(program->GetBus(3)->chain.idle, 0);
     const BLevelMeter& ring = engine->GetHistoryRing(5);
     EXPECT_EQ(ring.writeIndex, 1);
@@ -929,7 +929,7 @@ TEST_F(SlotStageTest, AnInstrumentWithoutOutputMarksItsBusesIdleAndTheMeterRings
     voice->retire = true;
     for (int32_t b = 0; b < BProgram::kBusCount; ++b)
         program->GetBus(b)->chain.idle = 0;
-    engine->RenderBlock(host.pointers, 64, true);
+    engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     for (int32_t b = 0; b < BProgram::kBusCount; ++b)
         EXPECT_EQ(program->GetBus(b)->chain.idle, 1) << "bus " << b;
     EXPECT_EQ(engine->GetHistoryRing(5).writeIndex, 2);
@@ -938,7 +938,7 @@ TEST_F(SlotStageTest, AnInstrumentWithoutOutputMarksItsBusesIdleAndTheMeterRings
     // one advance a block would have put it.
     engine->GetHistoryRing(5).peaks[7] = 0.5f;
     for (int32_t b = 0; b < 37; ++b)
-        engine->RenderBlock(host.pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     const BLevelMeter& later = engine->GetHistoryRing(5);
     EXPECT_EQ(later.writeIndex, (2 + 37) % 32);
     for (const float peak : later.peaks)
@@ -991,7 +991,7 @@ TEST_F(SlotStageTest, ARowWrittenBeforeTheVoiceStampsWrapCountsForNoVoiceAfterIt
     Host host(2, 64);
     foreignRowSeen = false;
     for (int32_t block = 0; block < 3; ++block)
-        engine->RenderBlock(host.pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(host.pointers, 64, true);
     // Rendered under the last stamp, then 1 and 2.
     EXPECT_EQ(engine->GetRenderState().stamps[0].voice, 3u);
     EXPECT_EQ(host.channels[0][10], 1.0f);

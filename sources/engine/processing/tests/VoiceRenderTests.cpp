@@ -92,7 +92,7 @@ protected:
                 std::fill(destination[j].begin(), destination[j].end(), 9.0f);
                 pointers[j] = destination[j].data();
             }
-            engine->RenderVoice(*area, 1, kStamp, pointers, voice, n, BVoiceWrite::kReplace);
+            engine->GetVoiceRenderer().RenderLoneVoice(*area, 1, kStamp, pointers, voice, n, BVoiceWrite::kReplace);
             for (size_t j = 0; j < destination.size(); ++j)
                 out[j].insert(out[j].end(), destination[j].begin(), destination[j].begin() + n);
             area->CommitGroupRamps();
@@ -134,7 +134,8 @@ protected:
             float* pointers[16];
             for (size_t j = 0; j < destination.size(); ++j)
                 pointers[j] = destination[j].data();
-            engine->RenderVoice(*area, ++blockStamp, ++voiceStamp, pointers, voice, n, BVoiceWrite::kReplace);
+            engine->GetVoiceRenderer().RenderLoneVoice(*area, ++blockStamp, ++voiceStamp, pointers, voice, n,
+                                                       BVoiceWrite::kReplace);
             for (size_t j = 0; j < destination.size(); ++j)
                 out[j].insert(out[j].end(), destination[j].begin(), destination[j].begin() + n);
             area->CommitGroupRamps();
@@ -291,7 +292,7 @@ TEST_F(VoiceRender, UnreadableSampleMarksTheVoiceFailedAndSilent)
     EXPECT_TRUE(voice.retire);
     EXPECT_TRUE(voice.killNow);
     EXPECT_EQ(engine->GetVoiceRenderFailures(true), 1u);
-    EXPECT_TRUE(engine->TakeVoiceKilled());
+    EXPECT_TRUE(engine->GetVoiceRenderer().TakeVoiceKilled());
 }
 
 TEST_F(VoiceRender, MonoVoicePanIntoStereo)
@@ -569,7 +570,7 @@ TEST_F(VoiceRender, SecondWriterAddsToTheDestination)
     float* pointers[2] = {destination[0].data(), destination[1].data()};
     std::fill(destination[0].begin(), destination[0].end(), 1.0f);
     std::fill(destination[1].begin(), destination[1].end(), 1.0f);
-    engine->RenderVoice(*area, 1, kStamp, pointers, voice, kBlock, BVoiceWrite::kAdd);
+    engine->GetVoiceRenderer().RenderLoneVoice(*area, 1, kStamp, pointers, voice, kBlock, BVoiceWrite::kAdd);
     for (int32_t i = 0; i < kBlock; ++i) {
         ASSERT_EQ(destination[0][size_t(i)], 1.25f);
         ASSERT_EQ(destination[1][size_t(i)], 1.25f);
@@ -723,7 +724,7 @@ TEST_F(VoiceRender, FirstWritersStartFromTheTargetsBaseValue)
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.target << "/" << c.slot << (committed ? "" : " uncommitted"));
             const bool fromMaster = c.slot == 3 && (c.target == 208 || c.target == 22 || c.target == 23);
-            EXPECT_EQ(engine->GetTargetBaseValue(voice, c.target, c.slot),
+            EXPECT_EQ(engine->GetVoiceRenderer().GetTargetBaseValue(voice, c.target, c.slot),
                       fromMaster && !committed ? 0.0f : c.base);
         }
     }
@@ -781,7 +782,7 @@ TEST_F(VoiceRender, EnvelopeParametersStartFromTheGroupEnvelopesSettings)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.target << "/" << c.slot);
-        EXPECT_NEAR(engine->GetTargetBaseValue(voice, c.target, c.slot), c.base, 1e-4);
+        EXPECT_NEAR(engine->GetVoiceRenderer().GetTargetBaseValue(voice, c.target, c.slot), c.base, 1e-4);
     }
 }
 
@@ -815,7 +816,7 @@ TEST_F(VoiceRender, ModulatedEnvelopeTimesShapeTheRenderedEnvelope)
         });
         // The source adds to the stored attack's value.
         BExtModWithTargets<1> source;
-        const float base = engine->GetTargetBaseValue(voice, 174, 0);
+        const float base = engine->GetVoiceRenderer().GetTargetBaseValue(voice, 174, 0);
         Hold(source, hundredMs - base, 174, 1.0f);
         source.targets[0].subIndex = 0;
         if (c.sourceFirst && c.modulated)
@@ -870,7 +871,7 @@ TEST_F(VoiceRender, ModulatedBreakAndDecayShapeTheRenderedDecayBreakDecay)
         PlaceVolumeEnvelope(envelope, [](BEnvelopeDBD& e) { e.SetParameters(100.0f, 0.5f, 100.0f); });
         BExtModWithTargets<1> source;
         if (c.target != 0) {
-            Hold(source, c.input - engine->GetTargetBaseValue(voice, c.target, 0), c.target, 1.0f);
+            Hold(source, c.input - engine->GetVoiceRenderer().GetTargetBaseValue(voice, c.target, 0), c.target, 1.0f);
             Attach(source, 16);
         }
         Attach(envelope, 0);

@@ -87,7 +87,7 @@ TEST_F(VoiceRetirementTest, PagesGoBackThroughTheEnginesStreamingControl)
     voice->pageRefs[0] = {0, 1};
     voice->pageRefs[1] = {1, 1};
     voice->pageRefs[2] = {1, 1}; // one more than the page holds
-    engine->RetireVoice(voice);
+    engine->GetVoiceRenderer().RetireVoice(voice);
 
     EXPECT_EQ(pages[0].refCount.load(), 1);
     EXPECT_EQ(pages[0].queued.load(), 0);
@@ -124,7 +124,7 @@ TEST_F(VoiceRetirementTest, TheVoiceIsCountedOutOfItsNoteSlotAndModules)
     render.slotVoiceCount[2] = 2;
     ASSERT_EQ(render.activeVoiceCount, 2);
 
-    engine->RetireVoice(first);
+    engine->GetVoiceRenderer().RetireVoice(first);
     EXPECT_EQ(note.voiceCount, 1);
     EXPECT_EQ(first->noteRecord, nullptr);
     EXPECT_EQ(module.voiceCopies, 0);
@@ -134,7 +134,7 @@ TEST_F(VoiceRetirementTest, TheVoiceIsCountedOutOfItsNoteSlotAndModules)
 
     // A record reused for another note keeps its count.
     note.id = 10;
-    engine->RetireVoice(second);
+    engine->GetVoiceRenderer().RetireVoice(second);
     EXPECT_EQ(note.voiceCount, 1);
     EXPECT_EQ(render.activeVoiceCount, 0);
     EXPECT_EQ(render.slotVoiceCount[2], 0);
@@ -148,7 +148,7 @@ TEST_F(VoiceRetirementTest, TheVoiceIsCountedOutOfItsNoteSlotAndModules)
     preview->isPreview = true;
     preview->modules[0] = &module;
     preview->moduleCount = 1;
-    engine->RetireVoice(preview);
+    engine->GetVoiceRenderer().RetireVoice(preview);
     EXPECT_EQ(module.voiceCopies, 1);
     EXPECT_EQ(render.slotVoiceCount[2], 1);
     EXPECT_EQ(render.activeVoiceCount, active);
@@ -161,7 +161,7 @@ TEST_F(VoiceRetirementTest, TheBlockTellsThePageReferencesItsStreamingMode)
     RS& render = engine->GetRenderState();
     for (bool synchronous : {true, false, true}) {
         render.synchronousStreamingRequest.store(synchronous);
-        engine->RenderBlock(host, 256, true);
+        engine->GetRenderPipeline().RenderBlock(host, 256, true);
         EXPECT_EQ(BEngineTestAccess::StreamingControl(*engine).synchronousStreaming.load(), synchronous ? 1 : 0);
     }
 }

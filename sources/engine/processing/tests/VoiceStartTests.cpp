@@ -17,6 +17,7 @@
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
 #include "engine/renderdata/BVoice.h"
+#include "engine/voices/BVoiceStealer.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
@@ -123,6 +124,14 @@ protected:
         engine->QueueMidiEvent(0x90, key, velocity, 0, frame * kTime);
     }
     void NoteOff(int32_t key, int32_t frame = 0) { engine->QueueMidiEvent(0x80, key, 0, 0, frame * kTime); }
+
+    // As a voice start steals: against the instrument the editor shows.
+    BVoice* StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
+                       bool sameGroup)
+    {
+        return engine->GetVoiceStealer().StealVoice(voice, limits, sameVoiceGroup, anyInstrument, sameGroup,
+                                                    engine->GetVoiceRenderer().GetCurrentInstrument());
+    }
 
     std::vector<BVoice*> Voices()
     {
@@ -404,7 +413,7 @@ TEST_F(VoiceStart, PlaybackStartsWhereTheZoneAndGroupSay)
         EXPECT_EQ(voices[0]->endOffset, c.expectedEnd) << c.what;
         EXPECT_EQ(voices[0]->direction, c.reverse ? -1 : 1) << c.what;
         // The note is queued again for the whole process step.
-        engine->RetireVoice(voices[0]);
+        engine->GetVoiceRenderer().RetireVoice(voices[0]);
         NoteOn(60);
         const Signal out = Process();
         for (int32_t i = 0; i < 4 && c.firstFrame + c.step * i >= 0 && c.firstFrame + c.step * i < c.frames; ++i)
@@ -454,7 +463,7 @@ TEST_F(VoiceStart, TheNoteFeedsItsSourcesAndVelocityScalesTheLevel)
     for (int32_t n = 0; n < 2; ++n) {
         const int32_t velocity = n == 0 ? 127 : 32;
         for (BVoice* earlier : Voices())
-            engine->RetireVoice(earlier);
+            engine->GetVoiceRenderer().RetireVoice(earlier);
         NoteOn(72, 0, velocity);
         const Signal out = Process(4 * kBufferFrames);
         levels[n] = Peak(out[0], 512, 1024);
@@ -546,7 +555,7 @@ TEST_F(VoiceStart, ANoteEventsGainPanFadeAndStartOffsetApplyToItsVoice)
                     << c.what << " channel " << ch << " frame " << i;
         EXPECT_EQ(Voices().size(), c.voiceLeft ? 1u : 0u) << c.what;
         for (BVoice* voice : Voices())
-            engine->RetireVoice(voice);
+            engine->GetVoiceRenderer().RetireVoice(voice);
         TearDown();
         SetUp();
     }
@@ -598,7 +607,7 @@ TEST_F(VoiceStart, AZoneThatCannotSoundNowStartsNoVoice)
             EXPECT_EQ(zone->purged, 0) << c.what << ": a playing zone is no longer purged";
         }
         for (BVoice* voice : Voices())
-            engine->RetireVoice(voice);
+            engine->GetVoiceRenderer().RetireVoice(voice);
         {
             // The background loader serves a case's request under the pool's
             // lock, reading the flags as it goes.
@@ -640,7 +649,7 @@ TEST_F(VoiceStart, ATimeStretchVoiceStealsWhenOnlyTheSpareInstancesAreLeft)
     EXPECT_TRUE(first->stopAfterFade);
     EXPECT_EQ(voices[1]->state, BVoice::kPlaying);
     for (BVoice* voice : voices)
-        engine->RetireVoice(voice);
+        engine->GetVoiceRenderer().RetireVoice(voice);
     EXPECT_EQ(pool.CountFreeInstances(0, true), 3);
 }
 
@@ -675,8 +684,8 @@ TEST_F(VoiceStart, StealingScopesThatMakeNoSenseStealNothing)
             voice->state = BVoice::kPlaying;
             voice->fadeGain = 1.0f;
         }
-        BVoice* victim = engine->StealVoice(c.withVoice ? asking : nullptr, limit, c.sameVoiceGroup,
-                                            c.anyInstrument, c.sameGroup);
+        BVoice* victim =
+            StealVoice(c.withVoice ? asking : nullptr, limit, c.sameVoiceGroup, c.anyInstrument, c.sameGroup);
         EXPECT_EQ(victim != nullptr, c.steals)
             << c.withVoice << c.sameVoiceGroup << c.anyInstrument << c.sameGroup;
         if (victim != nullptr) {
@@ -699,9 +708,9 @@ TEST_F(VoiceStart, KillHighestTakesTheFirstOfTwoVoicesOnTheSameNote)
     BVoiceLimit limit;
     limit.SetDefaults(1);
     limit.mode = BVoiceLimit::kKillHighest;
-    EXPECT_EQ(engine->StealVoice(voices[2], limit, false, false, false), voices[0]);
-    EXPECT_EQ(engine->StealVoice(voices[2], limit, false, false, false), voices[1]);
-    EXPECT_EQ(engine->StealVoice(voices[2], limit, false, false, false), nullptr);
+    EXPECT_EQ(StealVoice(voices[2], limit, false, false, false), voices[0]);
+    EXPECT_EQ(StealVoice(voices[2], limit, false, false, false), voices[1]);
+    EXPECT_EQ(StealVoice(voices[2], limit, false, false, false), nullptr);
 }
 
 } // namespace

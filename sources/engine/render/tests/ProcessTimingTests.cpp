@@ -27,7 +27,7 @@ protected:
         ASSERT_NE(AddZone(sample_signals::Sine(44100, 44100.0, 441.0, 0.5)), nullptr);
         program_->RebuildKeyZoneTable();
         // The timing covers only the group the editor shows.
-        rack_->SetCurrentGroup(0, 0, true);
+        rack_->GetVoiceRenderer().SetCurrentGroup(0, 0, true);
     }
 
     Signal PlayNote()

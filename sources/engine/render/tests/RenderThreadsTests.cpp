@@ -90,7 +90,7 @@ protected:
             if (block == 3)
                 StartVoices(engine, 23, 29);
             const int64_t before = engine.GetRenderState().voicesRendered.load();
-            engine.RenderBlock(outputs, frames, true);
+            engine.GetRenderPipeline().RenderBlock(outputs, frames, true);
             EXPECT_EQ(engine.GetRenderState().voicesRendered.load() - before, block < 3 ? 29 : 52)
                 << "block " << block << ", " << frames << " frames";
             rendered.insert(rendered.end(), left.begin(), left.end());
@@ -128,16 +128,16 @@ TEST_F(RenderThreadsTest, AHelperThatComesAfterItsBlockTakesNoLane)
     std::vector<float> left(64), right(64);
     float* outputs[RS::kMaxChannels] = {left.data(), right.data()};
     StartVoices(*engine, 40, 0);
-    engine->RenderBlock(outputs, 64, true);
+    engine->GetRenderPipeline().RenderBlock(outputs, 64, true);
     const int64_t rendered = engine->GetRenderState().voicesRendered.load();
     const int32_t position = engine->GetVoicePool().GetFirstActiveVoice()->position;
 
     // As a helper woken for that block and run only now would.
-    engine->RunVoiceQueue(3);
+    engine->GetRenderPipeline().RunVoiceQueue(3);
     EXPECT_EQ(engine->GetRenderState().voicesRendered.load(), rendered);
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->position, position);
 
-    engine->RenderBlock(outputs, 64, true);
+    engine->GetRenderPipeline().RenderBlock(outputs, 64, true);
     EXPECT_EQ(engine->GetRenderState().voicesRendered.load(), rendered + 40);
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->position, position + 64);
 }
@@ -150,7 +150,7 @@ TEST_F(RenderThreadsTest, BlocksWithoutEnoughVoicesToShareWakeNoHelper)
     for (int32_t block = 0; block < 20; ++block) {
         if (block == 10)
             StartVoices(*engine, 3, 0);
-        engine->RenderBlock(outputs, 64, true);
+        engine->GetRenderPipeline().RenderBlock(outputs, 64, true);
     }
     for (int32_t t = 1; t < 4; ++t)
         EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetAuxThread(t).passes.load(), 0) << "helper " << t;
@@ -183,7 +183,7 @@ TEST_F(RenderThreadsTest, AStageWakesEveryHelperItAsksForAndNoOther)
         std::vector<float> left(33), right(33);
         float* outputs[RS::kMaxChannels] = {left.data(), right.data()};
         StartVoices(*engine, c.voices, 0);
-        engine->RenderBlock(outputs, 33, true);
+        engine->GetRenderPipeline().RenderBlock(outputs, 33, true);
         for (int32_t t = 1; t <= c.asked; ++t)
             EXPECT_TRUE(servedWithin(*engine, t, 1)) << c.voices << " voices, helper " << t << " never woke";
         // Those asked are done with the stage; the others would have run by now.
@@ -204,7 +204,7 @@ TEST_F(RenderThreadsTest, HelpersServeBlocksBackToBackAndEndWhileTheyWatch)
     StartVoices(*engine, 24, 0);
     for (int32_t block = 0; block < 200; ++block) {
         const int64_t before = engine->GetRenderState().voicesRendered.load();
-        engine->RenderBlock(outputs, 100, true);
+        engine->GetRenderPipeline().RenderBlock(outputs, 100, true);
         ASSERT_EQ(engine->GetRenderState().voicesRendered.load() - before, 24) << "block " << block;
         // Now and then a pause far longer than any watch, so that helpers sleep.
         if (block % 50 == 49)

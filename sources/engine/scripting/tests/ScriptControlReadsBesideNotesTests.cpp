@@ -312,7 +312,7 @@ TEST_P(ScriptControlReadsBesideNotes, AMultiScriptReplacedWhileAPanelReadsItIsRe
                                "set_text($title, \"second \" & $MIDI_BYTE_1)\n"
                                "end on\n";
     const auto label = [&] { return rack_->GetScriptControlProperty(-1, 0, kLabel, 0, kValueCode).text; };
-    ASSERT_TRUE(rack_->SetScriptSource(-1, 0, first.c_str(), true));
+    ASSERT_TRUE(rack_->ScriptSlotEdits().SetScriptSource(-1, 0, first.c_str(), true));
     ASSERT_EQ(label(), "first");
 
     std::atomic<bool> stop{false};
@@ -331,7 +331,7 @@ TEST_P(ScriptControlReadsBesideNotes, AMultiScriptReplacedWhileAPanelReadsItIsRe
     });
     constexpr int32_t kSwaps = 40;
     for (int32_t swap = 0; swap < kSwaps; ++swap) {
-        ASSERT_TRUE(rack_->SetScriptSource(-1, 0, (swap % 2 == 0 ? second : first).c_str(), true));
+        ASSERT_TRUE(rack_->ScriptSlotEdits().SetScriptSource(-1, 0, (swap % 2 == 0 ? second : first).c_str(), true));
         Play({{10, 0x90, 60, 100}, {60, 0x80, 60, 0}}, 120, int32_t(GetParam()));
     }
     // The reader has read at least once before it stops.

@@ -339,7 +339,7 @@ TEST_F(ScriptEngineParameters, DisplayTextsAreTheEnginesOwn)
     };
     EXPECT_EQ(Text("@vol"), engineText(411, 0));
     char host[64] = {};
-    rack_->ConvertParameterValue(host, sizeof host, 411, kValueText, 0.25f, 0, 0, -1, 0);
+    rack_->HostParameters().ConvertParameterValue(host, sizeof host, 411, kValueText, 0.25f, 0, 0, -1, 0);
     EXPECT_EQ(Text("@vol"), host) << "the host shows the script's text for the same position";
     EXPECT_NE(Text("@vol"), "");
     EXPECT_EQ(Text("@cut"), engineText(25, 0));

@@ -65,22 +65,22 @@ TEST_P(ScriptSlotEdits, AStoredSourceWaitsForApplyAndTheBypassLetsNotesPast)
     {
         ASSERT_NO_FATAL_FAILURE(Make(rate));
         const int32_t index = program_->GetProgramIndex();
-        ASSERT_TRUE(rack_->SetScriptSource(index, 0, kHoldingScript, true));
+        ASSERT_TRUE(rack_->ScriptSlotEdits().SetScriptSource(index, 0, kHoldingScript, true));
         ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "");
         EXPECT_EQ(Value(), 1);
         EXPECT_LT(HeldNotePeak(length, rate), 1e-4f) << "the script holds the notes";
 
-        ASSERT_TRUE(rack_->SetScriptSource(index, 0, kPassingScript, false));
+        ASSERT_TRUE(rack_->ScriptSlotEdits().SetScriptSource(index, 0, kPassingScript, false));
         EXPECT_TRUE(program_->GetScriptSlot(0)->edited);
         EXPECT_EQ(Value(), 1) << "not applied: the running script stays";
         EXPECT_LT(HeldNotePeak(length, rate), 1e-4f);
 
-        ASSERT_TRUE(rack_->SetScriptBypass(index, 0, true));
+        ASSERT_TRUE(rack_->ScriptSlotEdits().SetScriptBypass(index, 0, true));
         EXPECT_GT(HeldNotePeak(length, rate), 0.1f) << "bypassed";
-        ASSERT_TRUE(rack_->SetScriptBypass(index, 0, false));
+        ASSERT_TRUE(rack_->ScriptSlotEdits().SetScriptBypass(index, 0, false));
         EXPECT_LT(HeldNotePeak(length, rate), 1e-4f);
 
-        ASSERT_TRUE(rack_->SetScriptSource(index, 0, kPassingScript, true));
+        ASSERT_TRUE(rack_->ScriptSlotEdits().SetScriptSource(index, 0, kPassingScript, true));
         EXPECT_FALSE(program_->GetScriptSlot(0)->edited);
         EXPECT_EQ(Value(), 2);
         EXPECT_GT(HeldNotePeak(length, rate), 0.1f) << "applied";
@@ -106,10 +106,10 @@ TEST_F(ScriptSlotRecords, TitlesLinkedFilesAndPasswordsByAddress)
                 {index + 1, 0, false}, {-1, 0, true}, {-1, 4, true}, {-1, 5, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.program) + "/" + std::to_string(row.slot));
-        EXPECT_EQ(rack_->SetScriptTitle(row.program, row.slot, "Arp"), row.taken);
-        EXPECT_EQ(rack_->SetScriptLinkedFile(row.program, row.slot, "arp.txt"), row.taken);
-        EXPECT_EQ(rack_->SetScriptPassword(row.program, row.slot, "secret"), row.taken);
-        EXPECT_EQ(rack_->SetScriptSource(row.program, row.slot, "on init\nend on\n", false), row.taken);
+        EXPECT_EQ(rack_->ScriptSlotEdits().SetScriptTitle(row.program, row.slot, "Arp"), row.taken);
+        EXPECT_EQ(rack_->ScriptSlotEdits().SetScriptLinkedFile(row.program, row.slot, "arp.txt"), row.taken);
+        EXPECT_EQ(rack_->ScriptSlotEdits().SetScriptPassword(row.program, row.slot, "secret"), row.taken);
+        EXPECT_EQ(rack_->ScriptSlotEdits().SetScriptSource(row.program, row.slot, "on init\nend on\n", false), row.taken);
         if (!row.taken)
             continue;
         BParScript* slot = row.program < 0 ? rack_->GetRack()->GetScriptSlots().Get(row.slot)
@@ -121,7 +121,7 @@ TEST_F(ScriptSlotRecords, TitlesLinkedFilesAndPasswordsByAddress)
         EXPECT_EQ(slot->passwordDigest, BParScript::ComputeDigest("secret"));
         EXPECT_TRUE(slot->MatchesPassword("secret"));
         EXPECT_FALSE(slot->MatchesPassword("secreT"));
-        EXPECT_TRUE(rack_->SetScriptPassword(row.program, row.slot, ""));
+        EXPECT_TRUE(rack_->ScriptSlotEdits().SetScriptPassword(row.program, row.slot, ""));
         EXPECT_FALSE(slot->IsLocked());
         EXPECT_TRUE(slot->passwordDigest.empty());
     }
@@ -137,7 +137,7 @@ TEST_F(ScriptSlotRecords, HostParametersReachTheScriptsControls)
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
     ASSERT_NE(AddZone(sample_signals::Signal(2, std::vector<float>(4410, 0.5f))), nullptr);
     const int32_t index = program_->GetProgramIndex();
-    ASSERT_TRUE(rack_->SetScriptSource(index, 1,
+    ASSERT_TRUE(rack_->ScriptSlotEdits().SetScriptSource(index, 1,
                                        "on init\ndeclare ui_knob $a(0, 100, 1)\ndeclare ui_knob $b(0, 100, 1)\n"
                                        "declare ui_knob $c(0, 100, 1)\ndeclare ui_knob $cutoff(-20, 80, 1)\n"
                                        "set_knob_defval($cutoff, 30)\n"
@@ -149,18 +149,19 @@ TEST_F(ScriptSlotRecords, HostParametersReachTheScriptsControls)
     constexpr int32_t kKnob = 2;
     const BScriptControlProperty label = rack_->GetScriptControlProperty(index, 1, kKnob, 3, 66, -1);
     char name[64] = {};
-    rack_->GetHostParameterName(name, sizeof name, 712 + 512 + 3, index, 1, -1);
+    rack_->HostParameters().GetHostParameterName(name, sizeof name, 712 + 512 + 3, index, 1, -1);
     EXPECT_EQ(std::string(name), label.text) << "as the panel reads it";
     EXPECT_EQ(std::string(name), "Cutoff");
-    rack_->GetHostParameterName(name, sizeof name, 712 + 512 + 2, index, 1, -1);
+    rack_->HostParameters().GetHostParameterName(name, sizeof name, 712 + 512 + 2, index, 1, -1);
     EXPECT_EQ(std::string(name), "c") << "a knob's automation name is its name unless set";
     int32_t minimum = 0, maximum = 0, third = 0;
     char unit[16] = {};
-    rack_->GetHostParameterRange(712 + 512 + 3, index, minimum, maximum, third, unit, sizeof unit);
+    rack_->HostParameters().GetHostParameterRange(712 + 512 + 3, index, minimum, maximum, third, unit, sizeof unit);
     EXPECT_EQ(minimum, -20);
     EXPECT_EQ(maximum, 80);
     EXPECT_EQ(third, 30);
-    rack_->GetHostParameterRange(ParamIdBlockIndexC + 512, index, minimum, maximum, third, unit, sizeof unit);
+    rack_->HostParameters().GetHostParameterRange(ParamIdBlockIndexC + 512, index, minimum, maximum, third, unit,
+                                                  sizeof unit);
     EXPECT_EQ(maximum, 1);
     EXPECT_EQ(third, minimum) << "a switch";
 

@@ -204,7 +204,7 @@ TEST_F(HostRecallTest, AStateWrittenBesideAMultiScriptRefreshReadsTheScriptWhole
                              "make_persistent($depth)\n"
                              "$depth := 42\n"
                              "end on\n";
-    ASSERT_TRUE(engine_->SetScriptSource(-1, 0, text.c_str(), true));
+    ASSERT_TRUE(engine_->ScriptSlotEdits().SetScriptSource(-1, 0, text.c_str(), true));
     constexpr int32_t kRounds = 10;
     Bytes state;
     std::thread host([&] {

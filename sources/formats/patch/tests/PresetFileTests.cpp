@@ -466,7 +466,7 @@ TEST_F(PresetFileTest, AMultiScriptPresetSavedBesideARefreshReadsTheScriptWhole)
                              "make_persistent($depth)\n"
                              "$depth := 42\n"
                              "end on\n";
-    ASSERT_TRUE(engine_->SetScriptSource(-1, 0, text.c_str(), true));
+    ASSERT_TRUE(engine_->ScriptSlotEdits().SetScriptSource(-1, 0, text.c_str(), true));
     constexpr int32_t kRounds = 20;
     std::atomic<int32_t> failed{0};
     std::thread saver([&] {

@@ -337,7 +337,7 @@ TEST_F(RecordingEngine, ANoteOnASampleNotYetInMemoryIsLoadedInTheBackgroundThenS
     EXPECT_FALSE(sample.IsDataResident());
     // Voice start asked for the load (once that start has asked, this only
     // counts one more waiting voice).
-    engine->RequestBackgroundLoad(sample);
+    engine->BackgroundLoads().RequestBackgroundLoad(sample);
     loader.Start();
     loader.Wake();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -361,9 +361,9 @@ TEST_F(RecordingEngine, OnlyTheFirstVoiceWaitingForASampleQueuesItAndAFullQueueI
     BSamplePoolItem& sample = Acquire(*zone, 0, true);
     BBackgroundLoader& loader = BEngineRegistry::GetBackgroundLoader();
     loader.Stop();
-    EXPECT_TRUE(engine->RequestBackgroundLoad(sample));
-    EXPECT_FALSE(engine->RequestBackgroundLoad(sample));
-    EXPECT_FALSE(engine->RequestBackgroundLoad(sample));
+    EXPECT_TRUE(engine->BackgroundLoads().RequestBackgroundLoad(sample));
+    EXPECT_FALSE(engine->BackgroundLoads().RequestBackgroundLoad(sample));
+    EXPECT_FALSE(engine->BackgroundLoads().RequestBackgroundLoad(sample));
     EXPECT_EQ(sample.pendingLoads.load(), 3);
     EXPECT_EQ(BEngineTestAccess::BackgroundLoadRequests(*engine), 1u);
 
@@ -376,7 +376,7 @@ TEST_F(RecordingEngine, OnlyTheFirstVoiceWaitingForASampleQueuesItAndAFullQueueI
             break;
     }
     BSample other(BPath(), BSample::kFileWav);
-    EXPECT_FALSE(engine->RequestBackgroundLoad(other));
+    EXPECT_FALSE(engine->BackgroundLoads().RequestBackgroundLoad(other));
     EXPECT_EQ(other.pendingLoads.load(), 0);
     EXPECT_EQ(BEngineTestAccess::BackgroundLoadOverflows(*engine), 1u);
     for (auto& filler : fillers)
@@ -430,7 +430,7 @@ TEST_F(RecordingEngine, LoadsUnloadsAndVoiceStartsFromSeveralThreadsLeaveNothing
             }
             BSamplePoolItem* item = mine.GetSample();
             if (kind == 0)
-                engine->RequestBackgroundLoad(*item);
+                engine->BackgroundLoads().RequestBackgroundLoad(*item);
             if (i % 4 == 1) {
                 // Purged and wanted again: the data goes and comes back.
                 WriteLive(mine.purged, 1);
@@ -448,7 +448,7 @@ TEST_F(RecordingEngine, LoadsUnloadsAndVoiceStartsFromSeveralThreadsLeaveNothing
         engine->QueueMidiEvent(0x90, 80 + i % 8, 100, 0, 0);
         // Voice start on the sample without its data asks for the load.
         if (!zone->GetSample()->IsDataResident())
-            engine->RequestBackgroundLoad(*zone->GetSample());
+            engine->BackgroundLoads().RequestBackgroundLoad(*zone->GetSample());
         Process(kHostBlock);
         engine->QueueMidiEvent(0x80, 40 + i % 8, 0, 0, 0);
         engine->QueueMidiEvent(0x80, 80 + i % 8, 0, 0, 0);

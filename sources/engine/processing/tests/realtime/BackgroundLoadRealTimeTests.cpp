@@ -22,8 +22,8 @@ TEST_F(BackgroundLoadRealTime, AskingForALoadNeedsNoHeap)
     {
         testing_support::AllocationScope scope;
         for (int32_t i = 0; i < 3; ++i) {
-            engine->RequestBackgroundLoad(first);
-            engine->RequestBackgroundLoad(second);
+            engine->BackgroundLoads().RequestBackgroundLoad(first);
+            engine->BackgroundLoads().RequestBackgroundLoad(second);
         }
         EXPECT_EQ(scope.count(), 0u);
     }

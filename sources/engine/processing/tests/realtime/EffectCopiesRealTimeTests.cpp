@@ -107,7 +107,7 @@ TEST_F(EffectCopiesRealTimeTest, PendingCopiesAndAudioThreadRecreationNeedNoHeap
 
     {
         testing_support::AllocationScope scope;
-        engine->RenderBlock(outputs, 512, true);
+        engine->GetRenderPipeline().RenderBlock(outputs, 512, true);
         engine->GetAudioTaskQueue().RegisterAudioThread();
         program->RecreateEffectInChain(false, true, true, -1, false);
         RecreateSendEffects(*program, false, true, true, -1);
@@ -172,7 +172,7 @@ TEST_F(EffectCopiesRealTimeTest, BusInputFromSeveralThreadsNeedsNoHeap)
                 send->AddToInputBus(area, 300, 256);
                 insert->AddToInputBus(area, 300, 256);
             }
-            engine->RenderBlock(outputs, 256, true);
+            engine->GetRenderPipeline().RenderBlock(outputs, 256, true);
         }
         EXPECT_EQ(scope.count(), 0u);
     }

@@ -64,7 +64,7 @@ TEST_F(EventStageRealTimeTest, EventStageNeedsNoHeap)
         engine->ProcessIncomingMidi(512);
         engine->RunEventStage(512);
         while (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice())
-            engine->RetireVoice(v);
+            engine->GetVoiceRenderer().RetireVoice(v);
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(started, 20 * 8);
@@ -119,7 +119,7 @@ TEST_F(EventStageRealTimeTest, DistributionAndPoolFallbacksNeedNoHeap)
             released += v->delayedRelease ? 1 : 0;
         stage.ClearPendingEvents(1, true);
         while (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice())
-            engine->RetireVoice(v);
+            engine->GetVoiceRenderer().RetireVoice(v);
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(started, 20 * 9);
@@ -145,7 +145,7 @@ TEST_F(EventStageRealTimeTest, ScriptWaitsNeedNoHeap)
     testing_support::AllocationScope scope;
     for (int32_t round = 0; round < 20; ++round) {
         for (int32_t i = 0; i < 8; ++i) {
-            ScriptWaitRecord* record = engine->AllocateWaitRecord();
+            ScriptWaitRecord* record = engine->GetScriptBridge().AllocateWaitRecord();
             ASSERT_NE(record, nullptr);
             record->timeStamp = int64_t(i) * 300 * 1024;
             record->remainingBeats = i == 7 ? 0.01 : -1.0;
@@ -154,7 +154,7 @@ TEST_F(EventStageRealTimeTest, ScriptWaitsNeedNoHeap)
             record->instanceId = i;
             record->event = &event;
         }
-        engine->StopWaits(3, 1);
+        engine->GetScriptBridge().StopWaits(3, 1);
         const int32_t before = engine->GetScriptBridge().GetScriptWaits().GetPendingCount();
         for (int32_t part = 0; part < 8; ++part)
             engine->RunEventStage(512);

@@ -79,7 +79,7 @@ TEST_F(OutputCompensationRealTimeTest, DelayedOutputsCopiesAndTheTempoPathNeedNo
     {
         testing_support::AllocationScope scope;
         for (int32_t block = 0; block < 3; ++block) {
-            engine->RenderBlock(host, 441, true);
+            engine->GetRenderPipeline().RenderBlock(host, 441, true);
             heard.insert(heard.end(), left.begin(), left.end());
         }
         engine->GetAudioTaskQueue().RegisterAudioThread();

@@ -54,7 +54,7 @@ TEST_F(RenderRealTimeTest, RenderingBlocksNeedsNoHeap)
 
     testing_support::AllocationScope scope;
     for (int32_t block = 0; block < 20; ++block) {
-        engine->RenderBlock(outputs, 1024, true);
+        engine->GetRenderPipeline().RenderBlock(outputs, 1024, true);
         if (block == 10)
             BEngineTestAccess::VoiceRenderer(*engine).ForceReleaseVoice(engine->GetVoicePool().GetFirstActiveVoice());
     }
@@ -105,7 +105,7 @@ TEST_F(RenderRealTimeTest, StagesClickAndMetersNeedNoHeap)
             programs[0]->GetBus(2)->volume = 0.3f;
             programs[0]->GetBus(2)->pan = -0.5f;
         }
-        engine->RenderBlock(pointers, 1024, true);
+        engine->GetRenderPipeline().RenderBlock(pointers, 1024, true);
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_GT(state.stageCount, 0);
@@ -141,7 +141,7 @@ TEST_F(RenderRealTimeTest, AFullRackOfStagesNeedsNoHeapEvenWhenTheStageRowsRunDr
 
     testing_support::AllocationScope scope;
     for (int32_t block = 0; block < 6; ++block)
-        engine->RenderBlock(pointers, 512, true);
+        engine->GetRenderPipeline().RenderBlock(pointers, 512, true);
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(engine->GetRenderState().stageCount, 128);
     EXPECT_NE(outputs[127][0], 0.0f);
@@ -153,7 +153,7 @@ TEST_F(RenderRealTimeTest, VoiceChannelBlocksAreTakenAndGivenBackWithoutHeap)
     engine->SetVoiceCapacity(16);
     ASSERT_EQ(engine->Prepare(), 0);
     engine->GetVoicePool().SetBlockCacheBlocks(16); // 32 blocks: eight stereo voices
-    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
     BSamplePoolItem sample(BPath(), 0);
     sample.info.channelCount = 2;
     testing_support::AllocationScope scope;
@@ -168,7 +168,7 @@ TEST_F(RenderRealTimeTest, VoiceChannelBlocksAreTakenAndGivenBackWithoutHeap)
         }
         EXPECT_EQ(count, 8);
         for (BVoice* voice : started)
-            engine->RetireVoice(voice);
+            engine->GetVoiceRenderer().RetireVoice(voice);
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockRefusals(), 3u);
@@ -207,7 +207,7 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
         engine->GetVoicePool().SetPoolSize(voices);
         const int32_t grown = engine->PrepareVoicePools();
         engine->GetVoicePool().SetBlockCacheBlocks(buffers / 2);
-        return grown + engine->ResizeBlockCacheArea();
+        return grown + engine->GetVoicePool().ResizeBlockCacheArea();
     });
     while (step.load() != 1)
         std::this_thread::yield();
@@ -258,7 +258,7 @@ TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNo
     ASSERT_EQ(engine->PrepareRender(), 0);
     engine->GetRenderState().voiceRenderer = &constantVoice;
     BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(true);
-    engine->SetCurrentGroup(0, 0, false);
+    engine->GetVoiceRenderer().SetCurrentGroup(0, 0, false);
     BRenderPipeline::OutputCollectors& collectors = BEngineTestAccess::RenderPipeline(*engine).GetOutputCollectors();
     collectors.fxLimiter.instrument = BBank::kProgramIndexCount + 1, collectors.fxLimiter.group = -1;
     collectors.fxLimiter.chain = -1, collectors.fxLimiter.position = 0, collectors.fxLimiter.kind = 3;
@@ -299,7 +299,7 @@ TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNo
             for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
                  voice = voice->NextActive())
                 voice->state = BVoice::kStopped, voice->retire = true;
-        engine->RenderBlock(pointers, 64, true);
+        engine->GetRenderPipeline().RenderBlock(pointers, 64, true);
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);

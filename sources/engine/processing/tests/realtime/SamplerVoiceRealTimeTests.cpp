@@ -79,7 +79,7 @@ TEST_F(SamplerVoiceRealTimeTest, RenderingEveryKindOfSamplerVoiceNeedsNoHeap)
             area->pitchBufferReady = kind.pitchBuffer;
             for (int32_t i = 0; i < 512 && kind.pitchBuffer; ++i)
                 area->modBuffer[i] = 0.1f * float(std::sin(0.01 * i));
-            ASSERT_TRUE(engine->RenderSamplerVoice(*area, voice, nullptr, nullptr, 512));
+            ASSERT_TRUE(engine->GetVoiceRenderer().RenderSamplerVoice(*area, voice, nullptr, nullptr, 512));
             voice.started = true;
             if (block == 30)
                 voice.released = true;

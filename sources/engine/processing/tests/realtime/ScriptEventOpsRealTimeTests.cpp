@@ -109,7 +109,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EventBuiltinsNeedNoHeap)
         engine->RunEventStage(512);
         engine->RunEventStage(512);
         while (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice())
-            engine->RetireVoice(v);
+            engine->GetVoiceRenderer().RetireVoice(v);
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(played, 20);
@@ -162,7 +162,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EngineAnswersToScriptsNeedNoHeap)
         stage.NoteOff(0, 60 + round % 3, 64, 0, 0);
         engine->RunEventStage(512);
         while (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice())
-            engine->RetireVoice(v);
+            engine->GetVoiceRenderer().RetireVoice(v);
     }
     EXPECT_EQ(scope.count(), 0u);
     char text[ScriptStatusText::kMaxLength + 1] = {};

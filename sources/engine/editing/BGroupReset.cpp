@@ -1,10 +1,8 @@
-// Emptying groups: one group back to the state of a new one, every group of
-// an instrument down to a single new group, and the removal of a group
-// insert effect that both use. Each runs with the rack slot suspended, so
-// the audio thread never plays a half-cleared group.
-
+#include "engine/editing/BGroupReset.h"
 #include "engine/core/BEngine.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -22,9 +20,10 @@ int32_t EffectKindOf(const BGroup& group, int32_t effectSlot)
 
 } // namespace group_reset
 
-int32_t BEngine::RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly)
+int32_t BGroupReset::RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot,
+                                       bool thisGroupOnly)
 {
-    BProgram* program = GetProgram(programIndex);
+    BProgram* program = engine_.GetProgram(programIndex);
     BGroup* addressed = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
     if (addressed == nullptr || effectSlot < 0 || effectSlot >= BGroup::kInsertEffectSlots)
         return 0;
@@ -40,7 +39,7 @@ int32_t BEngine::RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int
     }
 
     const int32_t slot = BBank::SlotOfProgram(programIndex);
-    EditLock lock(*this, slot);
+    BProcessingLocks::EditLock lock(engine_.GetProcessingLocks(), slot);
     for (const int32_t g : targets) {
         BGroup* group = program->GetGroup(g);
         group->insertEffects.Free(effectSlot);
@@ -49,33 +48,33 @@ int32_t BEngine::RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int
         group->RebuildModulation(true, false, false, true);
         group->RemoveModulationTargets(effectSlot, BGroup::kEffectSlotTargets);
         // A zone envelope drawn on the effect lost its modulator with it.
-        PurgeZoneEnvelopeModulators(*this, programIndex, g);
+        PurgeZoneEnvelopeModulators(*engine_.GetOwnerEngine(), programIndex, g);
         // A removed panner changes what the chains after the group receive.
         RefreshEffectLayout(programIndex, g);
     }
     // Still under the lock: no controller may reach a dropped assignment.
-    RebuildAutomationLists(slot);
-    program->PostModulationRouting(GetAudioTaskQueue());
+    engine_.RebuildAutomationLists(slot);
+    program->PostModulationRouting(engine_.GetAudioTaskQueue());
     return static_cast<int32_t>(targets.size());
 }
 
-int32_t BEngine::RefreshEffectLayout(int32_t programIndex, int32_t groupIndex)
+int32_t BGroupReset::RefreshEffectLayout(int32_t programIndex, int32_t groupIndex)
 {
-    BProgram* program = GetProgram(programIndex);
+    BProgram* program = engine_.GetProgram(programIndex);
     if (program == nullptr || (groupIndex >= 0 && program->GetGroup(groupIndex) == nullptr))
         return -1;
     program->UpdateChannelCountEffects(groupIndex);
     return 0;
 }
 
-void BEngine::ClearGroup(int32_t programIndex, int32_t groupIndex)
+void BGroupReset::ClearGroup(int32_t programIndex, int32_t groupIndex)
 {
-    BProgram* program = GetProgram(programIndex);
+    BProgram* program = engine_.GetProgram(programIndex);
     BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
     if (group == nullptr)
         return;
     const int32_t slot = BBank::SlotOfProgram(programIndex);
-    EditLock lock(*this, slot);
+    BProcessingLocks::EditLock lock(engine_.GetProcessingLocks(), slot);
 
     // The effects go before the reset, which drops their blocks: the removal
     // compares them with the selected groups' effects.
@@ -98,17 +97,17 @@ void BEngine::ClearGroup(int32_t programIndex, int32_t groupIndex)
     program->UpdateBusUseMask();
     program->UpdateMidiChannelMask();
     // The reset freed the group's assignments: the lists must not reach them.
-    RebuildAutomationLists(slot);
-    program->PostModulationRouting(GetAudioTaskQueue());
+    engine_.RebuildAutomationLists(slot);
+    program->PostModulationRouting(engine_.GetAudioTaskQueue());
 }
 
-void BEngine::ResetToEmptyGroup(int32_t programIndex)
+void BGroupReset::ResetToEmptyGroup(int32_t programIndex)
 {
-    BProgram* program = GetProgram(programIndex);
+    BProgram* program = engine_.GetProgram(programIndex);
     if (program == nullptr)
         return;
     const int32_t slot = BBank::SlotOfProgram(programIndex);
-    EditLock lock(*this, slot);
+    BProcessingLocks::EditLock lock(engine_.GetProcessingLocks(), slot);
     for (int32_t g = program->GetGroupCount() - 1; g >= 0; --g) {
         ClearGroup(programIndex, g);
         program->RemoveEmptyGroup(g); // keeps the last one
@@ -124,8 +123,8 @@ void BEngine::ResetToEmptyGroup(int32_t programIndex)
         group->RebuildModulation(true, false, false, true);
     }
     program->activeGroupIdx = 0;
-    RebuildAutomationLists(slot);
-    program->PostModulationRouting(GetAudioTaskQueue());
-    OnGroupCountChanged(*program);
-    UpdateScripts(programIndex);
+    engine_.RebuildAutomationLists(slot);
+    program->PostModulationRouting(engine_.GetAudioTaskQueue());
+    engine_.GetOwnerEngine()->OnGroupCountChanged(*program);
+    engine_.UpdateScripts(programIndex);
 }

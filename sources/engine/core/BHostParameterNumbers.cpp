@@ -1,10 +1,9 @@
-// What the host and the panels read of a parameter by its host number: the
-// name, the integer range and the value forms. Texts come from the same
-// descriptor formatters the parameter access uses, into the caller's buffer:
-// host and UI threads ask at once.
+// Texts come from the same descriptor formatters the parameter access uses,
+// into the caller's buffer: host and UI threads ask at once.
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BHostParameterNumbers.h"
 #include "engine/control/BEngineServices.h"
+#include "engine/face/BRackOperations.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterField.h"
@@ -13,14 +12,13 @@
 #include "engine/parblocks/BParFXInsertKinds.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 
 #include <cmath>
 #include <cstdio>
 
-namespace enginehostparameters {
+namespace host_parameter_numbers {
 
 constexpr int32_t kLastNamedId = 476;
 constexpr int32_t kLastHostId = 480;
@@ -63,7 +61,7 @@ void Copy(char* out, size_t size, const char* text)
 
 // The cutoff text of a "Filter" effect's kind where the kind decides it;
 // false where the general rule speaks.
-bool FilterCutoffText(const BEngine& engine, const BParFX* fx, float value, char* text, size_t size)
+bool FilterCutoffText(const BRackOperations& rack, const BParFX* fx, float value, char* text, size_t size)
 {
     if (fx == nullptr || fx->effectType != BParFX::kFilter)
         return false;
@@ -74,16 +72,16 @@ bool FilterCutoffText(const BEngine& engine, const BParFX* fx, float value, char
     else if (kind == 66 || kind == 67 || kind == 82)
         hz = 0.0f;
     else if (kind >= 22 && kind <= 78)
-        hz = engine.GetServices().GetFilterCutoffDisplay(kind, value);
+        hz = rack.GetServices().GetFilterCutoffDisplay(kind, value);
     else
         return false;
     ValueDisplay::FormatParameterValue(text, size, hz);
     return true;
 }
 
-const BParFX* ModuleSlot(const BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t slot)
+const BParFX* ModuleSlot(const BRackOperations& rack, int32_t programIndex, int32_t groupIndex, int32_t slot)
 {
-    BProgram* program = engine.GetProgram(programIndex);
+    BProgram* program = rack.GetProgram(programIndex);
     if (program == nullptr)
         return nullptr;
     if (groupIndex >= 0) {
@@ -93,17 +91,17 @@ const BParFX* ModuleSlot(const BEngine& engine, int32_t programIndex, int32_t gr
     return program->GetMainBus().effects.Get(slot);
 }
 
-} // namespace enginehostparameters
+} // namespace host_parameter_numbers
 
-using namespace enginehostparameters;
+using namespace host_parameter_numbers;
 
-const char* BEngine::GetParameterName(int32_t id)
+const char* BHostParameterNumbers::GetParameterName(int32_t id)
 {
     return id >= 0 && id <= kLastNamedId ? ParameterDescriptorTable::Get(id).label : nullptr;
 }
 
-void BEngine::GetHostParameterName(char* out, size_t size, int32_t number, int32_t programIndex, int32_t scriptSlot,
-                                   int32_t arrayIndex) const
+void BHostParameterNumbers::GetHostParameterName(char* out, size_t size, int32_t number, int32_t programIndex,
+                                                 int32_t scriptSlot, int32_t arrayIndex) const
 {
     if (number < kFirstBlockNumber || number > kLastBlockNumber) {
         const char* label = number >= 1 && number <= kLastHostId ? ParameterDescriptorTable::Get(number).label : nullptr;
@@ -116,12 +114,12 @@ void BEngine::GetHostParameterName(char* out, size_t size, int32_t number, int32
         Copy(out, size, "<error>");
         return;
     }
-    Copy(out, size, GetServices().GetScriptControlAutomationName(programIndex, scriptSlot, block->kind, control,
-                                                                 arrayIndex).c_str());
+    Copy(out, size, rack_.GetServices().GetScriptControlAutomationName(programIndex, scriptSlot, block->kind, control,
+                                                                       arrayIndex).c_str());
 }
 
-void BEngine::GetHostParameterRange(int32_t number, int32_t programIndex, int32_t& minimum, int32_t& maximum,
-                                    int32_t& third, char* unit, size_t unitSize) const
+void BHostParameterNumbers::GetHostParameterRange(int32_t number, int32_t programIndex, int32_t& minimum,
+                                                  int32_t& maximum, int32_t& third, char* unit, size_t unitSize) const
 {
     minimum = maximum = third = 0;
     Copy(unit, unitSize, "");
@@ -129,7 +127,7 @@ void BEngine::GetHostParameterRange(int32_t number, int32_t programIndex, int32_
         const int32_t scriptSlot = (number - block->start) / kScriptControlsPerScript;
         const int32_t control = (number - block->start) % kScriptControlsPerScript;
         const auto property = [&](int32_t code) {
-            return GetServices().GetScriptControlValue(programIndex, scriptSlot, block->kind, control, code, 0);
+            return rack_.GetServices().GetScriptControlValue(programIndex, scriptSlot, block->kind, control, code, 0);
         };
         if (block->kind == kScriptXYPad) {
             maximum = 1;
@@ -154,8 +152,9 @@ void BEngine::GetHostParameterRange(int32_t number, int32_t programIndex, int32_
     minimum = static_cast<int32_t>(d.FromNormalized(d.bipolar ? -1.0f : 0.0f));
 }
 
-float BEngine::ConvertParameterValue(char* text, size_t size, int32_t id, int32_t form, float position,
-                                     int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t /*target*/)
+float BHostParameterNumbers::ConvertParameterValue(char* text, size_t size, int32_t id, int32_t form, float position,
+                                                   int32_t programIndex, int32_t groupIndex, int32_t slot,
+                                                   int32_t /*target*/) const
 {
     Copy(text, size, "");
     if (id < 0 || id > kLastHostId)
@@ -164,11 +163,11 @@ float BEngine::ConvertParameterValue(char* text, size_t size, int32_t id, int32_
     if (d.ToNormalized == nullptr || d.FromNormalized == nullptr)
         return 0.0f;
     if (id == kCutoffId && form == kValueText &&
-        FilterCutoffText(*this, ModuleSlot(*this, programIndex, groupIndex, slot), d.FromNormalized(position), text,
+        FilterCutoffText(rack_, ModuleSlot(rack_, programIndex, groupIndex, slot), d.FromNormalized(position), text,
                          size))
         return 0.0f;
     if (id == kSampleRateId)
-        ValueDisplay::SetDisplaySampleRate(GetSampleRate());
+        ValueDisplay::SetDisplaySampleRate(rack_.GetSampleRate());
     const float x = d.bipolar ? 2.0f * position - 1.0f : position;
     const float value = d.FromNormalized(x);
     switch (form) {

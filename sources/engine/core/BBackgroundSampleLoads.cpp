@@ -1,7 +1,5 @@
-// The engine's requests to the background loader: a sample loaded at once, a
-// sample queued for its pass, and the residency a program's purge flags want.
-
-#include "engine/core/BEngine.h"
+#include "engine/core/BBackgroundSampleLoads.h"
+#include "engine/core/BBackgroundLoadCounters.h"
 #include "engine/core/BEngineRegistry.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePool.h"
@@ -9,34 +7,35 @@
 #include "engine/patch/BZone.h"
 #include "engine/patch/SampleMarkerAnalysis.h"
 #include "engine/processing/BSampleBackgroundLoad.h"
+#include "engine/processing/BWorkerThread.h"
 
 #include <algorithm>
 #include <chrono>
 #include <shared_mutex>
 
-void BEngine::LoadSampleNow(BSample& sample)
+void BBackgroundSampleLoads::LoadSampleNow(BSample& sample)
 {
     std::shared_lock<std::shared_mutex> guard(BSamplePool::Get().GetLock());
     sample.UpdateResidency();
     PrepareWantedMarkerTables(sample);
 }
 
-bool BEngine::RequestBackgroundLoad(BSample& sample)
+bool BBackgroundSampleLoads::RequestBackgroundLoad(BSample& sample)
 {
     if (sample.pendingLoads.fetch_add(1, std::memory_order_acq_rel) != 0)
         return false;
     if (!GetSampleLoadStack().Push(&sample)) {
         // Not queued: the next voice on the sample tries again.
         sample.pendingLoads.store(0, std::memory_order_release);
-        loadCounters_.CountOverflow();
+        counters_.CountOverflow();
         return false;
     }
-    loadCounters_.CountRequest();
+    counters_.CountRequest();
     BEngineRegistry::GetBackgroundLoader().Wake();
     return true;
 }
 
-int32_t BEngine::QueueBackgroundResidency(BProgram* program)
+int32_t BBackgroundSampleLoads::QueueBackgroundResidency(BProgram* program)
 {
     if (program == nullptr)
         return 0;
