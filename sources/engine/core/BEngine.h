@@ -324,7 +324,7 @@ public:
     // The number removed, -1 when the program or group does not exist. Editing thread.
     int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
     // Group reset (BGroupReset); the effect removal forwards for the editors above.
-    BGroupReset& GroupReset() { return groupReset_; }
+    BGroupReset& GroupReset() final { return groupReset_; }
     int32_t RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly);
     // Editing thread.
     void ApplyTempoChange();

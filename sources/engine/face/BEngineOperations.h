@@ -16,6 +16,7 @@
 class BBusSection;
 class BEngine;
 class BEngineZoneOperations;
+class BGroupReset;
 class BHostTransport;
 class BMorphLayers;
 class BPanelQueries;
@@ -31,6 +32,8 @@ public:
     virtual BUndoSteps& UndoSteps() = 0;
     // The named zone, slice and sample-editor operations.
     virtual BEngineZoneOperations& ZoneOperations() = 0;
+    // Emptying groups and removing a group's insert effect.
+    virtual BGroupReset& GroupReset() = 0;
     // What the editors' panels read of an instrument to draw it.
     virtual BPanelQueries& PanelQueries() = 0;
     // An instrument's morph layers and maps and their analysis.

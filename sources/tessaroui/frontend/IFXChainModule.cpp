@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/IFXChainModule.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/editing/BGroupReset.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/EffectChainMoves.h"
 #include "engine/editing/EffectSlotEdits.h"
@@ -168,7 +168,7 @@ void IFXChainModule::removeEffect(BEngineOperations& target, int32_t slot)
     if (GetGroupIndex() < 0)
         RemoveInstrumentEffect(*target.GetOwnerEngine(), programIndex, slot);
     else
-        target.GetOwnerEngine()->RemoveGroupEffect(programIndex, GetGroupIndex(), slot, true);
+        target.GroupReset().RemoveGroupEffect(programIndex, GetGroupIndex(), slot, true);
 }
 
 void IFXChainModule::moveEffect(BEngineOperations& target, int32_t from, int32_t to)
