@@ -3,9 +3,8 @@
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
 #include "tessaroui/frontend/FileInfoRecord.h"
-#include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InstrumentNavigator.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/PanelFormServices.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
@@ -71,8 +70,8 @@ void BrowserViewSubFormControl::setEnabled(bool enabled)
 
 bool BrowserView::IsFrameReady() const
 {
-    const TessaroFormManager* manager = GetFormManager();
-    return manager == nullptr || manager->IsMainFrameBuilt();
+    const PanelFormServices* forms = GetFormServices();
+    return forms == nullptr || forms->IsMainFrameBuilt();
 }
 
 void BrowserView::initialize()
@@ -257,11 +256,10 @@ void BrowserViewFilesAndDB::initialize()
     navigatorControl = dynamic_cast<InstrumentNavigatorSFCtrl*>(findControl(kNavigatorControlId));
     if (navigatorControl != nullptr) navigatorControl->addListener(this);
     // The info bar starts by saying nothing is selected, not blank.
-    if (const TessaroFormManager* manager = GetFormManager())
-        if (InfoBar* bar = manager->GetInfoBar()) {
-            FileInfoRecord nothing;
-            bar->ShowFileInfo(nothing);
-        }
+    if (PanelFormServices* forms = GetFormServices()) {
+        FileInfoRecord nothing;
+        forms->ShowFileInfo(nothing);
+    }
     separator1 = findControl(kSeparator1Id);
     separator2 = findControl(kSeparator2Id);
     for (OV::VUX::Control* separator : {separator1, separator2})

@@ -8,9 +8,8 @@
 #include "tessaroui/frontend/BrowserFileInfo.h"
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
 #include "tessaroui/frontend/FileInfoRecord.h"
-#include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/LibraryItem.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/PanelFormServices.h"
 #include "gp/MessageBox.h"
 #include "platform/Trash.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
@@ -591,8 +590,7 @@ void BrowserViewFileBase::SelectionChanged(const FileRowData* data)
     }
     FileInfoRecord record;
     if (data != nullptr) ReadFileInfo(record, data->path, data->kind);
-    if (const TessaroFormManager* manager = GetFormManager())
-        if (InfoBar* bar = manager->GetInfoBar()) bar->ShowFileInfo(record);
+    if (PanelFormServices* forms = GetFormServices()) forms->ShowFileInfo(record);
 }
 
 bool BrowserViewFileBase::OpenRow(int32_t row)

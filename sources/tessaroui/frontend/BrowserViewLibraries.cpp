@@ -6,7 +6,8 @@
 #include "tessaroui/frontend/BrowserLibraries.h"
 #include "tessaroui/frontend/InstrumentNavigator.h"
 #include "tessaroui/frontend/LibraryItem.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/PanelFormServices.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -184,9 +185,9 @@ bool BrowserViewLibraries::onControlEvent(int32_t controlId, int32_t code, void*
     switch (controlId) {
     case kManageId:
         settings.idxCurOptionPane = kLibrariesOptionPane;
-        if (TessaroFormManager* manager = GetFormManager()) {
-            OV::UIA::CommandRecord command{TessaroFormManager::kOptionsCommand};
-            manager->handleEvent(OV::UIA::WindowEvent::kCommand, &command);
+        if (PanelFormServices* forms = GetFormServices()) {
+            OV::UIA::CommandRecord command{PanelFormServices::kOptionsCommand};
+            forms->Forms().handleEvent(OV::UIA::WindowEvent::kCommand, &command);
         }
         return true;
     case kRefreshId: RefreshLibraries(); return true;

@@ -1,19 +1,20 @@
 #include "tessaroui/frontend/InstEdit.h"
 
 #include "engine/face/BEngineOperations.h"
-#include "tessaroui/frontend/InstHeaderBig.h"
-#include "tessaroui/frontend/InstHeaderBigSFC.h"
+#include "tessaroui/frontend/EditViewHeader.h"
 #include "tessaroui/frontend/InstEditModule.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/MapPopup.h"
-#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ScriptUIModule.h"
 #include "tessaroui/frontend/ScriptUIModuleSFC.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/PanelFormServices.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "engine/patch/BProgram.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 
@@ -39,11 +40,10 @@ void InstEdit::SetMappingEditorDetached(bool detached)
     const int32_t program = GetEditedProgram();
     if (owner_ == nullptr || (detached && program < 0)) return;
     if (detached && mapPopup_ == nullptr) {
-        OV::VUX::WindowingFrame* frame = owner_->GetFormManager() != nullptr
-                                             ? owner_->GetFormManager()->getWindowingFrame()
-                                             : nullptr;
+        PanelFormServices* forms = owner_->GetFormServices();
+        OV::VUX::WindowingFrame* frame = forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr;
         mapPopup_ = std::make_unique<MapPopup>(getResourceManager(), frame != nullptr ? frame->getWindowOf() : nullptr,
-                                               owner_->GetHost(), owner_->GetFormManager());
+                                               owner_->GetHost(), forms != nullptr ? &forms->Forms() : nullptr);
         mapPopup_->SetCloseCallback([](void* view) { static_cast<InstEdit*>(view)->SetMappingEditorDetached(false); },
                                     this);
     }
@@ -62,7 +62,7 @@ void InstEdit::initialize()
     setVerticalScrollBarMode(kEditScrollBarAlways);
     setHorizontalScrollBarMode(0);
     setBaseSize({0, 0});
-    getControlAs(header_, kHeaderId);
+    header_ = static_cast<OV::VUX::SubFormControl*>(findControlOfType(kHeaderId, kHeaderTypeName));
     getControlAs(sourceHost_, kSourceHostId);
     getControlAs(mapHost_, kMappingEditorHostId);
     getControlAs(waveHost_, kWaveEditorHostId);
@@ -81,7 +81,12 @@ void InstEdit::initialize()
     const int32_t separatorIds[] = {kBusSeparatorId, kInsertSeparatorId, kSendSeparatorId, kMainSeparatorId,
                                     kModulationSeparatorId};
     for (int32_t kind = 1; kind <= BProgram::kSectionKinds; ++kind) getControlAs(separators_[kind - 1], separatorIds[kind - 1]);
-    if (header_ != nullptr && header_->GetModule() != nullptr) header_->GetModule()->SetInEditor(true);
+    if (EditViewHeader* header = headerPanel()) header->SetInEditor(true);
+}
+
+EditViewHeader* InstEdit::headerPanel() const
+{
+    return header_ != nullptr ? dynamic_cast<EditViewHeader*>(header_->getSubForm()) : nullptr;
 }
 
 int32_t InstEdit::GetEditedProgram() const
@@ -92,8 +97,8 @@ int32_t InstEdit::GetEditedProgram() const
 
 void InstEdit::UpdateHeader()
 {
-    if (header_ == nullptr || header_->GetModule() == nullptr) return;
-    InstHeaderBig* header = header_->GetModule();
+    EditViewHeader* header = headerPanel();
+    if (header == nullptr) return;
     header->SetProgramIndex(GetEditedProgram());
     header->RefreshFromEngine();
     updateScriptPanel();

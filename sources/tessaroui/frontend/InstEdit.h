@@ -16,16 +16,22 @@
 class InstEditModule;
 class InstEditSubFormCtrl;
 class MapPopup;
-class InstHeaderBigSFC;
-class Multi;
+class EditViewHeader;
+class Module;
 class BProgram;
 class ScriptUIModule;
 class ScriptUIModuleSFC;
+
+namespace OV::VUX {
+class SubFormControl;
+}
 
 class InstEdit : public OV::VUX::ScrollableForm, public OV::VUX::ControlListener {
 public:
     static constexpr const char* kTypeName = "InstEdit";
     static constexpr int32_t kHeaderId = 5;
+    // The type the form makes the header control under: the rack's full header.
+    static constexpr const char* kHeaderTypeName = "InstHeaderBigSFC";
     static constexpr int32_t kSourceHostId = 7;
     static constexpr int32_t kTabBarId = 9;
     static constexpr int32_t kMappingEditorSwitchId = 1;
@@ -106,9 +112,10 @@ public:
     // -1 without an owner or an edited instrument.
     int32_t GetEditedProgram() const;
 
-    void SetOwner(Multi* owner) { owner_ = owner; }
+    // The panel the view reaches the engine and the host through.
+    void SetOwner(Module* owner) { owner_ = owner; }
     void SetViewEnabled(bool enabled) { enabled_ = enabled; }
-    InstHeaderBigSFC* GetHeader() const { return header_; }
+    OV::VUX::SubFormControl* GetHeader() const { return header_; }
     InstEditSubFormCtrl* GetSourceHost() const { return sourceHost_; }
     InstEditSubFormCtrl* GetMappingEditorHost() const { return mapHost_; }
     InstEditSubFormCtrl* GetWaveEditorHost() const { return waveHost_; }
@@ -159,8 +166,11 @@ private:
 
     Navigation navigation_;
     bool enabled_ = true;
-    Multi* owner_ = nullptr;
-    InstHeaderBigSFC* header_ = nullptr;
+    // Null while the header has no panel.
+    EditViewHeader* headerPanel() const;
+
+    Module* owner_ = nullptr;
+    OV::VUX::SubFormControl* header_ = nullptr;
     InstEditSubFormCtrl* sourceHost_ = nullptr;
     InstEditSubFormCtrl* mapHost_ = nullptr;
     InstEditSubFormCtrl* waveHost_ = nullptr;

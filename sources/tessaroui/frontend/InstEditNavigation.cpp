@@ -3,7 +3,7 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
-#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/Module.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "tessaroui/frontend/InstEditModule.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/ModuleHost.h"
-#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/Module.h"
 #include "vux/core/src/controls/LabelControl.h"
 
 namespace {
@@ -43,7 +43,7 @@ private:
     ModuleHost* host_;
 };
 
-BProgram* editedProgramOf(const Multi* owner, int32_t programIndex)
+BProgram* editedProgramOf(const Module* owner, int32_t programIndex)
 {
     BEngineOperations* engine = owner != nullptr ? owner->GetEngine() : nullptr;
     if (engine == nullptr || programIndex < 0 || !engine->IsProgramSlotUsed(programIndex)) return nullptr;

@@ -6,7 +6,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/BrowserFileListing.h"
-#include "tessaroui/frontend/InstList.h"
+#include "tessaroui/frontend/RackPageOrder.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ListScrollBars.h"
 #include "tessaroui/widgets/TranslateText.h"
@@ -124,7 +124,7 @@ void InstrumentNavigator::Refresh()
     BEngineOperations* engine = GetEngine();
     if (list == nullptr || engine == nullptr || engine->GetRack() == nullptr) return;
     const BBank& rack = *engine->GetRack();
-    int32_t order[InstList::kSlotCount];
+    int32_t order[BBank::kSlotsPerRackPage];
     RackPageDisplayOrder(&rack, page, order);
     const int32_t edited = engine->GetEditedProgram();
     bool changed = false;
@@ -136,7 +136,7 @@ void InstrumentNavigator::Refresh()
     int32_t row = 0;
     for (const int32_t inPage : order) {
         if (inPage < 0) continue;
-        const int32_t slot = page * InstList::kSlotCount + inPage;
+        const int32_t slot = page * BBank::kSlotsPerRackPage + inPage;
         const BProgramContainer* container = rack.GetSlot(slot);
         if (container == nullptr || !container->IsInUse()) continue;
         int32_t program = slot * BBank::kProgramsPerSlot;
@@ -180,7 +180,7 @@ void InstrumentNavigator::RefreshFromEngine()
     page = std::clamp(rack.rackPage, 0, kPageCount - 1);
     Refresh();
     onlyFirstPageUsed = true;
-    for (int32_t slot = InstList::kSlotCount; slot < BBank::kSlotCount && onlyFirstPageUsed; ++slot)
+    for (int32_t slot = BBank::kSlotsPerRackPage; slot < BBank::kSlotCount && onlyFirstPageUsed; ++slot)
         onlyFirstPageUsed = rack.GetSlot(slot) == nullptr || !rack.GetSlot(slot)->IsInUse();
     for (int32_t index = 0; index < kPageCount; ++index) {
         if (pageButtons[index] == nullptr) continue;
@@ -351,8 +351,8 @@ int32_t InstrumentNavigator::FindFreeSlotOrWarn()
     const BEngineOperations* engine = GetEngine();
     const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     if (rack != nullptr) {
-        const int32_t first = std::clamp(rack->rackPage, 0, kPageCount - 1) * InstList::kSlotCount;
-        for (int32_t slot = first; slot < first + InstList::kSlotCount; ++slot)
+        const int32_t first = std::clamp(rack->rackPage, 0, kPageCount - 1) * BBank::kSlotsPerRackPage;
+        for (int32_t slot = first; slot < first + BBank::kSlotsPerRackPage; ++slot)
             if (!rack->GetSlot(slot)->IsInUse()) return slot * BBank::kProgramsPerSlot;
     }
     const std::string text = TranslateText("Sorry, no free programs available!");

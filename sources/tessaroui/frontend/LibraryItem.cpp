@@ -7,8 +7,8 @@
 #include "tessaroui/frontend/BrowserFileInfo.h"
 #include "tessaroui/frontend/BrowserLibraries.h"
 #include "tessaroui/frontend/FileInfoRecord.h"
-#include "tessaroui/frontend/InfoBar.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/PanelFormServices.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/LibraryList.h"
@@ -105,12 +105,12 @@ bool RevealInFileBrowser(const fs::path& folder)
     return OV::UIA::openWith(folder.string());
 }
 
-bool LocateLibraryContent(TessaroFormManager* manager, OV::VUX::ResourceManager* resources, int32_t libraryId,
+bool LocateLibraryContent(PanelFormServices* forms, OV::VUX::ResourceManager* resources, int32_t libraryId,
                           int32_t subId)
 {
     BLibraryInfo* library = BLibraryInfo::Find(static_cast<uint32_t>(libraryId), static_cast<uint32_t>(subId));
     if (library == nullptr) return false;
-    const BPath chosen = BrowseForFolder(manager != nullptr ? manager->getWindowingFrame() : nullptr,
+    const BPath chosen = BrowseForFolder(forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr,
                                          resources, BPath(),
                                          TranslateText("Library Content Missing"));
     if (chosen.IsEmpty()) return false;
@@ -410,8 +410,8 @@ void LibraryItem::ShowFileInfo(const BPath& path)
     const int32_t mode = fileList != nullptr ? fileList->GetMode() : LibraryList::kBrowse;
     record.formatText = mode == LibraryList::kInstruments ? "Instrument" : mode == LibraryList::kMultis ? "Multi" : "???";
     if (!ReadInstrumentFileInfo(record, path)) record.kind = FileInfoRecord::kNoInfo;
-    const auto* manager = dynamic_cast<const TessaroFormManager*>(OV::VUX::DETAIL::formManagerOf(this));
-    if (InfoBar* bar = manager != nullptr ? manager->GetInfoBar() : nullptr) bar->ShowFileInfo(record);
+    if (auto* forms = dynamic_cast<PanelFormServices*>(OV::VUX::DETAIL::formManagerOf(this)))
+        forms->ShowFileInfo(record);
 }
 
 void LibraryItem::AddDocumentationEntries(const fs::path& folder, OV::VUX::PopupMenuControl& menu,
@@ -551,11 +551,11 @@ bool LibraryItem::onControlEvent(int32_t controlId, int32_t code, void* data)
         const int32_t id = static_cast<int32_t>(library->GetLibraryId());
         const int32_t sub = static_cast<int32_t>(library->GetSubId());
         BrowserLibraries* owner = list;
-        TessaroFormManager* manager = dynamic_cast<TessaroFormManager*>(OV::VUX::DETAIL::formManagerOf(this));
+        auto* forms = dynamic_cast<PanelFormServices*>(OV::VUX::DETAIL::formManagerOf(this));
         OV::VUX::ResourceManager* resources = getResourceManager();
         OV::UIA::InvokeInGuiThread::Invoke(
-            [manager, resources, owner, id, sub] {
-                if (LocateLibraryContent(manager, resources, id, sub) && owner != nullptr) owner->Rebuild();
+            [forms, resources, owner, id, sub] {
+                if (LocateLibraryContent(forms, resources, id, sub) && owner != nullptr) owner->Rebuild();
             },
             false);
         handled = true;

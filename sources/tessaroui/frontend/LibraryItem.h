@@ -20,7 +20,7 @@ class BrowserListDropData;
 class ButtonMenuControl2;
 class LibraryItem;
 class LibraryList;
-class TessaroFormManager;
+class PanelFormServices;
 
 namespace OV::VUX {
 class PopupMenuControl;
@@ -114,7 +114,7 @@ private:
 
 // Lets the user point to a library's content when it cannot be found and
 // stores the new content folder; false when cancelled or refused.
-bool LocateLibraryContent(TessaroFormManager* manager, OV::VUX::ResourceManager* resources, int32_t libraryId,
+bool LocateLibraryContent(PanelFormServices* forms, OV::VUX::ResourceManager* resources, int32_t libraryId,
                           int32_t subId);
 // Opens the folder in the desktop's file manager.
 bool RevealInFileBrowser(const std::filesystem::path& folder);

@@ -1,5 +1,5 @@
 #include "tessaroui/frontend/Module.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/PanelFormServices.h"
 #include "tessaroui/widgets/SmartControl.h"
 
 #include "formats/files/UserFolders.h"
@@ -30,9 +30,15 @@ BEngineOperations* Module::GetEngine() const
     return host_ != nullptr ? host_->GetEngine() : nullptr;
 }
 
+PanelFormServices* Module::GetFormServices() const
+{
+    return host_ != nullptr ? host_->GetFormServices() : nullptr;
+}
+
 TessaroFormManager* Module::GetFormManager() const
 {
-    return host_ != nullptr ? host_->GetFormManager() : nullptr;
+    PanelFormServices* forms = GetFormServices();
+    return forms != nullptr ? forms->OwnerFormManager() : nullptr;
 }
 
 void Module::NotifyFormManager(const ModuleNotification* entry, bool includeSender)
@@ -51,12 +57,12 @@ void Module::SetActive(bool active)
 
 void Module::ShowValueHint(OV::UIA::Point point, OV::UIA::Size minimum, const char* text)
 {
-    if (TessaroFormManager* manager = GetFormManager()) manager->ShowValueOverlay(point, minimum, text);
+    if (PanelFormServices* forms = GetFormServices()) forms->ShowValueOverlay(point, minimum, text);
 }
 
 void Module::HideValueHint()
 {
-    if (TessaroFormManager* manager = GetFormManager()) manager->HideValueOverlay();
+    if (PanelFormServices* forms = GetFormServices()) forms->HideValueOverlay();
 }
 
 bool Module::CanRefreshNow()

@@ -24,6 +24,7 @@ class ButtonMenuControlWrapper;
 class ComboFader;
 class ComboKnob;
 class SmartControl;
+class PanelFormServices;
 class TessaroFormManager;
 class ValueEditBase;
 struct FaderEventInfo;
@@ -75,6 +76,9 @@ public:
 
     // Null without a host.
     BEngineOperations* GetEngine() const override;
+    // What the form manager serves the panels; null without a host or form manager.
+    PanelFormServices* GetFormServices() const;
+    // The application's form manager whole, for the main frame's panels.
     TessaroFormManager* GetFormManager() const;
     ModuleHost* GetHost() const { return host_; }
     void SetHost(ModuleHost* host) { host_ = host; }

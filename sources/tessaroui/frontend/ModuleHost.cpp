@@ -16,8 +16,8 @@ ModuleHost* creatingModuleHost = nullptr;
 
 } // namespace
 
-ModuleHost::ModuleHost(BEngineOperations* engine, TessaroFormManager* formManager)
-    : engine_(engine), formManager_(formManager)
+ModuleHost::ModuleHost(BEngineOperations* engine, PanelFormServices* forms)
+    : engine_(engine), forms_(forms)
 {
 }
 

@@ -18,7 +18,7 @@
 
 class BEngineOperations;
 class Module;
-class TessaroFormManager;
+class PanelFormServices;
 
 class ModuleHost {
 public:
@@ -35,14 +35,14 @@ public:
         int32_t pass = 0;
     };
 
-    explicit ModuleHost(BEngineOperations* engine = nullptr, TessaroFormManager* formManager = nullptr);
+    explicit ModuleHost(BEngineOperations* engine = nullptr, PanelFormServices* forms = nullptr);
     ~ModuleHost();
     ModuleHost(const ModuleHost&) = delete;
     ModuleHost& operator=(const ModuleHost&) = delete;
 
     BEngineOperations* GetEngine() const { return engine_; }
     void SetEngine(BEngineOperations* engine) { engine_ = engine; }
-    TessaroFormManager* GetFormManager() const { return formManager_; }
+    PanelFormServices* GetFormServices() const { return forms_; }
 
     int32_t GetBusyCount() const { return busyCount_.load(std::memory_order_acquire); }
     // +1 or -1, never below 0; the count before. No refresh, no hiding.
@@ -117,7 +117,7 @@ private:
     bool QueuedLocked(const ModuleNotification& entry) const;
 
     BEngineOperations* engine_;
-    TessaroFormManager* formManager_;
+    PanelFormServices* forms_;
     std::mutex queueMutex_;
     std::atomic<int32_t> busyCount_{0};
     Module* currentSender_ = nullptr;

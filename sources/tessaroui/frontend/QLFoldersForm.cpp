@@ -3,7 +3,7 @@
 #include "gp/MemoryStream.h"
 #include "gp/Registry.h"
 #include "tessaroui/frontend/QLFolderListControl.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/PanelFormServices.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/FileList.h"
 #include "tessaroui/widgets/ListScrollBars.h"
@@ -131,7 +131,7 @@ void QLFoldersForm::saveSelectionState() const
     std::string state = "1 " + std::to_string(getColumnCount()) + " ";
     for (const QLFolderListControl* column : columns_) state += std::to_string(column->getSelectedRow()) + " ";
     OV::GP::Registry key;
-    if (key.open(TessaroFormManager::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
+    if (key.open(PanelFormServices::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
                                                            OV::GP::Registry::KeyCreate | OV::GP::Registry::KeyCurrentUser))
         key.writeString(kSelectionValuePrefix + std::to_string(tree_->kind()), state);
 }

@@ -7,9 +7,7 @@
 #include "formats/files/BAppSettings.h"
 #include "gp/Registry.h"
 #include "tessaroui/frontend/QLFoldersForm.h"
-#include "tessaroui/frontend/QuickLoadViews.h"
-#include "tessaroui/frontend/RackContainerForm.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/PanelFormServices.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -22,7 +20,7 @@ QuickLoadModule::QuickLoadModule()
 {
     OV::GP::Registry key;
     uint32_t tab = 0;
-    if (key.open(TessaroFormManager::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyCurrentUser) &&
+    if (key.open(PanelFormServices::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyCurrentUser) &&
         key.readDWord(kTabValue, tab) && tab <= QL::Tree::kInstruments)
         currentTab_ = static_cast<int32_t>(tab);
 }
@@ -35,7 +33,7 @@ QuickLoadModule::~QuickLoadModule()
     // The popup over a slot header is a passing view: the side panel's tab is the one kept.
     if (targetAddress_ >= 0) return;
     OV::GP::Registry key;
-    if (key.open(TessaroFormManager::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
+    if (key.open(PanelFormServices::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
                                                            OV::GP::Registry::KeyCreate |
                                                            OV::GP::Registry::KeyCurrentUser))
         key.writeDWord(kTabValue, static_cast<uint32_t>(currentTab_));
@@ -183,14 +181,13 @@ bool QuickLoadModule::slotName(int32_t slot, std::string& name) const
 
 void QuickLoadModule::close()
 {
-    TessaroFormManager* manager = GetFormManager();
-    if (manager == nullptr) return;
+    PanelFormServices* forms = GetFormServices();
+    if (forms == nullptr) return;
     if (targetAddress_ >= 0) {
-        manager->CloseQuickLoadPopup();
+        forms->CloseQuickLoadPopup();
         return;
     }
-    manager->quickloadVisible = 0;
-    manager->UpdateAfterRackChange(true, false);
+    forms->HideQuickLoadPanel();
 }
 
 bool QuickLoadModule::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
@@ -235,8 +232,7 @@ void QuickLoadModule::loadComplete()
 // The popups of the headers list the same trees: they are built anew.
 void QuickLoadModule::listsChanged()
 {
-    if (TessaroFormManager* manager = GetFormManager())
-        if (QuickLoadViews* views = manager->GetQuickLoadViews()) views->buildPopups();
+    if (PanelFormServices* forms = GetFormServices()) forms->RebuildQuickLoadPopups();
 }
 
 void QuickLoadModule::itemAdded(const QL::Node& /*parent*/, const QL::Item& /*item*/) { listsChanged(); }
@@ -250,13 +246,13 @@ void QuickLoadModule::treeDestroyed(const QL::Tree& tree)
     if (folders_ != nullptr && folders_->getTree() == &tree) folders_->setTree(nullptr);
 }
 
-bool QuickLoadModule::ShowForSlot(TessaroFormManager* manager, OV::GP::Point at, int32_t address, int32_t mode)
+bool QuickLoadModule::ShowForSlot(PanelFormServices* forms, OV::GP::Point at, int32_t address, int32_t mode)
 {
-    if (manager == nullptr || address < 0 || !manager->ShowQuickLoadPopup(at)) return false;
+    if (forms == nullptr || address < 0 || !forms->ShowQuickLoadPopup(at)) return false;
     // The panel exists from the first showing on.
-    auto* panel = dynamic_cast<QuickLoadModule*>(manager->GetQuickLoadPopup()->getSubForm());
+    auto* panel = dynamic_cast<QuickLoadModule*>(forms->GetQuickLoadPopup()->getSubForm());
     if (panel == nullptr) {
-        manager->CloseQuickLoadPopup();
+        forms->CloseQuickLoadPopup();
         return false;
     }
     panel->SetTargetAddress(address);

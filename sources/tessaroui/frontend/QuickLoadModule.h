@@ -64,7 +64,7 @@ public:
     // Opens the panel as a popup at the window point, loading into the
     // address (a slot's own place, or a bank's entry) and showing the
     // banks' (mode 1) or the instruments' (mode 2) tree.
-    static bool ShowForSlot(TessaroFormManager* manager, OV::GP::Point at, int32_t address, int32_t mode);
+    static bool ShowForSlot(PanelFormServices* forms, OV::GP::Point at, int32_t address, int32_t mode);
 
     void loadComplete() override;
     void itemAdded(const QL::Node& parent, const QL::Item& item) override;

@@ -207,6 +207,11 @@ void TessaroFormManager::clearHelpTag()
     if (bar != nullptr && isFormShown(bar)) bar->SetHelpText({});
 }
 
+void TessaroFormManager::ShowFileInfo(FileInfoRecord& record)
+{
+    if (InfoBar* bar = GetInfoBar()) bar->ShowFileInfo(record);
+}
+
 // What opens over the frame takes the pointer: the hint of what it covers goes.
 bool TessaroFormManager::showPopup(OV::VUX::Control* control)
 {

@@ -1385,7 +1385,7 @@ TEST_F(SampleEditorEnvelopeTabTest, AnInstrumentLoadedIntoTheSlotIsTheOneTheEnve
     // Back to the second file: its own quarter-level point is drawn and heard.
     const auto step = [&](bool next, const char* file) {
         ASSERT_NO_FATAL_FAILURE(
-            ClickControl(*multi->GetEditView()->GetHeader()->GetModule(),
+            ClickControl(*dynamic_cast<InstHeaderBigSFC*>(multi->GetEditView()->GetHeader())->GetModule(),
                          next ? InstHeaderBase::kNextId : InstHeaderBase::kPreviousId));
         Tick();
         rack->UpdateLayout();
