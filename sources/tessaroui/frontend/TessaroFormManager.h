@@ -124,7 +124,7 @@ public:
     void showHelpTag(const std::string& tag, OV::UIA::Point position, bool first) override;
     void clearHelpTag() override;
     bool showPopup(OV::VUX::Control* control) override;
-    // Nothing while a popup menu is open or for a null text.
+    // The panels' services (PanelFormServices).
     void ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text) override;
     void HideValueOverlay() override;
     OV::VUX::FormManager& Forms() override { return *this; }
