@@ -23,7 +23,7 @@
 #include "tessaroui/dialogs/MorphMapDialog.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"

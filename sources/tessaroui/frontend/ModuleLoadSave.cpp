@@ -20,7 +20,8 @@
 #include "tessaroui/dialogs/CustomFileDialog.h"
 #include "tessaroui/dialogs/MissingSamplesSearch.h"
 #include "tessaroui/frontend/DynamicPictureRegistry.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/PanelFormServices.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/resource/ResourceManager.h"
 
@@ -135,7 +136,7 @@ bool Module::LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot)
     BEngineOperations* engine = GetEngine();
     if (slot >= BBank::kSlotCount || files.empty() || engine == nullptr || engine->GetRack() == nullptr) return false;
     BBank& rack = *engine->GetRack();
-    const int32_t page = GetFormManager() != nullptr ? GetFormManager()->GetRackPage() : 0;
+    const int32_t page = GetFormServices() != nullptr ? GetFormServices()->GetRackPage() : 0;
 
     // The page's first free slot and the look of the occupied one before it.
     int32_t firstFree = -1;
@@ -218,8 +219,8 @@ bool Module::LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot)
 
 void Module::ShowLoadDialog()
 {
-    TessaroFormManager* forms = GetFormManager();
-    CustomFileDialog dialog(forms != nullptr ? forms->getWindowingFrame() : nullptr, getResourceManager());
+    PanelFormServices* forms = GetFormServices();
+    CustomFileDialog dialog(forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr, getResourceManager());
     dialog.SetKind(CustomFileDialog::kKindLoadPatch);
     dialog.SetInitialPath(IsPlainFolderPath(g_lastLoadedPatch) ? g_lastLoadedPatch.GetFolder()
                                                                 : GetUserInstrumentFolder());
@@ -334,7 +335,7 @@ bool Module::LoadSnapshotFile(const BPath& path)
         }
     if (address < 0) {
         if (!LoadSaveFileExists(instrument)) return false;
-        const int32_t page = GetFormManager() != nullptr ? GetFormManager()->GetRackPage() : 0;
+        const int32_t page = GetFormServices() != nullptr ? GetFormServices()->GetRackPage() : 0;
         int32_t slot = -1;
         for (int32_t s = page * 16; s < page * 16 + 16 && slot < 0; ++s)
             if (!engine->GetRack()->GetSlot(s)->IsInUse()) slot = s;
@@ -376,7 +377,7 @@ int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)
         TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
     else {
         TellSaved(*engine, file);
-        if (TessaroFormManager* shown = GetFormManager()) shown->FileWritten(file);
+        if (PanelFormServices* shown = GetFormServices()) shown->FileWritten(file);
     }
     return result;
 }
@@ -400,8 +401,8 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
     const bool isMulti = slot < 0;
     const bool isBank = !isMulti && !instrumentAddress && rack.GetSlot(slot)->slotKind == BProgramContainer::kKindBank;
 
-    TessaroFormManager* forms = GetFormManager();
-    CustomFileDialog dialog(forms != nullptr ? forms->getWindowingFrame() : nullptr, getResourceManager());
+    PanelFormServices* forms = GetFormServices();
+    CustomFileDialog dialog(forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr, getResourceManager());
     if (isVolatile) {
         // The samples live only in memory: a patch alone would lose them.
         const bool rememberedPatchOnly = BAppSettings::Get().saveDlgMode == 0;
@@ -479,7 +480,7 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
         TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
     else {
         TellSaved(*engine, chosen);
-        if (TessaroFormManager* shown = GetFormManager()) shown->FileWritten(chosen);
+        if (PanelFormServices* shown = GetFormServices()) shown->FileWritten(chosen);
     }
     return result;
 }

@@ -10,7 +10,8 @@
 #include "gp/MessageBox.h"
 #include "tslibs/ovsound/SoundInfo.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/PanelFormServices.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "uia/BMessage.h"
 #include "vux/core/src/menus/PopupMenu.h"
 
@@ -35,8 +36,8 @@ void presetSeparateFirst(OV::VUX::PopupMenu& menu, bool& added)
 bool presetShowSaveDialog(Module& module, const BPath& folder, bool withSampleOptions,
                           Module::PresetSaveChoice& choice)
 {
-    TessaroFormManager* forms = module.GetFormManager();
-    CustomFileDialog dialog(forms != nullptr ? forms->getWindowingFrame() : nullptr, module.getResourceManager());
+    PanelFormServices* forms = module.GetFormServices();
+    CustomFileDialog dialog(forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr, module.getResourceManager());
     dialog.SetKind(CustomFileDialog::kKindSaveModulePreset);
     dialog.DisableMonolith(true);
     dialog.SetNoSaveOptions(!withSampleOptions);
