@@ -3,8 +3,8 @@
 // shows, the bank and in-editor flags, solo, mute, volume, pan, the output
 // meters, the CPU read-out and the minimise switch. UI thread only.
 
-#include "tessaroui/frontend/EditViewHeader.h"
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/editor/EditViewHeader.h"
+#include "tessaroui/panels/Module.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
 
-#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderForm.h"

@@ -7,9 +7,9 @@
 #include "tessaroui/frontend/InstContainer.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/Multi.h"
-#include "tessaroui/frontend/RackPageOrder.h"
+#include "tessaroui/panels/RackPageOrder.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 
 #include "engine/core/BFormManager.h"
 #include "formats/files/BPath.h"
-#include "tessaroui/frontend/ModuleHost.h"
-#include "tessaroui/frontend/PanelFormServices.h"
+#include "tessaroui/panels/ModuleHost.h"
+#include "tessaroui/panels/PanelFormServices.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/LabelControl.h"
 

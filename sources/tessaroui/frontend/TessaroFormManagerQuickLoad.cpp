@@ -3,8 +3,8 @@
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
-#include "tessaroui/frontend/ModuleHost.h"
-#include "tessaroui/frontend/QuickLoadModule.h"
+#include "tessaroui/panels/ModuleHost.h"
+#include "tessaroui/browser/QuickLoadModule.h"
 #include "tessaroui/frontend/QuickLoadViews.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "uia/KeyCodes.h"

@@ -15,7 +15,7 @@
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
-#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
