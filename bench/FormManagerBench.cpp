@@ -8,8 +8,8 @@
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "memory/SampleMemory.h"
-#include "tessaroui/frontend/Module.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/Module.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "vux/core/src/controls/ControlEvents.h"
 

@@ -11,7 +11,7 @@
 #include "memory/SampleMemory.h"
 #include "tessaroui/frontend/HeaderControls.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "vux/core/src/ControlFactory.h"

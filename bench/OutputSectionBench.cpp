@@ -7,7 +7,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "memory/SampleMemory.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/OutputSection.h"
 #include "tessaroui/frontend/OutputStrip.h"
 #include "tessaroui/frontend/RackTypes.h"

@@ -4,7 +4,7 @@
 #include "AppTestEnvironment.h"
 #include "abframework/InterfaceHAF.h"
 #include "app/BApp.h"
-#include "tessaroui/frontend/DynamicPictureRegistry.h"
+#include "tessaroui/panels/DynamicPictureRegistry.h"
 #include "app/AppFeatureSwitches.h"
 #include "app/StartTrace.h"
 #include "engine/parameters/ModuleTypeNames.h"

@@ -11,7 +11,7 @@
 #include "tessaroui/frontend/InstHeaderForm.h"
 #include "tessaroui/frontend/InstHeaderSmall.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ComboFader.h"

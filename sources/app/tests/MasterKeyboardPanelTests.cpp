@@ -9,7 +9,7 @@
 #include "tessaroui/frontend/KeyboardModule.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/MasterModule.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/StatusBar.h"
 #include "platform/MemoryStatus.h"
 #include "tessaroui/frontend/TessaroFormManager.h"

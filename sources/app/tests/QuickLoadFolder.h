@@ -3,7 +3,7 @@
 // program's own rule places it.
 
 #include "formats/files/UserFolders.h"
-#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/browser/QuickLoadTree.h"
 
 #include <cstdlib>
 #include <filesystem>

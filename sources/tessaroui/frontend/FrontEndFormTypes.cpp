@@ -3,7 +3,7 @@
 #include "gp/ResourceRegistry.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
 #include "tessaroui/dialogs/OptDialog.h"
-#include "tessaroui/frontend/BrowserTypes.h"
+#include "tessaroui/browser/BrowserTypes.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/RackTypes.h"

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/FrontEndStartSteps.h"
 
-#include "tessaroui/frontend/PresetFolders.h"
+#include "tessaroui/panels/PresetFolders.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 
 // The preset folders come after the index, as the effect panels expect them.

@@ -4,7 +4,7 @@
 // one shows in the rack view and the mini one in the mini view. The form
 // manager's layout places the strips and picks the logo. UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 
 namespace OV::VUX {
 class LabelControl;

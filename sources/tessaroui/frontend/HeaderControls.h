@@ -6,7 +6,7 @@
 // owns the main window's shortcuts. A strip hidden by the header is
 // suspended. UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 
 #include <span>
 #include <string>

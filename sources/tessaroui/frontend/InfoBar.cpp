@@ -2,7 +2,7 @@
 
 #include "engine/face/BEngineOperations.h"
 #include "memory/BPoolString.h"
-#include "tessaroui/frontend/FileInfoRecord.h"
+#include "tessaroui/browser/FileInfoRecord.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
 #include "tessaroui/frontend/InstrumentIconPictures.h"
 #include "tessaroui/frontend/TessaroFormManager.h"

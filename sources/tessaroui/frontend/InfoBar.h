@@ -3,7 +3,7 @@
 // under the browser, the help text of the control under the pointer under the
 // rack. Only the help text shows while the browser is hidden. UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // columns; when the lines do not fit, the two buttons scroll them by one
 // column per click, a step each tick. UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 
 #include <array>
 #include <string>

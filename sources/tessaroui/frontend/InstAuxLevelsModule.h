@@ -3,7 +3,7 @@
 // levels to the four aux channels of the outputs, each fader under the name
 // of the output that serves as that aux channel; and its host in the rack.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 #include "vux/core/src/containers/SubFormControl.h"
 
 #include <cstdint>

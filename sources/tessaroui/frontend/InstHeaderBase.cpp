@@ -1,7 +1,7 @@
 #include "tessaroui/frontend/Header.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 
-#include "tessaroui/frontend/QuickLoadModule.h"
+#include "tessaroui/browser/QuickLoadModule.h"
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/InstrumentSettingsEdits.h"

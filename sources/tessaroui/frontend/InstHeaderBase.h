@@ -3,7 +3,8 @@
 // shows, the bank and in-editor flags, solo, mute, volume, pan, the output
 // meters, the CPU read-out and the minimise switch. UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/editor/EditViewHeader.h"
+#include "tessaroui/panels/Module.h"
 
 #include <cstdint>
 
@@ -16,7 +17,7 @@ class LabelControl;
 class SwitchControl;
 } // namespace OV::VUX
 
-class InstHeaderBase : public Module {
+class InstHeaderBase : public Module, public EditViewHeader {
 public:
     static constexpr int32_t kEditSwitchId = 1;
     static constexpr int32_t kSoloId = 2;
@@ -49,13 +50,13 @@ public:
     void layoutControls(OV::UIA::Size oldSize) override;
 
     int32_t GetProgramIndex() const override { return programIndex_; }
-    void SetProgramIndex(int32_t programIndex) { programIndex_ = programIndex; }
+    void SetProgramIndex(int32_t programIndex) override { programIndex_ = programIndex; }
     // Program index / 128; -1 while no slot is assigned.
     int32_t GetSlot() const { return programIndex_ < 0 ? -1 : programIndex_ / 128; }
 
     bool IsBankHeader() const { return bankHeader_; }
     bool IsInEditor() const { return inEditor_; }
-    void SetInEditor(bool inEditor) { inEditor_ = inEditor; }
+    void SetInEditor(bool inEditor) override { inEditor_ = inEditor; }
     // The meter group shown (0 to 2), -1 while none is.
     int32_t GetShownMeterGroup() const { return shownMeterGroup_; }
     // Shows and enables the controls the rack's view asks for; called by the

@@ -11,7 +11,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "gp/MessageBox.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/OutputSection.h"
 
 #include <algorithm>

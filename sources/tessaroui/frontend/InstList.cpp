@@ -7,11 +7,14 @@
 #include "tessaroui/frontend/InstContainer.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/Multi.h"
+#include "tessaroui/panels/RackPageOrder.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include <algorithm>
+
+static_assert(InstList::kSlotCount == BBank::kSlotsPerRackPage);
 
 namespace {
 
@@ -61,20 +64,6 @@ void InstList::displayOrder(int32_t (&slots)[kSlotCount]) const
 {
     const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     RackPageDisplayOrder(engine != nullptr ? engine->GetRack() : nullptr, page_, slots);
-}
-
-void RackPageDisplayOrder(const BBank* rack, int32_t page, int32_t (&slots)[InstList::kSlotCount])
-{
-    constexpr int32_t count = InstList::kSlotCount;
-    std::fill(std::begin(slots), std::end(slots), -1);
-    for (int32_t index = 0; index < count; ++index) {
-        int32_t position = index;
-        if (rack != nullptr && page >= 0 && page < BBank::kRackPageCount) position = rack->displayOrder[page][index];
-        // A damaged order keeps every slot on the page: a taken position falls back to the first free one.
-        if (position < 0 || position >= count || slots[position] >= 0)
-            position = static_cast<int32_t>(std::find(std::begin(slots), std::end(slots), -1) - std::begin(slots));
-        slots[position] = index;
-    }
 }
 
 OV::VUX::Control* InstList::GetAuxStrip(int32_t index) const

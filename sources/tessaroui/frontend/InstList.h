@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-class BBank;
 class Multi;
 
 namespace OV::VUX {
@@ -69,7 +68,3 @@ private:
     OV::VUX::Control* headers_[kSlotCount] = {};
     OV::VUX::Control* auxStrips_[kSlotCount] = {};
 };
-
-// The page's slots (0..15 within the page) in the order the page shows them:
-// entry n is the slot at position n. A damaged order still shows every slot once.
-void RackPageDisplayOrder(const BBank* rack, int32_t page, int32_t (&slots)[InstList::kSlotCount]);

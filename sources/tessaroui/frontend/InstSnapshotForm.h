@@ -5,7 +5,7 @@
 // snapshot's name, and saving and deleting user snapshots. UI thread only.
 
 #include "formats/files/BPath.h"
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 #include "vux/core/src/containers/SubFormControl.h"
 
 #include <cstdint>

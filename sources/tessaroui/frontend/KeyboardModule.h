@@ -5,7 +5,7 @@
 // held keys light up, keys take the instrument's colours and its key names
 // as hints. Notes go through the engine's keyboard queue. UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 
 #include <array>
 #include <cstdint>

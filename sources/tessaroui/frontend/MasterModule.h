@@ -5,7 +5,7 @@
 // note and volume. Values live in the engine and the settings; the panel
 // converts them to positions and texts. UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 
 #include <array>
 #include <cstdint>

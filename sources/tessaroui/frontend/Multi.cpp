@@ -4,7 +4,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
-#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"

@@ -7,7 +7,7 @@
 // keeps no engine object. UI thread only.
 
 #include "formats/files/BPath.h"
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 #include "uia/Geometry.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgramContainer.h"
 #include "gp/MessageBox.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/QuickLoadViews.h"
 #include "tessaroui/frontend/TessaroFormManager.h"

@@ -5,7 +5,7 @@
 // batch functions. It holds no configuration of its own: every edit goes to
 // the engine and the strips are rebuilt from it. UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 
 #include <cstdint>
 #include <functional>

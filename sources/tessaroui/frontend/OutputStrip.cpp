@@ -9,7 +9,7 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/OutputDialog.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/OutputSection.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboFader.h"

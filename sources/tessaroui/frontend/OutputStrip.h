@@ -3,7 +3,7 @@
 // shows one output channel's name, level, meters, device routing and insert
 // slots and writes what the user changes to the engine. UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/forms/ScrollableForm.h"

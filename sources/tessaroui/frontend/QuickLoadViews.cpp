@@ -1,7 +1,7 @@
 #include "tessaroui/frontend/QuickLoadViews.h"
 
 #include "tessaroui/frontend/FileMenu.h"
-#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/browser/QuickLoadTree.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "vux/core/src/containers/FormManager.h"
 

@@ -4,7 +4,7 @@
 // under its draggable separator or the keyboard. It tells the form manager
 // the size the rack would like. UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 #include "uia/Geometry.h"
 
 #include <cstdint>

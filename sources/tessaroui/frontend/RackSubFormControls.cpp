@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/RackSubFormControls.h"
 
-#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/frontend/InstList.h"
 
 void InstListSubFormControl::setEnabled(bool enabled)

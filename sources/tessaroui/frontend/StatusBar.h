@@ -4,7 +4,7 @@
 // figures, and the whole strip is the grip that resizes the main frame (browser width and
 // total height). UI thread only.
 
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 #include "vux/core/src/controls/LabelControl.h"
 
 #include <string>

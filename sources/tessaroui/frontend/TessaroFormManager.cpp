@@ -1,4 +1,4 @@
-#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/browser/QuickLoadTree.h"
 #include "tessaroui/frontend/QuickLoadViews.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
@@ -6,7 +6,7 @@
 #include "tessaroui/frontend/InfoBar.h"
 
 #include "tessaroui/dialogs/ModalDialogs.h"
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
 #include "engine/face/BEngineOperations.h"
 #include "formats/files/BAppSettings.h"
@@ -205,6 +205,11 @@ void TessaroFormManager::clearHelpTag()
 {
     InfoBar* bar = GetInfoBar();
     if (bar != nullptr && isFormShown(bar)) bar->SetHelpText({});
+}
+
+void TessaroFormManager::ShowFileInfo(FileInfoRecord& record)
+{
+    if (InfoBar* bar = GetInfoBar()) bar->ShowFileInfo(record);
 }
 
 // What opens over the frame takes the pointer: the hint of what it covers goes.

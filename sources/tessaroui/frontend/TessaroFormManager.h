@@ -6,7 +6,8 @@
 
 #include "engine/core/BFormManager.h"
 #include "formats/files/BPath.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
+#include "tessaroui/panels/PanelFormServices.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/LabelControl.h"
 
@@ -47,7 +48,7 @@ class RackContainerForm;
 class StatusBar;
 class Module;
 
-class TessaroFormManager : public OV::VUX::FormManager, public BFormManager {
+class TessaroFormManager : public OV::VUX::FormManager, public BFormManager, public PanelFormServices {
 public:
     static constexpr int32_t kValueOverlayId = 1999999999;
     // The value hint's text and its sliced background.
@@ -55,9 +56,7 @@ public:
     static constexpr uint32_t kValueHintPicture = 664;
     static constexpr int32_t kNotifyEvent = 10003;
     // The menu bar's commands (event 1200).
-    // Both open the "Options" dialog; the menu bar's item sends the second.
-    static constexpr int32_t kOptionsCommand = 30001;
-    static constexpr int32_t kOptionsMenuCommand = 31001;
+    // kOptionsCommand and kOptionsMenuCommand come with the panels' services.
     static constexpr int32_t kExitCommand = 30002;
     static constexpr int32_t kAboutCommand = 30003;
     static constexpr int32_t kOpenCommand = 30004;
@@ -125,9 +124,11 @@ public:
     void showHelpTag(const std::string& tag, OV::UIA::Point position, bool first) override;
     void clearHelpTag() override;
     bool showPopup(OV::VUX::Control* control) override;
-    // Nothing while a popup menu is open or for a null text.
-    void ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text);
-    void HideValueOverlay();
+    // The panels' services (PanelFormServices).
+    void ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text) override;
+    void HideValueOverlay() override;
+    OV::VUX::FormManager& Forms() override { return *this; }
+    TessaroFormManager* OwnerFormManager() override { return this; }
 
     const OV::VUX::LabelControl& valueOverlay() const { return valueOverlay_; }
     bool isValueOverlayShown() const { return overlayShown_; }
@@ -193,11 +194,9 @@ public:
     // The commands run on the document module (the header bar once the
     // frame has one); without it nothing is opened.
     void SetDocumentModule(Module* module) { documentModule_ = module; }
-    // A save wrote the file: the browser's file list shows it as it is now.
-    void FileWritten(const BPath& file);
+    void FileWritten(const BPath& file) override;
     Module* GetDocumentModule() const { return documentModule_; }
-    // The rack page (16 slots) that loads without a slot fill; the rack sets it.
-    int32_t GetRackPage() const { return rackPage_; }
+    int32_t GetRackPage() const override { return rackPage_; }
     void SetRackPage(int32_t page) { rackPage_ = page < 0 || page > 3 ? 0 : page; }
     // A multi replaces the rack without asking; an instrument, a bank or a
     // snapshot goes to the multi's first free slot. False when nothing was
@@ -217,7 +216,6 @@ protected:
 
     // ---- Main frame layout and view settings (TessaroFormManagerLayout.cpp) ----
 public:
-    static constexpr const char* kViewSettingsKey = "Software\\Orvelle\\Tessaro Application";
     static constexpr int32_t kHeaderFormId = 52;
     static constexpr int32_t kBrowserFormId = 128;
     static constexpr int32_t kRackFormId = 142;
@@ -293,7 +291,7 @@ public:
     void ServeRelayoutRequest();
 
     bool IsMiniView() const { return miniView_ != 0; }
-    bool IsMainFrameBuilt() const { return mainFrameBuilt_ != 0; }
+    bool IsMainFrameBuilt() const override { return mainFrameBuilt_ != 0; }
     bool IsWideSlots() const { return wideSlots_ != 0; }
     int32_t GetBrowserWidth() const { return browserWidth_; }
     void SetBrowserWidth(int32_t width) { browserWidth_ = width; }
@@ -305,12 +303,11 @@ public:
     RackContainerForm* GetRackContainer() const;
     // The quick-load popups; null until the main frame is built.
     QuickLoadViews* GetQuickLoadViews() const { return quickLoadViews_.get(); }
-    // The control the quick-load popup over a slot header lives in; made at
-    // the first call, its panel at its first showing.
-    OV::VUX::SubFormControl* GetQuickLoadPopup();
-    // Shows it at the window point, kept inside the window.
-    bool ShowQuickLoadPopup(OV::GP::Point at);
-    void CloseQuickLoadPopup();
+    OV::VUX::SubFormControl* GetQuickLoadPopup() override;
+    bool ShowQuickLoadPopup(OV::GP::Point at) override;
+    void CloseQuickLoadPopup() override;
+    void RebuildQuickLoadPopups() override;
+    void HideQuickLoadPanel() override;
     bool IsQuickLoadPopupShown() const;
     // A press outside the popup closes it and goes on to what lies below;
     // Escape closes it and is used up (true).
@@ -327,6 +324,7 @@ public:
     // instrument's panels, 8 gives the engine the device's sample rate; in that order.
     void ActOnOptionsFlags(int32_t flags);
     InfoBar* GetInfoBar() const;
+    void ShowFileInfo(FileInfoRecord& record) override;
     StatusBar* GetStatusBar() const;
 
     void arrangeForms(OV::VUX::Form* from) override;

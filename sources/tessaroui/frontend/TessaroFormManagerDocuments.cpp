@@ -8,10 +8,10 @@
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MessageBox.h"
-#include "tessaroui/frontend/BrowserContainerForm.h"
-#include "tessaroui/frontend/BrowserView.h"
-#include "tessaroui/frontend/BrowserViewFiles.h"
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/browser/BrowserContainerForm.h"
+#include "tessaroui/browser/BrowserView.h"
+#include "tessaroui/browser/BrowserViewFiles.h"
+#include "tessaroui/panels/Module.h"
 
 #include <string>
 

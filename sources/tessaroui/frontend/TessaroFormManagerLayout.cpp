@@ -1,10 +1,10 @@
 // The main frame: the view settings, the window size they give and the
 // placement of the header, browser, rack, info bar and status bar. UI thread.
 
-#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/browser/QuickLoadTree.h"
 #include "tessaroui/frontend/QuickLoadViews.h"
 #include "vux/core/src/containers/SubFormControl.h"
-#include "tessaroui/frontend/BrowserContainerForm.h"
+#include "tessaroui/browser/BrowserContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "engine/face/BEngineOperations.h"
@@ -16,7 +16,7 @@
 #include "tessaroui/frontend/Header.h"
 #include "tessaroui/frontend/HeaderControls.h"
 #include "tessaroui/frontend/InfoBar.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/StatusBar.h"
 #include "uia/Window.h"

@@ -3,8 +3,9 @@
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
-#include "tessaroui/frontend/ModuleHost.h"
-#include "tessaroui/frontend/QuickLoadModule.h"
+#include "tessaroui/panels/ModuleHost.h"
+#include "tessaroui/browser/QuickLoadModule.h"
+#include "tessaroui/frontend/QuickLoadViews.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
@@ -64,6 +65,17 @@ bool TessaroFormManager::IsQuickLoadPopupShown() const
 void TessaroFormManager::CloseQuickLoadPopup()
 {
     if (IsQuickLoadPopupShown()) closePopup();
+}
+
+void TessaroFormManager::HideQuickLoadPanel()
+{
+    quickloadVisible = 0;
+    UpdateAfterRackChange(true, false);
+}
+
+void TessaroFormManager::RebuildQuickLoadPopups()
+{
+    if (QuickLoadViews* views = GetQuickLoadViews()) views->buildPopups();
 }
 
 bool TessaroFormManager::CloseQuickLoadPopupFor(int32_t code, const void* record)

@@ -9,7 +9,7 @@
 #include "engine/processing/BSampleBackgroundLoad.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgramContainer.h"
-#include "tessaroui/frontend/Module.h"
+#include "tessaroui/panels/Module.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/frames/WindowingFrame.h"

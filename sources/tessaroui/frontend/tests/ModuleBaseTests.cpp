@@ -2,8 +2,8 @@
 // selection frame with Delete, the value hint at the window's left edge and
 // which preset files a panel takes.
 
-#include "tessaroui/frontend/Module.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/Module.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "formats/files/UserFolders.h"

@@ -5,8 +5,8 @@
 // nothing for pairs it does not hold.
 
 #include "engine/core/tests/BEngineTestAccess.h"
-#include "tessaroui/frontend/Module.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/Module.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/BasicValueEdit.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"

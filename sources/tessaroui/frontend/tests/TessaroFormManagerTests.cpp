@@ -2,8 +2,8 @@
 // the help commands, the engine threads that only count and queue, locate
 // requests from several threads and the computer keyboard's notes.
 
-#include "tessaroui/frontend/Module.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/Module.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "engine/core/tests/EngineTestSupport.h"

@@ -3,8 +3,8 @@
 // a form manager that edits it through its host, and knobs and faders whose
 // sub-forms hold real selectors, labels and text edits.
 
-#include "tessaroui/frontend/Module.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/Module.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ComboFader.h"

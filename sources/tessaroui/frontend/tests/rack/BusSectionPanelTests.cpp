@@ -4,8 +4,8 @@
 // bus amplifier under the chain, heard through the host's render entry.
 
 #include "engine/face/BBusSection.h"
-#include "tessaroui/frontend/InstBusAmpModule.h"
-#include "tessaroui/frontend/InstBusSectionModule.h"
+#include "tessaroui/editor/InstBusAmpModule.h"
+#include "tessaroui/editor/InstBusSectionModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/LevelMeter2.h"
 #include "vux/core/src/controls/TextEditControl.h"

@@ -3,7 +3,7 @@
 // nothing to go back to changes nothing, from the modulation bar's button
 // or the key left of the 1.
 
-#include "tessaroui/frontend/InstSeparatorModule.h"
+#include "tessaroui/editor/InstSeparatorModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
 #include <vector>

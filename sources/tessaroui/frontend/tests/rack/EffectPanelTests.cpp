@@ -8,9 +8,9 @@
 #include "formats/files/UserFolders.h"
 #include "formats/patch/Preset.h"
 #include "formats/patch/PresetFile.h"
-#include "tessaroui/frontend/EffectControlsModule.h"
-#include "tessaroui/frontend/GroupSourceModule.h"
-#include "tessaroui/frontend/PresetFolders.h"
+#include "tessaroui/editor/EffectControlsModule.h"
+#include "tessaroui/editor/GroupSourceModule.h"
+#include "tessaroui/panels/PresetFolders.h"
 #include "vux/core/src/controls/LabelControl.h"
 
 #include <complex>

@@ -4,7 +4,7 @@
 // help text in the main window's info bar at the next tick, and leaving the
 // window clears it.
 
-#include "tessaroui/frontend/HintForwardingFormManager.h"
+#include "tessaroui/editor/HintForwardingFormManager.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "vux/core/src/controls/ControlEvents.h"

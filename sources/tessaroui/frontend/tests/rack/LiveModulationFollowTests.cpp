@@ -177,7 +177,7 @@ TEST_F(LiveModulationFollowTest, TheEditedGroupsVoiceIsFollowedAndAGroupWithoutO
 
     // Closing the editor follows nothing, however the voices play.
     host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, kLowKey, 100));
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*multi->GetEditView()->GetHeader()->GetModule(), InstHeaderBase::kEditSwitchId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*dynamic_cast<InstHeaderBigSFC*>(multi->GetEditView()->GetHeader())->GetModule(), InstHeaderBase::kEditSwitchId));
     EXPECT_EQ(engine->GetEditedProgram(), -1);
     Tick();
     EXPECT_FALSE(multi->IsEditMode());
@@ -204,7 +204,7 @@ TEST_F(LiveModulationFollowTest, AnotherInstrumentLoadedIntoTheEditedSlotIsFollo
         PlayBoth(length, [&] { ExpectAll(RenderReading(3000, length), first ? 0.25f : 0.65f, "group 1"); });
         EXPECT_NE(Pan(), -1.0f) << "the last value is still shown";
 
-        auto* header = multi->GetEditView()->GetHeader();
+        auto* header = dynamic_cast<InstHeaderBigSFC*>(multi->GetEditView()->GetHeader());
         ASSERT_NE(header, nullptr);
         ASSERT_NO_FATAL_FAILURE(ClickControl(*header->GetModule(), first ? InstHeaderBase::kNextId
                                                                          : InstHeaderBase::kPreviousId));

@@ -28,7 +28,7 @@
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/dialogs/CreateOutputsDialog.h"
 #include "tessaroui/dialogs/OutputDialog.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/OutputSection.h"
 #include "tessaroui/frontend/OutputStrip.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"

@@ -15,7 +15,7 @@
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
-#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
@@ -501,7 +501,7 @@ TEST_F(RackTest, EditingAnInstrumentLeavesTheMinimisedViewAndReturnsToItWhenClos
     const OV::VUX::Control* editHost = multi->findControl(Multi::kEditViewHostId);
     EXPECT_TRUE(editHost->isVisible());
     EXPECT_EQ(editHost->getRect(), (OV::GP::Rect{8, 34, multi->getSize().width - 8, multi->getSize().height - 8}));
-    EXPECT_EQ(multi->GetEditView()->GetHeader()->GetModule()->GetProgramIndex(), 0) << "the header on top";
+    EXPECT_EQ(dynamic_cast<InstHeaderBigSFC*>(multi->GetEditView()->GetHeader())->GetModule()->GetProgramIndex(), 0) << "the header on top";
     // While an instrument is edited the quick-load panel gives way to the keyboard and the outputs.
     EXPECT_FALSE(rack->findControl(5)->isVisible());
     EXPECT_TRUE(rack->findControl(4)->isVisible());
@@ -534,7 +534,7 @@ TEST_F(RackTest, TheHeadersEditSwitchOpensAndClosesTheEditViewOnTheNextTick)
     EXPECT_FALSE(multi->IsMinimisedView());
     EXPECT_TRUE(multi->findControl(Multi::kEditViewHostId)->isVisible());
 
-    InstHeaderBig* editHeader = multi->GetEditView()->GetHeader()->GetModule();
+    InstHeaderBig* editHeader = dynamic_cast<InstHeaderBigSFC*>(multi->GetEditView()->GetHeader())->GetModule();
     ASSERT_NE(editHeader, nullptr);
     editHeader->RefreshFromEngine();
     ASSERT_NO_FATAL_FAILURE(ClickOn(*editHeader, 1));
@@ -632,7 +632,7 @@ TEST_F(RackTest, TheFullHeaderShowsTheInstrumentsIconUnlessItsScriptHidesIt)
     ASSERT_NO_FATAL_FAILURE(ClickOn(*header, InstHeaderBase::kEditSwitchId));
     manager->OnTimer(nullptr);
     ASSERT_TRUE(multi->IsEditMode());
-    InstHeaderBig* editHeader = multi->GetEditView()->GetHeader()->GetModule();
+    InstHeaderBig* editHeader = dynamic_cast<InstHeaderBigSFC*>(multi->GetEditView()->GetHeader())->GetModule();
     ASSERT_NE(editHeader, nullptr);
     editHeader->RefreshFromEngine();
     EXPECT_TRUE(editHeader->findControl(InstHeaderBig::kIconId)->isVisible()) << "the editor shows it all the same";

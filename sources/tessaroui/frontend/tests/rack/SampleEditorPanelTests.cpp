@@ -15,14 +15,14 @@
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
-#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
 #include "tessaroui/frontend/InfoBar.h"
-#include "tessaroui/frontend/InstEditSubFormCtrl.h"
-#include "tessaroui/frontend/SESampleLoop.h"
-#include "tessaroui/frontend/SEZoneEnvelopes.h"
-#include "tessaroui/frontend/SampleEditorModule.h"
+#include "tessaroui/editor/InstEditSubFormCtrl.h"
+#include "tessaroui/editor/SESampleLoop.h"
+#include "tessaroui/editor/SEZoneEnvelopes.h"
+#include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "formats/patch/tests/RenderingAside.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
@@ -1385,7 +1385,7 @@ TEST_F(SampleEditorEnvelopeTabTest, AnInstrumentLoadedIntoTheSlotIsTheOneTheEnve
     // Back to the second file: its own quarter-level point is drawn and heard.
     const auto step = [&](bool next, const char* file) {
         ASSERT_NO_FATAL_FAILURE(
-            ClickControl(*multi->GetEditView()->GetHeader()->GetModule(),
+            ClickControl(*dynamic_cast<InstHeaderBigSFC*>(multi->GetEditView()->GetHeader())->GetModule(),
                          next ? InstHeaderBase::kNextId : InstHeaderBase::kPreviousId));
         Tick();
         rack->UpdateLayout();

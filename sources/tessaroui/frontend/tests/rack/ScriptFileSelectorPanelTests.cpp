@@ -3,9 +3,9 @@
 // script's callback, fs_navigate steps to the next file, and a rebuild keeps
 // the list while its folder, type and width stay.
 
-#include "tessaroui/frontend/QLFolderListControl.h"
-#include "tessaroui/frontend/QLFoldersForm.h"
-#include "tessaroui/frontend/ScriptUIModule.h"
+#include "tessaroui/browser/QLFolderListControl.h"
+#include "tessaroui/browser/QLFoldersForm.h"
+#include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/ScriptButton.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"

@@ -7,7 +7,7 @@
 #include "engine/editing/EffectSlotHelpers.h"
 #include "engine/face/BBusSection.h"
 #include "engine/patch/BGroup.h"
-#include "tessaroui/frontend/ScriptUIModule.h"
+#include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/ScriptLevelMeter.h"
 

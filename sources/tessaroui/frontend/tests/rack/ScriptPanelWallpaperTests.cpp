@@ -2,8 +2,8 @@
 // picture the script names, drawn from its top, and with set_skin_offset
 // moved up by that many pixels so that its lower part shows.
 
-#include "tessaroui/frontend/DynamicPictureRegistry.h"
-#include "tessaroui/frontend/ScriptUIModule.h"
+#include "tessaroui/panels/DynamicPictureRegistry.h"
+#include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
 #include "testing/PngFile.h"

@@ -4,8 +4,8 @@
 // drag reaches the script, whose callback plays a note an octave up.
 
 #include "engine/patch/BZone.h"
-#include "tessaroui/frontend/ScriptUIGrid.h"
-#include "tessaroui/frontend/ScriptUIModule.h"
+#include "tessaroui/editor/ScriptUIGrid.h"
+#include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
 

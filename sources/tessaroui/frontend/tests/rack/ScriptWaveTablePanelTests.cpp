@@ -7,8 +7,8 @@
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
-#include "tessaroui/frontend/ScriptUIGrid.h"
-#include "tessaroui/frontend/ScriptUIModule.h"
+#include "tessaroui/editor/ScriptUIGrid.h"
+#include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
 

@@ -2,7 +2,7 @@
 // closes its section, kept in the instrument; the bars below move up to
 // what stays shown, and a closed section still plays.
 
-#include "tessaroui/frontend/InstSeparatorModule.h"
+#include "tessaroui/editor/InstSeparatorModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "vux/core/src/controls/LabelControl.h"
 

@@ -1,0 +1,44 @@
+#include "tessaroui/browser/BrowserTypes.h"
+
+#include "tessaroui/browser/BrowserPreviewSubForm.h"
+#include "tessaroui/browser/BrowserView.h"
+#include "tessaroui/browser/BrowserViewFiles.h"
+#include "tessaroui/browser/BrowserLibraries.h"
+#include "tessaroui/browser/BrowserViewLibraries.h"
+#include "tessaroui/browser/InstrumentNavigator.h"
+#include "tessaroui/browser/LibraryItem.h"
+
+#include "vux/core/src/ControlFactory.h"
+
+#include <new>
+
+namespace {
+
+template <typename T> OV::VUX::Control* makeBrowserControl()
+{
+    return new (std::nothrow) T();
+}
+
+template <typename T> OV::VUX::Form* makeBrowserForm()
+{
+    return new (std::nothrow) T();
+}
+
+} // namespace
+
+void RegisterBrowserTypes()
+{
+    OV::VUX::registerControlClass(&BrowserViewSubFormControl::TypeName, &makeBrowserControl<BrowserViewSubFormControl>);
+    OV::VUX::registerControlClass(&BrowserPreviewSubFormControl::TypeName,
+                                  &makeBrowserControl<BrowserPreviewSubFormControl>);
+    OV::VUX::registerFormType(BrowserViewFiles::TypeName(), &makeBrowserForm<BrowserViewFiles>);
+    OV::VUX::registerFormType("BrowserPreviewSubForm", &makeBrowserForm<BrowserPreviewSubForm>);
+    OV::VUX::registerFormType(BrowserViewLibraries::TypeName(), &makeBrowserForm<BrowserViewLibraries>);
+    OV::VUX::registerFormType(BrowserLibraries::kTypeName, &makeBrowserForm<BrowserLibraries>);
+    OV::VUX::registerFormType(LibraryItem::kTypeName, &makeBrowserForm<LibraryItem>);
+    OV::VUX::registerControlClass(&BrowserLibrariesSFC::TypeName, &makeBrowserControl<BrowserLibrariesSFC>);
+    OV::VUX::registerControlClass(&LibraryItemSFC::TypeName, &makeBrowserControl<LibraryItemSFC>);
+    OV::VUX::registerFormType(InstrumentNavigator::kTypeName, &makeBrowserForm<InstrumentNavigator>);
+    OV::VUX::registerControlClass(&InstNavList::TypeName, &makeBrowserControl<InstNavList>);
+    OV::VUX::registerControlClass(&InstrumentNavigatorSFCtrl::TypeName, &makeBrowserControl<InstrumentNavigatorSFCtrl>);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// What every effect panel shares: the title, the Mod and Bypass switches and
+// the Output knob of its form, and finding its effect again from its address
+// on every read. A concrete panel adds its own controls and calls these
+// steps first. UI thread only.
+
+#include "tessaroui/editor/InstEditModule.h"
+
+#include <cstdint>
+
+class BParFX;
+class ButtonMenuControlWrapper;
+
+namespace OV::VUX {
+class SwitchControl;
+}
+
+class EffectBaseModule : public InstEditModule {
+public:
+    static constexpr int32_t kModSwitchId = 9;
+    static constexpr int32_t kBypassSwitchId = 11;
+    static constexpr int32_t kOutputKnobId = 12;
+    static constexpr int32_t kPresetMenuId = 22;
+
+    // instrumentLevel: the panel of an instrument chain, which has no group.
+    EffectBaseModule(int32_t effectType, bool instrumentLevel);
+
+    // The common step: concrete panels call it first, bind their own
+    // controls and then refresh.
+    void initialize() override;
+    void RefreshFromEngine() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    int32_t GetGroupIndex() const override;
+    // Colours by chain; instrument chains have no Mod switch.
+    void UpdateAppearance() override;
+
+    // A send panel: instrument level, send chain.
+    bool IsSendEffectPanel() const;
+    // Send effect presets on a send panel, insert effect presets elsewhere.
+    int32_t GetPresetType() override;
+    int32_t GetEffectType() const { return effectType_; }
+    // The slot the panel edits, null when the address reaches none.
+    const BParFX* GetEffectParameters() const;
+    static bool IsModulatableType(int32_t effectType);
+
+protected:
+    OV::VUX::SwitchControl* modSwitch_ = nullptr;
+    OV::VUX::SwitchControl* bypassSwitch_ = nullptr;
+    ButtonMenuControlWrapper* presetMenu_ = nullptr;
+
+private:
+    BParFX* effectSlot() const;
+    void onModSwitch();
+
+    int32_t effectType_;
+    bool instrumentLevel_;
+};

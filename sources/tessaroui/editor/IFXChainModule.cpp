@@ -1,0 +1,521 @@
+#include "tessaroui/editor/IFXChainModule.h"
+
+#include "engine/editing/BGroupReset.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/editing/EffectChainMoves.h"
+#include "engine/editing/EffectSlotEdits.h"
+#include "engine/parameters/EffectTypeMenuLists.h"
+#include "engine/parameters/ModuleTypeNames.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BProgram.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/ModuleTypeMenus.h"
+
+#include "uia/WindowEvents.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/menus/MenuHost.h"
+
+#include <iterator>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kBypassParameter = 559;
+constexpr int32_t kSendBypassParameter = 636;
+constexpr int32_t kEqualiserSubtype = 91;
+constexpr int32_t kEqualiserEffectType = 27;
+constexpr int32_t kEqualiserMenuList = 6;
+// Pixels beside a slot that still count as the gap next to it.
+constexpr int32_t kDropReach = 8;
+
+const char* chainCategoryName(int32_t category)
+{
+    static const char* const names[] = {"Dynamics", "Amps", "Stomps", "Delay", "Reverb", "Modulation", "Utilities"};
+    return category >= 0 && category < 7 ? names[category] : "Effects";
+}
+
+OV::VUX::PopupMenu* addSubMenu(OV::VUX::PopupMenu& parent, const char* label)
+{
+    const int32_t index = parent.addItem(label, "", 0);
+    auto sub = std::make_unique<OV::VUX::PopupMenu>();
+    sub->setId(parent.getId());
+    OV::VUX::PopupMenu* held = sub.get();
+    parent.setSubMenu(index, std::move(sub));
+    return held;
+}
+
+void addFilterEntries(OV::VUX::PopupMenu& menu, int32_t list)
+{
+    for (const int32_t subtype : GetFilterTypeMenuList(list)) {
+        // The console equaliser is an effect of its own among the equalisers.
+        const int32_t code = subtype == kEqualiserSubtype ? IFXChainModule::EffectCode(kEqualiserEffectType, 0)
+                                                          : IFXChainModule::EffectCode(BParFX::kFilter, subtype);
+        const char* name = GetModuleSubtypeName(IFXChainModule::EffectCode(BParFX::kFilter, subtype), false);
+        menu.addItem(PadShortText(name != nullptr ? name : "?"), name != nullptr ? name : "?", code);
+    }
+}
+
+} // namespace
+
+int32_t IFXChainModule::EffectCode(int32_t effectType, int32_t filterType)
+{
+    return ((effectType | 0x400) << 8) | (effectType == BParFX::kFilter ? filterType : 0);
+}
+
+bool IFXChainModule::isGroupChain() const
+{
+    return chain_ == Chain::Insert && InstEditModule::GetLocationKind() != kInsertChain;
+}
+
+int32_t IFXChainModule::GetGroupIndex() const
+{
+    return isGroupChain() ? InstEditModule::GetGroupIndex() : -1;
+}
+
+int32_t IFXChainModule::GetLocationKind() const
+{
+    switch (chain_) {
+    case Chain::Main: return kMainChain;
+    case Chain::Send: return kSendChain;
+    case Chain::Bus: {
+        BEngineOperations* operations = GetEngine();
+        const int32_t programIndex = GetProgramIndex();
+        const BProgram* program =
+            operations != nullptr && programIndex >= 0 ? operations->GetProgram(programIndex) : nullptr;
+        const int32_t bus = program != nullptr ? program->selectedBus : 0;
+        return kFirstBusChain + (bus >= 0 && bus < BProgram::kBusCount ? bus : 0);
+    }
+    case Chain::Insert: break;
+    }
+    return InstEditModule::GetLocationKind();
+}
+
+bool IFXChainModule::chainState(ChainState& state) const
+{
+    BEngineOperations* operations = GetEngine();
+    const int32_t programIndex = GetProgramIndex();
+    BProgram* program = operations != nullptr && programIndex >= 0 ? operations->GetProgram(programIndex) : nullptr;
+    if (program == nullptr) return false;
+    switch (chain_) {
+    case Chain::Send:
+        for (int32_t s = 0; s < kSlotCount; ++s) state.slots[s] = program->sendEffects[s];
+        state.selected = &program->idxSFXBeingEdited;
+        state.edited = &program->sfxBeingEdited;
+        return true;
+    case Chain::Main:
+        for (int32_t s = 0; s < kSlotCount; ++s) state.slots[s] = program->GetAuxBus().effects[s];
+        state.selected = &program->masterChainEditedSlot;
+        state.edited = &program->masterChainEdited;
+        return true;
+    case Chain::Bus:
+        for (int32_t s = 0; s < kSlotCount; ++s)
+            state.slots[s] = program->buses[GetLocationKind() - kFirstBusChain].effects[s];
+        state.selected = &program->busChainEditedSlot;
+        state.edited = &program->busChainEdited;
+        return true;
+    case Chain::Insert: break;
+    }
+    if (GetGroupIndex() < 0) {
+        for (int32_t s = 0; s < kSlotCount; ++s) state.slots[s] = program->GetMainBus().effects[s];
+        state.selected = &program->idxIFXBeingEdited;
+        state.edited = &program->ifxBeingEdited;
+        return true;
+    }
+    BGroup* group = program->GetGroup(GetGroupIndex());
+    if (group == nullptr) return false;
+    for (int32_t s = 0; s < kSlotCount; ++s) state.slots[s] = group->insertEffects[s];
+    state.selected = &group->idxFXBeingEdited;
+    state.edited = &group->fxBeingEdited;
+    return true;
+}
+
+void IFXChainModule::insertEffect(BEngineOperations& target, int32_t slot, int32_t type, int32_t filterType)
+{
+    const int32_t programIndex = GetProgramIndex();
+    BProgram* program = target.GetProgram(programIndex);
+    switch (chain_) {
+    case Chain::Send:
+        InsertSendEffect(*target.GetOwnerEngine(), programIndex, slot, type);
+        // The send section opens with its new effect.
+        if (program != nullptr) program->sfxVisible = 1;
+        return;
+    case Chain::Main: InsertSecondChainEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType); return;
+    case Chain::Bus: InsertBusEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType, -1); return;
+    case Chain::Insert: break;
+    }
+    if (GetGroupIndex() < 0) {
+        InsertInstrumentEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType);
+        if (program != nullptr) program->ifxVisible = 1;
+    } else {
+        InsertGroupEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType, GetGroupIndex());
+    }
+}
+
+void IFXChainModule::removeEffect(BEngineOperations& target, int32_t slot)
+{
+    const int32_t programIndex = GetProgramIndex();
+    switch (chain_) {
+    case Chain::Send: RemoveSendEffect(*target.GetOwnerEngine(), programIndex, slot); return;
+    case Chain::Main: RemoveSecondChainEffect(*target.GetOwnerEngine(), programIndex, slot); return;
+    case Chain::Bus: RemoveBusEffect(*target.GetOwnerEngine(), programIndex, slot, -1); return;
+    case Chain::Insert: break;
+    }
+    if (GetGroupIndex() < 0)
+        RemoveInstrumentEffect(*target.GetOwnerEngine(), programIndex, slot);
+    else
+        target.GroupReset().RemoveGroupEffect(programIndex, GetGroupIndex(), slot, true);
+}
+
+void IFXChainModule::moveEffect(BEngineOperations& target, int32_t from, int32_t to)
+{
+    if (chain_ == Chain::Send) return;
+    if (GetGroupIndex() >= 0)
+        MoveGroupEffect(*target.GetOwnerEngine(), GetProgramIndex(), GetGroupIndex(), from, to);
+    else
+        MoveInstrumentEffect(*target.GetOwnerEngine(), GetProgramIndex(), GetLocationKind(), from, to);
+}
+
+void IFXChainModule::notifyOwnInstrument()
+{
+    const ModuleNotification entry{GetProgramIndex(), 0};
+    NotifyFormManager(&entry, true);
+}
+
+void IFXChainModule::initialize()
+{
+    if (isInitialised()) return;
+    InstEditModule::initialize();
+    OV::VUX::SwitchControl* button = nullptr;
+    ButtonMenuControlWrapper* menu = nullptr;
+    AttachControl(button, kEditSwitchId);
+    for (int32_t s = 0; s < kSlotCount; ++s) {
+        AttachControl(button, kFirstIconId + s);
+        AttachControl(button, kFirstBypassId + s);
+        AttachControl(menu, kSlotMenuIds[s]);
+    }
+    showDropMarker(-1);
+    Subscribe(kNotificationPass);
+    RefreshFromEngine();
+}
+
+void IFXChainModule::fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied, int32_t slot)
+{
+    OV::VUX::PopupMenu& popup = menu.GetPopupMenu();
+    popup.clear();
+    EffectChainKind kind = EffectChainKind::InstrumentInsert;
+    if (chain_ == Chain::Send)
+        kind = EffectChainKind::Send;
+    else if (chain_ == Chain::Main)
+        kind = EffectChainKind::MasterInsert;
+    else if (GetGroupIndex() >= 0)
+        kind = EffectChainKind::GroupInsert;
+    if (chain_ != Chain::Send) {
+        static const char* const filterMenus[] = {"Low Pass", "High Pass", "Band Pass", "Peak/Notch ", "Multi", "Effect"};
+        OV::VUX::PopupMenu* filters = addSubMenu(popup, "Filters ");
+        for (int32_t list = 0; list < int32_t(std::size(filterMenus)); ++list)
+            addFilterEntries(*addSubMenu(*filters, filterMenus[list]), list);
+        addFilterEntries(*addSubMenu(popup, "EQs"), kEqualiserMenuList);
+    }
+    std::map<int32_t, OV::VUX::PopupMenu*> categories;
+    for (const auto& [category, type] : GetEffectTypeMenuList(kind)) {
+        if (!IsModuleTypeAvailable(type)) continue;
+        auto found = categories.find(category);
+        if (found == categories.end()) found = categories.emplace(category, addSubMenu(popup, chainCategoryName(category))).first;
+        const int32_t code = EffectCode(type, 0);
+        const char* name = GetModuleTypeName(code, false);
+        found->second->addItem(PadShortText(name != nullptr ? name : "?"), name != nullptr ? name : "?", code);
+    }
+    if (!occupied) return;
+    popup.addSeparator();
+    popup.addItem("remove  ", "", kRemoveEntry);
+    if (chain_ == Chain::Send) return;
+    if (slot > 0) popup.addItem("move left  ", "", kMoveLeftEntry);
+    if (slot + 1 < kSlotCount) popup.addItem("move right  ", "", kMoveRightEntry);
+}
+
+void IFXChainModule::RefreshFromEngine()
+{
+    if (!CanRefreshNow()) return;
+    ChainState chain;
+    if (!chainState(chain)) return;
+    const int32_t selected = *chain.selected;
+    for (int32_t s = 0; s < kSlotCount; ++s) {
+        const BParFX* slot = chain.slots[s];
+        const bool occupied = slot != nullptr && slot->effectType != BParFX::kNone;
+        OV::VUX::SwitchControl* icon = nullptr;
+        OV::VUX::SwitchControl* bypass = nullptr;
+        ButtonMenuControlWrapper* menu = nullptr;
+        if (GetSwitchControl(icon, kFirstIconId + s)) {
+            const char* name = occupied ? GetModuleTypeName(EffectCode(slot->effectType, 0), true) : nullptr;
+            icon->setText(name != nullptr ? name : "");
+            icon->setState(occupied && s == selected ? 1 : 0);
+            icon->setEnabled(occupied);
+        }
+        if (GetSwitchControl(bypass, kFirstBypassId + s)) {
+            bypass->setVisible(occupied);
+            bypass->setEnabled(occupied);
+            bypass->setState(occupied && slot->bypassed ? 1 : 0);
+        }
+        if (GetSwitchControl(menu, kSlotMenuIds[s])) {
+            fillSlotMenu(*menu, occupied, s);
+            menu->setText(occupied ? "..." : "+");
+        }
+    }
+    OV::VUX::SwitchControl* edit = nullptr;
+    if (GetSwitchControl(edit, kEditSwitchId)) {
+        const BParFX* slot = selected >= 0 && selected < kSlotCount ? chain.slots[selected] : nullptr;
+        edit->setState(slot != nullptr && slot->effectType != BParFX::kNone && *chain.edited != 0 ? 1 : 0);
+    }
+}
+
+void IFXChainModule::ApplySlotChoice(int32_t slot, int32_t value)
+{
+    BEngineOperations* target = GetEngine();
+    ChainState chain;
+    if (target == nullptr || slot < 0 || slot >= kSlotCount || !chainState(chain)) return;
+    const BParFX* held = chain.slots[slot];
+    const bool occupied = held != nullptr && held->effectType != BParFX::kNone;
+    if (value > 0) {
+        if (occupied) removeEffect(*target, slot);
+        insertEffect(*target, slot, (value >> 8) & 0xFF, value & 0xFF);
+        *chain.edited = 1;
+        *chain.selected = slot;
+    } else if (value == kRemoveEntry && occupied) {
+        removeEffect(*target, slot);
+    } else if ((value == kMoveLeftEntry || value == kMoveRightEntry) && occupied && chain_ != Chain::Send) {
+        // The insertion point before the move: left lands at slot - 1, right at slot + 1.
+        moveEffect(*target, slot, value == kMoveLeftEntry ? slot - 1 : slot + 2);
+        *chain.selected = value == kMoveLeftEntry ? slot - 1 : slot + 1;
+    } else {
+        return;
+    }
+    notifyOwnInstrument();
+}
+
+void IFXChainModule::ToggleBypass(int32_t slot)
+{
+    BEngineOperations* operations = GetEngine();
+    if (operations == nullptr) return;
+    const int32_t programIndex = GetProgramIndex();
+    const bool send = chain_ == Chain::Send;
+    const int32_t parameter = send ? kSendBypassParameter : kBypassParameter;
+    const int32_t group = send ? -1 : GetGroupIndex();
+    const int32_t kind = send ? 0 : GetLocationKind();
+    BParameterCell bypassed;
+    operations->GetEngineParameter(&bypassed, programIndex, parameter, kValueNormalized, slot, group, kind);
+    const BParameterCell next = BParameterCell::Int(bypassed.GetInt() != 0 ? 0 : 1);
+    operations->SetEngineParameter(programIndex, parameter, kValueNormalized, &next, slot, group, kind, false, false,
+                                   true, false);
+    operations->UpdateSlotState(programIndex, true, true);
+    notifyOwnInstrument();
+}
+
+void IFXChainModule::SelectSlot(int32_t slot)
+{
+    ChainState chain;
+    if (slot < 0 || slot >= kSlotCount || !chainState(chain)) return;
+    *chain.selected = slot;
+    *chain.edited = 1;
+    notifyOwnInstrument();
+}
+
+bool IFXChainModule::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    for (int32_t s = 0; s < kSlotCount; ++s) {
+        if (controlId == kSlotMenuIds[s]) {
+            ButtonMenuControlWrapper* menu = nullptr;
+            if (!GetSwitchControl(menu, controlId)) return true;
+            // The effects sit in the category sub-menus: the chosen entry is where the selection is.
+            OV::VUX::PopupMenu* chosen = menu->GetPopupMenu().findMenuWithSelection();
+            const OV::VUX::PopupMenu::Item* item =
+                chosen != nullptr ? chosen->getItem(chosen->selectedIndex()) : nullptr;
+            if (item != nullptr) ApplySlotChoice(s, static_cast<int32_t>(item->id));
+            return true;
+        }
+        if (controlId == kFirstIconId + s) {
+            SelectSlot(s);
+            return true;
+        }
+        if (controlId == kFirstBypassId + s) {
+            ToggleBypass(s);
+            return true;
+        }
+    }
+    if (controlId == kEditSwitchId) {
+        OV::VUX::SwitchControl* edit = nullptr;
+        if (GetSwitchControl(edit, kEditSwitchId)) edit->setState(setChainEdit(edit->getState() > 0) ? 1 : 0);
+        return true;
+    }
+    return false;
+}
+
+// No editor opens on an empty slot.
+bool IFXChainModule::setChainEdit(bool on)
+{
+    ChainState chain;
+    if (!chainState(chain)) return false;
+    const int32_t selected = *chain.selected;
+    const BParFX* slot = selected >= 0 && selected < kSlotCount ? chain.slots[selected] : nullptr;
+    const bool occupied = slot != nullptr && slot->effectType != BParFX::kNone;
+    *chain.edited = occupied && on ? 1 : 0;
+    notifyOwnInstrument();
+    return *chain.edited != 0;
+}
+
+bool IFXChainModule::chainEditFlag() const
+{
+    ChainState chain;
+    return chainState(chain) && *chain.edited != 0;
+}
+
+void IFXChainModule::ToggleChainEdit()
+{
+    setChainEdit(!chainEditFlag());
+}
+
+bool IFXChainModule::OpenSlotMenuAt(int32_t x, int32_t y)
+{
+    const int32_t slot = slotAt(x, y, false);
+    ButtonMenuControlWrapper* menu = nullptr;
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (slot < 0 || manager == nullptr || !GetSwitchControl(menu, kSlotMenuIds[slot])) return false;
+    OV::GP::Point at{x, y};
+    formPointToWindow(at);
+    menu->GetMenuControl().showAtPoint(at, manager);
+    return true;
+}
+
+bool IFXChainModule::onBypassSwitch(int32_t x, int32_t y) const
+{
+    for (int32_t s = 0; s < kSlotCount; ++s) {
+        const OV::VUX::Control* bypass = findControl(kFirstBypassId + s);
+        if (bypass == nullptr || !bypass->isVisible()) continue;
+        const OV::GP::Rect r = bypass->getRect();
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    }
+    return false;
+}
+
+int32_t IFXChainModule::slotAt(int32_t x, int32_t y, bool occupiedOnly) const
+{
+    for (int32_t s = 0; s < kSlotCount; ++s) {
+        const OV::VUX::Control* icon = findControl(kFirstIconId + s);
+        if (icon == nullptr || !icon->isVisible() || (occupiedOnly && !icon->isEnabled())) continue;
+        const OV::GP::Rect r = icon->getRect();
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return s;
+    }
+    return -1;
+}
+
+void IFXChainModule::showDropMarker(int32_t marker)
+{
+    for (int32_t m = 0; m < kDropMarkerCount; ++m)
+        if (OV::VUX::Control* label = findControl(kFirstDropMarkerId + m)) label->setVisible(m == marker);
+}
+
+bool IFXChainModule::SelectSlotAt(int32_t x, int32_t y)
+{
+    const int32_t slot = slotAt(x, y);
+    if (slot < 0) return false;
+    SelectSlot(slot);
+    if (chain_ == Chain::Send) return true;
+    draggedSlot_ = slot;
+    dropMarker_ = -1;
+    // Moves outside the panel still reach it while the button is held.
+    setCaptureControl(findControl(kFirstIconId + slot));
+    return true;
+}
+
+void IFXChainModule::UpdateDropMarker(int32_t x, int32_t y)
+{
+    if (draggedSlot_ < 0) return;
+    const int32_t before = dropMarker_;
+    int32_t marker = -1;
+    for (int32_t j = 0; j < kSlotCount && marker < 0; ++j) {
+        const OV::VUX::Control* icon = findControl(kFirstIconId + j);
+        if (icon == nullptr) continue;
+        const OV::GP::Rect r = icon->getRect();
+        const int32_t quarter = r.width() / 4;
+        if (y < r.top || y >= r.bottom) continue;
+        if (x >= r.left - kDropReach && x < r.left + quarter)
+            marker = j;
+        else if (x >= r.right - quarter && x < r.right + kDropReach)
+            marker = j + 1;
+    }
+    // Next to its own slot the effect would not move.
+    if (marker == draggedSlot_ || marker == draggedSlot_ + 1) marker = -1;
+    if (marker >= 0) {
+        const OV::VUX::Control* left = marker > 0 ? findControl(kFirstIconId + marker - 1) : nullptr;
+        const OV::VUX::Control* right = marker < kSlotCount ? findControl(kFirstIconId + marker) : nullptr;
+        // Empty slots keep their frame but take no effect.
+        const bool leftShown = left != nullptr && left->isVisible() && left->isEnabled();
+        const bool rightShown = right != nullptr && right->isVisible() && right->isEnabled();
+        if (!leftShown && !rightShown) marker = -1;
+    }
+    dropMarker_ = marker;
+    showDropMarker(marker);
+    if (marker != before) invalidateAll();
+}
+
+void IFXChainModule::EndDrag()
+{
+    const int32_t from = draggedSlot_;
+    const int32_t to = dropMarker_;
+    draggedSlot_ = -1;
+    dropMarker_ = -1;
+    showDropMarker(-1);
+    if (getCaptureControl() != nullptr) releaseCapture();
+    invalidateAll();
+    BEngineOperations* target = GetEngine();
+    ChainState chain;
+    if (from < 0 || to < 0 || target == nullptr || !chainState(chain)) return;
+    moveEffect(*target, from, to);
+    *chain.selected = to > from ? to - 1 : to;
+    notifyOwnInstrument();
+}
+
+bool IFXChainModule::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    using namespace OV::UIA;
+    if (event == WindowEvent::kMouseButton && record != nullptr) {
+        const auto* mouse = static_cast<const MouseButtonRecord*>(record);
+        if (mouse->button == kLeftButton && mouse->click == kButtonDown && draggedSlot_ < 0) {
+            editBeforePress_ = chainEditFlag();
+            pressSelected_ = SelectSlotAt(mouse->x, mouse->y);
+            if (pressSelected_) return true;
+        }
+        if (mouse->button == kLeftButton && mouse->click == kButtonUp && draggedSlot_ >= 0) {
+            EndDrag();
+            return true;
+        }
+        if (mouse->button == kLeftButton && mouse->click == kDoubleClick && !onBypassSwitch(mouse->x, mouse->y)) {
+            // The first press on a slot already opened its editor: the double
+            // click turns over what the flag was before that press.
+            if (pressSelected_)
+                setChainEdit(!editBeforePress_);
+            else
+                ToggleChainEdit();
+            pressSelected_ = false;
+            return true;
+        }
+        if (mouse->button == kRightButton && mouse->click != kButtonUp && OpenSlotMenuAt(mouse->x, mouse->y))
+            return true;
+    }
+    if (event == WindowEvent::kMouseMove && record != nullptr && draggedSlot_ >= 0) {
+        const auto* move = static_cast<const MouseMoveRecord*>(record);
+        UpdateDropMarker(move->x, move->y);
+        return true;
+    }
+    if (event == OV::VUX::ToolkitEvent::kCaptureLost && draggedSlot_ >= 0) {
+        // Another window took the pointer: the drag ends where it is.
+        dropMarker_ = -1;
+        EndDrag();
+    }
+    return InstEditModule::onEvent(event, record, extra);
+}

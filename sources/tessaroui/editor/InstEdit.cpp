@@ -1,0 +1,292 @@
+#include "tessaroui/editor/InstEdit.h"
+
+#include "engine/face/BEngineOperations.h"
+#include "tessaroui/editor/EditViewHeader.h"
+#include "tessaroui/editor/InstEditModule.h"
+#include "tessaroui/editor/InstEditSubFormCtrl.h"
+#include "tessaroui/editor/MapPopup.h"
+#include "tessaroui/panels/Module.h"
+#include "tessaroui/editor/ScriptUIModule.h"
+#include "tessaroui/editor/ScriptUIModuleSFC.h"
+#include "tessaroui/panels/PanelFormServices.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+#include "engine/patch/BProgram.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/frames/WindowingFrame.h"
+
+#include <initializer_list>
+
+namespace {
+constexpr int32_t kEditScrollBarAlways = 2;
+}
+
+InstEdit::InstEdit() = default;
+
+InstEdit::~InstEdit() = default;
+
+void InstEdit::release()
+{
+    // The window's panel goes before the rack it reports to.
+    mapPopup_.reset();
+    OV::VUX::ScrollableForm::release();
+}
+
+void InstEdit::SetMappingEditorDetached(bool detached)
+{
+    const int32_t program = GetEditedProgram();
+    if (owner_ == nullptr || (detached && program < 0)) return;
+    if (detached && mapPopup_ == nullptr) {
+        PanelFormServices* forms = owner_->GetFormServices();
+        OV::VUX::WindowingFrame* frame = forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr;
+        mapPopup_ = std::make_unique<MapPopup>(getResourceManager(), frame != nullptr ? frame->getWindowOf() : nullptr,
+                                               owner_->GetHost(), forms != nullptr ? &forms->Forms() : nullptr);
+        mapPopup_->SetCloseCallback([](void* view) { static_cast<InstEdit*>(view)->SetMappingEditorDetached(false); },
+                                    this);
+    }
+    mapDetached_ = detached;
+    if (mapPopup_ != nullptr) mapPopup_->Show(detached);
+    if (program < 0) return;
+    const ModuleNotification entry{program, 0};
+    owner_->NotifyFormManager(&entry, true);
+}
+
+void InstEdit::initialize()
+{
+    OV::VUX::ScrollableForm::initialize();
+    setBackgroundColor(kBackgroundColour);
+    setVerticalBarColor(kScrollBarColour);
+    setVerticalScrollBarMode(kEditScrollBarAlways);
+    setHorizontalScrollBarMode(0);
+    setBaseSize({0, 0});
+    header_ = static_cast<OV::VUX::SubFormControl*>(findControlOfType(kHeaderId, kHeaderTypeName));
+    getControlAs(sourceHost_, kSourceHostId);
+    getControlAs(mapHost_, kMappingEditorHostId);
+    getControlAs(waveHost_, kWaveEditorHostId);
+    for (int32_t id : {kMappingEditorSwitchId, kWaveEditorSwitchId})
+        if (OV::VUX::Control* toggle = findControl(id)) toggle->addListener(this);
+    getControlAs(groupChainHost_, kGroupChainHostId);
+    getControlAs(insertChainHost_, kInsertChainHostId);
+    if (insertChainHost_ != nullptr) insertChainHost_->SetLocationKind(InstEditModule::kInsertChain);
+    getControlAs(sendChainHost_, kSendChainHostId);
+    getControlAs(mainChainHost_, kMainChainHostId);
+    if (mainChainHost_ != nullptr) mainChainHost_->SetLocationKind(InstEditModule::kMainChain);
+    getControlAs(busSectionHost_, kBusSectionHostId);
+    getControlAs(busChainHost_, kBusChainHostId);
+    getControlAs(busAmpHost_, kBusAmpHostId);
+    if (busAmpHost_ != nullptr) busAmpHost_->SetFollowsSelectedBus(true);
+    const int32_t separatorIds[] = {kBusSeparatorId, kInsertSeparatorId, kSendSeparatorId, kMainSeparatorId,
+                                    kModulationSeparatorId};
+    for (int32_t kind = 1; kind <= BProgram::kSectionKinds; ++kind) getControlAs(separators_[kind - 1], separatorIds[kind - 1]);
+    if (EditViewHeader* header = headerPanel()) header->SetInEditor(true);
+}
+
+EditViewHeader* InstEdit::headerPanel() const
+{
+    return header_ != nullptr ? dynamic_cast<EditViewHeader*>(header_->getSubForm()) : nullptr;
+}
+
+int32_t InstEdit::GetEditedProgram() const
+{
+    const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    return engine != nullptr ? engine->GetEditedProgram() : -1;
+}
+
+void InstEdit::UpdateHeader()
+{
+    EditViewHeader* header = headerPanel();
+    if (header == nullptr) return;
+    header->SetProgramIndex(GetEditedProgram());
+    header->RefreshFromEngine();
+    updateScriptPanel();
+}
+
+ScriptUIModule* InstEdit::GetScriptPanel() const
+{
+    return script_ != nullptr ? script_->GetModule() : nullptr;
+}
+
+void InstEdit::updateScriptPanel()
+{
+    const int32_t program = GetEditedProgram();
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (engine == nullptr || program < 0 || header_ == nullptr) return;
+    if (script_ == nullptr) {
+        script_ = new ScriptUIModuleSFC();
+        script_->setId(kScriptPanelId);
+        const OV::GP::Rect below = header_->getRect();
+        script_->setRect({below.left, below.bottom, below.left + ScriptUIModule::kWidth, below.bottom + 96});
+        // The panel adopts the rack's host while it is made.
+        ModuleHost* host = owner_->GetHost();
+        if (host != nullptr) host->BeginModuleCreation();
+        addControl(script_);
+        if (host != nullptr) host->EndModuleCreation();
+    }
+    if (ScriptUIModule* panel = script_->GetModule()) {
+        panel->SetScript(program, engine->GetShownScriptSlot(program));
+        panel->RebuildScriptUI(true);
+        script_->setVisible(panel->HasWidgets());
+    }
+    Layout();
+}
+
+void InstEdit::setEditorShown(uint8_t BProgram::*flag, bool shown)
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const int32_t program = GetEditedProgram();
+    if (engine == nullptr || program < 0 || engine->GetProgram(program) == nullptr) return;
+    engine->GetProgram(program)->*flag = shown ? 1 : 0;
+    const ModuleNotification entry{program, 0};
+    owner_->NotifyFormManager(&entry, true);
+}
+
+void InstEdit::SetMappingEditorShown(bool shown) { setEditorShown(&BProgram::editorOpenMap, shown); }
+
+void InstEdit::SetWaveEditorShown(bool shown) { setEditorShown(&BProgram::editorOpenSample, shown); }
+
+InstEditSubFormCtrl* InstEdit::GetSeparator(int32_t kind) const
+{
+    return kind >= 1 && kind <= BProgram::kSectionKinds ? separators_[kind - 1] : nullptr;
+}
+
+bool InstEdit::isSectionOpen(int32_t kind) const
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const int32_t program = GetEditedProgram();
+    BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
+    const uint8_t* flag = edited != nullptr ? edited->SectionFlag(kind) : nullptr;
+    return flag != nullptr && *flag != 0;
+}
+
+void InstEdit::UpdateEditorToggles()
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const int32_t program = GetEditedProgram();
+    const BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
+    const auto showEditor = [this](int32_t switchId, InstEditSubFormCtrl* host, bool shown) {
+        if (auto* toggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(switchId)))
+            toggle->setState(shown ? 1 : 0);
+        if (host != nullptr) {
+            host->setVisible(shown);
+            host->setEnabled(shown);
+        }
+    };
+    showEditor(kMappingEditorSwitchId, mapHost_, edited != nullptr && edited->editorOpenMap != 0);
+    // Detached, the editor stays in its window whatever the switch says.
+    if (mapDetached_ && mapHost_ != nullptr) {
+        mapHost_->setVisible(false);
+        mapHost_->setEnabled(false);
+    }
+    showEditor(kWaveEditorSwitchId, waveHost_, edited != nullptr && edited->editorOpenSample != 0);
+    const auto showSection = [this](int32_t kind, std::initializer_list<InstEditSubFormCtrl*> hosts) {
+        const bool open = isSectionOpen(kind);
+        for (InstEditSubFormCtrl* host : hosts) {
+            if (host == nullptr) continue;
+            host->setVisible(open);
+            host->setEnabled(open);
+        }
+    };
+    showSection(1, {busSectionHost_, busChainHost_, busAmpHost_});
+    showSection(2, {insertChainHost_});
+    showSection(3, {sendChainHost_});
+    showSection(4, {mainChainHost_});
+}
+
+bool InstEdit::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged || GetEditedProgram() < 0) return false;
+    if (controlId != kMappingEditorSwitchId && controlId != kWaveEditorSwitchId) return false;
+    const auto* toggle = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(controlId));
+    const bool on = toggle != nullptr && toggle->getState() > 0;
+    if (controlId == kWaveEditorSwitchId)
+        SetWaveEditorShown(on);
+    else
+        SetMappingEditorShown(on);
+    return true;
+}
+
+void InstEdit::Layout()
+{
+    if (GetEditedProgram() < 0 || header_ == nullptr) return;
+    UpdateEditorToggles();
+    const OV::GP::Rect header = header_->getRect();
+    const OV::VUX::Control* tabBar = findControl(kTabBarId);
+    int32_t y = tabBar != nullptr ? tabBar->getRect().bottom : header.bottom;
+    if (ScriptUIModule* panel = GetScriptPanel(); panel != nullptr && script_->isVisible()) {
+        script_->setRect({header.left, y, header.left + ScriptUIModule::kWidth, y + panel->GetPanelHeight()});
+        y += panel->GetPanelHeight();
+    }
+    auto stack = [&](OV::VUX::Control* control) {
+        if (control == nullptr || !control->isVisible()) return;
+        const OV::GP::Rect r = control->getRect();
+        control->setRect({r.left, y, r.right, y + r.height()});
+        y += r.height();
+    };
+    auto stackPanel = [&](InstEditModule* panel) {
+        if (panel != nullptr) stack(panel->GetHostControl());
+    };
+    stack(mapHost_);
+    stack(waveHost_);
+    stack(sourceHost_);
+    stack(groupChainHost_);
+    stackPanel(groupEffect_);
+    // Each title bar overlaps the bottom pixel row of what is above it.
+    auto separator = [&](int32_t kind) {
+        InstEditSubFormCtrl* bar = GetSeparator(kind);
+        if (bar == nullptr) return;
+        --y;
+        stack(bar);
+    };
+    separator(1);
+    stack(busSectionHost_);
+    stack(busChainHost_);
+    stackPanel(busEffect_);
+    stack(busAmpHost_);
+    separator(2);
+    stack(insertChainHost_);
+    stackPanel(insertEffect_);
+    separator(3);
+    stack(sendChainHost_);
+    stackPanel(sendEffect_);
+    separator(4);
+    stack(mainChainHost_);
+    stackPanel(mainEffect_);
+    separator(5);
+    // The plate closes the column, over the last bar's bottom row as the bars do.
+    if (OV::VUX::Control* plate = findControl(kBottomPlateId); plate != nullptr && plate->isVisible()) {
+        --y;
+        stack(plate);
+    }
+    setBaseSize({header.width() - 1, y});
+}
+
+bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (!enabled_) return true;
+    if (event == OV::VUX::ToolkitEvent::kTick && mapPopup_ != nullptr) mapPopup_->Tick();
+    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr && GetEditedProgram() >= 0) {
+        const auto* key = static_cast<const OV::UIA::KeyRecord*>(record);
+        const uint32_t modifiers = OV::UIA::kKeyShift | OV::UIA::kKeyCtrl;
+        // F6 and F7 switch the mapping and the wave editor.
+        const bool plain = (key->key & modifiers) == 0;
+        const uint32_t function = key->key & ~modifiers;
+        if (plain && (function == OV::UIA::keyF(6) || function == OV::UIA::keyF(7))) {
+            const BProgram* edited = owner_->GetEngine()->GetProgram(GetEditedProgram());
+            if (function == OV::UIA::keyF(6))
+                SetMappingEditorShown(edited != nullptr && edited->editorOpenMap == 0);
+            else
+                SetWaveEditorShown(edited != nullptr && edited->editorOpenSample == 0);
+            return true;
+        }
+        // The key left of the 1 goes back to where the last navigation came from.
+        if ((key->position == 0 || key->position == '~') && plain &&
+            !OV::UIA::isTextEntryActive()) {
+            NavigateTo(kNavigateBack);
+            return true;
+        }
+    }
+    return OV::VUX::ScrollableForm::onEvent(event, record, extra);
+}

@@ -1,0 +1,233 @@
+#include "tessaroui/editor/SETempoSync.h"
+
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/editing/MidiExports.h"
+#include "engine/editing/ZoneSliceEdits.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BPath.h"
+#include "formats/files/UserFolders.h"
+#include "formats/patch/ZoneSliceMapping.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/editor/SampleEditorModule.h"
+#include "uia/BMessage.h"
+#include "uia/DragDropSupport.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using OV::VUX::AlphaNumericalValue;
+using OV::VUX::ValueEditControl;
+
+constexpr int32_t kLengthEdits[] = {SETempoSync::kBarsEditId, SETempoSync::kBeatsEditId, SETempoSync::kTicksEditId};
+// The fade setting is kept in microseconds, shown in milliseconds.
+constexpr double kFadeSettingPerMs = 1000.0;
+
+constexpr const char* kGridOffText = "You need to enable the Wave Editor's grid function \nand set the slice markers "
+                                     "before Tessaro can map \neach slice to its key and export the midi file.";
+constexpr const char* kAdjustZonesText =
+    "Insufficient key space!\n\nShould Tessaro automatically adjust existing zones?\nIf you choose 'Yes', please "
+    "initiate 'Drag Midi to Host' again afterwards.";
+constexpr const char* kNoRoomText =
+    "Insufficient key space!\n\nPlease reduce the number of slices or \nmove the source zone to a higher key range.";
+
+int32_t editValue(const OV::VUX::Form& form, int32_t id)
+{
+    const auto* edit = dynamic_cast<const ValueEditControl*>(form.findControl(id));
+    return edit != nullptr ? static_cast<int32_t>(std::lround(edit->value().getNumber())) : 0;
+}
+
+double fadeMs(const OV::VUX::Form& form)
+{
+    const auto* fade = dynamic_cast<const ValueEditControl*>(form.findControl(SETempoSync::kFadeEditId));
+    return fade != nullptr ? fade->value().getNumber() : 0.0;
+}
+
+bool switchOn(const OV::VUX::Form& form, int32_t id)
+{
+    const auto* button = dynamic_cast<const OV::VUX::SwitchControl*>(form.findControl(id));
+    return button != nullptr && button->getState() > 0;
+}
+
+void setSwitch(OV::VUX::Form& form, int32_t id, bool on, bool fonts)
+{
+    auto* button = dynamic_cast<OV::VUX::SwitchControl*>(form.findControl(id));
+    if (button == nullptr) return;
+    button->setState(on ? 1 : 0);
+    if (fonts) button->setFontId(on ? SETempoSync::kOnFont : SETempoSync::kOffFont);
+    button->invalidate(0);
+}
+
+} // namespace
+
+void SETempoSync::initialize()
+{
+    if (isInitialised()) return;
+    OV::VUX::Form::initialize();
+    for (int32_t id : {kDuvuSwitchId, kBeatMachineSwitchId, kDragMidiId, kFindFreeKeysId})
+        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(id))) button->addListener(this);
+    for (int32_t id : {kBarsEditId, kBeatsEditId, kTicksEditId, kFadeEditId, kBaseKeyEditId})
+        if (auto* edit = dynamic_cast<ValueEditControl*>(findControl(id))) edit->addListener(this);
+    const BAppSettings& settings = BAppSettings::Get();
+    setSwitch(*this, kFindFreeKeysId, true, false);
+    if (auto* fade = dynamic_cast<ValueEditControl*>(findControl(kFadeEditId)))
+        fade->setValue(AlphaNumericalValue::fromDouble(settings.defMapFadeTime / kFadeSettingPerMs), false, 0, nullptr,
+                       true);
+    if (auto* key = dynamic_cast<ValueEditControl*>(findControl(kBaseKeyEditId))) {
+        key->setValue(AlphaNumericalValue::fromInt(settings.defMapBaseKey), false, 0, nullptr, true);
+        key->setEnabled(false);
+    }
+}
+
+void SETempoSync::RefreshFromEngine()
+{
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
+    if (e == nullptr || p == nullptr || p->GetZone(p->selectedZoneIndex) == nullptr) return;
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    int32_t mode = zone_sync::kNone;
+    bool fixedTempo = false;
+    {
+        // No undo or load replaces the zone while it is read.
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
+        const BZone* zone = p->GetZone(zoneIndex);
+        if (zone == nullptr) return;
+        fixedTempo = zone->fileTempo > 0.0f;
+        e->ZoneOperations().GetZoneLength(owner_->GetProgramIndex(), zoneIndex, bars_, beats_, ticks_);
+        mode = GetZoneSyncMode(*e->GetOwnerEngine(), owner_->GetProgramIndex(), zoneIndex);
+    }
+    const int32_t values[] = {bars_, beats_, ticks_};
+    for (size_t i = 0; i < std::size(kLengthEdits); ++i)
+        if (auto* edit = dynamic_cast<ValueEditControl*>(findControl(kLengthEdits[i]))) {
+            edit->setValue(AlphaNumericalValue::fromInt(values[i]), false, 0, nullptr, true);
+            edit->setEnabled(!fixedTempo);
+        }
+    setSwitch(*this, kDuvuSwitchId, mode == zone_sync::kDuvuDuzavudEvu, true);
+    setSwitch(*this, kBeatMachineSwitchId, mode == zone_sync::kBeatMachine, true);
+    if (auto* key = findControl(kBaseKeyEditId)) key->setEnabled(!switchOn(*this, kFindFreeKeysId));
+}
+
+void SETempoSync::applyLength(int32_t controlId)
+{
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
+    if (e == nullptr || p == nullptr) return;
+    int32_t bars = editValue(*this, kBarsEditId);
+    int32_t beats = editValue(*this, kBeatsEditId);
+    int32_t ticks = editValue(*this, kTicksEditId);
+    if (bars == bars_ && beats == beats_ && ticks == ticks_) return;
+    // A coarser part starts the finer ones afresh.
+    if (controlId == kBarsEditId) beats = ticks = 0;
+    if (controlId == kBeatsEditId) ticks = 0;
+    e->ZoneOperations().SetZoneLength(owner_->GetProgramIndex(), p->selectedZoneIndex, bars, beats, ticks);
+    owner_->RefreshFromEngine();
+}
+
+void SETempoSync::setSyncMode(int32_t mode)
+{
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
+    if (e == nullptr || p == nullptr) return;
+    SetZoneSyncMode(*e->GetOwnerEngine(), owner_->GetProgramIndex(), p->selectedZoneIndex, mode);
+    owner_->NotifyProgramChanged();
+}
+
+bool SETempoSync::writeSliceFile(const std::filesystem::path& path, std::vector<int16_t>& keys)
+{
+    BEngineOperations& e = *owner_->GetEngine();
+    const int32_t programIndex = owner_->GetProgramIndex();
+    const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
+    int32_t numerator = 4;
+    int32_t denominator = 4;
+    if (e.ZoneOperations().GetZoneTimeSignature(programIndex, zoneIndex, numerator, denominator) != 0)
+        numerator = denominator = 4;
+    const int32_t baseKey = editValue(*this, kBaseKeyEditId);
+    const bool findFree = switchOn(*this, kFindFreeKeysId);
+    uint8_t roomPossible = 0;
+    AllocateSliceKeys(*e.GetOwnerEngine(), programIndex, zoneIndex, baseKey, findFree, keys, false, &roomPossible);
+    if (keys.empty() && roomPossible != 0 &&
+        BMessage::ShowMessageBox("", kAdjustZonesText, OV::GP::kIconWarning, OV::GP::kButtonsYesNo,
+                                 OV::GP::kButtonYes) == OV::GP::kButtonYes) {
+        AllocateSliceKeys(*e.GetOwnerEngine(), programIndex, zoneIndex, baseKey, findFree, keys, true, &roomPossible);
+        // As the question says: the slices follow on the next press.
+        keys.clear();
+        return false;
+    }
+    if (keys.empty()) {
+        if (roomPossible == 0)
+            BMessage::ShowMessageBox("", kNoRoomText, OV::GP::kIconWarning, OV::GP::kButtonsOK, OV::GP::kButtonOK);
+        return false;
+    }
+    float tempo = owner_->program()->GetZone(zoneIndex)->fileTempo;
+    if (!(tempo > 0.0f)) e.ZoneOperations().GetZoneTempo(programIndex, zoneIndex, tempo);
+    return ExportZoneSlicesAsMidi(*e.GetOwnerEngine(), programIndex, zoneIndex, BPath::FromFileSystemPath(path),
+                                  path.stem().string(), keys, numerator, denominator, 0.0f, tempo) > 0.0;
+}
+
+std::filesystem::path SETempoSync::DragMidiToHost()
+{
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || zone == nullptr) return {};
+    if (zone->gridMode == BZone::kGridNone) {
+        BMessage::ShowMessageBox("", kGridOffText, OV::GP::kIconInformation, OV::GP::kButtonsOK, OV::GP::kButtonOK);
+        return {};
+    }
+    std::filesystem::path folder;
+    if (!GetLocalAppDataFolder().ToFileSystemPath(folder)) return {};
+    // A folder that cannot be made fails the write below.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string name = zone->GetSample() != nullptr ? zone->GetSample()->path.GetBaseName() : "midi";
+    const std::filesystem::path path = folder / (name + ".mid");
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    std::vector<int16_t> keys;
+    if (!writeSliceFile(path, keys)) return {};
+    // The file is left behind for the host; the list lets a later run clear it.
+    BPath::FromFileSystemPath(path).RememberInAutoList(0);
+    OV::UIA::FileListClipBoardFormat files;
+    files.files = {OV::GP::FilePath(path.string())};
+    OV::UIA::DragDropSupport::startDrag(files, OV::UIA::Event::kDropCopy, nullptr, nullptr);
+    MapSlicesToKeys(*e->GetOwnerEngine(), owner_->GetProgramIndex(), zoneIndex, float(fadeMs(*this)), keys);
+    owner_->NotifyProgramChanged();
+    return path;
+}
+
+bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    switch (controlId) {
+    case kBarsEditId:
+    case kBeatsEditId:
+    case kTicksEditId: {
+        const auto* notice = static_cast<const OV::VUX::ValueEditNoticeRecord*>(data);
+        if (notice == nullptr || notice->final != 0) applyLength(controlId);
+        return true;
+    }
+    case kBaseKeyEditId: BAppSettings::Get().defMapBaseKey = editValue(*this, kBaseKeyEditId); return true;
+    case kFadeEditId:
+        BAppSettings::Get().defMapFadeTime = static_cast<int32_t>(std::lround(fadeMs(*this) * kFadeSettingPerMs));
+        return true;
+    case kDuvuSwitchId:
+        setSyncMode(switchOn(*this, kDuvuSwitchId) ? zone_sync::kDuvuDuzavudEvu : zone_sync::kNone);
+        return true;
+    case kBeatMachineSwitchId:
+        setSyncMode(switchOn(*this, kBeatMachineSwitchId) ? zone_sync::kBeatMachine : zone_sync::kNone);
+        return true;
+    case kFindFreeKeysId:
+        if (auto* key = findControl(kBaseKeyEditId)) key->setEnabled(!switchOn(*this, kFindFreeKeysId));
+        return true;
+    case kDragMidiId: DragMidiToHost(); return true;
+    default: return false;
+    }
+}

@@ -1,0 +1,149 @@
+// The wave editor's operations on the selected zone's loops, which its loop
+// page calls.
+
+#include "engine/core/BEngineTypes.h"
+#include "tessaroui/editor/SampleEditorModule.h"
+
+#include "engine/face/BEngineOperations.h"
+#include "engine/editing/ZoneLoopEdits.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+
+#include <algorithm>
+
+namespace {
+
+// The loop a zone's editors work on; -1 for none.
+void setCurrentLoop(BEngineOperations& engine, int32_t programIndex, BZone& zone, int32_t loop)
+{
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    zone.selectedLoopIdx = static_cast<int16_t>(loop);
+}
+
+// Loop n on as a single loop: a loop without length takes the zone's
+// playable range, a loop without mode plays until the end.
+void switchLoopOn(BEngineOperations& engine, int32_t programIndex, int32_t zoneIndex, const BZone& zone, int32_t n)
+{
+    const BLoop& record = *zone.loops.GetLoop(n);
+    if (record.length < 1) {
+        const int64_t frames = zone.GetSample()->info.frameCount;
+        const int32_t start = zone.sampleStart;
+        const auto length = static_cast<int32_t>(std::max<int64_t>(frames + zone.sampleEnd - start, 4));
+        MoveZoneLoopStart(*engine.GetOwnerEngine(), programIndex, zoneIndex, n, start, true, false, false);
+        MoveZoneLoopEnd(*engine.GetOwnerEngine(), programIndex, zoneIndex, n, length, true, false, false);
+    }
+    if (record.mode == BLoop::kModeNone)
+        SetZoneLoopMode(*engine.GetOwnerEngine(), programIndex, zoneIndex, n, BLoop::kModeUntilEnd, false);
+}
+
+// Every loop that holds a loop but is off back on, with its own option; the
+// lowest of them, or -1 when there was none.
+int32_t switchDefinedLoopsOn(BEngineOperations& engine, int32_t programIndex, int32_t zoneIndex, const BZone& zone)
+{
+    int32_t lowest = -1;
+    for (int32_t n = BLoopArray::kLoopCount - 1; n >= 0; --n) {
+        const BLoop& record = *zone.loops.GetLoop(n);
+        if (record.length <= 0 || record.mode != BLoop::kModeNone) continue;
+        SetZoneLoopMode(*engine.GetOwnerEngine(), programIndex, zoneIndex, n, BLoop::kModeUntilEnd,
+                        record.alternating != 0);
+        lowest = n;
+    }
+    return lowest;
+}
+
+} // namespace
+
+void SampleEditorModule::ActivateLoop(int32_t loop)
+{
+    BEngineOperations* e = GetEngine();
+    BProgram* p = program();
+    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || zone == nullptr || zone->GetSample() == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    // Any number but a loop's means all of them.
+    const bool all = zone->loops.GetLoop(loop) == nullptr;
+    {
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopType, zoneIndex, all ? -1 : loop);
+        int32_t current = all ? switchDefinedLoopsOn(*e, index, zoneIndex, *zone) : loop;
+        if (current < 0 || !all) {
+            current = std::max(current, 0);
+            switchLoopOn(*e, index, zoneIndex, *zone, current);
+        }
+        setCurrentLoop(*e, index, *zone, current);
+        // A loop made current is a change of its own, even with nothing else.
+        e->RecordUndoStep(index, BEngineTypes::kUndoLoopType, zoneIndex, current);
+    }
+    RefreshFromEngine();
+}
+
+void SampleEditorModule::DeactivateLoop(int32_t loop)
+{
+    if (loop >= 0) {
+        SetLoopMode(loop, BLoop::kModeNone, false);
+        return;
+    }
+    BEngineOperations* e = GetEngine();
+    BProgram* p = program();
+    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || zone == nullptr || zone->GetSample() == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    {
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopType, zoneIndex, -1);
+        for (int32_t n = 0; n < BLoopArray::kLoopCount; ++n) {
+            // A loop already off gives up its points; one that played keeps
+            // them for switching all loops on again.
+            if (zone->loops.GetLoop(n)->mode == BLoop::kModeNone)
+                ResetZoneLoop(*e->GetOwnerEngine(), index, zoneIndex, n);
+            SetZoneLoopMode(*e->GetOwnerEngine(), index, zoneIndex, n, BLoop::kModeNone, false);
+        }
+        setCurrentLoop(*e, index, *zone, -1);
+    }
+    RefreshFromEngine();
+}
+
+void SampleEditorModule::SetCurrentLoopStart(int32_t start, bool grid, bool deferred)
+{
+    BEngineOperations* e = GetEngine();
+    BProgram* p = program();
+    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    const BLoop* loop = zone != nullptr ? zone->loops.GetLoop(zone->selectedLoopIdx) : nullptr;
+    if (e == nullptr || loop == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    const int32_t l = zone->selectedLoopIdx;
+    if (loopStartAnchor_ < 0) loopStartAnchor_ = loop->start;
+    const int64_t end = int64_t{loop->start} + loop->length;
+    const auto moved = static_cast<int32_t>(std::clamp<int64_t>(start, 0, std::max<int64_t>(end - 4, 0)));
+    {
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopStart, zoneIndex, l, !deferred);
+        SetZoneLoopStart(*e->GetOwnerEngine(), index, zoneIndex, l, moved, moved > loopStartAnchor_, grid, deferred);
+        // The end stays where it was: no snapping moves it.
+        const int16_t snap = zone->loopSnapMode;
+        zone->loopSnapMode = 0;
+        SetZoneLoopEnd(*e->GetOwnerEngine(), index, zoneIndex, l,
+                       static_cast<int32_t>(std::max<int64_t>(end - loop->start, 4)), true, false, deferred);
+        zone->loopSnapMode = snap;
+    }
+    if (!deferred) loopStartAnchor_ = -1;
+}
+
+void SampleEditorModule::SetLoopMode(int32_t loop, int32_t mode, bool alternate)
+{
+    BEngineOperations* e = GetEngine();
+    BProgram* p = program();
+    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || zone == nullptr || zone->loops.GetLoop(loop) == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    {
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopType, p->selectedZoneIndex, loop);
+        SetZoneLoopMode(*e->GetOwnerEngine(), index, p->selectedZoneIndex, loop, mode, alternate);
+        if (mode == BLoop::kModeNone && zone->selectedLoopIdx == loop) setCurrentLoop(*e, index, *zone, -1);
+    }
+    RefreshFromEngine();
+}

@@ -1,0 +1,468 @@
+#include "tessaroui/editor/SampleEditorModule.h"
+
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/editing/AuditionPreview.h"
+#include "engine/parameters/EngineQueries.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "memory/BPoolString.h"
+#include "tessaroui/editor/InstEditSubFormCtrl.h"
+#include "tessaroui/editor/MapEditorModule.h"
+#include "tessaroui/editor/SESampleLoop.h"
+#include "tessaroui/editor/SETempoSync.h"
+#include "tessaroui/editor/SEZoneEnvelopes.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/menus/MenuHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr const char* kSampleEditorNoValue = "-";
+
+void setLabel(OV::VUX::Form& form, int32_t id, const std::string& text)
+{
+    if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(form.findControl(id)))
+        if (label->getText() != text) label->setText(text);
+}
+
+constexpr int32_t kSampleRangeEdits[] = {SampleEditorModule::kSampleStartEditId, SampleEditorModule::kSampleEndEditId,
+                                         SampleEditorModule::kStartModRangeEditId};
+
+// The tabs that have a page: the zone's tab, its switch and the page's form.
+struct SampleEditorTab {
+    int32_t tab;
+    int32_t switchId;
+    const char* typeName;
+    int32_t formId;
+};
+constexpr SampleEditorTab kSampleEditorTabs[] = {
+    {SampleEditorModule::kSampleLoopTab, SampleEditorModule::kSampleLoopTabId, SESampleLoop::kTypeName,
+     SESampleLoop::kFormId},
+    {SampleEditorModule::kSyncSliceTab, SampleEditorModule::kSyncSliceTabId, SETempoSync::kTypeName,
+     SETempoSync::kFormId},
+    {SampleEditorModule::kZoneEnvelopesTab, SampleEditorModule::kZoneEnvelopesTabId, SEZoneEnvelopes::kTypeName,
+     SEZoneEnvelopes::kFormId},
+};
+
+const SampleEditorTab* sampleEditorTab(int32_t tab)
+{
+    for (const SampleEditorTab& entry : kSampleEditorTabs)
+        if (entry.tab == tab) return &entry;
+    return nullptr;
+}
+
+// A wavetable plays no loops and has no slices; a user zone's are the script's.
+bool zoneHasOwnSample(const BProgram& program, const BZone* zone)
+{
+    const BGroup* group = zone != nullptr ? program.GetGroup(zone->groupIndex) : nullptr;
+    return zone != nullptr && zone->GetSample() != nullptr && zone->userZone == 0 &&
+           (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kWavetable);
+}
+
+bool switchIsOn(const OV::VUX::Form& form, int32_t id)
+{
+    const auto* button = dynamic_cast<const OV::VUX::SwitchControl*>(form.findControl(id));
+    return button != nullptr && button->getState() > 0;
+}
+
+} // namespace
+
+BProgram* SampleEditorModule::program() const
+{
+    BEngineOperations* e = GetEngine();
+    const int32_t index = GetProgramIndex();
+    if (e == nullptr || index < 0 || !e->IsProgramSlotUsed(index)) return nullptr;
+    return e->GetProgram(index);
+}
+
+void SampleEditorModule::initialize()
+{
+    if (isInitialised()) return;
+    InstEditModule::initialize();
+    OV::VUX::SwitchControl* button = nullptr;
+    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kAllLoopsId, kGridId, kGridFixedId, kGridAutoId})
+        AttachControl(button, id);
+    for (const SampleEditorTab& entry : kSampleEditorTabs) AttachControl(button, entry.switchId);
+    OV::VUX::ValueEditControl* edit = nullptr;
+    for (int32_t id : kSampleRangeEdits)
+        if (AttachControl(edit, id)) {
+            edit->setValueType(OV::VUX::AlphaNumericalValue::kInt);
+            edit->setFormat("%d");
+        }
+    attachPage();
+    Subscribe(kNotificationPass);
+    RefreshFromEngine();
+}
+
+void SampleEditorModule::RefreshFromEngine()
+{
+    if (!CanRefreshNow()) return;
+    showZonesTab();
+    showSample();
+    UpdateSampleRangeEdits(0);
+    UpdatePlayCursor();
+    updateAllLoopsSwitch();
+    updateGridSwitches();
+    if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
+    if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
+    if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
+}
+
+void SampleEditorModule::attachPage()
+{
+    OV::VUX::SubFormControl* page = nullptr;
+    if (!GetSwitchControl(page, kLoopPageId)) return;
+    loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
+    envelopePage_ = dynamic_cast<SEZoneEnvelopes*>(page->getSubForm());
+    syncPage_ = dynamic_cast<SETempoSync*>(page->getSubForm());
+    if (loopPage_ != nullptr) loopPage_->SetOwner(this);
+    if (envelopePage_ != nullptr) envelopePage_->SetOwner(this);
+    if (syncPage_ != nullptr) syncPage_->SetOwner(this);
+    for (const SampleEditorTab& entry : kSampleEditorTabs)
+        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(entry.switchId))) {
+            button->setState(entry.tab == shownTab_ ? 1 : 0);
+            button->invalidate(0);
+        }
+}
+
+bool SampleEditorModule::zoneIsSliceable() const
+{
+    BEngineOperations* e = GetEngine();
+    if (e == nullptr) return false;
+    BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+    const BProgram* p = program();
+    return p != nullptr && zoneHasOwnSample(*p, p->GetZone(p->selectedZoneIndex));
+}
+
+void SampleEditorModule::showZonesTab()
+{
+    const BProgram* p = program();
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    // A tab without a page here shows the loops, and so does the slice tab
+    // for a zone that cannot be sliced.
+    int32_t tab = zone != nullptr && sampleEditorTab(zone->curEditorTab) != nullptr ? zone->curEditorTab
+                                                                                   : kSampleLoopTab;
+    if (tab == kSyncSliceTab && !zoneIsSliceable()) tab = kSampleLoopTab;
+    if (tab == shownTab_) return;
+    auto* page = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kLoopPageId));
+    const SampleEditorTab* entry = sampleEditorTab(tab);
+    if (page == nullptr) return;
+    shownTab_ = tab;
+    page->setFormTypeName(entry->typeName);
+    page->setFormId(entry->formId);
+    attachPage();
+}
+
+void SampleEditorModule::SelectTab(int32_t tab)
+{
+    BEngineOperations* e = GetEngine();
+    BProgram* p = program();
+    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || zone == nullptr || sampleEditorTab(tab) == nullptr) {
+        attachPage();
+        return;
+    }
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        zone->curEditorTab = static_cast<int8_t>(tab);
+    }
+    RefreshFromEngine();
+    // A press on the shown tab's switch leaves it on.
+    attachPage();
+}
+
+void SampleEditorModule::NotifyProgramChanged()
+{
+    const ModuleNotification entry{GetProgramIndex(), 0};
+    NotifyFormManager(&entry, true);
+}
+
+void SampleEditorModule::updateGridSwitches()
+{
+    BEngineOperations* e = GetEngine();
+    if (e == nullptr) return;
+    const bool sliceable = zoneIsSliceable();
+    int32_t grid = BZone::kGridNone;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* p = program();
+        if (const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr) grid = zone->gridMode;
+    }
+    const struct {
+        int32_t id;
+        bool on;
+        bool enabled;
+    } states[] = {{kSyncSliceTabId, shownTab_ == kSyncSliceTab, sliceable},
+                  {kGridId, grid != BZone::kGridNone, sliceable},
+                  {kGridFixedId, grid == BZone::kGridFixed, sliceable},
+                  {kGridAutoId, grid == BZone::kGridAuto, sliceable}};
+    for (const auto& state : states)
+        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(state.id))) {
+            button->setState(state.on ? 1 : 0);
+            button->setEnabled(state.enabled);
+            button->invalidate(0);
+        }
+}
+
+void SampleEditorModule::setGridMode(int32_t mode)
+{
+    BEngineOperations* e = GetEngine();
+    const BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    e->ZoneOperations().SetZoneGridMode(GetProgramIndex(), p->selectedZoneIndex, mode);
+    RefreshFromEngine();
+    NotifyProgramChanged();
+}
+
+void SampleEditorModule::updateAllLoopsSwitch()
+{
+    auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kAllLoopsId));
+    BEngineOperations* e = GetEngine();
+    if (button == nullptr || e == nullptr) return;
+    bool playing = false;
+    bool editable = false;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* p = program();
+        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+        editable = p != nullptr && zoneHasOwnSample(*p, zone);
+        for (int32_t n = 0; zone != nullptr && n < BLoopArray::kLoopCount; ++n) {
+            const int32_t mode = zone->loops.GetLoop(n)->mode;
+            playing = playing || mode == BLoop::kModeOneShot || mode == BLoop::kModeUntilEnd ||
+                      mode == BLoop::kModeUntilRelease;
+        }
+    }
+    button->setState(playing ? 1 : 0);
+    button->setEnabled(editable);
+    button->invalidate(0);
+}
+
+void SampleEditorModule::UpdateSampleRangeEdits(int32_t excluded)
+{
+    BEngineOperations* e = GetEngine();
+    if (e == nullptr || program() == nullptr) return;
+    bool hasZone = false;
+    int64_t length = 0;
+    int32_t values[3] = {};
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* p = program();
+        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+        hasZone = zone != nullptr;
+        if (zone != nullptr && zone->GetSample() == nullptr) return;
+        if (zone != nullptr) {
+            length = zone->GetSample()->info.frameCount;
+            // The zone keeps its end as an offset from the sample's end.
+            values[0] = zone->sampleStart;
+            values[1] = static_cast<int32_t>(length + zone->sampleEnd);
+            values[2] = std::max(zone->sampleStartModRange, 0);
+        }
+    }
+    for (size_t i = 0; i < std::size(kSampleRangeEdits); ++i) {
+        auto* edit = dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kSampleRangeEdits[i]));
+        if (edit == nullptr || kSampleRangeEdits[i] == excluded) continue;
+        edit->setUnknownValue(!hasZone);
+        if (!hasZone) continue;
+        edit->setMinimum(OV::VUX::AlphaNumericalValue::fromInt(0));
+        edit->setMaximum(OV::VUX::AlphaNumericalValue::fromInt(static_cast<int32_t>(length)));
+        edit->setValue(OV::VUX::AlphaNumericalValue::fromInt(values[i]), false, 0, nullptr, true);
+    }
+}
+
+void SampleEditorModule::applyRangeEdit(int32_t controlId, bool final)
+{
+    BEngineOperations* e = GetEngine();
+    const BProgram* p = program();
+    const auto* edit = dynamic_cast<const OV::VUX::ValueEditControl*>(findControl(controlId));
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || edit == nullptr || zone == nullptr || zone->userZone != 0) return;
+    const auto value = static_cast<int32_t>(std::lround(edit->value().getNumber()));
+    const BEngineTypes::eZonePar which = controlId == kSampleStartEditId ? BEngineTypes::kZoneSampleStart
+                                         : controlId == kSampleEndEditId  ? BEngineTypes::kZoneSampleEnd
+                                                                          : BEngineTypes::kZoneStartModRange;
+    {
+        // The edit's own step, closed when the gesture ends: the next drag of
+        // the same value is a step of its own.
+        const int32_t action = which == BEngineTypes::kZoneSampleStart ? BEngineTypes::kUndoSampleStart
+                               : which == BEngineTypes::kZoneSampleEnd ? BEngineTypes::kUndoSampleEnd
+                                                                        : BEngineTypes::kUndoZonesModified;
+        const int32_t zoneIndex = p->selectedZoneIndex;
+        BUndoSteps::CompoundStep step(e->UndoSteps(), GetProgramIndex(), action, zoneIndex,
+                                      action == BEngineTypes::kUndoZonesModified ? which : 0, final);
+        e->ZoneOperations().SetZoneRangeValue(GetProgramIndex(), zoneIndex, which, value, false,
+                                              &BEngineZoneOperations::NormalizeZoneRange);
+    }
+    UpdateSampleRangeEdits(final ? 0 : controlId);
+}
+
+void SampleEditorModule::showSample()
+{
+    std::string name = kSampleEditorNoValue;
+    std::string bits = kSampleEditorNoValue;
+    std::string rate = kSampleEditorNoValue;
+    std::string length = kSampleEditorNoValue;
+    BEngineOperations* e = GetEngine();
+    if (e != nullptr && program() != nullptr) {
+        // The zone list and its samples change only under the slot's guard.
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* p = program();
+        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+        const BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
+        if (sample != nullptr) {
+            name = sample->path.GetFileName().ToString();
+            bits = std::to_string(GetSampleFormatBitDepth(sample->info.formatCode));
+            const float fileRate = sample->GetFileRate();
+            rate = std::to_string(static_cast<int32_t>(fileRate));
+            BPoolString text;
+            text.FormatDuration(static_cast<float>(sample->info.frameCount) / fileRate);
+            length = text.c_str();
+        }
+    }
+    setLabel(*this, kSampleNameLabelId, name);
+    setLabel(*this, kBitDepthLabelId, bits);
+    setLabel(*this, kSampleRateLabelId, rate);
+    setLabel(*this, kLengthLabelId, length);
+}
+
+void SampleEditorModule::StartPreview(int32_t request, int32_t index)
+{
+    BEngineOperations* e = GetEngine();
+    const BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    const BZone* zone = p->GetZone(zoneIndex);
+    if (zone == nullptr) return;
+    if (request == kStop) {
+        StopPreview(*e->GetOwnerEngine(), false);
+        return;
+    }
+    int32_t kind = preview_kind::kZone;
+    int32_t number = -1;
+    switch (request) {
+    case kLooped:
+    case kLoopedToo:
+        if (zone->curEditorTab == kSampleLoopTab)
+            number = zone->selectedLoopIdx;
+        else
+            kind = preview_kind::kSelectionLooped;
+        break;
+    case kSelectionOnce:
+    case kSelectionOnceToo: kind = preview_kind::kSelectionToo; break;
+    case kSlice:
+    case kSliceLooped:
+        if (index >= 0) {
+            // The slice follows whatever played before it, never overlaps it.
+            StopPreview(*e->GetOwnerEngine(), true);
+            kind = request == kSliceLooped ? preview_kind::kSliceLooped : preview_kind::kSlice;
+            number = index;
+        }
+        break;
+    default: break;
+    }
+    StartZonePreview(*e->GetOwnerEngine(), GetProgramIndex(), zoneIndex, kind, number);
+}
+
+void SampleEditorModule::UpdatePlayCursor()
+{
+    auto* play = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kPlayId));
+    BEngineOperations* e = GetEngine();
+    if (play == nullptr || !play->isVisible() || e == nullptr) return;
+    const int32_t playing = IsPreviewPlaying(*e->GetOwnerEngine()) ? 1 : 0;
+    if (play->getState() != playing) play->setState(playing);
+}
+
+bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    BProgram* p = program();
+    BEngineOperations* e = GetEngine();
+    if (p == nullptr || e == nullptr) return false;
+    switch (controlId) {
+    case kSampleStartEditId:
+    case kSampleEndEditId:
+    case kStartModRangeEditId: {
+        const auto* notice = static_cast<const OV::VUX::ValueEditNoticeRecord*>(data);
+        applyRangeEdit(controlId, notice == nullptr || notice->final != 0);
+        return true;
+    }
+    case kPlayId: StartPreview(switchIsOn(*this, kLoopId) ? kLooped : kWholeZone, -1); return true;
+    case kStopId: StopPreview(*e->GetOwnerEngine(), false); return true;
+    case kLoopId: return true;
+    case kSampleLoopTabId: SelectTab(kSampleLoopTab); return true;
+    case kZoneEnvelopesTabId: SelectTab(kZoneEnvelopesTab); return true;
+    case kSyncSliceTabId: SelectTab(kSyncSliceTab); return true;
+    case kGridId:
+        setGridMode(switchIsOn(*this, kGridId) ? BZone::kGridFixed : BZone::kGridNone);
+        return true;
+    case kGridFixedId: setGridMode(BZone::kGridFixed); return true;
+    case kGridAutoId: setGridMode(BZone::kGridAuto); return true;
+    case kAllLoopsId:
+        if (switchIsOn(*this, kAllLoopsId))
+            ActivateLoop(-1);
+        else
+            DeactivateLoop(-1);
+        return true;
+    case kCloseId: {
+        p->editorOpenSample = 0;
+        const ModuleNotification entry{GetProgramIndex(), 1};
+        NotifyFormManager(&entry, true);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void SampleEditorModule::followPointer(const void* moveRecord)
+{
+    const auto* move = static_cast<const OV::UIA::MouseMoveRecord*>(moveRecord);
+    const OV::VUX::Control* label = findControl(kSampleNameLabelId);
+    const OV::GP::Rect r = label != nullptr ? label->getRect() : OV::GP::Rect{};
+    const bool inside = move != nullptr && move->x >= r.left && move->x < r.right && move->y >= r.top && move->y < r.bottom;
+    if (inside) {
+        if (hoverTicks_ == 0) hoverTicks_ = 1;
+        return;
+    }
+    if (hoverTicks_ >= kHintTicks)
+        if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) manager->hideHint();
+    hoverTicks_ = 0;
+}
+
+void SampleEditorModule::countHover()
+{
+    if (hoverTicks_ < 1 || hoverTicks_ >= kHintTicks || ++hoverTicks_ < kHintTicks) return;
+    const BProgram* p = program();
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    const OV::VUX::Control* label = findControl(kSampleNameLabelId);
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (zone == nullptr || label == nullptr || manager == nullptr) return;
+    OV::GP::Point at{label->getRect().left, label->getRect().top - 16};
+    formPointToWindow(at);
+    manager->showHint({at.x, at.y}, GetZoneSamplePathText(*zone), true);
+}
+
+bool SampleEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick && GetHostControl() != nullptr && GetHostControl()->isVisible()) {
+        UpdatePlayCursor();
+        countHover();
+    }
+    if (event == OV::UIA::WindowEvent::kMouseMove) followPointer(record);
+    return InstEditModule::onEvent(event, record, extra);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The wave editor of the edited instrument: it shows the instrument's
+// selected zone (its sample's name, format and length), edits where the
+// zone starts and ends in the sample, and auditions it through the engine's
+// preview voice, the whole zone once or its current loop looped. UI thread
+// only; the preview plays in the engine.
+
+#include "tessaroui/editor/InstEditModule.h"
+
+#include <cstdint>
+
+class BEngineOperations;
+class BProgram;
+class BZone;
+class SESampleLoop;
+class SETempoSync;
+class SEZoneEnvelopes;
+
+class SampleEditorModule : public InstEditModule {
+public:
+    static constexpr const char* kTypeName = "SampleEditorModule";
+    static constexpr int32_t kFormId = 34;
+    static constexpr int32_t kPlayId = 37;
+    static constexpr int32_t kLoopId = 38;
+    static constexpr int32_t kStopId = 39;
+    static constexpr int32_t kCloseId = 40;
+    static constexpr int32_t kSampleNameLabelId = 24;
+    static constexpr int32_t kBitDepthLabelId = 19;
+    static constexpr int32_t kSampleRateLabelId = 16;
+    static constexpr int32_t kLengthLabelId = 15;
+    static constexpr int32_t kSampleStartEditId = 95;
+    static constexpr int32_t kStartModRangeEditId = 96;
+    static constexpr int32_t kSampleEndEditId = 119;
+    // The page under the tabs shows the chosen tab's form.
+    static constexpr int32_t kLoopPageId = 200;
+    static constexpr int32_t kSampleLoopTabId = 3;
+    static constexpr int32_t kZoneEnvelopesTabId = 5;
+    static constexpr int32_t kSyncSliceTabId = 7;
+    // The slice grid on or off, fixed or cut where the notes start.
+    static constexpr int32_t kGridId = 209;
+    static constexpr int32_t kGridFixedId = 210;
+    static constexpr int32_t kGridAutoId = 211;
+    // Every loop of the zone on or off at once; on while any loop plays.
+    static constexpr int32_t kAllLoopsId = 17;
+
+    // What StartPreview is asked for: stop; the zone once; the current loop
+    // (in the loop tab) or the selection, looped; the selection once; a slice
+    // once or looped.
+    enum Request : int32_t {
+        kStop = 0,
+        kWholeZone = 1,
+        kLooped = 2,
+        kLoopedToo = 3,
+        kSelectionOnce = 4,
+        kSelectionOnceToo = 5,
+        kSlice = 6,
+        kSliceLooped = 7,
+    };
+    // The zone's editor tabs; on the loop tab the play button plays the
+    // current loop.
+    static constexpr int32_t kSampleLoopTab = 0;
+    static constexpr int32_t kSyncSliceTab = 1;
+    static constexpr int32_t kZoneEnvelopesTab = 2;
+
+    void initialize() override;
+    void RefreshFromEngine() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+
+    // The panel's one entry for starting or stopping an audition of the
+    // selected zone; `index` is the slice of the slice requests.
+    void StartPreview(int32_t request, int32_t index);
+    // The play switch shows whether the audition plays.
+    void UpdatePlayCursor();
+    // Ticks the pointer has rested on the sample's name; at kHintTicks its
+    // full path shows as a hint.
+    static constexpr int32_t kHintTicks = 15;
+    int32_t GetHoverTicks() const { return hoverTicks_; }
+    // The sample start, end (a frame position) and start-modulation range
+    // of the zone, each edit but `excluded` (the one being dragged); "???"
+    // without a zone.
+    void UpdateSampleRangeEdits(int32_t excluded);
+
+    // The loop page's operations on the selected zone's loops, each one undo
+    // step. ActivateLoop makes a loop current and switches it on (a loop
+    // without length takes the zone's whole range, a loop without mode plays
+    // until the end); with a number outside 0..7 it switches every loop that
+    // holds one back on, the lowest current, or else loop 0. DeactivateLoop
+    // switches a loop off; with -1 every loop, and those already off are
+    // cleared. SetCurrentLoopStart
+    // moves the current loop's start, keeping its end, at most to 4 frames
+    // before it; deferred while a drag goes on. SetLoopMode on the current
+    // loop with mode 0 leaves the zone without current loop.
+    void ActivateLoop(int32_t loop);
+    void DeactivateLoop(int32_t loop);
+    void SetCurrentLoopStart(int32_t start, bool grid, bool deferred);
+    void SetLoopMode(int32_t loop, int32_t mode, bool alternate);
+    // Null while another tab shows.
+    SESampleLoop* GetLoopPage() const { return loopPage_; }
+    SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }
+    SETempoSync* GetSyncPage() const { return syncPage_; }
+    // The page of the tab (one of the zone's editor tabs) under the tab
+    // switches, kept as the selected zone's tab; nothing without a zone or
+    // for a tab without a page.
+    void SelectTab(int32_t tab);
+    int32_t GetShownTab() const { return shownTab_; }
+    // Tells the form manager the instrument changed.
+    void NotifyProgramChanged();
+
+    BProgram* program() const;
+
+private:
+    void showSample();
+    void updateAllLoopsSwitch();
+    // The edit's value to the zone: one undo step for a gesture.
+    void applyRangeEdit(int32_t controlId, bool final);
+    void followPointer(const void* moveRecord);
+    void countHover();
+    void updateGridSwitches();
+    bool zoneIsSliceable() const;
+    void setGridMode(int32_t mode);
+
+    int32_t hoverTicks_ = 0;
+    // The page shown: a new tab's page replaces the old one.
+    void attachPage();
+    void showZonesTab();
+
+    SESampleLoop* loopPage_ = nullptr;
+    SEZoneEnvelopes* envelopePage_ = nullptr;
+    SETempoSync* syncPage_ = nullptr;
+    int32_t shownTab_ = kSampleLoopTab;
+    // Where the loop started when a drag of its start began; -1 between drags.
+    int64_t loopStartAnchor_ = -1;
+};
