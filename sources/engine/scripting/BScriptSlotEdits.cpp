@@ -17,6 +17,20 @@ BParScript* EditableScriptSlot(BEngineOperations& engine, int32_t programIndex, 
     return program != nullptr ? program->GetScriptSlot(scriptSlot) : nullptr;
 }
 
+// A stored setting of the slot changed: the instrument counts as modified.
+template <typename Change>
+bool EditStoredSlot(BEngineOperations& engine, int32_t programIndex, int32_t scriptSlot, Change&& change)
+{
+    BProgram* program = nullptr;
+    BParScript* slot = EditableScriptSlot(engine, programIndex, scriptSlot, program);
+    if (slot == nullptr)
+        return false;
+    change(*slot);
+    if (program != nullptr)
+        program->modified = 1;
+    return true;
+}
+
 } // namespace
 
 bool BScriptSlotEdits::SetScriptSource(int32_t programIndex, int32_t scriptSlot, const char* text, bool apply)
@@ -42,38 +56,19 @@ bool BScriptSlotEdits::SetScriptSource(int32_t programIndex, int32_t scriptSlot,
 
 bool BScriptSlotEdits::SetScriptBypass(int32_t programIndex, int32_t scriptSlot, bool bypass)
 {
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(engine_, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->SetBypass(bypass);
-    if (program != nullptr)
-        program->modified = 1;
-    return true;
+    return EditStoredSlot(engine_, programIndex, scriptSlot, [&](BParScript& slot) { slot.SetBypass(bypass); });
 }
 
 bool BScriptSlotEdits::SetScriptTitle(int32_t programIndex, int32_t scriptSlot, const char* title)
 {
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(engine_, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->textA = title != nullptr ? title : "";
-    if (program != nullptr)
-        program->modified = 1;
-    return true;
+    return EditStoredSlot(engine_, programIndex, scriptSlot,
+                          [&](BParScript& slot) { slot.textA = title != nullptr ? title : ""; });
 }
 
 bool BScriptSlotEdits::SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName)
 {
-    BProgram* program = nullptr;
-    BParScript* slot = EditableScriptSlot(engine_, programIndex, scriptSlot, program);
-    if (slot == nullptr)
-        return false;
-    slot->linkedFileName = fileName != nullptr ? fileName : "";
-    if (program != nullptr)
-        program->modified = 1;
-    return true;
+    return EditStoredSlot(engine_, programIndex, scriptSlot,
+                          [&](BParScript& slot) { slot.linkedFileName = fileName != nullptr ? fileName : ""; });
 }
 
 bool BScriptSlotEdits::SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* text)
