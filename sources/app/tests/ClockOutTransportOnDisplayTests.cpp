@@ -152,8 +152,9 @@ TEST_P(ClockOutTransport, ThePlaySwitchStartsStopsAndContinuesTheSongOnTheClocks
     run_ = std::make_unique<ProgramRun>(home_.path(), arguments, ProgramRun::Input::kNone, "transport",
                                         server_->name(), x_->display());
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
-    if (GetParam() == ClockOutFrom::kMidiPage)
+    if (GetParam() == ClockOutFrom::kMidiPage) {
         ASSERT_NO_FATAL_FAILURE(SwitchClockOutOnTheMidiPage());
+    }
     ASSERT_TRUE(WaitForCount(kTimingClock, 1)) << "no MIDI clock\n" << run_->out() << run_->err();
     ASSERT_NO_FATAL_FAILURE(ShowTheMasterPanel());
 

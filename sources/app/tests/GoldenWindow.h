@@ -24,8 +24,9 @@ namespace app_test {
 // A shot once the program has settled: whatever the test did before is drawn.
 inline testing_support::PngImage SettledShot(const std::function<testing_support::PngImage()>& shoot)
 {
-    if (ProgramRun* run = ProgramUnderTest())
+    if (ProgramRun* run = ProgramUnderTest()) {
         EXPECT_TRUE(run->Settle()) << "the program ended";
+    }
     return shoot();
 }
 

@@ -224,8 +224,9 @@ TEST_F(OutputPortsOnDisplay, ASeparateChannelFromTheHeadersMenuPlaysOnANewPortPa
 
     ASSERT_NO_FATAL_FAILURE(CreateSeparateChannel());
     const std::string own = WaitForPort(ears, "Out 11 - first L");
-    if (!own.empty())
+    if (!own.empty()) {
         ASSERT_TRUE(ears.connect(own, "ports-ears:own"));
+    }
     EXPECT_FALSE(WaitForPort(ears, "Out 12 - first R").empty());
     EXPECT_FALSE(WaitForPort(ears, "Out 3 - aux 1 L").empty()) << "the aux channels keep theirs";
     ears.startRecording();

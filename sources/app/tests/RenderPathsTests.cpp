@@ -148,8 +148,9 @@ TEST_F(RenderPathsTest, TheSwitchNamesThePathTaken)
     if (machine == "portable")
         GTEST_SKIP() << "no vector paths to choose between on this processor";
     EXPECT_EQ(PathTaken("sse2"), "sse2");
-    if (machine == "avx512" || machine == "avx2")
+    if (machine == "avx512" || machine == "avx2") {
         EXPECT_EQ(PathTaken("avx2"), "avx2");
+    }
 }
 
 // The gate's layered instrument (mono, loops of every kind, an AHDSR) and a

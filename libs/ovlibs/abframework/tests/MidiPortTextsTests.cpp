@@ -36,8 +36,9 @@ protected:
             if (slot->getName() != name)
                 continue;
             slot->setPort(port);
-            if (!off)
+            if (!off) {
                 ASSERT_TRUE(slot->open() && slot->start());
+            }
         }
     }
 
