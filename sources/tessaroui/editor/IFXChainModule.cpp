@@ -331,11 +331,8 @@ bool IFXChainModule::onControlEvent(int32_t controlId, int32_t code, void* /*dat
         if (controlId == kSlotMenuIds[s]) {
             ButtonMenuControlWrapper* menu = nullptr;
             if (!GetSwitchControl(menu, controlId)) return true;
-            // The effects sit in the category sub-menus: the chosen entry is where the selection is.
-            OV::VUX::PopupMenu* chosen = menu->GetPopupMenu().findMenuWithSelection();
-            const OV::VUX::PopupMenu::Item* item =
-                chosen != nullptr ? chosen->getItem(chosen->selectedIndex()) : nullptr;
-            if (item != nullptr) ApplySlotChoice(s, static_cast<int32_t>(item->id));
+            // The effects sit in the category sub-menus.
+            if (const OV::VUX::PopupMenu::Item* item = menu->ChosenItem()) ApplySlotChoice(s, static_cast<int32_t>(item->id));
             return true;
         }
         if (controlId == kFirstIconId + s) {

@@ -211,10 +211,7 @@ bool OutputModule::onControlEvent(int32_t controlId, int32_t code, void*)
     switch (controlId) {
     case kPresetsMenuId:
         if (presetsMenu_ != nullptr) {
-            OV::VUX::PopupMenu* chosen = presetsMenu_->GetPopupMenu().findMenuWithSelection();
-            const OV::VUX::PopupMenu::Item* item =
-                chosen != nullptr ? chosen->getItem(chosen->selectedIndex()) : nullptr;
-            if (item != nullptr) HandlePresetsCommand(static_cast<int32_t>(item->id));
+            if (const OV::VUX::PopupMenu::Item* item = presetsMenu_->ChosenItem()) HandlePresetsCommand(static_cast<int32_t>(item->id));
         }
         RefreshAll();
         return true;

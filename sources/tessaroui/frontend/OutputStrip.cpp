@@ -441,10 +441,7 @@ bool OutputChannel::onControlEvent(int32_t controlId, int32_t code, void* data)
         if (controlId == kSlotMenuIds[s]) {
             ButtonMenuControlWrapper* menu = nullptr;
             if (!GetSwitchControl(menu, controlId)) return true;
-            OV::VUX::PopupMenu* chosen = menu->GetPopupMenu().findMenuWithSelection();
-            const OV::VUX::PopupMenu::Item* item =
-                chosen != nullptr ? chosen->getItem(chosen->selectedIndex()) : nullptr;
-            if (item != nullptr) ApplySlotChoice(s, static_cast<int32_t>(item->id));
+            if (const OV::VUX::PopupMenu::Item* item = menu->ChosenItem()) ApplySlotChoice(s, static_cast<int32_t>(item->id));
             return true;
         }
     }

@@ -144,6 +144,12 @@ bool ButtonMenuControlWrapper::takeChoice(ButtonMenuChoiceRecord& choice)
     return answer;
 }
 
+const VUX::PopupMenu::Item* ButtonMenuControlWrapper::ChosenItem()
+{
+    const VUX::PopupMenu* chosen = popup_.findMenuWithSelection();
+    return chosen != nullptr ? chosen->getItem(chosen->selectedIndex()) : nullptr;
+}
+
 void ButtonMenuControlWrapper::SyncFromMenu()
 {
     menu_.clearMenu();

@@ -27,6 +27,8 @@ public:
     bool notifyListeners(int32_t code, void* data, bool stopAtFirst) override;
 
     OV::VUX::PopupMenu& GetPopupMenu() { return popup_; }
+    // The entry chosen last, in whichever sub-menu it sits; null for none.
+    const OV::VUX::PopupMenu::Item* ChosenItem();
     // The entries again from the popup, and the caption from its selection.
     void SyncFromMenu();
     void SetValue(int32_t value);
