@@ -123,7 +123,9 @@ TEST_F(BatchCollectDialogOnItsForm, ShowsTheChoicesAndEditsThem)
 }
 
 // A folder longer than its field is elided in it; the field keeps the whole
-// folder, which is what the collection uses.
+// folder, which is what the collection uses. Glyph edges may differ a little
+// with another FreeType.
+constexpr int kGlyphTolerance = 40;
 TEST_F(BatchCollectDialogOnItsForm, ALongFolderIsElidedInItsField)
 {
     BatchCollectChoices choices;
@@ -143,7 +145,8 @@ TEST_F(BatchCollectDialogOnItsForm, ALongFolderIsElidedInItsField)
     dialog.form().paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, size.width, size.height}));
     testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
                                                 testing_support::besideProgramText(TESSARO_APP_TEST_DATA),
-                                                "batch-collect-long-source", "tessaroapp_tests");
+                                                "batch-collect-long-source", "tessaroapp_tests", kGlyphTolerance,
+                                                size_t(size.width) * size_t(size.height) / 100);
 }
 
 TEST_F(BatchCollectDialogOnItsForm, StartAndCancelAreItsResults)
