@@ -198,8 +198,12 @@ TEST_F(FormRoutingWindowTest, OverlappingFormsGiveThePressToTheFirstOrWithMultiH
         EXPECT_EQ(first.probe->count(E::kMouseButton), 2 * round.firstPresses) << round.multiHover;
         EXPECT_EQ(last.probe->count(E::kMouseButton), 2 * round.lastPresses) << round.multiHover;
         // Each in its own coordinates.
-        if (round.firstPresses > 0) EXPECT_EQ(pressAt(*first.probe), (UIA::Point{30, 20}));
-        if (round.lastPresses > 0) EXPECT_EQ(pressAt(*last.probe), (UIA::Point{10, 10}));
+        if (round.firstPresses > 0) {
+            EXPECT_EQ(pressAt(*first.probe), (UIA::Point{30, 20}));
+        }
+        if (round.lastPresses > 0) {
+            EXPECT_EQ(pressAt(*last.probe), (UIA::Point{10, 10}));
+        }
         // Off the host, its forms are left.
         run({"xdotool", "mousemove", "--window", id, "290", "190"});
         ASSERT_TRUE(server().pumpUntil([&] { return !first.form->isPointerInside() && !last.form->isPointerInside(); }));
