@@ -110,6 +110,11 @@ TEST(TextElision, EveryModeAtEveryWidthFitsAndCutsNoCharacter)
             for (int32_t mode = 0; mode <= 7; ++mode) {
                 const TextElision elision(dejaVu.font, marker, &none);
                 EXPECT_EQ(elision.elide(mode, text, whole), text) << mode;
+                // An inverted rectangle has nothing to show but the marker.
+                for (const int32_t inverted : {-1, -40}) {
+                    const std::string got = elision.elide(mode, text, inverted);
+                    EXPECT_TRUE(got.empty() || got == marker) << mode << " " << got;
+                }
                 for (int32_t width = 0; width < whole; ++width) {
                     const std::string got = elision.elide(mode, text, width);
                     EXPECT_TRUE(isWholeUTF8(got)) << mode << " " << width << " " << got;
