@@ -87,7 +87,7 @@ bool ScrollingText::onEvent(int32_t event, void* record, intptr_t extra)
 
 void ScrollingText::draw(OV::UIA::Picture& picture)
 {
-    const OV::VUX::Font* font = text_.getDrawFont();
+    const OV::VUX::Font* font = text_.getDrawFontRef();
     if (font == nullptr) return;
     const std::string& text = text_.text();
     const int32_t lineHeight = font->getLineHeight();

@@ -122,6 +122,33 @@ TEST_F(BatchCollectDialogOnItsForm, ShowsTheChoicesAndEditsThem)
     EXPECT_EQ(asked, (std::vector<std::string>{"Source Folder:", "Destination Folder:", "Destination Folder:"}));
 }
 
+// A folder longer than its field is elided in it; the field keeps the whole
+// folder, which is what the collection uses. Glyph edges may differ a little
+// with another FreeType.
+constexpr int kGlyphTolerance = 40;
+TEST_F(BatchCollectDialogOnItsForm, ALongFolderIsElidedInItsField)
+{
+    BatchCollectChoices choices;
+    const std::string folder =
+        "/music/Libraries/Orchestral Strings Collection/Instruments/Violins Section/Sustain Legato Long Bows";
+    BatchCollectDialog dialog(&resources_, choices,
+                              [&](const std::string&) { return BPath::FromFileSystemPath(folder, true); });
+    ASSERT_TRUE(dialog.IsReady());
+    dialog.form().initialize();
+    Press(dialog, BatchCollectDialogForm::kChooseSourceId);
+    EXPECT_EQ(Field(dialog, BatchCollectDialogForm::kSourceId).rfind(folder, 0), 0u);
+
+    const OV::UIA::Size size = dialog.form().getSize();
+    OV::UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(size.width, size.height, true));
+    canvas.clear(0xFF000000);
+    dialog.form().paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, size.width, size.height}));
+    testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                testing_support::besideProgramText(TESSARO_APP_TEST_DATA),
+                                                "batch-collect-long-source", "tessaroapp_tests", kGlyphTolerance,
+                                                size_t(size.width) * size_t(size.height) / 100);
+}
+
 TEST_F(BatchCollectDialogOnItsForm, StartAndCancelAreItsResults)
 {
     for (const int32_t button : {BatchCollectDialogForm::kStartId, BatchCollectDialogForm::kCancelId}) {

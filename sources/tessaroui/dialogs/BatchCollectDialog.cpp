@@ -48,6 +48,11 @@ void BatchCollectDialogForm::initialize()
     for (int32_t id : {kSourceId, kDestinationId, kChooseSourceId, kChooseDestinationId, kCompressedId,
                        kUncompressedId, kMirrorId, kCollectId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
+    // A folder longer than its field shows its start and "...".
+    for (int32_t id : {kSourceId, kDestinationId}) {
+        OV::VUX::TextEditControl* field = nullptr;
+        if (getControlAs(field, id)) field->setEllipsisText("...");
+    }
     ShowSettings();
 }
 

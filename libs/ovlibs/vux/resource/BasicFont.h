@@ -21,6 +21,7 @@ public:
     virtual ~BasicFont() = default;
 
     virtual int32_t getCharWidth(uint32_t codePoint) { (void)codePoint; return cellWidth; }
+    // 0 unless the glyph source kerns and kerning is on.
     virtual int32_t getKerning(uint32_t first, uint32_t second) { (void)first; (void)second; return 0; }
     virtual void drawChar(uint32_t codePoint, UIA::Picture& picture, int32_t x, int32_t y, uint32_t colour) = 0;
 
@@ -34,12 +35,15 @@ public:
     int32_t measureRange(std::string_view text, size_t length);
     // Bytes of the text that fit; without round down a character more than half inside is taken too.
     int32_t fitText(std::string_view text, int32_t width, bool roundDown);
+    // As fitText, except that an x at or left of 0 answers the text's end.
+    int32_t findPositionAtX(std::string_view text, int32_t x, bool roundDown);
 
     int32_t lineHeight = 0;
     int32_t cellWidth = 0;
     uint8_t fixedWidth = 1;
     int32_t widthRounding = 3;
     int32_t renderMode = 3;
+    bool kerning = false;
 
 private:
     int32_t advanceOf(uint32_t codePoint) { return fixedWidth != 0 ? cellWidth : getCharWidth(codePoint); }

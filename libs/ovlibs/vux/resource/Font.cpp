@@ -69,6 +69,7 @@ bool Font::create(PictureManager* pictures, FontManager* fonts)
         if (font != nullptr) {
             font->widthRounding = widthRounding;
             font->renderMode = renderMode;
+            font->kerning = kerning;
         }
     return true;
 }
@@ -145,6 +146,13 @@ void Font::setWidthRounding(int32_t mode)
         if (font != nullptr) font->widthRounding = mode;
 }
 
+void Font::setKerning(bool on)
+{
+    kerning = on;
+    for (DETAIL::BasicFont* font : {normalFont.get(), highlightFont.get()})
+        if (font != nullptr) font->kerning = on;
+}
+
 void Font::drawText(UIA::Picture& picture, int32_t x, int32_t y, int32_t width, int32_t height,
                     std::string_view text) const
 {
@@ -191,6 +199,11 @@ int32_t Font::getLineHeight() const
 int32_t Font::fitText(std::string_view text, int32_t width, bool roundDown) const
 {
     return normalFont != nullptr ? normalFont->fitText(text, width, roundDown) : 0;
+}
+
+int32_t Font::findPositionAtX(std::string_view text, int32_t x, bool roundDown) const
+{
+    return normalFont != nullptr ? normalFont->findPositionAtX(text, x, roundDown) : int32_t(text.size());
 }
 
 } // namespace OV::VUX

@@ -42,6 +42,8 @@ public:
     void setHighlightStripPictureId(uint32_t id);
     void setCursorPictureId(uint32_t id);
     void setWidthRounding(int32_t mode);
+    // Off unless asked for: the forms are laid out for unkerned text.
+    void setKerning(bool on);
 
     void drawText(UIA::Picture& picture, int32_t x, int32_t y, int32_t width, int32_t height,
                   std::string_view text) const;
@@ -53,6 +55,8 @@ public:
     int32_t getTextWidth(std::string_view text, int32_t length = -1) const;
     int32_t getLineHeight() const;
     int32_t fitText(std::string_view text, int32_t width, bool roundDown) const;
+    // The end of the text for an x at or left of 0, and without glyphs.
+    int32_t findPositionAtX(std::string_view text, int32_t x, bool roundDown) const;
 
     using PictureRef = DETAIL::ResourceRef<UIA::Picture, PictureManager>;
 
@@ -66,6 +70,7 @@ public:
     int32_t pixelSize = 10;
     int32_t widthRounding = 3;
     int32_t renderMode = 3;
+    bool kerning = false;
     uint32_t textColour = 0xFF000000;
     uint32_t highlightColour = 0;
     uint32_t backgroundColour = 0xFFFFFFFF;

@@ -68,6 +68,16 @@ int32_t SizedFontData::lineHeight() const
     return int32_t(std::lround(double(face_->size->metrics.height) / 64.0));
 }
 
+int32_t SizedFontData::kerning(uint32_t first, uint32_t second) const
+{
+    if (!FT_HAS_KERNING(face_)) return 0;
+    FT_Vector delta{};
+    if (FT_Get_Kerning(face_, FT_Get_Char_Index(face_, first), FT_Get_Char_Index(face_, second), FT_KERNING_DEFAULT,
+                       &delta) != 0)
+        return 0;
+    return int32_t(delta.x);
+}
+
 const Glyph* SizedFontData::getGlyph(uint32_t codePoint, int32_t renderMode)
 {
     const uint64_t key = glyphKey(codePoint, renderMode);

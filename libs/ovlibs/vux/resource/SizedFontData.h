@@ -33,6 +33,8 @@ public:
     // Null when neither the character nor "?" can be had.
     const Glyph* getGlyph(uint32_t codePoint, int32_t renderMode);
     int32_t lineHeight() const;
+    // 26.6 fixed point; 0 for a face without kerning.
+    int32_t kerning(uint32_t first, uint32_t second) const;
     int32_t pixelSize() const { return pixelSize_; }
     uint64_t key() const { return key_; }
 

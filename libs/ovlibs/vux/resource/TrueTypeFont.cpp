@@ -35,6 +35,12 @@ int32_t TrueTypeFont::getCharWidth(uint32_t codePoint)
     return glyph != nullptr ? roundedAdvance(glyph->advance, widthRounding, cellWidth) : cellWidth;
 }
 
+int32_t TrueTypeFont::getKerning(uint32_t first, uint32_t second)
+{
+    if (!kerning || sizedData == nullptr) return 0;
+    return roundedAdvance(sizedData->kerning(first, second), 1, 0);
+}
+
 void TrueTypeFont::drawChar(uint32_t codePoint, UIA::Picture& picture, int32_t x, int32_t y, uint32_t colour)
 {
     if (codePoint == 9 || codePoint == 13 || sizedData == nullptr || picture.pixels() == nullptr) return;

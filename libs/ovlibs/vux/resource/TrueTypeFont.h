@@ -12,6 +12,8 @@ public:
     TrueTypeFont() { lineHeight = 0; }
 
     int32_t getCharWidth(uint32_t codePoint) override;
+    // The face's kerning of the pair in whole pixels, while kerning is on.
+    int32_t getKerning(uint32_t first, uint32_t second) override;
     void drawChar(uint32_t codePoint, UIA::Picture& picture, int32_t x, int32_t y, uint32_t colour) override;
 
     // An advance in 26.6 fixed point as whole pixels by rounding mode (ties to even);

@@ -343,7 +343,7 @@ void TextEditControl::setInsetBottom(int32_t inset)
 
 void TextEditControl::setEllipsisMode(int32_t mode)
 {
-    if (textItem_.setShortenMode(mode)) styleChanged();
+    if (textItem_.setElisionMode(mode)) styleChanged();
 }
 
 void TextEditControl::setEllipsisText(const std::string& text)
@@ -1181,7 +1181,7 @@ void TextEditControl::paintText(UIA::Picture& picture)
         password_ ? std::string(static_cast<size_t>(textEditCharacters(text, textEditLength(text))), '*') : std::string();
     const std::string& shown = password_ ? stars : text;
     const auto map = [&](int32_t byte) { return password_ ? textEditCharacters(text, byte) : byte; };
-    if (state_ == 0 && scrollStart_ == 0 && textItem_.shortens()) {
+    if (state_ == 0 && scrollStart_ == 0 && textItem_.elides()) {
         textItem_.TextItem::draw(picture, area, password_ ? &stars : nullptr, false);
         return;
     }

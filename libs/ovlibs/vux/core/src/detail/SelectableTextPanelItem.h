@@ -22,7 +22,7 @@ public:
 
     // The state's font while it is resolved, else the item's own.
     Font* getFont() const override;
-    Font* getDrawFont() const override { return getFont(); }
+    Font* getDrawFontRef() const override { return getFont(); }
 
     void beginDraw(UIA::Picture& picture, const GP::Rect& rect, bool highlighted, bool disabled);
     void endDraw(UIA::Picture& picture, const GP::Rect& rect);

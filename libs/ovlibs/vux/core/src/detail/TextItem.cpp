@@ -3,6 +3,7 @@
 #include "gp/ResourceTextCatalogue.h"
 #include "uia/Picture.h"
 #include "vux/core/src/detail/RecordIO.h"
+#include "vux/core/src/detail/TextElision.h"
 
 #include <algorithm>
 #include <vector>
@@ -35,11 +36,6 @@ int32_t alignedOffset(int32_t alignment, int32_t room, int32_t extent)
     case TextItem::kEnd: return room - extent;
     default: return 0;
     }
-}
-
-bool isContinuationByte(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
 constexpr uint32_t kTextItemRecordVersion = 2;
@@ -106,13 +102,13 @@ bool TextItem::setText(const std::string& text)
 bool TextItem::setSecondText(const std::string& text)
 {
     if (text.empty()) {
-        if (!shorten_) return false;
-        shorten_ = false;
+        if (!elide_) return false;
+        elide_ = false;
         secondText_.clear();
         return true;
     }
-    const bool changed = !shorten_ || text != secondText_;
-    shorten_ = true;
+    const bool changed = !elide_ || text != secondText_;
+    elide_ = true;
     secondText_ = text;
     return changed;
 }
@@ -131,10 +127,10 @@ bool TextItem::setVerticalAlignment(int32_t alignment)
     return true;
 }
 
-bool TextItem::setShortenMode(int32_t mode)
+bool TextItem::setElisionMode(int32_t mode)
 {
-    if (mode == shortenMode_) return false;
-    shortenMode_ = mode;
+    if (mode == elisionMode_) return false;
+    elisionMode_ = mode;
     return true;
 }
 
@@ -148,30 +144,20 @@ bool TextItem::copyFrom(const TextItem& other)
     changed |= setVerticalAlignment(other.verticalAlignment_);
     changed |= setText(other.text_);
     changed |= setSecondText(other.secondText_);
-    changed |= setShortenMode(other.shortenMode_);
+    changed |= setElisionMode(other.elisionMode_);
     return changed;
 }
 
-std::string TextItem::shortened(const Font& font, const std::string& line, int32_t width) const
+std::string TextItem::elide(const std::string& line, int32_t width) const
 {
-    if (font.getTextWidth(line) <= width) return line;
-    const int32_t room = std::max(0, width - font.getTextWidth(secondText_));
-    if (shortenMode_ == kKeepEnd) {
-        size_t start = 0;
-        while (start < line.size() && font.getTextWidth(std::string_view(line).substr(start)) > room) {
-            ++start;
-            while (start < line.size() && text_item_detail::isContinuationByte(line[start]))
-                ++start;
-        }
-        return secondText_ + line.substr(start);
-    }
-    const auto kept = static_cast<size_t>(std::clamp(font.fitText(line, room, true), 0, static_cast<int32_t>(line.size())));
-    return line.substr(0, kept) + secondText_;
+    const Font* font = getDrawFontRef();
+    if (font == nullptr) return line;
+    return TextElision(*font, secondText_).elide(elisionMode_, line, width);
 }
 
 void TextItem::draw(UIA::Picture& picture, const GP::Rect& rect, const std::string* override, bool highlighted) const
 {
-    const Font* font = getDrawFont();
+    const Font* font = getDrawFontRef();
     if (font == nullptr || (override == nullptr && text_.empty())) return;
     const std::vector<std::string> lines =
         override != nullptr ? std::vector<std::string>{*override} : text_item_detail::splitLines(text_);
@@ -179,7 +165,7 @@ void TextItem::draw(UIA::Picture& picture, const GP::Rect& rect, const std::stri
     const int32_t top = rect.top + text_item_detail::alignedOffset(verticalAlignment_, rect.height(),
                                                                    lineHeight * static_cast<int32_t>(lines.size()));
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string line = shorten_ ? shortened(*font, lines[i], rect.width()) : lines[i];
+        const std::string line = elide_ ? elide(lines[i], rect.width()) : lines[i];
         const int32_t x = rect.left + text_item_detail::alignedOffset(horizontalAlignment_, rect.width(),
                                                                       font->getTextWidth(line));
         const int32_t y = top + lineHeight * static_cast<int32_t>(i);

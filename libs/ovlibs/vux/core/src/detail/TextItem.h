@@ -1,5 +1,5 @@
 #pragma once
-// A text with its font, alignments and the mark a shortened line carries.
+// A text with its font, alignments and the marker an elided line carries.
 // The colours are the font's. Without a font nothing is drawn.
 
 #include "platform/Rect.h"
@@ -21,9 +21,6 @@ namespace OV::VUX::DETAIL {
 class TextItem {
 public:
     enum Alignment : int32_t { kStart = 0, kCentre = 1, kEnd = 2 };
-    // How a line too wide is cut: 0 keeps its beginning, 1 its end; the
-    // further modes keep the beginning as 0 does.
-    enum ShortenMode : int32_t { kKeepBeginning = 0, kKeepEnd = 1 };
 
     TextItem() = default;
     TextItem(const TextItem&) = delete;
@@ -35,9 +32,10 @@ public:
     virtual bool load(GP::Stream& stream);
     virtual bool save(GP::Stream& stream) const;
 
-    // The font that measures the text, and the one that draws it.
+    // The font that measures the text, and the one that draws it and
+    // measures the elision.
     virtual Font* getFont() const { return font_.get(); }
-    virtual Font* getDrawFont() const { return font_.get(); }
+    virtual Font* getDrawFontRef() const { return font_.get(); }
 
     // Answers whether the id changed; resolved at once when a manager is given.
     bool setFontId(uint32_t id, FontManager* manager)
@@ -54,32 +52,34 @@ public:
     bool setSecondText(const std::string& text);
     bool setHorizontalAlignment(int32_t alignment);
     bool setVerticalAlignment(int32_t alignment);
-    bool setShortenMode(int32_t mode);
+    // A mode of TextElision; it applies while a second text is set.
+    bool setElisionMode(int32_t mode);
     // Takes the other's font id without counting it as a change.
     bool copyFrom(const TextItem& other);
 
     const std::string& text() const { return text_; }
     int32_t lineCount() const { return lineCount_; }
     const std::string& secondText() const { return secondText_; }
-    bool shortens() const { return shorten_; }
+    bool elides() const { return elide_; }
     int32_t horizontalAlignment() const { return horizontalAlignment_; }
     int32_t verticalAlignment() const { return verticalAlignment_; }
-    int32_t shortenMode() const { return shortenMode_; }
+    int32_t elisionMode() const { return elisionMode_; }
 
     // The override, when given, is drawn instead of the text as one line.
     void draw(UIA::Picture& picture, const GP::Rect& rect, const std::string* override, bool highlighted) const;
+    // The line shortened to the width by the elision mode, with the second
+    // text as the marker; unchanged without a draw font.
+    std::string elide(const std::string& line, int32_t width) const;
 
 private:
-    std::string shortened(const Font& font, const std::string& line, int32_t width) const;
-
     ResourceRef<Font, FontManager> font_;
     int32_t horizontalAlignment_ = kStart;
     int32_t verticalAlignment_ = kStart;
     std::string text_;
     int32_t lineCount_ = 0;
     std::string secondText_;
-    bool shorten_ = false;
-    int32_t shortenMode_ = kKeepBeginning;
+    bool elide_ = false;
+    int32_t elisionMode_ = 0;
 };
 
 } // namespace OV::VUX::DETAIL

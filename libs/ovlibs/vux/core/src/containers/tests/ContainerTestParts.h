@@ -53,7 +53,9 @@ public:
         log.push_back({event, pointOf(event, record)});
         const bool base = Control::onEvent(event, record, extra);
         if (event == UIA::WindowEvent::kMouseButton) {
-            if (capturesOnPress) captureMouse();
+            const bool up = record != nullptr && static_cast<UIA::MouseButtonRecord*>(record)->click == UIA::kButtonUp;
+            if (capturesOnPress && !up) captureMouse();
+            if (releasesOnButtonUp && up) releaseMouse();
             return handlesPress;
         }
         return base || (event == UIA::WindowEvent::kMouseMove && handlesMoves);
@@ -74,6 +76,7 @@ public:
     bool handlesPress = true;
     bool handlesMoves = false;
     bool capturesOnPress = false;
+    bool releasesOnButtonUp = false;
 
 private:
     uint32_t colour_;

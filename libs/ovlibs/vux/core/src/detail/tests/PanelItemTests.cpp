@@ -239,10 +239,10 @@ TEST(TextItem, SettersAnswerWhetherAnythingChanged)
     TextItem item;
     EXPECT_FALSE(item.setSecondText(""));
     EXPECT_TRUE(item.setSecondText("..."));
-    EXPECT_TRUE(item.shortens());
+    EXPECT_TRUE(item.elides());
     EXPECT_FALSE(item.setSecondText("..."));
     EXPECT_TRUE(item.setSecondText(""));
-    EXPECT_FALSE(item.shortens());
+    EXPECT_FALSE(item.elides());
     EXPECT_FALSE(item.setHorizontalAlignment(0));
     EXPECT_TRUE(item.setHorizontalAlignment(2));
     EXPECT_FALSE(item.setHorizontalAlignment(2));
@@ -328,14 +328,15 @@ TEST(TextItem, ALineTooWideStartsLeftOrIsShortenedToTheWidth)
         {"", 0, "abcdefgh", 30 - 48},
         {"~", 0, "abcd~", 0},
         {"~", 1, "~efgh", 0},
-        {"~", 4, "abcd~", 0},
+        // A path without a separator loses its start.
+        {"~", 4, "~efgh", 0},
     };
     for (const Case& c : cases) {
         TextFixture fixture;
         fixture.item.setText("abcdefgh");
         fixture.item.setHorizontalAlignment(TextItem::kEnd);
         fixture.item.setSecondText(c.second);
-        fixture.item.setShortenMode(c.mode);
+        fixture.item.setElisionMode(c.mode);
         fixture.item.setInsetLeft(0);
         fixture.item.setInsetTop(0);
         fixture.item.setInsetRight(0);

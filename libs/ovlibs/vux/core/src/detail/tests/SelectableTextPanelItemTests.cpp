@@ -76,7 +76,7 @@ TEST(SelectableTextPanelItem, TheStatesFontReplacesTheItemsOwnWhileItIsResolved)
     item.setDisabledFontId(3, nullptr);
     auto canvas = selectableCanvas();
     item.beginDraw(*canvas, {0, 0, 20, 10}, true, false);
-    EXPECT_EQ(item.getFont(), item.getDrawFont());
+    EXPECT_EQ(item.getFont(), item.getDrawFontRef());
     OV::VUX::Font* own = item.getFont();
     EXPECT_NE(own, nullptr) << "not resolved yet: the item's own";
     item.endDraw(*canvas, {0, 0, 20, 10});
