@@ -9,7 +9,9 @@
 #include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
 #include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/RackSubFormControls.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "uia/DragDropSupport.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -53,7 +55,7 @@ void Multi::initialize()
     listFrame_ = findControlOfType(kListFrameId, OV::VUX::LabelControl::kTypeName);
     multiScript_ = findControlOfType(kMultiScriptId, "ScriptSubFormCtrl");
     scriptFrame_ = findControlOfType(kScriptFrameId, OV::VUX::LabelControl::kTypeName);
-    editHost_ = static_cast<OV::VUX::SubFormControl*>(findControlOfType(kEditViewHostId, "InstEditSubFormControl"));
+    editHost_ = static_cast<InstEditSubFormControl*>(findControlOfType(kEditViewHostId, "InstEditSubFormControl"));
     placeholder_ = findControlOfType(kPlaceholderId, OV::VUX::LabelControl::kTypeName);
     emptyRackNote_ = findControlOfType(kEmptyRackNoteId, OV::VUX::LabelControl::kTypeName);
     for (int32_t page = 0; page < kPageCount; ++page) {
@@ -64,7 +66,6 @@ void Multi::initialize()
             list->SetPage(page);
         }
     }
-    if (InstEdit* edit = GetEditView()) edit->SetOwner(this);
     if (MultiControlsNonEditForm* strip = listStrip()) strip->SetOwner(this);
     if (MultiControlsEditForm* strip = editStrip()) strip->SetOwner(this);
     editMode_ = false;
@@ -131,9 +132,29 @@ void Multi::EditNeighbourInstrument(bool forward)
     BroadcastChange(&moved, true);
 }
 
-InstEdit* Multi::GetEditView() const
+InstEdit* Multi::GetEditView()
+{
+    buildEditView();
+    return editView();
+}
+
+InstEdit* Multi::editView() const
 {
     return editHost_ != nullptr ? dynamic_cast<InstEdit*>(editHost_->getSubForm()) : nullptr;
+}
+
+void Multi::buildEditView()
+{
+    if (editHost_ == nullptr || editHost_->IsEditorBuilt()) return;
+    // The editor's panels adopt the rack's host while they are made.
+    ModuleHost* host = GetHost();
+    if (host != nullptr) host->BeginModuleCreation();
+    const bool built = editHost_->BuildEditor();
+    if (host != nullptr) host->EndModuleCreation();
+    InstEdit* edit = built ? editView() : nullptr;
+    if (edit == nullptr) return;
+    edit->SetOwner(this);
+    Layout();
 }
 
 int32_t Multi::editedProgram() const
@@ -163,7 +184,7 @@ int32_t Multi::ContentHeight()
     const int32_t viewMode = manager != nullptr ? manager->GetViewMode() : 1;
     int32_t height = 0;
     if (editMode_) {
-        const InstEdit* edit = GetEditView();
+        const InstEdit* edit = editView();
         height = (edit != nullptr ? edit->getSize().height : 0) + 32;
     } else if (InstList* list = GetList(page_)) {
         height = list->ContentHeight();
@@ -211,7 +232,7 @@ void Multi::Layout()
         }
     } else if (editMode_) {
         multiPlaceRect(listFrame_, 6, kMultiFrameTop, size.width - 6, size.height - 6);
-        if (InstEdit* edit = GetEditView()) edit->Layout();
+        if (InstEdit* edit = editView()) edit->Layout();
         multiPlaceRect(editHost_, 8, kMultiPagesTop, size.width - 8, size.height - 8);
     } else {
         int32_t frameTop = kMultiFrameTop;
@@ -306,6 +327,7 @@ void Multi::SetPage(int32_t page)
         engine->GetRack()->rackPage = page;
     if (manager != nullptr) manager->SetRackPage(page);
     for (int32_t p = 0; p < kPageCount; ++p) multiShowControl(pageHosts_[p], p == page && !editMode_);
+    if (editMode_) buildEditView();
     multiShowControl(editHost_, editMode_);
     if (manager != nullptr && manager->GetPageWidth() != widthBefore) manager->RequestRelayout(true);
     const ModuleNotification all{-1, 0};
@@ -322,7 +344,7 @@ void Multi::SetEditMode(bool on)
     if (MultiControlsEditForm* strip = editStrip(); strip != nullptr && on) strip->Refresh();
     const BEngineOperations* engine = GetEngine();
     SetPage(engine != nullptr && engine->GetRack() != nullptr ? engine->GetRack()->rackPage : page_);
-    if (InstEdit* edit = GetEditView()) {
+    if (InstEdit* edit = editView()) {
         if (on)
             edit->RebuildEditorPanels();
         else
@@ -418,7 +440,7 @@ void Multi::OnNotification(const ModuleNotification& entry, int32_t phase)
             if (manager != nullptr && manager->IsMiniView()) manager->SetMiniView(false);
         }
         if (matching && entry.id != -1) {
-            if (InstEdit* edit = GetEditView()) edit->RebuildEditorPanels();
+            if (InstEdit* edit = editView()) edit->RebuildEditorPanels();
             // An edit may have made another group current (zones moved, groups added).
             if (MultiControlsEditForm* strip = editStrip()) strip->Refresh();
         }
@@ -459,7 +481,7 @@ bool Multi::onEvent(int32_t event, void* record, intptr_t extra)
     const bool handled = Module::onEvent(event, record, extra);
     if (event == OV::VUX::ToolkitEvent::kTick) {
         queueRackChanges();
-        if (InstEdit* edit = editMode_ ? GetEditView() : nullptr) edit->StepNavigationScroll();
+        if (InstEdit* edit = editMode_ ? editView() : nullptr) edit->StepNavigationScroll();
     }
     return handled;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class InstEdit;
+class InstEditSubFormControl;
 class InstList;
 class InstTableSubForm;
 class MultiControlsEditForm;
@@ -80,10 +81,14 @@ public:
     bool IsMultiScriptShown() const { return multiScriptShown_; }
     int32_t GetPage() const { return page_; }
     InstList* GetList(int32_t page) const;
-    InstEdit* GetEditView() const;
+    // The edit view, built on first request.
+    InstEdit* GetEditView();
     void SetDropTargetSlot(int32_t slot) { dropTarget_ = slot; }
 
 private:
+    // The edit view when it is built, else null.
+    InstEdit* editView() const;
+    void buildEditView();
     // The program index the edit view follows, -1 without an engine.
     int32_t editedProgram() const;
     bool instrumentView() const;
@@ -114,7 +119,7 @@ private:
     OV::VUX::Control* multiScript_ = nullptr;
     OV::VUX::Control* headerLine_ = nullptr;
     OV::VUX::Control* scriptFrame_ = nullptr;
-    OV::VUX::SubFormControl* editHost_ = nullptr;
+    InstEditSubFormControl* editHost_ = nullptr;
     OV::VUX::SubFormControl* pageHosts_[kPageCount] = {};
     OV::VUX::Control* listFrame_ = nullptr;
     OV::VUX::Control* placeholder_ = nullptr;

@@ -26,10 +26,19 @@ public:
     void setEnabled(bool enabled) override;
 };
 
+// The instrument editor is built the first time it is asked for: a rack that
+// is only played never holds the editor's panels and their pictures.
 class InstEditSubFormControl : public OV::VUX::SubFormControl {
 public:
     static constexpr const char* kTypeName = "InstEditSubFormControl";
     static constexpr int32_t kMinimumSide = 200;
     OV::VUX::Form* createForm() override;
+    void attach(OV::VUX::ControlParent* parent) override;
     void setEnabled(bool enabled) override;
+    // Builds the editor once, in the place the control holds; true when it was built now.
+    bool BuildEditor();
+    bool IsEditorBuilt() const { return editorWanted_; }
+
+private:
+    bool editorWanted_ = false;
 };
