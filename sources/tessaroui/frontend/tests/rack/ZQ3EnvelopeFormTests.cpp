@@ -7,8 +7,8 @@
 #include "GoldenPicture.h"
 #include "ResourceSource.h"
 #include "engine/editing/MultiStageEnvelopeEdits.h"
+#include "engine/modulation/tests/MultiStageBlock.h"
 #include "engine/modulation/tests/MultiStageReference.h"
-#include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
 #include "gp/MemoryStream.h"
@@ -94,20 +94,7 @@ protected:
         BGroup& group = Group();
         BParInternalMod* block = group.internalModulators.ResetSlot(0);
         ASSERT_NE(block, nullptr);
-        block->modulatorKind = BParInternalMod::kEnvelope;
-        block->env.envelopeType = BParEnv::kZQ3;
-        BParEnv_ZQ3& p = block->env.zq3;
-        p.lastStage = int32_t(shape.stages.size()) - 1;
-        for (size_t i = 0; i < shape.stages.size(); ++i) {
-            p.levels[i] = float(shape.stages[i].level);
-            p.times[i] = float(shape.stages[i].timeMs);
-            p.curves[i] = float(shape.stages[i].curve);
-        }
-        p.value = shape.loopStart;
-        p.stageIndex = shape.sustain;
-        block->assignments[0].targetKind = 2;
-        block->assignments[0].intensity = 1.0f;
-        block->assignmentCount = 1;
+        multi_stage_reference::MakeVolumeEnvelope(*block, shape);
         group.RebuildModulation(true, true, false, true);
     }
 
