@@ -14,7 +14,18 @@ constexpr double kFarColumn = 1e8;
 
 int32_t ToColumn(double x)
 {
-    return int32_t(std::clamp(x, -kFarColumn, kFarColumn));
+    return std::isnan(x) ? int32_t(-kFarColumn) : int32_t(std::clamp(x, -kFarColumn, kFarColumn));
+}
+
+// What a file or a caller gave that the curve cannot show: no time, the
+// lowest level, a straight curve (as the engine plays a curve of NaN).
+ZQ3Stage Sanitised(const ZQ3Stage& stage, float lowestLevel)
+{
+    ZQ3Stage kept = stage;
+    kept.time = std::isfinite(stage.time) && stage.time > 0.0f ? std::min(stage.time, ZQ3EnvelopeControl::kMaxTime) : 0.0f;
+    kept.level = std::isfinite(stage.level) ? stage.level : lowestLevel;
+    kept.curve = std::isfinite(stage.curve) ? stage.curve : 0.5f;
+    return kept;
 }
 
 } // namespace zq3_envelope
@@ -132,7 +143,7 @@ bool ZQ3EnvelopeControl::BeginUpdate()
 
 void ZQ3EnvelopeControl::AddStage(const ZQ3Stage& stage)
 {
-    stages_.push_back(stage);
+    stages_.push_back(Sanitised(stage, levelMin_));
     FitLastStage();
     invalidate(0);
 }
@@ -158,9 +169,10 @@ void ZQ3EnvelopeControl::SetStage(int32_t index, const ZQ3Stage& stage)
     if (index < 0 || index >= int32_t(stages_.size()))
         return;
     ZQ3Stage& kept = stages_[size_t(index)];
-    const float level = std::clamp(stage.level, std::min(levelMin_, levelMax_), std::max(levelMin_, levelMax_));
-    const bool changed = kept.level != level || kept.time != stage.time || kept.curve != stage.curve;
-    kept = {stage.time, level, stage.curve, stage.fixed};
+    const ZQ3Stage given = Sanitised(stage, levelMin_);
+    const float level = std::clamp(given.level, std::min(levelMin_, levelMax_), std::max(levelMin_, levelMax_));
+    const bool changed = kept.level != level || kept.time != given.time || kept.curve != given.curve;
+    kept = {given.time, level, given.curve, given.fixed};
     if (changed)
         invalidate(0);
 }

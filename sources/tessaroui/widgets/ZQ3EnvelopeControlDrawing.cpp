@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
-namespace {
+namespace zq3_envelope_drawing {
 
 bool InsideColumns(const OV::GP::Rect& r, int32_t x)
 {
@@ -28,7 +29,9 @@ float HandleBend(float c)
     return c <= 0.5f ? 2.0f * c * c : (4.0f - 2.0f * c) * c - 1.0f;
 }
 
-} // namespace
+} // namespace zq3_envelope_drawing
+
+using namespace zq3_envelope_drawing;
 
 void ZQ3EnvelopeControl::draw(OV::UIA::Picture& picture)
 {

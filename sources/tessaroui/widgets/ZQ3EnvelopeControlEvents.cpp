@@ -8,14 +8,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+namespace zq3_envelope_events {
 
-bool Inside(const OV::GP::Rect& r, int32_t x, int32_t y)
+bool InsideRect(const OV::GP::Rect& r, int32_t x, int32_t y)
 {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-} // namespace
+} // namespace zq3_envelope_events
+
+using zq3_envelope_events::InsideRect;
 
 void ZQ3EnvelopeControl::notify(int32_t code, int32_t event, const void* record)
 {
@@ -68,11 +70,11 @@ bool ZQ3EnvelopeControl::onButton(const OV::UIA::MouseButtonRecord& mouse)
 
     const int32_t x = mouse.x;
     const int32_t y = mouse.y;
-    if (Inside(rulerRect_, x, y)) {
+    if (InsideRect(rulerRect_, x, y)) {
         dragMode_ = mouse.button == kLeftButton ? kScrolling : kZooming;
         pressTime_ = TimeAtX(x, true);
     } else if (mouse.button == kRightButton) {
-        if (Inside(innerRect_, x, y))
+        if (InsideRect(innerRect_, x, y))
             onRightPress(mouse);
     } else if (const int32_t point = pointAt(x, y); point >= 0) {
         dragMode_ = kDraggingPoint;
@@ -101,7 +103,8 @@ void ZQ3EnvelopeControl::onRightPress(const OV::UIA::MouseButtonRecord& mouse)
 {
     const int32_t hit = pointAt(mouse.x, mouse.y);
     const auto count = int32_t(stages_.size());
-    selectedStage_ = hit;
+    // The start point stands for the last stage.
+    selectedStage_ = hit == count ? count - 1 : hit;
     if (!BeginUpdate())
         return;
     bool changed = false;

@@ -155,9 +155,10 @@ protected:
     {
         for (int32_t y = 0; y < canvas.height(); ++y)
             for (int32_t x = 0; x < canvas.width(); ++x)
-                if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+                if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) {
                     ASSERT_EQ(canvas.pixels()[size_t(y) * size_t(canvas.width()) + size_t(x)], 0xFF000000u)
                         << x << ", " << y;
+                }
     }
     void ExpectDisplay(const std::string& name)
     {

@@ -9,6 +9,7 @@
 #include "engine/editing/MultiStageEnvelopeEdits.h"
 #include "engine/modulation/tests/MultiStageBlock.h"
 #include "engine/modulation/tests/MultiStageReference.h"
+#include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
 #include "gp/MemoryStream.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace zq3_envelope_form_test {
@@ -445,9 +447,10 @@ TEST_F(ZQ3EnvelopeFormTest, NoWidthHugeViewsAndInvertedRangesDrawNothingOutside)
         const OV::GP::Rect& r = editor->getRect();
         for (int32_t y = 0; y < size.height; ++y)
             for (int32_t x = 0; x < size.width; ++x)
-                if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+                if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) {
                     ASSERT_EQ(canvas.pixels()[size_t(y * size.width + x)], 0xFF000000u)
                         << what << " at " << x << ", " << y;
+                }
     };
     editor->SetZoom(1e30f);
     EXPECT_FLOAT_EQ(editor->GetZoom(), ZQ3EnvelopeControl::kMaxZoom);
@@ -471,6 +474,21 @@ TEST_F(ZQ3EnvelopeFormTest, NoWidthHugeViewsAndInvertedRangesDrawNothingOutside)
     editor->setRect({10, 10, 410, 130});
     editor->SetLevelRange(0.0f, 1.0f);
     EXPECT_EQ(editor->GetInnerRect(), (OV::GP::Rect{14, 14, 406, 115}));
+
+    // An instrument's file with values no envelope can have: shown as no
+    // time, the lowest level and a straight curve.
+    {
+        BEngine::EditLock lock(*engine, 0);
+        BParEnv_ZQ3& block = Group().internalModulators.Get(0)->env.zq3;
+        block.times[1] = std::numeric_limits<float>::quiet_NaN();
+        block.levels[0] = std::numeric_limits<float>::infinity();
+        block.curves[2] = std::numeric_limits<float>::quiet_NaN();
+    }
+    ASSERT_TRUE(binding.Refresh());
+    EXPECT_EQ(editor->GetStages()[1].time, 0.0f);
+    EXPECT_EQ(editor->GetStages()[0].level, 0.0f);
+    EXPECT_EQ(editor->GetStages()[2].curve, 0.5f);
+    ASSERT_NO_FATAL_FAILURE(drawsOnlyInside("a file's impossible values"));
 }
 
 } // namespace
