@@ -11,10 +11,8 @@ ZQ3EnvelopeControlBinding::~ZQ3EnvelopeControlBinding()
     Unbind();
 }
 
-void ZQ3EnvelopeControlBinding::Bind(ZQ3EnvelopeControl& control)
+void ZQ3EnvelopeControlBinding::Configure(ZQ3EnvelopeControl& control)
 {
-    Unbind();
-    control_ = &control;
     control.SetFlags(kFlags);
     control.SetMoveFollowing(true);
     control.SetStageCountRange(kMinStages, kMaxStages);
@@ -23,6 +21,13 @@ void ZQ3EnvelopeControlBinding::Bind(ZQ3EnvelopeControl& control)
     control.SetNewStageCurve(0.5f);
     control.SetFontId(kRulerFontId);
     control.UpdateLayout();
+}
+
+void ZQ3EnvelopeControlBinding::Bind(ZQ3EnvelopeControl& control)
+{
+    Unbind();
+    control_ = &control;
+    Configure(control);
     control.addListener(this);
 }
 

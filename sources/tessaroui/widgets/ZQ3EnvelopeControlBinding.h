@@ -22,6 +22,9 @@ public:
 
     ~ZQ3EnvelopeControlBinding() override;
 
+    // The editor set up as the group's envelope panel has it: ruler, loop
+    // markers and start point, later points moving along, 3 to 32 stages.
+    static void Configure(ZQ3EnvelopeControl& control);
     // The editor configured and heard; the previous one let go.
     void Bind(ZQ3EnvelopeControl& control);
     void Unbind();
