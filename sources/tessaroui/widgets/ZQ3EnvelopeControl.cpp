@@ -236,15 +236,6 @@ void ZQ3EnvelopeControl::SetCurveRange(float minimum, float maximum)
     curveMax_ = maximum;
 }
 
-void ZQ3EnvelopeControl::SetBeatLength(float ms)
-{
-    // The grid search halves and doubles until it lands: it needs a length.
-    if (!(ms > 0.0f) || !std::isfinite(ms) || ms == beatLength_) return;
-    beatLength_ = ms;
-    UpdateRuler();
-    invalidate(0);
-}
-
 void ZQ3EnvelopeControl::SetZoom(float msPerPixel)
 {
     const float zoom = std::isnan(msPerPixel) ? zoom_ : std::clamp(msPerPixel, kMinZoom, kMaxZoom);
@@ -266,7 +257,7 @@ void ZQ3EnvelopeControl::SetScroll(float ms)
 void ZQ3EnvelopeControl::UpdateRuler()
 {
     // The tempo grid: lines 8 to 16 pixels apart on note values 1/c.
-    float d = beatLength_ / zoom_;
+    float d = kBeatLength / zoom_;
     float c = 4.0f;
     while (d > 16.0f && c < 128.0f) {
         c *= 2.0f;

@@ -58,10 +58,14 @@ public:
     static constexpr float kMinZoom = 0.1f;
     static constexpr float kMaxZoom = 999999.0f;
     static constexpr float kMaxTime = 999999.0f;
+    // Milliseconds of the quarter note the tempo grid divides.
+    static constexpr float kBeatLength = 500.0f;
     static constexpr uint32_t kFrameColour = 0xFF808080;
     static constexpr uint32_t kPointColour = 0xFFFEFFC2;
     static constexpr uint32_t kLoopColour = 0xFFF2D649;
     static constexpr uint32_t kTickColour = 0xFF00161A;
+    // The curve area under the curve and the curve, in the panels' graph
+    // colours.
     static constexpr uint32_t kFillColour = 0xFF494949;
     static constexpr uint32_t kCurveColour = 0xFFE2A31C;
 
@@ -92,8 +96,6 @@ public:
     void SetCurveRange(float minimum, float maximum);
     void SetNewStageCurve(float curve) { newStageCurve_ = curve; }
     void SetMoveFollowing(bool on) { moveFollowing_ = on ? 1 : 0; }
-    // Milliseconds of a quarter note in tempo-sync mode.
-    void SetBeatLength(float ms);
     // The ruler labels' font, from the form's font manager.
     void SetFontId(uint32_t id);
     // Milliseconds per pixel, kept in [0.1, 999999].
@@ -117,7 +119,6 @@ public:
     int32_t GetSelectedStage() const { return selectedStage_; }
     int32_t GetDragMode() const { return dragMode_; }
     int32_t GetFlags() const { return flags_; }
-    bool GetTempoSync() const { return tempoSync_; }
     // The sum of the times of stages 0..k; 0 for a negative k.
     float GetPointTime(int32_t k) const;
     const OV::GP::Rect& GetInnerRect() const { return innerRect_; }
@@ -143,10 +144,10 @@ public:
         int32_t labelWidth = 0;
     };
     const RulerLayout& GetRuler() const { return ruler_; }
-    // The shape value 0..1 of a stage of `curve` at column j of n.
-    float ShapeAt(float curve, int32_t j, int32_t n) const;
 
 private:
+    // The shape value 0..1 of a stage of `curve` at column j of n.
+    float ShapeAt(float curve, int32_t j, int32_t n) const;
     // Hit tests: the point under the mouse (the stage count for the start
     // point), the loop marker within 3 pixels, the curve handle within 4
     // pixels of its column; -1 for none.
@@ -194,7 +195,6 @@ private:
     int32_t loopStart_ = -1;
     int32_t loopEnd_ = -1;
     float pressTime_ = 0.0f;
-    float beatLength_ = 500.0f;
     float gridStep_ = 500.0f;
     float gridDivision_ = 4.0f;
     float levelMin_ = 0.0f;
