@@ -58,6 +58,17 @@ float WaveTableDisplay::WarpedPhase(int32_t form, float x, float amount)
     return Warp(form, x, amount, std::make_index_sequence<wavetable::kFormModeCount>());
 }
 
+WaveTableDisplay::FramePlacement WaveTableDisplay::PlaceFrame(float a, float skewX, float skewY, int32_t width,
+                                                             int32_t height)
+{
+    FramePlacement placed;
+    placed.scaleY = 1.0f / (std::fabs(skewY) + 1.0f);
+    placed.offsetY = (float(height) - float(height) * placed.scaleY) * (skewY > 0.0f ? 1.0f - a : a);
+    placed.step = std::fabs(skewX) + 1.0f;
+    placed.offsetX = (float(width) - float(width) / placed.step) * (skewX > 0.0f ? 1.0f - a : a);
+    return placed;
+}
+
 int32_t WaveTableDisplay::LevelForWidth(int32_t width)
 {
     int32_t count = 0;
@@ -122,13 +133,17 @@ void WaveTableDisplay::SetDisplayMode(int32_t mode)
 
 void WaveTableDisplay::SetSkewX(int32_t millionths)
 {
-    skewX_ = float(millionths) * 1e-6f;
+    const float skew = float(millionths) * 1e-6f;
+    if (skew == skewX_) return;
+    skewX_ = skew;
     invalidate(0);
 }
 
 void WaveTableDisplay::SetSkewY(int32_t millionths)
 {
-    skewY_ = float(millionths) * 1e-6f;
+    const float skew = float(millionths) * 1e-6f;
+    if (skew == skewY_) return;
+    skewY_ = skew;
     invalidate(0);
 }
 
@@ -242,10 +257,7 @@ void WaveTableDisplay::drawFrame(OV::UIA::Picture& picture, float a, float skewX
     const bool single = displayMode_ == kSingleFrame;
     const auto frame = int32_t(std::floor(float(frames - 1) * a));
     const float blend = float(frames - 1) * a - float(frame);
-    const float scaleY = 1.0f / (std::fabs(skewY) + 1.0f);
-    const float offsetY = (float(height) - float(height) * scaleY) * (skewY > 0.0f ? 1.0f - a : a);
-    const float step = std::fabs(skewX) + 1.0f;
-    const float offsetX = (float(width) - float(width) / step) * (skewX > 0.0f ? 1.0f - a : a);
+    const auto [offsetX, offsetY, scaleY, step] = PlaceFrame(a, skewX, skewY, width, height);
     const auto points = int32_t(std::floor(float(width - 1) / step));
     if (points < 1)
         return;

@@ -55,6 +55,16 @@ public:
     static int32_t LevelForWidth(int32_t width);
     // The oscillator's read phase for form 0..13 at phase x and amount b.
     static float WarpedPhase(int32_t form, float x, float amount);
+    // Where the frame at stack position a (0..1) lies with the skews: its
+    // offsets from the control's corner, its vertical scale and the
+    // columns it advances a point.
+    struct FramePlacement {
+        float offsetX = 0.0f;
+        float offsetY = 0.0f;
+        float scaleY = 1.0f;
+        float step = 1.0f;
+    };
+    static FramePlacement PlaceFrame(float a, float skewX, float skewY, int32_t width, int32_t height);
 
 private:
     struct Table {

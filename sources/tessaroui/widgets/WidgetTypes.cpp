@@ -22,6 +22,7 @@
 #include "tessaroui/widgets/ScriptSlider.h"
 #include "tessaroui/widgets/SimpleWaveFormDisplay.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
+#include "tessaroui/widgets/ZQ3EnvelopeControl.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
 #include "tessaroui/widgets/ScriptSwitch.h"
 #include "tessaroui/widgets/ScriptSwitchForm.h"
@@ -73,6 +74,7 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlClass(&SimpleWaveFormDisplay::TypeName, &makeWidgetControl<SimpleWaveFormDisplay>);
     OV::VUX::registerControlClass(&ZLEnvEditor::TypeName, &makeWidgetControl<ZLEnvEditor>);
     OV::VUX::registerControlType("MultiStateSwitch", &makeWidgetControl<MultiStateSwitch>);
+    OV::VUX::registerControlClass(&ZQ3EnvelopeControl::TypeName, &makeWidgetControl<ZQ3EnvelopeControl>);
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);
     OV::VUX::registerFormType("ScriptSliderSubForm", &makeWidgetForm<ScriptSliderSubForm>);
     OV::VUX::registerFormType("ScriptSwitchForm", &makeWidgetForm<ScriptSwitchForm>);

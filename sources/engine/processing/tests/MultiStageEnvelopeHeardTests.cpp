@@ -10,6 +10,7 @@
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/modulation/tests/MultiStageBlock.h"
 #include "engine/modulation/tests/MultiStageReference.h"
 #include "engine/modulation/BEnvelopeZQ3.h"
 #include "engine/parblocks/BParEnv.h"
@@ -83,20 +84,7 @@ protected:
         BGroup& group = *program_->GetGroup(0);
         BParInternalMod* block = group.internalModulators.ResetSlot(0);
         ASSERT_NE(block, nullptr);
-        block->modulatorKind = BParInternalMod::kEnvelope;
-        block->env.envelopeType = BParEnv::kZQ3;
-        BParEnv_ZQ3& p = block->env.zq3;
-        p.lastStage = int32_t(shape.stages.size()) - 1;
-        for (size_t i = 0; i < shape.stages.size(); ++i) {
-            p.levels[i] = float(shape.stages[i].level);
-            p.times[i] = float(shape.stages[i].timeMs);
-            p.curves[i] = float(shape.stages[i].curve);
-        }
-        p.stageIndex = shape.sustain;
-        p.value = shape.loopStart;
-        block->assignments[0].targetKind = 2; // volume
-        block->assignments[0].intensity = 1.0f;
-        block->assignmentCount = 1;
+        multi_stage_reference::MakeVolumeEnvelope(*block, shape);
         if (more)
             more(group);
         group.RebuildModulation(true, true, false, true);

@@ -3,7 +3,10 @@
 // size the grid gives it, and the frame at the group's position once the
 // script, on a note, shows it alone and moves the position to the last frame.
 
+#include "BesideProgram.h"
+#include "GoldenPicture.h"
 #include "dsp/WavetableData.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -11,6 +14,7 @@
 #include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
+#include "vux/core/src/controls/ControlEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +33,22 @@ constexpr double kLevel = 0.8;
 constexpr double kTableGain = 0.5;
 
 // Cycle 0 a sine, the last a falling saw, those between a blend.
-double CycleValue(int frame)
+double CycleValue(int frame, int cycles = kCycles)
 {
-    const double mix = double(frame / kCycle) / (kCycles - 1);
+    const double mix = cycles > 1 ? double(frame / kCycle) / (cycles - 1) : 0.0;
     const double p = double(frame % kCycle) / kCycle;
     return kLevel * ((1.0 - mix) * std::sin(2.0 * M_PI * p) + mix * (1.0 - 2.0 * p));
 }
 
-std::string CyclesWavBytes()
+std::string CyclesWavBytes(int frames = kCycle * kCycles)
 {
-    const int frames = kCycle * kCycles;
+    const int cycles = frames / kCycle;
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     const uint32_t data = uint32_t(frames) * 2;
     std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
                     u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < frames; ++i) s += u16(uint16_t(int16_t(std::lround(32767.0 * CycleValue(i)))));
+    for (int i = 0; i < frames; ++i) s += u16(uint16_t(int16_t(std::lround(32767.0 * CycleValue(i, cycles)))));
     return s;
 }
 
@@ -75,9 +79,14 @@ constexpr const char* kTableScript =
 
 class ScriptWaveTablePanelTest : public editor_panel_test::EditorPanelTest {
 protected:
+    // The sample's frames, and the frames of the table the instrument
+    // makes of it: one per whole cycle when it plays as a wavetable.
+    virtual int SampleFrames() const { return kCycle * kCycles; }
+    virtual int SourceMode() const { return BParSrcMode::kWavetable; }
+    virtual int TableFrames() const { return SampleFrames() / kCycle; }
     void WriteInstrument() override
     {
-        WriteOneZoneInstrument("cycles.wav", CyclesWavBytes(), "Cycles", BParSrcMode::kWavetable);
+        WriteOneZoneInstrument("cycles.wav", CyclesWavBytes(SampleFrames()), "Cycles", SourceMode());
     }
     void SetUp() override
     {
@@ -86,8 +95,7 @@ protected:
         Program().AssignZoneId(*Program().GetZone(0));
         const BSample* sample = Program().GetZone(0)->GetSample();
         ASSERT_NE(sample, nullptr);
-        ASSERT_TRUE(sample->HasMarkerTable(BSample::kFlagWavetableData));
-        ASSERT_EQ(sample->wavetableData.FrameCount(), kCycles);
+        ASSERT_EQ(sample->wavetableData.FrameCount(), TableFrames());
         auto* slot = Program().GetScriptSlot(0);
         slot->text = kTableScript;
         slot->applyPending = true;
@@ -131,6 +139,38 @@ protected:
             }
         }
         return best;
+    }
+
+    // The display alone, drawn on black with a margin of 8 pixels around it
+    // (in the panel's coordinates, so the margin is part of the canvas).
+    void PaintDisplay(UIA::Picture& canvas)
+    {
+        const OV::GP::Rect& r = display->getRect();
+        ASSERT_TRUE(canvas.setSize(r.right + 8, r.bottom + 8, true));
+        canvas.clear(0xFF000000);
+        display->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, canvas.width(), canvas.height()}));
+    }
+    // Every pixel outside the display is the canvas's black.
+    static void ExpectNothingOutside(const UIA::Picture& canvas, const OV::GP::Rect& r)
+    {
+        for (int32_t y = 0; y < canvas.height(); ++y)
+            for (int32_t x = 0; x < canvas.width(); ++x)
+                if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) {
+                    ASSERT_EQ(canvas.pixels()[size_t(y) * size_t(canvas.width()) + size_t(x)], 0xFF000000u)
+                        << x << ", " << y;
+                }
+    }
+    void ExpectDisplay(const std::string& name)
+    {
+        UIA::Picture canvas;
+        ASSERT_NO_FATAL_FAILURE(PaintDisplay(canvas));
+        const OV::GP::Rect& r = display->getRect();
+        UIA::Picture shown;
+        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
+        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
+        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 300);
     }
 
     ScriptUIModule* panel = nullptr;
@@ -226,6 +266,142 @@ TEST_F(ScriptWaveTablePanelTest, OutsideTheWavetableModeTheDisplayKeepsWhatItLas
     UIA::Picture canvas;
     PaintRack(canvas);
     EXPECT_EQ(display->GetTableFrames(), kCycles);
+}
+
+// 512, 200 and 100 pixels wide, the display reads the 512-, 256- and
+// 128-sample level of every frame, one sample a column.
+TEST_F(ScriptWaveTablePanelTest, EachWidthReadsItsOwnLevelOneSampleAColumn)
+{
+    const OV::GP::Rect placed = display->getRect();
+    for (const auto& [width, samples] : {std::pair{512, 512}, {200, 256}, {100, 128}}) {
+        display->setRect({placed.left, placed.top, placed.left + width, placed.bottom});
+        UIA::Picture canvas;
+        ASSERT_NO_FATAL_FAILURE(PaintDisplay(canvas));
+        ASSERT_EQ(display->GetTableWidth(), width);
+        ASSERT_EQ(display->GetTableFrames(), kCycles);
+        const int32_t level = WaveTableDisplay::LevelForWidth(width);
+        ASSERT_EQ(wavetable::LevelSize(level), samples);
+        BPanelQueries::ZoneWavetableInfo info;
+        ASSERT_TRUE(engine->PanelQueries().GetZoneWavetable(0, display->GetZoneId(), level, info));
+        ASSERT_EQ(info.level.size(), size_t(kCycles * samples));
+        for (const int frame : {0, 3, kCycles - 1}) {
+            float at = 0.0f;
+            for (int column = 0; column < width; ++column, at += 1.0f / float(width)) {
+                const auto s = size_t(std::floor(float(samples) * at));
+                ASSERT_FLOAT_EQ(display->GetTableValue(frame, column), 0.5f - info.level[size_t(frame * samples) + s])
+                    << width << " frame " << frame << " column " << column;
+            }
+        }
+    }
+}
+
+// Without skew every frame of the stack lies on the same place; a skew of
+// 1 (a million millionths) each way draws each at half size, the first
+// towards the bottom right, the last at the top left.
+TEST_F(ScriptWaveTablePanelTest, WithoutSkewTheFramesOverlapAndAFullSkewSpreadsThem)
+{
+    const int32_t w = display->getRect().width();
+    const int32_t h = display->getRect().height();
+    for (const float a : {0.0f, 0.4f, 1.0f}) {
+        const WaveTableDisplay::FramePlacement flat = WaveTableDisplay::PlaceFrame(a, 0.0f, 0.0f, w, h);
+        EXPECT_EQ(flat.offsetX, 0.0f);
+        EXPECT_EQ(flat.offsetY, 0.0f);
+        EXPECT_EQ(flat.scaleY, 1.0f);
+        EXPECT_EQ(flat.step, 1.0f);
+    }
+    const WaveTableDisplay::FramePlacement first = WaveTableDisplay::PlaceFrame(0.0f, 1.0f, 1.0f, 400, 200);
+    EXPECT_FLOAT_EQ(first.offsetX, 200.0f);
+    EXPECT_FLOAT_EQ(first.offsetY, 100.0f);
+    EXPECT_FLOAT_EQ(first.scaleY, 0.5f);
+    EXPECT_FLOAT_EQ(first.step, 2.0f);
+    const WaveTableDisplay::FramePlacement last = WaveTableDisplay::PlaceFrame(1.0f, 1.0f, 1.0f, 400, 200);
+    EXPECT_FLOAT_EQ(last.offsetX, 0.0f);
+    EXPECT_FLOAT_EQ(last.offsetY, 0.0f);
+    // Negative skews turn the stack the other way.
+    EXPECT_FLOAT_EQ(WaveTableDisplay::PlaceFrame(0.0f, -1.0f, -1.0f, 400, 200).offsetX, 0.0f);
+    EXPECT_FLOAT_EQ(WaveTableDisplay::PlaceFrame(1.0f, -1.0f, -1.0f, 400, 200).offsetY, 100.0f);
+
+    display->SetSkewX(0);
+    display->SetSkewY(0);
+    ASSERT_NO_FATAL_FAILURE(ExpectDisplay("wavetable-stack-unskewed"));
+    display->SetSkewX(1000000);
+    display->SetSkewY(1000000);
+    ASSERT_NO_FATAL_FAILURE(ExpectDisplay("wavetable-stack-full-skew"));
+}
+
+// A mode that is neither one frame nor the stack shows the background
+// alone; a display of no width, or of one pixel, draws nothing outside
+// itself; a zone id the instrument does not have draws nothing, and the
+// tick goes no further.
+TEST_F(ScriptWaveTablePanelTest, OtherModesNoWidthAndMissingZonesDrawNoFrames)
+{
+    const OV::GP::Rect placed = display->getRect();
+    display->SetDisplayMode(3);
+    UIA::Picture canvas;
+    ASSERT_NO_FATAL_FAILURE(PaintDisplay(canvas));
+    for (int32_t y = placed.top; y < placed.bottom; ++y)
+        for (int32_t x = placed.left; x < placed.right; ++x)
+            ASSERT_EQ(canvas.pixels()[size_t(y) * size_t(canvas.width()) + size_t(x)], 0xFF102030u) << x << ", " << y;
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingOutside(canvas, placed));
+
+    display->SetDisplayMode(WaveTableDisplay::kStack);
+    for (const int32_t width : {0, 1}) {
+        const OV::GP::Rect narrow{placed.left, placed.top, placed.left + width, placed.bottom};
+        display->setRect(narrow);
+        ASSERT_NO_FATAL_FAILURE(PaintDisplay(canvas));
+        ASSERT_NO_FATAL_FAILURE(ExpectNothingOutside(canvas, narrow));
+    }
+    display->setRect(placed);
+
+    display->SetZone(engine, 0, 0, Program().GetZone(0)->uniqueID + 1000);
+    EXPECT_FALSE(display->Refresh());
+    EXPECT_FALSE(display->handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0));
+    ASSERT_NO_FATAL_FAILURE(PaintDisplay(canvas));
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingOutside(canvas, {0, 0, 0, 0}));
+}
+
+// A group that plays its zone as a sample keeps no table of it: the
+// display shows its background alone.
+class SamplerGroupWaveTablePanelTest : public ScriptWaveTablePanelTest {
+protected:
+    int SourceMode() const override { return BParSrcMode::kSampler; }
+    int TableFrames() const override { return 0; }
+};
+
+TEST_F(SamplerGroupWaveTablePanelTest, AZoneWithoutAWavetableShowsTheBackgroundAlone)
+{
+    UIA::Picture canvas;
+    ASSERT_NO_FATAL_FAILURE(PaintDisplay(canvas));
+    EXPECT_EQ(display->GetTableFrames(), 0);
+    const OV::GP::Rect& r = display->getRect();
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x)
+            ASSERT_EQ(canvas.pixels()[size_t(y) * size_t(canvas.width()) + size_t(x)], 0xFF102030u) << x << ", " << y;
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingOutside(canvas, r));
+}
+
+// A table of one frame: the stack draws it once, unskewed, as the single
+// frame mode does.
+class OneFrameWaveTablePanelTest : public ScriptWaveTablePanelTest {
+protected:
+    int SampleFrames() const override { return kCycle; }
+};
+
+TEST_F(OneFrameWaveTablePanelTest, AStackOfOneFrameDrawsItOnceUnskewed)
+{
+    UIA::Picture stack;
+    ASSERT_NO_FATAL_FAILURE(PaintDisplay(stack));
+    ASSERT_EQ(display->GetTableFrames(), 1);
+    display->SetDisplayMode(WaveTableDisplay::kSingleFrame);
+    UIA::Picture single;
+    ASSERT_NO_FATAL_FAILURE(PaintDisplay(single));
+    // The stack's last point reads just short of the cycle's end.
+    const OV::GP::Rect& r = display->getRect();
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right - 3; ++x) {
+            const size_t at = size_t(y) * size_t(stack.width()) + size_t(x);
+            ASSERT_EQ(stack.pixels()[at], single.pixels()[at]) << x << ", " << y;
+        }
 }
 
 } // namespace
