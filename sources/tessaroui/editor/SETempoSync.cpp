@@ -28,8 +28,6 @@ using OV::VUX::AlphaNumericalValue;
 using OV::VUX::ValueEditControl;
 
 constexpr int32_t kLengthEdits[] = {SETempoSync::kBarsEditId, SETempoSync::kBeatsEditId, SETempoSync::kTicksEditId};
-// The fade setting is kept in microseconds, shown in milliseconds.
-constexpr double kFadeSettingPerMs = 1000.0;
 
 constexpr const char* kGridOffText = "You need to enable the Wave Editor's grid function \nand set the slice markers "
                                      "before Tessaro can map \neach slice to its key and export the midi file.";
@@ -79,7 +77,7 @@ void SETempoSync::initialize()
     const BAppSettings& settings = BAppSettings::Get();
     setSwitch(*this, kFindFreeKeysId, true, false);
     if (auto* fade = dynamic_cast<ValueEditControl*>(findControl(kFadeEditId)))
-        fade->setValue(AlphaNumericalValue::fromDouble(settings.defMapFadeTime / kFadeSettingPerMs), false, 0, nullptr,
+        fade->setValue(AlphaNumericalValue::fromDouble(settings.defMapFadeTime / kMapFadeSettingPerMs), false, 0, nullptr,
                        true);
     if (auto* key = dynamic_cast<ValueEditControl*>(findControl(kBaseKeyEditId))) {
         key->setValue(AlphaNumericalValue::fromInt(settings.defMapBaseKey), false, 0, nullptr, true);
@@ -216,7 +214,7 @@ bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
     }
     case kBaseKeyEditId: BAppSettings::Get().defMapBaseKey = editValue(*this, kBaseKeyEditId); return true;
     case kFadeEditId:
-        BAppSettings::Get().defMapFadeTime = static_cast<int32_t>(std::lround(fadeMs(*this) * kFadeSettingPerMs));
+        BAppSettings::Get().defMapFadeTime = static_cast<int32_t>(std::lround(fadeMs(*this) * kMapFadeSettingPerMs));
         return true;
     case kDuvuSwitchId:
         setSyncMode(switchOn(*this, kDuvuSwitchId) ? zone_sync::kDuvuDuzavudEvu : zone_sync::kNone);

@@ -25,6 +25,7 @@
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/patch/SlotFileIO.h"
 #include "formats/patch/UndoState.h"
+#include "formats/patch/ZoneSliceMapping.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
@@ -44,6 +45,7 @@
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/SampleEditorDropData.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "tessaroui/widgets/ZoneList.h"
 #include "tessaroui/widgets/ZoneMap.h"
@@ -2144,6 +2146,98 @@ TEST_F(MapEditorDropTest, AutoMappingIntoANewGroupIsOneUndoStep)
     ASSERT_TRUE(engine->UndoRedo(0, 1));
     EXPECT_EQ(Program().GetGroupCount(), groups + 1);
     EXPECT_NEAR(MeasuredHz(HeldNote(108, 50, 1)), 300.0, 0.5);
+}
+
+// Slices dragged from the sample editor onto the map: the current zone's two
+// selected slices become zones of a new group on the keys the preview shows,
+// each fading in over the 10 ms of the setting (441 frames, not the
+// engine's shortest fade) and playing its slice of the sample from its key.
+TEST_F(MapEditorDropTest, SelectedSlicesDroppedOnTheMapPlayOnTheirKeysWithMillisecondFades)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(49);
+    ASSERT_EQ(Program().selectedZoneIndex, 0);
+    constexpr int32_t kQuarter = 22050;
+    {
+        SliceTable quarters({{0, 0.0f, 0},
+                             {kQuarter, float(kQuarter), 0},
+                             {2 * kQuarter, float(2 * kQuarter), 0},
+                             {3 * kQuarter, float(3 * kQuarter), 0},
+                             {4 * kQuarter, float(4 * kQuarter), 0}},
+                            4 * kQuarter);
+        Zone(0).InstallSlices(quarters, true);
+    }
+    engine->ZoneOperations().SelectSlices(0, 0, 1, 0);
+    engine->ZoneOperations().SelectSlices(0, 0, 3, 1);
+    const int32_t savedFade = BAppSettings::Get().defMapFadeTime;
+    BAppSettings::Get().defMapFadeTime = 10 * int32_t(kMapFadeSettingPerMs);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+
+    UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+    UIA::InternalClipBoardFormat internal;
+    internal.dragObject = UIA::addLiveDragObject(std::make_shared<SampleEditorDropData>());
+    const auto slices = [&] { return Drag(UIA::DETAIL::DirectDataObject::create(internal), KeyX(100) + 1,
+                                          YForKeysPerZone(1)); };
+    ASSERT_TRUE(DragAndDrop(slices(), false));
+    ASSERT_EQ(map->dropPreview.size(), 2u) << "one place a selected slice";
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("map-editor-slices-preview", 460));
+    ASSERT_TRUE(DragAndDrop(slices()));
+    UIA::removeLiveDragObject(internal.dragObject);
+    BAppSettings::Get().defMapFadeTime = savedFade;
+
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 2);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_EQ(Program().GetGroup(Zone(kZones).groupIndex)->name, "slices mapped");
+    const int32_t sliceOf[2] = {1, 3};
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const BZone& zone = Zone(kZones + i);
+        EXPECT_EQ(zone.lowKey, 100 + i);
+        EXPECT_EQ(zone.highKey, 100 + i);
+        EXPECT_EQ(zone.rootKey, 100 + i);
+        const int32_t start = sliceOf[i] * kQuarter;
+        EXPECT_EQ(zone.sampleStart, start);
+        const BZoneLevelEnv* fade = nullptr;
+        for (const BZoneLevelEnv& envelope : zone.levelEnvelopes)
+            if (envelope.pointCount > 0) fade = &envelope;
+        ASSERT_NE(fade, nullptr);
+        ASSERT_GE(fade->pointCount, 3);
+        // 10 ms at 44.1 kHz.
+        EXPECT_EQ(fade->points[2].position - fade->points[1].position, 441);
+        EXPECT_EQ(fade->points[2].value, 1.0f);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("map-editor-slices-dropped", 460));
+
+    // Each key from its onset: silent before the note's frame, rising over
+    // the 441 frames of the fade, then the sample at its pitch.
+    const auto heard = [&](int32_t key, uint32_t length) {
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(441));
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(key), 100));
+        std::vector<float> left;
+        while (left.size() < 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, uint8_t(key), 0));
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(441));
+        left.resize(8820);
+        return left;
+    };
+    for (uint32_t length : {33u, 441u}) {
+        SCOPED_TRACE(length);
+        for (int32_t key : {100, 101}) {
+            const std::vector<float> note = heard(key, length);
+            const double rising = RmsDb({note.begin(), note.begin() + 100});
+            const double full = RmsDb({note.begin() + 600, note.begin() + 4000});
+            EXPECT_GT(full, -40.0) << key;
+            EXPECT_LT(rising, full - 12.0) << "the first 100 frames lie in the fade";
+            EXPECT_NEAR(RmsDb({note.begin() + 330, note.begin() + 440}), full, 6.0) << "the fade ends by 441";
+            EXPECT_NEAR(MeasuredHz({note.begin() + 600, note.end()}), kToneHz, 1.0);
+        }
+        EXPECT_LT(RmsDb(heard(102, length)), -90.0) << "no zone beyond";
+    }
 }
 
 } // namespace
