@@ -21,6 +21,7 @@
 #include "tessaroui/widgets/RangeControl.h"
 #include "tessaroui/widgets/ScriptSlider.h"
 #include "tessaroui/widgets/SimpleWaveFormDisplay.h"
+#include "tessaroui/widgets/SliceGrid.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
 #include "tessaroui/widgets/ScriptSwitch.h"
@@ -85,6 +86,7 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlClass(&DialogList::TypeName, &makeWidgetControl<DialogList>);
     OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
     OV::VUX::registerControlType(ZoneList::kTypeName, &makeWidgetControl<ZoneList>);
+    OV::VUX::registerControlType(SliceGrid::kTypeName, &makeWidgetControl<SliceGrid>);
     OV::VUX::registerControlType("ValueEditEx", &makeWidgetControl<ValueEditEx>);
     OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);
     OV::VUX::registerControlType("ValueEditBarsBeatsSFC", &makeWidgetControl<ValueEditBarsBeatsSFC>);
