@@ -14,8 +14,10 @@
 #include "formats/patch/ZoneSliceMapping.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/editor/SampleEditorModule.h"
+#include "tessaroui/widgets/SliceSensOverlay.h"
 #include "uia/BMessage.h"
 #include "uia/DragDropSupport.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 
@@ -228,4 +230,40 @@ bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
     case kDragMidiId: DragMidiToHost(); return true;
     default: return false;
     }
+}
+
+void SETempoSync::UpdateSliceSensOverlay(SampleEditorModule& panel)
+{
+    auto* overlay = dynamic_cast<SliceSensOverlay*>(panel.findControl(kSliceSensOverlayId));
+    if (overlay == nullptr) return;
+    const BProgram* p = panel.program();
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    const bool shown = zone != nullptr && zone->GetSample() != nullptr && zone->gridMode == BZone::kGridAuto;
+    if (overlay->isVisible() != shown) {
+        overlay->setVisible(shown);
+        overlay->invalidate(OV::VUX::Control::kAllDirty);
+    }
+    if (!shown) return;
+    if (const OV::VUX::Control* view = panel.findControl(kWaveViewId)) {
+        const OV::GP::Rect r = view->getRect();
+        overlay->setRect({r.left, r.top + kTimeScaleHeight, r.right, r.bottom});
+    }
+    overlay->SetMaxMargin(-1);
+    overlay->SetValue(zone->slicerSens);
+}
+
+bool SETempoSync::OnSliceSensOverlay(SampleEditorModule& panel, const void* notice)
+{
+    const auto* overlay = dynamic_cast<const SliceSensOverlay*>(panel.findControl(kSliceSensOverlayId));
+    BEngineOperations* e = panel.GetEngine();
+    const BProgram* p = panel.program();
+    if (overlay == nullptr || notice == nullptr || e == nullptr || p == nullptr) return false;
+    const bool final = static_cast<const SliceSensOverlay::Notice*>(notice)->sourceCode ==
+                       OV::UIA::WindowEvent::kMouseButton;
+    e->ZoneOperations().SetZoneSliceSensitivity(panel.GetProgramIndex(), p->selectedZoneIndex, overlay->value, final);
+    if (final) {
+        panel.RefreshFromEngine();
+        panel.NotifyProgramChanged();
+    }
+    return true;
 }

@@ -22,6 +22,7 @@
 #include "tessaroui/widgets/ScriptSlider.h"
 #include "tessaroui/widgets/SimpleWaveFormDisplay.h"
 #include "tessaroui/widgets/SliceGrid.h"
+#include "tessaroui/widgets/SliceSensOverlay.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
 #include "tessaroui/widgets/ScriptSwitch.h"
@@ -87,6 +88,7 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
     OV::VUX::registerControlType(ZoneList::kTypeName, &makeWidgetControl<ZoneList>);
     OV::VUX::registerControlType(SliceGrid::kTypeName, &makeWidgetControl<SliceGrid>);
+    OV::VUX::registerControlType(SliceSensOverlay::kTypeName, &makeWidgetControl<SliceSensOverlay>);
     OV::VUX::registerControlType("ValueEditEx", &makeWidgetControl<ValueEditEx>);
     OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);
     OV::VUX::registerControlType("ValueEditBarsBeatsSFC", &makeWidgetControl<ValueEditBarsBeatsSFC>);
