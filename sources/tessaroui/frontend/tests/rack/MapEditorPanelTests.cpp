@@ -5,6 +5,7 @@
 // heard), undone, the value edits' mixed state and writes, and the zoom.
 
 #include "engine/core/BEngineNotificationQueue.h"
+#include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/editing/BSlotOperations.h"
@@ -514,6 +515,96 @@ TEST_F(MapEditorPanelTest, AnUndoLeavesTheSelectedZonesAndTheCurrentOneAsTheyWer
     NotifyInstrument();
     ASSERT_EQ(Program().GetZoneCount(), kZones);
     EXPECT_NE(Program().GetZone(Program().selectedZoneIndex), nullptr);
+}
+
+// Drags through the rack's event path that the keyboard's ends and velocity
+// 1 stop, each checked in the zones and heard: a zone at keys 0 to 10 dragged
+// left stays; three selected zones dragged right stop, spaced as they were,
+// when the highest reaches key 127 (pictured while dragged and after); a
+// zone dragged down stops at velocity 1; a low edge dragged past the high
+// key is kept on it by the engine's clamp.
+TEST_F(MapEditorPanelTest, DragsStopAtTheKeyboardsEndsAndAtVelocityOneAsHeard)
+{
+    const bool savedMoveRoot = BAppSettings::Get().autoMoveRootKey;
+    BAppSettings::Get().autoMoveRootKey = true;
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const auto place = [&](int32_t z, int16_t low, int16_t high, int16_t lowVelocity, int16_t highVelocity) {
+        BEngineZoneOperations& zones = engine->ZoneOperations();
+        const auto set = [&](BEngineTypes::eZonePar which, int32_t value) {
+            zones.SetZoneRangeValue(0, z, which, value, true, &BEngineZoneOperations::NormalizeZoneRange);
+        };
+        set(BEngineTypes::kZoneLowKey, 0);
+        set(BEngineTypes::kZoneHighKey, 127);
+        set(BEngineTypes::kZoneLowKey, low);
+        set(BEngineTypes::kZoneHighKey, high);
+        set(BEngineTypes::kZoneLowVelocity, 1);
+        set(BEngineTypes::kZoneHighVelocity, 127);
+        set(BEngineTypes::kZoneLowVelocity, lowVelocity);
+        set(BEngineTypes::kZoneHighVelocity, highVelocity);
+        set(BEngineTypes::kZoneRootKey, low);
+    };
+    const int32_t y = map->getRect().height() / 2;
+    const auto drag = [&](int32_t x, int32_t atY, int32_t dx, int32_t dy, const char* during) {
+        Mouse(OnMap(x, atY), UIA::kButtonDown);
+        for (int32_t step = 1; step <= 4; ++step) {
+            MoveTo(OnMap(x + dx * step / 4, atY + dy * step / 4));
+            // A quarter of the way, short of any end.
+            if (step == 1 && during != nullptr) ExpectEditView(during, 460);
+        }
+        Mouse(OnMap(x + dx, atY + dy), UIA::kButtonUp);
+    };
+    // Velocity 1 is soft, but no zone is silence.
+    const auto sounds = [&](int32_t key, uint8_t velocity) { return RmsDb(HeldNote(uint8_t(key), velocity, 33)) > -110.0; };
+
+    // The left end.
+    place(0, 0, 10, 1, 127);
+    ClickKey(5);
+    ASSERT_EQ(Program().selectedZoneIndex, 0);
+    drag(KeyX(5) + 2, y, -KeyX(10), 0, nullptr);
+    EXPECT_EQ(Zone(0).lowKey, 0);
+    EXPECT_EQ(Zone(0).highKey, 10);
+    EXPECT_TRUE(sounds(0, 100));
+    EXPECT_FALSE(sounds(11, 100));
+
+    // The right end: three zones keep their spacing.
+    place(5, 100, 110, 1, 127);
+    place(6, 112, 115, 1, 127);
+    place(7, 117, 120, 1, 127);
+    ClickKey(105);
+    ShiftClickKey(113);
+    ShiftClickKey(118);
+    ASSERT_EQ(Zone(5).selected + Zone(6).selected + Zone(7).selected, 3);
+    ASSERT_EQ(Zone(0).selected, 0);
+    ASSERT_NO_FATAL_FAILURE(drag(KeyX(105) + 2, y, KeyX(20), 0, "map-editor-drag-right-end-during"));
+    const int16_t placed[3][2] = {{107, 117}, {119, 122}, {124, 127}};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Zone(5 + i).lowKey, placed[i][0]) << i;
+        EXPECT_EQ(Zone(5 + i).highKey, placed[i][1]) << i;
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("map-editor-drag-right-end-after", 460));
+    EXPECT_TRUE(sounds(127, 100));
+    EXPECT_FALSE(sounds(106, 100));
+
+    // Down to velocity 1, and no further.
+    place(0, 0, 10, 40, 80);
+    ClickKey(5);
+    const OV::GP::Rect zone = map->GetZoneRect(0);
+    drag(KeyX(5) + 2, (zone.top + zone.bottom) / 2, 0, map->getRect().height(), nullptr);
+    EXPECT_EQ(Zone(0).lowVelocity, 1);
+    EXPECT_EQ(Zone(0).highVelocity, 41);
+    EXPECT_EQ(Zone(0).lowKey, 0) << "straight down";
+    EXPECT_TRUE(sounds(5, 1));
+    EXPECT_FALSE(sounds(5, 60));
+
+    // The low edge past the high key.
+    ClickKey(58);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    drag(KeyX(57) + 1, y, KeyX(5), 0, nullptr);
+    EXPECT_EQ(Zone(3).lowKey, 59);
+    EXPECT_EQ(Zone(3).highKey, 59);
+    EXPECT_TRUE(sounds(59, 100));
+    EXPECT_FALSE(sounds(58, 100));
+    BAppSettings::Get().autoMoveRootKey = savedMoveRoot;
 }
 
 // A drag the zone map stops seeing (the map taken out of its form) ends
