@@ -16,6 +16,7 @@
 #include "vux/core/src/frames/WindowingFrame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -34,6 +35,12 @@ constexpr int32_t kSliceGridHitReach = 8;
 constexpr int32_t kSliceGridDragUndoParameter = -3;
 // How far a region press may move before it becomes a drag out.
 constexpr int32_t kSliceGridDragDistance = 5;
+
+// The frame at pixel x of the content, kept inside what a table holds.
+int32_t sliceGridFrameAt(int32_t x, int32_t framesPerPixel)
+{
+    return int32_t(std::clamp<int64_t>(int64_t{x} * framesPerPixel, 0, INT32_MAX));
+}
 
 bool sliceGridLocked(const BZone& zone, int32_t index)
 {
@@ -218,7 +225,7 @@ void SliceGrid::moveMarker(Point point, bool deferred)
 {
     const Shown s = shown();
     if (s.zone == nullptr || draggedSlice < 0 || draggedSlice >= s.zone->slices.GetCount()) return;
-    const int32_t position = std::max((point.x - rect_.left) * s.framesPerPixel, 0);
+    const int32_t position = sliceGridFrameAt(point.x - rect_.left, s.framesPerPixel);
     // The drag's moves and the lock at its end are one step.
     BUndoSteps::CompoundStep step(s.engine->UndoSteps(), s.slot, BEngineTypes::kUndoSlices,
                                   kSliceGridDragUndoParameter, -1, false);
@@ -252,7 +259,7 @@ bool SliceGrid::onPointerMove(Point point)
     }
     if (toolMode == kAddTool) {
         const Shown s = shown();
-        pendingSlice = s.zone != nullptr ? std::max(point.x - rect_.left, 0) * s.framesPerPixel : -1;
+        pendingSlice = s.zone != nullptr ? sliceGridFrameAt(point.x - rect_.left, s.framesPerPixel) : -1;
         invalidate(kAllDirty);
         return false;
     }
@@ -294,7 +301,7 @@ void SliceGrid::onRightButton(Point point, bool down)
     if (hoveredSlice >= 1)
         RemoveSlice(hoveredSlice);
     else if (inStrip)
-        AddSliceAt(std::max(point.x - rect_.left, 0) * s.framesPerPixel);
+        AddSliceAt(sliceGridFrameAt(point.x - rect_.left, s.framesPerPixel));
 }
 
 bool SliceGrid::onEvent(int32_t event, void* record, intptr_t extra)

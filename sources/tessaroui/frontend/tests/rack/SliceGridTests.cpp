@@ -9,6 +9,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -405,8 +407,8 @@ TEST_F(SliceGridTest, SelectedRegionsDraggedOutOntoTheZoneMapPlayTheirTones)
     EXPECT_NEAR(measuredHz(91), kTones[3], 1.0) << "slice 3 on key 91";
 }
 
-// Nothing to show: no current zone, slicing off, a zoom of 0 frames per
-// pixel, a grid of no width: nothing drawn, nothing hit, no edit.
+// Nothing to show: no current zone, slicing off, a zoom of 0 or of 2^31 - 1
+// frames a pixel, a grid of no width: nothing drawn past it, nothing hit, no edit.
 TEST_F(SliceGridTest, WithoutASlicedZoneOrWidthNothingIsDrawnOrEdited)
 {
     UIA::Picture canvas;
@@ -426,6 +428,17 @@ TEST_F(SliceGridTest, WithoutASlicedZoneOrWidthNothingIsDrawnOrEdited)
     Zone().zoomScaleX = 0;
     EXPECT_FALSE(paintsNothing()) << "a zoom of 0 counts as 1 frame a pixel";
     EXPECT_EQ(grid->SliceAt({0, 2}), 0);
+    // A zoom that would carry pixels past the last frame a table holds.
+    Zone().zoomScaleX = INT32_MAX;
+    grid->SetToolMode(SliceGrid::kAddTool);
+    MoveTo(399, 2);
+    EXPECT_EQ(grid->pendingSlice, INT32_MAX);
+    paintsNothing();
+    Mouse(399, 2, UIA::kButtonDown);
+    Mouse(399, 2, UIA::kButtonUp);
+    grid->SetToolMode(SliceGrid::kNormal);
+    Click(399, 2, UIA::kRightButton);
+    EXPECT_EQ(Zone().slices.GetCount(), 5) << "nothing past the end";
     Zone().zoomScaleX = kFramesPerPixel;
     grid->setSize(0, 100);
     EXPECT_TRUE(paintsNothing());
