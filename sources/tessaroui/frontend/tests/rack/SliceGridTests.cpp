@@ -77,7 +77,8 @@ protected:
         BZone& zone = Zone();
         zone.gridMode = BZone::kGridAuto;
         zone.zoomScaleX = kFramesPerPixel;
-        SliceTable quarters({{0, 0.0f, 0},
+        // The first slice is the grid's anchor.
+        SliceTable quarters({{0, 0.0f, BEngineTypes::kSliceFromGrid},
                              {kSlice, float(kSlice), 0},
                              {2 * kSlice, float(2 * kSlice), BEngineTypes::kSliceMuted},
                              {3 * kSlice, float(3 * kSlice), 0},
@@ -194,8 +195,8 @@ protected:
     std::vector<SliceGrid::Notice> notices;
 };
 
-// The markers at frame / 110 with their flags, the locked one grey, the
-// anchor-less end never drawn; a selected region filled; a marker is
+// The markers at frame / 110 with their flags, the anchor's a picture, the
+// locked one grey, the end never drawn; a selected region filled; a marker is
 // hovered from 8 pixels left of it in the top strip, not 8 right.
 TEST_F(SliceGridTest, MarkersFlagsAndSelectedRegionsAndTheHoverReach)
 {
@@ -308,7 +309,11 @@ TEST_F(SliceGridTest, TheToolsAddRemoveAndLockAndStayOn)
     EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 2 * kSlice, 250 * kFramesPerPixel, 3 * kSlice, 4 * kSlice}));
     EXPECT_EQ(grid->toolMode, SliceGrid::kRemoveTool);
 
+    Click(2, 2);
+    EXPECT_EQ(Position(0), 0) << "the anchor is not removed";
     grid->SetToolMode(SliceGrid::kLockTool);
+    Click(2, 2);
+    EXPECT_FALSE(Locked(0)) << "nor locked";
     ASSERT_TRUE(Locked(1));
     Click(200, 2);
     EXPECT_FALSE(Locked(1)) << "the lock tool unlocks a locked slice";
