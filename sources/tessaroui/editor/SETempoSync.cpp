@@ -79,8 +79,8 @@ void SETempoSync::initialize()
     const BAppSettings& settings = BAppSettings::Get();
     setSwitch(*this, kFindFreeKeysId, true, false);
     if (auto* fade = dynamic_cast<ValueEditControl*>(findControl(kFadeEditId)))
-        fade->setValue(AlphaNumericalValue::fromDouble(settings.defMapFadeTime / kMapFadeSettingPerMs), false, 0, nullptr,
-                       true);
+        fade->setValue(AlphaNumericalValue::fromDouble(settings.defMapFadeTime / kMapFadeSettingPerMs), false, 0,
+                       nullptr, true);
     if (auto* key = dynamic_cast<ValueEditControl*>(findControl(kBaseKeyEditId))) {
         key->setValue(AlphaNumericalValue::fromInt(settings.defMapBaseKey), false, 0, nullptr, true);
         key->setEnabled(false);

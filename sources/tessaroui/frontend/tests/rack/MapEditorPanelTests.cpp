@@ -554,7 +554,9 @@ TEST_F(MapEditorPanelTest, DragsStopAtTheKeyboardsEndsAndAtVelocityOneAsHeard)
         Mouse(OnMap(x + dx, atY + dy), UIA::kButtonUp);
     };
     // Velocity 1 is soft, but no zone is silence.
-    const auto sounds = [&](int32_t key, uint8_t velocity) { return RmsDb(HeldNote(uint8_t(key), velocity, 33)) > -110.0; };
+    const auto sounds = [&](int32_t key, uint8_t velocity) {
+        return RmsDb(HeldNote(uint8_t(key), velocity, 33)) > -110.0;
+    };
 
     // The left end.
     place(0, 0, 10, 1, 127);
