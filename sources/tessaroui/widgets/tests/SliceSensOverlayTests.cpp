@@ -115,7 +115,9 @@ TEST_F(SliceSensOverlayTest, DottedLinesAtTheMarginNeverPastTheMiddle)
     widget_test::paintWhole(overlay, canvas);
     for (int32_t y = 0; y < 130; ++y)
         for (int32_t x = 0; x < 220; ++x)
-            if (y < 20 || y >= 40 || x < 10 || x >= 210) ASSERT_EQ(widget_test::pixel(canvas, x, y), 0xff000000u);
+            if (y < 20 || y >= 40 || x < 10 || x >= 210) {
+                ASSERT_EQ(widget_test::pixel(canvas, x, y), 0xff000000u);
+            }
     EXPECT_EQ(widget_test::pixel(canvas, 10, 30), 0xffffffffu);
 }
 
