@@ -475,6 +475,15 @@ PngImage drawGroupIcon(bool open)
     return picture;
 }
 
+// Picture 815, the slice grid's anchor flag: a pennant of 7 by 5 pixels
+// right of the marker line, solid where the other markers' flags are outlines.
+PngImage drawSliceAnchorFlag()
+{
+    PngImage picture = blankPicture(7, 5);
+    for (int row = 0; row < 5; ++row) fill(picture, 0, row, 7 - (row > 2 ? row - 2 : 2 - row) * 2, row + 1, 0xFFFFB030);
+    return picture;
+}
+
 // Picture 22, a library box without a picture of its own: a dark face with
 // a lighter top edge, its edges kept and its middle stretched.
 PngImage drawLibraryBox()
@@ -606,6 +615,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-464.png", drawKeyboardStrip(16, 8)) &&
            testing_support::writePng(folder + "/PICTURE-468.png", drawGroupIcon(true)) &&
            testing_support::writePng(folder + "/PICTURE-469.png", drawGroupIcon(false)) &&
+           testing_support::writePng(folder + "/PICTURE-815.png", drawSliceAnchorFlag()) &&
            testing_support::writePng(folder + "/PICTURE-22.png", drawLibraryBox()) &&
            testing_support::writePng(folder + "/PICTURE-40.png", drawLibraryIcons()) &&
            testing_support::writePng(folder + "/PICTURE-127.png", drawInfoIcon(127)) &&

@@ -69,6 +69,12 @@ int32_t BEngineZoneOperations::SetZoneGridMode(int32_t programIndex, int32_t zon
     return zoneEditor_->SetZoneGridMode(programIndex, zoneIndex, mode);
 }
 
+int32_t BEngineZoneOperations::SetZoneSliceSensitivity(int32_t programIndex, int32_t zoneIndex, float sensitivity,
+                                                       bool final)
+{
+    return zoneEditor_->SetZoneSliceSensitivity(programIndex, zoneIndex, sensitivity, final);
+}
+
 void BEngineZoneOperations::FixBeatMachineGrids(int32_t programIndex, int32_t groupIndex)
 {
     zoneEditor_->FixBeatMachineGrids(programIndex, groupIndex);

@@ -146,6 +146,29 @@ int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, in
     return 0;
 }
 
+int32_t BZoneEditor::SetZoneSliceSensitivity(int32_t programIndex, int32_t zoneIndex, float sensitivity, bool final)
+{
+    if (!std::isfinite(sensitivity))
+        return -1;
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
+    if (ref.zone == nullptr || ref.zone->gridMode != BZone::kGridAuto)
+        return -1;
+    BZone& zone = *ref.zone;
+    const Slices muted = KeepMuted(zone);
+    zone.SliceByTransients(std::clamp(sensitivity, 0.0f, 1.0f), kAutoSliceSpacingMs);
+    Slices table = zone.slices;
+    MergeMuted(table, muted);
+    zone.InstallSlices(table, false);
+    zone.RebuildSlices(false);
+    ++ref.program->changeCounter;
+    if (final)
+        context_.operations.RecordGestureEndUndoStep(programIndex, BEngineTypes::kUndoSlicerSensitivity, zoneIndex, 0);
+    else
+        context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoSlicerSensitivity, zoneIndex, 0);
+    return 0;
+}
+
 int32_t BZoneEditor::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
 {
     BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));

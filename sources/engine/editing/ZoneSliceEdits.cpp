@@ -113,23 +113,65 @@ void AllocateSliceKeys(BEngine& engine, int32_t programIndex, int32_t zoneIndex,
     slice_edits::Fill(keys, room, count);
 }
 
-void AddZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t position)
+int32_t AddZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t position,
+                           uint32_t flags)
 {
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample() || zone->slices.empty())
-        return;
+        return -1;
     SliceTable table = zone->slices;
     bool existed = false;
-    if (table.InsertBoundary(position, &existed) < 0 || existed)
-        return;
+    const int32_t added = table.InsertBoundary(position, &existed);
+    if (added < 0 || existed)
+        return -1;
+    table[size_t(added)].flags = flags;
     {
         BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
         zone->InstallSlices(table, false);
         zone->RebuildSlices(false);
     }
     ++program->changeCounter;
-    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, 0);
+    // A step of its own: the next slice edit is undone apart.
+    engine.RecordGestureEndUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, 0);
+    return added;
+}
+
+int32_t GetAnchorSliceIndex(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+{
+    const BProgram* program = engine.GetProgram(programIndex);
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || !zone->HasSample())
+        return -1;
+    for (int32_t i = 0; i < zone->slices.GetCount(); ++i)
+        if ((zone->slices[size_t(i)].flags & BEngineTypes::kSliceFromGrid) != 0)
+            return i;
+    return -1;
+}
+
+int32_t RemoveZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t index)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || !zone->HasSample() || index < 0 || index + 1 >= zone->slices.GetCount())
+        return -1;
+    const int64_t windowEnd = zone->GetSample()->info.frameCount + std::min<int32_t>(zone->sampleEnd, 0);
+    const int32_t position = zone->slices[size_t(index)].position;
+    if (position == 0 || position >= windowEnd || index == GetAnchorSliceIndex(engine, programIndex, zoneIndex))
+        return -1;
+    SliceTable table = zone->slices;
+    std::vector<BZone::Slice> kept(table.begin(), table.end());
+    kept.erase(kept.begin() + index);
+    table = SliceTable(std::move(kept), table.GetHeaderValue());
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+        zone->InstallSlices(table, false);
+        zone->RebuildSlices(false);
+    }
+    ++program->changeCounter;
+    // A step of its own: the next slice edit is undone apart.
+    engine.RecordGestureEndUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, 0);
+    return 0;
 }
 
 void NudgeZoneLoops(BEngine& engine, int32_t programIndex, int32_t zoneSelector, bool moveEnds, int8_t delta)

@@ -19,8 +19,17 @@ class BEngine;
 void AllocateSliceKeys(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t startKey, bool findFreeKeys,
                        std::vector<int16_t>& keys, bool makeRoom, uint8_t* roomPossible);
 
-// A slice boundary at `position`; one already there is kept, never doubled.
-void AddZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t position);
+// A slice boundary at `position` with `flags`; one already there is kept,
+// never doubled. The new boundary's index, -1 when none was added.
+int32_t AddZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t position,
+                           uint32_t flags = 0);
+// The slice boundary `index` removed, one undo step; 0, or -1 refusing the
+// grid's anchor, the boundary at frame 0, the end (the table's last entry or
+// one at or past the played window's end) and an index outside the table.
+int32_t RemoveZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t index);
+// The first boundary the fixed grid counts from (flag kSliceFromGrid), -1
+// when none or the zone has no sample or slices.
+int32_t GetAnchorSliceIndex(BEngine& engine, int32_t programIndex, int32_t zoneIndex);
 
 // Every loop of the selected zones (zone -1; any other value: every zone
 // with a sample) that have no slice grid moves its end (`moveEnds`) or its

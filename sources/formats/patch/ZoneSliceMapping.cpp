@@ -143,6 +143,23 @@ int32_t MapSlicesToZones(BEngine& engine, int32_t programIndex, int32_t zoneInde
     return 0;
 }
 
+int32_t MapSlicesToRects(BEngine& engine, int32_t programIndex, int32_t zoneIndex, float fadeMs,
+                         const std::vector<SlicePlacement>& rects)
+{
+    const BProgram* program = FaceOf(engine).GetProgram(programIndex);
+    const BZone* source = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (source == nullptr || source->slices.empty())
+        return -1;
+    std::vector<SlicePlacement> placements;
+    for (int32_t i = 0; i < source->slices.GetCount() && placements.size() < rects.size(); ++i) {
+        if ((source->slices[size_t(i)].flags & BEngineTypes::kSliceSelected) == 0)
+            continue;
+        placements.push_back(rects[placements.size()]);
+        placements.back().slice = i;
+    }
+    return MapSlicesToZones(engine, programIndex, zoneIndex, fadeMs, 0, placements);
+}
+
 int32_t MapSlicesToKeys(BEngine& engine, int32_t programIndex, int32_t zoneIndex, float fadeMs,
                         const std::vector<int16_t>& keys)
 {

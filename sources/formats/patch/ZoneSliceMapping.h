@@ -8,6 +8,9 @@
 
 class BEngine;
 
+// The setting "defMapFadeTime" holds the slice fades in microseconds.
+inline constexpr double kMapFadeSettingPerMs = 1000.0;
+
 // Where one slice of the source zone goes: keys left..right, velocities
 // 127 - bottom .. 127 - top.
 struct SlicePlacement {
@@ -27,6 +30,11 @@ struct SlicePlacement {
 // callers that pass a gain.
 int32_t MapSlicesToZones(BEngine& engine, int32_t programIndex, int32_t zoneIndex, float fadeMs, int32_t unused,
                          const std::vector<SlicePlacement>& placements);
+// The selected slices (flag kSliceSelected), in table order, each on the
+// next of `rects` (a placement's slice ignored) until either runs out. -1
+// when the zone has no slices, else as MapSlicesToZones.
+int32_t MapSlicesToRects(BEngine& engine, int32_t programIndex, int32_t zoneIndex, float fadeMs,
+                         const std::vector<SlicePlacement>& rects);
 // Slice i on key keys[i] over every velocity, as many as both lists hold.
 int32_t MapSlicesToKeys(BEngine& engine, int32_t programIndex, int32_t zoneIndex, float fadeMs,
                         const std::vector<int16_t>& keys);

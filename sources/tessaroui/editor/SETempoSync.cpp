@@ -14,8 +14,10 @@
 #include "formats/patch/ZoneSliceMapping.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/editor/SampleEditorModule.h"
+#include "tessaroui/widgets/SliceSensOverlay.h"
 #include "uia/BMessage.h"
 #include "uia/DragDropSupport.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 
@@ -28,8 +30,6 @@ using OV::VUX::AlphaNumericalValue;
 using OV::VUX::ValueEditControl;
 
 constexpr int32_t kLengthEdits[] = {SETempoSync::kBarsEditId, SETempoSync::kBeatsEditId, SETempoSync::kTicksEditId};
-// The fade setting is kept in microseconds, shown in milliseconds.
-constexpr double kFadeSettingPerMs = 1000.0;
 
 constexpr const char* kGridOffText = "You need to enable the Wave Editor's grid function \nand set the slice markers "
                                      "before Tessaro can map \neach slice to its key and export the midi file.";
@@ -79,8 +79,8 @@ void SETempoSync::initialize()
     const BAppSettings& settings = BAppSettings::Get();
     setSwitch(*this, kFindFreeKeysId, true, false);
     if (auto* fade = dynamic_cast<ValueEditControl*>(findControl(kFadeEditId)))
-        fade->setValue(AlphaNumericalValue::fromDouble(settings.defMapFadeTime / kFadeSettingPerMs), false, 0, nullptr,
-                       true);
+        fade->setValue(AlphaNumericalValue::fromDouble(settings.defMapFadeTime / kMapFadeSettingPerMs), false, 0,
+                       nullptr, true);
     if (auto* key = dynamic_cast<ValueEditControl*>(findControl(kBaseKeyEditId))) {
         key->setValue(AlphaNumericalValue::fromInt(settings.defMapBaseKey), false, 0, nullptr, true);
         key->setEnabled(false);
@@ -216,7 +216,7 @@ bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
     }
     case kBaseKeyEditId: BAppSettings::Get().defMapBaseKey = editValue(*this, kBaseKeyEditId); return true;
     case kFadeEditId:
-        BAppSettings::Get().defMapFadeTime = static_cast<int32_t>(std::lround(fadeMs(*this) * kFadeSettingPerMs));
+        BAppSettings::Get().defMapFadeTime = static_cast<int32_t>(std::lround(fadeMs(*this) * kMapFadeSettingPerMs));
         return true;
     case kDuvuSwitchId:
         setSyncMode(switchOn(*this, kDuvuSwitchId) ? zone_sync::kDuvuDuzavudEvu : zone_sync::kNone);
@@ -230,4 +230,40 @@ bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
     case kDragMidiId: DragMidiToHost(); return true;
     default: return false;
     }
+}
+
+void SETempoSync::UpdateSliceSensOverlay(SampleEditorModule& panel)
+{
+    auto* overlay = dynamic_cast<SliceSensOverlay*>(panel.findControl(kSliceSensOverlayId));
+    if (overlay == nullptr) return;
+    const BProgram* p = panel.program();
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    const bool shown = zone != nullptr && zone->GetSample() != nullptr && zone->gridMode == BZone::kGridAuto;
+    if (overlay->isVisible() != shown) {
+        overlay->setVisible(shown);
+        overlay->invalidate(OV::VUX::Control::kAllDirty);
+    }
+    if (!shown) return;
+    if (const OV::VUX::Control* view = panel.findControl(kWaveViewId)) {
+        const OV::GP::Rect r = view->getRect();
+        overlay->setRect({r.left, r.top + kTimeScaleHeight, r.right, r.bottom});
+    }
+    overlay->SetMaxMargin(-1);
+    overlay->SetValue(zone->slicerSens);
+}
+
+bool SETempoSync::OnSliceSensOverlay(SampleEditorModule& panel, const void* notice)
+{
+    const auto* overlay = dynamic_cast<const SliceSensOverlay*>(panel.findControl(kSliceSensOverlayId));
+    BEngineOperations* e = panel.GetEngine();
+    const BProgram* p = panel.program();
+    if (overlay == nullptr || notice == nullptr || e == nullptr || p == nullptr) return false;
+    const bool final = static_cast<const SliceSensOverlay::Notice*>(notice)->sourceCode ==
+                       OV::UIA::WindowEvent::kMouseButton;
+    e->ZoneOperations().SetZoneSliceSensitivity(panel.GetProgramIndex(), p->selectedZoneIndex, overlay->value, final);
+    if (final) {
+        panel.RefreshFromEngine();
+        panel.NotifyProgramChanged();
+    }
+    return true;
 }

@@ -30,6 +30,17 @@ public:
     static constexpr uint32_t kOnFont = 67;
     static constexpr uint32_t kOffFont = 15;
 
+    // The wave editor's sensitivity overlay, a control of the panel's form:
+    // shown over the waveform view (below its time scale) while the zone's
+    // grid is automatic, at the zone's sensitivity. A drag cuts the grid
+    // again as it goes, one undo step at the release.
+    static constexpr int32_t kSliceSensOverlayId = 26;
+    static constexpr int32_t kWaveViewId = 66;
+    static constexpr int32_t kTimeScaleHeight = 19;
+    static void UpdateSliceSensOverlay(SampleEditorModule& panel);
+    // The overlay's notice; true when it was one.
+    static bool OnSliceSensOverlay(SampleEditorModule& panel, const void* notice);
+
     void initialize() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 

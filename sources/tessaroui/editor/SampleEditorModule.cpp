@@ -16,6 +16,7 @@
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SETempoSync.h"
+#include "tessaroui/widgets/SliceSensOverlay.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/WindowEvents.h"
@@ -106,6 +107,8 @@ void SampleEditorModule::initialize()
             edit->setValueType(OV::VUX::AlphaNumericalValue::kInt);
             edit->setFormat("%d");
         }
+    SliceSensOverlay* overlay = nullptr;
+    AttachControl(overlay, SETempoSync::kSliceSensOverlayId);
     attachPage();
     Subscribe(kNotificationPass);
     RefreshFromEngine();
@@ -123,6 +126,7 @@ void SampleEditorModule::RefreshFromEngine()
     if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
     if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
     if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
+    SETempoSync::UpdateSliceSensOverlay(*this);
 }
 
 void SampleEditorModule::attachPage()
@@ -413,6 +417,7 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
         return true;
     case kGridFixedId: setGridMode(BZone::kGridFixed); return true;
     case kGridAutoId: setGridMode(BZone::kGridAuto); return true;
+    case SETempoSync::kSliceSensOverlayId: return SETempoSync::OnSliceSensOverlay(*this, data);
     case kAllLoopsId:
         if (switchIsOn(*this, kAllLoopsId))
             ActivateLoop(-1);

@@ -72,7 +72,8 @@ public:
     bool IsListView() const;
     // A drag over the map (preview) or its drop at the point (content
     // coordinates): sample files, or the browser's sample rows, at most 127,
-    // become zones in the current group where the preview shows them.
+    // become zones in the current group where the preview shows them; the
+    // sample editor's selected slices become zones of a new group there.
     // Refused in list view. Whether anything counted.
     bool HandleDrop(const OV::UIA::Event& drag, OV::GP::Point point, bool preview);
 

@@ -1,12 +1,15 @@
 #include "tessaroui/editor/ZoneMapForm.h"
 
 #include "engine/face/BEngineOperations.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
 #include "formats/files/BPath.h"
 #include "formats/files/BPathFileTypes.h"
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
+#include "tessaroui/widgets/SampleEditorDropData.h"
 #include "tessaroui/widgets/ZoneMap.h"
 #include "uia/DragDropSupport.h"
 
@@ -39,6 +42,19 @@ std::vector<BPath> zoneMapFormDroppedSamples(const OV::UIA::Event& drag)
     return samples;
 }
 
+// Slices dragged from the sample editor: as many zones as the current zone
+// has selected slices (the end marker starts none).
+int32_t zoneMapFormDroppedSlices(const OV::UIA::Event& drag, const BProgram& program)
+{
+    if (OV::UIA::getInternalDragObject(drag, SampleEditorDropData::FormatTag()) == nullptr) return 0;
+    const BZone* zone = program.GetZone(program.selectedZoneIndex);
+    if (zone == nullptr) return 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i + 1 < zone->slices.GetCount(); ++i)
+        if ((zone->slices[size_t(i)].flags & BEngineTypes::kSliceSelected) != 0) ++count;
+    return count;
+}
+
 } // namespace
 
 bool ZoneMapForm::HandleDrop(const OV::UIA::Event& drag, OV::GP::Point point, bool preview)
@@ -47,7 +63,8 @@ bool ZoneMapForm::HandleDrop(const OV::UIA::Event& drag, OV::GP::Point point, bo
     const BProgram* program = engine != nullptr && slot() >= 0 ? engine->GetProgram(slot()) : nullptr;
     if (zoneMap_ == nullptr || program == nullptr || program->mapEditListMode != 0 || dropping_) return false;
     const std::vector<BPath> samples = zoneMapFormDroppedSamples(drag);
-    if (samples.empty()) {
+    const int32_t slices = samples.empty() ? zoneMapFormDroppedSlices(drag, *program) : 0;
+    if (samples.empty() && slices == 0) {
         zoneMap_->SetDropPreview(-1, 0.0f, 0, false);
         return false;
     }
@@ -59,14 +76,17 @@ bool ZoneMapForm::HandleDrop(const OV::UIA::Event& drag, OV::GP::Point point, bo
     const int32_t line = std::min(map.bottom, top + visible);
     const bool layered = point.y >= line;
     const float fraction = layered ? 0.0f : float(line - point.y) / float(std::max(line - top, 1));
-    const int32_t count = int32_t(samples.size());
+    const int32_t count = slices > 0 ? slices : int32_t(samples.size());
     zoneMap_->SetDropPreview(std::max(point.x - map.left, 0), std::clamp(fraction, 0.0f, 1.0f), count, layered);
     if (preview) return true;
     // A tick while the zones are made (a message box's loop runs one) does
     // no panel work on a half-made zone list.
     const ModuleHost::BusyScope busy(owner_ != nullptr ? owner_->GetHost() : nullptr);
     dropping_ = true;
-    zoneMap_->DropSamples(samples, program->activeGroupIdx);
+    if (slices > 0)
+        zoneMap_->DropSlices();
+    else
+        zoneMap_->DropSamples(samples, program->activeGroupIdx);
     dropping_ = false;
     return true;
 }

@@ -21,6 +21,8 @@
 #include "tessaroui/widgets/RangeControl.h"
 #include "tessaroui/widgets/ScriptSlider.h"
 #include "tessaroui/widgets/SimpleWaveFormDisplay.h"
+#include "tessaroui/widgets/SliceGrid.h"
+#include "tessaroui/widgets/SliceSensOverlay.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
 #include "tessaroui/widgets/ZQ3EnvelopeControl.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
@@ -87,6 +89,8 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlClass(&DialogList::TypeName, &makeWidgetControl<DialogList>);
     OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
     OV::VUX::registerControlType(ZoneList::kTypeName, &makeWidgetControl<ZoneList>);
+    OV::VUX::registerControlType(SliceGrid::kTypeName, &makeWidgetControl<SliceGrid>);
+    OV::VUX::registerControlType(SliceSensOverlay::kTypeName, &makeWidgetControl<SliceSensOverlay>);
     OV::VUX::registerControlType("ValueEditEx", &makeWidgetControl<ValueEditEx>);
     OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);
     OV::VUX::registerControlType("ValueEditBarsBeatsSFC", &makeWidgetControl<ValueEditBarsBeatsSFC>);

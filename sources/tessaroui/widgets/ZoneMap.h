@@ -110,6 +110,11 @@ public:
     // selected, one undo step; nothing unless the paths match the preview.
     // Paths that give no zone are skipped. The number of zones made.
     int32_t DropSamples(const std::vector<BPath>& paths, int32_t groupIndex);
+    // The current zone's selected slices, each a zone at the next preview
+    // place (in order), in a new group, fading in and out over the setting
+    // "defMapFadeTime"; one undo step, told as a drop (kind 4). -1 without a
+    // current zone with slices.
+    int32_t DropSlices();
     // The height of all rows in row mode; -1 in map mode.
     int32_t GetContentHeight() const;
 

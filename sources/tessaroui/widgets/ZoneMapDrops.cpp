@@ -6,6 +6,7 @@
 #include "engine/editing/ZoneSelection.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
+#include "formats/patch/ZoneSliceMapping.h"
 
 #include <cmath>
 
@@ -133,4 +134,20 @@ int32_t ZoneMap::DropSamples(const std::vector<BPath>& paths, int32_t groupIndex
         e->RecordGestureEndUndoStep(index, BEngineTypes::kUndoZonesModified, 0, 0);
     }
     return made;
+}
+
+int32_t ZoneMap::DropSlices()
+{
+    BEngineOperations* e = engine();
+    const BProgram* p = program();
+    if (e == nullptr || p == nullptr || p->GetZone(p->selectedZoneIndex) == nullptr) return -1;
+    std::vector<SlicePlacement> rects;
+    for (const PreviewRect& place : dropPreview) rects.push_back({place.lowKey, place.top, place.highKey, place.bottom});
+    dropPreview.clear();
+    invalidate(kAllDirty);
+    // Milliseconds, as the engine takes them; the setting holds microseconds.
+    const auto fadeMs = float(double(BAppSettings::Get().defMapFadeTime) / kMapFadeSettingPerMs);
+    const int32_t result = MapSlicesToRects(*e->GetOwnerEngine(), slot(), p->selectedZoneIndex, fadeMs, rects);
+    if (result == 0) notify(0, nullptr, kSamplesDropped, {0, 0});
+    return result;
 }

@@ -5,6 +5,7 @@
 // heard), undone, the value edits' mixed state and writes, and the zoom.
 
 #include "engine/core/BEngineNotificationQueue.h"
+#include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/editing/BSlotOperations.h"
@@ -25,6 +26,7 @@
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/patch/SlotFileIO.h"
 #include "formats/patch/UndoState.h"
+#include "formats/patch/ZoneSliceMapping.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
@@ -44,6 +46,7 @@
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/SampleEditorDropData.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "tessaroui/widgets/ZoneList.h"
 #include "tessaroui/widgets/ZoneMap.h"
@@ -512,6 +515,98 @@ TEST_F(MapEditorPanelTest, AnUndoLeavesTheSelectedZonesAndTheCurrentOneAsTheyWer
     NotifyInstrument();
     ASSERT_EQ(Program().GetZoneCount(), kZones);
     EXPECT_NE(Program().GetZone(Program().selectedZoneIndex), nullptr);
+}
+
+// Drags through the rack's event path that the keyboard's ends and velocity
+// 1 stop, each checked in the zones and heard: a zone at keys 0 to 10 dragged
+// left stays; three selected zones dragged right stop, spaced as they were,
+// when the highest reaches key 127 (pictured while dragged and after); a
+// zone dragged down stops at velocity 1; a low edge dragged past the high
+// key is kept on it by the engine's clamp.
+TEST_F(MapEditorPanelTest, DragsStopAtTheKeyboardsEndsAndAtVelocityOneAsHeard)
+{
+    const bool savedMoveRoot = BAppSettings::Get().autoMoveRootKey;
+    BAppSettings::Get().autoMoveRootKey = true;
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const auto place = [&](int32_t z, int16_t low, int16_t high, int16_t lowVelocity, int16_t highVelocity) {
+        BEngineZoneOperations& zones = engine->ZoneOperations();
+        const auto set = [&](BEngineTypes::eZonePar which, int32_t value) {
+            zones.SetZoneRangeValue(0, z, which, value, true, &BEngineZoneOperations::NormalizeZoneRange);
+        };
+        set(BEngineTypes::kZoneLowKey, 0);
+        set(BEngineTypes::kZoneHighKey, 127);
+        set(BEngineTypes::kZoneLowKey, low);
+        set(BEngineTypes::kZoneHighKey, high);
+        set(BEngineTypes::kZoneLowVelocity, 1);
+        set(BEngineTypes::kZoneHighVelocity, 127);
+        set(BEngineTypes::kZoneLowVelocity, lowVelocity);
+        set(BEngineTypes::kZoneHighVelocity, highVelocity);
+        set(BEngineTypes::kZoneRootKey, low);
+    };
+    const int32_t y = map->getRect().height() / 2;
+    const auto drag = [&](int32_t x, int32_t atY, int32_t dx, int32_t dy, const char* during) {
+        Mouse(OnMap(x, atY), UIA::kButtonDown);
+        for (int32_t step = 1; step <= 4; ++step) {
+            MoveTo(OnMap(x + dx * step / 4, atY + dy * step / 4));
+            // A quarter of the way, short of any end.
+            if (step == 1 && during != nullptr) ExpectEditView(during, 460);
+        }
+        Mouse(OnMap(x + dx, atY + dy), UIA::kButtonUp);
+    };
+    // Velocity 1 is soft, but no zone is silence.
+    const auto sounds = [&](int32_t key, uint8_t velocity) {
+        return RmsDb(HeldNote(uint8_t(key), velocity, 33)) > -110.0;
+    };
+
+    // The left end.
+    place(0, 0, 10, 1, 127);
+    ClickKey(5);
+    ASSERT_EQ(Program().selectedZoneIndex, 0);
+    drag(KeyX(5) + 2, y, -KeyX(10), 0, nullptr);
+    EXPECT_EQ(Zone(0).lowKey, 0);
+    EXPECT_EQ(Zone(0).highKey, 10);
+    EXPECT_TRUE(sounds(0, 100));
+    EXPECT_FALSE(sounds(11, 100));
+
+    // The right end: three zones keep their spacing.
+    place(5, 100, 110, 1, 127);
+    place(6, 112, 115, 1, 127);
+    place(7, 117, 120, 1, 127);
+    ClickKey(105);
+    ShiftClickKey(113);
+    ShiftClickKey(118);
+    ASSERT_EQ(Zone(5).selected + Zone(6).selected + Zone(7).selected, 3);
+    ASSERT_EQ(Zone(0).selected, 0);
+    ASSERT_NO_FATAL_FAILURE(drag(KeyX(105) + 2, y, KeyX(20), 0, "map-editor-drag-right-end-during"));
+    const int16_t placed[3][2] = {{107, 117}, {119, 122}, {124, 127}};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Zone(5 + i).lowKey, placed[i][0]) << i;
+        EXPECT_EQ(Zone(5 + i).highKey, placed[i][1]) << i;
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("map-editor-drag-right-end-after", 460));
+    EXPECT_TRUE(sounds(127, 100));
+    EXPECT_FALSE(sounds(106, 100));
+
+    // Down to velocity 1, and no further.
+    place(0, 0, 10, 40, 80);
+    ClickKey(5);
+    const OV::GP::Rect zone = map->GetZoneRect(0);
+    drag(KeyX(5) + 2, (zone.top + zone.bottom) / 2, 0, map->getRect().height(), nullptr);
+    EXPECT_EQ(Zone(0).lowVelocity, 1);
+    EXPECT_EQ(Zone(0).highVelocity, 41);
+    EXPECT_EQ(Zone(0).lowKey, 0) << "straight down";
+    EXPECT_TRUE(sounds(5, 1));
+    EXPECT_FALSE(sounds(5, 60));
+
+    // The low edge past the high key.
+    ClickKey(58);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    drag(KeyX(57) + 1, y, KeyX(5), 0, nullptr);
+    EXPECT_EQ(Zone(3).lowKey, 59);
+    EXPECT_EQ(Zone(3).highKey, 59);
+    EXPECT_TRUE(sounds(59, 100));
+    EXPECT_FALSE(sounds(58, 100));
+    BAppSettings::Get().autoMoveRootKey = savedMoveRoot;
 }
 
 // A drag the zone map stops seeing (the map taken out of its form) ends
@@ -2144,6 +2239,98 @@ TEST_F(MapEditorDropTest, AutoMappingIntoANewGroupIsOneUndoStep)
     ASSERT_TRUE(engine->UndoRedo(0, 1));
     EXPECT_EQ(Program().GetGroupCount(), groups + 1);
     EXPECT_NEAR(MeasuredHz(HeldNote(108, 50, 1)), 300.0, 0.5);
+}
+
+// Slices dragged from the sample editor onto the map: the current zone's two
+// selected slices become zones of a new group on the keys the preview shows,
+// each fading in over the 10 ms of the setting (441 frames, not the
+// engine's shortest fade) and playing its slice of the sample from its key.
+TEST_F(MapEditorDropTest, SelectedSlicesDroppedOnTheMapPlayOnTheirKeysWithMillisecondFades)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(49);
+    ASSERT_EQ(Program().selectedZoneIndex, 0);
+    constexpr int32_t kQuarter = 22050;
+    {
+        SliceTable quarters({{0, 0.0f, 0},
+                             {kQuarter, float(kQuarter), 0},
+                             {2 * kQuarter, float(2 * kQuarter), 0},
+                             {3 * kQuarter, float(3 * kQuarter), 0},
+                             {4 * kQuarter, float(4 * kQuarter), 0}},
+                            4 * kQuarter);
+        Zone(0).InstallSlices(quarters, true);
+    }
+    engine->ZoneOperations().SelectSlices(0, 0, 1, 0);
+    engine->ZoneOperations().SelectSlices(0, 0, 3, 1);
+    const int32_t savedFade = BAppSettings::Get().defMapFadeTime;
+    BAppSettings::Get().defMapFadeTime = 10 * int32_t(kMapFadeSettingPerMs);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+
+    UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+    UIA::InternalClipBoardFormat internal;
+    internal.dragObject = UIA::addLiveDragObject(std::make_shared<SampleEditorDropData>());
+    const auto slices = [&] { return Drag(UIA::DETAIL::DirectDataObject::create(internal), KeyX(100) + 1,
+                                          YForKeysPerZone(1)); };
+    ASSERT_TRUE(DragAndDrop(slices(), false));
+    ASSERT_EQ(map->dropPreview.size(), 2u) << "one place a selected slice";
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("map-editor-slices-preview", 460));
+    ASSERT_TRUE(DragAndDrop(slices()));
+    UIA::removeLiveDragObject(internal.dragObject);
+    BAppSettings::Get().defMapFadeTime = savedFade;
+
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 2);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_EQ(Program().GetGroup(Zone(kZones).groupIndex)->name, "slices mapped");
+    const int32_t sliceOf[2] = {1, 3};
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const BZone& zone = Zone(kZones + i);
+        EXPECT_EQ(zone.lowKey, 100 + i);
+        EXPECT_EQ(zone.highKey, 100 + i);
+        EXPECT_EQ(zone.rootKey, 100 + i);
+        const int32_t start = sliceOf[i] * kQuarter;
+        EXPECT_EQ(zone.sampleStart, start);
+        const BZoneLevelEnv* fade = nullptr;
+        for (const BZoneLevelEnv& envelope : zone.levelEnvelopes)
+            if (envelope.pointCount > 0) fade = &envelope;
+        ASSERT_NE(fade, nullptr);
+        ASSERT_GE(fade->pointCount, 3);
+        // 10 ms at 44.1 kHz.
+        EXPECT_EQ(fade->points[2].position - fade->points[1].position, 441);
+        EXPECT_EQ(fade->points[2].value, 1.0f);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("map-editor-slices-dropped", 460));
+
+    // Each key from its onset: silent before the note's frame, rising over
+    // the 441 frames of the fade, then the sample at its pitch.
+    const auto heard = [&](int32_t key, uint32_t length) {
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(441));
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(key), 100));
+        std::vector<float> left;
+        while (left.size() < 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, uint8_t(key), 0));
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(441));
+        left.resize(8820);
+        return left;
+    };
+    for (uint32_t length : {33u, 441u}) {
+        SCOPED_TRACE(length);
+        for (int32_t key : {100, 101}) {
+            const std::vector<float> note = heard(key, length);
+            const double rising = RmsDb({note.begin(), note.begin() + 100});
+            const double full = RmsDb({note.begin() + 600, note.begin() + 4000});
+            EXPECT_GT(full, -40.0) << key;
+            EXPECT_LT(rising, full - 12.0) << "the first 100 frames lie in the fade";
+            EXPECT_NEAR(RmsDb({note.begin() + 330, note.begin() + 440}), full, 6.0) << "the fade ends by 441";
+            EXPECT_NEAR(MeasuredHz({note.begin() + 600, note.end()}), kToneHz, 1.0);
+        }
+        EXPECT_LT(RmsDb(heard(102, length)), -90.0) << "no zone beyond";
+    }
 }
 
 } // namespace

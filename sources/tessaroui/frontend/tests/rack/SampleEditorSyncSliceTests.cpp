@@ -19,6 +19,12 @@
 #include "tessaroui/editor/SETempoSync.h"
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/widgets/SliceSensOverlay.h"
+#include "formats/files/BUndoBufferStore.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
+#include "uia/Picture.h"
+#include "uia/WindowEvents.h"
 #include "gp/FilePath.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
@@ -315,6 +321,101 @@ TEST_F(SampleEditorSyncSliceTest, TheLengthEditsAndSyncSwitchesChangeTheZoneAndI
     Tick();
     EXPECT_NE(panel->GetLoopPage(), nullptr);
     EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kSampleLoopTab);
+}
+
+// The automatic grid shows the sensitivity overlay at the zone's 0.4: its
+// lines 20 of the 52 pixels in from the edges. The upper line dragged down
+// turns red over a shade and cuts the grid again as it goes; the release
+// is one undo step with the zone's new sensitivity; the lower line dragged
+// to the bottom gives 0 and no more slices than 1 gave; the grid off hides it.
+TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGridsSensitivity)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    auto* overlay = dynamic_cast<SliceSensOverlay*>(panel->findControl(SETempoSync::kSliceSensOverlayId));
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->isVisible()) << "no grid";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridAutoId));
+    Tick();
+    ASSERT_EQ(Program().GetZone(0)->gridMode, BZone::kGridAuto);
+    ASSERT_TRUE(overlay->isVisible() && overlay->isEnabled());
+    EXPECT_EQ(overlay->value, 0.4f);
+    EXPECT_EQ(overlay->maxMargin, 52);
+    EXPECT_EQ(overlay->margin, 20);
+
+    const OV::GP::Rect r = overlay->getRect();
+    OV::GP::Point origin{0, 0};
+    rack->formPointToWindow(origin);
+    const auto inRack = [&](int32_t y) {
+        OV::GP::Point at{r.left + 300, r.top + y};
+        panel->formPointToWindow(at);
+        return OV::GP::Point{at.x - origin.x, at.y - origin.y};
+    };
+    const auto move = [&](int32_t y) {
+        const OV::GP::Point at = inRack(y);
+        OV::UIA::MouseMoveRecord record{at.x, at.y, 0};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &record, 0);
+    };
+    const auto button = [&](int32_t y, int32_t click) {
+        const OV::GP::Point at = inRack(y);
+        OV::UIA::MouseButtonRecord record{at.x, at.y, 0, OV::UIA::kLeftButton, click};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
+    };
+    const auto expectShown = [&](const std::string& name) {
+        Tick();
+        OV::UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(kEditorRackWidth, 460, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kEditorRackWidth, 460}));
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 300);
+    };
+
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    move(22);
+    EXPECT_EQ(overlay->state, SliceSensOverlay::kOverLine);
+    button(22, OV::UIA::kButtonDown);
+    EXPECT_EQ(overlay->state, SliceSensOverlay::kDragging);
+    move(39);
+    move(52);
+    EXPECT_EQ(overlay->margin, 52);
+    EXPECT_EQ(overlay->value, 1.0f);
+    EXPECT_EQ(Program().GetZone(0)->slicerSens, 1.0f) << "cut again while dragged";
+    move(39);
+    EXPECT_EQ(overlay->margin, 39);
+    ASSERT_NO_FATAL_FAILURE(expectShown("sample-editor-sensitivity-dragging"));
+    button(39, OV::UIA::kButtonUp);
+    const float dragged = 39.0f / 52.0f;
+    EXPECT_EQ(overlay->value, dragged);
+    EXPECT_EQ(Program().GetZone(0)->slicerSens, dragged);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "one step for the drag";
+    EXPECT_EQ(overlay->state, SliceSensOverlay::kIdle);
+    EXPECT_EQ(overlay->lineColour, SliceSensOverlay::kLineColour);
+    ASSERT_NO_FATAL_FAILURE(expectShown("sample-editor-sensitivity-dragged"));
+
+    // Up to 1 and down to 0 with the lower line.
+    const int32_t lower = r.height() - 39 - 1;
+    move(lower);
+    ASSERT_EQ(overlay->activeLine, SliceSensOverlay::kLowerLine);
+    button(lower, OV::UIA::kButtonDown);
+    move(r.height() / 2);
+    const int32_t most = Program().GetZone(0)->slices.GetCount();
+    move(r.height() + 10);
+    button(r.height() + 10, OV::UIA::kButtonUp);
+    EXPECT_EQ(overlay->value, 0.0f);
+    EXPECT_EQ(Program().GetZone(0)->slicerSens, 0.0f);
+    EXPECT_LE(Program().GetZone(0)->slices.GetCount(), most);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    Tick();
+    EXPECT_EQ(Program().GetZone(0)->slicerSens, dragged) << "undone one drag";
+    EXPECT_EQ(overlay->value, dragged);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    Tick();
+    EXPECT_FALSE(overlay->isVisible() || overlay->isEnabled()) << "the grid is off";
 }
 
 } // namespace

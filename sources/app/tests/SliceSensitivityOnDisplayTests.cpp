@@ -1,0 +1,63 @@
+// The wave editor's slice sensitivity overlay in the running program on a
+// test X server: the automatic grid's switch shows its two dotted lines; the
+// upper one, dragged with the pointer, turns red over a shade and follows
+// it; let go, the lines stay where they were dragged, the same distance from
+// both edges.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/RackOnDisplayTest.h"
+#include "app/tests/SineBurstWav.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace slice_sensitivity_on_display_tests {
+
+constexpr uint32_t kRate = 48000;
+// In the rack: the header's edit switch, the tab bar's wave-editor switch,
+// the wave editor's "Auto" grid switch, and the overlay's top (the editor's
+// page area) with its upper line 20 of 52 pixels down at the sensitivity 0.4.
+constexpr int kEditSwitchX = 19;
+constexpr int kEditSwitchY = 45;
+constexpr int kWaveSwitchX = 199;
+constexpr int kWaveSwitchY = 119;
+constexpr int kAutoSwitchX = 611;
+constexpr int kAutoSwitchY = 204;
+constexpr int kOverlayTop = 209;
+constexpr int kUpperLineY = kOverlayTop + 20;
+constexpr int kLineX = 400;
+
+class SliceSensitivityOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
+        InstrumentSpec instrument;
+        instrument.name = "Beats";
+        home_.write("beats.wav", app_test::SineBurstWav(kRate, kRate, 0, 480.0, 0.3));
+        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+        zone.sample = home_.path() / "beats.wav";
+        ASSERT_NO_FATAL_FAILURE(
+            StartWith(instrument, "beats.qzi", "slicesensitivity", {}, {"HOME=" + home_.path().string()}));
+    }
+};
+
+TEST_F(SliceSensitivityOnDisplay, TheUpperLineDraggedDownMovesBothLinesInwards)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kWaveSwitchX, kWaveSwitchY);
+    ClickAt(kAutoSwitchX, kAutoSwitchY);
+    ExpectGolden("slice-sensitivity-shown");
+    MoveTo(kLineX, kUpperLineY + 2);
+    Xdo({"mousedown", "1"});
+    for (int dy : {5, 10, 15, 19})
+        DragTo(kLineX, kUpperLineY + dy);
+    ExpectGolden("slice-sensitivity-dragging");
+    Xdo({"mouseup", "1"});
+    ExpectGolden("slice-sensitivity-dragged");
+}
+
+} // namespace slice_sensitivity_on_display_tests
