@@ -358,8 +358,10 @@ TEST_F(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByTh
     EXPECT_TRUE(WaitFor([&] { return Size() == std::make_pair(width + 100, height + 80); }))
         << Size().first << "x" << Size().second;
 
+    // The manager's configure reaches the program in its own time too, so its
+    // settling does not say the new size is painted: the picture does.
     testing_support::PngImage shot;
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(Eventually([&] {
         shot = Shot();
         return shot.width == width + 100 && shot.height == height + 80 &&
                BlackPixelsIn(shot, shot.height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight) == 0;
