@@ -1,0 +1,217 @@
+// The curve editor on a real engine's modulation target, worked by mouse
+// events: what points move and how far, what right clicks add and remove,
+// how far a segment bends and what the label says; and the impulse
+// envelope's handles.
+
+#include "tessaroui/widgets/CurveEditor.h"
+#include "tessaroui/widgets/IREnvelope.h"
+
+#include "WidgetTestSupport.h"
+#include "engine/parblocks/BModCurve.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+
+#include <memory>
+
+namespace {
+
+using widget_test::move;
+using widget_test::placeOnForm;
+using widget_test::press;
+namespace UIA = OV::UIA;
+
+constexpr int32_t kVolumeTarget = 2;
+
+class CurveEditorTest : public engine_test::EngineWithSamples {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        SetThreads(1);
+        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
+        ASSERT_NO_FATAL_FAILURE(engine_test::SetSquareLfo(*program->GetGroup(0), kVolumeTarget, 0.5f, 2.0f));
+        Entry().UseCurve();
+        placeOnForm(editor, parent, {0, 0, 200, 100});
+        editor.SetTarget(engine.get(), 0, 0, 0, 0);
+    }
+    void TearDown() override
+    {
+        editor.detach();
+        EngineWithSamples::TearDown();
+    }
+
+    BModAssignment& Entry() { return program->GetGroup(0)->internalModulators.Get(0)->assignments[0]; }
+    BModCurve& Curve() { return *dynamic_cast<BModCurve*>(Entry().curve.get()); }
+
+    // A left drag from the point's pixel to (x, y), released there.
+    void DragPoint(int32_t point, int32_t x, int32_t y)
+    {
+        int32_t px = 0;
+        int32_t py = 0;
+        ASSERT_TRUE(editor.PointPixel(point, px, py));
+        ASSERT_TRUE(press(editor, px, py));
+        ASSERT_EQ(editor.GetDragMode(), CurveEditor::kDraggingPoint);
+        move(editor, x, y);
+        press(editor, x, y, UIA::kButtonUp);
+    }
+    void RightClick(int32_t x, int32_t y)
+    {
+        EXPECT_TRUE(press(editor, x, y, UIA::kButtonDown, UIA::kRightButton));
+        EXPECT_TRUE(press(editor, x, y, UIA::kButtonUp, UIA::kRightButton));
+    }
+
+    CurveEditor editor;
+    control_test::RecordingParent parent;
+};
+
+TEST_F(CurveEditorTest, TheEndsMoveOnlyUpAndDownAndAreNeverRemoved)
+{
+    DragPoint(0, 60, 40);
+    EXPECT_EQ(Curve().points[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(Curve().points[0].y, 0.6f) << "the raw fraction of the height";
+    DragPoint(1, 20, 150);
+    EXPECT_EQ(Curve().points[1].x, 1.0f);
+    EXPECT_EQ(Curve().points[1].y, 0.0f) << "below the field is level 0";
+    EXPECT_EQ(editor.GetDragMode(), CurveEditor::kIdle);
+    for (const int32_t end : {0, 1}) {
+        int32_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(editor.PointPixel(end, x, y));
+        RightClick(x, y);
+        EXPECT_EQ(Curve().pointCount, 2) << end;
+        EXPECT_EQ(editor.GetDragMode(), CurveEditor::kIdle) << "nothing removed, nothing inserted";
+    }
+}
+
+TEST_F(CurveEditorTest, AnInnerPointStaysAPixelFromItsNeighboursAndGoesByARightClick)
+{
+    RightClick(100, 50);
+    ASSERT_EQ(Curve().pointCount, 3);
+    EXPECT_EQ(editor.GetDragMode(), CurveEditor::kInserted);
+    EXPECT_FLOAT_EQ(Curve().points[1].x, 0.5f);
+    EXPECT_FLOAT_EQ(Curve().points[1].y, 0.5f);
+    EXPECT_EQ(Curve().points[1].c, 0.0f);
+    DragPoint(1, -40, 50);
+    EXPECT_FLOAT_EQ(Curve().points[1].x, 0.005f) << "one pixel's worth from the first point";
+    DragPoint(1, 400, 50);
+    EXPECT_FLOAT_EQ(Curve().points[1].x, 0.995f);
+    int32_t x = 0;
+    int32_t y = 0;
+    ASSERT_TRUE(editor.PointPixel(1, x, y));
+    RightClick(x, y);
+    EXPECT_EQ(Curve().pointCount, 2);
+    EXPECT_EQ(editor.GetDragMode(), CurveEditor::kRemoved);
+}
+
+TEST_F(CurveEditorTest, ARightClickAtPositionOneOrOnAFullCurveInsertsNothing)
+{
+    RightClick(200, 80);
+    EXPECT_EQ(Curve().pointCount, 2) << "no point lies right of position 1";
+    EXPECT_EQ(editor.GetDragMode(), CurveEditor::kIdle);
+    while (Curve().pointCount < BModCurve::kMaxPoints) {
+        const int32_t before = Curve().pointCount;
+        RightClick(150 + before, 90);
+        ASSERT_EQ(Curve().pointCount, before + 1);
+    }
+    RightClick(120, 90);
+    EXPECT_EQ(Curve().pointCount, BModCurve::kMaxPoints);
+}
+
+TEST_F(CurveEditorTest, ASegmentBendsUpToItsLimitsAndTheLabelShowsTheOppositeSign)
+{
+    for (const auto& [dy, curvature, label] : {std::tuple{300, 1.0f, "#1: -100.0%"}, {-300, -1.0f, "#1: 100.0%"}}) {
+        int32_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(editor.HandlePixel(0, x, y));
+        ASSERT_TRUE(press(editor, x, y));
+        ASSERT_EQ(editor.GetDragMode(), CurveEditor::kDraggingCurve);
+        move(editor, x, y + dy);
+        EXPECT_EQ(Curve().points[0].c, curvature);
+        EXPECT_EQ(editor.LabelText(), label);
+        press(editor, x, y + dy, UIA::kButtonUp);
+        EXPECT_EQ(editor.LabelText(), "");
+    }
+}
+
+TEST_F(CurveEditorTest, APlainClickLeavesTheTargetAloneAndADragEndMarksItChanged)
+{
+    Entry().unstoredByte = 0;
+    press(editor, 100, 10);
+    press(editor, 100, 10, UIA::kButtonUp);
+    EXPECT_EQ(Entry().unstoredByte, 0);
+    EXPECT_EQ(editor.GetDragMode(), CurveEditor::kIdle);
+    // A drag cut short by the loss of the mouse still plays what it did.
+    int32_t x = 0;
+    int32_t y = 0;
+    ASSERT_TRUE(editor.PointPixel(1, x, y));
+    ASSERT_TRUE(press(editor, x, y));
+    move(editor, x, 60);
+    EXPECT_TRUE(editor.handleEvent(OV::VUX::ToolkitEvent::kCaptureLost, nullptr, 0));
+    EXPECT_EQ(editor.GetDragMode(), CurveEditor::kIdle);
+    EXPECT_EQ(Entry().unstoredByte, 1);
+    EXPECT_FLOAT_EQ(Curve().points[1].y, 0.4f);
+}
+
+TEST_F(CurveEditorTest, WithoutACurveNothingIsDrawnHitOrEdited)
+{
+    Entry().UseTable();
+    editor.SetTarget(engine.get(), 0, 0, 0, 0);
+    int32_t x = 0;
+    int32_t y = 0;
+    EXPECT_FALSE(editor.PointPixel(0, x, y));
+    RightClick(100, 50);
+    press(editor, 3, 94);
+    EXPECT_EQ(editor.GetDragMode(), CurveEditor::kIdle);
+    OV::UIA::Picture canvas;
+    widget_test::prepareCanvas(canvas, 200, 100, 0xff000000);
+    widget_test::paintWhole(editor, canvas);
+    for (int32_t i = 0; i < 200 * 100; ++i) ASSERT_EQ(canvas.pixels()[i], 0xff000000u) << i;
+}
+
+class IREnvelopeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        placeOnForm(envelope, parent, {0, 0, 160, 100});
+        envelope.addListener(&heard);
+    }
+    widget_test::NoticeLog<IREnvelopeNotice> heard;
+    IREnvelope envelope;
+    control_test::RecordingParent parent;
+};
+
+TEST_F(IREnvelopeTest, TheFirstDragPutsTheEndsAtZeroAndOneAndItsEndIsHeardOnce)
+{
+    EXPECT_EQ(envelope.positions[7], 0.875f);
+    EXPECT_FLOAT_EQ(envelope.levels[3], 1.0f / 6.0f + 5.0f / 48.0f);
+    const OV::GP::Rect box = envelope.HandleBox(3);
+    ASSERT_TRUE(press(envelope, box.left + 2, box.top + 2));
+    EXPECT_EQ(envelope.GetSelected(), 3);
+    move(envelope, 300, -20);
+    EXPECT_EQ(envelope.positions[3], envelope.positions[4]) << "no further than its neighbour";
+    EXPECT_EQ(envelope.levels[3], 1.0f);
+    EXPECT_EQ(envelope.positions[7], 1.0f);
+    EXPECT_EQ(envelope.positions[0], 0.0f);
+    EXPECT_TRUE(heard.notices.empty());
+    press(envelope, 300, -20, UIA::kButtonUp);
+    ASSERT_EQ(heard.notices.size(), 1u);
+    EXPECT_EQ(heard.notices[0].event, UIA::WindowEvent::kMouseButton);
+    press(envelope, 300, -20, UIA::kButtonUp);
+    EXPECT_EQ(heard.notices.size(), 1u) << "a release without a drag tells nothing";
+}
+
+TEST_F(IREnvelopeTest, APressBetweenHandlesTakesNoneAndTheBoxesStayInside)
+{
+    press(envelope, 150, 5);
+    EXPECT_EQ(envelope.GetSelected(), -1);
+    envelope.levels[0] = 1.0f;
+    envelope.positions[7] = 1.0f;
+    envelope.levels[7] = 0.0f;
+    const OV::GP::Rect first = envelope.HandleBox(0);
+    const OV::GP::Rect last = envelope.HandleBox(7);
+    EXPECT_EQ(first.left, 0);
+    EXPECT_EQ(first.top, 0);
+    EXPECT_EQ(last.right, 160);
+    EXPECT_EQ(last.bottom, 100);
+}
+
+} // namespace
