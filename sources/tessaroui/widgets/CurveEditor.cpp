@@ -32,6 +32,9 @@ int32_t roundToPixel(double value)
     return std::isfinite(value) ? int32_t(std::clamp(std::nearbyint(value), -1e6, 1e6)) : 0;
 }
 
+// Into [low, high], low winning where a tiny editor has no room between them.
+int32_t keepInside(int32_t value, int32_t low, int32_t high) { return std::max(low, std::min(value, high)); }
+
 bool hits(int32_t x, int32_t y, int32_t atX, int32_t atY)
 {
     return x >= atX - kHitReach && x < atX + kHitReach && y >= atY - kHitReach && y < atY + kHitReach;
@@ -106,9 +109,9 @@ bool CurveEditor::PointPixel(int32_t point, int32_t& x, int32_t& y) const
     const BModCurve* c = curve();
     if (c == nullptr || point < 0 || point >= pointCount()) return false;
     const OV::GP::Rect& g = GraphRect();
-    x = std::clamp(g.left + roundToPixel(double(g.width()) * c->points[point].x), g.left + kEdgeMargin,
+    x = keepInside(g.left + roundToPixel(double(g.width()) * c->points[point].x), g.left + kEdgeMargin,
                    g.right - kEdgeMargin);
-    y = std::clamp(g.bottom - roundToPixel(double(g.height()) * levelFraction(c->points[point].y)),
+    y = keepInside(g.bottom - roundToPixel(double(g.height()) * levelFraction(c->points[point].y)),
                    g.top + kEdgeMargin, g.bottom - kEdgeMargin);
     return true;
 }

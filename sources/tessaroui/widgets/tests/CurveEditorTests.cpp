@@ -167,6 +167,26 @@ TEST_F(CurveEditorTest, WithoutACurveNothingIsDrawnHitOrEdited)
     for (int32_t i = 0; i < 200 * 100; ++i) ASSERT_EQ(canvas.pixels()[i], 0xff000000u) << i;
 }
 
+// A curve editor too small for its points' margins, or of no size at all,
+// still paints inside itself and takes clicks.
+TEST_F(CurveEditorTest, TinyEditorsPaintInsideAndTakeClicks)
+{
+    for (const OV::GP::Rect rect : {OV::GP::Rect{2, 2, 6, 6}, OV::GP::Rect{2, 2, 2, 2}, OV::GP::Rect{5, 5, 2, 2}}) {
+        editor.setRect(rect);
+        RightClick(3, 3);
+        press(editor, 3, 3);
+        move(editor, 40, 40);
+        press(editor, 40, 40, UIA::kButtonUp);
+        OV::UIA::Picture canvas;
+        widget_test::prepareCanvas(canvas, 20, 20, 0xff000000);
+        widget_test::paintWhole(editor, canvas);
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
+                    ASSERT_EQ(widget_test::pixel(canvas, x, y), 0xff000000u) << x << "," << y;
+    }
+}
+
 class IREnvelopeTest : public ::testing::Test {
 protected:
     void SetUp() override
