@@ -8,8 +8,10 @@
 
 #include "WidgetTestSupport.h"
 #include "engine/parblocks/BModCurve.h"
+#include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -185,6 +187,67 @@ TEST_F(CurveEditorTest, TinyEditorsPaintInsideAndTakeClicks)
                 if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
                     ASSERT_EQ(widget_test::pixel(canvas, x, y), 0xff000000u) << x << "," << y;
     }
+}
+
+// A square LFO on the volume through the target's curve: with the curve as
+// it comes the note swings between the LFO's halves; with both ends dragged
+// to the same level in the editor the release hands the flat curve to the
+// engine, and the next note holds one level, heard through the host.
+class CurveHeardTest : public engine_test::HostedGroupTest {
+protected:
+    void SetUp() override
+    {
+        HostedGroupTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        ASSERT_NE(AddZone(sample_signals::Constant(200000, 0.5f)), nullptr);
+        program_->RebuildKeyZoneTable();
+        ASSERT_NO_FATAL_FAILURE(UseSquareLfo(kVolumeTarget, 1.0f, 2.0f));
+        Group().internalModulators.Get(0)->assignments[0].UseCurve();
+        Group().RebuildModulation(true, true, false, true);
+        placeOnForm(editor, parent, {0, 0, 200, 100});
+        editor.SetTarget(rack_, 0, 0, 0, 0);
+    }
+    // The mean level of the LFO's first (up) and second (down) quarter
+    // second of a note, in dB apart.
+    double Swing()
+    {
+        NoteOn(0);
+        const std::vector<float> heard = RenderLeft(22050, 441);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        RenderLeft(88200, 441);
+        auto mean = [&](size_t from, size_t to) {
+            double sum = 0.0;
+            for (size_t i = from; i < to; ++i) sum += std::fabs(heard[i]);
+            return sum / double(to - from);
+        };
+        const double up = mean(2000, 9000);
+        const double down = mean(13000, 20000);
+        EXPECT_GT(up + down, 1e-4) << "the note sounds";
+        return 20.0 * std::log10(std::max(up, 1e-9) / std::max(down, 1e-9));
+    }
+    void DragPoint(int32_t point, int32_t y)
+    {
+        int32_t px = 0;
+        int32_t py = 0;
+        ASSERT_TRUE(editor.PointPixel(point, px, py));
+        ASSERT_TRUE(press(editor, px, py));
+        move(editor, px, y);
+        press(editor, px, y, UIA::kButtonUp);
+    }
+    CurveEditor editor;
+    control_test::RecordingParent parent;
+};
+
+TEST_F(CurveHeardTest, TheCurveDrawnFlatIsHeardAsOneLevel)
+{
+    const double before = Swing();
+    EXPECT_GT(std::fabs(before), 3.0) << "the LFO swings the level";
+    ASSERT_NO_FATAL_FAILURE(DragPoint(0, 50));
+    ASSERT_NO_FATAL_FAILURE(DragPoint(1, 50));
+    const BModCurve& curve = *dynamic_cast<const BModCurve*>(Group().internalModulators.Get(0)->assignments[0].curve.get());
+    ASSERT_FLOAT_EQ(curve.points[0].y, 0.5f);
+    ASSERT_FLOAT_EQ(curve.points[1].y, 0.5f);
+    EXPECT_NEAR(Swing(), 0.0, 0.1) << "flat: the LFO no longer moves the level";
 }
 
 class IREnvelopeTest : public ::testing::Test {
