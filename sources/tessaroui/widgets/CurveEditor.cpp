@@ -18,8 +18,8 @@
 namespace {
 
 // Levels keep a little room at the bottom of the graph.
-constexpr float kLevelScale = 0.935f;
-constexpr float kLevelFloor = 0.065f;
+constexpr float kCurveLevelScale = 0.935f;
+constexpr float kCurveLevelFloor = 0.065f;
 // Points and handles are hit five pixels around them, and kept three
 // pixels inside the edges.
 constexpr int32_t kHitReach = 5;
@@ -35,7 +35,7 @@ int32_t roundToPixel(double value)
 // Into [low, high], low winning where a tiny editor has no room between them.
 int32_t keepInside(int32_t value, int32_t low, int32_t high) { return std::max(low, std::min(value, high)); }
 
-bool hits(int32_t x, int32_t y, int32_t atX, int32_t atY)
+bool hitsMark(int32_t x, int32_t y, int32_t atX, int32_t atY)
 {
     return x >= atX - kHitReach && x < atX + kHitReach && y >= atY - kHitReach && y < atY + kHitReach;
 }
@@ -55,7 +55,7 @@ int32_t CurveEditor::pointCount() const
     return c != nullptr ? std::clamp(c->pointCount, 0, BModCurve::kMaxPoints) : 0;
 }
 
-float CurveEditor::levelFraction(float level) const { return Scaled(kLevelScale * level + kLevelFloor); }
+float CurveEditor::levelFraction(float level) const { return Scaled(kCurveLevelScale * level + kCurveLevelFloor); }
 
 void CurveEditor::SetTarget(BEngineOperations* engine, int32_t programIndex, int32_t groupIndex,
                             int32_t sourceIndex, int32_t assignmentIndex)
@@ -142,7 +142,7 @@ bool CurveEditor::onPress(int32_t x, int32_t y)
     int32_t py = 0;
     int32_t mode = kIdle;
     for (int32_t i = 0; mode == kIdle && i < count; ++i) {
-        if (!PointPixel(i, px, py) || !hits(x, y, px, py)) continue;
+        if (!PointPixel(i, px, py) || !hitsMark(x, y, px, py)) continue;
         mode = kDraggingPoint;
         dragIndex_ = i;
         if (i > 0 && i + 1 < count) {
@@ -152,7 +152,7 @@ bool CurveEditor::onPress(int32_t x, int32_t y)
         }
     }
     for (int32_t i = 0; mode == kIdle && i + 1 < count; ++i) {
-        if (!HandlePixel(i, px, py) || !hits(x, y, px, py)) continue;
+        if (!HandlePixel(i, px, py) || !hitsMark(x, y, px, py)) continue;
         mode = kDraggingCurve;
         savedCurvature_ = c->points[i].c;
         dragIndex_ = i;
@@ -197,7 +197,7 @@ void CurveEditor::onRightClick(int32_t x, int32_t y)
     int32_t px = 0;
     int32_t py = 0;
     for (int32_t i = 0; i < count; ++i) {
-        if (!PointPixel(i, px, py) || !hits(x, y, px, py)) continue;
+        if (!PointPixel(i, px, py) || !hitsMark(x, y, px, py)) continue;
         // The ends stay where they are.
         if (i == 0 || i + 1 == count) return;
         if (RemoveModulationCurvePoint(*engine_->GetOwnerEngine(), programIndex_, groupIndex_, sourceIndex_,

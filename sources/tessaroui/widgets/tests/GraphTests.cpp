@@ -22,8 +22,8 @@ using widget_test::pixel;
 using widget_test::placeOnForm;
 using widget_test::prepareCanvas;
 
-constexpr uint32_t kBackground = 0xff203040;
-constexpr uint32_t kFontId = 7;
+constexpr uint32_t kGraphBackground = 0xff203040;
+constexpr uint32_t kGraphFontId = 7;
 
 class GraphTest : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ protected:
         font->pixelSize = 9;
         font->textColour = 0xfff0f0f0;
         font->create(&pictures, &fonts);
-        fonts.add(kFontId, std::move(font));
+        fonts.add(kGraphFontId, std::move(font));
         parent.fonts = &fonts;
     }
 
@@ -52,7 +52,7 @@ protected:
     {
         for (int32_t y = 0; y < canvas.height(); ++y)
             for (int32_t x = 0; x < canvas.width(); ++x)
-                if ((x < r.left || x >= r.right || y < r.top || y >= r.bottom) && pixel(canvas, x, y) != kBackground)
+                if ((x < r.left || x >= r.right || y < r.top || y >= r.bottom) && pixel(canvas, x, y) != kGraphBackground)
                     return true;
         return false;
     }
@@ -70,16 +70,16 @@ TEST_F(GraphTest, AGraphWithoutFillAlphaDrawsOnlyItsCurve)
         placeOnForm(graph, parent, {10, 10, 50, 40});
         graph.fillColour = fillColour;
         fill(graph, 0.5f);
-        prepareCanvas(canvas, 60, 50, kBackground);
+        prepareCanvas(canvas, 60, 50, kGraphBackground);
         paintWhole(graph, canvas);
         // 0.5 x 0.98 of 30 rows: the curve about 15 rows above the bottom.
         const bool filled = (fillColour >> 24) != 0;
         EXPECT_EQ(pixel(canvas, 30, 38) == GraphDisplay::kDefaultFillColour, filled) << std::hex << fillColour;
-        EXPECT_EQ(pixel(canvas, 30, 38) == kBackground, !filled);
+        EXPECT_EQ(pixel(canvas, 30, 38) == kGraphBackground, !filled);
         // Sub-rows 71..77 of the 5 x 5 grid: four fifths of row 14, three of row 15.
-        EXPECT_NE(pixel(canvas, 30, 26), kBackground) << "the curve";
-        EXPECT_NE(pixel(canvas, 30, 25), kBackground);
-        EXPECT_EQ(pixel(canvas, 30, 15), kBackground) << "nothing above the curve";
+        EXPECT_NE(pixel(canvas, 30, 26), kGraphBackground) << "the curve";
+        EXPECT_NE(pixel(canvas, 30, 25), kGraphBackground);
+        EXPECT_EQ(pixel(canvas, 30, 15), kGraphBackground) << "nothing above the curve";
         EXPECT_FALSE(drawnOutside(graph.getRect()));
     }
 }
@@ -111,7 +111,7 @@ TEST_F(GraphTest, ABipolarValueIsABarBetweenTheCentreLineAndTheValue)
     graph.bipolar = true;
     graph.lineColour = 0;
     fill(graph, 0.5f);
-    prepareCanvas(canvas, 20, 30, kBackground);
+    prepareCanvas(canvas, 20, 30, kGraphBackground);
     paintWhole(graph, canvas);
     // 0.75 of 30 rows: u = 23 above the bottom, the centre at 15: rows 7..14.
     for (int32_t y = 0; y < 30; ++y)
@@ -126,13 +126,13 @@ TEST_F(GraphTest, WildValuesAndEmptyGraphsDrawNothingOutside)
     placeOnForm(graph, parent, {5, 5, 45, 25});
     graph.verticalOffset = 3;
     for (int32_t i = 0; i < graph.ValueCount(); ++i) graph.SetValue(i, wild[i % 4], false);
-    prepareCanvas(canvas, 50, 30, kBackground);
+    prepareCanvas(canvas, 50, 30, kGraphBackground);
     paintWhole(graph, canvas);
     EXPECT_FALSE(drawnOutside(graph.getRect()));
     for (const OV::GP::Rect rect : {OV::GP::Rect{5, 5, 5, 25}, OV::GP::Rect{5, 5, 45, 5}, OV::GP::Rect{9, 9, 3, 3}}) {
         GraphDisplay empty;
         placeOnForm(empty, parent, rect);
-        prepareCanvas(canvas, 50, 30, kBackground);
+        prepareCanvas(canvas, 50, 30, kGraphBackground);
         paintWhole(empty, canvas);
         EXPECT_FALSE(drawnOutside({0, 0, 0, 0})) << "a graph without width or height draws nothing";
     }
@@ -143,7 +143,7 @@ TEST_F(GraphTest, TheFrequencyGridsDrawDottedLinesAtTheirFrequencies)
     EXPECT_EQ(LogFreqGrid::ColumnOf(1000.0, 0, 500), 278);
     LogFreqGrid grid;
     placeOnForm(grid, parent, {0, 0, 500, 40});
-    prepareCanvas(canvas, 500, 40, kBackground);
+    prepareCanvas(canvas, 500, 40, kGraphBackground);
     paintWhole(grid, canvas);
     EXPECT_EQ(pixel(canvas, 278, 0), grid.lineColour);
     EXPECT_EQ(pixel(canvas, 278, 1), grid.backgroundColour) << "one pixel in two";
@@ -152,7 +152,7 @@ TEST_F(GraphTest, TheFrequencyGridsDrawDottedLinesAtTheirFrequencies)
     EXPECT_EQ(pixel(canvas, 2, 10), 0xff383838u) << "the quarter lines at half alpha";
     LogFreqGridNoHorz decades;
     placeOnForm(decades, parent, {0, 0, 500, 40});
-    prepareCanvas(canvas, 500, 40, kBackground);
+    prepareCanvas(canvas, 500, 40, kGraphBackground);
     paintWhole(decades, canvas);
     EXPECT_EQ(pixel(canvas, 278, 0), decades.decadeColour) << "1000 Hz is a decade";
     EXPECT_EQ(pixel(canvas, LogFreqGrid::ColumnOf(2000.0, 0, 500), 0), decades.lineColour);
@@ -167,7 +167,7 @@ TEST_F(GraphTest, AnArrangementWithoutLayersShowsItsStripsAndNoMarker)
     DyxZoneArrangement arrangement;
     placeOnForm(arrangement, parent, {0, 0, 100, 80});
     arrangement.selectedLayer = 0;
-    prepareCanvas(canvas, 100, 80, kBackground);
+    prepareCanvas(canvas, 100, 80, kGraphBackground);
     paintWhole(arrangement, canvas);
     EXPECT_EQ(pixel(canvas, 50, 5), DyxZoneArrangement::kHeaderColour);
     EXPECT_EQ(pixel(canvas, 50, 16), DyxZoneArrangement::kAreaColour) << "the area's first line is not shaded";
@@ -178,7 +178,7 @@ TEST_F(GraphTest, AnArrangementWithoutLayersShowsItsStripsAndNoMarker)
 TEST_F(GraphTest, ALayerLabelTooWideIsShortenedWithATildeOrLeftOut)
 {
     DyxZoneArrangement arrangement;
-    arrangement.SetFontId(DyxZoneArrangement::kEvenFont, kFontId);
+    arrangement.SetFontId(DyxZoneArrangement::kEvenFont, kGraphFontId);
     placeOnForm(arrangement, parent, {0, 0, 200, 80});
     arrangement.layerCount = 1;
     arrangement.layers[0].x[1] = 0.0f;
@@ -195,7 +195,7 @@ TEST_F(GraphTest, ALayerLabelTooWideIsShortenedWithATildeOrLeftOut)
 // layers with the second selected and the position in the third.
 TEST_F(GraphTest, TheGraphsLookAsTheirReference)
 {
-    prepareCanvas(canvas, 320, 200, kBackground);
+    prepareCanvas(canvas, 320, 200, kGraphBackground);
     LogFreqGrid grid;
     placeOnForm(grid, parent, {0, 0, 160, 90});
     paintWhole(grid, canvas);
@@ -217,7 +217,7 @@ TEST_F(GraphTest, TheGraphsLookAsTheirReference)
     DyxZoneArrangement arrangement;
     for (const auto role :
          {DyxZoneArrangement::kEvenFont, DyxZoneArrangement::kOddFont, DyxZoneArrangement::kSelectedFont})
-        arrangement.SetFontId(role, kFontId);
+        arrangement.SetFontId(role, kGraphFontId);
     placeOnForm(arrangement, parent, {0, 100, 320, 200});
     arrangement.layerCount = 3;
     arrangement.layers[0] = {1.0f, -1, -1, {0.0f, 0.0f, 0.2f, 0.3f, 0.4f}};
