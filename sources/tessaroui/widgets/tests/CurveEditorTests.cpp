@@ -67,6 +67,10 @@ protected:
 
 TEST_F(CurveEditorTest, TheEndsMoveOnlyUpAndDownAndAreNeverRemoved)
 {
+    // A resize zeroes the graph's values: the editor draws its curve anew.
+    editor.setRect({0, 0, 300, 100});
+    ASSERT_EQ(editor.ValueCount(), 1500);
+    EXPECT_FLOAT_EQ(editor.StoredValue(1499), 0.98f * (0.935f * 1499.0f / 1500.0f + 0.065f));
     DragPoint(0, 60, 40);
     EXPECT_EQ(Curve().points[0].x, 0.0f);
     EXPECT_FLOAT_EQ(Curve().points[0].y, 0.6f) << "the raw fraction of the height";
