@@ -45,7 +45,41 @@ int32_t FindModulationSlot(BGroup& group, int32_t side, int32_t modulationId)
     return -1;
 }
 
+// The target's curve when it plays one, else null.
+BModCurve* PlayedCurve(BGroup& group, int32_t slot, int32_t target)
+{
+    BParModBase* modulator = ModulatorInSlot(group, slot);
+    if (modulator == nullptr || target < 0 || target >= modulator->assignmentCount)
+        return nullptr;
+    BModAssignment& entry = modulator->assignments[target];
+    return entry.UsesSecondSource() ? dynamic_cast<BModCurve*>(entry.curve.get()) : nullptr;
+}
+
+// The edited curve goes to the same target of every other group selected
+// for editing that plays a curve there.
+void CopyCurveToEditedGroups(BProgram& program, int32_t groupIndex, int32_t slot, int32_t target,
+                             const BModCurve& curve)
+{
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
+        BGroup* other = program.GetGroup(g);
+        if (g == groupIndex || other == nullptr || other->selectedForEdit == 0)
+            continue;
+        if (BModCurve* copy = PlayedCurve(*other, slot, target)) {
+            *copy = curve;
+            ModulatorInSlot(*other, slot)->assignments[target].unstoredByte = 1;
+        }
+    }
+}
+
 } // namespace modulator_edits
+
+const BModCurve* FindModulationCurve(BEngine& engine, int32_t programIndex, int32_t groupIndex,
+                                     int32_t modulatorSlot, int32_t target)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    return group != nullptr ? modulator_edits::PlayedCurve(*group, modulatorSlot, target) : nullptr;
+}
 
 void SetModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
                              int32_t target, int32_t point, int32_t coordinate, float value)
@@ -59,7 +93,7 @@ void SetModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t grou
     if (modulator == nullptr || target < 0 || target >= modulator->assignmentCount)
         return;
     BModAssignment& entry = modulator->assignments[target];
-    auto* curve = dynamic_cast<BModCurve*>(entry.curve.get());
+    BModCurve* curve = modulator_edits::PlayedCurve(*group, modulatorSlot, target);
     if (curve == nullptr || point < 0)
         return;
     const int32_t points = std::min(curve->pointCount, BModCurve::kMaxPoints);
@@ -73,6 +107,7 @@ void SetModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t grou
         return;
     // The target's shape is read anew.
     entry.unstoredByte = 1;
+    modulator_edits::CopyCurveToEditedGroups(*program, groupIndex, modulatorSlot, target, *curve);
 }
 
 int32_t InsertModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
@@ -102,7 +137,28 @@ int32_t InsertModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_
     curve->points[at] = BModCurve::Point{x, y, 0.0f};
     ++curve->pointCount;
     entry.unstoredByte = 1;
+    modulator_edits::CopyCurveToEditedGroups(*program, groupIndex, modulatorSlot, target, *curve);
     return at;
+}
+
+bool RemoveModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
+                                int32_t target, int32_t point)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    if (group == nullptr)
+        return false;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    BModCurve* curve = modulator_edits::PlayedCurve(*group, modulatorSlot, target);
+    const int32_t count = curve != nullptr ? std::min(curve->pointCount, BModCurve::kMaxPoints) : 0;
+    // The ends stay: a curve runs from position 0 to position 1.
+    if (point <= 0 || point >= count - 1)
+        return false;
+    std::copy(curve->points + point + 1, curve->points + count, curve->points + point);
+    curve->pointCount = count - 1;
+    modulator_edits::ModulatorInSlot(*group, modulatorSlot)->assignments[target].unstoredByte = 1;
+    modulator_edits::CopyCurveToEditedGroups(*program, groupIndex, modulatorSlot, target, *curve);
+    return true;
 }
 
 void RenameModulator(BEngine& engine, int32_t programIndex, int32_t side, int32_t modulationId, int32_t target,

@@ -24,6 +24,11 @@
 #include "tessaroui/widgets/SliceGrid.h"
 #include "tessaroui/widgets/SliceSensOverlay.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
+#include "tessaroui/widgets/CurveEditor.h"
+#include "tessaroui/widgets/DyxZoneArrangement.h"
+#include "tessaroui/widgets/GraphDisplay.h"
+#include "tessaroui/widgets/IREnvelope.h"
+#include "tessaroui/widgets/LogFreqGrid.h"
 #include "tessaroui/widgets/ZQ3EnvelopeControl.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
 #include "tessaroui/widgets/ScriptSwitch.h"
@@ -75,6 +80,13 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("RangeControl", &makeWidgetControl<RangeControl>);
     OV::VUX::registerControlClass(&SimpleWaveFormDisplay::TypeName, &makeWidgetControl<SimpleWaveFormDisplay>);
     OV::VUX::registerControlClass(&ZLEnvEditor::TypeName, &makeWidgetControl<ZLEnvEditor>);
+    OV::VUX::registerControlClass(&GraphDisplay::TypeName, &makeWidgetControl<GraphDisplay>);
+    OV::VUX::registerControlClass(&XFadeGraph::TypeName, &makeWidgetControl<XFadeGraph>);
+    OV::VUX::registerControlClass(&LogFreqGrid::TypeName, &makeWidgetControl<LogFreqGrid>);
+    OV::VUX::registerControlClass(&LogFreqGridNoHorz::TypeName, &makeWidgetControl<LogFreqGridNoHorz>);
+    OV::VUX::registerControlClass(&DyxZoneArrangement::TypeName, &makeWidgetControl<DyxZoneArrangement>);
+    OV::VUX::registerControlClass(&CurveEditor::TypeName, &makeWidgetControl<CurveEditor>);
+    OV::VUX::registerControlClass(&IREnvelope::TypeName, &makeWidgetControl<IREnvelope>);
     OV::VUX::registerControlType("MultiStateSwitch", &makeWidgetControl<MultiStateSwitch>);
     OV::VUX::registerControlClass(&ZQ3EnvelopeControl::TypeName, &makeWidgetControl<ZQ3EnvelopeControl>);
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);

@@ -26,7 +26,8 @@ constexpr int32_t kHitLeft = 4;
 constexpr int32_t kHitRight = 6;
 constexpr int32_t kHitTop = 3;
 constexpr int32_t kHitBottom = 7;
-constexpr int32_t kPointSize = 5;
+// A point is a square outline, its top-left corner a little above and left of it.
+constexpr int32_t kPointSize = 6;
 
 } // namespace
 
@@ -289,13 +290,31 @@ bool ZLEnvEditor::onEvent(int32_t event, void* record, intptr_t extra)
     return Control::onEvent(event, record, extra);
 }
 
-void ZLEnvEditor::draw(OV::UIA::Picture& picture)
+void ZLEnvEditor::attach(OV::VUX::ControlParent* parent)
 {
-    if (!visible_) return;
+    GraphDisplay::attach(parent);
+    fillColour = 0;
+    lineColour = kLineColour;
+    bipolar = true;
+}
+
+void ZLEnvEditor::sampleCurve(int32_t zone, int32_t envelope)
+{
+    std::vector<float>& values = Values();
+    const double perValue = double(FramesPerPixel()) / double(kSubSamples);
+    const float height = float(std::max(rect_.height(), 1));
+    float cache[2] = {-1000.0f, 1.0f};
+    for (size_t i = 0; i < values.size(); ++i) {
+        const float level = GetZoneEnvelopeValueAt(*engine->GetOwnerEngine(), programIndex, zone, envelope,
+                                                   double(i) * perValue, cache);
+        const float y = float(rect_.bottom - 1) - float(rect_.height() - 1) * (kLevelScale * level + kLevelOffset);
+        values[i] = (float(rect_.bottom) - y) / height;
+    }
+}
+
+void ZLEnvEditor::drawField(OV::UIA::Picture& picture, bool shows, int32_t zone)
+{
     picture.fillRect(rect_.left, rect_.top, rect_.width(), rect_.height(), kFieldColour);
-    int32_t zone = -1;
-    int32_t envelope = -1;
-    const bool shows = current(zone, envelope);
     if (shows) {
         const BZone* z = engine->GetProgram(programIndex)->GetZone(zone);
         if (z->editSelectionLength > 0) {
@@ -313,20 +332,10 @@ void ZLEnvEditor::draw(OV::UIA::Picture& picture)
         picture.drawVLine(rect_.left + x, top, std::max(bottom - top, 1), kWaveColour);
     }
     picture.drawHLine(rect_.left, PixelOfLevel(0.0f), rect_.width(), 0xFF3E474A);
-    if (!shows) return;
-    float cache[2] = {-1000.0f, 1.0f};
-    const int32_t fpp = FramesPerPixel();
-    int32_t lastY = 0;
-    for (int32_t x = 0; x < rect_.width(); ++x) {
-        const float value =
-            GetZoneEnvelopeValueAt(*engine->GetOwnerEngine(), programIndex, zone, envelope, double(x) * fpp, cache);
-        const int32_t y = PixelOfLevel(value);
-        if (x > 0)
-            picture.drawLine(rect_.left + x - 1, lastY, rect_.left + x, y, kLineColour);
-        lastY = y;
-    }
-    // The pen draws slices, not points: neither points nor handles show.
-    if (DrawsSlices()) return;
+}
+
+void ZLEnvEditor::drawPoints(OV::UIA::Picture& picture, int32_t zone, int32_t envelope) const
+{
     int32_t hx = 0;
     int32_t hy = 0;
     for (int32_t n = 0; HandleOf(n, hx, hy); ++n) {
@@ -341,7 +350,20 @@ void ZLEnvEditor::draw(OV::UIA::Picture& picture)
             PixelOfFrame(GetZoneEnvelopePointPosition(*engine->GetOwnerEngine(), programIndex, zone, envelope, n));
         const int32_t py =
             PixelOfLevel(GetZoneEnvelopePointLevel(*engine->GetOwnerEngine(), programIndex, zone, envelope, n));
-        picture.fillRect(px - kPointSize / 2, py - kPointSize / 2, kPointSize, kPointSize, kPointColour);
-        if (n == marked) picture.drawRect(px - 3, py - 3, kPointSize + 2, kPointSize + 2, kMarkedColour);
+        picture.drawRect(px - 2, py - 1, kPointSize, kPointSize, n == marked ? kMarkedColour : kLineColour);
     }
+}
+
+void ZLEnvEditor::draw(OV::UIA::Picture& picture)
+{
+    if (!visible_) return;
+    int32_t zone = -1;
+    int32_t envelope = -1;
+    const bool shows = current(zone, envelope);
+    drawField(picture, shows, zone);
+    if (!shows) return;
+    sampleCurve(zone, envelope);
+    GraphDisplay::draw(picture);
+    // The pen draws slices, not points: neither points nor handles show.
+    if (!DrawsSlices()) drawPoints(picture, zone, envelope);
 }

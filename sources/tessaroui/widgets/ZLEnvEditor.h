@@ -9,9 +9,10 @@
 // a range of the sample, a click puts the cursor there. With the envelope's
 // pen on, a left drag draws the level of the slices it crosses instead. A
 // drag is one undo step, made when the button is released; every other edit
-// is one step of its own. UI thread only.
+// is one step of its own. The curve is drawn by the graph display (bipolar,
+// unfilled), sampled five times a column afresh on every paint. UI thread only.
 
-#include "vux/core/src/controls/Control.h"
+#include "tessaroui/widgets/GraphDisplay.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,12 +23,11 @@ namespace OV::UIA {
 struct MouseButtonRecord;
 }
 
-class ZLEnvEditor : public OV::VUX::Control {
+class ZLEnvEditor : public GraphDisplay {
 public:
     static constexpr const char* kTypeName = "ZLEnvEditor";
     static const char* TypeName() { return kTypeName; }
     static constexpr uint32_t kLineColour = 0xFFFF4343;
-    static constexpr uint32_t kPointColour = 0xFFFFD0D0;
     static constexpr uint32_t kWaveColour = 0xFF6F8F94;
     static constexpr uint32_t kFieldColour = 0xFF262C2E;
     static constexpr uint32_t kSelectionColour = 0xFF3A4C52;
@@ -41,6 +41,7 @@ public:
     ZLEnvEditor() { setTypeName(kTypeName); }
 
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void attach(OV::VUX::ControlParent* parent) override;
     void draw(OV::UIA::Picture& picture) override;
 
     // Set by the owning form; the editor reads everything else from them.
@@ -79,6 +80,11 @@ private:
     // A gesture cut short or ended: its edits go in place as one step.
     void endGesture();
     static bool hits(int32_t x, int32_t y, int32_t atX, int32_t atY);
+    // The graph's values from the envelope, each at the height its level's
+    // point is drawn at.
+    void sampleCurve(int32_t zone, int32_t envelope);
+    void drawField(OV::UIA::Picture& picture, bool shows, int32_t zone);
+    void drawPoints(OV::UIA::Picture& picture, int32_t zone, int32_t envelope) const;
 
     int32_t dragMode_ = kIdle;
     int32_t dragIndex_ = -1;

@@ -715,6 +715,46 @@ TEST_F(EffectSlotEdits, AModulationCurvePointIsInsertedInOrderAndNeverPastTheEnd
     EXPECT_EQ(curve.points[BModCurve::kMaxPoints - 1].x, 1.0f);
 }
 
+// An inner point comes out, the ends never; each curve edit reaches the same
+// target of the other edited groups that play a curve, never an unselected one.
+TEST_F(EffectSlotEdits, ACurvePointIsRemovedBetweenTheEndsAndEditsReachTheOtherEditedGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack(3));
+    auto curveOf = [&](int32_t g) -> BModCurve& {
+        BModAssignment& entry = program_->GetGroup(g)->internalModulators.Get(0)->assignments[0];
+        entry.UseCurve();
+        return *dynamic_cast<BModCurve*>(entry.curve.get());
+    };
+    for (int32_t g = 0; g < 3; ++g) {
+        Put(*program_->GetGroup(g), 2, BParFX::kFilter);
+        ASSERT_NO_FATAL_FAILURE(ModulateCutoff(*program_->GetGroup(g), 2));
+        curveOf(g);
+    }
+    program_->GetGroup(2)->selectedForEdit = 0;
+    ASSERT_EQ(InsertModulationCurvePoint(Engine(), 0, 0, 0, 0, 0.5f, 0.25f), 1);
+    EXPECT_EQ(curveOf(1).pointCount, 3) << "the other edited group takes the new point";
+    EXPECT_EQ(curveOf(1).points[1].y, 0.25f);
+    EXPECT_EQ(curveOf(2).pointCount, 2) << "an unselected group keeps its curve";
+    SetModulationCurvePoint(Engine(), 0, 0, 0, 0, 1, 2, 0.5f);
+    EXPECT_EQ(curveOf(1).points[1].c, 0.5f);
+    for (const int32_t end : {0, 2, 3, -1})
+        EXPECT_FALSE(RemoveModulationCurvePoint(Engine(), 0, 0, 0, 0, end)) << end;
+    EXPECT_EQ(curveOf(0).pointCount, 3);
+    EXPECT_TRUE(RemoveModulationCurvePoint(Engine(), 0, 0, 0, 0, 1));
+    EXPECT_EQ(curveOf(0).pointCount, 2);
+    EXPECT_EQ(curveOf(0).points[1].x, 1.0f);
+    EXPECT_EQ(curveOf(1).pointCount, 2);
+    EXPECT_EQ(curveOf(2).pointCount, 2);
+    EXPECT_EQ(FindModulationCurve(Engine(), 0, 0, 0, 0), &curveOf(0));
+    program_->GetGroup(0)->internalModulators.Get(0)->assignments[0].UseTable();
+    EXPECT_EQ(FindModulationCurve(Engine(), 0, 0, 0, 0), nullptr) << "the target plays its table";
+    SetModulationCurvePoint(Engine(), 0, 0, 0, 0, 0, 1, 0.75f);
+    EXPECT_EQ(static_cast<const BModCurve&>(*program_->GetGroup(0)->internalModulators.Get(0)->assignments[0].curve)
+                  .points[0].y,
+              0.0f)
+        << "nor is its curve edited";
+}
+
 // A modulation renamed by its id in every edited group, never in another.
 TEST_F(EffectSlotEdits, AModulatorAndItsTargetAreRenamedInEveryEditedGroup)
 {

@@ -1126,6 +1126,43 @@ TEST_F(SampleEditorEnvelopeTabTest, AnEnvelopeFollowingThePlaybackSpeedMovesWith
     EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kFollowsSpeedId), 1);
 }
 
+// A point dragged past the next one stops 32 frames before it; with Ctrl
+// the later points move along. With Alt held the editor takes neither
+// clicks nor moves: they go to what lies beneath it.
+TEST_F(SampleEditorEnvelopeTabTest, APointKeeps32FramesFromTheNextUnlessCtrlMovesTheRestAndAltPassesThrough)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    const int32_t first = AddPointAt(4000, 0.25f);
+    const int32_t second = AddPointAt(8000, 0.25f);
+    ASSERT_EQ(Points(), 3);
+    auto dragWith = [&](int32_t point, int32_t dx, uint32_t modifiers) {
+        const int32_t x = editor->PixelOfFrame(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, point));
+        const int32_t y = editor->PixelOfLevel(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, point));
+        Button(x, y, OV::UIA::kLeftButton, OV::UIA::kButtonDown, modifiers);
+        const OV::GP::Point at = RackPoint(x + dx, y);
+        OV::UIA::MouseMoveRecord move{at.x, at.y, modifiers};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &move, 0);
+        Button(x + dx, y, OV::UIA::kLeftButton, OV::UIA::kButtonUp, modifiers);
+    };
+    const int32_t fpp = editor->FramesPerPixel();
+    dragWith(1, -10, OV::UIA::kKeyCtrl);
+    const int32_t moved = GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 1) - first;
+    EXPECT_LT(moved, 0);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 2), second + moved) << "Ctrl moves the rest along";
+    const int32_t next = second + moved;
+    dragWith(1, (next - first) / fpp + 20, 0);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 1), next - 32);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 2), next) << "the next point stays";
+
+    const int32_t frame = GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 1);
+    dragWith(1, 30, OV::UIA::kKeyAlt);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 1), frame);
+    EXPECT_EQ(editor->GetDragMode(), ZLEnvEditor::kIdle);
+    RightClick(editor->PixelOfFrame(12000), editor->PixelOfLevel(0.5f), OV::UIA::kKeyAlt);
+    EXPECT_EQ(Points(), 3) << "an Alt right click adds nothing";
+}
+
 // A Ctrl right click on a point marks it (again: unmarks it; the last point
 // takes no mark): a released note goes on from there, heard at once, also
 // with note-on and note-off in one buffer. A drag of a segment's middle
