@@ -84,6 +84,7 @@ public:
     int32_t GetSelectionLength() const { return selectionLength_; }
     int32_t GetErrorLine() const { return errorLine_; }
     bool IsCaretShown() const { return caretShown_; }
+    EasyPopupMenuControl& GetContextMenu() { return contextMenu_; }
     // Where the caret lies in content coordinates.
     OV::GP::Point PositionOfIndex(int32_t index) const;
     int32_t IndexAtPoint(int32_t x, int32_t y) const;

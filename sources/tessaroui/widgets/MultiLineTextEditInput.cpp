@@ -53,11 +53,8 @@ bool MultiLineTextEdit::onEvent(int32_t event, void* record, intptr_t extra)
         if (selectionLength_ == 0) anchor_ = -1;
         return true;
     }
-    if (event == VUX::ToolkitEvent::kFocusChanged) {
-        const bool handled = ScrollablePaneControl::onEvent(event, record, extra);
-        TakeKeyboard(isFocused());
-        return handled;
-    }
+    // The focus moves elsewhere.
+    if (event == VUX::ToolkitEvent::kFocusChanged && record != this) TakeKeyboard(false);
     if (ScrollablePaneControl::onEvent(event, record, extra)) return true;
     switch (VUX::getEventFamily(event)) {
     case VUX::ToolkitEvent::kTick:
@@ -219,6 +216,8 @@ bool MultiLineTextEdit::HandleMouse(int32_t event, void* record)
         const Point at = ContentPoint(mouse.x, mouse.y);
         switch (mouse.click) {
         case UIA::kButtonDown:
+            // The press has asked for the focus; the focused edit takes the keys.
+            if (isFocused()) TakeKeyboard(true);
             captureMouse();
             caret_ = IndexAtPoint(at.x, at.y);
             ClearSelection();
