@@ -80,6 +80,13 @@ struct MultiLineTextEdit::Measure {
     int64_t width = 0;
 };
 
+int64_t MultiLineTextEdit::WidthOfGlyphs(OV::VUX::DETAIL::BasicFont* font, const uint32_t* codePoints, size_t count)
+{
+    Measure measure(font);
+    for (size_t i = 0; i < count; ++i) measure.Glyph(codePoints[i]);
+    return measure.width;
+}
+
 MultiLineTextEdit::MultiLineTextEdit()
 {
     // Room for a whole drawn line, so that painting never allocates.

@@ -17,6 +17,9 @@
 #include <vector>
 
 class BPoolString;
+namespace OV::VUX::DETAIL {
+class BasicFont;
+}
 
 class MultiLineTextEdit : public OV::VUX::ScrollablePaneControl,
                           public OV::VUX::ControlListener,
@@ -122,6 +125,8 @@ private:
     static std::u32string TypedCharacters(const char* text);
     // Glyph advances of the main font added up, a tab as four spaces.
     struct Measure;
+    // The width of drawn code points in a font.
+    static int64_t WidthOfGlyphs(OV::VUX::DETAIL::BasicFont* font, const uint32_t* codePoints, size_t count);
 
     void LayOutLines();
     void UpdateLineStarts();

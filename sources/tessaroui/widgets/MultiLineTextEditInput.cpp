@@ -337,9 +337,7 @@ void MultiLineTextEdit::DrawLine(UIA::Picture& picture, int32_t line, int32_t y,
         if (glyphs != nullptr && to > from) {
             glyphs->drawText32(picture, int32_t(x), top, int32_t(view.right - x), GetLineHeight(), font->textColour,
                                expandedLine_.data() + from, to - from);
-            Measure measure(glyphs);
-            for (size_t i = from; i < to; ++i) measure.Glyph(expandedLine_[i]);
-            x += measure.width;
+            x += WidthOfGlyphs(glyphs, expandedLine_.data() + from, to - from);
         }
         if (to < count) insideBraces = !insideBraces;
         from = to;

@@ -322,10 +322,13 @@ TEST_F(MultiLineTextEditTest, OneVeryLongLineDrawsInsideTheViewOnly)
         edit.setRect(rect);
         widget_test::prepareCanvas(canvas, 240, 140, kBackground);
         widget_test::paintWhole(edit, canvas);
-        for (int32_t y = 0; y < canvas.height(); ++y)
-            for (int32_t x = 0; x < canvas.width(); ++x)
-                if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
+        for (int32_t y = 0; y < canvas.height(); ++y) {
+            for (int32_t x = 0; x < canvas.width(); ++x) {
+                if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom) {
                     ASSERT_EQ(widget_test::pixel(canvas, x, y), kBackground) << x << ", " << y;
+                }
+            }
+        }
     }
     EXPECT_EQ(edit.IndexAtPoint(1 << 30, 0), 100000);
 }
