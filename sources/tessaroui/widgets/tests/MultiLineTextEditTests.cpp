@@ -7,6 +7,7 @@
 #include "memory/BPoolString.h"
 #include "tessaroui/widgets/MultiLineTextEdit.h"
 #include "uia/KeyCodes.h"
+#include "vux/core/src/menus/PopupMenuControl.h"
 #include "vux/resource/BasicFont.h"
 #include "vux/resource/Font.h"
 #include "vux/resource/tests/StockResources.h"
@@ -278,6 +279,49 @@ TEST_F(MultiLineTextEditTest, TheErrorLineMovesTheCaretAndAnyEditClearsIt)
     EXPECT_EQ(edit.GetErrorLine(), -1);
     edit.SetErrorLine(99);
     EXPECT_EQ(edit.GetCaret(), 10) << "a line past the text: the caret goes to its end";
+}
+
+TEST_F(MultiLineTextEditTest, AWheelNotchScrollsTwoStepsAndTheCaretBlinksEverySecondTimerCall)
+{
+    std::string lines;
+    for (int32_t i = 0; i < 50; ++i) lines += "line\n";
+    setText(lines);
+    const OV::GP::Point inside = at(0, 1);
+    UIA::WheelRecord wheel{inside.x, inside.y, 0, -120, 1};
+    EXPECT_TRUE(edit.handleEvent(UIA::WindowEvent::kMouseWheel, &wheel, 0));
+    EXPECT_EQ(edit.getScrollOffset().y, -2 * edit.getVerticalLineStep());
+
+    // The timer runs on every eleventh tick of the window.
+    ASSERT_TRUE(edit.IsCaretShown());
+    widget_test::windowTicks(parent, 11);
+    EXPECT_TRUE(edit.IsCaretShown());
+    widget_test::windowTicks(parent, 11);
+    EXPECT_FALSE(edit.IsCaretShown());
+}
+
+// The menu's entries stay offered on a read-only edit; Cut and Paste do nothing there.
+TEST_F(MultiLineTextEditTest, TheMenuChoicesRunTheirCommandsAndReadOnlyKeepsTheText)
+{
+    setText("keep me");
+    edit.editable = false;
+    EasyPopupMenuControl& menu = edit.GetContextMenu();
+    ASSERT_EQ(menu.entryCount({}), 4);
+    const auto choose = [&](int32_t entry) {
+        const VUX::DETAIL::MenuPath path{entry};
+        VUX::MenuPathNoticeRecord record;
+        record.path = &path;
+        return edit.onControlEvent(MultiLineTextEdit::kContextMenuId, VUX::MenuControlNotice::kActivated, &record);
+    };
+    EXPECT_TRUE(choose(MultiLineTextEdit::kSelectAllCommand));
+    EXPECT_EQ(edit.GetSelectionLength(), 7);
+    EXPECT_TRUE(choose(MultiLineTextEdit::kCutCommand));
+    EXPECT_EQ(text(), "keep me");
+    EXPECT_EQ(notices.changes, 0);
+
+    edit.editable = true;
+    EXPECT_TRUE(choose(MultiLineTextEdit::kCutCommand));
+    EXPECT_EQ(text(), "") << "an editable edit cuts";
+    EXPECT_EQ(notices.changes, 1);
 }
 
 // A long script: the view follows the caret to its end, and typing there
