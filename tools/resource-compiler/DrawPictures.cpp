@@ -434,6 +434,28 @@ PngImage drawListThumb(bool upright)
     return picture;
 }
 
+// Pictures 185 and 187, the script editor's scroll thumbs, lying and
+// upright: 11 across, their rounded ends kept and their middle stretched.
+PngImage drawEditorThumb(bool upright)
+{
+    const int width = upright ? 11 : 22;
+    const int height = upright ? 22 : 11;
+    PngImage picture = blankPicture(width, height);
+    coverShape(picture, 0, 0, width, height, 0xFF7A8088, [=](double x, double y) {
+        const double cx = std::clamp(x, 5.5, width - 5.5);
+        const double cy = std::clamp(y, 5.5, height - 5.5);
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 4.0 * 4.0;
+    });
+    return picture;
+}
+
+// Pictures 181 and 182, its scroll tracks, lying and upright, and 183 the
+// corner between them: a dark groove in a darker rim, sliced 1 pixel in.
+PngImage drawEditorTrack()
+{
+    return drawFramedFace(11, 11, 0xFF24272A, 0xFF34383C);
+}
+
 // The zone map's keyboard strip, 42 pixels high: `keys` keys from a C at
 // `keyWidth` pixels a key, white keys below, black keys in the upper part.
 PngImage drawKeyboardStrip(int keyWidth, int keys)
@@ -605,6 +627,11 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-1128.png", drawMenuPage()) &&
            testing_support::writePng(folder + "/PICTURE-1037.png", drawListThumb(true)) &&
            testing_support::writePng(folder + "/PICTURE-1039.png", drawListThumb(false)) &&
+           testing_support::writePng(folder + "/PICTURE-185.png", drawEditorThumb(false)) &&
+           testing_support::writePng(folder + "/PICTURE-187.png", drawEditorThumb(true)) &&
+           testing_support::writePng(folder + "/PICTURE-181.png", drawEditorTrack()) &&
+           testing_support::writePng(folder + "/PICTURE-182.png", drawEditorTrack()) &&
+           testing_support::writePng(folder + "/PICTURE-183.png", drawEditorTrack()) &&
            testing_support::writePng(folder + "/PICTURE-378.png", drawKeyboardStrip(4, 12)) &&
            testing_support::writePng(folder + "/PICTURE-379.png", drawKeyboardStrip(6, 12)) &&
            testing_support::writePng(folder + "/PICTURE-380.png", drawKeyboardStrip(10, 12)) &&

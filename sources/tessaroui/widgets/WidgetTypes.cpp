@@ -15,6 +15,7 @@
 #include "tessaroui/widgets/HValueGauge.h"
 #include "tessaroui/widgets/LevelMeter2.h"
 #include "tessaroui/widgets/LevelMeter3.h"
+#include "tessaroui/widgets/MultiLineTextEdit.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "tessaroui/widgets/ProgressBar.h"
 #include "tessaroui/widgets/BrowserResultsList.h"
@@ -113,4 +114,5 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("CheckBoxArray", &makeWidgetControl<CheckBoxArray>);
     OV::VUX::registerControlType(ButtonMenuControlWrapper::kTypeName, &makeWidgetControl<ButtonMenuControlWrapper>);
     OV::VUX::registerControlClass(&BRWS::BrowserResultsList::getTypeName, &makeWidgetControl<BRWS::BrowserResultsList>);
+    OV::VUX::registerControlType(MultiLineTextEdit::kTypeName, &makeWidgetControl<MultiLineTextEdit>);
 }
