@@ -468,8 +468,9 @@ bool ListControlBase::startEditing(int32_t row, int32_t column)
 {
     stopEditing(false);
     sendNotice(ListNotice::kEditRequested, row, column);
+    // A cell outside the grid has no editor's place, nor a column kind to ask.
+    if (row < 0 || column < 0 || row >= getRowCount() || column >= getColumnCount()) return false;
     if (!isCellEditable(row, column) || getSelectedRowCount() > 1) return false;
-    if (getRowCount() <= 0 || getColumnCount() <= 0) return false;
     editColumn = column;
     editRow = row;
     if (revealCellOnEdit) ensureCellVisible(row, column);
@@ -509,7 +510,7 @@ void ListControlBase::setRowSelected(int32_t row, bool selected, bool announce)
 {
     if (isRowSelected(row) == selected) return;
     storeRowSelected(row, selected);
-    if (announce) sendNotice(selected ? ListNotice::kRowSelected : ListNotice::kRowDeselected, row, -1);
+    if (announce) sendNotice(selected ? ListNotice::kRowSelected : ListNotice::kRowDeselected, row, 0);
 }
 
 void ListControlBase::selectRow(int32_t row, bool selected, bool announce)

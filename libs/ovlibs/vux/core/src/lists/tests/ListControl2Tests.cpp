@@ -2,6 +2,7 @@
 
 #include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
+#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/lists/ListControl2.h"
 
@@ -134,7 +135,7 @@ TEST_F(ListControl2Test, ShiftSelectsTheRangeFromTheAnchorAndCtrlTogglesInMultip
     EXPECT_TRUE(list.key(UIA::kKeyDown | UIA::kKeyShift));
     EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{3, 4}));
     EXPECT_EQ(list.log.heard,
-        (std::vector<Heard>{{Notice::kRowSelected, 4, -1, nullptr}, {Notice::kFocusCellChanged, 4, 0, nullptr}}));
+        (std::vector<Heard>{{Notice::kRowSelected, 4, 0, nullptr}, {Notice::kFocusCellChanged, 4, 0, nullptr}}));
 
     // A shift range replaces the selection; with Ctrl it adds to it.
     list.selectCell(6, 0, true, false, false);
@@ -148,6 +149,51 @@ TEST_F(ListControl2Test, ShiftSelectsTheRangeFromTheAnchorAndCtrlTogglesInMultip
     EXPECT_TRUE(list.click(4, 1, UIA::kKeyCtrl));
     EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0, 1, 2, 3, 5, 6, 7}));
     EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kCellPressed, Notice::kRowDeselected, Notice::kFocusCellChanged}));
+}
+
+TEST_F(ListControl2Test, AShiftClickBeforeAnyOtherExtendsFromTheFirstRow)
+{
+    TestList list(&form, 6, 2);
+    list.setSelectionMode(2);
+    EXPECT_TRUE(list.click(3, 1, UIA::kKeyShift));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0, 1, 2, 3}));
+    // The anchor stays where it was: a second Shift-click replaces the range.
+    EXPECT_TRUE(list.click(1, 0, UIA::kKeyShift));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(ListControl2Test, WithoutColumnsNothingIsSelectedEditedOrPainted)
+{
+    TestList list(&form, 4, 0);
+    list.log.heard.clear();
+    EXPECT_FALSE(list.selectCell(0, 0, false, false, false));
+    EXPECT_FALSE(list.startEditing(0, 0));
+    EXPECT_FALSE(list.isEditing());
+    EXPECT_FALSE(list.click(1, 0));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{}));
+    // Only the asking is told.
+    EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kEditRequested}));
+
+    OV::UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(400, 300, true));
+    canvas.clear(0xFF000000);
+    list.getBackground().setFillMode(0);
+    list.paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, 400, 300}));
+    const OV::GP::Rect area = list.getView();
+    for (int32_t y = area.top; y < area.bottom; y += 7)
+        for (int32_t x = area.left; x < area.right; x += 7)
+            ASSERT_EQ(canvas.pixels()[y * 400 + x], 0xFF000000u) << x << "," << y;
+}
+
+TEST_F(ListControl2Test, AnEditOfACellOutsideTheGridIsRefused)
+{
+    TestList list(&form, 3, 2);
+    list.setColumnKind(0, 2);
+    list.setColumnKind(1, 2);
+    for (auto [row, column] : {std::pair{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {9, 9}})
+        EXPECT_FALSE(list.startEditing(row, column)) << row << "," << column;
+    EXPECT_FALSE(list.isEditing());
+    EXPECT_TRUE(list.startEditing(2, 1));
 }
 
 TEST_F(ListControl2Test, SingleSelectionKeepsOneRowWhateverTheModifiers)
