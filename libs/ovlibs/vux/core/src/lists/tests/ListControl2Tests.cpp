@@ -157,6 +157,9 @@ TEST_F(ListControl2Test, AShiftClickBeforeAnyOtherExtendsFromTheFirstRow)
     list.setSelectionMode(2);
     EXPECT_TRUE(list.click(3, 1, UIA::kKeyShift));
     EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0, 1, 2, 3}));
+    // The cell lists' own codes: pressed, selected per row with column 0, the focus cell.
+    EXPECT_EQ(list.log.cells(), (std::vector<std::vector<int32_t>>{{100101, 3, 1}, {100107, 0, 0}, {100107, 1, 0},
+                                                                    {100107, 2, 0}, {100107, 3, 0}, {100114, 3, 1}}));
     // The anchor stays where it was: a second Shift-click replaces the range.
     EXPECT_TRUE(list.click(1, 0, UIA::kKeyShift));
     EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0, 1}));
