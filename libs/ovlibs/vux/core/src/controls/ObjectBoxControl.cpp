@@ -87,10 +87,9 @@ void ObjectBoxControl::setMatchAnywhere(bool on, size_t minimumLength)
     rules_.minAnywhereLength = minimumLength;
 }
 
-bool ObjectBoxControl::isDropDownOpen() const
+bool ObjectBoxControl::isDropDownOpen()
 {
-    auto& drop = const_cast<tDropDown&>(dropDown_);
-    return drop.levelCount() > 0 && drop.entryCount(dropDownPath_) > 0;
+    return dropDown_.levelCount() > 0 && dropDown_.entryCount(dropDownPath_) > 0;
 }
 
 void ObjectBoxControl::closeDropDown()
@@ -244,6 +243,7 @@ bool ObjectBoxControl::handleMouse(int32_t code, void* record)
 
 void ObjectBoxControl::fillLevel(const MenuPathNoticeRecord& notice)
 {
+    dropDown_.clearMenu();
     if (provider_ == nullptr) return;
     for (const int32_t object : matches_)
         dropDown_.addMenuEntry(dropDownPath_,

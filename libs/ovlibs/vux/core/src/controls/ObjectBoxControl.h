@@ -59,7 +59,7 @@ public:
     const std::vector<int32_t>& matches() const { return matches_; }
     const std::vector<std::string>& terms() const { return terms_; }
     int32_t currentMatch() const { return currentMatch_; }
-    bool isDropDownOpen() const;
+    bool isDropDownOpen();
     tDropDown& dropDown() { return dropDown_; }
 
 private:
