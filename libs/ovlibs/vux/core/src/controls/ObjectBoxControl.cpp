@@ -145,10 +145,13 @@ void ObjectBoxControl::fitDropDown(GP::Point below, FormManager& manager)
     int32_t top = below.y;
     int32_t width = shown.width();
     int32_t height = shown.height();
-    if (area.width - left < width) {
+    // Moved left to end at the window's edge, or cut there when it is wider.
+    const auto fitAcross = [&] {
+        if (area.width - left >= width) return;
         if (area.width - width > 0) left = area.width - width;
         else width = area.width - left;
-    }
+    };
+    fitAcross();
     // The field's top: a list that fits neither below nor above takes the roomier side.
     const int32_t fieldTop = below.y - rect_.height();
     if (area.height - below.y < height) {
@@ -161,12 +164,24 @@ void ObjectBoxControl::fitDropDown(GP::Point below, FormManager& manager)
             height = fieldTop;
         }
     }
-    width = std::max(width, 1);
     height = std::max(height, 1);
-    const GP::Rect fitted{left, top, left + width, top + height};
-    if (fitted == shown) return;
-    dropDown_.setRect(fitted);
-    page->setRect({0, 0, width, height});
+    const auto place = [&] {
+        width = std::max(width, 1);
+        dropDown_.setRect({left, top, left + width, top + height});
+        page->setRect({0, 0, width, height});
+    };
+    if (GP::Rect{left, top, left + std::max(width, 1), top + height} == shown) return;
+    const auto bar = [page] {
+        return page->isVerticalShown() ? page->part(DETAIL::ScrollablePane::kVerticalTrack).rect.width() : 0;
+    };
+    const int32_t barBefore = bar();
+    place();
+    // A shorter list may need its bar now: the labels keep their room beside it.
+    const int32_t barChange = bar() - barBefore;
+    if (barChange == 0) return;
+    width += barChange;
+    fitAcross();
+    place();
 }
 
 void ObjectBoxControl::highlightCurrentMatch()

@@ -88,6 +88,24 @@ TEST_F(BoxFixture, TheSuggestionsGoAboveAFieldWithoutRoomBelowAndStayInsideTheWi
     EXPECT_EQ(box->dropDown().levelPage(0)->getRect().height(), drop.height());
 }
 
+TEST_F(BoxFixture, AListCutToTheRoomLeftWidensByItsScrollBar)
+{
+    const std::vector<std::string> many{"Kick 1", "Kick 2", "Kick 3", "Kick 4", "Kick 5", "Kick 6", "Kick 7", "Kick 8"};
+    place({20, 40, 120, 60});
+    box->setObjectList(&many, true);
+    click();
+    type("k");
+    ASSERT_TRUE(box->isDropDownOpen());
+    ASSERT_EQ(box->matches().size(), many.size());
+    const OV::GP::Rect& drop = box->dropDown().getRect();
+    EXPECT_EQ(drop.top, 0);
+    EXPECT_EQ(drop.bottom, 40) << "as much room above as below: above, down to the field";
+    OV::VUX::DETAIL::StandardMenuControl* page = box->dropDown().levelPage(0);
+    EXPECT_TRUE(page->isVerticalShown());
+    EXPECT_GE(page->getView().width(), page->getColumnWidth(0)) << "the labels keep their width beside the bar";
+    EXPECT_EQ(page->getRect().width(), drop.width());
+}
+
 TEST_F(BoxFixture, PresetMatchesShowInsteadOfASearchUntilTheNextKey)
 {
     place({10, 10, 190, 30});
