@@ -280,8 +280,8 @@ bool ListControlBase::onControlEvent(int32_t /*controlId*/, int32_t code, void* 
     if (code == ControlNotice::kGestureEnded) {
         const auto* trigger = static_cast<const NoticeTrigger*>(data);
         const int32_t cause = trigger != nullptr ? trigger->code : 0;
-        const void* event = trigger != nullptr ? trigger->event : nullptr;
-        stopEditing(true);
+        void* event = trigger != nullptr ? trigger->event : nullptr;
+        stopEditing(true, cause, event);
         // A finishing key or click hands the keyboard back to the list.
         bool release = false;
         if (cause == UIA::WindowEvent::kMouseButton && event != nullptr) {
@@ -486,7 +486,7 @@ void ListControlBase::endEditing(bool commit)
     stopEditing(false);
 }
 
-void ListControlBase::stopEditing(bool announce)
+void ListControlBase::stopEditing(bool announce, int32_t reason, void* event)
 {
     if (!editing) return;
     int32_t row = editRow;
@@ -495,7 +495,7 @@ void ListControlBase::stopEditing(bool announce)
     editRow = -1;
     editColumn = -1;
     invalidate(kAllDirty);
-    if (announce) sendNotice(ListNotice::kEditCancelled, row, column);
+    if (announce) sendNotice(ListNotice::kEditCancelled, row, column, reason, event);
 }
 
 int32_t ListControlBase::getSelectedRowCount() const

@@ -71,7 +71,9 @@ public:
     virtual int32_t getRowHeight(int32_t row) const;
     virtual bool startEditing(int32_t row, int32_t column);
     virtual void endEditing(bool commit);
-    virtual void stopEditing(bool notify);
+    // With notify, 100110 carries what ended the edit: its event code and record.
+    virtual void stopEditing(bool notify, int32_t reason, void* event);
+    void stopEditing(bool notify) { stopEditing(notify, 0, nullptr); }
     void stopEditing() override { stopEditing(false); }
     virtual int32_t getOptimalColumnWidth(int32_t column) { (void)column; return defaultColumnWidth; }
     virtual int32_t getColumnCount() const { return 0; }

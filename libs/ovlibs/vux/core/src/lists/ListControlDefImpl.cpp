@@ -382,7 +382,7 @@ bool ListControlDefImpl::startEditing(int32_t row, int32_t column)
     return true;
 }
 
-void ListControlDefImpl::stopEditing(bool notify)
+void ListControlDefImpl::stopEditing(bool notify, int32_t reason, void* event)
 {
     for (Control* editor : {static_cast<Control*>(getTextEditor()), static_cast<Control*>(getValueEditor())}) {
         if (editor == nullptr) continue;
@@ -396,7 +396,7 @@ void ListControlDefImpl::stopEditing(bool notify)
         if (editor->isFocused()) editor->setFocused(false);
         editor->addListener(this);
     }
-    ListControlBase::stopEditing(notify);
+    ListControlBase::stopEditing(notify, reason, event);
 }
 
 bool ListControlDefImpl::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -408,7 +408,7 @@ bool ListControlDefImpl::onControlEvent(int32_t controlId, int32_t code, void* d
             if (controlId == kTextEditorId && getTextEditor() != nullptr) getTextEditor()->onFocusNotice(false);
             if (controlId == kValueEditorId && getValueEditor() != nullptr) getValueEditor()->onFocusNotice(false);
             // An editor whose gesture already ended tells no end of it again.
-            if (editing) stopEditing(true);
+            if (editing) stopEditing(true, focus->trigger.code, focus->trigger.event);
         }
         return false;
     }
