@@ -145,7 +145,10 @@ public:
     GP::Rect getCellRect(int32_t row, int32_t column) const;
     int32_t getColumnLeft(int32_t column) const;
     int32_t getRowTop(int32_t row) const;
+    // The row at a content y, clamped to the rows; 0 without rows.
     int32_t rowAtY(int32_t y) const;
+    // The same, not clamped.
+    int32_t rowIndexAt(int32_t y) const;
     int32_t columnAtX(int32_t x) const;
     int32_t getColumnMinimumWidth(int32_t column) const;
 

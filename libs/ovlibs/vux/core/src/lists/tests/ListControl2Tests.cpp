@@ -199,6 +199,38 @@ TEST_F(ListControl2Test, AnEditOfACellOutsideTheGridIsRefused)
     EXPECT_TRUE(list.startEditing(2, 1));
 }
 
+TEST_F(ListControl2Test, StoredRowHeightsAndColumnWidthsMoveWhatLiesPastThem)
+{
+    TestList list(&form, 6, 4);
+    const int32_t height = list.getDefaultRowHeight();
+    const int32_t pitch = height + list.getRowSpacing();
+    list.setRowHeight(1, height + 30);
+    list.setColumnWidth(1, 30);
+    EXPECT_EQ(list.getCellRect(1, 0).height(), height + 30);
+    EXPECT_EQ(list.getCellRect(2, 0).top, 2 * pitch + 30);
+    EXPECT_EQ(list.getCellRect(0, 2).left, list.getColumnLeft(1) + 30 + list.getColumnSpacing());
+    int32_t width = 0;
+    int32_t contentHeight = 0;
+    list.getContentSize(width, contentHeight);
+    EXPECT_EQ(contentHeight, 6 * pitch - list.getRowSpacing() + 30 + list.getHeaderHeight());
+
+    // A press low in the tall row is that row's; the first pixel of a column is its own.
+    const OV::GP::Rect tall = list.getCellRect(1, 2);
+    const int32_t y = list.getView().top + list.getHeaderHeight() + tall.bottom - 1;
+    UIA::MouseButtonRecord press{list.getView().left + tall.left, y, 0, UIA::kLeftButton, UIA::kButtonDown};
+    list.handleEvent(UIA::WindowEvent::kMouseButton, &press, 0);
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(list.getFocusColumn(), 2);
+    EXPECT_EQ(list.getRowAt(y), 1);
+    EXPECT_EQ(list.getRowAt(y + list.getRowSpacing() + 1), 2);
+    EXPECT_TRUE(list.click(2, 3));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{2}));
+
+    // The default size again stores nothing.
+    list.setRowHeight(1, height);
+    EXPECT_EQ(list.getCellRect(2, 0).top, 2 * pitch);
+}
+
 TEST_F(ListControl2Test, SingleSelectionKeepsOneRowWhateverTheModifiers)
 {
     TestList list(&form, 4, 1);
