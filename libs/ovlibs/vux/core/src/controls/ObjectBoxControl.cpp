@@ -110,7 +110,7 @@ void ObjectBoxControl::computeMatches()
     if (!presetMatches_.empty()) {
         // Indices the provider does not hold would name nothing.
         std::erase_if(presetMatches_, [count](int32_t object) { return object < 0 || object >= count; });
-        matches_.swap(presetMatches_);
+        matches_.assign(presetMatches_.begin(), presetMatches_.end());
         presetMatches_.clear();
         forceUpdate_ = true;
         currentMatch_ = matches_.empty() ? -1 : 0;
