@@ -6,6 +6,7 @@
 #include "vux/core/src/controls/GenericControl.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/LevelMonitorControl.h"
+#include "vux/core/src/controls/ObjectBoxControl.h"
 #include "vux/core/src/controls/ScopeControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ShadeAreaControl.h"
@@ -61,6 +62,7 @@ void registerToolkitControls()
     registerControlType(LabelControl::kTypeName, factoryMake<LabelControl>);
     registerControlType(LevelMonitorControl::kTypeName, factoryMake<LevelMonitorControl>);
     registerControlType("levelMonitor.dll", factoryMake<LevelMonitorControl>);
+    registerControlType(ObjectBoxControl::kTypeName, factoryMake<ObjectBoxControl>);
     registerControlClass(ListControl2::getTypeName, factoryMake<ListControl2>);
     registerControlClass(TreeControl::getTypeName, factoryMake<TreeControl>);
     registerControlType(ScopeControl::kTypeName, factoryMake<ScopeControl>);

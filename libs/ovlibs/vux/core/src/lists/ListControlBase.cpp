@@ -13,6 +13,39 @@
 
 namespace OV::VUX::DETAIL {
 
+namespace {
+
+// Where band `index` starts when only the stored sizes differ from `size`.
+int32_t bandStart(const std::map<int32_t, int32_t>& sizes, int32_t size, int32_t gap, int32_t index)
+{
+    int32_t start = index * (size + gap);
+    for (const auto& [stored, width] : sizes) {
+        if (stored >= index) break;
+        start += width - size;
+    }
+    return start;
+}
+
+// The band that holds the position, in one pass over the stored sizes; not clamped.
+int32_t bandAt(const std::map<int32_t, int32_t>& sizes, int32_t size, int32_t gap, int32_t position)
+{
+    const int32_t pitch = std::max(1, size + gap);
+    int32_t next = 0;
+    int32_t start = 0;
+    for (const auto& [stored, width] : sizes) {
+        const int32_t from = (stored - next) * pitch + start;
+        if (from > position) break;
+        const int32_t end = from + width + gap;
+        if (end > position) return stored;
+        next = stored + 1;
+        start = end;
+    }
+    const int32_t offset = position - start;
+    return next + (offset < 0 ? -1 - (-offset - 1) / pitch : offset / pitch);
+}
+
+} // namespace
+
 ListControlBase::ListControlBase() : ScrollablePane(&rect_)
 {
     setCanFocus(true);
@@ -73,9 +106,12 @@ int32_t ListControlBase::clampRow(int32_t row) const
 
 int32_t ListControlBase::getRowAt(int32_t y) const
 {
-    const int32_t content = toContent(view.left, y).y;
-    const int32_t pitch = std::max(1, defaultRowHeight + getRowSpacing());
-    return content < 0 ? -1 - (-content - 1) / pitch : content / pitch;
+    return rowIndexAt(toContent(view.left, y).y);
+}
+
+int32_t ListControlBase::rowIndexAt(int32_t y) const
+{
+    return bandAt(rowHeights, defaultRowHeight, getRowSpacing(), y);
 }
 
 int32_t ListControlBase::getColumnAt(int32_t x) const
@@ -257,7 +293,7 @@ void ListControlBase::cellAt(GP::Point point, int32_t& row, int32_t& column) con
     const GP::Point content = toContent(point.x, point.y);
     column = getColumnCount() > 0 ? columnAtX(content.x) : -1;
     if (content.y < 0) return;
-    row = content.y / std::max(1, defaultRowHeight + getRowSpacing());
+    row = rowIndexAt(content.y);
 }
 
 bool ListControlBase::canStartDrag(const UIA::MouseButtonRecord& press)
@@ -280,8 +316,8 @@ bool ListControlBase::onControlEvent(int32_t /*controlId*/, int32_t code, void* 
     if (code == ControlNotice::kGestureEnded) {
         const auto* trigger = static_cast<const NoticeTrigger*>(data);
         const int32_t cause = trigger != nullptr ? trigger->code : 0;
-        const void* event = trigger != nullptr ? trigger->event : nullptr;
-        stopEditing(true);
+        void* event = trigger != nullptr ? trigger->event : nullptr;
+        stopEditing(true, cause, event);
         // A finishing key or click hands the keyboard back to the list.
         bool release = false;
         if (cause == UIA::WindowEvent::kMouseButton && event != nullptr) {
@@ -415,17 +451,12 @@ int32_t ListControlBase::normalizeColumnWidth(int32_t column, int32_t width) con
 
 int32_t ListControlBase::getColumnLeft(int32_t column) const
 {
-    int32_t left = column * (defaultColumnWidth + getColumnSpacing());
-    for (const auto& [stored, width] : columnWidths) {
-        if (stored >= column) break;
-        left += width - defaultColumnWidth;
-    }
-    return left;
+    return bandStart(columnWidths, defaultColumnWidth, getColumnSpacing(), column);
 }
 
 int32_t ListControlBase::getRowTop(int32_t row) const
 {
-    return row * (defaultRowHeight + getRowSpacing());
+    return bandStart(rowHeights, defaultRowHeight, getRowSpacing(), row);
 }
 
 GP::Rect ListControlBase::getCellRect(int32_t row, int32_t column) const
@@ -438,19 +469,12 @@ GP::Rect ListControlBase::getCellRect(int32_t row, int32_t column) const
 
 int32_t ListControlBase::rowAtY(int32_t y) const
 {
-    int32_t rows = getRowCount();
-    if (rows <= 0) return 0;
-    int32_t pitch = std::max(1, defaultRowHeight + getRowSpacing());
-    int32_t row = y < 0 ? -1 : y / pitch;
-    return std::clamp(row, 0, rows - 1);
+    return clampRow(rowIndexAt(y));
 }
 
 int32_t ListControlBase::columnAtX(int32_t x) const
 {
-    int32_t columns = getColumnCount();
-    for (int32_t column = 0; column < columns; ++column)
-        if (x < getColumnLeft(column + 1)) return column;
-    return columns;
+    return std::clamp(bandAt(columnWidths, defaultColumnWidth, getColumnSpacing(), x), 0, getColumnCount());
 }
 
 bool ListControlBase::sendNotice(int32_t code, int32_t row, int32_t column, int32_t trigger, void* data)
@@ -468,8 +492,9 @@ bool ListControlBase::startEditing(int32_t row, int32_t column)
 {
     stopEditing(false);
     sendNotice(ListNotice::kEditRequested, row, column);
+    // A cell outside the grid has no editor's place, nor a column kind to ask.
+    if (row < 0 || column < 0 || row >= getRowCount() || column >= getColumnCount()) return false;
     if (!isCellEditable(row, column) || getSelectedRowCount() > 1) return false;
-    if (getRowCount() <= 0 || getColumnCount() <= 0) return false;
     editColumn = column;
     editRow = row;
     if (revealCellOnEdit) ensureCellVisible(row, column);
@@ -485,7 +510,7 @@ void ListControlBase::endEditing(bool commit)
     stopEditing(false);
 }
 
-void ListControlBase::stopEditing(bool announce)
+void ListControlBase::stopEditing(bool announce, int32_t reason, void* event)
 {
     if (!editing) return;
     int32_t row = editRow;
@@ -494,7 +519,7 @@ void ListControlBase::stopEditing(bool announce)
     editRow = -1;
     editColumn = -1;
     invalidate(kAllDirty);
-    if (announce) sendNotice(ListNotice::kEditCancelled, row, column);
+    if (announce) sendNotice(ListNotice::kEditCancelled, row, column, reason, event);
 }
 
 int32_t ListControlBase::getSelectedRowCount() const
@@ -509,7 +534,7 @@ void ListControlBase::setRowSelected(int32_t row, bool selected, bool announce)
 {
     if (isRowSelected(row) == selected) return;
     storeRowSelected(row, selected);
-    if (announce) sendNotice(selected ? ListNotice::kRowSelected : ListNotice::kRowDeselected, row, -1);
+    if (announce) sendNotice(selected ? ListNotice::kRowSelected : ListNotice::kRowDeselected, row, 0);
 }
 
 void ListControlBase::selectRow(int32_t row, bool selected, bool announce)
@@ -583,9 +608,11 @@ bool ListControlBase::handleNavigationKey(const UIA::KeyRecord& key)
     case UIA::kKeyPageDown:
         row = rowAtY(getRowTop(hasFocusCell ? row : 0) + viewHeight);
         break;
-    case UIA::kKeyPageUp:
-        row = rowAtY(getRowTop(hasFocusCell ? row : lastRow) + defaultRowHeight - viewHeight);
+    case UIA::kKeyPageUp: {
+        const int32_t from = hasFocusCell ? row : lastRow;
+        row = rowAtY(getRowTop(from) + ListControlBase::getRowHeight(from) - viewHeight);
         break;
+    }
     case UIA::kKeyUp: row = hasFocusCell ? row - 1 : 0; break;
     case UIA::kKeyDown: row = hasFocusCell ? row + 1 : 0; break;
     case UIA::kKeyLeft: column -= 1; break;

@@ -71,7 +71,9 @@ public:
     virtual int32_t getRowHeight(int32_t row) const;
     virtual bool startEditing(int32_t row, int32_t column);
     virtual void endEditing(bool commit);
-    virtual void stopEditing(bool notify);
+    // With notify, 100110 carries what ended the edit: its event code and record.
+    virtual void stopEditing(bool notify, int32_t reason, void* event);
+    void stopEditing(bool notify) { stopEditing(notify, 0, nullptr); }
     void stopEditing() override { stopEditing(false); }
     virtual int32_t getOptimalColumnWidth(int32_t column) { (void)column; return defaultColumnWidth; }
     virtual int32_t getColumnCount() const { return 0; }
@@ -143,7 +145,10 @@ public:
     GP::Rect getCellRect(int32_t row, int32_t column) const;
     int32_t getColumnLeft(int32_t column) const;
     int32_t getRowTop(int32_t row) const;
+    // The row at a content y, clamped to the rows; 0 without rows.
     int32_t rowAtY(int32_t y) const;
+    // The same, not clamped.
+    int32_t rowIndexAt(int32_t y) const;
     int32_t columnAtX(int32_t x) const;
     int32_t getColumnMinimumWidth(int32_t column) const;
 

@@ -215,11 +215,10 @@ void ListControlDefImpl::draw(UIA::Picture& picture)
         const GP::Rect area{view.left, view.top + band, view.right, view.bottom};
         const int32_t top = -scrollOffset.y;
         const int32_t bottom = area.height() - 1 - scrollOffset.y;
-        const int32_t pitch = std::max(1, defaultRowHeight + getRowSpacing());
         if (!area.isEmpty() && (rows > 0 || paintPastLastRow)) {
             UIA::PictureStateGuard rowsGuard(picture, area);
-            const int32_t firstRow = std::max(0, top / pitch);
-            const int32_t lastRow = paintPastLastRow ? bottom / pitch : std::min(rows - 1, bottom / pitch);
+            const int32_t firstRow = std::max(0, rowIndexAt(top));
+            const int32_t lastRow = paintPastLastRow ? rowIndexAt(bottom) : std::min(rows - 1, rowIndexAt(bottom));
             for (int32_t row = firstRow; row <= lastRow; ++row) paintRows(picture, row, firstColumn, lastColumn);
             paintDropIndicator(picture, firstColumn, lastColumn);
         }
@@ -382,7 +381,7 @@ bool ListControlDefImpl::startEditing(int32_t row, int32_t column)
     return true;
 }
 
-void ListControlDefImpl::stopEditing(bool notify)
+void ListControlDefImpl::stopEditing(bool notify, int32_t reason, void* event)
 {
     for (Control* editor : {static_cast<Control*>(getTextEditor()), static_cast<Control*>(getValueEditor())}) {
         if (editor == nullptr) continue;
@@ -396,7 +395,7 @@ void ListControlDefImpl::stopEditing(bool notify)
         if (editor->isFocused()) editor->setFocused(false);
         editor->addListener(this);
     }
-    ListControlBase::stopEditing(notify);
+    ListControlBase::stopEditing(notify, reason, event);
 }
 
 bool ListControlDefImpl::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -408,7 +407,7 @@ bool ListControlDefImpl::onControlEvent(int32_t controlId, int32_t code, void* d
             if (controlId == kTextEditorId && getTextEditor() != nullptr) getTextEditor()->onFocusNotice(false);
             if (controlId == kValueEditorId && getValueEditor() != nullptr) getValueEditor()->onFocusNotice(false);
             // An editor whose gesture already ended tells no end of it again.
-            if (editing) stopEditing(true);
+            if (editing) stopEditing(true, focus->trigger.code, focus->trigger.event);
         }
         return false;
     }
@@ -586,7 +585,7 @@ bool ListControlDefImpl::handleMousePress(const UIA::MouseButtonRecord& mouse)
         if (resizeIndex == -1) leaveResizeMode();
         return true;
     }
-    int32_t row = point.y < 0 ? -1 : point.y / std::max(1, defaultRowHeight + getRowSpacing());
+    int32_t row = point.y < 0 ? -1 : rowIndexAt(point.y);
     int32_t column = columnAtX(point.x);
     if (row < 0 || row >= rows || column < 0 || column >= columns) {
         pressedOnCell = 0;

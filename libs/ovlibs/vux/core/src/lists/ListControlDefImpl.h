@@ -47,7 +47,7 @@ public:
     bool isMultipleSelection() const override { return selectionMode == 2; }
     bool isSelectable() const override { return selectionMode != 0; }
     bool startEditing(int32_t row, int32_t column) override;
-    void stopEditing(bool notify) override;
+    void stopEditing(bool notify, int32_t reason, void* event) override;
     using ListControlBase::stopEditing;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     int32_t getOptimalColumnWidth(int32_t column) override;

@@ -29,4 +29,22 @@ int compareTextNoCase(std::string_view a, std::string_view b)
     return 0;
 }
 
+int compareUtf8Text(std::string_view a, std::string_view b, bool caseSensitive)
+{
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        char32_t x = GP::decodeUTF8(a, i);
+        char32_t y = GP::decodeUTF8(b, j);
+        if (!caseSensitive) {
+            x = static_cast<char32_t>(std::towupper(static_cast<wint_t>(x)));
+            y = static_cast<char32_t>(std::towupper(static_cast<wint_t>(y)));
+        }
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
 } // namespace OV::VUX

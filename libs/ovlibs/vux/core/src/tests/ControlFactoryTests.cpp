@@ -4,6 +4,7 @@
 #include "vux/core/src/controls/GenericControl.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/LevelMonitorControl.h"
+#include "vux/core/src/controls/ObjectBoxControl.h"
 #include "vux/core/src/controls/ScopeControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ShadeAreaControl.h"
@@ -58,6 +59,7 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
         {"scope.dll", &typeid(VUX::ScopeControl)},
         {"LevelMonitor", &typeid(VUX::LevelMonitorControl)},
         {"levelMonitor.dll", &typeid(VUX::LevelMonitorControl)},
+        {"ObjectBoxControl", &typeid(VUX::ObjectBoxControl)},
         {"List2", &typeid(VUX::ListControl2)},
         {"Tree View", &typeid(VUX::TreeControl)},
         {"ButtonMenu", &typeid(VUX::ButtonMenuControl)},

@@ -2,6 +2,7 @@
 
 #include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
+#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/lists/ListControl2.h"
 
@@ -134,7 +135,7 @@ TEST_F(ListControl2Test, ShiftSelectsTheRangeFromTheAnchorAndCtrlTogglesInMultip
     EXPECT_TRUE(list.key(UIA::kKeyDown | UIA::kKeyShift));
     EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{3, 4}));
     EXPECT_EQ(list.log.heard,
-        (std::vector<Heard>{{Notice::kRowSelected, 4, -1, nullptr}, {Notice::kFocusCellChanged, 4, 0, nullptr}}));
+        (std::vector<Heard>{{Notice::kRowSelected, 4, 0, nullptr}, {Notice::kFocusCellChanged, 4, 0, nullptr}}));
 
     // A shift range replaces the selection; with Ctrl it adds to it.
     list.selectCell(6, 0, true, false, false);
@@ -148,6 +149,86 @@ TEST_F(ListControl2Test, ShiftSelectsTheRangeFromTheAnchorAndCtrlTogglesInMultip
     EXPECT_TRUE(list.click(4, 1, UIA::kKeyCtrl));
     EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0, 1, 2, 3, 5, 6, 7}));
     EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kCellPressed, Notice::kRowDeselected, Notice::kFocusCellChanged}));
+}
+
+TEST_F(ListControl2Test, AShiftClickBeforeAnyOtherExtendsFromTheFirstRow)
+{
+    TestList list(&form, 6, 2);
+    list.setSelectionMode(2);
+    EXPECT_TRUE(list.click(3, 1, UIA::kKeyShift));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0, 1, 2, 3}));
+    // The cell lists' own codes: pressed, selected per row with column 0, the focus cell.
+    EXPECT_EQ(list.log.cells(), (std::vector<std::vector<int32_t>>{{100101, 3, 1}, {100107, 0, 0}, {100107, 1, 0},
+                                                                    {100107, 2, 0}, {100107, 3, 0}, {100114, 3, 1}}));
+    // The anchor stays where it was: a second Shift-click replaces the range.
+    EXPECT_TRUE(list.click(1, 0, UIA::kKeyShift));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(ListControl2Test, WithoutColumnsNothingIsSelectedEditedOrPainted)
+{
+    TestList list(&form, 4, 0);
+    list.log.heard.clear();
+    EXPECT_FALSE(list.selectCell(0, 0, false, false, false));
+    EXPECT_FALSE(list.startEditing(0, 0));
+    EXPECT_FALSE(list.isEditing());
+    EXPECT_FALSE(list.click(1, 0));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{}));
+    // Only the asking is told.
+    EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kEditRequested}));
+
+    OV::UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(400, 300, true));
+    canvas.clear(0xFF000000);
+    list.getBackground().setFillMode(0);
+    list.paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, 400, 300}));
+    const OV::GP::Rect area = list.getView();
+    for (int32_t y = area.top; y < area.bottom; y += 7)
+        for (int32_t x = area.left; x < area.right; x += 7)
+            ASSERT_EQ(canvas.pixels()[y * 400 + x], 0xFF000000u) << x << "," << y;
+}
+
+TEST_F(ListControl2Test, AnEditOfACellOutsideTheGridIsRefused)
+{
+    TestList list(&form, 3, 2);
+    list.setColumnKind(0, 2);
+    list.setColumnKind(1, 2);
+    for (auto [row, column] : {std::pair{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {9, 9}})
+        EXPECT_FALSE(list.startEditing(row, column)) << row << "," << column;
+    EXPECT_FALSE(list.isEditing());
+    EXPECT_TRUE(list.startEditing(2, 1));
+}
+
+TEST_F(ListControl2Test, StoredRowHeightsAndColumnWidthsMoveWhatLiesPastThem)
+{
+    TestList list(&form, 6, 4);
+    const int32_t height = list.getDefaultRowHeight();
+    const int32_t pitch = height + list.getRowSpacing();
+    list.setRowHeight(1, height + 30);
+    list.setColumnWidth(1, 30);
+    EXPECT_EQ(list.getCellRect(1, 0).height(), height + 30);
+    EXPECT_EQ(list.getCellRect(2, 0).top, 2 * pitch + 30);
+    EXPECT_EQ(list.getCellRect(0, 2).left, list.getColumnLeft(1) + 30 + list.getColumnSpacing());
+    int32_t width = 0;
+    int32_t contentHeight = 0;
+    list.getContentSize(width, contentHeight);
+    EXPECT_EQ(contentHeight, 6 * pitch - list.getRowSpacing() + 30 + list.getHeaderHeight());
+
+    // A press low in the tall row is that row's; the first pixel of a column is its own.
+    const OV::GP::Rect tall = list.getCellRect(1, 2);
+    const int32_t y = list.getView().top + list.getHeaderHeight() + tall.bottom - 1;
+    UIA::MouseButtonRecord press{list.getView().left + tall.left, y, 0, UIA::kLeftButton, UIA::kButtonDown};
+    list.handleEvent(UIA::WindowEvent::kMouseButton, &press, 0);
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(list.getFocusColumn(), 2);
+    EXPECT_EQ(list.getRowAt(y), 1);
+    EXPECT_EQ(list.getRowAt(y + list.getRowSpacing() + 1), 2);
+    EXPECT_TRUE(list.click(2, 3));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{2}));
+
+    // The default size again stores nothing.
+    list.setRowHeight(1, height);
+    EXPECT_EQ(list.getCellRect(2, 0).top, 2 * pitch);
 }
 
 TEST_F(ListControl2Test, SingleSelectionKeepsOneRowWhateverTheModifiers)

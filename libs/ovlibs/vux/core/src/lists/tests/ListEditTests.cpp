@@ -27,9 +27,12 @@ public:
         if (code == VUX::ControlNotice::kFocus) return false;
         heard.push_back({code, info->row, info->column});
         if (code == Notice::kEditorPlaced) editor = static_cast<VUX::Control*>(info->data);
+        if (code == Notice::kEditCancelled) endedBy = info->code;
         return false;
     }
     std::vector<std::vector<int32_t>> heard;
+    // The event code that ended the last edit.
+    int32_t endedBy = -1;
     VUX::Control* editor = nullptr;
 };
 
@@ -118,6 +121,7 @@ TEST_F(EditFixture, EscapeAndLosingTheFocusEndTheEdit)
     typeText("lost");
     key(UIA::kKeyEsc);
     EXPECT_FALSE(list->isEditing());
+    EXPECT_EQ(log.endedBy, UIA::WindowEvent::kKeyDown);
     EXPECT_TRUE(list->isFocused()) << "the list has the keys again";
     EXPECT_EQ(list->getFocusRow(), 2);
     log.heard.clear();
@@ -127,8 +131,10 @@ TEST_F(EditFixture, EscapeAndLosingTheFocusEndTheEdit)
     ASSERT_TRUE(list->isEditing());
     EXPECT_EQ(log.heard, (std::vector<std::vector<int32_t>>{{Notice::kEditRequested, 2, 0}, {Notice::kEditorPlaced, 2, 0}}));
     typeText("kept");
+    log.endedBy = -1;
     list->getTextEditor()->setFocused(false);
     EXPECT_FALSE(list->isEditing());
+    EXPECT_EQ(log.endedBy, 0) << "the focus moved: no event ended it";
     EXPECT_EQ(list->getRow(2)->cells[0].getText(), "kept") << "leaving the editor commits";
 }
 
