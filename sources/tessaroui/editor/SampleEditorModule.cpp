@@ -107,6 +107,7 @@ void SampleEditorModule::initialize()
             edit->setFormat("%d");
         }
     attachPage();
+    attachWaveView();
     Subscribe(kNotificationPass);
     RefreshFromEngine();
 }
@@ -123,6 +124,7 @@ void SampleEditorModule::RefreshFromEngine()
     if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
     if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
     if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
+    refreshWaveView();
 }
 
 void SampleEditorModule::attachPage()
@@ -395,6 +397,10 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     BEngineOperations* e = GetEngine();
     if (p == nullptr || e == nullptr) return false;
     switch (controlId) {
+    case kZoomSwitchId: applyZoomMode(); return true;
+    case kSelectionId:
+        if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
+        return true;
     case kSampleStartEditId:
     case kSampleEndEditId:
     case kStartModRangeEditId: {
