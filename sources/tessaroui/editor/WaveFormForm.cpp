@@ -71,6 +71,7 @@ void WaveFormForm::initialize()
     if (rubberBand_ != nullptr) rubberBand_->addListener(this);
     if (endBoundary_ != nullptr) endBoundary_->SetKind(SampleBoundary::kEnd);
     if (timeScale_ != nullptr) timeScale_->SetFont(kTimeScaleFont);
+    if (display_ != nullptr) display_->AllocatePeakBuffer(VisibleWidth());
     HideStatusMessage();
     UpdateContentSize();
 }

@@ -45,12 +45,10 @@ int32_t WaveFormDisplay::GetFrameCount() const
 
 int32_t WaveFormDisplay::FramesPerColumn(int32_t framesPerPixel, int64_t frames, int32_t columns)
 {
-    int32_t step = std::max(framesPerPixel, 1);
-    while (step > 1) {
-        --step;
-        if (frames / step > columns) return step + 1;
-    }
-    return step;
+    // The fewest frames per column that fit the sample into the columns, at
+    // most the zoom's: found at once, as a zoom from a file may be huge.
+    const int64_t fitting = std::max<int64_t>(frames, 0) / (int64_t{std::max(columns, 0)} + 1) + 1;
+    return int32_t(std::clamp<int64_t>(fitting, 1, std::max(framesPerPixel, 1)));
 }
 
 OV::GP::Rect WaveFormDisplay::LaneRect(int32_t lane, int32_t channels) const
