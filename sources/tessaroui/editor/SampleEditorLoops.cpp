@@ -5,6 +5,7 @@
 #include "tessaroui/editor/SampleEditorModule.h"
 
 #include "engine/face/BEngineOperations.h"
+#include "engine/editing/AuditionPreview.h"
 #include "engine/editing/ZoneLoopEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BLoop.h"
@@ -147,4 +148,28 @@ void SampleEditorModule::SetLoopMode(int32_t loop, int32_t mode, bool alternate)
         if (mode == BLoop::kModeNone && zone->selectedLoopIdx == loop) setCurrentLoop(*e, index, *zone, -1);
     }
     RefreshFromEngine();
+}
+
+void SampleEditorModule::ToggleLoopPreview(int32_t loop)
+{
+    BEngineOperations* e = GetEngine();
+    BProgram* p = program();
+    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || zone == nullptr || zone->loops.GetLoop(loop) == nullptr) return;
+    if (IsPreviewPlaying(*e->GetOwnerEngine())) {
+        StopPreview(*e->GetOwnerEngine(), false);
+    } else {
+        setCurrentLoop(*e, GetProgramIndex(), *zone, loop);
+        StartZonePreview(*e->GetOwnerEngine(), GetProgramIndex(), p->selectedZoneIndex, preview_kind::kZone, loop);
+    }
+    RefreshFromEngine();
+}
+
+void SampleEditorModule::RemoveLoop(int32_t loop)
+{
+    BEngineOperations* e = GetEngine();
+    if (e == nullptr) return;
+    // What plays may be the loop about to go.
+    if (IsPreviewPlaying(*e->GetOwnerEngine())) StopPreview(*e->GetOwnerEngine(), false);
+    SetLoopMode(loop, BLoop::kModeNone, false);
 }

@@ -16,6 +16,8 @@
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SETempoSync.h"
+#include "tessaroui/editor/SampleLoopTransport.h"
+#include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/WindowEvents.h"
@@ -388,6 +390,8 @@ void SampleEditorModule::UpdatePlayCursor()
     if (play == nullptr || !play->isVisible() || e == nullptr) return;
     const int32_t playing = IsPreviewPlaying(*e->GetOwnerEngine()) ? 1 : 0;
     if (play->getState() != playing) play->setState(playing);
+    SampleLoopTransport* transport = waveView_ != nullptr ? waveView_->GetLoopTransport() : nullptr;
+    if (transport != nullptr) transport->SetPlaying(playing != 0);
 }
 
 bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data)

@@ -104,6 +104,10 @@ public:
     // while a drag goes on. The loop page and the wave view's drag share it.
     void SetCurrentLoopEnd(int64_t end, bool grid, bool deferred);
     void SetLoopMode(int32_t loop, int32_t mode, bool alternate);
+    // The wave view's loop transport: the loop, made current, auditioned
+    // looped, or the audition stopped; the loop switched off and deselected.
+    void ToggleLoopPreview(int32_t loop);
+    void RemoveLoop(int32_t loop);
     // Null while another tab shows.
     SESampleLoop* GetLoopPage() const { return loopPage_; }
     SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }

@@ -6,6 +6,8 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "tessaroui/editor/SampleEditorModule.h"
+#include "tessaroui/editor/SampleLoopTransport.h"
+#include "vux/core/src/containers/SubFormControl.h"
 #include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/SampleBoundary.h"
 #include "tessaroui/widgets/SampleLoopsControl.h"
@@ -63,6 +65,7 @@ void WaveFormForm::initialize()
     getControlAs(startBoundary_, kStartBoundaryId);
     getControlAs(endBoundary_, kEndBoundaryId);
     getControlAs(statusLabel_, kStatusLabelId);
+    transportHost_ = findControl(kLoopTransportId);
     bindToForm(display_, *this);
     bindToForm(timeScale_, *this);
     bindToForm(loops_, *this);
@@ -172,6 +175,7 @@ void WaveFormForm::UpdateContentSize()
     setBaseSize({width, height});
     AnchorOverlays();
     PlaceBoundaries();
+    PlaceLoopTransport();
     invalidateAll();
 }
 
@@ -200,6 +204,32 @@ void WaveFormForm::PlaceBoundaries()
         }
         boundary->setRect({left, kTimeScaleHeight, left + SampleBoundary::kWidth, VisibleHeight()});
     }
+    invalidateAll();
+}
+
+SampleLoopTransport* WaveFormForm::GetLoopTransport() const
+{
+    const auto* host = dynamic_cast<const OV::VUX::SubFormControl*>(transportHost_);
+    return host != nullptr ? dynamic_cast<SampleLoopTransport*>(host->getSubForm()) : nullptr;
+}
+
+void WaveFormForm::PlaceLoopTransport()
+{
+    SampleLoopTransport* transport = GetLoopTransport();
+    if (transportHost_ == nullptr || transport == nullptr) return;
+    transport->SetOwner(owner_);
+    const BZone* z = zone();
+    int32_t xs = 0;
+    int32_t xe = 0;
+    const bool shown = z != nullptr && loops_ != nullptr && loops_->isVisible() && z->userZone == 0 &&
+                       loops_->LoopSpan(*z, z->selectedLoopIdx, xs, xe);
+    transportHost_->setVisible(shown);
+    transportHost_->setEnabled(shown);
+    if (!shown) return;
+    transport->SetLoopIndex(z->selectedLoopIdx);
+    const int32_t bottom = loops_->getRect().bottom;
+    transportHost_->setRect({xs, bottom - SampleLoopsControl::kTransportHeight, xe, bottom});
+    transport->setSize({xe - xs, SampleLoopsControl::kTransportHeight});
     invalidateAll();
 }
 
@@ -254,6 +284,7 @@ bool WaveFormForm::onControlEvent(int32_t controlId, int32_t code, void* /*data*
         if (owner_ != nullptr) owner_->RefreshFromEngine();
         return true;
     case kLoopsId:
+        PlaceLoopTransport();
         if (owner_ != nullptr) owner_->RefreshFromEngine();
         return true;
     default: return false;

@@ -16,6 +16,7 @@ class BZone;
 class RubberBandZoom;
 class SampleBoundary;
 class SampleEditorModule;
+class SampleLoopTransport;
 class SampleLoopsControl;
 class SampleTimeScale;
 class WaveFormDisplay;
@@ -35,6 +36,7 @@ public:
     static constexpr int32_t kLoopsId = 6;
     static constexpr int32_t kEndBoundaryId = 7;
     static constexpr int32_t kDisplayId = 13;
+    static constexpr int32_t kLoopTransportId = 9;
     static constexpr int32_t kTimeScaleHeight = 19;
     // Below the waveform: the room of the boundary handles.
     static constexpr int32_t kBottomMargin = 11;
@@ -59,6 +61,8 @@ public:
     // The overlays that stay in view while the content scrolls.
     void AnchorOverlays();
     void PlaceBoundaries();
+    // The transport over the selected loop's bottom band; hidden without one.
+    void PlaceLoopTransport();
     // Zooms so that the band (form coordinates) fills the view; a band of
     // less than kMinBand pixels steps back to the view before the last zoom.
     void ZoomToRubberBand();
@@ -75,6 +79,8 @@ public:
     RubberBandZoom* GetRubberBand() const { return rubberBand_; }
     SampleBoundary* GetBoundary(int32_t kind) const { return kind == 0 ? startBoundary_ : endBoundary_; }
     SampleTimeScale* GetTimeScale() const { return timeScale_; }
+    // Null without the transport's form.
+    SampleLoopTransport* GetLoopTransport() const;
 
 private:
     BZone* zone(int32_t* zoneIndex = nullptr) const;
@@ -90,6 +96,7 @@ private:
     SampleBoundary* startBoundary_ = nullptr;
     SampleBoundary* endBoundary_ = nullptr;
     OV::VUX::LabelControl* statusLabel_ = nullptr;
+    OV::VUX::Control* transportHost_ = nullptr;
     int32_t displayedZone_ = -1;
     std::string displayedPath_;
     int32_t fitWidth_ = 0;

@@ -18,6 +18,7 @@
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SampleEditorModule.h"
+#include "tessaroui/editor/SampleLoopTransport.h"
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/widgets/RubberBandZoom.h"
@@ -29,10 +30,13 @@
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -274,6 +278,37 @@ TEST_F(SampleEditorWaveViewTest, ARightButtonDragOfFourPixelsDrawsALoopInTheFirs
     EXPECT_EQ(Loop(2).mode, BLoop::kModeUntilEnd);
     EXPECT_EQ(int64_t{Loop(2).start} + Loop(2).length, int64_t{y} * kFitZoom);
     EXPECT_EQ(Loop(2).length, 8 * kFitZoom);
+}
+
+TEST_F(SampleEditorWaveViewTest, TheSelectedLoopsTransportAuditionsItAndRemovesIt)
+{
+    SampleLoopTransport* transport = view->GetLoopTransport();
+    ASSERT_NE(transport, nullptr);
+    const VUX::Control* host = view->findControl(WaveFormForm::kLoopTransportId);
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(host->isVisible());
+    EXPECT_EQ(host->getRect().left, X(kLoopStart));
+    EXPECT_EQ(host->getRect().right, X(kLoopStart + kLoopLength));
+    const auto* label = dynamic_cast<const VUX::LabelControl*>(transport->findControl(SampleLoopTransport::kLabelId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getText(), "Loop 1");
+
+    // Play repeats the loop's whole periods of the tone, heard past its end.
+    ClickControl(*transport, SampleLoopTransport::kPlayId);
+    const std::vector<float> heard = Render(15000, 509);
+    const size_t looping = size_t(kLoopStart + kLoopLength) + 1000;
+    EXPECT_GT(*std::max_element(heard.begin() + long(looping), heard.end()), 0.05f);
+    EXPECT_LT(LagError(heard, looping, 3000, size_t(kLoopLength)), 1e-4f);
+    Tick();
+    const auto* play = dynamic_cast<const VUX::SwitchControl*>(transport->findControl(SampleLoopTransport::kPlayId));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->getState(), 1);
+
+    ClickControl(*transport, SampleLoopTransport::kRemoveId);
+    Tick();
+    EXPECT_EQ(Loop(0).mode, BLoop::kModeNone);
+    EXPECT_EQ(Zone().selectedLoopIdx, -1);
+    EXPECT_FALSE(host->isVisible());
 }
 
 TEST_F(SampleEditorWaveViewTest, ALoopTwoPixelsWideHasAFourPixelMoveBandCentredOnIt)
