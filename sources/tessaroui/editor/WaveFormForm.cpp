@@ -1,5 +1,6 @@
 #include "tessaroui/editor/WaveFormForm.h"
 
+#include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -164,6 +165,8 @@ void WaveFormForm::UpdateContentSize()
     if (timeScale_ != nullptr) {
         timeScale_->setRect({0, 0, std::max(width, visibleWidth), kTimeScaleHeight});
         timeScale_->visibleWidth = visibleWidth;
+        timeScale_->mode = z != nullptr && z->gridMode != BZone::kGridNone ? SampleTimeScale::kBarsAndBeats
+                                                                          : SampleTimeScale::kTime;
         timeScale_->invalidate(OV::VUX::Control::kAllDirty);
     }
     if (loops_ != nullptr) {
@@ -273,10 +276,34 @@ void WaveFormForm::ShowStatusMessage(const std::string& text)
     invalidateAll();
 }
 
-bool WaveFormForm::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+void WaveFormForm::dragTempo(const SampleTimeScale::Notice& notice)
+{
+    int32_t zoneIndex = -1;
+    const BZone* z = zone(&zoneIndex);
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (notice.kind == SampleTimeScale::kPressed) tempoDragX_ = notice.point.x;
+    if (notice.kind == SampleTimeScale::kPressed || z == nullptr || engine == nullptr || z->gridMode == BZone::kGridNone ||
+        fitWidth_ <= 0)
+        return;
+    float tempo = 0.0f;
+    if (engine->ZoneOperations().GetZoneTempo(owner_->GetProgramIndex(), zoneIndex, tempo) != 0) return;
+    const int64_t frames = z->GetSample()->info.frameCount;
+    const double fit = double(std::max<int64_t>((frames + fitWidth_ - 1) / fitWidth_, 1));
+    // Dragged left the slices close up: a faster tempo.
+    const double moved = double(WaveViewBinding::FramesPerPixel(*z)) / fit * (notice.point.x - tempoDragX_);
+    tempoDragX_ = notice.point.x;
+    const auto next = float(std::clamp(double(tempo) - moved, double(kMinTempo), double(kMaxTempo)));
+    engine->ZoneOperations().SetZoneTempo(owner_->GetProgramIndex(), zoneIndex, next);
+    owner_->RefreshFromEngine();
+}
+
+bool WaveFormForm::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     switch (controlId) {
+    case kTimeScaleId:
+        if (data != nullptr) dragTempo(*static_cast<const SampleTimeScale::Notice*>(data));
+        return true;
     case kRubberBandId: ZoomToRubberBand(); return true;
     case kStartBoundaryId:
     case kEndBoundaryId:

@@ -6,6 +6,7 @@
 // fits the sample to the visible width. The widgets reach the engine through
 // the owning panel's engine and instrument. UI thread only.
 
+#include "tessaroui/widgets/SampleTimeScale.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/ScrollableForm.h"
 
@@ -18,7 +19,6 @@ class SampleBoundary;
 class SampleEditorModule;
 class SampleLoopTransport;
 class SampleLoopsControl;
-class SampleTimeScale;
 class WaveFormDisplay;
 
 namespace OV::VUX {
@@ -44,6 +44,9 @@ public:
     static constexpr int32_t kTimeScaleFont = 16;
     // A band narrower and lower than this steps back instead of zooming.
     static constexpr int32_t kMinBand = 4;
+    // A drag along the time scale sets the sliced zone's tempo within these.
+    static constexpr float kMinTempo = 20.0f;
+    static constexpr float kMaxTempo = 400.0f;
 
     void initialize() override;
     void setViewSize(OV::UIA::Size size) override;
@@ -87,6 +90,7 @@ private:
     // The zone's scale, under the slot's guard.
     void setZoom(BZone& zone, int32_t framesPerPixel);
     void scrollToFrame(int64_t frame);
+    void dragTempo(const SampleTimeScale::Notice& notice);
 
     SampleEditorModule* owner_ = nullptr;
     WaveFormDisplay* display_ = nullptr;
@@ -100,4 +104,5 @@ private:
     int32_t displayedZone_ = -1;
     std::string displayedPath_;
     int32_t fitWidth_ = 0;
+    int32_t tempoDragX_ = 0;
 };

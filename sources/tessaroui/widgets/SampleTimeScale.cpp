@@ -1,5 +1,8 @@
 #include "tessaroui/widgets/SampleTimeScale.h"
 
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BHostTransport.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "uia/Picture.h"
@@ -67,7 +70,50 @@ void SampleTimeScale::draw(OV::UIA::Picture& picture)
     const BZone* zone = binding.zone();
     if (zone == nullptr) return;
     drawRange(picture, *zone);
-    drawLabels(picture, rect_, *zone);
+    if (mode == kBarsAndBeats)
+        drawBeats(picture, rect_, *zone);
+    else
+        drawLabels(picture, rect_, *zone);
+}
+
+int32_t SampleTimeScale::BeatLabelEvery(double pixelsPerBeat, int32_t labelWidth)
+{
+    int32_t every = 1;
+    // Bounded: a beat of no width labels one beat in a billion.
+    while (every * pixelsPerBeat < labelWidth && every < (1 << 30)) every *= 2;
+    return every;
+}
+
+void SampleTimeScale::drawBeats(OV::UIA::Picture& picture, const OV::GP::Rect& clip, const BZone& zone) const
+{
+    BEngineOperations* engine = binding.engine();
+    int32_t zoneIndex = -1;
+    if (engine == nullptr || binding.zone(&zoneIndex) == nullptr) return;
+    float tempo = engine->HostTransport().GetTempoBpm();
+    int32_t beatsPerBar = 4;
+    if (zone.gridMode != BZone::kGridNone) {
+        int32_t denominator = 0;
+        if (engine->ZoneOperations().GetZoneTempo(binding.slot(), zoneIndex, tempo) != 0 ||
+            engine->ZoneOperations().GetZoneTimeSignature(binding.slot(), zoneIndex, beatsPerBar, denominator) != 0)
+            return;
+    }
+    const double rate = zone.GetSample()->GetFileRate();
+    if (tempo <= 0.0f || beatsPerBar <= 0 || rate <= 0.0) return;
+    const double pixelsPerBeat = double(float(rate * 60.0 / tempo / WaveViewBinding::FramesPerPixel(zone)));
+    if (pixelsPerBeat <= 0.0) return;
+    const OV::VUX::Font* font = font_.get();
+    const int32_t every = BeatLabelEvery(pixelsPerBeat, font != nullptr ? font->getTextWidth("00.00", 4) : 0);
+    const double end = clip.right - rect_.left;
+    // From the first beat in the clip: a long sample zoomed in has millions.
+    auto k = int64_t(std::max(0.0, std::floor((clip.left - rect_.left) / pixelsPerBeat)));
+    k -= k % every;
+    for (double x = double(k) * pixelsPerBeat; x < end; x += pixelsPerBeat * every, k += every) {
+        const auto left = int32_t(std::floor(x)) + rect_.left;
+        picture.drawVLine(left, rect_.top + 6, rect_.height() - 6, kTickColour);
+        if (font != nullptr)
+            font->drawText(picture, left + 3, rect_.top, 1000, rect_.height() - 4,
+                           fmt::format("{}.{}", k / beatsPerBar + 1, k % beatsPerBar + 1));
+    }
 }
 
 void SampleTimeScale::drawRange(OV::UIA::Picture& picture, const BZone& zone) const

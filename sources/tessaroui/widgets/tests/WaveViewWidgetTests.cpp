@@ -75,6 +75,15 @@ TEST(SampleTimeScaleLabels, StepsAndTextsFollowTheVisibleDuration)
     for (const Case& c : cases) EXPECT_EQ(SampleTimeScale::LabelText(c.t, c.step), c.text) << c.t << " " << c.step;
 }
 
+TEST(SampleTimeScaleBeats, EveryBeatIsLabelledUnlessLabelsWouldMeet)
+{
+    // 120 beats per minute at 44.1 kHz and 100 frames per pixel: 220.5 pixels a beat.
+    EXPECT_EQ(SampleTimeScale::BeatLabelEvery(44100.0 * 60.0 / 120.0 / 100.0, 24), 1);
+    EXPECT_EQ(SampleTimeScale::BeatLabelEvery(5.0, 24), 8);
+    EXPECT_EQ(SampleTimeScale::BeatLabelEvery(5.0, 0), 1);
+    EXPECT_GT(SampleTimeScale::BeatLabelEvery(0.0, 24), 0);
+}
+
 class WaveViewWidgetTest : public ::testing::Test {
 protected:
     control_test::RecordingParent parent;

@@ -24,6 +24,7 @@
 #include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/SampleBoundary.h"
 #include "tessaroui/widgets/SampleLoopsControl.h"
+#include "tessaroui/widgets/SampleTimeScale.h"
 #include "tessaroui/widgets/SelectionCtrl.h"
 #include "tessaroui/widgets/WaveFormDisplay.h"
 #include "testing/GoldenPicture.h"
@@ -381,6 +382,32 @@ TEST_F(SampleEditorWaveViewTest, TheRubberBandZoomsToTheDrawnBandAndAnEmptyBandS
     EXPECT_EQ(band.PopHistory(untouched), -1);
     EXPECT_EQ(untouched.right, 3);
     band.removeListener(&log);
+}
+
+TEST_F(SampleEditorWaveViewTest, WithTheGridOnTheRulerCountsBeatsAndADragToTheLeftRaisesTheTempo)
+{
+    ClickControl(*panel, SampleEditorModule::kGridId);
+    Tick();
+    ASSERT_NE(Zone().gridMode, BZone::kGridNone);
+    EXPECT_EQ(view->GetTimeScale()->mode, SampleTimeScale::kBarsAndBeats);
+    ASSERT_EQ(engine->ZoneOperations().SetZoneTempo(0, 0, 120.0f), 0);
+    float before = 0.0f;
+    ASSERT_EQ(engine->ZoneOperations().GetZoneTempo(0, 0, before), 0);
+    ASSERT_NEAR(before, 120.0f, 0.1f);
+    // Half a second a beat: 630 pixels at the fitted zoom.
+    ASSERT_NO_FATAL_FAILURE(ExpectViewGolden("wave-view-beats"));
+    // At the fitted zoom a pixel is a beat per minute; the zone keeps its
+    // tempo as a scale of its own, read back within a tenth.
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(300, 5), ViewPoint(310, 5)));
+    float after = 0.0f;
+    ASSERT_EQ(engine->ZoneOperations().GetZoneTempo(0, 0, after), 0);
+    EXPECT_NEAR(after, before - 10.0f, 0.1f);
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(632, 5), ViewPoint(0, 5)));
+    ASSERT_EQ(engine->ZoneOperations().GetZoneTempo(0, 0, after), 0);
+    EXPECT_NEAR(after, WaveFormForm::kMaxTempo, 0.1f);
+    for (int32_t k = 0; k < 2; ++k) ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(0, 5), ViewPoint(632, 5)));
+    ASSERT_EQ(engine->ZoneOperations().GetZoneTempo(0, 0, after), 0);
+    EXPECT_NEAR(after, WaveFormForm::kMinTempo, 0.1f);
 }
 
 TEST_F(SampleEditorWaveViewTest, TheSelectionsLeftEdgeStopsThirtyTwoFramesBeforeItsEnd)
