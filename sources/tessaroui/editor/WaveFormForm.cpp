@@ -14,6 +14,7 @@
 #include "tessaroui/widgets/SampleLoopsControl.h"
 #include "tessaroui/widgets/SampleTimeScale.h"
 #include "tessaroui/widgets/WaveFormDisplay.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/resource/Font.h"
 
@@ -266,6 +267,35 @@ void WaveFormForm::ZoomToRubberBand()
     setZoom(*z, int32_t(std::max<int64_t>((int64_t(previous.right) - previous.left) / width, 1)));
     UpdateContentSize();
     scrollToFrame(previous.left);
+}
+
+bool WaveFormForm::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
+        const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        if (statusLabel_ != nullptr && statusLabel_->isVisible() && mouse.click != OV::UIA::kButtonUp) {
+            HideStatusMessage();
+            return true;
+        }
+        if (mouse.button == OV::UIA::kMiddleButton) {
+            if (mouse.click == OV::UIA::kButtonUp) {
+                handScrollX_ = -1;
+                releaseMouse();
+            } else {
+                handScrollX_ = mouse.x;
+                captureMouse();
+            }
+            return true;
+        }
+    }
+    if (event == OV::UIA::WindowEvent::kMouseMove && record != nullptr && handScrollX_ >= 0) {
+        const int32_t x = static_cast<const OV::UIA::MouseMoveRecord*>(record)->x;
+        const OV::GP::Point offset = getScrollOffset();
+        setScrollPosition({offset.x + handScrollX_ - x, offset.y}, true);
+        handScrollX_ = x;
+        return true;
+    }
+    return OV::VUX::ScrollableForm::onEvent(event, record, extra);
 }
 
 void WaveFormForm::ShowStatusMessage(const std::string& text)

@@ -49,6 +49,8 @@ public:
     static constexpr float kMaxTempo = 400.0f;
 
     void initialize() override;
+    // The middle button scrolls the view by hand; any click hides the status message.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void setViewSize(OV::UIA::Size size) override;
     void setScrollPosition(OV::GP::Point offset, bool exact) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
@@ -105,4 +107,6 @@ private:
     std::string displayedPath_;
     int32_t fitWidth_ = 0;
     int32_t tempoDragX_ = 0;
+    // The pointer's last x while the middle button scrolls; -1 otherwise.
+    int32_t handScrollX_ = -1;
 };

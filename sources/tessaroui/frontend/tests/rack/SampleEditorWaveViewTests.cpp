@@ -369,6 +369,12 @@ TEST_F(SampleEditorWaveViewTest, TheRubberBandZoomsToTheDrawnBandAndAnEmptyBandS
     EXPECT_EQ(view->FirstVisibleFrame(), int64_t(200 * kFitZoom) / Zone().zoomScaleX * Zone().zoomScaleX);
     ASSERT_NO_FATAL_FAILURE(ExpectViewGolden("wave-view-zoomed"));
 
+    // The middle button scrolls by hand: 50 pixels further back.
+    const int32_t scrolled = view->getScrollOffset().x;
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(-scrolled + 300, y), ViewPoint(-scrolled + 250, y), UIA::kMiddleButton));
+    EXPECT_EQ(view->getScrollOffset().x, scrolled + 50);
+    EXPECT_EQ(log.notices, 1);
+
     // Released where pressed: an empty band, and the view before the zoom.
     const Point here = ViewPoint(-view->getScrollOffset().x + 50, y);
     Button(here, UIA::kButtonDown, UIA::kLeftButton, UIA::kKeyAlt);
