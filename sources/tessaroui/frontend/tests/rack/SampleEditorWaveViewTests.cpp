@@ -259,6 +259,21 @@ TEST_F(SampleEditorWaveViewTest, DraggingTheLoopEndStopsAtFourFramesAndTheLoopPa
     EXPECT_EQ(Loop(0).length, 4);
 }
 
+TEST_F(SampleEditorWaveViewTest, TheLoopMovesWholeAQuarterAsFarWithShiftAndStopsAtTheSampleEnd)
+{
+    const int32_t middle = X(kLoopStart + kLoopLength / 2);
+    ASSERT_EQ(view->GetLoops()->HitTest({middle, LoopY()}).kind, SampleLoopsControl::kMove);
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(middle, LoopY()), ViewPoint(middle + 8, LoopY()), UIA::kLeftButton,
+                                 UIA::kKeyShift));
+    EXPECT_EQ(Loop(0).start, kLoopStart + 2 * kFitZoom);
+    EXPECT_EQ(Loop(0).length, kLoopLength);
+    // Far to the right its end stops at the last frame.
+    const int32_t moved = X(Loop(0).start + kLoopLength / 2);
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(moved, LoopY()), ViewPoint(630, LoopY())));
+    EXPECT_EQ(Loop(0).length, kLoopLength);
+    EXPECT_EQ(int64_t{Loop(0).start} + Loop(0).length, kFrames);
+}
+
 TEST_F(SampleEditorWaveViewTest, ARightButtonDragOfFourPixelsDrawsALoopInTheFirstFreeSlotAndOfThreeNothing)
 {
     const int32_t x = X(15000);
@@ -432,6 +447,22 @@ TEST_F(SampleEditorWaveViewTest, TheSelectionsLeftEdgeStopsThirtyTwoFramesBefore
     ASSERT_NO_FATAL_FAILURE(Drag(left, nearEnd));
     EXPECT_EQ(Zone().editSelectionStart + Zone().editSelectionLength, 10500);
     EXPECT_EQ(Zone().editSelectionLength, SelectionCtrl::kMinLength);
+
+    // Past its end the left edge turns into the right edge from the old end.
+    const OV::GP::Rect small = selection->GetSelectionRect();
+    const Point edge = RackPoint(*panel, {small.left, r.top + 10});
+    ASSERT_NO_FATAL_FAILURE(Drag(edge, RackPoint(*panel, {small.left + 40, r.top + 10})));
+    EXPECT_EQ(Zone().editSelectionStart, 10500);
+    EXPECT_GT(Zone().editSelectionLength, 32 * kFitZoom);
+    // The body dragged beyond the sample's end keeps its length and ends there.
+    const int32_t length = Zone().editSelectionLength;
+    const OV::GP::Rect body = selection->GetSelectionRect();
+    const int32_t inside = (body.left + body.right) / 2;
+    ASSERT_EQ(selection->HitTest({inside, r.top + 10}), SelectionCtrl::kBody);
+    ASSERT_NO_FATAL_FAILURE(
+        Drag(RackPoint(*panel, {inside, r.top + 10}), RackPoint(*panel, {inside + 600, r.top + 10})));
+    EXPECT_EQ(Zone().editSelectionLength, length);
+    EXPECT_EQ(Zone().editSelectionStart + length, kFrames);
 
     // A press off the selection clears it and puts the cursor there.
     const Point off = RackPoint(*panel, {selection->getRect().left + 20, r.top + 10});
