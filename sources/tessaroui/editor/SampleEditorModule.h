@@ -125,6 +125,8 @@ public:
     // The selection shows the frames the view shows.
     void SyncSelectionOverlay();
     bool IsZoomModeOn() const;
+    // A double click on the waveform: the mapping editor in place of this one.
+    void SwitchToMappingEditor();
 
     BProgram* program() const;
 

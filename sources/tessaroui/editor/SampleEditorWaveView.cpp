@@ -6,6 +6,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "tessaroui/editor/WaveFormForm.h"
+#include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/SelectionCtrl.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -74,4 +75,14 @@ void SampleEditorModule::applyZoomMode()
     RubberBandZoom* band = waveView_ != nullptr ? waveView_->GetRubberBand() : nullptr;
     if (band != nullptr) band->SetZoomMode(IsZoomModeOn());
     refreshWaveView();
+}
+
+void SampleEditorModule::SwitchToMappingEditor()
+{
+    BProgram* p = program();
+    if (p == nullptr || p->GetZone(p->selectedZoneIndex) == nullptr) return;
+    p->editorOpenMap = 1;
+    p->editorOpenSample = 0;
+    const ModuleNotification entry{GetProgramIndex(), 1};
+    NotifyFormManager(&entry, true);
 }

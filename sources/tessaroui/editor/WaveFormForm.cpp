@@ -331,6 +331,12 @@ bool WaveFormForm::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     switch (controlId) {
+    case kDisplayId: {
+        const auto* notice = static_cast<const WaveFormDisplay::Notice*>(data);
+        if (notice != nullptr && notice->kind == WaveFormDisplay::kDoubleClicked && owner_ != nullptr)
+            owner_->SwitchToMappingEditor();
+        return true;
+    }
     case kTimeScaleId:
         if (data != nullptr) dragTempo(*static_cast<const SampleTimeScale::Notice*>(data));
         return true;

@@ -259,6 +259,19 @@ TEST_F(SampleEditorWaveViewTest, DraggingTheLoopEndStopsAtFourFramesAndTheLoopPa
     EXPECT_EQ(Loop(0).length, 4);
 }
 
+TEST_F(SampleEditorWaveViewTest, ADoubleClickOnTheWaveformOpensTheMappingEditorATickLater)
+{
+    const Point at = ViewPoint(500, LoopY());
+    Button(at, UIA::kButtonDown);
+    Button(at, UIA::kButtonUp);
+    Button(at, UIA::kDoubleClick);
+    Button(at, UIA::kButtonUp);
+    EXPECT_EQ(Program().editorOpenSample, 1);
+    for (int32_t k = 0; k < 4 && Program().editorOpenSample != 0; ++k) Tick();
+    EXPECT_EQ(Program().editorOpenSample, 0);
+    EXPECT_EQ(Program().editorOpenMap, 1);
+}
+
 TEST_F(SampleEditorWaveViewTest, TheLoopMovesWholeAQuarterAsFarWithShiftAndStopsAtTheSampleEnd)
 {
     const int32_t middle = X(kLoopStart + kLoopLength / 2);
