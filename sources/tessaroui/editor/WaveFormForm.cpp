@@ -207,6 +207,11 @@ void WaveFormForm::PlaceBoundaries()
             left = std::max(int32_t((boundary->Position() - 1) / scale) - SampleBoundary::kWidth, 0);
         }
         boundary->setRect({left, kTimeScaleHeight, left + SampleBoundary::kWidth, VisibleHeight()});
+        // A handle dragged out of the view brings the view along.
+        const int32_t viewLeft = -getScrollOffset().x;
+        if (boundary->IsDragging() && left < viewLeft) setScrollPosition({-left, 0}, true);
+        if (boundary->IsDragging() && left + SampleBoundary::kWidth > viewLeft + VisibleWidth())
+            setScrollPosition({VisibleWidth() - left - SampleBoundary::kWidth, 0}, true);
     }
     invalidateAll();
 }

@@ -377,6 +377,25 @@ TEST_F(SampleEditorWaveViewTest, TheSampleStartHandleDragsTheZoneStart)
     EXPECT_EQ(std::lround(edit->value().getNumber()), 20 * kFitZoom);
 }
 
+TEST_F(SampleEditorWaveViewTest, AStartHandleDraggedOutOfTheZoomedViewBringsTheViewAlong)
+{
+    const int32_t y = LoopY();
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(0, y), ViewPoint(100, y), UIA::kLeftButton, UIA::kKeyAlt));
+    ASSERT_EQ(Zone().zoomScaleX, 100 * kFitZoom / 633);
+    ASSERT_EQ(view->getScrollOffset().x, 0);
+    SampleBoundary& start = *view->GetBoundary(SampleBoundary::kStart);
+    const OV::GP::Rect r = start.getRect();
+    const Point handle = ViewPoint(r.left + 4, r.bottom - 4);
+    Button(handle, UIA::kButtonDown);
+    Move({handle.x + 640, handle.y});
+    EXPECT_TRUE(start.IsDragging());
+    EXPECT_EQ(Zone().sampleStart, 640 * Zone().zoomScaleX);
+    // The handle stays in view, at its right edge.
+    EXPECT_EQ(start.getRect().right + view->getScrollOffset().x, view->VisibleWidth());
+    Button({handle.x + 640, handle.y}, UIA::kButtonUp);
+    EXPECT_FALSE(start.IsDragging());
+}
+
 TEST_F(SampleEditorWaveViewTest, TheRubberBandZoomsToTheDrawnBandAndAnEmptyBandStepsBack)
 {
     RubberBandZoom& band = *view->GetRubberBand();
