@@ -5,6 +5,7 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
 
@@ -85,15 +86,20 @@ void Move(const LoopRef& ref, int64_t start, int64_t frames, bool final, int32_t
 
 void Create(const LoopRef& ref, int64_t start, int64_t length)
 {
-    if (zoneOf(ref) == nullptr || loopOf(ref) == nullptr) return;
+    const BZone* zone = zoneOf(ref);
+    if (zone == nullptr || zone->GetSample() == nullptr || loopOf(ref) == nullptr) return;
+    // Drawn past the sample's end, the loop takes its last frames.
+    const int64_t frames = zone->GetSample()->info.frameCount;
+    if (frames < kMinLoopLength) return;
+    start = std::clamp<int64_t>(start, 0, frames - kMinLoopLength);
+    length = std::clamp<int64_t>(length, kMinLoopLength, frames - start);
     BEngine& engine = *ref.engine.GetOwnerEngine();
     {
         BUndoSteps::CompoundStep step(ref.engine.UndoSteps(), ref.programIndex, BEngineTypes::kUndoLoop,
                                       ref.zoneIndex, ref.loop, false);
         ResetZoneLoop(engine, ref.programIndex, ref.zoneIndex, ref.loop);
         MoveZoneLoopStart(engine, ref.programIndex, ref.zoneIndex, ref.loop, toFrames(start), true, false, true);
-        MoveZoneLoopEnd(engine, ref.programIndex, ref.zoneIndex, ref.loop,
-                        toFrames(std::max<int64_t>(length, kMinLoopLength)), true, false, true);
+        MoveZoneLoopEnd(engine, ref.programIndex, ref.zoneIndex, ref.loop, toFrames(length), true, false, true);
         SetZoneLoopMode(engine, ref.programIndex, ref.zoneIndex, ref.loop, BLoop::kModeUntilEnd, false);
     }
     Select(ref);

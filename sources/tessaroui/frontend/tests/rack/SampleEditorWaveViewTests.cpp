@@ -272,6 +272,31 @@ TEST_F(SampleEditorWaveViewTest, ADoubleClickOnTheWaveformOpensTheMappingEditorA
     EXPECT_EQ(Program().editorOpenMap, 1);
 }
 
+TEST_F(SampleEditorWaveViewTest, AHugeZoomFromTheFileAndAViewOfNoSizeDrawNothingOutside)
+{
+    Zone().zoomScaleX = INT32_MAX;
+    panel->RefreshFromEngine();
+    EXPECT_EQ(view->GetDisplay()->getRect().width(), 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectViewGolden("wave-view-huge-zoom"));
+    // Gestures at that scale stay inside the sample.
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(0, LoopY()), ViewPoint(10, LoopY()), UIA::kRightButton));
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(300, LoopY()), ViewPoint(310, LoopY()), UIA::kRightButton));
+    for (int32_t n = 0; n < BLoopArray::kLoopCount; ++n) {
+        if (Loop(n).mode == BLoop::kModeNone) continue;
+        EXPECT_GE(Loop(n).start, 0) << n;
+        EXPECT_GE(Loop(n).length, 4) << n;
+        EXPECT_LE(int64_t{Loop(n).start} + Loop(n).length, kFrames) << n;
+    }
+
+    view->setViewSize({0, 0});
+    EXPECT_EQ(view->VisibleWidth(), 0);
+    UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(64, 64, true));
+    canvas.clear(0xFF000000);
+    view->GetDisplay()->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, 64, 64}));
+    for (int32_t i = 0; i < 64 * 64; ++i) ASSERT_EQ(canvas.pixels()[i], 0xFF000000u) << i;
+}
+
 TEST_F(SampleEditorWaveViewTest, TheLoopMovesWholeAQuarterAsFarWithShiftAndStopsAtTheSampleEnd)
 {
     const int32_t middle = X(kLoopStart + kLoopLength / 2);
