@@ -28,12 +28,10 @@ public:
     void setSize(int32_t width, int32_t height);
 
     void SetZoomMode(bool on) { zoomMode_ = on; }
-    bool GetZoomMode() const { return zoomMode_; }
     void SetHorizontalOnly(bool on) { horizontalOnly_ = on; }
     void PushHistory(const OV::GP::Rect& rect) { history_.push_back(rect); }
     // 0 and the last rectangle, which is removed; -1 when there is none.
     int32_t PopHistory(OV::GP::Rect& rect);
-    size_t HistorySize() const { return history_.size(); }
     // Normalised, in the form's coordinates.
     const OV::GP::Rect& GetBand() const { return band_; }
     bool IsDrawing() const { return anchor_.x >= 0; }

@@ -54,8 +54,6 @@ public:
     Hit HitTest(OV::GP::Point point) const;
     // A loop's span in pixels from the control's left; false when empty.
     bool LoopSpan(const BZone& zone, int32_t loop, int32_t& xs, int32_t& xe) const;
-    int32_t GetDragKind() const { return dragKind_; }
-    int32_t GetNewLoopIndex() const { return newLoopIndex_; }
 
     WaveViewBinding binding;
 

@@ -172,13 +172,11 @@ bool SampleTimeScale::onEvent(int32_t event, void* record, intptr_t extra)
         if (mouse == nullptr || mouse->button != OV::UIA::kLeftButton || !isEnabled()) break;
         if (mouse->click == OV::UIA::kButtonUp) {
             if (!hasCapture()) break;
-            released_ = true;
             releaseMouse();
             notify(event, kReleased, {mouse->x, mouse->y});
             return true;
         }
         if (mouse->y - rect_.top >= rect_.height() - bandHeight - 2) break;
-        released_ = false;
         captureMouse();
         notify(event, kPressed, {mouse->x, mouse->y});
         return true;
@@ -190,7 +188,6 @@ bool SampleTimeScale::onEvent(int32_t event, void* record, intptr_t extra)
         return true;
     }
     case OV::VUX::ToolkitEvent::kCaptureLost:
-        released_ = true;
         releaseMouse();
         return true;
     default: break;

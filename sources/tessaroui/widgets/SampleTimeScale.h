@@ -64,5 +64,4 @@ private:
     void notify(int32_t event, int32_t kind, OV::GP::Point point);
 
     OV::VUX::DETAIL::ResourceRef<OV::VUX::Font, OV::VUX::FontManager> font_;
-    bool released_ = true;
 };

@@ -38,11 +38,6 @@ int32_t WaveFormDisplay::GetChannelCount() const
     return zone != nullptr ? std::clamp(zone->GetSample()->info.channelCount, 0, kMaxChannels) : 0;
 }
 
-int32_t WaveFormDisplay::GetFrameCount() const
-{
-    return int32_t(std::min<int64_t>(binding.frames(), INT32_MAX));
-}
-
 int32_t WaveFormDisplay::FramesPerColumn(int32_t framesPerPixel, int64_t frames, int32_t columns)
 {
     // The fewest frames per column that fit the sample into the columns, at
@@ -69,27 +64,6 @@ void WaveFormDisplay::detach()
 {
     cancelTimer(kWaveTimer);
     Control::detach();
-}
-
-void WaveFormDisplay::SetPlayPosition(int32_t frames)
-{
-    if (frames == playPosition_) return;
-    playPosition_ = frames;
-    invalidate(1);
-}
-
-bool WaveFormDisplay::getDirtyRegion(OV::GP::Region& region, uint32_t bits) const
-{
-    if (bits == kAllDirty || (bits & 1u) == 0) return Control::getDirtyRegion(region, bits);
-    const BZone* zone = binding.zone();
-    if (zone == nullptr) return false;
-    const int32_t x = playPosition_ < 0 ? playPosition_
-                                        : int32_t(float(playPosition_) / float(WaveViewBinding::FramesPerPixel(*zone)));
-    if (x == cursorX_) return Control::getDirtyRegion(region, bits);
-    for (int32_t column : {x, cursorX_})
-        if (column >= 0) region.addRect({rect_.left + column, rect_.top, rect_.left + column + 1, rect_.bottom});
-    cursorX_ = x;
-    return true;
 }
 
 bool WaveFormDisplay::readPeaks(const BZone& zone, int32_t zoneIndex, int32_t left, int32_t columns,
@@ -125,7 +99,6 @@ bool WaveFormDisplay::paint(OV::UIA::Picture& picture, const OV::GP::Region& reg
     if (!readPeaks(*zone, zoneIndex, work.left - rect_.left, columns, channels)) return true;
     OV::UIA::PictureStateGuard guard(picture, intersect(work, region.bounds()));
     drawPeaks(picture, work, channels, 0);
-    drawPlayCursor(picture, work);
     return true;
 }
 
@@ -170,16 +143,6 @@ void WaveFormDisplay::drawPeaks(OV::UIA::Picture& picture, const OV::GP::Rect& w
             }
         }
     }
-}
-
-void WaveFormDisplay::drawPlayCursor(OV::UIA::Picture& picture, const OV::GP::Rect& work) const
-{
-    if (cursorX_ < 0) return;
-    const OV::GP::Rect strip =
-        intersect({rect_.left, rect_.top + visibleTop, rect_.right, rect_.top + visibleTop + visibleHeight}, work);
-    const int32_t x = rect_.left + cursorX_;
-    if (x < strip.left || x >= strip.right || strip.top >= strip.bottom) return;
-    picture.drawVLine(x, strip.top, strip.height(), kCursorColour);
 }
 
 void WaveFormDisplay::notify(int32_t event, void* record, int32_t kind, int32_t x, int32_t y)

@@ -1,7 +1,7 @@
 #pragma once
 // The sample editor's waveform of the selected zone: per pixel column the
-// minimum and maximum of the frames that fall into it, one lane per channel,
-// and the play cursor. The peaks come from the engine on each paint (it keeps
+// minimum and maximum of the frames that fall into it, one lane per channel.
+// The peaks come from the engine on each paint (it keeps
 // the last request), into a buffer the owning form sizes once. UI thread.
 
 #include "tessaroui/widgets/WaveViewBinding.h"
@@ -22,7 +22,6 @@ public:
     static constexpr uint32_t kDefaultWaveColour = 0xff787878;
     static constexpr uint32_t kCentreLineColour = 0xffa1a1a1;
     static constexpr uint32_t kLaneSeparatorColour = 0xff5f5f5f;
-    static constexpr uint32_t kCursorColour = 0xffb0b0b0;
     // Listener notices (100001): a press (kind 1) and, one tick after it,
     // a double click (kind 2, at minus the control's left and top).
     static constexpr int32_t kPressed = 1;
@@ -38,28 +37,20 @@ public:
     WaveFormDisplay() { setTypeName(kTypeName); }
 
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
-    bool getDirtyRegion(OV::GP::Region& region, uint32_t bits) const override;
     void attach(OV::VUX::ControlParent* parent) override;
     void detach() override;
     bool paint(OV::UIA::Picture& picture, const OV::GP::Region& region) override;
 
     // Room for `columns` columns of every channel; nothing is drawn past them.
     float* AllocatePeakBuffer(int32_t columns);
-    int32_t GetPeakCapacity() const { return peakCapacity_; }
     // Of the selected zone's sample; 0 without.
     int32_t GetChannelCount() const;
-    int32_t GetFrameCount() const;
     // The frames one column covers when the work area starts `columns` wide
     // at the zone's scale: a sample that would not fill it is stretched, never
     // below 1 frame per column.
     static int32_t FramesPerColumn(int32_t framesPerPixel, int64_t frames, int32_t columns);
     // The lanes' rectangles for `channels` channels, from the visible strip.
     OV::GP::Rect LaneRect(int32_t lane, int32_t channels) const;
-
-    // The play position in frames (-1 none); part bit 0 repaints its column.
-    void SetPlayPosition(int32_t frames);
-    int32_t GetPlayPosition() const { return playPosition_; }
-    int32_t GetCursorX() const { return cursorX_; }
 
     WaveViewBinding binding;
     int32_t visibleHeight = 10;
@@ -70,13 +61,9 @@ private:
     // Columns at the work area's left `left` (control-relative) into the buffer.
     bool readPeaks(const BZone& zone, int32_t zoneIndex, int32_t left, int32_t columns, int32_t channels);
     void drawPeaks(OV::UIA::Picture& picture, const OV::GP::Rect& work, int32_t channels, uint32_t colour) const;
-    void drawPlayCursor(OV::UIA::Picture& picture, const OV::GP::Rect& work) const;
     void notify(int32_t event, void* record, int32_t kind, int32_t x, int32_t y);
 
     std::vector<float> peakBuffer_;
     int32_t peakCapacity_ = 0;
     int32_t doubleClickCountdown_ = 0;
-    // Kept by the dirty-region answer, which moves the cursor it repaints.
-    mutable int32_t cursorX_ = -1;
-    int32_t playPosition_ = -1;
 };

@@ -169,7 +169,9 @@ TEST_F(WaveViewWidgetTest, AHorizontalOnlyBandFillsTheFullHeightAndTheHistorySte
     band.PushHistory({9, 10, 11, 12});
     EXPECT_EQ(band.PopHistory(out), 0);
     EXPECT_EQ(out, (OV::GP::Rect{9, 10, 11, 12}));
-    EXPECT_EQ(band.HistorySize(), 1u);
+    EXPECT_EQ(band.PopHistory(out), 0);
+    EXPECT_EQ(out, (OV::GP::Rect{5, 6, 7, 8}));
+    EXPECT_EQ(band.PopHistory(out), -1);
     band.detach();
 }
 
