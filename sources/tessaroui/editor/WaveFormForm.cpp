@@ -171,8 +171,11 @@ void WaveFormForm::UpdateContentSize()
         timeScale_->invalidate(OV::VUX::Control::kAllDirty);
     }
     if (loops_ != nullptr) {
-        loops_->setVisible(z != nullptr);
-        loops_->setEnabled(z != nullptr);
+        // The loops show on the loop and slice tabs and are edited on the first.
+        const int32_t tab = owner_ != nullptr ? owner_->GetShownTab() : SampleEditorModule::kSampleLoopTab;
+        const bool zoom = owner_ != nullptr && owner_->IsZoomModeOn();
+        loops_->setVisible(z != nullptr && tab != SampleEditorModule::kZoneEnvelopesTab);
+        loops_->setEnabled(z != nullptr && tab == SampleEditorModule::kSampleLoopTab && !zoom && z->userZone == 0);
         loops_->setRect({0, kTimeScaleHeight, std::max(width, visibleWidth), std::max(height - kBottomMargin, kTimeScaleHeight)});
         loops_->invalidate(OV::VUX::Control::kAllDirty);
     }
@@ -197,7 +200,9 @@ void WaveFormForm::PlaceBoundaries()
     const BZone* z = zone();
     for (SampleBoundary* boundary : {startBoundary_, endBoundary_}) {
         if (boundary == nullptr) continue;
-        boundary->setVisible(z != nullptr && z->userZone == 0);
+        boundary->setVisible(z != nullptr);
+        boundary->setEnabled(z != nullptr && z->userZone == 0 && (owner_ == nullptr || !owner_->IsZoomModeOn()) &&
+                             (owner_ == nullptr || owner_->GetShownTab() != SampleEditorModule::kZoneEnvelopesTab));
         if (z == nullptr) continue;
         const int64_t scale = WaveViewBinding::FramesPerPixel(*z);
         int32_t left = 0;

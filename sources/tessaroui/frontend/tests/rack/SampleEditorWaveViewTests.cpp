@@ -402,6 +402,19 @@ TEST_F(SampleEditorWaveViewTest, TheSampleStartHandleDragsTheZoneStart)
     EXPECT_EQ(std::lround(edit->value().getNumber()), 20 * kFitZoom);
 }
 
+TEST_F(SampleEditorWaveViewTest, WithTheZoomSwitchOnAPlainDragZoomsAndLeavesTheLoopAlone)
+{
+    ClickControl(*panel, SampleEditorModule::kZoomSwitchId);
+    ASSERT_TRUE(panel->IsZoomModeOn());
+    EXPECT_FALSE(view->GetLoops()->isEnabled());
+    const int32_t endX = X(kLoopStart + kLoopLength);
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(endX, LoopY()), ViewPoint(endX + 100, LoopY())));
+    EXPECT_EQ(Loop(0).length, kLoopLength);
+    EXPECT_EQ(Zone().zoomScaleX, 100 * kFitZoom / 633);
+    ClickControl(*panel, SampleEditorModule::kZoomSwitchId);
+    EXPECT_TRUE(view->GetLoops()->isEnabled());
+}
+
 TEST_F(SampleEditorWaveViewTest, AStartHandleDraggedOutOfTheZoomedViewBringsTheViewAlong)
 {
     const int32_t y = LoopY();
