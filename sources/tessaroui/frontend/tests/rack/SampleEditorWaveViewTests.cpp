@@ -332,6 +332,14 @@ TEST_F(SampleEditorWaveViewTest, ARightButtonDragOfFourPixelsDrawsALoopInTheFirs
     EXPECT_EQ(Loop(2).mode, BLoop::kModeUntilEnd);
     EXPECT_EQ(int64_t{Loop(2).start} + Loop(2).length, int64_t{y} * kFitZoom);
     EXPECT_EQ(Loop(2).length, 8 * kFitZoom);
+
+    // With every slot taken (a one-shot slot is not free) nothing is drawn.
+    for (int32_t n = 3; n < BLoopArray::kLoopCount; ++n) Zone().loops.GetLoop(n)->mode = BLoop::kModeOneShot;
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(x, LoopY()), ViewPoint(x + 20, LoopY()), UIA::kRightButton));
+    for (int32_t n = 3; n < BLoopArray::kLoopCount; ++n) {
+        EXPECT_EQ(Loop(n).mode, BLoop::kModeOneShot) << n;
+        EXPECT_EQ(Loop(n).length, 0) << n;
+    }
 }
 
 TEST_F(SampleEditorWaveViewTest, TheSelectedLoopsTransportAuditionsItAndRemovesIt)
