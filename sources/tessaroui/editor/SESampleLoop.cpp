@@ -255,21 +255,16 @@ void SESampleLoop::applyEdit(int32_t controlId, bool final)
     const double value = edit->value().getNumber();
     if (controlId == kStartEditId) {
         owner_->SetCurrentLoopStart(static_cast<int32_t>(std::lround(value)), true, !final);
+    } else if (controlId == kEndEditId) {
+        owner_->SetCurrentLoopEnd(std::llround(value), true, !final);
     } else {
-        const int32_t action = controlId == kEndEditId     ? BEngineTypes::kUndoLoopEnd
-                               : controlId == kCountEditId ? BEngineTypes::kUndoLoopCount
+        const int32_t action = controlId == kCountEditId ? BEngineTypes::kUndoLoopCount
                                : controlId == kXfadeEditId ? BEngineTypes::kUndoLoopXfade
                                                            : BEngineTypes::kUndoLoopTune;
         // The gesture's values merge into one step, closed when it ends.
         BUndoSteps::CompoundStep step(e->UndoSteps(), index, action, zoneIndex, l, final);
         const auto frames = static_cast<int32_t>(std::lround(value));
-        if (controlId == kEndEditId) {
-            if (loopEndAnchor_ < 0) loopEndAnchor_ = int64_t{loop->start} + loop->length;
-            const int64_t end = std::max<int64_t>(frames, int64_t{loop->start} + 4);
-            SetZoneLoopEnd(*e->GetOwnerEngine(), index, zoneIndex, l, static_cast<int32_t>(end - loop->start),
-                           end > loopEndAnchor_, true, !final);
-            if (final) loopEndAnchor_ = -1;
-        } else if (controlId == kCountEditId) {
+        if (controlId == kCountEditId) {
             SetZoneLoopCount(*e->GetOwnerEngine(), index, zoneIndex, l, std::max(frames, 0));
         } else if (controlId == kXfadeEditId) {
             SetZoneLoopXfade(*e->GetOwnerEngine(), index, zoneIndex, l, std::max(frames, 0), !final);

@@ -63,6 +63,4 @@ private:
     OV::VUX::SwitchControl* loopSwitches_[8] = {};
     ButtonMenuControlWrapper* modeMenu_ = nullptr;
     int32_t selectedLoop_ = -1;
-    // Where the loop ended when a drag of its end began; -1 between drags.
-    int64_t loopEndAnchor_ = -1;
 };

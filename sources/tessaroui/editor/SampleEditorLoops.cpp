@@ -5,6 +5,7 @@
 #include "tessaroui/editor/SampleEditorModule.h"
 
 #include "engine/face/BEngineOperations.h"
+#include "engine/editing/AuditionPreview.h"
 #include "engine/editing/ZoneLoopEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BLoop.h"
@@ -12,6 +13,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
+#include "tessaroui/widgets/LoopPointEdits.h"
 
 #include <algorithm>
 
@@ -114,23 +116,23 @@ void SampleEditorModule::SetCurrentLoopStart(int32_t start, bool grid, bool defe
     BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
     const BLoop* loop = zone != nullptr ? zone->loops.GetLoop(zone->selectedLoopIdx) : nullptr;
     if (e == nullptr || loop == nullptr) return;
-    const int32_t index = GetProgramIndex();
-    const int32_t zoneIndex = p->selectedZoneIndex;
-    const int32_t l = zone->selectedLoopIdx;
     if (loopStartAnchor_ < 0) loopStartAnchor_ = loop->start;
-    const int64_t end = int64_t{loop->start} + loop->length;
-    const auto moved = static_cast<int32_t>(std::clamp<int64_t>(start, 0, std::max<int64_t>(end - 4, 0)));
-    {
-        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopStart, zoneIndex, l, !deferred);
-        SetZoneLoopStart(*e->GetOwnerEngine(), index, zoneIndex, l, moved, moved > loopStartAnchor_, grid, deferred);
-        // The end stays where it was: no snapping moves it.
-        const int16_t snap = zone->loopSnapMode;
-        zone->loopSnapMode = 0;
-        SetZoneLoopEnd(*e->GetOwnerEngine(), index, zoneIndex, l,
-                       static_cast<int32_t>(std::max<int64_t>(end - loop->start, 4)), true, false, deferred);
-        zone->loopSnapMode = snap;
-    }
+    loop_point_edits::SetStartKeepingEnd({*e, GetProgramIndex(), p->selectedZoneIndex, zone->selectedLoopIdx}, start,
+                                         start > loopStartAnchor_, grid, !deferred, BEngineTypes::kUndoLoopStart);
     if (!deferred) loopStartAnchor_ = -1;
+}
+
+void SampleEditorModule::SetCurrentLoopEnd(int64_t end, bool grid, bool deferred)
+{
+    BEngineOperations* e = GetEngine();
+    BProgram* p = program();
+    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    const BLoop* loop = zone != nullptr ? zone->loops.GetLoop(zone->selectedLoopIdx) : nullptr;
+    if (e == nullptr || loop == nullptr) return;
+    if (loopEndAnchor_ < 0) loopEndAnchor_ = int64_t{loop->start} + loop->length;
+    loop_point_edits::SetEnd({*e, GetProgramIndex(), p->selectedZoneIndex, zone->selectedLoopIdx}, end,
+                             end > loopEndAnchor_, grid, !deferred, BEngineTypes::kUndoLoopEnd);
+    if (!deferred) loopEndAnchor_ = -1;
 }
 
 void SampleEditorModule::SetLoopMode(int32_t loop, int32_t mode, bool alternate)
@@ -146,4 +148,28 @@ void SampleEditorModule::SetLoopMode(int32_t loop, int32_t mode, bool alternate)
         if (mode == BLoop::kModeNone && zone->selectedLoopIdx == loop) setCurrentLoop(*e, index, *zone, -1);
     }
     RefreshFromEngine();
+}
+
+void SampleEditorModule::ToggleLoopPreview(int32_t loop)
+{
+    BEngineOperations* e = GetEngine();
+    BProgram* p = program();
+    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || zone == nullptr || zone->loops.GetLoop(loop) == nullptr) return;
+    if (IsPreviewPlaying(*e->GetOwnerEngine())) {
+        StopPreview(*e->GetOwnerEngine(), false);
+    } else {
+        setCurrentLoop(*e, GetProgramIndex(), *zone, loop);
+        StartZonePreview(*e->GetOwnerEngine(), GetProgramIndex(), p->selectedZoneIndex, preview_kind::kZone, loop);
+    }
+    RefreshFromEngine();
+}
+
+void SampleEditorModule::RemoveLoop(int32_t loop)
+{
+    BEngineOperations* e = GetEngine();
+    if (e == nullptr) return;
+    // What plays may be the loop about to go.
+    if (IsPreviewPlaying(*e->GetOwnerEngine())) StopPreview(*e->GetOwnerEngine(), false);
+    SetLoopMode(loop, BLoop::kModeNone, false);
 }

@@ -16,9 +16,11 @@
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SETempoSync.h"
-#include "tessaroui/widgets/SliceSensOverlay.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
+#include "tessaroui/editor/SampleLoopTransport.h"
+#include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/SliceSensOverlay.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -110,6 +112,7 @@ void SampleEditorModule::initialize()
     SliceSensOverlay* overlay = nullptr;
     AttachControl(overlay, SETempoSync::kSliceSensOverlayId);
     attachPage();
+    attachWaveView();
     Subscribe(kNotificationPass);
     RefreshFromEngine();
 }
@@ -126,6 +129,7 @@ void SampleEditorModule::RefreshFromEngine()
     if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
     if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
     if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
+    refreshWaveView();
     SETempoSync::UpdateSliceSensOverlay(*this);
 }
 
@@ -390,6 +394,8 @@ void SampleEditorModule::UpdatePlayCursor()
     if (play == nullptr || !play->isVisible() || e == nullptr) return;
     const int32_t playing = IsPreviewPlaying(*e->GetOwnerEngine()) ? 1 : 0;
     if (play->getState() != playing) play->setState(playing);
+    SampleLoopTransport* transport = waveView_ != nullptr ? waveView_->GetLoopTransport() : nullptr;
+    if (transport != nullptr) transport->SetPlaying(playing != 0);
 }
 
 bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -399,6 +405,10 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     BEngineOperations* e = GetEngine();
     if (p == nullptr || e == nullptr) return false;
     switch (controlId) {
+    case kZoomSwitchId: applyZoomMode(); return true;
+    case kSelectionId:
+        if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
+        return true;
     case kSampleStartEditId:
     case kSampleEndEditId:
     case kStartModRangeEditId: {

@@ -15,6 +15,8 @@ class BZone;
 class SESampleLoop;
 class SETempoSync;
 class SEZoneEnvelopes;
+class SelectionCtrl;
+class WaveFormForm;
 
 class SampleEditorModule : public InstEditModule {
 public:
@@ -42,6 +44,10 @@ public:
     static constexpr int32_t kGridAutoId = 211;
     // Every loop of the zone on or off at once; on while any loop plays.
     static constexpr int32_t kAllLoopsId = 17;
+    // The waveform view, the selection over it, and plain drags zooming.
+    static constexpr int32_t kWaveViewId = 66;
+    static constexpr int32_t kSelectionId = 32;
+    static constexpr int32_t kZoomSwitchId = 2;
 
     // What StartPreview is asked for: stop; the zone once; the current loop
     // (in the loop tab) or the selection, looped; the selection once; a slice
@@ -94,7 +100,14 @@ public:
     void ActivateLoop(int32_t loop);
     void DeactivateLoop(int32_t loop);
     void SetCurrentLoopStart(int32_t start, bool grid, bool deferred);
+    // The current loop's end, at least 4 frames after its start; deferred
+    // while a drag goes on. The loop page and the wave view's drag share it.
+    void SetCurrentLoopEnd(int64_t end, bool grid, bool deferred);
     void SetLoopMode(int32_t loop, int32_t mode, bool alternate);
+    // The wave view's loop transport: the loop, made current, auditioned
+    // looped, or the audition stopped; the loop switched off and deselected.
+    void ToggleLoopPreview(int32_t loop);
+    void RemoveLoop(int32_t loop);
     // Null while another tab shows.
     SESampleLoop* GetLoopPage() const { return loopPage_; }
     SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }
@@ -106,6 +119,14 @@ public:
     int32_t GetShownTab() const { return shownTab_; }
     // Tells the form manager the instrument changed.
     void NotifyProgramChanged();
+    // Null without the view in the form.
+    WaveFormForm* GetWaveView() const { return waveView_; }
+    SelectionCtrl* GetSelectionOverlay() const { return selection_; }
+    // The selection shows the frames the view shows.
+    void SyncSelectionOverlay();
+    bool IsZoomModeOn() const;
+    // A double click on the waveform: the mapping editor in place of this one.
+    void SwitchToMappingEditor();
 
     BProgram* program() const;
 
@@ -123,12 +144,19 @@ private:
     int32_t hoverTicks_ = 0;
     // The page shown: a new tab's page replaces the old one.
     void attachPage();
+    void attachWaveView();
+    void refreshWaveView();
+    void applyZoomMode();
     void showZonesTab();
 
     SESampleLoop* loopPage_ = nullptr;
     SEZoneEnvelopes* envelopePage_ = nullptr;
     SETempoSync* syncPage_ = nullptr;
+    WaveFormForm* waveView_ = nullptr;
+    SelectionCtrl* selection_ = nullptr;
     int32_t shownTab_ = kSampleLoopTab;
     // Where the loop started when a drag of its start began; -1 between drags.
     int64_t loopStartAnchor_ = -1;
+    // Where the loop ended when a drag of its end began; -1 between drags.
+    int64_t loopEndAnchor_ = -1;
 };

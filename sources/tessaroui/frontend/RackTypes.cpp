@@ -4,6 +4,8 @@
 #include "tessaroui/editor/GroupSourceModule.h"
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SampleEditorModule.h"
+#include "tessaroui/editor/WaveFormForm.h"
+#include "tessaroui/editor/SampleLoopTransport.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SETempoSync.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
@@ -77,6 +79,8 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(SEZoneEnvelopes::kTypeName, &rackMakeForm<SEZoneEnvelopes>);
     OV::VUX::registerFormType(SETempoSync::kTypeName, &rackMakeForm<SETempoSync>);
     OV::VUX::registerFormType(SampleEditorModule::kTypeName, &rackMakeForm<SampleEditorModule>);
+    OV::VUX::registerFormType(WaveFormForm::kTypeName, &rackMakeForm<WaveFormForm>);
+    OV::VUX::registerFormType(SampleLoopTransport::kTypeName, &rackMakeForm<SampleLoopTransport>);
     OV::VUX::registerFormType(QuickLoadModule::kTypeName, &rackMakeForm<QuickLoadModule>);
     OV::VUX::registerFormType(QL::QLFoldersForm::kTypeName, &rackMakeForm<QL::QLFoldersForm>);
     OV::VUX::registerControlType(QL::QLFoldersSubFormControl::TypeName(), &rackMakeControl<QL::QLFoldersSubFormControl>);

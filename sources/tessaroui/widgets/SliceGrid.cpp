@@ -92,9 +92,9 @@ void SliceGrid::SetToolMode(int32_t mode)
 SliceGrid::Shown SliceGrid::shown() const
 {
     Shown s;
-    s.engine = getEngine != nullptr ? getEngine(engineContext) : nullptr;
-    s.slot = getSlot != nullptr ? getSlot(engineContext) : -1;
-    if (s.engine == nullptr || s.slot < 0 || s.slot > 8191 || !s.engine->IsProgramSlotUsed(s.slot)) return s;
+    s.engine = binding.engine();
+    s.slot = binding.slot();
+    if (s.engine == nullptr || s.slot < 0 || !s.engine->IsProgramSlotUsed(s.slot)) return s;
     s.program = s.engine->GetProgram(s.slot);
     BZone* zone = s.program != nullptr ? s.program->GetZone(s.program->selectedZoneIndex) : nullptr;
     if (zone == nullptr || zone->gridMode == BZone::kGridNone || zone->GetSample() == nullptr) return s;

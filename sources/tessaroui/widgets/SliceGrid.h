@@ -10,6 +10,7 @@
 // engine's slice edits; nothing of the zone is kept between events. UI thread.
 
 #include "platform/Rect.h"
+#include "tessaroui/widgets/WaveViewBinding.h"
 #include "vux/core/src/controls/Control.h"
 #include "vux/resource/PictureManager.h"
 #include "vux/resource/ResourceRef.h"
@@ -29,9 +30,6 @@ class Picture;
 class SliceGrid : public OV::VUX::Control {
 public:
     static constexpr const char* kTypeName = "SliceGrid";
-
-    using EngineGetter = BEngineOperations* (*)(void* context);
-    using SlotGetter = int32_t (*)(void* context);
 
     enum ToolMode : int32_t { kNormal = 0, kRemoveTool = 1, kAddTool = 2, kLockTool = 3, kDraggingMarker = 4 };
     // The kinds of the 100001 notices.
@@ -71,9 +69,7 @@ public:
     // Toggles the lock; without `force` a locked slice stays locked.
     int32_t LockSlice(int32_t index, bool force);
 
-    void* engineContext = nullptr;
-    EngineGetter getEngine = nullptr;
-    SlotGetter getSlot = nullptr;
+    WaveViewBinding binding;
     int32_t pressedRegion = -1;
     int32_t pressedZone = -1;
     int32_t selectKind = 0;

@@ -24,6 +24,13 @@
 #include "tessaroui/widgets/SimpleWaveFormDisplay.h"
 #include "tessaroui/widgets/SliceGrid.h"
 #include "tessaroui/widgets/SliceSensOverlay.h"
+#include "tessaroui/widgets/RubberBandZoom.h"
+#include "tessaroui/widgets/SampleBoundary.h"
+#include "tessaroui/widgets/SampleLoopsControl.h"
+#include "tessaroui/widgets/SampleTimeScale.h"
+#include "tessaroui/widgets/SelectionCtrl.h"
+#include "tessaroui/widgets/WaveFormDisplay.h"
+#include "tessaroui/widgets/SmoothWFDisplay.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
 #include "tessaroui/widgets/CurveEditor.h"
 #include "tessaroui/widgets/DyxZoneArrangement.h"
@@ -104,6 +111,13 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType(ZoneList::kTypeName, &makeWidgetControl<ZoneList>);
     OV::VUX::registerControlType(SliceGrid::kTypeName, &makeWidgetControl<SliceGrid>);
     OV::VUX::registerControlType(SliceSensOverlay::kTypeName, &makeWidgetControl<SliceSensOverlay>);
+    OV::VUX::registerControlType(RubberBandZoom::kTypeName, &makeWidgetControl<RubberBandZoom>);
+    OV::VUX::registerControlType(SampleBoundary::kTypeName, &makeWidgetControl<SampleBoundary>);
+    OV::VUX::registerControlType(SampleLoopsControl::kTypeName, &makeWidgetControl<SampleLoopsControl>);
+    OV::VUX::registerControlType(WaveFormDisplay::kTypeName, &makeWidgetControl<WaveFormDisplay>);
+    OV::VUX::registerControlType(SampleTimeScale::kTypeName, &makeWidgetControl<SampleTimeScale>);
+    OV::VUX::registerControlType(SelectionCtrl::kTypeName, &makeWidgetControl<SelectionCtrl>);
+    OV::VUX::registerControlType("SmoothWFDisplay", &makeWidgetControl<SmoothWFDisplay>);
     OV::VUX::registerControlType("ValueEditEx", &makeWidgetControl<ValueEditEx>);
     OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);
     OV::VUX::registerControlType("ValueEditBarsBeatsSFC", &makeWidgetControl<ValueEditBarsBeatsSFC>);

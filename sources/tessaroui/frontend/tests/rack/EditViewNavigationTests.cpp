@@ -57,9 +57,17 @@ TEST_F(EditViewNavigationTest, RevealingTheMappingEditorOpensItAndScrollsToItTic
     EXPECT_EQ(edit->GetNavigationState(), 0);
     ASSERT_TRUE(map->isVisible());
     ASSERT_FALSE(offsets.empty());
+    // The wave editor below the map stays in view with it: where the two are
+    // taller than the view, the scroll stops at the wave editor's bottom.
+    const InstEditSubFormCtrl* wave = edit->GetWaveEditorHost();
+    ASSERT_NE(wave, nullptr);
+    const bool waveBelow = wave->isVisible() && wave->getRect().top >= map->getRect().top;
+    const int32_t target = waveBelow && wave->getRect().bottom - map->getRect().top > edit->getView().height()
+                               ? wave->getRect().bottom - edit->getView().height()
+                               : map->getRect().top;
     // Fast while far, 20 pixels a tick nearer, the rest in one.
     for (size_t i = 1; i < offsets.size(); ++i) {
-        const int32_t before = offsets[i - 1] - map->getRect().top;
+        const int32_t before = offsets[i - 1] - target;
         const int32_t step = offsets[i - 1] - offsets[i];
         SCOPED_TRACE(before);
         if (before >= 80) EXPECT_EQ(step, before / 4);
@@ -67,13 +75,13 @@ TEST_F(EditViewNavigationTest, RevealingTheMappingEditorOpensItAndScrollsToItTic
         else EXPECT_EQ(step, before);
     }
     EXPECT_GT(offsets.size(), 4u) << "a scroll over several ticks, not a jump";
-    EXPECT_EQ(ScrollTop(), map->getRect().top) << "the scroll stops where the editor comes into view";
+    EXPECT_EQ(ScrollTop(), target) << "the scroll stops where the editor comes into view";
     ExpectEditView("navigation-mapping-editor", kShortRackHeight);
 
     // Asked again with the editor open and in view: nothing moves.
     edit->NavigateTo(InstEdit::kNavigateMappingEditor);
     Tick();
-    EXPECT_EQ(ScrollTop(), map->getRect().top);
+    EXPECT_EQ(ScrollTop(), target);
     EXPECT_EQ(edit->GetNavigationState(), 0);
 }
 

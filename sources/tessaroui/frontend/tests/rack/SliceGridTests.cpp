@@ -137,11 +137,11 @@ protected:
         form->initialize();
         grid = dynamic_cast<SliceGrid*>(form->findControl(8));
         ASSERT_NE(grid, nullptr);
-        grid->engineContext = this;
-        grid->getEngine = [](void* context) -> BEngineOperations* {
+        grid->binding.engineContext = this;
+        grid->binding.getEngine = [](void* context) -> BEngineOperations* {
             return static_cast<SliceGridTest*>(context)->engine;
         };
-        grid->getSlot = [](void*) { return int32_t{0}; };
+        grid->binding.getSlot = [](void*) { return int32_t{0}; };
         grid->addListener(this);
     }
     bool onControlEvent(int32_t, int32_t code, void* data) override

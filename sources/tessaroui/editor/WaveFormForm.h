@@ -1,0 +1,115 @@
+#pragma once
+// The sample editor's scrolling waveform view of the selected zone: the time
+// scale at the top, the waveform, the loops over it, the sample start and end
+// handles and the rubber-band zoom. The zone keeps its zoom (frames per
+// pixel), so each zone reopens at its own scale; a new zone or a resized view
+// fits the sample to the visible width. The widgets reach the engine through
+// the owning panel's engine and instrument. UI thread only.
+
+#include "tessaroui/widgets/SampleTimeScale.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/forms/ScrollableForm.h"
+
+#include <cstdint>
+#include <string>
+
+class BZone;
+class RubberBandZoom;
+class SampleBoundary;
+class SampleEditorModule;
+class SampleLoopTransport;
+class SampleLoopsControl;
+class SliceGrid;
+class WaveFormDisplay;
+
+namespace OV::VUX {
+class LabelControl;
+}
+
+class WaveFormForm : public OV::VUX::ScrollableForm, public OV::VUX::ControlListener {
+public:
+    static constexpr const char* kTypeName = "WaveFormForm";
+    static constexpr int32_t kFormId = 56;
+    static constexpr int32_t kStatusLabelId = 1;
+    static constexpr int32_t kRubberBandId = 2;
+    static constexpr int32_t kStartBoundaryId = 3;
+    static constexpr int32_t kTimeScaleId = 5;
+    static constexpr int32_t kLoopsId = 6;
+    static constexpr int32_t kEndBoundaryId = 7;
+    static constexpr int32_t kSliceGridId = 8;
+    static constexpr int32_t kDisplayId = 13;
+    static constexpr int32_t kLoopTransportId = 9;
+    static constexpr int32_t kTimeScaleHeight = 19;
+    // Below the waveform: the room of the boundary handles.
+    static constexpr int32_t kBottomMargin = 11;
+    static constexpr int32_t kBarThickness = 12;
+    static constexpr int32_t kTimeScaleFont = 16;
+    // A band narrower and lower than this steps back instead of zooming.
+    static constexpr int32_t kMinBand = 4;
+    // A drag along the time scale sets the sliced zone's tempo within these.
+    static constexpr float kMinTempo = 20.0f;
+    static constexpr float kMaxTempo = 400.0f;
+
+    void initialize() override;
+    // The middle button scrolls the view by hand; any click hides the status message.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void setViewSize(OV::UIA::Size size) override;
+    void setScrollPosition(OV::GP::Point offset, bool exact) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+
+    void SetOwner(SampleEditorModule* owner) { owner_ = owner; }
+    SampleEditorModule* GetOwnerPanel() const { return owner_; }
+
+    // The view follows the owner's selected zone.
+    void Refresh();
+    // The zone's scale that shows the whole sample in the visible width.
+    void FitToSample();
+    void UpdateContentSize();
+    // The overlays that stay in view while the content scrolls.
+    void AnchorOverlays();
+    void PlaceBoundaries();
+    // The transport over the selected loop's bottom band; hidden without one.
+    void PlaceLoopTransport();
+    // Zooms so that the band (form coordinates) fills the view; a band of
+    // less than kMinBand pixels steps back to the view before the last zoom.
+    void ZoomToRubberBand();
+    void ShowStatusMessage(const std::string& text);
+    void HideStatusMessage() { ShowStatusMessage(""); }
+
+    int32_t VisibleWidth() const;
+    // Of the content, below the bar.
+    int32_t VisibleHeight() const;
+    // The first frame in view.
+    int64_t FirstVisibleFrame() const;
+    WaveFormDisplay* GetDisplay() const { return display_; }
+    SampleLoopsControl* GetLoops() const { return loops_; }
+    RubberBandZoom* GetRubberBand() const { return rubberBand_; }
+    SampleBoundary* GetBoundary(int32_t kind) const { return kind == 0 ? startBoundary_ : endBoundary_; }
+    SampleTimeScale* GetTimeScale() const { return timeScale_; }
+    // Null without the transport's form.
+    SampleLoopTransport* GetLoopTransport() const;
+
+private:
+    BZone* zone(int32_t* zoneIndex = nullptr) const;
+    // The zone's scale, under the slot's guard.
+    void setZoom(BZone& zone, int32_t framesPerPixel);
+    void scrollToFrame(int64_t frame);
+    void dragTempo(const SampleTimeScale::Notice& notice);
+
+    SampleEditorModule* owner_ = nullptr;
+    WaveFormDisplay* display_ = nullptr;
+    SampleTimeScale* timeScale_ = nullptr;
+    RubberBandZoom* rubberBand_ = nullptr;
+    SampleLoopsControl* loops_ = nullptr;
+    SliceGrid* sliceGrid_ = nullptr;
+    SampleBoundary* startBoundary_ = nullptr;
+    SampleBoundary* endBoundary_ = nullptr;
+    OV::VUX::LabelControl* statusLabel_ = nullptr;
+    OV::VUX::Control* transportHost_ = nullptr;
+    int32_t displayedZone_ = -1;
+    std::string displayedPath_;
+    int32_t fitWidth_ = 0;
+    int32_t tempoDragX_ = 0;
+    // The pointer's last x while the middle button scrolls; -1 otherwise.
+    int32_t handScrollX_ = -1;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// The sample editor's waveform of the selected zone: per pixel column the
+// minimum and maximum of the frames that fall into it, one lane per channel.
+// The peaks come from the engine on each paint (it keeps
+// the last request), into a buffer the owning form sizes once. UI thread.
+
+#include "tessaroui/widgets/WaveViewBinding.h"
+#include "vux/core/src/controls/Control.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace OV::GP {
+class Region;
+}
+
+class WaveFormDisplay : public OV::VUX::Control {
+public:
+    static constexpr const char* kTypeName = "WaveFormDisplay";
+    static constexpr int32_t kMaxChannels = 16;
+    static constexpr int32_t kLaneGap = 2;
+    static constexpr uint32_t kDefaultWaveColour = 0xff787878;
+    static constexpr uint32_t kCentreLineColour = 0xffa1a1a1;
+    static constexpr uint32_t kLaneSeparatorColour = 0xff5f5f5f;
+    // Listener notices (100001): a press (kind 1) and, one tick after it,
+    // a double click (kind 2, at minus the control's left and top).
+    static constexpr int32_t kPressed = 1;
+    static constexpr int32_t kDoubleClicked = 2;
+    struct Notice {
+        int32_t event = 0;
+        void* record = nullptr;
+        int32_t kind = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+
+    WaveFormDisplay() { setTypeName(kTypeName); }
+
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void attach(OV::VUX::ControlParent* parent) override;
+    void detach() override;
+    bool paint(OV::UIA::Picture& picture, const OV::GP::Region& region) override;
+
+    // Room for `columns` columns of every channel; nothing is drawn past them.
+    float* AllocatePeakBuffer(int32_t columns);
+    // Of the selected zone's sample; 0 without.
+    int32_t GetChannelCount() const;
+    // The frames one column covers when the work area starts `columns` wide
+    // at the zone's scale: a sample that would not fill it is stretched, never
+    // below 1 frame per column.
+    static int32_t FramesPerColumn(int32_t framesPerPixel, int64_t frames, int32_t columns);
+    // The lanes' rectangles for `channels` channels, from the visible strip.
+    OV::GP::Rect LaneRect(int32_t lane, int32_t channels) const;
+
+    WaveViewBinding binding;
+    int32_t visibleHeight = 10;
+    int32_t visibleTop = 0;
+    uint32_t waveColour = kDefaultWaveColour;
+
+private:
+    // Columns at the work area's left `left` (control-relative) into the buffer.
+    bool readPeaks(const BZone& zone, int32_t zoneIndex, int32_t left, int32_t columns, int32_t channels);
+    void drawPeaks(OV::UIA::Picture& picture, const OV::GP::Rect& work, int32_t channels, uint32_t colour) const;
+    void notify(int32_t event, void* record, int32_t kind, int32_t x, int32_t y);
+
+    std::vector<float> peakBuffer_;
+    int32_t peakCapacity_ = 0;
+    int32_t doubleClickCountdown_ = 0;
+};
