@@ -16,16 +16,17 @@ namespace slice_sensitivity_on_display_tests {
 
 constexpr uint32_t kRate = 48000;
 // In the rack: the header's edit switch, the tab bar's wave-editor switch,
-// the wave editor's "Auto" grid switch, and the overlay's top (the editor's
-// page area) with its upper line 20 of 52 pixels down at the sensitivity 0.4.
+// the wave editor's "Auto" grid switch, and the overlay's top (the wave view
+// under its time scale) with its upper line 28 of 70 pixels down at the
+// sensitivity 0.4.
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kWaveSwitchX = 199;
 constexpr int kWaveSwitchY = 119;
 constexpr int kAutoSwitchX = 611;
 constexpr int kAutoSwitchY = 204;
-constexpr int kOverlayTop = 209;
-constexpr int kUpperLineY = kOverlayTop + 20;
+constexpr int kOverlayTop = 332;
+constexpr int kUpperLineY = kOverlayTop + 28;
 constexpr int kLineX = 400;
 
 class SliceSensitivityOnDisplay : public app_test::RackOnDisplayTest {

@@ -324,7 +324,7 @@ TEST_F(SampleEditorSyncSliceTest, TheLengthEditsAndSyncSwitchesChangeTheZoneAndI
 }
 
 // The automatic grid shows the sensitivity overlay at the zone's 0.4: its
-// lines 20 of the 52 pixels in from the edges. The upper line dragged down
+// lines 28 of the 70 pixels in from the edges (the wave view under its time scale). The upper line dragged down
 // turns red over a shade and cuts the grid again as it goes; the release
 // is one undo step with the zone's new sensitivity; the lower line dragged
 // to the bottom gives 0 and no more slices than 1 gave; the grid off hides it.
@@ -339,8 +339,8 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
     ASSERT_EQ(Program().GetZone(0)->gridMode, BZone::kGridAuto);
     ASSERT_TRUE(overlay->isVisible() && overlay->isEnabled());
     EXPECT_EQ(overlay->value, 0.4f);
-    EXPECT_EQ(overlay->maxMargin, 52);
-    EXPECT_EQ(overlay->margin, 20);
+    EXPECT_EQ(overlay->maxMargin, 70);
+    EXPECT_EQ(overlay->margin, 28);
 
     const OV::GP::Rect r = overlay->getRect();
     OV::GP::Point origin{0, 0};
@@ -373,20 +373,20 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
 
     engine->ResetUndoHistory(0);
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
-    move(22);
+    move(30);
     EXPECT_EQ(overlay->state, SliceSensOverlay::kOverLine);
-    button(22, OV::UIA::kButtonDown);
+    button(30, OV::UIA::kButtonDown);
     EXPECT_EQ(overlay->state, SliceSensOverlay::kDragging);
-    move(39);
     move(52);
-    EXPECT_EQ(overlay->margin, 52);
+    move(70);
+    EXPECT_EQ(overlay->margin, 70);
     EXPECT_EQ(overlay->value, 1.0f);
     EXPECT_EQ(Program().GetZone(0)->slicerSens, 1.0f) << "cut again while dragged";
-    move(39);
-    EXPECT_EQ(overlay->margin, 39);
+    move(52);
+    EXPECT_EQ(overlay->margin, 52);
     ASSERT_NO_FATAL_FAILURE(expectShown("sample-editor-sensitivity-dragging"));
-    button(39, OV::UIA::kButtonUp);
-    const float dragged = 39.0f / 52.0f;
+    button(52, OV::UIA::kButtonUp);
+    const float dragged = 52.0f / 70.0f;
     EXPECT_EQ(overlay->value, dragged);
     EXPECT_EQ(Program().GetZone(0)->slicerSens, dragged);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "one step for the drag";
@@ -395,7 +395,7 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
     ASSERT_NO_FATAL_FAILURE(expectShown("sample-editor-sensitivity-dragged"));
 
     // Up to 1 and down to 0 with the lower line.
-    const int32_t lower = r.height() - 39 - 1;
+    const int32_t lower = r.height() - 52 - 1;
     move(lower);
     ASSERT_EQ(overlay->activeLine, SliceSensOverlay::kLowerLine);
     button(lower, OV::UIA::kButtonDown);
