@@ -582,6 +582,23 @@ TEST_F(ScriptMidiFile, AScriptReadsMovesInsertsAndRemovesEventsAndItsSaveReadsBa
     EXPECT_EQ(EventsOf(again), edited);
 }
 
+// An event later than a delta reaches: the script's save answers failure,
+// says why on the status line, and the file that was there stays.
+TEST_F(ScriptMidiFile, ASaveTheFileFormatCannotHoldIsRefusedWithItsReason)
+{
+    folder.write("Strings/long.mid", "kept");
+    Compile({{0, "on init\nmf_set_buffer_size(2)\n"
+                 "declare $id\n$id := mf_insert_event(0, 268435456, 144, 60, 100)\nend on\n"
+                 "on note\nsave_midi_file(\"long.mid\")\nend on\n"}});
+    TakeStatus();
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    EXPECT_FALSE(RunQueuedCommand(659));
+    EXPECT_EQ(TakeStatus(),
+              "long.mid was not saved: a gap of 268435456 ticks is longer than a MIDI file holds (268435455 at most)");
+    EXPECT_EQ(folder.read("Strings/long.mid"), "kept");
+}
+
 TEST_F(ScriptMidiFile, ScriptFilePathsNeverLeaveTheInstrumentsOrTheUsersDataFolder)
 {
     struct Case {
