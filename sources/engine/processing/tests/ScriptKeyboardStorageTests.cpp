@@ -687,6 +687,39 @@ TEST_F(ScriptMidiFile, TheDrainRunsQueuedCommandsAndAsyncCompleteAnswersEachId)
     EXPECT_EQ(Read(0, "$done"), 4);
 }
 
+// set_voice_limit's command at the drain: a selector outside 0 and 1 fails,
+// an amount above 128 asks for 128 and one below 1 for 1; a code no command
+// has is refused.
+TEST_F(ScriptMidiFile, QueuedVoiceLimitsAnswerWhatTheySetAndAnUnknownCodeFails)
+{
+    Compile({{0, "on init\ndeclare $done\ndeclare %status[4]\nend on\n"
+                 "on note\nset_voice_limit(2, 5)\nset_voice_limit(0, 500)\nset_voice_limit(1, 0)\nend on\n"
+                 "on async_complete\n%status[$done] := $OV_ASYNC_EXIT_STATUS\ninc($done)\nend on\n"}});
+    BScriptBridge& bridge = engine->GetScriptBridge();
+    const int32_t index = program->GetProgramIndex();
+    PlayNote();
+    ASSERT_EQ(bridge.GetAsyncCommands().GetPendingCount(), 3u);
+    BAsyncCommand unknown;
+    unknown.code = 9999;
+    unknown.program = index;
+    unknown.callerToken = 0;
+    unknown.scriptSerial = Script(0)->GetCompileSerial();
+    unknown.asyncId = 4711;
+    ASSERT_TRUE(bridge.GetAsyncCommands().Post(unknown));
+    engine->GetNotificationQueue()->Drain();
+    bridge.RunAsyncCommands();
+    ASSERT_EQ(Read(0, "$done"), 4);
+    const int32_t expected[] = {0, 1, 1, 0};
+    for (int32_t i = 0; i < 4; ++i) {
+        int32_t status = -1;
+        ASSERT_TRUE(Script(0)->ReadIntByName("%status", i, status));
+        EXPECT_EQ(status, expected[i]) << i;
+    }
+    EXPECT_EQ(bridge.GetScriptVoiceLimit(index, 0), 128);
+    EXPECT_EQ(bridge.GetScriptVoiceLimit(index, 1), 1);
+
+}
+
 } // namespace script_keyboard_storage_test
 
 namespace script_keyboard_storage_test {
