@@ -580,6 +580,9 @@ public:
     int32_t dfdChannelPreloadSize = 61440;
     uint32_t libraryID = 0;
     uint32_t libraryProductId = 0;
+    // The library file of the packed library the instrument was loaded from
+    // (FileLibraries.h); empty for an instrument of no such library. Not stored.
+    BPath libraryFilePath;
     uint32_t loadingFlags = 0;
     // Only the current group and the soloed ones start notes.
     uint8_t groupSolo = 0;

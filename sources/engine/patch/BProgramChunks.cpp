@@ -12,6 +12,7 @@
 #include "engine/patch/BProgramChunkIds.h"
 #include "engine/patch/ListChunk.h"
 #include "formats/files/LibraryFolders.h"
+#include "engine/parameters/ModuleTypeNames.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -720,7 +721,18 @@ bool BProgram::TakeGroup(int32_t groupIndex, BProgram& source, int32_t sourceGro
 
 BPath BProgram::GetDefaultSavePath() const
 {
-    return filePath.IsEmpty() ? sourceFile : filePath;
+    if (!filePath.IsEmpty() || !sourceFile.IsEmpty())
+        return filePath.IsEmpty() ? sourceFile : filePath;
+    // An installed library's instrument never saved here: its file in the
+    // library's "Instruments", when it is there.
+    const BLibraryInfo* library = libraryID != 0 ? GetProgramLibraryInfo(*this) : nullptr;
+    if (library == nullptr || library->GetContentFolder().IsEmpty() || name.empty())
+        return BPath();
+    BPath path = library->GetContentFolder();
+    BPath file(name.c_str(), false);
+    if (!file.AddExtension("qzi") || !path.Append(BPath("Instruments", true)) || !path.Append(file) || !path.Exists())
+        return BPath();
+    return path;
 }
 
 void BProgram::ApplyAutomationIdOffset()

@@ -15,6 +15,7 @@
 #include "formats/files/BFile.h"
 #include "formats/files/BFileMem.h"
 #include "formats/files/BinPatchData.h"
+#include "formats/files/FileLibraries.h"
 #include "formats/files/MonolithIndex.h"
 #include "formats/patch/BGroupCompleteSer.h"
 #include "formats/patch/ForeignFormatLoad.h"
@@ -1208,6 +1209,8 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
                     program->name = baseName;
                     program->filePath = path;
                 }
+                // An instrument of a packed library belongs to it by where it lies.
+                program->libraryFilePath = RegisterFileLibraryOf(path);
                 if (ext == "KT2" || ext == "KIT")
                     program->zurIconIdx = 47;
             }
