@@ -56,6 +56,16 @@ protected:
         return engine_->GetRack()->GetProgram(slot * BBank::kProgramsPerSlot);
     }
 
+    // a.qzi into slot 0, then b.qzi into slot 1.
+    void LoadBoth(bool unwind)
+    {
+        BAppSettings::Get().unwindAutomationIDs = unwind;
+        a = Load("a.qzi", 0);
+        b = Load("b.qzi", 1);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+    }
+
     static int32_t HostId(BProgram& program)
     {
         BHeapArray<BAutomationObject>& records = program.GetAutomation();
@@ -63,15 +73,13 @@ protected:
     }
 
     bool unwindBefore_ = true;
+    BProgram* a = nullptr;
+    BProgram* b = nullptr;
 };
 
 TEST_F(AutomationIdUnwindLoad, EachHostParameterMovesItsOwnInstrument)
 {
-    BAppSettings::Get().unwindAutomationIDs = true;
-    BProgram* a = Load("a.qzi", 0);
-    BProgram* b = Load("b.qzi", 1);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadBoth(true));
     EXPECT_EQ(HostId(*a), 0);
     EXPECT_EQ(HostId(*b), 1);
 
@@ -89,11 +97,7 @@ TEST_F(AutomationIdUnwindLoad, EachHostParameterMovesItsOwnInstrument)
 
 TEST_F(AutomationIdUnwindLoad, WithTheSettingOffTheIdsStayAsStored)
 {
-    BAppSettings::Get().unwindAutomationIDs = false;
-    BProgram* a = Load("a.qzi", 0);
-    BProgram* b = Load("b.qzi", 1);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadBoth(false));
     EXPECT_EQ(HostId(*a), 0);
     EXPECT_EQ(HostId(*b), 0);
 }
