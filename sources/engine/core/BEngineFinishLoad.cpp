@@ -2,6 +2,7 @@
 // before they play.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/AutomationIdUnwinding.h"
 #include "engine/core/BBackgroundSampleLoads.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -15,13 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kMaxAutomationIdOffset = 511;
-
-int32_t ClampOffset(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMaxAutomationIdOffset));
-}
 
 std::vector<BProgram*> ProgramsOf(const BProgramContainer& container)
 {
@@ -148,22 +142,6 @@ void RefreshKeyboard(BProgram& program)
     program.GetKeyboardModel().UpdateKeySwitches();
 }
 
-// The first automation id above those the slots before `container` use, 0..511.
-int32_t AutomationIdOffsetBefore(const BBank& rack, int32_t container)
-{
-    int32_t next = 0;
-    for (int32_t c = 0; c < std::min(container, BBank::kSlotCount); ++c) {
-        const BProgramContainer* slot = rack.GetSlot(c);
-        for (BProgram* program : ProgramsOf(*slot)) {
-            BHeapArray<BAutomationObject>& records = program->GetAutomation();
-            for (int32_t i = 0; i < records.GetCount(); ++i)
-                if (records[i].kind == BAutomationObject::kKindHostAutomation)
-                    next = std::max(next, int32_t{records[i].number} + 1);
-        }
-    }
-    return ClampOffset(next);
-}
-
 } // namespace
 
 void BEngine::PublishControllerPages(bool, bool)
@@ -212,48 +190,14 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
             FinishProgram(*this, *program, isBank, groupIndex);
     }
 
-    // Automation ids: each slot's instruments are moved above the ids the
-    // slots before it use, when the user wants that.
-    if (slotIndex >= 0 && groupIndex < 0) {
-        BProgramContainer* container = rack->GetSlot(firstContainer);
-        const bool unwind = BAppSettings::Get().unwindAutomationIDs && firstContainer > 0;
-        const int32_t g = unwind ? AutomationIdOffsetBefore(*rack, firstContainer) : 0;
-        std::vector<BProgram*> range;
-        if (isBank)
-            range = ProgramsOf(*container);
-        else if (BProgram* program = GetProgram(slotIndex))
-            range.push_back(program);
-
-        for (BProgram* program : range)
-            program->previousAutomationIdOffset = program->automationIdOffset;
-        if (isBank)
-            container->automationIdOffset = static_cast<uint32_t>(g);
-        else
-            for (BProgram* program : range)
-                program->automationIdOffset = static_cast<uint32_t>(ClampOffset(g));
-
-        int32_t lowest = -1;
-        int64_t smallestPrevious = -1;
-        for (BProgram* program : range) {
-            const int32_t id = program->GetLowestAutomationId();
-            if (id >= 0 && (lowest < 0 || id < lowest))
-                lowest = id;
-            if (smallestPrevious < 0 || program->previousAutomationIdOffset < smallestPrevious)
-                smallestPrevious = program->previousAutomationIdOffset;
-        }
-        if (unwind && lowest >= 0) {
-            if (isBank)
-                container->automationIdOffset = static_cast<uint32_t>(ClampOffset(smallestPrevious + g - lowest));
-            else
-                for (BProgram* program : range)
-                    program->automationIdOffset = static_cast<uint32_t>(
-                        ClampOffset(int64_t{g} + program->previousAutomationIdOffset - lowest));
-        }
-        for (BProgram* program : range) {
-            if (isBank)
-                program->automationIdOffset = container->automationIdOffset;
-            program->ApplyAutomationIdOffset();
-        }
+    // Automation ids: the loaded instruments are moved above the ids the
+    // other slots use, when the user wants that.
+    if (slotIndex >= 0 && groupIndex < 0 && BAppSettings::Get().unwindAutomationIDs) {
+        const AutomationUnwinding unwound = UnwindAutomationIds(*rack, slotIndex, isBank);
+        if (unwound == AutomationUnwinding::kMoved)
+            RebuildAutomationLists(firstContainer);
+        else if (unwound == AutomationUnwinding::kIdsExhausted)
+            SetStatusText("All 512 host automation IDs are in use: the loaded instrument keeps its own.");
     }
 
     for (int32_t c = firstContainer; c <= lastContainer; ++c) {

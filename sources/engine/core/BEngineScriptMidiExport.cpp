@@ -27,5 +27,6 @@ bool BEngine::WriteScriptMidiExport(int32_t programIndex, const BPath& path, int
     BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     const BProgram* program = GetProgram(programIndex);
     const BMidiObject* object = program != nullptr ? program->GetMidiObject() : nullptr;
-    return object != nullptr && object->ExportToMidiFile(path, area, &audioTaskQueue_);
+    std::string error;
+    return object != nullptr && object->ExportToMidiFile(path, area, &audioTaskQueue_, error);
 }

@@ -61,7 +61,8 @@ bool SaveMidiObject(BEngine& engine, int32_t programIndex, const BPath& destinat
     path.replace_extension(".mid");
     if (path.filename() == ".mid")
         return false;
-    return object->ExportToMidiFile(BPath::FromFileSystemPath(path), int32_t(index), &engine.GetAudioTaskQueue());
+    std::string error;
+    return object->ExportToMidiFile(BPath::FromFileSystemPath(path), int32_t(index), &engine.GetAudioTaskQueue(), error);
 }
 
 double ExportZoneSlicesAsMidi(BEngine& engine, int32_t programIndex, int32_t zoneIndex, const BPath& file,

@@ -98,8 +98,9 @@ struct BMidiObject {
     // a MIDI file with a conductor track; a note with a length gets its
     // note-off. Off the audio thread; with a queue the events are read
     // between two blocks. False for no such area, an audio thread that did
-    // not answer, or a file that could not be written.
-    bool ExportToMidiFile(const BPath& path, int32_t index, BAudioTaskQueue* queue = nullptr) const;
+    // not answer, or a file that could not be written, with the reason in
+    // `error`; a file that was there stays.
+    bool ExportToMidiFile(const BPath& path, int32_t index, BAudioTaskQueue* queue, std::string& error) const;
 
     // Off the audio thread: they build new storage and free the old here. With
     // a queue the exchange runs on the audio thread; when the queue gives up

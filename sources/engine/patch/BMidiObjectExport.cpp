@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,10 +56,12 @@ OV::MEDIA::BeatTickTime PositionOf(int64_t ticks)
 
 } // namespace
 
-bool BMidiObject::ExportToMidiFile(const BPath& path, int32_t index, BAudioTaskQueue* queue) const
+bool BMidiObject::ExportToMidiFile(const BPath& path, int32_t index, BAudioTaskQueue* queue, std::string& error) const
 {
-    if (index < 0 || size_t(index) >= areas.size() || storage == nullptr)
+    if (index < 0 || size_t(index) >= areas.size() || storage == nullptr) {
+        error = "no such MIDI export area";
         return false;
+    }
     // Start, end, first and last track; a negative one leaves that side open.
     int32_t bounds[4] = {};
     std::vector<BMidiEvent> events;
@@ -75,6 +78,7 @@ bool BMidiObject::ExportToMidiFile(const BPath& path, int32_t index, BAudioTaskQ
         try {
             queue->RunSync(task);
         } catch (const std::runtime_error&) {
+            error = "the audio thread did not hand over the MIDI events";
             return false;
         }
     } else {
@@ -116,5 +120,5 @@ bool BMidiObject::ExportToMidiFile(const BPath& path, int32_t index, BAudioTaskQ
         // In position order already: each goes behind the ones not later.
         file.tracks[size_t(e.track)]->events.push_back({PositionOf(e.position), message});
     }
-    return file.Write(path);
+    return file.Write(path, error);
 }

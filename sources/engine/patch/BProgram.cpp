@@ -271,6 +271,7 @@ void BProgram::Reset()
     // brings its own flags.
     loadingFlags = 0x20u;
     libraryProductId = 0;
+    libraryFilePath.Clear();
     programFile.Clear();
     sourceFile.Clear();
     wallpaperFile.Clear();

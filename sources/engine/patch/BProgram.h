@@ -283,6 +283,7 @@ public:
     BMidiObject* GetMidiObject() const { return midiObject_.get(); }
     BUIHandOver* GetHandOver() const { return handOver_; }
     BHeapArray<BAutomationObject>& GetAutomation() { return automation_; }
+    const BHeapArray<BAutomationObject>& GetAutomation() const { return automation_; }
     // The morph effect's layers and maps; a zone names its layer by the layer's id.
     BPoolVector<BDyxMorphGroup>& GetMorphGroups() { return morphGroups_; }
     BPoolVector<BDyxMorphMap>& GetMorphMaps() { return morphMaps_; }
@@ -398,11 +399,19 @@ public:
     // The path the instrument is saved to by default: its own file, else its
     // source file.
     BPath GetDefaultSavePath() const;
-    // Shifts the automation ids of the instrument's records by the change of
-    // its automation-id offset.
+    // The highest host-automation id unwinding gives, and the offsets it sets.
+    static constexpr int32_t kMaxUnwoundAutomationId = 511;
+    // Shifts the host-automation ids of the instrument's records and its
+    // groups' by the change of its automation-id offset, each kept in 0..511;
+    // a script's own records keep theirs. Then the offset counts as applied.
     void ApplyAutomationIdOffset();
-    // The lowest automation id the instrument's records use; -1 for none.
-    int32_t GetLowestAutomationId() const;
+    // What GetLowestAutomationId answers for an instrument that is not moved.
+    static constexpr uint32_t kAutomationIdsPinned = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoAutomationIds = 0x7FFFFFFFu;
+    // The lowest host-automation id of the instrument's and its groups'
+    // records; kNoAutomationIds for none, kAutomationIdsPinned when a script
+    // declared one of them (a script counts on its ids).
+    uint32_t GetLowestAutomationId() const;
     // Sizes the time-stretch pool for the duvu duzavud evu groups, per kit
     // kind the program's voice count plus two spare instances, or releases it
     // when no group needs one. The caller has suspended the program.
@@ -580,6 +589,9 @@ public:
     int32_t dfdChannelPreloadSize = 61440;
     uint32_t libraryID = 0;
     uint32_t libraryProductId = 0;
+    // The library file of the packed library the instrument was loaded from
+    // (FileLibraries.h); empty for an instrument of no such library. Not stored.
+    BPath libraryFilePath;
     uint32_t loadingFlags = 0;
     // Only the current group and the soloed ones start notes.
     uint8_t groupSolo = 0;

@@ -12,6 +12,7 @@
 #include "engine/patch/BProgramChunkIds.h"
 #include "engine/patch/ListChunk.h"
 #include "formats/files/LibraryFolders.h"
+#include "engine/parameters/ModuleTypeNames.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -720,31 +721,63 @@ bool BProgram::TakeGroup(int32_t groupIndex, BProgram& source, int32_t sourceGro
 
 BPath BProgram::GetDefaultSavePath() const
 {
-    return filePath.IsEmpty() ? sourceFile : filePath;
+    if (!filePath.IsEmpty() || !sourceFile.IsEmpty())
+        return filePath.IsEmpty() ? sourceFile : filePath;
+    // An installed library's instrument never saved here: its file in the
+    // library's "Instruments", when it is there.
+    const BLibraryInfo* library = libraryID != 0 ? GetProgramLibraryInfo(*this) : nullptr;
+    if (library == nullptr || library->GetContentFolder().IsEmpty() || name.empty())
+        return BPath();
+    BPath path = library->GetContentFolder();
+    BPath file(name.c_str(), false);
+    if (!file.AddExtension("qzi") || !path.Append(BPath("Instruments", true)) || !path.Append(file) || !path.Exists())
+        return BPath();
+    return path;
 }
+
+namespace {
+
+// Every record list of the instrument: its own, then each group's in order.
+template <class Program, class Visit>
+void ForEachAutomationList(Program& program, Visit&& visit)
+{
+    visit(program.GetAutomation());
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+        if (BGroup* group = program.GetGroup(g))
+            visit(group->automation);
+}
+
+} // namespace
 
 void BProgram::ApplyAutomationIdOffset()
 {
     const int64_t shift = int64_t{automationIdOffset} - int64_t{previousAutomationIdOffset};
     if (shift != 0) {
-        for (int32_t i = 0; i < automation_.GetCount(); ++i) {
-            BAutomationObject& record = automation_[i];
-            if (record.kind != BAutomationObject::kKindHostAutomation)
-                continue;
-            const int64_t moved = std::clamp<int64_t>(int64_t{record.number} + shift, 0, 1023);
-            record.number = static_cast<uint16_t>(moved);
-        }
+        ForEachAutomationList(*this, [shift](BHeapArray<BAutomationObject>& records) {
+            for (int32_t i = 0; i < records.GetCount(); ++i) {
+                BAutomationObject& record = records[i];
+                if (record.kind != BAutomationObject::kKindHostAutomation || record.scriptCreated != 0)
+                    continue;
+                record.number = static_cast<uint16_t>(
+                    std::clamp<int64_t>(int64_t{record.number} + shift, 0, kMaxUnwoundAutomationId));
+            }
+        });
     }
     previousAutomationIdOffset = automationIdOffset;
 }
 
-int32_t BProgram::GetLowestAutomationId() const
+uint32_t BProgram::GetLowestAutomationId() const
 {
-    int32_t lowest = -1;
-    for (int32_t i = 0; i < automation_.GetCount(); ++i) {
-        const BAutomationObject& record = automation_[i];
-        if (record.kind == BAutomationObject::kKindHostAutomation && (lowest < 0 || record.number < lowest))
-            lowest = record.number;
-    }
-    return lowest;
+    uint32_t lowest = kNoAutomationIds;
+    bool pinned = false;
+    ForEachAutomationList(*this, [&](const BHeapArray<BAutomationObject>& records) {
+        for (int32_t i = 0; i < records.GetCount(); ++i) {
+            const BAutomationObject& record = records[i];
+            if (record.kind != BAutomationObject::kKindHostAutomation)
+                continue;
+            pinned = pinned || record.scriptCreated != 0;
+            lowest = std::min<uint32_t>(lowest, record.number);
+        }
+    });
+    return pinned ? kAutomationIdsPinned : lowest;
 }

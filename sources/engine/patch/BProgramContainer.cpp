@@ -105,6 +105,13 @@ void BProgramContainer::Reset()
 
 int32_t BProgramContainer::GetProgramCount() const { return programCount_.load(std::memory_order_acquire); }
 
+void BProgramContainer::SetAutomationOffset(uint32_t offset)
+{
+    for (int32_t entry = 0; entry < kProgramCount; ++entry)
+        if (BProgram* program = GetProgram(entry))
+            program->automationIdOffset = std::min<uint32_t>(offset, BProgram::kMaxUnwoundAutomationId);
+}
+
 bool BProgramContainer::InstallProgram(int32_t entry, BProgram* program)
 {
     if (entry < 0 || entry >= kProgramCount || program == nullptr || programs_[entry] != nullptr)

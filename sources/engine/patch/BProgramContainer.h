@@ -213,6 +213,8 @@ public:
     bool TakeChanged() { return std::atomic_ref<uint8_t>(statusByte).exchange(0, std::memory_order_relaxed) != 0; }
     // The slot's automation-id offset while it holds a bank.
     uint32_t automationIdOffset = 0;
+    // Every listed program's automation-id offset becomes `offset`, at most 511.
+    void SetAutomationOffset(uint32_t offset);
 
     uint16_t value = 0;
     float volume = 0.0f;

@@ -7,6 +7,7 @@
 #include "engine/patch/ScriptValueTransfer.h"
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/ContentFolders.h"
+#include "formats/files/FileLibraries.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -28,12 +29,15 @@ BScriptParser* RunningScript(BProgram& program, int32_t slot)
     return block != nullptr && block->running ? program.GetScriptEngine(slot) : nullptr;
 }
 
-// The installed library the instrument belongs to; null for none (an
-// instrument without library ids names none, not the first entry).
+// The library the instrument belongs to: the installed one of its ids, else
+// the packed library it was loaded from; null for none (an instrument
+// without library ids names none, not the first entry).
 const BLibraryInfo* LibraryOf(const BProgram* program)
 {
-    if (program == nullptr || (program->libraryID == 0 && (program->libraryProductId & 0xFFFF) == 0))
+    if (program == nullptr)
         return nullptr;
+    if (program->libraryID == 0 && (program->libraryProductId & 0xFFFF) == 0)
+        return FindFileLibrary(program->libraryFilePath);
     const BLibraryInfo* library = GetProgramLibraryInfo(*program);
     return library != nullptr && !library->GetName().empty() ? library : nullptr;
 }
@@ -169,13 +173,28 @@ std::string BSnapshot::GetLibraryName() const
 BPath BSnapshot::GetFactoryFolder() const
 {
     const BLibraryInfo* library = snapshot_binding::LibraryOf(owner_);
-    if (library == nullptr || library->GetContentFolder().IsEmpty())
+    // A library moved away since has no snapshots to list.
+    if (library == nullptr || library->GetContentFolder().IsEmpty() || !library->GetContentFolder().Exists())
         return BPath();
     BPath folder = library->GetContentFolder();
-    const std::string& sub = owner_->snapshotFolderName.empty() ? owner_->name : owner_->snapshotFolderName;
-    if (!folder.Append(BPath("Snapshots", true)) || !folder.Append(BPath(sub.c_str(), true)))
+    BPath sub;
+    if (owner_->snapshotFolderName.empty()) {
+        sub = BPath(owner_->name.c_str(), true);
+    } else {
+        // The setting is a relative path as written on Windows ("a\b").
+        sub.SetFromString(owner_->snapshotFolderName, BPath::kStyleWindows);
+        sub.MakeFolder();
+    }
+    if (sub.IsEmpty() || !folder.Append(BPath("Snapshots", true)) || !folder.Append(sub))
         return BPath();
     return folder;
+}
+
+bool BSnapshot::GetSnapshotFolder(BPath& out) const
+{
+    const BLibraryInfo* library = snapshot_binding::LibraryOf(owner_);
+    out = library != nullptr && library->GetContentState() == 1 ? GetFactoryFolder() : GetUserFolder();
+    return !out.IsEmpty();
 }
 
 BPath BSnapshot::GetUserFolder() const

@@ -62,6 +62,11 @@ public:
     // instrument name.
     BPath GetFactoryFolder() const;
     BPath GetUserFolder() const;
+    // Where the instrument's snapshots are listed and saved: the library's
+    // folder for an instrument of a packed library, else the user folder.
+    // False, out empty, when there is none (a packed library moved away, no
+    // user-content folder).
+    bool GetSnapshotFolder(BPath& out) const;
     // The name of the instrument's library, "Tessaro" for none.
     std::string GetLibraryName() const;
 

@@ -11,17 +11,10 @@
 
 namespace zone_slice_midi {
 
-constexpr uint32_t kTicksPerQuarter = 960;
+constexpr uint16_t kTicksPerQuarter = 960;
 constexpr size_t kMaxNameBytes = 127;
 constexpr double kMaxQuarterMicroseconds = 0xFFFFFF;
-// The longest delta a variable-length quantity holds.
-constexpr int64_t kMaxDelta = 0x0FFFFFFF;
-
-void AppendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
+constexpr int64_t kMaxDelta = kMaxMidiDelta;
 
 uint8_t NoteOf(const std::vector<int16_t>& notes, size_t slice)
 {
@@ -91,11 +84,9 @@ double BZone::ExportSlicesAsMidiFile(const BPath& path, const std::string& track
     WriteVariableLengthQuantity(track, uint32_t(std::min(lastLength, kMaxDelta)));
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
 
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
-    AppendBigEndian(file, kTicksPerQuarter, 2);
-    file.insert(file.end(), {'M', 'T', 'r', 'k'});
-    AppendBigEndian(file, uint32_t(track.size()), 4);
-    file.insert(file.end(), track.begin(), track.end());
+    std::vector<uint8_t> file;
+    AppendHeaderChunk(file, 0, 1, kTicksPerQuarter);
+    AppendTrackChunk(file, track);
 
     BStagedFile staged(path, true);
     if (!staged.Open() || staged.File().Write(file.data(), file.size()) != file.size() || !staged.Commit())

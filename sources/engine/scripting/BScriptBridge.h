@@ -370,8 +370,8 @@ private:
     bool RunArrayFileCommand(const BAsyncCommand& command);
     // The file the user picks for a dialog request; empty when cancelled.
     std::filesystem::path ChooseScriptArrayFile(int32_t program, bool save) const;
-    // An array file's message in the status line and the script log.
-    void ReportArrayFileMessage(int32_t program, const std::string& text);
+    // A script file's message (arrays, MIDI files) in the status line and the script log.
+    void ReportScriptFileMessage(int32_t program, const std::string& text);
     bool RunArrayFile(const BAsyncCommand& command);
     // Set while the drain runs an array file command (its last message kept).
     bool collectArrayMessages_ = false;

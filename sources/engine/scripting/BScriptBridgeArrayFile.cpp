@@ -178,7 +178,7 @@ std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, con
     if (mode == kModeNamedAfterArray) {
         const std::filesystem::path base = owner != nullptr ? DataFolderOwner(*owner) : std::filesystem::path();
         if (owner != nullptr && base.empty())
-            ReportArrayFileMessage(program, "No resource container path defined!");
+            ReportScriptFileMessage(program, "No resource container path defined!");
         if (base.empty() || stem.empty())
             return {};
         const std::filesystem::path data = base / "Data";
@@ -192,21 +192,21 @@ std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, con
         return {};
     std::string requested = path;
     if (!HasArrayExtension(requested)) {
-        ReportArrayFileMessage(program, std::string(path) + " was saved as " + path + ".qza (correct extension added)");
+        ReportScriptFileMessage(program, std::string(path) + " was saved as " + path + ".qza (correct extension added)");
         requested += ".qza";
     }
     const std::vector<std::filesystem::path> folders = ScriptFileFolders(program);
     const std::filesystem::path file = ResolveScriptFilePath(requested, folders);
     if (!file.empty() && !std::filesystem::is_directory(file.parent_path(), error)) {
         if (save)
-            ReportArrayFileMessage(program, requested +
+            ReportScriptFileMessage(program, requested +
                                  " could not be written because the requested write location does not exist.");
         return {};
     }
     return file;
 }
 
-void BScriptBridge::ReportArrayFileMessage(int32_t program, const std::string& text)
+void BScriptBridge::ReportScriptFileMessage(int32_t program, const std::string& text)
 {
     if (collectArrayMessages_) {
         collectedArrayMessage_ = text;
@@ -257,7 +257,7 @@ bool BScriptBridge::RunArrayFileCommand(const BAsyncCommand& command)
     const bool done = RunArrayFile(command);
     collectArrayMessages_ = false;
     if (!collectedArrayMessage_.empty()) {
-        BAudioTaskQueue::Task report([&] { ReportArrayFileMessage(command.program, collectedArrayMessage_); });
+        BAudioTaskQueue::Task report([&] { ReportScriptFileMessage(command.program, collectedArrayMessage_); });
         try {
             tasks_.RunSync(report);
         } catch (...) {
@@ -295,12 +295,12 @@ bool BScriptBridge::RunArrayFile(const BAsyncCommand& command)
         // The format keeps a line per element: such an element reads back as two.
         const auto hasLineFeed = [](const std::string& t) { return t.find('\n') != std::string::npos; };
         if (std::any_of(texts.begin(), texts.end(), hasLineFeed))
-            ReportArrayFileMessage(command.program,
+            ReportScriptFileMessage(command.program,
                                    std::string(name) + ": an element holding a line feed is read back as two elements");
         const bool written =
             strings ? WriteScriptStringArrayFile(name, texts, file) : WriteScriptIntArrayFile(name, values, file);
         if (!written && command.args[0] == kModeScriptPath)
-            ReportArrayFileMessage(command.program,
+            ReportScriptFileMessage(command.program,
                                    file.string() + " could not be written. This might be caused because of Tessaro "
                                                    "not having permission to write to the requested location.");
         return written;
@@ -310,7 +310,7 @@ bool BScriptBridge::RunArrayFile(const BAsyncCommand& command)
     const bool read = strings ? ReadScriptStringArrayFile(name, texts, file, &message)
                               : ReadScriptIntArrayFile(name, values, file, &message);
     if (!message.empty())
-        ReportArrayFileMessage(command.program, message);
+        ReportScriptFileMessage(command.program, message);
     if (!read)
         return false;
     tasks_.RunSync(replace);

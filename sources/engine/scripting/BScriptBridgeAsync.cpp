@@ -39,6 +39,7 @@ constexpr int32_t kCodeSetSample = 661;
 constexpr int32_t kCodeSetZonePar = 662;
 constexpr int32_t kCodeSetLoopPar = 663;
 constexpr int32_t kCodeLoadImpulseResponse = 657;
+constexpr const char* kPatchNotLoadable = "patch file not found or not loadable";
 
 // One update with a progress window at a time, process-wide; a request
 // meanwhile does nothing.
@@ -137,8 +138,11 @@ void BScriptBridge::RunAsyncCommands()
             }
         } else {
             BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(command.program));
+            // The calling instrument was removed since: nothing of its runs,
+            // and whoever waits for it learns that it failed.
+            const bool callerGone = command.program >= 0 && Program(command.program) == nullptr;
             try {
-                success = RunAsyncCommand(command);
+                success = !callerGone && RunAsyncCommand(command);
             } catch (const std::exception&) {
                 success = false;
             }
@@ -181,16 +185,17 @@ bool BScriptBridge::LoadScriptPatch(int32_t slot, const char* path, int32_t step
         // Only a whole path names a file: a relative one has nothing it is relative to.
         file.SetFromString(path);
         if (file.IsEmpty() || !file.IsAbsolute())
-            return false;
+            file = BPath();
     } else {
         const BPath current = host_.GetProgramFilePath(programIndex);
         file = current.IsEmpty() ? BPath() : host_.FindAdjacentFile(current, step > 0);
-        if (file.IsEmpty())
-            return false;
     }
     // Quietly: a script's load asks no questions; a file that cannot be read
-    // leaves the slot as it was.
-    return host_.LoadInstrument(programIndex, 0, file, 1) == 0;
+    // leaves the slot as it was, and the status line says so.
+    if (!file.IsEmpty() && host_.LoadInstrument(programIndex, 0, file, 1) == 0)
+        return true;
+    SetScriptStatusText(kPatchNotLoadable);
+    return false;
 }
 
 BScriptParser* BScriptBridge::FindCallingScript(const BAsyncCommand& command) const

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 namespace scriptbridgemidifile {
 
@@ -209,7 +210,11 @@ bool BScriptBridge::SaveScriptMidiFile(int32_t program, const char* path)
     if (object == nullptr || file.empty())
         return false;
     // The area the script sets; open on every side until it sets one.
-    return object->ExportToMidiFile(BPath::FromFileSystemPath(file), 0, &tasks_);
+    std::string error;
+    if (object->ExportToMidiFile(BPath::FromFileSystemPath(file), 0, &tasks_, error))
+        return true;
+    ReportScriptFileMessage(program, file.filename().string() + " was not saved: " + error);
+    return false;
 }
 
 bool BScriptBridge::ResizeScriptMidiObject(int32_t program, int32_t size)

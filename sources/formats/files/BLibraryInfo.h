@@ -24,6 +24,11 @@ public:
 
     const BPath& GetContentFolder() const { return contentFolder_; }
     void SetContentFolder(const BPath& folder) { contentFolder_ = folder; }
+    // A file library's library file (FileLibraries.h); empty for an installed one.
+    const BPath& GetLibraryFilePath() const { return libraryFile_; }
+    void SetLibraryFilePath(const BPath& file) { libraryFile_ = file; }
+    // 1 for a file library, 0 for an installed one.
+    int32_t GetContentState() const { return libraryFile_.IsEmpty() ? 0 : 1; }
     uint32_t GetFlags() const { return flags_; }
     void SetFlags(uint32_t flags) { flags_ = flags; }
     bool GetAddedMark() const { return addedMark_; }
@@ -146,6 +151,7 @@ private:
     std::string displayName_;
     bool userAdded_;
     BPath contentFolder_;
+    BPath libraryFile_;
     mutable uint32_t flags_ = 0; // Save clears the folder bit once written
     bool addedMark_ = false;
     bool registered_ = false;

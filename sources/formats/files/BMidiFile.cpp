@@ -4,6 +4,8 @@
 #include "formats/files/BStagedFile.h"
 #include "formats/files/StandardMidiFileWriter.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,27 +14,23 @@
 
 namespace {
 
-constexpr uint32_t kMaxDelta = 0x0FFFFFFF;
-
-void AppendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
 // One track chunk's body. Every delta is measured from the sum of the deltas
 // before it, so rounding never drifts.
 class TrackBody {
 public:
-    explicit TrackBody(std::vector<uint8_t>& out) : out_(out) {}
+    TrackBody(std::vector<uint8_t>& out, std::string& error) : out_(out), error_(error) {}
 
-    // The delta from what was written to `quarters`; false when it does not fit.
+    // The delta from what was written to `quarters`; false, with the reason,
+    // when it does not fit.
     bool DeltaTo(double quarters)
     {
         const double ticks = std::round((quarters - double(written_) / BMidiFile::kDivision) * BMidiFile::kDivision);
         const double delta = ticks > 0.0 ? ticks : 0.0;
-        if (delta > double(kMaxDelta))
+        if (delta > double(kMaxMidiDelta)) {
+            error_ = fmt::format("a gap of {} ticks is longer than a MIDI file holds ({} at most)", delta,
+                                 kMaxMidiDelta);
             return false;
+        }
         WriteVariableLengthQuantity(out_, uint32_t(delta));
         written_ += int64_t(delta);
         return true;
@@ -51,14 +49,15 @@ public:
 
 private:
     std::vector<uint8_t>& out_;
+    std::string& error_;
     int64_t written_ = 0;
 };
 
 bool IsWritten(const OV::MEDIA::MidiMessageEvent& event) { return event.status() >= 0x80 && event.status() < 0xF0; }
 
-bool EncodeConductor(const BMidiFile& file, std::vector<uint8_t>& body)
+bool EncodeConductor(const BMidiFile& file, std::vector<uint8_t>& body, std::string& error)
 {
-    TrackBody track(body);
+    TrackBody track(body, error);
     if (!file.copyright.empty()) {
         track.DeltaTo(0.0);
         track.Text(0x02, file.copyright);
@@ -90,9 +89,9 @@ bool EncodeConductor(const BMidiFile& file, std::vector<uint8_t>& body)
     return true;
 }
 
-bool EncodeTrack(const OV::MEDIA::MidiTrack& source, std::vector<uint8_t>& body)
+bool EncodeTrack(const OV::MEDIA::MidiTrack& source, std::vector<uint8_t>& body, std::string& error)
 {
-    TrackBody track(body);
+    TrackBody track(body, error);
     const auto& events = source.events;
     // The names stand at the first written event, each behind its one delta.
     size_t next = 0;
@@ -133,42 +132,42 @@ bool EncodeTrack(const OV::MEDIA::MidiTrack& source, std::vector<uint8_t>& body)
     return true;
 }
 
-void AppendChunk(std::vector<uint8_t>& out, const std::vector<uint8_t>& body)
-{
-    out.insert(out.end(), {'M', 'T', 'r', 'k'});
-    AppendBigEndian(out, uint32_t(body.size()), 4);
-    out.insert(out.end(), body.begin(), body.end());
-}
-
 } // namespace
 
-bool BMidiFile::Encode(std::vector<uint8_t>& out) const
+bool BMidiFile::Encode(std::vector<uint8_t>& out, std::string& error) const
 {
-    if (tracks.size() + 1 > 0xFFFF)
+    out.clear();
+    if (tracks.size() + 1 > kMaxMidiTrackChunks) {
+        error = fmt::format("{} tracks are more than a MIDI file holds ({} at most)", tracks.size(),
+                            kMaxMidiTrackChunks - 1);
         return false;
-    out.assign({'M', 'T', 'h', 'd'});
-    AppendBigEndian(out, 6, 4);
-    AppendBigEndian(out, 1, 2);
-    AppendBigEndian(out, uint32_t(tracks.size() + 1), 2);
-    AppendBigEndian(out, kDivision, 2);
+    }
+    AppendHeaderChunk(out, 1, uint16_t(tracks.size() + 1), kDivision);
     std::vector<uint8_t> body;
-    if (!EncodeConductor(*this, body))
+    if (!EncodeConductor(*this, body, error))
         return false;
-    AppendChunk(out, body);
+    AppendTrackChunk(out, body);
     for (const auto& track : tracks) {
         body.clear();
-        if (track == nullptr || !EncodeTrack(*track, body))
+        if (track == nullptr || !EncodeTrack(*track, body, error))
             return false;
-        AppendChunk(out, body);
+        AppendTrackChunk(out, body);
     }
     return true;
 }
 
-bool BMidiFile::Write(const BPath& path) const
+bool BMidiFile::Write(const BPath& path, std::string& error) const
 {
     std::vector<uint8_t> bytes;
-    if (!path.IsFile() || !Encode(bytes))
+    if (!path.IsFile()) {
+        error = "the MIDI file's path names no file";
+        return false;
+    }
+    if (!Encode(bytes, error))
         return false;
     BStagedFile staged(path, true);
-    return staged.Open() && staged.File().Write(bytes.data(), bytes.size()) == bytes.size() && staged.Commit();
+    if (staged.Open() && staged.File().Write(bytes.data(), bytes.size()) == bytes.size() && staged.Commit())
+        return true;
+    error = "the MIDI file could not be written";
+    return false;
 }

@@ -48,6 +48,7 @@ enum LoadPatchResult : int32_t {
     kLoadIncompatible = 12,
     kLoadMergeNoSpace = 14,
     kLoadContainerObject = 15, // foreign road: the object holds further objects
+    kLoadLibraryMissing = 16,
 };
 
 // slotIndex: container x 128 + entry, or -1 (the first free container; the whole

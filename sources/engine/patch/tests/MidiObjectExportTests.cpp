@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +82,8 @@ struct Midi {
     }
     Bytes Export(const std::filesystem::path& file, int32_t area = 0)
     {
-        EXPECT_TRUE(midi.ExportToMidiFile(BPath::FromFileSystemPath(file), area));
+        std::string error;
+        EXPECT_TRUE(midi.ExportToMidiFile(BPath::FromFileSystemPath(file), area, nullptr, error)) << error;
         return Read(file);
     }
     BMidiObject midi;
@@ -205,7 +208,8 @@ TEST_F(MidiObjectExport, TheConductorTrackHoldsTheCopyrightTextsTempoAndMeter)
     slowest.tempo = 1.0f;
     model.tempoMeter = {first, second, third, slowest};
     Bytes out;
-    ASSERT_TRUE(model.Encode(out));
+    std::string error;
+    ASSERT_TRUE(model.Encode(out, error)) << error;
     const Bytes conductor = Join({{0x00, 0xFF, 0x02, 3, '(', 'c', ')'},
                                   {0x00, 0xFF, 0x03, 3, 'o', 'n', 'e'},
                                   {0x00, 0xFF, 0x03, 0},
@@ -219,24 +223,195 @@ TEST_F(MidiObjectExport, TheConductorTrackHoldsTheCopyrightTextsTempoAndMeter)
     EXPECT_EQ(out, Join({Header(1), Chunk("MTrk", conductor)}));
 }
 
-// No such area, no file path, a folder that is not there: false, and the
-// file that was there stays.
-TEST_F(MidiObjectExport, AnExportThatCannotBeWrittenLeavesWhatWasThere)
+// No such area, no file path, a folder that is not there, a gap no delta
+// holds: false with the reason, and the file that was there stays.
+TEST_F(MidiObjectExport, AnExportThatCannotBeWrittenSaysWhyAndLeavesWhatWasThere)
 {
     testing_support::TempFolder folder;
     const auto file = folder.path() / "kept.mid";
     std::ofstream(file) << "kept";
     Midi m;
     m.Insert(0, 0, 0x90, 60, 100);
-    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(file), 1));
-    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(file), -1));
-    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(folder.path(), true), 0));
-    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(folder.path() / "none" / "a.mid"), 0));
-    // A gap no delta can hold.
-    m.Insert(0, 0x7FFFFFFF, 0x90, 61, 100);
-    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(file), 0));
+    const struct {
+        BPath path;
+        int32_t area;
+        const char* reason;
+    } cases[] = {
+        {BPath::FromFileSystemPath(file), 1, "no such MIDI export area"},
+        {BPath::FromFileSystemPath(file), -1, "no such MIDI export area"},
+        {BPath::FromFileSystemPath(folder.path(), true), 0, "the MIDI file's path names no file"},
+        {BPath::FromFileSystemPath(folder.path() / "none" / "a.mid"), 0, "the MIDI file could not be written"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(m.midi.ExportToMidiFile(c.path, c.area, nullptr, error));
+        EXPECT_EQ(error, c.reason);
+    }
     EXPECT_EQ(Read(file), Bytes({'k', 'e', 'p', 't'}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// The header's 16-bit track count and the four-byte delta are the format's
+// limits: one below each is written, at each the export is refused.
+TEST_F(MidiObjectExport, TracksAndGapsBeyondTheFormatsFieldsAreRefusedWithTheirReason)
+{
+    testing_support::TempFolder folder;
+    const auto file = folder.path() / "limits.mid";
+    const struct {
+        int32_t track;
+        int32_t position;
+        const char* reason; // empty: written
+    } cases[] = {
+        {0, (1 << 28) - 1, ""},
+        {0, 1 << 28, "a gap of 268435456 ticks is longer than a MIDI file holds (268435455 at most)"},
+        {65533, 0, ""},
+        {65534, 0, "65535 tracks are more than a MIDI file holds (65534 at most)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::filesystem::remove(file);
+        Midi m;
+        m.Insert(c.track, c.position, 0x90, 60, 100);
+        std::string error;
+        const bool written = m.midi.ExportToMidiFile(BPath::FromFileSystemPath(file), 0, nullptr, error);
+        EXPECT_EQ(written, std::string(c.reason).empty());
+        EXPECT_EQ(error, c.reason);
+        EXPECT_EQ(std::filesystem::exists(file), written);
+        if (!written)
+            continue;
+        const Bytes bytes = Read(file);
+        ASSERT_GE(bytes.size(), 12u);
+        EXPECT_EQ(bytes[10] << 8 | bytes[11], c.track + 2) << "the conductor and the tracks up to the event's";
+    }
+}
+
+// A Standard MIDI File read by the format's own rules, apart from the
+// program's reader: every event of every chunk at its absolute tick.
+struct ParsedEvent {
+    uint32_t tick;
+    uint8_t status; // 0xFF for a meta event
+    uint8_t type;   // the meta event's type, else data byte 1
+    Bytes data;     // the meta event's bytes, else data byte 2 when there is one
+    bool operator==(const ParsedEvent&) const = default;
+};
+
+struct ParsedFile {
+    uint16_t format = 0, division = 0;
+    std::vector<std::vector<ParsedEvent>> tracks;
+};
+
+ParsedFile ParseIndependently(const Bytes& b)
+{
+    ParsedFile file;
+    size_t at = 0;
+    const auto u32 = [&] {
+        const uint32_t v = uint32_t(b.at(at)) << 24 | uint32_t(b.at(at + 1)) << 16 | uint32_t(b.at(at + 2)) << 8 |
+                           b.at(at + 3);
+        at += 4;
+        return v;
+    };
+    const auto u16 = [&] {
+        const auto v = uint16_t(b.at(at) << 8 | b.at(at + 1));
+        at += 2;
+        return v;
+    };
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "MThd");
+    at = 4;
+    EXPECT_EQ(u32(), 6u);
+    file.format = u16();
+    const uint16_t chunks = u16();
+    file.division = u16();
+    for (uint16_t c = 0; c < chunks; ++c) {
+        EXPECT_EQ(std::string(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 4)), "MTrk");
+        at += 4;
+        const uint32_t length = u32();
+        const size_t end = at + length;
+        std::vector<ParsedEvent>& events = file.tracks.emplace_back();
+        uint32_t tick = 0;
+        uint8_t running = 0;
+        while (at < end) {
+            uint32_t delta = 0;
+            for (int n = 0; n < 4; ++n) {
+                const uint8_t byte = b.at(at++);
+                delta = delta << 7 | (byte & 0x7F);
+                if ((byte & 0x80) == 0)
+                    break;
+            }
+            tick += delta;
+            uint8_t status = b.at(at);
+            if (status & 0x80)
+                ++at;
+            else
+                status = running;
+            if (status == 0xFF) {
+                const uint8_t type = b.at(at++);
+                const uint8_t length = b.at(at++);
+                events.push_back({tick, 0xFF, type, Bytes(b.begin() + std::ptrdiff_t(at),
+                                                          b.begin() + std::ptrdiff_t(at + length))});
+                at += length;
+                continue;
+            }
+            running = status;
+            const uint8_t data1 = b.at(at++);
+            Bytes data2;
+            if ((status & 0xF0) != 0xC0 && (status & 0xF0) != 0xD0)
+                data2.push_back(b.at(at++));
+            events.push_back({tick, status, data1, data2});
+        }
+        EXPECT_EQ(at, end) << "chunk " << c << " ends where its length says";
+    }
+    EXPECT_EQ(at, b.size());
+    return file;
+}
+
+// What the file holds, read by the independent reader: the events at their
+// ticks on their tracks, the tempo and the signature of the conductor.
+TEST_F(MidiObjectExport, AnIndependentReaderFindsTheEventsTempoAndSignatureThatWereWritten)
+{
+    testing_support::TempFolder folder;
+    const auto file = folder.path() / "song.mid";
+    Midi m;
+    m.Insert(0, 0, 0x90, 60, 100, 480, 0);
+    m.Insert(0, 240, 0xB0, 7, 90, -1, 0);
+    m.Insert(1, 960, 0xC0, 12, 0, -1, 9);
+    m.Insert(1, 1000, 0xE0, 0, 64, -1, 9);
+    const ParsedFile exported = ParseIndependently(m.Export(file));
+    EXPECT_EQ(exported.format, 1);
+    EXPECT_EQ(exported.division, 960);
+    ASSERT_EQ(exported.tracks.size(), 3u);
+    const std::vector<ParsedEvent> first = {{0, 0x90, 60, {100}}, {240, 0xB0, 7, {90}}, {480, 0x80, 60, {100}},
+                                            {480, 0xFF, 0x2F, {}}};
+    const std::vector<ParsedEvent> second = {{960, 0xC9, 12, {}}, {1000, 0xE9, 0, {64}}, {1000, 0xFF, 0x2F, {}}};
+    EXPECT_EQ(exported.tracks[1], first);
+    EXPECT_EQ(exported.tracks[2], second);
+
+    BMidiFile model;
+    OV::MEDIA::TempoMeterEvent start;
+    start.tempo = 90.0f;
+    start.numerator = 3;
+    start.denominator = 4;
+    OV::MEDIA::TempoMeterEvent later = start;
+    later.time.beats = 6;
+    later.time.position = 6.0;
+    later.tempo = 140.0f;
+    later.numerator = 7;
+    later.denominator = 8;
+    model.tempoMeter = {start, later};
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(model.Encode(bytes, error)) << error;
+    const ParsedFile conductor = ParseIndependently(bytes);
+    ASSERT_EQ(conductor.tracks.size(), 1u);
+    const auto micros = [](float tempo) {
+        const auto v = uint32_t(std::lround(60000000.0f / tempo));
+        return Bytes{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    };
+    const std::string text = BMidiFile::kGeneratorText;
+    const std::vector<ParsedEvent> expected = {
+        {0, 0xFF, 0x03, Bytes(text.begin(), text.end())}, {0, 0xFF, 0x51, micros(90.0f)},
+        {0, 0xFF, 0x58, {3, 2, 24, 8}},                    {5760, 0xFF, 0x51, micros(140.0f)},
+        {5760, 0xFF, 0x58, {7, 3, 24, 8}},                 {5760, 0xFF, 0x2F, {}}};
+    EXPECT_EQ(conductor.tracks[0], expected);
 }
 
 } // namespace midi_object_export_tests

@@ -115,14 +115,14 @@ TEST_F(MidiObjectTest, ASongLoadsPairedAndSavesToAFileThatReadsBackTheSameEvents
     EXPECT_EQ(song.midi.FindInvalidEvent(-1, -1, -1, -1), 0);
 
     const BPath saved = BPath::FromFileSystemPath(folder.path() / "saved.mid");
-    ASSERT_TRUE(song.midi.ExportToMidiFile(saved, 0));
+    ASSERT_TRUE(song.midi.ExportToMidiFile(saved, 0, nullptr, error));
     Midi again;
     ASSERT_TRUE(again.midi.LoadStandardMidiFile(folder.path() / "saved.mid", nullptr, error)) << error;
     EXPECT_EQ(EventsOf(again.midi), expected);
 
     // Edited events save as edited.
     song.midi.ApplyToSelection(-2, BMidiObject::kRemoveOperation, 0, 0);
-    ASSERT_TRUE(song.midi.ExportToMidiFile(saved, 0));
+    ASSERT_TRUE(song.midi.ExportToMidiFile(saved, 0, nullptr, error));
     ASSERT_TRUE(again.midi.LoadStandardMidiFile(folder.path() / "saved.mid", nullptr, error)) << error;
     EXPECT_EQ(EventsOf(again.midi), (std::vector<EventFields>{{10, 1, 3, 176, 7, 100, -1}, {12, 1, 3, 176, 8, 90, -1},
                                                               {12, 1, 3, 192, 12, 0, -1}, {20, 1, 3, 144, 64, 80, 64}}));
@@ -276,13 +276,15 @@ TEST_F(MidiObjectTest, AFailedSaveLeavesTheFileThatWasThere)
     Midi m;
     ASSERT_TRUE(m.midi.Reserve(2, nullptr));
     m.midi.InsertEvent(0, 0, 144, 60, 100);
-    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(folder.path() / "no-folder" / "song.mid"), 0));
+    std::string error;
+    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(folder.path() / "no-folder" / "song.mid"), 0,
+                                         nullptr, error));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "no-folder"));
 
     // A gap no delta can hold is refused and the old song stays.
     folder.write("song.mid", TwoTrackSong());
     m.midi.InsertEvent(0, 0x7FFFFFFF, 144, 61, 100);
-    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(folder.path() / "song.mid"), 0));
+    EXPECT_FALSE(m.midi.ExportToMidiFile(BPath::FromFileSystemPath(folder.path() / "song.mid"), 0, nullptr, error));
     EXPECT_EQ(folder.read("song.mid"), TwoTrackSong());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator{}), 1);
 }

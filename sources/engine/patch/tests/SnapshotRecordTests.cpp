@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -311,10 +314,25 @@ TEST_F(SnapshotRecord, FoldersFollowTheLibraryTheSnapshotFolderSettingAndTheName
 
     program_->libraryID = 0x0104;
     EXPECT_EQ(snapshot.GetLibraryName(), "Strings");
+    EXPECT_TRUE(snapshot.GetFactoryFolder().IsEmpty()) << "the library's folder is not there";
+    std::filesystem::create_directories(env.Root() / "Strings Library");
     EXPECT_EQ(snapshot.GetFactoryFolder(), under(content, {"Snapshots", "Cello"}));
     program_->snapshotFolderName = "Solo Cello";
     EXPECT_EQ(snapshot.GetFactoryFolder(), under(content, {"Snapshots", "Solo Cello"}));
+    program_->snapshotFolderName = "Solo\\Cello";
+    EXPECT_EQ(snapshot.GetFactoryFolder(), under(content, {"Snapshots", "Solo", "Cello"}));
     EXPECT_EQ(snapshot.GetUserFolder(), under(GetUserContentFolder(), {"Strings", "Cello"}));
+    // An installed library keeps the instrument's snapshots in the user folder.
+    BPath folder;
+    EXPECT_TRUE(snapshot.GetSnapshotFolder(folder));
+    EXPECT_EQ(folder, snapshot.GetUserFolder());
+
+    // Never saved: the library's own file of the instrument, once it is there.
+    EXPECT_TRUE(program_->GetDefaultSavePath().IsEmpty());
+    std::filesystem::create_directories(env.Root() / "Strings Library" / "Instruments");
+    std::ofstream(env.Root() / "Strings Library" / "Instruments" / "Cello.qzi") << "x";
+    EXPECT_EQ(program_->GetDefaultSavePath(),
+              BPath::FromFileSystemPath(env.Root() / "Strings Library" / "Instruments" / "Cello.qzi"));
     ClearLibraryRegistry();
 }
 

@@ -582,6 +582,23 @@ TEST_F(ScriptMidiFile, AScriptReadsMovesInsertsAndRemovesEventsAndItsSaveReadsBa
     EXPECT_EQ(EventsOf(again), edited);
 }
 
+// An event later than a delta reaches: the script's save answers failure,
+// says why on the status line, and the file that was there stays.
+TEST_F(ScriptMidiFile, ASaveTheFileFormatCannotHoldIsRefusedWithItsReason)
+{
+    folder.write("Strings/long.mid", "kept");
+    Compile({{0, "on init\nmf_set_buffer_size(2)\n"
+                 "declare $id\n$id := mf_insert_event(0, 268435456, 144, 60, 100)\nend on\n"
+                 "on note\nsave_midi_file(\"long.mid\")\nend on\n"}});
+    TakeStatus();
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    EXPECT_FALSE(RunQueuedCommand(659));
+    EXPECT_EQ(TakeStatus(),
+              "long.mid was not saved: a gap of 268435456 ticks is longer than a MIDI file holds (268435455 at most)");
+    EXPECT_EQ(folder.read("Strings/long.mid"), "kept");
+}
+
 TEST_F(ScriptMidiFile, ScriptFilePathsNeverLeaveTheInstrumentsOrTheUsersDataFolder)
 {
     struct Case {
@@ -668,6 +685,39 @@ TEST_F(ScriptMidiFile, TheDrainRunsQueuedCommandsAndAsyncCompleteAnswersEachId)
     // A second drain finds nothing and runs no callback again.
     engine->GetNotificationQueue()->Drain();
     EXPECT_EQ(Read(0, "$done"), 4);
+}
+
+// set_voice_limit's command at the drain: a selector outside 0 and 1 fails,
+// an amount above 128 asks for 128 and one below 1 for 1; a code no command
+// has is refused.
+TEST_F(ScriptMidiFile, QueuedVoiceLimitsAnswerWhatTheySetAndAnUnknownCodeFails)
+{
+    Compile({{0, "on init\ndeclare $done\ndeclare %status[4]\nend on\n"
+                 "on note\nset_voice_limit(2, 5)\nset_voice_limit(0, 500)\nset_voice_limit(1, 0)\nend on\n"
+                 "on async_complete\n%status[$done] := $OV_ASYNC_EXIT_STATUS\ninc($done)\nend on\n"}});
+    BScriptBridge& bridge = engine->GetScriptBridge();
+    const int32_t index = program->GetProgramIndex();
+    PlayNote();
+    ASSERT_EQ(bridge.GetAsyncCommands().GetPendingCount(), 3u);
+    BAsyncCommand unknown;
+    unknown.code = 9999;
+    unknown.program = index;
+    unknown.callerToken = 0;
+    unknown.scriptSerial = Script(0)->GetCompileSerial();
+    unknown.asyncId = 4711;
+    ASSERT_TRUE(bridge.GetAsyncCommands().Post(unknown));
+    engine->GetNotificationQueue()->Drain();
+    bridge.RunAsyncCommands();
+    ASSERT_EQ(Read(0, "$done"), 4);
+    const int32_t expected[] = {0, 1, 1, 0};
+    for (int32_t i = 0; i < 4; ++i) {
+        int32_t status = -1;
+        ASSERT_TRUE(Script(0)->ReadIntByName("%status", i, status));
+        EXPECT_EQ(status, expected[i]) << i;
+    }
+    EXPECT_EQ(bridge.GetScriptVoiceLimit(index, 0), 128);
+    EXPECT_EQ(bridge.GetScriptVoiceLimit(index, 1), 1);
+
 }
 
 } // namespace script_keyboard_storage_test

@@ -518,10 +518,26 @@ TEST_F(SettingsOperationsTest, RecentFilesComeFromAndGoToTheSettings)
     EXPECT_EQ(storedText("recentFileNameNr1"), third.GetPersistentText().c_str());
     EXPECT_EQ(storedText("recentFileNameNr2"), first.GetPersistentText().c_str());
     EXPECT_EQ(storedText("recentFileNameNr3"), "@");
-    platform::SettingsStore store(storeFile());
-    store.load();
-    ASSERT_NE(store.find(kUserKey, "recentFileCount"), nullptr);
-    EXPECT_EQ(store.find(kUserKey, "recentFileCount")->number, 3u);
+    {
+        platform::SettingsStore store(storeFile());
+        store.load();
+        ASSERT_NE(store.find(kUserKey, "recentFileCount"), nullptr);
+        EXPECT_EQ(store.find(kUserKey, "recentFileCount")->number, 3u);
+    }
+
+    // A library path keeps its library number through the store: the 'C'
+    // token is read on the scale it is written on.
+    BPath library;
+    library.AddElement("", kPathLibraryCoded, 0x0123);
+    library.AddElement("Instruments", kPathFolder);
+    library.AddElement("Caf\xC3\xA9 100%.qzi", kPathFile);
+    AddToRecentFiles(library);
+    ASSERT_TRUE(WriteApplicationSettings(false));
+    EXPECT_EQ(storedText("recentFileNameNr0"), "@C123d011InstrumentsF00000018000Caf%00e9 100%%.qzi");
+    LoadApplicationSettings(true);
+    ASSERT_EQ(GetRecentFileCount(), 4);
+    EXPECT_TRUE(GetRecentFile(0)->IsEqual(library, false));
+    EXPECT_EQ(GetRecentFile(0)->GetElement(0)->GetExtra(), 0x0123);
 }
 
 TEST_F(SettingsOperationsTest, ReopenedStoreReadsTheApplicationsKey)

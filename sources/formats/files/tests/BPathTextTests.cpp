@@ -133,6 +133,8 @@ TEST(BPathStoredForms, EncodedTokens)
         {make({{"a%b.wav", kPathFile}}), "@F00000008000a%%b.wav"},
         {make({{"\xC3\xA9", kPathFolder}}), "@d005%00e9"},
         {make({{"", kPathLibraryCoded, 0x1A}}), "@C01a"},
+        {make({{"", kPathLibrary, 0x1A}}), "@C01a"},
+        {make({{"", kPathLibrary, 0x1234}}), "@C1234"},
         {make({{"", kPathLibraryCoded, 0x1234}}), "@C1234"},
         {make({{"", kPathRoot}}), "@v000"},
         {make({{"C:", kPathRoot}}), "@v002C:"},

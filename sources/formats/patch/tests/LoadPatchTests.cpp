@@ -591,7 +591,7 @@ TEST(LoadPatchStatus, CurrentAndOlderReaderStatusesMapToResults)
         return int32_t{OV::GP::kButtonOK};
     });
     const std::pair<int32_t, int32_t> current[] = {{0, 0}, {1, 1}, {3, 9}, {5, 9}, {4, 10}, {8, 10},
-                                                   {7, 8}, {10, 14}, {2, 4}, {11, 4}, {6, 4}};
+                                                   {7, 8}, {9, 16}, {10, 14}, {2, 4}, {11, 4}, {6, 4}};
     for (auto [status, result] : current)
         EXPECT_EQ(ReportLoadError(nullptr, status), result) << status;
     const std::pair<int32_t, int32_t> older[] = {{0, 0}, {3, 9}, {4, 8}, {5, 10}, {6, 12}, {8, 5},
@@ -599,6 +599,9 @@ TEST(LoadPatchStatus, CurrentAndOlderReaderStatusesMapToResults)
     for (auto [status, result] : older)
         EXPECT_EQ(ReportLegacyLoadError(status), result) << status;
     OV::GP::setMessageBoxHandler({});
+    EXPECT_NE(std::find(shown.begin(), shown.end(),
+                        "This instrument belongs to a library that is currently not installed."),
+              shown.end());
     EXPECT_NE(std::find(shown.begin(), shown.end(),
                         "Your version of Tessaro is too old to load this file.\nPlease update to the latest version."),
               shown.end());

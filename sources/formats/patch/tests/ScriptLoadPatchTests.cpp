@@ -12,6 +12,8 @@
 #include "engine/scripting/BScriptBridge.h"
 #include "formats/patch/HostStateIO.h"
 #include "script/BScriptParser.h"
+#include "script/ScriptStatusText.h"
+#include "script/ScriptWaitRecord.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
 
@@ -131,6 +133,38 @@ TEST_F(ScriptLoadPatch, WhatCannotBeLoadedLeavesTheRackAsItWas)
     // The missing file, the relative path and the empty slot 5 fail; slots 64
     // and 65 are refused by the script and queue nothing.
     EXPECT_EQ(Statuses(), (std::vector<int32_t>{1, 0, 0, 0}));
+    char status[ScriptStatusText::kMaxLength + 1] = {};
+    ASSERT_TRUE(engine_->GetScriptBridge().GetScriptStatusText().TakeIfChanged(status));
+    EXPECT_STREQ(status, "patch file not found or not loadable");
+}
+
+// A load queued by an instrument that was removed before the drain loads
+// nothing, and whoever waits on it is released.
+TEST_F(ScriptLoadPatch, ACommandOfARemovedInstrumentRunsNothingAndReleasesItsWaits)
+{
+    BScriptBridge& bridge = engine_->GetScriptBridge();
+    BAsyncCommand load;
+    load.code = 504;
+    load.program = 5 * BBank::kProgramsPerSlot;
+    load.args[0] = 3;
+    const std::string path = PathOf("a.qzi").ToString();
+    path.copy(load.texts[0], BAsyncCommand::kTextChars);
+    load.asyncId = 77;
+    ScriptWaitRecord* wait = bridge.GetScriptWaits().Allocate();
+    ASSERT_NE(wait, nullptr);
+    wait->asyncId = load.asyncId;
+    wait->timeStamp = int64_t(1) << 40;
+    ASSERT_TRUE(bridge.GetAsyncCommands().Post(load));
+    bridge.RunAsyncCommands();
+    EXPECT_EQ(SlotName(3), "");
+    EXPECT_EQ(wait->timeStamp, 0) << "due at once";
+    bridge.GetScriptWaits().Free(wait);
+
+    // The same command from a caller still there loads.
+    load.program = -1;
+    ASSERT_TRUE(bridge.GetAsyncCommands().Post(load));
+    bridge.RunAsyncCommands();
+    EXPECT_EQ(SlotName(3), "a");
 }
 
 } // namespace script_load_patch_tests

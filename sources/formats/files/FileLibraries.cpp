@@ -1,0 +1,88 @@
+#include "formats/files/FileLibraries.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace file_libraries {
+
+std::map<std::string, std::unique_ptr<BLibraryInfo>>& Registered()
+{
+    static std::map<std::string, std::unique_ptr<BLibraryInfo>> libraries;
+    return libraries;
+}
+
+std::string KeyOf(const BPath& libraryFile)
+{
+    return libraryFile.ToFileSystemPath().lexically_normal().string();
+}
+
+bool IsLibraryFile(const std::filesystem::directory_entry& entry)
+{
+    std::error_code error;
+    if (!entry.is_regular_file(error))
+        return false;
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return extension == ".QZLB";
+}
+
+// The first library file in the folder's root, in name order so that a
+// folder with two gives the same one every time.
+std::filesystem::path LibraryFileIn(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::path found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (IsLibraryFile(entry) && (found.empty() || entry.path() < found))
+            found = entry.path();
+    return found;
+}
+
+} // namespace file_libraries
+
+BPath RegisterFileLibraryOf(const BPath& file)
+{
+    using namespace file_libraries;
+    std::filesystem::path at;
+    if (file.GetType() != BPath::kTypePlain || !file.ToFileSystemPath(at))
+        return BPath();
+    // Only the folders the path goes through "Instruments" from are library
+    // folders to be: no other folder on the way is listed.
+    std::filesystem::path libraryFile;
+    for (std::filesystem::path folder = at.parent_path(); libraryFile.empty() && folder.has_relative_path();
+         folder = folder.parent_path()) {
+        if (folder.filename() == "Instruments")
+            libraryFile = LibraryFileIn(folder.parent_path());
+    }
+    if (libraryFile.empty())
+        return BPath();
+    const BPath path = BPath::FromFileSystemPath(libraryFile);
+    std::unique_ptr<BLibraryInfo>& record = Registered()[KeyOf(path)];
+    if (record == nullptr) {
+        const std::string name = libraryFile.stem().string();
+        record = std::make_unique<BLibraryInfo>(0, name, name, false, 0);
+        record->SetContentFolder(BPath::FromFileSystemPath(libraryFile.parent_path(), true));
+        record->SetLibraryFilePath(path);
+    }
+    return path;
+}
+
+const BLibraryInfo* FindFileLibrary(const BPath& libraryFile)
+{
+    using namespace file_libraries;
+    if (libraryFile.IsEmpty())
+        return nullptr;
+    const auto found = Registered().find(KeyOf(libraryFile));
+    return found != Registered().end() ? found->second.get() : nullptr;
+}
+
+void ClearFileLibraries()
+{
+    file_libraries::Registered().clear();
+}
