@@ -2,6 +2,7 @@
 
 #include "app/AppFeatureSwitches.h"
 #include "app/BApp.h"
+#include "app/ProcessGlobals.h"
 #include "app/StartTrace.h"
 #include "engine/core/EngineStartSteps.h"
 #include "engine/effects/EffectTables.h"
@@ -224,6 +225,7 @@ bool BAppModule::InitLibraries(bool userSettings)
     if (librariesStarted_)
         return true;
     userSettings_ = userSettings;
+    BuildProcessGlobals();
     initStep(1, "pure virtual call handler");
     platform::installPureCallHandler();
     initStep(2, "engine thread-local slot");
