@@ -1,10 +1,12 @@
 #include "app/ProcessGlobals.h"
 
+#include "dsp/Spirale.h"
 #include "script/ControlParameterNames.h"
 
 void BuildProcessGlobals()
 {
     // Lowest layer first: a table built later may read one built earlier.
+    ov::fxweave::dsp::Spirale::tangentKneeSlope();
     ControlParameterIdTable();
     InstrumentElementIdTable();
 }
