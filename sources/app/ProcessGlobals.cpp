@@ -2,11 +2,13 @@
 
 #include "dsp/Spirale.h"
 #include "script/ControlParameterNames.h"
+#include "tslibs/ovsound/SoundInfo.h"
 
 void BuildProcessGlobals()
 {
     // Lowest layer first: a table built later may read one built earlier.
     ov::fxweave::dsp::Spirale::tangentKneeSlope();
+    OV::SOUND::contentKindNames();
     ControlParameterIdTable();
     InstrumentElementIdTable();
 }
