@@ -1,12 +1,14 @@
 #include "app/ProcessGlobals.h"
 
 #include "dsp/Spirale.h"
+#include "gp/LocalTime.h"
 #include "script/ControlParameterNames.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
 void BuildProcessGlobals()
 {
     // Lowest layer first: a table built later may read one built earlier.
+    OV::GP::unixEpoch();
     ov::fxweave::dsp::Spirale::tangentKneeSlope();
     OV::SOUND::contentKindNames();
     ControlParameterIdTable();
