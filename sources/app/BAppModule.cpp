@@ -49,6 +49,7 @@
 #include "uia/Monitors.h"
 #include "uia/SystemClipboard.h"
 #include "usagedata/BUsageData.h"
+#include "vux/core/src/AppCursors.h"
 #include "vux/core/src/ControlFactory.h"
 
 #include <fmt/core.h>
@@ -243,6 +244,7 @@ bool BAppModule::InitLibraries(bool userSettings)
     // The control factory reads the forms of the program's dialogs; a host
     // that started it already keeps it.
     toolkitStarted_ = !OV::VUX::isToolkitInitialised() && OV::VUX::initToolkit();
+    CreateAppCursors();
     RegisterFrontEndFormTypes();
     initStep(7, "XML");
     ovxml::initialize();
@@ -408,6 +410,7 @@ void BAppModule::RunExitSteps()
     }
     exitStep(20, "XML, toolkit, windowing layer");
     ovxml::terminate();
+    ReleaseAppCursors();
     if (toolkitStarted_)
         OV::VUX::exitToolkit();
     toolkitStarted_ = false;
