@@ -3,6 +3,7 @@
 #include "dsp/Spirale.h"
 #include "gp/LocalTime.h"
 #include "script/ControlParameterNames.h"
+#include "tagging/HarmonicTemplate.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
 void BuildProcessGlobals()
@@ -10,6 +11,7 @@ void BuildProcessGlobals()
     // Lowest layer first: a table built later may read one built earlier.
     OV::GP::unixEpoch();
     ov::fxweave::dsp::Spirale::tangentKneeSlope();
+    ov::tagging::harmonicTemplate();
     OV::SOUND::contentKindNames();
     ControlParameterIdTable();
     InstrumentElementIdTable();
