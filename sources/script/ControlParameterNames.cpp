@@ -1,6 +1,6 @@
 #include "script/ControlParameterNames.h"
 
-#include "gp/TextConversion.h"
+#include "platform/AsciiCase.h"
 
 #include <array>
 
@@ -59,7 +59,7 @@ NameIdTable Numbered(const std::array<std::string_view, N>& names, int32_t first
 
 std::optional<int32_t> Lookup(const NameIdTable& table, std::string_view name)
 {
-    const auto found = table.find(OV::GP::toLowerASCII(name));
+    const auto found = table.find(platform::toLowerASCII(name));
     if (found == table.end())
         return std::nullopt;
     return found->second;

@@ -97,15 +97,6 @@ void toLowerUTF8(std::string& text)
     mapCodePointsInPlace(text, 0, text.size(), lowerBMP);
 }
 
-std::string toLowerASCII(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 std::u16string utf8ToWide(const std::string& text)
 {
     std::u16string result;

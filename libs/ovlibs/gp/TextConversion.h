@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace OV::GP {
 
@@ -31,9 +30,6 @@ inline std::string asciiOnly(const std::string& text) { return toASCII(text); }
 void toUpperUTF8(std::string& text);
 void toUpperUTF8(std::string& text, size_t start, size_t count);
 void toLowerUTF8(std::string& text);
-// A-Z to a-z and every other byte kept: look-ups by name fold case this way,
-// never by the locale (whose Turkish I has no ASCII lower case).
-std::string toLowerASCII(std::string_view text);
 
 // Keeps every byte: one that starts no valid sequence becomes the lone surrogate
 // U+DC00 + byte, which toUTF8 turns back into that byte.

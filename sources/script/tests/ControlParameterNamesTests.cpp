@@ -1,6 +1,6 @@
 #include "script/ControlParameterNames.h"
 
-#include "gp/TextConversion.h"
+#include "platform/AsciiCase.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(ControlParameterNames, TheIdsRunFromOneToOneHundredAndFourWithoutAGap)
         ASSERT_LE(id, 104) << name;
         EXPECT_FALSE(seen[size_t(id)]) << name;
         seen[size_t(id)] = true;
-        EXPECT_EQ(name, OV::GP::toLowerASCII(name)) << "every name is lower case";
+        EXPECT_EQ(name, platform::toLowerASCII(name)) << "every name is lower case";
     }
 }
 
