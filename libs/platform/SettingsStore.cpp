@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/AsciiCase.h"
+
 #include "platform/KnownFolders.h"
 #include "platform/PercentCoding.h"
 
@@ -21,14 +23,7 @@ constexpr std::string_view kHeader = "TessaroSettings 1";
 // A store is a few kilobytes; anything far larger is not ours.
 constexpr uint64_t kMaxFileBytes = 64ull << 20;
 
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
+std::string lowered(std::string_view text) { return toLowerASCII(text); }
 
 // Key paths are kept without leading or trailing separators.
 std::string_view trimmedKey(std::string_view key)

@@ -28,6 +28,10 @@ ov::dsp::aligned_vector makeHarmonicTemplate()
 
 } // namespace
 
-const ov::dsp::aligned_vector harmonicTemplate = makeHarmonicTemplate();
+const ov::dsp::aligned_vector& harmonicTemplate()
+{
+    static const ov::dsp::aligned_vector weights = makeHarmonicTemplate();
+    return weights;
+}
 
 } // namespace ov::tagging

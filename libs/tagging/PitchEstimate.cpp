@@ -74,9 +74,9 @@ float peakPosition(const ov::dsp::aligned_vector& s, int64_t lo, int64_t hi, flo
 
 int64_t pitchFrameCount(int64_t samples)
 {
-    if (samples < kPitchFrameSize)
+    if (samples < frameLength)
         return 1;
-    return (samples + kPitchHopSize - 1) / kPitchHopSize;
+    return (samples + frameHop - 1) / frameHop;
 }
 
 bool isLoudPitchFrame(float level, float loudest)
@@ -88,7 +88,7 @@ float estimatePitch(std::span<const float> signal)
 {
     if (signal.empty())
         return 0.0f;
-    ov::dsp::magnitude_spectrum spectrum(kPitchFrameSize, kPitchFftSize, ov::dsp::window::hann_gen{},
+    ov::dsp::magnitude_spectrum spectrum(frameLength, kPitchFftSize, ov::dsp::window::hann_gen{},
                                          ov::dsp::bin_range::no_dc);
     ov::dsp::semitone_filterbank bands(kPitchBinSpacing, kPitchBins, kLowestNote, kHighestNote, 440.0f, true, true,
                                        0.25f);
@@ -102,10 +102,10 @@ float estimatePitch(std::span<const float> signal)
     spectra.reserve(size_t(frames));
     profiles.reserve(size_t(frames));
     levels.reserve(size_t(frames));
-    ov::dsp::aligned_vector frame(kPitchFrameSize, 0.0f);
+    ov::dsp::aligned_vector frame(frameLength, 0.0f);
     for (int64_t k = 0; k < frames; ++k) {
-        const int64_t start = k * kPitchHopSize;
-        const int64_t available = std::clamp<int64_t>(n - start, 0, kPitchFrameSize);
+        const int64_t start = k * frameHop;
+        const int64_t available = std::clamp<int64_t>(n - start, 0, frameLength);
         std::copy_n(signal.data() + start, available, frame.begin());
         std::fill(frame.begin() + available, frame.end(), 0.0f);
         spectrum.process(frame.data());
@@ -127,7 +127,7 @@ float estimatePitch(std::span<const float> signal)
     std::reverse(kept.begin(), kept.end());
 
     // Lag k meets the template's fundamental with the band of MIDI note 160 - k.
-    const ov::dsp::aligned_vector r = ov::dsp::correlate(harmonicTemplate, shapeProfile(profileSum), true);
+    const ov::dsp::aligned_vector r = ov::dsp::correlate(harmonicTemplate(), shapeProfile(profileSum), true);
     const int64_t lag = std::max_element(r.begin(), r.end()) - r.begin();
     const int64_t note = int64_t(kTemplateBands) - 1 + int64_t(kTemplateRoot) + kLowestNote - lag;
     if (note < kLowestNote || note > kHighestNote)

@@ -1,6 +1,8 @@
 #include "usagedata/BUsageData.h"
 
+#include "usagedata/TrackingConfiguration.h"
 #include "usagedata/UsageTimeTracker.h"
+#include "usagedata/UsageVocabulary.h"
 
 BUsageData::State& BUsageData::state()
 {
@@ -14,11 +16,13 @@ void BUsageData::setGlobalProperty(const std::string& name, UsageValue value)
     state().properties[name] = std::move(value);
 }
 
-void BUsageData::init(const std::string& applicationKey, const std::string& startEvent)
+void BUsageData::init(const std::string& applicationKey, const std::string& startEvent, int32_t flavour)
 {
+    ov::zelk::startClient(applicationKey, flavour);
     std::lock_guard lock(state().mutex);
     state().applicationKey = applicationKey;
     state().startEvent = startEvent;
+    state().properties[ov::zelk::vocabulary::kAppFlavour] = std::string(ov::zelk::flavourName(flavour));
 }
 
 void BUsageData::start()

@@ -5,6 +5,7 @@
 
 #include "usagedata/UsageValue.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,7 +15,9 @@ public:
     // Registers a property that accompanies every usage event; a name
     // registered again takes the new value.
     static void setGlobalProperty(const std::string& name, UsageValue value);
-    static void init(const std::string& applicationKey, const std::string& startEvent);
+    // Starts the tracking client under the application's key; the flavour (0
+    // productive, 1 beta, 2 test) goes out as "App flavour".
+    static void init(const std::string& applicationKey, const std::string& startEvent, int32_t flavour = 0);
     static void start();
     // The exit flush: every timer still running adds its open period to its
     // total (and keeps running), then what is pending is sent, waiting at most

@@ -2,6 +2,7 @@
 
 #include "app/AppFeatureSwitches.h"
 #include "app/BApp.h"
+#include "app/ProcessGlobals.h"
 #include "app/StartTrace.h"
 #include "engine/core/EngineStartSteps.h"
 #include "engine/effects/EffectTables.h"
@@ -48,6 +49,7 @@
 #include "uia/Monitors.h"
 #include "uia/SystemClipboard.h"
 #include "usagedata/BUsageData.h"
+#include "vux/core/src/AppCursors.h"
 #include "vux/core/src/ControlFactory.h"
 
 #include <fmt/core.h>
@@ -224,6 +226,7 @@ bool BAppModule::InitLibraries(bool userSettings)
     if (librariesStarted_)
         return true;
     userSettings_ = userSettings;
+    BuildProcessGlobals();
     initStep(1, "pure virtual call handler");
     platform::installPureCallHandler();
     initStep(2, "engine thread-local slot");
@@ -241,6 +244,7 @@ bool BAppModule::InitLibraries(bool userSettings)
     // The control factory reads the forms of the program's dialogs; a host
     // that started it already keeps it.
     toolkitStarted_ = !OV::VUX::isToolkitInitialised() && OV::VUX::initToolkit();
+    CreateAppCursors();
     RegisterFrontEndFormTypes();
     initStep(7, "XML");
     ovxml::initialize();
@@ -406,6 +410,7 @@ void BAppModule::RunExitSteps()
     }
     exitStep(20, "XML, toolkit, windowing layer");
     ovxml::terminate();
+    ReleaseAppCursors();
     if (toolkitStarted_)
         OV::VUX::exitToolkit();
     toolkitStarted_ = false;

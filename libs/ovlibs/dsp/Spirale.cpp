@@ -85,7 +85,6 @@ constexpr int32_t kAudioModulationInputs = 8;
 constexpr int32_t kControlInputSlots[4] = {kPolaritySlot, kStagesSlot, kModeSlot, kSpreadPolaritySlot};
 
 constexpr double kTanKnee = 0.6421710;
-constexpr double kTanKneeSlope = 1.5257571;
 
 // 2^x as 2^round(x) (1 + 0.7058824 f + 0.23529412 f^2).
 double exp2Quadratic(double x)
@@ -95,14 +94,6 @@ double exp2Quadratic(double x)
     return std::ldexp(1.0 + f * (0.7058824 + f * 0.23529412), static_cast<int>(r));
 }
 
-// tan(m) by its series up to the knee, continued with its slope above.
-double tanSeries(double w)
-{
-    const double m = std::min(w, kTanKnee);
-    const double m2 = m * m;
-    const double t = m + m * m2 / 3.0 + 2.0 * m * m2 * m2 / 15.0;
-    return w > kTanKnee ? t + kTanKneeSlope * (w - kTanKnee) : t;
-}
 
 float quantise(int32_t slot, float x)
 {
@@ -176,7 +167,7 @@ bool Spirale::setSampleRate(float sampleRate, int32_t blockSize)
     maxGlide_ = 0.5 * period_;
     fast_.setRampTime(0.1f, internal, block);
     slow_.setRampTime(0.02f, internal, block);
-    const double g = tanSeries(5.0 * std::numbers::pi / rate);
+    const double g = Spirale::warpedTangent(5.0 * std::numbers::pi / rate);
     dcCoefficient_ = g / (1.0 + g);
     displayCoefficient_ = std::exp(-8.0 * std::numbers::pi / rate);
     for (int32_t row = 0; row < kRowCount; ++row)
@@ -629,7 +620,7 @@ void Spirale::renderSample(double x[2], double lfo[2])
         const double r = std::min(exp2Quadratic(e), spreadCeiling_);
         const double note = c0 + (c1 - c0) * centre + c2 * (1.0 - std::fabs(spreadMod)) * depthGain * l;
         const double w = std::max(static_cast<double>(noteToHz(static_cast<float>(note))) * pi * period_, 0.000001);
-        const double g = tanSeries(w);
+        const double g = Spirale::warpedTangent(w);
         const double D = 1.0 / (1.0 + 2.0 * r * g + g * g);
         const double a = 1.0 - 4.0 * r * D * g;
 
@@ -717,6 +708,21 @@ std::string Spirale::parameterText(int32_t index, float input) const
     case SpreadModPolarity: return value >= 0.5f ? "Positive" : "Negative";
     default: return formatPercent(value);
     }
+}
+
+float Spirale::tangentKneeSlope()
+{
+    // p'(m0) = 1 + m0^2 + (2/3) m0^4 with m0^2 = 0.41238362 and m0^4 = 0.17006026.
+    static const float slope = std::fma(0.6666667f, 0.17006026f, 0.41238362f) + 1.0f;
+    return slope;
+}
+
+double Spirale::warpedTangent(double w)
+{
+    const double m = std::min(w, kTanKnee);
+    const double m2 = m * m;
+    const double t = m + m * m2 / 3.0 + 2.0 * m * m2 * m2 / 15.0;
+    return w > kTanKnee ? t + tangentKneeSlope() * (w - kTanKnee) : t;
 }
 
 } // namespace ov::fxweave::dsp

@@ -58,6 +58,13 @@ public:
     };
     static constexpr int32_t kParameterCount = kRowCount;
     static constexpr int32_t kMaxStages = 12;
+
+    // tan(w) by its series m + m^3/3 + 2m^5/15 up to the clamp point 0.6421710,
+    // and above it a straight line of the series' slope there, 1.5257571: the
+    // coefficients stay finite and smooth however high the notch goes.
+    static double warpedTangent(double w);
+    // That slope, built once at start (before the audio thread runs), never written.
+    static float tangentKneeSlope();
     static constexpr int32_t kModulationInputs = 12;
     static constexpr float kMaxFeedback = 0.95f;
 

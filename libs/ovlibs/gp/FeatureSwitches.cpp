@@ -3,6 +3,7 @@
 #include "gp/Registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace OV::GP {
@@ -16,6 +17,12 @@ struct FeatureSwitchState {
     bool read = false;
     std::vector<bool> bits;
 };
+
+std::atomic<HiddenFeatureQuery>& hiddenFeatureQuery()
+{
+    static std::atomic<HiddenFeatureQuery> query{nullptr};
+    return query;
+}
 
 FeatureSwitchState& featureSwitchState()
 {
@@ -73,6 +80,16 @@ bool isFeatureSwitchOn(int32_t index)
     FeatureSwitchState& state = featureSwitchState();
     std::lock_guard lock(state.mutex);
     return state.read && index >= 0 && size_t(index) < state.bits.size() && state.bits[size_t(index)];
+}
+
+void setHiddenFeatureQuery(HiddenFeatureQuery query) { hiddenFeatureQuery().store(query); }
+
+bool isHiddenFeatureOn(int32_t feature)
+{
+    const HiddenFeatureQuery query = hiddenFeatureQuery().load();
+    if (query != nullptr && query(feature))
+        return true;
+    return isFeatureSwitchOn(feature);
 }
 
 } // namespace OV::GP

@@ -24,4 +24,12 @@ public:
 // True when the switches were read and the switch of that index is on.
 bool isFeatureSwitchOn(int32_t index);
 
+// A query that may turn a hidden feature on besides its switch (tests
+// install one); null removes it. Any thread; the query must be too.
+using HiddenFeatureQuery = bool (*)(int32_t feature);
+void setHiddenFeatureQuery(HiddenFeatureQuery query);
+// On when the installed query answers true for the feature, else as its switch
+// (off for a negative number or one past the switches read).
+bool isHiddenFeatureOn(int32_t feature);
+
 } // namespace OV::GP

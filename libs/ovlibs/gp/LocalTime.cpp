@@ -7,12 +7,22 @@
 
 namespace OV::GP {
 
+const boost::posix_time::ptime& unixEpoch()
+{
+    static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1), boost::posix_time::time_duration(0, 0, 0));
+    return epoch;
+}
+
+boost::posix_time::ptime timeFromUnixSeconds(int32_t seconds)
+{
+    return unixEpoch() + boost::posix_time::microseconds(int64_t(seconds) * 1000000);
+}
+
 bool utcToLocalTime(const boost::posix_time::ptime& utc, boost::posix_time::ptime& local)
 {
     using namespace boost::posix_time;
     if (utc.is_special()) return false;
-    const ptime epoch(boost::gregorian::date(1970, 1, 1));
-    const time_duration sinceEpoch = utc - epoch;
+    const time_duration sinceEpoch = utc - unixEpoch();
     // Whole seconds toward minus infinity, so that times before 1970 keep a positive fraction.
     int64_t wholeSeconds = sinceEpoch.total_seconds();
     time_duration fraction = sinceEpoch - seconds(long(wholeSeconds));

@@ -7,6 +7,7 @@
 #include "uia/WindowEvents.h"
 
 #include "gp/Region.h"
+#include "platform/NativeCursors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,7 +247,7 @@ void WindowImplBase::setModified(bool modified)
 
 void WindowImplBase::setCursor(int32_t cursor)
 {
-    if (cursor < 0 || cursor >= platform::kCursorCount) return;
+    if (!platform::native_cursors::isCursor(cursor)) return;
     cursor_ = cursor;
     if (native_) native_->setCursor(cursor);
 }

@@ -84,16 +84,18 @@ TEST(PitchEstimate, QuietFramesDoNotMoveTheNote)
 TEST(HarmonicTemplate, CentredWeightsOfTenHarmonics)
 {
     const float mean = 10.55f / 106.0f;
-    ASSERT_EQ(ov::tagging::harmonicTemplate.size(), 106u);
-    EXPECT_NEAR(ov::tagging::harmonicTemplate[0], -mean, 1e-6f);
-    EXPECT_NEAR(ov::tagging::harmonicTemplate[40], 1.0f - mean, 1e-6f);
-    EXPECT_NEAR(ov::tagging::harmonicTemplate[75], 0.15f - mean, 1e-6f); // a weaker neighbour overwrote 0.175
-    EXPECT_NEAR(ov::tagging::harmonicTemplate[77], 0.1f - mean, 1e-6f);
-    EXPECT_LT(ov::tagging::harmonicTemplate[79], 0.0f);
-    EXPECT_LT(ov::tagging::harmonicTemplate[81], 0.0f);
+    ASSERT_EQ(ov::tagging::harmonicTemplate().size(), 106u);
+    EXPECT_NEAR(ov::tagging::harmonicTemplate()[0], -mean, 1e-6f);
+    EXPECT_NEAR(ov::tagging::harmonicTemplate()[40], 1.0f - mean, 1e-6f);
+    EXPECT_NEAR(ov::tagging::harmonicTemplate()[75], 0.15f - mean, 1e-6f); // a weaker neighbour overwrote 0.175
+    EXPECT_NEAR(ov::tagging::harmonicTemplate()[77], 0.1f - mean, 1e-6f);
+    EXPECT_LT(ov::tagging::harmonicTemplate()[79], 0.0f);
+    EXPECT_LT(ov::tagging::harmonicTemplate()[81], 0.0f);
     float sum = 0.0f;
-    for (float v : ov::tagging::harmonicTemplate)
+    for (float v : ov::tagging::harmonicTemplate())
         sum += v;
     EXPECT_NEAR(sum, 0.0f, 1e-5f);
-    EXPECT_EQ(ov::tagging::kPitchHopSize, 5513);
+    EXPECT_EQ(ov::tagging::frameHop, 5513) << "5512.5, the half away from zero";
+    EXPECT_EQ(ov::tagging::frameLength, 11025);
+    EXPECT_NEAR(ov::tagging::harmonicTemplate()[105], -0.0995283f, 1e-6f);
 }

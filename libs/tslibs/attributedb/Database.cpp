@@ -32,10 +32,6 @@ ModuleState& moduleState()
     return state;
 }
 
-constexpr const char* kContentTypeNames[] = {"Sound",        "Performance",  ".MID",          "Component",
-                                             "QuadrixProject", "QuadrixSong", "QuadrixGroup", "QuadrixPattern",
-                                             "QuadrixTrack", "QuadrixFX",    "TypeSample"};
-
 std::string encodeIds(const std::vector<int32_t>& ids)
 {
     std::string bytes(ids.size() * 4, '\0');
@@ -224,16 +220,9 @@ int32_t appendPosition(DatabaseFile& f, const char* table, const char* owner, in
 
 } // namespace
 
-bool isContentTypeName(const std::string& text)
-{
-    return std::any_of(std::begin(kContentTypeNames), std::end(kContentTypeNames),
-                       [&](const char* name) { return text == name; });
-}
+bool isContentTypeName(const std::string& text) { return isKnownContentType(text); }
 
-bool isReservedAttributeName(const std::string& text)
-{
-    return isContentTypeName(text) || text == "VST" || text == "AudioUnit" || text == "Internal" || text == kInvalidFile;
-}
+bool isReservedAttributeName(const std::string& text) { return isKnownFileType(text); }
 
 bool initialize(const std::string& productName, const std::string& databaseFile, const std::string& factoryDatabaseFolder,
                 const std::string& userDatabaseFolder, bool& isNew)
@@ -949,8 +938,7 @@ bool Database::loadSoundInfo(SND::SoundInfo& info, int32_t item, bool includeAll
     info.outputs = text(kKeyOutputs);
     if (!hook || hook(info, item, includeAll))
         for (const std::string& attribute : getItemAttributes(item)) {
-            if (!includeAll && (isContentTypeName(attribute) || attribute == "VST" || attribute == "AudioUnit" ||
-                                attribute == "Internal" || attribute == kInvalidFile))
+            if (!includeAll && isKnownFileType(attribute))
                 continue;
             info.addAttribute(attribute);
         }

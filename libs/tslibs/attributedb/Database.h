@@ -6,6 +6,7 @@
 // -1, false and empty results.
 
 #include "tslibs/attributedb/AttributeValue.h"
+#include "tslibs/soundconverter/ContentVocabulary.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,21 +38,21 @@ inline constexpr const char* kLockSuffix = "Lock";
 enum PropertyType : int32_t { kTypeInteger = 0, kTypeString = 1, kTypeDateTime = 2, kTypeStringList = 3 };
 
 // Standard key names and attribute texts.
-inline constexpr const char* kKeyName = "Name";
-inline constexpr const char* kKeyVendor = "Vendor";
-inline constexpr const char* kKeyAuthor = "Author";
-inline constexpr const char* kKeyBank = "Bank";
-inline constexpr const char* kKeyComment = "Comment";
-inline constexpr const char* kKeyColor = "Color";
-inline constexpr const char* kKeyInputs = "Inputs";
-inline constexpr const char* kKeyOutputs = "Outputs";
-inline constexpr const char* kKeyComponents = "Components";
-inline constexpr const char* kKeyExternalComponents = "External Components";
-inline constexpr const char* kKeyURL = "URL";
-inline constexpr const char* kKeyDateModified = "Date Modified";
+inline constexpr const char* kKeyName = AttributeVocabulary::kName;
+inline constexpr const char* kKeyVendor = AttributeVocabulary::kVendor;
+inline constexpr const char* kKeyAuthor = AttributeVocabulary::kAuthor;
+inline constexpr const char* kKeyBank = AttributeVocabulary::kBank;
+inline constexpr const char* kKeyComment = AttributeVocabulary::kComment;
+inline constexpr const char* kKeyColor = AttributeVocabulary::kColor;
+inline constexpr const char* kKeyInputs = AttributeVocabulary::kInputs;
+inline constexpr const char* kKeyOutputs = AttributeVocabulary::kOutputs;
+inline constexpr const char* kKeyComponents = AttributeVocabulary::kComponents;
+inline constexpr const char* kKeyExternalComponents = AttributeVocabulary::kExternalComponents;
+inline constexpr const char* kKeyURL = AttributeVocabulary::kURL;
+inline constexpr const char* kKeyDateModified = AttributeVocabulary::kDateModified;
 inline constexpr const char* kKeySize = "Size";
 inline constexpr const char* kKeySource = "Source"; // the dump or cache an item came from
-inline constexpr const char* kInvalidFile = "Invalid File";
+inline constexpr const char* kInvalidFile = AttributeVocabulary::kInvalidFile;
 
 bool isContentTypeName(const std::string& text);
 bool isReservedAttributeName(const std::string& text);

@@ -108,8 +108,7 @@ bool readReference(GP::Stream& stream, Reference& reference);
 class RepositoryRoot : public OpaqueBlockItem {
 public:
     static constexpr uint32_t kType = kTypeRepositoryRoot;
-    // 1.7.14 packed as major << 20 | minor << 12 | patch.
-    static constexpr uint32_t kLibraryVersion = (1u << 20) | (7u << 12) | 14u;
+    static constexpr uint32_t kLibraryVersion = packedWriterVersion(kSoundLibraryVersionNumber);
 
     RepositoryRoot() = default;
     RepositoryRoot(const RepositoryRoot& other);

@@ -32,7 +32,6 @@ namespace {
 
 constexpr uint32_t kSoundInfoRecordFormat = 2;
 constexpr size_t kSoundInfoBankPathKept = 3;
-constexpr uint32_t kSoundLibraryPackedVersion = 10700014;
 
 const char* const kKeyDeviceTypeFlags = "\\@devicetypeflags";
 const char* const kKeySoundType = "\\@soundtype";
@@ -268,7 +267,14 @@ bool applyAttribute(std::string_view text, int32_t deviceType, PatchInfo& out)
 
 // ---- helpers ----
 
-GP::Version soundLibraryVersion() { return GP::Version(kSoundLibraryPackedVersion); }
+GP::Version soundLibraryVersion() { return GP::Version(kSoundLibraryVersionNumber); }
+
+const std::map<uint32_t, std::string>& contentKindNames()
+{
+    static const std::map<uint32_t, std::string> names = {
+        {1, "Instrument"}, {2, "Effect"}, {4, "One-shot"}, {8, "Loop"}};
+    return names;
+}
 
 void stampWriterVersions(PatchInfo& info)
 {
@@ -356,17 +362,17 @@ void SoundInfo::fromPatchInfo(const PatchInfo& p)
     const int32_t d = deviceType;
     for (const auto& [type, subTypes] : p.types) {
         const bool knownType = isVocabularyType(d, type);
-        const std::string typePath = escapeAttributeText("\\:", type);
+        const std::string typePath = escapeAttributeText(kTypeTagPrefix, type);
         attributes.insert(knownType ? type : typePath);
         for (const auto& [subType, details] : subTypes) {
-            const std::string subTypePath = typePath + escapeAttributeText("\\:", subType);
+            const std::string subTypePath = typePath + escapeAttributeText(kTypeTagPrefix, subType);
             attributes.insert(knownType && isBareSubTypeOf(d, subType, type) ? subType : subTypePath);
             for (const std::string& detail : details)
-                attributes.insert(subTypePath + escapeAttributeText("\\:", detail));
+                attributes.insert(subTypePath + escapeAttributeText(kTypeTagPrefix, detail));
         }
     }
     for (const std::string& mode : p.modes)
-        attributes.insert(isVocabularyMode(d, mode) ? mode : escapeAttributeText("\\.", mode));
+        attributes.insert(isVocabularyMode(d, mode) ? mode : escapeAttributeText(kModeTagPrefix, mode));
     attributes.insert(p.rawAttributes.begin(), p.rawAttributes.end());
     if (p.appType >= kFirstNamedAppType && p.appType < kFirstNamedAppType + int32_t(std::size(kAppTypeNames)))
         attributes.insert(std::string(kAppTypePrefix) + kAppTypeNames[p.appType - kFirstNamedAppType]);

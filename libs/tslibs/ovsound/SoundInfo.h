@@ -64,8 +64,30 @@ private:
     uint32_t readRecord(GP::Stream& stream);
 };
 
+// The container library's own version, 1.7.14, as one decimal number:
+// major * 10,000,000 + minor * 100,000 + patch.
+inline constexpr uint32_t kSoundLibraryVersionNumber = 10700014;
+// That number's version packed into 32 bits as a repository root stores it:
+// (major << 8 | minor) << 12 | patch.
+constexpr uint32_t packedWriterVersion(uint32_t number)
+{
+    const uint32_t major = number / 10000000;
+    const uint32_t minor = number % 10000000 / 100000;
+    const uint32_t patch = number % 10000000 % 100000;
+    return (major << 8 | minor) << 12 | patch;
+}
 // The container library's own version, stamped into every sound-info item it writes.
 GP::Version soundLibraryVersion();
+
+// What goes before a name in a tag text: nothing for a plain attribute, then
+// a type path, a mode and a property key (a backslash and one character each).
+inline constexpr std::string_view kTagPrefixes[] = {"", "\\:", "\\.", "\\@"};
+inline constexpr std::string_view kTypeTagPrefix = kTagPrefixes[1];
+inline constexpr std::string_view kModeTagPrefix = kTagPrefixes[2];
+
+// The content-kind flags 1, 2, 4 and 8 with their names ("Instrument",
+// "Effect", "One-shot", "Loop"); built at start, never written.
+const std::map<uint32_t, std::string>& contentKindNames();
 // Records that this library writes the record now: the last writer becomes
 // this library, the highest writer at least that.
 void stampWriterVersions(PatchInfo& info);
@@ -73,7 +95,7 @@ void stampWriterVersions(PatchInfo& info);
 // The device type of flag bits: the lowest of bits 0 to 3 gives 1 to 4, none 0.
 int32_t deviceTypeOfFlags(uint32_t flags);
 
-// prefix, then text with every backslash doubled.
+// A tag text: prefix, then text with every backslash doubled.
 std::string escapeAttributeText(std::string_view prefix, std::string_view text);
 // Appends the characters from cursor up to the end, a NUL or a single
 // backslash (where the cursor stops); a doubled backslash gives one.

@@ -1,5 +1,7 @@
 #include "tslibs/soundconverter/AttributeDefinitions.h"
 
+#include "tslibs/soundconverter/ContentVocabulary.h"
+
 #include "gp/FilePath.h"
 #include "ovxml/Node.h"
 
@@ -430,10 +432,8 @@ AttributeDefinitions& attributeDefinitions()
 
 const std::set<std::string>& builtInPropertyNames()
 {
-    static const std::set<std::string> names = {
-        "Name",    "URL",    "Vendor",  "Author",    "Bank",       "Color", "Date Modified", "Rating",
-        "Comment", "Inputs", "Outputs", "Use Count", "Flag", "Components", "Attributised",
-    };
+    static const std::set<std::string> names(AttributeVocabulary::kStandardAttributes.begin(),
+                                             AttributeVocabulary::kStandardAttributes.end());
     return names;
 }
 

@@ -2,6 +2,7 @@
 
 #include "gp/Stream.h"
 #include "ovxml/Node.h"
+#include "tslibs/soundconverter/ContentVocabulary.h"
 #include "tslibs/soundconverter/LegacyVocabularies.h"
 
 namespace OV::SND {
@@ -270,17 +271,18 @@ bool SoundInfo::readLetterAttributes(XML::Node& element, const char* name, bool 
 
 void SoundInfo::applySynthRule()
 {
+    using namespace OV::DB::AttributeVocabulary;
     // The old single "Synth" category became three types.
-    if (attributes.count("Synth") == 0) return;
-    removeAttribute("Synth");
-    if (attributes.count("Lead") != 0) {
-        addAttribute("Synth Lead");
-        removeAttribute("Lead");
-    } else if (attributes.count("Pad") != 0) {
-        addAttribute("Synth Pad");
-        removeAttribute("Pad");
+    if (attributes.count(kSynth) == 0) return;
+    removeAttribute(kSynth);
+    if (attributes.count(kLead) != 0) {
+        addAttribute(kSynthLead);
+        removeAttribute(kLead);
+    } else if (attributes.count(kPad) != 0) {
+        addAttribute(kSynthPad);
+        removeAttribute(kPad);
     } else {
-        addAttribute("Synth Misc");
+        addAttribute(kSynthMisc);
     }
 }
 

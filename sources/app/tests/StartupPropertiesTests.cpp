@@ -66,7 +66,9 @@ TEST(StartupProperties, UsageDataKeepsThemAndStartsUnderTheApplicationKey)
     ASSERT_TRUE(monitors.startTracking());
     BApp app;
     BApp::StartUsageData(&app, monitors);
-    EXPECT_EQ(BUsageData::globalProperties(), kTwoScreens);
+    BApp::StartupProperties sent = kTwoScreens;
+    sent["App flavour"] = "Productive";
+    EXPECT_EQ(BUsageData::globalProperties(), sent);
     EXPECT_EQ(BUsageData::applicationKey(), "Tessaro Application");
     EXPECT_EQ(BUsageData::startEvent(), "");
     EXPECT_TRUE(BUsageData::isStarted());

@@ -11,7 +11,6 @@
 #include "gp/Stream.h"
 
 #include <array>
-#include <atomic>
 
 namespace {
 
@@ -20,7 +19,6 @@ constexpr std::array<int32_t, 47> kTypeOfCode = {0, 0, 2, 3, 4, 6, 7, 8, 9, 10, 
     45, 46, 13, 14, 15, 23, 5, 24, 25, 27, 28, 26, 16, 17, 18, 19, 20, 21, 22, 42, 41, 43, 29, 30, 31, 32, 33,
     34};
 
-std::atomic<BParFX::HiddenFeatureQuery> g_hiddenFeatureQuery{nullptr};
 
 } // namespace
 
@@ -168,10 +166,7 @@ uint32_t BParFX::StoredCodeOfType(int32_t type)
     return 0;
 }
 
-void BParFX::SetHiddenFeatureQuery(HiddenFeatureQuery query)
-{
-    g_hiddenFeatureQuery.store(query);
-}
+void BParFX::SetHiddenFeatureQuery(HiddenFeatureQuery query) { OV::GP::setHiddenFeatureQuery(query); }
 
 BProgram* BParFX::ProgramBeingRead(PatchStreamContext* context)
 {
@@ -188,11 +183,7 @@ void BParFX::ClearProgramEffectMarker(PatchStreamContext* context)
         program->effectMarker = 0;
 }
 
-bool BParFX::IsHiddenFeatureOn(int32_t feature)
-{
-    const HiddenFeatureQuery query = g_hiddenFeatureQuery.load();
-    return query != nullptr ? query(feature) : OV::GP::isFeatureSwitchOn(feature);
-}
+bool BParFX::IsHiddenFeatureOn(int32_t feature) { return OV::GP::isHiddenFeatureOn(feature); }
 
 bool BParFX::IsTypeAvailable(int32_t type)
 {

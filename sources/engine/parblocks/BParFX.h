@@ -9,6 +9,7 @@
 #include "engine/parblocks/BParFXSendKinds.h"
 #include "engine/parblocks/BParSoundObj.h"
 #include "formats/serialization/BSerializableStructured.h"
+#include "gp/FeatureSwitches.h"
 
 #include <cstdint>
 
@@ -101,10 +102,9 @@ public:
     static int32_t TypeFromStoredCode(uint32_t code);
     static uint32_t StoredCodeOfType(int32_t type);
 
-    // Which hidden features are on; the Zeze DED type is read only while
-    // feature 3 is. Without a query installed (tests install one) the
-    // program's feature switches answer, as they do for the type menus.
-    using HiddenFeatureQuery = bool (*)(int32_t feature);
+    // Which hidden features are on (the general library's test); the Zeze
+    // DED type is read only while feature 3 is.
+    using HiddenFeatureQuery = OV::GP::HiddenFeatureQuery;
     static void SetHiddenFeatureQuery(HiddenFeatureQuery query);
     static bool IsHiddenFeatureOn(int32_t feature);
     // Whether a slot may be given this type: a type with a class, the Zeze

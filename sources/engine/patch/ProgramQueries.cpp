@@ -125,7 +125,7 @@ const std::string& GetGroupName(const BProgram* program, int32_t group)
 const char* GetGroupNameText(const BProgram* program, int32_t group)
 {
     const BGroup* found = GroupAt(program, group);
-    return found != nullptr ? found->name.c_str() : "<non-existing group>";
+    return found != nullptr ? found->name.c_str() : kNonExistingGroupName;
 }
 
 int32_t FindZoneOfGroup(const BProgram* program, int32_t group)

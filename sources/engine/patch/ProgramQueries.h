@@ -13,11 +13,14 @@ class BProgram;
 
 namespace ProgramQueries {
 
+// What a missing group is called where a name must be shown.
+inline constexpr const char* kNonExistingGroupName = "<non-existing group>";
+
 // First group whose name equals `name` byte for byte; -1 when none.
 int32_t FindGroupByName(const BProgram* program, const char* name);
 // The group's name; a shared empty string for a missing group.
 const std::string& GetGroupName(const BProgram* program, int32_t group);
-// The group's name text, or "<non-existing group>".
+// The group's name text, or kNonExistingGroupName.
 const char* GetGroupNameText(const BProgram* program, int32_t group);
 // The first selected zone of the group, else its first zone; -1 for none.
 int32_t FindZoneOfGroup(const BProgram* program, int32_t group);

@@ -3,6 +3,7 @@
 #include "engine/patch/LoopFileInfo.h"
 #include "formats/files/BFolderIterator.h"
 #include "formats/files/BPathFileTypes.h"
+#include "formats/files/SampleSidePaths.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "gp/TextEncoding.h"
 #include "memory/BPoolString.h"
@@ -125,7 +126,8 @@ bool listingCollect(const BPath& folder, bool foldersOnly, std::vector<FileListE
         if (item.name.empty() || item.name[0] == '.' || item.isLink) continue;
         FileListEntry entry = listingEntry(folder, item);
         if (item.isFolder) {
-            if (item.name == kSampleAddFolderName) continue;
+            // The samples' side folders: never listed.
+            if (item.name == kSampleSideFolderName) continue;
             entry.kind = BrowserKind::kFolder;
             folders.push_back(std::move(entry));
             continue;

@@ -34,8 +34,6 @@ constexpr int32_t kMarkedFolder = 58;
 constexpr int32_t kUnlistedText = 60;
 } // namespace BrowserKind
 
-// The folder the browser's other code writes into its samples: never listed.
-inline constexpr const char* kSampleAddFolderName = "__OV_SMPL_ADD__";
 // Folders holding at most this many listed files show loop tempos at once.
 inline constexpr int32_t kTempoFileLimit = 10;
 

@@ -606,3 +606,23 @@ TEST(Spirale, ModulationInputsMoveTheirLanesAndLetGo)
 }
 
 } // namespace spirale_test
+
+// The warped tangent meets its straight continuation at the clamp point with
+// the same value and the same slope, so the notch frequency has no kink there.
+TEST(Spirale, WarpedTangentGoesOnPastItsClampPointWithTheSeriesSlope)
+{
+    using ov::fxweave::dsp::Spirale;
+    constexpr double m0 = 0.6421710;
+    const double slope = Spirale::tangentKneeSlope();
+    EXPECT_NEAR(slope, 1.5257571, 1e-6);
+    EXPECT_NEAR(slope, 1.0 + m0 * m0 + 2.0 / 3.0 * m0 * m0 * m0 * m0, 1e-6);
+    const double atKnee = m0 + m0 * m0 * m0 / 3.0 + 2.0 * std::pow(m0, 5) / 15.0;
+    EXPECT_DOUBLE_EQ(Spirale::warpedTangent(m0), atKnee);
+    constexpr double h = 1e-6;
+    const double below = (Spirale::warpedTangent(m0) - Spirale::warpedTangent(m0 - h)) / h;
+    const double above = (Spirale::warpedTangent(m0 + h) - Spirale::warpedTangent(m0)) / h;
+    EXPECT_NEAR(below, slope, 1e-5);
+    EXPECT_NEAR(above, slope, 1e-9);
+    EXPECT_NEAR(Spirale::warpedTangent(2.0), atKnee + slope * (2.0 - m0), 1e-12);
+    EXPECT_NEAR(Spirale::warpedTangent(0.1), std::tan(0.1), 1e-6);
+}

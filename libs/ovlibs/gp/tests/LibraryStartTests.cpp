@@ -195,6 +195,25 @@ TEST_F(FeatureSwitchTest, TheSwitchesAreReadAgainOnlyAfterAReset)
     EXPECT_TRUE(OV::GP::isFeatureSwitchOn(1));
 }
 
+// An installed query turns a feature on besides its switch; without one, or
+// when it says no, the switch answers, off below 0 and past the switches read.
+TEST_F(FeatureSwitchTest, AHiddenFeatureIsOnByTheQueryOrByItsSwitch)
+{
+    useStores();
+    FeatureSwitches::reset();
+    writeSwitchValue(kSwitchOne, platform::SettingsValue::uint32(1));
+    FeatureSwitches::load("Tessaro Application", kSwitchNames);
+    for (const bool withQuery : {false, true}) {
+        SCOPED_TRACE(withQuery);
+        OV::GP::setHiddenFeatureQuery(withQuery ? +[](int32_t feature) { return feature == 2; } : nullptr);
+        for (int32_t feature : {-1, 0, 1, 2, 3, 4, 1 << 30})
+            EXPECT_EQ(OV::GP::isHiddenFeatureOn(feature), feature == 1 || (withQuery && feature == 2)) << feature;
+    }
+    OV::GP::setHiddenFeatureQuery(nullptr);
+    FeatureSwitches::reset();
+    EXPECT_FALSE(OV::GP::isHiddenFeatureOn(1)) << "nothing read: every feature is off";
+}
+
 // An index outside 0 .. 1023 in the table reads nothing at all.
 TEST_F(FeatureSwitchTest, ATableWithAnIndexOutOfRangeReadsNothing)
 {
