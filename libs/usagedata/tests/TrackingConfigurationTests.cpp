@@ -31,6 +31,8 @@ protected:
     {
         ov::zelk::clientGlobals() = {};
         OV::GP::shutdownRegistry();
+        // The stores keep the folder they were opened in: the next test's is another.
+        OV::GP::DETAIL::resetRegistryStores();
         platform::SettingsStore::setFolderOverrides("", "");
     }
     void store(const std::string& area, const std::string& name, const std::string& text)
