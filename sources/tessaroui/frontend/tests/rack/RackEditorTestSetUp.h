@@ -5,7 +5,10 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/tests/SampleSignals.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
@@ -109,6 +112,35 @@ protected:
         settings.target = instrumentFile;
         std::string error;
         ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    }
+
+    // One zone over the keyboard, root key 60, playing `signal` from `wavName`,
+    // its loop 0 from `loopStart` for `loopLength` frames until the end; the
+    // instrument is named `name` and saved as `name`.qzi.
+    void SaveLoopedZoneInstrument(const sample_signals::Signal& signal, int32_t rate, const std::string& wavName,
+                                  const std::string& name, int32_t loopStart, int32_t loopLength)
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        const std::filesystem::path wav = folder.path() / wavName;
+        sample_signals::WriteWav(wav, signal, rate);
+        BZone* zone = program->GetZone(program->AddZone(0));
+        ASSERT_NE(zone, nullptr);
+        zone->lowKey = 0;
+        zone->highKey = 127;
+        zone->rootKey = 60;
+        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr, nullptr,
+                                 true),
+                  0);
+        BLoop& loop = *zone->loops.GetLoop(0);
+        loop.start = loop.liveStart = loopStart;
+        loop.length = loop.liveLength = loopLength;
+        loop.mode = BLoop::kModeUntilEnd;
+        program->selectedZoneIndex = 0;
+        program->name = name;
+        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, name + ".qzi"));
     }
 
     BProgram& Program() { return *engine->GetProgram(0); }

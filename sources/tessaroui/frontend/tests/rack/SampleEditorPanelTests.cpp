@@ -78,27 +78,8 @@ protected:
     // One zone over the keyboard whose loop 0 is its second tenth of a second.
     void WriteInstrument() override
     {
-        BInstrument scratch(nullptr);
-        BProgram* program = scratch.GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        ASSERT_EQ(program->AddGroup(), 0);
-        const std::filesystem::path wav = folder.path() / "tone.wav";
-        sample_signals::WriteWav(wav, sample_signals::Sine(kFrames, kFileRate, kToneHz, kAmplitude), kFileRate);
-        BZone* zone = program->GetZone(program->AddZone(0));
-        ASSERT_NE(zone, nullptr);
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->rootKey = 60;
-        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr, nullptr,
-                                 true),
-                  0);
-        BLoop& loop = *zone->loops.GetLoop(0);
-        loop.start = loop.liveStart = kLoopStart;
-        loop.length = loop.liveLength = kLoopLength;
-        loop.mode = BLoop::kModeUntilEnd;
-        program->selectedZoneIndex = 0;
-        program->name = "Tone";
-        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, "Tone.qzi"));
+        SaveLoopedZoneInstrument(sample_signals::Sine(kFrames, kFileRate, kToneHz, kAmplitude), kFileRate, "tone.wav",
+                                 "Tone", kLoopStart, kLoopLength);
     }
 
     // The edit view, then the wave editor by its switch in the tab bar.

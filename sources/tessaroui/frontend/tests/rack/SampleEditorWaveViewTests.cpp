@@ -81,29 +81,9 @@ protected:
     // tenth of a second.
     void WriteInstrument() override
     {
-        BInstrument scratch(nullptr);
-        BProgram* program = scratch.GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        ASSERT_EQ(program->AddGroup(), 0);
-        const std::filesystem::path wav = folder.path() / "stereo.wav";
         sample_signals::Signal signal = sample_signals::Sine(kFrames, kFileRate, kToneHz, 0.25);
         signal.push_back(std::vector<float>(size_t(kFrames), kRightLevel));
-        sample_signals::WriteWav(wav, signal, kFileRate);
-        BZone* zone = program->GetZone(program->AddZone(0));
-        ASSERT_NE(zone, nullptr);
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->rootKey = 60;
-        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr, nullptr,
-                                 true),
-                  0);
-        BLoop& loop = *zone->loops.GetLoop(0);
-        loop.start = loop.liveStart = kLoopStart;
-        loop.length = loop.liveLength = kLoopLength;
-        loop.mode = BLoop::kModeUntilEnd;
-        program->selectedZoneIndex = 0;
-        program->name = "Stereo";
-        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, "Stereo.qzi"));
+        SaveLoopedZoneInstrument(signal, kFileRate, "stereo.wav", "Stereo", kLoopStart, kLoopLength);
     }
 
     BZone& Zone() { return *Program().GetZone(0); }
