@@ -8,6 +8,7 @@
 #include "engine/processing/BProcessingLocks.h"
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/editor/SampleLoopTransport.h"
+#include "tessaroui/editor/SampleSliceTransport.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/SampleBoundary.h"
@@ -70,6 +71,7 @@ void WaveFormForm::initialize()
     getControlAs(endBoundary_, kEndBoundaryId);
     getControlAs(statusLabel_, kStatusLabelId);
     transportHost_ = findControl(kLoopTransportId);
+    sliceTransportHost_ = findControl(kSliceTransportId);
     bindToForm(display_, *this);
     bindToForm(timeScale_, *this);
     bindToForm(loops_, *this);
@@ -133,7 +135,10 @@ void WaveFormForm::Refresh()
     const bool changed = zoneIndex != displayedZone_ || path != displayedPath_;
     displayedZone_ = zoneIndex;
     displayedPath_ = path;
-    if (changed) HideStatusMessage();
+    if (changed) {
+        HideStatusMessage();
+        selectedSlice_ = -1;
+    }
     if (changed || z->zoomScaleX < 1 || VisibleWidth() != fitWidth_) FitToSample();
     UpdateContentSize();
     if (changed) scrollToFrame(0);
@@ -194,6 +199,7 @@ void WaveFormForm::UpdateContentSize()
     AnchorOverlays();
     PlaceBoundaries();
     PlaceLoopTransport();
+    PlaceSliceTransport();
     invalidateAll();
 }
 
@@ -255,6 +261,30 @@ void WaveFormForm::PlaceLoopTransport()
     const int32_t bottom = loops_->getRect().bottom;
     transportHost_->setRect({xs, bottom - SampleLoopsControl::kTransportHeight, xe, bottom});
     transport->setSize({xe - xs, SampleLoopsControl::kTransportHeight});
+    invalidateAll();
+}
+
+SampleSliceTransport* WaveFormForm::GetSliceTransport() const
+{
+    const auto* host = dynamic_cast<const OV::VUX::SubFormControl*>(sliceTransportHost_);
+    return host != nullptr ? dynamic_cast<SampleSliceTransport*>(host->getSubForm()) : nullptr;
+}
+
+void WaveFormForm::PlaceSliceTransport()
+{
+    SampleSliceTransport* transport = GetSliceTransport();
+    if (sliceTransportHost_ == nullptr || transport == nullptr) return;
+    transport->SetOwner(owner_);
+    int32_t xs = 0;
+    int32_t xe = 0;
+    const bool shown = sliceGrid_ != nullptr && sliceGrid_->isVisible() && sliceGrid_->isEnabled() &&
+                       sliceGrid_->showRegions && sliceGrid_->RegionSpan(selectedSlice_, xs, xe) && xe > xs;
+    sliceTransportHost_->setVisible(shown);
+    sliceTransportHost_->setEnabled(shown);
+    if (!shown) return;
+    transport->SetSliceIndex(selectedSlice_);
+    sliceTransportHost_->setRect({xs, kSliceTransportTop, xe, kSliceTransportTop + SampleSliceTransport::kHeight});
+    transport->setSize({xe - xs, SampleSliceTransport::kHeight});
     invalidateAll();
 }
 
@@ -367,7 +397,16 @@ bool WaveFormForm::onControlEvent(int32_t controlId, int32_t code, void* data)
         PlaceBoundaries();
         if (owner_ != nullptr) owner_->RefreshFromEngine();
         return true;
-    case kSliceGridId: invalidateAll(); return true;
+    case kSliceGridId: {
+        // A picked region is the selected slice; added or removed slices
+        // renumber the regions, so none stays selected.
+        const auto* notice = static_cast<const SliceGrid::Notice*>(data);
+        if (notice != nullptr && notice->kind == SliceGrid::kRegionPressed) selectedSlice_ = notice->value;
+        if (notice != nullptr && notice->kind == SliceGrid::kSlicesChanged) selectedSlice_ = -1;
+        PlaceSliceTransport();
+        invalidateAll();
+        return true;
+    }
     case kLoopsId:
         PlaceLoopTransport();
         if (owner_ != nullptr) owner_->RefreshFromEngine();
