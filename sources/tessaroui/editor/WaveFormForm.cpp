@@ -2,6 +2,9 @@
 
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -10,6 +13,7 @@
 #include "tessaroui/editor/SampleLoopTransport.h"
 #include "tessaroui/editor/SampleSliceTransport.h"
 #include "vux/core/src/containers/SubFormControl.h"
+#include "tessaroui/widgets/GraphDisplay.h"
 #include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/SampleBoundary.h"
 #include "tessaroui/widgets/SampleLoopsControl.h"
@@ -67,6 +71,12 @@ void WaveFormForm::initialize()
     getControlAs(rubberBand_, kRubberBandId);
     getControlAs(loops_, kLoopsId);
     getControlAs(sliceGrid_, kSliceGridId);
+    if (getControlAs(crossfadeGraph_, kCrossfadeGraphId)) {
+        crossfadeGraph_->setVisible(false);
+        crossfadeGraph_->fillColour = kCrossfadeFillColour;
+        crossfadeGraph_->lineColour = kCrossfadeLineColour;
+        crossfadeGraph_->bipolar = false;
+    }
     getControlAs(startBoundary_, kStartBoundaryId);
     getControlAs(endBoundary_, kEndBoundaryId);
     getControlAs(statusLabel_, kStatusLabelId);
@@ -256,12 +266,38 @@ void WaveFormForm::PlaceLoopTransport()
                        loops_->LoopSpan(*z, z->selectedLoopIdx, xs, xe);
     transportHost_->setVisible(shown);
     transportHost_->setEnabled(shown);
+    placeCrossfadeGraph(shown ? z : nullptr, xs);
     if (!shown) return;
     transport->SetLoopIndex(z->selectedLoopIdx);
     const int32_t bottom = loops_->getRect().bottom;
     transportHost_->setRect({xs, bottom - SampleLoopsControl::kTransportHeight, xe, bottom});
     transport->setSize({xe - xs, SampleLoopsControl::kTransportHeight});
     invalidateAll();
+}
+
+void WaveFormForm::placeCrossfadeGraph(const BZone* z, int32_t loopLeft)
+{
+    if (crossfadeGraph_ == nullptr) return;
+    const BLoop* loop = z != nullptr ? z->loops.GetLoop(z->selectedLoopIdx) : nullptr;
+    const BGroup* group = loop != nullptr && owner_ != nullptr && owner_->program() != nullptr
+                              ? owner_->program()->GetGroup(z->groupIndex)
+                              : nullptr;
+    const int32_t source = group != nullptr ? group->sourceMode.sourceMode : int32_t{BParSrcMode::kSampler};
+    // Only the sources that cross-fade a loop show its fade.
+    const bool fades = source == BParSrcMode::kSampler || source == BParSrcMode::kDFD || source > BParSrcMode::kLastMode;
+    const int32_t width =
+        loop != nullptr ? int32_t(float(loop->xfadeLength) * (1.0f / float(WaveViewBinding::FramesPerPixel(*z)))) : 0;
+    const bool shown = loop != nullptr && fades && width > 0;
+    crossfadeGraph_->setVisible(shown);
+    if (!shown) return;
+    const OV::GP::Rect loopsRect = loops_->getRect();
+    // A new size clears the values: the ramp is written after it.
+    crossfadeGraph_->setRect(
+        {loopLeft - width, loopsRect.top, loopLeft, loopsRect.bottom - SampleLoopsControl::kTransportHeight});
+    const int32_t count = crossfadeGraph_->ValueCount();
+    const float rise = float(std::max(count - 10, 1));
+    for (int32_t i = 0; i < count; ++i) crossfadeGraph_->SetValue(i, float(i) / rise, false);
+    crossfadeGraph_->invalidate(OV::VUX::Control::kAllDirty);
 }
 
 SampleSliceTransport* WaveFormForm::GetSliceTransport() const

@@ -22,6 +22,7 @@ class SampleSliceTransport;
 class SampleLoopsControl;
 class SliceGrid;
 class WaveFormDisplay;
+class XFadeGraph;
 
 namespace OV::VUX {
 class LabelControl;
@@ -41,6 +42,9 @@ public:
     static constexpr int32_t kDisplayId = 13;
     static constexpr int32_t kLoopTransportId = 9;
     static constexpr int32_t kSliceTransportId = 4;
+    static constexpr int32_t kCrossfadeGraphId = 10;
+    static constexpr uint32_t kCrossfadeFillColour = 0x64DBDBDB;
+    static constexpr uint32_t kCrossfadeLineColour = 0x80DBDBDB;
     static constexpr int32_t kTimeScaleHeight = 19;
     // Below the slice grid's flags: the top of the slice transport.
     static constexpr int32_t kSliceTransportTop = kTimeScaleHeight + 8;
@@ -72,7 +76,8 @@ public:
     // The overlays that stay in view while the content scrolls.
     void AnchorOverlays();
     void PlaceBoundaries();
-    // The transport over the selected loop's bottom band; hidden without one.
+    // The transport over the selected loop's bottom band, and its crossfade
+    // rising towards the loop's start; hidden without one.
     void PlaceLoopTransport();
     // The transport over the selected slice, on the slice tab; hidden
     // without one.
@@ -97,6 +102,7 @@ public:
     SampleLoopTransport* GetLoopTransport() const;
     SampleSliceTransport* GetSliceTransport() const;
     SliceGrid* GetSliceGrid() const { return sliceGrid_; }
+    XFadeGraph* GetCrossfadeGraph() const { return crossfadeGraph_; }
     // The slice region last picked in the slice grid; -1 for none.
     int32_t GetSelectedSlice() const { return selectedSlice_; }
 
@@ -106,6 +112,7 @@ private:
     void setZoom(BZone& zone, int32_t framesPerPixel);
     void scrollToFrame(int64_t frame);
     void dragTempo(const SampleTimeScale::Notice& notice);
+    void placeCrossfadeGraph(const BZone* zone, int32_t loopLeft);
 
     SampleEditorModule* owner_ = nullptr;
     WaveFormDisplay* display_ = nullptr;
@@ -113,6 +120,7 @@ private:
     RubberBandZoom* rubberBand_ = nullptr;
     SampleLoopsControl* loops_ = nullptr;
     SliceGrid* sliceGrid_ = nullptr;
+    XFadeGraph* crossfadeGraph_ = nullptr;
     SampleBoundary* startBoundary_ = nullptr;
     SampleBoundary* endBoundary_ = nullptr;
     OV::VUX::LabelControl* statusLabel_ = nullptr;
