@@ -12,6 +12,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "tessaroui/editor/SampleEditorModule.h"
+#include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -273,4 +274,6 @@ void SESampleLoop::applyEdit(int32_t controlId, bool final)
         }
     }
     if (controlId != kTuneEditId) UpdateLoopEdits(final ? 0 : controlId);
+    // The wave view shows the fade before the loop.
+    if (controlId == kXfadeEditId && owner_->GetWaveView() != nullptr) owner_->GetWaveView()->PlaceLoopTransport();
 }

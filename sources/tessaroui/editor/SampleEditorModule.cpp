@@ -18,6 +18,7 @@
 #include "tessaroui/editor/SETempoSync.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/editor/SampleLoopTransport.h"
+#include "tessaroui/editor/SampleSliceTransport.h"
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/SliceSensOverlay.h"
@@ -396,6 +397,8 @@ void SampleEditorModule::UpdatePlayCursor()
     if (play->getState() != playing) play->setState(playing);
     SampleLoopTransport* transport = waveView_ != nullptr ? waveView_->GetLoopTransport() : nullptr;
     if (transport != nullptr) transport->SetPlaying(playing != 0);
+    SampleSliceTransport* sliceTransport = waveView_ != nullptr ? waveView_->GetSliceTransport() : nullptr;
+    if (sliceTransport != nullptr) sliceTransport->SetPlaying(playing != 0);
 }
 
 bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data)

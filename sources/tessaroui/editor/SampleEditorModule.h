@@ -108,6 +108,12 @@ public:
     // looped, or the audition stopped; the loop switched off and deselected.
     void ToggleLoopPreview(int32_t loop);
     void RemoveLoop(int32_t loop);
+    // The wave view's slice transport: the slice auditioned once, or the
+    // audition stopped; the slice removed, or its lock toggled, through the
+    // view's slice grid.
+    void ToggleSlicePreview(int32_t slice);
+    void RemoveSlice(int32_t slice);
+    void ToggleSliceLock(int32_t slice);
     // Null while another tab shows.
     SESampleLoop* GetLoopPage() const { return loopPage_; }
     SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }

@@ -5,10 +5,13 @@
 
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/editing/AuditionPreview.h"
+#include "engine/face/BEngineOperations.h"
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/SelectionCtrl.h"
+#include "tessaroui/widgets/SliceGrid.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
@@ -85,4 +88,27 @@ void SampleEditorModule::SwitchToMappingEditor()
     p->editorOpenSample = 0;
     const ModuleNotification entry{GetProgramIndex(), 1};
     NotifyFormManager(&entry, true);
+}
+
+void SampleEditorModule::ToggleSlicePreview(int32_t slice)
+{
+    BEngineOperations* e = GetEngine();
+    if (e == nullptr) return;
+    if (IsPreviewPlaying(*e->GetOwnerEngine()))
+        StartPreview(kStop, -1);
+    else
+        StartPreview(kSlice, slice);
+    UpdatePlayCursor();
+}
+
+void SampleEditorModule::RemoveSlice(int32_t slice)
+{
+    SliceGrid* grid = waveView_ != nullptr ? waveView_->GetSliceGrid() : nullptr;
+    if (grid != nullptr) grid->RemoveSlice(slice);
+}
+
+void SampleEditorModule::ToggleSliceLock(int32_t slice)
+{
+    SliceGrid* grid = waveView_ != nullptr ? waveView_->GetSliceGrid() : nullptr;
+    if (grid != nullptr) grid->LockSlice(slice, true);
 }

@@ -2,13 +2,18 @@
 
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/editor/SampleLoopTransport.h"
+#include "tessaroui/editor/SampleSliceTransport.h"
 #include "vux/core/src/containers/SubFormControl.h"
+#include "tessaroui/widgets/GraphDisplay.h"
 #include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/SampleBoundary.h"
 #include "tessaroui/widgets/SampleLoopsControl.h"
@@ -66,10 +71,17 @@ void WaveFormForm::initialize()
     getControlAs(rubberBand_, kRubberBandId);
     getControlAs(loops_, kLoopsId);
     getControlAs(sliceGrid_, kSliceGridId);
+    if (getControlAs(crossfadeGraph_, kCrossfadeGraphId)) {
+        crossfadeGraph_->setVisible(false);
+        crossfadeGraph_->fillColour = kCrossfadeFillColour;
+        crossfadeGraph_->lineColour = kCrossfadeLineColour;
+        crossfadeGraph_->bipolar = false;
+    }
     getControlAs(startBoundary_, kStartBoundaryId);
     getControlAs(endBoundary_, kEndBoundaryId);
     getControlAs(statusLabel_, kStatusLabelId);
     transportHost_ = findControl(kLoopTransportId);
+    sliceTransportHost_ = findControl(kSliceTransportId);
     bindToForm(display_, *this);
     bindToForm(timeScale_, *this);
     bindToForm(loops_, *this);
@@ -133,7 +145,10 @@ void WaveFormForm::Refresh()
     const bool changed = zoneIndex != displayedZone_ || path != displayedPath_;
     displayedZone_ = zoneIndex;
     displayedPath_ = path;
-    if (changed) HideStatusMessage();
+    if (changed) {
+        HideStatusMessage();
+        selectedSlice_ = -1;
+    }
     if (changed || z->zoomScaleX < 1 || VisibleWidth() != fitWidth_) FitToSample();
     UpdateContentSize();
     if (changed) scrollToFrame(0);
@@ -194,6 +209,7 @@ void WaveFormForm::UpdateContentSize()
     AnchorOverlays();
     PlaceBoundaries();
     PlaceLoopTransport();
+    PlaceSliceTransport();
     invalidateAll();
 }
 
@@ -250,11 +266,61 @@ void WaveFormForm::PlaceLoopTransport()
                        loops_->LoopSpan(*z, z->selectedLoopIdx, xs, xe);
     transportHost_->setVisible(shown);
     transportHost_->setEnabled(shown);
+    placeCrossfadeGraph(shown ? z : nullptr, xs);
     if (!shown) return;
     transport->SetLoopIndex(z->selectedLoopIdx);
     const int32_t bottom = loops_->getRect().bottom;
     transportHost_->setRect({xs, bottom - SampleLoopsControl::kTransportHeight, xe, bottom});
     transport->setSize({xe - xs, SampleLoopsControl::kTransportHeight});
+    invalidateAll();
+}
+
+void WaveFormForm::placeCrossfadeGraph(const BZone* z, int32_t loopLeft)
+{
+    if (crossfadeGraph_ == nullptr) return;
+    const BLoop* loop = z != nullptr ? z->loops.GetLoop(z->selectedLoopIdx) : nullptr;
+    const BGroup* group = loop != nullptr && owner_ != nullptr && owner_->program() != nullptr
+                              ? owner_->program()->GetGroup(z->groupIndex)
+                              : nullptr;
+    const int32_t source = group != nullptr ? group->sourceMode.sourceMode : int32_t{BParSrcMode::kSampler};
+    // Only the sources that cross-fade a loop show its fade.
+    const bool fades = source == BParSrcMode::kSampler || source == BParSrcMode::kDFD || source > BParSrcMode::kLastMode;
+    const int32_t width =
+        loop != nullptr ? int32_t(float(loop->xfadeLength) * (1.0f / float(WaveViewBinding::FramesPerPixel(*z)))) : 0;
+    const bool shown = loop != nullptr && fades && width > 0;
+    crossfadeGraph_->setVisible(shown);
+    if (!shown) return;
+    const OV::GP::Rect loopsRect = loops_->getRect();
+    // A new size clears the values: the ramp is written after it.
+    crossfadeGraph_->setRect(
+        {loopLeft - width, loopsRect.top, loopLeft, loopsRect.bottom - SampleLoopsControl::kTransportHeight});
+    const int32_t count = crossfadeGraph_->ValueCount();
+    const float rise = float(std::max(count - 10, 1));
+    for (int32_t i = 0; i < count; ++i) crossfadeGraph_->SetValue(i, float(i) / rise, false);
+    crossfadeGraph_->invalidate(OV::VUX::Control::kAllDirty);
+}
+
+SampleSliceTransport* WaveFormForm::GetSliceTransport() const
+{
+    const auto* host = dynamic_cast<const OV::VUX::SubFormControl*>(sliceTransportHost_);
+    return host != nullptr ? dynamic_cast<SampleSliceTransport*>(host->getSubForm()) : nullptr;
+}
+
+void WaveFormForm::PlaceSliceTransport()
+{
+    SampleSliceTransport* transport = GetSliceTransport();
+    if (sliceTransportHost_ == nullptr || transport == nullptr) return;
+    transport->SetOwner(owner_);
+    int32_t xs = 0;
+    int32_t xe = 0;
+    const bool shown = sliceGrid_ != nullptr && sliceGrid_->isVisible() && sliceGrid_->isEnabled() &&
+                       sliceGrid_->showRegions && sliceGrid_->RegionSpan(selectedSlice_, xs, xe) && xe > xs;
+    sliceTransportHost_->setVisible(shown);
+    sliceTransportHost_->setEnabled(shown);
+    if (!shown) return;
+    transport->SetSliceIndex(selectedSlice_);
+    sliceTransportHost_->setRect({xs, kSliceTransportTop, xe, kSliceTransportTop + SampleSliceTransport::kHeight});
+    transport->setSize({xe - xs, SampleSliceTransport::kHeight});
     invalidateAll();
 }
 
@@ -367,7 +433,16 @@ bool WaveFormForm::onControlEvent(int32_t controlId, int32_t code, void* data)
         PlaceBoundaries();
         if (owner_ != nullptr) owner_->RefreshFromEngine();
         return true;
-    case kSliceGridId: invalidateAll(); return true;
+    case kSliceGridId: {
+        // A picked region is the selected slice; added or removed slices
+        // renumber the regions, so none stays selected.
+        const auto* notice = static_cast<const SliceGrid::Notice*>(data);
+        if (notice != nullptr && notice->kind == SliceGrid::kRegionPressed) selectedSlice_ = notice->value;
+        if (notice != nullptr && notice->kind == SliceGrid::kSlicesChanged) selectedSlice_ = -1;
+        PlaceSliceTransport();
+        invalidateAll();
+        return true;
+    }
     case kLoopsId:
         PlaceLoopTransport();
         if (owner_ != nullptr) owner_->RefreshFromEngine();

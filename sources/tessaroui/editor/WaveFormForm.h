@@ -18,9 +18,11 @@ class RubberBandZoom;
 class SampleBoundary;
 class SampleEditorModule;
 class SampleLoopTransport;
+class SampleSliceTransport;
 class SampleLoopsControl;
 class SliceGrid;
 class WaveFormDisplay;
+class XFadeGraph;
 
 namespace OV::VUX {
 class LabelControl;
@@ -39,7 +41,13 @@ public:
     static constexpr int32_t kSliceGridId = 8;
     static constexpr int32_t kDisplayId = 13;
     static constexpr int32_t kLoopTransportId = 9;
+    static constexpr int32_t kSliceTransportId = 4;
+    static constexpr int32_t kCrossfadeGraphId = 10;
+    static constexpr uint32_t kCrossfadeFillColour = 0x64DBDBDB;
+    static constexpr uint32_t kCrossfadeLineColour = 0x80DBDBDB;
     static constexpr int32_t kTimeScaleHeight = 19;
+    // Below the slice grid's flags: the top of the slice transport.
+    static constexpr int32_t kSliceTransportTop = kTimeScaleHeight + 8;
     // Below the waveform: the room of the boundary handles.
     static constexpr int32_t kBottomMargin = 11;
     static constexpr int32_t kBarThickness = 12;
@@ -68,8 +76,12 @@ public:
     // The overlays that stay in view while the content scrolls.
     void AnchorOverlays();
     void PlaceBoundaries();
-    // The transport over the selected loop's bottom band; hidden without one.
+    // The transport over the selected loop's bottom band, and its crossfade
+    // rising towards the loop's start; hidden without one.
     void PlaceLoopTransport();
+    // The transport over the selected slice, on the slice tab; hidden
+    // without one.
+    void PlaceSliceTransport();
     // Zooms so that the band (form coordinates) fills the view; a band of
     // less than kMinBand pixels steps back to the view before the last zoom.
     void ZoomToRubberBand();
@@ -88,6 +100,11 @@ public:
     SampleTimeScale* GetTimeScale() const { return timeScale_; }
     // Null without the transport's form.
     SampleLoopTransport* GetLoopTransport() const;
+    SampleSliceTransport* GetSliceTransport() const;
+    SliceGrid* GetSliceGrid() const { return sliceGrid_; }
+    XFadeGraph* GetCrossfadeGraph() const { return crossfadeGraph_; }
+    // The slice region last picked in the slice grid; -1 for none.
+    int32_t GetSelectedSlice() const { return selectedSlice_; }
 
 private:
     BZone* zone(int32_t* zoneIndex = nullptr) const;
@@ -95,6 +112,7 @@ private:
     void setZoom(BZone& zone, int32_t framesPerPixel);
     void scrollToFrame(int64_t frame);
     void dragTempo(const SampleTimeScale::Notice& notice);
+    void placeCrossfadeGraph(const BZone* zone, int32_t loopLeft);
 
     SampleEditorModule* owner_ = nullptr;
     WaveFormDisplay* display_ = nullptr;
@@ -102,10 +120,13 @@ private:
     RubberBandZoom* rubberBand_ = nullptr;
     SampleLoopsControl* loops_ = nullptr;
     SliceGrid* sliceGrid_ = nullptr;
+    XFadeGraph* crossfadeGraph_ = nullptr;
     SampleBoundary* startBoundary_ = nullptr;
     SampleBoundary* endBoundary_ = nullptr;
     OV::VUX::LabelControl* statusLabel_ = nullptr;
     OV::VUX::Control* transportHost_ = nullptr;
+    OV::VUX::Control* sliceTransportHost_ = nullptr;
+    int32_t selectedSlice_ = -1;
     int32_t displayedZone_ = -1;
     std::string displayedPath_;
     int32_t fitWidth_ = 0;

@@ -6,6 +6,7 @@
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/editor/SampleLoopTransport.h"
+#include "tessaroui/editor/SampleSliceTransport.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SETempoSync.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
@@ -81,6 +82,8 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(SampleEditorModule::kTypeName, &rackMakeForm<SampleEditorModule>);
     OV::VUX::registerFormType(WaveFormForm::kTypeName, &rackMakeForm<WaveFormForm>);
     OV::VUX::registerFormType(SampleLoopTransport::kTypeName, &rackMakeForm<SampleLoopTransport>);
+    OV::VUX::registerFormType(SampleSliceTransport::kTypeName, &rackMakeForm<SampleSliceTransport>);
+    OV::VUX::registerControlType(SampleSliceTransportSFC::kTypeName, &rackMakeControl<SampleSliceTransportSFC>);
     OV::VUX::registerFormType(QuickLoadModule::kTypeName, &rackMakeForm<QuickLoadModule>);
     OV::VUX::registerFormType(QL::QLFoldersForm::kTypeName, &rackMakeForm<QL::QLFoldersForm>);
     OV::VUX::registerControlType(QL::QLFoldersSubFormControl::TypeName(), &rackMakeControl<QL::QLFoldersSubFormControl>);

@@ -54,6 +54,9 @@ protected:
     // The values without scaling: for the editors that fill the whole buffer.
     std::vector<float>& Values() { return values_; }
     const OV::GP::Rect& GraphRect() const { return graphRect_; }
+    // For the editors that draw the curve in part of their rectangle; the
+    // values stay one column per pixel of the control.
+    void SetGraphRect(const OV::GP::Rect& rect) { graphRect_ = rect; }
 
 private:
     void drawFill(OV::UIA::Picture& picture, int32_t from, int32_t to) const;

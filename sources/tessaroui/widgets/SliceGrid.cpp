@@ -139,6 +139,15 @@ int32_t SliceGrid::regionAt(const Shown& s, Point point) const
     return -1;
 }
 
+bool SliceGrid::RegionSpan(int32_t region, int32_t& left, int32_t& right) const
+{
+    const Shown s = shown();
+    if (s.zone == nullptr || region < 0 || region + 1 >= s.zone->slices.GetCount()) return false;
+    left = rect_.left + s.zone->slices[size_t(region)].position / s.framesPerPixel;
+    right = rect_.left + s.zone->slices[size_t(region + 1)].position / s.framesPerPixel;
+    return true;
+}
+
 void SliceGrid::notify(int32_t sourceCode, void* sourceEvent, int32_t kind, int32_t value)
 {
     Notice notice{sourceCode, sourceEvent, kind, 0, value};

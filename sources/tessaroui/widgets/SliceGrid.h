@@ -68,6 +68,9 @@ public:
     int32_t RemoveSlice(int32_t index);
     // Toggles the lock; without `force` a locked slice stays locked.
     int32_t LockSlice(int32_t index, bool force);
+    // The columns (form coordinates) from slice `region` to the next one;
+    // false when the zone shows no such region.
+    bool RegionSpan(int32_t region, int32_t& left, int32_t& right) const;
 
     WaveViewBinding binding;
     int32_t pressedRegion = -1;

@@ -34,20 +34,14 @@ using namespace zq3_envelope;
 
 void ZQ3EnvelopeControl::setRect(const OV::GP::Rect& rect)
 {
-    Control::setRect(rect);
+    GraphDisplay::setRect(rect);
     // A form resized by its anchors: the areas follow at once.
     UpdateLayout();
 }
 
-void ZQ3EnvelopeControl::setVisible(bool visible)
-{
-    setEnabled(visible);
-    Control::setVisible(visible);
-}
-
 void ZQ3EnvelopeControl::attach(OV::VUX::ControlParent* parent)
 {
-    Control::attach(parent);
+    GraphDisplay::attach(parent);
     if (parent != nullptr)
         font_.resolve(parent->getFontManager());
     computeAreas();
@@ -56,7 +50,7 @@ void ZQ3EnvelopeControl::attach(OV::VUX::ControlParent* parent)
 void ZQ3EnvelopeControl::detach()
 {
     font_.release();
-    Control::detach();
+    GraphDisplay::detach();
 }
 
 void ZQ3EnvelopeControl::SetFontId(uint32_t id)
@@ -77,7 +71,7 @@ void ZQ3EnvelopeControl::computeAreas()
     } else {
         rulerRect_ = {};
     }
-    curveRows_.assign(size_t(std::max(innerRect_.width(), 0)), 0.0f);
+    SetGraphRect({innerRect_.left, innerRect_.top - 2, innerRect_.right, innerRect_.bottom});
 }
 
 void ZQ3EnvelopeControl::UpdateLayout()

@@ -7,9 +7,10 @@
 // (left button) or zooms (other buttons). The control keeps its own copy of
 // the stages: its owner copies the envelope in inside BeginUpdate/EndUpdate
 // and copies it back when it hears a change; the control never touches the
-// engine. UI thread only.
+// engine. The curve is drawn by the graph display it is built on; the rest
+// it draws itself. UI thread only.
 
-#include "vux/core/src/controls/Control.h"
+#include "tessaroui/widgets/GraphDisplay.h"
 #include "vux/resource/ResourceRef.h"
 
 #include <cstdint>
@@ -36,7 +37,7 @@ struct ZQ3Stage {
     uint8_t fixed = 0;
 };
 
-class ZQ3EnvelopeControl : public OV::VUX::Control {
+class ZQ3EnvelopeControl : public GraphDisplay {
 public:
     static constexpr const char* kTypeName = "ZQ3Envelope";
     static const char* TypeName() { return kTypeName; }
@@ -64,20 +65,14 @@ public:
     static constexpr uint32_t kPointColour = 0xFFFEFFC2;
     static constexpr uint32_t kLoopColour = 0xFFF2D649;
     static constexpr uint32_t kTickColour = 0xFF00161A;
-    // The curve area under the curve and the curve, in the panels' graph
-    // colours.
-    static constexpr uint32_t kFillColour = 0xFF494949;
-    static constexpr uint32_t kCurveColour = 0xFFE2A31C;
 
     ZQ3EnvelopeControl() { setTypeName(kTypeName); }
 
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void setRect(const OV::GP::Rect& rect) override;
-    void setVisible(bool visible) override;
     void attach(OV::VUX::ControlParent* parent) override;
     void detach() override;
     void draw(OV::UIA::Picture& picture) override;
-    bool isTransparent() const override { return true; }
 
     // The owner's side.
     void AddStage(const ZQ3Stage& stage);
@@ -170,7 +165,8 @@ private:
     int32_t insertStageAt(float t, float level);
     bool deleteStageAt(int32_t index);
 
-    void drawSegments(OV::UIA::Picture& picture, std::vector<OV::GP::Point>& handles);
+    // Writes the stages' curve into the graph's values; the curve handles.
+    void writeSegments(std::vector<OV::GP::Point>& handles);
     void drawDottedSegment(OV::UIA::Picture& picture, OV::GP::Point from, OV::GP::Point to, float curve);
     void drawLoop(OV::UIA::Picture& picture);
     void drawMarks(OV::UIA::Picture& picture, const std::vector<OV::GP::Point>& handles);
@@ -206,7 +202,5 @@ private:
     int32_t maxStages_ = 64;
     RulerLayout ruler_;
     bool busy_ = false;
-    // The curve's row per column of the curve area, as the graph draws it.
-    std::vector<float> curveRows_;
     float newStageCurve_ = 0.5f;
 };

@@ -1,5 +1,6 @@
-// The envelope editor's picture: the curve area with the stages' curve, the
-// loop, the curve handles and the points, and the ruler below it.
+// The envelope editor's picture: the curve area with the stages' curve (drawn
+// by the graph display), the loop, the curve handles and the points, and the
+// ruler below it.
 
 #include "tessaroui/widgets/ZQ3EnvelopeControl.h"
 
@@ -52,7 +53,8 @@ void ZQ3EnvelopeControl::draw(OV::UIA::Picture& picture)
     }
     if (!stages_.empty()) {
         std::vector<OV::GP::Point> handles;
-        drawSegments(picture, handles);
+        writeSegments(handles);
+        GraphDisplay::draw(picture);
         if ((flags_ & kShowLoop) != 0)
             drawLoop(picture);
         drawMarks(picture, handles);
@@ -61,11 +63,15 @@ void ZQ3EnvelopeControl::draw(OV::UIA::Picture& picture)
         drawRuler(picture);
 }
 
-void ZQ3EnvelopeControl::drawSegments(OV::UIA::Picture& picture, std::vector<OV::GP::Point>& handles)
+void ZQ3EnvelopeControl::writeSegments(std::vector<OV::GP::Point>& handles)
 {
+    std::vector<float>& values = Values();
+    // Past the last point, and wherever no segment reaches, the curve rests
+    // on the baseline.
+    std::fill(values.begin(), values.end(), Scaled(0.0f));
     const auto count = int32_t(stages_.size());
-    const int32_t width = innerRect_.width();
-    curveRows_.assign(size_t(width), float(innerRect_.bottom - 1));
+    const float height = float(innerRect_.height());
+    const OV::GP::Rect& graph = GraphRect();
     for (int32_t k = (flags_ & kStartPoint) != 0 ? 0 : 1; k < count; ++k) {
         const OV::GP::Point p0 = PointOf(k == 0 ? count : k - 1);
         const OV::GP::Point p1 = PointOf(k);
@@ -73,26 +79,20 @@ void ZQ3EnvelopeControl::drawSegments(OV::UIA::Picture& picture, std::vector<OV:
         const int32_t n = p1.x - p0.x;
         const int32_t from = std::max(p0.x, innerRect_.left);
         const int32_t to = std::min(p1.x, innerRect_.right - 1);
-        for (int32_t x = from; x <= to; ++x)
-            curveRows_[size_t(x - innerRect_.left)] =
-                float(p0.y) + ShapeAt(curve, x - p0.x, n) * float(p1.y - p0.y);
+        float previous = ShapeAt(curve, from - p0.x, n);
+        for (int32_t x = from; x <= to; ++x) {
+            const float shape = ShapeAt(curve, x - p0.x, n);
+            // A column's five values run from the previous column's height
+            // to its own.
+            for (int32_t j = 0; j < kSubSamples; ++j) {
+                const float s = previous + (shape - previous) * float(j + 1) / float(kSubSamples);
+                const float y = float(p0.y) + s * float(p1.y - p0.y);
+                values[size_t(kSubSamples * (x - graph.left) + j)] = Scaled((float(innerRect_.bottom) - y) / height);
+            }
+            previous = shape;
+        }
         handles.push_back({p0.x + n / 2, p0.y + int32_t(std::lround(float(p1.y - p0.y) * HandleBend(curve)))});
     }
-    // Past the last point the curve rests on the baseline.
-    const int32_t end = std::max(PointOf(count - 1).x + 1, innerRect_.left);
-    for (int32_t x = end; x < innerRect_.right; ++x)
-        curveRows_[size_t(x - innerRect_.left)] = float(innerRect_.bottom - 1);
-
-    // The graph: the area under the curve filled, the curve over it.
-    OV::UIA::PictureStateGuard graph(picture, {innerRect_.left, innerRect_.top - 2, innerRect_.right, innerRect_.bottom});
-    for (int32_t i = 0; i < width; ++i) {
-        const auto top = std::max(int32_t(std::lround(curveRows_[size_t(i)])), innerRect_.top - 2);
-        if (top < innerRect_.bottom - 1)
-            picture.drawVLine(innerRect_.left + i, top, innerRect_.bottom - 1 - top, kFillColour);
-    }
-    for (int32_t i = 1; i < width; ++i)
-        picture.drawLineAA(float(innerRect_.left + i - 1), curveRows_[size_t(i - 1)], float(innerRect_.left + i),
-                           curveRows_[size_t(i)], kCurveColour);
 }
 
 void ZQ3EnvelopeControl::drawDottedSegment(OV::UIA::Picture& picture, OV::GP::Point from, OV::GP::Point to,

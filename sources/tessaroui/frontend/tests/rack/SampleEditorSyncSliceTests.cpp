@@ -3,9 +3,12 @@
 // page, the grid cuts the zone into quarters, "Drag Midi to Host" writes the
 // slices as a MIDI file read back note for note and maps each slice to a key
 // that plays it; the length edits and the sync switches change the zone and
-// its group.
+// its group; the transport over a slice picked in the wave view plays,
+// locks and removes it.
 
+#include "engine/core/BEngineTypes.h"
 #include "engine/core/BInstrument.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -18,6 +21,8 @@
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/editor/SETempoSync.h"
 #include "tessaroui/editor/SampleEditorModule.h"
+#include "tessaroui/editor/SampleSliceTransport.h"
+#include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/widgets/SliceSensOverlay.h"
 #include "formats/files/BUndoBufferStore.h"
@@ -167,6 +172,30 @@ protected:
                 else
                     EXPECT_LT(db, -60.0) << kTones[t] << " Hz";
             }
+        }
+    }
+
+    // The rack's top as it paints, against its golden picture.
+    void ExpectRackGolden(const std::string& name)
+    {
+        Tick();
+        OV::UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(kEditorRackWidth, 460, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kEditorRackWidth, 460}));
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 300);
+    }
+    // A press and release at a point of the form's content, through the rack.
+    void ClickAt(VUX::Form& form, OV::GP::Point at)
+    {
+        form.formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        for (int32_t click : {OV::UIA::kButtonDown, OV::UIA::kButtonUp}) {
+            OV::UIA::MouseButtonRecord record{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, click};
+            rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
         }
     }
 
@@ -360,16 +389,6 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
         OV::UIA::MouseButtonRecord record{at.x, at.y, 0, OV::UIA::kLeftButton, click};
         rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
     };
-    const auto expectShown = [&](const std::string& name) {
-        Tick();
-        OV::UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(kEditorRackWidth, 460, true));
-        canvas.clear(0xFF000000);
-        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kEditorRackWidth, 460}));
-        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
-                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
-                                                    "tessarorack_tests", 8, 300);
-    };
 
     engine->ResetUndoHistory(0);
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
@@ -384,7 +403,7 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
     EXPECT_EQ(Program().GetZone(0)->slicerSens, 1.0f) << "cut again while dragged";
     move(52);
     EXPECT_EQ(overlay->margin, 52);
-    ASSERT_NO_FATAL_FAILURE(expectShown("sample-editor-sensitivity-dragging"));
+    ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-sensitivity-dragging"));
     button(52, OV::UIA::kButtonUp);
     const float dragged = 52.0f / 70.0f;
     EXPECT_EQ(overlay->value, dragged);
@@ -392,7 +411,7 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "one step for the drag";
     EXPECT_EQ(overlay->state, SliceSensOverlay::kIdle);
     EXPECT_EQ(overlay->lineColour, SliceSensOverlay::kLineColour);
-    ASSERT_NO_FATAL_FAILURE(expectShown("sample-editor-sensitivity-dragged"));
+    ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-sensitivity-dragged"));
 
     // Up to 1 and down to 0 with the lower line.
     const int32_t lower = r.height() - 52 - 1;
@@ -416,6 +435,90 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
     ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
     Tick();
     EXPECT_FALSE(overlay->isVisible() || overlay->isEnabled()) << "the grid is off";
+}
+
+// The grid's third quarter picked in the wave view: the transport over it
+// plays that slice once (its tone alone, silence after its 11025 frames),
+// locks and unlocks it and removes it, and gives up its controls as the
+// slice narrows.
+TEST_F(SampleEditorSyncSliceTest, TheTransportOverThePickedSlicePlaysLocksAndRemovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    Tick();
+    ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), 5);
+    WaveFormForm* view = panel->GetWaveView();
+    ASSERT_NE(view, nullptr);
+    const VUX::Control* transportHost = view->findControl(WaveFormForm::kSliceTransportId);
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(transportHost->isVisible()) << "no slice picked";
+    SampleSliceTransport* transport = view->GetSliceTransport();
+    ASSERT_NE(transport, nullptr);
+
+    const int32_t z = Program().GetZone(0)->zoomScaleX;
+    ASSERT_NO_FATAL_FAILURE(ClickAt(*view, {(2 * kSlice + 3 * kSlice) / 2 / z, WaveFormForm::kTimeScaleHeight + 40}));
+    Tick();
+    EXPECT_EQ(view->GetSelectedSlice(), 2);
+    ASSERT_TRUE(transportHost->isVisible());
+    EXPECT_EQ(transportHost->getRect().left, 2 * kSlice / z);
+    EXPECT_EQ(transportHost->getRect().right, 3 * kSlice / z);
+    EXPECT_EQ(transport->GetSliceIndex(), 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-slice-transport"));
+
+    SetPreviewVolume(*engine, 0.5f);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*transport, SampleSliceTransport::kPlayId));
+    std::vector<float> heard;
+    bool shownPlaying = false;
+    while (heard.size() < size_t(3 * kSlice)) {
+        ASSERT_TRUE(transportHost->isVisible());
+        EXPECT_TRUE(host->renderBuffer(509));
+        const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+        heard.insert(heard.end(), channel, channel + 509);
+        Tick();
+        const auto* play = dynamic_cast<const VUX::SwitchControl*>(transport->findControl(SampleSliceTransport::kPlayId));
+        shownPlaying = shownPlaying || (play != nullptr && play->getState() == 1);
+    }
+    EXPECT_TRUE(shownPlaying);
+    const double rate = engine->GetSampleRate();
+    for (size_t t = 0; t < std::size(kTones); ++t) {
+        const double db = sample_signals::ToneLevelDb(heard, kTones[t], 1000, 8000, rate);
+        if (t == 2)
+            EXPECT_GT(db, -30.0) << kTones[t] << " Hz";
+        else
+            EXPECT_LT(db, -60.0) << kTones[t] << " Hz";
+    }
+    float after = 0.0f;
+    for (size_t i = size_t(kSlice) + 2000; i < heard.size(); ++i) after = std::max(after, std::fabs(heard[i]));
+    EXPECT_LT(after, 1e-4f) << "the slice plays once";
+
+    const auto locked = [&] { return (Program().GetZone(0)->slices[2].flags & BEngineTypes::kSliceMuted) != 0; };
+    const bool before = locked();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*transport, SampleSliceTransport::kLockId));
+    EXPECT_NE(locked(), before);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*transport, SampleSliceTransport::kLockId));
+    EXPECT_EQ(locked(), before);
+
+    // The slice narrows: the lock goes below 30 pixels, play at 12.
+    struct Case {
+        int32_t width;
+        bool play, remove, lock;
+    };
+    for (const Case& c : {Case{40, true, true, true}, Case{20, true, true, false}, Case{12, false, true, false},
+                          Case{0, false, false, false}}) {
+        transport->setSize({c.width, SampleSliceTransport::kHeight});
+        EXPECT_EQ(transport->findControl(SampleSliceTransport::kPlayId)->isVisible(), c.play) << c.width;
+        EXPECT_EQ(transport->findControl(SampleSliceTransport::kRemoveId)->isVisible(), c.remove) << c.width;
+        EXPECT_EQ(transport->findControl(SampleSliceTransport::kLockId)->isVisible(), c.lock) << c.width;
+    }
+    EXPECT_EQ(transport->findControl(SampleSliceTransport::kRemoveId)->getRect().left, 0) << "alone, at the left";
+    view->PlaceSliceTransport();
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*transport, SampleSliceTransport::kRemoveId));
+    Tick();
+    EXPECT_EQ(Program().GetZone(0)->slices.GetCount(), 4);
+    EXPECT_EQ(Program().GetZone(0)->slices[2].position, 3 * kSlice);
+    EXPECT_EQ(view->GetSelectedSlice(), -1);
+    EXPECT_FALSE(transportHost->isVisible());
 }
 
 } // namespace

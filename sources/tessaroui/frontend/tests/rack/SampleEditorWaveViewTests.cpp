@@ -3,8 +3,9 @@
 // selected zone's stereo sample fitted to the view in two lanes, its loop
 // dragged at its end (the loop page follows, the audition repeats the new
 // loop), a loop drawn with the right button, the sample start dragged, the
-// rubber band zooming in and stepping back, and the selection in the zone
-// envelopes tab, each gesture through the rack's event path.
+// rubber band zooming in and stepping back, the selected loop's crossfade
+// rising before it, and the selection in the zone envelopes tab, each
+// gesture through the rack's event path.
 
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BInstrument.h"
@@ -21,6 +22,7 @@
 #include "tessaroui/editor/SampleLoopTransport.h"
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/widgets/GraphDisplay.h"
 #include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/SampleBoundary.h"
 #include "tessaroui/widgets/SampleLoopsControl.h"
@@ -351,6 +353,37 @@ TEST_F(SampleEditorWaveViewTest, TheSelectedLoopsTransportAuditionsItAndRemovesI
     EXPECT_EQ(Loop(0).mode, BLoop::kModeNone);
     EXPECT_EQ(Zone().selectedLoopIdx, -1);
     EXPECT_FALSE(host->isVisible());
+}
+
+// A crossfade typed on the loop page shows as a ramp ending at the loop's
+// start, over the loop area; the loop's start edge still drags.
+TEST_F(SampleEditorWaveViewTest, TheSelectedLoopsCrossfadeRisesToItsStart)
+{
+    XFadeGraph* graph = view->GetCrossfadeGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_FALSE(graph->isVisible()) << "no crossfade";
+    ASSERT_NE(panel->GetLoopPage(), nullptr);
+    auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->GetLoopPage()->findControl(SESampleLoop::kXfadeEditId));
+    ASSERT_NE(edit, nullptr);
+    constexpr int32_t kFade = 1400;
+    edit->setValue(VUX::AlphaNumericalValue::fromInt(kFade), true, 0, nullptr, true);
+    Tick();
+    ASSERT_EQ(Loop(0).xfadeLength, kFade);
+    ASSERT_TRUE(graph->isVisible());
+    const OV::GP::Rect r = graph->getRect();
+    EXPECT_EQ(r.right, X(kLoopStart));
+    EXPECT_EQ(r.width(), kFade / kFitZoom);
+    EXPECT_EQ(r.top, view->GetLoops()->getRect().top);
+    EXPECT_EQ(r.bottom, view->GetLoops()->getRect().bottom - SampleLoopsControl::kTransportHeight);
+    const int32_t n = graph->ValueCount();
+    ASSERT_EQ(n, 5 * r.width());
+    EXPECT_EQ(graph->StoredValue(0), 0.0f);
+    EXPECT_FLOAT_EQ(graph->StoredValue(n - 10), graph->unipolarScale);
+    ASSERT_NO_FATAL_FAILURE(ExpectViewGolden("wave-view-crossfade"));
+
+    ASSERT_NO_FATAL_FAILURE(Drag(ViewPoint(X(kLoopStart), LoopY()), ViewPoint(X(kLoopStart) + 10, LoopY())));
+    EXPECT_GT(Loop(0).start, kLoopStart);
+    EXPECT_EQ(graph->getRect().right, X(Loop(0).start));
 }
 
 TEST_F(SampleEditorWaveViewTest, ALoopTwoPixelsWideHasAFourPixelMoveBandCentredOnIt)
