@@ -245,6 +245,33 @@ BPath FindResourceFile(const std::vector<BPath>& folders, const std::string& nam
     return BPath();
 }
 
+std::filesystem::path FindLibraryFolder(const std::filesystem::path& instrumentFile)
+{
+    for (std::filesystem::path folder = instrumentFile.parent_path(); folder.has_relative_path();
+         folder = folder.parent_path())
+        if (folder.filename() == "Instruments")
+            return folder.parent_path();
+    return {};
+}
+
+BPath FindPackedResources(const std::filesystem::path& libraryFolder)
+{
+    if (libraryFolder.empty())
+        return BPath();
+    for (const auto& entry : ListFolder(libraryFolder / "Samples")) {
+        std::error_code error;
+        if (!entry.is_regular_file(error) || UpperExtension(entry.path()) != "QZR")
+            continue;
+        BPath inner;
+        inner.AddElement(kRootFolder, kPathFolder);
+        BPath packed;
+        // The folder's own existence is not asked: the lookups below it answer.
+        if (packed.MakeMonolithPath(BPath::FromFileSystemPath(entry.path()), inner))
+            return packed;
+    }
+    return BPath();
+}
+
 std::string ReadFileToString(const BPath& path)
 {
     BFile file;

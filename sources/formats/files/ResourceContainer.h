@@ -65,6 +65,13 @@ bool PackResourceContainer(const std::filesystem::path& container, const std::fi
 // has it replaced by each one in turn, any other gets them added.
 BPath FindResourceFile(const std::vector<BPath>& folders, const std::string& name, int32_t kind);
 
+// The library folder an instrument file lies in: the folder holding the
+// nearest "Instruments" folder above the file; empty outside a library.
+std::filesystem::path FindLibraryFolder(const std::filesystem::path& instrumentFile);
+// The "Resources" folder inside the packed library's resource container (the
+// first qzr file in its "Samples" folder); an empty path when it has none.
+BPath FindPackedResources(const std::filesystem::path& libraryFolder);
+
 // The whole content of a file, or of an entry inside a container; empty when
 // it cannot be read whole.
 std::string ReadFileToString(const BPath& path);
