@@ -33,14 +33,10 @@ const KindRecord* Record(int32_t kind)
     return kind >= 0 && kind < int32_t(kinds.size()) ? &kinds[size_t(kind)] : nullptr;
 }
 
+// The file layer's one rule for extensions (after the last point, upper case).
 std::string UpperExtension(const std::filesystem::path& file)
 {
-    std::string extension = file.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
-    return extension;
+    return BPath::FromFileSystemPath(file).GetExtensionUpper();
 }
 
 std::string LowerCase(std::string text)

@@ -15,14 +15,10 @@ namespace packaging {
 
 namespace {
 
+// The file layer's one rule for extensions (after the last point, upper case).
 std::string UpperExtension(const std::filesystem::path& file)
 {
-    std::string extension = file.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
-    return extension;
+    return BPath::FromFileSystemPath(file).GetExtensionUpper();
 }
 
 // True when `inner` is `outer` or lies below it (both made absolute and normal).
