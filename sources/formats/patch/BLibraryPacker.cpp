@@ -9,6 +9,8 @@
 #include "formats/files/SampleMonoliths.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
+#include "formats/patch/SnapshotFiles.h"
+#include "engine/patch/BSnapshotMetaData.h"
 
 #include <fmt/format.h>
 
@@ -197,8 +199,24 @@ void BLibraryPacker::PackSamples(const std::vector<std::filesystem::path>& refer
     RemoveStaleSampleParts(destination_, baseName, int32_t(plan.parts.size()));
 }
 
+// Each snapshot below the source's "Snapshots" with the file name of the
+// instrument it belongs to; snapshots of no instrument are left out.
+std::vector<std::pair<std::filesystem::path, std::string>> BLibraryPacker::CollectSnapshots()
+{
+    std::vector<std::pair<std::filesystem::path, std::string>> snapshots;
+    for (const std::filesystem::path& snapshot : CollectFiles(source_ / "Snapshots", {"QZSN"})) {
+        BSnapshotMetaData record;
+        std::filesystem::path instrument;
+        if (ReadSnapshotMetaData(FaceOf(engine_), BPath::FromFileSystemPath(snapshot), record) &&
+            record.instrumentPath.ToFileSystemPath(instrument) && !instrument.filename().empty())
+            snapshots.emplace_back(snapshot, instrument.filename().string());
+    }
+    return snapshots;
+}
+
 void BLibraryPacker::ResaveInstruments(const std::vector<std::filesystem::path>& instruments)
 {
+    const std::vector<std::pair<std::filesystem::path, std::string>> snapshots = CollectSnapshots();
     for (const std::filesystem::path& instrument : instruments) {
         const int32_t loaded = LoadPatch(&engine_, kWorkspace, -1, BPath::FromFileSystemPath(instrument), true, false,
                                          false, true, false, nullptr);
@@ -218,8 +236,20 @@ void BLibraryPacker::ResaveInstruments(const std::vector<std::filesystem::path>&
         settings.useSampleMap = true;
         settings.sampleMap = &sampleLocations_;
         std::string failed;
-        if (SavePatch(settings, &failed) != PatchSaver::kSaved)
+        if (SavePatch(settings, &failed) != PatchSaver::kSaved) {
             failures_.push_back(fmt::format("The instrument \"{}\" could not be saved: {}", target.string(), failed));
+            continue;
+        }
+        // Its snapshots, saved over the instrument as it is now (packed).
+        for (const auto& [snapshot, owner] : snapshots) {
+            if (owner != instrument.filename().string())
+                continue;
+            const std::filesystem::path packed = destination_ / snapshot.lexically_relative(source_);
+            std::filesystem::create_directories(packed.parent_path(), error);
+            if (LoadSnapshot(FaceOf(engine_), BPath::FromFileSystemPath(snapshot), kWorkspace) != 0 ||
+                SaveSnapshot(FaceOf(engine_), BPath::FromFileSystemPath(packed), kWorkspace) != 0)
+                failures_.push_back(fmt::format("The snapshot \"{}\" could not be packed.", snapshot.string()));
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BEngine;
@@ -61,6 +62,7 @@ private:
                       const std::vector<std::filesystem::path>& referenced);
     void PackResources(const std::string& baseName);
     void PackSamples(const std::vector<std::filesystem::path>& referenced, const std::string& baseName);
+    std::vector<std::pair<std::filesystem::path, std::string>> CollectSnapshots();
     void ResaveInstruments(const std::vector<std::filesystem::path>& instruments);
 
     BEngine& engine_;

@@ -5,7 +5,9 @@
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "formats/files/BFolderIterator.h"
+#include "engine/patch/BSnapshotMetaData.h"
 #include "formats/patch/BLibraryPacker.h"
+#include "formats/patch/SnapshotFiles.h"
 
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
@@ -89,6 +91,12 @@ TEST_F(LibraryPacker, PackedInstrumentsSoundTheSameFromTheMonoliths)
     const std::vector<float> low = Play("Src/Instruments/low.qzi");
     ASSERT_GT(*std::max_element(tone.begin(), tone.end()), 0.05f);
     ASSERT_GT(*std::max_element(low.begin(), low.end()), 0.05f);
+    // A snapshot of the tone, and one of an instrument the library lacks.
+    OpenWithPatch("Src/Instruments/Keys/tone.qzi", float(kRate));
+    fs::create_directories(folder_.path() / "Src/Snapshots/tone");
+    ASSERT_EQ(SaveSnapshot(*rack_, PathOf("Src/Snapshots/tone/Bright.qzsn"), 0), 0);
+    rack_->GetProgram(0)->filePath = PathOf("Src/Instruments/other.qzi");
+    ASSERT_EQ(SaveSnapshot(*rack_, PathOf("Src/Snapshots/tone/Stray.qzsn"), 0), 0);
     std::vector<packaging::PackagingStatus> heard;
     packer_->SetStatusListener([&](const packaging::PackagingStatus& status) { heard.push_back(status); });
     // Stale parts of an earlier, larger run of the name go.
@@ -102,6 +110,10 @@ TEST_F(LibraryPacker, PackedInstrumentsSoundTheSameFromTheMonoliths)
     EXPECT_EQ(Listed("Dest/Samples/Lib_RC.qzr", "Resources"), std::vector<std::string>{"scripts"});
     EXPECT_FALSE(fs::exists(folder_.path() / "Dest/Samples/Lib_4.qzx"));
     EXPECT_EQ(scratch_->GetProgram(0), nullptr);
+    BSnapshotMetaData snapshot;
+    ASSERT_TRUE(ReadSnapshotMetaData(*rack_, PathOf("Dest/Snapshots/tone/Bright.qzsn"), snapshot));
+    EXPECT_EQ(snapshot.instrumentPath.ToFileSystemPath().filename(), "tone.qzi");
+    EXPECT_FALSE(fs::exists(folder_.path() / "Dest/Snapshots/tone/Stray.qzsn"));
 
     // The source goes: the destination plays on its own.
     fs::rename(folder_.path() / "Src", folder_.path() / "Gone");
