@@ -116,6 +116,8 @@ void BLibraryPacker::Pack()
     PackSamples(referenced, baseName);
     if (failures_.empty())
         ResaveInstruments(instruments);
+    // The locations name this run's monoliths only: nothing keeps them after it.
+    sampleLocations_.clear();
     FaceOf(engine_).EraseMulti();
     if (failures_.empty())
         ReportStatus(PackagingStatus::kSucceeded, "Packaging successful");

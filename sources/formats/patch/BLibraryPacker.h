@@ -72,7 +72,7 @@ private:
     std::string monolithName_;
     uint64_t sampleMonolithLimit_;
     // Source sample (its path text) -> where it lies in a sample monolith;
-    // filled by each run and cleared before the next.
+    // filled during a run only.
     std::map<std::string, BPath> sampleLocations_;
     std::vector<std::string> failures_;
     PackagingStatus status_;
