@@ -92,7 +92,7 @@ std::string CommandLine::Usage(std::string_view program)
         "usage: {0} [--device NAME] [--follow midi|link|none] [--midi-out NAME]\n"
         "       {1} [--clock-out | --no-clock-out] [--add-library NUMBER]\n"
         "       {1} [INSTRUMENT-OR-MULTI]\n"
-        "       {0} --pack-library SOURCE DESTINATION NAME [--monolith-name NAME]\n"
+        "       {0} [--pack-library SOURCE DESTINATION NAME] [--monolith-name NAME]\n"
         "       {0} --list-devices | --version | --help\n"
         "\n"
         "Plays the instrument or multi (.qzi, .qzm, .qzb, .qzg) from MIDI on the audio\n"

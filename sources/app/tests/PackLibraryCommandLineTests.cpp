@@ -29,7 +29,7 @@ TEST(PackLibraryCommandLine, ParsesTheFoldersAndNames)
     EXPECT_EQ(line.packMonolithName, "Keys");
     const char* shortLine[] = {"tessaro", "--pack-library", "src", "dest"};
     EXPECT_EQ(int(CommandLine::Parse(4, shortLine).action), int(CommandLine::Action::kWrong));
-    EXPECT_NE(CommandLine::Usage("tessaro").find("--pack-library SOURCE DESTINATION NAME"), std::string::npos);
+    EXPECT_NE(CommandLine::Usage("tessaro").find("[--pack-library SOURCE DESTINATION NAME]"), std::string::npos);
 }
 
 TEST(PackLibraryCommandLine, PacksHeadlessAndSaysWhatFailed)

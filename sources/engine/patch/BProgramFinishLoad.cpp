@@ -174,7 +174,7 @@ void BProgram::LocateInstrumentResources(const BPath& instrumentFolder)
                          : sourceFile.IsEmpty()      ? BPath()
                                                      : sourceFile.GetFolder();
     if (!folder.IsEmpty() && folder.ToFileSystemPath(candidate)) {
-        libraryFolder = resources::FindLibraryFolder(candidate / "instrument");
+        libraryFolder = resources::FindLibraryFolder(candidate);
         candidate /= "Resources";
         if (IsExistingFolder(candidate))
             resourcesPath = BPath::FromFileSystemPath(candidate, true);

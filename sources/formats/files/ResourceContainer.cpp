@@ -241,9 +241,9 @@ BPath FindResourceFile(const std::vector<BPath>& folders, const std::string& nam
     return BPath();
 }
 
-std::filesystem::path FindLibraryFolder(const std::filesystem::path& instrumentFile)
+std::filesystem::path FindLibraryFolder(const std::filesystem::path& instrumentFolder)
 {
-    for (std::filesystem::path folder = instrumentFile.parent_path(); folder.has_relative_path();
+    for (std::filesystem::path folder = instrumentFolder.lexically_normal(); folder.has_relative_path();
          folder = folder.parent_path())
         if (folder.filename() == "Instruments")
             return folder.parent_path();

@@ -65,9 +65,9 @@ bool PackResourceContainer(const std::filesystem::path& container, const std::fi
 // has it replaced by each one in turn, any other gets them added.
 BPath FindResourceFile(const std::vector<BPath>& folders, const std::string& name, int32_t kind);
 
-// The library folder an instrument file lies in: the folder holding the
-// nearest "Instruments" folder above the file; empty outside a library.
-std::filesystem::path FindLibraryFolder(const std::filesystem::path& instrumentFile);
+// The library folder an instrument folder lies in: the folder holding the
+// nearest "Instruments" folder at or above it; empty outside a library.
+std::filesystem::path FindLibraryFolder(const std::filesystem::path& instrumentFolder);
 // The "Resources" folder inside the packed library's resource container (the
 // first qzr file in its "Samples" folder); an empty path when it has none.
 BPath FindPackedResources(const std::filesystem::path& libraryFolder);
