@@ -175,6 +175,9 @@ private:
     bool OpenMainWindow();
     // --add-library: the installed library joins the libraries list; told on the terminal.
     void AddLibraryOfCommandLine(uint32_t number);
+    // --pack-library: the status printed, failures on the error output; true
+    // when everything was packed.
+    bool PackLibraryOfCommandLine();
     void CloseMainWindow();
     // The least main panel, hosted by the rack, takes its parameters.
     // The close box: may the program close, and where the window was.

@@ -125,7 +125,8 @@ bool BAppModule::prepare(int argc, char** argv)
         programName_ = argv[0];
     const char* fileWhenNoneNamed = std::getenv(CommandLine::kFileWhenNoneNamedVariable);
     command_ = CommandLine::Parse(argc, argv, fileWhenNoneNamed != nullptr ? fileWhenNoneNamed : "");
-    if (command_.action != CommandLine::Action::kPlay && command_.action != CommandLine::Action::kListDevices)
+    if (command_.action != CommandLine::Action::kPlay && command_.action != CommandLine::Action::kListDevices &&
+        command_.action != CommandLine::Action::kPackLibrary)
         return false;
     OpenApplicationSettingsStore();
     SetApplicationNameBuffers(BApp::kUsageApplicationKey, "");

@@ -2,6 +2,7 @@
 // line and the stop.
 
 #include "app/BApp.h"
+#include "formats/patch/BLibraryPacker.h"
 
 #include "abframework/InterfaceHAF.h"
 #include "app/AppFeatureSwitches.h"
@@ -110,6 +111,11 @@ bool BApp::start()
         exitCode_ = 0;
         return false;
     }
+    // Before any audio: the packer's workspace is the rack's empty slot 0.
+    if (command_.action == CommandLine::Action::kPackLibrary) {
+        exitCode_ = PackLibraryOfCommandLine() ? 0 : 1;
+        return false;
+    }
     // Nothing is started or saved for a name that means no device.
     if (!command_.device.empty() && FindAudioDevices(*GetInterface(), command_.device).empty()) {
         fmt::print(stderr, "{}: no audio device or driver is called \"{}\". The audio devices are:\n{}", kProductName,
@@ -165,6 +171,22 @@ bool BApp::start()
     std::fflush(stdout);
     exitCode_ = 0;
     return true;
+}
+
+bool BApp::PackLibraryOfCommandLine()
+{
+    packaging::BLibraryPacker packer(*rack_->Engine().GetOwnerEngine());
+    packer.SetSourceFolder(BPath::FromFileSystemPath(command_.packSource, true));
+    packer.SetDestinationFolder(BPath::FromFileSystemPath(command_.packDestination, true));
+    packer.SetLibraryName(command_.packLibraryName);
+    packer.SetMonolithName(command_.packMonolithName);
+    packer.Pack();
+    const packaging::PackagingStatus& status = packer.GetStatus();
+    const bool packed = status.code == packaging::PackagingStatus::kSucceeded;
+    fmt::print(packed ? stdout : stderr, "{}\n", status.text);
+    for (const std::string& failure : packer.GetFailures())
+        fmt::print(stderr, "{}\n", failure);
+    return packed;
 }
 
 void BApp::AddLibraryOfCommandLine(uint32_t number)

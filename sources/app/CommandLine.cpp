@@ -58,6 +58,18 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv, std::string_vi
             if (!digits || value < 10)
                 return wrong(fmt::format("--add-library takes a library number from 10 to 999, not {}", number));
             line.addLibrary = value;
+        } else if (word == "--pack-library") {
+            if (i + 3 >= argc)
+                return wrong("--pack-library needs the source library folder, the destination folder and the "
+                             "library's name");
+            line.action = Action::kPackLibrary;
+            line.packSource = argv[++i];
+            line.packDestination = argv[++i];
+            line.packLibraryName = argv[++i];
+        } else if (word == "--monolith-name") {
+            if (i + 1 == argc)
+                return wrong("--monolith-name needs the base name of the sample monoliths");
+            line.packMonolithName = argv[++i];
         } else if (word == "--clock-out" || word == "--no-clock-out") {
             line.clockOut = word == "--clock-out" ? ClockOut::kOn : ClockOut::kOff;
         } else if (word.size() > 1 && word.starts_with("-")) {
@@ -80,6 +92,7 @@ std::string CommandLine::Usage(std::string_view program)
         "usage: {0} [--device NAME] [--follow midi|link|none] [--midi-out NAME]\n"
         "       {1} [--clock-out | --no-clock-out] [--add-library NUMBER]\n"
         "       {1} [INSTRUMENT-OR-MULTI]\n"
+        "       {0} [--pack-library SOURCE DESTINATION NAME] [--monolith-name NAME]\n"
         "       {0} --list-devices | --version | --help\n"
         "\n"
         "Plays the instrument or multi (.qzi, .qzm, .qzb, .qzg) from MIDI on the audio\n"
@@ -115,6 +128,13 @@ std::string CommandLine::Usage(std::string_view program)
         "                   add the installed library with this number (10 to 999,\n"
         "                   as its installer registered it) to the libraries tab,\n"
         "                   or bring it back when it was removed from there.\n"
+        "  --pack-library SOURCE DESTINATION NAME\n"
+        "                   pack the library folder SOURCE (its Instruments, Samples\n"
+        "                   and Resources) into the folder DESTINATION, outside it:\n"
+        "                   the instruments saved again, their samples in the sample\n"
+        "                   monoliths NAME_0.qzx, NAME_1.qzx ... (or those of\n"
+        "                   --monolith-name) and the resources in NAME_RC.qzr; then\n"
+        "                   end, 0 when everything was packed.\n"
         "  --list-devices   list the audio and MIDI devices and which are saved,\n"
         "                   without playing.\n"
         "  --version        print the version.\n"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 struct CommandLine {
-    enum class Action { kPlay, kHelp, kVersion, kListDevices, kWrong };
+    enum class Action { kPlay, kHelp, kVersion, kListDevices, kPackLibrary, kWrong };
     // --follow: whose tempo and song position the program follows.
     enum class Follow { kSaved, kNone, kMidiClock, kLink };
     // --clock-out, --no-clock-out: whether MIDI clock goes to the MIDI outputs.
@@ -21,6 +21,12 @@ struct CommandLine {
     // --add-library NUMBER: the installed library with this number (10 to 999)
     // joins the libraries tab; 0 when not asked.
     uint32_t addLibrary = 0;
+    // --pack-library SOURCE DESTINATION NAME [--monolith-name NAME]: the
+    // library folder packed into the destination, then the program ends.
+    std::string packSource;
+    std::string packDestination;
+    std::string packLibraryName;
+    std::string packMonolithName;
     std::string error;  // what is wrong with the line (kWrong)
 
     // Where a line that names no instrument or multi finds the one to play

@@ -5,6 +5,7 @@
 #include "engine/core/BEngine.h"
 
 #include "engine/patch/BProgram.h"
+#include "formats/files/ResourceContainer.h"
 #include "script/ScriptHost.h"
 
 #include <filesystem>
@@ -27,19 +28,19 @@ bool IsFile(const std::filesystem::path& path)
 // ending; empty when there is none.
 BPath FindResourcePicture(const BProgram& program, const std::string& name)
 {
-    std::filesystem::path folder;
-    if (name.empty() || program.resourcesPath.IsEmpty() || !program.resourcesPath.ToFileSystemPath(folder))
-        return BPath();
     // A name is a file name: nothing that climbs out of the pictures.
     const std::filesystem::path relative(name);
-    if (relative.has_parent_path() || relative.is_absolute())
+    if (name.empty() || relative.has_parent_path() || relative.is_absolute())
         return BPath();
-    for (const std::string& candidate : {name, name + ".png"}) {
-        const std::filesystem::path path = folder / "pictures" / candidate;
-        if (IsFile(path))
-            return BPath::FromFileSystemPath(path);
-    }
-    return BPath();
+    std::filesystem::path folder;
+    if (!program.resourcesPath.IsEmpty() && program.resourcesPath.ToFileSystemPath(folder))
+        for (const std::string& candidate : {name, name + ".png"}) {
+            const std::filesystem::path path = folder / "pictures" / candidate;
+            if (IsFile(path))
+                return BPath::FromFileSystemPath(path);
+        }
+    // A packed library's pictures lie in its resource container.
+    return resources::FindResourceFile(program.resourceFolders, name, resources::kPicture);
 }
 
 } // namespace engine_instrument_texts

@@ -13,6 +13,7 @@
 #include "engine/patch/BZone.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/DatabaseFolders.h"
+#include "formats/files/ResourceContainer.h"
 #include "memory/SampleMemory.h"
 
 #include <algorithm>
@@ -309,7 +310,15 @@ bool BEngine::ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, s
             text += '\n';
         return true;
     }
-    return false;
+    // A packed library keeps its scripts in its resource container.
+    const BPath packed = resources::FindResourceFile(program->resourceFolders, slot->linkedFileName, resources::kScript);
+    std::string read = resources::ReadFileToString(packed);
+    if (read.empty() || read.size() > kLinkedScriptLimit)
+        return false;
+    if (read.back() != '\n')
+        read += '\n';
+    text = std::move(read);
+    return true;
 }
 
 int32_t BEngine::CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files)

@@ -18,6 +18,16 @@ bool IsFile(const std::filesystem::path& path)
 BPath FindInContainer(const BPath& response, const BPath& container)
 {
     std::filesystem::path file, folder;
+    if (container.GetType() == BPath::kTypeMonolith) {
+        // A packed library's resources: the responses are sample items of its "ir_samples" folder.
+        if (!response.ToFileSystemPath(file) || file.filename().empty())
+            return BPath();
+        BPath inner;
+        inner.AddElement(kImpulseFolder, kPathFolder);
+        inner.AddElement(file.filename().string(), kPathFile);
+        BPath found = container;
+        return found.Append(inner) && found.Exists() ? found : BPath();
+    }
     if (!response.ToFileSystemPath(file) || !container.ToFileSystemPath(folder) || file.filename().empty())
         return BPath();
     for (const std::filesystem::path& candidate : {folder / kImpulseFolder / file.filename(), folder / file.filename()})

@@ -476,7 +476,7 @@ public:
     void ReresolveImpulseResponses();
     // The "Resources" folder in `instrumentFolder` (the source file's folder
     // when empty), else the one of the instrument's installed library; empty
-    // when neither exists.
+    // when neither exists. The folder list adds the library's packed resources.
     void LocateInstrumentResources(const BPath& instrumentFolder);
     // The icon path of a library instrument (empty for one outside a library).
     BPath FindInstrumentIcon() const;
@@ -507,8 +507,11 @@ public:
                                     int64_t modificationTime);
     static void SetLoadedReporter(LoadedReporter reporter);
     void ReportLoaded() const;
-    // Where the instrument's resources were found; empty when nowhere.
+    // Where the instrument's loose resources were found; empty when nowhere.
     BPath resourcesPath;
+    // Where its resources are looked for, in order: the loose folder, then
+    // the "Resources" folder inside its library's resource container.
+    std::vector<BPath> resourceFolders;
 
 private:
     using PooledList = BPoolVector<int32_t>;

@@ -12,6 +12,7 @@
 #include "engine/parameters/ParameterAppliesToModule.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BLibraryInfo.h"
+#include "formats/files/ResourceContainer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -147,33 +148,49 @@ void BProgram::ReresolveImpulseResponses()
             return;
         if (!folder.IsEmpty())
             irc.impulseResponse.MakeAbsolute(folder);
-        if (BParFX::ResolveImpulseFile(irc, resourcesPath))
-            LoadImpulseResponse(irc);
+        // The loose resources first, then the packed ones; the last try
+        // leaves an unresolved reference as the resolver leaves it.
+        const BPath response = irc.impulseResponse;
+        const BPath alternative = irc.alternativePath;
+        const std::vector<BPath> folders = resourceFolders.empty() ? std::vector<BPath>{BPath()} : resourceFolders;
+        for (const BPath& resources : folders) {
+            irc.impulseResponse = response;
+            irc.alternativePath = alternative;
+            if (BParFX::ResolveImpulseFile(irc, resources)) {
+                LoadImpulseResponse(irc);
+                return;
+            }
+        }
     });
 }
 
 void BProgram::LocateInstrumentResources(const BPath& instrumentFolder)
 {
     resourcesPath.Clear();
+    resourceFolders.clear();
     std::filesystem::path candidate;
+    std::filesystem::path libraryFolder;
     const BPath folder = !instrumentFolder.IsEmpty() ? instrumentFolder
                          : sourceFile.IsEmpty()      ? BPath()
                                                      : sourceFile.GetFolder();
     if (!folder.IsEmpty() && folder.ToFileSystemPath(candidate)) {
-        candidate /= "Resources";
-        if (IsExistingFolder(candidate)) {
-            resourcesPath = BPath::FromFileSystemPath(candidate, true);
-            return;
-        }
-    }
-    if (libraryID == 0)
-        return;
-    const BLibraryInfo* library = BLibraryInfo::Find(libraryID, 0);
-    if (library != nullptr && library->GetContentFolder().ToFileSystemPath(candidate)) {
+        libraryFolder = resources::FindLibraryFolder(candidate);
         candidate /= "Resources";
         if (IsExistingFolder(candidate))
             resourcesPath = BPath::FromFileSystemPath(candidate, true);
     }
+    const BLibraryInfo* library = libraryID != 0 ? BLibraryInfo::Find(libraryID, 0) : nullptr;
+    if (library != nullptr && library->GetContentFolder().ToFileSystemPath(candidate)) {
+        if (libraryFolder.empty())
+            libraryFolder = candidate;
+        candidate /= "Resources";
+        if (resourcesPath.IsEmpty() && IsExistingFolder(candidate))
+            resourcesPath = BPath::FromFileSystemPath(candidate, true);
+    }
+    if (!resourcesPath.IsEmpty())
+        resourceFolders.push_back(resourcesPath);
+    if (const BPath packed = resources::FindPackedResources(libraryFolder); !packed.IsEmpty())
+        resourceFolders.push_back(packed);
 }
 
 BPath BProgram::FindInstrumentIcon() const

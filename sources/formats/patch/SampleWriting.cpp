@@ -107,12 +107,14 @@ void ReportSample(VUXProgressDialogFrontend& progress, bool compress, int32_t i,
 bool CopyOrEncode(const BSample& sample, const BPath& source, const BPath& target, bool monolith, bool compress,
                   bool useSampleMap)
 {
+    // A mapped target that is there already (a packed library's sample
+    // inside its monolith, no folder on disk) is kept as it is.
+    if (useSampleMap && target.Exists() && !NeedsSampleReencoding(source, monolith, compress))
+        return true;
     if (!EnsureFolderOf(target))
         return false;
     if (NeedsSampleReencoding(source, monolith, compress))
         return WriteSampleFile(sample, target, compress, useSampleMap);
-    if (useSampleMap && target.Exists())
-        return true;
     return CopyFileFrom(target, source);
 }
 

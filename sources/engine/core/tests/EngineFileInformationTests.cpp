@@ -5,6 +5,7 @@
 #include "engine/parblocks/BParScript.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "formats/files/BPath.h"
+#include "formats/files/ResourceContainer.h"
 #include "script/BScriptParser.h"
 
 #include "TempFolder.h"
@@ -105,6 +106,52 @@ TEST_F(EngineFileInformation, LinkedScriptIsReadFromTheScriptFolder)
         EXPECT_EQ(text, "kept") << name;
     }
     EXPECT_FALSE(rack_->ReadLinkedScriptSource(index, 99, text));
+}
+
+// An instrument of a packed library reads its linked script from the
+// library's resource container when no loose resources lie beside it; loose
+// ones, once there, come first.
+TEST_F(EngineFileInformation, LinkedScriptIsReadFromThePackedResources)
+{
+    const std::filesystem::path library = folder_.path() / "Library";
+    WriteText(folder_.path() / "Authoring/Resources/scripts/linked.txt", "on init\ndeclare $packed := 3\nend on");
+    WriteText(folder_.path() / "Authoring/Resources/pictures/back.txt", "Has Alpha Channel: yes");
+    WriteText(folder_.path() / "Authoring/Resources/pictures/back.png", "picture bytes");
+    resources::PackReport report;
+    std::filesystem::create_directories(library / "Samples");
+    ASSERT_TRUE(resources::PackResourceContainer(library / "Samples" / "Lib_RC.qzr",
+                                                 folder_.path() / "Authoring/Resources", report))
+        << report.Text();
+    std::filesystem::create_directories(library / "Instruments" / "Keys");
+    program_->filePath = BPath::FromFileSystemPath(library / "Instruments" / "Keys" / "piano.qzi");
+    program_->LocateInstrumentResources(BPath::FromFileSystemPath(library / "Instruments" / "Keys", true));
+    EXPECT_TRUE(program_->resourcesPath.IsEmpty());
+    ASSERT_EQ(program_->resourceFolders.size(), 1u);
+
+    const int32_t index = program_->GetProgramIndex();
+    BParScript* slot = program_->GetScriptSlot(0);
+    slot->linkedFileName = "linked.txt";
+    std::string text;
+    ASSERT_TRUE(rack_->ReadLinkedScriptSource(index, 0, text));
+    EXPECT_EQ(text, "on init\ndeclare $packed := 3\nend on\n");
+    slot->applyPending = true;
+    rack_->RecompileScripts(index, false);
+    ASSERT_NE(program_->GetScriptEngine(0), nullptr);
+    int32_t value = 0;
+    EXPECT_TRUE(program_->GetScriptEngine(0)->ReadIntByName("$packed", 0, value));
+    EXPECT_EQ(value, 3);
+    slot->linkedFileName = "missing.txt";
+    EXPECT_FALSE(rack_->ReadLinkedScriptSource(index, 0, text));
+    // The wallpaper a script names is shown from the container.
+    rack_->SetWallpaper(index, "back");
+    EXPECT_EQ(resources::ReadFileToString(program_->wallpaperShown), "picture bytes");
+
+    WriteText(library / "Instruments" / "Keys" / "Resources" / "scripts" / "linked.txt", "on init\nend on\n");
+    program_->LocateInstrumentResources(BPath::FromFileSystemPath(library / "Instruments" / "Keys", true));
+    EXPECT_EQ(program_->resourceFolders.size(), 2u);
+    slot->linkedFileName = "linked.txt";
+    ASSERT_TRUE(rack_->ReadLinkedScriptSource(index, 0, text));
+    EXPECT_EQ(text, "on init\nend on\n");
 }
 
 } // namespace engine_file_information_test

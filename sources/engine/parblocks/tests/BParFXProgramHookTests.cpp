@@ -1,5 +1,6 @@
 #include "engine/core/BInstrument.h"
 #include "engine/parblocks/BParFX.h"
+#include "formats/files/ResourceContainer.h"
 #include "engine/parblocks/tests/ChunkTestStream.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -221,5 +222,21 @@ TEST(BParFXImpulseResponse, AMissingResponseIsLookedForInTheContainerAndItsRefer
         EXPECT_EQ(irc.alternativePath, at(c.stored));
         irc.SetImpulseResponse(at("stored/here.wav"), false);
         EXPECT_TRUE(irc.alternativePath.IsEmpty());
+    }
+
+    // Packed, the response is found in the container's "ir_samples" folder only.
+    resources::PackReport report;
+    std::filesystem::create_directories(root / "Lib/Samples");
+    ASSERT_TRUE(resources::PackResourceContainer(root / "Lib/Samples/Lib_RC.qzr", root / "Resources", report))
+        << report.Text();
+    const BPath packedResources = resources::FindPackedResources(root / "Lib");
+    ASSERT_FALSE(packedResources.IsEmpty());
+    for (const char* name : {"gone/both.wav", "gone/top.wav"}) {
+        BParFXIRC irc;
+        irc.SetDefaults();
+        irc.SetImpulseResponse(at(name), true);
+        const bool inFolder = std::string(name) == "gone/both.wav";
+        EXPECT_EQ(BParFX::ResolveImpulseFile(irc, packedResources), inFolder) << name;
+        EXPECT_EQ(resources::ReadFileToString(irc.impulseResponse), inFolder ? "x" : "") << name;
     }
 }
