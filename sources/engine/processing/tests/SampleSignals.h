@@ -56,6 +56,20 @@ inline Signal Sine(int64_t frames, double rate, double frequency, double level)
     return signal;
 }
 
+// One channel of tones one after another, `framesEach` frames each, every
+// tone's phase running on from the start of the signal (no click between).
+template <typename Frequencies>
+inline Signal ToneSequence(const Frequencies& frequencies, int64_t framesEach, double rate, double level)
+{
+    Signal signal(1);
+    for (const double hz : frequencies) {
+        const int64_t from = int64_t(signal[0].size());
+        for (int64_t f = from; f < from + framesEach; ++f)
+            signal[0].push_back(float(level * std::sin(2.0 * M_PI * hz * double(f) / rate)));
+    }
+    return signal;
+}
+
 // The peak of frames [first, last) in dB below full scale.
 inline double PeakDb(const std::vector<float>& channel, size_t first, size_t last)
 {

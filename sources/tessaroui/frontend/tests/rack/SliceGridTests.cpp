@@ -100,12 +100,7 @@ protected:
         BProgram* program = scratch.GetRack()->CreateProgram(0);
         ASSERT_NE(program, nullptr);
         ASSERT_EQ(program->AddGroup(), 0);
-        sample_signals::Signal tones(1);
-        for (const double hz : kTones) {
-            const std::vector<float> tone = sample_signals::Sine(4 * kSlice, 44100.0, hz, 0.25)[0];
-            const auto from = tone.begin() + std::ptrdiff_t(tones[0].size());
-            tones[0].insert(tones[0].end(), from, from + kSlice);
-        }
+        const sample_signals::Signal tones = sample_signals::ToneSequence(kTones, kSlice, 44100.0, 0.25);
         const std::filesystem::path wav = folder.path() / "tones.wav";
         sample_signals::WriteWav(wav, tones, 44100.0);
         BZone* zone = program->GetZone(program->AddZone(0));
