@@ -62,11 +62,10 @@ int32_t switchDefinedLoopsOn(BEngineOperations& engine, int32_t programIndex, in
 void SampleEditorModule::ActivateLoop(int32_t loop)
 {
     BEngineOperations* e = GetEngine();
-    BProgram* p = program();
-    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    int32_t zoneIndex = -1;
+    BZone* zone = selectedZone(&zoneIndex);
     if (e == nullptr || zone == nullptr || zone->GetSample() == nullptr) return;
     const int32_t index = GetProgramIndex();
-    const int32_t zoneIndex = p->selectedZoneIndex;
     // Any number but a loop's means all of them.
     const bool all = zone->loops.GetLoop(loop) == nullptr;
     {
@@ -90,11 +89,10 @@ void SampleEditorModule::DeactivateLoop(int32_t loop)
         return;
     }
     BEngineOperations* e = GetEngine();
-    BProgram* p = program();
-    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    int32_t zoneIndex = -1;
+    BZone* zone = selectedZone(&zoneIndex);
     if (e == nullptr || zone == nullptr || zone->GetSample() == nullptr) return;
     const int32_t index = GetProgramIndex();
-    const int32_t zoneIndex = p->selectedZoneIndex;
     {
         BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopType, zoneIndex, -1);
         for (int32_t n = 0; n < BLoopArray::kLoopCount; ++n) {
@@ -112,12 +110,12 @@ void SampleEditorModule::DeactivateLoop(int32_t loop)
 void SampleEditorModule::SetCurrentLoopStart(int32_t start, bool grid, bool deferred)
 {
     BEngineOperations* e = GetEngine();
-    BProgram* p = program();
-    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    int32_t zoneIndex = -1;
+    BZone* zone = selectedZone(&zoneIndex);
     const BLoop* loop = zone != nullptr ? zone->loops.GetLoop(zone->selectedLoopIdx) : nullptr;
     if (e == nullptr || loop == nullptr) return;
     if (loopStartAnchor_ < 0) loopStartAnchor_ = loop->start;
-    loop_point_edits::SetStartKeepingEnd({*e, GetProgramIndex(), p->selectedZoneIndex, zone->selectedLoopIdx}, start,
+    loop_point_edits::SetStartKeepingEnd({*e, GetProgramIndex(), zoneIndex, zone->selectedLoopIdx}, start,
                                          start > loopStartAnchor_, grid, !deferred, BEngineTypes::kUndoLoopStart);
     if (!deferred) loopStartAnchor_ = -1;
 }
@@ -125,12 +123,12 @@ void SampleEditorModule::SetCurrentLoopStart(int32_t start, bool grid, bool defe
 void SampleEditorModule::SetCurrentLoopEnd(int64_t end, bool grid, bool deferred)
 {
     BEngineOperations* e = GetEngine();
-    BProgram* p = program();
-    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    int32_t zoneIndex = -1;
+    BZone* zone = selectedZone(&zoneIndex);
     const BLoop* loop = zone != nullptr ? zone->loops.GetLoop(zone->selectedLoopIdx) : nullptr;
     if (e == nullptr || loop == nullptr) return;
     if (loopEndAnchor_ < 0) loopEndAnchor_ = int64_t{loop->start} + loop->length;
-    loop_point_edits::SetEnd({*e, GetProgramIndex(), p->selectedZoneIndex, zone->selectedLoopIdx}, end,
+    loop_point_edits::SetEnd({*e, GetProgramIndex(), zoneIndex, zone->selectedLoopIdx}, end,
                              end > loopEndAnchor_, grid, !deferred, BEngineTypes::kUndoLoopEnd);
     if (!deferred) loopEndAnchor_ = -1;
 }
@@ -138,13 +136,13 @@ void SampleEditorModule::SetCurrentLoopEnd(int64_t end, bool grid, bool deferred
 void SampleEditorModule::SetLoopMode(int32_t loop, int32_t mode, bool alternate)
 {
     BEngineOperations* e = GetEngine();
-    BProgram* p = program();
-    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    int32_t zoneIndex = -1;
+    BZone* zone = selectedZone(&zoneIndex);
     if (e == nullptr || zone == nullptr || zone->loops.GetLoop(loop) == nullptr) return;
     const int32_t index = GetProgramIndex();
     {
-        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopType, p->selectedZoneIndex, loop);
-        SetZoneLoopMode(*e->GetOwnerEngine(), index, p->selectedZoneIndex, loop, mode, alternate);
+        BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoLoopType, zoneIndex, loop);
+        SetZoneLoopMode(*e->GetOwnerEngine(), index, zoneIndex, loop, mode, alternate);
         if (mode == BLoop::kModeNone && zone->selectedLoopIdx == loop) setCurrentLoop(*e, index, *zone, -1);
     }
     RefreshFromEngine();
@@ -153,14 +151,14 @@ void SampleEditorModule::SetLoopMode(int32_t loop, int32_t mode, bool alternate)
 void SampleEditorModule::ToggleLoopPreview(int32_t loop)
 {
     BEngineOperations* e = GetEngine();
-    BProgram* p = program();
-    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    int32_t zoneIndex = -1;
+    BZone* zone = selectedZone(&zoneIndex);
     if (e == nullptr || zone == nullptr || zone->loops.GetLoop(loop) == nullptr) return;
     if (IsPreviewPlaying(*e->GetOwnerEngine())) {
         StopPreview(*e->GetOwnerEngine(), false);
     } else {
         setCurrentLoop(*e, GetProgramIndex(), *zone, loop);
-        StartZonePreview(*e->GetOwnerEngine(), GetProgramIndex(), p->selectedZoneIndex, preview_kind::kZone, loop);
+        StartZonePreview(*e->GetOwnerEngine(), GetProgramIndex(), zoneIndex, preview_kind::kZone, loop);
     }
     RefreshFromEngine();
 }

@@ -96,6 +96,13 @@ BProgram* SampleEditorModule::program() const
     return e->GetProgram(index);
 }
 
+BZone* SampleEditorModule::selectedZone(int32_t* zoneIndex) const
+{
+    BProgram* p = program();
+    if (zoneIndex != nullptr) *zoneIndex = p != nullptr ? p->selectedZoneIndex : -1;
+    return p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+}
+
 void SampleEditorModule::initialize()
 {
     if (isInitialised()) return;
@@ -162,8 +169,7 @@ bool SampleEditorModule::zoneIsSliceable() const
 
 void SampleEditorModule::showZonesTab()
 {
-    const BProgram* p = program();
-    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    const BZone* zone = selectedZone();
     // A tab without a page here shows the loops, and so does the slice tab
     // for a zone that cannot be sliced.
     int32_t tab = zone != nullptr && sampleEditorTab(zone->curEditorTab) != nullptr ? zone->curEditorTab
@@ -211,8 +217,7 @@ void SampleEditorModule::updateGridSwitches()
     int32_t grid = BZone::kGridNone;
     {
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
-        const BProgram* p = program();
-        if (const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr) grid = zone->gridMode;
+        if (const BZone* zone = selectedZone()) grid = zone->gridMode;
     }
     const struct {
         int32_t id;
@@ -272,8 +277,7 @@ void SampleEditorModule::UpdateSampleRangeEdits(int32_t excluded)
     int32_t values[3] = {};
     {
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
-        const BProgram* p = program();
-        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+        const BZone* zone = selectedZone();
         hasZone = zone != nullptr;
         if (zone != nullptr && zone->GetSample() == nullptr) return;
         if (zone != nullptr) {
@@ -331,8 +335,7 @@ void SampleEditorModule::showSample()
     if (e != nullptr && program() != nullptr) {
         // The zone list and its samples change only under the slot's guard.
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
-        const BProgram* p = program();
-        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+        const BZone* zone = selectedZone();
         const BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
         if (sample != nullptr) {
             name = sample->path.GetFileName().ToString();
@@ -465,8 +468,7 @@ void SampleEditorModule::followPointer(const void* moveRecord)
 void SampleEditorModule::countHover()
 {
     if (hoverTicks_ < 1 || hoverTicks_ >= kHintTicks || ++hoverTicks_ < kHintTicks) return;
-    const BProgram* p = program();
-    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    const BZone* zone = selectedZone();
     const OV::VUX::Control* label = findControl(kSampleNameLabelId);
     OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
     if (zone == nullptr || label == nullptr || manager == nullptr) return;

@@ -135,6 +135,8 @@ public:
     void SwitchToMappingEditor();
 
     BProgram* program() const;
+    // The instrument's selected zone, null without one; its index in `zoneIndex`.
+    BZone* selectedZone(int32_t* zoneIndex = nullptr) const;
 
 private:
     void showSample();

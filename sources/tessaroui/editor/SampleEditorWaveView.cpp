@@ -51,8 +51,7 @@ void SampleEditorModule::refreshWaveView()
 {
     if (waveView_ != nullptr) waveView_->Refresh();
     if (selection_ == nullptr) return;
-    const BProgram* p = program();
-    const bool shown = shownTab_ == kZoneEnvelopesTab && p != nullptr && p->GetZone(p->selectedZoneIndex) != nullptr;
+    const bool shown = shownTab_ == kZoneEnvelopesTab && selectedZone() != nullptr;
     selection_->selectionColour = shownTab_ == kZoneEnvelopesTab ? kEnvelopeSelectionColour : kSelectionColour;
     selection_->cursorColour = shownTab_ == kZoneEnvelopesTab ? kEnvelopeCursorColour : kCursorColour;
     selection_->setVisible(shown);

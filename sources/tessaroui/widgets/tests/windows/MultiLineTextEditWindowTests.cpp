@@ -7,35 +7,25 @@
 #include "BesideProgram.h"
 #include "ChildProcess.h"
 #include "GoldenPicture.h"
-#include "SteppedTimers.h"
+#include "ProgramFormWindowTest.h"
 #include "TempFolder.h"
 #include "WindowTestServer.h"
 
-#include "ResourceSource.h"
-#include "gp/MemoryStream.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/widgets/MultiLineTextEdit.h"
-#include "tessaroui/widgets/WidgetTypes.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/SystemClipboard.h"
-#include "vux/core/src/ControlFactory.h"
-#include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/forms/Form.h"
-#include "vux/core/src/frames/Window.h"
 #include "vux/core/src/menus/StandardMenuControl.h"
-#include "vux/resource/ResourceManager.h"
 
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace multi_line_text_edit_window_test {
 
 using namespace window_tests;
-using MainFrame = OV::VUX::Window<OV::UIA::StandaloneWindow>;
 namespace VUX = OV::VUX;
 
 // The script editor's fonts.
@@ -44,14 +34,6 @@ constexpr uint32_t kScriptBraceFont = 30;
 constexpr int32_t kEditId = 1;
 // FreeType's hinting may differ by a little on other systems.
 constexpr int kTolerance = 40;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string dataPath(const std::string& name)
 {
@@ -68,63 +50,28 @@ public:
     int32_t count = 0;
 };
 
-class MultiLineTextEditWindowTest : public WindowTest {
+class MultiLineTextEditWindowTest : public ProgramFormWindowTest {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        if (IsSkipped()) return;
-        ASSERT_TRUE(VUX::isToolkitInitialised() || VUX::initToolkit());
-        RegisterWidgetTypes();
-        ASSERT_TRUE(resources.load(1, 1));
-        // The pointer starts outside every window.
-        run({"xdotool", "mousemove", "1200", "1000"});
-    }
     void TearDown() override
     {
         if (edit != nullptr) edit->removeListener(&changes);
         if (!IsSkipped()) run({"setxkbmap", "us"});
-        frame_.reset();
-        resources.unload();
-        if (VUX::isToolkitInitialised()) VUX::exitToolkit();
-        WindowTest::TearDown();
+        ProgramFormWindowTest::TearDown();
     }
 
     // The form compiled from its source and loaded from the record, the edit
     // given its fonts and text as the script editor gives them.
     void open(const std::string& text)
     {
-        const OV::RESC::CompileResult compiled =
-            OV::RESC::compileResourceSource(readFile(dataPath("script_editor_form.txt")), "script_editor_form.txt");
-        ASSERT_EQ(compiled.error, "");
-        ASSERT_EQ(compiled.resources.size(), 1u);
-        const std::vector<uint8_t>& record = compiled.resources[0].bytes;
-        OV::GP::MemoryStream stream;
-        ASSERT_TRUE(stream.openConstBuffer(record.data(), record.size()));
-        auto loaded = std::make_unique<VUX::Form>();
-        loaded->setResourceManager(&resources);
-        ASSERT_TRUE(loaded->load(stream));
-        loaded->initialize();
-        VUX::Form* form = loaded.get();
-        frame_ = std::make_unique<MainFrame>(nullptr, nullptr, true);
-        // The menus' pages take their pictures from it.
-        frame_->setResourceManager(&resources);
-        auto& manager = *dynamic_cast<VUX::FormManager*>(frame_->getFormManager());
-        manager.setOwnsForms(true);
-        manager.appendForm(loaded.release(), true);
+        VUX::Form* form = LoadForm(dataPath("script_editor_form.txt"));
+        ASSERT_NE(form, nullptr);
         edit = dynamic_cast<MultiLineTextEdit*>(form->findControl(kEditId));
         ASSERT_NE(edit, nullptr) << "the form holds the edit by its factory name";
         edit->SetFontId(kScriptFont);
         edit->SetBraceFontId(kScriptBraceFont);
         edit->SetText(BPoolString(text.c_str()));
         edit->addListener(&changes);
-        const OV::UIA::Size size = form->getSize();
-        frame_->create(sizedProperties(40, 40, size.width, size.height));
-        frame_->show(true);
-        ASSERT_TRUE(server().pumpUntil([&] { return frame_->isVisible(); }));
-        frame_->setFocus();
-        server().pumpPending();
-        window_ = std::to_string(xWindowOf(*frame_));
+        ASSERT_NO_FATAL_FAILURE(ShowFrame(*form));
     }
 
     int run(const std::vector<std::string>& command) { return server().run(command); }
@@ -181,14 +128,8 @@ protected:
                                                     name, "tessarowidgets_window_tests", kTolerance);
     }
 
-    testing_support::SteppedTimers timers;
-    VUX::ResourceManager resources;
     MultiLineTextEdit* edit = nullptr;
     Changes changes;
-
-private:
-    std::unique_ptr<MainFrame> frame_;
-    std::string window_;
 };
 
 TEST_F(MultiLineTextEditWindowTest, TypesSelectsAndChoosesFromItsMenu)

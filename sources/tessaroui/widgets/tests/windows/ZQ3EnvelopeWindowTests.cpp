@@ -6,32 +6,22 @@
 
 #include "BesideProgram.h"
 #include "GoldenPicture.h"
-#include "ResourceSource.h"
-#include "SteppedTimers.h"
+#include "ProgramFormWindowTest.h"
 #include "WindowTestServer.h"
 #include "XServerReadBack.h"
 
-#include "gp/MemoryStream.h"
-#include "tessaroui/widgets/WidgetTypes.h"
 #include "tessaroui/widgets/ZQ3EnvelopeControl.h"
 #include "tessaroui/widgets/ZQ3EnvelopeControlBinding.h"
-#include "vux/core/src/ControlFactory.h"
-#include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/forms/Form.h"
-#include "vux/core/src/frames/Window.h"
-#include "vux/resource/ResourceManager.h"
 
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace zq3_envelope_window_test {
 
 using namespace window_tests;
-using MainFrame = OV::VUX::Window<OV::UIA::StandaloneWindow>;
 using OV::GP::Point;
 
 class Heard : public OV::VUX::ControlListener {
@@ -46,48 +36,27 @@ public:
     int32_t views = 0;
 };
 
-class ZQ3EnvelopeWindowTest : public WindowTest {
+class ZQ3EnvelopeWindowTest : public ProgramFormWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        ProgramFormWindowTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(OV::VUX::isToolkitInitialised() || OV::VUX::initToolkit());
-        RegisterWidgetTypes();
-        ASSERT_TRUE(resources.load(1, 1));
-        // The pointer starts outside every window.
-        server().run({"xdotool", "mousemove", "1200", "1000"});
         ASSERT_NO_FATAL_FAILURE(Open());
     }
     void TearDown() override
     {
         if (editor != nullptr) editor->removeListener(&heard);
-        frame_.reset();
-        resources.unload();
-        if (OV::VUX::isToolkitInitialised()) OV::VUX::exitToolkit();
-        WindowTest::TearDown();
+        ProgramFormWindowTest::TearDown();
     }
 
     // The form of the test's resource text in a window of its size, the
     // editor holding three stages of 100, 200 and 300 ms.
     void Open()
     {
-        std::ifstream source(testing_support::besideProgramText(TESSAROWIDGETS_WINDOW_TEST_DATA) + "/zq3envelope-window.txt");
-        std::stringstream text;
-        text << source.rdbuf();
-        const OV::RESC::CompileResult compiled = OV::RESC::compileResourceSource(text.str(), "zq3envelope-window.txt");
-        ASSERT_EQ(compiled.error, "");
-        OV::GP::MemoryStream stream;
-        ASSERT_TRUE(stream.openConstBuffer(compiled.resources[0].bytes.data(), compiled.resources[0].bytes.size()));
-        frame_ = std::make_unique<MainFrame>(nullptr, nullptr, true);
-        auto form = std::make_unique<OV::VUX::Form>();
-        form->setResourceManager(&resources);
-        ASSERT_TRUE(form->load(stream));
-        form->initialize();
-        auto& manager = *dynamic_cast<OV::VUX::FormManager*>(frame_->getFormManager());
-        manager.setOwnsForms(true);
-        OV::VUX::Form* shown = form.get();
-        manager.appendForm(form.release(), true);
+        OV::VUX::Form* shown =
+            LoadForm(testing_support::besideProgramText(TESSAROWIDGETS_WINDOW_TEST_DATA) + "/zq3envelope-window.txt");
+        ASSERT_NE(shown, nullptr);
         editor = dynamic_cast<ZQ3EnvelopeControl*>(shown->findControl(1));
         ASSERT_NE(editor, nullptr);
         ZQ3EnvelopeControlBinding::Configure(*editor);
@@ -97,13 +66,7 @@ protected:
             editor->SetStage(int32_t(editor->GetStages().size()) - 1, stage);
         }
         editor->addListener(&heard);
-        const OV::UIA::Size size = shown->getSize();
-        frame_->create(sizedProperties(40, 40, size.width, size.height));
-        frame_->show(true);
-        ASSERT_TRUE(server().pumpUntil([&] { return frame_->isVisible(); }));
-        frame_->setFocus();
-        server().pumpPending();
-        window_ = std::to_string(xWindowOf(*frame_));
+        ASSERT_NO_FATAL_FAILURE(ShowFrame(*shown));
     }
 
     void MoveTo(Point at)
@@ -129,16 +92,9 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return editor->GetDragMode() == ZQ3EnvelopeControl::kNoDrag; }));
     }
 
-    testing_support::SteppedTimers timers;
-    OV::VUX::ResourceManager resources;
     Heard heard;
     ZQ3EnvelopeControl* editor = nullptr;
 
-private:
-    std::unique_ptr<MainFrame> frame_;
-    std::string window_;
-
-protected:
     uint64_t Window() const { return xWindowOf(*frame_); }
 };
 
