@@ -599,7 +599,9 @@ bool ListControlDefImpl::handleMousePress(const UIA::MouseButtonRecord& mouse)
         return selectCell(row, column, ctrl, shift, wasSelected || mouse.click == UIA::kDoubleClick);
     }
     // The release selects, so that the selection can be dragged away first.
-    pressedOnCell = 0;
+    // A double click acts on its press: its listeners may have replaced the
+    // rows (a folder opened) before the release comes, so it selects nothing.
+    pressedOnCell = mouse.click == UIA::kDoubleClick ? 1 : 0;
     return true;
 }
 

@@ -408,6 +408,22 @@ TEST_F(ListControl2Test, APressOnASelectedDraggableRowWaitsForTheRelease)
     EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{3}));
 }
 
+// A double click on a selected draggable row that opens it (a folder whose
+// files replace the rows) before its release: the release selects nothing,
+// neither the row nor whatever row now lies under the pointer.
+TEST_F(ListControl2Test, TheReleaseOfADoubleClickSelectsNothingInTheRowsItsPressOpened)
+{
+    TestList list(&form, 5, 1);
+    list.setSelectionMode(2);
+    list.setCellsDraggable(true);
+    list.click(2, 0);
+    ASSERT_EQ(list.selectedRows(), (std::vector<int32_t>{2}));
+    list.mouse(2, 0, UIA::kDoubleClick);
+    list.clearSelection(false);
+    list.mouse(2, 0, UIA::kButtonUp);
+    EXPECT_TRUE(list.selectedRows().empty());
+}
+
 TEST_F(ListControl2Test, SortCriteriaKeepOneEntryPerColumnAndNoMoreThanTheColumns)
 {
     TestList list(&form, 4, 3);
