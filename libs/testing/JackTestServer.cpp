@@ -119,7 +119,7 @@ JackTestServer::~JackTestServer()
     giveBackServerPlace(place_);
 }
 
-bool JackTestServer::start(uint32_t period)
+bool JackTestServer::start(uint32_t period, Mode mode)
 {
     if (pid_ > 0)
         return true;
@@ -148,8 +148,11 @@ bool JackTestServer::start(uint32_t period)
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     const std::string periodText = std::to_string(period);
     const std::string rateText = std::to_string(kRate);
-    const char* arguments[] = {"jackd", "-S", "-t", "4000", "-n", name_.c_str(), "-d", "dummy",
-                               "-r", rateText.c_str(), "-p", periodText.c_str(), nullptr};
+    const char* synchronous[] = {"jackd", "-S", "-t", "4000", "-n", name_.c_str(), "-d", "dummy",
+                                 "-r", rateText.c_str(), "-p", periodText.c_str(), nullptr};
+    const char* asynchronous[] = {"jackd", "-t", "4000", "-n", name_.c_str(), "-d", "dummy",
+                                  "-r", rateText.c_str(), "-p", periodText.c_str(), nullptr};
+    const char* const* arguments = mode == Mode::kSynchronous ? synchronous : asynchronous;
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {

@@ -32,9 +32,14 @@ public:
     JackTestServer(const JackTestServer&) = delete;
     JackTestServer& operator=(const JackTestServer&) = delete;
 
+    // Synchronous: each cycle waits for every client (the tests' frames stay
+    // exact under load); asynchronous: the server's default, where a late
+    // client is left behind.
+    enum class Mode { kSynchronous, kAsynchronous };
+
     // Starts jackd and waits until a client can connect; false (with
     // reason()) when it does not come up.
-    bool start(uint32_t period = kPeriod);
+    bool start(uint32_t period = kPeriod, Mode mode = Mode::kSynchronous);
     // SIGKILL when `kill`, else SIGTERM; waits for the process.
     void stop(bool kill = false);
     bool isRunning() const { return pid_ > 0; }

@@ -8,10 +8,36 @@
 #include "platform/FloatingPointMode.h"
 #include "platform/JackClientTurn.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <thread>
 
 namespace OV::HAF {
+
+namespace {
+
+// The library stops its threads by cancelling them, asynchronously: on a
+// deactivation the process thread, on a close the notification thread. A
+// callback cut off half-way would leave the cycle count odd (every later wait
+// for the cycle's end would spin for ever) or a lock of ours held. So each
+// callback holds cancellation off while it runs and lets it go as its last
+// step, where a waiting cancel then ends the thread. Not in a destructor: the
+// cancel unwinds, and no unwinding may leave a destructor.
+int holdCancellation()
+{
+    int previous = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+    return previous;
+}
+
+void releaseCancellation(int previous)
+{
+    int held = PTHREAD_CANCEL_DISABLE;
+    pthread_setcancelstate(previous, &held);
+}
+
+} // namespace
 
 JackClient::JackClient(const JackApi& api) : api_(api), timebaseScratch_(std::make_unique<TimebaseScratch>()) {}
 
@@ -113,6 +139,7 @@ void JackClient::waitForCycleEnd() const
 
 int JackClient::process(platform::jack::Frames frames, void* arg)
 {
+    const int cancellation = holdCancellation();
     auto* self = static_cast<JackClient*>(arg);
     // The server's thread runs nothing of ours but cycles.
     platform::enterAudioThreadMode();
@@ -143,46 +170,57 @@ int JackClient::process(platform::jack::Frames frames, void* arg)
     self->cycleSequence_.fetch_add(1, std::memory_order_release);
     // A non-zero result would make the server drop the client, and with it
     // every port of the program: a cycle that could not run stays silent.
+    releaseCancellation(cancellation);
     return 0;
 }
 
 void JackClient::shutdown(void* arg)
 {
+    const int cancellation = holdCancellation();
     auto* self = static_cast<JackClient*>(arg);
     self->gone_.store(true, std::memory_order_release);
     if (Listener* listener = self->listener_.load(std::memory_order_acquire))
         listener->jackServerGone();
+    releaseCancellation(cancellation);
 }
 
 int JackClient::bufferSizeChanged(platform::jack::Frames frames, void* arg)
 {
+    const int cancellation = holdCancellation();
     auto* self = static_cast<JackClient*>(arg);
     self->bufferSize.store(frames, std::memory_order_relaxed);
     if (Listener* listener = self->listener_.load(std::memory_order_acquire))
         listener->jackBufferSizeChanged(frames);
+    releaseCancellation(cancellation);
     return 0;
 }
 
 int JackClient::sampleRateChanged(platform::jack::Frames rate, void* arg)
 {
+    const int cancellation = holdCancellation();
     auto* self = static_cast<JackClient*>(arg);
     const uint32_t before = self->sampleRate_.exchange(rate, std::memory_order_relaxed);
     Listener* listener = self->listener_.load(std::memory_order_acquire);
     if (before != rate && listener != nullptr)
         listener->jackSampleRateChanged(rate);
+    releaseCancellation(cancellation);
     return 0;
 }
 
 void JackClient::portRegistered(platform::jack::PortId, int, void* arg)
 {
+    const int cancellation = holdCancellation();
     auto* self = static_cast<JackClient*>(arg);
     if (Listener* listener = self->listener_.load(std::memory_order_acquire))
         listener->jackPortsChanged();
+    releaseCancellation(cancellation);
 }
 
 int JackClient::xrun(void* arg)
 {
+    const int cancellation = holdCancellation();
     static_cast<JackClient*>(arg)->xruns_.fetch_add(1, std::memory_order_relaxed);
+    releaseCancellation(cancellation);
     return 0;
 }
 

@@ -12,8 +12,11 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -574,6 +577,79 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
     EXPECT_EQ(info.position.beat, 2);
     EXPECT_GE(info.position.tick, 120000u);
     EXPECT_LT(info.position.tick, 120000u + 2 * 3200u) << "at most two periods past the song position";
+}
+
+} // namespace
+
+namespace {
+
+using abframework_testing::JackHostTest;
+using abframework_testing::NoteStepInstrument;
+using OV::HAF::JackAudioDevice;
+
+// What the slow buffer did, kept by the test: the host deletes its instrument.
+struct SlowBuffer {
+    std::atomic<bool> asked{false};
+    std::atomic<bool> inside{false};
+    std::atomic<bool> ended{false};
+};
+
+// Once asked, one buffer that lasts many of the server's periods, as a
+// buffer of a machine under load may.
+class SlowBufferInstrument : public NoteStepInstrument {
+public:
+    using NoteStepInstrument::NoteStepInstrument;
+    void process() override
+    {
+        SlowBuffer* slow = slow_.load();
+        if (slow != nullptr && slow->asked.exchange(false)) {
+            slow->inside.store(true);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            while (std::chrono::steady_clock::now() < end) {
+            }
+            slow->ended.store(true);
+        }
+        NoteStepInstrument::process();
+    }
+    void ask(SlowBuffer& slow)
+    {
+        slow_.store(&slow);
+        slow.asked.store(true);
+    }
+
+private:
+    std::atomic<SlowBuffer*> slow_{nullptr};
+};
+
+// The client deactivated while a buffer is still being made, on a server
+// that runs its cycles without waiting for late clients (as a user's does):
+// the library cancels the process thread then, and the buffer is finished
+// first, so that what waits for the cycle's end (a port's removal, the
+// close) returns.
+TEST_F(JackHostTest, ADeactivationDuringALongBufferLetsTheBufferEnd)
+{
+    testing_support::JackTestServer server;
+    ASSERT_TRUE(server.start(testing_support::JackTestServer::kPeriod,
+                             testing_support::JackTestServer::Mode::kAsynchronous))
+        << testing_support::JackTestServer::reason();
+    const testing_support::JackServerScope scope(server.name());
+    ASSERT_NO_FATAL_FAILURE(OpenHost<SlowBufferInstrument>());
+    ASSERT_NO_FATAL_FAILURE(PlayOn(JackAudioDevice::kPlainName));
+    auto* device = static_cast<JackAudioDevice*>(Device(JackAudioDevice::kPlainName));
+    OV::HAF::JackClient* client = device->getClient();
+    SlowBuffer slow;
+    static_cast<SlowBufferInstrument*>(instrument_)->ask(slow);
+    while (!slow.inside.load())
+        std::this_thread::yield();
+    // The device's is the client's one activation.
+    client->releaseActivation();
+    ASSERT_TRUE(slow.ended.load()) << "the buffer was cut off half-way";
+    client->waitForCycleEnd();
+    ASSERT_TRUE(client->acquireActivation());
+    const uint64_t buffers = instrument_->buffers.load();
+    EXPECT_TRUE(PumpUntil([&] { return instrument_->buffers.load() > buffers + 2; })) << "it plays on";
+    host_->close();
+    host_.reset();
 }
 
 } // namespace
