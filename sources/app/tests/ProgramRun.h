@@ -298,6 +298,27 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         return "\n--- the program's threads ---\n" + Read("stacks");
     }
+    // The innermost functions of the main thread in gdb's stacks, innermost first.
+    static std::string MainThreadTop(const std::string& stacks, size_t frames = 12)
+    {
+        const size_t thread = stacks.find("\nThread 1 ");
+        if (thread == std::string::npos)
+            return "(no stack)";
+        std::istringstream lines(stacks.substr(thread + 1));
+        std::string line;
+        std::getline(lines, line);
+        std::string top;
+        for (size_t taken = 0; taken < frames && std::getline(lines, line) && !line.empty() && line[0] == '#';) {
+            const size_t in = line.find(" in ");
+            size_t from = in != std::string::npos ? in + 4 : line.find_first_not_of(' ', line.find(' '));
+            if (from == std::string::npos)
+                continue;
+            const size_t to = line.find(" (", from);
+            top += (top.empty() ? "" : " < ") + line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+            ++taken;
+        }
+        return top.empty() ? "(no frames)" : top;
+    }
     // Killed on the spot, as a crash or the system would.
     void Kill()
     {
@@ -365,7 +386,10 @@ private:
     {
         if (std::chrono::steady_clock::now() < waitingSince_ + kLastGuard)
             return false;
-        ADD_FAILURE() << "the program neither settled nor ended in " << kLastGuard.count() << " minutes" << Stacks();
+        const std::string stacks = Stacks();
+        // On the failure's first line too, where a short excerpt of the log still shows it.
+        ADD_FAILURE() << "the program neither settled nor ended in " << kLastGuard.count()
+                      << " minutes; its main thread: " << MainThreadTop(stacks) << stacks;
         waitingSince_ = std::chrono::steady_clock::now();
         return true;
     }
