@@ -206,10 +206,9 @@ void ASIODevice::silenceOutputHalves(int32_t half)
 void ASIODevice::stop()
 {
     if (!isRunning()) return;
-    silenceOutputHalves(0);
-    silenceOutputHalves(1);
     {
-        // Waits for a buffer switch in progress, which may have filled a half again.
+        // Waits for a buffer switch in progress: the halves are the switch's
+        // until then.
         std::lock_guard lock(mutex_);
         silenceOutputHalves(0);
         silenceOutputHalves(1);

@@ -354,17 +354,18 @@ TEST_F(ASIODeviceTest, StopWaitsForTheSwitchInProgress)
     scan();
     ASIODevice* d = openAll("Card");
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(d->start());
 
     std::promise<std::thread::id> entered;
     std::atomic<bool> signalled{false};
     Clock::time_point switchEnded;
+    // Set while no switch runs: the driver's thread only reads it.
     engine.duringBuffer = [&] {
         if (signalled.exchange(true)) return;
         entered.set_value(std::this_thread::get_id());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         switchEnded = Clock::now();
     };
+    ASSERT_TRUE(d->start());
     const std::thread::id switchThread = entered.get_future().get();
     d->stop();
     const Clock::time_point stopped = Clock::now();
