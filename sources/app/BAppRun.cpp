@@ -9,6 +9,7 @@
 #include "app/AudioDeviceFallback.h"
 #include "app/AutomationServer.h"
 #include "app/BWindow.h"
+#include "app/OutputFollower.h"
 #include "app/DeviceList.h"
 #include "tessaroui/dialogs/DBJobProgressDialog.h"
 #include "tessaroui/frontend/Header.h"

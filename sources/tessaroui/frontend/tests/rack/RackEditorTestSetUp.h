@@ -8,6 +8,7 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
