@@ -214,6 +214,9 @@ void ScriptUIModule::initialize()
     // A colour change initialises the form again: it finds the colour set.
     backgroundColour_ = PanelColour();
     setBackgroundColor(backgroundColour_);
+    for (int32_t id : {kEditButtonId, kBypassId})
+        if (VUX::Control* control = findControl(id)) control->addListener(this);
+    if (VUX::Control* lamp = findControl(kLockIndicatorId)) lamp->setEnabled(false);
     if (programIndex_ >= 0)
         RebuildScriptUI(true);
 }
@@ -300,6 +303,7 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     layoutGrid();
     placeWidgets();
     applyPanels();
+    refreshHeader();
     placeBackgrounds();
     readWallpaper();
     refreshValues();
@@ -1408,6 +1412,8 @@ void ScriptUIModule::noticeAutomation(const Widget& w, float value, bool last, b
 
 bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (code == OV::VUX::ControlNotice::kValueChanged && onHeaderEvent(controlId))
+        return true;
     const Widget* w = findWidget(controlId);
     if (w == nullptr || code != OV::VUX::ControlNotice::kValueChanged)
         return false;
