@@ -7,7 +7,11 @@
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
+#include <utility>
+
 namespace {
+
+PasswordDialog* openPasswordDialog = nullptr;
 
 // On the UI thread, over the dialog.
 int32_t ask(std::string_view text, int32_t buttons, int32_t icon)
@@ -103,10 +107,23 @@ std::optional<std::string> AskPassword(OV::VUX::ResourceManager* resources, bool
     if (!dialog.IsReady()) return std::nullopt;
     OV::UIA::WindowProperties properties;
     properties.setTitle(PasswordDialog::kTitle);
-    RunDialogModalCounted(dialog, properties);
+    {
+        // Also when the run ends by an exception.
+        struct Shown {
+            PasswordDialog* outer;
+            ~Shown() { openPasswordDialog = outer; }
+        } shown{std::exchange(openPasswordDialog, &dialog)};
+        // A dialog that could not open was never answered: a cancel.
+        if (RunDialogModalCounted(dialog, properties) < 0) return std::nullopt;
+    }
     switch (dialog.GetResult()) {
     case PasswordDialog::kOk: return dialog.GetPassword();
     case PasswordDialog::kCancel: return std::nullopt;
     default: return checkMode ? std::optional<std::string>(std::string()) : std::nullopt;
     }
+}
+
+PasswordDialog* OpenPasswordDialog()
+{
+    return openPasswordDialog;
 }

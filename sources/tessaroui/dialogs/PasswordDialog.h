@@ -74,5 +74,8 @@ private:
 
 // Runs the dialog modally. Set mode: the new password, empty to remove it;
 // nothing when cancelled or closed. Check mode: the typed text, also after
-// the close box (an empty text); nothing after Cancel.
+// the close box (an empty text); nothing after Cancel or when the dialog
+// could not open.
 std::optional<std::string> AskPassword(OV::VUX::ResourceManager* resources, bool checkMode);
+// The dialog AskPassword runs now; null while none is open.
+PasswordDialog* OpenPasswordDialog();

@@ -97,23 +97,25 @@ void ScriptEditModule::RefreshFromEngine()
         editors_[static_cast<size_t>(index)]->setEnabled(index == editable);
     }
     MultiLineTextEdit* editor = GetSourceEdit(editable);
-    std::string source = editor == nullptr ? std::string() : programIndex_ < 0 || slot->linkedFileName.empty()
-                                                                 ? kFromEditor
-                                                                 : std::string();
+    std::string source = editor == nullptr ? std::string() : kFromEditor;
+    std::string text = slot->text.c_str();
     if (editor != nullptr && programIndex_ >= 0 && !slot->linkedFileName.empty()) {
         std::string linked;
         if (GetEngine()->ReadLinkedScriptSource(programIndex_, scriptSlot_, linked)) {
-            editor->SetText(BPoolString(linked.c_str()));
+            text = linked;
             source = "LINK: " + slot->linkedFileName;
         } else {
             source = "WRONG LINK: " + slot->linkedFileName;
             statusTexts_[static_cast<size_t>(scriptSlot_)] = source;
         }
-    } else if (editor != nullptr) {
-        editor->SetText(slot->text);
-        if (programIndex_ >= 0 && slot->fromClipboard) source = kFromClipboard;
+    } else if (editor != nullptr && programIndex_ >= 0 && slot->fromClipboard) {
+        source = kFromClipboard;
     }
-    if (editor != nullptr) editor->SetErrorLine(-1);
+    // The same text again keeps the marked line of the last check.
+    if (editor != nullptr && editor->GetText().c_str() != text) {
+        editor->SetText(BPoolString(text.c_str()));
+        editor->SetErrorLine(-1);
+    }
     if (sourceLabel_ != nullptr) sourceLabel_->setText(source);
     if (status_ != nullptr) status_->setText(statusTexts_[static_cast<size_t>(scriptSlot_)]);
     if (title_ != nullptr) title_->setText(slot->textA.c_str());

@@ -93,11 +93,6 @@ void ScriptModule::RefreshFromEngine()
     const BParScript& shown = *program->GetScriptSlot(shownSlot_);
     // A locked source stays out of sight until its password was given.
     const bool editorOpen = shown.IsEditorOpen() && (!shown.IsLocked() || shown.unlocked);
-    if (ScriptEditModule* editor = GetEditor()) {
-        editor->SetScript(programIndex_, shownSlot_);
-        editor->SetEditable(editorOpen);
-        editor->RefreshFromEngine();
-    }
     if (editorHost_ != nullptr) {
         editorHost_->setVisible(editorOpen);
         editorHost_->setEnabled(editorOpen);
@@ -106,6 +101,12 @@ void ScriptModule::RefreshFromEngine()
             editorHost_->setRect({own.left, bottom, own.right, bottom + own.height()});
             bottom += own.height();
         }
+    }
+    // Shown first: a hidden panel does not refresh.
+    if (ScriptEditModule* editor = GetEditor()) {
+        editor->SetScript(programIndex_, shownSlot_);
+        editor->SetEditable(editorOpen);
+        editor->RefreshFromEngine();
     }
     height_ = bottom;
 }

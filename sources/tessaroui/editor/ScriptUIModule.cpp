@@ -471,10 +471,15 @@ uint32_t ScriptUIModule::PanelColour() const
 
 int32_t ScriptUIModule::GetPanelHeight() const
 {
+    return PanelHeightFor(rowCount_, pixelHeight_);
+}
+
+int32_t ScriptUIModule::PanelHeightFor(int32_t rows, int32_t pixels)
+{
     // A few pixels are no height the script meant: the rows decide then.
-    if (pixelHeight_ > 4)
-        return pixelHeight_;
-    return rowCount_ * 2 * ScriptUIGrid::kRowHeight + 11;
+    if (pixels > 4)
+        return pixels;
+    return rows * 2 * ScriptUIGrid::kRowHeight + 11;
 }
 
 OV::VUX::Control* ScriptUIModule::GetWidget(int32_t kind, int32_t index) const

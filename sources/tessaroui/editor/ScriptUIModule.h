@@ -94,6 +94,8 @@ public:
     void RebuildScriptUI(bool rebuild);
     // The height the script asks for: its pixel height, or its rows of 42.
     int32_t GetPanelHeight() const;
+    // A pixel height of 4 or less is none: then rows x 42 + 11.
+    static int32_t PanelHeightFor(int32_t rows, int32_t pixels);
     // The colour the instrument's scripts gave the panel, else its own.
     uint32_t PanelColour() const;
     // The widget of a control; null when the panel made none.
