@@ -35,6 +35,7 @@ namespace script_slot_panel_test {
 namespace {
 
 namespace VUX = OV::VUX;
+namespace UIA = OV::UIA;
 
 constexpr const char* kLabelScript = "on init\ndeclare ui_label $l (1, 1)\nend on\n";
 
@@ -102,6 +103,22 @@ protected:
         Source().SetText(BPoolString(text.c_str()));
         Source().modified = true;
         Source().notifyListeners(VUX::ControlNotice::kValueChanged, nullptr, false);
+    }
+    // "Apply from..." pressed: the menu opens, freshly filled.
+    EasyPopupMenuControl& OpenSourceMenu(UIA::Point& at)
+    {
+        ButtonMenuControlWrapper* button = Editor().GetSourceMenu();
+        EXPECT_NE(button, nullptr);
+        at = CentreOf(Editor(), *button);
+        Mouse(at, UIA::kButtonDown);
+        EXPECT_TRUE(button->getMenu().isAttached());
+        return button->getMenu();
+    }
+    void ChooseEntry(EasyPopupMenuControl& menu, const OV::VUX::DETAIL::MenuPath& path, UIA::Point at)
+    {
+        menu.activateEntry(path);
+        Mouse(at, UIA::kButtonUp);
+        Tick();
     }
     void ClickApply()
     {
@@ -199,9 +216,10 @@ TEST_F(ScriptSlotPanelTest, TheClipboardEntryAppliesTheClipboardsTextWhateverThe
     const std::string copied = "on init\ndeclare ui_label $fromclip (1, 1)\nend on\n";
     clip.setText(copied);
     ASSERT_TRUE(OV::UIA::copyToClipboard(clip));
-    Editor().RebuildSourceMenu();
-    Editor().ChooseSource(ScriptEditModule::kClipboardEntry);
-    Tick();
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenSourceMenu(at);
+    ASSERT_GE(menu.entryCount({}), 4) << "the editor, the clipboard, the user's and the factory's scripts";
+    ChooseEntry(menu, {1}, at);
     EXPECT_TRUE(Slot(0).fromClipboard);
     EXPECT_EQ(Editor().GetSourceLabel(), ScriptEditModule::kFromClipboard);
     ClickApply();
@@ -224,7 +242,8 @@ TEST_F(ScriptSlotPanelTest, TheMenuListsEachScriptsFoldersTextFilesAndALinkedFil
     ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
     ASSERT_NO_FATAL_FAILURE(Open());
     ClickEdit();
-    Editor().RebuildSourceMenu();
+    UIA::Point at;
+    EasyPopupMenuControl& shown = OpenSourceMenu(at);
     VUX::PopupMenu& menu = Editor().GetSourceMenu()->GetPopupMenu();
     std::vector<std::string> entries;
     for (int32_t i = 0; i < menu.itemCount(); ++i) entries.push_back(menu.getItem(i)->label);
@@ -233,14 +252,15 @@ TEST_F(ScriptSlotPanelTest, TheMenuListsEachScriptsFoldersTextFilesAndALinkedFil
     EXPECT_EQ(entries[1], ScriptEditModule::kFromClipboard);
     const auto userEntry = std::find(entries.begin(), entries.end(), ScriptEditModule::kFromUser);
     ASSERT_NE(userEntry, entries.end());
-    VUX::PopupMenu* files = menu.getSubMenu(int32_t(userEntry - entries.begin()));
+    const int32_t userIndex = int32_t(userEntry - entries.begin());
+    VUX::PopupMenu* files = menu.getSubMenu(userIndex);
     ASSERT_NE(files, nullptr);
     ASSERT_EQ(files->itemCount(), 2);
     EXPECT_EQ(files->getItem(0)->label, "a");
     EXPECT_EQ(files->getItem(1)->label, "b");
+    ASSERT_EQ(shown.entryCount({userIndex}), 2);
 
-    Editor().ChooseSource(int32_t(files->getItem(0)->id));
-    Tick();
+    ChooseEntry(shown, {userIndex, 0}, at);
     EXPECT_EQ(Slot(0).linkedFileName, "a.TXT");
     EXPECT_EQ(Editor().GetSourceLabel(), "LINK: a.TXT");
     EXPECT_EQ(Source().GetText().c_str(), linked);
