@@ -207,6 +207,26 @@ TEST_F(ScriptSlotPanelTest, ApplyChecksTheSourceFirstAnErrorChangesNothingAndMar
     EXPECT_NE(slots->GetScriptedPanel()->GetWidget(ScriptUIModule::kLabel, 0), nullptr);
 }
 
+TEST_F(ScriptSlotPanelTest, TheTitleNamesTheTabAndBypassStopsTheScript)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    auto* title = dynamic_cast<VUX::TextEditControl*>(Editor().findControl(ScriptEditModule::kTitleId));
+    ASSERT_NE(title, nullptr);
+    title->setText("Arp");
+    title->notifyListeners(VUX::TextEditControl::kTextChanged, nullptr, false);
+    EXPECT_EQ(std::string(Slot(0).textA.c_str()), "Arp");
+    title->notifyListeners(VUX::ControlNotice::kValueChanged, nullptr, false);
+    Tick();
+    EXPECT_EQ(slots->GetTab(0)->getText(), "Arp");
+
+    ClickControl(*slots->GetScriptedPanel(), ScriptUIModule::kBypassId);
+    EXPECT_TRUE(Slot(0).IsBypassed());
+    ClickControl(*slots->GetScriptedPanel(), ScriptUIModule::kBypassId);
+    EXPECT_FALSE(Slot(0).IsBypassed());
+}
+
 TEST_F(ScriptSlotPanelTest, TheClipboardEntryAppliesTheClipboardsTextWhateverTheEditorShows)
 {
     ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
