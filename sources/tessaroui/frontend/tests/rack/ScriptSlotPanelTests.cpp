@@ -5,6 +5,7 @@
 // and linked files.
 
 #include "engine/parblocks/BParScript.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/UserFolders.h"
 #include "tessaroui/dialogs/PasswordDialog.h"
@@ -225,6 +226,22 @@ TEST_F(ScriptSlotPanelTest, TheTitleNamesTheTabAndBypassStopsTheScript)
     EXPECT_TRUE(Slot(0).IsBypassed());
     ClickControl(*slots->GetScriptedPanel(), ScriptUIModule::kBypassId);
     EXPECT_FALSE(Slot(0).IsBypassed());
+}
+
+// The editor on the multi's scripts: applied without an undo step.
+TEST_F(ScriptSlotPanelTest, AMultiScriptIsAppliedWithoutAnUndoStep)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    Editor().SetScript(-1, 1);
+    Editor().SetEditable(true);
+    Editor().RefreshFromEngine();
+    Type("on init\nend on");
+    ASSERT_TRUE(Editor().Apply());
+    EXPECT_EQ(std::string(engine->GetRack()->GetScriptSlots().GetStored(1)->text.c_str()), "on init\nend on\n");
+    EXPECT_FALSE(engine->UndoRedo(-1, -1));
+    EXPECT_FALSE(engine->UndoRedo(0, -1));
 }
 
 TEST_F(ScriptSlotPanelTest, TheClipboardEntryAppliesTheClipboardsTextWhateverTheEditorShows)
