@@ -1,16 +1,24 @@
-// The script slot panel's and editor's writes, done by BScriptSlotEdits.
+// The script slot panel's and editor's writes, done by BScriptSlotEdits,
+// and the editor's check of a source on a parser of its own.
 
 #include "engine/core/BEngine.h"
 
 #include "engine/parblocks/BParScript.h"
 #include "engine/patch/BProgram.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 
 bool BEngine::SetShownScriptSlot(int32_t programIndex, int32_t scriptSlot)
 {
-    BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
-    if (program == nullptr || !BParScriptSlots::IsStoredSlot(scriptSlot))
+    if (programIndex < 0 || BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots ||
+        !BParScriptSlots::IsStoredSlot(scriptSlot))
+        return false;
+    // GetShownScriptSlot reads it under the slot's guard too.
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = GetProgram(programIndex);
+    if (program == nullptr)
         return false;
     program->scriptIdxEdited = scriptSlot;
     return true;
