@@ -51,18 +51,18 @@ constexpr const char* kScript = "on init\n"
                                 "end on\n";
 
 // Where the program shows them, in rack coordinates: the first slot's edit
-// switch, and in the editor, under the header and the editors' tab bar, the
-// knob's dial and the panel's button and menu.
-constexpr int kPanelShotHeight = 240;
+// switch, and in the editor, under the header, the editors' tab bar and the
+// script slots' tabs, the knob's dial and the panel's button and menu.
+constexpr int kPanelShotHeight = 262;
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kDialLeft = 448;
 constexpr int kDialRight = 535;
-constexpr int kDialY = 166;
+constexpr int kDialY = 188;
 constexpr int kButtonX = 307;
-constexpr int kButtonY = 152;
+constexpr int kButtonY = 174;
 constexpr int kMenuX = 400;
-constexpr int kMenuY = 152;
+constexpr int kMenuY = 174;
 
 // The program started on an instrument `name` of one looped tone at the root
 // pitch whose script is `script`.
@@ -308,16 +308,16 @@ constexpr const char* kPadScript = "on init\n"
 // The pad's field in rack coordinates: the cursor's travel is 112 pixels
 // from x 318 (its bottom row at y 237); the button in the panel's first cell.
 constexpr int kPadLeft = 318;
-constexpr int kPadBottom = 237;
+constexpr int kPadBottom = 259;
 constexpr int kPadTravel = 112;
 constexpr int kPlayX = 123;
 // The table's first column, 20 pixels wide from x 454; its top (100) at y 141
 // and its bottom (0) at y 241.
 constexpr int kTableLeft = 454;
-constexpr int kTableBottom = 241;
-constexpr int kPlayY = 152;
+constexpr int kTableBottom = 263;
+constexpr int kPlayY = 174;
 // Down to the pad's bottom edge.
-constexpr int kPadShotHeight = 252;
+constexpr int kPadShotHeight = 274;
 
 class ScriptPadOnDisplay : public ScriptedInstrumentOnDisplay {
 protected:
@@ -401,7 +401,7 @@ constexpr const char* kEntryScript = "on init\n"
 
 // In rack coordinates: the value edit's number, the slider's left end and
 // right end, and the text edit, all in the panel's first row.
-constexpr int kEntryY = 157;
+constexpr int kEntryY = 179;
 constexpr int kValueEditX = 330;
 constexpr int kSliderLeft = 359;
 constexpr int kSliderRight = 443;
@@ -475,9 +475,9 @@ constexpr const char* kPageScript = "on init\n"
 // In rack coordinates: the hide button in the first cell, the play button
 // in the second moved by the panel's offset.
 constexpr int kHideX = 124;
-constexpr int kHideY = 157;
+constexpr int kHideY = 179;
 constexpr int kPagePlayX = 316;
-constexpr int kPagePlayY = 178;
+constexpr int kPagePlayY = 200;
 
 class ScriptPageOnDisplay : public ScriptedInstrumentOnDisplay {
 protected:
@@ -537,12 +537,12 @@ constexpr const char* kWaveScript =
 
 // The waveform takes columns 2 to 5 of rows 0 to 2, the button the first
 // cell of row 1, in rack coordinates.
-constexpr int kWaveShotHeight = 220;
+constexpr int kWaveShotHeight = 242;
 constexpr int kWaveX = 400;
-constexpr int kWaveTop = 147;
-constexpr int kWaveBottom = 199;
+constexpr int kWaveTop = 169;
+constexpr int kWaveBottom = 221;
 constexpr int kWavePlayX = 123;
-constexpr int kWavePlayY = 173;
+constexpr int kWavePlayY = 195;
 
 class ScriptWaveFormOnDisplay : public ScriptedInstrumentOnDisplay {
 protected:
@@ -743,7 +743,7 @@ TEST_F(ScriptPicturesOnDisplay, ThePicturesAndTheFontShowAndThePictureSliderFoll
 // and a table on their wells; the label of five lines in two cells scrolls
 // by its bar.
 // Down to the plates of the labels placed by pixels.
-constexpr int kLabelShotHeight = 252;
+constexpr int kLabelShotHeight = 274;
 
 class ScriptLabelsOnDisplay : public ScriptPicturesOnDisplay {
 protected:
@@ -757,7 +757,7 @@ TEST_F(ScriptLabelsOnDisplay, TheLabelsShowTheirTextsInTheirBandsAndTheTallOneSc
     constexpr uint32_t kBarColour = 0xFFA0A0A0;
     // Where the tall label lies in the rack: the panel's second and third columns.
     constexpr int kTallLeft = 160;
-    constexpr int kTallTop = 135;
+    constexpr int kTallTop = 157;
     const auto tall = [&](const testing_support::PngImage& shot) {
         return testing_support::crop(shot, kTallLeft, kTallTop, 200, 55);
     };

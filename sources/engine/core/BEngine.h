@@ -277,6 +277,13 @@ public:
     void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) final;
     int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
     int32_t GetShownScriptSlot(int32_t programIndex) final;
+    bool SetShownScriptSlot(int32_t programIndex, int32_t scriptSlot) final;
+    bool SetScriptSource(int32_t programIndex, int32_t scriptSlot, const char* text, bool apply) final;
+    bool SetScriptTitle(int32_t programIndex, int32_t scriptSlot, const char* title) final;
+    bool SetScriptBypass(int32_t programIndex, int32_t scriptSlot, bool bypass) final;
+    bool SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName) final;
+    bool SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* password) final;
+    BScriptCheck CheckScriptSource(int32_t programIndex, int32_t scriptSlot, const std::string& text) final;
     int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) final;
     uint32_t GetInstrumentPanelColour(int32_t programIndex) final;
     std::string GetScriptMidiExportAreaName(int32_t programIndex, int32_t area) final;
@@ -430,7 +437,7 @@ public:
     BPath GetBankSavePath(int32_t slot, bool withExtension) const final;
     // A linked script's text from the instrument's script resources, ending
     // in a line break; false when the slot links nothing or nothing is read.
-    bool ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, std::string& text) const;
+    bool ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, std::string& text) const final;
     // 0, else 4 (nothing changed).
     int32_t CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files) final;
     int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct) final;

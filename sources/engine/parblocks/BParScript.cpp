@@ -24,6 +24,8 @@ void BParScript::Reset()
     edited = false;
     running = false;
     bypass = false;
+    unlocked = false;
+    fromClipboard = false;
     linkedFileName.clear();
     replacementText.clear();
     replacementPending = false;

@@ -69,6 +69,9 @@ public:
     bool readMarker = false;    // set after every successful read
     std::vector<BPoolString> textList;
     bool storedFlagC = false;   // stored first of the flags; cleared before writing a locked script
+    // The first stored flag: whether the slot's script editor is open.
+    bool IsEditorOpen() const { return storedFlagC; }
+    void SetEditorOpen(bool open) { storedFlagC = open; }
     bool stateValid = false;    // cleared when a read changed the digest
 
     // --- Run-time state of the slot, not stored. textList above holds the
@@ -77,6 +80,8 @@ public:
     bool edited = false;        // edited but not applied: not compiled
     bool running = false;       // the script ran its init; its values are worth keeping
     bool bypass = false;        // the engine calls none of its callbacks
+    bool unlocked = false;      // the right password was given while the instrument is loaded
+    bool fromClipboard = false; // the editor applies the clipboard's text
     // The editor switches it while the audio thread reads it.
     bool IsBypassed() const { return std::atomic_ref<bool>(const_cast<bool&>(bypass)).load(std::memory_order_relaxed); }
     void SetBypass(bool on) { std::atomic_ref<bool>(bypass).store(on, std::memory_order_relaxed); }

@@ -6,8 +6,10 @@
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/editor/MapPopup.h"
 #include "tessaroui/panels/Module.h"
+#include "tessaroui/editor/ScriptModule.h"
 #include "tessaroui/editor/ScriptUIModule.h"
-#include "tessaroui/editor/ScriptUIModuleSFC.h"
+#include "tessaroui/editor/ScriptSubFormCtrls.h"
+#include "engine/parblocks/BParScript.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/KeyCodes.h"
@@ -104,10 +106,32 @@ void InstEdit::UpdateHeader()
     updateScriptPanel();
 }
 
-ScriptUIModule* InstEdit::GetScriptPanel() const
+ScriptModule* InstEdit::GetScriptSlotPanel() const
 {
     return script_ != nullptr ? script_->GetModule() : nullptr;
 }
+
+ScriptUIModule* InstEdit::GetScriptPanel() const
+{
+    ScriptModule* slots = GetScriptSlotPanel();
+    return slots != nullptr ? slots->GetScriptedPanel() : nullptr;
+}
+
+namespace {
+
+// An instrument without scripts keeps the view as it was; its script
+// editing, once open, shows the slots.
+bool instEditShowsScripts(BProgram& program)
+{
+    if (program.editorOpenScript != 0) return true;
+    for (int32_t slot = 0; slot < BParScriptSlots::kStoredCount; ++slot) {
+        const BParScript& script = *program.GetScriptSlot(slot);
+        if (script.text.GetLength() > 1 || script.textA.GetLength() > 0) return true;
+    }
+    return false;
+}
+
+} // namespace
 
 void InstEdit::updateScriptPanel()
 {
@@ -115,8 +139,9 @@ void InstEdit::updateScriptPanel()
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (engine == nullptr || program < 0 || header_ == nullptr) return;
     if (script_ == nullptr) {
-        script_ = new ScriptUIModuleSFC();
+        script_ = new ScriptSubFormCtrl();
         script_->setId(kScriptPanelId);
+        script_->setFormId(ScriptModule::kFormId);
         const OV::GP::Rect below = header_->getRect();
         script_->setRect({below.left, below.bottom, below.left + ScriptUIModule::kWidth, below.bottom + 96});
         // The panel adopts the rack's host while it is made.
@@ -125,10 +150,12 @@ void InstEdit::updateScriptPanel()
         addControl(script_);
         if (host != nullptr) host->EndModuleCreation();
     }
-    if (ScriptUIModule* panel = script_->GetModule()) {
-        panel->SetScript(program, engine->GetShownScriptSlot(program));
-        panel->RebuildScriptUI(true);
-        script_->setVisible(panel->HasWidgets());
+    if (ScriptModule* panel = script_->GetModule(); panel != nullptr && engine->GetProgram(program) != nullptr) {
+        panel->SetProgramIndex(program);
+        panel->RefreshFromEngine();
+        const ScriptUIModule* scripted = panel->GetScriptedPanel();
+        script_->setVisible((scripted != nullptr && scripted->HasWidgets()) ||
+                            instEditShowsScripts(*engine->GetProgram(program)));
     }
     Layout();
 }
@@ -215,7 +242,7 @@ void InstEdit::Layout()
     const OV::GP::Rect header = header_->getRect();
     const OV::VUX::Control* tabBar = findControl(kTabBarId);
     int32_t y = tabBar != nullptr ? tabBar->getRect().bottom : header.bottom;
-    if (ScriptUIModule* panel = GetScriptPanel(); panel != nullptr && script_->isVisible()) {
+    if (ScriptModule* panel = GetScriptSlotPanel(); panel != nullptr && script_->isVisible()) {
         script_->setRect({header.left, y, header.left + ScriptUIModule::kWidth, y + panel->GetPanelHeight()});
         y += panel->GetPanelHeight();
     }

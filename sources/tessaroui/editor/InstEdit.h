@@ -19,8 +19,9 @@ class MapPopup;
 class EditViewHeader;
 class Module;
 class BProgram;
+class ScriptModule;
+class ScriptSubFormCtrl;
 class ScriptUIModule;
-class ScriptUIModuleSFC;
 
 namespace OV::VUX {
 class SubFormControl;
@@ -135,6 +136,8 @@ public:
     InstEditModule* GetMainEffectPanel() const { return mainEffect_; }
     // Null until the edited instrument's script declares a control.
     ScriptUIModule* GetScriptPanel() const;
+    // The script slots' tabs over that panel, with the script editor.
+    ScriptModule* GetScriptSlotPanel() const;
 
 private:
     // One chain's effect panel: the chain's selected slot and whether its
@@ -187,7 +190,7 @@ private:
     InstEditModule* insertEffect_ = nullptr;
     InstEditModule* sendEffect_ = nullptr;
     InstEditModule* mainEffect_ = nullptr;
-    ScriptUIModuleSFC* script_ = nullptr;
+    ScriptSubFormCtrl* script_ = nullptr;
     std::unique_ptr<MapPopup> mapPopup_;
     bool mapDetached_ = false;
     void updateScriptPanel();

@@ -214,6 +214,9 @@ void ScriptUIModule::initialize()
     // A colour change initialises the form again: it finds the colour set.
     backgroundColour_ = PanelColour();
     setBackgroundColor(backgroundColour_);
+    for (int32_t id : {kEditButtonId, kBypassId})
+        if (VUX::Control* control = findControl(id)) control->addListener(this);
+    if (VUX::Control* lamp = findControl(kLockIndicatorId)) lamp->setEnabled(false);
     if (programIndex_ >= 0)
         RebuildScriptUI(true);
 }
@@ -300,6 +303,7 @@ void ScriptUIModule::RebuildScriptUI(bool rebuild)
     layoutGrid();
     placeWidgets();
     applyPanels();
+    refreshHeader();
     placeBackgrounds();
     readWallpaper();
     refreshValues();
@@ -467,10 +471,15 @@ uint32_t ScriptUIModule::PanelColour() const
 
 int32_t ScriptUIModule::GetPanelHeight() const
 {
+    return PanelHeightFor(rowCount_, pixelHeight_);
+}
+
+int32_t ScriptUIModule::PanelHeightFor(int32_t rows, int32_t pixels)
+{
     // A few pixels are no height the script meant: the rows decide then.
-    if (pixelHeight_ > 4)
-        return pixelHeight_;
-    return rowCount_ * 2 * ScriptUIGrid::kRowHeight + 11;
+    if (pixels > 4)
+        return pixels;
+    return rows * 2 * ScriptUIGrid::kRowHeight + 11;
 }
 
 OV::VUX::Control* ScriptUIModule::GetWidget(int32_t kind, int32_t index) const
@@ -1408,6 +1417,8 @@ void ScriptUIModule::noticeAutomation(const Widget& w, float value, bool last, b
 
 bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (code == OV::VUX::ControlNotice::kValueChanged && onHeaderEvent(controlId))
+        return true;
     const Widget* w = findWidget(controlId);
     if (w == nullptr || code != OV::VUX::ControlNotice::kValueChanged)
         return false;

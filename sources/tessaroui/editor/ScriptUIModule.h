@@ -54,6 +54,13 @@ public:
     static constexpr int32_t kDefaultLabelPicture = 349;
     static constexpr int32_t kDefaultBackgroundPicture = 72;
 
+    // The header: the editor's switch, the lock lamp and the bypass switch.
+    static constexpr int32_t kHeaderWidth = 66;
+    static constexpr int32_t kEditButtonId = 9;
+    static constexpr int32_t kLockIndicatorId = 1;
+    static constexpr int32_t kBypassId = 11;
+    static constexpr const char* kInvalidPassword = "invalid password";
+
     // Front-end kinds of the controls the panel shows.
     enum Kind : int32_t {
         kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kWaveForm = 7, kWaveTable = 8, kSlider = 9,
@@ -75,10 +82,20 @@ public:
     // script's skin offset.
     void drawBackground(OV::UIA::Picture& picture, const OV::GP::Rect& full, const OV::GP::Rect& clip) override;
 
+    // Whether the slot's source may be shown: true without a lock or once
+    // unlocked, else after the right password (a wrong one is refused).
+    bool RequestUnlock();
+    // The header's switches: the editor opened (asking for a locked slot's
+    // password) or closed, the script bypassed.
+    void OnEditButton(bool on);
+    void OnBypassSwitch(bool on);
+
     // rebuild: new widgets from the declarations; else layout and values again.
     void RebuildScriptUI(bool rebuild);
     // The height the script asks for: its pixel height, or its rows of 42.
     int32_t GetPanelHeight() const;
+    // A pixel height of 4 or less is none: then rows x 42 + 11.
+    static int32_t PanelHeightFor(int32_t rows, int32_t pixels);
     // The colour the instrument's scripts gave the panel, else its own.
     uint32_t PanelColour() const;
     // The widget of a control; null when the panel made none.
@@ -118,6 +135,9 @@ private:
         // script names for them, else the panel's own.
         OV::VUX::LabelControl* background = nullptr;
     };
+    // The header as the slot is: editor open, locked, bypassed.
+    void refreshHeader();
+    bool onHeaderEvent(int32_t controlId);
     void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
     // A press arms the drag-source labels under it; a later move inside one
     // drags its export area. True when the press armed one.

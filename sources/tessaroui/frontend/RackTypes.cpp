@@ -17,6 +17,8 @@
 #include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/editor/InstSeparatorModule.h"
+#include "tessaroui/editor/ScriptSubFormCtrls.h"
+#include "tessaroui/editor/ScriptUIModuleSFC.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/MultiControlsEditForm.h"
@@ -72,6 +74,9 @@ void RegisterRackTypes()
     OV::VUX::registerControlType(InstListSubFormControl::kTypeName, &rackMakeControl<InstListSubFormControl>);
     OV::VUX::registerControlType(InstEditSubFormControl::kTypeName, &rackMakeControl<InstEditSubFormControl>);
     OV::VUX::registerControlType(InstEditSubFormCtrl::kTypeName, &rackMakeControl<InstEditSubFormCtrl>);
+    OV::VUX::registerControlType(ScriptSubFormCtrl::kTypeName, &rackMakeControl<ScriptSubFormCtrl>);
+    OV::VUX::registerControlType(ScriptUIModuleSFC::kTypeName, &rackMakeControl<ScriptUIModuleSFC>);
+    OV::VUX::registerControlType(ScriptEditSubFormCtrl::kTypeName, &rackMakeControl<ScriptEditSubFormCtrl>);
     RegisterOutputSectionTypes();
     RegisterEffectPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);

@@ -45,6 +45,27 @@ TEST(ScriptUIGrid, FreeAreasStayInsideTheGridAndOffOccupiedCells)
     EXPECT_FALSE(grid.FindFreeArea(1, 1, column, row)) << "a full grid";
 }
 
+// Auto placement with the six cells across: a block goes to the first free
+// place of the top row, and a taken first cell moves a single cell along the
+// six before the next row is tried.
+TEST(ScriptUIGrid, AutoPlacementFillsTheSixCellsAcrossBeforeTheNextRow)
+{
+    const struct {
+        bool firstTaken;
+        int32_t width, height, column, row;
+    } cases[] = {{false, 2, 3, 0, 0}, {false, 3, 2, 0, 0}, {true, 1, 1, 1, 0}, {true, 6, 1, 0, 1}};
+    for (const auto& c : cases) {
+        ScriptUIGrid grid;
+        grid.Reset(-1);
+        if (c.firstTaken) grid.Fill(0, 0, 1, 1, 1000);
+        int32_t column = -1;
+        int32_t row = -1;
+        ASSERT_TRUE(grid.FindFreeArea(c.width, c.height, column, row)) << c.width << "x" << c.height;
+        EXPECT_EQ(column, c.column) << c.width << "x" << c.height;
+        EXPECT_EQ(row, c.row) << c.width << "x" << c.height;
+    }
+}
+
 TEST(ScriptUIGrid, UsedRowsCountFromTheLastOccupiedRow)
 {
     ScriptUIGrid grid;

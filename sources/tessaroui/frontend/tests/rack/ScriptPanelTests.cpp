@@ -1140,7 +1140,8 @@ protected:
         EXPECT_TRUE(canvas.setSize(kRackWidth, kRackHeight, true));
         canvas.clear(0xFF000000);
         rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, kRackHeight}));
-        const UIA::Point at = InRack(*panel, {20, 30});
+        // Between the header column and the grid.
+        const UIA::Point at = InRack(*panel, {68, 30});
         return canvas.pixels()[size_t(at.y) * size_t(canvas.width()) + size_t(at.x)];
     }
 };

@@ -53,9 +53,16 @@ protected:
         engine->RecompileScripts(0, false);
         ASSERT_EQ(slot->compileError, "");
     }
-    // The pixels of each colour in the painted edit view.
+    // The pixels of each colour in the painted edit view, right of the
+    // scripted panel's header column.
     std::pair<int32_t, int32_t> CountColours()
     {
+        ScriptUIModule* panel = edit->GetScriptPanel();
+        UIA::Point origin{0, 0};
+        panel->formPointToWindow(origin);
+        UIA::Point rackOrigin{0, 0};
+        rack->formPointToWindow(rackOrigin);
+        const int32_t firstColumn = origin.x - rackOrigin.x + ScriptUIModule::kHeaderWidth;
         manager->OnTimer(nullptr);
         UIA::Picture canvas;
         EXPECT_TRUE(canvas.setSize(editor_panel_test::kRackWidth, 900, true));
@@ -64,6 +71,7 @@ protected:
         std::pair<int32_t, int32_t> counts{0, 0};
         const uint32_t* pixels = canvas.pixels();
         for (int32_t i = 0; i < canvas.width() * canvas.height(); ++i) {
+            if (i % canvas.width() < firstColumn) continue;
             counts.first += pixels[i] == kTop ? 1 : 0;
             counts.second += pixels[i] == kBelow ? 1 : 0;
         }
@@ -83,7 +91,7 @@ TEST_F(ScriptPanelWallpaperTest, TheSkinOffsetMovesTheWallpaperUpByItsPixels)
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     ScriptUIModule* panel = edit->GetScriptPanel();
     ASSERT_NE(panel, nullptr);
-    const int32_t width = panel->getSize().width;
+    const int32_t width = panel->getSize().width - ScriptUIModule::kHeaderWidth;
     const int32_t height = panel->getSize().height;
     ASSERT_GT(height, kTopRows + 40);
     // From the top: the first rows of the picture fill the panel's width.

@@ -1,0 +1,86 @@
+// The scripted panel's header: the script editor's switch, the lamp of a
+// locked slot and the bypass switch.
+
+#include "tessaroui/editor/ScriptUIModule.h"
+
+#include "engine/face/BEngineOperations.h"
+#include "engine/parblocks/BParScript.h"
+#include "engine/patch/BProgram.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/dialogs/PasswordDialog.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "vux/core/src/controls/SwitchControl.h"
+
+#include <optional>
+#include <string>
+
+namespace {
+
+BParScript* scriptUISlot(BEngineOperations* engine, int32_t programIndex, int32_t scriptSlot)
+{
+    BProgram* program = engine != nullptr && programIndex >= 0 ? engine->GetProgram(programIndex) : nullptr;
+    return program != nullptr ? program->GetScriptSlots().GetStored(scriptSlot) : nullptr;
+}
+
+void scriptUISetSwitch(OV::VUX::Control* control, bool on)
+{
+    if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(control)) button->setState(on ? 1 : 0);
+}
+
+} // namespace
+
+void ScriptUIModule::refreshHeader()
+{
+    const BParScript* slot = scriptUISlot(GetEngine(), programIndex_, scriptSlot_);
+    if (slot == nullptr) return;
+    scriptUISetSwitch(findControl(kEditButtonId), slot->IsEditorOpen() && (!slot->IsLocked() || slot->unlocked));
+    scriptUISetSwitch(findControl(kLockIndicatorId), slot->IsLocked());
+    scriptUISetSwitch(findControl(kBypassId), slot->IsBypassed());
+}
+
+bool ScriptUIModule::RequestUnlock()
+{
+    BParScript* slot = scriptUISlot(GetEngine(), programIndex_, scriptSlot_);
+    if (slot == nullptr) return false;
+    if (!slot->IsLocked() || slot->unlocked) return true;
+    const std::optional<std::string> password = AskPassword(getResourceManager(), true);
+    if (!password) return false;
+    if (!slot->MatchesPassword(password->c_str())) {
+        OV::GP::showMessageBox(kInvalidPassword, std::char_traits<char>::length(kInvalidPassword), OV::GP::kButtonsOK,
+                               OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
+        return false;
+    }
+    slot->unlocked = true;
+    return true;
+}
+
+void ScriptUIModule::OnEditButton(bool on)
+{
+    BParScript* slot = scriptUISlot(GetEngine(), programIndex_, scriptSlot_);
+    if (slot == nullptr) return;
+    if (on && !RequestUnlock()) {
+        scriptUISetSwitch(findControl(kEditButtonId), false);
+        return;
+    }
+    slot->SetEditorOpen(on);
+    const ModuleNotification entry{programIndex_, 0};
+    NotifyFormManager(&entry, true);
+}
+
+void ScriptUIModule::OnBypassSwitch(bool on)
+{
+    if (BEngineOperations* engine = GetEngine()) engine->SetScriptBypass(programIndex_, scriptSlot_, on);
+}
+
+bool ScriptUIModule::onHeaderEvent(int32_t controlId)
+{
+    const auto* button = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(controlId));
+    if (button == nullptr) return false;
+    if (controlId == kEditButtonId)
+        OnEditButton(button->getState() > 0);
+    else if (controlId == kBypassId)
+        OnBypassSwitch(button->getState() > 0);
+    else
+        return false;
+    return true;
+}

@@ -1,0 +1,372 @@
+// The script slots of the edited instrument on the program's own forms over
+// a real engine, driven through the rack's event path: the tabs and their
+// texts, the scripted panel's height, the header's Edit switch with a
+// locked slot's password, and the editor's Apply, error marks, clipboard
+// and linked files.
+
+#include "engine/parblocks/BParScript.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "formats/files/UserFolders.h"
+#include "tessaroui/dialogs/PasswordDialog.h"
+#include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
+#include "tessaroui/editor/ScriptEditModule.h"
+#include "tessaroui/editor/ScriptModule.h"
+#include "tessaroui/editor/ScriptUIModule.h"
+#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/MultiLineTextEdit.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/NestedLoop.h"
+#include "uia/SystemClipboard.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace script_slot_panel_test {
+namespace {
+
+namespace VUX = OV::VUX;
+namespace UIA = OV::UIA;
+
+constexpr const char* kLabelScript = "on init\ndeclare ui_label $l (1, 1)\nend on\n";
+
+class ScriptSlotPanelTest : public editor_panel_test::EditorPanelTest {
+protected:
+    // The password dialog opens a window of SDL's headless video.
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_TRUE(application.open(OV::UIA::Application::Video::kWanted));
+        editor_panel_test::EditorPanelTest::SetUp();
+    }
+    void TearDown() override
+    {
+        OV::UIA::setNestedLoopRunner({});
+        editor_panel_test::EditorPanelTest::TearDown();
+        application.close();
+    }
+    BParScript& Slot(int32_t index) { return *Program().GetScriptSlot(index); }
+    void Compile(int32_t index, const std::string& text)
+    {
+        Slot(index).text = text.c_str();
+        Slot(index).applyPending = true;
+        engine->RecompileScripts(0, false);
+        ASSERT_EQ(Slot(index).compileError, "");
+    }
+    void Open()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        slots = edit->GetScriptSlotPanel();
+        ASSERT_NE(slots, nullptr);
+        ASSERT_NE(slots->GetScriptedPanel(), nullptr);
+        ASSERT_NE(slots->GetEditor(), nullptr);
+    }
+    // The height the scripted panel was given.
+    int32_t ScriptedHeight() { return slots->findControl(ScriptModule::kScriptedHostId)->getRect().height(); }
+    bool EditorShown() { return slots->findControl(ScriptModule::kEditorHostId)->isVisible(); }
+    void ClickEdit()
+    {
+        ClickControl(*slots->GetScriptedPanel(), ScriptUIModule::kEditButtonId);
+        Tick();
+    }
+    // The next password dialog gets `typed` and OK, or Cancel for nothing.
+    void AnswerPassword(std::optional<std::string> typed)
+    {
+        OV::UIA::setNestedLoopRunner([this, typed](const OV::UIA::LoopCondition&) {
+            PasswordDialog* dialog = OpenPasswordDialog();
+            ASSERT_NE(dialog, nullptr);
+            asked.push_back(dialog->IsCheckMode() ? "check" : "set");
+            if (typed) {
+                dynamic_cast<VUX::TextEditControl*>(dialog->form().findControl(PasswordDialogForm::kPasswordId))
+                    ->setText(*typed);
+                dynamic_cast<VUX::TextEditControl*>(dialog->form().findControl(PasswordDialogForm::kRetypeId))
+                    ->setText(*typed);
+            }
+            dialog->onControlEvent(typed ? PasswordDialogForm::kOkId : PasswordDialogForm::kCancelId,
+                                   VUX::ControlNotice::kValueChanged, nullptr);
+        });
+    }
+    ScriptEditModule& Editor() { return *slots->GetEditor(); }
+    MultiLineTextEdit& Source() { return *Editor().GetSourceEdit(Editor().GetScriptSlot()); }
+    // What typing leaves: the text, marked modified, and the edit's notice.
+    void Type(const std::string& text)
+    {
+        Source().SetText(BPoolString(text.c_str()));
+        Source().modified = true;
+        Source().notifyListeners(VUX::ControlNotice::kValueChanged, nullptr, false);
+    }
+    // "Apply from..." pressed: the menu opens, freshly filled.
+    EasyPopupMenuControl& OpenSourceMenu(UIA::Point& at)
+    {
+        ButtonMenuControlWrapper* button = Editor().GetSourceMenu();
+        EXPECT_NE(button, nullptr);
+        at = CentreOf(Editor(), *button);
+        Mouse(at, UIA::kButtonDown);
+        EXPECT_TRUE(button->getMenu().isAttached());
+        return button->getMenu();
+    }
+    void ChooseEntry(EasyPopupMenuControl& menu, const OV::VUX::DETAIL::MenuPath& path, UIA::Point at)
+    {
+        menu.activateEntry(path);
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+    }
+    void ClickApply()
+    {
+        ClickControl(Editor(), ScriptEditModule::kApplyId);
+        Tick();
+    }
+
+    dialog_test_support::SharedSteppedClock clock;
+    OV::UIA::Application application{clock};
+    ScriptModule* slots = nullptr;
+    std::vector<std::string> asked;
+};
+
+TEST_F(ScriptSlotPanelTest, TheTabsNameTheSlotsAndTheScriptedPanelTakesTheHeightTheScriptAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, "on init\nset_ui_height(3)\ndeclare ui_label $l (1, 1)\nend on\n"));
+    Slot(1).text = "\n";
+    Slot(2).text = "on init\nend on\n";
+    Slot(2).textA = "Drums";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::vector<std::string> texts = {"<edited>", "<empty>", "Drums", "<empty>", "<empty>"};
+    for (int32_t slot = 0; slot < 5; ++slot) {
+        EXPECT_EQ(slots->GetTab(slot)->getText(), texts[size_t(slot)]) << slot;
+        EXPECT_EQ(slots->GetTab(slot)->getState(), slot == 0 ? 1 : 0) << slot;
+    }
+    // The script language gives set_ui_height(3) its own 133 pixels.
+    EXPECT_EQ(ScriptedHeight(), engine->GetScriptUIHeight(0, 0, false));
+    EXPECT_FALSE(EditorShown());
+
+    // Declared rows without pixels, 4 px (none), declared pixels.
+    const struct {
+        int32_t rows, pixels, height;
+    } heights[] = {{3, 0, 137}, {3, 4, 137}, {1, 0, 53}, {8, 0, 347}, {3, 133, 133}, {2, 200, 200}};
+    for (const auto& row : heights)
+        EXPECT_EQ(ScriptUIModule::PanelHeightFor(row.rows, row.pixels), row.height) << row.rows << " " << row.pixels;
+    // Undeclared: the rows the controls take.
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    NotifyInstrument();
+    Tick();
+    EXPECT_EQ(engine->GetScriptUIHeight(0, 0, false), 0);
+    EXPECT_EQ(ScriptedHeight(), slots->GetScriptedPanel()->GetGrid().UsedUIRows() * 42 + 11);
+
+    // A tab chooses the slot the instrument shows.
+    ClickControl(*slots, ScriptModule::kTabIds[2]);
+    Tick();
+    EXPECT_EQ(engine->GetShownScriptSlot(0), 2);
+    EXPECT_EQ(slots->GetTab(2)->getState(), 1);
+    EXPECT_EQ(slots->GetTab(0)->getState(), 0);
+}
+
+TEST_F(ScriptSlotPanelTest, ApplyChecksTheSourceFirstAnErrorChangesNothingAndMarksItsLine)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    ASSERT_TRUE(Slot(0).IsEditorOpen());
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Source().GetText().c_str(), std::string(kLabelScript));
+    EXPECT_EQ(Editor().GetSourceLabel(), ScriptEditModule::kFromEditor);
+    ExpectEditView("script-slots-editor", 560);
+
+    // Without a final line feed: stored with one, compiled, one undo step.
+    Type("on init\ndeclare ui_label $m (1, 1)\nend on");
+    EXPECT_TRUE(Slot(0).edited);
+    ClickApply();
+    EXPECT_EQ(Slot(0).text.c_str(), std::string("on init\ndeclare ui_label $m (1, 1)\nend on\n"));
+    EXPECT_EQ(Slot(0).compileError, "");
+    EXPECT_FALSE(Slot(0).edited);
+    EXPECT_EQ(Editor().GetStatusText(0), ScriptEditModule::kNoErrors);
+    const std::string applied = Slot(0).text.c_str();
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_NE(Slot(0).text.c_str(), applied);
+    ASSERT_TRUE(engine->UndoRedo(0, 1));
+    EXPECT_EQ(Slot(0).text.c_str(), applied);
+
+    // An error: the running script stays, the line before the reported one is marked.
+    NotifyInstrument();
+    Tick();
+    Type("on init\ndeclare ui_label $m (1, 1)\nnonsense here\nend on\n");
+    ClickApply();
+    EXPECT_FALSE(Editor().GetStatusText(0).empty());
+    EXPECT_NE(Editor().GetStatusText(0), ScriptEditModule::kNoErrors);
+    EXPECT_EQ(Source().GetErrorLine(), 2);
+    EXPECT_TRUE(Slot(0).edited) << "kept as typed, not applied";
+    EXPECT_EQ(Slot(0).compileError, "");
+    EXPECT_NE(slots->GetScriptedPanel()->GetWidget(ScriptUIModule::kLabel, 0), nullptr);
+}
+
+TEST_F(ScriptSlotPanelTest, TheTitleNamesTheTabAndBypassStopsTheScript)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    auto* title = dynamic_cast<VUX::TextEditControl*>(Editor().findControl(ScriptEditModule::kTitleId));
+    ASSERT_NE(title, nullptr);
+    title->setText("Arp");
+    title->notifyListeners(VUX::TextEditControl::kTextChanged, nullptr, false);
+    EXPECT_EQ(std::string(Slot(0).textA.c_str()), "Arp");
+    title->notifyListeners(VUX::ControlNotice::kValueChanged, nullptr, false);
+    Tick();
+    EXPECT_EQ(slots->GetTab(0)->getText(), "Arp");
+
+    ClickControl(*slots->GetScriptedPanel(), ScriptUIModule::kBypassId);
+    EXPECT_TRUE(Slot(0).IsBypassed());
+    ClickControl(*slots->GetScriptedPanel(), ScriptUIModule::kBypassId);
+    EXPECT_FALSE(Slot(0).IsBypassed());
+}
+
+// The editor on the multi's scripts: applied without an undo step.
+TEST_F(ScriptSlotPanelTest, AMultiScriptIsAppliedWithoutAnUndoStep)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    Editor().SetScript(-1, 1);
+    Editor().SetEditable(true);
+    Editor().RefreshFromEngine();
+    Type("on init\nend on");
+    ASSERT_TRUE(Editor().Apply());
+    EXPECT_EQ(std::string(engine->GetRack()->GetScriptSlots().GetStored(1)->text.c_str()), "on init\nend on\n");
+    EXPECT_FALSE(engine->UndoRedo(-1, -1));
+    EXPECT_FALSE(engine->UndoRedo(0, -1));
+}
+
+TEST_F(ScriptSlotPanelTest, TheClipboardEntryAppliesTheClipboardsTextWhateverTheEditorShows)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    OV::UIA::TextClipBoardFormat clip;
+    const std::string copied = "on init\ndeclare ui_label $fromclip (1, 1)\nend on\n";
+    clip.setText(copied);
+    ASSERT_TRUE(OV::UIA::copyToClipboard(clip));
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenSourceMenu(at);
+    ASSERT_GE(menu.entryCount({}), 4) << "the editor, the clipboard, the user's and the factory's scripts";
+    ChooseEntry(menu, {1}, at);
+    EXPECT_TRUE(Slot(0).fromClipboard);
+    EXPECT_EQ(Editor().GetSourceLabel(), ScriptEditModule::kFromClipboard);
+    ClickApply();
+    EXPECT_EQ(Slot(0).text.c_str(), copied);
+}
+
+TEST_F(ScriptSlotPanelTest, TheMenuListsEachScriptsFoldersTextFilesAndALinkedFileIsRead)
+{
+    const std::filesystem::path user = GetDocumentsFolder().ToFileSystemPath() / "scripts";
+    std::filesystem::create_directories(user / "d");
+    for (const char* name : {"a.TXT", "b.txt", "c.doc"}) std::ofstream(user / name) << "on init\nend on\n";
+    std::vector<std::string> listed;
+    for (const auto& file : ScriptEditModule::ListScriptFiles(user)) listed.push_back(file.filename().string());
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.TXT", "b.txt"}));
+
+    // The instrument's own scripts folder beside it holds the linked text.
+    std::filesystem::create_directories(folder.path() / "scripts");
+    const std::string linked = "on init\ndeclare ui_label $linked (1, 1)\nend on\n";
+    std::ofstream(folder.path() / "scripts" / "a.TXT") << linked;
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    UIA::Point at;
+    EasyPopupMenuControl& shown = OpenSourceMenu(at);
+    VUX::PopupMenu& menu = Editor().GetSourceMenu()->GetPopupMenu();
+    std::vector<std::string> entries;
+    for (int32_t i = 0; i < menu.itemCount(); ++i) entries.push_back(menu.getItem(i)->label);
+    ASSERT_GE(entries.size(), 4u);
+    EXPECT_EQ(entries[0], ScriptEditModule::kFromEditor);
+    EXPECT_EQ(entries[1], ScriptEditModule::kFromClipboard);
+    const auto userEntry = std::find(entries.begin(), entries.end(), ScriptEditModule::kFromUser);
+    ASSERT_NE(userEntry, entries.end());
+    const int32_t userIndex = int32_t(userEntry - entries.begin());
+    VUX::PopupMenu* files = menu.getSubMenu(userIndex);
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->itemCount(), 2);
+    EXPECT_EQ(files->getItem(0)->label, "a");
+    EXPECT_EQ(files->getItem(1)->label, "b");
+    ASSERT_EQ(shown.entryCount({userIndex}), 2);
+
+    ChooseEntry(shown, {userIndex, 0}, at);
+    EXPECT_EQ(Slot(0).linkedFileName, "a.TXT");
+    EXPECT_EQ(Editor().GetSourceLabel(), "LINK: a.TXT");
+    EXPECT_EQ(Source().GetText().c_str(), linked);
+
+    std::filesystem::remove(folder.path() / "scripts" / "a.TXT");
+    NotifyInstrument();
+    Tick();
+    EXPECT_EQ(Editor().GetSourceLabel(), "WRONG LINK: a.TXT");
+    EXPECT_EQ(Editor().GetStatusText(0), "WRONG LINK: a.TXT");
+}
+
+TEST_F(ScriptSlotPanelTest, ALockedSlotsEditAsksItsPasswordAndOnlyTheRightOneOpensTheSource)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    Slot(0).SetPassword(PasswordBytes("secret").c_str());
+    // A file may keep the flag open; the source still waits for the password.
+    Slot(0).SetEditorOpen(true);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(Source().GetText().c_str(), std::string()) << "never shown before the check";
+    auto* lamp = dynamic_cast<VUX::SwitchControl*>(slots->GetScriptedPanel()->findControl(ScriptUIModule::kLockIndicatorId));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->getState(), 1);
+    auto* editSwitch = dynamic_cast<VUX::SwitchControl*>(slots->GetScriptedPanel()->findControl(ScriptUIModule::kEditButtonId));
+    Slot(0).SetEditorOpen(false);
+
+    // Cancel, then a wrong password: the switch goes off, nothing opens.
+    AnswerPassword(std::nullopt);
+    ClickEdit();
+    EXPECT_EQ(editSwitch->getState(), 0);
+    EXPECT_FALSE(EditorShown());
+    messages.clear();
+    AnswerPassword("wrong");
+    ClickEdit();
+    EXPECT_EQ(messages, (std::vector<std::string>{ScriptUIModule::kInvalidPassword}));
+    EXPECT_EQ(editSwitch->getState(), 0);
+    EXPECT_FALSE(Slot(0).IsEditorOpen());
+
+    AnswerPassword("secret");
+    ClickEdit();
+    EXPECT_EQ(asked, (std::vector<std::string>{"check", "check", "check"}));
+    EXPECT_TRUE(Slot(0).unlocked);
+    EXPECT_TRUE(EditorShown());
+    EXPECT_EQ(Source().GetText().c_str(), std::string(kLabelScript));
+
+    // Unlocked, closing and opening again asks nothing.
+    ClickEdit();
+    ClickEdit();
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(EditorShown());
+}
+
+TEST_F(ScriptSlotPanelTest, LockWithPasswordSetsTheDigestAnEmptyPairRemovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    AnswerPassword("secret");
+    ClickControl(Editor(), ScriptEditModule::kLockId);
+    Tick();
+    EXPECT_EQ(asked, (std::vector<std::string>{"set"}));
+    EXPECT_EQ(Slot(0).passwordDigest, BParScript::ComputeDigest("secret"));
+    EXPECT_TRUE(EditorShown()) << "whoever set it keeps the editor";
+
+    // An empty pair asks first; the rack's boxes answer OK, which is no Yes.
+    AnswerPassword("");
+    ClickControl(Editor(), ScriptEditModule::kLockId);
+    EXPECT_TRUE(Slot(0).IsLocked());
+}
+
+} // namespace
+} // namespace script_slot_panel_test
