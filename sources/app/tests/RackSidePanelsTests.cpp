@@ -2,15 +2,18 @@
 // program's resources: the header's workspace menu and the F-keys show and
 // hide them, the rack places the master panel above the instruments and the
 // keyboard below them, and the keyboard takes the quick-load panel's place.
+// The side panels are made where they are first shown.
 
 #include "app/BApp.h"
 #include "engine/core/BInstrument.h"
 #include "platform/WavFileAudioDriver.h"
+#include "tessaroui/browser/QuickLoadModule.h"
 #include "tessaroui/frontend/DeferredSubFormControl.h"
 #include "tessaroui/frontend/Header.h"
 #include "tessaroui/frontend/HeaderControls.h"
 #include "tessaroui/frontend/KeyboardModule.h"
 #include "tessaroui/frontend/MasterModule.h"
+#include "tessaroui/frontend/OutputSection.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/panels/Module.h"
@@ -123,6 +126,23 @@ TEST_F(RackSidePanels, TheWorkspaceMenuShowsTheMasterPanelAboveAndTheKeyboardBel
     ASSERT_TRUE(Shown(Panel::kMaster));
     EXPECT_EQ(rack_->GetSidePanelHost(Panel::kMaster)->getSubForm(), made);
     EXPECT_EQ(rack_->GetSidePanelHost(Panel::kMaster)->getRect().width(), rack_->getSize().width);
+}
+
+TEST_F(RackSidePanels, TheWorkspaceMenuMakesTheOutputSectionAndTheQuickLoadPanelWhereItShowsThem)
+{
+    Choose(3);
+    EXPECT_EQ(manager_->outputsVisible, 1);
+    ASSERT_TRUE(Shown(Panel::kOutputs));
+    EXPECT_NE(dynamic_cast<OutputModule*>(rack_->GetSidePanelHost(Panel::kOutputs)->getSubForm()), nullptr);
+    EXPECT_EQ(rack_->GetSidePanelHost(Panel::kOutputs)->getRect().bottom, rack_->getSize().height);
+    EXPECT_EQ(rack_->GetQuickLoadForm(), nullptr);
+
+    Choose(5);
+    EXPECT_EQ(manager_->quickloadVisible, 1);
+    ASSERT_TRUE(Shown(Panel::kQuickLoad));
+    EXPECT_NE(dynamic_cast<QuickLoadModule*>(rack_->GetQuickLoadForm()), nullptr);
+    EXPECT_EQ(rack_->GetSidePanelHost(Panel::kQuickLoad)->getRect().bottom, rack_->getSize().height);
+    EXPECT_FALSE(Shown(Panel::kOutputs)) << "the quick-load panel takes the section's place";
 }
 
 TEST_F(RackSidePanels, TheKeyboardEntryTakesTheQuickLoadsPlaceButF3OnlyToggles)
