@@ -5,6 +5,7 @@
 // key velocities by the click's height, the wheels, the keys that light up,
 // and the voice and memory read-outs.
 
+#include "tessaroui/frontend/DeferredSubFormControl.h"
 #include "tessaroui/frontend/HeaderControls.h"
 #include "tessaroui/frontend/KeyboardModule.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
@@ -131,6 +132,11 @@ protected:
         host->setRect(rect);
         host_.BeginModuleCreation();
         holder_.addControl(host);
+        // The rack's side panels are made when the rack first shows them.
+        if (auto* deferred = dynamic_cast<DeferredSubFormControl*>(host)) {
+            EXPECT_EQ(deferred->getSubForm(), nullptr) << hostType << " made before it is shown";
+            EXPECT_TRUE(deferred->Build());
+        }
         host_.EndModuleCreation();
         return dynamic_cast<T*>(host->getSubForm());
     }

@@ -2,16 +2,21 @@
 // program's resources: the header's workspace menu and the F-keys show and
 // hide them, the rack places the master panel above the instruments and the
 // keyboard below them, and the keyboard takes the quick-load panel's place.
+// The side panels are made where they are first shown.
 
 #include "app/BApp.h"
 #include "engine/core/BInstrument.h"
 #include "platform/WavFileAudioDriver.h"
+#include "tessaroui/browser/QuickLoadModule.h"
+#include "tessaroui/frontend/DeferredSubFormControl.h"
 #include "tessaroui/frontend/Header.h"
 #include "tessaroui/frontend/HeaderControls.h"
 #include "tessaroui/frontend/KeyboardModule.h"
 #include "tessaroui/frontend/MasterModule.h"
+#include "tessaroui/frontend/OutputSection.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/panels/Module.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -80,19 +85,21 @@ protected:
     HeaderControls* strip_ = nullptr;
 };
 
+// A hidden panel is not made until the menu first shows it; the menu offers it all the same.
 TEST_F(RackSidePanels, TheWorkspaceMenuShowsTheMasterPanelAboveAndTheKeyboardBelowTheRack)
 {
-    ASSERT_TRUE(rack_->HasSidePanel(Panel::kMaster));
-    ASSERT_TRUE(rack_->HasSidePanel(Panel::kKeyboard));
-    EXPECT_NE(dynamic_cast<MasterModule*>(rack_->GetSidePanelHost(Panel::kMaster)->getSubForm()), nullptr);
-    EXPECT_NE(dynamic_cast<KeyboardModule*>(rack_->GetSidePanelHost(Panel::kKeyboard)->getSubForm()), nullptr);
-    EXPECT_FALSE(Shown(Panel::kMaster));
-    EXPECT_FALSE(Shown(Panel::kKeyboard));
+    for (const Panel panel : {Panel::kMaster, Panel::kOutputs, Panel::kKeyboard, Panel::kQuickLoad}) {
+        EXPECT_TRUE(rack_->HasSidePanel(panel)) << int(panel);
+        EXPECT_EQ(rack_->GetSidePanelHost(panel)->getSubForm(), nullptr) << int(panel) << " made while hidden";
+        EXPECT_FALSE(Shown(panel)) << int(panel);
+    }
 
     Choose(1);
     EXPECT_EQ(manager_->masterVisible, 1);
     EXPECT_EQ(Checked(1), 1);
     ASSERT_TRUE(Shown(Panel::kMaster));
+    EXPECT_NE(dynamic_cast<MasterModule*>(rack_->GetSidePanelHost(Panel::kMaster)->getSubForm()), nullptr);
+    EXPECT_EQ(rack_->GetSidePanelHost(Panel::kKeyboard)->getSubForm(), nullptr);
     const OV::GP::Rect master = rack_->GetSidePanelHost(Panel::kMaster)->getRect();
     EXPECT_EQ(master.top, 0);
     EXPECT_EQ(master.width(), rack_->getSize().width);
@@ -107,11 +114,35 @@ TEST_F(RackSidePanels, TheWorkspaceMenuShowsTheMasterPanelAboveAndTheKeyboardBel
     EXPECT_EQ(multi->getRect().top, master.bottom);
     EXPECT_LE(multi->getRect().bottom, keyboard.top);
     auto* keys = dynamic_cast<KeyboardModule*>(rack_->GetSidePanelHost(Panel::kKeyboard)->getSubForm());
+    ASSERT_NE(keys, nullptr);
     EXPECT_EQ(keys->GetVisibleKeys() % 12, 1) << "whole octaves and the closing C";
 
     Choose(1);
     EXPECT_EQ(manager_->masterVisible, 0);
     EXPECT_FALSE(Shown(Panel::kMaster));
+    // Shown again, it is the panel made the first time.
+    const OV::VUX::Form* made = rack_->GetSidePanelHost(Panel::kMaster)->getSubForm();
+    Choose(1);
+    ASSERT_TRUE(Shown(Panel::kMaster));
+    EXPECT_EQ(rack_->GetSidePanelHost(Panel::kMaster)->getSubForm(), made);
+    EXPECT_EQ(rack_->GetSidePanelHost(Panel::kMaster)->getRect().width(), rack_->getSize().width);
+}
+
+TEST_F(RackSidePanels, TheWorkspaceMenuMakesTheOutputSectionAndTheQuickLoadPanelWhereItShowsThem)
+{
+    Choose(3);
+    EXPECT_EQ(manager_->outputsVisible, 1);
+    ASSERT_TRUE(Shown(Panel::kOutputs));
+    EXPECT_NE(dynamic_cast<OutputModule*>(rack_->GetSidePanelHost(Panel::kOutputs)->getSubForm()), nullptr);
+    EXPECT_EQ(rack_->GetSidePanelHost(Panel::kOutputs)->getRect().bottom, rack_->getSize().height);
+    EXPECT_EQ(rack_->GetQuickLoadForm(), nullptr);
+
+    Choose(5);
+    EXPECT_EQ(manager_->quickloadVisible, 1);
+    ASSERT_TRUE(Shown(Panel::kQuickLoad));
+    EXPECT_NE(dynamic_cast<QuickLoadModule*>(rack_->GetQuickLoadForm()), nullptr);
+    EXPECT_EQ(rack_->GetSidePanelHost(Panel::kQuickLoad)->getRect().bottom, rack_->getSize().height);
+    EXPECT_FALSE(Shown(Panel::kOutputs)) << "the quick-load panel takes the section's place";
 }
 
 TEST_F(RackSidePanels, TheKeyboardEntryTakesTheQuickLoadsPlaceButF3OnlyToggles)
@@ -156,6 +187,11 @@ TEST_F(RackSidePanels, TheFKeysToggleThePanelsOnlyWithoutModifiers)
     Key(OV::UIA::keyF(9) | OV::UIA::kKeyShift);
     EXPECT_NE(manager_->showInfoBar, info);
     EXPECT_TRUE(Shown(Panel::kMaster) == (manager_->masterVisible != 0));
+    // Each key made the panel it showed first.
+    for (const Panel panel : {Panel::kMaster, Panel::kKeyboard, Panel::kOutputs}) {
+        EXPECT_TRUE(Shown(panel)) << int(panel);
+        EXPECT_NE(dynamic_cast<Module*>(rack_->GetSidePanelHost(panel)->getSubForm()), nullptr) << int(panel);
+    }
 }
 
 } // namespace rack_side_panels_tests

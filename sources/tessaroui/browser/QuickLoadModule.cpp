@@ -127,16 +127,8 @@ void QuickLoadModule::SelectTab(int32_t tab)
 
 void QuickLoadModule::RefreshTrees()
 {
-    // All three are listened to: each tells when it goes, and its edits
-    // change the header's lists.
-    for (int32_t kind = 0; kind < static_cast<int32_t>(trees_.size()); ++kind) {
-        QL::Tree*& known = trees_[static_cast<size_t>(kind)];
-        QL::Tree* tree = QL::getQuickLoadTree(kind);
-        if (known == tree) continue;
-        if (known != nullptr) known->removeListener(this);
-        known = tree;
-        if (tree != nullptr) tree->addListener(this);
-    }
+    // All three are listened to: each tells when it goes.
+    QL::followQuickLoadTrees(trees_, *this);
     applyLock(BAppSettings::Get().quickloadLocked);
     attachToCurrentTree();
 }
@@ -226,18 +218,7 @@ void QuickLoadModule::loadComplete()
     // Another tab's tree finishing leaves the note alone.
     const QL::Tree* tree = currentTree();
     if (loading_ != nullptr && tree != nullptr && tree->isLoaded()) loading_->setVisible(false);
-    listsChanged();
 }
-
-// The popups of the headers list the same trees: they are built anew.
-void QuickLoadModule::listsChanged()
-{
-    if (PanelFormServices* forms = GetFormServices()) forms->RebuildQuickLoadPopups();
-}
-
-void QuickLoadModule::itemAdded(const QL::Node& /*parent*/, const QL::Item& /*item*/) { listsChanged(); }
-void QuickLoadModule::itemRemoved(const QL::Node& /*parent*/, const QL::Item& /*item*/) { listsChanged(); }
-void QuickLoadModule::itemRenamed(const QL::Node& /*parent*/, const QL::Item& /*item*/) { listsChanged(); }
 
 void QuickLoadModule::treeDestroyed(const QL::Tree& tree)
 {

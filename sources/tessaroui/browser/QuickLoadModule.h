@@ -26,6 +26,8 @@ class QLFoldersForm;
 class QuickLoadModule : public Module, public QL::TreeListener {
 public:
     static constexpr const char* kTypeName = "QuickLoadForm";
+    // The rack's host of the side panel.
+    static constexpr const char* kHostTypeName = "QuickLoadSubFormControl";
     static constexpr int32_t kFormId = 41;
     static constexpr int32_t kTitleId = 1;
     static constexpr int32_t kTitleBarId = 10;
@@ -67,9 +69,6 @@ public:
     static bool ShowForSlot(PanelFormServices* forms, OV::GP::Point at, int32_t address, int32_t mode);
 
     void loadComplete() override;
-    void itemAdded(const QL::Node& parent, const QL::Item& item) override;
-    void itemRemoved(const QL::Node& parent, const QL::Item& item) override;
-    void itemRenamed(const QL::Node& parent, const QL::Item& item) override;
     void treeDestroyed(const QL::Tree& tree) override;
 
 private:
@@ -78,7 +77,6 @@ private:
     void loadFiles(const std::vector<BPath>& files, int32_t slot);
     bool slotName(int32_t slot, std::string& name) const;
     void applyLock(bool locked);
-    void listsChanged();
     void close();
 
     OV::VUX::Control* foldersHost_ = nullptr;

@@ -449,4 +449,16 @@ Tree* getQuickLoadTree(int32_t kind)
     return quickLoadData().trees[size_t(kind)].get();
 }
 
+void followQuickLoadTrees(std::array<Tree*, 3>& known, TreeListener& listener)
+{
+    for (int32_t kind = 0; kind < static_cast<int32_t>(known.size()); ++kind) {
+        Tree*& followed = known[static_cast<size_t>(kind)];
+        Tree* tree = getQuickLoadTree(kind);
+        if (followed == tree) continue;
+        if (followed != nullptr) followed->removeListener(&listener);
+        followed = tree;
+        if (tree != nullptr) tree->addListener(&listener);
+    }
+}
+
 } // namespace QL

@@ -10,6 +10,7 @@
 
 #include "formats/files/BPath.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -133,5 +134,8 @@ void releaseQuickLoadData();
 void finishQuickLoadReading();
 // Null outside acquisition or for a kind other than 0, 1, 2.
 Tree* getQuickLoadTree(int32_t kind);
+// The listener moves from the trees it knows (by kind) to the three there
+// are now, and knows those.
+void followQuickLoadTrees(std::array<Tree*, 3>& known, TreeListener& listener);
 
 } // namespace QL

@@ -1,5 +1,6 @@
 #include "tessaroui/frontend/MainFrameTypes.h"
 
+#include "tessaroui/frontend/DeferredSubFormControl.h"
 #include "tessaroui/frontend/Header.h"
 #include "tessaroui/frontend/HeaderControls.h"
 #include "tessaroui/frontend/InfoBar.h"
@@ -37,9 +38,10 @@ void RegisterMainFrameTypes()
     OV::VUX::registerControlType(HeaderControlsMini::kHostTypeName, &makeMainFrameControl<OV::VUX::SubFormControl>);
     OV::VUX::registerControlType(InfoBar::kFileInfoTypeName, &makeMainFrameControl<OV::VUX::SubFormControl>);
     OV::VUX::registerControlType(StatusBar::ResizeControl::kTypeName, &makeMainFrameControl<StatusBar::ResizeControl>);
-    // The rack's master panel and keyboard, each with the host the rack looks for.
+    // The rack's master panel and keyboard, each with the host the rack looks
+    // for, which makes the panel when the rack first shows it.
     OV::VUX::registerFormType(MasterModule::kTypeName, &makeMainFrameForm<MasterModule>);
     OV::VUX::registerFormType(KeyboardModule::kTypeName, &makeMainFrameForm<KeyboardModule>);
-    OV::VUX::registerControlType(MasterModule::kHostTypeName, &makeMainFrameControl<OV::VUX::SubFormControl>);
-    OV::VUX::registerControlType(KeyboardModule::kHostTypeName, &makeMainFrameControl<OV::VUX::SubFormControl>);
+    OV::VUX::registerControlType(MasterModule::kHostTypeName, &makeMainFrameControl<DeferredSubFormControl>);
+    OV::VUX::registerControlType(KeyboardModule::kHostTypeName, &makeMainFrameControl<DeferredSubFormControl>);
 }

@@ -11,7 +11,6 @@
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/RackSubFormControls.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
-#include "tessaroui/panels/ModuleHost.h"
 #include "uia/DragDropSupport.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -145,13 +144,8 @@ InstEdit* Multi::editView() const
 
 void Multi::buildEditView()
 {
-    if (editHost_ == nullptr || editHost_->IsEditorBuilt()) return;
-    // The editor's panels adopt the rack's host while they are made.
-    ModuleHost* host = GetHost();
-    if (host != nullptr) host->BeginModuleCreation();
-    const bool built = editHost_->BuildEditor();
-    if (host != nullptr) host->EndModuleCreation();
-    InstEdit* edit = built ? editView() : nullptr;
+    if (editHost_ == nullptr || !editHost_->Build()) return;
+    InstEdit* edit = editView();
     if (edit == nullptr) return;
     edit->SetOwner(this);
     Layout();

@@ -3,6 +3,7 @@
 // shows one output channel's name, level, meters, device routing and insert
 // slots and writes what the user changes to the engine. UI thread only.
 
+#include "tessaroui/frontend/DeferredSubFormControl.h"
 #include "tessaroui/panels/Module.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/forms/Form.h"
@@ -16,7 +17,8 @@ class LevelMeter3;
 class OutputModule;
 class OutputChannel;
 
-class OutputModuleSubFormControl : public OV::VUX::SubFormControl {
+// The rack's host of the section, which makes it when the rack first shows it.
+class OutputModuleSubFormControl : public DeferredSubFormControl {
 public:
     static constexpr const char* kTypeName = "OutputModuleSubFormControl";
 };

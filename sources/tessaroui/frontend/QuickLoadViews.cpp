@@ -1,7 +1,6 @@
 #include "tessaroui/frontend/QuickLoadViews.h"
 
 #include "tessaroui/frontend/FileMenu.h"
-#include "tessaroui/browser/QuickLoadTree.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "vux/core/src/containers/FormManager.h"
 
@@ -29,14 +28,23 @@ QuickLoadViews::QuickLoadViews()
 
 QuickLoadViews::~QuickLoadViews()
 {
+    for (QL::Tree* tree : trees_)
+        if (tree != nullptr) tree->removeListener(this);
     for (size_t i = 0; i < popups_.size(); ++i) {
         popups_[i].close();
         if (listeners_[i] != nullptr) popups_[i].removeListener(listeners_[i]);
     }
 }
 
+void QuickLoadViews::treeDestroyed(const QL::Tree& tree)
+{
+    for (QL::Tree*& known : trees_)
+        if (known == &tree) known = nullptr;
+}
+
 void QuickLoadViews::buildPopups()
 {
+    QL::followQuickLoadTrees(trees_, *this);
     const auto entriesOf = [](int32_t kind, int32_t first) {
         const QL::Tree* tree = QL::getQuickLoadTree(kind);
         return tree != nullptr ? FileMenu::QuickLoadEntries(*tree, first)

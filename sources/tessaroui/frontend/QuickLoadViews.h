@@ -3,9 +3,11 @@
 // header and the multi header load straight from the quick-load lists:
 // 0 the multis with the instruments as a submenu, 1 the instrument banks,
 // 2 the instruments. A choice reaches the attached listener under the
-// popup's control id. UI thread.
+// popup's control id. They follow the trees themselves: the trees' reading
+// and edits build them anew, with the quick-load panel shown or not. UI thread.
 
 #include "formats/files/BPath.h"
+#include "tessaroui/browser/QuickLoadTree.h"
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 
 #include <array>
@@ -17,7 +19,7 @@ class FormManager;
 struct MenuPathNoticeRecord;
 } // namespace OV::VUX
 
-class QuickLoadViews {
+class QuickLoadViews : public QL::TreeListener {
 public:
     static constexpr int32_t kMultisPopup = 0;
     static constexpr int32_t kBanksPopup = 1;
@@ -26,7 +28,7 @@ public:
     static constexpr const char* kInstrumentsFolder = "Quickload Instruments";
 
     QuickLoadViews();
-    ~QuickLoadViews();
+    ~QuickLoadViews() override;
     QuickLoadViews(const QuickLoadViews&) = delete;
     QuickLoadViews& operator=(const QuickLoadViews&) = delete;
 
@@ -42,7 +44,14 @@ public:
     // another popup or one shown since before the lists changed.
     BPath getChosenLeaf(int32_t index, const OV::VUX::MenuPathNoticeRecord& event);
 
+    void loadComplete() override { buildPopups(); }
+    void itemAdded(const QL::Node& /*parent*/, const QL::Item& /*item*/) override { buildPopups(); }
+    void itemRemoved(const QL::Node& /*parent*/, const QL::Item& /*item*/) override { buildPopups(); }
+    void itemRenamed(const QL::Node& /*parent*/, const QL::Item& /*item*/) override { buildPopups(); }
+    void treeDestroyed(const QL::Tree& tree) override;
+
 private:
+    std::array<QL::Tree*, 3> trees_{};
     std::array<EasyPopupMenuControl, 3> popups_;
     std::array<OV::VUX::ControlListener*, 3> listeners_{};
     std::array<bool, 3> stale_{};

@@ -2,7 +2,12 @@
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
+#include "tessaroui/browser/QuickLoadModule.h"
+#include "tessaroui/frontend/DeferredSubFormControl.h"
+#include "tessaroui/frontend/KeyboardModule.h"
+#include "tessaroui/frontend/MasterModule.h"
 #include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/OutputStrip.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -24,9 +29,16 @@ constexpr int32_t kQuickLoadResourceHeight = 280;
 
 int32_t rememberedQuickLoadHeight = kQuickLoadResourceHeight;
 
-OV::VUX::SubFormControl* rackSubFormOfType(const OV::VUX::Form& form, int32_t id, const char* typeName)
+template <typename Host = OV::VUX::SubFormControl>
+Host* rackSubFormOfType(const OV::VUX::Form& form, int32_t id, const char* typeName)
 {
-    return static_cast<OV::VUX::SubFormControl*>(form.findControlOfType(id, typeName));
+    return static_cast<Host*>(form.findControlOfType(id, typeName));
+}
+
+// Made before it is moved: a panel made later would take its resource size again.
+void rackBuildPlaced(DeferredSubFormControl* host, bool placed)
+{
+    if (host != nullptr && placed) host->Build();
 }
 
 void rackPlaceControl(OV::VUX::Control* control, bool placed)
@@ -52,7 +64,7 @@ int32_t RackContainerForm::RememberedQuickLoadHeight()
     return rememberedQuickLoadHeight;
 }
 
-OV::VUX::SubFormControl* RackContainerForm::GetSidePanelHost(SidePanel panel) const
+DeferredSubFormControl* RackContainerForm::GetSidePanelHost(SidePanel panel) const
 {
     return panel == SidePanel::kMaster     ? master_
            : panel == SidePanel::kOutputs  ? outputs_
@@ -62,9 +74,14 @@ OV::VUX::SubFormControl* RackContainerForm::GetSidePanelHost(SidePanel panel) co
 
 bool RackContainerForm::HasSidePanel(SidePanel panel) const
 {
-    const OV::VUX::SubFormControl* host = GetSidePanelHost(panel);
-    // A type name no panel is registered under still gives a plain, empty form.
-    return host != nullptr && dynamic_cast<const Module*>(host->getSubForm()) != nullptr;
+    const DeferredSubFormControl* host = GetSidePanelHost(panel);
+    // A type name no panel is registered under would give a plain, empty form.
+    return host != nullptr && host->CanBuild();
+}
+
+OV::VUX::Form* RackContainerForm::GetQuickLoadForm() const
+{
+    return quickLoad_ != nullptr ? quickLoad_->getSubForm() : nullptr;
 }
 
 Multi* RackContainerForm::GetMulti() const
@@ -78,12 +95,11 @@ void RackContainerForm::initialize()
     Module::initialize();
     setMinimumSize(true, {kMinimumWidth, 0});
     multi_ = rackSubFormOfType(*this, kRackMultiId, "MultiSubFormControl");
-    outputs_ = rackSubFormOfType(*this, kRackOutputsId, OV::VUX::SubFormControl::getTypeName());
-    master_ = rackSubFormOfType(*this, kRackMasterId, "MasterModuleSubFormControl");
-    keyboard_ = rackSubFormOfType(*this, kRackKeyboardId, "KeyboardModuleSubFormControl");
-    quickLoad_ = rackSubFormOfType(*this, kRackQuickLoadId, OV::VUX::SubFormControl::getTypeName());
+    outputs_ = rackSubFormOfType<DeferredSubFormControl>(*this, kRackOutputsId, OutputModuleSubFormControl::kTypeName);
+    master_ = rackSubFormOfType<DeferredSubFormControl>(*this, kRackMasterId, MasterModule::kHostTypeName);
+    keyboard_ = rackSubFormOfType<DeferredSubFormControl>(*this, kRackKeyboardId, KeyboardModule::kHostTypeName);
+    quickLoad_ = rackSubFormOfType<DeferredSubFormControl>(*this, kRackQuickLoadId, QuickLoadModule::kHostTypeName);
     separator_ = static_cast<DraggableSeparator*>(findControlOfType(kRackSeparatorId, "DraggableSeparator"));
-    quickLoadForm_ = quickLoad_ != nullptr ? quickLoad_->getSubForm() : nullptr;
     if (separator_ != nullptr) {
         separator_->addListener(this);
         separator_->SetPicture(kSeparatorPictureId);
@@ -163,6 +179,10 @@ void RackContainerForm::UpdateLayout()
     const bool quickLoadPlaced = quickLoad_ != nullptr && quickLoadShown && !editing;
     const bool keyboardPlaced = keyboard_ != nullptr && keyboardShown && !quickLoadPlaced;
     const bool outputsPlaced = outputs_ != nullptr && outputsShown && !minimised && !quickLoadPlaced;
+    rackBuildPlaced(master_, masterPlaced);
+    rackBuildPlaced(quickLoad_, quickLoadPlaced);
+    rackBuildPlaced(keyboard_, keyboardPlaced);
+    rackBuildPlaced(outputs_, outputsPlaced);
 
     const OV::UIA::Size size = getSize();
     int32_t multiTop = 0;

@@ -1,14 +1,16 @@
 #pragma once
 // The rack's frame (form 142): the multi rack with the output section below
 // it, the master panel on top, and at the bottom either the quick-load panel
-// under its draggable separator or the keyboard. It tells the form manager
-// the size the rack would like. UI thread only.
+// under its draggable separator or the keyboard; each of those is made the
+// first time the layout places it. It tells the form manager the size the
+// rack would like. UI thread only.
 
 #include "tessaroui/panels/Module.h"
 #include "uia/Geometry.h"
 
 #include <cstdint>
 
+class DeferredSubFormControl;
 class DraggableSeparator;
 class Multi;
 
@@ -40,22 +42,22 @@ public:
     int32_t ClampQuickLoadHeight(int32_t height) const;
     void OnViewModeChanged();
     void SetMinimisedView(bool on);
-    OV::VUX::Form* GetQuickLoadForm() const { return quickLoadForm_; }
+    // Null until the panel was first shown.
+    OV::VUX::Form* GetQuickLoadForm() const;
 
     Multi* GetMulti() const;
     // Whether the rack holds that panel: one the program does not have yet leaves its place empty.
     enum class SidePanel { kMaster, kOutputs, kKeyboard, kQuickLoad };
     bool HasSidePanel(SidePanel panel) const;
-    OV::VUX::SubFormControl* GetSidePanelHost(SidePanel panel) const;
+    DeferredSubFormControl* GetSidePanelHost(SidePanel panel) const;
     // The height the quick-load panel keeps for the rest of the run.
     static int32_t RememberedQuickLoadHeight();
 
 private:
     OV::VUX::SubFormControl* multi_ = nullptr;
-    OV::VUX::SubFormControl* outputs_ = nullptr;
-    OV::VUX::SubFormControl* master_ = nullptr;
-    OV::VUX::SubFormControl* keyboard_ = nullptr;
+    DeferredSubFormControl* outputs_ = nullptr;
+    DeferredSubFormControl* master_ = nullptr;
+    DeferredSubFormControl* keyboard_ = nullptr;
     DraggableSeparator* separator_ = nullptr;
-    OV::VUX::Form* quickLoadForm_ = nullptr;
-    OV::VUX::SubFormControl* quickLoad_ = nullptr;
+    DeferredSubFormControl* quickLoad_ = nullptr;
 };

@@ -16,22 +16,6 @@ OV::VUX::Form* InstEditSubFormControl::createForm()
     return form;
 }
 
-void InstEditSubFormControl::attach(OV::VUX::ControlParent* parent)
-{
-    if (editorWanted_)
-        OV::VUX::SubFormControl::attach(parent);
-    else
-        OV::VUX::Control::attach(parent);
-}
-
-bool InstEditSubFormControl::BuildEditor()
-{
-    if (editorWanted_) return false;
-    editorWanted_ = true;
-    if (parent_ != nullptr) OV::VUX::SubFormControl::attach(parent_);
-    return getSubForm() != nullptr;
-}
-
 void InstEditSubFormControl::setEnabled(bool enabled)
 {
     OV::VUX::SubFormControl::setEnabled(enabled);

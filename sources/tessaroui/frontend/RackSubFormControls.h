@@ -3,6 +3,7 @@
 // frame, the two header strips, the list pages and the edit view. A list
 // page or the edit view is enabled with its host.
 
+#include "tessaroui/frontend/DeferredSubFormControl.h"
 #include "vux/core/src/containers/SubFormControl.h"
 
 class MultiSubFormControl : public OV::VUX::SubFormControl {
@@ -28,17 +29,10 @@ public:
 
 // The instrument editor is built the first time it is asked for: a rack that
 // is only played never holds the editor's panels and their pictures.
-class InstEditSubFormControl : public OV::VUX::SubFormControl {
+class InstEditSubFormControl : public DeferredSubFormControl {
 public:
     static constexpr const char* kTypeName = "InstEditSubFormControl";
     static constexpr int32_t kMinimumSide = 200;
     OV::VUX::Form* createForm() override;
-    void attach(OV::VUX::ControlParent* parent) override;
     void setEnabled(bool enabled) override;
-    // Builds the editor once, in the place the control holds; true when it was built now.
-    bool BuildEditor();
-    bool IsEditorBuilt() const { return editorWanted_; }
-
-private:
-    bool editorWanted_ = false;
 };

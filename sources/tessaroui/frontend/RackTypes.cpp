@@ -19,6 +19,7 @@
 #include "tessaroui/editor/InstSeparatorModule.h"
 #include "tessaroui/editor/ScriptSubFormCtrls.h"
 #include "tessaroui/editor/ScriptUIModuleSFC.h"
+#include "tessaroui/frontend/DeferredSubFormControl.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/MultiControlsEditForm.h"
@@ -90,6 +91,8 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(SampleSliceTransport::kTypeName, &rackMakeForm<SampleSliceTransport>);
     OV::VUX::registerControlType(SampleSliceTransportSFC::kTypeName, &rackMakeControl<SampleSliceTransportSFC>);
     OV::VUX::registerFormType(QuickLoadModule::kTypeName, &rackMakeForm<QuickLoadModule>);
+    // The side panel is made when the rack first shows it.
+    OV::VUX::registerControlType(QuickLoadModule::kHostTypeName, &rackMakeControl<DeferredSubFormControl>);
     OV::VUX::registerFormType(QL::QLFoldersForm::kTypeName, &rackMakeForm<QL::QLFoldersForm>);
     OV::VUX::registerControlType(QL::QLFoldersSubFormControl::TypeName(), &rackMakeControl<QL::QLFoldersSubFormControl>);
     OV::VUX::registerControlType(QL::QLFolderListControl::TypeName(), &rackMakeControl<QL::QLFolderListControl>);

@@ -306,7 +306,6 @@ public:
     OV::VUX::SubFormControl* GetQuickLoadPopup() override;
     bool ShowQuickLoadPopup(OV::GP::Point at) override;
     void CloseQuickLoadPopup() override;
-    void RebuildQuickLoadPopups() override;
     void HideQuickLoadPanel() override;
     bool IsQuickLoadPopupShown() const;
     // A press outside the popup closes it and goes on to what lies below;

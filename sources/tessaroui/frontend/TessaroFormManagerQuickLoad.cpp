@@ -5,7 +5,6 @@
 
 #include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/browser/QuickLoadModule.h"
-#include "tessaroui/frontend/QuickLoadViews.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
@@ -71,11 +70,6 @@ void TessaroFormManager::HideQuickLoadPanel()
 {
     quickloadVisible = 0;
     UpdateAfterRackChange(true, false);
-}
-
-void TessaroFormManager::RebuildQuickLoadPopups()
-{
-    if (QuickLoadViews* views = GetQuickLoadViews()) views->buildPopups();
 }
 
 bool TessaroFormManager::CloseQuickLoadPopupFor(int32_t code, const void* record)

@@ -54,9 +54,6 @@ public:
     // Shows it at the window point, kept inside the window.
     virtual bool ShowQuickLoadPopup(OV::GP::Point at) = 0;
     virtual void CloseQuickLoadPopup() = 0;
-    // The headers' quick-load popups built anew from the trees; nothing
-    // before the main frame is built.
-    virtual void RebuildQuickLoadPopups() = 0;
 
 protected:
     ~PanelFormServices() = default;

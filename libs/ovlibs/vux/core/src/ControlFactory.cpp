@@ -144,4 +144,9 @@ Form* createRegisteredForm(const std::string& name)
     return entry != nullptr ? entry->create() : nullptr;
 }
 
+bool isFormTypeRegistered(const std::string& name)
+{
+    return factoryFind(formFactories, name.c_str()) != nullptr;
+}
+
 } // namespace OV::VUX

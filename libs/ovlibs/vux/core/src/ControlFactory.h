@@ -40,5 +40,7 @@ void registerFormType(const char* name, FormCreator create);
 Control* createControl(const char* name);
 // Null for a name no entry carries or whose function gives none.
 Form* createRegisteredForm(const std::string& name);
+// Whether an entry carries the name, without making its form.
+bool isFormTypeRegistered(const std::string& name);
 
 } // namespace OV::VUX

@@ -20,6 +20,8 @@ protected:
         if (HasFatalFailure()) return;
         manager->outputsVisible = 1;
         manager->insertsVisible = 1;
+        // The rack makes the section where it first shows it.
+        rack->UpdateLayout();
         auto* host = dynamic_cast<VUX::SubFormControl*>(rack->findControl(2));
         ASSERT_NE(host, nullptr);
         section = dynamic_cast<OutputModule*>(host->getSubForm());

@@ -806,12 +806,18 @@ TEST_F(OutputSectionTest, TheMainFramesRackHoldsTheSection)
     auto frame = std::make_unique<TessaroFormManager>();
     frame->SetEngine(rack);
     frame->SetFrameResources(&resources);
+    frame->outputsVisible = 0;
     ASSERT_TRUE(frame->BuildMainFrame());
     RackContainerForm* container = frame->GetRackContainer();
     ASSERT_NE(container, nullptr);
     EXPECT_TRUE(container->HasSidePanel(RackContainerForm::SidePanel::kOutputs));
     auto* host = dynamic_cast<OV::VUX::SubFormControl*>(container->findControl(2));
     ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->getSubForm(), nullptr) << "made while hidden";
+    // As the header's menu and F2 show it.
+    frame->outputsVisible = 1;
+    frame->UpdateAfterRackChange(true, false);
+    EXPECT_TRUE(host->isVisible());
     auto* shown = dynamic_cast<OutputModule*>(host->getSubForm());
     ASSERT_NE(shown, nullptr);
     shown->RefreshFromEngine();

@@ -86,11 +86,14 @@ protected:
         OV::UIA::installDragDropDelegate(nullptr);
         EngineTest::TearDown();
     }
-    void Start()
+    // Without the panel shown the rack has not made it.
+    void Start(bool panelShown = true)
     {
         manager = std::make_unique<TessaroFormManager>();
         manager->SetEngine(engine.get());
         manager->SetFrameResources(&resources);
+        // The side panel is made where the rack first shows it.
+        manager->quickloadVisible = panelShown ? 1 : 0;
         frame = std::make_unique<container_test::RecordingFrame>(manager.get());
         frame->setResourceManager(&resources);
         ASSERT_TRUE(manager->BuildMainFrame());
@@ -98,17 +101,18 @@ protected:
         ASSERT_NE(rack, nullptr);
         rack->setSize({664, 760});
         panel = dynamic_cast<QuickLoadModule*>(rack->GetQuickLoadForm());
+        if (!panelShown) return;
         ASSERT_NE(panel, nullptr);
         folders = panel->GetFoldersForm();
         ASSERT_NE(folders, nullptr);
     }
     // The program's way: the lists are read on a thread of their own.
-    void RestartWithJobQueue()
+    void RestartWithJobQueue(bool panelShown = true)
     {
         Stop();
         ownQueue = true;
         OV::UIA::InvokeInGuiThread::create();
-        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(Start(panelShown));
     }
     void Stop()
     {
@@ -668,6 +672,32 @@ TEST_F(QuickLoadPanel, TheListsAreReadOffTheUiThreadAndShownOnceItTakesThem)
     QL::finishQuickLoadReading();
     OV::UIA::InvokeInGuiThread::ProcessPending();
     EXPECT_EQ(Rows(0), std::vector<std::string>{"Evening.qzm"});
+}
+
+// The header's lists follow the reading and are there before the side panel
+// is ever shown, which is only made then.
+TEST_F(QuickLoadPanel, TheHeaderListsFollowTheReadingWithThePanelNeverShown)
+{
+    ASSERT_NO_FATAL_FAILURE(RestartWithJobQueue(false));
+    EXPECT_EQ(panel, nullptr);
+    QL::finishQuickLoadReading();
+    EasyPopupMenuControl& popup = *manager->GetQuickLoadViews()->getPopup(QuickLoadViews::kInstrumentsPopup);
+    const auto firstEntry = [&] {
+        const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(popup.entryAt({0}));
+        return entry != nullptr ? entry->label : std::string("-");
+    };
+    EXPECT_EQ(firstEntry(), "loading...");
+    OV::UIA::InvokeInGuiThread::ProcessPending();
+    EXPECT_EQ(firstEntry(), "Pads");
+
+    manager->quickloadVisible = 1;
+    manager->UpdateAfterRackChange(true, false);
+    panel = dynamic_cast<QuickLoadModule*>(rack->GetQuickLoadForm());
+    ASSERT_NE(panel, nullptr);
+    folders = panel->GetFoldersForm();
+    ASSERT_NE(folders, nullptr);
+    EXPECT_FALSE(panel->findControl(QuickLoadModule::kLoadingId)->isVisible());
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Solo.qzi"}));
 }
 
 // The multi header's list opened while the lists are still read stays open
