@@ -224,7 +224,8 @@ int32_t ImportGroupFile(const BPath& path, Module& panel, int32_t programIndex)
         bool allEdited = true;
         for (int32_t g = 0; g < before; ++g) allEdited = allEdited && program->GetGroup(g)->selectedForEdit != 0;
         if (allEdited) program->GetGroup(program->GetGroupCount() - 1)->selectedForEdit = 1;
-    } else if (result != 0 && result != 1) {
+    } else if (result < 0 || (result >= 2 && result <= 6)) {
+        // The load itself told of the larger codes.
         Tell(Module::FormatFailureText(path), OV::GP::kIconError);
     }
     RefreshPanels(panel, programIndex);
