@@ -13,6 +13,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BUndoBufferStore.h"
+#include "formats/patch/GroupClipboard.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/UndoFileTest.h"
 #include "platform/Clipboard.h"
@@ -272,6 +273,20 @@ TEST_F(GroupCommands, PastingAnEmptyClipboardSaysPastingFailedAndRecordsNothing)
         EXPECT_EQ(Piano()->GetGroupCount(), 1);
         EXPECT_EQ(Steps(kPiano), 0);
     }
+}
+
+// A clipboard of groups none of which can be read pastes nothing: no group,
+// no undo step.
+TEST_F(GroupCommands, APasteOfUnreadableGroupsAddsNoGroupAndRecordsNothing)
+{
+    const std::vector<uint8_t> block = EncodeGroupImages({std::vector<uint8_t>(40, 0xee), std::vector<uint8_t>(3, 1)});
+    platform::clipboard::setData(kGroupsClipBoardFormatName, block.data(), block.size());
+    const std::vector<ZoneFace> zones = ZonesOf(*Piano(), 0);
+    Run(kPasteGroupsWithSamples);
+    EXPECT_EQ(Piano()->GetGroupCount(), 1);
+    EXPECT_EQ(ZonesOf(*Piano(), 0), zones);
+    EXPECT_EQ(Steps(kPiano), 0);
+    EXPECT_EQ(messages_, std::vector<std::string>{kPastingFailed});
 }
 
 TEST_F(GroupCommands, CutTakesTheGroupAwayAndAPasteBringsItBack)
