@@ -423,6 +423,8 @@ public:
     int32_t RemoveProgram(int32_t programIndex) final;
     int32_t SaveProgram(int32_t slot, BPath file, BPath sampleFolder, int32_t o1, int32_t o2, int32_t o3, int32_t o4,
                         int32_t o5) final;
+    int32_t SaveGroup(int32_t programIndex, int32_t groupIndex, BPath file, BPath sampleFolder, int32_t sampleMode,
+                      int32_t absolutePaths, int32_t compress) final;
     bool IsProgramModified(int32_t programIndex) const final;
     bool HasVolatileSamples(int32_t programIndex) const final;
     bool HasPurgedZonesInEditedGroups(int32_t programIndex, int32_t groupIndex) const final;

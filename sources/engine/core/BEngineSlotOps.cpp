@@ -82,6 +82,13 @@ int32_t BEngine::SaveProgram(int32_t slot, BPath file, BPath sampleFolder, int32
     return slotOps_->SaveProgram(slot, std::move(file), std::move(sampleFolder), o1, o2, o3, o4, o5);
 }
 
+int32_t BEngine::SaveGroup(int32_t programIndex, int32_t groupIndex, BPath file, BPath sampleFolder,
+                           int32_t sampleMode, int32_t absolutePaths, int32_t compress)
+{
+    return slotOps_->SaveBankProgram(programIndex, groupIndex, std::move(file), std::move(sampleFolder), sampleMode,
+                                     absolutePaths, compress);
+}
+
 int32_t BEngine::UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct)
 {
     return slotOps_->UpdateSlotWithProgress(programIndex, groupIndex, selectedGroups, direct);

@@ -133,6 +133,21 @@ int32_t RemoveGroups(BEngine& engine, int32_t programIndex, bool noQuestion, int
     return removed;
 }
 
+int32_t PurgeEmptyGroups(BEngine& engine, int32_t programIndex)
+{
+    const BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return 0;
+    const int32_t before = program->GetGroupCount();
+    engine.RemoveEmptyGroups(programIndex);
+    const int32_t removed = before - program->GetGroupCount();
+    if (removed > 0) {
+        engine.UpdateScripts(programIndex);
+        engine.RecordUndoStep(programIndex, BEngine::kUndoGroupsDeleted, removed, 0);
+    }
+    return removed;
+}
+
 int32_t DeleteSelectedZones(BEngine& engine, int32_t programIndex)
 {
     return group_removal::RemoveZonesWhere(

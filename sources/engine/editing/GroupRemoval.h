@@ -19,6 +19,10 @@ inline constexpr const char* kRemoveGroupsQuestion =
 // place (its zones still go). The number of groups removed.
 int32_t RemoveGroups(BEngine& engine, int32_t programIndex, bool noQuestion, int32_t groupIndex);
 
+// The groups that hold no zone go (the instrument keeps one group), as one
+// undo step when any went. The number removed.
+int32_t PurgeEmptyGroups(BEngine& engine, int32_t programIndex);
+
 // The selected zones go, then no zone is selected. The number removed.
 int32_t DeleteSelectedZones(BEngine& engine, int32_t programIndex);
 

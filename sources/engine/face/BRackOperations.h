@@ -52,6 +52,10 @@ public:
     virtual int32_t RemoveProgram(int32_t programIndex) = 0;
     virtual int32_t SaveProgram(int32_t slot, BPath file, BPath sampleFolder, int32_t o1, int32_t o2, int32_t o3,
                                 int32_t o4, int32_t o5) = 0;
+    // Group `groupIndex` of the instrument as a group file (sample mode,
+    // absolute paths and compression as SaveProgram's); 0 when written.
+    virtual int32_t SaveGroup(int32_t programIndex, int32_t groupIndex, BPath file, BPath sampleFolder,
+                              int32_t sampleMode, int32_t absolutePaths, int32_t compress) = 0;
     virtual bool IsProgramModified(int32_t programIndex) const = 0;
     virtual bool HasVolatileSamples(int32_t programIndex) const = 0;
     // A group with the edit flag (any of them for -1) holds a purged zone.

@@ -192,15 +192,20 @@ int32_t PasteGroupImages(BEngine& engine, int32_t programIndex, const GroupImage
     if (program == nullptr || images.empty())
         return kNothingPasted;
     int32_t result = 0;
+    int32_t pasted = 0;
     {
         BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
         for (const std::vector<uint8_t>& image : images)
-            group_clipboard::AddGroupFromImage(engine, *program, programIndex, image, keepZones, result);
+            if (group_clipboard::AddGroupFromImage(engine, *program, programIndex, image, keepZones, result) >= 0)
+                ++pasted;
+        if (pasted == 0)
+            return result;
         program->RebuildKeyZoneTable();
         group_clipboard::FinishStructureEdit(engine, *program, programIndex);
     }
     FaceOf(engine).UpdateScripts(programIndex);
-    FaceOf(engine).RecordUndoStep(programIndex, BEngineTypes::kUndoGroupsPasted, int32_t(images.size()), 0);
+    // A paste that added nothing is no step of the history.
+    FaceOf(engine).RecordUndoStep(programIndex, BEngineTypes::kUndoGroupsPasted, pasted, 0);
     return result;
 }
 

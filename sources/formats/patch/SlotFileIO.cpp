@@ -15,13 +15,15 @@
 
 namespace {
 
-// A group file opened into an instrument joins it as a group of its own; a
-// failed read leaves that group empty.
+// A group file opened into an instrument joins it as a group of its own. A
+// failed read takes that group out again, so a damaged file adds nothing;
+// the result still says why.
 int32_t ImportGroupFile(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet)
 {
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
     int32_t group = -1;
     {
-        BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+        BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), slot);
         BProgram* program = FaceOf(engine).GetProgram(programIndex);
         if (program == nullptr)
             return kLoadFailed;
@@ -31,7 +33,18 @@ int32_t ImportGroupFile(BEngine& engine, int32_t programIndex, const BPath& path
         program->GetGroup(group)->RebuildModulation(true, false, false, true);
         FaceOf(engine).OnGroupCountChanged(*program);
     }
-    return LoadPatch(&engine, programIndex, group, path, quiet, false, false, false, false, nullptr);
+    const int32_t result = LoadPatch(&engine, programIndex, group, path, quiet, false, false, false, false, nullptr);
+    if (result == kLoadOk || result == kLoadCancelled)
+        return result;
+    BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), slot);
+    if (BProgram* program = FaceOf(engine).GetProgram(programIndex);
+        program != nullptr && group < program->GetGroupCount() && program->DeleteGroup(group)) {
+        program->RebuildKeyZoneTable();
+        FaceOf(engine).RebuildAutomationLists(slot);
+        program->PostModulationRouting(FaceOf(engine).GetAudioTaskQueue());
+        FaceOf(engine).OnGroupCountChanged(*program);
+    }
+    return result;
 }
 
 int32_t LoadIntoSlot(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet, bool withProgress,

@@ -70,11 +70,13 @@ CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
     const FileType instruments{"Tessaro Instruments (*.qzi)", {"qzi"}};
     const FileType banks{"Tessaro Instrument Banks (*.qzb)", {"qzb"}};
     const FileType multis{"Tessaro Multi-Instruments (*.qzm)", {"qzm"}};
+    const FileType groups{"Tessaro Groups (*.qzg)", {"qzg"}};
     switch (kind) {
     case kKindSaveInstrument: return {"Save Instrument", {instruments}, "qzi"};
     case kKindSaveBank: return {"Save Instrument Bank", {banks}, "qzb"};
     case kKindSaveMulti: return {"Save Multi-Instrument", {multis}, "qzm"};
     case kKindSaveModulePreset: return {"Save Preset", {{"Tessaro Module Presets (*.qzp)", {"qzp"}}}, "qzp"};
+    case kKindSaveGroup: return {"Save Group", {groups}, "qzg"};
     case kKindLoadInstrument: return {"Load Tessaro Instrument", {instruments}, ""};
     case kKindLoadBank: return {"Load Tessaro Bank", {banks}, ""};
     case kKindLoadMulti: return {"Load Tessaro Multi-Instrument", {multis}, ""};
@@ -85,6 +87,7 @@ CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
                  {"Tessaro Banks (*.qzb)", {"qzb"}},
                  {"Tessaro Multis (*.qzm)", {"qzm"}}},
                 ""};
+    case kKindLoadGroup: return {"Load Tessaro Group", {groups}, ""};
     case kKindLocateSample:
         return {"Locate Sample",
                 {{"All Sample Types", {"wav", "aif", "aiff", "snd", "qzs", "qcw"}},
@@ -171,7 +174,7 @@ OV::VUX::SwitchControl* CustomFileDialog::button(int32_t id) const
 
 bool CustomFileDialog::hasSaveOptions() const
 {
-    return kind_ >= kKindSaveInstrument && kind_ <= kKindSaveModulePreset && !noSaveOptions_;
+    return kind_ >= kKindSaveInstrument && kind_ <= kKindSaveGroup && !noSaveOptions_;
 }
 
 bool CustomFileDialog::Show(const BPath& path)

@@ -28,15 +28,17 @@ class CustomFileDialog : public OV::VUX::Dialog, public OV::VUX::ControlListener
 public:
     static constexpr int32_t kFormId = 108;
 
-    // Kinds (the save kinds 2 to 5 carry the save options).
+    // Kinds (the save kinds 2 to 6 carry the save options).
     static constexpr int32_t kKindSaveInstrument = 2;
     static constexpr int32_t kKindSaveBank = 3;
     static constexpr int32_t kKindSaveMulti = 4;
     static constexpr int32_t kKindSaveModulePreset = 5;
+    static constexpr int32_t kKindSaveGroup = 6;
     static constexpr int32_t kKindLoadInstrument = 19;
     static constexpr int32_t kKindLoadBank = 20;
     static constexpr int32_t kKindLoadMulti = 21;
     static constexpr int32_t kKindLoadPatch = 22;
+    static constexpr int32_t kKindLoadGroup = 23;
     static constexpr int32_t kKindLocateSample = 27;
     static constexpr int32_t kKindLocateFolder = 33;
     // A save kind without save options.

@@ -8,6 +8,7 @@
 #include "formats/files/BAppSettings.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/UndoRedoDialog.h"
+#include "tessaroui/editor/GroupCommands.h"
 #include "tessaroui/panels/EndTextEditing.h"
 #include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/Multi.h"
@@ -20,7 +21,9 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/menus/MenuEntry.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -78,6 +81,9 @@ void MultiControlsEditForm::UpdateGroupMenu()
         menu.addEntry({}, group->name, {}, g);
         if (group->selectedForEdit != 0) ++selected;
     }
+    // The commands on the groups follow the groups, under ids no group has.
+    menu.addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    AddGroupCommandMenu(menu, {}, kGroupCommandIdBase);
     const bool all = count > 0 && selected == count;
     if (editedLabel_ != nullptr) {
         editedLabel_->setFontId(selected > 1 ? kLitFont : kPlainFont);
@@ -175,6 +181,11 @@ bool MultiControlsEditForm::onControlEvent(int32_t controlId, int32_t code, void
             return true;
         const int32_t group = getEventEntryId(
             groupMenu_->getMenu(), *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
+        if (group >= kGroupCommandIdBase) {
+            RunGroupCommand(group - kGroupCommandIdBase, *owner_, edited);
+            UpdateGroupMenu();
+            return true;
+        }
         if (group < 0 || group >= program->GetGroupCount()) return true;
         program->activeGroupIdx = group;
         for (int32_t g = 0; g < program->GetGroupCount(); ++g)

@@ -1,8 +1,8 @@
 #pragma once
 // The rack's header strip in the edit view: the menu of the edited
-// instrument's groups and whether one, several or all are edited, undo and
-// redo with their history lists, the quick save and stepping to the previous
-// or next instrument of the rack. Its owner is the multi rack, through which
+// instrument's groups (with the commands on them) and whether one, several
+// or all are edited, undo and redo with their history lists, the quick save
+// and stepping to the previous or next instrument of the rack. Its owner is the multi rack, through which
 // it reaches the engine. UI thread only.
 
 #include "vux/core/src/controls/ControlEvents.h"
@@ -35,6 +35,8 @@ public:
     // Shown in place of the undo and redo pairs while undo is disabled.
     static constexpr int32_t kUndoOffId = 22;
     static constexpr int32_t kRedoOffId = 23;
+    // The group menu's entries of the group commands: this plus the command.
+    static constexpr int32_t kGroupCommandIdBase = 100000;
     static constexpr uint32_t kLitFont = 4;
     static constexpr uint32_t kPlainFont = 1;
     static constexpr const char* kEnableUndoQuestion =

@@ -141,6 +141,8 @@ public:
     // to the page's first free slot.
     void ShowLoadDialog();
     bool LoadMultiFile(const BPath& path);
+    // The message of a file whose format is not supported or that is corrupt.
+    static std::string FormatFailureText(const BPath& file);
     // A quick-load list's item into the instrument address (negative: this
     // panel's own, and for a panel of no instrument the rack): a multi file
     // goes through LoadMultiFile's question, an instrument for the rack into

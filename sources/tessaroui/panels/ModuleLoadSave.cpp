@@ -77,15 +77,6 @@ void TellSaved(BEngineOperations& engine, const BPath& file)
     engine.SetStatusText(text);
 }
 
-std::string FormatFailureText(const BPath& file)
-{
-    // Appended, not "literal" + string: g++ 12 warns falsely on that form in release builds.
-    std::string text = "\"";
-    text += file.GetFileName().ToString();
-    text += "\" could not be loaded.\n\nThe file format is not supported or corrupt.";
-    return text;
-}
-
 // A special path (a library or container item) counts as there.
 bool LoadSaveFileExists(const BPath& path)
 {
@@ -121,7 +112,7 @@ std::string LoadFailureText(int32_t result, const BPath& file)
 {
     if (result == 3) return kMsgInvalidName;
     if (result == 1 || result >= 7) return std::string();
-    return FormatFailureText(file);
+    return Module::FormatFailureText(file);
 }
 
 bool IsPlainFolderPath(const BPath& path)
@@ -130,6 +121,15 @@ bool IsPlainFolderPath(const BPath& path)
 }
 
 } // namespace
+
+std::string Module::FormatFailureText(const BPath& file)
+{
+    // Appended, not "literal" + string: g++ 12 warns falsely on that form in release builds.
+    std::string text = "\"";
+    text += file.GetFileName().ToString();
+    text += "\" could not be loaded.\n\nThe file format is not supported or corrupt.";
+    return text;
+}
 
 bool Module::LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot)
 {

@@ -1730,12 +1730,11 @@ TEST_F(Ts1PatchFiles, AGroupFileThatCannotBeReadLeavesTheGroupAsItWas)
         ASSERT_EQ(Program()->GetZoneCount(), 2);
         EXPECT_FLOAT_EQ(Group()->volume, 1.0f);
         EXPECT_TRUE(Zone(1)->HasSample());
-        // Opened into the instrument, the file leaves the group it was given empty.
+        // Opened into the instrument, the file takes the group made for it away again.
         EXPECT_NE(engine_->LoadInstrument(0, 0, PathOf("bad.qzg"), BEngineTypes::kLoadQuiet), kLoadOk);
-        ASSERT_EQ(Program()->GetGroupCount(), 2);
+        ASSERT_EQ(Program()->GetGroupCount(), 1);
         EXPECT_EQ(Program()->GetZoneCount(), 2);
         EXPECT_EQ(Zone(1)->groupIndex, 0);
-        ASSERT_TRUE(Program()->DeleteGroup(1));
     }
 }
 

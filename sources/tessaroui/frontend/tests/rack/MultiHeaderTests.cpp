@@ -580,13 +580,17 @@ TEST_F(MultiEditStripTest, TheGroupMenuListsTheGroupsAndPicksOneAndEditAllTakesT
     EXPECT_TRUE(multi->IsEditMode());
     auto* menu = dynamic_cast<ButtonMenuControl2*>(edit->findControl(MultiControlsEditForm::kGroupMenuId));
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->getMenu().entryCount({}), 3);
+    // The groups, a separator and the group commands.
+    ASSERT_EQ(menu->getMenu().entryCount({}), 3 + 1 + 13);
     for (int32_t g = 0; g < 3; ++g) {
         const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(menu->getMenu().entryAt({g}));
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->label.substr(0, 4), std::string(g == 0 ? "Soft" : g == 1 ? "Hard" : "Peda"));
         EXPECT_EQ(entry->getCommandId(), g);
     }
+    const auto* command = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(menu->getMenu().entryAt({4}));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->label, "Set Edit flag for selected group(s)");
     const OV::VUX::DETAIL::MenuPath pedal{2};
     OV::VUX::MenuPathNoticeRecord notice{{}, &pedal, nullptr};
     ButtonMenuChoiceRecord choice{{OV::VUX::ControlNotice::kValueChanged, &notice}, 0};
@@ -609,6 +613,15 @@ TEST_F(MultiEditStripTest, TheGroupMenuListsTheGroupsAndPicksOneAndEditAllTakesT
     ASSERT_NO_FATAL_FAILURE(PressEdit(MultiControlsEditForm::kEditAllId));
     ASSERT_NO_FATAL_FAILURE(PressEdit(MultiControlsEditForm::kEditAllId));
     EXPECT_EQ(Selected(), std::vector<int32_t>{2});
+
+    // A command chosen under the groups runs on the edited instrument: with
+    // no group selected in the list, every edit flag goes.
+    const OV::VUX::DETAIL::MenuPath setEditFlags{4};
+    OV::VUX::MenuPathNoticeRecord commandNotice{{}, &setEditFlags, nullptr};
+    ButtonMenuChoiceRecord commandChoice{{OV::VUX::ControlNotice::kValueChanged, &commandNotice}, 0};
+    edit->onControlEvent(MultiControlsEditForm::kGroupMenuId, OV::VUX::ControlNotice::kValueChanged, &commandChoice);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(engine->GetProgram(0)->activeGroupIdx, 2) << "a command is no group to pick";
 }
 
 TEST_F(MultiEditStripTest, WhileUndoIsOffItsSwitchesAskToTurnItOnAndYesShowsTheUndoPairs)
