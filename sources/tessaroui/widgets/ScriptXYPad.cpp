@@ -4,61 +4,143 @@
 #include "uia/WindowEvents.h"
 
 #include <algorithm>
-#include <limits>
+#include <cmath>
+#include <cstdlib>
 
-void ScriptXYPad::SetCursors(std::vector<Cursor> cursors, int32_t active)
+void ScriptXYPad::SetValueCount(int32_t count)
 {
-    if (dragging_ && cursors.size() == cursors_.size())
+    // A new count rebuilds the cursors: none of the old ones stays behind.
+    valueCount_ = std::clamp(count, 0, kMaxValues);
+    cursors_.assign(size_t((valueCount_ + 1) / 2), Cursor{});
+    if (selected_ >= int32_t(cursors_.size()))
+        selected_ = -1;
+    selectedValueIndex_ = -1;
+    reportedValueIndex_ = -1;
+    invalidate(0);
+}
+
+void ScriptXYPad::SetValue(double value, int32_t index)
+{
+    if (index < 0 || index >= valueCount_ || (IsDragging() && index / 2 == selected_))
         return;
-    cursors_ = std::move(cursors);
-    active_ = std::clamp(active, 0, std::max(int32_t(cursors_.size()) - 1, 0));
+    Cursor& cursor = cursors_[size_t(index / 2)];
+    (index % 2 != 0 ? cursor.y : cursor.x) = std::clamp(value, 0.0, 1.0);
     invalidate(0);
 }
 
-// Cursors move inside a margin of half their size, so that one at an edge
-// shows whole.
-int32_t ScriptXYPad::pixelX(double value) const
+double ScriptXYPad::GetValue(int32_t index) const
 {
-    return rect_.left + kMargin + int32_t(value * double(std::max(rect_.width() - 1 - 2 * kMargin, 0)) + 0.5);
+    if (index < 0 || index / 2 >= int32_t(cursors_.size()))
+        return 0.0;
+    const Cursor& cursor = cursors_[size_t(index / 2)];
+    return index % 2 != 0 ? cursor.y : cursor.x;
 }
 
-int32_t ScriptXYPad::pixelY(double value) const
+void ScriptXYPad::SetCursorVisible(int32_t index, bool visible)
 {
-    return rect_.bottom - 1 - kMargin - int32_t(value * double(std::max(rect_.height() - 1 - 2 * kMargin, 0)) + 0.5);
+    if (index < 0 || index / 2 >= int32_t(cursors_.size()))
+        return;
+    cursors_[size_t(index / 2)].hidden = !visible;
+    invalidate(0);
 }
 
-int32_t ScriptXYPad::nearestCursor(int32_t x, int32_t y) const
+void ScriptXYPad::SelectCursor(int32_t index)
 {
-    int32_t best = -1;
-    int64_t bestDistance = std::numeric_limits<int64_t>::max();
-    for (size_t i = 0; i < cursors_.size(); ++i) {
-        if (cursors_[i].hidden)
-            continue;
-        const int64_t dx = pixelX(cursors_[i].x) - x;
-        const int64_t dy = pixelY(cursors_[i].y) - y;
-        if (dx * dx + dy * dy < bestDistance) {
-            bestDistance = dx * dx + dy * dy;
-            best = int32_t(i);
-        }
+    const int32_t cursor = index >= 0 && index / 2 < int32_t(cursors_.size()) ? index / 2 : -1;
+    if (cursor != selected_) {
+        selected_ = cursor;
+        invalidate(0);
     }
-    return best;
 }
 
-void ScriptXYPad::moveActiveTo(int32_t x, int32_t y)
+int32_t ScriptXYPad::GetSelectedValueIndex() const
 {
-    Cursor& cursor = cursors_[size_t(active_)];
-    const double width = std::max(rect_.width() - 1 - 2 * kMargin, 1);
-    const double height = std::max(rect_.height() - 1 - 2 * kMargin, 1);
-    cursor.x = std::clamp(double(x - rect_.left - kMargin) / width, 0.0, 1.0);
-    cursor.y = std::clamp(double(rect_.bottom - 1 - kMargin - y) / height, 0.0, 1.0);
+    return selected_ >= 0 ? 2 * selected_ : -1;
+}
+
+ScriptXYPad::SelectionChange ScriptXYPad::TakeSelectionChange(int32_t& index)
+{
+    const int32_t now = selectedValueIndex_;
+    const int32_t before = reportedValueIndex_;
+    reportedValueIndex_ = now;
+    if (now >= 0) {
+        index = now;
+        return before < 0 ? kGrabbed : kHeld;
+    }
+    if (before >= 0) {
+        index = before;
+        return kLetGo;
+    }
+    return kUnchanged;
+}
+
+// A cursor's centre sits inside a margin of half its size, so that one at an
+// edge shows whole; y grows upward.
+ScriptXYPad::Point ScriptXYPad::centreOf(const Cursor& cursor) const
+{
+    const int32_t spanX = std::max(rect_.width() - kCursorSize, 0);
+    const int32_t spanY = std::max(rect_.height() - kCursorSize, 0);
+    return {rect_.left + kMargin + int32_t(cursor.x * double(spanX) + 0.5),
+            rect_.bottom - 1 - kMargin - int32_t(cursor.y * double(spanY) + 0.5)};
+}
+
+int32_t ScriptXYPad::cursorUnder(int32_t x, int32_t y) const
+{
+    for (size_t i = 0; i < cursors_.size(); ++i) {
+        const Point centre = centreOf(cursors_[i]);
+        if (!cursors_[i].hidden && std::abs(x - centre.x) <= kMargin && std::abs(y - centre.y) <= kMargin)
+            return int32_t(i);
+    }
+    return -1;
+}
+
+void ScriptXYPad::moveSelectedTo(double x, double y)
+{
+    Cursor& cursor = cursors_[size_t(selected_)];
+    // A pad no wider (or taller) than a cursor leaves that value alone.
+    const int32_t spanX = rect_.width() - kCursorSize;
+    const int32_t spanY = rect_.height() - kCursorSize;
+    if (spanX > 0)
+        cursor.x = std::clamp((x - double(rect_.left + kMargin)) / double(spanX), 0.0, 1.0);
+    if (spanY > 0)
+        cursor.y = std::clamp((double(rect_.bottom - 1 - kMargin) - y) / double(spanY), 0.0, 1.0);
+    selectedValueIndex_ = 2 * selected_;
     invalidate(0);
+}
+
+bool ScriptXYPad::onPress(int32_t x, int32_t y)
+{
+    mouseState_ = kPressed;
+    if (mouseMode_ == kGrabUnderPointer) {
+        selected_ = cursorUnder(x, y);
+        invalidate(0);
+    }
+    if (selected_ < 0 || cursors_[size_t(selected_)].hidden)
+        return true;
+    if (mouseMode_ == kJumpSelected)
+        moveSelectedTo(x, y);
+    pressPoint_ = {x, y};
+    centreAtPress_ = centreOf(cursors_[size_t(selected_)]);
+    captureMouse();
+    notifyGesture();
+    return true;
+}
+
+void ScriptXYPad::notifyGesture()
+{
+    notifyListeners(OV::VUX::ControlNotice::kValueChanged, nullptr, false);
 }
 
 bool ScriptXYPad::onEvent(int32_t event, void* record, intptr_t extra)
 {
     using namespace OV::UIA;
     if (event == OV::VUX::ToolkitEvent::kCaptureLost) {
-        dragging_ = false;
+        // A drag the window took away ends as a release does.
+        if (selectedValueIndex_ >= 0) {
+            mouseState_ = kReleased;
+            selectedValueIndex_ = -1;
+            notifyGesture();
+        }
         return true;
     }
     if (!isEnabled() || record == nullptr)
@@ -68,32 +150,22 @@ bool ScriptXYPad::onEvent(int32_t event, void* record, intptr_t extra)
         const auto* mouse = static_cast<const MouseButtonRecord*>(record);
         if (mouse->button != kLeftButton)
             return true;
-        if (mouse->click == kButtonUp) {
-            if (!dragging_)
-                return true;
-            dragging_ = false;
+        if (mouse->click != kButtonUp)
+            return onPress(mouse->x, mouse->y);
+        mouseState_ = kReleased;
+        selectedValueIndex_ = -1;
+        if (hasCapture())
             releaseMouse();
-            XYPadNotice notice{active_, XYPadNotice::kReleased};
-            notifyListeners(OV::VUX::ControlNotice::kValueChanged, &notice, false);
-            return true;
-        }
-        const int32_t picked = nearestCursor(mouse->x, mouse->y);
-        if (picked < 0)
-            return true;
-        active_ = picked;
-        dragging_ = true;
-        captureMouse();
-        moveActiveTo(mouse->x, mouse->y);
-        XYPadNotice notice{active_, XYPadNotice::kGrabbed};
-        notifyListeners(OV::VUX::ControlNotice::kValueChanged, &notice, false);
+        notifyGesture();
         return true;
     }
     case WindowEvent::kMouseMove: {
-        if (dragging_) {
+        if (hasCapture() && selected_ >= 0) {
             const auto* move = static_cast<const MouseMoveRecord*>(record);
-            moveActiveTo(move->x, move->y);
-            XYPadNotice notice{active_, XYPadNotice::kHeld};
-            notifyListeners(OV::VUX::ControlNotice::kValueChanged, &notice, false);
+            mouseState_ = kDragging;
+            moveSelectedTo(centreAtPress_.x + double(move->x - pressPoint_.x) * sensitivityX_,
+                           centreAtPress_.y + double(move->y - pressPoint_.y) * sensitivityY_);
+            notifyGesture();
         }
         // The pad takes every move over it, as the other script widgets do.
         return true;
@@ -114,12 +186,19 @@ void ScriptXYPad::draw(OV::UIA::Picture& picture)
         picture.drawHLine(rect_.left, rect_.top + rect_.height() * quarter / 4, rect_.width(), kLineColour);
     }
     picture.drawRect(rect_.left, rect_.top, rect_.width(), rect_.height(), kLineColour);
-    for (size_t i = 0; i < cursors_.size(); ++i) {
+    // A pad smaller than a cursor would draw its cursors outside.
+    if (rect_.width() < kCursorSize || rect_.height() < kCursorSize)
+        return;
+    const auto drawCursor = [&](size_t i, uint32_t colour) {
         if (cursors_[i].hidden)
-            continue;
-        const uint32_t colour = int32_t(i) == active_ ? kActiveColour : kCursorColour;
-        const int32_t x = pixelX(cursors_[i].x);
-        const int32_t y = pixelY(cursors_[i].y);
-        picture.fillRect(x - kCursorSize / 2, y - kCursorSize / 2, kCursorSize, kCursorSize, colour);
-    }
+            return;
+        const Point centre = centreOf(cursors_[i]);
+        picture.fillRect(centre.x - kMargin, centre.y - kMargin, kCursorSize, kCursorSize, colour);
+    };
+    // The selected cursor above the others.
+    for (size_t i = 0; i < cursors_.size(); ++i)
+        if (int32_t(i) != selected_)
+            drawCursor(i, kCursorColour);
+    if (selected_ >= 0)
+        drawCursor(size_t(selected_), kActiveColour);
 }

@@ -1,22 +1,16 @@
 #pragma once
-// The script panel's XY pad: a field with one or more cursors, each a pair of
-// coordinates 0..1 (x from the left, y from the bottom, inside a margin of
-// half a cursor). A press picks the nearest shown cursor and moves it to the
-// pointer, a drag carries it; each move tells the listeners which cursor
-// moved.
+// The script panel's XY pad: a field with up to sixteen cursors, each a pair
+// of values 0..1 (x from the left, y from the bottom; value 2c is cursor c's
+// x, 2c + 1 its y), placed inside a margin of half a cursor. How a press
+// picks and moves a cursor is the script's mouse mode; a drag moves the
+// cursor by the pointer's travel times the pad's sensitivity. Each press,
+// drag and release tells the listeners; TakeSelectionChange says what the
+// gesture did since the previous notice.
 
 #include "vux/core/src/controls/Control.h"
 
 #include <cstdint>
 #include <vector>
-
-// The payload of the pad's value notice.
-struct XYPadNotice {
-    enum Grab : int32_t { kGrabbed = 1, kHeld = 2, kReleased = 3 };
-    int32_t cursor = 0;
-    // The cursor's grab since the previous notice.
-    int32_t grab = kGrabbed;
-};
 
 class ScriptXYPad : public OV::VUX::Control {
 public:
@@ -25,6 +19,16 @@ public:
         double y = 0.0;
         bool hidden = false;
     };
+    // 0: a press grabs the cursor under the pointer; 1: it drags the selected
+    // cursor from anywhere; 2: it first puts the selected cursor's centre on
+    // the pointer.
+    enum MouseMode : int32_t { kGrabUnderPointer = 0, kDragSelected = 1, kJumpSelected = 2 };
+    enum MouseState : int32_t { kNoGesture = 0, kPressed = 1, kReleased = 2, kDragging = 3 };
+    // What TakeSelectionChange reports.
+    enum SelectionChange : int32_t { kUnchanged = 0, kGrabbed = 1, kHeld = 2, kLetGo = 3 };
+    // The script's limit.
+    static constexpr int32_t kMaxCursors = 16;
+    static constexpr int32_t kMaxValues = 2 * kMaxCursors;
     static constexpr uint32_t kFieldColour = 0xFF24282C;
     static constexpr uint32_t kLineColour = 0xFF4A5056;
     static constexpr uint32_t kCursorColour = 0xFFB8C4CC;
@@ -37,19 +41,51 @@ public:
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void draw(OV::UIA::Picture& picture) override;
 
-    // The script's cursors; a drag in progress keeps its own.
-    void SetCursors(std::vector<Cursor> cursors, int32_t active);
+    // Replaces the cursors by (count + 1) / 2 new ones at 0, 0 (at most
+    // kMaxCursors); the count is bounded by kMaxValues.
+    void SetValueCount(int32_t count);
+    int32_t GetValueCount() const { return valueCount_; }
+    // Ignored at or past the value count, and for the cursor a drag holds.
+    void SetValue(double value, int32_t index);
+    // 0 for an index no cursor has.
+    double GetValue(int32_t index) const;
+    void SetCursorVisible(int32_t index, bool visible);
+    // The cursor of value `index`; none for a negative index or one past the cursors.
+    void SelectCursor(int32_t index);
+    // The selected cursor's x value index, -1 without one.
+    int32_t GetSelectedValueIndex() const;
+    SelectionChange TakeSelectionChange(int32_t& index);
+    MouseState GetMouseState() const { return mouseState_; }
+    void SetMouseMode(int32_t mode) { mouseMode_ = mode; }
+    int32_t GetMouseMode() const { return mouseMode_; }
+    // Cursor pixels per pointer pixel.
+    void SetSensitivityX(double sensitivity) { sensitivityX_ = sensitivity; }
+    void SetSensitivityY(double sensitivity) { sensitivityY_ = sensitivity; }
+
     const std::vector<Cursor>& GetCursors() const { return cursors_; }
-    int32_t GetActiveCursor() const { return active_; }
-    bool IsDragging() const { return dragging_; }
+    bool IsDragging() const { return hasCapture(); }
 
 private:
-    int32_t nearestCursor(int32_t x, int32_t y) const;
-    void moveActiveTo(int32_t x, int32_t y);
-    int32_t pixelX(double value) const;
-    int32_t pixelY(double value) const;
+    struct Point {
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    int32_t cursorUnder(int32_t x, int32_t y) const;
+    // Moves the selected cursor's centre to the point, clamped to the field.
+    void moveSelectedTo(double x, double y);
+    Point centreOf(const Cursor& cursor) const;
+    bool onPress(int32_t x, int32_t y);
+    void notifyGesture();
 
     std::vector<Cursor> cursors_;
-    int32_t active_ = 0;
-    bool dragging_ = false;
+    int32_t valueCount_ = 0;
+    int32_t selected_ = -1;
+    int32_t selectedValueIndex_ = -1;
+    int32_t reportedValueIndex_ = -1;
+    int32_t mouseMode_ = kGrabUnderPointer;
+    MouseState mouseState_ = kNoGesture;
+    double sensitivityX_ = 1.0;
+    double sensitivityY_ = 1.0;
+    Point pressPoint_;
+    Point centreAtPress_;
 };
