@@ -122,6 +122,7 @@ constexpr int32_t kHideCursor = 0x20;
 constexpr int32_t kXYMouseMode = 89;
 constexpr int32_t kXYMouseBehaviourX = 90;
 constexpr int32_t kXYMouseBehaviourY = 91;
+constexpr int32_t kXYCursorPicture = 94;
 // Below one thousandth the pad follows the pointer one to one.
 constexpr double XYSensitivity(int32_t thousandths)
 {
@@ -1209,9 +1210,15 @@ void ScriptUIModule::refreshXYPad(const Widget& w)
         pad->SetValueCount(coordinates);
     for (int32_t value = 0; value < coordinates; ++value) {
         pad->SetValue(readReal(w.kind, w.index, kValue, value), value);
-        if (value % 2 == 0)
-            pad->SetCursorVisible(value, (readInt(w.kind, w.index, kHideFlags, value) & kHideCursor) == 0);
+        if (value % 2 != 0)
+            continue;
+        pad->SetCursorVisible(value, (readInt(w.kind, w.index, kHideFlags, value) & kHideCursor) == 0);
+        pad->SetCursorPicture(FindScriptPicture(readText(w.kind, w.index, kXYCursorPicture, value)), value);
     }
+    int32_t field = -1;
+    namedPicture(w, field);
+    pad->SetBackground(field, readInt(w.kind, w.index, kPictureState));
+    pad->SetBackgroundVisible((readInt(w.kind, w.index, kHideFlags) & kHideBackground) == 0);
     pad->SetMouseMode(readInt(w.kind, w.index, kXYMouseMode));
     pad->SetSensitivityX(XYSensitivity(readInt(w.kind, w.index, kXYMouseBehaviourX)));
     pad->SetSensitivityY(XYSensitivity(readInt(w.kind, w.index, kXYMouseBehaviourY)));

@@ -4,8 +4,55 @@
 #include "uia/WindowEvents.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
+
+ScriptXYPad::~ScriptXYPad()
+{
+    detach();
+}
+
+void ScriptXYPad::attach(OV::VUX::ControlParent* parent)
+{
+    Control::attach(parent);
+    if (parent == nullptr)
+        return;
+    background_.resolve(parent->getPictureManager());
+    for (PictureRef& picture : cursorPictures_)
+        picture.resolve(parent->getPictureManager());
+}
+
+void ScriptXYPad::detach()
+{
+    background_.release();
+    for (PictureRef& picture : cursorPictures_)
+        picture.release();
+    Control::detach();
+}
+
+void ScriptXYPad::setPicture(PictureRef& ref, int32_t pictureId, OV::VUX::ControlParent* parent)
+{
+    ref.set(uint32_t(std::max(pictureId, 0)), parent != nullptr ? parent->getPictureManager() : nullptr);
+}
+
+void ScriptXYPad::SetBackground(int32_t pictureId, int32_t frame)
+{
+    setPicture(background_, pictureId, parent_);
+    backgroundFrame_ = std::max(frame, 0);
+    invalidate(0);
+}
+
+void ScriptXYPad::SetBackgroundVisible(bool visible)
+{
+    backgroundVisible_ = visible;
+    invalidate(0);
+}
+
+void ScriptXYPad::SetCursorPicture(int32_t pictureId, int32_t index)
+{
+    if (index < 0 || index / 2 >= kMaxCursors)
+        return;
+    setPicture(cursorPictures_[size_t(index / 2)], pictureId, parent_);
+    invalidate(0);
+}
 
 void ScriptXYPad::SetValueCount(int32_t count)
 {
@@ -74,21 +121,30 @@ ScriptXYPad::SelectionChange ScriptXYPad::TakeSelectionChange(int32_t& index)
     return kUnchanged;
 }
 
-// A cursor's centre sits inside a margin of half its size, so that one at an
-// edge shows whole; y grows upward.
-ScriptXYPad::Point ScriptXYPad::centreOf(const Cursor& cursor) const
+OV::GP::Rect ScriptXYPad::cursorRect(size_t i) const
 {
-    const int32_t spanX = std::max(rect_.width() - kCursorSize, 0);
-    const int32_t spanY = std::max(rect_.height() - kCursorSize, 0);
-    return {rect_.left + kMargin + int32_t(cursor.x * double(spanX) + 0.5),
-            rect_.bottom - 1 - kMargin - int32_t(cursor.y * double(spanY) + 0.5)};
+    const OV::UIA::Picture* own = cursorPictures_[i].get();
+    const int32_t width = own != nullptr ? own->getFrameWidth() : kCursorSize;
+    const int32_t height = own != nullptr ? own->getFrameHeight() : kCursorSize;
+    // y grows upward; a pad smaller than its cursor keeps it at the left or bottom.
+    const int32_t left =
+        rect_.left + int32_t(cursors_[i].x * double(std::max(rect_.width() - width, 0)) + 0.5);
+    const int32_t top =
+        rect_.bottom - height - int32_t(cursors_[i].y * double(std::max(rect_.height() - height, 0)) + 0.5);
+    return {left, top, left + width, top + height};
+}
+
+ScriptXYPad::Point ScriptXYPad::centreOf(size_t i) const
+{
+    const OV::GP::Rect rect = cursorRect(i);
+    return {rect.left + rect.width() / 2, rect.top + rect.height() / 2};
 }
 
 int32_t ScriptXYPad::cursorUnder(int32_t x, int32_t y) const
 {
     for (size_t i = 0; i < cursors_.size(); ++i) {
-        const Point centre = centreOf(cursors_[i]);
-        if (!cursors_[i].hidden && std::abs(x - centre.x) <= kMargin && std::abs(y - centre.y) <= kMargin)
+        const OV::GP::Rect rect = cursorRect(i);
+        if (!cursors_[i].hidden && x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom)
             return int32_t(i);
     }
     return -1;
@@ -97,13 +153,15 @@ int32_t ScriptXYPad::cursorUnder(int32_t x, int32_t y) const
 void ScriptXYPad::moveSelectedTo(double x, double y)
 {
     Cursor& cursor = cursors_[size_t(selected_)];
-    // A pad no wider (or taller) than a cursor leaves that value alone.
-    const int32_t spanX = rect_.width() - kCursorSize;
-    const int32_t spanY = rect_.height() - kCursorSize;
+    const OV::GP::Rect rect = cursorRect(size_t(selected_));
+    // A pad no wider (or taller) than its cursor leaves that value alone.
+    const int32_t spanX = rect_.width() - rect.width();
+    const int32_t spanY = rect_.height() - rect.height();
     if (spanX > 0)
-        cursor.x = std::clamp((x - double(rect_.left + kMargin)) / double(spanX), 0.0, 1.0);
+        cursor.x = std::clamp((x - double(rect_.left + rect.width() / 2)) / double(spanX), 0.0, 1.0);
     if (spanY > 0)
-        cursor.y = std::clamp((double(rect_.bottom - 1 - kMargin) - y) / double(spanY), 0.0, 1.0);
+        cursor.y =
+            std::clamp((double(rect_.bottom - rect.height() + rect.height() / 2) - y) / double(spanY), 0.0, 1.0);
     selectedValueIndex_ = 2 * selected_;
     invalidate(0);
 }
@@ -120,7 +178,7 @@ bool ScriptXYPad::onPress(int32_t x, int32_t y)
     if (mouseMode_ == kJumpSelected)
         moveSelectedTo(x, y);
     pressPoint_ = {x, y};
-    centreAtPress_ = centreOf(cursors_[size_t(selected_)]);
+    centreAtPress_ = centreOf(size_t(selected_));
     captureMouse();
     notifyGesture();
     return true;
@@ -177,23 +235,29 @@ bool ScriptXYPad::onEvent(int32_t event, void* record, intptr_t extra)
 
 void ScriptXYPad::draw(OV::UIA::Picture& picture)
 {
-    if (!visible_)
+    if (!visible_ || rect_.width() <= 0 || rect_.height() <= 0)
         return;
-    picture.fillRect(rect_.left, rect_.top, rect_.width(), rect_.height(), kFieldColour);
-    // Quarter lines, then the frame.
-    for (int32_t quarter = 1; quarter < 4; ++quarter) {
-        picture.drawVLine(rect_.left + rect_.width() * quarter / 4, rect_.top, rect_.height(), kLineColour);
-        picture.drawHLine(rect_.left, rect_.top + rect_.height() * quarter / 4, rect_.width(), kLineColour);
+    // Pictures larger than the pad show only inside it.
+    const OV::UIA::PictureStateGuard clip(picture, rect_);
+    if (const OV::UIA::Picture* field = background_.get(); field != nullptr && backgroundVisible_) {
+        OV::UIA::Picture::copyPicture(picture, rect_.left, rect_.top, *field, backgroundFrame_);
+    } else if (backgroundVisible_) {
+        picture.fillRect(rect_.left, rect_.top, rect_.width(), rect_.height(), kFieldColour);
+        // Quarter lines, then the frame.
+        for (int32_t quarter = 1; quarter < 4; ++quarter) {
+            picture.drawVLine(rect_.left + rect_.width() * quarter / 4, rect_.top, rect_.height(), kLineColour);
+            picture.drawHLine(rect_.left, rect_.top + rect_.height() * quarter / 4, rect_.width(), kLineColour);
+        }
+        picture.drawRect(rect_.left, rect_.top, rect_.width(), rect_.height(), kLineColour);
     }
-    picture.drawRect(rect_.left, rect_.top, rect_.width(), rect_.height(), kLineColour);
-    // A pad smaller than a cursor would draw its cursors outside.
-    if (rect_.width() < kCursorSize || rect_.height() < kCursorSize)
-        return;
     const auto drawCursor = [&](size_t i, uint32_t colour) {
         if (cursors_[i].hidden)
             return;
-        const Point centre = centreOf(cursors_[i]);
-        picture.fillRect(centre.x - kMargin, centre.y - kMargin, kCursorSize, kCursorSize, colour);
+        const OV::GP::Rect rect = cursorRect(i);
+        if (const OV::UIA::Picture* own = cursorPictures_[i].get())
+            OV::UIA::Picture::copyPicture(picture, rect.left, rect.top, *own, 0);
+        else
+            picture.fillRect(rect.left, rect.top, rect.width(), rect.height(), colour);
     };
     // The selected cursor above the others.
     for (size_t i = 0; i < cursors_.size(); ++i)

@@ -1,14 +1,19 @@
 #pragma once
 // The script panel's XY pad: a field with up to sixteen cursors, each a pair
 // of values 0..1 (x from the left, y from the bottom; value 2c is cursor c's
-// x, 2c + 1 its y), placed inside a margin of half a cursor. How a press
+// x, 2c + 1 its y), placed so that a cursor at an edge shows whole. The
+// script may give the field and each cursor a picture; without one the pad
+// draws its own. How a press
 // picks and moves a cursor is the script's mouse mode; a drag moves the
 // cursor by the pointer's travel times the pad's sensitivity. Each press,
 // drag and release tells the listeners; TakeSelectionChange says what the
 // gesture did since the previous notice.
 
 #include "vux/core/src/controls/Control.h"
+#include "vux/resource/PictureManager.h"
+#include "vux/resource/ResourceRef.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,12 +39,20 @@ public:
     static constexpr uint32_t kCursorColour = 0xFFB8C4CC;
     static constexpr uint32_t kActiveColour = 0xFFFFB000;
     static constexpr int32_t kCursorSize = 9;
-    static constexpr int32_t kMargin = kCursorSize / 2;
 
     ScriptXYPad() { setTypeName("ScriptXYPad"); }
+    ~ScriptXYPad() override;
 
+    void attach(OV::VUX::ControlParent* parent) override;
+    void detach() override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void draw(OV::UIA::Picture& picture) override;
+
+    // Pictures by id, negative for the pad's own drawing: the field's, shown
+    // at `frame`, and the cursor of value `index`'s (its size is the cursor's).
+    void SetBackground(int32_t pictureId, int32_t frame);
+    void SetBackgroundVisible(bool visible);
+    void SetCursorPicture(int32_t pictureId, int32_t index);
 
     // Replaces the cursors by (count + 1) / 2 new ones at 0, 0 (at most
     // kMaxCursors); the count is bounded by kMaxValues.
@@ -66,14 +79,18 @@ public:
     bool IsDragging() const { return hasCapture(); }
 
 private:
+    using PictureRef = OV::VUX::DETAIL::ResourceRef<OV::UIA::Picture, OV::VUX::PictureManager>;
     struct Point {
         int32_t x = 0;
         int32_t y = 0;
     };
+    static void setPicture(PictureRef& ref, int32_t pictureId, OV::VUX::ControlParent* parent);
     int32_t cursorUnder(int32_t x, int32_t y) const;
     // Moves the selected cursor's centre to the point, clamped to the field.
     void moveSelectedTo(double x, double y);
-    Point centreOf(const Cursor& cursor) const;
+    // Cursor i's rectangle: its picture's frame, or the pad's square.
+    OV::GP::Rect cursorRect(size_t i) const;
+    Point centreOf(size_t i) const;
     bool onPress(int32_t x, int32_t y);
     void notifyGesture();
 
@@ -88,4 +105,8 @@ private:
     double sensitivityY_ = 1.0;
     Point pressPoint_;
     Point centreAtPress_;
+    PictureRef background_;
+    int32_t backgroundFrame_ = 0;
+    bool backgroundVisible_ = true;
+    std::array<PictureRef, kMaxCursors> cursorPictures_;
 };

@@ -1466,6 +1466,48 @@ TEST_F(ScriptPicturePanelTest, APictureSavedAgainIntoTheFolderShowsAtTheNextUpda
     EXPECT_EQ(PlateCorner(Shot()), kNewFrame);
 }
 
+// A pad whose field is the plate at its second frame and whose second cursor
+// is the dial: that cursor is the dial's size and travels the pad less it.
+class ScriptPicturePadPanelTest : public ScriptPicturePanelTest {
+protected:
+    const char* Script() const override { return script_.c_str(); }
+    const std::string script_ = "on init\n"
+                                "declare ui_xy ?pad[4]\n"
+                                "declare $id\n" +
+                                testing_support::PlaceXYPad() +
+                                "set_control_par_str($id, $CONTROL_PAR_PICTURE, \"Plate\")\n"
+                                "set_control_par($id, $CONTROL_PAR_PICTURE_STATE, 1)\n"
+                                "set_control_par_str_arr($id, $CONTROL_PAR_CURSOR_PICTURE, \"Dial\", 2)\n"
+                                "set_ui_height_px(110)\n"
+                                "end on\n";
+};
+
+TEST_F(ScriptPicturePadPanelTest, ThePadShowsTheScriptsPicturesAndMovesTheCursorItsSize)
+{
+    auto* pad = Get<ScriptXYPad>(ScriptUIModule::kXYPad, 0);
+    ASSERT_NE(pad, nullptr);
+    const OV::GP::Rect rect = pad->getRect();
+    ASSERT_EQ(rect, (OV::GP::Rect{306, 4, 427, 105}));
+    // The dial sits in the bottom left corner, the plain cursor over it.
+    const OV::GP::Rect dial{rect.left, rect.bottom - kDialSize, rect.left + kDialSize, rect.bottom};
+    const UIA::Picture& canvas = Shot();
+    EXPECT_EQ(PixelAt(canvas, *panel, {rect.left + 100, rect.top + 10}), kPlateFrames[1]);
+    EXPECT_EQ(PixelAt(canvas, *panel, {dial.left + 30, dial.top + 5}), DialColour(0));
+    EXPECT_EQ(CountColour(canvas, {rect.left + 40, rect.top + 40, rect.right, rect.bottom}, ScriptXYPad::kFieldColour), 0)
+        << "the picture in place of the drawn field";
+
+    // From the dial's centre a fifth of its travel of 85 by 65 pixels.
+    pad->SetMouseMode(ScriptXYPad::kDragSelected);
+    pad->SelectCursor(2);
+    Mouse(InRack(*panel, {dial.left + 18, dial.top + 18}), UIA::kButtonDown);
+    MoveTo(InRack(*panel, {dial.left + 18 + 17, dial.top + 18 - 13}));
+    Mouse(InRack(*panel, {dial.left + 18 + 17, dial.top + 18 - 13}), UIA::kButtonUp);
+    EXPECT_DOUBLE_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kXYPad, 0, 1, 2).real, 0.2);
+    EXPECT_DOUBLE_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kXYPad, 0, 1, 3).real, 0.2);
+    EXPECT_EQ(PixelAt(Shot(), *panel, {dial.left + 17 + 30, dial.top - 13 + 5}), DialColour(0));
+    ExpectPicture("script-panel-xy-pictures");
+}
+
 // An instrument without resources of its own takes the pictures of the
 // user's pictures folder, by their exact names only.
 class ScriptUserPicturePanelTest : public ScriptPicturePanelTest {
