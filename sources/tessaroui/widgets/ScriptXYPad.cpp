@@ -61,6 +61,8 @@ void ScriptXYPad::SetValueCount(int32_t count)
     cursors_.assign(size_t((valueCount_ + 1) / 2), Cursor{});
     if (selected_ >= int32_t(cursors_.size()))
         selected_ = -1;
+    if (hovered_ >= int32_t(cursors_.size()))
+        hovered_ = -1;
     selectedValueIndex_ = -1;
     reportedValueIndex_ = -1;
     invalidate(0);
@@ -95,9 +97,19 @@ void ScriptXYPad::SelectCursor(int32_t index)
 {
     const int32_t cursor = index >= 0 && index / 2 < int32_t(cursors_.size()) ? index / 2 : -1;
     if (cursor != selected_) {
+        // Outside mode 0 the hover frame goes with the selection.
+        if (mouseMode_ != kGrabUnderPointer && hovered_ >= 0)
+            hovered_ = cursor;
         selected_ = cursor;
         invalidate(0);
     }
+}
+
+void ScriptXYPad::SetMouseMode(int32_t mode)
+{
+    if (mode != mouseMode_)
+        setHovered(-1);
+    mouseMode_ = mode;
 }
 
 int32_t ScriptXYPad::GetSelectedValueIndex() const
@@ -184,6 +196,14 @@ bool ScriptXYPad::onPress(int32_t x, int32_t y)
     return true;
 }
 
+void ScriptXYPad::setHovered(int32_t cursor)
+{
+    if (cursor != hovered_) {
+        hovered_ = cursor;
+        invalidate(0);
+    }
+}
+
 void ScriptXYPad::notifyGesture()
 {
     notifyListeners(OV::VUX::ControlNotice::kValueChanged, nullptr, false);
@@ -201,6 +221,8 @@ bool ScriptXYPad::onEvent(int32_t event, void* record, intptr_t extra)
         }
         return true;
     }
+    if (event == WindowEvent::kMouseLeave)
+        setHovered(-1);
     if (!isEnabled() || record == nullptr)
         return Control::onEvent(event, record, extra);
     switch (event) {
@@ -218,8 +240,10 @@ bool ScriptXYPad::onEvent(int32_t event, void* record, intptr_t extra)
         return true;
     }
     case WindowEvent::kMouseMove: {
+        const auto* move = static_cast<const MouseMoveRecord*>(record);
+        if (!hasCapture())
+            setHovered(mouseMode_ == kGrabUnderPointer ? cursorUnder(move->x, move->y) : selected_);
         if (hasCapture() && selected_ >= 0) {
-            const auto* move = static_cast<const MouseMoveRecord*>(record);
             mouseState_ = kDragging;
             moveSelectedTo(centreAtPress_.x + double(move->x - pressPoint_.x) * sensitivityX_,
                            centreAtPress_.y + double(move->y - pressPoint_.y) * sensitivityY_);
@@ -258,6 +282,8 @@ void ScriptXYPad::draw(OV::UIA::Picture& picture)
             OV::UIA::Picture::copyPicture(picture, rect.left, rect.top, *own, 0);
         else
             picture.fillRect(rect.left, rect.top, rect.width(), rect.height(), colour);
+        if (int32_t(i) == hovered_)
+            picture.drawRect(rect.left, rect.top, rect.width(), rect.height(), kHoverColour);
     };
     // The selected cursor above the others.
     for (size_t i = 0; i < cursors_.size(); ++i)

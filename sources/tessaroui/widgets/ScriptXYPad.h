@@ -38,6 +38,7 @@ public:
     static constexpr uint32_t kLineColour = 0xFF4A5056;
     static constexpr uint32_t kCursorColour = 0xFFB8C4CC;
     static constexpr uint32_t kActiveColour = 0xFFFFB000;
+    static constexpr uint32_t kHoverColour = 0xFFFFFFFF;
     static constexpr int32_t kCursorSize = 9;
 
     ScriptXYPad() { setTypeName("ScriptXYPad"); }
@@ -69,7 +70,7 @@ public:
     int32_t GetSelectedValueIndex() const;
     SelectionChange TakeSelectionChange(int32_t& index);
     MouseState GetMouseState() const { return mouseState_; }
-    void SetMouseMode(int32_t mode) { mouseMode_ = mode; }
+    void SetMouseMode(int32_t mode);
     int32_t GetMouseMode() const { return mouseMode_; }
     // Cursor pixels per pointer pixel.
     void SetSensitivityX(double sensitivity) { sensitivityX_ = sensitivity; }
@@ -77,6 +78,10 @@ public:
 
     const std::vector<Cursor>& GetCursors() const { return cursors_; }
     bool IsDragging() const { return hasCapture(); }
+    // The cursor drawn with its hover frame, -1 for none: in mode 0 the one
+    // under the pointer, in the other modes the selected one while the
+    // pointer is over the pad.
+    int32_t GetHoveredCursor() const { return hovered_; }
 
 private:
     using PictureRef = OV::VUX::DETAIL::ResourceRef<OV::UIA::Picture, OV::VUX::PictureManager>;
@@ -92,11 +97,13 @@ private:
     OV::GP::Rect cursorRect(size_t i) const;
     Point centreOf(size_t i) const;
     bool onPress(int32_t x, int32_t y);
+    void setHovered(int32_t cursor);
     void notifyGesture();
 
     std::vector<Cursor> cursors_;
     int32_t valueCount_ = 0;
     int32_t selected_ = -1;
+    int32_t hovered_ = -1;
     int32_t selectedValueIndex_ = -1;
     int32_t reportedValueIndex_ = -1;
     int32_t mouseMode_ = kGrabUnderPointer;

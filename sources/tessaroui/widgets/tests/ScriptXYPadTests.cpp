@@ -228,6 +228,37 @@ TEST_F(ScriptXYPadTest, HiddenCursorsStayAndALostCaptureEndsTheDrag)
     EXPECT_EQ(Change(), std::make_pair(3, 2));
 }
 
+// Mode 0 frames the cursor under the pointer; the other modes frame the
+// selected cursor while the pointer is over the pad, wherever it is; leaving
+// the pad takes the frame away.
+TEST_F(ScriptXYPadTest, TheHoverFrameFollowsTheMode)
+{
+    OV::UIA::Picture canvas;
+    const auto framed = [&](double x, double y) {
+        prepareCanvas(canvas, 140, 120);
+        paintWhole(pad, canvas);
+        return pixel(canvas, CentreX(x) - 4, CentreY(y) - 4) == ScriptXYPad::kHoverColour;
+    };
+    pad.SelectCursor(0);
+    move(pad, CentreX(0.5) + 2, CentreY(0.5));
+    EXPECT_EQ(pad.GetHoveredCursor(), 1);
+    EXPECT_TRUE(framed(0.5, 0.5));
+    EXPECT_FALSE(framed(0.0, 0.0));
+    move(pad, 40, 40);
+    EXPECT_EQ(pad.GetHoveredCursor(), -1);
+    EXPECT_FALSE(framed(0.5, 0.5));
+
+    pad.SetMouseMode(ScriptXYPad::kDragSelected);
+    move(pad, CentreX(0.5), CentreY(0.5));
+    EXPECT_EQ(pad.GetHoveredCursor(), 0) << "the selected cursor, not the one under the pointer";
+    EXPECT_TRUE(framed(0.0, 0.0));
+    pad.SelectCursor(2);
+    EXPECT_EQ(pad.GetHoveredCursor(), 1);
+    pad.handleEvent(OV::UIA::WindowEvent::kMouseLeave, nullptr, 0);
+    EXPECT_EQ(pad.GetHoveredCursor(), -1);
+    EXPECT_FALSE(framed(0.5, 0.5));
+}
+
 // A pad narrower than a cursor keeps its x values and draws no cursor
 // outside itself; one of no size draws nothing.
 TEST_F(ScriptXYPadTest, ASmallPadMovesNoValueItHasNoRoomForAndDrawsInside)
