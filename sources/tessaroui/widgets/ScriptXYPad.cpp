@@ -28,30 +28,38 @@ void ScriptXYPad::detach()
     Control::detach();
 }
 
-void ScriptXYPad::setPicture(PictureRef& ref, int32_t pictureId, OV::VUX::ControlParent* parent)
+// The panel applies the script's settings on every refresh: only a change redraws.
+void ScriptXYPad::setPicture(PictureRef& ref, int32_t pictureId)
 {
-    ref.set(uint32_t(std::max(pictureId, 0)), parent != nullptr ? parent->getPictureManager() : nullptr);
+    const uint32_t id = uint32_t(std::max(pictureId, 0));
+    const uint32_t idBefore = ref.id();
+    const OV::UIA::Picture* before = ref.get();
+    ref.set(id, parent_ != nullptr ? parent_->getPictureManager() : nullptr);
+    if (id != idBefore || ref.get() != before)
+        invalidate(0);
 }
 
 void ScriptXYPad::SetBackground(int32_t pictureId, int32_t frame)
 {
-    setPicture(background_, pictureId, parent_);
-    backgroundFrame_ = std::max(frame, 0);
-    invalidate(0);
+    setPicture(background_, pictureId);
+    if (std::max(frame, 0) != backgroundFrame_) {
+        backgroundFrame_ = std::max(frame, 0);
+        invalidate(0);
+    }
 }
 
 void ScriptXYPad::SetBackgroundVisible(bool visible)
 {
-    backgroundVisible_ = visible;
-    invalidate(0);
+    if (visible != backgroundVisible_) {
+        backgroundVisible_ = visible;
+        invalidate(0);
+    }
 }
 
 void ScriptXYPad::SetCursorPicture(int32_t pictureId, int32_t index)
 {
-    if (index < 0 || index / 2 >= kMaxCursors)
-        return;
-    setPicture(cursorPictures_[size_t(index / 2)], pictureId, parent_);
-    invalidate(0);
+    if (index >= 0 && index / 2 < kMaxCursors)
+        setPicture(cursorPictures_[size_t(index / 2)], pictureId);
 }
 
 void ScriptXYPad::SetValueCount(int32_t count)
@@ -72,9 +80,11 @@ void ScriptXYPad::SetValue(double value, int32_t index)
 {
     if (index < 0 || index >= valueCount_ || (IsDragging() && index / 2 == selected_))
         return;
-    Cursor& cursor = cursors_[size_t(index / 2)];
-    (index % 2 != 0 ? cursor.y : cursor.x) = std::clamp(value, 0.0, 1.0);
-    invalidate(0);
+    double& stored = index % 2 != 0 ? cursors_[size_t(index / 2)].y : cursors_[size_t(index / 2)].x;
+    if (std::clamp(value, 0.0, 1.0) != stored) {
+        stored = std::clamp(value, 0.0, 1.0);
+        invalidate(0);
+    }
 }
 
 double ScriptXYPad::GetValue(int32_t index) const
@@ -87,7 +97,7 @@ double ScriptXYPad::GetValue(int32_t index) const
 
 void ScriptXYPad::SetCursorVisible(int32_t index, bool visible)
 {
-    if (index < 0 || index / 2 >= int32_t(cursors_.size()))
+    if (index < 0 || index / 2 >= int32_t(cursors_.size()) || cursors_[size_t(index / 2)].hidden == !visible)
         return;
     cursors_[size_t(index / 2)].hidden = !visible;
     invalidate(0);

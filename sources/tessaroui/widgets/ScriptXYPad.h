@@ -89,7 +89,7 @@ private:
         int32_t x = 0;
         int32_t y = 0;
     };
-    static void setPicture(PictureRef& ref, int32_t pictureId, OV::VUX::ControlParent* parent);
+    void setPicture(PictureRef& ref, int32_t pictureId);
     int32_t cursorUnder(int32_t x, int32_t y) const;
     // Moves the selected cursor's centre to the point, clamped to the field.
     void moveSelectedTo(double x, double y);

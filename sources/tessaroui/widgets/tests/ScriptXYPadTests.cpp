@@ -259,6 +259,28 @@ TEST_F(ScriptXYPadTest, TheHoverFrameFollowsTheMode)
     EXPECT_FALSE(framed(0.5, 0.5));
 }
 
+// The panel hands the pad the script's settings on every refresh: the same
+// settings again draw nothing anew.
+TEST_F(ScriptXYPadTest, TheSameSettingsAgainRedrawNothing)
+{
+    const auto apply = [&] {
+        pad.SetValue(0.5, 2);
+        pad.SetValue(0.5, 3);
+        pad.SetCursorVisible(2, true);
+        pad.SetCursorPicture(-1, 2);
+        pad.SetBackground(-1, 0);
+        pad.SetBackgroundVisible(true);
+        pad.SetMouseMode(ScriptXYPad::kGrabUnderPointer);
+        pad.SelectCursor(0);
+    };
+    apply();
+    pad.validate();
+    apply();
+    EXPECT_EQ(pad.dirtyFlags(), 0u);
+    pad.SetValue(0.25, 2);
+    EXPECT_NE(pad.dirtyFlags(), 0u);
+}
+
 // A pad narrower than a cursor keeps its x values and draws no cursor
 // outside itself; one of no size draws nothing.
 TEST_F(ScriptXYPadTest, ASmallPadMovesNoValueItHasNoRoomForAndDrawsInside)
