@@ -12,6 +12,7 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "testing/ScriptLabelScript.h"
 #include "testing/ScriptPictureFiles.h"
+#include "testing/XYPadModeScript.h"
 
 #include <gtest/gtest.h>
 
@@ -277,36 +278,32 @@ INSTANTIATE_TEST_SUITE_P(Slot, ScriptNoteOnChannel, testing::Values(2, 16, kOmni
 // An XY pad placed by pixels whose callback sets the group's volume from the
 // cursor's x, a table whose first column sets its tune, and a button that
 // plays a note.
-constexpr const char* kPadScript = "on init\n"
-                                   "declare ui_button $play\n"
-                                   "declare ui_xy ?pad[2]\n"
-                                   "declare $id\n"
-                                   "$id := get_ui_id(?pad)\n"
-                                   "set_control_par($id, $CONTROL_PAR_POS_X, 300)\n"
-                                   "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
-                                   "set_control_par($id, $CONTROL_PAR_WIDTH, 121)\n"
-                                   "set_control_par($id, $CONTROL_PAR_HEIGHT, 101)\n"
-                                   "declare ui_table %steps[8] (3, 2, 100)\n"
-                                   "$id := get_ui_id(%steps)\n"
-                                   "set_control_par($id, $CONTROL_PAR_POS_X, 440)\n"
-                                   "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
-                                   "set_control_par($id, $CONTROL_PAR_WIDTH, 160)\n"
-                                   "set_control_par($id, $CONTROL_PAR_HEIGHT, 101)\n"
-                                   "%steps[0] := 50\n"
-                                   "set_ui_height_px(110)\n"
-                                   "end on\n"
-                                   "on ui_control (?pad)\n"
-                                   "set_engine_par($ENGINE_PAR_VOLUME, real_to_int(?pad[0] * 1000000.0), 0, -1, -1)\n"
-                                   "end on\n"
-                                   "on ui_control (%steps)\n"
-                                   "set_engine_par($ENGINE_PAR_TUNE, %steps[0] * 10000, 0, -1, -1)\n"
-                                   "end on\n"
-                                   "on ui_control ($play)\n"
-                                   "play_note(60, 100, 0, 300000)\n"
-                                   "end on\n";
+const std::string kPadScript = "on init\n"
+                               "declare ui_button $play\n"
+                               "declare ui_xy ?pad[2]\n"
+                               "declare $id\n" +
+                               testing_support::PlaceXYPad() +
+                               "declare ui_table %steps[8] (3, 2, 100)\n"
+                               "$id := get_ui_id(%steps)\n"
+                               "set_control_par($id, $CONTROL_PAR_POS_X, 440)\n"
+                               "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
+                               "set_control_par($id, $CONTROL_PAR_WIDTH, 160)\n"
+                               "set_control_par($id, $CONTROL_PAR_HEIGHT, 101)\n"
+                               "%steps[0] := 50\n"
+                               "set_ui_height_px(110)\n"
+                               "end on\n"
+                               "on ui_control (?pad)\n"
+                               "set_engine_par($ENGINE_PAR_VOLUME, real_to_int(?pad[0] * 1000000.0), 0, -1, -1)\n"
+                               "end on\n"
+                               "on ui_control (%steps)\n"
+                               "set_engine_par($ENGINE_PAR_TUNE, %steps[0] * 10000, 0, -1, -1)\n"
+                               "end on\n"
+                               "on ui_control ($play)\n"
+                               "play_note(60, 100, 0, 300000)\n"
+                               "end on\n";
 
-// The pad's field in rack coordinates: the cursor's travel is 112 pixels
-// from x 318 (its bottom row at y 237); the button in the panel's first cell.
+// The pad's field in rack coordinates: the cursor's centre travels 112 pixels
+// from x 318, and 92 up from y 237; the button in the panel's first cell.
 constexpr int kPadLeft = 318;
 constexpr int kPadBottom = 259;
 constexpr int kPadTravel = 112;
@@ -322,7 +319,7 @@ constexpr int kPadShotHeight = 274;
 class ScriptPadOnDisplay : public ScriptedInstrumentOnDisplay {
 protected:
     // Quiet enough that the volume's top (+12 dB) does not clip.
-    void SetUp() override { StartScripted(kPadScript, "Padded", 0.05, kPadShotHeight, "scriptpad"); }
+    void SetUp() override { StartScripted(kPadScript.c_str(), "Padded", 0.05, kPadShotHeight, "scriptpad"); }
 };
 
 // The pad's cursor dragged to three quarters, a note played, the cursor
@@ -378,6 +375,41 @@ TEST_F(ScriptPadOnDisplay, TheDraggedPadAndTheDrawnTableSetTheVolumeAndTheTuneHe
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[2].first + 480, sounds[2].first + 9600).frequency,
                 kRootPitch * ratio, 2.0);
 }
+
+class ScriptPadModeOnDisplay : public ScriptedInstrumentOnDisplay, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        script_ = testing_support::XYPadModeScript(GetParam());
+        StartScripted(script_.c_str(), "Moded", 0.05, kPadShotHeight, "scriptpadmode" + std::to_string(GetParam()));
+    }
+    std::string script_;
+};
+
+// Mode 1: a press on the first cursor drags the selected second one by half
+// the pointer's travel across and all of it up (0.5 to 0.75, 0 to 0.5).
+// Mode 2: the press first puts the second cursor's centre on the pointer (a
+// quarter across and up), then it travels as in mode 1 (to 0.5 and 0.75).
+// The first cursor stays at 0 in both.
+TEST_P(ScriptPadModeOnDisplay, TheSelectedCursorFollowsThePointerAsTheModeSays)
+{
+    const int mode = GetParam();
+    const std::string name = "script-pad-mode" + std::to_string(mode);
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    const int pressX = mode == 1 ? kPadLeft : kPadLeft + kPadTravel / 4;
+    const int pressY = mode == 1 ? kPadBottom : kPadBottom - 23;
+    MoveTo(pressX, pressY);
+    Xdo({"mousedown", "1"});
+    DragTo(pressX + 28, pressY - 23);
+    DragTo(pressX + 56, pressY - 46);
+    ExpectGolden(name + "-dragging");
+    Xdo({"mouseup", "1"});
+    ExpectGolden(name + "-after");
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Mode, ScriptPadModeOnDisplay, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return "Mode" + std::to_string(info.param); });
 
 // A value edit whose callback plays the typed number of semitones over the
 // root, a slider and a text edit whose callbacks show what they were given.

@@ -118,6 +118,16 @@ constexpr float kRangeUnit = 0.000001f;
 constexpr int32_t kMainOutput = 20;
 // An XY coordinate's flag that hides its cursor.
 constexpr int32_t kHideCursor = 0x20;
+// An XY pad's mouse mode and its pointer travels in thousandths.
+constexpr int32_t kXYMouseMode = 89;
+constexpr int32_t kXYMouseBehaviourX = 90;
+constexpr int32_t kXYMouseBehaviourY = 91;
+constexpr int32_t kXYCursorPicture = 94;
+// Below one thousandth the pad follows the pointer one to one.
+constexpr double XYSensitivity(int32_t thousandths)
+{
+    return thousandths < 1 ? 1.0 : double(thousandths) / 1000.0;
+}
 // A mouse area's drop lists, each filled whole after a drop.
 constexpr int32_t kDropListSize = 512;
 constexpr int32_t kZLayer = 95;
@@ -1202,16 +1212,27 @@ void ScriptUIModule::refreshWaveTable(const Widget& w)
 
 void ScriptUIModule::refreshXYPad(const Widget& w)
 {
+    auto* pad = static_cast<ScriptXYPad*>(w.control);
     // Coordinates pair up into cursors: 2c is a cursor's x, 2c + 1 its y.
-    const int32_t coordinates = std::clamp(readInt(w.kind, w.index, kItemCount), 0, 32);
-    std::vector<ScriptXYPad::Cursor> cursors(static_cast<size_t>((coordinates + 1) / 2));
-    for (int32_t c = 0; c < int32_t(cursors.size()); ++c) {
-        ScriptXYPad::Cursor& cursor = cursors[static_cast<size_t>(c)];
-        cursor.x = readReal(w.kind, w.index, kValue, 2 * c);
-        cursor.y = 2 * c + 1 < coordinates ? readReal(w.kind, w.index, kValue, 2 * c + 1) : 0.0;
-        cursor.hidden = (readInt(w.kind, w.index, kHideFlags, 2 * c) & kHideCursor) != 0;
+    const int32_t coordinates = std::clamp(readInt(w.kind, w.index, kItemCount), 0, ScriptXYPad::kMaxValues);
+    if (coordinates != pad->GetValueCount())
+        pad->SetValueCount(coordinates);
+    for (int32_t value = 0; value < coordinates; ++value) {
+        pad->SetValue(readReal(w.kind, w.index, kValue, value), value);
+        if (value % 2 != 0)
+            continue;
+        pad->SetCursorVisible(value, (readInt(w.kind, w.index, kHideFlags, value) & kHideCursor) == 0);
+        pad->SetCursorPicture(FindScriptPicture(readText(w.kind, w.index, kXYCursorPicture, value)), value);
     }
-    static_cast<ScriptXYPad*>(w.control)->SetCursors(std::move(cursors), readInt(w.kind, w.index, kActiveIndex) / 2);
+    int32_t field = -1;
+    namedPicture(w, field);
+    pad->SetBackground(field, readInt(w.kind, w.index, kPictureState));
+    pad->SetBackgroundVisible((readInt(w.kind, w.index, kHideFlags) & kHideBackground) == 0);
+    pad->SetMouseMode(readInt(w.kind, w.index, kXYMouseMode));
+    pad->SetSensitivityX(XYSensitivity(readInt(w.kind, w.index, kXYMouseBehaviourX)));
+    pad->SetSensitivityY(XYSensitivity(readInt(w.kind, w.index, kXYMouseBehaviourY)));
+    if (!pad->IsDragging())
+        pad->SelectCursor(readInt(w.kind, w.index, kActiveIndex));
 }
 
 void ScriptUIModule::refreshMouseArea(const Widget& w)
@@ -1271,25 +1292,25 @@ void ScriptUIModule::queueCallback(int32_t kind, int32_t index, int32_t mouseEve
         engine->QueueScriptControlCallback(programIndex_, scriptSlot_, kind, index, mouseEventType, mouseOver, merge);
 }
 
-bool ScriptUIModule::onXYPadEvent(const Widget& w, const void* data)
+bool ScriptUIModule::onXYPadEvent(const Widget& w)
 {
     BEngineOperations* engine = GetEngine();
-    const auto* notice = static_cast<const XYPadNotice*>(data);
     auto* pad = static_cast<ScriptXYPad*>(w.control);
-    if (engine == nullptr || notice == nullptr || notice->cursor < 0 ||
-        notice->cursor >= int32_t(pad->GetCursors().size()))
+    int32_t x = -1;
+    const ScriptXYPad::SelectionChange change = pad->TakeSelectionChange(x);
+    if (engine == nullptr || change == ScriptXYPad::kUnchanged)
         return false;
-    const ScriptXYPad::Cursor& cursor = pad->GetCursors()[static_cast<size_t>(notice->cursor)];
-    const int32_t x = 2 * notice->cursor;
+    const double valueX = pad->GetValue(x);
+    const double valueY = pad->GetValue(x + 1);
     engine->SetScriptControlCursor(programIndex_, scriptSlot_, kXYPad, w.index, x, true);
-    engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x, cursor.x, false);
-    engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x + 1, cursor.y, false);
+    engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x, valueX, false);
+    engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x + 1, valueY, false);
     queueCallback(kXYPad, w.index, 0, 0, true);
     // Both coordinates of the grabbed cursor, under the pad's one id.
-    const bool last = notice->grab == XYPadNotice::kReleased;
-    const bool first = notice->grab == XYPadNotice::kGrabbed;
-    noticeAutomation(w, float(cursor.x), last, first);
-    noticeAutomation(w, float(cursor.y), last, first);
+    const bool last = change == ScriptXYPad::kLetGo;
+    const bool first = change == ScriptXYPad::kGrabbed;
+    noticeAutomation(w, float(valueX), last, first);
+    noticeAutomation(w, float(valueY), last, first);
     return true;
 }
 
@@ -1463,7 +1484,7 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         return true;
     }
     case kXYPad:
-        return onXYPadEvent(*w, data);
+        return onXYPadEvent(*w);
     case kTable:
         return onTableEvent(*w, data);
     case kWaveForm:

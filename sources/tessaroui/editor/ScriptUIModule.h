@@ -197,7 +197,7 @@ private:
     // -1 when the meter reads a bus or names no effect slot.
     EffectMeterSubscription::Place meterPlace(int32_t meterIndex) const;
     void releaseMeterSubscriptions();
-    bool onXYPadEvent(const Widget& widget, const void* data);
+    bool onXYPadEvent(const Widget& widget);
     void onSwitchEvent(const Widget& widget);
     bool onTableEvent(const Widget& widget, const void* data);
     bool onMouseAreaEvent(const Widget& widget, const void* data);

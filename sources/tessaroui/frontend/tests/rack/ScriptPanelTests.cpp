@@ -45,6 +45,7 @@
 #include "testing/GoldenPicture.h"
 #include "testing/ScriptLabelScript.h"
 #include "testing/ScriptPictureFiles.h"
+#include "testing/XYPadModeScript.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
@@ -645,9 +646,9 @@ protected:
     }
 };
 
-// The pad's nearest cursor follows the pointer while the button is held; the
-// script reads its coordinates (x from the left, y from the bottom) in the
-// callback, and the other cursor stays where the script put it.
+// The cursor under the pointer follows the pointer's travel while the button
+// is held; the script reads its coordinates (x from the left, y from the
+// bottom) in the callback, and the other cursor stays where the script put it.
 TEST_F(ScriptPadPanelTest, ADraggedXYCursorReachesTheScriptsCallback)
 {
     auto* pad = dynamic_cast<ScriptXYPad*>(panel->GetWidget(ScriptUIModule::kXYPad, 0));
@@ -655,9 +656,9 @@ TEST_F(ScriptPadPanelTest, ADraggedXYCursorReachesTheScriptsCallback)
     EXPECT_EQ(pad->getRect(), (OV::GP::Rect{306, 4, 427, 105}));
     ASSERT_EQ(pad->GetCursors().size(), 2u);
     EXPECT_DOUBLE_EQ(pad->GetCursors()[1].x, 1.0) << "the script's init placed the second cursor";
-    // From the first cursor at the bottom left to a quarter from the left and
-    // top: 112 by 92 pixels inside a margin of 4.
-    Mouse(InRack(*panel, {308, 103}), UIA::kButtonDown);
+    // From the first cursor's centre at the bottom left to a quarter from the
+    // left and top: 112 by 92 pixels inside a margin of 4.
+    Mouse(InRack(*panel, {310, 100}), UIA::kButtonDown);
     MoveTo(InRack(*panel, {310 + 28, 100 - 69}));
     EXPECT_TRUE(pad->IsDragging());
     EXPECT_DOUBLE_EQ(PadCoordinate(0), 0.25);
@@ -675,11 +676,20 @@ TEST_F(ScriptPadPanelTest, ADraggedXYCursorReachesTheScriptsCallback)
     EXPECT_EQ(LabelText(), "x 75 y 25");
     ExpectPicture("script-panel-xy-after");
 
-    // A press nearer the second cursor takes that one.
+    // A press between the cursors takes none; one on the second cursor takes
+    // that one.
+    Mouse(InRack(*panel, {360, 50}), UIA::kButtonDown);
+    MoveTo(InRack(*panel, {300, 90}));
+    Mouse(InRack(*panel, {300, 90}), UIA::kButtonUp);
+    EXPECT_DOUBLE_EQ(PadCoordinate(0), 0.75);
+    EXPECT_DOUBLE_EQ(PadCoordinate(2), 1.0);
     Mouse(InRack(*panel, {420, 10}), UIA::kButtonDown);
-    Mouse(InRack(*panel, {420, 10}), UIA::kButtonUp);
+    MoveTo(InRack(*panel, {420 - 28, 10 + 23}));
+    Mouse(InRack(*panel, {420 - 28, 10 + 23}), UIA::kButtonUp);
     EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kXYPad, 0, 30).integer, 2);
     EXPECT_DOUBLE_EQ(PadCoordinate(0), 0.75);
+    EXPECT_DOUBLE_EQ(PadCoordinate(2), 0.75);
+    EXPECT_DOUBLE_EQ(PadCoordinate(3), 0.75);
 }
 
 // The host automates the first cursor's x and y (host numbers 0 and 1): the
@@ -704,20 +714,21 @@ TEST_F(ScriptPadPanelTest, AHostWriteMovesTheCursorOnThePanel)
 }
 
 // The pad's drag as automation hears it: each notice gives the grabbed
-// cursor's x and then its y under the pad's one id, first on the press,
-// changes while dragging, last on the release.
+// cursor's x and then its y under the pad's one id, first on the drag's
+// first move, changes while dragging, last on the release.
 TEST_F(ScriptPadPanelTest, AnXYDragIsNoticedToAutomationAsXAndYFirstChangedLast)
 {
     editor_panel_test::TouchRecorder touches;
     BEngineTestAccess::SetServices(*engine, &touches);
-    Mouse(InRack(*panel, {308, 103}), UIA::kButtonDown);
+    Mouse(InRack(*panel, {310, 100}), UIA::kButtonDown);
     MoveTo(InRack(*panel, {310 + 28, 100 - 69}));
-    Mouse(InRack(*panel, {310 + 28, 100 - 69}), UIA::kButtonUp);
+    MoveTo(InRack(*panel, {310 + 56, 100 - 69}));
+    Mouse(InRack(*panel, {310 + 56, 100 - 69}), UIA::kButtonUp);
     BEngineTestAccess::SetServices(*engine, nullptr);
     const struct {
         int32_t how;
         float value;
-    } expected[] = {{1, 0.0f}, {1, 0.0f}, {2, 0.25f}, {2, 0.75f}, {3, 0.25f}, {3, 0.75f}};
+    } expected[] = {{1, 0.25f}, {1, 0.75f}, {2, 0.5f}, {2, 0.75f}, {3, 0.5f}, {3, 0.75f}};
     ASSERT_EQ(touches.touches.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
@@ -726,6 +737,34 @@ TEST_F(ScriptPadPanelTest, AnXYDragIsNoticedToAutomationAsXAndYFirstChangedLast)
         EXPECT_EQ(touches.touches[i].parameter, 8398) << "XY pad 0 of script slot 0";
         EXPECT_EQ(touches.touches[i].kind, 255);
     }
+}
+
+class ScriptPadModePanelTest : public ScriptPadPanelTest {
+protected:
+    const char* Script() const override { return script_.c_str(); }
+    const std::string script_ = testing_support::XYPadModeScript(ScriptXYPad::kJumpSelected);
+};
+
+// The script's mode 2: the press puts the selected second cursor's centre on
+// the pointer, then it travels half the pointer's way across and (for 0
+// thousandths) all of it up; the callback reads where it ended.
+TEST_F(ScriptPadModePanelTest, TheScriptsMouseModeAndSensitivityDriveThePad)
+{
+    auto* pad = dynamic_cast<ScriptXYPad*>(panel->GetWidget(ScriptUIModule::kXYPad, 0));
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->GetMouseMode(), ScriptXYPad::kJumpSelected);
+    EXPECT_EQ(pad->GetSelectedValueIndex(), 2);
+    Mouse(InRack(*panel, {310 + 28, 100 - 23}), UIA::kButtonDown);
+    EXPECT_DOUBLE_EQ(PadCoordinate(2), 0.25);
+    EXPECT_DOUBLE_EQ(PadCoordinate(3), 0.25);
+    MoveTo(InRack(*panel, {310 + 28 + 56, 100 - 23 - 46}));
+    Mouse(InRack(*panel, {310 + 28 + 56, 100 - 23 - 46}), UIA::kButtonUp);
+    EXPECT_DOUBLE_EQ(PadCoordinate(2), 0.5);
+    EXPECT_DOUBLE_EQ(PadCoordinate(3), 0.75);
+    EXPECT_DOUBLE_EQ(PadCoordinate(0), 0.0);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(LabelText(), "x 50 y 75 first 0");
 }
 
 // A drag across the table draws its columns on the line from the press to
@@ -1426,6 +1465,48 @@ TEST_F(ScriptPicturePanelTest, APictureSavedAgainIntoTheFolderShowsAtTheNextUpda
     EXPECT_EQ(PlateCorner(Shot()), kPlateFrames[1]);
     panel->RebuildScriptUI(false);
     EXPECT_EQ(PlateCorner(Shot()), kNewFrame);
+}
+
+// A pad whose field is the plate at its second frame and whose second cursor
+// is the dial: that cursor is the dial's size and travels the pad less it.
+class ScriptPicturePadPanelTest : public ScriptPicturePanelTest {
+protected:
+    const char* Script() const override { return script_.c_str(); }
+    const std::string script_ = "on init\n"
+                                "declare ui_xy ?pad[4]\n"
+                                "declare $id\n" +
+                                testing_support::PlaceXYPad() +
+                                "set_control_par_str($id, $CONTROL_PAR_PICTURE, \"Plate\")\n"
+                                "set_control_par($id, $CONTROL_PAR_PICTURE_STATE, 1)\n"
+                                "set_control_par_str_arr($id, $CONTROL_PAR_CURSOR_PICTURE, \"Dial\", 2)\n"
+                                "set_ui_height_px(110)\n"
+                                "end on\n";
+};
+
+TEST_F(ScriptPicturePadPanelTest, ThePadShowsTheScriptsPicturesAndMovesTheCursorItsSize)
+{
+    auto* pad = Get<ScriptXYPad>(ScriptUIModule::kXYPad, 0);
+    ASSERT_NE(pad, nullptr);
+    const OV::GP::Rect rect = pad->getRect();
+    ASSERT_EQ(rect, (OV::GP::Rect{306, 4, 427, 105}));
+    // The dial sits in the bottom left corner, the plain cursor over it.
+    const OV::GP::Rect dial{rect.left, rect.bottom - kDialSize, rect.left + kDialSize, rect.bottom};
+    const UIA::Picture& canvas = Shot();
+    EXPECT_EQ(PixelAt(canvas, *panel, {rect.left + 100, rect.top + 10}), kPlateFrames[1]);
+    EXPECT_EQ(PixelAt(canvas, *panel, {dial.left + 30, dial.top + 5}), DialColour(0));
+    EXPECT_EQ(CountColour(canvas, {rect.left + 40, rect.top + 40, rect.right, rect.bottom}, ScriptXYPad::kFieldColour), 0)
+        << "the picture in place of the drawn field";
+
+    // From the dial's centre a fifth of its travel of 85 by 65 pixels.
+    pad->SetMouseMode(ScriptXYPad::kDragSelected);
+    pad->SelectCursor(2);
+    Mouse(InRack(*panel, {dial.left + 18, dial.top + 18}), UIA::kButtonDown);
+    MoveTo(InRack(*panel, {dial.left + 18 + 17, dial.top + 18 - 13}));
+    Mouse(InRack(*panel, {dial.left + 18 + 17, dial.top + 18 - 13}), UIA::kButtonUp);
+    EXPECT_DOUBLE_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kXYPad, 0, 1, 2).real, 0.2);
+    EXPECT_DOUBLE_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kXYPad, 0, 1, 3).real, 0.2);
+    EXPECT_EQ(PixelAt(Shot(), *panel, {dial.left + 17 + 30, dial.top - 13 + 5}), DialColour(0));
+    ExpectPicture("script-panel-xy-pictures");
 }
 
 // An instrument without resources of its own takes the pictures of the
