@@ -303,7 +303,7 @@ const std::string kPadScript = "on init\n"
                                "end on\n";
 
 // The pad's field in rack coordinates: the cursor's centre travels 112 pixels
-// from x 318, and 92 up from y 237; the button in the panel's first cell.
+// from x 318, and 92 up from y 259; the button in the panel's first cell.
 constexpr int kPadLeft = 318;
 constexpr int kPadBottom = 259;
 constexpr int kPadTravel = 112;
