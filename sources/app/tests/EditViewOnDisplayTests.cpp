@@ -2,8 +2,9 @@
 // server, driven by xdotool: the header's edit switch opens the view, its
 // section bars open the sections (the stack's top and, scrolled to the end,
 // the rest pictured), which stay open when the view opens again; the wave editor's
-// "^" puts it in a window "Wave Editor" of its own, where F7 leaves it while
-// the tab switch follows the key; the window's close box brings it back.
+// "^" puts it in a window "Wave Editor" of its own (the mapping editor's in
+// "Mapping Editor"), where F7 (F6) leaves it while the tab switch follows the
+// key; the window's close box brings it back.
 
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
@@ -83,33 +84,53 @@ TEST_F(EditViewOnDisplay, ThePianosEditViewStacksItsOpenedSectionsAndKeepsThemWh
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
-TEST_F(EditViewOnDisplay, TheDetachedWaveEditorStaysInItsWindowWhileF7SwitchesItsTab)
+// The mapping editor by F6 and the wave editor by F7: its "^" puts it in its
+// own window; in the view the source moves up under the tab bar; the key
+// turns the tab off and on again while the window keeps the editor; the
+// window's close box brings the editor back into the view.
+struct Detachable {
+    const char* key;
+    const char* title;
+    // The golden pictures' middle name.
+    const char* name;
+};
+
+class DetachedEditorOnDisplay : public EditViewOnDisplay, public testing::WithParamInterface<Detachable> {};
+
+TEST_P(DetachedEditorOnDisplay, StaysInItsWindowWhileItsKeySwitchesTheTab)
 {
-    Key("F7");
-    ExpectGolden("edit-view-piano-wave-editor");
+    const Detachable& editor = GetParam();
+    const std::string name = editor.name;
+    Key(editor.key);
+    ExpectGolden("edit-view-piano-" + name);
     ClickAt(kDetachX, kDetachY);
     std::string popup;
-    ASSERT_TRUE(WaitFor([&] { return !(popup = testing_support::findWindowByTitle(*x_, "Wave Editor")).empty(); }))
+    ASSERT_TRUE(WaitFor([&] { return !(popup = testing_support::findWindowByTitle(*x_, editor.title)).empty(); }))
         << run_->out() << run_->err();
     const auto popupShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", popup, "-silent"})); };
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
     const std::string testName = std::string(test->test_suite_name()) + "." + test->name();
-    app_test::ExpectWindowMatchesGolden(popupShot, "wave-editor-detached-window", testName);
+    app_test::ExpectWindowMatchesGolden(popupShot, "edit-view-piano-" + name + "-window", testName);
     // Beside the main window, out of its pictures (the screen is 1280 wide).
     Xdo({"windowmove", "--sync", popup, "1140", "0"});
-    // In the view the source follows the tab bar: the editor is in its window.
     MoveTo(kTabBarSpaceX, kTabBarY);
-    ExpectGolden("edit-view-piano-wave-detached");
-    // F7 turns the tab off and on again; the window keeps the editor.
-    Key("F7");
-    ExpectGolden("edit-view-piano-wave-detached-tab-off");
-    EXPECT_GT(popupShot().width, 0);
-    Key("F7");
-    ExpectGolden("edit-view-piano-wave-detached");
+    ExpectGolden("edit-view-piano-" + name + "-detached");
+    Key(editor.key);
+    ExpectGolden("edit-view-piano-detached-tab-off");
+    EXPECT_GT(popupShot().width, 0) << "the window keeps the editor";
+    Key(editor.key);
+    ExpectGolden("edit-view-piano-" + name + "-detached");
 
     ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), popup));
-    ExpectGolden("edit-view-piano-wave-editor");
+    ExpectGolden("edit-view-piano-" + name);
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
+
+INSTANTIATE_TEST_SUITE_P(Editors, DetachedEditorOnDisplay,
+                         testing::Values(Detachable{"F6", "Mapping Editor", "map-editor"},
+                                         Detachable{"F7", "Wave Editor", "wave-editor"}),
+                         [](const testing::TestParamInfo<Detachable>& info) {
+                             return std::string(info.param.key);
+                         });
 
 } // namespace edit_view_on_display_tests

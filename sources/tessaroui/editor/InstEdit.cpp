@@ -170,19 +170,17 @@ void InstEdit::SetMappingEditorShown(bool shown) { setEditorShown(&BProgram::edi
 
 void InstEdit::SetWaveEditorShown(bool shown) { setEditorShown(&BProgram::editorOpenSample, shown); }
 
-void InstEdit::SetGroupEditorShown(bool shown)
+void InstEdit::setEditorShownOnChange(uint8_t BProgram::*flag, bool shown)
 {
     const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
-    const BProgram* edited = engine != nullptr && GetEditedProgram() >= 0 ? engine->GetProgram(GetEditedProgram()) : nullptr;
-    if (edited != nullptr && (edited->editorOpenGroup != 0) != shown) setEditorShown(&BProgram::editorOpenGroup, shown);
+    const int32_t program = GetEditedProgram();
+    const BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
+    if (edited != nullptr && (edited->*flag != 0) != shown) setEditorShown(flag, shown);
 }
 
-void InstEdit::SetScriptEditorShown(bool shown)
-{
-    const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
-    const BProgram* edited = engine != nullptr && GetEditedProgram() >= 0 ? engine->GetProgram(GetEditedProgram()) : nullptr;
-    if (edited != nullptr && (edited->editorOpenScript != 0) != shown) setEditorShown(&BProgram::editorOpenScript, shown);
-}
+void InstEdit::SetGroupEditorShown(bool shown) { setEditorShownOnChange(&BProgram::editorOpenGroup, shown); }
+
+void InstEdit::SetScriptEditorShown(bool shown) { setEditorShownOnChange(&BProgram::editorOpenScript, shown); }
 
 InstEditSubFormCtrl* InstEdit::GetSeparator(int32_t kind) const
 {

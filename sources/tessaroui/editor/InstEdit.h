@@ -221,6 +221,8 @@ private:
     void updateScriptPanel();
     // Stores one of the editor flags, then a notice for the instrument.
     void setEditorShown(uint8_t BProgram::*flag, bool shown);
+    // The same, only when the flag changes.
+    void setEditorShownOnChange(uint8_t BProgram::*flag, bool shown);
     // Whether the instrument's section of that kind is open.
     bool isSectionOpen(int32_t kind) const;
 };
