@@ -45,10 +45,14 @@ TEST_F(EditViewSwitchTest, TheFunctionKeysSwitchTheirEditorsAndIgnoreShiftAndCtr
         EXPECT_EQ(Program().*c.flag, 0) << "a modifier held";
         PressKey(UIA::keyF(c.function));
         EXPECT_EQ(Program().*c.flag, 1);
-        if (c.host != nullptr) EXPECT_TRUE((edit->*c.host)()->isVisible());
+        if (c.host != nullptr) {
+            EXPECT_TRUE((edit->*c.host)()->isVisible());
+        }
         PressKey(UIA::keyF(c.function));
         EXPECT_EQ(Program().*c.flag, 0);
-        if (c.host != nullptr) EXPECT_FALSE((edit->*c.host)()->isVisible());
+        if (c.host != nullptr) {
+            EXPECT_FALSE((edit->*c.host)()->isVisible());
+        }
     }
     // Asked for what it already shows, the group and script setters leave the flag alone.
     edit->SetGroupEditorShown(false);
