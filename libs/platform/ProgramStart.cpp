@@ -1,5 +1,7 @@
 #include "platform/ProgramStart.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -9,10 +11,14 @@ extern char** environ;
 
 namespace platform {
 
-bool startProgram(const std::string& program, const std::vector<std::string>& arguments)
+namespace {
+
+// The child's pid, or -1 when it could not be started.
+pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const posix_spawn_file_actions_t* actions = nullptr)
 {
     if (program.empty())
-        return false;
+        return -1;
     std::vector<std::string> words;
     words.reserve(arguments.size() + 1);
     words.push_back(program);
@@ -21,12 +27,39 @@ bool startProgram(const std::string& program, const std::vector<std::string>& ar
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-
     pid_t pid = -1;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&pid, program.c_str(), actions, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+} // namespace
+
+bool startProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+    const pid_t pid = spawn(program, arguments);
+    if (pid < 0)
         return false;
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return true;
+}
+
+int runProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+    // What it prints is not ours to show.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = spawn(program, arguments, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace platform

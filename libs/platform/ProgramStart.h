@@ -1,7 +1,8 @@
 #pragma once
 // Starting another program beside this one: by name (the PATH search), the
 // arguments passed as they are, never through a shell. The program runs on
-// on its own; its end is collected so that it leaves no zombie.
+// on its own, or is waited for; its end is collected so that it leaves no
+// zombie.
 
 #include <string>
 #include <vector>
@@ -10,5 +11,9 @@ namespace platform {
 
 // False when the program could not be started.
 bool startProgram(const std::string& program, const std::vector<std::string>& arguments);
+// Runs the program to its end: its exit status, -1 when it could not be
+// started or did not exit by itself; what it prints is dropped. Blocks the caller meanwhile, so only
+// for programs that bound their own time.
+int runProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 } // namespace platform

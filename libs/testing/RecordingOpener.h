@@ -1,6 +1,6 @@
 #pragma once
-// An xdg-open of the test's own first in PATH while the object lives: it
-// writes each argument it got on a line of its own.
+// An xdg-open (or another program) of the test's own first in PATH while the
+// object lives: it writes each argument it got on a line of its own.
 
 #include "TempFolder.h"
 
@@ -18,11 +18,13 @@ namespace testing_support {
 
 class RecordingOpener {
 public:
-    RecordingOpener()
+    // Another program of the name may stand in, ending with its exit status.
+    explicit RecordingOpener(const char* program = "xdg-open", int exitStatus = 0)
     {
-        script_ = folder_.path() / "xdg-open";
+        script_ = folder_.path() / program;
         std::ofstream(script_) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record().string()
-                               << ".part\"\nmv \"" << record().string() << ".part\" \"" << record().string() << "\"\n";
+                               << ".part\"\nmv \"" << record().string() << ".part\" \"" << record().string() << "\"\nexit "
+                               << exitStatus << "\n";
         chmod(script_.c_str(), 0755);
         const char* path = std::getenv("PATH");
         previousPath_ = path != nullptr ? path : "";

@@ -35,7 +35,36 @@ bool isSingleWord(std::string_view text)
     return true;
 }
 
+// A file URI of an absolute path: everything but the unreserved characters
+// and '/' percent-encoded, so that no comma splits dbus-send's array.
+std::string fileUri(std::string_view path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 15];
+        }
+    }
+    return uri;
+}
+
 } // namespace shell_helpers
+
+bool showItemInFileManager(const std::string& file)
+{
+    if (file.empty() || file.front() != '/')
+        return false;
+    return platform::runProgram("dbus-send", {"--session", "--print-reply", "--reply-timeout=2000",
+                                              "--dest=org.freedesktop.FileManager1", "--type=method_call",
+                                              "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                                              "array:string:" + shell_helpers::fileUri(file), "string:"}) == 0;
+}
 
 bool openWith(const std::string& path)
 {

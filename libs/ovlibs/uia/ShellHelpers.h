@@ -10,6 +10,10 @@ namespace OV::UIA {
 
 // The file with the program the desktop associates with it (xdg-open).
 bool openWith(const std::string& path);
+// The desktop's file manager shows the file selected in its folder (the
+// FileManager1 ShowItems call on the session bus, through dbus-send); false
+// when no file manager answers. Waits at most two seconds for the answer.
+bool showItemInFileManager(const std::string& file);
 // Only http, https and mailto links; anything else is refused.
 bool openUrl(const char* url);
 // Starts the program with its parameters, split at blanks (none when null).

@@ -93,10 +93,22 @@ bool MissingFileKeyLess::operator()(const BPath& a, const BPath& b) const
     const TConvertWrapper* cb = b.GetConverter();
     if (ca != nullptr || cb != nullptr) {
         if (ca == nullptr || cb == nullptr)
-            return ca == nullptr;
+            return ca != nullptr;
         return a.GetPersistentText().c_str() < std::string_view(b.GetPersistentText().c_str());
     }
     return a.LessByName(b);
+}
+
+PathMap::value_type* PathMap::Find(const BPath& key)
+{
+    const auto entry = find(key);
+    return entry != end() ? &*entry : nullptr;
+}
+
+const PathMap::value_type* PathMap::Find(const BPath& key) const
+{
+    const auto entry = find(key);
+    return entry != end() ? &*entry : nullptr;
 }
 
 PatchStreamContext::PatchStreamContext()
@@ -462,7 +474,7 @@ std::vector<BPath> PatchStreamContext::GetReferencedFiles() const
 void PatchStreamContext::InsertMissingFile(MissingFileTable& table, const BPath& path, int32_t state,
                                            const BPath* resolved, int64_t time)
 {
-    if (table.find(path) != table.end())
+    if (table.Find(path) != nullptr)
         return;
     BPath key = path;
     if (!key.IsHashValid())
@@ -566,10 +578,10 @@ void PatchStreamContext::ApplyFileResolutions(MissingFileTable& table)
     auto resolution = [&table](const BPath& path) -> const PathMapEntry* {
         if (path.IsEmpty())
             return nullptr;
-        const auto it = table.find(path);
-        if (it == table.end() || it->second.state == PathMapEntry::kStateIgnored || it->second.resolvedPath.IsEmpty())
+        const auto* found = table.Find(path);
+        if (found == nullptr || found->second.state == PathMapEntry::kStateIgnored || found->second.resolvedPath.IsEmpty())
             return nullptr;
-        return &it->second;
+        return &found->second;
     };
     for (BPath& path : pathTable_) {
         if (const PathMapEntry* entry = resolution(path))

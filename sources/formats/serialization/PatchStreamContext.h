@@ -60,11 +60,20 @@ struct PathMapEntry {
     int32_t state = kStateMissing;
 };
 
-// Converter paths order by their object's text, all others by their names.
+// Paths with a converter (a special-path object) come first, ordered by the
+// object's text byte by byte; all others follow, ordered by their names.
 struct MissingFileKeyLess {
     bool operator()(const BPath& a, const BPath& b) const;
 };
-using MissingFileTable = std::map<BPath, PathMapEntry, MissingFileKeyLess>;
+// The paths met while instruments load, each with what was found for it.
+class PathMap : public std::map<BPath, PathMapEntry, MissingFileKeyLess> {
+public:
+    // The key's entry, or null; a key with a converter never matches one
+    // without, even where both name the same file.
+    value_type* Find(const BPath& key);
+    const value_type* Find(const BPath& key) const;
+};
+using MissingFileTable = PathMap;
 
 // The user half of resolving missing files (the engine's dialogs).
 class MissingFileResolver {

@@ -6,8 +6,8 @@ BPath ResolveMissingFile(const BPath& path, const MissingFileTable& table)
         return BPath();
     if (path.Exists())
         return path;
-    const auto entry = table.find(path);
-    if (entry != table.end() && !entry->second.resolvedPath.IsEmpty() && entry->second.resolvedPath.Exists())
+    const auto* entry = table.Find(path);
+    if (entry != nullptr && !entry->second.resolvedPath.IsEmpty() && entry->second.resolvedPath.Exists())
         return entry->second.resolvedPath;
     return BPath();
 }

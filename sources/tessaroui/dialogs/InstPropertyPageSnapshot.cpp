@@ -5,7 +5,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "gp/MessageBox.h"
-#include "uia/ShellHelpers.h"
+#include "tessaroui/dialogs/ShowInFileBrowser.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/resource/Font.h"
@@ -97,7 +97,7 @@ void InstPropertyPageSnapshot::OpenUserFolder()
         folder.CreateFolders(false);
     }
     // A folder that could not be made is not opened; nothing more is said.
-    if (folder.Exists()) OV::UIA::openWith(folder.ToString());
+    if (folder.Exists()) ShowInFileBrowser(folder);
 }
 
 bool InstPropertyPageSnapshot::onControlEvent(int32_t controlId, int32_t code, void*)

@@ -5,6 +5,7 @@
 #include "tessaroui/editor/InstEditModule.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/editor/MapPopup.h"
+#include "tessaroui/editor/SamplePopup.h"
 #include "tessaroui/panels/Module.h"
 #include "tessaroui/editor/ScriptModule.h"
 #include "tessaroui/editor/ScriptUIModule.h"
@@ -32,28 +33,50 @@ InstEdit::~InstEdit() = default;
 
 void InstEdit::release()
 {
-    // The window's panel goes before the rack it reports to.
+    // The windows' panels go before the rack they report to.
     mapPopup_.reset();
+    samplePopup_.reset();
     OV::VUX::ScrollableForm::release();
+}
+
+template <typename Popup>
+bool InstEdit::makePopup(std::unique_ptr<Popup>& popup, void (*onClose)(void*))
+{
+    if (popup != nullptr) return true;
+    if (owner_ == nullptr) return false;
+    PanelFormServices* forms = owner_->GetFormServices();
+    OV::VUX::WindowingFrame* frame = forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr;
+    // Owned by the main window, so it stays above it and goes with it.
+    popup = std::make_unique<Popup>(getResourceManager(), frame != nullptr ? frame->getWindowOf() : nullptr,
+                                    owner_->GetHost(), forms != nullptr ? &forms->Forms() : nullptr);
+    popup->SetCloseCallback(onClose, this);
+    return true;
+}
+
+void InstEdit::showDetached(EditorPopup* popup, bool& detachedFlag, bool detached)
+{
+    detachedFlag = detached;
+    if (popup != nullptr) popup->Show(detached);
+    const int32_t program = GetEditedProgram();
+    if (program < 0) return;
+    const ModuleNotification entry{program, 0};
+    owner_->NotifyFormManager(&entry, true);
 }
 
 void InstEdit::SetMappingEditorDetached(bool detached)
 {
-    const int32_t program = GetEditedProgram();
-    if (owner_ == nullptr || (detached && program < 0)) return;
-    if (detached && mapPopup_ == nullptr) {
-        PanelFormServices* forms = owner_->GetFormServices();
-        OV::VUX::WindowingFrame* frame = forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr;
-        mapPopup_ = std::make_unique<MapPopup>(getResourceManager(), frame != nullptr ? frame->getWindowOf() : nullptr,
-                                               owner_->GetHost(), forms != nullptr ? &forms->Forms() : nullptr);
-        mapPopup_->SetCloseCallback([](void* view) { static_cast<InstEdit*>(view)->SetMappingEditorDetached(false); },
-                                    this);
-    }
-    mapDetached_ = detached;
-    if (mapPopup_ != nullptr) mapPopup_->Show(detached);
-    if (program < 0) return;
-    const ModuleNotification entry{program, 0};
-    owner_->NotifyFormManager(&entry, true);
+    if (owner_ == nullptr || (detached && GetEditedProgram() < 0)) return;
+    if (detached && !makePopup(mapPopup_, [](void* view) { static_cast<InstEdit*>(view)->SetMappingEditorDetached(false); }))
+        return;
+    showDetached(mapPopup_.get(), mapDetached_, detached);
+}
+
+void InstEdit::SetWaveEditorDetached(bool detached)
+{
+    if (owner_ == nullptr || (detached && GetEditedProgram() < 0)) return;
+    if (detached && !makePopup(samplePopup_, [](void* view) { static_cast<InstEdit*>(view)->SetWaveEditorDetached(false); }))
+        return;
+    showDetached(samplePopup_.get(), waveDetached_, detached);
 }
 
 void InstEdit::initialize()
@@ -174,6 +197,18 @@ void InstEdit::SetMappingEditorShown(bool shown) { setEditorShown(&BProgram::edi
 
 void InstEdit::SetWaveEditorShown(bool shown) { setEditorShown(&BProgram::editorOpenSample, shown); }
 
+void InstEdit::setEditorShownOnChange(uint8_t BProgram::*flag, bool shown)
+{
+    const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const int32_t program = GetEditedProgram();
+    const BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
+    if (edited != nullptr && (edited->*flag != 0) != shown) setEditorShown(flag, shown);
+}
+
+void InstEdit::SetGroupEditorShown(bool shown) { setEditorShownOnChange(&BProgram::editorOpenGroup, shown); }
+
+void InstEdit::SetScriptEditorShown(bool shown) { setEditorShownOnChange(&BProgram::editorOpenScript, shown); }
+
 InstEditSubFormCtrl* InstEdit::GetSeparator(int32_t kind) const
 {
     return kind >= 1 && kind <= BProgram::kSectionKinds ? separators_[kind - 1] : nullptr;
@@ -208,6 +243,10 @@ void InstEdit::UpdateEditorToggles()
         mapHost_->setEnabled(false);
     }
     showEditor(kWaveEditorSwitchId, waveHost_, edited != nullptr && edited->editorOpenSample != 0);
+    if (waveDetached_ && waveHost_ != nullptr) {
+        waveHost_->setVisible(false);
+        waveHost_->setEnabled(false);
+    }
     const auto showSection = [this](int32_t kind, std::initializer_list<InstEditSubFormCtrl*> hosts) {
         const bool open = isSectionOpen(kind);
         for (InstEditSubFormCtrl* host : hosts) {
@@ -290,24 +329,31 @@ void InstEdit::Layout()
     setBaseSize({header.width() - 1, y});
 }
 
+bool InstEdit::onEditorKey(uint32_t key)
+{
+    const BProgram* edited = owner_->GetEngine()->GetProgram(GetEditedProgram());
+    if (edited == nullptr) return false;
+    if (key == OV::UIA::keyF(5)) SetGroupEditorShown(edited->editorOpenGroup == 0);
+    else if (key == OV::UIA::keyF(6)) SetMappingEditorShown(edited->editorOpenMap == 0);
+    else if (key == OV::UIA::keyF(7)) SetWaveEditorShown(edited->editorOpenSample == 0);
+    else if (key == OV::UIA::keyF(8)) SetScriptEditorShown(edited->editorOpenScript == 0);
+    else return false;
+    return true;
+}
+
 bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (!enabled_) return true;
-    if (event == OV::VUX::ToolkitEvent::kTick && mapPopup_ != nullptr) mapPopup_->Tick();
+    if (event == OV::VUX::ToolkitEvent::kTick) {
+        if (mapPopup_ != nullptr) mapPopup_->Tick();
+        if (samplePopup_ != nullptr) samplePopup_->Tick();
+    }
     if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr && GetEditedProgram() >= 0) {
         const auto* key = static_cast<const OV::UIA::KeyRecord*>(record);
         const uint32_t modifiers = OV::UIA::kKeyShift | OV::UIA::kKeyCtrl;
-        // F6 and F7 switch the mapping and the wave editor.
+        // F5 to F8 switch the group, mapping, wave and script editors.
         const bool plain = (key->key & modifiers) == 0;
-        const uint32_t function = key->key & ~modifiers;
-        if (plain && (function == OV::UIA::keyF(6) || function == OV::UIA::keyF(7))) {
-            const BProgram* edited = owner_->GetEngine()->GetProgram(GetEditedProgram());
-            if (function == OV::UIA::keyF(6))
-                SetMappingEditorShown(edited != nullptr && edited->editorOpenMap == 0);
-            else
-                SetWaveEditorShown(edited != nullptr && edited->editorOpenSample == 0);
-            return true;
-        }
+        if (plain && onEditorKey(key->key)) return true;
         // The key left of the 1 goes back to where the last navigation came from.
         if ((key->position == 0 || key->position == '~') && plain &&
             !OV::UIA::isTextEntryActive()) {

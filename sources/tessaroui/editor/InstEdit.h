@@ -15,7 +15,9 @@
 
 class InstEditModule;
 class InstEditSubFormCtrl;
+class EditorPopup;
 class MapPopup;
+class SamplePopup;
 class EditViewHeader;
 class Module;
 class BProgram;
@@ -64,6 +66,8 @@ public:
     static constexpr int32_t kCompactSourceForm = 13;
     static constexpr int32_t kMachineSourceForm = 27;
     static constexpr int32_t kScriptPanelId = 6;
+    // Modulator slot i's panel is control 20000 + i.
+    static constexpr int32_t kModulatorPanelBaseId = 20000;
     static constexpr uint32_t kBackgroundColour = 0xff000000;
     static constexpr uint32_t kScrollBarColour = 0xff1a1a1a;
 
@@ -77,11 +81,18 @@ public:
     void SetMappingEditorShown(bool shown);
     // The same for the wave editor.
     void SetWaveEditorShown(bool shown);
+    // The group and the script editor: stored and noticed only on a change.
+    void SetGroupEditorShown(bool shown);
+    void SetScriptEditorShown(bool shown);
     // The mapping editor in its own window, or back in the view; a notice
     // for the instrument follows. The window's own close box ends it too.
     void SetMappingEditorDetached(bool detached);
     bool IsMappingEditorDetached() const { return mapDetached_; }
     MapPopup* GetMapPopup() const { return mapPopup_.get(); }
+    // The same for the wave editor.
+    void SetWaveEditorDetached(bool detached);
+    bool IsWaveEditorDetached() const { return waveDetached_; }
+    SamplePopup* GetSamplePopup() const { return samplePopup_.get(); }
     // The editor switches show the instrument's flags; the editors follow.
     void UpdateEditorToggles();
 
@@ -166,6 +177,15 @@ private:
         bool atModulator = false;
     };
     void endNavigation();
+    // Sets one of the instrument's view flags, broadcasting when it changed.
+    bool setViewFlag(uint8_t BProgram::*flag);
+    bool selectZoneEnvelope(int32_t envelope);
+    InstEditSubFormCtrl* revealTarget(int32_t parameterId);
+    // The group source's and the group effects' parameter ids.
+    static constexpr int32_t kFirstSourceParameter = 6;
+    static constexpr int32_t kLastSourceParameter = 18;
+    static constexpr int32_t kFirstEffectParameter = 26;
+    static constexpr int32_t kLastEffectParameter = 128;
 
     Navigation navigation_;
     bool enabled_ = true;
@@ -193,9 +213,19 @@ private:
     ScriptSubFormCtrl* script_ = nullptr;
     std::unique_ptr<MapPopup> mapPopup_;
     bool mapDetached_ = false;
+    std::unique_ptr<SamplePopup> samplePopup_;
+    bool waveDetached_ = false;
+    // Makes the window on the first detaching; false without an owner.
+    template <typename Popup>
+    bool makePopup(std::unique_ptr<Popup>& popup, void (*onClose)(void*));
+    void showDetached(EditorPopup* popup, bool& detachedFlag, bool detached);
+    // The editor keys F5 to F8; false for any other key.
+    bool onEditorKey(uint32_t key);
     void updateScriptPanel();
     // Stores one of the editor flags, then a notice for the instrument.
     void setEditorShown(uint8_t BProgram::*flag, bool shown);
+    // The same, only when the flag changes.
+    void setEditorShownOnChange(uint8_t BProgram::*flag, bool shown);
     // Whether the instrument's section of that kind is open.
     bool isSectionOpen(int32_t kind) const;
 };

@@ -1,9 +1,14 @@
 #include "tessaroui/editor/InstEdit.h"
 
 #include "engine/face/BEngineOperations.h"
+#include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "tessaroui/editor/InstEditModule.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
+#include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/panels/Module.h"
+#include "tessaroui/widgets/ModuleNotification.h"
 
 #include <algorithm>
 
@@ -57,15 +62,91 @@ void InstEdit::NavigateTo(int32_t kind, int32_t parameterId, int32_t value, int3
         navigation_.targetId = kMappingEditorHostId;
         break;
     }
-    case kNavigateModulator:
-    case kNavigateTarget:
-        // Neither modulator panels nor their routing rows are made here yet,
-        // so no panel can take the selection.
+    case kNavigateModulator: {
+        if (navigation_.zoneEnvelope) {
+            if (!selectZoneEnvelope(navigation_.modulatorIndex)) return endNavigation();
+            navigation_.targetId = kWaveEditorHostId;
+        } else {
+            if (!setViewFlag(&BProgram::modVisible)) return endNavigation();
+            navigation_.targetId = kModulatorPanelBaseId + navigation_.modulatorIndex;
+        }
+        OV::VUX::SubFormControl* target = dynamic_cast<OV::VUX::SubFormControl*>(findControl(navigation_.targetId));
+        auto* panel = target != nullptr ? dynamic_cast<Module*>(target->getSubForm()) : nullptr;
+        if (panel == nullptr) return endNavigation();
+        panel->SetSelectionFrame(true);
+        navigation_.atModulator = true;
         break;
+    }
+    case kNavigateTarget: {
+        InstEditSubFormCtrl* target = revealTarget(navigation_.parameterId);
+        if (target == nullptr) return endNavigation();
+        navigation_.targetId = target->getId();
+        if (auto* panel = dynamic_cast<Module*>(target->getSubForm())) panel->SetSelectionFrame(true);
+        navigation_.atModulator = false;
+        break;
+    }
     default: break;
     }
     if (navigation_.targetId == -1) return endNavigation();
     navigation_.state = kind;
+}
+
+bool InstEdit::setViewFlag(uint8_t BProgram::*flag)
+{
+    BEngineOperations* engine = owner_->GetEngine();
+    const int32_t program = GetEditedProgram();
+    BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
+    if (edited == nullptr) return false;
+    if (edited->*flag == 0) {
+        edited->*flag = 1;
+        // The panels that show it are made at once, before the scroll starts.
+        const ModuleNotification entry{program, 0};
+        owner_->BroadcastChange(&entry, true);
+    }
+    return true;
+}
+
+// The first zone of the shown group with that envelope becomes the wave
+// editor's zone, its envelope the page's, the page the envelopes page.
+bool InstEdit::selectZoneEnvelope(int32_t envelope)
+{
+    BEngineOperations* engine = owner_->GetEngine();
+    const int32_t program = GetEditedProgram();
+    BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
+    if (edited == nullptr || envelope < 0 || envelope >= BZone::kLevelEnvelopes) return false;
+    bool changed = edited->editorOpenSample == 0;
+    edited->editorOpenSample = 1;
+    for (int32_t i = 0; i < edited->GetZoneCount(); ++i) {
+        BZone* zone = edited->GetZone(i);
+        if (zone == nullptr || zone->groupIndex != edited->activeGroupIdx ||
+            !HasZoneEnvelope(*engine->GetOwnerEngine(), program, i, envelope))
+            continue;
+        changed = changed || edited->selectedZoneIndex != i || zone->zleIdxDisplayed != envelope ||
+                  zone->curEditorTab != SampleEditorModule::kZoneEnvelopesTab;
+        edited->selectedZoneIndex = i;
+        zone->zleIdxDisplayed = static_cast<int16_t>(envelope);
+        zone->curEditorTab = static_cast<int8_t>(SampleEditorModule::kZoneEnvelopesTab);
+        break;
+    }
+    if (changed) {
+        const ModuleNotification entry{program, 0};
+        owner_->BroadcastChange(&entry, true);
+    }
+    return true;
+}
+
+// The panel that owns the parameter, opened where it is folded away.
+InstEditSubFormCtrl* InstEdit::revealTarget(int32_t parameterId)
+{
+    if (parameterId >= kFirstSourceParameter && parameterId <= kLastSourceParameter) {
+        if (!setViewFlag(&BProgram::routersOpenSource)) return nullptr;
+        return sourceHost_;
+    }
+    if (parameterId >= kFirstEffectParameter && parameterId <= kLastEffectParameter) {
+        if (groupEffect_ != nullptr) return groupEffect_->GetHostControl();
+        return groupChainHost_;
+    }
+    return nullptr;
 }
 
 void InstEdit::StepNavigationScroll()

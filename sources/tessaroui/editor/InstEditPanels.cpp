@@ -202,6 +202,7 @@ void InstEdit::RebuildEditorPanels()
 void InstEdit::RemoveEditorPanels()
 {
     if (mapDetached_) SetMappingEditorDetached(false);
+    if (waveDetached_) SetWaveEditorDetached(false);
     navigation_ = {};
     for (InstEditModule** panel : {&groupEffect_, &busEffect_, &insertEffect_, &sendEffect_, &mainEffect_}) removePanel(*panel);
 }

@@ -1,179 +1,38 @@
 #include "tessaroui/editor/MapPopup.h"
 
 #include "formats/files/BAppSettings.h"
-#include "tessaroui/editor/HintForwardingFormManager.h"
-#include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/editor/MapEditorModule.h"
-#include "tessaroui/panels/ModuleHost.h"
-#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
-#include "uia/WindowEvents.h"
-#include "uia/WindowProperties.h"
-#include "vux/core/src/containers/FormManager.h"
-#include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/forms/Form.h"
-
-#include <algorithm>
-#include <array>
-#include <string>
 
 namespace {
 
-// The smallest window: the settings' least width and size A's least height.
-constexpr OV::UIA::Size kSmallestWindow{619, 353};
-
-OV::UIA::Size ViewSize(int32_t index)
-{
-    const BAppSettings& settings = BAppSettings::Get();
-    const std::array<OV::UIA::Size, 3> sizes = {
-        OV::UIA::Size{settings.mapPopupWidth_A, settings.mapPopupHeight_A},
-        OV::UIA::Size{settings.mapPopupWidth_B, settings.mapPopupHeight_B},
-        OV::UIA::Size{settings.mapPopupWidth_C, settings.mapPopupHeight_C}};
-    return sizes[static_cast<size_t>(std::clamp(index, 0, 2))];
-}
+const EditorPopup::Kind kMapPopupKind{
+    MapPopup::kTitle, MapPopup::kFormId, MapPopup::kSizeMenuId,
+    // The settings' least width and size A's least height.
+    OV::UIA::Size{619, 353},
+    [] {
+        const BAppSettings& s = BAppSettings::Get();
+        return std::array<OV::UIA::Size, 3>{OV::UIA::Size{s.mapPopupWidth_A, s.mapPopupHeight_A},
+                                            OV::UIA::Size{s.mapPopupWidth_B, s.mapPopupHeight_B},
+                                            OV::UIA::Size{s.mapPopupWidth_C, s.mapPopupHeight_C}};
+    },
+    []() -> int32_t& { return BAppSettings::Get().lastViewSizeMapPopup; }};
 
 } // namespace
 
-// The window refuses its own close: it hides, and the owner hears of it.
-class MapPopup::Frame : public OV::VUX::Window<OV::UIA::PopupWindow> {
-public:
-    Frame(MapPopup& owner, OV::VUX::FormManager* mainFormManager)
-        : Window(nullptr, new HintForwardingFormManager(mainFormManager), true), owner_(owner)
-    {
-    }
-
-    bool onEvent(int32_t code, void* record, intptr_t extra) override
-    {
-        if (code == OV::UIA::WindowEvent::kCloseQuery && record != nullptr) {
-            static_cast<OV::UIA::QueryRecord*>(record)->allow = false;
-            owner_.closedByUser();
-            return true;
-        }
-        const bool handled = Window::onEvent(code, record, extra);
-        // The forms have taken the new size; the menu shows the remembered one.
-        if (code == OV::UIA::WindowEvent::kSizeChanged) owner_.fillSizeMenu();
-        return handled;
-    }
-
-private:
-    MapPopup& owner_;
-};
-
 MapPopup::MapPopup(OV::VUX::ResourceManager* resources, OV::UIA::WindowBase* parent, ModuleHost* host,
                    OV::VUX::FormManager* mainFormManager)
-    : resources_(resources), parent_(parent), host_(host), mainFormManager_(mainFormManager)
+    : EditorPopup(kMapPopupKind, resources, parent, host, mainFormManager)
 {
 }
 
-MapPopup::~MapPopup() = default;
+MapEditorModule* MapPopup::GetPanel() const { return dynamic_cast<MapEditorModule*>(panelForm()); }
 
-void MapPopup::SetCloseCallback(CloseCallback callback, void* user)
+void MapPopup::preparePanel()
 {
-    onClose_ = callback;
-    closeUser_ = user;
+    if (MapEditorModule* panel = GetPanel()) panel->PrepareForPopup();
 }
 
-MapEditorModule* MapPopup::GetPanel() const
+void MapPopup::refreshPanel()
 {
-    return panelHost_ != nullptr ? dynamic_cast<MapEditorModule*>(panelHost_->getSubForm()) : nullptr;
-}
-
-OV::UIA::WindowBase* MapPopup::GetWindow() const { return frame_.get(); }
-
-bool MapPopup::IsShown() const { return frame_ != nullptr && frame_->isVisible(); }
-
-void MapPopup::Show(bool shown)
-{
-    if (!shown) {
-        if (frame_ != nullptr) frame_->show(false);
-        return;
-    }
-    if (frame_ == nullptr) {
-        frame_ = std::make_unique<Frame>(*this, mainFormManager_);
-        frame_->setResourceManager(resources_);
-        auto* manager = dynamic_cast<OV::VUX::FormManager*>(frame_->getFormManager());
-        if (manager == nullptr) {
-            frame_.reset();
-            return;
-        }
-        manager->setOwnsForms(true);
-        root_ = new OV::VUX::Form();
-        root_->setResourceManager(resources_);
-        // The panel adopts the rack's host while it is made.
-        if (host_ != nullptr) host_->BeginModuleCreation();
-        root_->loadFromResource(kFormId);
-        manager->appendForm(root_, true);
-        root_->initialize();
-        if (host_ != nullptr) host_->EndModuleCreation();
-        panelHost_ = dynamic_cast<InstEditSubFormCtrl*>(root_->findControl(kPanelHostId));
-        sizeMenu_ = dynamic_cast<ButtonMenuControlWrapper*>(root_->findControl(kSizeMenuId));
-        if (sizeMenu_ != nullptr) sizeMenu_->addListener(this);
-        if (MapEditorModule* panel = GetPanel()) panel->PrepareForPopup();
-        root_->setMinimumSize(true, kSmallestWindow);
-        fillSizeMenu();
-        const OV::UIA::Size size = ViewSize(BAppSettings::Get().lastViewSizeMapPopup);
-        const int32_t width = size.width;
-        manager->resizeForm(root_, width, size.height);
-        OV::UIA::WindowProperties properties;
-        properties.setTitle(kTitle);
-        properties.right = width;
-        properties.bottom = size.height;
-        properties.flags |= OV::UIA::WindowProperties::kSizeGiven | OV::UIA::WindowProperties::kClientSize;
-        if (parent_ != nullptr) {
-            properties.parent = parent_;
-            properties.flags |= OV::UIA::WindowProperties::kParentGiven;
-        }
-        frame_->create(properties);
-    }
     if (MapEditorModule* panel = GetPanel()) panel->RefreshFromEngine();
-    frame_->show(true);
-    ApplyViewSize();
-}
-
-void MapPopup::ApplyViewSize()
-{
-    auto* manager = frame_ != nullptr ? dynamic_cast<OV::VUX::FormManager*>(frame_->getFormManager()) : nullptr;
-    if (manager == nullptr || root_ == nullptr) return;
-    const OV::UIA::Size size = ViewSize(BAppSettings::Get().lastViewSizeMapPopup);
-    manager->resizeForm(root_, size.width, size.height);
-    fillSizeMenu();
-}
-
-// Each entry with the size it gives now; the remembered one selected.
-void MapPopup::fillSizeMenu()
-{
-    if (sizeMenu_ == nullptr) return;
-    OV::VUX::PopupMenu& menu = sizeMenu_->GetPopupMenu();
-    menu.clear();
-    for (int32_t i = 0; i < 3; ++i) {
-        const OV::UIA::Size size = ViewSize(i);
-        const std::string name = std::string("size ") + char('A' + i);
-        menu.addItem(name + " (" + std::to_string(size.width) + " x " + std::to_string(size.height) + ")", name, i);
-    }
-    menu.selectItemById(std::clamp(BAppSettings::Get().lastViewSizeMapPopup, 0, 2));
-    sizeMenu_->SyncFromMenu();
-}
-
-bool MapPopup::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
-{
-    if (controlId != kSizeMenuId || code != OV::VUX::ControlNotice::kValueChanged || sizeMenu_ == nullptr)
-        return false;
-    const OV::VUX::PopupMenu& menu = sizeMenu_->GetPopupMenu();
-    const OV::VUX::PopupMenu::Item* item = menu.getItem(menu.selectedIndex());
-    if (item == nullptr) return false;
-    BAppSettings::Get().lastViewSizeMapPopup = static_cast<int32_t>(item->id);
-    ApplyViewSize();
-    return false;
-}
-
-void MapPopup::Tick()
-{
-    if (!IsShown()) return;
-    if (auto* manager = dynamic_cast<OV::VUX::FormManager*>(frame_->getFormManager()))
-        manager->handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr);
-}
-
-void MapPopup::closedByUser()
-{
-    Show(false);
-    if (onClose_ != nullptr) onClose_(closeUser_);
 }

@@ -12,6 +12,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "memory/BPoolString.h"
+#include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SESampleLoop.h"
@@ -108,7 +109,7 @@ void SampleEditorModule::initialize()
     if (isInitialised()) return;
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kAllLoopsId, kGridId, kGridFixedId, kGridAutoId})
+    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kDetachId, kAllLoopsId, kGridId, kGridFixedId, kGridAutoId})
         AttachControl(button, id);
     for (const SampleEditorTab& entry : kSampleEditorTabs) AttachControl(button, entry.switchId);
     OV::VUX::ValueEditControl* edit = nullptr;
@@ -123,6 +124,17 @@ void SampleEditorModule::initialize()
     attachWaveView();
     Subscribe(kNotificationPass);
     RefreshFromEngine();
+}
+
+void SampleEditorModule::PrepareForPopup()
+{
+    if (inPopup_) return;
+    inPopup_ = true;
+    for (int32_t id : {kDetachId, kCloseId})
+        if (OV::VUX::Control* control = findControl(id)) {
+            control->setVisible(false);
+            control->setEnabled(false);
+        }
 }
 
 void SampleEditorModule::RefreshFromEngine()
@@ -439,6 +451,11 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
             ActivateLoop(-1);
         else
             DeactivateLoop(-1);
+        return true;
+    case kDetachId:
+        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kDetachId))) button->setState(0);
+        if (auto* view = GetHostControl() != nullptr ? dynamic_cast<InstEdit*>(GetHostControl()->getParent()) : nullptr)
+            view->SetWaveEditorDetached(true);
         return true;
     case kCloseId: {
         p->editorOpenSample = 0;

@@ -26,6 +26,8 @@ public:
     static constexpr int32_t kLoopId = 38;
     static constexpr int32_t kStopId = 39;
     static constexpr int32_t kCloseId = 40;
+    // Shows the editor in its own window.
+    static constexpr int32_t kDetachId = 41;
     static constexpr int32_t kSampleNameLabelId = 24;
     static constexpr int32_t kBitDepthLabelId = 19;
     static constexpr int32_t kSampleRateLabelId = 16;
@@ -70,6 +72,9 @@ public:
 
     void initialize() override;
     void RefreshFromEngine() override;
+    // In its own window the detach and close switches have no use.
+    void PrepareForPopup();
+    bool IsInPopup() const { return inPopup_; }
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
@@ -139,6 +144,7 @@ public:
     BZone* selectedZone(int32_t* zoneIndex = nullptr) const;
 
 private:
+    bool inPopup_ = false;
     void showSample();
     void updateAllLoopsSwitch();
     // The edit's value to the zone: one undo step for a gesture.

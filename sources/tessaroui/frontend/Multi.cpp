@@ -504,15 +504,3 @@ bool Multi::SlotAtPoint(OV::UIA::Point point, int32_t& slot)
     if (index >= 0) slot = page_ * kSlotsPerPage + index;
     return true;
 }
-
-int32_t Multi::FirstFreeSlotOnPage() const
-{
-    const BEngineOperations* engine = GetEngine();
-    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
-    if (rack == nullptr) return -1;
-    for (int32_t slot = page_ * kSlotsPerPage; slot < (page_ + 1) * kSlotsPerPage; ++slot) {
-        const BProgramContainer* container = rack->GetSlot(slot);
-        if (container != nullptr && !container->IsInUse()) return slot;
-    }
-    return -1;
-}

@@ -72,7 +72,6 @@ public:
     // The point in the multi's coordinates; slot -1 over empty space of the
     // page, false outside the page's view.
     bool SlotAtPoint(OV::UIA::Point point, int32_t& slot);
-    int32_t FirstFreeSlotOnPage() const;
     bool ClassifyDrop(const OV::UIA::Event& event, bool testOnly, bool targetEmpty);
     void LoadDroppedFiles();
 

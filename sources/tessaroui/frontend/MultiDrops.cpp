@@ -48,7 +48,7 @@ bool Multi::findDropTarget(const OV::UIA::Event& event, int32_t& slot, bool& tar
     targetEmpty = false;
     SlotAtPoint({event.x, event.y}, slot);
     if (slot < 0) {
-        slot = FirstFreeSlotOnPage();
+        slot = FindFreeSlotOnPage();
         targetEmpty = true;
     }
     if (slot < 0) return false;

@@ -137,6 +137,9 @@ public:
     // negative one. The file is looked at first, and what the slot held gives
     // way only once the engine has read the new one.
     bool LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot);
+    // The first empty slot of the rack page shown; -1 when all 16 are in use
+    // or the panel has no form manager.
+    int32_t FindFreeSlotOnPage() const;
     // "Load Patch": a multi replaces (or joins) the rack, anything else goes
     // to the page's first free slot.
     void ShowLoadDialog();

@@ -25,6 +25,7 @@
 #include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/resource/ResourceManager.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +130,19 @@ std::string Module::FormatFailureText(const BPath& file)
     text += file.GetFileName().ToString();
     text += "\" could not be loaded.\n\nThe file format is not supported or corrupt.";
     return text;
+}
+
+int32_t Module::FindFreeSlotOnPage() const
+{
+    PanelFormServices* forms = GetFormServices();
+    const BEngineOperations* engine = GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (forms == nullptr || rack == nullptr) return -1;
+    const int32_t first = std::clamp(forms->GetRackPage(), 0, BBank::kRackPageCount - 1) * BBank::kSlotsPerRackPage;
+    for (int32_t slot = first; slot < first + BBank::kSlotsPerRackPage; ++slot)
+        if (const BProgramContainer* container = rack->GetSlot(slot); container != nullptr && !container->IsInUse())
+            return slot;
+    return -1;
 }
 
 bool Module::LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot)
@@ -335,10 +349,7 @@ bool Module::LoadSnapshotFile(const BPath& path)
         }
     if (address < 0) {
         if (!LoadSaveFileExists(instrument)) return false;
-        const int32_t page = GetFormServices() != nullptr ? GetFormServices()->GetRackPage() : 0;
-        int32_t slot = -1;
-        for (int32_t s = page * 16; s < page * 16 + 16 && slot < 0; ++s)
-            if (!engine->GetRack()->GetSlot(s)->IsInUse()) slot = s;
+        const int32_t slot = FindFreeSlotOnPage();
         if (slot < 0 || !LoadFilesIntoSlot({instrument}, slot)) return false;
         address = slot * BBank::kProgramsPerSlot;
     }

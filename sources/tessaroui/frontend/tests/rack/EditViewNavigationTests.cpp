@@ -3,7 +3,9 @@
 // nothing to go back to changes nothing, from the modulation bar's button
 // or the key left of the 1.
 
+#include "engine/editing/ZoneEnvelopeEdits.h"
 #include "tessaroui/editor/InstSeparatorModule.h"
+#include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
 #include <vector>
@@ -103,6 +105,50 @@ TEST_F(EditViewNavigationTest, GoingBackWithNothingRememberedChangesNothing)
     EXPECT_EQ(ScrollTop(), 120);
     EXPECT_EQ(Program().modVisible, 0) << "the back button is not the bar's switch";
     EXPECT_EQ(Program().editorOpenMap, 0);
+}
+
+// A zone envelope's target on the source shown, then the key left of the 1
+// twice: back to the envelope, in the wave editor on its zone and page, and
+// on to the source again.
+TEST_F(EditViewNavigationTest, GoingBackTwiceShowsTheZoneEnvelopeThenItsTargetAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTallColumn());
+    Program().editorOpenSample = 0;
+    ASSERT_GE(AddZoneEnvelope(*engine, 0, 0, 0), 0);
+    const int32_t envelope = Program().GetZone(0)->zleIdxDisplayed;
+    ASSERT_TRUE(HasZoneEnvelope(*engine, 0, 0, envelope));
+    Program().GetZone(0)->curEditorTab = SampleEditorModule::kSampleLoopTab;
+    NotifyInstrument();
+    rack->UpdateLayout();
+    constexpr int32_t kSourceTune = 8;
+    const auto goBack = [&] {
+        UIA::KeyRecord key{'`', '~', 1};
+        edit->onEvent(UIA::WindowEvent::kKeyDown, &key, 0);
+        TickUntilArrived();
+        rack->UpdateLayout();
+    };
+    const auto inView = [&](const VUX::Control& control) {
+        return control.getRect().top >= ScrollTop() && control.getRect().bottom <= ScrollTop() + edit->getView().height();
+    };
+
+    ScrollTo(edit->getBaseSize().height);
+    edit->NavigateTo(InstEdit::kNavigateTarget, kSourceTune, 0, envelope, true);
+    TickUntilArrived();
+    EXPECT_EQ(Program().routersOpenSource, 1);
+    EXPECT_TRUE(inView(*edit->GetSourceHost()));
+
+    goBack();
+    EXPECT_EQ(Program().editorOpenSample, 1);
+    EXPECT_EQ(Program().selectedZoneIndex, 0);
+    EXPECT_EQ(Program().GetZone(0)->zleIdxDisplayed, envelope);
+    EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kZoneEnvelopesTab);
+    ASSERT_TRUE(edit->GetWaveEditorHost()->isVisible());
+    EXPECT_TRUE(inView(*edit->GetWaveEditorHost()));
+
+    ScrollTo(edit->getBaseSize().height);
+    goBack();
+    EXPECT_TRUE(inView(*edit->GetSourceHost())) << "and on to the target again";
+    EXPECT_EQ(edit->GetNavigationState(), 0);
 }
 
 // The plate closes the column one row over the modulation bar.

@@ -287,6 +287,33 @@ TEST_F(RackTest, AudioFilesMakeOneNewInstrumentOverEmptySpaceAndAreRefusedOnAnOc
     EXPECT_EQ(engine->GetRack()->GetOccupiedSlotCount(), 2);
 }
 
+// Page 2 shown with slots 32 and 33 in use: the page's first free slot is
+// 34, where samples dropped on the page's empty space make their
+// instrument; with the page full there is none.
+TEST_F(RackTest, ThePageShownsFirstFreeSlotFollowsItsUsedSlots)
+{
+    const BPath old = WriteInstrument("Old");
+    const BPath one = WriteSample("one.wav");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    multi->SetPage(2);
+    ASSERT_NO_FATAL_FAILURE(Load(32, old));
+    ASSERT_NO_FATAL_FAILURE(Load(33, old));
+    EXPECT_EQ(multi->FindFreeSlotOnPage(), 34);
+
+    const OV::VUX::Control* second = multi->GetList(2)->GetHeader(1);
+    ASSERT_NE(second, nullptr);
+    const OV::GP::Rect page = multi->findControl(Multi::kPageHostIds[2])->getRect();
+    OV::UIA::Event onSpace = FileDrag({one}, {100, page.top + second->getRect().bottom + 20});
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &onSpace, 0));
+    EXPECT_NE(engine->GetProgram(34 * BBank::kProgramsPerSlot), nullptr);
+    EXPECT_EQ(multi->FindFreeSlotOnPage(), 35);
+
+    for (int32_t slot = 35; slot < 48; ++slot) engine->NewDefaultInstrument(slot * BBank::kProgramsPerSlot);
+    EXPECT_EQ(multi->FindFreeSlotOnPage(), -1);
+    multi->SetPage(3);
+    EXPECT_EQ(multi->FindFreeSlotOnPage(), 48);
+}
+
 TEST_F(RackTest, ASnapshotDroppedOnAnotherInstrumentLoadsItsOwnInstrumentFirst)
 {
     const BPath piano = WriteInstrument("Piano");
