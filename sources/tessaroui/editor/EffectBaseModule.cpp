@@ -71,6 +71,11 @@ BParFX* EffectBaseModule::effectSlot() const
     }
 }
 
+bool EffectBaseModule::ShowsSlot(const BParFX& slot) const
+{
+    return slot.effectType == effectType_;
+}
+
 const BParFX* EffectBaseModule::GetEffectParameters() const
 {
     return effectSlot();
@@ -109,6 +114,15 @@ void EffectBaseModule::UpdateAppearance()
     }
 }
 
+// Group panels have no instrument frame; at instrument level it shows except
+// in the output section.
+void EffectBaseModule::ShowFrameLabels(const int32_t (&ids)[2])
+{
+    const bool framed = GetGroupIndex() < 0 && GetLocationKind() != kOutputChain;
+    for (int32_t id : ids)
+        if (OV::VUX::Control* label = id != 0 ? findControl(id) : nullptr) label->setVisible(framed);
+}
+
 void EffectBaseModule::RefreshFromEngine()
 {
     if (!CanRefreshNow()) return;
@@ -116,7 +130,7 @@ void EffectBaseModule::RefreshFromEngine()
     if (modSwitch_ != nullptr && GetGroupIndex() >= 0 && slot != nullptr && slot->effectType != BParFX::kNone)
         modSwitch_->setState(slot->modulationFlag ? 1 : 0);
     if (bypassSwitch_ != nullptr) RefreshSwitch(*bypassSwitch_);
-    if (slot == nullptr || slot->effectType != effectType_) return;
+    if (slot == nullptr || !ShowsSlot(*slot)) return;
     for (OV::VUX::Control* control : controls())
         if (auto* knob = dynamic_cast<ComboKnob*>(control)) RefreshKnob(*knob);
 }

@@ -45,6 +45,12 @@ public:
     static bool IsModulatableType(int32_t effectType);
 
 protected:
+    // Whether the slot holds what this panel's controls edit: its effect
+    // type, and for the filter panels a subtype of their family.
+    virtual bool ShowsSlot(const BParFX& slot) const;
+    // The two decorative labels of the instrument-level frame (id 0: none).
+    void ShowFrameLabels(const int32_t (&ids)[2]);
+
     OV::VUX::SwitchControl* modSwitch_ = nullptr;
     OV::VUX::SwitchControl* bypassSwitch_ = nullptr;
     ButtonMenuControlWrapper* presetMenu_ = nullptr;

@@ -248,14 +248,10 @@ bool EffectControlsModule::onEvent(int32_t event, void* record, intptr_t extra)
     return EffectBaseModule::onEvent(event, record, extra);
 }
 
-// Group panels have no instrument frame; at instrument level it shows except
-// in the output section.
 void EffectControlsModule::UpdateAppearance()
 {
     EffectBaseModule::UpdateAppearance();
-    const bool framed = GetGroupIndex() < 0 && GetLocationKind() != kOutputChain;
-    for (int32_t id : layout_.frameLabels)
-        if (OV::VUX::Control* label = id != 0 ? findControl(id) : nullptr) label->setVisible(framed);
+    ShowFrameLabels(layout_.frameLabels);
 }
 
 void EffectControlsModule::refreshSwitch(OV::VUX::SwitchControl& button)

@@ -61,6 +61,12 @@ constexpr EffectPresetFolder kEffectPresetFolders[] = {
     {28, "Effects", "Ferrum Bus Comp"},
 };
 
+const char* const kFilterCategoryFolders[kFilterPresetCategoryCount] = {
+    "LowPass", "HighPass", "BandPass", "Peak-Notch", "Multi", "Effect", "EQ"};
+// Each keyed by a filter subtype of its category.
+constexpr int32_t kFilterCategoryKeys[kFilterPresetCategoryCount] = {0x40806, 0x40807, 0x40804, 0x4080B,
+                                                                      0x40813, 0x4080D, 0x40856};
+
 struct PresetFolderRecord {
     BPath folder;
     int32_t moduleTypeCode;
@@ -103,6 +109,16 @@ void RegisterEffectPresetFolders()
     if (!presetFolderList().empty()) return;
     for (const EffectPresetFolder& row : kEffectPresetFolders)
         RegisterPresetFolder(EffectPresetSubfolder(row.effectType), EffectModuleTypeCode(row.effectType));
+    for (int32_t c = 0; c < kFilterPresetCategoryCount; ++c) {
+        BPath folder("Filters", true);
+        folder.AddElement(kFilterCategoryFolders[c], kPathFolder);
+        RegisterPresetFolder(folder, kFilterCategoryKeys[c]);
+    }
+}
+
+const char* FilterPresetCategoryFolder(int32_t category)
+{
+    return category >= 0 && category < kFilterPresetCategoryCount ? kFilterCategoryFolders[category] : nullptr;
 }
 
 int32_t GetModuleTypeOfPresetPath(const BPath& path)
