@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-// Unused places of the fixed lists hold id 0.
+// Unused places of the fixed lists hold id 0; a null unit leaves the knob's own.
 struct FilterKnob {
     int32_t id;
     const char* unit;
@@ -38,6 +38,28 @@ constexpr FilterFamilyLayout kFilterFamilyLayouts[] = {
     {.stem = "FilterModule", .effectType = BParFX::kFilter, .firstSubtype = 2, .lastSubtype = 17,
      .knobs = {{2, "p"}, {3, "q"}}, .frameLabels = {12, 21}, .resonanceKnob = 3, .resonanceFromSubtype = 5,
      .positionCutoffFirst = 13, .positionCutoffLast = 15},
+    {.stem = "FilterDJModule", .effectType = BParFX::kFilter, .firstSubtype = 70, .lastSubtype = 78,
+     .knobs = {{2, "p"}, {5, "q"}}, .frameLabels = {12, 21}},
+    {.stem = "FilterSimpleLPHPModule", .effectType = BParFX::kFilter, .firstSubtype = 82, .lastSubtype = 82,
+     .knobs = {{2, "p"}, {5, "p"}}, .frameLabels = {12, 21}},
+    {.stem = "FilterDaftModule", .effectType = BParFX::kFilter, .firstSubtype = 62, .lastSubtype = 63,
+     .knobs = {{2, "p"}, {5, "q"}, {3, "o"}}, .frameLabels = {12, 21}},
+    {.stem = "FilterFormantModule", .effectType = BParFX::kFilter, .firstSubtype = 66, .lastSubtype = 67,
+     .knobs = {{2, "q"}, {5, "q"}, {7, "q"}}, .frameLabels = {12, 21}},
+    {.stem = "FilterMultiSVModule", .effectType = BParFX::kFilter, .firstSubtype = 57, .lastSubtype = 59,
+     .knobs = {{2, "p"}, {5, "q"}, {7, "t"}}, .frameLabels = {12, 21}},
+    {.stem = "FilterEQ1Module", .effectType = BParFX::kFilter, .firstSubtype = 86, .lastSubtype = 86,
+     .knobs = {{2, "p"}, {3, "t"}, {12, "o"}}, .frameLabels = {23, 21}},
+    {.stem = "FilterEQ2Module", .effectType = BParFX::kFilter, .firstSubtype = 87, .lastSubtype = 87,
+     .knobs = {{2, "p"}, {20, "p"}, {3, "t"}, {14, "t"}, {12, "o"}, {32, "o"}}, .frameLabels = {29, 30}},
+    {.stem = "FilterEQ3Module", .effectType = BParFX::kFilter, .firstSubtype = 88, .lastSubtype = 88,
+     .knobs = {{2, "p"}, {20, "p"}, {40, "p"}, {3, "t"}, {14, "t"}, {36, "t"}, {12, "o"}, {32, "o"}, {44, "o"}},
+     .frameLabels = {29, 31}},
+    // The Type knobs take their unit ("l-b-h") from their parameters.
+    {.stem = "Filter3x2Module", .effectType = BParFX::kFilter, .firstSubtype = 19, .lastSubtype = 19,
+     .knobs = {{1, "p"}, {2, "q"}, {32, "r"}, {48, "r"}, {4, "q"}, {12, "q"}, {44, "q"}, {36, "q"}, {52, "q"},
+               {3, nullptr}, {40, nullptr}, {56, nullptr}, {61, "o"}},
+     .frameLabels = {26, 27}},
     {.stem = "DIVOVAModule", .effectType = FilterBaseModule::kEqualiserEffectType, .firstSubtype = 0,
      .lastSubtype = 0,
      .knobs = {{1, "o"}, {32, "p"}, {2, "o"}, {36, "p"}, {52, "t"}, {3, "o"}, {40, "p"}, {56, "t"}, {7, "o"},
@@ -91,7 +113,10 @@ void FilterControlsModule::initialize()
     ComboKnob* knob = nullptr;
     for (const FilterKnob& k : layout_.knobs) {
         if (k.id == 0 || !AttachControl(knob, k.id)) continue;
-        knob->SetUnitText(positionCutoff && k.id == layout_.knobs[0].id ? "q" : k.unit);
+        if (positionCutoff && k.id == layout_.knobs[0].id)
+            knob->SetUnitText("q");
+        else if (k.unit != nullptr)
+            knob->SetUnitText(k.unit);
     }
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : layout_.switches)

@@ -14,6 +14,8 @@
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/menus/MenuEntry.h"
 
+#include <tuple>
+
 namespace editor_panel_test {
 namespace {
 
@@ -212,6 +214,55 @@ TEST_F(FilterPanelTest, TheLegacyPanelShowsResoAndUnitsBySubtype)
         EXPECT_EQ(panel->findControl(3)->isVisible(), row.reso) << row.subtype;
         EXPECT_EQ(panel->findControl(3)->isEnabled(), row.reso) << row.subtype;
         EXPECT_EQ(Knob(*panel, 2).unitText, row.cutoffUnit) << row.subtype;
+    }
+}
+
+// Every family with a form: its panel by subtype, its knobs on their
+// parameters with their units, the title the subtype's short name, and
+// the panel as shown.
+TEST_F(FilterPanelTest, EachFamilysPanelBindsItsKnobs)
+{
+    struct Row {
+        int32_t subtype, form;
+        std::vector<std::tuple<int32_t, int32_t, const char*>> knobs; // id, parameter, unit (null: the parameter's)
+        const char* golden;
+        int32_t height;
+    };
+    const Row rows[] = {
+        {70, 199, {{2, 25, "p"}, {5, 26, "q"}}, "filter-dj-panel", 420},
+        {82, 31, {{2, 61, "p"}, {5, 62, "p"}}, "filter-simplelphp-panel", 420},
+        {62, 197, {{2, 25, "p"}, {5, 26, "q"}, {3, 27, "o"}}, "filter-daft-panel", 420},
+        {66, 220, {{2, 45, "q"}, {5, 46, "q"}, {7, 47, "q"}}, "filter-formant-panel", 420},
+        {57, 218, {{2, 25, "p"}, {5, 26, "q"}, {7, 42, "t"}}, "filter-multisv-panel", 420},
+        {86, 17, {{2, 50, "p"}, {3, 51, "t"}, {12, 52, "o"}}, "filter-eq1-panel", 420},
+        {87, 19, {{2, 50, "p"}, {20, 53, "p"}, {3, 51, "t"}, {14, 54, "t"}, {12, 52, "o"}, {32, 55, "o"}},
+         "filter-eq2-panel", 420},
+        {88, 18,
+         {{2, 50, "p"}, {20, 53, "p"}, {40, 56, "p"}, {3, 51, "t"}, {14, 54, "t"}, {36, 57, "t"}, {12, 52, "o"},
+          {32, 55, "o"}, {44, 58, "o"}},
+         "filter-eq3-panel", 580},
+        {19, 16,
+         {{1, 25, "p"}, {2, 26, "q"}, {32, 29, "r"}, {48, 30, "r"}, {4, 36, "q"}, {12, 37, "q"}, {44, 38, "q"},
+          {36, 31, "q"}, {52, 32, "q"}, {3, 33, nullptr}, {40, 34, nullptr}, {56, 35, nullptr}, {61, 39, "o"}},
+         "filter-3x2-panel", 660},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.golden);
+        FilterControlsModule* panel = PutFilter(row.subtype);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getResourceId(), row.form);
+        EXPECT_EQ(Title(*panel), GetModuleSubtypeName(FilterBaseModule::TypeCode(row.subtype), true));
+        for (const auto& [id, parameter, unit] : row.knobs) {
+            auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
+            ASSERT_NE(knob, nullptr) << id;
+            EXPECT_EQ(knob->parameterId, parameter) << id;
+            if (unit != nullptr) EXPECT_EQ(knob->unitText, unit) << id;
+        }
+        ASSERT_NE(Curve(*panel), nullptr);
+        EXPECT_TRUE(Curve(*panel)->isVisible());
+        rack->UpdateLayout();
+        ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, row.height));
     }
 }
 
