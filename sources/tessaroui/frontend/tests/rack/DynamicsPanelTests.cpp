@@ -129,7 +129,10 @@ TEST_F(DynamicsPanelTest, EachMeteredPanelIsHeardAndItsMeterMovesWhileANotePlays
         Tick();
         const double after = RmsDb(PlayNote(441));
         EXPECT_GT(std::fabs(after - before), 3.0) << before << " dB, then " << after << " dB";
-        EXPECT_GT(HoldNote(*panel, 100), 0.05f) << "the reduction shown while the note plays";
+        // The limiter's bar shows the gain left, the others the reduction.
+        const bool gainLeft = row.type == kLimiterType;
+        const float held = HoldNote(*panel, 100);
+        EXPECT_GT(gainLeft ? 1.0f - held : held, 0.05f) << "the reduction shown while the note plays";
         rack->UpdateLayout();
         ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, row.height));
         ReleaseNote(100);
@@ -154,7 +157,7 @@ TEST_F(DynamicsPanelTest, EachMeteredPanelIsHeardAndItsMeterMovesWhileANotePlays
         // still be on its last fraction of a dB).
         for (int i = 0; i < 100; ++i) ASSERT_TRUE(host->renderBuffer(441));
         Tick();
-        EXPECT_LT(Meter(*panel)->target, 0.01f);
+        EXPECT_LT(gainLeft ? 1.0f - Meter(*panel)->target : Meter(*panel)->target, 0.01f);
         if (row.instrumentOnly) {
             RemoveInstrumentEffect(*engine, 0, 0);
             NotifyInstrument();
@@ -215,6 +218,25 @@ TEST_F(DynamicsPanelTest, TheSideChainSwitchWritesItsParameterAndTellsTheOtherPa
     Tick();
     EXPECT_TRUE(Program().GetMainBus().effects[0]->hilbertLimiter.option627);
     EXPECT_NE(tune->GetValueText(), before) << "the instrument's panels were told";
+}
+
+// The limiter's bar by the attenuation its effect publishes: the gain left,
+// 2^(dB / 6).
+TEST_F(DynamicsPanelTest, TheLimitersMeterShowsTheGainLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutEffect(kLimiterType);
+    ASSERT_NE(panel, nullptr);
+    auto* limiter = dynamic_cast<BFXDataCollLimiter*>(Collector(0, kLimiterType));
+    ASSERT_NE(limiter, nullptr);
+    const struct {
+        float attenuationDb, shown;
+    } cases[] = {{0.0f, 1.0f}, {-6.0f, 0.5f}, {-12.0f, 0.25f}};
+    for (const auto& c : cases) {
+        limiter->values[limiter->publishIndex][0] = c.attenuationDb;
+        Tick();
+        EXPECT_NEAR(Meter(*panel)->target, c.shown, 1e-5f) << c.attenuationDb << " dB";
+    }
 }
 
 // The Torquon's input indicator by the level its effect publishes, and the
