@@ -14,6 +14,7 @@
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 
+#include "uia/DragDropSupport.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 EffectBaseModule::EffectBaseModule(int32_t effectType, bool instrumentLevel)
@@ -185,6 +186,9 @@ bool EffectBaseModule::onControlEvent(int32_t controlId, int32_t code, void* dat
 
 bool EffectBaseModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if ((event == OV::UIA::DragEvent::kOver || event == OV::UIA::DragEvent::kDrop) && record != nullptr &&
+        onPresetDrag(event, *static_cast<OV::UIA::Event*>(record)))
+        return true;
     if (event == OV::VUX::ToolkitEvent::kTick && bypassSwitch_ != nullptr && GetEngine() != nullptr &&
         GetProgramIndex() >= 0) {
         const BParFX* slot = effectSlot();

@@ -36,12 +36,6 @@ const char* subtypeName(int32_t subtype, bool shortName)
 
 } // namespace
 
-FilterBaseModule::FilterBaseModule(int32_t effectType, bool instrumentLevel)
-    : EffectBaseModule(effectType, instrumentLevel)
-{
-    presetSubfolder_ = BPath("Filters", true);
-}
-
 int32_t FilterBaseModule::SubtypeOfTypeCode(int32_t code)
 {
     const int32_t typeClass = (code >> 8) & 0xFF;
@@ -75,13 +69,17 @@ int32_t FilterBaseModule::ShownSubtype() const
     return slot->effectType == BParFX::kFilter ? slot->filter.filterType : -1;
 }
 
+bool FilterBaseModule::AcceptsPresetKey(int32_t key) const
+{
+    if (GetEffectType() != BParFX::kFilter) return EffectBaseModule::AcceptsPresetKey(key);
+    return (key & ~0xFF) == EffectModuleTypeCode(BParFX::kFilter);
+}
+
 BPath FilterBaseModule::GetPresetSubfolder()
 {
-    BPath folder("Filters", true);
-    if (GetEffectType() == kEqualiserEffectType) {
-        folder.AddElement("Ferrum G-EQ", kPathFolder);
-        return folder;
-    }
+    // The equaliser has a folder of its own.
+    if (GetEffectType() == kEqualiserEffectType) return EffectPresetSubfolder(kEqualiserEffectType);
+    BPath folder = EffectPresetSubfolder(BParFX::kFilter);
     if (const char* category = PresetCategoryOf(ShownSubtype())) folder.AddElement(category, kPathFolder);
     return folder;
 }

@@ -20,8 +20,8 @@ public:
     static constexpr int32_t kEqualiserEffectType = 27;
     static constexpr int32_t kCategoryCount = 7;
 
-    // effectType 8 for the filters, 27 for the console equaliser.
-    FilterBaseModule(int32_t effectType, bool instrumentLevel);
+    // Effect type 8 for the filters, 27 for the console equaliser.
+    using EffectBaseModule::EffectBaseModule;
 
     void initialize() override;
     void RefreshFromEngine() override;
@@ -47,6 +47,9 @@ public:
 protected:
     GraphDisplay* curve_ = nullptr;
     ButtonMenuControlWrapper* typeMenu_ = nullptr;
+
+    // Filter presets of every category.
+    bool AcceptsPresetKey(int32_t key) const override;
 
 private:
     void fillTypeMenu();

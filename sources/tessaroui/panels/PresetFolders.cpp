@@ -12,7 +12,7 @@ namespace {
 struct EffectPresetFolder {
     int32_t effectType;
     const char* group;
-    const char* name;
+    const char* name; // null: the filter categories' folders inside the group
 };
 
 // Registration order: a lookup answers with the first folder that matches.
@@ -54,6 +54,7 @@ constexpr EffectPresetFolder kEffectPresetFolders[] = {
     {41, "Effects", "QuorinReverb"},
     {42, "Effects", "Plate Reverb"},
     {45, "Effects", "Convolution"},
+    {8, "Filters", nullptr},
     {24, "Effects", "Tape Saturator"},
     {25, "Effects", "Punchwright"},
     {26, "Effects", "Feedback Compressor"},
@@ -94,7 +95,7 @@ BPath EffectPresetSubfolder(int32_t effectType)
                                   [&](const EffectPresetFolder& f) { return f.effectType == effectType; });
     if (row == std::end(kEffectPresetFolders)) return {};
     BPath folder(row->group, true);
-    folder.AddElement(row->name, kPathFolder);
+    if (row->name != nullptr) folder.AddElement(row->name, kPathFolder);
     return folder;
 }
 
@@ -107,12 +108,16 @@ void RegisterPresetFolder(const BPath& relative, int32_t moduleTypeCode)
 void RegisterEffectPresetFolders()
 {
     if (!presetFolderList().empty()) return;
-    for (const EffectPresetFolder& row : kEffectPresetFolders)
-        RegisterPresetFolder(EffectPresetSubfolder(row.effectType), EffectModuleTypeCode(row.effectType));
-    for (int32_t c = 0; c < kFilterPresetCategoryCount; ++c) {
-        BPath folder("Filters", true);
-        folder.AddElement(kFilterCategoryFolders[c], kPathFolder);
-        RegisterPresetFolder(folder, kFilterCategoryKeys[c]);
+    for (const EffectPresetFolder& row : kEffectPresetFolders) {
+        if (row.name != nullptr) {
+            RegisterPresetFolder(EffectPresetSubfolder(row.effectType), EffectModuleTypeCode(row.effectType));
+            continue;
+        }
+        for (int32_t c = 0; c < kFilterPresetCategoryCount; ++c) {
+            BPath folder(row.group, true);
+            folder.AddElement(kFilterCategoryFolders[c], kPathFolder);
+            RegisterPresetFolder(folder, kFilterCategoryKeys[c]);
+        }
     }
 }
 

@@ -21,13 +21,13 @@ void RegisterPresetFolder(const BPath& relative, int32_t moduleTypeCode);
 // The filter categories' folders inside "Filters", in type menu order.
 inline constexpr int32_t kFilterPresetCategoryCount = 7;
 const char* FilterPresetCategoryFolder(int32_t category);
-// Every effect kind's folder, in the order the lookups rely on, then the
-// filter categories'.
+// Every effect kind's folder and the filter categories', in the order the
+// lookups rely on.
 void RegisterEffectPresetFolders();
 // The code of the first registered folder that holds the path; -1 when none does.
 int32_t GetModuleTypeOfPresetPath(const BPath& path);
 void ClearPresetFolders();
 
-// "Effects"/<name> (or "Filters"/<name>) of an effect type; empty for the
-// types without presets.
+// "Effects"/<name> (or "Filters"/<name>) of an effect type, "Filters" for
+// the filter; empty for the types without presets.
 BPath EffectPresetSubfolder(int32_t effectType);

@@ -8,6 +8,7 @@
 
 #include "engine/parameters/ModuleTypeNames.h"
 #include "formats/files/BPathElement.h"
+#include "formats/files/UserFolders.h"
 #include "tessaroui/editor/FilterControlsModule.h"
 #include "tessaroui/panels/PresetFolders.h"
 #include "tessaroui/widgets/GraphDisplay.h"
@@ -283,6 +284,23 @@ TEST_F(FilterPanelTest, FilterPresetsLieInTheirCategorysFolder)
     FilterControlsModule* panel = PutFilter(6);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetPresetSubfolder().ToString(), BPath("Filters", true).ToString()) << "Legacy LP2";
+
+    ClearPresetFolders();
+    RegisterEffectPresetFolders();
+    auto keyOf = [](const std::string& below) {
+        return GetModuleTypeOfPresetPath(
+            BPath::FromFileSystemPath(GetDocumentsFolder().ToFileSystemPath() / "presets" / below));
+    };
+    const struct {
+        const char* path;
+        int32_t key;
+    } keys[] = {{"Filters/LowPass/a.qzp", 0x40806},   {"Filters/HighPass/a.qzp", 0x40807},
+                {"Filters/BandPass/a.qzp", 0x40804},  {"Filters/Peak-Notch/a.qzp", 0x4080B},
+                {"Filters/Multi/Mine/a.qzp", 0x40813}, {"Filters/Effect/a.qzp", 0x4080D},
+                {"Filters/EQ/a.qzp", 0x40856},        {"Filters/Ferrum G-EQ/a.qzp", 0x41B00},
+                {"Filters/a.qzp", -1},                {"Effects/Tape Saturator/a.qzp", 0x41800}};
+    for (const auto& k : keys) EXPECT_EQ(keyOf(k.path), k.key) << k.path;
+    ClearPresetFolders();
 }
 
 } // namespace
