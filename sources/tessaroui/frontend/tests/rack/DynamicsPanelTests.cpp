@@ -200,6 +200,34 @@ TEST_F(DynamicsPanelTest, TheLimitersMeterFollowsTheGroupItShowsAndIsLetGoWithTh
     EXPECT_EQ(second->useCount, 0) << "the compressor's panel took the limiter's place";
 }
 
+// Every metered panel holds one use of its collector and gives it back when
+// it goes: replaced by another effect's panel, or with its removed effect.
+TEST_F(DynamicsPanelTest, EveryMeteredPanelLetsGoOfItsMeterWhenItGoes)
+{
+    const struct {
+        int32_t type;
+        bool instrumentOnly;
+    } rows[] = {{26, false}, {28, false}, {kLimiterType, false}, {33, true}, {kTorquonType, true}};
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        EffectControlsModule* panel = row.instrumentOnly ? PutInstrumentEffect(row.type) : PutEffect(row.type);
+        ASSERT_NE(panel, nullptr);
+        BFXDataCollector* collector = Collector(row.instrumentOnly ? -1 : 0, row.type);
+        ASSERT_NE(collector, nullptr);
+        EXPECT_EQ(collector->useCount, 1);
+        if (row.instrumentOnly) {
+            RemoveInstrumentEffect(*engine, 0, 0);
+            NotifyInstrument();
+            EXPECT_EQ(edit->GetInsertEffectPanel(), nullptr) << "the panel went with its effect";
+        } else {
+            ChainPanel()->ApplySlotChoice(0, IFXChainModule::EffectCode(2, 0));
+            Tick();
+        }
+        EXPECT_EQ(collector->useCount, 0) << "the panel let go of its meter";
+    }
+}
+
 // The transparent limiter's Side Chain switch, shown on the instrument's
 // chain, writes its parameter and tells the instrument's other panels.
 TEST_F(DynamicsPanelTest, TheSideChainSwitchWritesItsParameterAndTellsTheOtherPanels)
