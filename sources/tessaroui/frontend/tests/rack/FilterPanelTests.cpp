@@ -267,6 +267,25 @@ TEST_F(FilterPanelTest, EachFamilysPanelBindsItsKnobs)
     }
 }
 
+// A filter in the instrument's insert chain: its panel has no Mod switch
+// and shows the instrument-level frame.
+TEST_F(FilterPanelTest, AnInstrumentLevelFilterPanelHasNoModSwitch)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    InsertInstrumentEffect(*engine, 0, 0, 8, 8);
+    Program().ifxVisible = 1;
+    Program().ifxBeingEdited = 1;
+    Program().idxIFXBeingEdited = 0;
+    NotifyInstrument();
+    auto* panel = dynamic_cast<FilterControlsModule*>(edit->GetInsertEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->findControl(EffectBaseModule::kModSwitchId)->isVisible());
+    EXPECT_FALSE(panel->findControl(EffectBaseModule::kModSwitchId)->isEnabled());
+    EXPECT_TRUE(panel->findControl(12)->isVisible()) << "the instrument-level frame";
+    EXPECT_EQ(panel->GetGroupIndex(), -1);
+    EXPECT_EQ(Title(*panel), GetModuleSubtypeName(FilterBaseModule::TypeCode(8), true));
+}
+
 // Presets by category: a subtype among the first six of its list gets its
 // category's folder, any other "Filters" itself; the folders found by path.
 TEST_F(FilterPanelTest, FilterPresetsLieInTheirCategorysFolder)
