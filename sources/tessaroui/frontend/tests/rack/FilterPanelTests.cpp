@@ -267,8 +267,8 @@ TEST_F(FilterPanelTest, EachFamilysPanelBindsItsKnobs)
     }
 }
 
-// A filter in the instrument's insert chain: its panel has no Mod switch
-// and shows the instrument-level frame.
+// A filter in the instrument's insert chain: its panel has no Mod switch,
+// shows the instrument-level frame and draws the chain filter's curve.
 TEST_F(FilterPanelTest, AnInstrumentLevelFilterPanelHasNoModSwitch)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -284,6 +284,10 @@ TEST_F(FilterPanelTest, AnInstrumentLevelFilterPanelHasNoModSwitch)
     EXPECT_TRUE(panel->findControl(12)->isVisible()) << "the instrument-level frame";
     EXPECT_EQ(panel->GetGroupIndex(), -1);
     EXPECT_EQ(Title(*panel), GetModuleSubtypeName(FilterBaseModule::TypeCode(8), true));
+    GraphDisplay* curve = Curve(*panel);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_GT(curve->ValueCount(), 0);
+    EXPECT_GT(curve->StoredValue(0), curve->StoredValue(curve->ValueCount() - 1) + 0.1f) << "a low pass";
 }
 
 // Presets by category: a subtype among the first six of its list gets its
