@@ -258,7 +258,9 @@ TEST_F(FilterPanelTest, EachFamilysPanelBindsItsKnobs)
             auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
             ASSERT_NE(knob, nullptr) << id;
             EXPECT_EQ(knob->parameterId, parameter) << id;
-            if (unit != nullptr) EXPECT_EQ(knob->unitText, unit) << id;
+            if (unit != nullptr) {
+                EXPECT_EQ(knob->unitText, unit) << id;
+            }
         }
         ASSERT_NE(Curve(*panel), nullptr);
         EXPECT_TRUE(Curve(*panel)->isVisible());
