@@ -165,8 +165,9 @@ int LitMeterPixels(const testing_support::PngImage& shot)
 }
 
 // The limiter's input gain from its bottom to its top, pictured during and
-// after the drag: the second note is louder, and while it plays the meter
-// shows the attenuation, which falls back once the note has ended.
+// after the drag: the second note is louder, and while it plays the meter's
+// bar, the gain left, shortens by the attenuation and grows back once the
+// note has ended.
 TEST_P(MeteredPanelOnDisplay, TheMeterMovesWhileANotePlaysAndFallsBackAfter)
 {
     OpenPanel();
@@ -174,7 +175,8 @@ TEST_P(MeteredPanelOnDisplay, TheMeterMovesWhileANotePlaysAndFallsBackAfter)
     MoveTo(kSlotX + 200, kSlotY + 180);
     ExpectGolden("metered-panel-limiter");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
-    EXPECT_EQ(LitMeterPixels(Shot()), 0) << "nothing attenuated";
+    const int full = LitMeterPixels(Shot());
+    EXPECT_GT(full, (kMeterRight - kMeterLeft) * 3 / 4) << "nothing attenuated: the whole gain left";
 
     const int x = GetParam().knobX;
     MoveTo(x, kKnobY);
@@ -190,10 +192,10 @@ TEST_P(MeteredPanelOnDisplay, TheMeterMovesWhileANotePlaysAndFallsBackAfter)
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
     const int lit = LitMeterPixels(Shot());
     Xdo({"keyup", "z"});
-    EXPECT_GT(lit, 10) << "the attenuation shown while the note plays";
+    EXPECT_LT(lit, full - 10) << "the attenuation shown while the note plays";
     ASSERT_NO_FATAL_FAILURE(Play(kRate));
-    // The bar and its held peak line fall with the window's ticks.
-    EXPECT_TRUE(app_test::WaitFor([&] { return LitMeterPixels(Shot()) == 0; })) << "fallen back after the note";
+    // The bar grows back with the window's ticks.
+    EXPECT_TRUE(app_test::WaitFor([&] { return LitMeterPixels(Shot()) == full; })) << "back after the note";
     ExpectGolden("metered-panel-limiter-fallen");
 
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();

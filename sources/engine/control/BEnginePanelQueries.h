@@ -49,6 +49,8 @@ public:
 
     int32_t RequestMorphDisplayData(int32_t programIndex, int32_t groupIndex, int32_t slotIndex) override;
     int32_t GetMorphResponse(int32_t n, double* out) override;
+    int32_t GetFilterResponse(int32_t programIndex, int32_t groupIndex, int32_t bus, int32_t slot, int32_t chainCode,
+                              int32_t n, double* out) override;
     int32_t GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source,
                                   float* morph) override;
 

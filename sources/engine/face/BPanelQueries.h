@@ -95,6 +95,14 @@ public:
     virtual int32_t GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source,
                                           float* morph) = 0;
 
+    // The magnitudes of the filter or console equaliser in a slot (a group's
+    // insert slot, or with group -1 the chain code's: 1 insert, 20 master,
+    // 3..18 the buses) at the display grid's n frequencies
+    // (2^(4.4285 + 10 k / n) Hz): 0, or -1 when the slot holds no such
+    // object. Read under the slot's guard.
+    virtual int32_t GetFilterResponse(int32_t programIndex, int32_t groupIndex, int32_t bus, int32_t slot,
+                                      int32_t chainCode, int32_t n, double* out) = 0;
+
 protected:
     ~BPanelQueries() = default;
 };

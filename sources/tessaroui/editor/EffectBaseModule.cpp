@@ -14,6 +14,7 @@
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 
+#include "uia/DragDropSupport.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 EffectBaseModule::EffectBaseModule(int32_t effectType, bool instrumentLevel)
@@ -71,6 +72,11 @@ BParFX* EffectBaseModule::effectSlot() const
     }
 }
 
+bool EffectBaseModule::ShowsSlot(const BParFX& slot) const
+{
+    return slot.effectType == effectType_;
+}
+
 const BParFX* EffectBaseModule::GetEffectParameters() const
 {
     return effectSlot();
@@ -109,6 +115,15 @@ void EffectBaseModule::UpdateAppearance()
     }
 }
 
+// Group panels have no instrument frame; at instrument level it shows except
+// in the output section.
+void EffectBaseModule::ShowFrameLabels(const int32_t (&ids)[2])
+{
+    const bool framed = GetGroupIndex() < 0 && GetLocationKind() != kOutputChain;
+    for (int32_t id : ids)
+        if (OV::VUX::Control* label = id != 0 ? findControl(id) : nullptr) label->setVisible(framed);
+}
+
 void EffectBaseModule::RefreshFromEngine()
 {
     if (!CanRefreshNow()) return;
@@ -116,7 +131,7 @@ void EffectBaseModule::RefreshFromEngine()
     if (modSwitch_ != nullptr && GetGroupIndex() >= 0 && slot != nullptr && slot->effectType != BParFX::kNone)
         modSwitch_->setState(slot->modulationFlag ? 1 : 0);
     if (bypassSwitch_ != nullptr) RefreshSwitch(*bypassSwitch_);
-    if (slot == nullptr || slot->effectType != effectType_) return;
+    if (slot == nullptr || !ShowsSlot(*slot)) return;
     for (OV::VUX::Control* control : controls())
         if (auto* knob = dynamic_cast<ComboKnob*>(control)) RefreshKnob(*knob);
 }
@@ -171,6 +186,9 @@ bool EffectBaseModule::onControlEvent(int32_t controlId, int32_t code, void* dat
 
 bool EffectBaseModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if ((event == OV::UIA::DragEvent::kOver || event == OV::UIA::DragEvent::kDrop) && record != nullptr &&
+        onPresetDrag(event, *static_cast<OV::UIA::Event*>(record)))
+        return true;
     if (event == OV::VUX::ToolkitEvent::kTick && bypassSwitch_ != nullptr && GetEngine() != nullptr &&
         GetProgramIndex() >= 0) {
         const BParFX* slot = effectSlot();

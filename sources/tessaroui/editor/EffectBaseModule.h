@@ -9,8 +9,12 @@
 #include <cstdint>
 
 class BParFX;
+class BPath;
 class ButtonMenuControlWrapper;
 
+namespace OV::UIA {
+struct Event;
+}
 namespace OV::VUX {
 class SwitchControl;
 }
@@ -45,12 +49,24 @@ public:
     static bool IsModulatableType(int32_t effectType);
 
 protected:
+    // Whether the slot holds what this panel's controls edit: its effect
+    // type, and for the filter panels a subtype of their family.
+    virtual bool ShowsSlot(const BParFX& slot) const;
+    // Whether a preset of the folders with that key suits this panel's effect.
+    virtual bool AcceptsPresetKey(int32_t key) const;
+    // The two decorative labels of the instrument-level frame (id 0: none).
+    void ShowFrameLabels(const int32_t (&ids)[2]);
+
     OV::VUX::SwitchControl* modSwitch_ = nullptr;
     OV::VUX::SwitchControl* bypassSwitch_ = nullptr;
     ButtonMenuControlWrapper* presetMenu_ = nullptr;
 
 private:
     BParFX* effectSlot() const;
+    // The one preset file of this panel's kind a drag offers; empty otherwise.
+    BPath DroppablePreset(const OV::UIA::Event& drag) const;
+    // A drag over or dropped: true when the preset is taken.
+    bool onPresetDrag(int32_t event, OV::UIA::Event& drag);
     void onModSwitch();
 
     int32_t effectType_;

@@ -42,7 +42,7 @@ struct EffectMenuRule {
 struct EffectMeterLayout {
     int32_t frameLabel;       // 0: the panel has no meter
     int32_t inputLevelLabel;  // the Torquon's input indicator
-    bool showsAttenuation;    // the limiter's meter
+    bool showsAttenuation;    // the limiter's meter: the gain left, not the reduction
 };
 struct EffectControlsLayout {
     const char* stem;
@@ -233,8 +233,10 @@ void EffectControlsModule::updateMeter()
     auto* bar = dynamic_cast<LevelMeter2*>(findControl(kMeterId));
     if (engine == nullptr || bar == nullptr) return;
     const float reduction = std::clamp(meter_.Reduction(*engine), 0.0f, 1.0f);
-    if (bar->target != reduction) {
-        bar->target = reduction;
+    // The limiter's bar shows the gain left, 2^(attenuation / 6): full at 0 dB.
+    const float shown = layout_.meter.showsAttenuation ? 1.0f - reduction : reduction;
+    if (bar->target != shown) {
+        bar->target = shown;
         bar->invalidate(0);
     }
     if (layout_.meter.inputLevelLabel == 0) return;
@@ -248,14 +250,10 @@ bool EffectControlsModule::onEvent(int32_t event, void* record, intptr_t extra)
     return EffectBaseModule::onEvent(event, record, extra);
 }
 
-// Group panels have no instrument frame; at instrument level it shows except
-// in the output section.
 void EffectControlsModule::UpdateAppearance()
 {
     EffectBaseModule::UpdateAppearance();
-    const bool framed = GetGroupIndex() < 0 && GetLocationKind() != kOutputChain;
-    for (int32_t id : layout_.frameLabels)
-        if (OV::VUX::Control* label = id != 0 ? findControl(id) : nullptr) label->setVisible(framed);
+    ShowFrameLabels(layout_.frameLabels);
 }
 
 void EffectControlsModule::refreshSwitch(OV::VUX::SwitchControl& button)

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/RackTypes.h"
 
 #include "tessaroui/editor/EffectControlsModule.h"
+#include "tessaroui/editor/FilterControlsModule.h"
 #include "tessaroui/editor/GroupSourceModule.h"
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SampleEditorModule.h"
@@ -80,6 +81,7 @@ void RegisterRackTypes()
     OV::VUX::registerControlType(ScriptEditSubFormCtrl::kTypeName, &rackMakeControl<ScriptEditSubFormCtrl>);
     RegisterOutputSectionTypes();
     RegisterEffectPanelTypes();
+    RegisterFilterPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);

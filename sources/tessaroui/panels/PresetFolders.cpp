@@ -12,7 +12,7 @@ namespace {
 struct EffectPresetFolder {
     int32_t effectType;
     const char* group;
-    const char* name;
+    const char* name; // null: the filter categories' folders inside the group
 };
 
 // Registration order: a lookup answers with the first folder that matches.
@@ -54,12 +54,19 @@ constexpr EffectPresetFolder kEffectPresetFolders[] = {
     {41, "Effects", "QuorinReverb"},
     {42, "Effects", "Plate Reverb"},
     {45, "Effects", "Convolution"},
+    {8, "Filters", nullptr},
     {24, "Effects", "Tape Saturator"},
     {25, "Effects", "Punchwright"},
     {26, "Effects", "Feedback Compressor"},
     {27, "Filters", "Ferrum G-EQ"},
     {28, "Effects", "Ferrum Bus Comp"},
 };
+
+const char* const kFilterCategoryFolders[kFilterPresetCategoryCount] = {
+    "LowPass", "HighPass", "BandPass", "Peak-Notch", "Multi", "Effect", "EQ"};
+// Each keyed by a filter subtype of its category.
+constexpr int32_t kFilterCategoryKeys[kFilterPresetCategoryCount] = {0x40806, 0x40807, 0x40804, 0x4080B,
+                                                                      0x40813, 0x4080D, 0x40856};
 
 struct PresetFolderRecord {
     BPath folder;
@@ -88,7 +95,7 @@ BPath EffectPresetSubfolder(int32_t effectType)
                                   [&](const EffectPresetFolder& f) { return f.effectType == effectType; });
     if (row == std::end(kEffectPresetFolders)) return {};
     BPath folder(row->group, true);
-    folder.AddElement(row->name, kPathFolder);
+    if (row->name != nullptr) folder.AddElement(row->name, kPathFolder);
     return folder;
 }
 
@@ -101,8 +108,22 @@ void RegisterPresetFolder(const BPath& relative, int32_t moduleTypeCode)
 void RegisterEffectPresetFolders()
 {
     if (!presetFolderList().empty()) return;
-    for (const EffectPresetFolder& row : kEffectPresetFolders)
-        RegisterPresetFolder(EffectPresetSubfolder(row.effectType), EffectModuleTypeCode(row.effectType));
+    for (const EffectPresetFolder& row : kEffectPresetFolders) {
+        if (row.name != nullptr) {
+            RegisterPresetFolder(EffectPresetSubfolder(row.effectType), EffectModuleTypeCode(row.effectType));
+            continue;
+        }
+        for (int32_t c = 0; c < kFilterPresetCategoryCount; ++c) {
+            BPath folder(row.group, true);
+            folder.AddElement(kFilterCategoryFolders[c], kPathFolder);
+            RegisterPresetFolder(folder, kFilterCategoryKeys[c]);
+        }
+    }
+}
+
+const char* FilterPresetCategoryFolder(int32_t category)
+{
+    return category >= 0 && category < kFilterPresetCategoryCount ? kFilterCategoryFolders[category] : nullptr;
 }
 
 int32_t GetModuleTypeOfPresetPath(const BPath& path)

@@ -18,12 +18,16 @@ constexpr int32_t EffectModuleTypeCode(int32_t effectType, int32_t subtype = 0)
 // Appends the user's folder, then the factory one, both for `relative` below
 // their "presets" folder.
 void RegisterPresetFolder(const BPath& relative, int32_t moduleTypeCode);
-// Every effect kind's folder, in the order the lookups rely on.
+// The filter categories' folders inside "Filters", in type menu order.
+inline constexpr int32_t kFilterPresetCategoryCount = 7;
+const char* FilterPresetCategoryFolder(int32_t category);
+// Every effect kind's folder and the filter categories', in the order the
+// lookups rely on.
 void RegisterEffectPresetFolders();
 // The code of the first registered folder that holds the path; -1 when none does.
 int32_t GetModuleTypeOfPresetPath(const BPath& path);
 void ClearPresetFolders();
 
-// "Effects"/<name> (or "Filters"/<name>) of an effect type; empty for the
-// types without presets.
+// "Effects"/<name> (or "Filters"/<name>) of an effect type, "Filters" for
+// the filter; empty for the types without presets.
 BPath EffectPresetSubfolder(int32_t effectType);

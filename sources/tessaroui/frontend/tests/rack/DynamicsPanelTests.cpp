@@ -129,7 +129,10 @@ TEST_F(DynamicsPanelTest, EachMeteredPanelIsHeardAndItsMeterMovesWhileANotePlays
         Tick();
         const double after = RmsDb(PlayNote(441));
         EXPECT_GT(std::fabs(after - before), 3.0) << before << " dB, then " << after << " dB";
-        EXPECT_GT(HoldNote(*panel, 100), 0.05f) << "the reduction shown while the note plays";
+        // The limiter's bar shows the gain left, the others the reduction.
+        const bool gainLeft = row.type == kLimiterType;
+        const float held = HoldNote(*panel, 100);
+        EXPECT_GT(gainLeft ? 1.0f - held : held, 0.05f) << "the reduction shown while the note plays";
         rack->UpdateLayout();
         ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, row.height));
         ReleaseNote(100);
@@ -154,7 +157,7 @@ TEST_F(DynamicsPanelTest, EachMeteredPanelIsHeardAndItsMeterMovesWhileANotePlays
         // still be on its last fraction of a dB).
         for (int i = 0; i < 100; ++i) ASSERT_TRUE(host->renderBuffer(441));
         Tick();
-        EXPECT_LT(Meter(*panel)->target, 0.01f);
+        EXPECT_LT(gainLeft ? 1.0f - Meter(*panel)->target : Meter(*panel)->target, 0.01f);
         if (row.instrumentOnly) {
             RemoveInstrumentEffect(*engine, 0, 0);
             NotifyInstrument();
@@ -197,6 +200,34 @@ TEST_F(DynamicsPanelTest, TheLimitersMeterFollowsTheGroupItShowsAndIsLetGoWithTh
     EXPECT_EQ(second->useCount, 0) << "the compressor's panel took the limiter's place";
 }
 
+// Every metered panel holds one use of its collector and gives it back when
+// it goes: replaced by another effect's panel, or with its removed effect.
+TEST_F(DynamicsPanelTest, EveryMeteredPanelLetsGoOfItsMeterWhenItGoes)
+{
+    const struct {
+        int32_t type;
+        bool instrumentOnly;
+    } rows[] = {{26, false}, {28, false}, {kLimiterType, false}, {33, true}, {kTorquonType, true}};
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        EffectControlsModule* panel = row.instrumentOnly ? PutInstrumentEffect(row.type) : PutEffect(row.type);
+        ASSERT_NE(panel, nullptr);
+        BFXDataCollector* collector = Collector(row.instrumentOnly ? -1 : 0, row.type);
+        ASSERT_NE(collector, nullptr);
+        EXPECT_EQ(collector->useCount, 1);
+        if (row.instrumentOnly) {
+            RemoveInstrumentEffect(*engine, 0, 0);
+            NotifyInstrument();
+            EXPECT_EQ(edit->GetInsertEffectPanel(), nullptr) << "the panel went with its effect";
+        } else {
+            ChainPanel()->ApplySlotChoice(0, IFXChainModule::EffectCode(2, 0));
+            Tick();
+        }
+        EXPECT_EQ(collector->useCount, 0) << "the panel let go of its meter";
+    }
+}
+
 // The transparent limiter's Side Chain switch, shown on the instrument's
 // chain, writes its parameter and tells the instrument's other panels.
 TEST_F(DynamicsPanelTest, TheSideChainSwitchWritesItsParameterAndTellsTheOtherPanels)
@@ -215,6 +246,25 @@ TEST_F(DynamicsPanelTest, TheSideChainSwitchWritesItsParameterAndTellsTheOtherPa
     Tick();
     EXPECT_TRUE(Program().GetMainBus().effects[0]->hilbertLimiter.option627);
     EXPECT_NE(tune->GetValueText(), before) << "the instrument's panels were told";
+}
+
+// The limiter's bar by the attenuation its effect publishes: the gain left,
+// 2^(dB / 6).
+TEST_F(DynamicsPanelTest, TheLimitersMeterShowsTheGainLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutEffect(kLimiterType);
+    ASSERT_NE(panel, nullptr);
+    auto* limiter = dynamic_cast<BFXDataCollLimiter*>(Collector(0, kLimiterType));
+    ASSERT_NE(limiter, nullptr);
+    const struct {
+        float attenuationDb, shown;
+    } cases[] = {{0.0f, 1.0f}, {-6.0f, 0.5f}, {-12.0f, 0.25f}};
+    for (const auto& c : cases) {
+        limiter->values[limiter->publishIndex][0] = c.attenuationDb;
+        Tick();
+        EXPECT_NEAR(Meter(*panel)->target, c.shown, 1e-5f) << c.attenuationDb << " dB";
+    }
 }
 
 // The Torquon's input indicator by the level its effect publishes, and the

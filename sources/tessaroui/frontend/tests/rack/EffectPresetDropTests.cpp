@@ -1,0 +1,144 @@
+// Preset files dragged from another program onto an effect panel, as the
+// rack's window routes the drag: the panel takes one of its own kind's
+// folders (heard as the saved setting) and refuses one of another kind's
+// folders or of no preset folder at all.
+
+#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+
+#include "tessaroui/editor/FilterControlsModule.h"
+#include "tessaroui/panels/PresetFolders.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
+
+#include <filesystem>
+
+namespace editor_panel_test {
+namespace preset_drop {
+
+constexpr int32_t kDroppedType = 11; // the distortion
+constexpr int32_t kDriveParameter = 70;
+
+class EffectPresetDropTest : public EditorPanelTest {
+protected:
+    // The preset folders of this test's home, as the program registers them.
+    void SetUp() override
+    {
+        EditorPanelTest::SetUp();
+        ClearPresetFolders();
+        RegisterEffectPresetFolders();
+    }
+    void TearDown() override
+    {
+        Module::presetSaveDialog = {};
+        ClearPresetFolders();
+        EditorPanelTest::TearDown();
+        UIA::installDragDropDelegate(nullptr);
+    }
+    // A drag of one file over the panel's title, in the rack's coordinates.
+    UIA::Event FileDragOver(VUX::Form& panel, const std::filesystem::path& file)
+    {
+        UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+        UIA::FileListClipBoardFormat list;
+        list.files.emplace_back(file.string());
+        const OV::GP::Rect title = panel.findControl(InstEditModule::kTitleLabelId)->getRect();
+        OV::GP::Point at{(title.left + title.right) / 2, (title.top + title.bottom) / 2};
+        panel.formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        UIA::Event drag;
+        drag.x = at.x - origin.x;
+        drag.y = at.y - origin.y;
+        drag.offeredEffects = UIA::Event::kDropCopy | UIA::Event::kDropMove;
+        drag.data = UIA::DETAIL::DirectDataObject::create(list);
+        return drag;
+    }
+    // The panel's preset saved under `name` in its user folder.
+    std::filesystem::path SavePreset(Module& panel, const std::string& name)
+    {
+        const std::filesystem::path file = panel.GetPresetFolder(true).ToFileSystemPath() / (name + ".qzp");
+        Module::presetSaveDialog = [file](const BPath&, const std::string&, bool, Module::PresetSaveChoice& choice) {
+            choice.path = BPath::FromFileSystemPath(file);
+            return true;
+        };
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(panel.findControl(EffectBaseModule::kPresetMenuId));
+        EXPECT_NE(menu, nullptr);
+        if (menu == nullptr) return file;
+        const UIA::Point at = CentreOf(panel, *menu);
+        Mouse(at, UIA::kButtonDown);
+        menu->getMenu().activateEntry({menu->getMenu().entryCount({}) - 1});
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        return file;
+    }
+    float Drive(Module& panel) { return panel.ReadParameter(kDriveParameter, kValueNormalized).GetFloat(); }
+};
+
+TEST_F(EffectPresetDropTest, APanelTakesOnlyPresetsOfItsOwnKind)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutEffect(kDroppedType);
+    ASSERT_NE(panel, nullptr);
+    DragKnob(Knob(*panel, 2), 150);
+    Tick();
+    const float saved = Drive(*panel);
+    const std::filesystem::path crunch = SavePreset(*panel, "Crunch");
+    const double savedLevel = RmsDb(PlayNote(100));
+    // The same file where only another kind's presets and no presets belong.
+    const std::filesystem::path elsewhere =
+        crunch.parent_path().parent_path() / "Compressor" / "Crunch.qzp";
+    std::filesystem::create_directories(elsewhere.parent_path());
+    std::filesystem::copy_file(crunch, elsewhere);
+    const std::filesystem::path outside = folder.path() / "Crunch.qzp";
+    std::filesystem::copy_file(crunch, outside);
+    ASSERT_EQ(GetModuleTypeOfPresetPath(BPath::FromFileSystemPath(elsewhere)), EffectModuleTypeCode(2));
+
+    DragKnob(Knob(*panel, 2), -200);
+    Tick();
+    const float low = Drive(*panel);
+    ASSERT_LT(low, saved - 0.1f);
+    for (const auto& refused : {elsewhere, outside}) {
+        EXPECT_FALSE(rack_test::DragAndDrop(*rack, FileDragOver(*panel, refused))) << refused;
+        EXPECT_FLOAT_EQ(Drive(*panel), low) << refused;
+    }
+    EXPECT_TRUE(rack_test::DragAndDrop(*rack, FileDragOver(*panel, crunch)));
+    Tick();
+    panel = dynamic_cast<EffectControlsModule*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NEAR(Drive(*panel), saved, 1e-4f);
+    EXPECT_NEAR(RmsDb(PlayNote(100)), savedLevel, 0.1) << "the dropped preset is heard";
+    std::filesystem::remove(elsewhere);
+}
+
+// A filter panel takes filter presets of any category folder, not an
+// equaliser's.
+TEST_F(EffectPresetDropTest, AFilterPanelTakesFilterPresetsOfEveryCategory)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    chain->ApplySlotChoice(0, IFXChainModule::EffectCode(8, 71));
+    Tick();
+    auto* panel = dynamic_cast<FilterControlsModule*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    const std::filesystem::path djPreset = SavePreset(*panel, "Sweep");
+    EXPECT_EQ(djPreset.parent_path().filename(), "BandPass") << "AR BP2 is among the band passes' first six";
+    chain->ApplySlotChoice(0, IFXChainModule::EffectCode(8, 6));
+    Tick();
+    panel = dynamic_cast<FilterControlsModule*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    const std::filesystem::path equaliser =
+        djPreset.parent_path().parent_path() / "Ferrum G-EQ" / "Sweep.qzp";
+    std::filesystem::create_directories(equaliser.parent_path());
+    std::filesystem::copy_file(djPreset, equaliser);
+    EXPECT_FALSE(rack_test::DragAndDrop(*rack, FileDragOver(*panel, equaliser)));
+    EXPECT_EQ(Group().insertEffects[0]->filter.filterType, 6);
+    EXPECT_TRUE(rack_test::DragAndDrop(*rack, FileDragOver(*panel, djPreset)));
+    Tick();
+    EXPECT_EQ(Group().insertEffects[0]->filter.filterType, 71) << "the preset's subtype came with it";
+    std::filesystem::remove(equaliser);
+}
+
+} // namespace preset_drop
+} // namespace editor_panel_test
