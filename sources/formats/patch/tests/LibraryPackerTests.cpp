@@ -5,6 +5,7 @@
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "formats/files/BFolderIterator.h"
+#include "formats/files/FileLibraries.h"
 #include "engine/patch/BSnapshotMetaData.h"
 #include "formats/patch/BLibraryPacker.h"
 #include "formats/patch/LibraryPackJob.h"
@@ -239,7 +240,11 @@ TEST_F(LibraryPacker, JobPacksOnItsOwnThreadFromTheSettingsTexts)
     settings.monolithName = "Keys";
     settings.sourceFolder = (folder_.path() / "Src").string();
     settings.destinationFolder = (folder_.path() / "Dest").string();
+    // The interface looks the library's record up while the run registers it.
+    ClearFileLibraries();
     ASSERT_TRUE(job.Start(settings));
+    while (job.GetProgress().running)
+        FindFileLibrary(PathOf("Src/Lib.qzlb"));
     job.Wait();
     const packaging::PackProgress progress = job.GetProgress();
     EXPECT_FALSE(progress.running);
