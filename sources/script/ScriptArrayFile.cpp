@@ -1,5 +1,7 @@
 #include "script/ScriptArrayFile.h"
 
+#include "script/ScriptHost.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -44,6 +46,12 @@ bool WriteWhole(const std::filesystem::path& file, const std::string& text)
     return bool(out.flush());
 }
 
+// The name's line and every element at its longest with a CR LF ending.
+uintmax_t StringArrayFileLimit(const std::string& name, size_t elements)
+{
+    return uintmax_t(name.size() + 2) + uintmax_t(elements) * (kScriptStringElementBytes + 2);
+}
+
 bool IsSeparator(char c)
 {
     return c == ' ' || c == '\r' || c == '\n';
@@ -70,16 +78,26 @@ using namespace scriptarrayfile;
 bool ReadScriptIntArrayFile(const std::string& name, std::vector<int32_t>& values, const std::filesystem::path& file,
                             std::string* message)
 {
-    const auto say = [&](const char* text) {
-        if (message != nullptr)
-            *message = text;
-    };
     std::string text;
     if (!ReadWhole(file, kMaxIntFileBytes, text)) {
         // A file not made yet is no fault.
         std::error_code error;
-        if (std::filesystem::is_regular_file(file, error))
-            say("The file seems to be empty!");
+        if (std::filesystem::is_regular_file(file, error) && message != nullptr)
+            *message = "The file seems to be empty!";
+        return false;
+    }
+    return ParseScriptIntArrayText(name, values, text, message);
+}
+
+bool ParseScriptIntArrayText(const std::string& name, std::vector<int32_t>& values, const std::string& text,
+                             std::string* message)
+{
+    const auto say = [&](const char* said) {
+        if (message != nullptr)
+            *message = said;
+    };
+    if (text.empty() || text.size() > kMaxIntFileBytes) {
+        say("The file seems to be empty!");
         return false;
     }
     std::vector<int32_t> read(values.size(), 0);
@@ -127,8 +145,7 @@ bool ReadScriptStringArrayFile(const std::string& name, std::vector<std::string>
         if (message != nullptr)
             *message = text;
     };
-    // The name's line and every element at its longest with a CR LF ending.
-    const uintmax_t limit = uintmax_t(name.size() + 2) + uintmax_t(values.size()) * (kScriptStringElementBytes + 2);
+    const uintmax_t limit = StringArrayFileLimit(name, values.size());
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(file, error);
     if (!error && size > limit) {
@@ -139,6 +156,24 @@ bool ReadScriptStringArrayFile(const std::string& name, std::vector<std::string>
     if (!ReadWhole(file, limit, text)) {
         if (std::filesystem::is_regular_file(file, error))
             say("The file seems to be empty!");
+        return false;
+    }
+    return ParseScriptStringArrayText(name, values, text, message);
+}
+
+bool ParseScriptStringArrayText(const std::string& name, std::vector<std::string>& values, const std::string& text,
+                                std::string* message)
+{
+    const auto say = [&](const char* said) {
+        if (message != nullptr)
+            *message = said;
+    };
+    if (text.size() > StringArrayFileLimit(name, values.size())) {
+        say("The array you load is bigger than the destination array!");
+        return false;
+    }
+    if (text.empty()) {
+        say("The file seems to be empty!");
         return false;
     }
     std::vector<std::string> read(values.size());
@@ -181,4 +216,23 @@ bool WriteScriptStringArrayFile(const std::string& name, const std::vector<std::
     for (const std::string& value : values)
         text += (value.empty() ? std::string(" ") : value) + '\n';
     return WriteWhole(file, text);
+}
+
+bool LoadScriptArrayFile(ScriptHost& host, int32_t program, const std::string& name, int32_t mode, const char* path,
+                         bool strings, std::vector<int32_t>& values, std::vector<std::string>& texts,
+                         std::string* message)
+{
+    constexpr int32_t kResourceMode = 2;
+    if (mode == kResourceMode) {
+        std::string text;
+        if (!host.ReadScriptArrayResource(program, name.c_str(), text))
+            return false;
+        return strings ? ParseScriptStringArrayText(name, texts, text, message)
+                       : ParseScriptIntArrayText(name, values, text, message);
+    }
+    const std::filesystem::path file = host.ResolveScriptArrayFile(program, name.c_str(), mode, path, false);
+    if (file.empty())
+        return false;
+    return strings ? ReadScriptStringArrayFile(name, texts, file, message)
+                   : ReadScriptIntArrayFile(name, values, file, message);
 }

@@ -457,19 +457,16 @@ void BScriptParser::ExecuteArrayFileBuiltin(const MPrsStatement& statement, cons
         // from now on, restored first: a failed read leaves that.
         ReadPersistentVar(variable->name.c_str());
         GetUserVariable(statement.var)->persistence = named ? kPersistent : kInstrumentPersistent;
-        const std::filesystem::path file =
-            host.ResolveScriptArrayFile(ownerSlot_, variable->name.c_str(), mode, path, false);
         const int32_t size = GetArraySizeByName(variable->name.c_str(), strings);
-        if (file.empty() || size < 0)
+        if (size < 0)
             return;
         std::string message;
-        if (strings) {
-            std::vector<std::string> values(static_cast<size_t>(size));
-            if (ReadScriptStringArrayFile(variable->name.c_str(), values, file, &message))
-                ReplaceStringArrayValues(variable->name.c_str(), values);
-        } else {
-            std::vector<int32_t> values(static_cast<size_t>(size), 0);
-            if (ReadScriptIntArrayFile(variable->name.c_str(), values, file, &message))
+        std::vector<int32_t> values(static_cast<size_t>(strings ? 0 : size), 0);
+        std::vector<std::string> texts(static_cast<size_t>(strings ? size : 0));
+        if (LoadScriptArrayFile(host, ownerSlot_, variable->name.c_str(), mode, path, strings, values, texts, &message)) {
+            if (strings)
+                ReplaceStringArrayValues(variable->name.c_str(), texts);
+            else
                 ReplaceIntArrayValues(variable->name.c_str(), values);
         }
         if (!message.empty())

@@ -441,6 +441,13 @@ public:
     {
         return {};
     }
+    // Off the audio thread: the whole content of the instrument's data file
+    // of the array (mode 2, named after it) among its resources, loose or
+    // inside its library's resource container; false when it has none.
+    virtual bool ReadScriptArrayResource(int32_t /*program*/, const char* /*name*/, std::string& /*text*/)
+    {
+        return false;
+    }
 
     // The engine's queue of work a script leaves for later (codes as the
     // built-ins number them). False when the queue is full: the command is

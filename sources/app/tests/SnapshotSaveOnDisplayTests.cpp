@@ -96,4 +96,35 @@ TEST_F(SnapshotSaveOnDisplay, TheDialogNamesTheNewSnapshotAndKnowsItTheNextTime)
     EXPECT_EQ(files, 1u);
 }
 
+// An instrument of a packed library (its qzlb file in the library's root)
+// saves its snapshots into the library's "Snapshots" folder below its name.
+class PackedLibrarySnapshotSave : public SnapshotSaveOnDisplay {
+protected:
+    void SetUp() override
+    {
+        RackOnDisplayTest::SetUp();
+        if (SetUpEnded()) return;
+        std::filesystem::create_directories(home_.path() / "Lib" / "Instruments");
+        home_.write("Lib/Lib.qzlb", "library");
+        ASSERT_NO_FATAL_FAILURE(
+            StartWith(ToneInstrument("Keys", kRate, 440.0), "Lib/Instruments/keys.qzi", "snapshotsavepacked"));
+    }
+};
+
+TEST_F(PackedLibrarySnapshotSave, TheDialogSavesIntoTheLibrarysSnapshotsFolder)
+{
+    ClickAt(kSnapshotViewX, kSnapshotViewY);
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    InDialog(kNameX, kNameY);
+    Xdo({"click", "1"});
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "20", "Bright"});
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return DialogGone(); }));
+    const std::filesystem::path library = home_.path() / "Lib" / "Snapshots" / "keys";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(library / "Bright.qzsn"); })) << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "Documents" / "Orvelle" / "User Content" / "Tessaro"));
+}
+
 } // namespace snapshot_save_on_display_tests

@@ -217,6 +217,7 @@ public:
     bool PostScriptAsyncCommand(const AsyncCommand& command) override;
     std::filesystem::path ResolveScriptArrayFile(int32_t program, const char* name, int32_t mode, const char* path,
                                                  bool save) override;
+    bool ReadScriptArrayResource(int32_t program, const char* name, std::string& text) override;
     // --- Engine parameters (bodies in BScriptBridgeEngineParameters.cpp).
     double GetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer) const override;
     double GetScriptMasterVolume() const override;

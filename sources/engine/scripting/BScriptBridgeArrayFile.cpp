@@ -12,6 +12,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/ContentFolders.h"
+#include "formats/files/ResourceContainer.h"
 #include "formats/files/UserFolders.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptArrayFile.h"
@@ -164,17 +165,12 @@ std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, con
     std::error_code error;
     if (mode == kModeDialog)
         return ChooseScriptArrayFile(program, save);
-    if (mode == kModeResource && save)
+    // Resource data files are only read, through ReadScriptArrayResource.
+    if (mode == kModeResource)
         return {};
     // The multi has no instrument folders and names no file but by its path.
     const BProgram* owner = program >= 0 ? Program(program) : nullptr;
     const std::string stem = FileStem(name);
-    if (mode == kModeResource) {
-        if (owner == nullptr || owner->resourcesPath.IsEmpty() || stem.empty())
-            return {};
-        const std::filesystem::path data = owner->resourcesPath.ToFileSystemPath() / "data";
-        return ResolveScriptFilePath((data / (stem + ".qza")).string(), {data});
-    }
     if (mode == kModeNamedAfterArray) {
         const std::filesystem::path base = owner != nullptr ? DataFolderOwner(*owner) : std::filesystem::path();
         if (owner != nullptr && base.empty())
@@ -204,6 +200,19 @@ std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, con
         return {};
     }
     return file;
+}
+
+bool BScriptBridge::ReadScriptArrayResource(int32_t program, const char* name, std::string& text)
+{
+    const BProgram* owner = program >= 0 ? Program(program) : nullptr;
+    const std::string stem = FileStem(name);
+    if (owner == nullptr || stem.empty())
+        return false;
+    const BPath file = resources::FindResourceFile(owner->resourceFolders, stem, resources::kData);
+    if (file.IsEmpty())
+        return false;
+    text = resources::ReadFileToString(file);
+    return true;
 }
 
 void BScriptBridge::ReportScriptFileMessage(int32_t program, const std::string& text)
@@ -274,10 +283,8 @@ bool BScriptBridge::RunArrayFile(const BAsyncCommand& command)
     const bool save = command.code == kArrayFileSaveCode;
     if (script == nullptr)
         return false;
-    const std::filesystem::path file =
-        ResolveScriptArrayFile(command.program, name, command.args[0], command.texts[1], save);
     const int32_t size = script->GetArraySizeByName(name, strings);
-    if (file.empty() || size < 0)
+    if (size < 0)
         return false;
     bool copied = false;
     std::vector<int32_t> values(size_t(strings ? 0 : size), 0);
@@ -289,6 +296,10 @@ bool BScriptBridge::RunArrayFile(const BAsyncCommand& command)
         copied = strings ? script->ReplaceStringArrayValues(name, texts) : script->ReplaceIntArrayValues(name, values);
     });
     if (save) {
+        const std::filesystem::path file =
+            ResolveScriptArrayFile(command.program, name, command.args[0], command.texts[1], true);
+        if (file.empty())
+            return false;
         tasks_.RunSync(copyOut);
         if (!copied)
             return false;
@@ -307,8 +318,8 @@ bool BScriptBridge::RunArrayFile(const BAsyncCommand& command)
     }
     // A failed read leaves the array as it was.
     std::string message;
-    const bool read = strings ? ReadScriptStringArrayFile(name, texts, file, &message)
-                              : ReadScriptIntArrayFile(name, values, file, &message);
+    const bool read = LoadScriptArrayFile(*this, command.program, name, command.args[0], command.texts[1], strings,
+                                          values, texts, &message);
     if (!message.empty())
         ReportScriptFileMessage(command.program, message);
     if (!read)

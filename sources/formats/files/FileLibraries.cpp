@@ -5,10 +5,20 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 
 namespace file_libraries {
+
+// A library packing loads instruments on its own thread while the
+// interface looks records up: the map is taken under this lock. Records are
+// never dropped but by ClearFileLibraries, so a found one stays valid.
+std::mutex& RegistryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 std::map<std::string, std::unique_ptr<BLibraryInfo>>& Registered()
 {
@@ -63,6 +73,7 @@ BPath RegisterFileLibraryOf(const BPath& file)
     if (libraryFile.empty())
         return BPath();
     const BPath path = BPath::FromFileSystemPath(libraryFile);
+    std::lock_guard lock(RegistryLock());
     std::unique_ptr<BLibraryInfo>& record = Registered()[KeyOf(path)];
     if (record == nullptr) {
         const std::string name = libraryFile.stem().string();
@@ -78,11 +89,13 @@ const BLibraryInfo* FindFileLibrary(const BPath& libraryFile)
     using namespace file_libraries;
     if (libraryFile.IsEmpty())
         return nullptr;
+    std::lock_guard lock(RegistryLock());
     const auto found = Registered().find(KeyOf(libraryFile));
     return found != Registered().end() ? found->second.get() : nullptr;
 }
 
 void ClearFileLibraries()
 {
+    std::lock_guard lock(file_libraries::RegistryLock());
     file_libraries::Registered().clear();
 }

@@ -3,7 +3,7 @@
 // file (extension qzlb, any case) in its root beside its "Instruments",
 // "Samples", "Snapshots" and "Resources". Its instruments belong to it by
 // where they lie, not by an installed id. One record per library file, kept
-// for the process; UI thread, as the installed libraries' map.
+// for the process; any thread (a packing registers from its own).
 
 #include "formats/files/BLibraryInfo.h"
 

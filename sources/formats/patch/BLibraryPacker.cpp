@@ -80,11 +80,42 @@ void BLibraryPacker::ReportStatus(int32_t code, std::string text)
         listener_(status_);
 }
 
+void BLibraryPacker::ReportProgress(double done, const std::string& step)
+{
+    if (progress_)
+        progress_(done, step);
+}
+
+bool BLibraryPacker::Halted()
+{
+    if (cancelRequested_)
+        cancelled_ = true;
+    std::error_code error;
+    if (!cancelled_ && !sourceGone_ && !std::filesystem::is_directory(source_, error))
+        sourceGone_ = true;
+    return cancelled_ || sourceGone_;
+}
+
+void BLibraryPacker::PackWithSettings(const LibraryCreationSettings& settings)
+{
+    SetLibraryName(settings.libraryName);
+    SetMonolithName(settings.monolithName);
+    BPath folder;
+    folder.SetFromString(settings.sourceFolder);
+    SetSourceFolder(folder);
+    folder.SetFromString(settings.destinationFolder);
+    SetDestinationFolder(folder);
+    Pack();
+}
+
 void BLibraryPacker::Pack()
 {
     failures_.clear();
     sampleLocations_.clear();
+    cancelled_ = false;
+    sourceGone_ = false;
     ReportStatus(PackagingStatus::kStarted, "Packaging started");
+    ReportProgress(0.0, "Checking the folders");
     if (const std::string refused = CheckPackFolders(source_, destination_); !refused.empty()) {
         ReportStatus(PackagingStatus::kFailed, "checkCorrectness_init() failed. " + refused);
         return;
@@ -97,33 +128,89 @@ void BLibraryPacker::Pack()
                                       : fmt::format("\"{}\" cannot name the sample monoliths.", baseName));
         return;
     }
+    // What an interrupted run left goes first.
+    target_ = destination_ / kStagingFolder;
     std::error_code error;
+    std::filesystem::remove_all(target_, error);
     for (const char* folder : {"Samples", "Instruments", "Snapshots"})
-        std::filesystem::create_directories(destination_ / folder, error);
+        if (!error)
+            std::filesystem::create_directories(target_ / folder, error);
     if (error) {
+        std::filesystem::remove_all(target_, error);
         ReportStatus(PackagingStatus::kFailed, "The destination's folders could not be made: " + error.message());
         return;
     }
-    const std::vector<std::filesystem::path> instruments = CollectFiles(source_ / "Instruments", {"QZI"});
-    const std::vector<std::filesystem::path> sampleFiles = CollectFiles(source_ / "Samples", {"QCW", "WAV", "AIF"});
-    std::vector<std::filesystem::path> referenced;
-    if (!CollectReferencedSamples(instruments, referenced) || !CheckSamples(sampleFiles, referenced)) {
-        FaceOf(engine_).EraseMulti();
-        ReportStatus(PackagingStatus::kFailed, "checkCorrectness_prePack() failed.");
-        return;
-    }
-    PackResources(baseName);
-    PackSamples(referenced, baseName);
-    if (failures_.empty())
-        ResaveInstruments(instruments);
+    const std::string refusedSamples = PackIntoStaging(baseName);
     // The locations name this run's monoliths only: nothing keeps them after it.
     sampleLocations_.clear();
     FaceOf(engine_).EraseMulti();
-    if (failures_.empty())
-        ReportStatus(PackagingStatus::kSucceeded, "Packaging successful");
-    else
+    if (refusedSamples.empty() && failures_.empty() && !Halted())
+        CommitStaging(baseName);
+    std::filesystem::remove_all(target_, error);
+    cancelRequested_ = false;
+    if (cancelled_)
+        ReportStatus(PackagingStatus::kFailed, kCancelledText);
+    else if (sourceGone_)
+        ReportStatus(PackagingStatus::kFailed,
+                     fmt::format("Packaging failed: the source library folder \"{}\" is gone.", source_.string()));
+    else if (!refusedSamples.empty())
+        ReportStatus(PackagingStatus::kFailed, refusedSamples);
+    else if (!failures_.empty())
         ReportStatus(PackagingStatus::kFailed, fmt::format("Packaging failed: {} problem(s). {}", failures_.size(),
                                                            failures_.front()));
+    else {
+        ReportProgress(1.0, "Packed");
+        ReportStatus(PackagingStatus::kSucceeded, "Packaging successful");
+    }
+}
+
+// Everything of the run into the staging folder; the status text of a
+// refused run, else empty (what failed is in the failures).
+std::string BLibraryPacker::PackIntoStaging(const std::string& baseName)
+{
+    const std::vector<std::filesystem::path> instruments = CollectFiles(source_ / "Instruments", {"QZI"});
+    const std::vector<std::filesystem::path> sampleFiles = CollectFiles(source_ / "Samples", {"QCW", "WAV", "AIF"});
+    std::vector<std::filesystem::path> referenced;
+    if (!CollectReferencedSamples(instruments, referenced) || !CheckSamples(sampleFiles, referenced))
+        return Halted() ? std::string() : "checkCorrectness_prePack() failed.";
+    if (Halted())
+        return std::string();
+    ReportProgress(0.3, "Packing the resources");
+    PackResources(baseName);
+    if (!Halted())
+        PackSamples(referenced, baseName);
+    if (failures_.empty() && !Halted())
+        ResaveInstruments(instruments);
+    return std::string();
+}
+
+// Moves the staged files into the destination; this run's parts replace
+// every earlier part of the name.
+void BLibraryPacker::CommitStaging(const std::string& baseName)
+{
+    ReportProgress(0.97, "Moving the library into place");
+    std::error_code error;
+    std::vector<std::filesystem::path> staged;
+    for (std::filesystem::recursive_directory_iterator it(target_, error), end; !error && it != end;
+         it.increment(error))
+        staged.push_back(it->path());
+    if (error) {
+        failures_.push_back("The packed library could not be listed: " + error.message());
+        return;
+    }
+    RemoveStaleSampleParts(destination_, baseName, 0);
+    for (const std::filesystem::path& file : staged) {
+        const std::filesystem::path placed = destination_ / file.lexically_relative(target_);
+        if (std::filesystem::is_directory(file, error))
+            std::filesystem::create_directories(placed, error);
+        else
+            std::filesystem::rename(file, placed, error);
+        if (error) {
+            failures_.push_back(
+                fmt::format("\"{}\" could not be moved into place: {}", placed.string(), error.message()));
+            return;
+        }
+    }
 }
 
 // The samples the instruments play, each once, in path order: each
@@ -132,7 +219,12 @@ bool BLibraryPacker::CollectReferencedSamples(const std::vector<std::filesystem:
                                               std::vector<std::filesystem::path>& referenced)
 {
     std::set<std::filesystem::path> samples;
-    for (const std::filesystem::path& instrument : instruments) {
+    for (size_t i = 0; i < instruments.size(); ++i) {
+        if (Halted())
+            return false;
+        const std::filesystem::path& instrument = instruments[i];
+        ReportProgress(0.3 * double(i) / double(instruments.size()),
+                       fmt::format("Reading instrument {} of {}", i + 1, instruments.size()));
         const int32_t loaded = LoadPatch(&engine_, kWorkspace, -1, BPath::FromFileSystemPath(instrument), true, false,
                                          false, true, false, nullptr);
         BProgram* program = FaceOf(engine_).GetProgram(kWorkspace);
@@ -174,7 +266,7 @@ void BLibraryPacker::PackResources(const std::string& baseName)
     if (!std::filesystem::is_directory(source_ / resources::kRootFolder, error))
         return;
     resources::PackReport report;
-    const std::filesystem::path container = destination_ / "Samples" / (baseName + "_RC.qzr");
+    const std::filesystem::path container = target_ / "Samples" / (baseName + "_RC.qzr");
     if (!resources::PackResourceContainer(container, source_ / resources::kRootFolder, report) || report.HasProblem())
         failures_.push_back(report.Text());
 }
@@ -184,7 +276,11 @@ void BLibraryPacker::PackSamples(const std::vector<std::filesystem::path>& refer
     const SamplePartPlan plan = PlanSampleParts(referenced, sampleMonolithLimit_);
     failures_.insert(failures_.end(), plan.failures.begin(), plan.failures.end());
     for (size_t n = 0; n < plan.parts.size(); ++n) {
-        const std::filesystem::path part = SampleMonolithPath(destination_, baseName, int32_t(n));
+        if (Halted())
+            return;
+        ReportProgress(0.35 + 0.3 * double(n) / double(plan.parts.size()),
+                       fmt::format("Writing sample monolith {} of {}", n + 1, plan.parts.size()));
+        const std::filesystem::path part = SampleMonolithPath(target_, baseName, int32_t(n));
         if (const std::string failed = WriteSampleMonolith(plan.parts[n], part); !failed.empty()) {
             failures_.push_back(failed);
             continue;
@@ -198,7 +294,6 @@ void BLibraryPacker::PackSamples(const std::vector<std::filesystem::path>& refer
                 sampleLocations_.emplace(BPath::FromFileSystemPath(sample).ToString(), packed);
         }
     }
-    RemoveStaleSampleParts(destination_, baseName, int32_t(plan.parts.size()));
 }
 
 // Each snapshot below the source's "Snapshots" with the file name of the
@@ -219,14 +314,19 @@ std::vector<std::pair<std::filesystem::path, std::string>> BLibraryPacker::Colle
 void BLibraryPacker::ResaveInstruments(const std::vector<std::filesystem::path>& instruments)
 {
     const std::vector<std::pair<std::filesystem::path, std::string>> snapshots = CollectSnapshots();
-    for (const std::filesystem::path& instrument : instruments) {
+    for (size_t i = 0; i < instruments.size(); ++i) {
+        if (Halted())
+            return;
+        const std::filesystem::path& instrument = instruments[i];
+        ReportProgress(0.65 + 0.3 * double(i) / double(instruments.size()),
+                       fmt::format("Saving instrument {} of {}", i + 1, instruments.size()));
         const int32_t loaded = LoadPatch(&engine_, kWorkspace, -1, BPath::FromFileSystemPath(instrument), true, false,
                                          false, true, false, nullptr);
         if (loaded != kLoadOk || FaceOf(engine_).GetProgram(kWorkspace) == nullptr) {
             failures_.push_back(fmt::format("The instrument \"{}\" could not be loaded.", instrument.string()));
             continue;
         }
-        const std::filesystem::path target = destination_ / instrument.lexically_relative(source_);
+        const std::filesystem::path target = target_ / instrument.lexically_relative(source_);
         std::error_code error;
         std::filesystem::create_directories(target.parent_path(), error);
         PatchSaverSettings settings;
@@ -246,7 +346,7 @@ void BLibraryPacker::ResaveInstruments(const std::vector<std::filesystem::path>&
         for (const auto& [snapshot, owner] : snapshots) {
             if (owner != instrument.filename().string())
                 continue;
-            const std::filesystem::path packed = destination_ / snapshot.lexically_relative(source_);
+            const std::filesystem::path packed = target_ / snapshot.lexically_relative(source_);
             std::filesystem::create_directories(packed.parent_path(), error);
             if (LoadSnapshot(FaceOf(engine_), BPath::FromFileSystemPath(snapshot), kWorkspace) != 0 ||
                 SaveSnapshot(FaceOf(engine_), BPath::FromFileSystemPath(packed), kWorkspace) != 0)

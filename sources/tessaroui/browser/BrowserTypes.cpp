@@ -1,10 +1,12 @@
 #include "tessaroui/browser/BrowserTypes.h"
 
+#include "tessaroui/browser/BrowserCreateLib.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/BrowserView.h"
 #include "tessaroui/browser/BrowserViewFiles.h"
 #include "tessaroui/browser/BrowserLibraries.h"
 #include "tessaroui/browser/BrowserViewLibraries.h"
+#include "tessaroui/browser/BrowserViewMonitor.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/browser/LibraryItem.h"
 
@@ -41,4 +43,6 @@ void RegisterBrowserTypes()
     OV::VUX::registerFormType(InstrumentNavigator::kTypeName, &makeBrowserForm<InstrumentNavigator>);
     OV::VUX::registerControlClass(&InstNavList::TypeName, &makeBrowserControl<InstNavList>);
     OV::VUX::registerControlClass(&InstrumentNavigatorSFCtrl::TypeName, &makeBrowserControl<InstrumentNavigatorSFCtrl>);
+    OV::VUX::registerFormType(BrowserViewMonitor::TypeName(), &makeBrowserForm<BrowserViewMonitor>);
+    OV::VUX::registerFormType(BrowserCreateLib::kTypeName, &makeBrowserForm<BrowserCreateLib>);
 }

@@ -48,9 +48,10 @@ void SnapshotSaveDialogForm::initialize()
     OV::VUX::Form::initialize();
     if (OV::VUX::Control* name = findControl(kNameId)) name->addListener(this);
     if (dialog_.snapshot_ == nullptr) return;
-    BPath folder = dialog_.snapshot_->GetUserFolder();
-    // Without a user folder the form keeps its resource texts and checks nothing.
-    if (folder.IsEmpty()) return;
+    // A packed library's instrument saves into the library's own folder.
+    BPath folder;
+    // Without a folder the form keeps its resource texts and checks nothing.
+    if (!dialog_.snapshot_->GetSnapshotFolder(folder)) return;
     if (!folder.Exists()) folder.CreateFolders(false);
     if (!folder.Exists()) return;
     dialog_.folder_ = folder;

@@ -102,8 +102,12 @@ void InstSnapshotForm::FillSnapshotMenu()
     const BProgram* program = GetProgram();
     if (program != nullptr) {
         const BSnapshot& snapshot = const_cast<BProgram*>(program)->GetSnapshot();
-        const BPath factoryFolder = program->factorySnapshots != 0 ? snapshot.GetFactoryFolder() : BPath();
-        const BPath userFolder = snapshot.GetUserFolder();
+        // The folder snapshots are saved to: a packed library's own, which
+        // then is not listed a second time as the factory's.
+        BPath userFolder;
+        snapshot.GetSnapshotFolder(userFolder);
+        BPath factoryFolder = program->factorySnapshots != 0 ? snapshot.GetFactoryFolder() : BPath();
+        if (factoryFolder == userFolder) factoryFolder = BPath();
         auto factory = std::make_unique<OV::VUX::PopupMenu>();
         auto user = std::make_unique<OV::VUX::PopupMenu>();
         int32_t factoryCount = 0;
@@ -271,7 +275,14 @@ bool InstSnapshotForm::WriteSnapshot(const BPath& target, bool replaceConfirmed)
 bool InstSnapshotForm::SaveSnapshotNamed(const std::string& typed)
 {
     if (!InstrumentFileExists()) return false;
-    const BPath target = SnapshotFileFor(GetProgram()->GetSnapshot().GetUserFolder(), typed);
+    BPath folder;
+    if (!GetProgram()->GetSnapshot().GetSnapshotFolder(folder)) {
+        snapshotAsk("The instrument's snapshot folder cannot be found: its library was moved, or there is no user "
+                    "content folder.",
+                    OV::GP::kButtonsOK, OV::GP::kIconWarning);
+        return false;
+    }
+    const BPath target = SnapshotFileFor(folder, typed);
     if (target.IsEmpty()) {
         snapshotAsk("Please enter a name for the snapshot.", OV::GP::kButtonsOK, OV::GP::kIconWarning);
         return false;

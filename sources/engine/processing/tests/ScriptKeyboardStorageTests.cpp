@@ -26,6 +26,7 @@
 #include "formats/files/UserFolders.h"
 #include "formats/files/BPath.h"
 #include "formats/files/LibraryFolders.h"
+#include "formats/files/ResourceContainer.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "platform/ConsoleMessageBox.h"
 #include "script/BScriptParser.h"
@@ -502,6 +503,8 @@ protected:
         // instrument's own.
         std::filesystem::create_directories(instrumentFolder / "Resources");
         program->resourcesPath = BPath::FromFileSystemPath(instrumentFolder / "Resources", true);
+        // As the loader lists it: the loose folder first.
+        program->resourceFolders = {program->resourcesPath};
         folder.write("Strings/song.mid", TwoTrackSong());
         folder.write("outside.mid", TwoTrackSong());
         std::filesystem::create_symlink(folder.path() / "outside.mid", instrumentFolder / "link.mid");
@@ -900,6 +903,40 @@ TEST_F(ScriptMidiFile, ArrayFileModesFindTheResourceFolderAndTheDialogsFileAndTe
         EXPECT_EQ(value, 0) << "command " << dialogCommand;
     }
     EXPECT_EQ(dialog.asked.size(), 3u);
+}
+
+// A packed library's instrument reads its resource data files from inside
+// the library's resource container, in init and queued alike; a data file
+// of the container that is empty reads as an empty file.
+TEST_F(ScriptMidiFile, ResourceDataFilesAreReadFromInsideThePackedContainer)
+{
+    std::filesystem::create_directories(folder.path() / "Packing/Resources/data");
+    folder.write("Packing/Resources/data/res.qza", "%res\n4\n5\n");
+    folder.write("Packing/Resources/data/late.qza", "%late\n6\n");
+    folder.write("Packing/Resources/data/hollow.qza", "");
+    resources::PackReport report;
+    ASSERT_TRUE(resources::PackResourceContainer(folder.path() / "Lib_RC.qzr", folder.path() / "Packing/Resources",
+                                                 report))
+        << report.Text();
+    std::filesystem::remove_all(folder.path() / "Packing");
+    BPath inner;
+    inner.AddElement(resources::kRootFolder, kPathFolder);
+    BPath packed;
+    ASSERT_TRUE(packed.MakeMonolithPath(BPath::FromFileSystemPath(folder.path() / "Lib_RC.qzr"), inner));
+    program->resourceFolders = {program->resourcesPath, packed};
+    Compile({{0, "on init\npgs_create_key(GO, 1)\ndeclare %res[2]\ndeclare %late[1]\ndeclare %hollow[1] := (3)\n"
+                 "load_array(%res, 2)\nload_array(%hollow, 2)\nend on\n"
+                 "on note\npgs_set_key_val(GO, 0, 1)\nend on\n"
+                 "on pgs_changed\nload_array(%late, 2)\nend on\n"}});
+    int32_t value = 0;
+    ASSERT_TRUE(Script(0)->ReadIntByName("%res", 1, value));
+    EXPECT_EQ(value, 5);
+    ASSERT_TRUE(Script(0)->ReadIntByName("%hollow", 0, value));
+    EXPECT_EQ(value, 3) << "an empty file leaves the array";
+    PlayNote();
+    engine->GetNotificationQueue()->Drain();
+    ASSERT_TRUE(Script(0)->ReadIntByName("%late", 0, value));
+    EXPECT_EQ(value, 6);
 }
 
 // A load in init restores the array's stored value first and keeps the

@@ -5,8 +5,10 @@
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "formats/files/BFolderIterator.h"
+#include "formats/files/FileLibraries.h"
 #include "engine/patch/BSnapshotMetaData.h"
 #include "formats/patch/BLibraryPacker.h"
+#include "formats/patch/LibraryPackJob.h"
 #include "formats/patch/SnapshotFiles.h"
 
 #include "formats/patch/tests/HostedPatchTest.h"
@@ -176,6 +178,89 @@ TEST_F(LibraryPacker, RefusedRunsSayWhyAndWriteNothing)
     EXPECT_NE(packer_->GetStatus().text.find("checkCorrectness_init() failed."), std::string::npos);
     EXPECT_EQ(destinationFiles(), 0u);
     EXPECT_FALSE(fs::exists(folder_.path() / "Src/Instruments/Samples"));
+}
+
+// A run stopped part way, by a cancel or by the source going, leaves the
+// destination as it was: no staged file, no part of the library.
+TEST_F(LibraryPacker, StoppedRunsLeaveTheDestinationAsItWas)
+{
+    fs::create_directories(folder_.path() / "Dest/Samples");
+    folder_.write("Dest/Samples/Lib_0.qzx", "earlier");
+    const auto destinationEntries = [&] {
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_.path() / "Dest"))
+            entries.push_back(entry.path().lexically_relative(folder_.path()).string());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    const std::vector<std::string> before = destinationEntries();
+    struct Case {
+        const char* stopAt;
+        bool cancel;
+        const char* status;
+    };
+    for (const Case& run : {Case{"Writing sample monolith 1 of 1", true, packaging::BLibraryPacker::kCancelledText},
+                            Case{"Saving instrument 2 of 2", true, packaging::BLibraryPacker::kCancelledText},
+                            Case{"Saving instrument 1 of 2", false, "Packaging failed: the source library folder"}}) {
+        std::vector<std::string> steps;
+        packer_->SetProgressListener([&](double, const std::string& step) {
+            steps.push_back(step);
+            if (step != run.stopAt)
+                return;
+            if (run.cancel)
+                packer_->RequestCancel();
+            else
+                fs::rename(folder_.path() / "Src", folder_.path() / "Gone");
+        });
+        packer_->Pack();
+        EXPECT_EQ(packer_->GetStatus().code, packaging::PackagingStatus::kFailed) << run.stopAt;
+        EXPECT_TRUE(packer_->GetStatus().text.starts_with(run.status)) << packer_->GetStatus().text;
+        EXPECT_EQ(steps.back(), run.stopAt);
+        EXPECT_EQ(destinationEntries(), before) << run.stopAt;
+        EXPECT_EQ(folder_.read("Dest/Samples/Lib_0.qzx"), "earlier");
+        EXPECT_EQ(scratch_->GetProgram(0), nullptr);
+    }
+    // The source back: the next run packs and replaces the earlier part.
+    fs::rename(folder_.path() / "Gone", folder_.path() / "Src");
+    packer_->SetProgressListener(nullptr);
+    packer_->Pack();
+    ASSERT_EQ(packer_->GetStatus().code, packaging::PackagingStatus::kSucceeded) << packer_->GetStatus().text;
+    EXPECT_EQ(Listed("Dest/Samples/Lib_0.qzx", "Samples"), (std::vector<std::string>{"low.wav", "tone.wav"}));
+    EXPECT_FALSE(fs::exists(folder_.path() / "Dest" / packaging::BLibraryPacker::kStagingFolder));
+}
+
+// The job packs on its own thread and engine from the four settings texts;
+// the rack's engine is not touched.
+TEST_F(LibraryPacker, JobPacksOnItsOwnThreadFromTheSettingsTexts)
+{
+    OpenWithPatch("Src/Instruments/low.qzi", float(kRate));
+    packaging::LibraryPackJob job;
+    packaging::LibraryCreationSettings settings;
+    settings.libraryName = "Lib";
+    settings.monolithName = "Keys";
+    settings.sourceFolder = (folder_.path() / "Src").string();
+    settings.destinationFolder = (folder_.path() / "Dest").string();
+    // The interface looks the library's record up while the run registers it.
+    ClearFileLibraries();
+    ASSERT_TRUE(job.Start(settings));
+    while (job.GetProgress().running)
+        FindFileLibrary(PathOf("Src/Lib.qzlb"));
+    job.Wait();
+    const packaging::PackProgress progress = job.GetProgress();
+    EXPECT_FALSE(progress.running);
+    EXPECT_EQ(progress.state.state, packaging::PackagingStatus::kSucceeded) << progress.state.message;
+    EXPECT_EQ(progress.state.message, "Packaging successful");
+    EXPECT_EQ(progress.done, 1.0);
+    EXPECT_TRUE(progress.failures.empty());
+    EXPECT_EQ(Listed("Dest/Samples/Keys_0.qzx", "Samples"), (std::vector<std::string>{"low.wav", "tone.wav"}));
+    ASSERT_NE(rack_->GetProgram(0), nullptr);
+
+    // A missing destination is refused with the reason.
+    settings.destinationFolder = (folder_.path() / "Missing").string();
+    ASSERT_TRUE(job.Start(settings));
+    job.Wait();
+    EXPECT_EQ(job.GetProgress().state.state, packaging::PackagingStatus::kFailed);
+    EXPECT_NE(job.GetProgress().state.message.find("checkCorrectness_init() failed."), std::string::npos);
 }
 
 } // namespace library_packer_tests

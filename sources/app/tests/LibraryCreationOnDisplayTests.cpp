@@ -1,0 +1,120 @@
+// The expert tab's library-creation page of the program on a test X server:
+// offered with the authors' feature switch on, it packs the library typed
+// into its fields on a thread of its own, the window drawing on, and its
+// status line ends with the outcome.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/SineBurstWav.h"
+#include "app/tests/XwdPicture.h"
+#include "platform/SettingsStore.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "testing/PngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace library_creation_on_display_tests {
+
+namespace fs = std::filesystem;
+using app_test::ProgramRun;
+
+constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+constexpr int kExpertTabX = 226;
+// The page lies 60 pixels down the tab.
+constexpr int kPageTop = kBrowserTop + 60;
+constexpr int kSourceFieldY = kPageTop + 55;
+constexpr int kDestinationFieldY = kPageTop + 99;
+constexpr int kLibraryNameFieldY = kPageTop + 125;
+constexpr int kCreateX = 58;
+constexpr int kCreateY = kPageTop + 179;
+constexpr const char* kCreateLibSwitchName = "62d8f0b4a91c3e57d2a0f6c84b1e937a5d0c2e6f";
+
+class LibraryCreationOnDisplay : public app_test::ProgramOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded()) return;
+        source_ = home_.path() / "Src";
+        destination_ = home_.path() / "Dest";
+        fs::create_directories(source_ / "Samples");
+        fs::create_directories(source_ / "Instruments");
+        fs::create_directories(destination_);
+        home_.write("Src/Lib.qzlb", "library");
+        home_.write("Src/Samples/tone.wav", app_test::SineBurstWav(48000, 24000, 0, 440.0, 0.5));
+        InstrumentSpec instrument;
+        instrument.name = "Tone";
+        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+        zone.sample = source_ / "Samples" / "tone.wav";
+        std::string error;
+        ASSERT_TRUE(MakeSampleInstrument(source_ / "Instruments" / "Tone.qzi", instrument, error)) << error;
+    }
+    void Start(bool offered)
+    {
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store,
+                                                                     const std::string& key) {
+            store.set(key, kCreateLibSwitchName, platform::SettingsValue::uint32(offered ? 1 : 0));
+        }));
+        run_ = std::make_unique<ProgramRun>(home_.path(),
+                                            std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
+                                            ProgramRun::Input::kNone, "create-lib", std::string(), x_->display(),
+                                            std::vector<std::string>{"HOME=" + home_.path().string()});
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+        ClickOn(kExpertTabX, kBrowserTop + 16);
+    }
+    void TypeInto(int y, const std::string& text)
+    {
+        ClickOn(150, y);
+        Xdo({"key", "ctrl+a"});
+        Xdo({"type", "--delay", "10", text});
+        Xdo({"key", "Return"});
+    }
+    void ExpectMatchesGolden(int top, int bottom, const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] { return testing_support::crop(WindowShot(), 0, top, app_test::kBrowserWidth, bottom - top); }, name,
+            std::string(test->test_suite_name()) + "." + test->name());
+    }
+
+    fs::path source_;
+    fs::path destination_;
+};
+
+TEST_F(LibraryCreationOnDisplay, CreatePacksTheTypedLibraryAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kBrowserTop, kBrowserTop + 470, "create-lib-page"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kSourceFieldY, source_.string()));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kDestinationFieldY, destination_.string()));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kLibraryNameFieldY, "Lib"));
+    ClickOn(kCreateX, kCreateY);
+    // The status line, below the fields that show this run's folders.
+    ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 164, kPageTop + 266, "create-lib-packed"));
+    EXPECT_TRUE(fs::is_regular_file(destination_ / "Instruments" / "Tone.qzi"));
+    EXPECT_TRUE(fs::is_regular_file(destination_ / "Samples" / "Lib_0.qzx"));
+    EXPECT_FALSE(fs::exists(destination_ / ".tessaro-packing"));
+
+    // Packing again into a destination that lies inside the source is
+    // refused with the reason, and the earlier library stays.
+    fs::create_directories(source_ / "Out");
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kDestinationFieldY, (source_ / "Out").string()));
+    ClickOn(kCreateX, kCreateY);
+    ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 164, kPageTop + 266, "create-lib-refused"));
+    EXPECT_TRUE(fs::is_empty(source_ / "Out"));
+}
+
+// Without the switch the tab shows its empty view.
+TEST_F(LibraryCreationOnDisplay, ThePageIsOfferedOnlyWithTheAuthorsSwitch)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kBrowserTop, kBrowserTop + 470, "create-lib-not-offered"));
+}
+
+} // namespace library_creation_on_display_tests
