@@ -178,7 +178,7 @@ TEST_F(RackDropsOnDisplay, AWavFileDroppedOnTheRackBringsItsOwnLoopAndUnityNote)
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     ASSERT_NO_FATAL_FAILURE(HoldKey("y", kFileFrames * 2));
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(WavOf(home_.path()));
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
     ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();

@@ -188,8 +188,9 @@ TEST_F(CurveEditorTest, TinyEditorsPaintInsideAndTakeClicks)
         widget_test::paintWhole(editor, canvas);
         for (int32_t y = 0; y < 20; ++y)
             for (int32_t x = 0; x < 20; ++x)
-                if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
+                if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom) {
                     ASSERT_EQ(widget_test::pixel(canvas, x, y), 0xff000000u) << x << "," << y;
+                }
     }
 }
 
