@@ -62,6 +62,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -1350,17 +1351,68 @@ TEST_F(InstrumentNavigatorTest, ElevenCloseAutomaticRefreshesSwitchTheOptionOff)
     auto* view = dynamic_cast<BrowserViewFiles*>(files);
     ASSERT_NE(view, nullptr);
     fs::create_directories(sounds / "Busy");
-    // Every fourth event looks; the home folder's node changes before each look.
+    // The first tick starts watching the folders shown.
+    view->CheckAutoRefresh();
     int32_t refreshes = 0;
     for (int32_t look = 0; look < 20 && BAppSettings::Get().autoRefreshBrowserX; ++look) {
-        Touch(sounds / "Busy" / ("f" + std::to_string(look)));
-        fs::last_write_time(sounds, fs::file_time_type::clock::now() + std::chrono::hours(1));
+        Touch(sounds / ("f" + std::to_string(look)));
         for (int32_t event = 0; event < 4; ++event) view->CheckAutoRefresh();
         ++refreshes;
     }
     EXPECT_FALSE(BAppSettings::Get().autoRefreshBrowserX);
     EXPECT_EQ(refreshes, 11);
     ASSERT_NE(files->FindTreeNode(BPath::FromFileSystemPath(sounds, true)), nullptr) << "the tree is there after each refresh";
+}
+
+TEST_F(InstrumentNavigatorTest, AFileMadeInAShownFolderIsListedAtTheNextTickAndQuietSpellsLetTheBurstDecay)
+{
+    BAppSettings::Get().autoRefreshBrowserX = true;
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    auto* view = dynamic_cast<BrowserViewFiles*>(files);
+    ASSERT_NE(view, nullptr);
+    fs::create_directories(sounds / "Closed" / "Inner");
+    view->FullRefresh();
+    view->WaitForRoot();
+    const BPath closed = BPath::FromFileSystemPath(sounds / "Closed", true);
+    ASSERT_NE(files->FindTreeNode(closed), nullptr);
+    files->RefreshList();
+    view->CheckAutoRefresh();
+    const std::vector<std::string> shown = view->ShownFolders();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), sounds.string()), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), (sounds / "Closed").string()), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), (sounds / "Closed" / "Inner").string()), shown.end())
+        << "below a closed folder nothing is watched";
+
+    // Written below a closed folder: no refresh.
+    Touch(sounds / "Closed" / "Inner" / "deep.wav");
+    view->CheckAutoRefresh();
+    EXPECT_EQ(view->GetAutoRefreshBurst(), 0);
+    // Made in the folder listed: in the list at the next tick.
+    sample_signals::WriteWav(sounds / "Closed" / "fresh.wav", sample_signals::MakeSignal(441), 44100);
+    EXPECT_EQ(RowOf("fresh.wav"), -1);
+    view->CheckAutoRefresh();
+    view->WaitForRoot();
+    EXPECT_EQ(view->GetAutoRefreshBurst(), 1);
+    EXPECT_GE(RowOf("fresh.wav"), 0) << "the refresh lists the folder again";
+
+    // Ten close refreshes, then a long quiet spell: the count falls back and
+    // later changes do not switch the option off.
+    const auto closeChange = [&](int32_t index) {
+        Touch(sounds / ("c" + std::to_string(index)));
+        view->CheckAutoRefresh();
+        view->WaitForRoot();
+    };
+    for (int32_t i = 0; i < 9; ++i) closeChange(i);
+    EXPECT_EQ(view->GetAutoRefreshBurst(), 10);
+    for (int64_t tick = 0; tick < 10 * BrowserViewFiles::kAutoRefreshCloseTicks; ++tick) view->CheckAutoRefresh();
+    for (int32_t i = 0; i < 5; ++i) closeChange(100 + i);
+    EXPECT_TRUE(BAppSettings::Get().autoRefreshBrowserX);
+    EXPECT_EQ(view->GetAutoRefreshBurst(), 5);
+
+    // Switched off, nothing is watched and nothing refreshes.
+    BAppSettings::Get().autoRefreshBrowserX = false;
+    closeChange(200);
+    EXPECT_EQ(view->GetAutoRefreshBurst(), 5);
 }
 
 } // namespace
