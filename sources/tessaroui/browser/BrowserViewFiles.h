@@ -71,6 +71,9 @@ public:
     // The first level of the tree as the system gives it: home, desktop,
     // documents, then the mounted volumes. Any thread.
     virtual std::vector<FileListEntry> ScanRoots() const;
+    // The mount table the drives are read from, the system's until set. Set
+    // before a tree is read: the worker reads it.
+    static void SetMountTable(std::string path);
     virtual bool PopulateNode(OV::VUX::TreeNode* node);
 
     void RefreshList();
