@@ -149,7 +149,10 @@ TEST_F(RackDropHeardTest, AnInstrumentDroppedJustAboveASlotsLowerEdgeIsTheOneTha
 // The navigator below the files tab's list, as the user sees it.
 void ExpectNavigatorPicture(InstrumentNavigator& navigator, const char* golden)
 {
-    const OV::UIA::Size size = navigator.getSize();
+    // The tab's panes follow stored separator places: a fixed size keeps the picture the same.
+    const OV::UIA::Size size{323, 80};
+    navigator.setSize(size);
+    navigator.Relayout();
     UIA::Picture canvas;
     ASSERT_TRUE(canvas.setSize(size.width, size.height, true));
     canvas.clear(0xFF000000);
