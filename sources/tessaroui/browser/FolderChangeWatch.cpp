@@ -5,6 +5,18 @@
 #include <algorithm>
 #include <set>
 
+namespace {
+
+// What changes a folder's own write time: entries made, removed or renamed,
+// or the folder itself gone. A file written in place lists as it did, and
+// the end of a watch we dropped ourselves is no change on disk.
+constexpr uint32_t kEntriesChanged = platform::DirectoryWatch::kCreated | platform::DirectoryWatch::kDeleted |
+                                     platform::DirectoryWatch::kMovedFrom | platform::DirectoryWatch::kMovedTo |
+                                     platform::DirectoryWatch::kSelfDeleted | platform::DirectoryWatch::kSelfMoved |
+                                     platform::DirectoryWatch::kOverflow;
+
+} // namespace
+
 FolderChangeWatch::FolderChangeWatch() : watch(std::make_unique<platform::DirectoryWatch>()) {}
 
 FolderChangeWatch::~FolderChangeWatch() = default;
@@ -47,8 +59,7 @@ bool FolderChangeWatch::TakeChanges()
         changes.clear();
         if (!watch->readChanges(changes) || changes.empty()) break;
         for (const platform::DirectoryWatch::Change& change : changes)
-            // The end of a watch we dropped ourselves is no change on disk.
-            if (change.flags != platform::DirectoryWatch::kWatchEnded) changed = true;
+            if ((change.flags & kEntriesChanged) != 0) changed = true;
     }
     return changed;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The folders the files tab shows, watched through the kernel's change queue:
-// an entry made, removed, written or renamed in one of them, or the folder
-// itself gone. The queue is read without blocking on the UI thread's tick, so
+// an entry made, removed or renamed in one of them, or the folder itself gone. The queue is read without blocking on the UI thread's tick, so
 // a change reaches that thread with no thread of its own and no stat walk.
 
 #include <cstdint>

@@ -1150,6 +1150,16 @@ protected:
         return drag;
     }
 
+    // Only the way down to the test's folder open: folders other programs
+    // write into (the temporary folder below "/") stay out of sight.
+    void ShowOnlyTheTestFolders()
+    {
+        const OV::VUX::TreeNode* home = files->GetTree()->getFirstSelected();
+        while (home != nullptr && home->parent != files->GetTree()->getRoot()) home = home->parent;
+        for (OV::VUX::TreeNode* node : files->GetTree()->getRoot()->children)
+            if (node != home) node->expanded = 0;
+    }
+
     InstrumentNavigator* navigator = nullptr;
 };
 
@@ -1481,13 +1491,15 @@ TEST_F(InstrumentNavigatorTest, ElevenCloseAutomaticRefreshesSwitchTheOptionOff)
     ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     auto* view = dynamic_cast<BrowserViewFiles*>(files);
     ASSERT_NE(view, nullptr);
-    fs::create_directories(sounds / "Busy");
+    ShowOnlyTheTestFolders();
     // The first tick starts watching the folders shown.
     view->CheckAutoRefresh();
     int32_t refreshes = 0;
     for (int32_t look = 0; look < 20 && BAppSettings::Get().autoRefreshBrowserX; ++look) {
         Touch(sounds / ("f" + std::to_string(look)));
         for (int32_t event = 0; event < 4; ++event) view->CheckAutoRefresh();
+        // The refresh reads the tree's first level on the worker: done before the next change.
+        view->WaitForRoot();
         ++refreshes;
     }
     EXPECT_FALSE(BAppSettings::Get().autoRefreshBrowserX);
@@ -1506,6 +1518,7 @@ TEST_F(InstrumentNavigatorTest, AFileMadeInAShownFolderIsListedAtTheNextTickAndQ
     view->WaitForRoot();
     const BPath closed = BPath::FromFileSystemPath(sounds / "Closed", true);
     ASSERT_NE(files->FindTreeNode(closed), nullptr);
+    ShowOnlyTheTestFolders();
     files->RefreshList();
     view->CheckAutoRefresh();
     const std::vector<std::string> shown = view->ShownFolders();
