@@ -9,6 +9,8 @@
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
+#include "tessaroui/widgets/FileList.h"
+#include "tessaroui/widgets/FileTree.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/WindowEvents.h"
