@@ -1485,6 +1485,47 @@ TEST_F(FilesViewMenuTest, ItsEntriesShowNetworkAndRemovableDrivesAndChooseAndLoc
     ASSERT_NO_FATAL_FAILURE(ExpectMenuPicture("files-view-menu-slot-locked"));
 }
 
+TEST_F(InstrumentNavigatorTest, CollapsingABranchHoldingTheQuickJumpFolderEmptiesTheSlotUnlessLocked)
+{
+    BAppSettings& settings = BAppSettings::Get();
+    settings.idxLastBrowserPathFiles = 0;
+    settings.lockStateLastBrowserPathFiles = 0;
+    fs::create_directories(sounds / "Keys" / "Soft");
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    auto* view = dynamic_cast<BrowserViewFiles*>(files);
+    ASSERT_NE(view, nullptr);
+    const BPath soft = BPath::FromFileSystemPath(sounds / "Keys" / "Soft", true);
+    const BPath keys = BPath::FromFileSystemPath(sounds / "Keys", true);
+    const auto slotFolder = [&] { return BPath::FromFileSystemPath(settings.lastBrowserPathFiles[0], true); };
+
+    // Keys open down to Soft; the node of Keys without selecting it again.
+    const auto openKeys = [&] {
+        OV::VUX::TreeNode* node = files->FindTreeNode(soft);
+        return node != nullptr ? node->parent : nullptr;
+    };
+    // Collapsing the slot's folder itself leaves the slot: it is still in sight.
+    OV::VUX::TreeNode* keysNode = openKeys();
+    ASSERT_NE(keysNode, nullptr);
+    view->RememberQuickjumpPath(keys);
+    view->GetTree()->collapseNode(keysNode);
+    EXPECT_EQ(slotFolder(), keys);
+
+    // Collapsing a folder above it empties the slot.
+    keysNode = openKeys();
+    view->RememberQuickjumpPath(soft);
+    ASSERT_EQ(keysNode->expanded, 1);
+    view->GetTree()->collapseNode(keysNode);
+    EXPECT_TRUE(settings.lastBrowserPathFiles[0].empty());
+
+    // Locked, the slot keeps its folder.
+    keysNode = openKeys();
+    view->RememberQuickjumpPath(soft);
+    settings.lockStateLastBrowserPathFiles = 1;
+    view->GetTree()->collapseNode(keysNode);
+    EXPECT_EQ(slotFolder(), soft);
+    settings.lockStateLastBrowserPathFiles = 0;
+}
+
 TEST_F(InstrumentNavigatorTest, ElevenCloseAutomaticRefreshesSwitchTheOptionOff)
 {
     BAppSettings::Get().autoRefreshBrowserX = true;
