@@ -6,6 +6,8 @@
 // - A new search result of 100,000 items given to the result list while
 //   10,000 of them are selected, which it keeps by item. The baseline sorts
 //   the 100,000 item ids once.
+// - The files tab's refresh button on that folder: tree and list read
+//   again and the 10,000 rows filled. The baseline is the plain listing.
 // - A full refresh of the files tab's tree over a deep folder tree, every
 //   folder open and one deep folder selected: the tree read again with what
 //   was open and selected kept. The baseline reads every folder's entries
@@ -185,10 +187,10 @@ DeepTree& Tree()
     return tree;
 }
 
-// The files tab's view with its tree and list, rooted at the deep tree alone.
+// The files tab's view with its tree and list, rooted at one folder alone.
 class DeepTreeView : public BrowserViewFileBase {
 public:
-    DeepTreeView()
+    explicit DeepTreeView(fs::path rootFolder = Tree().root) : root(std::move(rootFolder))
     {
         setSize({323, 536});
         auto* tree = new FileTree();
@@ -204,7 +206,7 @@ public:
     std::vector<FileListEntry> ScanRoots() const override
     {
         FileListEntry entry;
-        entry.path = BPath::FromFileSystemPath(Tree().root, true);
+        entry.path = BPath::FromFileSystemPath(root, true);
         entry.name = "Deep";
         entry.kind = BrowserKind::kFolder;
         return {entry};
@@ -228,6 +230,15 @@ public:
         RefreshList();
         return count;
     }
+    // The root folder selected and its files listed; the rows below "..".
+    int32_t ListRoot()
+    {
+        CreateRoot(ScanRoots());
+        if (GetTree()->getRoot()->children.empty()) return 0;
+        GetTree()->getRoot()->children.front()->selected = 1;
+        RefreshList();
+        return GetList()->getRowCount() - 1;
+    }
     size_t NodeCount() const
     {
         size_t count = 0;
@@ -241,6 +252,9 @@ public:
         }
         return count;
     }
+
+private:
+    fs::path root;
 };
 
 void plainTreeWalk(benchmark::State& state)
@@ -292,8 +306,31 @@ void deepTreeRefresh(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(folders));
 }
 
+// The refresh button of a files tab showing the 10,000 files: the tree read
+// again and the list filled anew, rows, sizes, dates and icons.
+void filesTabRefresh(benchmark::State& state)
+{
+    if (!OV::VUX::isToolkitInitialised()) OV::VUX::initToolkit();
+    DeepTreeView view(Folder().folder);
+    if (view.ListRoot() != kFiles) {
+        state.SkipWithError("the folder did not list");
+        return;
+    }
+    for (auto _ : state) view.FullRefresh();
+    if (view.GetList()->getRowCount() != kFiles + 1) state.SkipWithError("the refresh lost rows");
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
 } // namespace
 
+BENCHMARK(plainListing)
+    ->Name("files-tab refresh of 10000 WAVs/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(filesTabRefresh)
+    ->Name("files-tab refresh of 10000 WAVs/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(plainListing)->Name("listing 10000 WAVs/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(browserListing)->Name("listing 10000 WAVs/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 

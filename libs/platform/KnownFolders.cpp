@@ -145,6 +145,8 @@ std::optional<std::string> knownFolderPath(KnownFolder folder)
         const std::string temp = environment("TMPDIR");
         return temp.empty() ? std::string("/tmp") : withoutTrailingSeparators(temp);
     }
+    case KnownFolder::kCache:
+        return xdgFolder("XDG_CACHE_HOME", ".cache");
     }
     return std::nullopt;
 }

@@ -17,6 +17,7 @@ enum class KnownFolder {
     kSharedData,   // /usr/local/share
     kProgramFiles, // the install prefix: the folder above the program's own
     kTemp,         // TMPDIR, else /tmp
+    kCache,        // XDG_CACHE_HOME, else ~/.cache
 };
 
 // The folder's path without a trailing "/"; nothing when the home folder is unknown.

@@ -286,6 +286,19 @@ void BrowserViewFileBase::EndBusy()
     if (fileList != nullptr) fileList->setEnabled(true);
 }
 
+namespace {
+std::string& filesViewMountTable()
+{
+    static std::string path = platform::kMountTablePath;
+    return path;
+}
+} // namespace
+
+void BrowserViewFileBase::SetMountTable(std::string path)
+{
+    filesViewMountTable() = std::move(path);
+}
+
 std::vector<FileListEntry> BrowserViewFileBase::ScanRoots() const
 {
     std::vector<FileListEntry> roots;
@@ -306,7 +319,7 @@ std::vector<FileListEntry> BrowserViewFileBase::ScanRoots() const
     add(std::string("/"), "/");
     // Fixed volumes lie below "/" already; network and removable ones as the settings say.
     const BAppSettings& settings = BAppSettings::Get();
-    for (const platform::MountedVolume& volume : platform::mountedVolumes()) {
+    for (const platform::MountedVolume& volume : platform::mountedVolumes(filesViewMountTable())) {
         const bool network = (volume.kind & platform::kVolumeNetwork) != 0;
         const bool removable =
             (volume.kind & (platform::kVolumeRemovable | platform::kVolumeOptical | platform::kVolumeFloppy)) != 0;

@@ -25,6 +25,7 @@ class ButtonMenuControl2;
 class FileList;
 class FileTree;
 class BrowserListDropData;
+class FolderChangeWatch;
 
 // The payload of a list row: path, kind, time (file-time steps).
 struct FileRowData {
@@ -70,6 +71,9 @@ public:
     // The first level of the tree as the system gives it: home, desktop,
     // documents, then the mounted volumes. Any thread.
     virtual std::vector<FileListEntry> ScanRoots() const;
+    // The mount table the drives are read from, the system's until set. Set
+    // before a tree is read: the worker reads it.
+    static void SetMountTable(std::string path);
     virtual bool PopulateNode(OV::VUX::TreeNode* node);
 
     void RefreshList();
@@ -159,6 +163,9 @@ public:
     };
     // Closely following automatic refreshes that switch the option off.
     static constexpr int32_t kAutoRefreshBurstLimit = 11;
+    // Refreshes closer than this many ticks count towards a burst; each such
+    // span without one lets the count fall by one.
+    static constexpr int64_t kAutoRefreshCloseTicks = 40;
 
     ~BrowserViewFiles() override;
     void initialize() override;
@@ -178,12 +185,13 @@ public:
 
     void BuildViewMenu();
     void RunViewCommand(int32_t command);
-    // Whether the node's folder, or one below it that is open, was removed
-    // or written since the last automatic refresh.
-    bool HasTreeChanged(const OV::VUX::TreeNode* node) const;
     ButtonMenuControl2* GetViewMenu() const { return viewMenu; }
-    // Counts one event towards the next check for a changed folder.
+    // One tick: with "autoRefreshBrowserX" on, the shown folders are watched
+    // and a change in one of them refreshes the tab. UI thread.
     void CheckAutoRefresh();
+    // The node's folder and, below the open nodes, theirs: what the tab shows.
+    std::vector<std::string> ShownFolders() const;
+    int32_t GetAutoRefreshBurst() const { return autoRefreshBurst; }
     // The program wrote the file: when its folder is listed, the list is read
     // again (its size and date, or a new row), keeping the rows chosen and
     // the place scrolled to. On the UI thread.
@@ -196,10 +204,12 @@ private:
     ButtonMenuControl2* viewMenu = nullptr;
     OV::VUX::Control* refreshButton = nullptr;
     OV::VUX::Control* navigatorToggle = nullptr;
-    int32_t autoRefreshTicks = 0;
-    int32_t autoRefreshCycle = 0;
-    int32_t lastAutoRefreshCycle = 0;
+    void addShownFolders(const OV::VUX::TreeNode* node, std::vector<std::string>& out) const;
+
+    // Ticks counted since the tab was made: a clock that never goes back.
+    int64_t autoRefreshTicks = 0;
+    int64_t lastAutoRefreshTick = 0;
     int32_t autoRefreshBurst = 0;
-    // The last automatic refresh; at first earlier than any folder.
-    std::filesystem::file_time_type lastRefreshTime = std::filesystem::file_time_type::min();
+    // Only while automatic refresh is on.
+    std::unique_ptr<FolderChangeWatch> folderWatch;
 };

@@ -5,9 +5,12 @@
 #include "tessaroui/browser/BrowserViewFiles.h"
 
 #include "formats/files/BAppSettings.h"
+#include "tessaroui/browser/FolderChangeWatch.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
+#include "tessaroui/widgets/FileList.h"
+#include "tessaroui/widgets/FileTree.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/WindowEvents.h"
@@ -26,12 +29,6 @@ namespace {
 
 // BPath::GetType of a converter's path: never a quick-jump folder.
 constexpr int32_t kFilesTabSpecialPathType = 4;
-// Events between two looks at the folders shown.
-constexpr int32_t kAutoRefreshCheckEvery = 4;
-constexpr int32_t kAutoRefreshCycles = 100;
-// Refreshes closer than this many checks count towards a burst.
-constexpr int32_t kAutoRefreshCloseCycles = 10;
-
 int32_t filesTabSlot()
 {
     const BAppSettings& settings = BAppSettings::Get();
@@ -203,35 +200,49 @@ void BrowserViewFiles::RunViewCommand(int32_t command)
     Activate();
 }
 
-bool BrowserViewFiles::HasTreeChanged(const OV::VUX::TreeNode* node) const
+std::vector<std::string> BrowserViewFiles::ShownFolders() const
 {
-    if (node == nullptr) return false;
+    std::vector<std::string> folders;
+    if (fileTree != nullptr) addShownFolders(fileTree->getRoot(), folders);
+    return folders;
+}
+
+void BrowserViewFiles::addShownFolders(const OV::VUX::TreeNode* node, std::vector<std::string>& out) const
+{
+    if (node == nullptr) return;
     if (const FileNodeData* data = NodeData(node);
         data != nullptr && data->path.GetType() == BPath::kTypePlain && data->path.GetElementCount() > 1) {
         std::filesystem::path folder;
-        std::error_code failed;
-        if (!data->path.ToFileSystemPath(folder) || !std::filesystem::is_directory(folder, failed)) return true;
-        const auto written = std::filesystem::last_write_time(folder, failed);
-        if (failed || written > lastRefreshTime) return true;
+        if (data->path.ToFileSystemPath(folder)) out.push_back((folder.has_filename() ? folder : folder.parent_path()).string());
     }
-    if (node->expanded == 0) return false;
-    for (const OV::VUX::TreeNode* child : node->children)
-        if (HasTreeChanged(child)) return true;
-    return false;
+    if (node->expanded == 0) return;
+    for (const OV::VUX::TreeNode* child : node->children) addShownFolders(child, out);
 }
 
 void BrowserViewFiles::CheckAutoRefresh()
 {
-    if (++autoRefreshTicks < kAutoRefreshCheckEvery) return;
-    autoRefreshTicks = 0;
-    autoRefreshCycle = (autoRefreshCycle + 1) % kAutoRefreshCycles;
+    ++autoRefreshTicks;
     BAppSettings& settings = BAppSettings::Get();
-    if (!settings.autoRefreshBrowserX || IsBusy() || fileTree == nullptr || !HasTreeChanged(fileTree->getRoot())) return;
-    if (autoRefreshCycle - lastAutoRefreshCycle < kAutoRefreshCloseCycles) ++autoRefreshBurst;
-    lastAutoRefreshCycle = autoRefreshCycle;
+    if (!settings.autoRefreshBrowserX || fileTree == nullptr) {
+        folderWatch.reset();
+        return;
+    }
+    if (IsBusy()) return;
+    const bool watching = folderWatch != nullptr;
+    if (!watching) folderWatch = std::make_unique<FolderChangeWatch>();
+    // Folders opened or closed since the last tick are taken in or dropped.
+    folderWatch->WatchFolders(ShownFolders());
+    if (!folderWatch->TakeChanges() || !watching) return;
+    // The count falls by one for every close span without a refresh, so
+    // refreshes now and then never add up to switching the option off.
+    const int64_t quiet = (autoRefreshTicks - lastAutoRefreshTick) / kAutoRefreshCloseTicks;
+    autoRefreshBurst = static_cast<int32_t>(std::max<int64_t>(0, autoRefreshBurst - quiet)) + 1;
+    lastAutoRefreshTick = autoRefreshTicks;
     // A folder that changes all the time would keep the tab refreshing.
-    if (autoRefreshBurst >= kAutoRefreshBurstLimit) settings.autoRefreshBrowserX = false;
-    lastRefreshTime = std::filesystem::file_time_type::clock::now();
+    if (autoRefreshBurst >= kAutoRefreshBurstLimit) {
+        settings.autoRefreshBrowserX = false;
+        folderWatch.reset();
+    }
     FullRefresh();
 }
 

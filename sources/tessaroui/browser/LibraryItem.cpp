@@ -220,6 +220,7 @@ void LibraryItem::SetLibrary(BLibraryInfo* record, BrowserLibraries* owner)
     libraryItemShow(notFoundText, !contentFound);
     libraryItemShow(notFoundIcon, !contentFound);
     libraryItemShow(notFoundOverlay, !contentFound);
+    UpdatePicture();
     UpdateExpansion();
     filled = true;
 }

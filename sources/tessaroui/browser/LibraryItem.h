@@ -50,6 +50,8 @@ public:
     static constexpr int32_t kOpenFolderEntry = 1001;
     static constexpr int32_t kHideEntry = 1002;
     static constexpr uint32_t kLibraryIconPicture = 40;
+    // The box's background when the library has no picture.
+    static constexpr uint32_t kDefaultPicture = 22;
 
     void initialize() override;
     void release() override;
@@ -58,6 +60,15 @@ public:
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
     void SetLibrary(BLibraryInfo* record, BrowserLibraries* owner);
+    // The box's picture: a loose file of the content folder, else the cached or
+    // contained picture, else the default background. UI thread.
+    void UpdatePicture();
+    bool LoadLoosePicture();
+    // A picture taken from a container goes to the cache; with useCache a
+    // cache file that decodes is shown without opening the container.
+    bool LoadContainerPicture(bool useCache);
+    // The picture id the box shows; -1 for the default background.
+    int32_t GetPictureId() const { return pictureId; }
     void UpdateExpansion();
     int32_t SelectListMode(int32_t mode);
     bool HasMultis() const;
@@ -84,6 +95,7 @@ private:
                                  const OV::VUX::DETAIL::MenuPath& path, int32_t pass, int32_t depth);
     bool onFileListEvent(int32_t code, void* data);
     void applyHeight(int32_t height);
+    bool showPicture(const BPath& file);
 
     BrowserLibraries* list = nullptr;
     BLibraryInfo* library = nullptr;
@@ -109,6 +121,7 @@ private:
     int32_t targetHeight = 0;
     // Ticks since the height animation began: animations run in ticks, not wall time.
     int32_t heightTicks = 0;
+    int32_t pictureId = -1;
     std::shared_ptr<BrowserListDropData> dragPayload;
 };
 

@@ -28,6 +28,14 @@
 #include "tessaroui/frontend/InstrumentIconPictures.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/browser/LibraryItem.h"
+#include "tessaroui/browser/LibraryPictureCache.h"
+#include "tessaroui/panels/DynamicPictureRegistry.h"
+#include "testing/PngFile.h"
+#include "gp/FileContainerStorage.h"
+#include "gp/TextConversion.h"
+#include "uia/Picture.h"
+#include "vux/resource/PictureManager.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
@@ -46,7 +54,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -549,6 +560,171 @@ TEST_F(LibraryTabTest, ALibraryWithoutContentOffersLocateAndHide)
     flat->onControlEvent(LibraryItem::kInstrumentsId, OV::VUX::ControlNotice::kValueChanged, nullptr);
     ASSERT_TRUE(flat->IsExpanded());
     EXPECT_EQ(flat->GetFileList()->getCellText(0, 0), "Lead.qzi");
+}
+
+class LibraryPictureTest : public LibraryTabTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTabTest::SetUp();
+        environment.Set("XDG_CACHE_HOME", (environment.Root() / "cache").string());
+        DynamicPictureRegistry::install(std::make_unique<DynamicPictureRegistry>());
+    }
+    void TearDown() override
+    {
+        LibraryTabTest::TearDown();
+        DynamicPictureRegistry::install(nullptr);
+    }
+
+    // The frame built anew with a fresh picture registry, as at the next start.
+    void Restart()
+    {
+        OV::VUX::PictureManager* pictures = list->getPictureManager();
+        manager->removeAllForms();
+        if (pictures != nullptr) {
+            DynamicPictureRegistry::installed()->releaseAllUses(*pictures);
+            DynamicPictureRegistry::installed()->releaseUnused(*pictures);
+        }
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine.get());
+        manager->SetFrameResources(&resources);
+        DynamicPictureRegistry::install(std::make_unique<DynamicPictureRegistry>());
+        ASSERT_NO_FATAL_FAILURE(OpenLibraries());
+    }
+
+    static std::string PngBytes(const fs::path& scratch, int width, int height, uint32_t colour)
+    {
+        testing_support::PngImage image;
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(size_t(width) * size_t(height), colour);
+        EXPECT_TRUE(testing_support::writePng(scratch.string(), image));
+        std::ifstream in(scratch, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        fs::remove(scratch);
+        return bytes;
+    }
+
+    // The library's resource container holding its picture.
+    void WriteContainer(const std::string& name, uint32_t colour)
+    {
+        const std::string bytes = PngBytes(environment.Root() / "scratch.png", 5, 3, colour);
+        fs::remove(ContentOf(name) / (name + ".ovcnt"));
+        OV::GP::FileContainerContentSource part;
+        part.name = ".LibBrowser.png";
+        part.size = bytes.size();
+        part.data = bytes.data();
+        OV::GP::FileContainerStorage container;
+        ASSERT_TRUE(container.open(OV::GP::utf8ToWide((ContentOf(name) / (name + ".ovcnt")).string()), std::string(),
+                                   OV::GP::kModeWrite, 0, OV::GP::FileContainerStorage::kUnlimited));
+        ASSERT_FALSE(container.appendContentList({part}, false, true).empty());
+        container.closeAll();
+    }
+
+    // The first pixel of the picture the box shows; 0 when it shows none.
+    uint32_t ShownColour(const LibraryItem& box) const
+    {
+        const OV::VUX::PictureManager* pictures = box.getPictureManager();
+        const auto* entry = box.GetPictureId() >= 0 && pictures != nullptr
+                                ? pictures->findEntry(static_cast<uint32_t>(box.GetPictureId()))
+                                : nullptr;
+        const OV::UIA::Picture* picture = entry != nullptr ? entry->resource() : nullptr;
+        return picture != nullptr && picture->width() > 0 ? picture->pixels()[0] : 0;
+    }
+
+    std::vector<fs::path> CacheFiles() const
+    {
+        std::vector<fs::path> out;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(environment.Root() / "cache" / "LibrariesCache", error))
+            out.push_back(entry.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(LibraryPictureTest, AContainersPictureIsCachedAReplacedContainerWritesASecondFile)
+{
+    Install({170, "Harp", 3, false, nullptr});
+    ASSERT_NO_FATAL_FAILURE(WriteContainer("Harp", 0xFF336699));
+    OpenLibraries();
+    LibraryItem* box = Box("Harp");
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->GetPictureId(), DynamicPictureRegistry::kFirstId);
+    EXPECT_EQ(ShownColour(*box), 0xFF336699u);
+    auto* label = dynamic_cast<OV::VUX::LabelControl*>(box->findControl(6));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getPictureId(), static_cast<uint32_t>(box->GetPictureId()));
+    const std::vector<fs::path> first = CacheFiles();
+    ASSERT_EQ(first.size(), 1u);
+    const fs::path cache = GetPictureCachePath(*box->GetLibrary(), false);
+    EXPECT_EQ(cache.filename(), first[0]);
+
+    // The next start shows the cache without reading the container.
+    const auto containerTime = fs::last_write_time(ContentOf("Harp") / "Harp.ovcnt");
+    std::ofstream(ContentOf("Harp") / "Harp.ovcnt", std::ios::binary | std::ios::trunc) << "damaged";
+    fs::last_write_time(ContentOf("Harp") / "Harp.ovcnt", containerTime);
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    box = Box("Harp");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ShownColour(*box), 0xFF336699u) << "from the cache";
+
+    // A cache file cut short does not count: the container is read again and the file written whole.
+    fs::resize_file(cache, 30);
+    ASSERT_NO_FATAL_FAILURE(WriteContainer("Harp", 0xFF336699));
+    fs::last_write_time(ContentOf("Harp") / "Harp.ovcnt", containerTime);
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    box = Box("Harp");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ShownColour(*box), 0xFF336699u);
+    EXPECT_EQ(fs::file_size(cache), 18u + 5 * 3 * 4);
+
+    // A newer container: a second cache file, and the new picture.
+    ASSERT_NO_FATAL_FAILURE(WriteContainer("Harp", 0xFF993366));
+    fs::last_write_time(ContentOf("Harp") / "Harp.ovcnt", containerTime + std::chrono::seconds(10));
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    box = Box("Harp");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ShownColour(*box), 0xFF993366u);
+    EXPECT_EQ(CacheFiles().size(), 2u);
+}
+
+TEST_F(LibraryPictureTest, InfoPicturesComeFirstAndWithoutAnyTheBoxShowsPicture22)
+{
+    Install({171, "Loose", 3, false, nullptr});
+    Install({172, "Plain", 3, false, nullptr});
+    Install({173, "Huge", 3, false, nullptr});
+    ASSERT_NO_FATAL_FAILURE(WriteContainer("Loose", 0xFF336699));
+    fs::create_directories(ContentOf("Loose") / "Info");
+    std::ofstream(ContentOf("Loose") / "Info" / "wallpaper.png", std::ios::binary)
+        << PngBytes(environment.Root() / "a.png", 4, 4, 0xFF00AA00);
+    std::ofstream(ContentOf("Loose") / "LibBrowser.png", std::ios::binary)
+        << PngBytes(environment.Root() / "b.png", 4, 4, 0xFFAA0000);
+    // A header that claims 40,000 x 40,000 pixels is refused, not allocated.
+    std::string huge = PngBytes(environment.Root() / "c.png", 1, 1, 0xFF000000);
+    for (const int at : {16, 20}) {
+        huge[size_t(at)] = 0;
+        huge[size_t(at) + 1] = 0;
+        huge[size_t(at) + 2] = char(40000 >> 8);
+        huge[size_t(at) + 3] = char(40000 & 0xFF);
+    }
+    std::ofstream(ContentOf("Huge") / "wallpaper.png", std::ios::binary) << huge;
+    OpenLibraries();
+
+    LibraryItem* loose = Box("Loose");
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(ShownColour(*loose), 0xFF00AA00u) << "the Info folder's wallpaper, before the container";
+    EXPECT_TRUE(CacheFiles().empty()) << "a loose picture is not cached";
+    for (const char* name : {"Plain", "Huge"}) {
+        LibraryItem* box = Box(name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetPictureId(), -1) << name;
+        auto* background = dynamic_cast<OV::VUX::LabelControl*>(box->findControl(1));
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->getPictureId(), LibraryItem::kDefaultPicture) << name;
+        EXPECT_NE(box->getPictureManager()->findEntry(LibraryItem::kDefaultPicture), nullptr) << "picture 22 exists";
+    }
 }
 
 } // namespace

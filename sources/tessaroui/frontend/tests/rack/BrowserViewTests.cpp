@@ -20,6 +20,7 @@
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "gp/VolumeList.h"
+#include "platform/MountedVolumes.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/browser/BrowserContainerForm.h"
 #include "tessaroui/browser/BrowserFileListing.h"
@@ -39,6 +40,8 @@
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 #include "vux/core/src/menus/MenuEntry.h"
+#include "vux/core/src/menus/StandardMenuControl.h"
+#include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "RecordingOpener.h"
 #include "formats/patch/SnapshotFiles.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -46,6 +49,8 @@
 #include "tessaroui/widgets/FileTree.h"
 #include "vux/core/src/lists/ListTextEditControl.h"
 #include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
@@ -62,6 +67,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -1144,6 +1150,16 @@ protected:
         return drag;
     }
 
+    // Only the way down to the test's folder open: folders other programs
+    // write into (the temporary folder below "/") stay out of sight.
+    void ShowOnlyTheTestFolders()
+    {
+        const OV::VUX::TreeNode* home = files->GetTree()->getFirstSelected();
+        while (home != nullptr && home->parent != files->GetTree()->getRoot()) home = home->parent;
+        for (OV::VUX::TreeNode* node : files->GetTree()->getRoot()->children)
+            if (node != home) node->expanded = 0;
+    }
+
     InstrumentNavigator* navigator = nullptr;
 };
 
@@ -1343,24 +1359,245 @@ TEST_F(InstrumentNavigatorTest, TheViewMenuTogglesDrivesAndQuickJumpSlotsFollowT
     EXPECT_EQ(settings.showNetworkDrivesInBrowser, network);
 }
 
+// The view menu as a user meets it: a press on its button opens it, an entry
+// chosen and the button released runs the command.
+class FilesViewMenuTest : public InstrumentNavigatorTest {
+protected:
+    void SetUp() override
+    {
+        InstrumentNavigatorTest::SetUp();
+        // A window frame for the popup layer, where menus open.
+        frame = std::make_unique<container_test::RecordingFrame>(manager.get());
+        frame->setResourceManager(&resources);
+    }
+    void TearDown() override
+    {
+        BrowserViewFileBase::SetMountTable(platform::kMountTablePath);
+        if (manager != nullptr) manager->removeAllForms();
+        frame.reset();
+        InstrumentNavigatorTest::TearDown();
+    }
+
+    void Press(int32_t click)
+    {
+        const OV::GP::Rect r = view->GetViewMenu()->getRect();
+        OV::UIA::MouseButtonRecord mouse{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, OV::UIA::kLeftButton, click};
+        view->onEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+    }
+    EasyPopupMenuControl& Open()
+    {
+        Press(OV::UIA::kButtonDown);
+        return view->GetViewMenu()->getMenu();
+    }
+    void Choose(int32_t entry)
+    {
+        EasyPopupMenuControl& menu = Open();
+        ASSERT_TRUE(menu.isAttached());
+        menu.activateEntry({entry});
+        Press(OV::UIA::kButtonUp);
+        view->WaitForRoot();
+    }
+    void ExpectMenuPicture(const char* golden)
+    {
+        EasyPopupMenuControl& menu = Open();
+        ASSERT_TRUE(menu.isAttached());
+        OV::VUX::DETAIL::StandardMenuControl* page = menu.levelPage(0);
+        ASSERT_NE(page, nullptr);
+        const OV::GP::Rect r = page->getRect();
+        OV::UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
+        canvas.clear(0xFF000000);
+        page->paint(canvas, OV::GP::Region(r));
+        OV::UIA::Picture shown;
+        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
+        OV::UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
+        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), golden,
+                                                    "tessarorack_tests", 8, 100);
+        menu.close();
+        Press(OV::UIA::kButtonUp);
+    }
+    std::vector<std::string> RootNames() const
+    {
+        std::vector<std::string> names;
+        for (const OV::VUX::TreeNode* node : view->GetTree()->getRoot()->children) names.push_back(node->shownText());
+        return names;
+    }
+
+    std::unique_ptr<container_test::RecordingFrame> frame;
+    BrowserViewFiles* view = nullptr;
+};
+
+TEST_F(FilesViewMenuTest, ItsEntriesShowNetworkAndRemovableDrivesAndChooseAndLockQuickJumpSlots)
+{
+    // One mount of each kind, at folders of the test.
+    const fs::path mounts = environment.Root() / "mounts";
+    for (const char* name : {"net", "disc", "disk"}) fs::create_directories(mounts / name);
+    std::ofstream(environment.Root() / "mountinfo")
+        << "20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+        << "30 20 0:40 / " << (mounts / "net").string() << " rw - nfs4 server:/share rw\n"
+        << "31 20 11:0 / " << (mounts / "disc").string() << " ro - iso9660 /dev/sr0 ro\n"
+        << "32 20 8:2 / " << (mounts / "disk").string() << " rw - ext4 /dev/sda2 rw\n";
+    BrowserViewFileBase::SetMountTable((environment.Root() / "mountinfo").string());
+    BAppSettings& settings = BAppSettings::Get();
+    settings.showNetworkDrivesInBrowser = false;
+    settings.showRemovableDrivesInBrowser = false;
+    settings.idxLastBrowserPathFiles = 0;
+    settings.lockStateLastBrowserPathFiles = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    view = dynamic_cast<BrowserViewFiles*>(files);
+    ASSERT_NE(view, nullptr);
+    const auto shown = [&](const fs::path& point) {
+        const std::vector<std::string> names = RootNames();
+        return std::find(names.begin(), names.end(), point.string()) != names.end();
+    };
+    EXPECT_FALSE(shown(mounts / "net"));
+    EXPECT_FALSE(shown(mounts / "disc"));
+    EXPECT_FALSE(shown(mounts / "disk")) << "fixed volumes lie below / already";
+
+    // Folder texts that read the same in every run.
+    for (size_t slot = 0; slot < settings.lastBrowserPathFiles.size(); ++slot) settings.lastBrowserPathFiles[slot].clear();
+    settings.lastBrowserPathFiles[0] = "/Samples/Drums";
+    settings.lastBrowserPathFiles[3] = "/Samples/Keys";
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPicture("files-view-menu"));
+
+    ASSERT_NO_FATAL_FAILURE(Choose(0));
+    EXPECT_TRUE(settings.showNetworkDrivesInBrowser);
+    EXPECT_TRUE(shown(mounts / "net"));
+    EXPECT_FALSE(shown(mounts / "disc"));
+    ASSERT_NO_FATAL_FAILURE(Choose(1));
+    EXPECT_TRUE(shown(mounts / "disc"));
+    ASSERT_NO_FATAL_FAILURE(Choose(0));
+    EXPECT_FALSE(shown(mounts / "net"));
+    EXPECT_TRUE(shown(mounts / "disc"));
+
+    // Quick-jump 4, then locked: browsing elsewhere leaves its folder.
+    fs::create_directories(sounds / "Keys");
+    settings.lastBrowserPathFiles[3] = (sounds / "Keys").string();
+    ASSERT_NO_FATAL_FAILURE(Choose(3 + 3));
+    EXPECT_EQ(settings.idxLastBrowserPathFiles, 3);
+    ASSERT_NE(view->GetTree()->getFirstSelected(), nullptr) << "the slot's folder is selected";
+    ASSERT_NO_FATAL_FAILURE(Choose(14));
+    EXPECT_EQ(settings.lockStateLastBrowserPathFiles, 1 << 3);
+    view->RememberQuickjumpPath(BPath::FromFileSystemPath(sounds, true));
+    EXPECT_EQ(settings.lastBrowserPathFiles[3], (sounds / "Keys").string());
+    settings.lastBrowserPathFiles[3] = "/Samples/Keys";
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPicture("files-view-menu-slot-locked"));
+}
+
+TEST_F(InstrumentNavigatorTest, CollapsingABranchHoldingTheQuickJumpFolderEmptiesTheSlotUnlessLocked)
+{
+    BAppSettings& settings = BAppSettings::Get();
+    settings.idxLastBrowserPathFiles = 0;
+    settings.lockStateLastBrowserPathFiles = 0;
+    fs::create_directories(sounds / "Keys" / "Soft");
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    auto* view = dynamic_cast<BrowserViewFiles*>(files);
+    ASSERT_NE(view, nullptr);
+    const BPath soft = BPath::FromFileSystemPath(sounds / "Keys" / "Soft", true);
+    const BPath keys = BPath::FromFileSystemPath(sounds / "Keys", true);
+    const auto slotFolder = [&] { return BPath::FromFileSystemPath(settings.lastBrowserPathFiles[0], true); };
+
+    // Keys open down to Soft; the node of Keys without selecting it again.
+    const auto openKeys = [&] {
+        OV::VUX::TreeNode* node = files->FindTreeNode(soft);
+        return node != nullptr ? node->parent : nullptr;
+    };
+    // Collapsing the slot's folder itself leaves the slot: it is still in sight.
+    OV::VUX::TreeNode* keysNode = openKeys();
+    ASSERT_NE(keysNode, nullptr);
+    view->RememberQuickjumpPath(keys);
+    view->GetTree()->collapseNode(keysNode);
+    EXPECT_EQ(slotFolder(), keys);
+
+    // Collapsing a folder above it empties the slot.
+    keysNode = openKeys();
+    view->RememberQuickjumpPath(soft);
+    ASSERT_EQ(keysNode->expanded, 1);
+    view->GetTree()->collapseNode(keysNode);
+    EXPECT_TRUE(settings.lastBrowserPathFiles[0].empty());
+
+    // Locked, the slot keeps its folder.
+    keysNode = openKeys();
+    view->RememberQuickjumpPath(soft);
+    settings.lockStateLastBrowserPathFiles = 1;
+    view->GetTree()->collapseNode(keysNode);
+    EXPECT_EQ(slotFolder(), soft);
+    settings.lockStateLastBrowserPathFiles = 0;
+}
+
 TEST_F(InstrumentNavigatorTest, ElevenCloseAutomaticRefreshesSwitchTheOptionOff)
 {
     BAppSettings::Get().autoRefreshBrowserX = true;
     ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     auto* view = dynamic_cast<BrowserViewFiles*>(files);
     ASSERT_NE(view, nullptr);
-    fs::create_directories(sounds / "Busy");
-    // Every fourth event looks; the home folder's node changes before each look.
+    ShowOnlyTheTestFolders();
+    // The first tick starts watching the folders shown.
+    view->CheckAutoRefresh();
     int32_t refreshes = 0;
     for (int32_t look = 0; look < 20 && BAppSettings::Get().autoRefreshBrowserX; ++look) {
-        Touch(sounds / "Busy" / ("f" + std::to_string(look)));
-        fs::last_write_time(sounds, fs::file_time_type::clock::now() + std::chrono::hours(1));
+        Touch(sounds / ("f" + std::to_string(look)));
         for (int32_t event = 0; event < 4; ++event) view->CheckAutoRefresh();
+        // The refresh reads the tree's first level on the worker: done before the next change.
+        view->WaitForRoot();
         ++refreshes;
     }
     EXPECT_FALSE(BAppSettings::Get().autoRefreshBrowserX);
     EXPECT_EQ(refreshes, 11);
     ASSERT_NE(files->FindTreeNode(BPath::FromFileSystemPath(sounds, true)), nullptr) << "the tree is there after each refresh";
+}
+
+TEST_F(InstrumentNavigatorTest, AFileMadeInAShownFolderIsListedAtTheNextTickAndQuietSpellsLetTheBurstDecay)
+{
+    BAppSettings::Get().autoRefreshBrowserX = true;
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    auto* view = dynamic_cast<BrowserViewFiles*>(files);
+    ASSERT_NE(view, nullptr);
+    fs::create_directories(sounds / "Closed" / "Inner");
+    view->FullRefresh();
+    view->WaitForRoot();
+    const BPath closed = BPath::FromFileSystemPath(sounds / "Closed", true);
+    ASSERT_NE(files->FindTreeNode(closed), nullptr);
+    ShowOnlyTheTestFolders();
+    files->RefreshList();
+    view->CheckAutoRefresh();
+    const std::vector<std::string> shown = view->ShownFolders();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), sounds.string()), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), (sounds / "Closed").string()), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), (sounds / "Closed" / "Inner").string()), shown.end())
+        << "below a closed folder nothing is watched";
+
+    // Written below a closed folder: no refresh.
+    Touch(sounds / "Closed" / "Inner" / "deep.wav");
+    view->CheckAutoRefresh();
+    EXPECT_EQ(view->GetAutoRefreshBurst(), 0);
+    // Made in the folder listed: in the list at the next tick.
+    sample_signals::WriteWav(sounds / "Closed" / "fresh.wav", sample_signals::MakeSignal(441), 44100);
+    EXPECT_EQ(RowOf("fresh.wav"), -1);
+    view->CheckAutoRefresh();
+    view->WaitForRoot();
+    EXPECT_EQ(view->GetAutoRefreshBurst(), 1);
+    EXPECT_GE(RowOf("fresh.wav"), 0) << "the refresh lists the folder again";
+
+    // Ten close refreshes, then a long quiet spell: the count falls back and
+    // later changes do not switch the option off.
+    const auto closeChange = [&](int32_t index) {
+        Touch(sounds / ("c" + std::to_string(index)));
+        view->CheckAutoRefresh();
+        view->WaitForRoot();
+    };
+    for (int32_t i = 0; i < 9; ++i) closeChange(i);
+    EXPECT_EQ(view->GetAutoRefreshBurst(), 10);
+    for (int64_t tick = 0; tick < 10 * BrowserViewFiles::kAutoRefreshCloseTicks; ++tick) view->CheckAutoRefresh();
+    for (int32_t i = 0; i < 5; ++i) closeChange(100 + i);
+    EXPECT_TRUE(BAppSettings::Get().autoRefreshBrowserX);
+    EXPECT_EQ(view->GetAutoRefreshBurst(), 5);
+
+    // Switched off, nothing is watched and nothing refreshes.
+    BAppSettings::Get().autoRefreshBrowserX = false;
+    closeChange(200);
+    EXPECT_EQ(view->GetAutoRefreshBurst(), 5);
 }
 
 } // namespace
