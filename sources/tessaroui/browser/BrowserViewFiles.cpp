@@ -560,6 +560,8 @@ void BrowserViewFileBase::FullRefresh()
         if (fileList->isRowSelected(row))
             if (const FileRowData* data = GetRowData(row)) selectedRows.insert(data->path);
     const OV::GP::Point treeScroll = fileTree->getScrollOffset();
+    // The list is read anew: a refresh, automatic or not, leaves it where it was scrolled.
+    const OV::GP::Point listScroll = fileList != nullptr ? fileList->getScrollOffset() : OV::GP::Point{};
     {
         const FilesViewNodeBatch batch(fileTree);
         nodeData.clear();
@@ -588,6 +590,7 @@ void BrowserViewFileBase::FullRefresh()
                 if (selectedRows.count(data->path) != 0) fileList->selectRow(row, true, false);
     }
     fileTree->setScrollPosition(treeScroll, false);
+    if (fileList != nullptr) fileList->setScrollPosition(listScroll, false);
     fileTree->invalidate(OV::VUX::Control::kAllDirty);
 }
 

@@ -907,16 +907,22 @@ TEST_F(BrowserFrameTest, TheDragPayloadHoldsCopiesOfTheSelectedRowsWithTheirKind
     EXPECT_EQ(payload->items.size(), 1u);
 }
 
-TEST_F(BrowserFrameTest, AFullRefreshKeepsExpansionAndSelectionWherePathsRemain)
+TEST_F(BrowserFrameTest, AFullRefreshKeepsExpansionSelectionAndTheListsScrollWherePathsRemain)
 {
     fs::create_directories(sounds / "Kits" / "Acoustic");
     Touch(sounds / "Kits" / "Acoustic" / "Kick.qzi");
+    // More rows than the list shows, so that it can be scrolled.
+    for (int i = 0; i < 60; ++i) Touch(sounds / "Kits" / "Acoustic" / ("tom" + std::to_string(100 + i) + ".wav"));
     OpenFiles();
     OV::VUX::TreeNode* acoustic = files->FindTreeNode(BPath::FromFileSystemPath(sounds / "Kits" / "Acoustic", true));
     ASSERT_NE(acoustic, nullptr);
     files->RefreshList();
     list->selectRow(RowOf("Kick.qzi"), true, false);
+    list->setScrollPosition({0, -5 * list->getVerticalLineStep()}, true);
+    const OV::GP::Point scrolled = list->getScrollOffset();
+    ASSERT_NE(scrolled.y, 0);
     files->FullRefresh();
+    EXPECT_EQ(list->getScrollOffset().y, scrolled.y);
     FileTree* tree = files->GetTree();
     OV::VUX::TreeNode* selected = tree->getFirstSelected();
     ASSERT_NE(selected, nullptr);
