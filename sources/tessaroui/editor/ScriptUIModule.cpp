@@ -122,7 +122,8 @@ constexpr int32_t kHideCursor = 0x20;
 constexpr int32_t kXYMouseMode = 89;
 constexpr int32_t kXYMouseBehaviourX = 90;
 constexpr int32_t kXYMouseBehaviourY = 91;
-constexpr int32_t kXYCursorPicture = 94;
+// The control parameter that names a cursor's picture (not a picture id).
+constexpr int32_t kXYCursorPictureParameter = 94;
 // Below one thousandth the pad follows the pointer one to one.
 constexpr double XYSensitivity(int32_t thousandths)
 {
@@ -1222,7 +1223,7 @@ void ScriptUIModule::refreshXYPad(const Widget& w)
         if (value % 2 != 0)
             continue;
         pad->SetCursorVisible(value, (readInt(w.kind, w.index, kHideFlags, value) & kHideCursor) == 0);
-        pad->SetCursorPicture(FindScriptPicture(readText(w.kind, w.index, kXYCursorPicture, value)), value);
+        pad->SetCursorPicture(FindScriptPicture(readText(w.kind, w.index, kXYCursorPictureParameter, value)), value);
     }
     int32_t field = -1;
     namedPicture(w, field);
