@@ -80,11 +80,6 @@ constexpr FilterPanelRow kFilterPanelRows[] = {
     {88, 88, "FilterEQ3Module", 18, nullptr, nullptr},
 };
 
-bool isStateVariableFilter(int32_t t)
-{
-    return t == 36 || t == 37 || (t >= 40 && t <= 42) || (t >= 45 && t <= 48) || (t >= 51 && t <= 54);
-}
-
 char hostLetter(EffectPanelHost host)
 {
     switch (host) {
@@ -105,6 +100,11 @@ bool takesChainSuffix(int32_t type)
 }
 
 } // namespace
+
+bool IsStateVariableFilter(int32_t t)
+{
+    return t == 36 || t == 37 || (t >= 40 && t <= 42) || (t >= 45 && t <= 48) || (t >= 51 && t <= 54);
+}
 
 int32_t SendLevelsFormId(int32_t sendEffectCount)
 {
@@ -139,7 +139,7 @@ bool LookUpEffectPanel(int32_t effectType, EffectPanelHost host, int32_t sendEff
     if (effectType == kFilterType) {
         static constexpr FilterPanelRow kStateVariable{36, 54, "FilterSVModule", 196, "State-Variable", "State-Var"};
         if (host == EffectPanelHost::Send) return false;
-        const FilterPanelRow* row = isStateVariableFilter(filterType) ? &kStateVariable : nullptr;
+        const FilterPanelRow* row = IsStateVariableFilter(filterType) ? &kStateVariable : nullptr;
         for (const FilterPanelRow& r : kFilterPanelRows)
             if (row == nullptr && filterType >= r.first && filterType <= r.last) row = &r;
         if (row == nullptr) return false;

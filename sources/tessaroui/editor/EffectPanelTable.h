@@ -31,6 +31,9 @@ bool LookUpEffectPanel(int32_t effectType, EffectPanelHost host, int32_t sendEff
 // Panel kind key of an effect slot: compared by the factories on every rebuild.
 int32_t EffectPanelKindKey(int32_t effectType, int32_t filterType);
 
+// The state-variable family's filter types, whose range has gaps.
+bool IsStateVariableFilter(int32_t filterType);
+
 // The send-levels panel's form for so many send effects.
 int32_t SendLevelsFormId(int32_t sendEffectCount);
 

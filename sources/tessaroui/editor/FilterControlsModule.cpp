@@ -1,6 +1,7 @@
 #include "tessaroui/editor/FilterControlsModule.h"
 
 #include "engine/parblocks/BParFX.h"
+#include "tessaroui/editor/EffectPanelTable.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/GraphDisplay.h"
 #include "vux/core/src/ControlFactory.h"
@@ -18,8 +19,10 @@ struct FilterKnob {
 struct FilterFamilyLayout {
     const char* stem;
     int32_t effectType;
-    // The subtypes the family's controls edit (type 8 only).
+    // The subtypes the family's controls edit (type 8 only): the range,
+    // narrowed by the test where the family's range has gaps.
     int32_t firstSubtype, lastSubtype;
+    bool (*inFamily)(int32_t subtype) = nullptr;
     FilterKnob knobs[13] = {};
     int32_t switches[2] = {};
     int32_t frameLabels[2] = {};
@@ -38,6 +41,12 @@ constexpr FilterFamilyLayout kFilterFamilyLayouts[] = {
     {.stem = "FilterModule", .effectType = BParFX::kFilter, .firstSubtype = 2, .lastSubtype = 17,
      .knobs = {{2, "p"}, {3, "q"}}, .frameLabels = {12, 21}, .resonanceKnob = 3, .resonanceFromSubtype = 5,
      .positionCutoffFirst = 13, .positionCutoffLast = 15},
+    {.stem = "FilterLadderModule", .effectType = BParFX::kFilter, .firstSubtype = 22, .lastSubtype = 33,
+     .knobs = {{2, "p"}, {5, "q"}, {3, "o"}}, .switches = {23}, .frameLabels = {12, 21}},
+    // SV LP1 and SV HP1 (36, 37) have no Reso.
+    {.stem = "FilterSVModule", .effectType = BParFX::kFilter, .firstSubtype = 36, .lastSubtype = 54,
+     .inFamily = &IsStateVariableFilter, .knobs = {{2, "p"}, {5, "q"}}, .frameLabels = {12, 21}, .resonanceKnob = 5,
+     .resonanceFromSubtype = 38},
     {.stem = "FilterDJModule", .effectType = BParFX::kFilter, .firstSubtype = 70, .lastSubtype = 78,
      .knobs = {{2, "p"}, {5, "q"}}, .frameLabels = {12, 21}},
     {.stem = "FilterSimpleLPHPModule", .effectType = BParFX::kFilter, .firstSubtype = 82, .lastSubtype = 82,
@@ -101,7 +110,8 @@ bool FilterControlsModule::ShowsSlot(const BParFX& slot) const
     if (slot.effectType != layout_.effectType) return false;
     if (slot.effectType != BParFX::kFilter) return true;
     const int32_t subtype = slot.filter.filterType;
-    return subtype >= layout_.firstSubtype && subtype <= layout_.lastSubtype;
+    return subtype >= layout_.firstSubtype && subtype <= layout_.lastSubtype &&
+           (layout_.inFamily == nullptr || layout_.inFamily(subtype));
 }
 
 void FilterControlsModule::initialize()

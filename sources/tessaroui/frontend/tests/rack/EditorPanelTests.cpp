@@ -871,8 +871,10 @@ TEST_F(EditorPanelTest, AFilterFromTheSlotMenuPlaysAndGetsItsOwnPanel)
         EXPECT_EQ(choice.setsSubtitle, row.setsSubtitle) << row.filterType;
     }
     EXPECT_NE(EffectPanelKindKey(8, 6), EffectPanelKindKey(8, 7)) << "LP2Pole to HP2Pole replaces the panel";
+    EffectPanelChoice chosen;
+    EXPECT_TRUE(ChooseEffectPanel(8, EffectPanelHost::Group, 0, chosen, 36)) << "the state-variable panel";
     EffectPanelChoice unregistered;
-    EXPECT_FALSE(ChooseEffectPanel(8, EffectPanelHost::Group, 0, unregistered, 36)) << "no class, no panel";
+    EXPECT_FALSE(ChooseEffectPanel(5, EffectPanelHost::Group, 0, unregistered)) << "no class, no panel";
 
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     IFXChainModule* chain = ChainPanel();

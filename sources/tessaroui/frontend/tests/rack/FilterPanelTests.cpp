@@ -6,6 +6,7 @@
 
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
+#include "engine/parameters/EffectTypeMenuLists.h"
 #include "engine/parameters/ModuleTypeNames.h"
 #include "formats/files/BPathElement.h"
 #include "formats/files/UserFolders.h"
@@ -13,8 +14,10 @@
 #include "tessaroui/panels/PresetFolders.h"
 #include "tessaroui/widgets/GraphDisplay.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "testing/SineMeasure.h"
 #include "vux/core/src/menus/MenuEntry.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace editor_panel_test {
@@ -52,6 +55,17 @@ protected:
         Mouse(at, UIA::kButtonUp);
         Tick();
         return Shown();
+    }
+    // Chooses the subtype from the type menu by its place in the subtype lists.
+    FilterControlsModule* ChooseSubtype(FilterControlsModule& panel, int32_t subtype)
+    {
+        for (int32_t c = 0; c < FilterBaseModule::kCategoryCount; ++c) {
+            const std::vector<int32_t>& list = GetFilterTypeMenuList(c);
+            const auto at = std::find(list.begin(), list.end(), subtype);
+            if (at != list.end()) return Choose(panel, c, int32_t(at - list.begin()));
+        }
+        ADD_FAILURE() << "no menu entry for " << subtype;
+        return nullptr;
     }
     GraphDisplay* Curve(VUX::Form& panel)
     {
@@ -127,12 +141,10 @@ TEST_F(FilterPanelTest, TheTypeMenuSwitchesTheSubtypeAndTheRackShowsTheNewFamily
     panel = Choose(*panel, 0, 3);
     ASSERT_EQ(Group().insertEffects[0]->effectType, 8);
     EXPECT_EQ(Group().insertEffects[0]->filter.filterType, 22) << "Ladder LP1";
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getResourceId(), 193) << "the ladder panel";
     const double ladder = RmsDb(PlayNote(100));
 
-    // The ladder family has no panel of its own here: the equaliser is
-    // chosen from the legacy panel shown for a legacy subtype again.
-    panel = PutFilter(6);
-    ASSERT_NE(panel, nullptr);
     panel = Choose(*panel, 6, 0);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(Group().insertEffects[0]->effectType, FilterBaseModule::kEqualiserEffectType);
@@ -199,21 +211,25 @@ TEST_F(FilterPanelTest, TheCurveFollowsTheFiltersResponse)
 }
 
 // The family rules by subtype: Reso of the legacy filters from subtype 5
-// up; the vowels' and phaser's Cutoff a position ("q").
+// up, of the state-variable ones but SV LP1 and SV HP1; the vowels' and
+// phaser's Cutoff a position ("q").
 TEST_F(FilterPanelTest, TheLegacyPanelShowsResoAndUnitsBySubtype)
 {
     const struct {
-        int32_t subtype;
+        int32_t subtype, form, resoKnob;
         bool reso;
         const char* cutoffUnit;
-    } rows[] = {{2, false, "p"}, {3, false, "p"}, {4, false, "p"}, {6, true, "p"},
-                {13, true, "q"}, {14, true, "q"}, {15, true, "q"}, {17, true, "p"}};
+    } rows[] = {{2, 15, 3, false, "p"},  {3, 15, 3, false, "p"},  {4, 15, 3, false, "p"},  {6, 15, 3, true, "p"},
+                {13, 15, 3, true, "q"},  {14, 15, 3, true, "q"},  {15, 15, 3, true, "q"},  {17, 15, 3, true, "p"},
+                {36, 196, 5, false, "p"}, {37, 196, 5, false, "p"}, {40, 196, 5, true, "p"}, {42, 196, 5, true, "p"},
+                {48, 196, 5, true, "p"},  {54, 196, 5, true, "p"},  {22, 193, 5, true, "p"}, {33, 193, 5, true, "p"}};
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     for (const auto& row : rows) {
         FilterControlsModule* panel = PutFilter(row.subtype);
         ASSERT_NE(panel, nullptr) << row.subtype;
-        EXPECT_EQ(panel->findControl(3)->isVisible(), row.reso) << row.subtype;
-        EXPECT_EQ(panel->findControl(3)->isEnabled(), row.reso) << row.subtype;
+        EXPECT_EQ(panel->getResourceId(), row.form) << row.subtype;
+        EXPECT_EQ(panel->findControl(row.resoKnob)->isVisible(), row.reso) << row.subtype;
+        EXPECT_EQ(panel->findControl(row.resoKnob)->isEnabled(), row.reso) << row.subtype;
         EXPECT_EQ(Knob(*panel, 2).unitText, row.cutoffUnit) << row.subtype;
     }
 }
@@ -230,6 +246,8 @@ TEST_F(FilterPanelTest, EachFamilysPanelBindsItsKnobs)
         int32_t height;
     };
     const Row rows[] = {
+        {22, 193, {{2, 25, "p"}, {5, 26, "q"}, {3, 27, "o"}}, "filter-ladder-panel", 420},
+        {40, 196, {{2, 25, "p"}, {5, 26, "q"}}, "filter-sv-panel", 420},
         {70, 199, {{2, 25, "p"}, {5, 26, "q"}}, "filter-dj-panel", 420},
         {82, 31, {{2, 61, "p"}, {5, 62, "p"}}, "filter-simplelphp-panel", 420},
         {62, 197, {{2, 25, "p"}, {5, 26, "q"}, {3, 27, "o"}}, "filter-daft-panel", 420},
@@ -267,6 +285,68 @@ TEST_F(FilterPanelTest, EachFamilysPanelBindsItsKnobs)
         rack->UpdateLayout();
         ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, row.height));
     }
+}
+
+// Into the ladder and state-variable families by the type menu: "Ladder
+// LP1" writes 22 and shows the ladder panel with its High Quality switch on
+// parameter 560; "SV LP1" shows the state-variable panel without Reso,
+// "SV HP2" with it. With the Cutoff turned down, the tone is rendered
+// through "Ladder LP4" and then "SV HP4": the low pass takes it away, the
+// high pass lets it through.
+TEST_F(FilterPanelTest, TheTypeMenuSwitchesIntoTheLadderAndStateVariablePanels)
+{
+    // The tone's first three harmonics, in dB.
+    auto spectrum = [this] {
+        const std::vector<float> signal = PlayNote(100);
+        std::vector<double> levels;
+        for (int32_t k = 1; k <= 3; ++k)
+            levels.push_back(testing_support::ToneLevelDb(signal, uint32_t(kRate), 0, signal.size(), kToneHz * k));
+        return levels;
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    const std::vector<double> dry = spectrum();
+    FilterControlsModule* panel = PutFilter(2);
+    ASSERT_NE(panel, nullptr);
+    const struct {
+        int32_t subtype, form;
+        bool reso;
+        const char* golden;
+    } steps[] = {{22, 193, true, "filter-ladder-chosen"}, {36, 196, false, "filter-sv-lp1-chosen"},
+                 {42, 196, true, nullptr}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.subtype);
+        panel = ChooseSubtype(*panel, step.subtype);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(Group().insertEffects[0]->filter.filterType, step.subtype);
+        EXPECT_EQ(panel->ReadParameter(558, kValueNormalized).GetInt(), step.subtype);
+        EXPECT_EQ(panel->getResourceId(), step.form);
+        EXPECT_EQ(Title(*panel), GetModuleSubtypeName(FilterBaseModule::TypeCode(step.subtype), true));
+        EXPECT_EQ(panel->findControl(5)->isVisible(), step.reso);
+        EXPECT_EQ(panel->findControl(5)->isEnabled(), step.reso);
+        if (step.golden != nullptr) {
+            rack->UpdateLayout();
+            ASSERT_NO_FATAL_FAILURE(ExpectEditView(step.golden, 420));
+        }
+        if (step.form == 193) {
+            EXPECT_EQ(panel->ReadParameter(560, kValueNormalized).GetInt(), 0);
+            ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, 23));
+            EXPECT_EQ(panel->ReadParameter(560, kValueNormalized).GetInt(), 1) << "High Quality";
+            EXPECT_TRUE(Group().insertEffects[0]->filter.option560);
+        }
+    }
+
+    panel = ChooseSubtype(*panel, 25);
+    ASSERT_NE(panel, nullptr);
+    const float cutoff = panel->ReadParameter(25, kValueNormalized).GetFloat();
+    DragKnob(Knob(*panel, 2), -40);
+    ASSERT_LT(panel->ReadParameter(25, kValueNormalized).GetFloat(), cutoff);
+    const std::vector<double> ladder = spectrum();
+    panel = ChooseSubtype(*panel, 47);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getResourceId(), 196);
+    const std::vector<double> highPass = spectrum();
+    EXPECT_LT(ladder[0], dry[0] - 20.0) << "Ladder LP4 below its cutoff";
+    EXPECT_GT(highPass[0], dry[0] - 3.0) << "SV HP4 above its cutoff";
 }
 
 // A filter in the instrument's insert chain: its panel has no Mod switch,
