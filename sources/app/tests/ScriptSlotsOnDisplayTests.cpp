@@ -1,7 +1,8 @@
 // An instrument's script slots in the running program on a test X server:
 // the edit view shows the slot tabs over the scripted panel, a tab chooses
 // another slot, the panel's Edit switch opens the script editor under it
-// and its Apply button compiles what the editor holds.
+// and its Apply button compiles what the editor holds; the multi strip's
+// script switch shows the multi's script slots in the same way.
 
 #include "app/tests/RackOnDisplayTest.h"
 
@@ -53,6 +54,32 @@ TEST_F(ScriptSlotsOnDisplay, TheTabsChooseTheSlotAndEditOpensTheEditorWhoseApply
     ClickAt(kApplyX, kApplyY);
     MoveTo(kApplyX, kApplyY + 100);
     ExpectGolden("script-slots-applied");
+
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+}
+
+// Rack coordinates of the multi strip's script switch and, once it shows
+// the multi's script slots, their third tab, Edit switch and Apply button.
+constexpr int kMultiScriptSwitchX = 591;
+constexpr int kMultiScriptSwitchY = 16;
+constexpr int kMultiThirdTabX = 329;
+constexpr int kMultiTabY = 48;
+constexpr int kMultiEditX = 39;
+constexpr int kMultiEditY = 71;
+constexpr int kMultiApplyX = 601;
+constexpr int kMultiApplyY = 322;
+
+TEST_F(ScriptSlotsOnDisplay, TheMultiStripsScriptSwitchShowsTheMultisSlotsWithTheirEditor)
+{
+    ClickAt(kMultiScriptSwitchX, kMultiScriptSwitchY);
+    ExpectGolden("multi-script-slots-shown");
+    ClickAt(kMultiThirdTabX, kMultiTabY);
+    ClickAt(kMultiEditX, kMultiEditY);
+    ExpectGolden("multi-script-slots-editor");
+    // An empty slot's text applied: the status line reports no errors.
+    ClickAt(kMultiApplyX, kMultiApplyY);
+    MoveTo(kMultiApplyX, kMultiApplyY + 100);
+    ExpectGolden("multi-script-slots-applied");
 
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
