@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
 
 namespace script_slots_on_display_tests {
@@ -82,6 +83,33 @@ TEST_F(ScriptSlotsOnDisplay, TheMultiStripsScriptSwitchShowsTheMultisSlotsWithTh
     ExpectGolden("multi-script-slots-applied");
 
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+}
+
+// A multi script typed into the editor and applied: "z" (key 48, the tone
+// an octave down) is heard at the tone's own pitch, one octave up.
+TEST_F(ScriptSlotsOnDisplay, AMultiScriptAppliedInItsEditorTransposesWhatIsPlayed)
+{
+    if (!app_test::HaveSox()) return SkipWithoutSox();
+    ClickAt(kMultiScriptSwitchX, kMultiScriptSwitchY);
+    ClickAt(kMultiEditX, kMultiEditY);
+    ClickAt(kMultiApplyX / 2, kMultiEditY + 60);
+    for (const char* line : {"on midi_in", "if ($MIDI_COMMAND = 144 or $MIDI_COMMAND = 128)",
+                             "set_midi($MIDI_CHANNEL, $MIDI_COMMAND, $MIDI_BYTE_1 + 12, $MIDI_BYTE_2)", "ignore_midi",
+                             "end if", "end on"}) {
+        Xdo({"type", "--delay", "10", line});
+        Xdo({"key", "Return"});
+    }
+    ClickAt(kMultiApplyX, kMultiApplyY);
+    ExpectGolden("multi-script-typed");
+    // The rack's empty area below takes the keyboard from the editor.
+    ClickAt(kMultiApplyX / 2, kMultiApplyY + 100);
+
+    const std::optional<app_test::Recording> recording = RecordZHeld(48000);
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    const size_t begin = sounds.front().first;
+    EXPECT_NEAR(app_test::MeasureSine(*recording, begin + 480, begin + 9600).frequency, 480.0, 1.5) << run_->err();
 }
 
 } // namespace script_slots_on_display_tests
