@@ -490,7 +490,9 @@ int32_t BEngine::GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, boo
 
 int32_t BEngine::GetShownScriptSlot(int32_t programIndex)
 {
-    if (programIndex < 0 || BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
+    if (programIndex < 0)
+        return rack_ != nullptr ? rack_->shownMultiScriptSlot : 0;
+    if (BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
         return 0;
     BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     const BProgram* program = GetProgram(programIndex);

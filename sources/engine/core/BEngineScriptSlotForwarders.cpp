@@ -12,8 +12,16 @@
 
 bool BEngine::SetShownScriptSlot(int32_t programIndex, int32_t scriptSlot)
 {
-    if (programIndex < 0 || BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots ||
-        !BParScriptSlots::IsStoredSlot(scriptSlot))
+    if (!BParScriptSlots::IsStoredSlot(scriptSlot))
+        return false;
+    // The multi's shown slot is the panels' alone: the audio thread never reads it.
+    if (programIndex < 0) {
+        if (rack_ == nullptr)
+            return false;
+        rack_->shownMultiScriptSlot = scriptSlot;
+        return true;
+    }
+    if (BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
         return false;
     // GetShownScriptSlot reads it under the slot's guard too.
     BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));

@@ -72,7 +72,8 @@ public:
     virtual void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) = 0;
     // Rows (-1 none set) or pixels (0 none) the script asked for.
     virtual int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) = 0;
-    // The script slot (0..4) whose panel the instrument's editor shows.
+    // The script slot (0..4) whose panel the instrument's editor, or for -1
+    // the multi's script slot panel, shows.
     virtual int32_t GetShownScriptSlot(int32_t programIndex) = 0;
     // The script slot panel's and editor's writes to a slot 0..4, under the
     // slot's guard; false for a slot or an instrument that is not there. A

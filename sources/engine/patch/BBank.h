@@ -157,6 +157,8 @@ public:
 
     uint8_t loadPurged = 0;
     uint8_t showMultiScript = 0;
+    // The multi script slot (0..4) its panel shows; not stored. UI thread.
+    int32_t shownMultiScriptSlot = 0;
     // Columns of slotFlags.
     static constexpr int32_t kSlotMute = 0;
     static constexpr int32_t kSlotSolo = 1;

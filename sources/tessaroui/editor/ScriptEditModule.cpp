@@ -2,11 +2,10 @@
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParScript.h"
-#include "engine/patch/BBank.h"
-#include "engine/patch/BProgram.h"
 #include "formats/files/UserFolders.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/dialogs/PasswordDialog.h"
+#include "tessaroui/editor/ScriptSlotLookup.h"
 #include "tessaroui/panels/DynamicPictureRegistry.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
@@ -60,11 +59,7 @@ std::string ScriptEditModule::GetSourceLabel() const
 
 BParScript* ScriptEditModule::shownSlot() const
 {
-    BEngineOperations* engine = GetEngine();
-    if (engine == nullptr) return nullptr;
-    if (programIndex_ < 0) return engine->GetRack() != nullptr ? engine->GetRack()->GetScriptSlots().GetStored(scriptSlot_) : nullptr;
-    BProgram* program = engine->GetProgram(programIndex_);
-    return program != nullptr ? program->GetScriptSlots().GetStored(scriptSlot_) : nullptr;
+    return FindShownScriptSlot(GetEngine(), programIndex_, scriptSlot_);
 }
 
 std::string ScriptEditModule::WithLineFeed(std::string text)

@@ -2,8 +2,8 @@
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParScript.h"
-#include "engine/patch/BProgram.h"
 #include "tessaroui/editor/ScriptEditModule.h"
+#include "tessaroui/editor/ScriptSlotLookup.h"
 #include "tessaroui/editor/ScriptSubFormCtrls.h"
 #include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/editor/ScriptUIModuleSFC.h"
@@ -45,6 +45,19 @@ OV::VUX::SwitchControl* ScriptModule::GetTab(int32_t scriptSlot) const
     return BParScriptSlots::IsStoredSlot(scriptSlot) ? tabs_[static_cast<size_t>(scriptSlot)] : nullptr;
 }
 
+bool ScriptModule::ShowsMultiScripts() const
+{
+    const ScriptUIModule* scripted = GetScriptedPanel();
+    return scripted != nullptr && scripted->ShowsMultiScripts();
+}
+
+bool ScriptModule::showsScripts() const
+{
+    const BEngineOperations* engine = GetEngine();
+    if (engine == nullptr) return false;
+    return ShowsMultiScripts() || (programIndex_ >= 0 && engine->GetProgram(programIndex_) != nullptr);
+}
+
 std::string ScriptModule::TabText(const BParScript& slot)
 {
     if (slot.textA.GetLength() > 0) return slot.textA.c_str();
@@ -58,7 +71,7 @@ bool ScriptModule::onControlEvent(int32_t controlId, int32_t code, void*)
     for (size_t slot = 0; slot < kTabIds.size(); ++slot) {
         if (kTabIds[slot] != controlId) continue;
         BEngineOperations* engine = GetEngine();
-        if (engine == nullptr || !engine->SetShownScriptSlot(programIndex_, static_cast<int32_t>(slot))) return true;
+        if (!showsScripts() || !engine->SetShownScriptSlot(programIndex_, static_cast<int32_t>(slot))) return true;
         if (ScriptEditModule* editor = GetEditor()) editor->SetActive(true);
         const ModuleNotification entry{programIndex_, 0};
         NotifyFormManager(&entry, true);
@@ -69,15 +82,14 @@ bool ScriptModule::onControlEvent(int32_t controlId, int32_t code, void*)
 
 void ScriptModule::RefreshFromEngine()
 {
+    if (!showsScripts() || !CanRefreshNow()) return;
     BEngineOperations* engine = GetEngine();
-    BProgram* program = engine != nullptr && programIndex_ >= 0 ? engine->GetProgram(programIndex_) : nullptr;
-    if (program == nullptr || !CanRefreshNow()) return;
     shownSlot_ = engine->GetShownScriptSlot(programIndex_);
     for (int32_t slot = 0; slot < BParScriptSlots::kStoredCount; ++slot) {
         OV::VUX::SwitchControl* tab = GetTab(slot);
         if (tab == nullptr) continue;
         tab->setState(slot == shownSlot_ ? 1 : 0);
-        tab->setText(TabText(*program->GetScriptSlot(slot)));
+        tab->setText(TabText(*FindShownScriptSlot(engine, programIndex_, slot)));
     }
     int32_t bottom = 0;
     ScriptUIModule* scripted = GetScriptedPanel();
@@ -90,7 +102,7 @@ void ScriptModule::RefreshFromEngine()
         scriptedHost_->setEnabled(true);
         bottom = area.top + scripted->GetPanelHeight();
     }
-    const BParScript& shown = *program->GetScriptSlot(shownSlot_);
+    const BParScript& shown = *FindShownScriptSlot(engine, programIndex_, shownSlot_);
     // A locked source stays out of sight until its password was given.
     const bool editorOpen = shown.IsEditorOpen() && (!shown.IsLocked() || shown.unlocked);
     if (editorHost_ != nullptr) {

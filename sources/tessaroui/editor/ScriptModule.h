@@ -1,8 +1,9 @@
 #pragma once
-// The script slot panel of an instrument: five tabs, one per script slot,
-// the scripted panel of the chosen slot at the height its script asks for
-// and, while that slot's editor is open, the script editor below it. It
-// lays itself out at each refresh. UI thread only.
+// The script slot panel of an instrument, or of the multi (form 129, whose
+// scripted panel is the multi's): five tabs, one per script slot, the
+// scripted panel of the chosen slot at the height its script asks for and,
+// while that slot's editor is open, the script editor below it. It lays
+// itself out at each refresh. UI thread only.
 
 #include "tessaroui/panels/Module.h"
 
@@ -24,6 +25,7 @@ class ScriptModule : public Module {
 public:
     static constexpr const char* kTypeName = "ScriptModule";
     static constexpr int32_t kFormId = 45;
+    static constexpr int32_t kMultiFormId = 129;
     static constexpr int32_t kEditorHostId = 1;
     static constexpr int32_t kScriptedHostId = 2;
     // The tabs of script slots 0 to 4, left to right.
@@ -46,8 +48,11 @@ public:
     ScriptUIModule* GetScriptedPanel() const;
     ScriptEditModule* GetEditor() const;
     OV::VUX::SwitchControl* GetTab(int32_t scriptSlot) const;
+    bool ShowsMultiScripts() const;
 
 private:
+    // The shown slots' program: an instrument that is there, or the multi.
+    bool showsScripts() const;
     int32_t programIndex_ = -1;
     int32_t shownSlot_ = 0;
     int32_t height_ = 0;

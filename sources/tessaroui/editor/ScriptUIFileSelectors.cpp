@@ -28,7 +28,12 @@ constexpr int32_t kStandardColumn = 150;
 
 using namespace script_ui_file_selectors;
 
-ScriptUIModule::ScriptUIModule() : fileSelectors_(kFileSelectorEntries) {}
+ScriptUIModule::ScriptUIModule() : ScriptUIModule(false) {}
+
+ScriptUIModule::ScriptUIModule(bool multi)
+    : multi_(multi), gridOriginX_(multi ? kMultiGridOriginX : kGridOriginX), fileSelectors_(kFileSelectorEntries)
+{
+}
 
 ScriptUIModule::~ScriptUIModule() = default;
 

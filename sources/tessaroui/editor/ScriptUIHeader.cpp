@@ -5,9 +5,9 @@
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParScript.h"
-#include "engine/patch/BProgram.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/PasswordDialog.h"
+#include "tessaroui/editor/ScriptSlotLookup.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
@@ -16,12 +16,6 @@
 
 namespace {
 
-BParScript* scriptUISlot(BEngineOperations* engine, int32_t programIndex, int32_t scriptSlot)
-{
-    BProgram* program = engine != nullptr && programIndex >= 0 ? engine->GetProgram(programIndex) : nullptr;
-    return program != nullptr ? program->GetScriptSlots().GetStored(scriptSlot) : nullptr;
-}
-
 void scriptUISetSwitch(OV::VUX::Control* control, bool on)
 {
     if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(control)) button->setState(on ? 1 : 0);
@@ -29,9 +23,14 @@ void scriptUISetSwitch(OV::VUX::Control* control, bool on)
 
 } // namespace
 
+BParScript* ScriptUIModule::headerSlot() const
+{
+    return showsScripts() ? FindShownScriptSlot(GetEngine(), programIndex_, scriptSlot_) : nullptr;
+}
+
 void ScriptUIModule::refreshHeader()
 {
-    const BParScript* slot = scriptUISlot(GetEngine(), programIndex_, scriptSlot_);
+    const BParScript* slot = headerSlot();
     if (slot == nullptr) return;
     scriptUISetSwitch(findControl(kEditButtonId), slot->IsEditorOpen() && (!slot->IsLocked() || slot->unlocked));
     scriptUISetSwitch(findControl(kLockIndicatorId), slot->IsLocked());
@@ -40,7 +39,7 @@ void ScriptUIModule::refreshHeader()
 
 bool ScriptUIModule::RequestUnlock()
 {
-    BParScript* slot = scriptUISlot(GetEngine(), programIndex_, scriptSlot_);
+    BParScript* slot = headerSlot();
     if (slot == nullptr) return false;
     if (!slot->IsLocked() || slot->unlocked) return true;
     const std::optional<std::string> password = AskPassword(getResourceManager(), true);
@@ -56,7 +55,7 @@ bool ScriptUIModule::RequestUnlock()
 
 void ScriptUIModule::OnEditButton(bool on)
 {
-    BParScript* slot = scriptUISlot(GetEngine(), programIndex_, scriptSlot_);
+    BParScript* slot = headerSlot();
     if (slot == nullptr) return;
     if (on && !RequestUnlock()) {
         scriptUISetSwitch(findControl(kEditButtonId), false);
@@ -69,7 +68,8 @@ void ScriptUIModule::OnEditButton(bool on)
 
 void ScriptUIModule::OnBypassSwitch(bool on)
 {
-    if (BEngineOperations* engine = GetEngine()) engine->SetScriptBypass(programIndex_, scriptSlot_, on);
+    BEngineOperations* engine = GetEngine();
+    if (engine != nullptr && showsScripts()) engine->SetScriptBypass(programIndex_, scriptSlot_, on);
 }
 
 bool ScriptUIModule::onHeaderEvent(int32_t controlId)

@@ -228,7 +228,7 @@ void ScriptUIModule::initialize()
     for (int32_t id : {kEditButtonId, kBypassId})
         if (VUX::Control* control = findControl(id)) control->addListener(this);
     if (VUX::Control* lamp = findControl(kLockIndicatorId)) lamp->setEnabled(false);
-    if (programIndex_ >= 0)
+    if (showsScripts())
         RebuildScriptUI(true);
 }
 
@@ -262,7 +262,7 @@ bool ScriptUIModule::onEvent(int32_t event, void* record, intptr_t extra)
 void ScriptUIModule::selectHelpAt(const OV::UIA::MouseMoveRecord& move)
 {
     BEngineOperations* engine = GetEngine();
-    if (engine == nullptr || programIndex_ < 0) return;
+    if (engine == nullptr || !showsScripts()) return;
     for (const Widget& w : widgets_) {
         const OV::GP::Rect& rect = w.control->getRect();
         if (!w.control->isVisible() || move.x < rect.left || move.x >= rect.right || move.y < rect.top ||
@@ -276,7 +276,7 @@ void ScriptUIModule::selectHelpAt(const OV::UIA::MouseMoveRecord& move)
 void ScriptUIModule::RefreshFromEngine()
 {
     BEngineOperations* engine = GetEngine();
-    if (engine == nullptr || programIndex_ < 0 || !CanRefreshNow())
+    if (engine == nullptr || !showsScripts() || !CanRefreshNow())
         return;
     if (const uint32_t colour = PanelColour(); colour != backgroundColour_) {
         backgroundColour_ = colour;
@@ -814,7 +814,7 @@ void ScriptUIModule::placeWidgets()
             const Widget* w = byTag(cells.GetTag(column, row));
             if (w == nullptr)
                 continue;
-            placeWidget(*w, kGridOriginX + column * ScriptUIGrid::kColumnWidth,
+            placeWidget(*w, gridOriginX_ + column * ScriptUIGrid::kColumnWidth,
                         kGridOriginY + row * ScriptUIGrid::kRowHeight, true);
             const int32_t width = IsMultiCell(w->kind) ? readInt(w->kind, w->index, kGridWidth) : 1;
             const int32_t height = IsMultiCell(w->kind) ? readInt(w->kind, w->index, kGridHeight)

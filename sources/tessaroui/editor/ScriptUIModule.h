@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class BParScript;
+
 namespace OV::VUX {
 class Control;
 class LabelControl;
@@ -40,7 +42,9 @@ public:
     ScriptUIModule();
     ~ScriptUIModule() override;
     static constexpr int32_t kWidth = 633;
+    // The multi's panel has no instrument column: its grid starts at 66.
     static constexpr int32_t kGridOriginX = 72;
+    static constexpr int32_t kMultiGridOriginX = 66;
     static constexpr int32_t kGridOriginY = 6;
     static constexpr int32_t kPixelOriginX = 6;
     static constexpr int32_t kPixelOriginY = 4;
@@ -70,6 +74,8 @@ public:
 
     void SetScript(int32_t programIndex, int32_t scriptSlot);
     int32_t GetProgramIndex() const override { return programIndex_; }
+    // A panel of the multi's scripts, which program index -1 names.
+    bool ShowsMultiScripts() const { return multi_; }
     int32_t GetScriptSlot() const { return scriptSlot_; }
 
     void initialize() override;
@@ -126,7 +132,13 @@ public:
     // when nothing was written.
     std::filesystem::path DragMidiExportArea(int32_t area);
 
+protected:
+    // The multi's panel: program index -1 addresses the multi's scripts.
+    explicit ScriptUIModule(bool multi);
+
 private:
+    // Whether the panel addresses scripts: an instrument's or the multi's.
+    bool showsScripts() const { return programIndex_ >= 0 || multi_; }
     struct Widget {
         int32_t kind = 0;
         int32_t index = 0;
@@ -137,6 +149,8 @@ private:
     };
     // The header as the slot is: editor open, locked, bypassed.
     void refreshHeader();
+    // The slot the header works on; null while the panel addresses none.
+    BParScript* headerSlot() const;
     bool onHeaderEvent(int32_t controlId);
     void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
     // A press arms the drag-source labels under it; a later move inside one
@@ -212,6 +226,8 @@ private:
     void queueCallback(int32_t kind, int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0,
                        bool merge = false);
 
+    const bool multi_ = false;
+    const int32_t gridOriginX_ = kGridOriginX;
     int32_t programIndex_ = -1;
     int32_t scriptSlot_ = 0;
     int32_t rowCount_ = 1;

@@ -1,6 +1,6 @@
 #pragma once
-// The host of a scripted panel in the instrument editor: the panel is made
-// in code, at the size its script asks for.
+// The hosts of a scripted panel in the instrument editor and in the multi:
+// the panel is made in code, at the size its script asks for.
 
 #include "vux/core/src/containers/SubFormControl.h"
 
@@ -13,6 +13,13 @@ public:
     OV::VUX::Form* createForm() override;
     ScriptUIModule* GetModule() const { return module_; }
 
-private:
+protected:
     ScriptUIModule* module_ = nullptr;
+};
+
+class MultiScriptUISubFormCtrl : public ScriptUIModuleSFC {
+public:
+    static constexpr const char* kTypeName = "MultiScriptUISubFormCtrl";
+
+    OV::VUX::Form* createForm() override;
 };

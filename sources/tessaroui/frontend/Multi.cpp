@@ -5,6 +5,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/editor/InstEdit.h"
+#include "tessaroui/editor/ScriptModule.h"
+#include "tessaroui/editor/ScriptSubFormCtrls.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
@@ -52,7 +54,7 @@ void Multi::initialize()
     editHeader_ = static_cast<OV::VUX::SubFormControl*>(findControlOfType(kEditHeaderId, "MultiControlsEdit"));
     headerLine_ = findControlOfType(kHeaderLineId, OV::VUX::LabelControl::kTypeName);
     listFrame_ = findControlOfType(kListFrameId, OV::VUX::LabelControl::kTypeName);
-    multiScript_ = findControlOfType(kMultiScriptId, "ScriptSubFormCtrl");
+    multiScript_ = static_cast<ScriptSubFormCtrl*>(findControlOfType(kMultiScriptId, ScriptSubFormCtrl::kTypeName));
     scriptFrame_ = findControlOfType(kScriptFrameId, OV::VUX::LabelControl::kTypeName);
     editHost_ = static_cast<InstEditSubFormControl*>(findControlOfType(kEditViewHostId, "InstEditSubFormControl"));
     placeholder_ = findControlOfType(kPlaceholderId, OV::VUX::LabelControl::kTypeName);
@@ -233,12 +235,16 @@ void Multi::Layout()
         int32_t pagesTop = kMultiPagesTop;
         if (multiScriptShown_ && multiScript_ != nullptr) {
             const OV::GP::Rect script = multiScript_->getRect();
+            // The panel's own height once it has laid itself out.
+            const ScriptModule* panel = GetMultiScriptPanel();
+            const int32_t height = panel != nullptr && panel->GetPanelHeight() > 0 ? panel->GetPanelHeight()
+                                                                                 : script.height();
             const int32_t lineBottom = headerLine_ != nullptr ? headerLine_->getRect().bottom : kMultiFrameTop;
             const int32_t top = lineBottom + 3;
-            multiPlaceRect(multiScript_, script.left, top, script.right, top + script.height());
-            multiPlaceRect(scriptFrame_, script.left - 1, top - 1, script.right + 1, top + script.height() + 1);
-            frameTop = top + script.height() + 3;
-            pagesTop = top + script.height() + 5;
+            multiPlaceRect(multiScript_, script.left, top, script.right, top + height);
+            multiPlaceRect(scriptFrame_, script.left - 1, top - 1, script.right + 1, top + height + 1);
+            frameTop = top + height + 3;
+            pagesTop = top + height + 5;
         }
         multiPlaceRect(listFrame_, 6, frameTop, size.width - 6, size.height - 6);
         for (int32_t page = 0; page < kPageCount; ++page) {
@@ -488,9 +494,16 @@ void Multi::RefreshFromEngine()
     showEmptyRackNote();
     if (MultiControlsNonEditForm* strip = listStrip()) strip->Refresh();
     if (MultiControlsEditForm* strip = editStrip()) strip->Refresh();
-    if (multiScriptShown_ && multiScript_ != nullptr)
-        if (auto* host = dynamic_cast<OV::VUX::SubFormControl*>(multiScript_))
-            if (auto* module = dynamic_cast<Module*>(host->getSubForm())) module->RefreshFromEngine();
+    if (ScriptModule* panel = GetMultiScriptPanel(); panel != nullptr && multiScriptShown_) {
+        panel->RefreshFromEngine();
+        // A script that asks for another height, or an editor opened or closed.
+        if (panel->GetPanelHeight() > 0 && panel->GetPanelHeight() != multiScript_->getRect().height()) Layout();
+    }
+}
+
+ScriptModule* Multi::GetMultiScriptPanel() const
+{
+    return multiScript_ != nullptr ? multiScript_->GetModule() : nullptr;
 }
 
 bool Multi::SlotAtPoint(OV::UIA::Point point, int32_t& slot)

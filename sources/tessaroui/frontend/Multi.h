@@ -19,6 +19,8 @@ class InstList;
 class InstTableSubForm;
 class MultiControlsEditForm;
 class MultiControlsNonEditForm;
+class ScriptModule;
+class ScriptSubFormCtrl;
 
 namespace OV::UIA {
 struct Event;
@@ -78,6 +80,8 @@ public:
     bool IsEditMode() const { return editMode_; }
     bool IsMinimisedView() const { return minimisedView_; }
     bool IsMultiScriptShown() const { return multiScriptShown_; }
+    // The multi's script slot panel; null when the form has none.
+    ScriptModule* GetMultiScriptPanel() const;
     int32_t GetPage() const { return page_; }
     InstList* GetList(int32_t page) const;
     // The edit view, built on first request.
@@ -115,7 +119,7 @@ private:
     bool multiScriptShown_ = false;
     bool returnToMinimised_ = false;
     int32_t page_ = 0;
-    OV::VUX::Control* multiScript_ = nullptr;
+    ScriptSubFormCtrl* multiScript_ = nullptr;
     OV::VUX::Control* headerLine_ = nullptr;
     OV::VUX::Control* scriptFrame_ = nullptr;
     InstEditSubFormControl* editHost_ = nullptr;

@@ -78,6 +78,7 @@ void RegisterRackTypes()
     OV::VUX::registerControlType(InstEditSubFormCtrl::kTypeName, &rackMakeControl<InstEditSubFormCtrl>);
     OV::VUX::registerControlType(ScriptSubFormCtrl::kTypeName, &rackMakeControl<ScriptSubFormCtrl>);
     OV::VUX::registerControlType(ScriptUIModuleSFC::kTypeName, &rackMakeControl<ScriptUIModuleSFC>);
+    OV::VUX::registerControlType(MultiScriptUISubFormCtrl::kTypeName, &rackMakeControl<MultiScriptUISubFormCtrl>);
     OV::VUX::registerControlType(ScriptEditSubFormCtrl::kTypeName, &rackMakeControl<ScriptEditSubFormCtrl>);
     RegisterOutputSectionTypes();
     RegisterEffectPanelTypes();

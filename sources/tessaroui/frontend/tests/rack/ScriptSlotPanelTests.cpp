@@ -7,12 +7,15 @@
 #include "engine/parblocks/BParScript.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "script/BScriptParser.h"
 #include "formats/files/UserFolders.h"
 #include "tessaroui/dialogs/PasswordDialog.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
+#include "tessaroui/editor/MultiScriptUIModule.h"
 #include "tessaroui/editor/ScriptEditModule.h"
 #include "tessaroui/editor/ScriptModule.h"
 #include "tessaroui/editor/ScriptUIModule.h"
+#include "tessaroui/frontend/MultiControlsNonEditForm.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/MultiLineTextEdit.h"
@@ -366,6 +369,67 @@ TEST_F(ScriptSlotPanelTest, LockWithPasswordSetsTheDigestAnEmptyPairRemovesIt)
     AnswerPassword("");
     ClickControl(Editor(), ScriptEditModule::kLockId);
     EXPECT_TRUE(Slot(0).IsLocked());
+}
+
+// The multi's script slots, shown by the multi strip's script switch as a
+// user does: the tabs choose the multi's slot, Edit opens the editor and
+// Apply compiles the multi script, which the host's render then hears.
+TEST_F(ScriptSlotPanelTest, TheMultisScriptSlotsShowFromTheStripAndAnAppliedMultiScriptIsHeard)
+{
+    const double before = MeasuredHz(PlayNote(256));
+    ASSERT_NEAR(before, editor_panel_test::kToneHz, 2.0);
+
+    auto* stripHost = dynamic_cast<VUX::SubFormControl*>(multi->findControl(1));
+    ASSERT_NE(stripHost, nullptr);
+    ClickControl(*stripHost->getSubForm(), MultiControlsNonEditForm::kMultiScriptId);
+    Tick();
+    ASSERT_TRUE(multi->IsMultiScriptShown());
+    slots = multi->GetMultiScriptPanel();
+    ASSERT_NE(slots, nullptr);
+    ASSERT_TRUE(multi->findControl(10)->isVisible());
+    ASSERT_TRUE(slots->ShowsMultiScripts());
+    ASSERT_NE(dynamic_cast<MultiScriptUIModule*>(slots->GetScriptedPanel()), nullptr);
+    EXPECT_EQ(slots->GetProgramIndex(), -1);
+    for (int32_t slot = 0; slot < 5; ++slot) EXPECT_EQ(slots->GetTab(slot)->getText(), "<empty>") << slot;
+    EXPECT_FALSE(EditorShown());
+
+    // A tab chooses the multi's slot; the instrument's stays.
+    ClickControl(*slots, ScriptModule::kTabIds[2]);
+    Tick();
+    EXPECT_EQ(engine->GetShownScriptSlot(-1), 2);
+    EXPECT_EQ(engine->GetShownScriptSlot(0), 0);
+    EXPECT_EQ(slots->GetTab(2)->getState(), 1);
+    EXPECT_EQ(slots->GetTab(0)->getState(), 0);
+    EXPECT_EQ(slots->GetScriptedPanel()->GetScriptSlot(), 2);
+
+    ClickEdit();
+    ASSERT_TRUE(engine->GetRack()->GetScriptSlots().GetStored(2)->IsEditorOpen());
+    ASSERT_TRUE(EditorShown());
+    // The multi's pages move down below the panel and its editor.
+    EXPECT_GE(multi->findControl(9)->getRect().top, multi->findControl(10)->getRect().bottom);
+    EXPECT_EQ(multi->findControl(10)->getRect().height(), slots->GetPanelHeight());
+
+    // An octave up: each note message goes on transposed, the original stops.
+    Type("on midi_in\nif ($MIDI_COMMAND = 144 or $MIDI_COMMAND = 128)\n"
+         "set_midi($MIDI_CHANNEL, $MIDI_COMMAND, $MIDI_BYTE_1 + 12, $MIDI_BYTE_2)\nignore_midi\nend if\nend on");
+    ClickApply();
+    EXPECT_EQ(Editor().GetStatusText(2), ScriptEditModule::kNoErrors);
+    BScriptParser* script = engine->GetRack()->GetScriptEngine(2);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetErrorText(), "");
+    EXPECT_EQ(script->GetCallbackCount(9), 1u);
+    EXPECT_EQ(slots->GetTab(2)->getText(), "<edited>");
+    // No undo step for the multi, none for the instrument either.
+    EXPECT_FALSE(engine->UndoRedo(-1, -1));
+    EXPECT_FALSE(engine->UndoRedo(0, -1));
+    ExpectEditView("multi-script-slots", 520);
+
+    EXPECT_NEAR(MeasuredHz(PlayNote(256)), 2.0 * editor_panel_test::kToneHz, 4.0);
+
+    // Bypassed, the note is heard as played.
+    ClickControl(*slots->GetScriptedPanel(), ScriptUIModule::kBypassId);
+    EXPECT_TRUE(engine->GetRack()->GetScriptSlots().GetStored(2)->IsBypassed());
+    EXPECT_NEAR(MeasuredHz(PlayNote(256)), editor_panel_test::kToneHz, 2.0);
 }
 
 } // namespace
