@@ -1202,6 +1202,13 @@ TEST_F(InstrumentNavigatorTest, PageSwitchesShowOnceASlotBeyondTheFirstPageIsUse
     EXPECT_TRUE(navigator->onControlEvent(page2->getId(), OV::VUX::ControlNotice::kValueChanged, nullptr));
     EXPECT_EQ(engine->GetRack()->rackPage, 1);
     EXPECT_EQ(ListedNames(), std::vector<std::string>{"Harp"});
+    // A sample dropped now takes page 2's first free slot.
+    sample_signals::WriteWav(sounds / "a.wav", sample_signals::MakeSignal(4410), 44100);
+    OV::UIA::Event drop = BrowserDrag({{BPath::FromFileSystemPath(sounds / "a.wav"), BrowserKind::kWav}});
+    EXPECT_TRUE(navigator->onEvent(OV::UIA::DragEvent::kDrop, &drop, 0));
+    EXPECT_NE(engine->GetProgram(16 * BBank::kProgramsPerSlot), nullptr);
+    EXPECT_EQ(engine->GetProgram(BBank::kProgramsPerSlot), nullptr) << "page 1's free slot stays empty";
+    engine->ClearSlot(16);
 
     // Slots emptied again leave one row less.
     engine->ClearSlot(19);
