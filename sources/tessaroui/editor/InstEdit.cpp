@@ -10,7 +10,6 @@
 #include "tessaroui/editor/ScriptModule.h"
 #include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/editor/ScriptSubFormCtrls.h"
-#include "engine/parblocks/BParScript.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/KeyCodes.h"
