@@ -340,11 +340,13 @@ TEST_F(BrowserOnDisplay, AnUnselectedContainerRowShowsItsDate)
 }
 
 // Inside a library container a right click on the sample's row opens the
-// list's menu there; "Open containing folder" hands the desktop's opener the
-// folder that holds the container.
+// list's menu there; "Open containing folder" asks the file manager to show
+// the container file and, with none answering, hands the desktop's opener
+// the folder that holds the container.
 TEST_F(BrowserOnDisplay, OpenContainingFolderOnARowInsideAContainerOpensTheFolderHoldingIt)
 {
     ASSERT_NO_FATAL_FAILURE(WriteLibraryContainer());
+    testing_support::RecordingOpener bus("dbus-send", 1);
     testing_support::RecordingOpener opener;
     ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
@@ -358,7 +360,10 @@ TEST_F(BrowserOnDisplay, OpenContainingFolderOnARowInsideAContainerOpensTheFolde
     // The menu follows the pointer over its entries before it takes a click.
     ASSERT_NO_FATAL_FAILURE(MoveTo({kOpenFolderEntry.x - 20, kOpenFolderEntry.y - 10}));
     ASSERT_NO_FATAL_FAILURE(Click(kOpenFolderEntry));
-    EXPECT_EQ(opener.arguments(), (home_.path() / "Sounds").string() + "\n") << run_->err();
+    const std::string asked = bus.arguments();
+    const std::string item = "/Sounds/Library.qzx\nstring:\n";
+    EXPECT_EQ(asked.substr(asked.size() - std::min(asked.size(), item.size())), item) << run_->err();
+    EXPECT_EQ(opener.arguments(), (home_.path() / "Sounds").string() + "/\n") << run_->err();
 }
 
 // A click on Home's expander opens its folders below it and a second one

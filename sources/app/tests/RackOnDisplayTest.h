@@ -128,6 +128,10 @@ protected:
         MoveTo(x, y);
         Xdo({"click", "1"});
     }
+    // The edit view's Script Editor switch, which shows the script slots.
+    void OpenScriptEditor() { ClickAt(kScriptEditorSwitchX, kScriptEditorSwitchY); }
+    static constexpr int kScriptEditorSwitchX = 323;
+    static constexpr int kScriptEditorSwitchY = 119;
     testing_support::PngImage Shot() const
     {
         return testing_support::crop(WindowShot(), kRackLeft, kRackTop, kRackWidth, shotHeight_);

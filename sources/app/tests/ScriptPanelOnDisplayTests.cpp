@@ -107,6 +107,7 @@ protected:
 TEST_F(ScriptPanelOnDisplay, TheEditedInstrumentsPanelTakesTheKnobTheMenuAndTheButton)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     ExpectGolden("script-panel-shown");
 
     // The dial's cap from its left stop, halfway, then past the right end.
@@ -153,6 +154,7 @@ TEST_F(ScriptPanelOnDisplay, TheKnobsHelpShowsInTheInfoBarWhenThePointerPassesIt
         app_test::ExpectWindowMatchesGolden(helpLine, name, std::string(test->test_suite_name()) + "." + test->name());
     };
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     expectHelpLine("script-panel-help-before");
     GlideTo(kButtonX, kButtonY + 40, (kDialLeft + kDialRight) / 2, kDialY);
     expectHelpLine("script-panel-help-on-knob");
@@ -185,6 +187,7 @@ TEST_F(ScriptMessageOnDisplay, TheButtonsMessageShowsInTheStatusBar)
         app_test::ExpectWindowMatchesGolden(statusLine, name, std::string(test->test_suite_name()) + "." + test->name());
     };
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     ClickAt(kButtonX, kButtonY);
     ASSERT_TRUE(run_->WaitForOutput("pressed 1")) << run_->out() << run_->err();
     expectStatusLine("script-message-status-bar");
@@ -257,6 +260,7 @@ TEST_P(ScriptNoteOnChannel, TheButtonsNoteIsHeard)
 {
     ASSERT_NO_FATAL_FAILURE(ChooseChannel(GetParam()));
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     const size_t before = RecordedFrames();
     ClickAt(kButtonX, kButtonY);
     ASSERT_TRUE(run_->WaitForOutput("played 1")) << run_->out() << run_->err();
@@ -330,6 +334,7 @@ protected:
 TEST_F(ScriptPadOnDisplay, TheDraggedPadAndTheDrawnTableSetTheVolumeAndTheTuneHeard)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     MoveTo(kPadLeft, kPadBottom);
     Xdo({"mousedown", "1"});
     DragTo(kPadLeft + kPadTravel * 3 / 4, kPadBottom);
@@ -396,6 +401,7 @@ TEST_P(ScriptPadModeOnDisplay, TheSelectedCursorFollowsThePointerAsTheModeSays)
     const int mode = GetParam();
     const std::string name = "script-pad-mode" + std::to_string(mode);
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     const int pressX = mode == 1 ? kPadLeft : kPadLeft + kPadTravel / 4;
     const int pressY = mode == 1 ? kPadBottom : kPadBottom - 23;
     MoveTo(pressX, pressY);
@@ -449,6 +455,7 @@ protected:
 TEST_F(ScriptEntryOnDisplay, WhatIsTypedOrDraggedReachesTheScriptWhichPlaysTheTypedNote)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     ExpectGolden("script-panel-entries");
 
     MoveTo(kValueEditX, kEntryY);
@@ -526,6 +533,7 @@ protected:
 TEST_F(ScriptPageOnDisplay, APanelsButtonPlaysWhereThePanelPutsItAndNotWhileThePanelIsHidden)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     ExpectGolden("script-panel-page-shown");
     ASSERT_NO_FATAL_FAILURE(ClickAndListen(kPagePlayX, kPagePlayY));
     ClickAt(kHideX, kHideY);
@@ -586,6 +594,7 @@ protected:
 TEST_F(ScriptWaveFormOnDisplay, TheDraggedSliceBarSetsTheNoteTheButtonPlays)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     ExpectGolden("script-wave-shown");
     MoveTo(kWaveX, kWaveBottom - 2);
     Xdo({"mousedown", "1"});
@@ -680,6 +689,7 @@ protected:
 TEST_F(ScriptWaveTableOnDisplay, TheStackShowsTheZonesCyclesAndTheButtonShowsTheLastAlone)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     ExpectGolden("script-wavetable-stack");
     const size_t before = RecordedFrames();
     ClickAt(kWavePlayX, kWavePlayY);
@@ -731,6 +741,7 @@ TEST_F(ScriptPicturesOnDisplay, ThePicturesAndTheFontShowAndThePictureSliderFoll
 {
     using namespace testing_support;
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     PngImage shot;
     ASSERT_TRUE(WaitFor([&] {
         shot = Shot();
@@ -805,6 +816,7 @@ TEST_F(ScriptLabelsOnDisplay, TheLabelsShowTheirTextsInTheirBandsAndTheTallOneSc
         return bar.bottom;
     };
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     testing_support::PngImage shot;
     ASSERT_TRUE(WaitFor([&] {
         shot = Shot();

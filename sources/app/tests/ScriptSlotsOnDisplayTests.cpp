@@ -42,6 +42,7 @@ protected:
 TEST_F(ScriptSlotsOnDisplay, TheTabsChooseTheSlotAndEditOpensTheEditorWhoseApplyCompiles)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
+    OpenScriptEditor();
     ExpectGolden("script-slots-tabs");
 
     ClickAt(kThirdTabX, kTabY);

@@ -8,7 +8,7 @@
 #include "tessaroui/browser/BrowserFileInfo.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/FileInfoRecord.h"
-#include "tessaroui/browser/LibraryItem.h"
+#include "tessaroui/dialogs/ShowInFileBrowser.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "gp/MessageBox.h"
 #include "platform/Trash.h"
@@ -783,7 +783,7 @@ void BrowserViewFileBase::OpenContainingFolders()
         if (containing.empty()) continue;
         if (std::find(opened.begin(), opened.end(), containing) != opened.end()) continue;
         opened.push_back(containing);
-        RevealInFileBrowser(containing);
+        ShowInFileBrowser(data->path);
     }
 }
 

@@ -348,13 +348,7 @@ bool InstrumentNavigator::onEvent(int32_t event, void* record, intptr_t extra)
 
 int32_t InstrumentNavigator::FindFreeSlotOrWarn()
 {
-    const BEngineOperations* engine = GetEngine();
-    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
-    if (rack != nullptr) {
-        const int32_t first = std::clamp(rack->rackPage, 0, kPageCount - 1) * BBank::kSlotsPerRackPage;
-        for (int32_t slot = first; slot < first + BBank::kSlotsPerRackPage; ++slot)
-            if (!rack->GetSlot(slot)->IsInUse()) return slot * BBank::kProgramsPerSlot;
-    }
+    if (const int32_t slot = FindFreeSlotOnPage(); slot >= 0) return slot * BBank::kProgramsPerSlot;
     const std::string text = TranslateText("Sorry, no free programs available!");
     OV::GP::showMessageBox(text.c_str(), text.size(), OV::GP::kButtonOK, OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
     return -1;

@@ -4,6 +4,7 @@
 #include "formats/files/BPath.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/dialogs/ShowInFileBrowser.h"
 #include "tessaroui/browser/BrowserFileInfo.h"
 #include "tessaroui/browser/BrowserLibraries.h"
 #include "tessaroui/browser/FileInfoRecord.h"
@@ -96,13 +97,6 @@ bool IsDocumentationFile(const fs::path& file)
     const std::string extension = libraryItemLower(file.extension().string());
     return std::find_if(std::begin(kDocuments), std::end(kDocuments),
                         [&](const char* known) { return extension == known; }) != std::end(kDocuments);
-}
-
-bool RevealInFileBrowser(const fs::path& folder)
-{
-    std::error_code error;
-    if (folder.empty() || !fs::is_directory(folder, error)) return false;
-    return OV::UIA::openWith(folder.string());
 }
 
 bool LocateLibraryContent(PanelFormServices* forms, OV::VUX::ResourceManager* resources, int32_t libraryId,
@@ -568,10 +562,11 @@ bool LibraryItem::onControlEvent(int32_t controlId, int32_t code, void* data)
         std::vector<BPath> paths;
         handled = true;
         if (!fileList->GetSelectedPaths(paths)) break;
-        // A file's folder; a folder's parent, where it shows among its siblings.
-        fs::path first = libraryItemFolder(paths.front());
-        if (!first.has_filename()) first = first.parent_path();
-        RevealInFileBrowser(first.parent_path());
+        // A file shows in its folder (one inside a container as the container
+        // file); a folder's parent opens, where it shows among its siblings.
+        BPath shown = paths.front();
+        if (!shown.IsFile() && shown.GetContainerFilePath().IsEmpty()) shown.RemoveTrailingFolders(1);
+        ShowInFileBrowser(shown);
         break;
     }
     case kOptionsMenuId: {
@@ -585,7 +580,9 @@ bool LibraryItem::onControlEvent(int32_t controlId, int32_t code, void* data)
         if (choice == nullptr || choice->trigger.event == nullptr) break;
         const int32_t id = getEventEntryId(optionsMenu->getMenu(),
                                            *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
-        if (id == kOpenFolderEntry && library != nullptr) RevealInFileBrowser(libraryItemFolder(library->GetContentFolder()));
+        if (id == kOpenFolderEntry && library != nullptr) {
+            if (library->GetContentFolder().IsExistingFolder()) ShowInFileBrowser(library->GetContentFolder());
+        }
         else if (id == kHideEntry) Hide();
         else OpenDocumentation(id);
         break;

@@ -129,8 +129,6 @@ private:
 // stores the new content folder; false when cancelled or refused.
 bool LocateLibraryContent(PanelFormServices* forms, OV::VUX::ResourceManager* resources, int32_t libraryId,
                           int32_t subId);
-// Opens the folder in the desktop's file manager.
-bool RevealInFileBrowser(const std::filesystem::path& folder);
 // Whether a documentation file is a document to hand to the desktop (never a
 // program, script or launcher).
 bool IsDocumentationFile(const std::filesystem::path& file);

@@ -10,7 +10,6 @@
 #include "tessaroui/editor/ScriptModule.h"
 #include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/editor/ScriptSubFormCtrls.h"
-#include "engine/parblocks/BParScript.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/KeyCodes.h"
@@ -91,7 +90,7 @@ void InstEdit::initialize()
     getControlAs(sourceHost_, kSourceHostId);
     getControlAs(mapHost_, kMappingEditorHostId);
     getControlAs(waveHost_, kWaveEditorHostId);
-    for (int32_t id : {kMappingEditorSwitchId, kWaveEditorSwitchId})
+    for (int32_t id : {kMappingEditorSwitchId, kWaveEditorSwitchId, kScriptEditorSwitchId})
         if (OV::VUX::Control* toggle = findControl(id)) toggle->addListener(this);
     getControlAs(groupChainHost_, kGroupChainHostId);
     getControlAs(insertChainHost_, kInsertChainHostId);
@@ -140,22 +139,6 @@ ScriptUIModule* InstEdit::GetScriptPanel() const
     return slots != nullptr ? slots->GetScriptedPanel() : nullptr;
 }
 
-namespace {
-
-// An instrument without scripts keeps the view as it was; its script
-// editing, once open, shows the slots.
-bool instEditShowsScripts(BProgram& program)
-{
-    if (program.editorOpenScript != 0) return true;
-    for (int32_t slot = 0; slot < BParScriptSlots::kStoredCount; ++slot) {
-        const BParScript& script = *program.GetScriptSlot(slot);
-        if (script.text.GetLength() > 1 || script.textA.GetLength() > 0) return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void InstEdit::updateScriptPanel()
 {
     const int32_t program = GetEditedProgram();
@@ -174,13 +157,19 @@ void InstEdit::updateScriptPanel()
         if (host != nullptr) host->EndModuleCreation();
     }
     if (ScriptModule* panel = script_->GetModule(); panel != nullptr && engine->GetProgram(program) != nullptr) {
+        // Shown before the refresh: a hidden panel does not refresh.
+        showScriptEditor(engine->GetProgram(program)->editorOpenScript != 0);
         panel->SetProgramIndex(program);
         panel->RefreshFromEngine();
-        const ScriptUIModule* scripted = panel->GetScriptedPanel();
-        script_->setVisible((scripted != nullptr && scripted->HasWidgets()) ||
-                            instEditShowsScripts(*engine->GetProgram(program)));
     }
     Layout();
+}
+
+void InstEdit::showScriptEditor(bool shown)
+{
+    if (script_ == nullptr) return;
+    script_->setVisible(shown);
+    script_->setEnabled(shown);
 }
 
 void InstEdit::setEditorShown(uint8_t BProgram::*flag, bool shown)
@@ -228,7 +217,7 @@ void InstEdit::UpdateEditorToggles()
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const int32_t program = GetEditedProgram();
     const BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
-    const auto showEditor = [this](int32_t switchId, InstEditSubFormCtrl* host, bool shown) {
+    const auto showEditor = [this](int32_t switchId, OV::VUX::Control* host, bool shown) {
         if (auto* toggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(switchId)))
             toggle->setState(shown ? 1 : 0);
         if (host != nullptr) {
@@ -255,6 +244,8 @@ void InstEdit::UpdateEditorToggles()
             host->setEnabled(open);
         }
     };
+    showEditor(kScriptEditorSwitchId, nullptr, edited != nullptr && edited->editorOpenScript != 0);
+    showScriptEditor(edited != nullptr && edited->editorOpenScript != 0);
     showSection(1, {busSectionHost_, busChainHost_, busAmpHost_});
     showSection(2, {insertChainHost_});
     showSection(3, {sendChainHost_});
@@ -264,11 +255,14 @@ void InstEdit::UpdateEditorToggles()
 bool InstEdit::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged || GetEditedProgram() < 0) return false;
-    if (controlId != kMappingEditorSwitchId && controlId != kWaveEditorSwitchId) return false;
+    if (controlId != kMappingEditorSwitchId && controlId != kWaveEditorSwitchId && controlId != kScriptEditorSwitchId)
+        return false;
     const auto* toggle = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(controlId));
     const bool on = toggle != nullptr && toggle->getState() > 0;
     if (controlId == kWaveEditorSwitchId)
         SetWaveEditorShown(on);
+    else if (controlId == kScriptEditorSwitchId)
+        SetScriptEditorShown(on);
     else
         SetMappingEditorShown(on);
     return true;

@@ -41,6 +41,7 @@ public:
     static constexpr int32_t kMappingEditorHostId = 18;
     static constexpr int32_t kWaveEditorSwitchId = 2;
     static constexpr int32_t kWaveEditorHostId = 23;
+    static constexpr int32_t kScriptEditorSwitchId = 17;
     static constexpr int32_t kGroupChainHostId = 19;
     static constexpr int32_t kInsertChainHostId = 29;
     static constexpr int32_t kSendChainHostId = 22;
@@ -222,6 +223,8 @@ private:
     // The editor keys F5 to F8; false for any other key.
     bool onEditorKey(uint32_t key);
     void updateScriptPanel();
+    // The script slot panel follows the instrument's script editor flag.
+    void showScriptEditor(bool shown);
     // Stores one of the editor flags, then a notice for the instrument.
     void setEditorShown(uint8_t BProgram::*flag, bool shown);
     // The same, only when the flag changes.

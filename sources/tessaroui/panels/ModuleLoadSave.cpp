@@ -134,11 +134,12 @@ std::string Module::FormatFailureText(const BPath& file)
 
 int32_t Module::FindFreeSlotOnPage() const
 {
-    PanelFormServices* forms = GetFormServices();
     const BEngineOperations* engine = GetEngine();
     const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
-    if (forms == nullptr || rack == nullptr) return -1;
-    const int32_t first = std::clamp(forms->GetRackPage(), 0, BBank::kRackPageCount - 1) * BBank::kSlotsPerRackPage;
+    if (GetFormServices() == nullptr || rack == nullptr) return -1;
+    // The rack's own page: a page chosen in the navigator reaches the form
+    // manager only when the rack follows it on the next tick.
+    const int32_t first = std::clamp(rack->rackPage, 0, BBank::kRackPageCount - 1) * BBank::kSlotsPerRackPage;
     for (int32_t slot = first; slot < first + BBank::kSlotsPerRackPage; ++slot)
         if (const BProgramContainer* container = rack->GetSlot(slot); container != nullptr && !container->IsInUse())
             return slot;

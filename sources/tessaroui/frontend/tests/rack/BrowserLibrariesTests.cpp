@@ -31,6 +31,7 @@
 #include "tessaroui/browser/LibraryPictureCache.h"
 #include "tessaroui/panels/DynamicPictureRegistry.h"
 #include "testing/PngFile.h"
+#include "RecordingOpener.h"
 #include "gp/FileContainerStorage.h"
 #include "gp/TextConversion.h"
 #include "uia/Picture.h"
@@ -422,6 +423,14 @@ TEST_F(LibraryTabTest, ABoxListsItsInstrumentsAndLoadsADoubleClickedOne)
     ASSERT_TRUE(box->StartFileDrag());
     ASSERT_EQ(box->GetDragPayload()->items.size(), 1u);
     EXPECT_EQ(box->GetDragPayload()->items[0].kind, 17);
+    // The list's menu shows the selected file in its folder.
+    {
+        testing_support::RecordingOpener bus("dbus-send", 0);
+        EXPECT_TRUE(box->onControlEvent(LibraryItem::kContextMenuId, ButtonMenuControl2::kChoiceNotice, nullptr));
+        const std::string asked = bus.arguments();
+        const std::string item = "/Instruments/Soft/Felt.qzi\nstring:\n";
+        EXPECT_EQ(asked.substr(asked.size() - std::min(asked.size(), item.size())), item);
+    }
 
     // Multis switches the list without collapsing; the lit Multis collapses it.
     multis->setState(1);
@@ -524,6 +533,14 @@ TEST_F(LibraryTabTest, TheOptionsMenuListsDocumentsOnlyAndHideLastsAcrossARefres
     for (const fs::path& file : box->GetDocumentationFiles()) files.push_back(file.filename().string());
     EXPECT_EQ(files, (std::vector<std::string>{"a.PDF", "b.pdf", "guide.pdf", "readme.txt"}));
     EXPECT_FALSE(box->OpenDocumentation(99));
+    {
+        testing_support::RecordingOpener opener;
+        const OV::VUX::DETAIL::MenuPath first{0};
+        OV::VUX::MenuPathNoticeRecord notice{{}, &first, nullptr};
+        ButtonMenuChoiceRecord choice{{OV::VUX::ControlNotice::kValueChanged, &notice}, 0};
+        EXPECT_TRUE(box->onControlEvent(LibraryItem::kOptionsMenuId, ButtonMenuControl2::kChoiceNotice, &choice));
+        EXPECT_EQ(opener.arguments(), ContentOf("Docs").string() + "/\n") << "the content folder opens";
+    }
 
     // Hide runs after the event, removes the box and is kept.
     box->Hide();

@@ -723,11 +723,11 @@ TEST_F(BrowserFrameTest, ACompressedSampleAndOneInsideAContainerShowTheirFormat)
     EXPECT_EQ(program->GetZone(0)->GetSample()->info.frameCount, 11025);
 }
 
-// Rows of a library container: "Open containing folder" opens the folder
-// that holds the container (for the container's own row and for an item
-// inside it); "Delete file(s) physically" leaves the container whole and
-// says why.
-TEST_F(BrowserFrameTest, ContainerRowsOpenTheFolderHoldingTheContainerAndAreNotDeleted)
+// Rows of a library container: "Open containing folder" asks the file
+// manager to show the container file in its folder (for the container's own
+// row and for an item inside it), a folder's row opens that folder;
+// "Delete file(s) physically" leaves the container whole and says why.
+TEST_F(BrowserFrameTest, ContainerRowsShowTheContainerFileInItsFolderAndAreNotDeleted)
 {
     fs::create_directories(sounds / "Libs");
     WriteLoopWav(sounds / "kick.wav", 11025, 0);
@@ -739,22 +739,32 @@ TEST_F(BrowserFrameTest, ContainerRowsOpenTheFolderHoldingTheContainerAndAreNotD
     fs::remove(sounds / "kick.wav");
     const uint64_t size = fs::file_size(sounds / "Libs" / "lib.qzx");
     OpenFiles();
+    {
+        testing_support::RecordingOpener opener;
+        list->deselectAll(false);
+        list->selectRow(RowOf("Libs"), true, false);
+        files->OpenContainingFolders();
+        EXPECT_EQ(opener.arguments(), (sounds / "Libs").string() + "/\n");
+    }
     DoubleClick(RowOf("Libs"));
     files->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
     ASSERT_GE(RowOf("lib.qzx"), 0);
-    const auto opened = [&](const std::string& row) {
-        testing_support::RecordingOpener opener;
+    const auto shownItem = [&](const std::string& row) {
+        testing_support::RecordingOpener bus("dbus-send", 0);
         list->deselectAll(false);
         list->selectRow(RowOf(row), true, false);
         files->OpenContainingFolders();
-        return opener.arguments();
+        const std::string arguments = bus.arguments();
+        EXPECT_NE(arguments.find("org.freedesktop.FileManager1.ShowItems\n"), std::string::npos) << arguments;
+        const std::string item = "/Libs/lib.qzx\nstring:\n";
+        EXPECT_EQ(arguments.substr(arguments.size() - std::min(arguments.size(), item.size())), item) << row;
     };
-    EXPECT_EQ(opened("lib.qzx"), (sounds / "Libs").string() + "\n");
+    shownItem("lib.qzx");
 
     DoubleClick(RowOf("lib.qzx"));
     files->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
     ASSERT_GE(RowOf("kick.wav"), 0);
-    EXPECT_EQ(opened("kick.wav"), (sounds / "Libs").string() + "\n");
+    shownItem("kick.wav");
 
     OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
         messages.emplace_back(text);
@@ -1202,6 +1212,13 @@ TEST_F(InstrumentNavigatorTest, PageSwitchesShowOnceASlotBeyondTheFirstPageIsUse
     EXPECT_TRUE(navigator->onControlEvent(page2->getId(), OV::VUX::ControlNotice::kValueChanged, nullptr));
     EXPECT_EQ(engine->GetRack()->rackPage, 1);
     EXPECT_EQ(ListedNames(), std::vector<std::string>{"Harp"});
+    // A sample dropped now takes page 2's first free slot.
+    sample_signals::WriteWav(sounds / "a.wav", sample_signals::MakeSignal(4410), 44100);
+    OV::UIA::Event drop = BrowserDrag({{BPath::FromFileSystemPath(sounds / "a.wav"), BrowserKind::kWav}});
+    EXPECT_TRUE(navigator->onEvent(OV::UIA::DragEvent::kDrop, &drop, 0));
+    EXPECT_NE(engine->GetProgram(16 * BBank::kProgramsPerSlot), nullptr);
+    EXPECT_EQ(engine->GetProgram(BBank::kProgramsPerSlot), nullptr) << "page 1's free slot stays empty";
+    engine->ClearSlot(16);
 
     // Slots emptied again leave one row less.
     engine->ClearSlot(19);

@@ -5,9 +5,12 @@
 // away scrolls by a quarter of the distance while far, then by 20 pixels,
 // then the rest.
 
+#include "engine/parblocks/BParScript.h"
 #include "tessaroui/editor/InstSeparatorModule.h"
+#include "tessaroui/editor/ScriptModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "uia/KeyCodes.h"
+#include "vux/core/src/controls/SwitchControl.h"
 
 #include <vector>
 
@@ -59,6 +62,49 @@ TEST_F(EditViewSwitchTest, TheFunctionKeysSwitchTheirEditorsAndIgnoreShiftAndCtr
     edit->SetScriptEditorShown(false);
     EXPECT_EQ(Program().editorOpenGroup, 0);
     EXPECT_EQ(Program().editorOpenScript, 0);
+}
+
+// The tab bar's script editor switch and F8 open and close the script slots
+// above the source, for an instrument with a script as for one without.
+TEST_F(EditViewSwitchTest, TheScriptEditorSwitchAndF8ShowTheScriptSlotsAboveTheSource)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    const OV::VUX::Control* slots = edit->findControl(InstEdit::kScriptPanelId);
+    ASSERT_NE(slots, nullptr);
+    ASSERT_NE(edit->GetScriptSlotPanel(), nullptr);
+    const int32_t tabBarBottom = edit->findControl(InstEdit::kTabBarId)->getRect().bottom;
+    const auto* toggle = dynamic_cast<const OV::VUX::SwitchControl*>(edit->findControl(InstEdit::kScriptEditorSwitchId));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(slots->isVisible());
+    EXPECT_EQ(edit->GetSourceHost()->getRect().top, tabBarBottom);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kScriptEditorSwitchId));
+    Tick();
+    rack->UpdateLayout();
+    EXPECT_EQ(Program().editorOpenScript, 1);
+    EXPECT_EQ(toggle->getState(), 1);
+    ASSERT_TRUE(slots->isVisible());
+    EXPECT_EQ(slots->getRect().top, tabBarBottom);
+    EXPECT_GT(slots->getRect().height(), 0);
+    EXPECT_EQ(edit->GetSourceHost()->getRect().top, slots->getRect().bottom);
+
+    PressKey(UIA::keyF(8));
+    EXPECT_EQ(Program().editorOpenScript, 0);
+    EXPECT_EQ(toggle->getState(), 0);
+    EXPECT_FALSE(slots->isVisible());
+    EXPECT_EQ(edit->GetSourceHost()->getRect().top, tabBarBottom);
+
+    BParScript& script = *Program().GetScriptSlot(0);
+    script.text = "on init\nmessage(\"\")\nend on\n";
+    script.applyPending = true;
+    engine->RecompileScripts(0, false);
+    ASSERT_EQ(script.compileError, "");
+    NotifyInstrument();
+    rack->UpdateLayout();
+    EXPECT_FALSE(slots->isVisible()) << "a script alone leaves the editor closed";
+    PressKey(UIA::keyF(8));
+    EXPECT_TRUE(slots->isVisible());
+    EXPECT_EQ(edit->GetScriptSlotPanel()->GetTab(0)->getText(), ScriptModule::kEditedTab);
 }
 
 // The send section closed by its bar, the view left for the rack list and

@@ -198,6 +198,16 @@ protected:
         ASSERT_TRUE(multi->IsEditMode());
         rack->UpdateLayout();
     }
+    // The edit view with its script slots shown by the tab bar's switch.
+    void OpenScriptEditor()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        ASSERT_EQ(Program().editorOpenScript, 0);
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kScriptEditorSwitchId));
+        Tick();
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().editorOpenScript, 1);
+    }
 
     IFXChainModule* ChainPanel()
     {

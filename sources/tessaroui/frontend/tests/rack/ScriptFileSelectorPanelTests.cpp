@@ -33,7 +33,7 @@ protected:
         // The selector lists the instrument's own folders only.
         Program().filePath = BPath::FromFileSystemPath(folder.path() / "Sounds.qzi");
         ASSERT_NO_FATAL_FAILURE(Compile(Script(150)));
-        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        ASSERT_NO_FATAL_FAILURE(OpenScriptEditor());
         panel = edit->GetScriptPanel();
         ASSERT_NE(panel, nullptr);
     }

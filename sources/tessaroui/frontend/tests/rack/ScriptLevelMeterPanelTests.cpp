@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(slot->compileError, "");
         Group().output = kBusOutputBase + 2;
         Program().UpdateBusUseMask();
-        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        ASSERT_NO_FATAL_FAILURE(OpenScriptEditor());
         panel = edit->GetScriptPanel();
         ASSERT_NE(panel, nullptr);
     }

@@ -131,6 +131,8 @@ protected:
         engine->RecompileScripts(0, false);
         ASSERT_EQ(program->GetScriptSlot(ScriptSlot())->compileError, "");
         multi->UpdateInstLists();
+        // Saved with its script editor open, the instrument shows its slots in the edit view.
+        program->editorOpenScript = 1;
         // The header's edit switch asks for this; the rack follows on the tick.
         engine->SetEditedProgram(0);
         manager->OnTimer(nullptr);

@@ -88,7 +88,7 @@ TEST_F(ScriptPanelWallpaperTest, TheSkinOffsetMovesTheWallpaperUpByItsPixels)
         "set_ui_height(2)\ndeclare ui_label $l (1, 1)\nhide_part($l, $HIDE_WHOLE_CONTROL)\n"
         "set_control_par_str($INST_WALLPAPER_ID, $CONTROL_PAR_PICTURE, \"" + wallpaper.string() + "\")\n";
     ASSERT_NO_FATAL_FAILURE(Compile("on init\n" + setWallpaper + "end on\n"));
-    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(OpenScriptEditor());
     ScriptUIModule* panel = edit->GetScriptPanel();
     ASSERT_NE(panel, nullptr);
     const int32_t width = panel->getSize().width - ScriptUIModule::kHeaderWidth;

@@ -68,7 +68,7 @@ protected:
     }
     void Open()
     {
-        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        ASSERT_NO_FATAL_FAILURE(OpenScriptEditor());
         slots = edit->GetScriptSlotPanel();
         ASSERT_NE(slots, nullptr);
         ASSERT_NE(slots->GetScriptedPanel(), nullptr);

@@ -46,7 +46,7 @@ protected:
         slot->applyPending = true;
         engine->RecompileScripts(0, false);
         ASSERT_EQ(slot->compileError, "");
-        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        ASSERT_NO_FATAL_FAILURE(OpenScriptEditor());
         panel = edit->GetScriptPanel();
         ASSERT_NE(panel, nullptr);
         display = dynamic_cast<ScriptWaveFormDisplay*>(panel->GetWidget(ScriptUIModule::kWaveForm, 0));

@@ -101,7 +101,7 @@ protected:
         slot->applyPending = true;
         engine->RecompileScripts(0, false);
         ASSERT_EQ(slot->compileError, "");
-        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        ASSERT_NO_FATAL_FAILURE(OpenScriptEditor());
         panel = edit->GetScriptPanel();
         ASSERT_NE(panel, nullptr);
         display = dynamic_cast<ScriptWaveTableDisplay*>(panel->GetWidget(ScriptUIModule::kWaveTable, 0));
