@@ -5,6 +5,7 @@
 // file dialog, run modally in SDL's headless video and answered as a user
 // would; damaged group files and an empty clipboard change nothing and say so.
 
+#include "app/tests/AnsweredFileDialogs.h"
 #include "app/tests/ProgramRun.h"
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
@@ -64,18 +65,7 @@ protected:
         platform::clipboard::clear("");
         module_.SetHost(&host_);
         host_.SetEngine(engine_.get());
-        if (const char* driver = std::getenv("SDL_VIDEODRIVER")) savedDriver_ = driver;
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ASSERT_TRUE(application_.open(OV::UIA::Application::Video::kWanted));
-        ASSERT_TRUE(resources_.load(1, 1));
-        module_.setResourceManager(&resources_);
-        OV::UIA::setNestedLoopRunner([this](const OV::UIA::LoopCondition& done) {
-            if (CustomFileDialog* dialog = CustomFileDialog::Showing()) {
-                ++dialogsShown_;
-                if (answerDialog_) answerDialog_(*dialog);
-            }
-            while (!done()) application_.runPass(std::chrono::milliseconds(0));
-        });
+        ASSERT_NO_FATAL_FAILURE(dialogs_.Open(module_));
         savedSaveMode_ = BAppSettings::Get().saveDlgMode;
         ASSERT_EQ(engine_->LoadInstrument(kPiano, 0, BPath::FromFileSystemPath(app_test::PianoPath()), 1), kLoadOk);
         ASSERT_NE(Piano(), nullptr);
@@ -84,14 +74,8 @@ protected:
     void TearDown() override
     {
         BAppSettings::Get().saveDlgMode = savedSaveMode_;
-        OV::UIA::setNestedLoopRunner({});
-        module_.setResourceManager(nullptr);
+        dialogs_.Close(module_);
         module_.SetHost(nullptr);
-        application_.close();
-        if (savedDriver_)
-            setenv("SDL_VIDEODRIVER", savedDriver_->c_str(), 1);
-        else
-            unsetenv("SDL_VIDEODRIVER");
         platform::clipboard::clear("");
         UndoFileTest::TearDown();
     }
@@ -164,20 +148,15 @@ protected:
     }
     static double Db(double level, double reference) { return 20.0 * std::log10(level / reference); }
 
-    void Type(CustomFileDialog& dialog, const std::filesystem::path& path)
+    static void Type(CustomFileDialog& dialog, const std::filesystem::path& path)
     {
-        dialog.pathEdit()->setText(path.string());
-        dialog.finish(true);
+        app_test::AnsweredFileDialogs::Type(dialog, path.string());
     }
 
     TessaroFormManager forms_;
     ModuleHost host_{nullptr, &forms_};
     CommandPanel module_;
-    OV::UIA::Application application_;
-    OV::VUX::ResourceManager resources_;
-    std::function<void(CustomFileDialog&)> answerDialog_;
-    int32_t dialogsShown_ = 0;
-    std::optional<std::string> savedDriver_;
+    app_test::AnsweredFileDialogs dialogs_;
     int32_t savedSaveMode_ = 1;
     bool prepared_ = false;
     int32_t loadedSteps_ = 0;
@@ -360,7 +339,7 @@ TEST_F(GroupCommands, AnExportedGroupImportsIntoAnotherInstrumentIdentically)
     Piano()->GetGroup(0)->name = "Piano";
     BAppSettings::Get().saveDlgMode = CustomFileDialog::kPatchOnly;
     std::string proposed;
-    answerDialog_ = [&](CustomFileDialog& dialog) {
+    dialogs_.answer = [&](CustomFileDialog& dialog) {
         EXPECT_EQ(dialog.GetKind(), CustomFileDialog::kKindSaveGroup);
         proposed = dialog.pathEdit()->getText();
         Type(dialog, folder_.path() / "Exported");
@@ -376,12 +355,12 @@ TEST_F(GroupCommands, AnExportedGroupImportsIntoAnotherInstrumentIdentically)
         ASSERT_EQ(other->AddGroup(), 0);
         engine_->FinishLoad(BBank::SlotOfProgram(kOther), false, -1, false);
     }
-    answerDialog_ = [&](CustomFileDialog& dialog) {
+    dialogs_.answer = [&](CustomFileDialog& dialog) {
         EXPECT_EQ(dialog.GetKind(), CustomFileDialog::kKindLoadGroup);
         Type(dialog, folder_.path() / "Exported.qzg");
     };
     Run(kImportGroup, kOther);
-    EXPECT_EQ(dialogsShown_, 2);
+    EXPECT_EQ(dialogs_.shown, 2);
     const BProgram* other = engine_->GetProgram(kOther);
     ASSERT_EQ(other->GetGroupCount(), 2);
     EXPECT_EQ(other->GetGroup(1)->name, "Piano");
@@ -393,7 +372,7 @@ TEST_F(GroupCommands, AnExportedGroupImportsIntoAnotherInstrumentIdentically)
         EXPECT_NEAR(Db(LevelOfNote(kOther, key), original), 0.0, 0.05) << key;
     }
     // Cancel exports nothing.
-    answerDialog_ = [](CustomFileDialog& dialog) { dialog.finish(false); };
+    dialogs_.answer = [](CustomFileDialog& dialog) { dialog.finish(false); };
     EXPECT_EQ(ExportEditedGroup(module_, kPiano), -1);
 }
 
@@ -401,7 +380,7 @@ TEST_F(GroupCommands, AnExportedGroupImportsIntoAnotherInstrumentIdentically)
 // format message with the file's name, and the instrument as it was.
 TEST_F(GroupCommands, ADamagedGroupFileSaysSoByNameAndAddsNoGroup)
 {
-    answerDialog_ = [&](CustomFileDialog& dialog) { Type(dialog, folder_.path() / "Good.qzg"); };
+    dialogs_.answer = [&](CustomFileDialog& dialog) { Type(dialog, folder_.path() / "Good.qzg"); };
     Run(kExportEditedGroup);
     std::ifstream in(folder_.path() / "Good.qzg", std::ios::binary);
     const std::string good((std::istreambuf_iterator<char>(in)), {});

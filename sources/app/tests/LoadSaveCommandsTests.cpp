@@ -5,6 +5,7 @@
 // save-as through the program's file dialog run modally in SDL's headless
 // video, and files saved that read back the same.
 
+#include "app/tests/AnsweredFileDialogs.h"
 #include "app/tests/ProgramRun.h"
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
@@ -473,41 +474,16 @@ protected:
     void SetUp() override
     {
         LoadSaveCommandsWithEngine::SetUp();
-        if (const char* driver = std::getenv("SDL_VIDEODRIVER")) savedDriver_ = driver;
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ASSERT_TRUE(application_.open(OV::UIA::Application::Video::kWanted));
-        ASSERT_TRUE(resources_.load(1, 1));
-        module_.setResourceManager(&resources_);
-        OV::UIA::setNestedLoopRunner([this](const OV::UIA::LoopCondition& done) {
-            if (CustomFileDialog* dialog = CustomFileDialog::Showing()) {
-                ++dialogsShown_;
-                if (answerDialog_) answerDialog_(*dialog);
-            }
-            while (!done()) application_.runPass(std::chrono::milliseconds(0));
-        });
+        ASSERT_NO_FATAL_FAILURE(dialogs_.Open(module_));
     }
     void TearDown() override
     {
-        OV::UIA::setNestedLoopRunner({});
-        module_.setResourceManager(nullptr);
-        application_.close();
-        if (savedDriver_)
-            setenv("SDL_VIDEODRIVER", savedDriver_->c_str(), 1);
-        else
-            unsetenv("SDL_VIDEODRIVER");
+        dialogs_.Close(module_);
         LoadSaveCommandsWithEngine::TearDown();
     }
-    void Type(CustomFileDialog& dialog, const std::string& path)
-    {
-        dialog.pathEdit()->setText(path);
-        dialog.finish(true);
-    }
+    static void Type(CustomFileDialog& dialog, const std::string& path) { app_test::AnsweredFileDialogs::Type(dialog, path); }
 
-    OV::UIA::Application application_;
-    OV::VUX::ResourceManager resources_;
-    std::function<void(CustomFileDialog&)> answerDialog_;
-    int32_t dialogsShown_ = 0;
-    std::optional<std::string> savedDriver_;
+    app_test::AnsweredFileDialogs dialogs_;
 };
 
 TEST_F(SaveAsThroughTheDialog, SavedFilesReadBackAsTheSameInstrument)
@@ -515,7 +491,7 @@ TEST_F(SaveAsThroughTheDialog, SavedFilesReadBackAsTheSameInstrument)
     ASSERT_TRUE(module_.LoadFilesIntoSlot({PathOf("one.qzi")}, 0));
     BAppSettings::Get().saveDlgMode = 0;
     std::string proposed;
-    answerDialog_ = [&](CustomFileDialog& dialog) {
+    dialogs_.answer = [&](CustomFileDialog& dialog) {
         proposed = dialog.pathEdit()->getText();
         EXPECT_EQ(dialog.GetKind(), CustomFileDialog::kKindSaveInstrument);
         Type(dialog, (folder_.path() / "copy").string());
@@ -537,7 +513,7 @@ TEST_F(SaveAsThroughTheDialog, SavedFilesReadBackAsTheSameInstrument)
     EXPECT_EQ(za->GetSample()->info.frameCount, zb->GetSample()->info.frameCount);
     EXPECT_EQ(za->GetSample()->path, zb->GetSample()->path);
     // Cancel saves nothing and says -1.
-    answerDialog_ = [](CustomFileDialog& dialog) { dialog.finish(false); };
+    dialogs_.answer = [](CustomFileDialog& dialog) { dialog.finish(false); };
     EXPECT_EQ(module_.SaveAs(0, false, false), -1);
 }
 
@@ -545,10 +521,10 @@ TEST_F(SaveAsThroughTheDialog, SavedFilesReadBackAsTheSameInstrument)
 // browse buttons ask through the same file dialog, as folder and sample kinds.
 TEST_F(SaveAsThroughTheDialog, TheProgramsLocateQuestionsAskThroughItsFileDialog)
 {
-    InstallProgramFileDialogs(forms_, &resources_);
+    InstallProgramFileDialogs(forms_, dialogs_.resources());
     std::vector<int32_t> kinds;
     std::string typed;
-    answerDialog_ = [&](CustomFileDialog& dialog) {
+    dialogs_.answer = [&](CustomFileDialog& dialog) {
         kinds.push_back(dialog.GetKind());
         Type(dialog, typed);
     };
@@ -580,12 +556,12 @@ TEST_F(SaveAsThroughTheDialog, VolatileSamplesForcePatchAndSamplesAndSaySo)
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "You must save your patch with samples because\nit contains volatile samples from an "
                             "import or destructive edit.");
-    EXPECT_EQ(dialogsShown_, 0);
+    EXPECT_EQ(dialogs_.shown, 0);
 
     answer_ = OV::GP::kButtonOK;
     bool patchOnlyGreyed = false;
     int32_t modeShown = -1;
-    answerDialog_ = [&](CustomFileDialog& dialog) {
+    dialogs_.answer = [&](CustomFileDialog& dialog) {
         patchOnlyGreyed = !dialog.button(CustomFileDialog::kPatchOnlyId)->isEnabled();
         modeShown = dialog.GetSaveMode();
         Type(dialog, (folder_.path() / "kept").string());
@@ -624,7 +600,7 @@ TEST_F(SaveAsThroughTheDialog, TheFileMenusSlotSaveWritesAFileThatReloadsIdentic
     };
     ASSERT_TRUE(module_.LoadFilesIntoSlot({PathOf("one.qzi")}, 0));
     BAppSettings::Get().saveDlgMode = 0;
-    answerDialog_ = [&](CustomFileDialog& dialog) {
+    dialogs_.answer = [&](CustomFileDialog& dialog) {
         EXPECT_EQ(dialog.GetKind(), CustomFileDialog::kKindSaveInstrument);
         Type(dialog, (folder_.path() / "copy").string());
     };
@@ -650,7 +626,7 @@ TEST_F(SaveAsThroughTheDialog, TheFileMenusSlotSaveWritesAFileThatReloadsIdentic
 TEST_F(SaveAsThroughTheDialog, TheLoadDialogLoadsATypedPathIntoTheNextFreeSlot)
 {
     Fill(0);
-    answerDialog_ = [&](CustomFileDialog& dialog) {
+    dialogs_.answer = [&](CustomFileDialog& dialog) {
         EXPECT_EQ(dialog.GetKind(), CustomFileDialog::kKindLoadPatch);
         Type(dialog, (folder_.path() / "two.qzi").string());
     };

@@ -3,7 +3,7 @@
 // its own panel, whose knobs and menu are heard, and whose preset menu lists
 // the factory and user trees, saves into the user tree and loads back.
 
-#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/PresetFolderPanelTest.h"
 
 #include "formats/files/UserFolders.h"
 #include "formats/patch/Preset.h"
@@ -21,22 +21,8 @@ namespace {
 
 constexpr int32_t kDistortionType = 11;
 
-class EffectPanelTest : public EditorPanelTest {
+class EffectPanelTest : public PresetFolderPanelTest {
 protected:
-    // The preset folders of this test's home, as the program registers them.
-    void SetUp() override
-    {
-        EditorPanelTest::SetUp();
-        ClearPresetFolders();
-        RegisterEffectPresetFolders();
-    }
-    void TearDown() override
-    {
-        Module::presetSaveDialog = {};
-        ClearPresetFolders();
-        EditorPanelTest::TearDown();
-    }
-
     EffectControlsModule* PutDistortion() { return PutEffect(kDistortionType); }
 
     // Presses the button menu open, picks the entry at `path` and lets go.

@@ -3,7 +3,7 @@
 // folders (heard as the saved setting) and refuses one of another kind's
 // folders or of no preset folder at all.
 
-#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/PresetFolderPanelTest.h"
 
 #include "tessaroui/editor/FilterControlsModule.h"
 #include "tessaroui/panels/PresetFolders.h"
@@ -19,20 +19,11 @@ namespace preset_drop {
 constexpr int32_t kDroppedType = 11; // the distortion
 constexpr int32_t kDriveParameter = 70;
 
-class EffectPresetDropTest : public EditorPanelTest {
+class EffectPresetDropTest : public PresetFolderPanelTest {
 protected:
-    // The preset folders of this test's home, as the program registers them.
-    void SetUp() override
-    {
-        EditorPanelTest::SetUp();
-        ClearPresetFolders();
-        RegisterEffectPresetFolders();
-    }
     void TearDown() override
     {
-        Module::presetSaveDialog = {};
-        ClearPresetFolders();
-        EditorPanelTest::TearDown();
+        PresetFolderPanelTest::TearDown();
         UIA::installDragDropDelegate(nullptr);
     }
     // A drag of one file over the panel's title, in the rack's coordinates.
