@@ -6,7 +6,6 @@
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/editor/ScriptModule.h"
-#include "tessaroui/editor/ScriptSubFormCtrls.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
@@ -54,7 +53,8 @@ void Multi::initialize()
     editHeader_ = static_cast<OV::VUX::SubFormControl*>(findControlOfType(kEditHeaderId, "MultiControlsEdit"));
     headerLine_ = findControlOfType(kHeaderLineId, OV::VUX::LabelControl::kTypeName);
     listFrame_ = findControlOfType(kListFrameId, OV::VUX::LabelControl::kTypeName);
-    multiScript_ = static_cast<ScriptSubFormCtrl*>(findControlOfType(kMultiScriptId, ScriptSubFormCtrl::kTypeName));
+    multiScript_ = static_cast<MultiScriptSubFormControl*>(
+        findControlOfType(kMultiScriptId, MultiScriptSubFormControl::kTypeName));
     scriptFrame_ = findControlOfType(kScriptFrameId, OV::VUX::LabelControl::kTypeName);
     editHost_ = static_cast<InstEditSubFormControl*>(findControlOfType(kEditViewHostId, "InstEditSubFormControl"));
     placeholder_ = findControlOfType(kPlaceholderId, OV::VUX::LabelControl::kTypeName);
@@ -234,6 +234,7 @@ void Multi::Layout()
         int32_t frameTop = kMultiFrameTop;
         int32_t pagesTop = kMultiPagesTop;
         if (multiScriptShown_ && multiScript_ != nullptr) {
+            multiScript_->Build();
             const OV::GP::Rect script = multiScript_->getRect();
             // The panel's own height once it has laid itself out.
             const ScriptModule* panel = GetMultiScriptPanel();

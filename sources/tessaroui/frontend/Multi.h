@@ -20,7 +20,7 @@ class InstTableSubForm;
 class MultiControlsEditForm;
 class MultiControlsNonEditForm;
 class ScriptModule;
-class ScriptSubFormCtrl;
+class MultiScriptSubFormControl;
 
 namespace OV::UIA {
 struct Event;
@@ -119,7 +119,7 @@ private:
     bool multiScriptShown_ = false;
     bool returnToMinimised_ = false;
     int32_t page_ = 0;
-    ScriptSubFormCtrl* multiScript_ = nullptr;
+    MultiScriptSubFormControl* multiScript_ = nullptr;
     OV::VUX::Control* headerLine_ = nullptr;
     OV::VUX::Control* scriptFrame_ = nullptr;
     InstEditSubFormControl* editHost_ = nullptr;

@@ -1,7 +1,14 @@
 #include "tessaroui/frontend/RackSubFormControls.h"
 
 #include "tessaroui/editor/InstEdit.h"
+#include "tessaroui/editor/ScriptModule.h"
 #include "tessaroui/frontend/InstList.h"
+
+OV::VUX::Form* MultiScriptSubFormControl::createForm()
+{
+    module_ = new ScriptModule();
+    return module_;
+}
 
 void InstListSubFormControl::setEnabled(bool enabled)
 {

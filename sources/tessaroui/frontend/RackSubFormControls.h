@@ -21,6 +21,21 @@ public:
     static constexpr const char* kTypeName = "MultiControlsNonEdit";
 };
 
+class ScriptModule;
+
+// The multi's script slots are built the first time they are shown: a rack
+// whose multi script is never opened holds none of its panels and editor.
+class MultiScriptSubFormControl : public DeferredSubFormControl {
+public:
+    static constexpr const char* kTypeName = "MultiScriptSubFormControl";
+    OV::VUX::Form* createForm() override;
+    // Null until built.
+    ScriptModule* GetModule() const { return module_; }
+
+private:
+    ScriptModule* module_ = nullptr;
+};
+
 class InstListSubFormControl : public OV::VUX::SubFormControl {
 public:
     static constexpr const char* kTypeName = "InstListSubFormControl";

@@ -75,6 +75,7 @@ void RegisterRackTypes()
     OV::VUX::registerControlType(MultiControlsNonEdit::kTypeName, &rackMakeControl<MultiControlsNonEdit>);
     OV::VUX::registerControlType(InstListSubFormControl::kTypeName, &rackMakeControl<InstListSubFormControl>);
     OV::VUX::registerControlType(InstEditSubFormControl::kTypeName, &rackMakeControl<InstEditSubFormControl>);
+    OV::VUX::registerControlType(MultiScriptSubFormControl::kTypeName, &rackMakeControl<MultiScriptSubFormControl>);
     OV::VUX::registerControlType(InstEditSubFormCtrl::kTypeName, &rackMakeControl<InstEditSubFormCtrl>);
     OV::VUX::registerControlType(ScriptSubFormCtrl::kTypeName, &rackMakeControl<ScriptSubFormCtrl>);
     OV::VUX::registerControlType(ScriptUIModuleSFC::kTypeName, &rackMakeControl<ScriptUIModuleSFC>);

@@ -371,14 +371,16 @@ TEST_F(ScriptSlotPanelTest, LockWithPasswordSetsTheDigestAnEmptyPairRemovesIt)
     EXPECT_TRUE(Slot(0).IsLocked());
 }
 
-// The multi's script slots, shown by the multi strip's script switch as a
-// user does: the tabs choose the multi's slot, Edit opens the editor and
+// The multi's script slots, made and shown by the multi strip's script
+// switch as a user does: the tabs choose the multi's slot, Edit opens the editor and
 // Apply compiles the multi script, which the host's render then hears.
 TEST_F(ScriptSlotPanelTest, TheMultisScriptSlotsShowFromTheStripAndAnAppliedMultiScriptIsHeard)
 {
     const double before = MeasuredHz(PlayNote(256));
     ASSERT_NEAR(before, editor_panel_test::kToneHz, 2.0);
 
+    // Not made before a user asks for it.
+    EXPECT_EQ(multi->GetMultiScriptPanel(), nullptr);
     auto* stripHost = dynamic_cast<VUX::SubFormControl*>(multi->findControl(1));
     ASSERT_NE(stripHost, nullptr);
     ClickControl(*stripHost->getSubForm(), MultiControlsNonEditForm::kMultiScriptId);
