@@ -384,6 +384,21 @@ PngImage drawInputLevelLamps()
     return picture;
 }
 
+// Picture 184, the script editor's change indicator: 4 frames of 12 × 12
+// stacked, one per state: applied (dark), edited but not applied (amber), a
+// linked file chosen (blue), the linked file missing (red).
+PngImage drawScriptChangeIndicator()
+{
+    constexpr uint32_t kLit[4] = {0xFF4A5054, 0xFFF0B020, 0xFF50A0F0, 0xFFE03028};
+    PngImage picture = blankPicture(12, 48);
+    for (int frame = 0; frame < 4; ++frame) {
+        const int top = frame * 12;
+        fill(picture, 0, top, 12, top + 12, 0xFF1C1F22);
+        fill(picture, 2, top + 2, 10, top + 10, kLit[frame]);
+    }
+    return picture;
+}
+
 // Picture 1086, a script's menu button: normal, hover and pressed frames of
 // 20 × 18 stacked, sliced 3 pixels in. Dark as the script's buttons, so the
 // light text of a script's controls reads on it.
@@ -620,6 +635,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-978.png", drawMenuThumb(true)) &&
            testing_support::writePng(folder + "/PICTURE-979.png", drawMenuThumb(false)) &&
            testing_support::writePng(folder + "/PICTURE-1086.png", drawScriptMenuButton()) &&
+           testing_support::writePng(folder + "/PICTURE-184.png", drawScriptChangeIndicator()) &&
            testing_support::writePng(folder + "/PICTURE-349.png", drawScriptLabelPlate()) &&
            testing_support::writePng(folder + "/PICTURE-72.png", drawScriptControlWell()) &&
            testing_support::writePng(folder + "/PICTURE-1210.png", drawReductionMeterWell()) &&

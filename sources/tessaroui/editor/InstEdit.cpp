@@ -7,6 +7,7 @@
 #include "tessaroui/editor/MapPopup.h"
 #include "tessaroui/editor/SamplePopup.h"
 #include "tessaroui/panels/Module.h"
+#include "tessaroui/editor/ScriptEditModule.h"
 #include "tessaroui/editor/ScriptModule.h"
 #include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/editor/ScriptSubFormCtrls.h"
@@ -355,5 +356,25 @@ bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
             return true;
         }
     }
+    if (event == OV::UIA::WindowEvent::kMouseWheel && wheelOverScriptEditor(record)) {
+        ScriptEditModule* editor = GetScriptSlotPanel()->GetEditor();
+        return editor->onEvent(event, record, extra);
+    }
     return OV::VUX::ScrollableForm::onEvent(event, record, extra);
+}
+
+// The view would take the wheel first; over the script editor it means the source.
+bool InstEdit::wheelOverScriptEditor(const void* record)
+{
+    ScriptModule* slots = GetScriptSlotPanel();
+    ScriptEditModule* editor = slots != nullptr ? slots->GetEditor() : nullptr;
+    if (record == nullptr || editor == nullptr || !editor->isVisible() || !slots->isVisible()) return false;
+    const auto* wheel = static_cast<const OV::UIA::WheelRecord*>(record);
+    OV::GP::Point at{wheel->x, wheel->y};
+    // The record's point lies in the view; the editor's origin goes through the content.
+    OV::VUX::Form::formPointToWindow(at);
+    OV::GP::Point origin{0, 0};
+    editor->formPointToWindow(origin);
+    const OV::UIA::Size size = editor->getSize();
+    return at.x >= origin.x && at.y >= origin.y && at.x < origin.x + size.width && at.y < origin.y + size.height;
 }

@@ -152,6 +152,7 @@ public:
     ScriptModule* GetScriptSlotPanel() const;
 
 private:
+    bool wheelOverScriptEditor(const void* record);
     // One chain's effect panel: the chain's selected slot and whether its
     // editor is open.
     struct EffectPlace {

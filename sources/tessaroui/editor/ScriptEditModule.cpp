@@ -10,8 +10,11 @@
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/MultiLineTextEdit.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/LevelMonitorControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
 #include <algorithm>
@@ -41,6 +44,7 @@ void ScriptEditModule::initialize()
     }
     GetSwitchControl(status_, kStatusId);
     GetSwitchControl(sourceLabel_, kSourceLabelId);
+    GetSwitchControl(changeIndicator_, kChangeIndicatorId);
     for (int32_t id : {kApplyId, kLockId, kTitleId, kSourceMenuId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     title_ = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kTitleId));
@@ -102,9 +106,12 @@ void ScriptEditModule::RefreshFromEngine()
         } else {
             source = "WRONG LINK: " + slot->linkedFileName;
             statusTexts_[static_cast<size_t>(scriptSlot_)] = source;
+            sourceState_ = kLinkMissing;
         }
     } else if (editor != nullptr && programIndex_ >= 0 && slot->fromClipboard) {
         source = kFromClipboard;
+    } else if (editor != nullptr) {
+        sourceState_ = kApplied;
     }
     // The same text again keeps the marked line of the last check.
     if (editor != nullptr && editor->GetText().c_str() != text) {
@@ -144,6 +151,7 @@ bool ScriptEditModule::Apply()
     // Pictures the script names are read again at their next use.
     if (DynamicPictureRegistry* registry = DynamicPictureRegistry::installed()) registry->markAllForReload();
     engine->SetScriptSource(programIndex_, scriptSlot_, text.c_str(), true);
+    sourceState_ = kApplied;
     if (programIndex_ >= 0) engine->RecordUndoStep(programIndex_, kApplyUndoAction, scriptSlot_, 0);
     notifyInstrument();
     return true;
@@ -207,9 +215,11 @@ void ScriptEditModule::ChooseSource(int32_t entry)
     if (entry == kEditorEntry || entry == kClipboardEntry) {
         slot->fromClipboard = entry == kClipboardEntry;
         engine->SetScriptLinkedFile(programIndex_, scriptSlot_, "");
+        sourceState_ = kApplied;
     } else if (entry >= kFirstFileEntry && file < menuFiles_.size()) {
         slot->fromClipboard = false;
         engine->SetScriptLinkedFile(programIndex_, scriptSlot_, menuFiles_[file].filename().string().c_str());
+        sourceState_ = kLinkChosen;
     } else {
         return;
     }
@@ -229,6 +239,39 @@ void ScriptEditModule::LockWithPassword()
     // Whoever set it knows it: the editor stays open for them.
     slot->unlocked = !password->empty();
     notifyInstrument();
+}
+
+int32_t ScriptEditModule::GetChangeState() const
+{
+    const BParScript* slot = shownSlot();
+    if (slot == nullptr) return kApplied;
+    if (programIndex_ >= 0 && (sourceState_ == kLinkChosen || sourceState_ == kLinkMissing)) return sourceState_;
+    return slot->edited ? kEdited : kApplied;
+}
+
+bool ScriptEditModule::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    const bool handled = Module::onEvent(event, record, extra);
+    MultiLineTextEdit* editor = GetSourceEdit(scriptSlot_);
+    const bool shown = editor != nullptr && editor->isVisible() && editor->isEnabled();
+    switch (event) {
+    case OV::VUX::ToolkitEvent::kTick:
+        if (changeIndicator_ != nullptr) changeIndicator_->setLevel(GetChangeState());
+        return handled;
+    case OV::UIA::WindowEvent::kKeyDown: {
+        // The source leaves Ctrl+Return to us; only its own focus applies.
+        if (handled || !shown || !editor->isFocused() || record == nullptr) return handled;
+        const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key;
+        const uint32_t modifiers = key & (OV::UIA::kKeyCtrl | OV::UIA::kKeyShift | OV::UIA::kKeyAlt);
+        if ((key & OV::UIA::kKeyPartMask) != OV::UIA::kKeyEnter || modifiers != OV::UIA::kKeyCtrl) return handled;
+        Apply();
+        return true;
+    }
+    case OV::UIA::WindowEvent::kMouseWheel:
+        // Over the status, title or buttons the wheel still means the source.
+        return handled || (shown && editor->handleEvent(event, record, extra));
+    default: return handled;
+    }
 }
 
 bool ScriptEditModule::onControlEvent(int32_t controlId, int32_t code, void*)

@@ -21,6 +21,7 @@ class BParScript;
 
 namespace OV::VUX {
 class LabelControl;
+class LevelMonitorControl;
 class TextEditControl;
 }
 
@@ -29,6 +30,7 @@ public:
     static constexpr const char* kTypeName = "ScriptEditModule";
     static constexpr int32_t kFormId = 156;
     static constexpr int32_t kFirstEditorId = 1;
+    static constexpr int32_t kChangeIndicatorId = 6;
     static constexpr int32_t kSourceMenuId = 8;
     static constexpr int32_t kSourceLabelId = 9;
     static constexpr int32_t kTitleId = 16;
@@ -44,6 +46,11 @@ public:
     static constexpr const char* kFromResources = "... Resources folder";
     static constexpr const char* kFromUser = "... User";
     static constexpr const char* kFromFactory = "... Factory";
+    // The change indicator's states.
+    static constexpr int32_t kApplied = 0;
+    static constexpr int32_t kEdited = 1;
+    static constexpr int32_t kLinkChosen = 2;
+    static constexpr int32_t kLinkMissing = 3;
     // Menu entry ids; linked files from kFirstFileEntry on.
     static constexpr int32_t kEditorEntry = 1;
     static constexpr int32_t kClipboardEntry = 2;
@@ -57,6 +64,9 @@ public:
 
     void initialize() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    // The tick shows the change state; Ctrl+Return in the focused source
+    // applies it; the wheel anywhere over the panel scrolls the source.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void RefreshFromEngine() override;
 
     // Checks the shown slot's source and, when it has no error, hands it to
@@ -79,6 +89,8 @@ public:
     ButtonMenuControlWrapper* GetSourceMenu() const { return sourceMenu_; }
     const std::string& GetStatusText(int32_t scriptSlot) const { return statusTexts_[static_cast<size_t>(scriptSlot)]; }
     std::string GetSourceLabel() const;
+    // The state the change indicator shows for the shown slot.
+    int32_t GetChangeState() const;
 
 private:
     BParScript* shownSlot() const;
@@ -89,11 +101,14 @@ private:
     int32_t programIndex_ = -1;
     int32_t scriptSlot_ = 0;
     bool editable_ = false;
+    // Editor or clipboard, a linked file just chosen, or one that cannot be read.
+    int32_t sourceState_ = kApplied;
     std::array<MultiLineTextEdit*, 5> editors_{};
     std::array<std::string, 5> statusTexts_;
     std::vector<std::filesystem::path> menuFiles_;
     ButtonMenuControlWrapper* sourceMenu_ = nullptr;
     OV::VUX::LabelControl* sourceLabel_ = nullptr;
     OV::VUX::LabelControl* status_ = nullptr;
+    OV::VUX::LevelMonitorControl* changeIndicator_ = nullptr;
     OV::VUX::TextEditControl* title_ = nullptr;
 };

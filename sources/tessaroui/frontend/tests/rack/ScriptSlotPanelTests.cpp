@@ -22,7 +22,10 @@
 #include "uia/ClipBoardFormat.h"
 #include "uia/NestedLoop.h"
 #include "uia/SystemClipboard.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/LevelMonitorControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
@@ -124,6 +127,25 @@ protected:
         Mouse(at, UIA::kButtonUp);
         Tick();
     }
+    // The frame the change indicator shows after a tick.
+    int32_t Indicator()
+    {
+        Tick();
+        auto* lamp = dynamic_cast<VUX::LevelMonitorControl*>(Editor().findControl(ScriptEditModule::kChangeIndicatorId));
+        EXPECT_NE(lamp, nullptr);
+        return lamp != nullptr ? lamp->getLevelFrame() : -1;
+    }
+    bool Key(uint32_t key)
+    {
+        UIA::KeyRecord record{key, -1, 1};
+        return rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0);
+    }
+    void Wheel(UIA::Point at, int32_t delta)
+    {
+        const UIA::Point p = InRack(at);
+        UIA::WheelRecord record{p.x, p.y, 0, delta, 1};
+        rack->onEvent(UIA::WindowEvent::kMouseWheel, &record, 0);
+    }
     void ClickApply()
     {
         ClickControl(Editor(), ScriptEditModule::kApplyId);
@@ -184,10 +206,15 @@ TEST_F(ScriptSlotPanelTest, ApplyChecksTheSourceFirstAnErrorChangesNothingAndMar
     EXPECT_EQ(Editor().GetSourceLabel(), ScriptEditModule::kFromEditor);
     ExpectEditView("script-slots-editor", 560);
 
+    EXPECT_EQ(Indicator(), ScriptEditModule::kApplied);
+
     // Without a final line feed: stored with one, compiled, one undo step.
     Type("on init\ndeclare ui_label $m (1, 1)\nend on");
     EXPECT_TRUE(Slot(0).edited);
+    EXPECT_EQ(Indicator(), ScriptEditModule::kEdited);
+    ExpectEditView("script-slots-edited", 560);
     ClickApply();
+    EXPECT_EQ(Indicator(), ScriptEditModule::kApplied);
     EXPECT_EQ(Slot(0).text.c_str(), std::string("on init\ndeclare ui_label $m (1, 1)\nend on\n"));
     EXPECT_EQ(Slot(0).compileError, "");
     EXPECT_FALSE(Slot(0).edited);
@@ -207,6 +234,7 @@ TEST_F(ScriptSlotPanelTest, ApplyChecksTheSourceFirstAnErrorChangesNothingAndMar
     EXPECT_NE(Editor().GetStatusText(0), ScriptEditModule::kNoErrors);
     EXPECT_EQ(Source().GetErrorLine(), 2);
     EXPECT_TRUE(Slot(0).edited) << "kept as typed, not applied";
+    EXPECT_EQ(Indicator(), ScriptEditModule::kEdited);
     EXPECT_EQ(Slot(0).compileError, "");
     EXPECT_NE(slots->GetScriptedPanel()->GetWidget(ScriptUIModule::kLabel, 0), nullptr);
 }
@@ -304,12 +332,90 @@ TEST_F(ScriptSlotPanelTest, TheMenuListsEachScriptsFoldersTextFilesAndALinkedFil
     EXPECT_EQ(Slot(0).linkedFileName, "a.TXT");
     EXPECT_EQ(Editor().GetSourceLabel(), "LINK: a.TXT");
     EXPECT_EQ(Source().GetText().c_str(), linked);
+    EXPECT_EQ(Indicator(), ScriptEditModule::kLinkChosen);
 
     std::filesystem::remove(folder.path() / "scripts" / "a.TXT");
     NotifyInstrument();
     Tick();
     EXPECT_EQ(Editor().GetSourceLabel(), "WRONG LINK: a.TXT");
     EXPECT_EQ(Editor().GetStatusText(0), "WRONG LINK: a.TXT");
+    EXPECT_EQ(Indicator(), ScriptEditModule::kLinkMissing);
+}
+
+TEST_F(ScriptSlotPanelTest, CtrlReturnInTheSourceAppliesAsTheApplyButtonDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    const UIA::Point inSource = CentreOf(Editor(), Source());
+    Mouse(inSource, UIA::kButtonDown);
+    Mouse(inSource, UIA::kButtonUp);
+    ASSERT_TRUE(Source().isFocused());
+    Type("on init\ndeclare ui_label $k (1, 1)\nend on");
+
+    // Return alone is a line feed in the source, not an apply.
+    const std::string typed = Source().GetText().c_str();
+    EXPECT_TRUE(Key(UIA::kKeyEnter));
+    EXPECT_NE(Source().GetText().c_str(), typed);
+    EXPECT_TRUE(Slot(0).edited);
+    Type("on init\ndeclare ui_label $k (1, 1)\nend on");
+
+    EXPECT_TRUE(Key(UIA::kKeyEnter | UIA::kKeyCtrl));
+    Tick();
+    EXPECT_EQ(Slot(0).text.c_str(), std::string("on init\ndeclare ui_label $k (1, 1)\nend on\n"));
+    EXPECT_FALSE(Slot(0).edited);
+    EXPECT_EQ(Editor().GetStatusText(0), ScriptEditModule::kNoErrors);
+    EXPECT_EQ(Indicator(), ScriptEditModule::kApplied);
+    const std::string applied = Slot(0).text.c_str();
+    ASSERT_TRUE(engine->UndoRedo(0, -1)) << "one undo step, as Apply records";
+    EXPECT_NE(Slot(0).text.c_str(), applied);
+    ASSERT_TRUE(engine->UndoRedo(0, 1));
+    EXPECT_EQ(Slot(0).text.c_str(), applied);
+
+    // An error blocks it as it blocks Apply.
+    NotifyInstrument();
+    Tick();
+    Type("on init\nnonsense here\nend on\n");
+    EXPECT_TRUE(Key(UIA::kKeyEnter | UIA::kKeyCtrl));
+    EXPECT_EQ(Source().GetErrorLine(), 1);
+    EXPECT_TRUE(Slot(0).edited);
+    EXPECT_EQ(Slot(0).text.c_str(), std::string("on init\nnonsense here\nend on\n")) << "kept, not applied";
+    EXPECT_EQ(Slot(0).compileError, "");
+
+    // Without the source's focus Ctrl+Return is not the editor's.
+    Type("on init\nend on\n");
+    Source().setFocused(false);
+    Key(UIA::kKeyEnter | UIA::kKeyCtrl);
+    EXPECT_TRUE(Slot(0).edited);
+}
+
+TEST_F(ScriptSlotPanelTest, TheWheelOverThePanelScrollsTheShownSource)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    std::string lines = "on init\n";
+    for (int32_t i = 0; i < 60; ++i) lines += "message(\"\")\n";
+    Type(lines + "end on\n");
+    ASSERT_EQ(Source().getScrollOffset().y, 0);
+    const int32_t step = Source().getVerticalLineStep();
+
+    // Over the source itself, and over the status line below it.
+    Wheel(CentreOf(Editor(), Source()), -120);
+    EXPECT_EQ(Source().getScrollOffset().y, -2 * step);
+    Wheel(CentreOf(Editor(), *Editor().findControl(ScriptEditModule::kStatusId)), -120);
+    EXPECT_EQ(Source().getScrollOffset().y, -4 * step);
+    Wheel(CentreOf(Editor(), *Editor().findControl(ScriptEditModule::kApplyId)), 120);
+    EXPECT_EQ(Source().getScrollOffset().y, -2 * step);
+    // Over the scripted panel above it the wheel is not the source's.
+    Wheel(CentreOf(*slots, *slots->findControl(ScriptModule::kScriptedHostId)), -120);
+    EXPECT_EQ(Source().getScrollOffset().y, -2 * step);
+
+    // With the editor closed no source is shown and nothing scrolls.
+    ClickEdit();
+    ASSERT_FALSE(Source().isVisible());
+    Wheel(CentreOf(Editor(), *Editor().findControl(ScriptEditModule::kStatusId)), -120);
+    EXPECT_EQ(Source().getScrollOffset().y, -2 * step);
 }
 
 TEST_F(ScriptSlotPanelTest, ALockedSlotsEditAsksItsPasswordAndOnlyTheRightOneOpensTheSource)
