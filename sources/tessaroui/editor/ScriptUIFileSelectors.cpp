@@ -33,6 +33,7 @@ ScriptUIModule::ScriptUIModule() : ScriptUIModule(false) {}
 ScriptUIModule::ScriptUIModule(bool multi)
     : multi_(multi), gridOriginX_(multi ? kMultiGridOriginX : kGridOriginX), fileSelectors_(kFileSelectorEntries)
 {
+    presetSubfolder_.SetFromString(multi ? "Multiscripts/" : "Scripts/");
 }
 
 ScriptUIModule::~ScriptUIModule() = default;

@@ -1,14 +1,18 @@
 // The scripted panel's header: the script editor's switch, the lamp of a
-// locked slot and the bypass switch.
+// locked slot, the bypass switch and the slot's preset menu.
 
 #include "tessaroui/editor/ScriptUIModule.h"
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParScript.h"
+#include "formats/patch/Preset.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/PasswordDialog.h"
 #include "tessaroui/editor/ScriptSlotLookup.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 #include <optional>
@@ -72,8 +76,31 @@ void ScriptUIModule::OnBypassSwitch(bool on)
     if (engine != nullptr && showsScripts()) engine->SetScriptBypass(programIndex_, scriptSlot_, on);
 }
 
-bool ScriptUIModule::onHeaderEvent(int32_t controlId)
+int32_t ScriptUIModule::GetPresetType()
 {
+    return multi_ ? Preset::kMultiScript : Preset::kScript;
+}
+
+int32_t ScriptUIModule::GetPresetProgramIndex()
+{
+    return multi_ ? Preset::kOutputBase : programIndex_;
+}
+
+bool ScriptUIModule::onHeaderEvent(int32_t controlId, int32_t code)
+{
+    if (controlId == kPresetMenuId) {
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(findControl(kPresetMenuId));
+        if (menu == nullptr || !showsScripts()) return false;
+        // Built once: the ids of its files stay valid for the panel's life.
+        if (code == ButtonMenuControl2::kOpeningNotice) {
+            if (menu->GetPopupMenu().itemCount() == 0) FillPresetMenu(menu->GetPopupMenu());
+            return true;
+        }
+        if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+        HandlePresetMenuChoice(menu->GetPopupMenu(), GetPresetType());
+        return true;
+    }
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     const auto* button = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(controlId));
     if (button == nullptr) return false;
     if (controlId == kEditButtonId)

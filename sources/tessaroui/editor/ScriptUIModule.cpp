@@ -225,7 +225,7 @@ void ScriptUIModule::initialize()
     // A colour change initialises the form again: it finds the colour set.
     backgroundColour_ = PanelColour();
     setBackgroundColor(backgroundColour_);
-    for (int32_t id : {kEditButtonId, kBypassId})
+    for (int32_t id : {kEditButtonId, kBypassId, kPresetMenuId})
         if (VUX::Control* control = findControl(id)) control->addListener(this);
     if (VUX::Control* lamp = findControl(kLockIndicatorId)) lamp->setEnabled(false);
     if (showsScripts())
@@ -1439,7 +1439,7 @@ void ScriptUIModule::noticeAutomation(const Widget& w, float value, bool last, b
 
 bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
-    if (code == OV::VUX::ControlNotice::kValueChanged && onHeaderEvent(controlId))
+    if (onHeaderEvent(controlId, code))
         return true;
     const Widget* w = findWidget(controlId);
     if (w == nullptr || code != OV::VUX::ControlNotice::kValueChanged)

@@ -58,11 +58,13 @@ public:
     static constexpr int32_t kDefaultLabelPicture = 349;
     static constexpr int32_t kDefaultBackgroundPicture = 72;
 
-    // The header: the editor's switch, the lock lamp and the bypass switch.
+    // The header: the editor's switch, the lock lamp, the bypass switch and
+    // the slot's preset menu.
     static constexpr int32_t kHeaderWidth = 66;
     static constexpr int32_t kEditButtonId = 9;
     static constexpr int32_t kLockIndicatorId = 1;
     static constexpr int32_t kBypassId = 11;
+    static constexpr int32_t kPresetMenuId = 16;
     static constexpr const char* kInvalidPassword = "invalid password";
 
     // Front-end kinds of the controls the panel shows.
@@ -77,6 +79,11 @@ public:
     // A panel of the multi's scripts, which program index -1 names.
     bool ShowsMultiScripts() const { return multi_; }
     int32_t GetScriptSlot() const { return scriptSlot_; }
+    // Presets address the shown script slot.
+    int32_t GetSlotIndex() const override { return scriptSlot_; }
+    // An instrument script preset, or the multi's, which the rack holds.
+    int32_t GetPresetType() override;
+    int32_t GetPresetProgramIndex() override;
 
     void initialize() override;
     void release() override;
@@ -151,7 +158,7 @@ private:
     void refreshHeader();
     // The slot the header works on; null while the panel addresses none.
     BParScript* headerSlot() const;
-    bool onHeaderEvent(int32_t controlId);
+    bool onHeaderEvent(int32_t controlId, int32_t code);
     void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
     // A press arms the drag-source labels under it; a later move inside one
     // drags its export area. True when the press armed one.

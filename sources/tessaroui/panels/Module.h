@@ -60,6 +60,9 @@ public:
     virtual BPath GetPresetSubfolder() { return presetSubfolder_; }
     // -1: no presets and no preset drops.
     virtual int32_t GetPresetType() { return -1; }
+    // The program index presets are saved from and applied to; the panels of
+    // the rack's own objects name the rack level (Preset::kOutputBase).
+    virtual int32_t GetPresetProgramIndex() { return GetProgramIndex(); }
     virtual void UpdateGraphs() {}
     // Implementations begin with `if (!CanRefreshNow()) return;`.
     virtual void RefreshFromEngine() {}

@@ -111,7 +111,7 @@ void Module::HandlePresetMenuChoice(OV::VUX::PopupMenu& menu, int32_t presetType
     const int32_t id = static_cast<int32_t>(item->id);
     if (id >= 0) {
         if (id >= static_cast<int32_t>(presetList_.size())) return;
-        ApplyPreset(*engine, presetList_[size_t(id)], GetProgramIndex(), GetGroupIndex(), GetSlotIndex(),
+        ApplyPreset(*engine, presetList_[size_t(id)], GetPresetProgramIndex(), GetGroupIndex(), GetSlotIndex(),
                     GetLocationKind(), presetType);
         if (GetHost() != nullptr) {
             const ModuleNotification entry{GetProgramIndex(), 0};
@@ -151,7 +151,7 @@ void Module::HandlePresetMenuChoice(OV::VUX::PopupMenu& menu, int32_t presetType
         info.attributes.insert(tag);
     }
     if (choice.path.GetExtensionUpper() != "QZP") choice.path.AddExtension("qzp");
-    SavePreset(*engine, choice.path, GetProgramIndex(), GetGroupIndex(), GetSlotIndex(), GetLocationKind(), presetType,
-               choice.saveMode, choice.absolutePaths, choice.compressSamples, &info);
+    SavePreset(*engine, choice.path, GetPresetProgramIndex(), GetGroupIndex(), GetSlotIndex(), GetLocationKind(),
+               presetType, choice.saveMode, choice.absolutePaths, choice.compressSamples, &info);
     FillPresetMenu(menu);
 }

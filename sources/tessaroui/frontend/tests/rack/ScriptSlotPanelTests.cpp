@@ -9,6 +9,8 @@
 #include "engine/patch/BProgram.h"
 #include "script/BScriptParser.h"
 #include "formats/files/UserFolders.h"
+#include "formats/patch/Preset.h"
+#include "formats/patch/PresetFile.h"
 #include "tessaroui/dialogs/PasswordDialog.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 #include "tessaroui/editor/MultiScriptUIModule.h"
@@ -57,6 +59,7 @@ protected:
     }
     void TearDown() override
     {
+        Module::presetSaveDialog = {};
         OV::UIA::setNestedLoopRunner({});
         editor_panel_test::EditorPanelTest::TearDown();
         application.close();
@@ -150,6 +153,50 @@ protected:
     {
         ClickControl(Editor(), ScriptEditModule::kApplyId);
         Tick();
+    }
+
+    // The header's preset menu pressed open, filled on opening.
+    EasyPopupMenuControl& OpenPresetMenu()
+    {
+        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(
+            slots->GetScriptedPanel()->findControl(ScriptUIModule::kPresetMenuId));
+        EXPECT_NE(button, nullptr);
+        Mouse(CentreOf(*slots->GetScriptedPanel(), *button), UIA::kButtonDown);
+        EXPECT_TRUE(button->getMenu().isAttached());
+        return button->getMenu();
+    }
+    // The script slot panel is found again: the choice may rebuild it.
+    void ChoosePreset(const OV::VUX::DETAIL::MenuPath& path)
+    {
+        const bool multiScripts = slots->ShowsMultiScripts();
+        const UIA::Point at =
+            CentreOf(*slots->GetScriptedPanel(), *slots->GetScriptedPanel()->findControl(ScriptUIModule::kPresetMenuId));
+        OpenPresetMenu().activateEntry(path);
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+        slots = multiScripts ? multi->GetMultiScriptPanel() : edit->GetScriptSlotPanel();
+    }
+    // The open menu's page of `level` against its golden picture.
+    void ExpectMenuPage(EasyPopupMenuControl& menu, int32_t level, const char* golden)
+    {
+        VUX::DETAIL::StandardMenuControl* page = menu.levelPage(level);
+        ASSERT_NE(page, nullptr);
+        const OV::GP::Rect r = page->getRect();
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
+        canvas.clear(0xFF000000);
+        page->paint(canvas, OV::GP::Region(r));
+        UIA::Picture shown;
+        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
+        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
+        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), golden,
+                                                    "tessarorack_tests", 8, 100);
+    }
+    static std::string Label(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
+    {
+        const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
+        return entry != nullptr ? entry->label : std::string("<none>");
     }
 
     dialog_test_support::SharedSteppedClock clock;
@@ -257,6 +304,126 @@ TEST_F(ScriptSlotPanelTest, TheTitleNamesTheTabAndBypassStopsTheScript)
     EXPECT_TRUE(Slot(0).IsBypassed());
     ClickControl(*slots->GetScriptedPanel(), ScriptUIModule::kBypassId);
     EXPECT_FALSE(Slot(0).IsBypassed());
+}
+
+constexpr const char* kKnobScript = "on init\ndeclare ui_knob $cut (0, 100, 1)\nend on\n";
+
+// The header's preset menu: the shown slot's script saved into the user's
+// "Scripts" tree, listed there, and brought back over another script.
+TEST_F(ScriptSlotPanelTest, TheHeadersPresetMenuSavesTheSlotsScriptAndAChosenPresetReplacesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kKnobScript));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ScriptUIModule& panel = *slots->GetScriptedPanel();
+    EXPECT_EQ(panel.GetPresetType(), Preset::kScript);
+    const BPath user = panel.GetPresetFolder(true);
+    ASSERT_FALSE(user.IsEmpty());
+    EXPECT_EQ(user.GetElementName(user.GetElementCount() - 1), "Scripts");
+    ASSERT_NE(panel.GetWidget(ScriptUIModule::kKnob, 0), nullptr);
+
+    // A preset put into a sub-folder of the user's tree before the menu opens.
+    const std::filesystem::path sweep = user.ToFileSystemPath() / "Filters" / "Sweep.qzp";
+    std::filesystem::create_directories(sweep.parent_path());
+    ASSERT_EQ(SavePreset(*engine, BPath::FromFileSystemPath(sweep), 0, -1, 0, -1, Preset::kScript, 0, false, false,
+                         nullptr),
+              0);
+    ASSERT_TRUE(std::filesystem::exists(sweep));
+
+    EasyPopupMenuControl& menu = OpenPresetMenu();
+    ASSERT_EQ(menu.entryCount({}), 3);
+    EXPECT_EQ(Label(menu, {0}), "Factory");
+    EXPECT_EQ(Label(menu, {1}), "User");
+    EXPECT_EQ(Label(menu, {2}), "Save Preset...  ");
+    ASSERT_EQ(menu.entryCount({1}), 1);
+    EXPECT_EQ(Label(menu, {1, 0}), "Filters  ");
+    EXPECT_EQ(Label(menu, {1, 0, 0}), "Sweep  ");
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 0, "script-preset-menu"));
+    menu.close();
+    Mouse(CentreOf(panel, *panel.findControl(ScriptUIModule::kPresetMenuId)), UIA::kButtonUp);
+
+    std::vector<BPath> offered;
+    Module::presetSaveDialog = [&](const BPath& at, const std::string&, bool, Module::PresetSaveChoice& choice) {
+        offered.push_back(at);
+        choice.path = BPath::FromFileSystemPath(user.ToFileSystemPath() / "Cutoff");
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(ChoosePreset({2}));
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_TRUE(offered[0] == user) << "the dialog opens in the user's tree";
+    ASSERT_TRUE(std::filesystem::exists(user.ToFileSystemPath() / "Cutoff.qzp"));
+
+    ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
+    slots->RefreshFromEngine();
+    ASSERT_EQ(slots->GetScriptedPanel()->GetWidget(ScriptUIModule::kKnob, 0), nullptr);
+
+    // The saved file is listed after the folder.
+    EasyPopupMenuControl& again = OpenPresetMenu();
+    ASSERT_EQ(again.entryCount({1}), 2);
+    EXPECT_EQ(Label(again, {1, 0}), "Filters  ");
+    EXPECT_EQ(Label(again, {1, 1}), "Cutoff  ");
+    again.close();
+    Mouse(CentreOf(*slots->GetScriptedPanel(), *slots->GetScriptedPanel()->findControl(ScriptUIModule::kPresetMenuId)),
+          UIA::kButtonUp);
+    ASSERT_NO_FATAL_FAILURE(ChoosePreset({1, 0, 0}));
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(std::string(Slot(0).text.c_str()), kKnobScript);
+    EXPECT_EQ(Slot(0).compileError, "");
+    EXPECT_NE(slots->GetScriptedPanel()->GetWidget(ScriptUIModule::kKnob, 0), nullptr) << "its on init ran";
+}
+
+// The multi's header menu keeps its presets apart: kind 8 in "Multiscripts",
+// saved from the shown multi slot and applied back onto it.
+TEST_F(ScriptSlotPanelTest, TheMultisHeaderPresetMenuSavesAndAppliesMultiScriptPresets)
+{
+    auto* stripHost = dynamic_cast<VUX::SubFormControl*>(multi->findControl(1));
+    ASSERT_NE(stripHost, nullptr);
+    ClickControl(*stripHost->getSubForm(), MultiControlsNonEditForm::kMultiScriptId);
+    Tick();
+    slots = multi->GetMultiScriptPanel();
+    ASSERT_NE(slots, nullptr);
+    ClickControl(*slots, ScriptModule::kTabIds[1]);
+    Tick();
+    ScriptUIModule& panel = *slots->GetScriptedPanel();
+    ASSERT_NE(dynamic_cast<MultiScriptUIModule*>(&panel), nullptr);
+    EXPECT_EQ(panel.GetPresetType(), Preset::kMultiScript);
+    const BPath user = panel.GetPresetFolder(true);
+    ASSERT_FALSE(user.IsEmpty());
+    EXPECT_EQ(user.GetElementName(user.GetElementCount() - 1), "Multiscripts");
+
+    ClickEdit();
+    Type(kKnobScript);
+    ClickApply();
+    BParScript& stored = *engine->GetRack()->GetScriptSlots().GetStored(1);
+    ASSERT_EQ(std::string(stored.text.c_str()), kKnobScript);
+    ASSERT_NE(slots->GetScriptedPanel()->GetWidget(ScriptUIModule::kKnob, 0), nullptr);
+
+    Module::presetSaveDialog = [&](const BPath& at, const std::string&, bool, Module::PresetSaveChoice& choice) {
+        EXPECT_TRUE(at == user);
+        choice.path = BPath::FromFileSystemPath(user.ToFileSystemPath() / "Knob.qzp");
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(ChoosePreset({2}));
+    ASSERT_TRUE(std::filesystem::exists(user.ToFileSystemPath() / "Knob.qzp"));
+
+    Type(kLabelScript);
+    ClickApply();
+    ASSERT_EQ(std::string(stored.text.c_str()), kLabelScript);
+    slots->RefreshFromEngine();
+    ASSERT_EQ(slots->GetScriptedPanel()->GetWidget(ScriptUIModule::kKnob, 0), nullptr);
+
+    EasyPopupMenuControl& menu = OpenPresetMenu();
+    ASSERT_EQ(menu.entryCount({1}), 1);
+    EXPECT_EQ(Label(menu, {1, 0}), "Knob  ");
+    menu.close();
+    Mouse(CentreOf(*slots->GetScriptedPanel(), *slots->GetScriptedPanel()->findControl(ScriptUIModule::kPresetMenuId)),
+          UIA::kButtonUp);
+    ASSERT_NO_FATAL_FAILURE(ChoosePreset({1, 0}));
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(std::string(engine->GetRack()->GetScriptSlots().GetStored(1)->text.c_str()), kKnobScript);
+    EXPECT_EQ(engine->GetShownScriptSlot(-1), 1);
+    slots->RefreshFromEngine();
+    EXPECT_NE(slots->GetScriptedPanel()->GetWidget(ScriptUIModule::kKnob, 0), nullptr) << "its on init ran";
+    EXPECT_EQ(std::string(Program().GetScriptSlot(1)->text.c_str()), "") << "the instrument's slot is untouched";
 }
 
 // The editor on the multi's scripts: applied without an undo step.
