@@ -366,9 +366,10 @@ bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
 // The view would take the wheel first; over the script editor it means the source.
 bool InstEdit::wheelOverScriptEditor(const void* record)
 {
+    // The forms keep their own flags while their hosts hide them: the hosts say what is shown.
     ScriptModule* slots = GetScriptSlotPanel();
-    ScriptEditModule* editor = slots != nullptr ? slots->GetEditor() : nullptr;
-    if (record == nullptr || editor == nullptr || !editor->isVisible() || !slots->isVisible()) return false;
+    if (record == nullptr || slots == nullptr || !script_->isVisible() || !slots->IsEditorShown()) return false;
+    ScriptEditModule* editor = slots->GetEditor();
     const auto* wheel = static_cast<const OV::UIA::WheelRecord*>(record);
     OV::GP::Point at{wheel->x, wheel->y};
     // The record's point lies in the view; the editor's origin goes through the content.

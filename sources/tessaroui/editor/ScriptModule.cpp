@@ -40,6 +40,8 @@ ScriptEditModule* ScriptModule::GetEditor() const
     return editorHost_ != nullptr ? editorHost_->GetModule() : nullptr;
 }
 
+bool ScriptModule::IsEditorShown() const { return editorHost_ != nullptr && editorHost_->isVisible() && GetEditor() != nullptr; }
+
 OV::VUX::SwitchControl* ScriptModule::GetTab(int32_t scriptSlot) const
 {
     return BParScriptSlots::IsStoredSlot(scriptSlot) ? tabs_[static_cast<size_t>(scriptSlot)] : nullptr;

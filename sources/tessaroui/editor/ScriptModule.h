@@ -47,6 +47,8 @@ public:
     int32_t GetPanelHeight() const { return height_; }
     ScriptUIModule* GetScriptedPanel() const;
     ScriptEditModule* GetEditor() const;
+    // Whether the editor is open under the slot's panel (its host shown).
+    bool IsEditorShown() const;
     OV::VUX::SwitchControl* GetTab(int32_t scriptSlot) const;
     bool ShowsMultiScripts() const;
 
