@@ -276,14 +276,6 @@ public:
                               int32_t item, const char* path) final;
     void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) final;
     int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
-    int32_t GetShownScriptSlot(int32_t programIndex) final;
-    bool SetShownScriptSlot(int32_t programIndex, int32_t scriptSlot) final;
-    bool SetScriptSource(int32_t programIndex, int32_t scriptSlot, const char* text, bool apply) final;
-    bool SetScriptTitle(int32_t programIndex, int32_t scriptSlot, const char* title) final;
-    bool SetScriptBypass(int32_t programIndex, int32_t scriptSlot, bool bypass) final;
-    bool SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName) final;
-    bool SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* password) final;
-    BScriptCheck CheckScriptSource(int32_t programIndex, int32_t scriptSlot, const std::string& text) final;
     int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) final;
     uint32_t GetInstrumentPanelColour(int32_t programIndex) final;
     std::string GetScriptMidiExportAreaName(int32_t programIndex, int32_t area) final;
@@ -488,7 +480,7 @@ public:
     void UpdateScripts(int32_t index, bool bank = false, bool force = false) final;
     void ReinitialiseScripts();
     void RefreshMultiScripts(uint32_t changedSlots = 0) final;
-    BScriptSlotEdits& ScriptSlotEdits() { return scriptSlotEdits_; }
+    BScriptSlotEdits& ScriptSlotEdits() final { return scriptSlotEdits_; }
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot) final;
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
     BScriptBridge& GetScriptBridge() { return *scriptBridge_; }

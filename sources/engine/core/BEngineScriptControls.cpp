@@ -488,19 +488,6 @@ int32_t BEngine::GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, boo
                               [&](const BScriptControlView& controls) { return controls.GetUIHeight(rows); });
 }
 
-int32_t BEngine::GetShownScriptSlot(int32_t programIndex)
-{
-    if (programIndex < 0)
-        return rack_ != nullptr ? rack_->shownMultiScriptSlot : 0;
-    if (BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
-        return 0;
-    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
-    const BProgram* program = GetProgram(programIndex);
-    // A file may name any number here; one outside the five slots shows the first.
-    const int32_t slot = program != nullptr ? program->scriptIdxEdited : 0;
-    return slot >= 0 && slot < BScriptControlAccess::kShownScriptSlots ? slot : 0;
-}
-
 int32_t BEngine::GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot)
 {
     return scriptControls_->ReadScriptControls(programIndex, scriptSlot,

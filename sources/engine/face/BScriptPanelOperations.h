@@ -2,6 +2,7 @@
 // The scripts' user-interface side: their controls as the panels show and
 // work them, help texts, file selectors and the performance view's layout.
 
+#include "engine/face/BScriptSlotWrites.h"
 #include "engine/core/BScriptControlProperty.h"
 
 #include <cstdint>
@@ -10,13 +11,6 @@
 
 class BPath;
 
-// What a check of a script's text found; empty texts when nothing.
-struct BScriptCheck {
-    std::string error;
-    int32_t errorLine = 0;
-    std::string warning;
-    int32_t warningLine = 0;
-};
 
 class BScriptPanelOperations {
 public:
@@ -72,25 +66,13 @@ public:
     virtual void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) = 0;
     // Rows (-1 none set) or pixels (0 none) the script asked for.
     virtual int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) = 0;
-    // The script slot (0..4) whose panel the instrument's editor, or for -1
-    // the multi's script slot panel, shows.
-    virtual int32_t GetShownScriptSlot(int32_t programIndex) = 0;
     // The script slot panel's and editor's writes to a slot 0..4, under the
-    // slot's guard; false for a slot or an instrument that is not there. A
-    // source set without apply is only kept; with apply it is compiled.
-    virtual bool SetShownScriptSlot(int32_t programIndex, int32_t scriptSlot) = 0;
-    virtual bool SetScriptSource(int32_t programIndex, int32_t scriptSlot, const char* text, bool apply) = 0;
-    virtual bool SetScriptTitle(int32_t programIndex, int32_t scriptSlot, const char* title) = 0;
-    virtual bool SetScriptBypass(int32_t programIndex, int32_t scriptSlot, bool bypass) = 0;
-    virtual bool SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName) = 0;
-    // An empty password unlocks; the slot keeps only its digest.
-    virtual bool SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* password) = 0;
+    // slot's guard; false for a slot or an instrument that is not there.
+    // The slot's source, title, bypass, linked file and password.
+    virtual BScriptSlotWrites& ScriptSlotEdits() = 0;
     // A linked script's text, ending in a line break; false when the slot
     // links nothing or the file cannot be read.
     virtual bool ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, std::string& text) const = 0;
-    // Compiles the text on a parser of its own, so the running script is
-    // never touched; editing thread.
-    virtual BScriptCheck CheckScriptSource(int32_t programIndex, int32_t scriptSlot, const std::string& text) = 0;
     // The skin offset the script set (0 none, or no script).
     virtual int32_t GetScriptSkinOffset(int32_t programIndex, int32_t scriptSlot) = 0;
     // The colour an instrument's scripts gave its panels (0xFFRRGGBB); 0 none.

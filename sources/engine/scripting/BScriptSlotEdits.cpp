@@ -1,5 +1,10 @@
 #include "engine/scripting/BScriptSlotEdits.h"
-#include "engine/face/BEngineOperations.h"
+#include "engine/core/BEngine.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "engine/scripting/BScriptBridge.h"
+#include "engine/core/BScriptControlAccess.h"
+#include "script/BScriptParser.h"
 #include "engine/parblocks/BParScript.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -79,4 +84,51 @@ bool BScriptSlotEdits::SetScriptPassword(int32_t programIndex, int32_t scriptSlo
         return false;
     slot->SetPassword(text);
     return true;
+}
+
+int32_t BScriptSlotEdits::GetShownScriptSlot(int32_t programIndex)
+{
+    if (programIndex < 0)
+        return engine_.GetRack() != nullptr ? engine_.GetRack()->shownMultiScriptSlot : 0;
+    if (BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
+        return 0;
+    BProcessingLocks::SlotGuard guard(engine_.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    const BProgram* program = engine_.GetProgram(programIndex);
+    // A file may name any number here; one outside the five slots shows the first.
+    const int32_t slot = program != nullptr ? program->scriptIdxEdited : 0;
+    return slot >= 0 && slot < BScriptControlAccess::kShownScriptSlots ? slot : 0;
+}
+
+bool BScriptSlotEdits::SetShownScriptSlot(int32_t programIndex, int32_t scriptSlot)
+{
+    if (!BParScriptSlots::IsStoredSlot(scriptSlot))
+        return false;
+    // The multi's shown slot is the panels' alone: the audio thread never reads it.
+    if (programIndex < 0) {
+        if (engine_.GetRack() == nullptr)
+            return false;
+        engine_.GetRack()->shownMultiScriptSlot = scriptSlot;
+        return true;
+    }
+    if (BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
+        return false;
+    // GetShownScriptSlot reads it under the slot's guard too.
+    BProcessingLocks::SlotGuard guard(engine_.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr)
+        return false;
+    program->scriptIdxEdited = scriptSlot;
+    return true;
+}
+
+BScriptCheck BScriptSlotEdits::CheckScriptSource(int32_t programIndex, int32_t scriptSlot, const std::string& text)
+{
+    BScriptParser parser(&engine_.GetScriptBridge(), engine_.GetScriptBridge().GetScriptLexer());
+    parser.SetOwner(programIndex, scriptSlot);
+    parser.ResetUIControls();
+    parser.Compile(text.c_str(), true, false);
+    BScriptCheck check{parser.GetErrorText(), parser.GetErrorLine(), parser.GetFirstWarningText(),
+                       parser.GetFirstWarningLine()};
+    parser.ResetUIControls();
+    return check;
 }

@@ -131,9 +131,9 @@ bool ScriptEditModule::Apply()
     BEngineOperations* engine = GetEngine();
     if (slot == nullptr || editor == nullptr || !editor->isVisible()) return false;
     if (programIndex_ >= 0 && slot->fromClipboard && editor->PasteReplacingAll())
-        engine->SetScriptSource(programIndex_, scriptSlot_, WithLineFeed(editor->GetText().c_str()).c_str(), false);
+        engine->ScriptSlotEdits().SetScriptSource(programIndex_, scriptSlot_, WithLineFeed(editor->GetText().c_str()).c_str(), false);
     const std::string text = WithLineFeed(editor->GetText().c_str());
-    const BScriptCheck check = engine->CheckScriptSource(programIndex_, scriptSlot_, text);
+    const BScriptCheck check = engine->ScriptSlotEdits().CheckScriptSource(programIndex_, scriptSlot_, text);
     if (!check.error.empty()) {
         editor->SetErrorLine(check.errorLine - 1);
         setStatus(check.error);
@@ -150,7 +150,7 @@ bool ScriptEditModule::Apply()
     }
     // Pictures the script names are read again at their next use.
     if (DynamicPictureRegistry* registry = DynamicPictureRegistry::installed()) registry->markAllForReload();
-    engine->SetScriptSource(programIndex_, scriptSlot_, text.c_str(), true);
+    engine->ScriptSlotEdits().SetScriptSource(programIndex_, scriptSlot_, text.c_str(), true);
     sourceState_ = kApplied;
     if (programIndex_ >= 0) engine->RecordUndoStep(programIndex_, kApplyUndoAction, scriptSlot_, 0);
     notifyInstrument();
@@ -214,11 +214,11 @@ void ScriptEditModule::ChooseSource(int32_t entry)
     const size_t file = static_cast<size_t>(entry - kFirstFileEntry);
     if (entry == kEditorEntry || entry == kClipboardEntry) {
         slot->fromClipboard = entry == kClipboardEntry;
-        engine->SetScriptLinkedFile(programIndex_, scriptSlot_, "");
+        engine->ScriptSlotEdits().SetScriptLinkedFile(programIndex_, scriptSlot_, "");
         sourceState_ = kApplied;
     } else if (entry >= kFirstFileEntry && file < menuFiles_.size()) {
         slot->fromClipboard = false;
-        engine->SetScriptLinkedFile(programIndex_, scriptSlot_, menuFiles_[file].filename().string().c_str());
+        engine->ScriptSlotEdits().SetScriptLinkedFile(programIndex_, scriptSlot_, menuFiles_[file].filename().string().c_str());
         sourceState_ = kLinkChosen;
     } else {
         return;
@@ -235,7 +235,7 @@ void ScriptEditModule::LockWithPassword()
     if (slot == nullptr || engine == nullptr) return;
     const std::optional<std::string> password = AskPassword(getResourceManager(), false);
     if (!password) return;
-    engine->SetScriptPassword(programIndex_, scriptSlot_, password->c_str());
+    engine->ScriptSlotEdits().SetScriptPassword(programIndex_, scriptSlot_, password->c_str());
     // Whoever set it knows it: the editor stays open for them.
     slot->unlocked = !password->empty();
     notifyInstrument();
@@ -280,7 +280,7 @@ bool ScriptEditModule::onControlEvent(int32_t controlId, int32_t code, void*)
     if (engine == nullptr) return false;
     if (controlId == kTitleId) {
         if (title_ == nullptr) return false;
-        engine->SetScriptTitle(programIndex_, scriptSlot_, title_->getText().c_str());
+        engine->ScriptSlotEdits().SetScriptTitle(programIndex_, scriptSlot_, title_->getText().c_str());
         // The tabs show the new title once the editing ends.
         if (code == OV::VUX::ControlNotice::kValueChanged) notifyInstrument();
         return true;
@@ -307,7 +307,7 @@ bool ScriptEditModule::onControlEvent(int32_t controlId, int32_t code, void*)
     if (editor == nullptr) return false;
     // Kept, not applied: the running script stays until Apply.
     if (editor->modified)
-        engine->SetScriptSource(programIndex_, controlId - kFirstEditorId, WithLineFeed(editor->GetText().c_str()).c_str(),
+        engine->ScriptSlotEdits().SetScriptSource(programIndex_, controlId - kFirstEditorId, WithLineFeed(editor->GetText().c_str()).c_str(),
                                 false);
     return true;
 }

@@ -73,7 +73,7 @@ bool ScriptModule::onControlEvent(int32_t controlId, int32_t code, void*)
     for (size_t slot = 0; slot < kTabIds.size(); ++slot) {
         if (kTabIds[slot] != controlId) continue;
         BEngineOperations* engine = GetEngine();
-        if (!showsScripts() || !engine->SetShownScriptSlot(programIndex_, static_cast<int32_t>(slot))) return true;
+        if (!showsScripts() || !engine->ScriptSlotEdits().SetShownScriptSlot(programIndex_, static_cast<int32_t>(slot))) return true;
         if (ScriptEditModule* editor = GetEditor()) editor->SetActive(true);
         const ModuleNotification entry{programIndex_, 0};
         NotifyFormManager(&entry, true);
@@ -86,7 +86,7 @@ void ScriptModule::RefreshFromEngine()
 {
     if (!showsScripts() || !CanRefreshNow()) return;
     BEngineOperations* engine = GetEngine();
-    shownSlot_ = engine->GetShownScriptSlot(programIndex_);
+    shownSlot_ = engine->ScriptSlotEdits().GetShownScriptSlot(programIndex_);
     for (int32_t slot = 0; slot < BParScriptSlots::kStoredCount; ++slot) {
         OV::VUX::SwitchControl* tab = GetTab(slot);
         if (tab == nullptr) continue;

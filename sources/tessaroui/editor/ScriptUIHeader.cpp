@@ -73,7 +73,7 @@ void ScriptUIModule::OnEditButton(bool on)
 void ScriptUIModule::OnBypassSwitch(bool on)
 {
     BEngineOperations* engine = GetEngine();
-    if (engine != nullptr && showsScripts()) engine->SetScriptBypass(programIndex_, scriptSlot_, on);
+    if (engine != nullptr && showsScripts()) engine->ScriptSlotEdits().SetScriptBypass(programIndex_, scriptSlot_, on);
 }
 
 int32_t ScriptUIModule::GetPresetType()

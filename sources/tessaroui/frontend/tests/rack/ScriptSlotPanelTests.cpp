@@ -237,7 +237,7 @@ TEST_F(ScriptSlotPanelTest, TheTabsNameTheSlotsAndTheScriptedPanelTakesTheHeight
     // A tab chooses the slot the instrument shows.
     ClickControl(*slots, ScriptModule::kTabIds[2]);
     Tick();
-    EXPECT_EQ(engine->GetShownScriptSlot(0), 2);
+    EXPECT_EQ(engine->ScriptSlotEdits().GetShownScriptSlot(0), 2);
     EXPECT_EQ(slots->GetTab(2)->getState(), 1);
     EXPECT_EQ(slots->GetTab(0)->getState(), 0);
 }
@@ -420,7 +420,7 @@ TEST_F(ScriptSlotPanelTest, TheMultisHeaderPresetMenuSavesAndAppliesMultiScriptP
     ASSERT_NO_FATAL_FAILURE(ChoosePreset({1, 0}));
     ASSERT_NE(slots, nullptr);
     EXPECT_EQ(std::string(engine->GetRack()->GetScriptSlots().GetStored(1)->text.c_str()), kKnobScript);
-    EXPECT_EQ(engine->GetShownScriptSlot(-1), 1);
+    EXPECT_EQ(engine->ScriptSlotEdits().GetShownScriptSlot(-1), 1);
     slots->RefreshFromEngine();
     EXPECT_NE(slots->GetScriptedPanel()->GetWidget(ScriptUIModule::kKnob, 0), nullptr) << "its on init ran";
     EXPECT_EQ(std::string(Program().GetScriptSlot(1)->text.c_str()), "") << "the instrument's slot is untouched";
@@ -671,8 +671,8 @@ TEST_F(ScriptSlotPanelTest, TheMultisScriptSlotsShowFromTheStripAndAnAppliedMult
     // A tab chooses the multi's slot; the instrument's stays.
     ClickControl(*slots, ScriptModule::kTabIds[2]);
     Tick();
-    EXPECT_EQ(engine->GetShownScriptSlot(-1), 2);
-    EXPECT_EQ(engine->GetShownScriptSlot(0), 0);
+    EXPECT_EQ(engine->ScriptSlotEdits().GetShownScriptSlot(-1), 2);
+    EXPECT_EQ(engine->ScriptSlotEdits().GetShownScriptSlot(0), 0);
     EXPECT_EQ(slots->GetTab(2)->getState(), 1);
     EXPECT_EQ(slots->GetTab(0)->getState(), 0);
     EXPECT_EQ(slots->GetScriptedPanel()->GetScriptSlot(), 2);
