@@ -3,7 +3,6 @@
 #include "engine/editing/GroupSoloEdits.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/editing/ZoneMoves.h"
-#include "engine/editing/ZoneSelection.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/face/BPanelQueries.h"
 #include "engine/parblocks/BParStartCriteria.h"
@@ -157,9 +156,7 @@ void GroupEditorModule::RefreshFromEngine()
     const bool all = !groups.empty() &&
                      std::all_of(groups.begin(), groups.end(), [](const BGroup* g) { return g->selectedForEdit != 0; });
     if (auto* editAll = controlOf<OV::VUX::SwitchControl>(*this, kEditAllGroupsId)) editAll->setState(all ? 1 : 0);
-    const bool listening =
-        shown->mappingMidiListen.mode.load(std::memory_order_acquire) == BProgram::MappingMidiListen::kSelectZone;
-    if (auto* follow = controlOf<OV::VUX::SwitchControl>(*this, kSelectByMidiId)) follow->setState(listening ? 1 : 0);
+    if (auto* follow = controlOf<OV::VUX::SwitchControl>(*this, kSelectByMidiId)) follow->setState(selectByMidi_ ? 1 : 0);
     refreshVoiceGroup(*shown);
 }
 
@@ -321,22 +318,32 @@ void GroupEditorModule::writeVoiceLimit(int32_t controlId)
     notifyPanels();
 }
 
-// A note played since the last look makes the group of its zone current,
-// then the next note is awaited.
+// A key pressed since the last look (let go already or not) makes the group
+// of its zone current; the last such key wins.
 void GroupEditorModule::followPlayedNote()
 {
-    BProgram* shown = program();
     BEngineOperations* engine = GetEngine();
-    if (shown == nullptr) return;
-    BProgram::MappingMidiListen& listen = shown->mappingMidiListen;
-    if (listen.mode.load(std::memory_order_acquire) != BProgram::MappingMidiListen::kSelectZone ||
-        listen.count.load(std::memory_order_acquire) == 0)
-        return;
-    const int32_t key = listen.keys[0].load(std::memory_order_relaxed);
-    const int32_t velocity = listen.velocities[0].load(std::memory_order_relaxed);
-    const int32_t group = engine->PanelQueries().FindGroupAtKeyVelocity(GetProgramIndex(), key, velocity);
-    SetMappingMidiListen(*engine->GetOwnerEngine(), GetProgramIndex(), BProgram::MappingMidiListen::kSelectZone);
+    if (!selectByMidi_ || engine == nullptr || program() == nullptr) return;
+    uint32_t presses[128];
+    uint8_t velocities[128];
+    engine->PanelQueries().GetKeyPresses(presses, velocities);
+    int32_t group = -1;
+    for (int32_t key = 0; key < 128; ++key) {
+        if (presses[key] == keyPresses_[key]) continue;
+        keyPresses_[key] = presses[key];
+        const int32_t found = engine->PanelQueries().FindGroupAtKeyVelocity(GetProgramIndex(), key, velocities[key]);
+        if (found >= 0) group = found;
+    }
     setCurrentGroup(group);
+}
+
+void GroupEditorModule::setSelectByMidi(bool on)
+{
+    selectByMidi_ = on;
+    BEngineOperations* engine = GetEngine();
+    // Only notes played from now on select.
+    uint8_t velocities[128];
+    if (on && engine != nullptr) engine->PanelQueries().GetKeyPresses(keyPresses_, velocities);
 }
 
 bool GroupEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
@@ -385,9 +392,7 @@ bool GroupEditorModule::onControlEvent(int32_t controlId, int32_t code, void* da
     }
     case kSelectByMidiId: {
         const auto* follow = controlOf<OV::VUX::SwitchControl>(*this, kSelectByMidiId);
-        const bool on = follow != nullptr && follow->getState() > 0;
-        SetMappingMidiListen(*engine->GetOwnerEngine(), index,
-                             on ? BProgram::MappingMidiListen::kSelectZone : BProgram::MappingMidiListen::kOff);
+        setSelectByMidi(follow != nullptr && follow->getState() > 0);
         return true;
     }
     case kCreateEmptyGroupId:

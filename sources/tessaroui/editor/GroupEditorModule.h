@@ -71,11 +71,15 @@ private:
     void writeVoiceLimit(int32_t controlId);
     void setCurrentGroup(int32_t group);
     void followPlayedNote();
+    void setSelectByMidi(bool on);
 
     GroupListForm* list_ = nullptr;
     ButtonMenuControl2* editMenu_ = nullptr;
     OV::VUX::SwitchControl* startOptions_ = nullptr;
     int32_t panelHeight_ = 0;
+    // "Select by MIDI": the key presses seen at the last look.
+    bool selectByMidi_ = false;
+    uint32_t keyPresses_[128] = {};
 };
 
 // The group editor, its list and the start-criteria forms by their names.

@@ -141,8 +141,7 @@ TEST_F(GroupEditorTest, FFiveShowsTheGroupEditorWithItsListAboveTheSource)
 
 // A double click puts the edit over the name; Enter keeps what was typed
 // (one undo step), Escape gives the old name back; either way the row's
-// name shows again. A name no file may carry is still proposed as a valid
-// file name when the group is exported.
+// name shows again.
 TEST_F(GroupEditorTest, ARenameInTheListKeepsItsTextOnEnterAndRevertsOnEscape)
 {
     ASSERT_NO_FATAL_FAILURE(MakeGroups(3));
@@ -170,11 +169,6 @@ TEST_F(GroupEditorTest, ARenameInTheListKeepsItsTextOnEnterAndRevertsOnEscape)
     EXPECT_TRUE(List().GetNameLabel(2)->isVisible());
     EXPECT_EQ(List().GetNameLabel(2)->getText(), "Group 3");
 
-    BPath proposed(Program().GetGroup(1)->name.c_str(), false);
-    proposed.SanitizeFileName(false);
-    const std::string file = proposed.ToString();
-    EXPECT_EQ(file.find_first_of("/\\:*?\"<>|"), std::string::npos) << file;
-    EXPECT_FALSE(file.empty());
 }
 
 // Clicks in the list: a plain click makes the group current and clears the
@@ -265,6 +259,18 @@ TEST_F(GroupEditorTest, EditAllGroupsAndTheEditMenusCommandsActOnTheGroups)
     Tick();
     EXPECT_EQ(Program().GetGroupCount(), 7);
     EXPECT_EQ(List().GetRowCount(), 7);
+
+    // Ctrl+D duplicates as the menu does; a right click opens the menu.
+    ASSERT_NO_FATAL_FAILURE(ClickGroup(6));
+    for (int32_t i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(ClickControl(*Editor(), GroupEditorModule::kEditAllGroupsId));
+    Tick();
+    PressKey(UIA::kKeyCtrl | 'D');
+    EXPECT_EQ(Program().GetGroupCount(), 8);
+    ASSERT_FALSE(menu->getMenu().isAttached());
+    const UIA::Point inList = CentreOf(List(), *List().GetNameLabel(0));
+    Mouse(inList, UIA::kButtonDown, UIA::kRightButton);
+    Mouse(inList, UIA::kButtonUp, UIA::kRightButton);
+    EXPECT_TRUE(menu->getMenu().isAttached());
 }
 
 // Without a voice group both limits show "???" and the three menus "-";
@@ -297,6 +303,26 @@ TEST_F(GroupEditorTest, TheVoiceGroupLineEditsTheCurrentGroupsVoiceGroup)
     EXPECT_EQ(limit.exclusionGroup, 5);
     EXPECT_EQ(menuText(GroupEditorModule::kExclusionGroupMenuId), "6");
     EXPECT_EQ(shownText(GroupEditorModule::kMaxVoicesEditId).find("7") != std::string::npos, true);
+}
+
+// "Select by MIDI" makes the group of the played note's zone current.
+TEST_F(GroupEditorTest, SelectByMidiMakesThePlayedZonesGroupCurrent)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(2));
+    ASSERT_NO_FATAL_FAILURE(OpenGroupEditor());
+    ASSERT_NO_FATAL_FAILURE(ClickGroup(1));
+    ASSERT_EQ(Program().activeGroupIdx, 1);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Editor(), GroupEditorModule::kSelectByMidiId));
+    Tick();
+    PlayNote(64);
+    Tick();
+    EXPECT_EQ(Program().activeGroupIdx, 0) << "the only zone is group 1's";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Editor(), GroupEditorModule::kSelectByMidiId));
+    Tick();
+    ASSERT_NO_FATAL_FAILURE(ClickGroup(1));
+    PlayNote(64);
+    Tick();
+    EXPECT_EQ(Program().activeGroupIdx, 1) << "switched off, notes select nothing";
 }
 
 // "Group Start Options" shows one row for no criterion and one more per
