@@ -264,20 +264,21 @@ void GroupEditorModule::setCurrentGroup(int32_t group)
 
 bool GroupEditorModule::HandleKey(uint32_t key, bool /*shift*/, bool control)
 {
-    if (OV::UIA::isTextEntryActive() || program() == nullptr) return false;
+    const BProgram* shown = program();
+    if (OV::UIA::isTextEntryActive() || shown == nullptr) return false;
     const uint32_t part = key & OV::UIA::kKeyPartMask;
+    const int32_t index = GetProgramIndex();
     if (control) {
-        const int32_t program = GetProgramIndex();
         switch (part) {
-        case 'D': case 'd': DuplicateSelectedGroups(*this, program); return true;
-        case 'C': case 'c': CopySelectedGroups(*this, program); return true;
-        case 'X': case 'x': CutSelectedGroups(*this, program); return true;
-        case 'V': case 'v': PasteGroupsWithSamples(*this, program); return true;
+        case 'D': case 'd': DuplicateSelectedGroups(*this, index); return true;
+        case 'C': case 'c': CopySelectedGroups(*this, index); return true;
+        case 'X': case 'x': CutSelectedGroups(*this, index); return true;
+        case 'V': case 'v': PasteGroupsWithSamples(*this, index); return true;
         default: return false;
         }
     }
-    const int32_t count = this->program()->GetGroupCount();
-    const int32_t current = this->program()->activeGroupIdx;
+    const int32_t count = shown->GetGroupCount();
+    const int32_t current = shown->activeGroupIdx;
     constexpr int32_t kPerRow = GroupListForm::kColumns;
     int32_t target = current;
     switch (part) {

@@ -401,5 +401,52 @@ TEST_F(GroupEditorTest, AControllerCriterionLetsTheGroupSoundOnlyWithThePedalDow
     EXPECT_NEAR(pedalDown, open, 0.5) << "as loud as without a criterion with the pedal down";
 }
 
+// A slice trigger offers the sliced zones of the other groups ("zone #1
+// (sine)"), a grid of four points three slices; "no zone" stores -1 and
+// leaves only "no slice".
+TEST_F(GroupEditorTest, ASliceTriggerOffersTheOtherGroupsSlicedZonesAndTheirSlices)
+{
+    Program().GetZone(0)->slices = SliceTable{{0, 0.0f, 0}, {1000, 1000.0f, 0}, {2000, 2000.0f, 0}, {3000, 3000.0f, 0}};
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(2));
+    ASSERT_NO_FATAL_FAILURE(OpenGroupEditor());
+    ASSERT_NO_FATAL_FAILURE(ClickGroup(1));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Editor(), GroupEditorModule::kStartOptionsId));
+    Tick();
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(Choose(*Row(0), StartCritRouterForm::kModeMenuId, BParStartCriteria::kSliceTrigger));
+    auto* slice = dynamic_cast<StartCriteriaSubForm_Slice*>(Row(0)->GetSubForm());
+    ASSERT_NE(slice, nullptr);
+    const auto menuOf = [&](int32_t id) -> OV::VUX::PopupMenu& {
+        return dynamic_cast<ButtonMenuControlWrapper*>(slice->findControl(id))->GetPopupMenu();
+    };
+    OV::VUX::PopupMenu& zones = menuOf(StartCriteriaSubForm_Slice::kZoneMenuId);
+    ASSERT_EQ(zones.itemCount(), 2);
+    EXPECT_EQ(zones.getItem(0)->id, -1);
+    EXPECT_EQ(zones.getItem(1)->label, "zone #1 (sine)");
+    EXPECT_EQ(zones.getItem(1)->id, 0);
+    ASSERT_NO_FATAL_FAILURE(Choose(*slice, StartCriteriaSubForm_Slice::kZoneMenuId, 0));
+    EXPECT_EQ(Program().GetGroup(1)->startCriteria[0].slice[0], 0);
+    OV::VUX::PopupMenu& slices = menuOf(StartCriteriaSubForm_Slice::kSliceMenuId);
+    ASSERT_EQ(slices.itemCount(), 4);
+    EXPECT_EQ(slices.getItem(3)->label, "slice #3 / 3");
+    EXPECT_EQ(slices.getItem(3)->id, 2);
+    ASSERT_NO_FATAL_FAILURE(Choose(*slice, StartCriteriaSubForm_Slice::kSliceMenuId, 2));
+    EXPECT_EQ(Program().GetGroup(1)->startCriteria[0].slice[1], 2);
+    ASSERT_NO_FATAL_FAILURE(Choose(*slice, StartCriteriaSubForm_Slice::kZoneMenuId, -1));
+    EXPECT_EQ(Program().GetGroup(1)->startCriteria[0].slice[0], -1);
+    EXPECT_EQ(menuOf(StartCriteriaSubForm_Slice::kSliceMenuId).itemCount(), 1);
+
+    // The zone's own group is not offered its zone.
+    ASSERT_NO_FATAL_FAILURE(ClickGroup(0));
+    Row(0)->RefreshFromEngine();
+    ASSERT_NO_FATAL_FAILURE(Choose(*Row(0), StartCritRouterForm::kModeMenuId, BParStartCriteria::kSliceTrigger));
+    slice = dynamic_cast<StartCriteriaSubForm_Slice*>(Row(0)->GetSubForm());
+    ASSERT_NE(slice, nullptr);
+    EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(slice->findControl(StartCriteriaSubForm_Slice::kZoneMenuId))
+                  ->GetPopupMenu()
+                  .itemCount(),
+              1);
+}
+
 } // namespace
 } // namespace editor_panel_test
