@@ -4,8 +4,11 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "formats/files/BPath.h"
+#include "tessaroui/editor/GroupCommands.h"
 #include "tessaroui/panels/Module.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -14,6 +17,8 @@
 #include "vux/core/src/detail/PanelItem.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -282,9 +287,26 @@ void GroupListForm::toggleEditFlag(int32_t index)
     finishClick();
 }
 
+// Files dragged onto the list: each joins the instrument as a new group.
+bool GroupListForm::onFileDrag(int32_t event, OV::UIA::Event& drag)
+{
+    const std::optional<std::vector<OV::GP::FilePath>> files = OV::UIA::dragDropDelegate().getDragFileList(drag);
+    if (!files || files->empty() || program() == nullptr) return false;
+    if (event == OV::UIA::DragEvent::kOver) {
+        drag.acceptDrop(this, OV::UIA::Event::kDropCopy);
+        return true;
+    }
+    for (const OV::GP::FilePath& file : *files)
+        ImportGroupFile(BPath::FromFileSystemPath(std::filesystem::path(file.text())), *owner_, programIndex());
+    return true;
+}
+
 bool GroupListForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick) UpdateLooks();
+    if ((event == OV::UIA::DragEvent::kOver || event == OV::UIA::DragEvent::kDrop) && record != nullptr &&
+        onFileDrag(event, *static_cast<OV::UIA::Event*>(record)))
+        return true;
     if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
         const auto& button = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
         const OV::GP::Rect& view = getViewRect();

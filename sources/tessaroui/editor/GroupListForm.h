@@ -2,8 +2,9 @@
 // The group editor's list of the instrument's groups, four to a row: each
 // group's name (a click makes it current, Ctrl toggles its mark, Shift marks
 // the run from the current one, a double click renames it in place) and its
-// edit-flag box. The list reads the groups anew on every refresh and tick and
-// keeps no pointer to them. UI thread only.
+// edit-flag box; group files dropped on it join as new groups. The list
+// reads the groups anew on every refresh and tick and keeps no pointer to
+// them. UI thread only.
 
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -15,6 +16,10 @@
 
 class BProgram;
 class Module;
+
+namespace OV::UIA {
+struct Event;
+}
 
 namespace OV::VUX {
 class LabelControl;
@@ -73,6 +78,7 @@ private:
     void clickGroup(int32_t index, uint32_t modifiers);
     void toggleEditFlag(int32_t index);
     bool overEditFlag(OV::GP::Point point) const;
+    bool onFileDrag(int32_t event, OV::UIA::Event& drag);
     // What every click ends with: the panels told, an undo step opened.
     void finishClick();
     void notifyPanels();

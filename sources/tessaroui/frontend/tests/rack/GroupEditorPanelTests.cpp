@@ -14,9 +14,14 @@
 #include "tessaroui/editor/StartCriteriaForms.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/BasicValueEdit.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+
+#include <filesystem>
 
 namespace editor_panel_test {
 namespace {
@@ -446,6 +451,37 @@ TEST_F(GroupEditorTest, ASliceTriggerOffersTheOtherGroupsSlicedZonesAndTheirSlic
                   ->GetPopupMenu()
                   .itemCount(),
               1);
+}
+
+// Group files dragged onto the list join the instrument as new groups; a
+// file that is no group adds none and is told.
+TEST_F(GroupEditorTest, GroupFilesDroppedOnTheListJoinAsNewGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenGroupEditor());
+    Group().name = "Dropped";
+    const std::filesystem::path saved = folder.path() / "Dropped.qzg";
+    ASSERT_EQ(engine->SaveGroup(0, 0, BPath::FromFileSystemPath(saved), BPath(), 0, 0, 0), 0);
+    const std::filesystem::path junk = folder.path() / "junk.qzg";
+    std::ofstream(junk, std::ios::binary) << "no group";
+    UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+    UIA::FileListClipBoardFormat list;
+    list.files.emplace_back(saved.string());
+    list.files.emplace_back(junk.string());
+    const UIA::Point at = InRack(CentreOf(List(), *List().GetNameLabel(0)));
+    UIA::Event drag;
+    drag.x = at.x;
+    drag.y = at.y;
+    drag.offeredEffects = UIA::Event::kDropCopy | UIA::Event::kDropMove;
+    drag.data = UIA::DETAIL::DirectDataObject::create(list);
+    const size_t told = messages.size();
+    EXPECT_TRUE(rack_test::DragAndDrop(*rack, drag));
+    Tick();
+    UIA::installDragDropDelegate(nullptr);
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    EXPECT_EQ(Program().GetGroup(1)->name, "Dropped");
+    EXPECT_EQ(List().GetRowCount(), 2);
+    ASSERT_EQ(messages.size(), told + 1) << "the file that is no group";
+    EXPECT_NE(messages.back().find("junk.qzg"), std::string::npos) << messages.back();
 }
 
 } // namespace
