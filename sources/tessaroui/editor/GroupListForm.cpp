@@ -225,8 +225,8 @@ void GroupListForm::FinishRename(bool accept)
     if (index < 0) return;
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (accept && engine != nullptr && program() != nullptr && index < program()->GetGroupCount()) {
+        // The engine records the step of a new name.
         SetGroupName(*engine->GetOwnerEngine(), programIndex(), index, text);
-        engine->OpenUndoStep(programIndex());
     }
     if (OV::VUX::LabelControl* name = GetNameLabel(index)) {
         name->setVisible(true);

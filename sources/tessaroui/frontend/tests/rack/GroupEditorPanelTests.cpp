@@ -160,15 +160,19 @@ TEST_F(GroupEditorTest, ARenameInTheListKeepsItsTextOnEnterAndRevertsOnEscape)
     EXPECT_EQ(field->getText(), "Group 2");
     EXPECT_EQ(field->getRect(), List().GetNameLabel(1)->getRect());
 
+    const int32_t undoBefore = BUndoBufferStore::Instance().GetStepCount(0);
     Type(*field, "A/B:C", UIA::kKeyEnter);
     EXPECT_EQ(Program().GetGroup(1)->name, "A/B:C");
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoBefore + 1) << "one step for the new name";
     EXPECT_FALSE(field->isVisible());
     EXPECT_TRUE(List().GetNameLabel(1)->isVisible());
     EXPECT_EQ(List().GetNameLabel(1)->getText(), "A/B:C");
 
     ASSERT_NO_FATAL_FAILURE(DoubleClickGroup(2));
+    const int32_t undoAtEscape = BUndoBufferStore::Instance().GetStepCount(0);
     Type(*field, "Never kept", UIA::kKeyEsc);
     EXPECT_EQ(Program().GetGroup(2)->name, "Group 3");
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoAtEscape) << "none for a name given back";
     EXPECT_EQ(List().GetRenamedGroup(), -1);
     EXPECT_FALSE(field->isVisible());
     EXPECT_TRUE(List().GetNameLabel(2)->isVisible());
