@@ -180,6 +180,27 @@ TEST_F(GroupEditorTest, ARenameInTheListKeepsItsTextOnEnterAndRevertsOnEscape)
 
 }
 
+// A name of 100,000 characters (and a byte that is no UTF-8) stays inside
+// its row, drawn and renamed without harm.
+TEST_F(GroupEditorTest, AHugeNameStaysInsideItsRow)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(2));
+    const std::string huge = std::string(100000, 'x') + "\xC0";
+    Program().GetGroup(1)->name = huge;
+    ASSERT_NO_FATAL_FAILURE(OpenGroupEditor());
+    const OV::GP::Rect row = List().GetNameLabel(1)->getRect();
+    EXPECT_EQ(row.width(), List().GetNameLabel(0)->getRect().width());
+    UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(kRackWidth, 360, true));
+    rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, 360}));
+    EXPECT_EQ(List().GetNameLabel(1)->getRect(), row);
+    ASSERT_NO_FATAL_FAILURE(DoubleClickGroup(1));
+    ASSERT_EQ(List().GetRenamedGroup(), 1);
+    EXPECT_EQ(List().GetRenameEdit()->getRect(), row);
+    Type(*List().GetRenameEdit(), "short", UIA::kKeyEsc);
+    EXPECT_EQ(Program().GetGroup(1)->name, huge);
+}
+
 // Clicks in the list: a plain click makes the group current and clears the
 // marks, Ctrl toggles a mark (never the current group's), Shift marks the
 // run from the current group; the current group's edit box stays on.
