@@ -234,7 +234,12 @@ void InstEdit::UpdateEditorToggles()
         mapHost_->setEnabled(false);
     }
     showEditor(kWaveEditorSwitchId, waveHost_, edited != nullptr && edited->editorOpenSample != 0);
-    showEditor(0, groupEditorHost_, edited != nullptr && edited->editorOpenGroup != 0);
+    // The group editor has its key (F5) but no switch.
+    if (groupEditorHost_ != nullptr) {
+        const bool groupEditorShown = edited != nullptr && edited->editorOpenGroup != 0;
+        groupEditorHost_->setVisible(groupEditorShown);
+        groupEditorHost_->setEnabled(groupEditorShown);
+    }
     if (waveDetached_ && waveHost_ != nullptr) {
         waveHost_->setVisible(false);
         waveHost_->setEnabled(false);
