@@ -243,7 +243,8 @@ TEST_F(GroupEditorTest, ClicksInTheListMakeCurrentAndMarkGroups)
 }
 
 // "Edit All Groups" gives every group its edit flag; off, only the current
-// keeps it. The Edit menu's "Duplicate" and copy-then-paste add groups.
+// keeps it; "Group Solo" is the instrument's. The Edit menu's "Duplicate"
+// and copy-then-paste add groups, as do Ctrl+D and "Create Empty Group".
 TEST_F(GroupEditorTest, EditAllGroupsAndTheEditMenusCommandsActOnTheGroups)
 {
     ASSERT_NO_FATAL_FAILURE(MakeGroups(3));
@@ -254,6 +255,9 @@ TEST_F(GroupEditorTest, EditAllGroupsAndTheEditMenusCommandsActOnTheGroups)
     ASSERT_NO_FATAL_FAILURE(ClickControl(*Editor(), GroupEditorModule::kEditAllGroupsId));
     Tick();
     for (int32_t g = 0; g < 3; ++g) EXPECT_EQ(Program().GetGroup(g)->selectedForEdit, g == 0 ? 1 : 0) << g;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Editor(), GroupEditorModule::kGroupSoloId));
+    Tick();
+    EXPECT_EQ(Program().groupSolo, 1) << "the instrument's group solo";
 
     // The menu lists the same commands as the edit view's group menu.
     auto* menu = dynamic_cast<ButtonMenuControl2*>(Editor()->findControl(GroupEditorModule::kEditMenuId));
