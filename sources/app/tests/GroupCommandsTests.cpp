@@ -376,6 +376,22 @@ TEST_F(GroupCommands, AnExportedGroupImportsIntoAnotherInstrumentIdentically)
     EXPECT_EQ(ExportEditedGroup(module_, kPiano), -1);
 }
 
+// A name no file may carry is proposed with the characters a file name
+// cannot hold replaced.
+TEST_F(GroupCommands, AGroupNamedWithPathCharactersIsProposedAsAValidFileName)
+{
+    Piano()->GetGroup(0)->name = "A/B:C";
+    std::string proposed;
+    dialogs_.answer = [&](CustomFileDialog& dialog) {
+        proposed = dialog.pathEdit()->getText();
+        dialog.finish(false);
+    };
+    EXPECT_EQ(ExportEditedGroup(module_, kPiano), -1);
+    EXPECT_EQ(proposed.find_first_of("/\\:*?\"<>|"), std::string::npos) << proposed;
+    EXPECT_EQ(proposed.substr(0, 1), "A");
+    EXPECT_EQ(proposed.size() > 4 ? proposed.substr(proposed.size() - 4) : proposed, ".qzg");
+}
+
 // A group file of no bytes, one cut short and one whose count is huge: the
 // format message with the file's name, and the instrument as it was.
 TEST_F(GroupCommands, ADamagedGroupFileSaysSoByNameAndAddsNoGroup)

@@ -91,6 +91,7 @@ void InstEdit::initialize()
     getControlAs(sourceHost_, kSourceHostId);
     getControlAs(mapHost_, kMappingEditorHostId);
     getControlAs(waveHost_, kWaveEditorHostId);
+    getControlAs(groupEditorHost_, kGroupEditorHostId);
     for (int32_t id : {kMappingEditorSwitchId, kWaveEditorSwitchId, kScriptEditorSwitchId})
         if (OV::VUX::Control* toggle = findControl(id)) toggle->addListener(this);
     getControlAs(groupChainHost_, kGroupChainHostId);
@@ -233,6 +234,12 @@ void InstEdit::UpdateEditorToggles()
         mapHost_->setEnabled(false);
     }
     showEditor(kWaveEditorSwitchId, waveHost_, edited != nullptr && edited->editorOpenSample != 0);
+    // The group editor has its key (F5) but no switch.
+    if (groupEditorHost_ != nullptr) {
+        const bool groupEditorShown = edited != nullptr && edited->editorOpenGroup != 0;
+        groupEditorHost_->setVisible(groupEditorShown);
+        groupEditorHost_->setEnabled(groupEditorShown);
+    }
     if (waveDetached_ && waveHost_ != nullptr) {
         waveHost_->setVisible(false);
         waveHost_->setEnabled(false);
@@ -289,6 +296,7 @@ void InstEdit::Layout()
     auto stackPanel = [&](InstEditModule* panel) {
         if (panel != nullptr) stack(panel->GetHostControl());
     };
+    stack(groupEditorHost_);
     stack(mapHost_);
     stack(waveHost_);
     stack(sourceHost_);

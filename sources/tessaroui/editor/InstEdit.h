@@ -42,6 +42,7 @@ public:
     static constexpr int32_t kWaveEditorSwitchId = 2;
     static constexpr int32_t kWaveEditorHostId = 23;
     static constexpr int32_t kScriptEditorSwitchId = 17;
+    static constexpr int32_t kGroupEditorHostId = 35;
     static constexpr int32_t kGroupChainHostId = 19;
     static constexpr int32_t kInsertChainHostId = 29;
     static constexpr int32_t kSendChainHostId = 22;
@@ -132,6 +133,7 @@ public:
     InstEditSubFormCtrl* GetSourceHost() const { return sourceHost_; }
     InstEditSubFormCtrl* GetMappingEditorHost() const { return mapHost_; }
     InstEditSubFormCtrl* GetWaveEditorHost() const { return waveHost_; }
+    InstEditSubFormCtrl* GetGroupEditorHost() const { return groupEditorHost_; }
     InstEditSubFormCtrl* GetGroupChainHost() const { return groupChainHost_; }
     InstEditSubFormCtrl* GetInsertChainHost() const { return insertChainHost_; }
     InstEditSubFormCtrl* GetSendChainHost() const { return sendChainHost_; }
@@ -199,6 +201,7 @@ private:
     InstEditSubFormCtrl* sourceHost_ = nullptr;
     InstEditSubFormCtrl* mapHost_ = nullptr;
     InstEditSubFormCtrl* waveHost_ = nullptr;
+    InstEditSubFormCtrl* groupEditorHost_ = nullptr;
     InstEditSubFormCtrl* groupChainHost_ = nullptr;
     InstEditSubFormCtrl* insertChainHost_ = nullptr;
     InstEditSubFormCtrl* sendChainHost_ = nullptr;

@@ -25,24 +25,6 @@ bool isMachineSourceMode(int32_t mode)
     return mode >= 1 && mode <= 9 && mode != 4;
 }
 
-// Panels are created inside the host's creation bracket, so that they adopt it.
-class PanelCreation {
-public:
-    explicit PanelCreation(ModuleHost* host) : host_(host)
-    {
-        if (host_ != nullptr) host_->BeginModuleCreation();
-    }
-    ~PanelCreation()
-    {
-        if (host_ != nullptr) host_->EndModuleCreation();
-    }
-    PanelCreation(const PanelCreation&) = delete;
-    PanelCreation& operator=(const PanelCreation&) = delete;
-
-private:
-    ModuleHost* host_;
-};
-
 BProgram* editedProgramOf(const Module* owner, int32_t programIndex)
 {
     BEngineOperations* engine = owner != nullptr ? owner->GetEngine() : nullptr;
@@ -94,7 +76,7 @@ void InstEdit::updateEffectPanel(InstEditModule*& panel, const EffectPlace& plac
     EffectPanelChoice choice;
     if (!ChooseEffectPanel(place.effectType, place.host, sendEffectCount(), choice, place.filterType)) return;
     {
-        PanelCreation creation(owner_ != nullptr ? owner_->GetHost() : nullptr);
+        ModuleCreationScope creation(owner_ != nullptr ? owner_->GetHost() : nullptr);
         auto* host = new InstEditSubFormCtrl();
         host->SetLocationKind(place.locationKind);
         host->SetFollowsSelectedBus(place.host == EffectPanelHost::Bus);
@@ -188,7 +170,7 @@ void InstEdit::RebuildEditorPanels()
     if (sourceHost_ != nullptr && group != nullptr) {
         const int32_t form = isMachineSourceMode(group->sourceMode.sourceMode) ? kMachineSourceForm : kCompactSourceForm;
         if (form != sourceHost_->getFormId()) {
-            PanelCreation creation(owner_ != nullptr ? owner_->GetHost() : nullptr);
+            ModuleCreationScope creation(owner_ != nullptr ? owner_->GetHost() : nullptr);
             sourceHost_->setFormId(form);
         }
     }

@@ -130,3 +130,22 @@ private:
     std::vector<Module*> panels_;
     int32_t creationNesting_ = 0;
 };
+
+// Holds the host's creation bracket for a scope, so that the panels made in
+// it adopt the host; a null host brackets nothing.
+class ModuleCreationScope {
+public:
+    explicit ModuleCreationScope(ModuleHost* host) : host_(host)
+    {
+        if (host_ != nullptr) host_->BeginModuleCreation();
+    }
+    ~ModuleCreationScope()
+    {
+        if (host_ != nullptr) host_->EndModuleCreation();
+    }
+    ModuleCreationScope(const ModuleCreationScope&) = delete;
+    ModuleCreationScope& operator=(const ModuleCreationScope&) = delete;
+
+private:
+    ModuleHost* host_;
+};

@@ -31,6 +31,19 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     // Group start options: mode and connector menus.
     {32, 23, 544, 0},
     {32, 26, 554, 0},
+    // Their values: key range, controller and its range, round-robin place,
+    // slice trigger zone, slice and internal-only switch.
+    {71, 61, 545, 0},
+    {71, 60, 546, 0},
+    {70, 62, 547, 0},
+    {70, 61, 548, 0},
+    {70, 60, 549, 0},
+    {72, 60, 550, 0},
+    {73, 1, 551, 0},
+    {73, 3, 552, 0},
+    {73, 20, 553, 0},
+    // The group editor: the current group's voice group.
+    {55, 29, 490, 0},
     // The selected bus's amplifier: volume, pan and output.
     {219, 2, 418, 0},
     {219, 3, 419, 0},

@@ -36,7 +36,7 @@ public:
     std::string nameAt(int32_t position) const { return provider_.getObjectName(matches_[static_cast<size_t>(position)]); }
     bool nameBefore(const std::string& name, int32_t position) const
     {
-        return compareUtf8Text(name, nameAt(position), caseSensitive_) < 0;
+        return CompareUtf8(name, nameAt(position), caseSensitive_) < 0;
     }
     // Priorities decide when both objects have different ones; the names otherwise.
     bool goesBefore(int32_t object, const std::string& name, int32_t position) const
@@ -165,7 +165,7 @@ void findObjectMatches(const ObjectProvider& provider, const std::vector<std::st
     named.reserve(matches.size());
     for (const int32_t object : matches) named.emplace_back(provider.getObjectName(object), object);
     std::stable_sort(named.begin(), named.end(),
-                     [](const auto& a, const auto& b) { return compareUtf8Text(a.first, b.first, false) < 0; });
+                     [](const auto& a, const auto& b) { return CompareUtf8(a.first, b.first, false) < 0; });
     for (size_t i = 0; i < named.size(); ++i) {
         matches[i] = named[i].second;
         if (named[i].second == chosen) currentMatch = static_cast<int32_t>(i);

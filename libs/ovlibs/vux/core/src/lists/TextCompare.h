@@ -10,9 +10,11 @@ namespace OV::VUX {
 // -1, 0 or 1; texts that differ only in letter case compare 0.
 int compareTextNoCase(std::string_view a, std::string_view b);
 
-// The object box's order: upper-cased code points unless caseSensitive, a
-// text that ends first is less; bytes that are no UTF-8 raise
-// std::out_of_range, for a name that cannot be read cannot be ranked.
-int compareUtf8Text(std::string_view a, std::string_view b, bool caseSensitive);
+// The order of names in the object box and the panels' lists: code point by
+// code point, upper-cased (the Unicode tables) unless caseSensitive; a text
+// that ends first is less. A byte that starts no valid sequence (a name may
+// hold any) ranks by its value after every code point, so sorting by it
+// never throws and keeps a strict order.
+int CompareUtf8(std::string_view a, std::string_view b, bool caseSensitive);
 
 } // namespace OV::VUX

@@ -159,9 +159,12 @@ TEST(ObjectBoxSearch, UnsortedMatchesAreListedByNameWhateverTheCaseRule)
     EXPECT_EQ(search(names, "a", {}, true).current, "ab") << "of equal names the earlier stays";
 }
 
-TEST(ObjectBoxSearch, ANameThatIsNoUTF8RaisesTheRangeError)
+// A byte that is no UTF-8 ranks after every character: listed last, no throw.
+TEST(ObjectBoxSearch, ANameThatIsNoUTF8IsListedAfterTheReadableOnes)
 {
-    EXPECT_THROW(search(Names{"good", "go\xFF"}, "go"), std::out_of_range);
+    Found found;
+    ASSERT_NO_THROW(found = search(Names{"go\xFF", "good", "go\xC0\x80", "Gone"}, "go"));
+    EXPECT_EQ(found.names, (Names{"Gone", "good", "go\xC0\x80", "go\xFF"}));
 }
 
 } // namespace object_box_search_test
