@@ -31,8 +31,16 @@ constexpr int kPageTop = kBrowserTop + 60;
 constexpr int kSourceFieldY = kPageTop + 55;
 constexpr int kDestinationFieldY = kPageTop + 99;
 constexpr int kLibraryNameFieldY = kPageTop + 125;
+constexpr int kMonolithNameFieldY = kPageTop + 149;
+constexpr int kClearSourceX = 272;
+constexpr int kButtonsY = kPageTop + 179;
 constexpr int kCreateX = 58;
-constexpr int kCreateY = kPageTop + 179;
+constexpr int kCreateY = kButtonsY;
+constexpr int kSaveX = 245;
+constexpr int kLoadX = 294;
+// In the file dialog: its path field.
+constexpr int kDialogPathX = 200;
+constexpr int kDialogPathY = 61;
 constexpr const char* kCreateLibSwitchName = "62d8f0b4a91c3e57d2a0f6c84b1e937a5d0c2e6f";
 
 class LibraryCreationOnDisplay : public app_test::ProgramOnDisplayTest {
@@ -75,6 +83,26 @@ protected:
         Xdo({"type", "--delay", "10", text});
         Xdo({"key", "Return"});
     }
+    // The file dialog of `title` answered: `typed` into its path field (the
+    // proposed name when empty), then Return.
+    void AnswerFileDialog(const std::string& title, const std::string& typed)
+    {
+        std::string dialog;
+        ASSERT_TRUE(app_test::WaitFor([&] {
+            dialog = testing_support::findWindowByTitle(*x_, title);
+            return !dialog.empty() || !run_->running();
+        })) << run_->err();
+        ASSERT_TRUE(app_test::WaitUntilViewable(*x_, dialog));
+        Xdo({"windowfocus", "--sync", dialog});
+        if (!typed.empty()) {
+            Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(kDialogPathX),
+                 std::to_string(kDialogPathY), "click", "1"});
+            Xdo({"key", "ctrl+a"});
+            Xdo({"type", "--delay", "20", typed});
+        }
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(app_test::WaitFor([&] { return testing_support::findWindowByTitle(*x_, title).empty(); }));
+    }
     void ExpectMatchesGolden(int top, int bottom, const std::string& name)
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -108,6 +136,41 @@ TEST_F(LibraryCreationOnDisplay, CreatePacksTheTypedLibraryAndSaysSo)
     ClickOn(kCreateX, kCreateY);
     ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 164, kPageTop + 266, "create-lib-refused"));
     EXPECT_TRUE(fs::is_empty(source_ / "Out"));
+}
+
+// Save writes the four fields into a settings file under the name it
+// proposes; Load brings them back into the fields, and a file that is no
+// settings file is refused with the reason, the fields as they were.
+TEST_F(LibraryCreationOnDisplay, SaveAndLoadKeepTheSettingsInAFile)
+{
+    const fs::path documents = home_.path() / "Documents";
+    fs::create_directories(documents);
+    home_.write("Documents/broken.txt", R"({"lib_creation_settings": {"library_name": 5}})");
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    // Folders that need not exist: only a packing asks for them.
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kSourceFieldY, "/libraries/Strings/Src"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kDestinationFieldY, "/libraries/Strings/Packed"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kLibraryNameFieldY, "Strings"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kMonolithNameFieldY, "StrMono"));
+    ClickOn(kSaveX, kButtonsY);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Save Text file", ""));
+    const fs::path saved = documents / "Strings_settings.txt";
+    ASSERT_TRUE(app_test::WaitFor([&] { return fs::is_regular_file(saved); })) << run_->err();
+    const std::string text = home_.read("Documents/Strings_settings.txt");
+    for (const char* member : {R"("library_name": "Strings")", R"("value0": "/libraries/Strings/Packed")",
+                               R"("value0": "/libraries/Strings/Src")", R"("monolith_name": "StrMono")"})
+        EXPECT_NE(text.find(member), std::string::npos) << member << " in\n" << text;
+
+    // Changed fields stay when the file is refused.
+    ClickOn(kClearSourceX, kSourceFieldY);
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kLibraryNameFieldY, "Changed"));
+    ClickOn(kLoadX, kButtonsY);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Locate Text File", (documents / "broken.txt").string()));
+    ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 26, kPageTop + 266, "create-lib-settings-refused"));
+
+    ClickOn(kLoadX, kButtonsY);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Locate Text File", saved.string()));
+    ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 26, kPageTop + 266, "create-lib-settings-loaded"));
 }
 
 // Without the switch the tab shows its empty view.
