@@ -1,7 +1,8 @@
 // The expert tab's library-creation page of the program on a test X server:
 // offered with the authors' feature switch on, it packs the library typed
 // into its fields on a thread of its own, the window drawing on, and its
-// status line ends with the outcome.
+// status line ends with the outcome; Cancel stops a run, and Save and Load
+// keep the fields in a settings file.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,12 +40,25 @@ constexpr int kClearSourceX = 272;
 constexpr int kButtonsY = kPageTop + 179;
 constexpr int kCreateX = 58;
 constexpr int kCreateY = kButtonsY;
+constexpr int kCancelX = 166;
 constexpr int kSaveX = 245;
 constexpr int kLoadX = 294;
 // In the file dialog: its path field.
 constexpr int kDialogPathX = 200;
 constexpr int kDialogPathY = 61;
 constexpr const char* kCreateLibSwitchName = "62d8f0b4a91c3e57d2a0f6c84b1e937a5d0c2e6f";
+
+// Every file below `folder` with its bytes.
+std::map<fs::path, std::string> FilesBelow(const fs::path& folder)
+{
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().lexically_relative(folder)] =
+            entry.is_directory() ? "folder" : std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
 
 class LibraryCreationOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -171,6 +188,43 @@ TEST_F(LibraryCreationOnDisplay, SaveAndLoadKeepTheSettingsInAFile)
     ClickOn(kLoadX, kButtonsY);
     ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Locate Text File", saved.string()));
     ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 26, kPageTop + 266, "create-lib-settings-loaded"));
+}
+
+// Cancel pressed while a packing reads the library's instruments: the run
+// stops, says so, and the destination holds what it held before, an earlier
+// library's files included.
+TEST_F(LibraryCreationOnDisplay, CancelStopsAPackingAndLeavesTheDestinationAsItWas)
+{
+    // So many instruments that the run reads them long after Cancel was taken
+    // in: a whole run takes some thirty times what a cancelled one does.
+    constexpr int kInstruments = 500;
+    fs::create_directories(source_ / "Instruments" / "More");
+    for (int i = 0; i < kInstruments; ++i) {
+        InstrumentSpec instrument;
+        instrument.name = "Tone " + std::to_string(i);
+        instrument.zones.emplace_back().sample = source_ / "Samples" / "tone.wav";
+        std::string error;
+        ASSERT_TRUE(MakeSampleInstrument(source_ / "Instruments" / "More" / (instrument.name + ".qzi"), instrument,
+                                         error))
+            << error;
+    }
+    home_.write("Dest/Lib.qzlb", "an earlier library");
+    fs::create_directories(destination_ / "Samples");
+    home_.write("Dest/Samples/Lib_0.qzx", "its samples");
+    const std::map<fs::path, std::string> before = FilesBelow(destination_);
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kSourceFieldY, source_.string()));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kDestinationFieldY, destination_.string()));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kLibraryNameFieldY, "Lib"));
+    ClickOn(kCreateX, kCreateY);
+    // The run has begun once its staging folder is there.
+    const fs::path staging = destination_ / ".tessaro-packing";
+    ASSERT_TRUE(run_->Eventually([&] { return fs::exists(staging); })) << run_->err();
+    ClickOn(kCancelX, kButtonsY);
+    // It ends by taking its staging folder away.
+    ASSERT_TRUE(run_->Eventually([&] { return !fs::exists(staging); })) << run_->err();
+    ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 164, kPageTop + 266, "create-lib-cancelled"));
+    EXPECT_EQ(FilesBelow(destination_), before);
 }
 
 // Without the switch the tab shows its empty view.
