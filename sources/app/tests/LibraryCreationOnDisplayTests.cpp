@@ -1,7 +1,8 @@
 // The expert tab's library-creation page of the program on a test X server:
 // offered with the authors' feature switch on, it packs the library typed
 // into its fields on a thread of its own, the window drawing on, and its
-// status line ends with the outcome.
+// status line ends with the outcome; Cancel stops a run, and Save and Load
+// keep the fields in a settings file.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,9 +35,30 @@ constexpr int kPageTop = kBrowserTop + 60;
 constexpr int kSourceFieldY = kPageTop + 55;
 constexpr int kDestinationFieldY = kPageTop + 99;
 constexpr int kLibraryNameFieldY = kPageTop + 125;
+constexpr int kMonolithNameFieldY = kPageTop + 149;
+constexpr int kClearSourceX = 272;
+constexpr int kButtonsY = kPageTop + 179;
 constexpr int kCreateX = 58;
-constexpr int kCreateY = kPageTop + 179;
+constexpr int kCreateY = kButtonsY;
+constexpr int kCancelX = 166;
+constexpr int kSaveX = 245;
+constexpr int kLoadX = 294;
+// In the file dialog: its path field.
+constexpr int kDialogPathX = 200;
+constexpr int kDialogPathY = 61;
 constexpr const char* kCreateLibSwitchName = "62d8f0b4a91c3e57d2a0f6c84b1e937a5d0c2e6f";
+
+// Every file below `folder` with its bytes.
+std::map<fs::path, std::string> FilesBelow(const fs::path& folder)
+{
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().lexically_relative(folder)] =
+            entry.is_directory() ? "folder" : std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
 
 class LibraryCreationOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -75,6 +100,26 @@ protected:
         Xdo({"type", "--delay", "10", text});
         Xdo({"key", "Return"});
     }
+    // The file dialog of `title` answered: `typed` into its path field (the
+    // proposed name when empty), then Return.
+    void AnswerFileDialog(const std::string& title, const std::string& typed)
+    {
+        std::string dialog;
+        ASSERT_TRUE(app_test::WaitFor([&] {
+            dialog = testing_support::findWindowByTitle(*x_, title);
+            return !dialog.empty() || !run_->running();
+        })) << run_->err();
+        ASSERT_TRUE(app_test::WaitUntilViewable(*x_, dialog));
+        Xdo({"windowfocus", "--sync", dialog});
+        if (!typed.empty()) {
+            Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(kDialogPathX),
+                 std::to_string(kDialogPathY), "click", "1"});
+            Xdo({"key", "ctrl+a"});
+            Xdo({"type", "--delay", "20", typed});
+        }
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(app_test::WaitFor([&] { return testing_support::findWindowByTitle(*x_, title).empty(); }));
+    }
     void ExpectMatchesGolden(int top, int bottom, const std::string& name)
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -108,6 +153,78 @@ TEST_F(LibraryCreationOnDisplay, CreatePacksTheTypedLibraryAndSaysSo)
     ClickOn(kCreateX, kCreateY);
     ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 164, kPageTop + 266, "create-lib-refused"));
     EXPECT_TRUE(fs::is_empty(source_ / "Out"));
+}
+
+// Save writes the four fields into a settings file under the name it
+// proposes; Load brings them back into the fields, and a file that is no
+// settings file is refused with the reason, the fields as they were.
+TEST_F(LibraryCreationOnDisplay, SaveAndLoadKeepTheSettingsInAFile)
+{
+    const fs::path documents = home_.path() / "Documents";
+    fs::create_directories(documents);
+    home_.write("Documents/broken.txt", R"({"lib_creation_settings": {"library_name": 5}})");
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    // Folders that need not exist: only a packing asks for them.
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kSourceFieldY, "/libraries/Strings/Src"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kDestinationFieldY, "/libraries/Strings/Packed"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kLibraryNameFieldY, "Strings"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kMonolithNameFieldY, "StrMono"));
+    ClickOn(kSaveX, kButtonsY);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Save Text file", ""));
+    const fs::path saved = documents / "Strings_settings.txt";
+    ASSERT_TRUE(app_test::WaitFor([&] { return fs::is_regular_file(saved); })) << run_->err();
+    const std::string text = home_.read("Documents/Strings_settings.txt");
+    for (const char* member : {R"("library_name": "Strings")", R"("value0": "/libraries/Strings/Packed")",
+                               R"("value0": "/libraries/Strings/Src")", R"("monolith_name": "StrMono")"})
+        EXPECT_NE(text.find(member), std::string::npos) << member << " in\n" << text;
+
+    // Changed fields stay when the file is refused.
+    ClickOn(kClearSourceX, kSourceFieldY);
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kLibraryNameFieldY, "Changed"));
+    ClickOn(kLoadX, kButtonsY);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Locate Text File", (documents / "broken.txt").string()));
+    ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 26, kPageTop + 266, "create-lib-settings-refused"));
+
+    ClickOn(kLoadX, kButtonsY);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Locate Text File", saved.string()));
+    ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 26, kPageTop + 266, "create-lib-settings-loaded"));
+}
+
+// Cancel pressed while a packing reads the library's instruments: the run
+// stops, says so, and the destination holds what it held before, an earlier
+// library's files included.
+TEST_F(LibraryCreationOnDisplay, CancelStopsAPackingAndLeavesTheDestinationAsItWas)
+{
+    // So many instruments that the run reads them long after Cancel was taken
+    // in: a whole run takes some thirty times what a cancelled one does.
+    constexpr int kInstruments = 500;
+    fs::create_directories(source_ / "Instruments" / "More");
+    for (int i = 0; i < kInstruments; ++i) {
+        InstrumentSpec instrument;
+        instrument.name = "Tone " + std::to_string(i);
+        instrument.zones.emplace_back().sample = source_ / "Samples" / "tone.wav";
+        std::string error;
+        ASSERT_TRUE(MakeSampleInstrument(source_ / "Instruments" / "More" / (instrument.name + ".qzi"), instrument,
+                                         error))
+            << error;
+    }
+    home_.write("Dest/Lib.qzlb", "an earlier library");
+    fs::create_directories(destination_ / "Samples");
+    home_.write("Dest/Samples/Lib_0.qzx", "its samples");
+    const std::map<fs::path, std::string> before = FilesBelow(destination_);
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kSourceFieldY, source_.string()));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kDestinationFieldY, destination_.string()));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kLibraryNameFieldY, "Lib"));
+    ClickOn(kCreateX, kCreateY);
+    // The run has begun once its staging folder is there.
+    const fs::path staging = destination_ / ".tessaro-packing";
+    ASSERT_TRUE(run_->Eventually([&] { return fs::exists(staging); })) << run_->err();
+    ClickOn(kCancelX, kButtonsY);
+    // It ends by taking its staging folder away.
+    ASSERT_TRUE(run_->Eventually([&] { return !fs::exists(staging); })) << run_->err();
+    ASSERT_NO_FATAL_FAILURE(ExpectMatchesGolden(kPageTop + 164, kPageTop + 266, "create-lib-cancelled"));
+    EXPECT_EQ(FilesBelow(destination_), before);
 }
 
 // Without the switch the tab shows its empty view.

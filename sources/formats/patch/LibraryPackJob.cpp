@@ -55,8 +55,10 @@ void LibraryPackJob::Run(LibraryCreationSettings settings)
 void LibraryPackJob::Cancel()
 {
     std::lock_guard lock(mutex_);
-    if (progress_.running && packer_)
+    if (progress_.running && packer_) {
         packer_->RequestCancel();
+        progress_.cancelling = true;
+    }
 }
 
 void LibraryPackJob::Wait()

@@ -29,6 +29,8 @@ struct PackProgress {
     std::string step;
     PackagingState state;
     bool running = false;
+    // Cancel was asked for; the run stops at its next step.
+    bool cancelling = false;
     // One line per thing that failed, once the run has ended.
     std::vector<std::string> failures;
 };

@@ -1,6 +1,7 @@
 #include "tessaroui/browser/BrowserCreateLib.h"
 
 #include "formats/files/BPath.h"
+#include "formats/patch/LibraryCreationSettingsFile.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "vux/core/src/containers/FormManager.h"
@@ -32,6 +33,8 @@ void BrowserCreateLib::initialize()
     AttachControl(monolithNameEdit_, kMonolithNameId);
     AttachControl(create_, kCreateId);
     AttachControl(cancel_, kCancelId);
+    for (const int32_t id : {kSaveSettingsId, kLoadSettingsId})
+        if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     status_ = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kStatusId));
     if (status_ != nullptr) {
         status_->setWordWrap(true);
@@ -51,25 +54,57 @@ void BrowserCreateLib::ShowSettings()
     if (monolithNameEdit_ != nullptr) monolithNameEdit_->setText(settings_.monolithName);
 }
 
-bool BrowserCreateLib::Create()
+void BrowserCreateLib::TakeFields()
 {
-    // The fields as they are now: a text still being typed counts too.
     for (const auto& [edit, text] : {std::pair{sourceEdit_, &settings_.sourceFolder},
                                      std::pair{destinationEdit_, &settings_.destinationFolder},
                                      std::pair{libraryNameEdit_, &settings_.libraryName},
                                      std::pair{monolithNameEdit_, &settings_.monolithName}})
         if (edit != nullptr) *text = edit->getText();
+}
+
+bool BrowserCreateLib::Create()
+{
+    TakeFields();
     if (!job_.Start(settings_)) return false;
+    note_.clear();
     if (cancel_ != nullptr) cancel_->setEnabled(true);
     if (create_ != nullptr) create_->setEnabled(false);
     ShowProgress();
     return true;
 }
 
+void BrowserCreateLib::Cancel()
+{
+    job_.Cancel();
+    ShowProgress();
+}
+
+bool BrowserCreateLib::SaveSettingsTo(const BPath& file)
+{
+    TakeFields();
+    const std::string failed = packaging::WriteLibraryCreationSettings(file, settings_);
+    note_ = failed.empty() ? fmt::format("Settings saved to \"{}\".", file.GetFileName().ToString()) : failed;
+    ShowProgress();
+    return failed.empty();
+}
+
+bool BrowserCreateLib::LoadSettingsFrom(const BPath& file)
+{
+    const std::string refused = packaging::ReadLibraryCreationSettings(file, settings_);
+    note_ = refused.empty() ? fmt::format("Settings loaded from \"{}\".", file.GetFileName().ToString())
+                            : refused + " The fields are as they were.";
+    if (refused.empty()) ShowSettings();
+    ShowProgress();
+    return refused.empty();
+}
+
 std::string BrowserCreateLib::StatusText() const
 {
     const packaging::PackProgress progress = job_.GetProgress();
+    if (!note_.empty() && !progress.running) return note_;
     if (progress.state.state == 0) return std::string();
+    if (progress.running && progress.cancelling) return "Cancelling...";
     if (progress.running)
         return fmt::format("{} ({}%)", progress.step.empty() ? progress.state.message : progress.step,
                            int(std::lround(progress.done * 100.0)));
@@ -85,9 +120,10 @@ void BrowserCreateLib::ShowProgress()
         shownStatus_ = text;
         if (status_ != nullptr) status_->setText(text);
     }
-    const bool running = job_.GetProgress().running;
-    if (cancel_ != nullptr && cancel_->isEnabled() != running) cancel_->setEnabled(running);
-    if (create_ != nullptr && create_->isEnabled() == running) create_->setEnabled(!running);
+    const packaging::PackProgress progress = job_.GetProgress();
+    const bool cancellable = progress.running && !progress.cancelling;
+    if (cancel_ != nullptr && cancel_->isEnabled() != cancellable) cancel_->setEnabled(cancellable);
+    if (create_ != nullptr && create_->isEnabled() == progress.running) create_->setEnabled(!progress.running);
 }
 
 bool BrowserCreateLib::onEvent(int32_t event, void* record, intptr_t extra)
@@ -103,6 +139,16 @@ void BrowserCreateLib::ChooseFolder(std::string& folder, const char* title)
                                          getResourceManager(), BPath(), title);
     std::filesystem::path plain;
     if (!chosen.IsEmpty() && chosen.ToFileSystemPath(plain)) folder = plain.string();
+}
+
+BPath BrowserCreateLib::ChooseSettingsFile(int32_t kind)
+{
+    auto* forms = dynamic_cast<PanelFormServices*>(OV::VUX::DETAIL::formManagerOf(this));
+    CustomFileDialog dialog(forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr, getResourceManager());
+    dialog.SetKind(kind);
+    TakeFields();
+    const BPath proposed(packaging::LibraryCreationSettingsFileName(settings_.libraryName).c_str(), false);
+    return dialog.Show(proposed) ? dialog.GetResultPath(0) : BPath();
 }
 
 bool BrowserCreateLib::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
@@ -123,6 +169,14 @@ bool BrowserCreateLib::onControlEvent(int32_t controlId, int32_t code, void* /*d
         break;
     case kCreateId: Create(); break;
     case kCancelId: Cancel(); break;
+    case kSaveSettingsId:
+        if (const BPath file = ChooseSettingsFile(CustomFileDialog::kKindSaveTextFile); !file.IsEmpty())
+            SaveSettingsTo(file);
+        break;
+    case kLoadSettingsId:
+        if (const BPath file = ChooseSettingsFile(CustomFileDialog::kKindLocateTextFile); !file.IsEmpty())
+            LoadSettingsFrom(file);
+        break;
     default: return false;
     }
     return false;

@@ -71,12 +71,14 @@ CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
     const FileType banks{"Tessaro Instrument Banks (*.qzb)", {"qzb"}};
     const FileType multis{"Tessaro Multi-Instruments (*.qzm)", {"qzm"}};
     const FileType groups{"Tessaro Groups (*.qzg)", {"qzg"}};
+    const FileType texts{"Text files (*.txt)", {"txt"}};
     switch (kind) {
     case kKindSaveInstrument: return {"Save Instrument", {instruments}, "qzi"};
     case kKindSaveBank: return {"Save Instrument Bank", {banks}, "qzb"};
     case kKindSaveMulti: return {"Save Multi-Instrument", {multis}, "qzm"};
     case kKindSaveModulePreset: return {"Save Preset", {{"Tessaro Module Presets (*.qzp)", {"qzp"}}}, "qzp"};
     case kKindSaveGroup: return {"Save Group", {groups}, "qzg"};
+    case kKindSaveTextFile: return {"Save Text file", {texts}, "txt"};
     case kKindLoadInstrument: return {"Load Tessaro Instrument", {instruments}, ""};
     case kKindLoadBank: return {"Load Tessaro Bank", {banks}, ""};
     case kKindLoadMulti: return {"Load Tessaro Multi-Instrument", {multis}, ""};
@@ -96,6 +98,7 @@ CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
                  {"MPC Samples (*.snd)", {"snd"}},
                  {"Compressed Samples (*.qcw)", {"qcw"}}},
                 ""};
+    case kKindLocateTextFile: return {"Locate Text File", {texts}, ""};
     case kKindLocateFolder: return {"Locate Folder", {}, ""};
     case kKindSaveOutputPreset:
         return {"Save Output Section Preset", {{"Tessaro Output Section Presets (*.cfg)", {"cfg"}}}, "cfg"};

@@ -34,12 +34,14 @@ public:
     static constexpr int32_t kKindSaveMulti = 4;
     static constexpr int32_t kKindSaveModulePreset = 5;
     static constexpr int32_t kKindSaveGroup = 6;
+    static constexpr int32_t kKindSaveTextFile = 13;
     static constexpr int32_t kKindLoadInstrument = 19;
     static constexpr int32_t kKindLoadBank = 20;
     static constexpr int32_t kKindLoadMulti = 21;
     static constexpr int32_t kKindLoadPatch = 22;
     static constexpr int32_t kKindLoadGroup = 23;
     static constexpr int32_t kKindLocateSample = 27;
+    static constexpr int32_t kKindLocateTextFile = 31;
     static constexpr int32_t kKindLocateFolder = 33;
     // A save kind without save options.
     static constexpr int32_t kKindSaveOutputPreset = 40;

@@ -158,7 +158,7 @@ TEST(ParameterNameRegistry, EngineParameterNamesAliasesAndScriptControls)
                   // Exact matches only: labels, case, blanks and indexes past the last.
                   {"Cutoff", 0}, {"", 0}, {"atk_Curve", 0}, {"intmod_intensity ", 0}, {"sendlevel_8", 0},
                   {"sclevel_bus16", 0}, {"container_aux_level_4", 0}, {"pts_script_knob_0_512", 0},
-                  {"pts_script_knob_5_0", 0}, {"Volume", 0},
+                  {"pts_script_knob_5_0", 0}, {"Volume", 0}, {"Drive", 0}, {"GD_DRIVE", 0}, {"gd_drive ", 0},
                   // The modulation-target spellings of the same effects are not engine parameter names.
                   {"noiselevel", 0}, {"tape_hfrolloff", 0}, {"grd_drive", 0}, {"filterCutoff", 0},
                   // Script controls: a leading zero, the XY pad word, capitals, a trailing blank.
@@ -179,7 +179,7 @@ TEST(ParameterNameRegistry, EngineParameterNamesAliasesAndScriptControls)
         EXPECT_EQ(std::string(LookupParameterName(c.id)), c.name);
     }
     for (int32_t id : {0,    1,    16,   22,   296,  303,  321,  330,  424,  17,   63,   414,  471,  68,
-                       227,  336,  401,  711,  3272, 3273, 5834, 5835, 8396, 8397, 8398, 10957, 10958, 10959, 10960, -1})
+                       227,  336,  401,  65,   285,  286,  331,  332,  409,  410,  711,  3272, 3273, 5834, 5835, 8396, 8397, 8398, 10957, 10958, 10959, 10960, -1})
         EXPECT_EQ(LookupParameterName(id), nullptr) << id;
 }
 

@@ -146,6 +146,33 @@ TEST_F(MorphMaps, KeysWithEqualLayeringShareOneCell)
     EXPECT_EQ(table.GetLayers(65), nullptr);
 }
 
+// A cell that shares another's chain takes no layers of its own, and
+// clearing it frees nothing of the chain it shares; cells outside the map
+// and empty cells hold nothing.
+TEST_F(MorphMaps, ASharedCellTakesNoLayersAndClearingItKeepsItsTarget)
+{
+    MorphCellTable table;
+    ASSERT_NE(table.AddLayer(60), nullptr);
+    ASSERT_NE(table.AddLayer(60), nullptr);
+    table.MakeAlias(61, 60);
+    EXPECT_EQ(table.AddLayer(61), nullptr);
+    EXPECT_EQ(table.CountLayers(60), 2);
+    EXPECT_EQ(table.CountLayers(61), 2);
+    // An alias of an alias is refused: the chain stays one step away.
+    table.MakeAlias(62, 61);
+    EXPECT_FALSE(table.IsAlias(62));
+    table.ClearCell(61);
+    EXPECT_FALSE(table.IsAlias(61));
+    EXPECT_EQ(table.GetLayers(61), nullptr);
+    EXPECT_EQ(table.CountLayers(60), 2);
+    for (const int32_t cell : {-1, MorphCellTable::kCells}) {
+        EXPECT_EQ(table.AddLayer(cell), nullptr) << cell;
+        EXPECT_EQ(table.GetLayers(cell), nullptr) << cell;
+    }
+    EXPECT_EQ(table.GetLayers(63), nullptr);
+    EXPECT_EQ(table.AliasTarget(63), -1);
+}
+
 TEST_F(MorphMaps, ArticulationMapBlendsOneZonePerLayer)
 {
     PooledProgram held;

@@ -1,6 +1,7 @@
 // Instruments whose files name parameters and modulation targets under older
 // or unknown names: loaded, they keep what those names stand for, and saved
-// again they carry the registered names (or the unknown text as it was).
+// again they carry the registered names (or the unknown text as it was); an
+// effect parameter's own name brings its assignment back to that effect.
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
@@ -17,6 +18,8 @@
 #include "formats/serialization/PatchStreamContext.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parblocks/BParFXAmpKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,48 @@ TEST_F(StoredNameFiles, OlderNamesAreRewrittenAndUnknownNamesKeptAsTheyWere)
     for (const char* name : {"dist_output", "atkCurve", "dl_send", "sendLevelReverb", "intensity_upper"})
         EXPECT_FALSE(FileTextHolds(rewritten, name)) << name;
     EXPECT_EQ(gFileNameReports, reported);
+}
+
+// The pedal model's drive is stored as "gd_drive": saved and loaded again,
+// the host parameter moves that drive and no other effect's.
+TEST_F(StoredNameFiles, AnAutomatedPedalDriveReloadsOntoThePedal)
+{
+    constexpr int32_t kHostIndex = 4;
+    BInstrument scratch(nullptr);
+    BProgram* program = AddOneZoneInstrument(scratch, 0, "tone.wav");
+    ASSERT_NE(program, nullptr);
+    // The Grindle in the group's first insert slot, the Gnarlix (whose drive
+    // has a name of its own) in the second.
+    for (const auto& [slot, type] : {std::pair{0, BParFX::kGrindle}, std::pair{1, BParFX::kGnarlix}}) {
+        BParFX* block = program->GetGroup(0)->insertEffects.ResetSlot(slot);
+        ASSERT_NE(block, nullptr);
+        block->SetDefaults();
+        block->effectType = type;
+    }
+    ASSERT_TRUE(scratch.AddAutomation(0, 0, 0, -1, ParameterId::gd_drive, BAutomationObject::kKindHostAutomation,
+                                      kHostIndex, false));
+    scratch.FinishLoad(-1, false, -1, false);
+    ASSERT_EQ(Save(scratch, "pedal.qzi", 0, 0), PatchSaver::kSaved);
+    EXPECT_TRUE(FileTextHolds(folder_.read("pedal.qzi"), "gd_drive"));
+
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("pedal.qzi"), true, false, false, false, false, nullptr),
+              kLoadOk);
+    BProgram* loaded = engine_->GetRack()->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    // A group's effect assignment lies with the group.
+    const BHeapArray<BAutomationObject>& records = loaded->GetGroup(0)->automation;
+    ASSERT_EQ(records.GetCount(), 1);
+    EXPECT_EQ(records[0].parameterId, ParameterId::gd_drive);
+    const auto normalised = [&](int32_t id, int32_t slot) {
+        BParameterCell cell;
+        engine_->GetEngineParameter(&cell, 0, id, kValueNormalized, slot, 0, -1);
+        return cell.GetFloat();
+    };
+    const float otherDrive = normalised(ParameterId::gx_drive, 1);
+    static_cast<OV::AB::IInstrument&>(*engine_).setParameter(kHostIndex, 0.125f);
+    EXPECT_NEAR(normalised(ParameterId::gd_drive, 0), 0.125f, 1e-4f);
+    EXPECT_NEAR(loaded->GetGroup(0)->insertEffects.Get(0)->grindle.values[BParFXGrindle::Drive], 0.125f, 1e-4f);
+    EXPECT_EQ(normalised(ParameterId::gx_drive, 1), otherDrive);
 }
 
 } // namespace
