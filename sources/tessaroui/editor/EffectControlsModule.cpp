@@ -1,11 +1,15 @@
 #include "tessaroui/editor/EffectControlsModule.h"
 
+#include "tessaroui/editor/CabModule.h"
+
 #include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
+#include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/LevelMeter2.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -48,6 +52,7 @@ struct EffectControlsLayout {
     const char* stem;
     int32_t effectType;
     EffectKnob knobs[10] = {}; // in refresh order
+    int32_t faders[2] = {};
     int32_t switches[6] = {};
     EffectMenu menus[4] = {};
     // The two decorative labels of the instrument-level frame.
@@ -60,6 +65,11 @@ struct EffectControlsLayout {
     EffectMeterLayout meter = {};
     // One class for the instrument's chains, named by the stem alone.
     bool instrumentOnly = false;
+    // A knob whose finished gesture refreshes the whole panel (the rotator's
+    // speed, whose changes the other controls follow).
+    int32_t refreshingKnob = 0;
+    // The panel class of a kind with behaviour of its own; null: this one.
+    EffectControlsModule* (*makePanel)(const EffectControlsLayout&, bool instrumentLevel) = nullptr;
 };
 
 namespace {
@@ -131,6 +141,10 @@ constexpr EffectControlsLayout kEffectControlsLayouts[] = {
     {.stem = "TapeModule", .effectType = 24, .knobs = {{2, "o"}, {3, "o"}, {4, "p"}, {5, "o"}}, .switches = {21},
      .frameLabels = {10, 13}},
     {.stem = "InvModule", .effectType = 4, .knobs = {{12, "o"}}, .switches = {20, 21}, .frameLabels = {23, 24}},
+    {.stem = "CabModule", .effectType = 23, .knobs = {{2, "q"}, {3, "q"}, {12, "o"}}, .faders = {101, 102},
+     .frameLabels = {10, 13}, .makePanel = &MakeCabinetPanel},
+    {.stem = "RotModule", .effectType = 14, .knobs = {{4, ""}, {2, "q"}, {5, "q"}, {7, "o"}, {12, "o"}},
+     .faders = {101, 102}, .frameLabels = {23, 21}, .refreshingKnob = 4},
 };
 
 // The Torquon's input indicator: frames 0 to 3 from these levels (dB) up.
@@ -141,7 +155,9 @@ int32_t inputLevelFrame(float db)
 
 template <size_t Index, bool Inst> OV::VUX::Form* makeEffectControlsModule()
 {
-    return new EffectControlsModule(kEffectControlsLayouts[Index], Inst);
+    const EffectControlsLayout& layout = kEffectControlsLayouts[Index];
+    if (layout.makePanel != nullptr) return layout.makePanel(layout, Inst);
+    return new EffectControlsModule(layout, Inst);
 }
 
 template <size_t Index> void registerEffectControlsModule()
@@ -184,6 +200,9 @@ void EffectControlsModule::initialize()
     ComboKnob* knob = nullptr;
     for (const EffectKnob& k : layout_.knobs)
         if (k.id != 0 && AttachControl(knob, k.id)) knob->SetUnitText(k.unit);
+    ComboFader* fader = nullptr;
+    for (int32_t id : layout_.faders)
+        if (id != 0) AttachControl(fader, id);
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : layout_.switches)
         if (id != 0) AttachControl(button, id);
@@ -290,6 +309,9 @@ void EffectControlsModule::RefreshFromEngine()
     followMeterPlace();
     const BParFX* slot = GetEffectParameters();
     if (slot == nullptr || slot->effectType != GetEffectType()) return;
+    ComboFader* fader = nullptr;
+    for (int32_t id : layout_.faders)
+        if (id != 0 && GetSwitchControl(fader, id)) RefreshKnobValue(*fader);
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : layout_.switches)
         if (id != 0 && GetSwitchControl(button, id)) refreshSwitch(*button);
@@ -302,7 +324,16 @@ void EffectControlsModule::RefreshFromEngine()
 bool EffectControlsModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     const bool handled = EffectBaseModule::onControlEvent(controlId, code, data);
+    if (handled && controlId == layout_.refreshingKnob && data != nullptr &&
+        static_cast<const KnobEventInfo*>(data)->released != 0)
+        RefreshFromEngine();
     if (handled || code != OV::VUX::ControlNotice::kValueChanged || controlId == 0) return handled;
+    for (int32_t id : layout_.faders) {
+        if (id != 0 && id == controlId && data != nullptr) {
+            OnFaderEvent(*static_cast<const FaderEventInfo*>(data));
+            return true;
+        }
+    }
     ButtonMenuControlWrapper* menu = nullptr;
     for (const EffectMenu& m : layout_.menus) {
         if (m.id == controlId && GetSwitchControl(menu, controlId)) {

@@ -151,6 +151,10 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     // Bounder.
     {80, 1, 95, 0}, {80, 32, 96, 0}, {80, 2, 99, 0}, {80, 5, 98, 0}, {80, 3, 100, 0}, {80, 7, 97, 0},
     {80, 21, 579, 0}, {80, 23, 580, 0},
+    // Cabinet: size, air and the treble and bass faders; rotator: speed,
+    // balance, the rotors' accelerations, distance and wet level.
+    {209, 2, 152, 0}, {209, 3, 153, 0}, {209, 101, 154, 0}, {209, 102, 155, 0},
+    {210, 4, 81, 0}, {210, 2, 82, 0}, {210, 101, 83, 0}, {210, 102, 84, 0}, {210, 5, 85, 0}, {210, 7, 86, 0},
     // The legacy filters and the console equaliser.
     {15, 2, 25, 0}, {15, 3, 26, 0}, {15, 11, 559, 0},
     {99, 1, 196, 0}, {99, 32, 197, 0}, {99, 21, 569, 0}, {99, 2, 198, 0}, {99, 36, 199, 0}, {99, 52, 200, 0},
