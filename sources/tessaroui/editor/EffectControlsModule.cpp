@@ -1,6 +1,7 @@
 #include "tessaroui/editor/EffectControlsModule.h"
 
 #include "tessaroui/editor/CabModule.h"
+#include "tessaroui/editor/DyxModule.h"
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParFX.h"
@@ -65,6 +66,8 @@ struct EffectControlsLayout {
     EffectMeterLayout meter = {};
     // One class for the instrument's chains, named by the stem alone.
     bool instrumentOnly = false;
+    // Only the group class: the effect is a group insert effect alone.
+    bool groupOnly = false;
     // A knob whose finished gesture refreshes the whole panel (the rotator's
     // speed, whose changes the other controls follow).
     int32_t refreshingKnob = 0;
@@ -145,6 +148,8 @@ constexpr EffectControlsLayout kEffectControlsLayouts[] = {
      .frameLabels = {10, 13}, .makePanel = &MakeCabinetPanel},
     {.stem = "RotModule", .effectType = 14, .knobs = {{4, ""}, {2, "q"}, {5, "q"}, {7, "o"}, {12, "o"}},
      .faders = {101, 102}, .frameLabels = {23, 21}, .refreshingKnob = 4},
+    {.stem = "DyxModule", .effectType = 5, .knobs = {{2, "q"}, {3, "q"}, {12, "o"}}, .switches = {21},
+     .menus = {{19}}, .groupOnly = true, .makePanel = &MakeMorphFilterPanel},
 };
 
 // The Torquon's input indicator: frames 0 to 3 from these levels (dB) up.
@@ -168,7 +173,8 @@ template <size_t Index> void registerEffectControlsModule()
         return;
     }
     OV::VUX::registerFormType((stem + "Group").c_str(), &makeEffectControlsModule<Index, false>);
-    OV::VUX::registerFormType((stem + "Inst").c_str(), &makeEffectControlsModule<Index, true>);
+    if (!kEffectControlsLayouts[Index].groupOnly)
+        OV::VUX::registerFormType((stem + "Inst").c_str(), &makeEffectControlsModule<Index, true>);
 }
 
 template <size_t... I> void registerEffectControlsModules(std::index_sequence<I...>)

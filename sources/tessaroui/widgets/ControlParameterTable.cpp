@@ -155,6 +155,8 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     // balance, the rotors' accelerations, distance and wet level.
     {209, 2, 152, 0}, {209, 3, 153, 0}, {209, 101, 154, 0}, {209, 102, 155, 0},
     {210, 4, 81, 0}, {210, 2, 82, 0}, {210, 101, 83, 0}, {210, 102, 84, 0}, {210, 5, 85, 0}, {210, 7, 86, 0},
+    // Morph filter: morph, amount, the morph map and the linear phase.
+    {223, 2, 66, 0}, {223, 3, 67, 0}, {223, 19, 594, 0}, {223, 21, 595, 0},
     // The legacy filters and the console equaliser.
     {15, 2, 25, 0}, {15, 3, 26, 0}, {15, 11, 559, 0},
     {99, 1, 196, 0}, {99, 32, 197, 0}, {99, 21, 569, 0}, {99, 2, 198, 0}, {99, 36, 199, 0}, {99, 52, 200, 0},
