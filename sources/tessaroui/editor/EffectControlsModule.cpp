@@ -4,6 +4,7 @@
 #include "tessaroui/editor/DyxModule.h"
 
 #include "engine/face/BEngineOperations.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
@@ -43,6 +44,21 @@ struct EffectMenuRule {
     int32_t hiddenAtValue; // -1: no rule
     int32_t controls[2];
 };
+// The panel classes a kind registers.
+enum class EffectPanelClasses : uint8_t {
+    GroupAndInst,
+    InstrumentOnly, // one class for the instrument's chains, named by the stem alone
+    InstOnly,       // the Inst class alone: no group chain takes the effect
+    GroupOnly,      // the Group class alone: a group insert effect
+};
+// The return stage of an effect that may sit in the send chain: there the
+// return knob shows, with the return target in its caption menu; elsewhere
+// it hides and the chain's own level controls show instead. A hidden
+// control's events write nothing.
+struct EffectReturnStage {
+    int32_t returnKnob; // 0: none
+    int32_t levelControls[4];
+};
 // The gain-reduction meter (control 200) and the labels around it.
 struct EffectMeterLayout {
     int32_t frameLabel;       // 0: the panel has no meter
@@ -52,7 +68,7 @@ struct EffectMeterLayout {
 struct EffectControlsLayout {
     const char* stem;
     int32_t effectType;
-    EffectKnob knobs[10] = {}; // in refresh order
+    EffectKnob knobs[12] = {}; // in refresh order
     int32_t faders[2] = {};
     int32_t switches[6] = {};
     EffectMenu menus[4] = {};
@@ -64,10 +80,8 @@ struct EffectControlsLayout {
     // Shown on instrument chains only; a change tells the other panels.
     int32_t sideChainSwitch = 0;
     EffectMeterLayout meter = {};
-    // One class for the instrument's chains, named by the stem alone.
-    bool instrumentOnly = false;
-    // Only the group class: the effect is a group insert effect alone.
-    bool groupOnly = false;
+    EffectPanelClasses classes = EffectPanelClasses::GroupAndInst;
+    EffectReturnStage returnStage = {};
     // A knob whose finished gesture refreshes the whole panel (the rotator's
     // speed, whose changes the other controls follow).
     int32_t refreshingKnob = 0;
@@ -104,12 +118,13 @@ constexpr EffectControlsLayout kEffectControlsLayouts[] = {
      .meter = {18, 0, true}},
     {.stem = "HilbertLimiterModule", .effectType = 33, .knobs = {{36, "o"}, {37, "s"}, {38, "o"}, {34, "o"}},
      .switches = {24}, .frameLabels = {23, 21}, .sideChainSwitch = 24, .meter = {4, 0, false},
-     .instrumentOnly = true},
+     .classes = EffectPanelClasses::InstrumentOnly},
     {.stem = "TorquonModule", .effectType = 34,
      .knobs = {{4, "o"}, {8, ""}, {2, ""}, {7, ""}, {28, "q"}, {3, ""}, {12, ""}, {5, "o"}}, .switches = {24},
      .menus = {kThreeWay(1, "off", "100Hz", "300Hz"), kThreeWay(23, "Mild", "Moderate", "Hot"),
                kThreeWay(13, "Fat", "Warm", "Bright"), kThreeWay(10, "Stereo Link", "Dual Mono", "Mid-Side")},
-     .frameLabels = {26, 27}, .sideChainSwitch = 24, .meter = {29, 31, false}, .instrumentOnly = true},
+     .frameLabels = {26, 27}, .sideChainSwitch = 24, .meter = {29, 31, false},
+     .classes = EffectPanelClasses::InstrumentOnly},
     {.stem = "GnarlixModule", .effectType = 21,
      .knobs = {{3, "q"}, {2, "q"}, {5, "q"}, {1, "q"}, {32, "q"}, {33, "q"}, {12, "o"}},
      .switches = {23},
@@ -149,7 +164,14 @@ constexpr EffectControlsLayout kEffectControlsLayouts[] = {
     {.stem = "RotModule", .effectType = 14, .knobs = {{4, ""}, {2, "q"}, {5, "q"}, {7, "o"}, {12, "o"}},
      .faders = {101, 102}, .frameLabels = {23, 21}, .refreshingKnob = 4},
     {.stem = "DyxModule", .effectType = 5, .knobs = {{2, "q"}, {3, "q"}, {12, "o"}}, .switches = {21},
-     .menus = {{19}}, .groupOnly = true, .makePanel = &MakeMorphFilterPanel},
+     .menus = {{19}}, .classes = EffectPanelClasses::GroupOnly, .makePanel = &MakeMorphFilterPanel},
+    {.stem = "CoreCellModule", .effectType = 32,
+     .knobs = {{37, "q"}, {32, "q"}, {1, "q"}, {7, "q"}, {12, "q"}, {38, "q"}, {33, "q"}, {2, "q"}, {8, "q"},
+               {14, "q"}, {13, "o"}, {34, "o"}},
+     .frameLabels = {26, 27}, .classes = EffectPanelClasses::InstOnly, .returnStage = {34, {13}}},
+    {.stem = "GainerModule", .effectType = 46, .knobs = {{36, "o"}, {34, ""}}, .faders = {100, 101},
+     .frameLabels = {23, 21}, .classes = EffectPanelClasses::InstrumentOnly,
+     .returnStage = {34, {100, 101, 102, 103}}},
 };
 
 // The Torquon's input indicator: frames 0 to 3 from these levels (dB) up.
@@ -168,12 +190,14 @@ template <size_t Index, bool Inst> OV::VUX::Form* makeEffectControlsModule()
 template <size_t Index> void registerEffectControlsModule()
 {
     const std::string stem = kEffectControlsLayouts[Index].stem;
-    if (kEffectControlsLayouts[Index].instrumentOnly) {
+    const EffectPanelClasses classes = kEffectControlsLayouts[Index].classes;
+    if (classes == EffectPanelClasses::InstrumentOnly) {
         OV::VUX::registerFormType(stem.c_str(), &makeEffectControlsModule<Index, true>);
         return;
     }
-    OV::VUX::registerFormType((stem + "Group").c_str(), &makeEffectControlsModule<Index, false>);
-    if (!kEffectControlsLayouts[Index].groupOnly)
+    if (classes != EffectPanelClasses::InstOnly)
+        OV::VUX::registerFormType((stem + "Group").c_str(), &makeEffectControlsModule<Index, false>);
+    if (classes != EffectPanelClasses::GroupOnly)
         OV::VUX::registerFormType((stem + "Inst").c_str(), &makeEffectControlsModule<Index, true>);
 }
 
@@ -224,12 +248,51 @@ void EffectControlsModule::initialize()
         menu->SetCaptionFollowsSelection(true);
     }
     updateSideChainSwitch();
+    arrangeReturnStage();
     if (layout_.meter.frameLabel != 0) {
         if (auto* frame = dynamic_cast<OV::VUX::LabelControl*>(findControl(layout_.meter.frameLabel)))
             frame->setFrame(GetGroupIndex() < 0 ? 1 : 0);
         followMeterPlace();
     }
     RefreshFromEngine();
+}
+
+void EffectControlsModule::arrangeReturnStage()
+{
+    const EffectReturnStage& stage = layout_.returnStage;
+    if (stage.returnKnob == 0) return;
+    const bool send = IsSendEffectPanel();
+    auto show = [](OV::VUX::Control* control, bool shown) {
+        if (control == nullptr) return;
+        control->setVisible(shown);
+        control->setEnabled(shown);
+    };
+    ComboKnob* returnKnob = nullptr;
+    if (GetSwitchControl(returnKnob, stage.returnKnob)) {
+        show(returnKnob, send);
+        if (send) returnKnob->BuildOutputMenu();
+    }
+    for (int32_t id : stage.levelControls)
+        if (id != 0) show(findControl(id), !send);
+}
+
+bool EffectControlsModule::isHiddenReturnStageControl(int32_t controlId) const
+{
+    const EffectReturnStage& stage = layout_.returnStage;
+    if (stage.returnKnob == 0 || controlId == 0) return false;
+    const bool send = IsSendEffectPanel();
+    if (controlId == stage.returnKnob) return !send;
+    return send && std::find(std::begin(stage.levelControls), std::end(stage.levelControls), controlId) !=
+                       std::end(stage.levelControls);
+}
+
+void EffectControlsModule::refreshReturnTarget()
+{
+    ComboKnob* returnKnob = nullptr;
+    if (layout_.returnStage.returnKnob == 0 || !IsSendEffectPanel() ||
+        !GetSwitchControl(returnKnob, layout_.returnStage.returnKnob))
+        return;
+    returnKnob->SelectOutput(ReadParameter(ParameterId::send_effect_option, kValueNormalized).GetInt());
 }
 
 // The side chain comes from the instrument's buses: no group or output
@@ -325,10 +388,12 @@ void EffectControlsModule::RefreshFromEngine()
     for (const EffectMenu& m : layout_.menus)
         if (m.id != 0 && GetSwitchControl(menu, m.id)) RefreshButtonMenu(*menu);
     applyMenuRule();
+    refreshReturnTarget();
 }
 
 bool EffectControlsModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (isHiddenReturnStageControl(controlId)) return false;
     const bool handled = EffectBaseModule::onControlEvent(controlId, code, data);
     if (handled && controlId == layout_.refreshingKnob && data != nullptr &&
         static_cast<const KnobEventInfo*>(data)->released != 0)

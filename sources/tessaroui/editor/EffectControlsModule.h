@@ -37,6 +37,10 @@ private:
     void refreshSwitch(OV::VUX::SwitchControl& button);
     void applyMenuRule();
     void updateSideChainSwitch();
+    // The send chain's return knob, or the other chains' level controls.
+    void arrangeReturnStage();
+    bool isHiddenReturnStageControl(int32_t controlId) const;
+    void refreshReturnTarget();
     // Asks for the meter of the place the panel shows now.
     void followMeterPlace();
     void updateMeter();
