@@ -415,6 +415,22 @@ PngImage drawCabinets()
     return picture;
 }
 
+// Pictures 983, 986 and 1040, the value bars of the rotator's and the
+// cabinet's faders (acceleration; bass; treble), and 984, 987 and 1041 their
+// darker output-section sisters: 16 × 2, a lit upper row over the colour.
+PngImage drawFaderBar(uint32_t colour)
+{
+    PngImage picture = blankPicture(16, 2);
+    const auto lighter = [](uint32_t c) {
+        uint32_t out = c & 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) out |= std::min(((c >> shift) & 0xFFu) + 0x30u, 0xFFu) << shift;
+        return out;
+    };
+    fill(picture, 0, 0, 16, 1, lighter(colour));
+    fill(picture, 0, 1, 16, 2, colour);
+    return picture;
+}
+
 // Picture 184, the script editor's change indicator: 4 frames of 12 × 12
 // stacked, one per state: applied (dark), edited but not applied (amber), a
 // linked file chosen (blue), the linked file missing (red).
@@ -672,6 +688,12 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-1210.png", drawReductionMeterWell()) &&
            testing_support::writePng(folder + "/PICTURE-1211.png", drawInputLevelLamps()) &&
            testing_support::writePng(folder + "/PICTURE-1212.png", drawCabinets()) &&
+           testing_support::writePng(folder + "/PICTURE-983.png", drawFaderBar(0xFF50A850)) &&
+           testing_support::writePng(folder + "/PICTURE-984.png", drawFaderBar(0xFF387838)) &&
+           testing_support::writePng(folder + "/PICTURE-986.png", drawFaderBar(0xFF4A88C8)) &&
+           testing_support::writePng(folder + "/PICTURE-987.png", drawFaderBar(0xFF30608C)) &&
+           testing_support::writePng(folder + "/PICTURE-1040.png", drawFaderBar(0xFFD89830)) &&
+           testing_support::writePng(folder + "/PICTURE-1041.png", drawFaderBar(0xFF9C6C20)) &&
            testing_support::writePng(folder + "/PICTURE-1128.png", drawMenuPage()) &&
            testing_support::writePng(folder + "/PICTURE-1037.png", drawListThumb(true)) &&
            testing_support::writePng(folder + "/PICTURE-1039.png", drawListThumb(false)) &&

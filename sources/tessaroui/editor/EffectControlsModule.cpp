@@ -9,6 +9,7 @@
 #include "engine/patch/BBank.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboFader.h"
+#include "tessaroui/widgets/ComboFaderSubForm.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
@@ -70,6 +71,10 @@ struct EffectControlsLayout {
     int32_t effectType;
     EffectKnob knobs[12] = {}; // in refresh order
     int32_t faders[2] = {};
+    // The faders' bar pictures in the group, send and main chains; the
+    // output section takes the next picture of each, the other chains the
+    // form's own bars.
+    uint32_t faderPictures[2] = {};
     int32_t switches[6] = {};
     EffectMenu menus[4] = {};
     // The two decorative labels of the instrument-level frame.
@@ -160,9 +165,9 @@ constexpr EffectControlsLayout kEffectControlsLayouts[] = {
      .frameLabels = {10, 13}},
     {.stem = "InvModule", .effectType = 4, .knobs = {{12, "o"}}, .switches = {20, 21}, .frameLabels = {23, 24}},
     {.stem = "CabModule", .effectType = 23, .knobs = {{2, "q"}, {3, "q"}, {12, "o"}}, .faders = {101, 102},
-     .frameLabels = {10, 13}, .makePanel = &MakeCabinetPanel},
+     .faderPictures = {1040, 986}, .frameLabels = {10, 13}, .makePanel = &MakeCabinetPanel},
     {.stem = "RotModule", .effectType = 14, .knobs = {{4, ""}, {2, "q"}, {5, "q"}, {7, "o"}, {12, "o"}},
-     .faders = {101, 102}, .frameLabels = {23, 21}, .refreshingKnob = 4},
+     .faders = {101, 102}, .faderPictures = {983, 983}, .frameLabels = {23, 21}, .refreshingKnob = 4},
     {.stem = "DyxModule", .effectType = 5, .knobs = {{2, "q"}, {3, "q"}, {12, "o"}}, .switches = {21},
      .menus = {{19}}, .classes = EffectPanelClasses::GroupOnly, .makePanel = &MakeMorphFilterPanel},
     {.stem = "CoreCellModule", .effectType = 32,
@@ -249,6 +254,7 @@ void EffectControlsModule::initialize()
     }
     updateSideChainSwitch();
     arrangeReturnStage();
+    showFaderPictures();
     if (layout_.meter.frameLabel != 0) {
         if (auto* frame = dynamic_cast<OV::VUX::LabelControl*>(findControl(layout_.meter.frameLabel)))
             frame->setFrame(GetGroupIndex() < 0 ? 1 : 0);
@@ -338,9 +344,22 @@ bool EffectControlsModule::onEvent(int32_t event, void* record, intptr_t extra)
     return EffectBaseModule::onEvent(event, record, extra);
 }
 
+void EffectControlsModule::showFaderPictures()
+{
+    const int32_t kind = GetLocationKind();
+    if (kind != kSendChain && kind != kOutputChain && kind != kMainChain) return;
+    for (size_t f = 0; f < std::size(layout_.faders); ++f) {
+        ComboFader* fader = nullptr;
+        if (layout_.faderPictures[f] == 0 || !GetSwitchControl(fader, layout_.faders[f]) || fader->subForm == nullptr)
+            continue;
+        fader->subForm->SetLabelPicture(layout_.faderPictures[f] + (kind == kOutputChain ? 1 : 0));
+    }
+}
+
 void EffectControlsModule::UpdateAppearance()
 {
     EffectBaseModule::UpdateAppearance();
+    showFaderPictures();
     ShowFrameLabels(layout_.frameLabels);
 }
 

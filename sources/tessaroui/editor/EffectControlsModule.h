@@ -41,6 +41,7 @@ private:
     void arrangeReturnStage();
     bool isHiddenReturnStageControl(int32_t controlId) const;
     void refreshReturnTarget();
+    void showFaderPictures();
     // Asks for the meter of the place the panel shows now.
     void followMeterPlace();
     void updateMeter();

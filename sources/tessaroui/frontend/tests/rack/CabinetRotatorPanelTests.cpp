@@ -43,6 +43,10 @@ protected:
         auto* label = dynamic_cast<VUX::LabelControl*>(panel.findControl(id));
         return label != nullptr ? label->getText() : std::string("<none>");
     }
+    static uint32_t BarPicture(VUX::Form& panel, int32_t fader)
+    {
+        return dynamic_cast<ComboFader*>(panel.findControl(fader))->subForm->bar->getPictureId();
+    }
     int32_t Cabinet(Module& panel) { return panel.ReadParameter(ParameterId::cabinet_type, kValueNormalized).GetInt(); }
 };
 
@@ -82,6 +86,8 @@ TEST_F(CabinetRotatorPanelTest, TheCabinetPanelStepsItsCabinetsAndTheChoiceIsHea
     ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{2, 152}, {3, 153}, {12, 21}}));
     ASSERT_NO_FATAL_FAILURE(ExpectFaders(*panel, {{101, 154}, {102, 155}}));
     EXPECT_FALSE(panel->findControl(EffectBaseModule::kModSwitchId)->isEnabled()) << "not modulatable";
+    EXPECT_EQ(BarPicture(*panel, 101), 1040u) << "a group panel's treble bar";
+    EXPECT_EQ(BarPicture(*panel, 102), 986u);
 
     // The faders by the pointer write their parameters.
     auto* treble = dynamic_cast<ComboFader*>(panel->findControl(101));
@@ -126,6 +132,17 @@ TEST_F(CabinetRotatorPanelTest, TheCabinetPanelStepsItsCabinetsAndTheChoiceIsHea
                                false);
     Tick();
     EXPECT_EQ(LabelText(*panel, CabModule::kNameLabelId), "Tweed Alnico (Far)");
+
+    // The instrument's insert chain keeps the form's own bars.
+    InsertInstrumentEffect(*engine, 0, 0, kCabinetType, 0);
+    Program().ifxVisible = 1;
+    Program().ifxBeingEdited = 1;
+    Program().idxIFXBeingEdited = 0;
+    NotifyInstrument();
+    auto* insert = dynamic_cast<CabModule*>(edit->GetInsertEffectPanel());
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(BarPicture(*insert, 101), 0u);
+    EXPECT_EQ(BarPicture(*insert, 102), 0u);
 }
 
 // The rotator: its knobs and faders on their parameters, the faders by the
@@ -140,6 +157,8 @@ TEST_F(CabinetRotatorPanelTest, TheRotatorPanelBindsItsControlsAndItsWetLevelIsH
     ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{4, 81}, {2, 82}, {5, 85}, {7, 86}, {12, 21}}));
     ASSERT_NO_FATAL_FAILURE(ExpectFaders(*panel, {{101, 83}, {102, 84}}));
     EXPECT_FALSE(panel->findControl(EffectBaseModule::kModSwitchId)->isEnabled()) << "not modulatable";
+    EXPECT_EQ(BarPicture(*panel, 101), 983u);
+    EXPECT_EQ(BarPicture(*panel, 102), 983u);
 
     for (int32_t id : {101, 102}) {
         const int32_t parameter = id == 101 ? 83 : 84;

@@ -168,6 +168,16 @@ TEST_F(ReturnStagePanelTest, TheGainersGainIsHeardAndTheSendChainShowsItsReturnT
     EXPECT_EQ(caption->getText(), "aux 3") << "as stored";
     rack->UpdateLayout();
     ASSERT_NO_FATAL_FAILURE(ExpectEditView("gainer-send-panel", 720));
+
+    // "aux 1" chosen by the pointer writes its target.
+    const UIA::Point at = CentreOf(*returnKnob.subForm(), *caption);
+    Mouse(at, UIA::kButtonDown);
+    ASSERT_TRUE(targets.isAttached());
+    targets.activateEntry({2});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    EXPECT_EQ(sendPanel->ReadParameter(ParameterId::send_effect_option, kValueNormalized).GetInt(), 0);
+    EXPECT_EQ(caption->getText(), "aux 1");
 }
 
 } // namespace
