@@ -1,7 +1,8 @@
 // The speaker cabinet and the rotating speaker as a user reaches them in
 // the group chain: their knobs and faders on their parameters, the cabinet
 // chooser stepped by its two buttons and following changes made elsewhere,
-// and what each is heard to do.
+// and what each is heard to do; and the knobs of every panel made beside
+// them (morph filter, Zeze DED, gainer) turned to their ends.
 
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
@@ -19,6 +20,11 @@ constexpr int32_t kRotatorType = 14;
 
 class CabinetRotatorPanelTest : public EditorPanelTest {
 protected:
+    void TearDown() override
+    {
+        BParFX::SetHiddenFeatureQuery(nullptr);
+        EditorPanelTest::TearDown();
+    }
     // Drags the fader's cap by dx pixels, rightwards for a positive dx.
     void DragFader(ComboFader& fader, int32_t dx)
     {
@@ -182,6 +188,63 @@ TEST_F(CabinetRotatorPanelTest, TheRotatorPanelBindsItsControlsAndItsWetLevelIsH
     EXPECT_GT(std::fabs(wet - dry), 0.3) << dry << " dB at the lowest wet level, then " << wet << " dB";
     rack->UpdateLayout();
     ASSERT_NO_FATAL_FAILURE(ExpectEditView("rotator-panel", 420));
+}
+
+// Every knob of the new panels by the pointer: at either end of its travel
+// the engine holds the knob's position and the knob shows the engine's own
+// text for it; the table's texts are the ends' conversions a user reads.
+TEST_F(CabinetRotatorPanelTest, EveryKnobWritesItsPositionAndShowsTheEnginesText)
+{
+    struct Row {
+        int32_t type;
+        bool instrumentChain;
+        int32_t form;
+        int32_t knob, parameter;
+        const char* bottom;
+        const char* top;
+    };
+    const Row rows[] = {
+        {23, false, 209, 2, 152, "0.0", "100.0"},  {23, false, 209, 3, 153, "0.0", "100.0"},
+        {14, false, 210, 2, 82, "0.0", "100.0"},   {14, false, 210, 5, 85, "0.0", "100.0"},
+        {14, false, 210, 7, 86, "-inf", "0.0"},   {5, false, 223, 2, 66, "0.0", "100.0"},
+        {5, false, 223, 3, 67, "0.0", "100.0"},    {32, true, 251, 37, 275, "0.0", "100.0"},
+        {32, true, 251, 14, 284, "0.0", "100.0"},  {46, true, 182, 36, 351, "-inf", "24.0"},
+    };
+    BParFX::SetHiddenFeatureQuery([](int32_t feature) { return feature == BParFX::kCoreCellFeature; });
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    int32_t shownType = -1;
+    EffectControlsModule* panel = nullptr;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "form " << row.form << " knob " << row.knob);
+        if (row.type != shownType) {
+            shownType = row.type;
+            if (row.instrumentChain) {
+                RemoveInstrumentEffect(*engine, 0, 0);
+                InsertInstrumentEffect(*engine, 0, 0, row.type, 0);
+                Program().ifxVisible = 1;
+                Program().ifxBeingEdited = 1;
+                Program().idxIFXBeingEdited = 0;
+                NotifyInstrument();
+                panel = dynamic_cast<EffectControlsModule*>(edit->GetInsertEffectPanel());
+            } else {
+                panel = PutEffect(row.type);
+            }
+            ASSERT_NE(panel, nullptr);
+            ASSERT_EQ(panel->getResourceId(), row.form);
+        }
+        ComboKnob& knob = Knob(*panel, row.knob);
+        ASSERT_EQ(knob.parameterId, row.parameter);
+        for (const int32_t drag : {-300, 300}) {
+            DragKnob(knob, drag);
+            Tick();
+            const float stored = panel->ReadParameter(row.parameter, kValueNormalized).GetFloat();
+            EXPECT_NEAR(stored, drag < 0 ? 0.0f : 1.0f, 1e-3f);
+            EXPECT_NEAR(knob.GetValue(), stored, 1e-3f);
+            EXPECT_EQ(knob.GetValueText(), panel->ReadParameterText(row.parameter));
+            const char* expected = drag < 0 ? row.bottom : row.top;
+            if (expected != nullptr) EXPECT_EQ(knob.GetValueText(), expected);
+        }
+    }
 }
 
 } // namespace
