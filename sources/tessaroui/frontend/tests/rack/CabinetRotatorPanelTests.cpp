@@ -241,8 +241,7 @@ TEST_F(CabinetRotatorPanelTest, EveryKnobWritesItsPositionAndShowsTheEnginesText
             EXPECT_NEAR(stored, drag < 0 ? 0.0f : 1.0f, 1e-3f);
             EXPECT_NEAR(knob.GetValue(), stored, 1e-3f);
             EXPECT_EQ(knob.GetValueText(), panel->ReadParameterText(row.parameter));
-            const char* expected = drag < 0 ? row.bottom : row.top;
-            if (expected != nullptr) EXPECT_EQ(knob.GetValueText(), expected);
+            EXPECT_EQ(knob.GetValueText(), drag < 0 ? row.bottom : row.top);
         }
     }
 }

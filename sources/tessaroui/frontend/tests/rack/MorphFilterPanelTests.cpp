@@ -34,7 +34,9 @@ TEST(MorphFilterCurve, EachWidthSpreadsTheBinsOverItsPointsToTheLastBins)
             ASSERT_LT(bin, DyxModule::kResponseBins);
             previous = bin;
         }
-        if (n >= 500) EXPECT_GE(previous, 749) << "the curve reaches its top bins";
+        if (n >= 500) {
+            EXPECT_GE(previous, 749) << "the curve reaches its top bins";
+        }
     }
     EXPECT_EQ(DyxModule::CurveBin(3, 0), 0);
     EXPECT_EQ(DyxModule::CurveBin(-1, 1000), 0);
@@ -125,7 +127,9 @@ TEST_F(MorphFilterPanelTest, ThePanelBindsItsControlsAndTheDisplayFollowsItWitho
         FillDisplayWithBinHeights();
         Tick();
         ASSERT_EQ(curve.ValueCount(), width * 5);
-        if (width >= 100) EXPECT_GE(ShownBin(curve, width * 5 - 1), 760);
+        if (width >= 100) {
+            EXPECT_GE(ShownBin(curve, width * 5 - 1), 760);
+        }
     }
     curve.setRect(placed);
 
