@@ -7,6 +7,8 @@
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
 #include "engine/effects/morph/BDYXResponse.h"
+#include "engine/face/BMorphLayers.h"
+#include "engine/patch/BDyxMorphMap.h"
 #include "tessaroui/editor/DyxModule.h"
 #include "tessaroui/widgets/GraphDisplay.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -95,6 +97,22 @@ TEST_F(MorphFilterPanelTest, ThePanelBindsItsControlsAndTheDisplayFollowsItWitho
     Mouse(at, UIA::kButtonUp);
     Tick();
     EXPECT_EQ(panel->ReadParameter(594, kValueNormalized).GetInt(), DyxModule::kNoMorphMap);
+
+    // The instrument's maps follow, in its order, by name and id.
+    std::vector<BDyxMorphMap> instrumentMaps(2);
+    instrumentMaps[0].mapType = BDyxMorphMap::kVelocityMap;
+    instrumentMaps[0].id = 7;
+    instrumentMaps[0].name = "Soft to loud";
+    instrumentMaps[1].mapType = BDyxMorphMap::kArticulationMap;
+    instrumentMaps[1].id = 3;
+    instrumentMaps[1].name = "Legato";
+    engine->MorphLayers().SetMorphMaps(0, instrumentMaps);
+    panel->RefreshFromEngine();
+    ASSERT_EQ(maps->GetPopupMenu().itemCount(), 3);
+    EXPECT_EQ(maps->GetPopupMenu().getItem(1)->label, "Soft to loud");
+    EXPECT_EQ(maps->GetPopupMenu().getItem(1)->id, 7);
+    EXPECT_EQ(maps->GetPopupMenu().getItem(2)->label, "Legato");
+    EXPECT_EQ(maps->GetPopupMenu().getItem(2)->id, 3);
 
     // The display held elsewhere: the refresh neither waits nor takes it;
     // the first tick after it is free does.
