@@ -42,8 +42,6 @@ void DyxModule::initialize()
     if (isInitialised()) return;
     GetSwitchControl(curve_, kCurveId);
     if (GetSwitchControl(arrangement_, kArrangementId)) {
-        arrangement_->engine = GetEngine();
-        arrangement_->programIndex = GetProgramIndex();
         arrangement_->SetFontId(DyxZoneArrangement::kEvenFont, 15);
         arrangement_->SetFontId(DyxZoneArrangement::kOddFont, 63);
         arrangement_->SetFontId(DyxZoneArrangement::kSelectedFont, 67);
@@ -81,6 +79,11 @@ void DyxModule::RefreshFromEngine()
 {
     // Even while hidden: the display should follow the effect shown last.
     retargetDisplay();
+    if (arrangement_ != nullptr) {
+        // For the layers' names of the instrument shown now.
+        arrangement_->engine = GetEngine();
+        arrangement_->programIndex = GetProgramIndex();
+    }
     if (!CanRefreshNow()) return;
     fillMorphMapMenu();
     EffectControlsModule::RefreshFromEngine();

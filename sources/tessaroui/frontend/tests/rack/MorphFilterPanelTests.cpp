@@ -1,7 +1,8 @@
 // The morph filter's group panel as a user reaches it in the group chain:
 // its knobs and morph map menu on their parameters, the engine's shared
 // display following the panel without the interface ever waiting for it,
-// the curve drawn from the display's bins at any width, and a panel whose
+// the curve drawn from the display's bins at any width, the morph layers'
+// arrangement copied from it, and a panel whose
 // slot was emptied under it.
 
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
@@ -10,6 +11,7 @@
 #include "engine/face/BMorphLayers.h"
 #include "engine/patch/BDyxMorphMap.h"
 #include "tessaroui/editor/DyxModule.h"
+#include "tessaroui/widgets/DyxZoneArrangement.h"
 #include "tessaroui/widgets/GraphDisplay.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/menus/PopupMenu.h"
@@ -150,6 +152,27 @@ TEST_F(MorphFilterPanelTest, ThePanelBindsItsControlsAndTheDisplayFollowsItWitho
         }
     }
     curve.setRect(placed);
+
+    // The arrangement takes the display's layers, its own place and the morph position.
+    Display().nodeCount = 2;
+    Display().nodes[0] = {1.0f, 0, 7, {0.0f, 0.0f, 0.25f, 0.5f, 0.75f}};
+    Display().nodes[1] = {0.5f, 1, 9, {0.25f, 0.5f, 0.75f, 1.0f, 1.0f}};
+    Display().sourceIndex = 1;
+    Display().morph = 0.625f;
+    Tick();
+    auto* arrangement = dynamic_cast<DyxZoneArrangement*>(panel->findControl(DyxModule::kArrangementId));
+    ASSERT_NE(arrangement, nullptr);
+    EXPECT_EQ(arrangement->layerCount, 2);
+    EXPECT_EQ(arrangement->selectedLayer, 1);
+    EXPECT_EQ(arrangement->position, 0.625f);
+    EXPECT_EQ(arrangement->layers[1].id, 9);
+    EXPECT_EQ(arrangement->layers[1].x[3], 1.0f);
+    // A count past the table is cut to it.
+    Display().nodeCount = 100000;
+    Tick();
+    EXPECT_EQ(arrangement->layerCount, BDYXResponse::kNodeCount);
+    Display().nodeCount = 0;
+    Tick();
 
     // A display busy while the tick reads it keeps the last curve.
     Tick();
