@@ -384,6 +384,53 @@ PngImage drawInputLevelLamps()
     return picture;
 }
 
+// Picture 1212, the cabinet panel's cabinets: seven frames of 60 × 44
+// stacked, each a box with its speaker cones: two twelves, a second two
+// twelves, a closed two twelves, four tens, four twelves, the bass four tens
+// and the rotating cabinet's drum and horn.
+PngImage drawCabinets()
+{
+    constexpr uint32_t kBox = 0xFF3A3430, kCloth = 0xFF6C645C, kCone = 0xFF1E1A18;
+    PngImage picture = blankPicture(60, 44 * 7);
+    auto cone = [&](int top, double cx, double cy, double r) {
+        coverShape(picture, 0, top, 60, top + 44, kCone, [=](double x, double y) {
+            return (x - cx) * (x - cx) + (y - top - cy) * (y - top - cy) <= r * r;
+        });
+    };
+    for (int frame = 0; frame < 7; ++frame) {
+        const int top = frame * 44;
+        fill(picture, 0, top, 60, top + 44, kBox);
+        fill(picture, 3, top + 3, 57, top + 41, frame == 2 ? 0xFF4A4640 : kCloth);
+        if (frame <= 2) {
+            cone(top, 17.0, 22.0, 11.0);
+            cone(top, 43.0, 22.0, 11.0);
+        } else if (frame == 6) {
+            fill(picture, 12, top + 8, 48, top + 14, kCone);
+            cone(top, 30.0, 29.0, 10.0);
+        } else {
+            const double r = frame == 4 ? 9.0 : 8.0;
+            for (int c = 0; c < 4; ++c) cone(top, c % 2 == 0 ? 18.0 : 42.0, c < 2 ? 12.0 : 32.0, r);
+        }
+    }
+    return picture;
+}
+
+// Pictures 983, 986 and 1040, the value bars of the rotator's and the
+// cabinet's faders (acceleration; bass; treble), and 984, 987 and 1041 their
+// darker output-section sisters: 16 × 2, a lit upper row over the colour.
+PngImage drawFaderBar(uint32_t colour)
+{
+    PngImage picture = blankPicture(16, 2);
+    const auto lighter = [](uint32_t c) {
+        uint32_t out = c & 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) out |= std::min(((c >> shift) & 0xFFu) + 0x30u, 0xFFu) << shift;
+        return out;
+    };
+    fill(picture, 0, 0, 16, 1, lighter(colour));
+    fill(picture, 0, 1, 16, 2, colour);
+    return picture;
+}
+
 // Picture 184, the script editor's change indicator: 4 frames of 12 × 12
 // stacked, one per state: applied (dark), edited but not applied (amber), a
 // linked file chosen (blue), the linked file missing (red).
@@ -640,6 +687,13 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-72.png", drawScriptControlWell()) &&
            testing_support::writePng(folder + "/PICTURE-1210.png", drawReductionMeterWell()) &&
            testing_support::writePng(folder + "/PICTURE-1211.png", drawInputLevelLamps()) &&
+           testing_support::writePng(folder + "/PICTURE-1212.png", drawCabinets()) &&
+           testing_support::writePng(folder + "/PICTURE-983.png", drawFaderBar(0xFF50A850)) &&
+           testing_support::writePng(folder + "/PICTURE-984.png", drawFaderBar(0xFF387838)) &&
+           testing_support::writePng(folder + "/PICTURE-986.png", drawFaderBar(0xFF4A88C8)) &&
+           testing_support::writePng(folder + "/PICTURE-987.png", drawFaderBar(0xFF30608C)) &&
+           testing_support::writePng(folder + "/PICTURE-1040.png", drawFaderBar(0xFFD89830)) &&
+           testing_support::writePng(folder + "/PICTURE-1041.png", drawFaderBar(0xFF9C6C20)) &&
            testing_support::writePng(folder + "/PICTURE-1128.png", drawMenuPage()) &&
            testing_support::writePng(folder + "/PICTURE-1037.png", drawListThumb(true)) &&
            testing_support::writePng(folder + "/PICTURE-1039.png", drawListThumb(false)) &&

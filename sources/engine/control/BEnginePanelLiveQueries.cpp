@@ -14,10 +14,8 @@
 #include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <complex>
-#include <thread>
 
 namespace {
 
@@ -83,13 +81,10 @@ void BEnginePanelQueries::GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velo
 int32_t BEnginePanelQueries::RequestMorphDisplayData(int32_t programIndex, int32_t groupIndex, int32_t slotIndex)
 {
     BDYXResponse& display = parts_.morphDisplay;
-    const bool audioThread = parts_.rack.IsOnAudioThread();
-    while (!display.TryEnter()) {
-        // The audio thread never sleeps: the request waits for the next block.
-        if (audioThread)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // One try on every thread: the audio thread never waits, and the
+    // interface asks again on its next tick rather than sleeping.
+    if (!display.TryEnter())
+        return -1;
     std::fill(std::begin(display.values), std::end(display.values), std::complex<float>());
     display.status[0] = 0;
     display.status[1] = 0;

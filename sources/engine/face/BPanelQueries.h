@@ -84,8 +84,8 @@ public:
     virtual void GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const = 0;
 
     // The morph display asks the effect in that place for its response. 0
-    // when posted, -1 when the display record stayed busy (the audio thread
-    // never waits). Any thread.
+    // when posted, -1 when the display record was busy: one try, no thread
+    // waits; the caller asks again later. Any thread.
     virtual int32_t RequestMorphDisplayData(int32_t programIndex, int32_t groupIndex, int32_t slotIndex) = 0;
     // The morph display's magnitudes into out[0..n): past its bins 1e-6;
     // -1 while the effect writes it.

@@ -1,11 +1,18 @@
 #include "tessaroui/editor/EffectControlsModule.h"
 
+#include "tessaroui/editor/CabModule.h"
+#include "tessaroui/editor/DyxModule.h"
+
 #include "engine/face/BEngineOperations.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/ComboFader.h"
+#include "tessaroui/widgets/ComboFaderSubForm.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
+#include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/LevelMeter2.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -38,6 +45,21 @@ struct EffectMenuRule {
     int32_t hiddenAtValue; // -1: no rule
     int32_t controls[2];
 };
+// The panel classes a kind registers.
+enum class EffectPanelClasses : uint8_t {
+    GroupAndInst,
+    InstrumentOnly, // one class for the instrument's chains, named by the stem alone
+    InstOnly,       // the Inst class alone: no group chain takes the effect
+    GroupOnly,      // the Group class alone: a group insert effect
+};
+// The return stage of an effect that may sit in the send chain: there the
+// return knob shows, with the return target in its caption menu; elsewhere
+// it hides and the chain's own level controls show instead. A hidden
+// control's events write nothing.
+struct EffectReturnStage {
+    int32_t returnKnob; // 0: none
+    int32_t levelControls[4];
+};
 // The gain-reduction meter (control 200) and the labels around it.
 struct EffectMeterLayout {
     int32_t frameLabel;       // 0: the panel has no meter
@@ -47,7 +69,12 @@ struct EffectMeterLayout {
 struct EffectControlsLayout {
     const char* stem;
     int32_t effectType;
-    EffectKnob knobs[10] = {}; // in refresh order
+    EffectKnob knobs[12] = {}; // in refresh order
+    int32_t faders[2] = {};
+    // The faders' bar pictures in the group, send and main chains; the
+    // output section takes the next picture of each, the other chains the
+    // form's own bars.
+    uint32_t faderPictures[2] = {};
     int32_t switches[6] = {};
     EffectMenu menus[4] = {};
     // The two decorative labels of the instrument-level frame.
@@ -58,8 +85,13 @@ struct EffectControlsLayout {
     // Shown on instrument chains only; a change tells the other panels.
     int32_t sideChainSwitch = 0;
     EffectMeterLayout meter = {};
-    // One class for the instrument's chains, named by the stem alone.
-    bool instrumentOnly = false;
+    EffectPanelClasses classes = EffectPanelClasses::GroupAndInst;
+    EffectReturnStage returnStage = {};
+    // A knob whose finished gesture refreshes the whole panel (the rotator's
+    // speed, whose changes the other controls follow).
+    int32_t refreshingKnob = 0;
+    // The panel class of a kind with behaviour of its own; null: this one.
+    EffectControlsModule* (*makePanel)(const EffectControlsLayout&, bool instrumentLevel) = nullptr;
 };
 
 namespace {
@@ -91,12 +123,13 @@ constexpr EffectControlsLayout kEffectControlsLayouts[] = {
      .meter = {18, 0, true}},
     {.stem = "HilbertLimiterModule", .effectType = 33, .knobs = {{36, "o"}, {37, "s"}, {38, "o"}, {34, "o"}},
      .switches = {24}, .frameLabels = {23, 21}, .sideChainSwitch = 24, .meter = {4, 0, false},
-     .instrumentOnly = true},
+     .classes = EffectPanelClasses::InstrumentOnly},
     {.stem = "TorquonModule", .effectType = 34,
      .knobs = {{4, "o"}, {8, ""}, {2, ""}, {7, ""}, {28, "q"}, {3, ""}, {12, ""}, {5, "o"}}, .switches = {24},
      .menus = {kThreeWay(1, "off", "100Hz", "300Hz"), kThreeWay(23, "Mild", "Moderate", "Hot"),
                kThreeWay(13, "Fat", "Warm", "Bright"), kThreeWay(10, "Stereo Link", "Dual Mono", "Mid-Side")},
-     .frameLabels = {26, 27}, .sideChainSwitch = 24, .meter = {29, 31, false}, .instrumentOnly = true},
+     .frameLabels = {26, 27}, .sideChainSwitch = 24, .meter = {29, 31, false},
+     .classes = EffectPanelClasses::InstrumentOnly},
     {.stem = "GnarlixModule", .effectType = 21,
      .knobs = {{3, "q"}, {2, "q"}, {5, "q"}, {1, "q"}, {32, "q"}, {33, "q"}, {12, "o"}},
      .switches = {23},
@@ -131,6 +164,19 @@ constexpr EffectControlsLayout kEffectControlsLayouts[] = {
     {.stem = "TapeModule", .effectType = 24, .knobs = {{2, "o"}, {3, "o"}, {4, "p"}, {5, "o"}}, .switches = {21},
      .frameLabels = {10, 13}},
     {.stem = "InvModule", .effectType = 4, .knobs = {{12, "o"}}, .switches = {20, 21}, .frameLabels = {23, 24}},
+    {.stem = "CabModule", .effectType = 23, .knobs = {{2, "q"}, {3, "q"}, {12, "o"}}, .faders = {101, 102},
+     .faderPictures = {1040, 986}, .frameLabels = {10, 13}, .makePanel = &MakeCabinetPanel},
+    {.stem = "RotModule", .effectType = 14, .knobs = {{4, ""}, {2, "q"}, {5, "q"}, {7, "o"}, {12, "o"}},
+     .faders = {101, 102}, .faderPictures = {983, 983}, .frameLabels = {23, 21}, .refreshingKnob = 4},
+    {.stem = "DyxModule", .effectType = 5, .knobs = {{2, "q"}, {3, "q"}, {12, "o"}}, .switches = {21},
+     .menus = {{19}}, .classes = EffectPanelClasses::GroupOnly, .makePanel = &MakeMorphFilterPanel},
+    {.stem = "CoreCellModule", .effectType = 32,
+     .knobs = {{37, "q"}, {32, "q"}, {1, "q"}, {7, "q"}, {12, "q"}, {38, "q"}, {33, "q"}, {2, "q"}, {8, "q"},
+               {14, "q"}, {13, "o"}, {34, "o"}},
+     .frameLabels = {26, 27}, .classes = EffectPanelClasses::InstOnly, .returnStage = {34, {13}}},
+    {.stem = "GainerModule", .effectType = 46, .knobs = {{36, "o"}, {34, ""}}, .faders = {100, 101},
+     .frameLabels = {23, 21}, .classes = EffectPanelClasses::InstrumentOnly,
+     .returnStage = {34, {100, 101, 102, 103}}},
 };
 
 // The Torquon's input indicator: frames 0 to 3 from these levels (dB) up.
@@ -141,18 +187,23 @@ int32_t inputLevelFrame(float db)
 
 template <size_t Index, bool Inst> OV::VUX::Form* makeEffectControlsModule()
 {
-    return new EffectControlsModule(kEffectControlsLayouts[Index], Inst);
+    const EffectControlsLayout& layout = kEffectControlsLayouts[Index];
+    if (layout.makePanel != nullptr) return layout.makePanel(layout, Inst);
+    return new EffectControlsModule(layout, Inst);
 }
 
 template <size_t Index> void registerEffectControlsModule()
 {
     const std::string stem = kEffectControlsLayouts[Index].stem;
-    if (kEffectControlsLayouts[Index].instrumentOnly) {
+    const EffectPanelClasses classes = kEffectControlsLayouts[Index].classes;
+    if (classes == EffectPanelClasses::InstrumentOnly) {
         OV::VUX::registerFormType(stem.c_str(), &makeEffectControlsModule<Index, true>);
         return;
     }
-    OV::VUX::registerFormType((stem + "Group").c_str(), &makeEffectControlsModule<Index, false>);
-    OV::VUX::registerFormType((stem + "Inst").c_str(), &makeEffectControlsModule<Index, true>);
+    if (classes != EffectPanelClasses::InstOnly)
+        OV::VUX::registerFormType((stem + "Group").c_str(), &makeEffectControlsModule<Index, false>);
+    if (classes != EffectPanelClasses::GroupOnly)
+        OV::VUX::registerFormType((stem + "Inst").c_str(), &makeEffectControlsModule<Index, true>);
 }
 
 template <size_t... I> void registerEffectControlsModules(std::index_sequence<I...>)
@@ -184,6 +235,9 @@ void EffectControlsModule::initialize()
     ComboKnob* knob = nullptr;
     for (const EffectKnob& k : layout_.knobs)
         if (k.id != 0 && AttachControl(knob, k.id)) knob->SetUnitText(k.unit);
+    ComboFader* fader = nullptr;
+    for (int32_t id : layout_.faders)
+        if (id != 0) AttachControl(fader, id);
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : layout_.switches)
         if (id != 0) AttachControl(button, id);
@@ -199,12 +253,52 @@ void EffectControlsModule::initialize()
         menu->SetCaptionFollowsSelection(true);
     }
     updateSideChainSwitch();
+    arrangeReturnStage();
+    showFaderPictures();
     if (layout_.meter.frameLabel != 0) {
         if (auto* frame = dynamic_cast<OV::VUX::LabelControl*>(findControl(layout_.meter.frameLabel)))
             frame->setFrame(GetGroupIndex() < 0 ? 1 : 0);
         followMeterPlace();
     }
     RefreshFromEngine();
+}
+
+void EffectControlsModule::arrangeReturnStage()
+{
+    const EffectReturnStage& stage = layout_.returnStage;
+    if (stage.returnKnob == 0) return;
+    const bool send = IsSendEffectPanel();
+    auto show = [](OV::VUX::Control* control, bool shown) {
+        if (control == nullptr) return;
+        control->setVisible(shown);
+        control->setEnabled(shown);
+    };
+    ComboKnob* returnKnob = nullptr;
+    if (GetSwitchControl(returnKnob, stage.returnKnob)) {
+        show(returnKnob, send);
+        if (send) returnKnob->BuildOutputMenu();
+    }
+    for (int32_t id : stage.levelControls)
+        if (id != 0) show(findControl(id), !send);
+}
+
+bool EffectControlsModule::isHiddenReturnStageControl(int32_t controlId) const
+{
+    const EffectReturnStage& stage = layout_.returnStage;
+    if (stage.returnKnob == 0 || controlId == 0) return false;
+    const bool send = IsSendEffectPanel();
+    if (controlId == stage.returnKnob) return !send;
+    return send && std::find(std::begin(stage.levelControls), std::end(stage.levelControls), controlId) !=
+                       std::end(stage.levelControls);
+}
+
+void EffectControlsModule::refreshReturnTarget()
+{
+    ComboKnob* returnKnob = nullptr;
+    if (layout_.returnStage.returnKnob == 0 || !IsSendEffectPanel() ||
+        !GetSwitchControl(returnKnob, layout_.returnStage.returnKnob))
+        return;
+    returnKnob->SelectOutput(ReadParameter(ParameterId::send_effect_option, kValueNormalized).GetInt());
 }
 
 // The side chain comes from the instrument's buses: no group or output
@@ -250,9 +344,22 @@ bool EffectControlsModule::onEvent(int32_t event, void* record, intptr_t extra)
     return EffectBaseModule::onEvent(event, record, extra);
 }
 
+void EffectControlsModule::showFaderPictures()
+{
+    const int32_t kind = GetLocationKind();
+    if (kind != kSendChain && kind != kOutputChain && kind != kMainChain) return;
+    for (size_t f = 0; f < std::size(layout_.faders); ++f) {
+        ComboFader* fader = nullptr;
+        if (layout_.faderPictures[f] == 0 || !GetSwitchControl(fader, layout_.faders[f]) || fader->subForm == nullptr)
+            continue;
+        fader->subForm->SetLabelPicture(layout_.faderPictures[f] + (kind == kOutputChain ? 1 : 0));
+    }
+}
+
 void EffectControlsModule::UpdateAppearance()
 {
     EffectBaseModule::UpdateAppearance();
+    showFaderPictures();
     ShowFrameLabels(layout_.frameLabels);
 }
 
@@ -290,6 +397,9 @@ void EffectControlsModule::RefreshFromEngine()
     followMeterPlace();
     const BParFX* slot = GetEffectParameters();
     if (slot == nullptr || slot->effectType != GetEffectType()) return;
+    ComboFader* fader = nullptr;
+    for (int32_t id : layout_.faders)
+        if (id != 0 && GetSwitchControl(fader, id)) RefreshKnobValue(*fader);
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : layout_.switches)
         if (id != 0 && GetSwitchControl(button, id)) refreshSwitch(*button);
@@ -297,12 +407,23 @@ void EffectControlsModule::RefreshFromEngine()
     for (const EffectMenu& m : layout_.menus)
         if (m.id != 0 && GetSwitchControl(menu, m.id)) RefreshButtonMenu(*menu);
     applyMenuRule();
+    refreshReturnTarget();
 }
 
 bool EffectControlsModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (isHiddenReturnStageControl(controlId)) return false;
     const bool handled = EffectBaseModule::onControlEvent(controlId, code, data);
+    if (handled && controlId == layout_.refreshingKnob && data != nullptr &&
+        static_cast<const KnobEventInfo*>(data)->released != 0)
+        RefreshFromEngine();
     if (handled || code != OV::VUX::ControlNotice::kValueChanged || controlId == 0) return handled;
+    for (int32_t id : layout_.faders) {
+        if (id != 0 && id == controlId && data != nullptr) {
+            OnFaderEvent(*static_cast<const FaderEventInfo*>(data));
+            return true;
+        }
+    }
     ButtonMenuControlWrapper* menu = nullptr;
     for (const EffectMenu& m : layout_.menus) {
         if (m.id == controlId && GetSwitchControl(menu, controlId)) {

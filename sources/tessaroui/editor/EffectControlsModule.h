@@ -2,9 +2,10 @@
 // The parameter panels of the effect types: the frame of EffectBaseModule
 // plus the knobs, switches and menus its form carries, each bound to its
 // engine parameter through the control-parameter table. What differs between
-// the effect kinds (their controls, units and menu entries, a gain-reduction
-// meter) is a row of the layout table; registered by the class names the
-// panel table asks for. UI thread only.
+// the effect kinds (their knobs, faders, switches, units and menu entries, a
+// gain-reduction meter, the send chain's return knob) is a row of the layout
+// table; a kind with behaviour of its own names its subclass there.
+// Registered by the class names the panel table asks for. UI thread only.
 
 #include "tessaroui/editor/EffectBaseModule.h"
 #include "tessaroui/editor/EffectMeterSubscription.h"
@@ -37,6 +38,11 @@ private:
     void refreshSwitch(OV::VUX::SwitchControl& button);
     void applyMenuRule();
     void updateSideChainSwitch();
+    // The send chain's return knob, or the other chains' level controls.
+    void arrangeReturnStage();
+    bool isHiddenReturnStageControl(int32_t controlId) const;
+    void refreshReturnTarget();
+    void showFaderPictures();
     // Asks for the meter of the place the panel shows now.
     void followMeterPlace();
     void updateMeter();

@@ -20,7 +20,7 @@ class SwitchControl;
 class SampleSliceTransport : public OV::VUX::Form, public OV::VUX::ControlListener {
 public:
     static constexpr const char* kTypeName = "SampleSliceTransport";
-    static constexpr int32_t kFormId = 209;
+    static constexpr int32_t kFormId = 4903;
     static constexpr int32_t kPlayId = 46;
     static constexpr int32_t kRemoveId = 3;
     static constexpr int32_t kLockId = 4;

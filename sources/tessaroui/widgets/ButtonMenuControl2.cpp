@@ -85,6 +85,7 @@ bool ButtonMenuControl2::OnMenuEvent(int32_t controlId, int32_t code, void* data
     lastPath_ = activation->path != nullptr ? *activation->path : VUX::DETAIL::MenuPath{};
     if (!lastPath_.empty()) {
         menu_.setCurrentEntry(menu_.entryAt(lastPath_));
+        UpdateCaption();
         ButtonMenuChoiceRecord choice{{kChoiceNotice, activation}, getState()};
         notifyListeners(kChoiceNotice, &choice, false);
     }

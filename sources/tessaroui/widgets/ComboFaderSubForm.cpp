@@ -11,6 +11,7 @@
 #include "uia/Picture.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/detail/PanelItem.h"
 #include "vux/resource/PictureManager.h"
 #include "vux/resource/ResourceRef.h"
 
@@ -29,6 +30,14 @@ int32_t roundedBarEdge(float x)
 }
 
 } // namespace
+
+void ComboFaderSubFormBase::SetLabelPicture(uint32_t pictureId)
+{
+    if (bar == nullptr) return;
+    bar->setPictureId(pictureId);
+    bar->setBackgroundMode(OV::VUX::DETAIL::PanelItem::kStretchedPictureFill);
+    bar->invalidate(0);
+}
 
 void ComboFaderSubFormBase::initialize()
 {

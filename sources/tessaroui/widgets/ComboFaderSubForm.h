@@ -27,6 +27,9 @@ public:
     void layoutControls(OV::UIA::Size oldSize) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     virtual void UpdateBar() = 0;
+    // The value bar drawn with the picture, stretched to the bar; nothing
+    // before the form is initialised.
+    void SetLabelPicture(uint32_t pictureId);
 
     // The parameter's display text and unit for the owner's object; without a
     // parameter the text the owner gave the fader; empty without an engine.

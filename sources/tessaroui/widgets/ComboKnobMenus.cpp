@@ -81,6 +81,8 @@ void ComboKnob::buildUnitMenu(int32_t mode)
     if (mode == 2) {
         button->setTextInsetLeft(-1);
         button->setTextInsetTop(3);
+        // The return target shows by its name: "aux 3".
+        button->SetCaptionFollowsSelection(true);
     }
     unitMenuMode = mode;
 }

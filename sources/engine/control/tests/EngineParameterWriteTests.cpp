@@ -654,7 +654,7 @@ TEST_F(EngineParameterWrite, CompanionOperations)
     engine_->SetBankCurrentProgram(3, 200);
     EXPECT_EQ(slot->value, 2);
 
-    // The morph display request: the audio thread never waits for the gate.
+    // The morph display request: no thread waits for the gate.
     BDYXResponse& display = BEngineTestAccess::MorphDisplay(*engine_);
     display.values[10] = 3.0f;
     EXPECT_EQ(engine_->PanelQueries().RequestMorphDisplayData(4, 1, 2), 0);
@@ -664,6 +664,7 @@ TEST_F(EngineParameterWrite, CompanionOperations)
     services_.audioThread = true;
     EXPECT_EQ(engine_->PanelQueries().RequestMorphDisplayData(5, 0, 0), -1);
     services_.audioThread = false;
+    EXPECT_EQ(engine_->PanelQueries().RequestMorphDisplayData(5, 0, 0), -1) << "the interface thread neither";
     display.Leave();
     EXPECT_EQ(display.programIndex, 4);
 }

@@ -249,10 +249,14 @@ TEST_F(EditorPanelTest, EffectPanelsFollowTheSelectedSlotTheTypeAndTheSendCount)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetSlotIndex(), 1);
 
-    // A type with no registered panel leaves none, and the old one goes.
+    // A type with no registered panel leaves none, and the old one goes:
+    // the rotator's class is taken away for the while.
+    const auto registered = VUX::formFactories;
+    ASSERT_GT(std::erase_if(VUX::formFactories, [](const auto& entry) { return entry.name == "RotModuleGroup"; }), 0u);
     engine->RemoveGroupEffect(0, 0, 1, true);
     ASSERT_GT(InsertGroupEffect(*engine, 0, 1, 14, 0, 0), 0);
     NotifyInstrument();
+    VUX::formFactories = registered;
     EXPECT_EQ(edit->GetGroupEffectPanel(), nullptr);
     EXPECT_EQ(edit->findControl(InstEdit::kGroupEffectId), nullptr);
 
@@ -874,7 +878,8 @@ TEST_F(EditorPanelTest, AFilterFromTheSlotMenuPlaysAndGetsItsOwnPanel)
     EffectPanelChoice chosen;
     EXPECT_TRUE(ChooseEffectPanel(8, EffectPanelHost::Group, 0, chosen, 36)) << "the state-variable panel";
     EffectPanelChoice unregistered;
-    EXPECT_FALSE(ChooseEffectPanel(5, EffectPanelHost::Group, 0, unregistered)) << "no class, no panel";
+    EXPECT_FALSE(IsPanelClassRegistered("NoSuchModuleGroup")) << "no class, no panel";
+    EXPECT_FALSE(ChooseEffectPanel(35, EffectPanelHost::Group, 0, unregistered)) << "no row, no panel";
 
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     IFXChainModule* chain = ChainPanel();
