@@ -5,7 +5,9 @@
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 void GroupZQ3Module::initialize()
 {
@@ -17,13 +19,28 @@ void GroupZQ3Module::initialize()
     RefreshFromEngine();
 }
 
-void GroupZQ3Module::refreshPointNumber()
+void GroupZQ3Module::refreshPointLabels()
 {
-    auto* label = dynamic_cast<OV::VUX::LabelControl*>(findControl(kPointNumberId));
-    if (label == nullptr || editor_ == nullptr) return;
-    const auto count = static_cast<int32_t>(editor_->GetStages().size());
+    if (editor_ == nullptr) return;
+    const std::vector<ZQ3Stage>& stages = editor_->GetStages();
+    const auto count = static_cast<int32_t>(stages.size());
     const int32_t selected = editor_->GetSelectedStage();
-    label->setText(selected >= 0 && selected < count ? std::to_string(selected + 1) + "/" + std::to_string(count) : "-");
+    const bool shown = selected >= 0 && selected < count;
+    const auto number = [](float value) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.2f", double(value));
+        return std::string(text);
+    };
+    const auto set = [this, shown](int32_t id, const std::string& text) {
+        if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(findControl(id))) label->setText(shown ? text : "-");
+    };
+    const ZQ3Stage stage = shown ? stages[size_t(selected)] : ZQ3Stage{};
+    set(kPointNumberId, std::to_string(selected + 1) + "/" + std::to_string(count));
+    set(kAbsoluteTimeId, number(editor_->GetPointTime(selected)));
+    // The first point's delta is its time.
+    set(kDeltaTimeId, number(stage.time));
+    set(kLevelId, number(stage.level));
+    set(kSlopeId, number(stage.curve));
 }
 
 void GroupZQ3Module::RefreshFromEngine()
@@ -36,7 +53,7 @@ void GroupZQ3Module::RefreshFromEngine()
         return;
     RefreshControls({kRetriggerId});
     binding_.SetEnvelope(GetEngine(), GetProgramIndex(), GetGroupIndex(), GetModulatorSlot());
-    refreshPointNumber();
+    refreshPointLabels();
 }
 
 bool GroupZQ3Module::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -44,7 +61,7 @@ bool GroupZQ3Module::onControlEvent(int32_t controlId, int32_t code, void* data)
     if (GroupIntModBaseModule::onControlEvent(controlId, code, data)) return true;
     // The binding writes the editor's changes; the panel shows the selection.
     if (controlId == kEditorId) {
-        refreshPointNumber();
+        refreshPointLabels();
         return false;
     }
     return WriteControlValue(controlId, code, data);

@@ -76,6 +76,10 @@ protected:
         manager->OnTimer(nullptr);
         auto* panel = edit->GetModulatorPanel(slot);
         ASSERT_NE(panel, nullptr);
+        // Scrolled into the view where the content is taller than the view.
+        edit->setScrollPosition({0, -std::max(0, panel->GetHostControl()->getRect().top - 40)}, false);
+        rack->UpdateLayout();
+        manager->OnTimer(nullptr);
         OV::GP::Point top{0, -20};
         panel->formPointToWindow(top);
         const UIA::Point from = InRack({top.x, top.y});
@@ -150,6 +154,14 @@ protected:
         }
         return peaks;
     }
+    // How far the tone's cycle peaks move after the attack: 100 x (highest -
+    // lowest) / highest.
+    double DepthPercent()
+    {
+        const std::vector<float> peaks = Peaks(HoldNote(44100));
+        const auto [low, high] = std::minmax_element(peaks.begin() + 20, peaks.end());
+        return 100.0 * double(*high - *low) / double(*high);
+    }
     // Frames from the note-on until the signal first comes within 1 dB of its peak.
     static int32_t FramesToMinusOneDb(const std::vector<float>& signal)
     {
@@ -213,7 +225,8 @@ TEST_F(ModulatorPanelTest, DraggingTheAttackKnobLengthensTheHeardAttack)
 
 // Two targets: "Multi", the go-to menu with one entry per target; the
 // context menu's "  Delete  " takes the modulator out of both edited groups
-// in one undo step and the panel goes; undo brings it back.
+// in one undo step (heard: the tone no longer swells) and the panel goes;
+// undo brings it back.
 TEST_F(ModulatorPanelTest, TheContextMenuDeletesTheModulatorFromEveryEditedGroup)
 {
     ASSERT_EQ(Program().AddGroup(), 1);
@@ -237,6 +250,7 @@ TEST_F(ModulatorPanelTest, TheContextMenuDeletesTheModulatorFromEveryEditedGroup
     EXPECT_EQ(GroupIntModBaseModule::TargetEntryText(131, 4), std::string(GetModulationTargetName(131)) +
                                                                    " - Mod Slot ID 4");
 
+    const double modulated = DepthPercent();
     const int32_t steps = UndoSteps();
     UIA::Point at;
     EasyPopupMenuControl& menu = OpenContextMenu(*panel, at);
@@ -248,6 +262,10 @@ TEST_F(ModulatorPanelTest, TheContextMenuDeletesTheModulatorFromEveryEditedGroup
     EXPECT_EQ(Program().GetGroup(1)->internalModulators.Get(0), nullptr);
     EXPECT_EQ(edit->GetModulatorPanel(0), nullptr);
     EXPECT_EQ(UndoSteps(), steps + 1);
+    const double removed = DepthPercent();
+    std::printf("volume LFO depth %.0f%% before the delete, %.1f%% after\n", modulated, removed);
+    EXPECT_GT(modulated, 90.0);
+    EXPECT_LT(removed, 1.0) << "the tone is steady without the LFO";
     ASSERT_TRUE(engine->UndoRedo(0, -1));
     Tick();
     EXPECT_NE(Program().GetGroup(0)->internalModulators.Get(0), nullptr);
@@ -448,6 +466,52 @@ TEST_F(ModulatorPanelTest, TheStepEditorWritesTheStepsAndShowsTheirLiveModulatio
     Tick();
     for (int32_t s = 0; s < BParArp::kMaxSteps; ++s)
         EXPECT_EQ(panel->ReadParameter(685, 2, s).GetFloat(), 0.0f) << s;
+}
+
+// Each of the other panels as the edit view shows it: the DBD, the
+// envelope follower (no Mod switch), the multi-stage envelope with its
+// breakpoint editor, the glide and the mixed-shape LFO.
+TEST_F(ModulatorPanelTest, EachModulatorKindHasItsPanel)
+{
+    struct Case {
+        int32_t kind, subKind, target;
+        const char* picture;
+        int32_t form;
+    };
+    const Case cases[] = {
+        {BParInternalMod::kEnvelope, BParEnv::kDBD, kVolumeTarget, "modulator-dbd-panel", GroupDBDModule::kFormId},
+        {BParInternalMod::kEnvelopeFollower, 0, kVolumeTarget, "modulator-follower-panel", GroupEnvFModule::kFormId},
+        {BParInternalMod::kEnvelope, BParEnv::kZQ3, kVolumeTarget, "modulator-flex-panel", 170},
+        {BParInternalMod::kGlide, 0, 6, "modulator-glide-panel", GroupGlideModule::kFormId},
+        {BParInternalMod::kLFO, 5, kPanTarget, "modulator-lfo-multi-panel", GroupLFOMultiModule::kFormId},
+    };
+    for (const Case& c : cases) ASSERT_NO_FATAL_FAILURE(AddModulator(c.kind, c.subKind, c.target));
+    ASSERT_NO_FATAL_FAILURE(OpenModulation());
+    for (int32_t slot = 0; slot < int32_t(std::size(cases)); ++slot) {
+        SCOPED_TRACE(cases[slot].picture);
+        InstEditModule* panel = edit->GetModulatorPanel(slot);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getResourceId(), cases[slot].form);
+        ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(slot, cases[slot].picture));
+    }
+    EXPECT_FALSE(edit->GetModulatorPanel(1)->findControl(GroupIntModBaseModule::kModSwitchId)->isEnabled());
+    // Closing the section takes the panels away.
+    auto* bar = dynamic_cast<InstSeparatorModule*>(edit->GetSeparator(5)->getSubForm());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*bar, InstSeparatorModule::kTitleId));
+    Tick();
+    for (int32_t slot = 0; slot < 16; ++slot) EXPECT_EQ(edit->GetModulatorPanel(slot), nullptr) << slot;
+}
+
+// "Go to" on an LFO of the pitch opens the source panel that owns it.
+TEST_F(ModulatorPanelTest, GoToRevealsTheTargetsPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(AddModulator(BParInternalMod::kLFO, 0, 6));
+    ASSERT_NO_FATAL_FAILURE(OpenModulation());
+    auto* panel = PanelOf<GroupLFOModule>(0);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, GroupIntModBaseModule::kGoToSwitchId));
+    EXPECT_EQ(edit->GetNavigationState(), InstEdit::kNavigateTarget);
+    EXPECT_EQ(Program().routersOpenSource, 1);
 }
 
 } // namespace
