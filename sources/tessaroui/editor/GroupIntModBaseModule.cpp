@@ -179,7 +179,7 @@ bool GroupIntModBaseModule::WriteControlValue(int32_t controlId, int32_t code, v
 {
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     OV::VUX::Control* control = findControl(controlId);
-    if (auto* knob = dynamic_cast<ComboKnob*>(control)) {
+    if (dynamic_cast<ComboKnob*>(control) != nullptr) {
         if (data != nullptr) OnKnobEvent(*static_cast<KnobEventInfo*>(data));
         return true;
     }

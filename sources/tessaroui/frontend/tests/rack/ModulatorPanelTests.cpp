@@ -221,6 +221,12 @@ TEST_F(ModulatorPanelTest, DraggingTheAttackKnobLengthensTheHeardAttack)
                 double(block.env.ahdsr.values[BParEnv_AHDSR::Attack]));
     EXPECT_GT(after, before + 2000);
     EXPECT_NE(display->StoredValue(50), curveBefore) << "the curve follows the knob";
+
+    // "AHD Only" hides sustain and release.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, GroupAHDSRModule::kAhdOnlyId));
+    EXPECT_EQ(block.env.ahdsr.option681, 1);
+    EXPECT_FALSE(panel->findControl(GroupAHDSRModule::kSustainKnobId)->isVisible());
+    EXPECT_FALSE(panel->findControl(GroupAHDSRModule::kReleaseKnobId)->isVisible());
 }
 
 // Two targets: "Multi", the go-to menu with one entry per target; the
@@ -466,6 +472,16 @@ TEST_F(ModulatorPanelTest, TheStepEditorWritesTheStepsAndShowsTheirLiveModulatio
     Tick();
     for (int32_t s = 0; s < BParArp::kMaxSteps; ++s)
         EXPECT_EQ(panel->ReadParameter(685, 2, s).GetFloat(), 0.0f) << s;
+
+    // "snap 1 / 12   " stores the modulator's snap flag and snaps the editor.
+    Mouse(at, UIA::kButtonDown);
+    ASSERT_TRUE(tools->getMenu().isAttached());
+    tools->getMenu().activateEntry({1});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    EXPECT_TRUE(IsStepModulatorSnapped(*engine, 0, 0, 0));
+    EXPECT_EQ(editor->GetSnapDivision(), 12);
+    EXPECT_EQ(tools->GetPopupMenu().getItemChecked(1), 1);
 }
 
 // Each of the other panels as the edit view shows it: the DBD, the
@@ -495,6 +511,9 @@ TEST_F(ModulatorPanelTest, EachModulatorKindHasItsPanel)
         ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(slot, cases[slot].picture));
     }
     EXPECT_FALSE(edit->GetModulatorPanel(1)->findControl(GroupIntModBaseModule::kModSwitchId)->isEnabled());
+    // "Easy Mode" hides the DBD's break knob.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*edit->GetModulatorPanel(0), GroupDBDModule::kEasyModeId));
+    EXPECT_FALSE(edit->GetModulatorPanel(0)->findControl(GroupDBDModule::kBreakKnobId)->isVisible());
     // Closing the section takes the panels away.
     auto* bar = dynamic_cast<InstSeparatorModule*>(edit->GetSeparator(5)->getSubForm());
     ASSERT_NO_FATAL_FAILURE(ClickControl(*bar, InstSeparatorModule::kTitleId));
