@@ -11,6 +11,7 @@
 #include "engine/editing/GroupModulatorEdits.h"
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "formats/patch/Preset.h"
 #include "tessaroui/dialogs/ModNameDialog.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 #include "tessaroui/editor/GroupEnvelopeModules.h"
@@ -47,6 +48,7 @@ protected:
     }
     void TearDown() override
     {
+        Module::presetSaveDialog = {};
         OV::UIA::setNestedLoopRunner({});
         EditorPanelTest::TearDown();
         application.close();
@@ -531,6 +533,46 @@ TEST_F(ModulatorPanelTest, GoToRevealsTheTargetsPanel)
     ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, GroupIntModBaseModule::kGoToSwitchId));
     EXPECT_EQ(edit->GetNavigationState(), InstEdit::kNavigateTarget);
     EXPECT_EQ(Program().routersOpenSource, 1);
+}
+
+// The Preset menu saves the LFO into the user's "Modulators/LFO" folder and
+// a chosen preset brings its settings back.
+TEST_F(ModulatorPanelTest, ThePresetMenuSavesAndAppliesTheModulator)
+{
+    ASSERT_NO_FATAL_FAILURE(AddModulator(BParInternalMod::kLFO, 0, kVolumeTarget));
+    ASSERT_NO_FATAL_FAILURE(OpenModulation());
+    auto* panel = PanelOf<GroupLFOModule>(0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetPresetType(), Preset::kIntMod);
+    const BPath user = panel->GetPresetFolder(true);
+    ASSERT_FALSE(user.IsEmpty());
+    EXPECT_EQ(user.GetElementName(user.GetElementCount() - 1), "LFO");
+    EXPECT_EQ(user.GetElementName(user.GetElementCount() - 2), "Modulators");
+    const std::filesystem::path file = user.ToFileSystemPath() / "Slow.qzp";
+    Module::presetSaveDialog = [file](const BPath&, const std::string&, bool, Module::PresetSaveChoice& choice) {
+        choice.path = BPath::FromFileSystemPath(file);
+        return true;
+    };
+    auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(panel->findControl(GroupIntModBaseModule::kPresetMenuId));
+    ASSERT_NE(menu, nullptr);
+    const float saved = panel->ReadParameter(464, kValueNormalized).GetFloat();
+    const auto choose = [&](const VUX::DETAIL::MenuPath& path) {
+        const UIA::Point at = CentreOf(*panel, *menu);
+        Mouse(at, UIA::kButtonDown);
+        ASSERT_TRUE(menu->getMenu().isAttached());
+        menu->getMenu().activateEntry(path);
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+    };
+    ASSERT_NO_FATAL_FAILURE(choose({2}));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    DragKnob(Knob(*panel, GroupLFOModule::kFrequencyKnobId), 40);
+    Tick();
+    ASSERT_NE(panel->ReadParameter(464, kValueNormalized).GetFloat(), saved);
+    ASSERT_NO_FATAL_FAILURE(choose({1, 0}));
+    panel = PanelOf<GroupLFOModule>(0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->ReadParameter(464, kValueNormalized).GetFloat(), saved);
 }
 
 } // namespace
