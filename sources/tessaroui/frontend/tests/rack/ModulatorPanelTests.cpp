@@ -130,7 +130,7 @@ protected:
         });
     }
     // The left channel of key 60 held for `frames` frames from its note-on,
-    // in buffers of 100 frames.
+    // in buffers of 100 frames, then released until it is silent.
     std::vector<float> HoldNote(size_t frames)
     {
         host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
@@ -141,7 +141,13 @@ protected:
             left.insert(left.end(), channel, channel + 100);
         }
         host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-        for (int i = 0; i < 200; ++i) EXPECT_TRUE(host->renderBuffer(100));
+        // Until the release has ended: the next note starts from silence.
+        for (int32_t quiet = 0, i = 0; quiet < 10 && i < 5000; ++i) {
+            EXPECT_TRUE(host->renderBuffer(100));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            const bool silent = std::all_of(channel, channel + 100, [](float s) { return std::abs(s) < 1e-5f; });
+            quiet = silent ? quiet + 1 : 0;
+        }
         left.resize(frames);
         return left;
     }
