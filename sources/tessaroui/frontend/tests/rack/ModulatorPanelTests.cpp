@@ -115,16 +115,21 @@ protected:
         EXPECT_TRUE(panel.GetContextMenu().isAttached());
         return panel.GetContextMenu();
     }
-    // The next name dialog gets `typed` and OK, or Cancel for nothing.
-    void AnswerName(std::optional<std::string> typed, std::string* shown = nullptr)
+    // The next name dialog gets `typed` and OK, or Cancel for nothing, or
+    // with `closeBox` is closed by its window's close box after the typing.
+    void AnswerName(std::optional<std::string> typed, std::string* shown = nullptr, bool closeBox = false)
     {
-        OV::UIA::setNestedLoopRunner([typed, shown](const OV::UIA::LoopCondition&) {
+        OV::UIA::setNestedLoopRunner([typed, shown, closeBox](const OV::UIA::LoopCondition&) {
             ModNameDialog* dialog = OpenModNameDialog();
             ASSERT_NE(dialog, nullptr);
             auto* edit = dynamic_cast<VUX::TextEditControl*>(dialog->form().findControl(ModNameDialogForm::kNameId));
             ASSERT_NE(edit, nullptr);
             if (shown != nullptr) *shown = edit->getText();
             if (typed) edit->setText(*typed);
+            if (closeBox) {
+                dialog->endDialog();
+                return;
+            }
             dialog->onControlEvent(typed ? ModNameDialogForm::kOkId : ModNameDialogForm::kCancelId,
                                    VUX::ControlNotice::kValueChanged, nullptr);
         });
@@ -287,16 +292,16 @@ TEST_F(ModulatorPanelTest, TheContextMenuDeletesTheModulatorFromEveryEditedGroup
 }
 
 // The context menu's rename entry opens "Enter Name" with the name: OK
-// stores the typed one (an empty one too), Cancel leaves it.
+// stores the typed one (an empty one too), Cancel and the close box leave it.
 TEST_F(ModulatorPanelTest, RenamingGoesThroughTheNameDialog)
 {
     ASSERT_NO_FATAL_FAILURE(AddModulator(BParInternalMod::kEnvelope, BParEnv::kDBD, kVolumeTarget));
     ASSERT_NO_FATAL_FAILURE(OpenModulation());
     auto* panel = PanelOf<GroupDBDModule>(0);
     ASSERT_NE(panel, nullptr);
-    const auto rename = [&](std::optional<std::string> typed) {
+    const auto rename = [&](std::optional<std::string> typed, bool closeBox = false) {
         std::string shown;
-        AnswerName(typed, &shown);
+        AnswerName(typed, &shown, closeBox);
         UIA::Point at;
         EasyPopupMenuControl& menu = OpenContextMenu(*panel, at);
         EXPECT_EQ(dynamic_cast<VUX::DETAIL::CommonMenuEntry*>(menu.entryAt({1}))->label, "  Rename...  ");
@@ -307,6 +312,8 @@ TEST_F(ModulatorPanelTest, RenamingGoesThroughTheNameDialog)
     EXPECT_EQ(Group().internalModulators.Get(0)->name, "Swell");
     EXPECT_EQ(rename(std::nullopt), "Swell");
     EXPECT_EQ(Group().internalModulators.Get(0)->name, "Swell") << "Cancel keeps the name";
+    rename("Typed, then closed", true);
+    EXPECT_EQ(Group().internalModulators.Get(0)->name, "Swell") << "the close box keeps the name";
     rename("");
     EXPECT_EQ(Group().internalModulators.Get(0)->name, "");
 }
