@@ -275,6 +275,7 @@ TEST_F(ModulatorPanelTest, TheContextMenuDeletesTheModulatorFromEveryEditedGroup
     EasyPopupMenuControl& menu = OpenContextMenu(*panel, at);
     ASSERT_EQ(menu.entryCount({}), 2);
     EXPECT_EQ(dynamic_cast<VUX::DETAIL::CommonMenuEntry*>(menu.entryAt({0}))->label, "  Delete  ");
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 0, "modulator-context-menu"));
     menu.activateEntry({0});
     Tick();
     EXPECT_EQ(Program().GetGroup(0)->internalModulators.Get(0), nullptr);
