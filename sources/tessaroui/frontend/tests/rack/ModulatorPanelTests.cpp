@@ -397,7 +397,8 @@ TEST_F(ModulatorPanelTest, TheShapeMenuChangesTheHeardModulation)
 
 // The display's waveform: no fade-in starts at full level (no division by a
 // fade of 0 samples), a fade-in starts from silence; pulse widths past the
-// ends draw as 0.05 and 0.95; no points, no values. The AHDSR with all times
+// ends draw as 0.05 and 0.95; a mix of no levels is a flat line; no points,
+// no values. The AHDSR with all times
 // at 0 and full sustain draws a flat line until its release; equal points
 // and a display without width draw nothing outside.
 TEST_F(ModulatorPanelTest, TheDisplaysDrawEdgeSettingsSafely)
@@ -419,6 +420,10 @@ TEST_F(ModulatorPanelTest, TheDisplaysDrawEdgeSettingsSafely)
         EXPECT_NEAR(double(high) / 2000.0, pw < 0.0f ? 0.05 : 0.95, 0.03) << pw;
     }
     EXPECT_TRUE(GroupLFOModule::Waveform(0, sine).empty());
+    GroupLFOModule::Settings silentMix;
+    silentMix.shape = 5;
+    const std::vector<float> mix = GroupLFOModule::Waveform(300, silentMix);
+    EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](float v) { return v == 0.0f; })) << "no levels: a flat line";
     EXPECT_TRUE(GroupLFOModule::Waveform(100, GroupLFOModule::Settings{7}).size() == 100);
 
     const std::vector<float> flat = GroupAHDSRModule::Curve(400, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, false);
