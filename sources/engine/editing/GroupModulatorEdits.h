@@ -1,8 +1,9 @@
 #pragma once
 // A group's internal modulator as its panel edits it: taking it out of every
 // group selected for editing that has it, its name, the "Mod" flag that
-// shows its routing rows and the step modulator's snap flag. Modulator slots are 0..15. Editing thread; a bad index, a slot
-// without a modulator with a target, or a missing program changes nothing.
+// shows its routing rows and the step modulator's snap flag. Modulator slots
+// are 0..15. Editing thread; a bad index, a slot without a modulator with a
+// target, or a missing program changes nothing.
 
 #include <cstdint>
 #include <string>
