@@ -3,11 +3,15 @@
 //   refreshed, against creating and removing 500 plain switches on a form;
 // - a window tick with the instrument open in the edit view (header,
 //   source, chains, section bars), against the tick of the same rack in
-//   its list view.
+//   its list view;
+// - a window tick of the edit view with sixteen modulators of every kind and
+//   their panels shown, against the same view with the modulation closed.
 
 #include "BaselineReporter.h"
 
 #include "engine/core/BInstrument.h"
+#include "engine/editing/ModulationTargetEdits.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParScript.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -147,6 +151,28 @@ template <bool edited> void RackTick(benchmark::State& state)
     }
 }
 
+// Sixteen modulators on the volume, every kind and LFO shape in turn.
+template <bool panelsShown> void ModulatorPanelsTick(benchmark::State& state)
+{
+    EditViewBench bench(false);
+    constexpr int32_t kinds[][2] = {{BParInternalMod::kLFO, 0}, {BParInternalMod::kEnvelope, 0},
+                                    {BParInternalMod::kEnvelope, 2}, {BParInternalMod::kStepModulator, 0},
+                                    {BParInternalMod::kEnvelopeFollower, 0}, {BParInternalMod::kLFO, 5},
+                                    {BParInternalMod::kEnvelope, 1}, {BParInternalMod::kGlide, 0}};
+    for (int32_t m = 0; m < 16; ++m)
+        if (AssignInternalModulator(*bench.engine, 0, 0, kinds[m % 8][0], kinds[m % 8][1], 2, -1) != 0) std::abort();
+    bench.engine->GetProgram(0)->modVisible = panelsShown ? 1 : 0;
+    bench.OpenEditView();
+    if (panelsShown != (bench.multi->GetEditView()->GetModulatorPanel(15) != nullptr)) {
+        state.SkipWithError("the edit view does not show the modulator panels asked for");
+        return;
+    }
+    for (auto _ : state) {
+        bench.manager->OnTimer(nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,5 +181,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("500 script controls/ours", ScriptPanelRebuild);
     benchmark::RegisterBenchmark("rack tick, edit view open/baseline", RackTick<false>);
     benchmark::RegisterBenchmark("rack tick, edit view open/ours", RackTick<true>);
+    benchmark::RegisterBenchmark("edit view tick, 16 modulator panels/baseline", ModulatorPanelsTick<false>);
+    benchmark::RegisterBenchmark("edit view tick, 16 modulator panels/ours", ModulatorPanelsTick<true>);
     return bench::runWithRatios(argc, argv);
 }

@@ -29,6 +29,15 @@ constexpr int32_t kLiveCutoffTarget = 27;
 constexpr int32_t kFirstLiveLevelTarget = 103;
 constexpr int32_t kLastLiveLevelTarget = 127;
 
+// A modulated value as the parameter's control position 0..1.
+float livePosition(const BParameterDescriptor& d, float value)
+{
+    float position = d.ToNormalized(value);
+    if (d.bipolar)
+        position = (position + 1.0f) * 0.5f;
+    return std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
+}
+
 } // namespace
 
 float BEnginePanelQueries::GetLiveModulationValue(int32_t slot, int32_t id)
@@ -67,10 +76,21 @@ float BEnginePanelQueries::GetLiveModulationValue(int32_t slot, int32_t id)
             return kUnknown;
         value *= *static_cast<const float*>(field.pointer);
     }
-    float position = d.ToNormalized(value);
-    if (d.bipolar)
-        position = (position + 1.0f) * 0.5f;
-    return std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
+    return livePosition(d, value);
+}
+
+float BEnginePanelQueries::GetLiveTargetValue(int32_t slot, int32_t targetKind, int32_t id)
+{
+    constexpr float kUnknown = -1.0f;
+    if (id < 0 || id > kLastNamedId || slot < -1 || slot >= BModSlotTable::kSubSlots || targetKind <= 0 ||
+        targetKind >= BModSlotTable::kTargets)
+        return kUnknown;
+    const BParameterDescriptor& d = ParameterDescriptorTable::Get(id);
+    float value = 0.0f;
+    if (!d.HasConversions() ||
+        !parts_.voices.GetModulationMonitor().Read(targetKind * BModSlotTable::kSubSlots + std::max(slot, 0), value))
+        return kUnknown;
+    return livePosition(d, value);
 }
 
 void BEnginePanelQueries::GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const

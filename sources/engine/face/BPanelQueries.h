@@ -80,6 +80,9 @@ public:
     // (-1 none) in the shown group's followed voice, as the editor shows it;
     // -1.0 when nothing recent is known. Each read counts the value down.
     virtual float GetLiveModulationValue(int32_t slot, int32_t id) = 0;
+    // The same for a target kind of its own (a step of a step modulator),
+    // normalised as parameter `id` (2..476) shows it.
+    virtual float GetLiveTargetValue(int32_t slot, int32_t targetKind, int32_t id) = 0;
     // Per key, the note-ons the MIDI input has seen and the last one's velocity.
     virtual void GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const = 0;
 

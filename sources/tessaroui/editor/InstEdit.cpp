@@ -324,6 +324,7 @@ void InstEdit::Layout()
     stack(mainChainHost_);
     stackPanel(mainEffect_);
     separator(5);
+    for (InstEditModule* panel : modulators_) stackPanel(panel);
     // The plate closes the column, over the last bar's bottom row as the bars do.
     if (OV::VUX::Control* plate = findControl(kBottomPlateId); plate != nullptr && plate->isVisible()) {
         --y;

@@ -108,6 +108,10 @@ public:
     void UpdateInsertEffectPanel();
     void UpdateSendEffectPanel();
     void UpdateMainEffectPanel();
+    // A panel per modulator of the selected group with a target, while the
+    // modulation section is open (InstEditModulatorPanels.cpp).
+    void UpdateModulatorPanels();
+    InstEditModule* GetModulatorPanel(int32_t slot) const;
     // When the view is left.
     void RemoveEditorPanels();
 
@@ -215,6 +219,7 @@ private:
     InstEditModule* insertEffect_ = nullptr;
     InstEditModule* sendEffect_ = nullptr;
     InstEditModule* mainEffect_ = nullptr;
+    InstEditModule* modulators_[16] = {};
     ScriptSubFormCtrl* script_ = nullptr;
     std::unique_ptr<MapPopup> mapPopup_;
     bool mapDetached_ = false;

@@ -179,6 +179,7 @@ void InstEdit::RebuildEditorPanels()
     UpdateInsertEffectPanel();
     UpdateSendEffectPanel();
     UpdateMainEffectPanel();
+    UpdateModulatorPanels();
 }
 
 void InstEdit::RemoveEditorPanels()
@@ -187,4 +188,5 @@ void InstEdit::RemoveEditorPanels()
     if (waveDetached_) SetWaveEditorDetached(false);
     navigation_ = {};
     for (InstEditModule** panel : {&groupEffect_, &busEffect_, &insertEffect_, &sendEffect_, &mainEffect_}) removePanel(*panel);
+    for (InstEditModule*& panel : modulators_) removePanel(panel);
 }

@@ -4,6 +4,11 @@
 #include "tessaroui/editor/FilterControlsModule.h"
 #include "tessaroui/editor/GroupEditorModule.h"
 #include "tessaroui/editor/GroupSourceModule.h"
+#include "tessaroui/editor/GroupEnvelopeModules.h"
+#include "tessaroui/editor/GroupGlideModule.h"
+#include "tessaroui/editor/GroupLFOModule.h"
+#include "tessaroui/editor/GroupStepModModule.h"
+#include "tessaroui/editor/GroupZQ3Module.h"
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/editor/WaveFormForm.h"
@@ -62,6 +67,15 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(InstList::kTypeName, &rackMakeForm<InstList>);
     OV::VUX::registerFormType(InstEdit::kTypeName, &rackMakeForm<InstEdit>);
     OV::VUX::registerFormType(GroupSourceModule::kTypeName, &rackMakeForm<GroupSourceModule>);
+    // The group modulators' panels, which the edit view makes by these names.
+    OV::VUX::registerFormType(GroupAHDSRModule::kTypeName, &rackMakeForm<GroupAHDSRModule>);
+    OV::VUX::registerFormType(GroupDBDModule::kTypeName, &rackMakeForm<GroupDBDModule>);
+    OV::VUX::registerFormType(GroupEnvFModule::kTypeName, &rackMakeForm<GroupEnvFModule>);
+    OV::VUX::registerFormType(GroupZQ3Module::kTypeName, &rackMakeForm<GroupZQ3Module>);
+    OV::VUX::registerFormType(GroupLFOModule::kTypeName, &rackMakeForm<GroupLFOModule>);
+    OV::VUX::registerFormType(GroupLFOMultiModule::kTypeName, &rackMakeForm<GroupLFOMultiModule>);
+    OV::VUX::registerFormType(GroupStepModModule::kTypeName, &rackMakeForm<GroupStepModModule>);
+    OV::VUX::registerFormType(GroupGlideModule::kTypeName, &rackMakeForm<GroupGlideModule>);
     OV::VUX::registerFormType(IFXChainModule::kTypeName, &rackMakeForm<IFXChainModule>);
     // The instrument's chain is the same panel; its host gives it location kind 1.
     OV::VUX::registerFormType(IFXChainModule::kInstrumentTypeName, &rackMakeForm<IFXChainModule>);

@@ -20,6 +20,7 @@
 #include "tessaroui/widgets/ProgressBar.h"
 #include "tessaroui/widgets/BrowserResultsList.h"
 #include "tessaroui/widgets/RangeControl.h"
+#include "tessaroui/widgets/StepEditor.h"
 #include "tessaroui/widgets/ScriptSlider.h"
 #include "tessaroui/widgets/SimpleWaveFormDisplay.h"
 #include "tessaroui/widgets/SliceGrid.h"
@@ -108,6 +109,7 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlClass(&LibraryList::TypeName, &makeWidgetControl<LibraryList>);
     OV::VUX::registerControlClass(&DialogList::TypeName, &makeWidgetControl<DialogList>);
     OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
+    OV::VUX::registerControlType(StepEditor::kTypeName, &makeWidgetControl<StepEditor>);
     OV::VUX::registerControlType(ZoneList::kTypeName, &makeWidgetControl<ZoneList>);
     OV::VUX::registerControlType(SliceGrid::kTypeName, &makeWidgetControl<SliceGrid>);
     OV::VUX::registerControlType(SliceSensOverlay::kTypeName, &makeWidgetControl<SliceSensOverlay>);

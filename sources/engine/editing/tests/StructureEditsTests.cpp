@@ -5,6 +5,7 @@
 // frequency in the host's output.
 
 #include "engine/editing/BankEntrySwap.h"
+#include "engine/editing/GroupModulatorEdits.h"
 #include "engine/editing/GroupRemoval.h"
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/editing/OutputDeletion.h"
@@ -758,6 +759,37 @@ protected:
             EXPECT_EQ(after[b] > -30.0, int32_t(b) == heardOn) << b << ": " << after[b];
     }
 };
+
+// A modulator's panel renames and removes it in every selected group that
+// holds its copy (same id and type, in a slot of its own); the unselected
+// group keeps its envelope and the other modulation. The removal while a
+// chord is held leaves the chord sounding.
+TEST_F(ModulatorTargetEdits, RenameAndRemovalReachEachSelectedGroupsCopyOfTheModulator)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeEnvelopes());
+    EXPECT_TRUE(SetGroupModulatorName(*rack_, 0, 1, 3, "Swell"));
+    for (int32_t g = 0; g < 4; ++g)
+        EXPECT_EQ(envelopes_[g]->name, g < 3 ? "Swell" : BParModBase::kNoneName) << g;
+    EXPECT_EQ(GetGroupModulatorName(*rack_, 0, 2, 5), "Swell");
+    EXPECT_FALSE(SetGroupModulatorName(*rack_, 0, 1, 4, "nothing there"));
+
+    EXPECT_TRUE(SetGroupModulatorRowsShown(*rack_, 0, 1, 3, true));
+    EXPECT_TRUE(IsGroupModulatorRowsShown(*rack_, 0, 1, 3));
+    EXPECT_FALSE(IsGroupModulatorRowsShown(*rack_, 0, 0, 0)) << "the flag is the panel's own";
+
+    const double before = LevelOf(1);
+    int32_t removed = -1;
+    HeldChord(441, [&](int32_t at) {
+        if (at == 5733) removed = RemoveGroupModulator(*rack_, 0, 1, 3);
+    });
+    EXPECT_EQ(removed, 3);
+    const int32_t slots[] = {0, 3, 5, 0};
+    for (int32_t g = 0; g < 4; ++g)
+        EXPECT_EQ(program_->GetGroup(g)->internalModulators.Get(slots[g]) != nullptr, g == 3) << g;
+    EXPECT_NE(program_->GetGroup(3)->internalModulators.Get(7), nullptr);
+    EXPECT_EQ(LevelOf(1), before) << "its volume envelope held the level where it is";
+    EXPECT_EQ(RemoveGroupModulator(*rack_, 0, 1, 3), 0) << "nothing left to remove";
+}
 
 // An instrument on one of four stereo outputs (on host outputs 1|2 to 7|8)
 // is heard on that output's host outputs; an output goes while it plays (a

@@ -1,0 +1,94 @@
+// The AHDSR envelope's panel in the running program on a test X server,
+// playing on the WAV-file device: the edit view's effect sections are closed
+// by their bars, the Modulation bar opens the envelope's panel, and the
+// attack knob dragged up by the pointer lengthens the recorded attack.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/RackOnDisplayTest.h"
+#include "app/tests/RecordedWav.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace modulator_panel_on_display_tests {
+
+constexpr uint32_t kRate = 48000;
+constexpr double kTonePitch = 480.0;
+
+// Rack coordinates: the header's edit switch, a bare place of the bars, the
+// insert, send and main bars where each stands once those above are
+// closed, the Modulation bar then, and the attack knob of the panel under it.
+constexpr int kEditSwitchX = 19;
+constexpr int kEditSwitchY = 45;
+constexpr int kBarX = 450;
+constexpr int kInsertBarY = 334;
+constexpr int kSendBarY = 351;
+constexpr int kMainBarY = 368;
+constexpr int kModulationBarY = 385;
+constexpr int kAttackX = 54;
+constexpr int kAttackY = 454;
+
+// Frames from a sound's start until it first comes within 1 dB of its peak.
+int64_t FramesToMinusOneDb(const std::vector<float>& frames, std::pair<size_t, size_t> sound)
+{
+    float peak = 0.0f;
+    for (size_t i = sound.first; i < sound.second; ++i) peak = std::max(peak, std::fabs(frames[i]));
+    const float threshold = peak * std::pow(10.0f, -1.0f / 20.0f);
+    for (size_t i = sound.first; i < sound.second; ++i)
+        if (std::fabs(frames[i]) >= threshold) return int64_t(i - sound.first);
+    return -1;
+}
+
+class ModulatorPanelOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        if (!SetUpHeard()) return;
+        InstrumentSpec instrument = ToneInstrument("Enveloped", kRate, kTonePitch);
+        instrument.volumeEnvelope = VolumeEnvelopeSpec{0.0f, 0.0f, 0.0f, 1.0f, 20.0f};
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "enveloped.qzi", "modulatorpanel"));
+    }
+    void PlayNote()
+    {
+        Xdo({"windowfocus", "--sync", window_});
+        HoldKey("z", kRate);
+    }
+};
+
+TEST_F(ModulatorPanelOnDisplay, DraggingTheAttackKnobLengthensTheRecordedAttack)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    TypeKeyboardSwitchWord();
+    for (const int barY : {kInsertBarY, kSendBarY, kMainBarY, kModulationBarY}) ClickAt(kBarX, barY);
+    MoveTo(kBarX, kModulationBarY + 160);
+    shotHeight_ = 560;
+    ExpectGolden("modulator-panel-ahdsr");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    MoveTo(kAttackX, kAttackY);
+    Xdo({"mousedown", "1"});
+    for (int d = 2; d <= 24; d += 2) DragTo(kAttackX, kAttackY - d);
+    ExpectGolden("modulator-panel-ahdsr-attack-drag");
+    Xdo({"mouseup", "1"});
+    MoveTo(kBarX, kModulationBarY + 160);
+    ExpectGolden("modulator-panel-ahdsr-attack-dragged");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
+    const int64_t before = FramesToMinusOneDb(recording->frames, sounds[0]);
+    const int64_t after = FramesToMinusOneDb(recording->frames, sounds[1]);
+    std::printf("recorded attack: %lld frames to -1 dB before the drag, %lld after\n", (long long)before,
+                (long long)after);
+    EXPECT_GT(after, before + 1000);
+}
+
+} // namespace modulator_panel_on_display_tests
