@@ -2,6 +2,7 @@
 
 #include "tessaroui/editor/EffectControlsModule.h"
 #include "tessaroui/editor/FilterControlsModule.h"
+#include "tessaroui/editor/SendEffectModule.h"
 #include "tessaroui/editor/GroupSourceModule.h"
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SampleEditorModule.h"
@@ -84,6 +85,7 @@ void RegisterRackTypes()
     RegisterOutputSectionTypes();
     RegisterEffectPanelTypes();
     RegisterFilterPanelTypes();
+    RegisterSendEffectPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);
