@@ -1,6 +1,7 @@
 #pragma once
 // The panels of the effects that may sit in an instrument's send slots (the
-// delays, reverbs and modulation effects): the frame of EffectBaseModule,
+// delays, reverbs and modulation effects) and of their chain-only kin (the
+// wah, the stereo modeller): the frame of EffectBaseModule,
 // the knobs, faders, switches and menus their form carries, bound through
 // the control-parameter table, and the return stage. In a send slot only
 // the return knob shows, with its return-target menu (parameter 637); in a

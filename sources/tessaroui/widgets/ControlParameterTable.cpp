@@ -71,6 +71,13 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     {127, 21, 616, 0}, {127, 23, 617, 0}, {127, 24, 618, 0},
     // Howlo: the pedal and Mono.
     {245, 3, 149, 0}, {245, 23, 592, 0},
+    // Stereo modeller: spread, pan and Pseudo Stereo.
+    {25, 2, 164, 0}, {25, 4, 165, 0}, {25, 20, 575, 0},
+    // Convolution: pre-delay, the late page's size and filters (the early
+    // page rebinds them), Reverse, Auto Gain, the volume envelope and the
+    // return stage on knob 48.
+    {75, 14, 402, 0}, {75, 30, 406, 0}, {75, 12, 407, 0}, {75, 3, 408, 0}, {75, 51, 649, 0}, {75, 21, 652, 0},
+    {75, 36, 653, 0}, {75, 48, 327, 0}, {75, 101, 327, 0}, {75, 100, 329, 0},
     // Delay (256): time, damping, pan, feedback and the return stage.
     {256, 36, 396, 0}, {256, 14, 397, 0}, {256, 26, 398, 0}, {256, 3, 399, 0},
     {256, 34, 327, 0}, {256, 101, 327, 0}, {256, 100, 329, 0}, {256, 11, 636, 0},

@@ -351,6 +351,27 @@ protected:
                                                     "tessarorack_tests", 8, 300);
     }
 
+    // An edit-view panel as its host draws it, against its reference.
+    void ExpectPanelPicture(InstEditModule& panel, const std::string& name)
+    {
+        manager->OnTimer(nullptr);
+        VUX::Control* host = panel.GetHostControl();
+        ASSERT_NE(host, nullptr);
+        const OV::GP::Rect r = host->getRect();
+        ASSERT_GT(r.width(), 0);
+        ASSERT_GT(r.height(), 0);
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
+        canvas.clear(0xFF000000);
+        host->paint(canvas, OV::GP::Region(r));
+        UIA::Picture shown;
+        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
+        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
+        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 100);
+    }
+
     // Opens a chain slot's menu with a press on it, as a user does.
     EasyPopupMenuControl& OpenSlotMenu(IFXChainModule& chain, int32_t slot, UIA::Point& at)
     {

@@ -67,6 +67,18 @@ protected:
         Mouse(at, UIA::kButtonUp);
         Tick();
     }
+    // Presses the knob's menu button open, picks the entry and lets go.
+    void ChooseFromKnobMenu(ComboKnob& knob, int32_t entry)
+    {
+        ButtonMenuControl2* button = knob.subForm()->unitButton();
+        ASSERT_NE(button, nullptr);
+        const UIA::Point at = CentreOf(*knob.subForm(), *button);
+        Mouse(at, UIA::kButtonDown);
+        ASSERT_TRUE(button->getMenu().isAttached());
+        button->getMenu().activateEntry({entry});
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+    }
     // The left channel's level in dB over frames [from, to) after a short
     // note, in buffers of `length`.
     std::vector<float> PlayShortNote(uint32_t length, size_t frames)
@@ -84,26 +96,6 @@ protected:
             left.insert(left.end(), channel, channel + length);
         }
         return left;
-    }
-    // The panel as its host in the edit view draws it.
-    void ExpectPanelPicture(SendEffectModule& panel, const std::string& name)
-    {
-        manager->OnTimer(nullptr);
-        VUX::Control* host = panel.GetHostControl();
-        ASSERT_NE(host, nullptr);
-        const OV::GP::Rect r = host->getRect();
-        ASSERT_GT(r.width(), 0);
-        ASSERT_GT(r.height(), 0);
-        UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
-        canvas.clear(0xFF000000);
-        host->paint(canvas, OV::GP::Region(r));
-        UIA::Picture shown;
-        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
-        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
-        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
-                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
-                                                    "tessarorack_tests", 8, 100);
     }
     static double WindowDb(const std::vector<float>& signal, size_t from, size_t to)
     {
@@ -149,6 +141,7 @@ TEST_F(SendEffectPanelTest, EachPanelBindsItsKnobsAndShowsTheEnginesText)
          {{7, 234}, {1, 235}, {2, 236}, {3, 237}, {5, 238}, {40, 239}, {32, 240}, {12, 241}, {36, 242}, {13, 21}}, "p",
          false, "spirale-panel"},
         {22, 245, "Howlo", {{3, 149}, {12, 21}}, "q", false, "howlo-panel"},
+        {10, 25, "Stereo Enh.", {{2, 164}, {4, 165}, {12, 21}}, "q", false, "stereomodeller-panel"},
     };
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     for (const Row& row : rows) {
@@ -240,12 +233,7 @@ TEST_F(SendEffectPanelTest, AChorusInASendSlotShowsItsReturnControlsAndWritesIts
     EXPECT_EQ(labels, (std::vector<std::string>{"<instrument>", "", "aux 1", "aux 2", "aux 3", "aux 4"}));
     // Chosen with the pointer: "aux 3", then "<instrument>".
     for (const auto& [entry, value] : {std::pair{4, 2}, std::pair{0, -1}}) {
-        const UIA::Point at = CentreOf(*returnKnob.subForm(), *button);
-        Mouse(at, UIA::kButtonDown);
-        ASSERT_TRUE(button->getMenu().isAttached());
-        button->getMenu().activateEntry({entry});
-        Mouse(at, UIA::kButtonUp);
-        Tick();
+        ASSERT_NO_FATAL_FAILURE(ChooseFromKnobMenu(returnKnob, entry));
         EXPECT_EQ(slot.selector, value) << entry;
     }
     // Set elsewhere, shown after the refresh.
@@ -296,6 +284,37 @@ TEST_F(SendEffectPanelTest, TheDelaysFeedbackIsHeardInTheEchoesDecay)
     Tick();
     EXPECT_TRUE(Program().GetMainBus().effects[0]->bypassed);
     EXPECT_LT(tail(100), echoing - 20.0) << "bypassed";
+}
+
+// The stereo modeller's pan knob turned with the pointer moves the tone
+// to one side: the balance of the two channels follows the knob.
+TEST_F(SendEffectPanelTest, TheStereoModellersPanIsHeardAsTheBalance)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    SendEffectModule* panel = PutInsertEffect(10);
+    ASSERT_NE(panel, nullptr);
+    // Right minus left in dB over 0.2 s of a held note.
+    const auto balance = [&](uint32_t length) {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        std::vector<float> left, right;
+        while (left.size() < 2000 + 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const auto& buses = engine->getOutputBuses();
+            left.insert(left.end(), buses.at(0)->getChannel(0), buses.at(0)->getChannel(0) + length);
+            right.insert(right.end(), buses.at(0)->getChannel(1), buses.at(0)->getChannel(1) + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(length));
+        return WindowDb(right, 2000, 10820) - WindowDb(left, 2000, 10820);
+    };
+    const double centre = balance(100);
+    EXPECT_NEAR(centre, 0.0, 1.0);
+    DragKnob(Knob(*panel, 4), 300);
+    Tick();
+    const double turned = balance(441);
+    EXPECT_GT(std::fabs(turned), 6.0) << "pan " << panel->ReadParameterText(165);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_NEAR(balance(17), centre, 0.5) << "undone";
 }
 
 // The Echora's type menu shows the controls of the chosen type at once; a
@@ -360,9 +379,22 @@ TEST_F(SendEffectPanelTest, TheZephlansModeShowsItsOffsetOrScanControls)
         labels.insert(chords->GetPopupMenu().getItem(i)->label);
     }
     EXPECT_EQ(labels.size(), 24u);
+    // The rate's tempo units: no 256th; "quarter" chosen with the pointer
+    // writes 619.
     ComboKnob& rate = Knob(*panel, 7);
     EXPECT_EQ(rate.syncKind, 619);
-    EXPECT_EQ(rate.has256thEntry, 0);
+    ButtonMenuControl2* units = rate.subForm()->unitButton();
+    ASSERT_NE(units, nullptr);
+    int32_t quarter = -1;
+    for (int32_t i = 0; i < units->getMenu().entryCount({}); ++i) {
+        const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(units->getMenu().entryAt({i}));
+        if (entry == nullptr) continue;
+        EXPECT_NE(entry->label, "256'th");
+        if (entry->label == "quarter") quarter = i;
+    }
+    ASSERT_GE(quarter, 0);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromKnobMenu(rate, quarter));
+    EXPECT_EQ(panel->ReadParameter(619, kValueNormalized).GetInt(), 9);
 }
 
 // A panel whose slot was emptied under it keeps its controls and reads
