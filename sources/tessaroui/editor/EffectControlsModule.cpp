@@ -1,5 +1,7 @@
 #include "tessaroui/editor/EffectControlsModule.h"
 
+#include "tessaroui/editor/EffectPanelRegistration.h"
+
 #include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
@@ -139,32 +141,12 @@ int32_t inputLevelFrame(float db)
     return db < -70.0f ? 0 : db < -23.0f ? 1 : db < -15.0f ? 2 : 3;
 }
 
-template <size_t Index, bool Inst> OV::VUX::Form* makeEffectControlsModule()
-{
-    return new EffectControlsModule(kEffectControlsLayouts[Index], Inst);
-}
-
-template <size_t Index> void registerEffectControlsModule()
-{
-    const std::string stem = kEffectControlsLayouts[Index].stem;
-    if (kEffectControlsLayouts[Index].instrumentOnly) {
-        OV::VUX::registerFormType(stem.c_str(), &makeEffectControlsModule<Index, true>);
-        return;
-    }
-    OV::VUX::registerFormType((stem + "Group").c_str(), &makeEffectControlsModule<Index, false>);
-    OV::VUX::registerFormType((stem + "Inst").c_str(), &makeEffectControlsModule<Index, true>);
-}
-
-template <size_t... I> void registerEffectControlsModules(std::index_sequence<I...>)
-{
-    (registerEffectControlsModule<I>(), ...);
-}
-
 } // namespace
 
 void RegisterEffectPanelTypes()
 {
-    registerEffectControlsModules(std::make_index_sequence<std::size(kEffectControlsLayouts)>{});
+    RegisterEffectPanelRows<EffectControlsModule, kEffectControlsLayouts>(
+        [](const EffectControlsLayout& row) { return row.instrumentOnly; });
 }
 
 EffectControlsModule::EffectControlsModule(const EffectControlsLayout& layout, bool instrumentLevel)

@@ -69,6 +69,16 @@ int32_t indexOfId(const OV::VUX::PopupMenu& menu, int64_t id)
     return -1;
 }
 
+// The menu with its entries taken out for a rebuild; null without the menu
+// or an engine to ask the rate.
+ButtonMenuControlWrapper* emptiedMenu(IRCModule& panel, int32_t id)
+{
+    auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(panel.findControl(id));
+    if (menu == nullptr || panel.GetEngine() == nullptr) return nullptr;
+    menu->GetPopupMenu().clear();
+    return menu;
+}
+
 OV::VUX::Form* makeIRCModule()
 {
     return new IRCModule();
@@ -149,12 +159,10 @@ void IRCModule::refreshImpulseInfo()
 
 void IRCModule::rebuildRateMenu()
 {
-    ButtonMenuControlWrapper* menu = nullptr;
-    BEngineOperations* engine = GetEngine();
-    if (!GetSwitchControl(menu, kRateMenuId) || engine == nullptr) return;
+    ButtonMenuControlWrapper* menu = emptiedMenu(*this, kRateMenuId);
+    if (menu == nullptr) return;
     OV::VUX::PopupMenu& popup = menu->GetPopupMenu();
-    popup.clear();
-    const float rate = engine->GetSampleRate();
+    const float rate = GetEngine()->GetSampleRate();
     char label[64];
     char caption[32];
     for (int32_t i = 0; i < static_cast<int32_t>(std::size(kRateFactors)); ++i) {
@@ -175,12 +183,10 @@ void IRCModule::rebuildRateMenu()
 
 void IRCModule::rebuildLatencyMenu()
 {
-    ButtonMenuControlWrapper* menu = nullptr;
-    BEngineOperations* engine = GetEngine();
-    if (!GetSwitchControl(menu, kLatencyMenuId) || engine == nullptr) return;
+    ButtonMenuControlWrapper* menu = emptiedMenu(*this, kLatencyMenuId);
+    if (menu == nullptr) return;
     OV::VUX::PopupMenu& popup = menu->GetPopupMenu();
-    popup.clear();
-    const float rate = engine->GetSampleRate();
+    const float rate = GetEngine()->GetSampleRate();
     char label[64];
     for (int32_t samples : kLatencySamples) {
         if (samples == 0)

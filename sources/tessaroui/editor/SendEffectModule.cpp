@@ -1,5 +1,6 @@
 #include "tessaroui/editor/SendEffectModule.h"
 
+#include "tessaroui/editor/EffectPanelRegistration.h"
 #include "tessaroui/editor/IRCModule.h"
 #include "tessaroui/editor/SendEffectLayout.h"
 
@@ -92,27 +93,6 @@ constexpr SendEffectLayout kSendEffectLayouts[] = {
      .frameLabels = {23, 21}, .perChain = true},
 };
 
-template <size_t Index, bool Inst> OV::VUX::Form* makeSendEffectModule()
-{
-    return new SendEffectModule(kSendEffectLayouts[Index], Inst);
-}
-
-template <size_t Index> void registerSendEffectModule()
-{
-    const std::string stem = kSendEffectLayouts[Index].stem;
-    if (!kSendEffectLayouts[Index].perChain) {
-        OV::VUX::registerFormType(stem.c_str(), &makeSendEffectModule<Index, true>);
-        return;
-    }
-    OV::VUX::registerFormType((stem + "Group").c_str(), &makeSendEffectModule<Index, false>);
-    OV::VUX::registerFormType((stem + "Inst").c_str(), &makeSendEffectModule<Index, true>);
-}
-
-template <size_t... I> void registerSendEffectModules(std::index_sequence<I...>)
-{
-    (registerSendEffectModule<I>(), ...);
-}
-
 void showControl(OV::VUX::Control& control, bool shown)
 {
     control.setVisible(shown);
@@ -123,7 +103,8 @@ void showControl(OV::VUX::Control& control, bool shown)
 
 void RegisterSendEffectPanelTypes()
 {
-    registerSendEffectModules(std::make_index_sequence<std::size(kSendEffectLayouts)>{});
+    RegisterEffectPanelRows<SendEffectModule, kSendEffectLayouts>(
+        [](const SendEffectLayout& row) { return !row.perChain; });
     RegisterConvolutionPanelType();
 }
 

@@ -63,20 +63,7 @@ protected:
     // routes the drag; whether the panel took them.
     bool DropFiles(VUX::Form& panel, const std::vector<std::filesystem::path>& files)
     {
-        UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
-        UIA::FileListClipBoardFormat list;
-        for (const auto& file : files) list.files.emplace_back(file.string());
-        const OV::GP::Rect title = panel.findControl(InstEditModule::kTitleLabelId)->getRect();
-        OV::GP::Point at{(title.left + title.right) / 2, (title.top + title.bottom) / 2};
-        panel.formPointToWindow(at);
-        OV::GP::Point origin{0, 0};
-        rack->formPointToWindow(origin);
-        UIA::Event drag;
-        drag.x = at.x - origin.x;
-        drag.y = at.y - origin.y;
-        drag.offeredEffects = UIA::Event::kDropCopy | UIA::Event::kDropMove;
-        drag.data = UIA::DETAIL::DirectDataObject::create(list);
-        const bool taken = rack_test::DragAndDrop(*rack, drag);
+        const bool taken = rack_test::DragAndDrop(*rack, FileDragOver(panel, files));
         Tick();
         return taken;
     }
@@ -125,7 +112,7 @@ TEST_F(ConvolutionPanelTest, ADroppedImpulseShowsItsNameLengthBitsAndChannels)
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     IRCModule* panel = PutConvolution();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getResourceId(), 75);
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelHeading(*panel, 75, "Convolution"));
     for (int32_t id : {IRCModule::kNameLabelId, IRCModule::kLengthLabelId, IRCModule::kBitsLabelId,
                        IRCModule::kChannelLabelId})
         EXPECT_EQ(Text(*panel, id), " - ") << id;

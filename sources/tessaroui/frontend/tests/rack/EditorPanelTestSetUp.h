@@ -52,11 +52,13 @@
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
+#include "uia/DragDropSupport.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "vux/core/src/menus/StandardMenuControl.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/resource/ResourceManager.h"
@@ -64,6 +66,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -351,25 +354,56 @@ protected:
                                                     "tessarorack_tests", 8, 300);
     }
 
-    // An edit-view panel as its host draws it, against its reference.
-    void ExpectPanelPicture(InstEditModule& panel, const std::string& name)
+    // A control of the edit view (a panel's host) as it draws itself,
+    // against its reference.
+    void ExpectControlPicture(VUX::Control& host, const std::string& name)
     {
-        manager->OnTimer(nullptr);
-        VUX::Control* host = panel.GetHostControl();
-        ASSERT_NE(host, nullptr);
-        const OV::GP::Rect r = host->getRect();
+        const OV::GP::Rect r = host.getRect();
         ASSERT_GT(r.width(), 0);
         ASSERT_GT(r.height(), 0);
         UIA::Picture canvas;
         ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
         canvas.clear(0xFF000000);
-        host->paint(canvas, OV::GP::Region(r));
+        host.paint(canvas, OV::GP::Region(r));
         UIA::Picture shown;
         ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
         UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
         testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
                                                     "tessarorack_tests", 8, 100);
+    }
+    void ExpectPanelPicture(InstEditModule& panel, const std::string& name)
+    {
+        manager->OnTimer(nullptr);
+        ASSERT_NE(panel.GetHostControl(), nullptr);
+        ExpectControlPicture(*panel.GetHostControl(), name);
+    }
+    // The panel's form and title.
+    static void ExpectPanelHeading(VUX::Form& panel, int32_t form, const std::string& title)
+    {
+        EXPECT_EQ(panel.getResourceId(), form);
+        auto* label = dynamic_cast<VUX::LabelControl*>(panel.findControl(InstEditModule::kTitleLabelId));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getText(), title);
+    }
+    // Files dragged over the panel's title, in the rack's coordinates, from
+    // another program's file list.
+    UIA::Event FileDragOver(VUX::Form& panel, const std::vector<std::filesystem::path>& files)
+    {
+        UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+        UIA::FileListClipBoardFormat list;
+        for (const auto& file : files) list.files.emplace_back(file.string());
+        const OV::GP::Rect title = panel.findControl(InstEditModule::kTitleLabelId)->getRect();
+        OV::GP::Point at{(title.left + title.right) / 2, (title.top + title.bottom) / 2};
+        panel.formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        UIA::Event drag;
+        drag.x = at.x - origin.x;
+        drag.y = at.y - origin.y;
+        drag.offeredEffects = UIA::Event::kDropCopy | UIA::Event::kDropMove;
+        drag.data = UIA::DETAIL::DirectDataObject::create(list);
+        return drag;
     }
 
     // Opens a chain slot's menu with a press on it, as a user does.

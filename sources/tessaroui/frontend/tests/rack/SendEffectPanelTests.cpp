@@ -148,10 +148,7 @@ TEST_F(SendEffectPanelTest, EachPanelBindsItsKnobsAndShowsTheEnginesText)
         SCOPED_TRACE(row.title);
         SendEffectModule* panel = PutInsertEffect(row.type);
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->getResourceId(), row.form);
-        auto* title = dynamic_cast<VUX::LabelControl*>(panel->findControl(InstEditModule::kTitleLabelId));
-        ASSERT_NE(title, nullptr);
-        EXPECT_EQ(title->getText(), row.title);
+        ASSERT_NO_FATAL_FAILURE(ExpectPanelHeading(*panel, row.form, row.title));
         ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, row.knobs));
         if (row.returnStage) {
             EXPECT_FALSE(Shown(*panel, 34)) << "no return knob in a chain";
