@@ -47,20 +47,6 @@ constexpr int32_t kCompensationOffParameter = 651;
 constexpr int32_t kChecked = 1;
 constexpr int32_t kUnchecked = 2;
 
-void setLabel(OV::VUX::Form& form, int32_t id, const std::string& text)
-{
-    auto* label = dynamic_cast<OV::VUX::LabelControl*>(form.findControl(id));
-    if (label != nullptr && label->getText() != text) label->setText(text);
-}
-
-void showControl(OV::VUX::Form& form, int32_t id, bool shown)
-{
-    if (OV::VUX::Control* control = form.findControl(id)) {
-        control->setVisible(shown);
-        control->setEnabled(shown);
-    }
-}
-
 // The entry's place in the menu, -1 when no entry carries the id.
 int32_t indexOfId(const OV::VUX::PopupMenu& menu, int64_t id)
 {
@@ -105,7 +91,7 @@ void IRCModule::initialize()
     // Every new panel starts on the late page, as the table binds the knobs.
     ShowReflectionPage(false);
     // Nothing tells the impulse's status yet: its lamp stays dark.
-    for (int32_t id : {kStatusLabelId, kUnusedLabelId}) showControl(*this, id, false);
+    for (int32_t id : {kStatusLabelId, kUnusedLabelId}) ShowControl(id, false);
     SendEffectModule::initialize();
 }
 
@@ -136,25 +122,25 @@ void IRCModule::refreshImpulseInfo()
 {
     const BParFX* slot = GetEffectParameters();
     const BPath& path = slot->irc.impulseResponse;
-    showControl(*this, kDropHintId, path.IsEmpty());
+    ShowControl(kDropHintId, path.IsEmpty());
     if (path.IsEmpty()) {
-        for (int32_t id : {kNameLabelId, kLengthLabelId, kBitsLabelId, kChannelLabelId}) setLabel(*this, id, " - ");
+        for (int32_t id : {kNameLabelId, kLengthLabelId, kBitsLabelId, kChannelLabelId}) SetLabelText(id, " - ");
         return;
     }
     std::string name;
     path.GetFileName().FormatPlain(name, 0);
-    setLabel(*this, kNameLabelId, name);
+    SetLabelText(kNameLabelId, name);
     BSampleInfo info;
     // An unreadable file keeps its name; what it holds is unknown.
     if (LoadSampleFileInfo(info, path, nullptr) != 0 || info.sampleRate <= 0) {
-        for (int32_t id : {kLengthLabelId, kBitsLabelId, kChannelLabelId}) setLabel(*this, id, "???");
+        for (int32_t id : {kLengthLabelId, kBitsLabelId, kChannelLabelId}) SetLabelText(id, "???");
         return;
     }
     BPoolString length;
     length.FormatDuration(static_cast<float>(static_cast<double>(info.frameCount) / info.sampleRate));
-    setLabel(*this, kLengthLabelId, length.c_str());
-    setLabel(*this, kChannelLabelId, std::to_string(info.channelCount));
-    setLabel(*this, kBitsLabelId, std::to_string(GetSampleFormatBitDepth(info.formatCode)));
+    SetLabelText(kLengthLabelId, length.c_str());
+    SetLabelText(kChannelLabelId, std::to_string(info.channelCount));
+    SetLabelText(kBitsLabelId, std::to_string(GetSampleFormatBitDepth(info.formatCode)));
 }
 
 void IRCModule::rebuildRateMenu()

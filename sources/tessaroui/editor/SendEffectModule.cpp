@@ -93,12 +93,6 @@ constexpr SendEffectLayout kSendEffectLayouts[] = {
      .frameLabels = {23, 21}, .perChain = true},
 };
 
-void showControl(OV::VUX::Control& control, bool shown)
-{
-    control.setVisible(shown);
-    control.setEnabled(shown);
-}
-
 } // namespace
 
 void RegisterSendEffectPanelTypes()
@@ -149,11 +143,11 @@ void SendEffectModule::ArrangeReturnControls()
 {
     if (returnKnob_ == nullptr || dryFader_ == nullptr || wetFader_ == nullptr) return;
     const bool sendSlot = GetLocationKind() < kInsertChain;
-    showControl(*dryFader_, !sendSlot);
-    showControl(*wetFader_, !sendSlot);
+    ShowControl(*dryFader_, !sendSlot);
+    ShowControl(*wetFader_, !sendSlot);
     for (int32_t id : {kDryCaptionId, kWetCaptionId})
-        if (OV::VUX::Control* caption = findControl(id)) showControl(*caption, !sendSlot);
-    showControl(*returnKnob_, sendSlot);
+        ShowControl(id, !sendSlot);
+    ShowControl(*returnKnob_, sendSlot);
 }
 
 void SendEffectModule::UpdateAppearance()
@@ -171,7 +165,7 @@ void SendEffectModule::applyShownByMenu()
         OV::VUX::Control* control = rule.control != 0 ? findControl(rule.control) : nullptr;
         if (control == nullptr) continue;
         // A stored value outside the menu shows none of them.
-        showControl(*control, value >= 0 && value < 32 && (rule.values >> value & 1u) != 0);
+        ShowControl(*control, value >= 0 && value < 32 && (rule.values >> value & 1u) != 0);
     }
 }
 

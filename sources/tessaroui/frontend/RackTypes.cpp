@@ -3,6 +3,7 @@
 #include "tessaroui/editor/EffectControlsModule.h"
 #include "tessaroui/editor/FilterControlsModule.h"
 #include "tessaroui/editor/SendEffectModule.h"
+#include "tessaroui/editor/SurPanModule.h"
 #include "tessaroui/editor/GroupSourceModule.h"
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SampleEditorModule.h"
@@ -86,6 +87,7 @@ void RegisterRackTypes()
     RegisterEffectPanelTypes();
     RegisterFilterPanelTypes();
     RegisterSendEffectPanelTypes();
+    RegisterSurroundPannerPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);
