@@ -137,8 +137,9 @@ TEST_F(SurroundEditorTest, ADegenerateFieldDrawsNothingOutside)
         widget_test::paintWhole(editor, canvas);
         for (int32_t y = 0; y < 200; ++y)
             for (int32_t x = 0; x < 200; ++x)
-                if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
+                if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom) {
                     ASSERT_EQ(widget_test::pixel(canvas, x, y), 0xff203040u) << x << "," << y;
+                }
     }
 }
 

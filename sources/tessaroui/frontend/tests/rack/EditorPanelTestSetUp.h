@@ -52,6 +52,8 @@
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"

@@ -399,7 +399,8 @@ TEST_F(SendEffectPanelTest, TheZephlansModeShowsItsOffsetOrScanControls)
 TEST_F(SendEffectPanelTest, APanelWhoseSlotBecameEmptyKeepsItsControls)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
-    for (int32_t type : {kDelayType, kEchoraType, kZephlanType}) {
+    // The convolution's panel too (45): its impulse labels and menus stay.
+    for (int32_t type : {kDelayType, kEchoraType, kZephlanType, 45}) {
         SCOPED_TRACE(type);
         SendEffectModule* panel = PutInsertEffect(type);
         ASSERT_NE(panel, nullptr);

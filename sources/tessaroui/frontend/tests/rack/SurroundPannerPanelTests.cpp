@@ -147,7 +147,9 @@ TEST_F(SurroundPannerPanelTest, TheMetersCarryTheSpeakersNamesAndTheLampShowsAMi
         expected.push_back(i < 6 ? surround_layouts::SpeakerLabel(kCinemaLayout, i) : "");
     EXPECT_EQ(names, expected);
     for (int32_t i = 0; i < 6; ++i)
-        if (expected[i].size() == 2) EXPECT_EQ(Text(*panel, SurPanModuleBase::kSecondLabelIds[i]), expected[i].substr(1));
+        if (expected[i].size() == 2) {
+            EXPECT_EQ(Text(*panel, SurPanModuleBase::kSecondLabelIds[i]), expected[i].substr(1));
+        }
     EXPECT_TRUE(panel->findControl(SurPanModuleBase::kMismatchId)->isVisible()) << "six channels on a stereo output";
     ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, SurPanModuleBase::kLayoutMenuId, kStereoLayout));
     EXPECT_FALSE(panel->findControl(SurPanModuleBase::kMismatchId)->isVisible());
