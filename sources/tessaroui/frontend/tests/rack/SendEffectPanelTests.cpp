@@ -394,6 +394,36 @@ TEST_F(SendEffectPanelTest, TheZephlansModeShowsItsOffsetOrScanControls)
     EXPECT_EQ(panel->ReadParameter(619, kValueNormalized).GetInt(), 9);
 }
 
+// The Quorin reverb's type menu offers Room and Hall and writes 642; the
+// Spirale's Ultra switch, clicked, re-reads its rate and center knobs at
+// once (Ultra widens their text ranges).
+TEST_F(SendEffectPanelTest, TheQuorinTypeAndTheSpiralesUltraSwitch)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    SendEffectModule* panel = PutInsertEffect(41);
+    ASSERT_NE(panel, nullptr);
+    auto* type = dynamic_cast<ButtonMenuControlWrapper*>(panel->findControl(20));
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->GetPopupMenu().itemCount(), 2);
+    EXPECT_EQ(type->GetPopupMenu().getItem(0)->label, "Room");
+    EXPECT_EQ(type->GetPopupMenu().getItem(1)->label, "Hall");
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, 20, 1));
+    EXPECT_EQ(panel->ReadParameter(642, kValueNormalized).GetInt(), 1);
+    RemoveInstrumentEffect(*engine, 0, 0);
+    NotifyInstrument();
+
+    panel = PutInsertEffect(29);
+    ASSERT_NE(panel, nullptr);
+    // Texts the panel did not write: the switch's re-read replaces them.
+    Knob(*panel, 7).SetValueText("stale");
+    Knob(*panel, 1).SetValueText("stale");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, 21));
+    Tick();
+    ASSERT_TRUE(Program().GetMainBus().effects[0]->spirale.option616);
+    EXPECT_EQ(Knob(*panel, 7).GetValueText(), panel->ReadParameterText(234));
+    EXPECT_EQ(Knob(*panel, 1).GetValueText(), panel->ReadParameterText(235));
+}
+
 // A panel whose slot was emptied under it keeps its controls and reads
 // nothing: refreshes and ticks change no control.
 TEST_F(SendEffectPanelTest, APanelWhoseSlotBecameEmptyKeepsItsControls)
