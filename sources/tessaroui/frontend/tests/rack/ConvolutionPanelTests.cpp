@@ -91,16 +91,6 @@ protected:
     {
         return *dynamic_cast<ButtonMenuControlWrapper*>(panel.findControl(id));
     }
-    void ChooseFromMenu(VUX::Form& form, int32_t id, int32_t entry)
-    {
-        ButtonMenuControlWrapper& button = Menu(form, id);
-        const UIA::Point at = CentreOf(form, button);
-        Mouse(at, UIA::kButtonDown);
-        Mouse(at, UIA::kButtonUp);
-        ASSERT_TRUE(button.getMenu().isAttached()) << "a click leaves the menu open";
-        button.getMenu().activateEntry({entry});
-        Tick();
-    }
 };
 
 // Without an impulse the info reads " - " and the drop hint shows; dropped
@@ -221,21 +211,21 @@ TEST_F(ConvolutionPanelTest, TheRateAndLatencyMenusReadInTheEnginesRateAndWriteT
     // A new convolution preserves the length and disables the compensation.
     ASSERT_TRUE(Irc().option656);
     ASSERT_TRUE(Irc().option651);
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, IRCModule::kRateMenuId, 1));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kRateMenuId, 1));
     EXPECT_EQ(Irc().option654, 1.5f);
     EXPECT_EQ(Checked(rate), (std::vector<int32_t>{1, 10}));
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, IRCModule::kRateMenuId, 10));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kRateMenuId, 10));
     EXPECT_FALSE(Irc().option656);
     EXPECT_EQ(Checked(rate), std::vector<int32_t>{1});
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, IRCModule::kRateMenuId, 10));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kRateMenuId, 10));
     EXPECT_TRUE(Irc().option656) << "chosen again: on";
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, IRCModule::kRateMenuId, 8));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kRateMenuId, 8));
     EXPECT_EQ(Irc().option654, -1.0f) << "auto";
 
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, IRCModule::kLatencyMenuId, 1));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kLatencyMenuId, 1));
     EXPECT_EQ(Irc().option655, 64);
     EXPECT_EQ(Checked(latency), (std::vector<int32_t>{1, 7}));
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, IRCModule::kLatencyMenuId, 7));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kLatencyMenuId, 7));
     EXPECT_FALSE(Irc().option651);
     EXPECT_EQ(Checked(latency), std::vector<int32_t>{1});
 }

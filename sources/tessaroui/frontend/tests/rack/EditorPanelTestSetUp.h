@@ -380,6 +380,19 @@ protected:
         ASSERT_NE(panel.GetHostControl(), nullptr);
         ExpectControlPicture(*panel.GetHostControl(), name);
     }
+    // A button menu of the form opened with a click and its top-level entry
+    // chosen, as a user does.
+    void ChooseMenuEntry(VUX::Form& form, int32_t id, int32_t entry)
+    {
+        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(form.findControl(id));
+        ASSERT_NE(button, nullptr);
+        const UIA::Point at = CentreOf(form, *button);
+        Mouse(at, UIA::kButtonDown);
+        Mouse(at, UIA::kButtonUp);
+        ASSERT_TRUE(button->getMenu().isAttached()) << "a click leaves the menu open";
+        button->getMenu().activateEntry({entry});
+        Tick();
+    }
     // The panel's form and title.
     static void ExpectPanelHeading(VUX::Form& panel, int32_t form, const std::string& title)
     {

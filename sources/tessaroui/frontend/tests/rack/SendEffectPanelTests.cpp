@@ -55,18 +55,6 @@ protected:
         EXPECT_NE(control, nullptr) << id;
         return control != nullptr && control->isVisible() && control->isEnabled();
     }
-    // Presses the button menu open, picks the entry at `path` and lets go.
-    void ChooseFromMenu(VUX::Form& form, int32_t id, int32_t entry)
-    {
-        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(form.findControl(id));
-        ASSERT_NE(button, nullptr);
-        const UIA::Point at = CentreOf(form, *button);
-        Mouse(at, UIA::kButtonDown);
-        ASSERT_TRUE(button->getMenu().isAttached());
-        button->getMenu().activateEntry({entry});
-        Mouse(at, UIA::kButtonUp);
-        Tick();
-    }
     // Presses the knob's menu button open, picks the entry and lets go.
     void ChooseFromKnobMenu(ComboKnob& knob, int32_t entry)
     {
@@ -331,7 +319,7 @@ TEST_F(SendEffectPanelTest, TheEchorasTypeShowsItsOwnControls)
         {2, {25, 32, 36, 4}}, {4, {28, 38, 7, 39}}, {0, {23, 32, 33, 1}}, {1, {23, 37, 33, 1}}, {3, {23, 35, 33, 1}},
     };
     for (const auto& c : cases) {
-        ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, 20, c.type));
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, 20, c.type));
         EXPECT_EQ(Program().GetMainBus().effects[0]->echoraDelay.mode, c.type);
         for (int32_t id : dependent) EXPECT_EQ(Shown(*panel, id), c.shown.count(id) == 1) << c.type << " " << id;
         for (int32_t id : {3, 2, 5, 12, 24}) EXPECT_TRUE(Shown(*panel, id)) << id;
@@ -354,7 +342,7 @@ TEST_F(SendEffectPanelTest, TheZephlansModeShowsItsOffsetOrScanControls)
         bool offset, scan;
     } cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {0, false, false}};
     for (const auto& c : cases) {
-        ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, 20, c.mode));
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, 20, c.mode));
         EXPECT_EQ(panel->ReadParameter(621, kValueNormalized).GetInt(), c.mode);
         EXPECT_EQ(Shown(*panel, 102), c.offset) << c.mode;
         EXPECT_EQ(Shown(*panel, 21), c.scan) << c.mode;
@@ -407,7 +395,7 @@ TEST_F(SendEffectPanelTest, TheQuorinTypeAndTheSpiralesUltraSwitch)
     ASSERT_EQ(type->GetPopupMenu().itemCount(), 2);
     EXPECT_EQ(type->GetPopupMenu().getItem(0)->label, "Room");
     EXPECT_EQ(type->GetPopupMenu().getItem(1)->label, "Hall");
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, 20, 1));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, 20, 1));
     EXPECT_EQ(panel->ReadParameter(642, kValueNormalized).GetInt(), 1);
     RemoveInstrumentEffect(*engine, 0, 0);
     NotifyInstrument();

@@ -46,17 +46,6 @@ protected:
     {
         return *dynamic_cast<SurroundEditor*>(panel.findControl(SurPanModuleBase::kEditorId));
     }
-    void ChooseFromMenu(VUX::Form& form, int32_t id, int32_t entry)
-    {
-        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(form.findControl(id));
-        ASSERT_NE(button, nullptr);
-        const UIA::Point at = CentreOf(form, *button);
-        Mouse(at, UIA::kButtonDown);
-        Mouse(at, UIA::kButtonUp);
-        ASSERT_TRUE(button->getMenu().isAttached());
-        button->getMenu().activateEntry({entry});
-        Tick();
-    }
     static std::string Text(VUX::Form& panel, int32_t id)
     {
         auto* label = dynamic_cast<VUX::LabelControl*>(panel.findControl(id));
@@ -107,7 +96,7 @@ TEST_F(SurroundPannerPanelTest, EveryLayoutChosenFromTheModeMenuIsDrawn)
     sheet.clear(0xFF000000);
     for (int32_t layout = 0; layout < surround_layouts::kLayoutCount; ++layout) {
         SCOPED_TRACE(surround_layouts::LayoutName(layout));
-        ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, SurPanModuleBase::kLayoutMenuId, layout));
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kLayoutMenuId, layout));
         panel = dynamic_cast<SurPanModuleBase*>(edit->GetGroupEffectPanel());
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(Panner().layoutNumber, surround_layouts::LayoutId(layout));
@@ -125,7 +114,7 @@ TEST_F(SurroundPannerPanelTest, EveryLayoutChosenFromTheModeMenuIsDrawn)
     testing_support::expectMatchesGoldenPicture(sheet.pixels(), sheet.width(), sheet.height(),
                                                 testing_support::besideProgramText(TESSARORACK_TEST_DATA),
                                                 "surround-layouts", "tessarorack_tests", 8, 400);
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, SurPanModuleBase::kLayoutMenuId, kCinemaLayout));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kLayoutMenuId, kCinemaLayout));
     ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*panel, "surround-panner-panel"));
 }
 
@@ -151,7 +140,7 @@ TEST_F(SurroundPannerPanelTest, TheMetersCarryTheSpeakersNamesAndTheLampShowsAMi
             EXPECT_EQ(Text(*panel, SurPanModuleBase::kSecondLabelIds[i]), expected[i].substr(1));
         }
     EXPECT_TRUE(panel->findControl(SurPanModuleBase::kMismatchId)->isVisible()) << "six channels on a stereo output";
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, SurPanModuleBase::kLayoutMenuId, kStereoLayout));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kLayoutMenuId, kStereoLayout));
     EXPECT_FALSE(panel->findControl(SurPanModuleBase::kMismatchId)->isVisible());
     EXPECT_EQ(Text(*panel, SurPanModuleBase::kFirstLabelIds[2]), "");
 }
@@ -164,13 +153,13 @@ TEST_F(SurroundPannerPanelTest, DraggedSourcesAreWrittenAndTheMouseModeReplacesT
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     SurPanModuleBase* panel = PutPanner();
     ASSERT_NE(panel, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, SurPanModuleBase::kLayoutMenuId, kStereoLayout));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kLayoutMenuId, kStereoLayout));
     SetSourceCount(2);
     panel = dynamic_cast<SurPanModuleBase*>(edit->GetGroupEffectPanel());
     ASSERT_NE(panel, nullptr);
     SurroundEditor& editor = Editor(*panel);
     ASSERT_GE(editor.GetSourceCount(), 1);
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, SurPanModuleBase::kMouseModeMenuId, 0));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kMouseModeMenuId, 0));
     EXPECT_EQ(Panner().option605, 0);
     const OV::GP::Rect box = editor.SourceRect(0);
     OV::GP::Point at{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
@@ -187,7 +176,7 @@ TEST_F(SurroundPannerPanelTest, DraggedSourcesAreWrittenAndTheMouseModeReplacesT
     EXPECT_GT(Panner().points[0].x, 0.2f) << "moved right and down";
     EXPECT_GT(Panner().points[0].y, 0.2f);
 
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, SurPanModuleBase::kMouseModeMenuId, 3));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kMouseModeMenuId, 3));
     EXPECT_EQ(Panner().option605, 3);
     if (sources >= 2) {
         EXPECT_NEAR(Panner().points[1].x, 1.0f - Panner().points[0].x, 1e-5f) << "mirrored in x";
@@ -203,7 +192,7 @@ TEST_F(SurroundPannerPanelTest, TheMetersMoveAndADraggedSourceIsHeardInTheBalanc
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     SurPanModuleBase* panel = PutPanner();
     ASSERT_NE(panel, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, SurPanModuleBase::kLayoutMenuId, kStereoLayout));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kLayoutMenuId, kStereoLayout));
     BFXDataCollector* collector = FindDataCollector(*engine, 0, 0, -1, 0, kPannerType, false);
     ASSERT_NE(collector, nullptr);
     EXPECT_EQ(collector->useCount, 1);
@@ -222,7 +211,7 @@ TEST_F(SurroundPannerPanelTest, TheMetersMoveAndADraggedSourceIsHeardInTheBalanc
     SetSourceCount(2);
     panel = dynamic_cast<SurPanModuleBase*>(edit->GetGroupEffectPanel());
     ASSERT_NE(panel, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, SurPanModuleBase::kMouseModeMenuId, 0));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kMouseModeMenuId, 0));
     const double atLeft = Balance(100);
     EXPECT_LT(atLeft, -1.0) << "the sources start at the left";
     const OV::GP::Rect box = Editor(*panel).SourceRect(0);
