@@ -343,6 +343,23 @@ protected:
         for (float s : signal) sum += double(s) * double(s);
         return 10.0 * std::log10(sum / double(signal.size()) + 1e-30);
     }
+    // Right minus left in dB over 0.2 s of a note of key 60 held, its first
+    // 2000 frames dropped, in buffers of `length`.
+    double Balance(uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        std::vector<float> left, right;
+        while (left.size() < 2000 + 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const auto& buses = engine->getOutputBuses();
+            left.insert(left.end(), buses.at(0)->getChannel(0), buses.at(0)->getChannel(0) + length);
+            right.insert(right.end(), buses.at(0)->getChannel(1), buses.at(0)->getChannel(1) + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(length));
+        const auto held = [](const std::vector<float>& v) { return std::vector<float>(v.begin() + 2000, v.end()); };
+        return RmsDb(held(right)) - RmsDb(held(left));
+    }
 
     void ExpectEditView(const std::string& name, int32_t height = 320)
     {

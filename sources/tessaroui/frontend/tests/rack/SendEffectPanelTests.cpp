@@ -278,28 +278,14 @@ TEST_F(SendEffectPanelTest, TheStereoModellersPanIsHeardAsTheBalance)
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     SendEffectModule* panel = PutInsertEffect(10);
     ASSERT_NE(panel, nullptr);
-    // Right minus left in dB over 0.2 s of a held note.
-    const auto balance = [&](uint32_t length) {
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
-        std::vector<float> left, right;
-        while (left.size() < 2000 + 8820) {
-            EXPECT_TRUE(host->renderBuffer(length));
-            const auto& buses = engine->getOutputBuses();
-            left.insert(left.end(), buses.at(0)->getChannel(0), buses.at(0)->getChannel(0) + length);
-            right.insert(right.end(), buses.at(0)->getChannel(1), buses.at(0)->getChannel(1) + length);
-        }
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(length));
-        return WindowDb(right, 2000, 10820) - WindowDb(left, 2000, 10820);
-    };
-    const double centre = balance(100);
+    const double centre = Balance(100);
     EXPECT_NEAR(centre, 0.0, 1.0);
     DragKnob(Knob(*panel, 4), 300);
     Tick();
-    const double turned = balance(441);
+    const double turned = Balance(441);
     EXPECT_GT(std::fabs(turned), 6.0) << "pan " << panel->ReadParameterText(165);
     ASSERT_TRUE(engine->UndoRedo(0, -1));
-    EXPECT_NEAR(balance(17), centre, 0.5) << "undone";
+    EXPECT_NEAR(Balance(17), centre, 0.5) << "undone";
 }
 
 // The Echora's type menu shows the controls of the chosen type at once; a

@@ -51,22 +51,6 @@ protected:
         auto* label = dynamic_cast<VUX::LabelControl*>(panel.findControl(id));
         return label != nullptr ? label->getText() : "<none>";
     }
-    // Right minus left in dB over 0.2 s of a held note.
-    double Balance(uint32_t length)
-    {
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
-        std::vector<float> left, right;
-        while (left.size() < 2000 + 8820) {
-            EXPECT_TRUE(host->renderBuffer(length));
-            const auto& buses = engine->getOutputBuses();
-            left.insert(left.end(), buses.at(0)->getChannel(0), buses.at(0)->getChannel(0) + length);
-            right.insert(right.end(), buses.at(0)->getChannel(1), buses.at(0)->getChannel(1) + length);
-        }
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(length));
-        const auto tail = [](const std::vector<float>& v) { return std::vector<float>(v.begin() + 2000, v.end()); };
-        return RmsDb(tail(right)) - RmsDb(tail(left));
-    }
 };
 
 // The panel's knobs on their parameters; each of the 42 layouts chosen
