@@ -367,6 +367,28 @@ PngImage drawReductionMeterWell()
     return picture;
 }
 
+// Pictures 662, 748 and 749, the surround panner's editor: a loudspeaker's
+// 18 × 14 plate its label is written on, a source's 14 × 14 disc and the
+// ring of a source's modulated place.
+PngImage drawSurroundSpeaker()
+{
+    PngImage picture = blankPicture(18, 14);
+    fill(picture, 0, 0, 18, 14, 0xFF2C4F55);
+    fill(picture, 1, 1, 17, 13, 0xFF9CC4CC);
+    return picture;
+}
+
+PngImage drawSurroundSource(bool filled)
+{
+    PngImage picture = blankPicture(14, 14);
+    const auto disc = [](double radius) {
+        return [=](double x, double y) { return (x - 7.0) * (x - 7.0) + (y - 7.0) * (y - 7.0) <= radius * radius; };
+    };
+    coverShape(picture, 0, 0, 14, 14, 0xFF3A2A10, disc(6.8));
+    coverShape(picture, 0, 0, 14, 14, filled ? 0xFFF0A030 : 0xFF5E524E, disc(5.6));
+    return picture;
+}
+
 // Picture 1211, the Torquon's input indicator: three lamps of 12 × 10,
 // green, amber and red, none lit in frame 0 and one more lit in each next.
 PngImage drawInputLevelLamps()
@@ -694,6 +716,9 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-987.png", drawFaderBar(0xFF30608C)) &&
            testing_support::writePng(folder + "/PICTURE-1040.png", drawFaderBar(0xFFD89830)) &&
            testing_support::writePng(folder + "/PICTURE-1041.png", drawFaderBar(0xFF9C6C20)) &&
+           testing_support::writePng(folder + "/PICTURE-662.png", drawSurroundSpeaker()) &&
+           testing_support::writePng(folder + "/PICTURE-748.png", drawSurroundSource(true)) &&
+           testing_support::writePng(folder + "/PICTURE-749.png", drawSurroundSource(false)) &&
            testing_support::writePng(folder + "/PICTURE-1128.png", drawMenuPage()) &&
            testing_support::writePng(folder + "/PICTURE-1037.png", drawListThumb(true)) &&
            testing_support::writePng(folder + "/PICTURE-1039.png", drawListThumb(false)) &&

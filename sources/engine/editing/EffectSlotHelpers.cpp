@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -367,6 +368,20 @@ float GetTorquonInputLevel(BEngine& engine, int32_t programIndex, int32_t groupI
     BFXDataCollector* collector =
         slot_helpers::MeterCollectorAt(engine, programIndex, groupIndex, chainCode, slot, type);
     return collector != nullptr && type == BParFX::kTorquon ? slot_helpers::PublishedReading<2>(*collector, 1) : 0.0f;
+}
+
+int32_t GetSurroundPannerLevels(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
+                                int32_t slot, float* levels, int32_t count)
+{
+    int32_t type = 0;
+    auto* panner = dynamic_cast<BFXDataCollSurroundPanner*>(
+        slot_helpers::MeterCollectorAt(engine, programIndex, groupIndex, chainCode, slot, type));
+    if (panner == nullptr || levels == nullptr)
+        return 0;
+    const int32_t filled = std::clamp(count, 0, static_cast<int32_t>(std::size(panner->meters)));
+    for (int32_t i = 0; i < filled; ++i)
+        levels[i] = panner->meters[i].ReadLevel();
+    return filled;
 }
 
 void ReleaseEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,

@@ -39,6 +39,11 @@ float GetDynamicsReduction(BEngine& engine, int32_t programIndex, int32_t groupI
 // A Torquon's second reading: its input level in dB + 100 while it sounds,
 // else 0; 0 for another effect or a place nobody asked a meter for.
 float GetTorquonInputLevel(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode, int32_t slot);
+// A surround panner's output channel levels as its panel shows them, 0..1
+// on the meters' scale, into levels[0 .. count); the count filled (0 for
+// another effect or a place nobody asked a meter for).
+int32_t GetSurroundPannerLevels(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
+                                int32_t slot, float* levels, int32_t count);
 // The panel lets go of the slot's meter: the collector's use count drops by
 // one. effectType: the kind it asked for (the slot may hold another effect
 // by now); -1, the slot's effect.

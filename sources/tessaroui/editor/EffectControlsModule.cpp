@@ -2,6 +2,7 @@
 
 #include "tessaroui/editor/CabModule.h"
 #include "tessaroui/editor/DyxModule.h"
+#include "tessaroui/editor/EffectPanelRegistration.h"
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ParameterIds.h"
@@ -44,13 +45,6 @@ struct EffectMenu {
 struct EffectMenuRule {
     int32_t hiddenAtValue; // -1: no rule
     int32_t controls[2];
-};
-// The panel classes a kind registers.
-enum class EffectPanelClasses : uint8_t {
-    GroupAndInst,
-    InstrumentOnly, // one class for the instrument's chains, named by the stem alone
-    InstOnly,       // the Inst class alone: no group chain takes the effect
-    GroupOnly,      // the Group class alone: a group insert effect
 };
 // The return stage of an effect that may sit in the send chain: there the
 // return knob shows, with the return target in its caption menu; elsewhere
@@ -185,37 +179,12 @@ int32_t inputLevelFrame(float db)
     return db < -70.0f ? 0 : db < -23.0f ? 1 : db < -15.0f ? 2 : 3;
 }
 
-template <size_t Index, bool Inst> OV::VUX::Form* makeEffectControlsModule()
-{
-    const EffectControlsLayout& layout = kEffectControlsLayouts[Index];
-    if (layout.makePanel != nullptr) return layout.makePanel(layout, Inst);
-    return new EffectControlsModule(layout, Inst);
-}
-
-template <size_t Index> void registerEffectControlsModule()
-{
-    const std::string stem = kEffectControlsLayouts[Index].stem;
-    const EffectPanelClasses classes = kEffectControlsLayouts[Index].classes;
-    if (classes == EffectPanelClasses::InstrumentOnly) {
-        OV::VUX::registerFormType(stem.c_str(), &makeEffectControlsModule<Index, true>);
-        return;
-    }
-    if (classes != EffectPanelClasses::InstOnly)
-        OV::VUX::registerFormType((stem + "Group").c_str(), &makeEffectControlsModule<Index, false>);
-    if (classes != EffectPanelClasses::GroupOnly)
-        OV::VUX::registerFormType((stem + "Inst").c_str(), &makeEffectControlsModule<Index, true>);
-}
-
-template <size_t... I> void registerEffectControlsModules(std::index_sequence<I...>)
-{
-    (registerEffectControlsModule<I>(), ...);
-}
-
 } // namespace
 
 void RegisterEffectPanelTypes()
 {
-    registerEffectControlsModules(std::make_index_sequence<std::size(kEffectControlsLayouts)>{});
+    RegisterEffectPanelRows<EffectControlsModule, kEffectControlsLayouts>(
+        [](const EffectControlsLayout& row) { return row.classes; });
 }
 
 EffectControlsModule::EffectControlsModule(const EffectControlsLayout& layout, bool instrumentLevel)

@@ -12,6 +12,8 @@ constexpr int32_t kFirstSendType = 29;
 constexpr int32_t kFilterType = 8;
 
 // Host letters: O output, B bus, G group, I insert, M main, S send.
+// The delay's and the flanger's forms are 256 and 257: 108 and 106 are the
+// file dialog and the fader's sub-form.
 struct EffectPanelRow {
     int32_t type;
     const char* stem;
@@ -36,10 +38,10 @@ constexpr EffectPanelRow kEffectPanelRows[] = {
     {29, "SpiraleModule", 127, "OBIMS"},     {30, "ZephlanModule", 247, "OBIM"},
     {31, "CantiloModule", 248, "OBIMS"},     {32, "CoreCellModule", 251, "BIM"},
     {33, "HilbertLimiterModule", 252, "OBIM"}, {34, "TorquonModule", 253, "OBIM"},
-    {37, "PhaserModule", 107, "OBIMS"},      {38, "FlangerModule", 106, "OBIMS"},
+    {37, "PhaserModule", 107, "OBIMS"},      {38, "FlangerModule", 257, "OBIMS"},
     {39, "ChorusModule", 105, "OBIMS"},      {40, "ReverbModule", 109, "OBIMS"},
     {41, "QuorinReverbModule", 246, "OBIMS"}, {42, "PlateReverbModule", 234, "OBIMS"},
-    {43, "EchoraDelayModule", 241, "OBIMS"}, {44, "DelayModule", 108, "OBIMS"},
+    {43, "EchoraDelayModule", 241, "OBIMS"}, {44, "DelayModule", 256, "OBIMS"},
     {45, "IRCModule", 75, "OBIMS"},          {46, "GainerModule", 182, "OBIMS"},
 };
 

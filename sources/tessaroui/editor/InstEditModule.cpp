@@ -163,3 +163,20 @@ void InstEditModule::SetCaptionHighlight(bool on)
 {
     SetHighlightVariant(on);
 }
+
+void InstEditModule::SetLabelText(int32_t labelId, const std::string& text)
+{
+    auto* label = dynamic_cast<OV::VUX::LabelControl*>(findControl(labelId));
+    if (label != nullptr && label->getText() != text) label->setText(text);
+}
+
+void InstEditModule::ShowControl(OV::VUX::Control& control, bool shown)
+{
+    control.setVisible(shown);
+    control.setEnabled(shown);
+}
+
+void InstEditModule::ShowControl(int32_t controlId, bool shown)
+{
+    if (OV::VUX::Control* control = findControl(controlId)) ShowControl(*control, shown);
+}

@@ -7,6 +7,7 @@
 #include "tessaroui/panels/Module.h"
 
 #include <cstdint>
+#include <string>
 
 class InstEditSubFormCtrl;
 
@@ -64,6 +65,12 @@ public:
 
     // The caption highlight colours the selection frame.
     void SetCaptionHighlight(bool on);
+
+    // A label's text, repainted only when it changes; no such label: nothing.
+    void SetLabelText(int32_t labelId, const std::string& text);
+    // Shown and enabled together, or hidden and disabled.
+    static void ShowControl(OV::VUX::Control& control, bool shown);
+    void ShowControl(int32_t controlId, bool shown);
 
 private:
     int32_t slotIndex_ = -1;

@@ -3,6 +3,8 @@
 #include "tessaroui/editor/EffectControlsModule.h"
 #include "tessaroui/editor/FilterControlsModule.h"
 #include "tessaroui/editor/GroupEditorModule.h"
+#include "tessaroui/editor/SendEffectModule.h"
+#include "tessaroui/editor/SurPanModule.h"
 #include "tessaroui/editor/GroupSourceModule.h"
 #include "tessaroui/editor/GroupEnvelopeModules.h"
 #include "tessaroui/editor/GroupGlideModule.h"
@@ -100,6 +102,8 @@ void RegisterRackTypes()
     RegisterEffectPanelTypes();
     RegisterFilterPanelTypes();
     RegisterGroupPanelTypes();
+    RegisterSendEffectPanelTypes();
+    RegisterSurroundPannerPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);

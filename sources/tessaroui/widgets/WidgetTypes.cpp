@@ -37,6 +37,7 @@
 #include "tessaroui/widgets/DyxZoneArrangement.h"
 #include "tessaroui/widgets/GraphDisplay.h"
 #include "tessaroui/widgets/IREnvelope.h"
+#include "tessaroui/widgets/SurroundEditor.h"
 #include "tessaroui/widgets/LogFreqGrid.h"
 #include "tessaroui/widgets/ZQ3EnvelopeControl.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
@@ -96,6 +97,7 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlClass(&DyxZoneArrangement::TypeName, &makeWidgetControl<DyxZoneArrangement>);
     OV::VUX::registerControlClass(&CurveEditor::TypeName, &makeWidgetControl<CurveEditor>);
     OV::VUX::registerControlClass(&IREnvelope::TypeName, &makeWidgetControl<IREnvelope>);
+    OV::VUX::registerControlClass(&SurroundEditor::TypeName, &makeWidgetControl<SurroundEditor>);
     OV::VUX::registerControlType("MultiStateSwitch", &makeWidgetControl<MultiStateSwitch>);
     OV::VUX::registerControlClass(&ZQ3EnvelopeControl::TypeName, &makeWidgetControl<ZQ3EnvelopeControl>);
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);

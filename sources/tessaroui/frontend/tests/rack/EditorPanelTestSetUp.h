@@ -52,11 +52,15 @@
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "vux/core/src/menus/StandardMenuControl.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/resource/ResourceManager.h"
@@ -64,6 +68,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -338,6 +343,23 @@ protected:
         for (float s : signal) sum += double(s) * double(s);
         return 10.0 * std::log10(sum / double(signal.size()) + 1e-30);
     }
+    // Right minus left in dB over 0.2 s of a note of key 60 held, its first
+    // 2000 frames dropped, in buffers of `length`.
+    double Balance(uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        std::vector<float> left, right;
+        while (left.size() < 2000 + 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const auto& buses = engine->getOutputBuses();
+            left.insert(left.end(), buses.at(0)->getChannel(0), buses.at(0)->getChannel(0) + length);
+            right.insert(right.end(), buses.at(0)->getChannel(1), buses.at(0)->getChannel(1) + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(length));
+        const auto held = [](const std::vector<float>& v) { return std::vector<float>(v.begin() + 2000, v.end()); };
+        return RmsDb(held(right)) - RmsDb(held(left));
+    }
 
     void ExpectEditView(const std::string& name, int32_t height = 320)
     {
@@ -368,6 +390,71 @@ protected:
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA), golden,
                                                     "tessarorack_tests", 8, 100);
     }
+    // A control of the edit view (a panel's host) as it draws itself,
+    // against its reference.
+    void ExpectControlPicture(VUX::Control& host, const std::string& name)
+    {
+        const OV::GP::Rect r = host.getRect();
+        ASSERT_GT(r.width(), 0);
+        ASSERT_GT(r.height(), 0);
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
+        canvas.clear(0xFF000000);
+        host.paint(canvas, OV::GP::Region(r));
+        UIA::Picture shown;
+        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
+        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
+        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 100);
+    }
+    void ExpectPanelPicture(InstEditModule& panel, const std::string& name)
+    {
+        manager->OnTimer(nullptr);
+        ASSERT_NE(panel.GetHostControl(), nullptr);
+        ExpectControlPicture(*panel.GetHostControl(), name);
+    }
+    // A button menu of the form opened with a click and its top-level entry
+    // chosen, as a user does.
+    void ChooseMenuEntry(VUX::Form& form, int32_t id, int32_t entry)
+    {
+        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(form.findControl(id));
+        ASSERT_NE(button, nullptr);
+        const UIA::Point at = CentreOf(form, *button);
+        Mouse(at, UIA::kButtonDown);
+        Mouse(at, UIA::kButtonUp);
+        ASSERT_TRUE(button->getMenu().isAttached()) << "a click leaves the menu open";
+        button->getMenu().activateEntry({entry});
+        Tick();
+    }
+    // The panel's form and title.
+    static void ExpectPanelHeading(VUX::Form& panel, int32_t form, const std::string& title)
+    {
+        EXPECT_EQ(panel.getResourceId(), form);
+        auto* label = dynamic_cast<VUX::LabelControl*>(panel.findControl(InstEditModule::kTitleLabelId));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getText(), title);
+    }
+    // Files dragged over the panel's title, in the rack's coordinates, from
+    // another program's file list.
+    UIA::Event FileDragOver(VUX::Form& panel, const std::vector<std::filesystem::path>& files)
+    {
+        UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+        UIA::FileListClipBoardFormat list;
+        for (const auto& file : files) list.files.emplace_back(file.string());
+        const OV::GP::Rect title = panel.findControl(InstEditModule::kTitleLabelId)->getRect();
+        OV::GP::Point at{(title.left + title.right) / 2, (title.top + title.bottom) / 2};
+        panel.formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        UIA::Event drag;
+        drag.x = at.x - origin.x;
+        drag.y = at.y - origin.y;
+        drag.offeredEffects = UIA::Event::kDropCopy | UIA::Event::kDropMove;
+        drag.data = UIA::DETAIL::DirectDataObject::create(list);
+        return drag;
+    }
+
     // Opens a chain slot's menu with a press on it, as a user does.
     EasyPopupMenuControl& OpenSlotMenu(IFXChainModule& chain, int32_t slot, UIA::Point& at)
     {

@@ -29,20 +29,7 @@ protected:
     // A drag of one file over the panel's title, in the rack's coordinates.
     UIA::Event FileDragOver(VUX::Form& panel, const std::filesystem::path& file)
     {
-        UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
-        UIA::FileListClipBoardFormat list;
-        list.files.emplace_back(file.string());
-        const OV::GP::Rect title = panel.findControl(InstEditModule::kTitleLabelId)->getRect();
-        OV::GP::Point at{(title.left + title.right) / 2, (title.top + title.bottom) / 2};
-        panel.formPointToWindow(at);
-        OV::GP::Point origin{0, 0};
-        rack->formPointToWindow(origin);
-        UIA::Event drag;
-        drag.x = at.x - origin.x;
-        drag.y = at.y - origin.y;
-        drag.offeredEffects = UIA::Event::kDropCopy | UIA::Event::kDropMove;
-        drag.data = UIA::DETAIL::DirectDataObject::create(list);
-        return drag;
+        return EditorPanelTest::FileDragOver(panel, std::vector<std::filesystem::path>{file});
     }
     // The panel's preset saved under `name` in its user folder.
     std::filesystem::path SavePreset(Module& panel, const std::string& name)

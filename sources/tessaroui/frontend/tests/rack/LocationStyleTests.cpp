@@ -76,17 +76,7 @@ protected:
     {
         VUX::Control* host = edit->findControl(kPanelId);
         ASSERT_NE(host, nullptr);
-        const OV::GP::Rect r = host->getRect();
-        UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
-        canvas.clear(0xFF000000);
-        host->paint(canvas, OV::GP::Region(r));
-        UIA::Picture shown;
-        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
-        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
-        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
-                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
-                                                    name, "tessarorack_tests", 8, 100);
+        ExpectControlPicture(*host, name);
     }
 };
 

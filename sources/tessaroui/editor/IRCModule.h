@@ -1,0 +1,65 @@
+#pragma once
+// The convolution effect's panel: the return stage and knobs of a send
+// effect panel, the impulse's name, length, bits and channels, stepping to
+// the folder's previous or next sample file, an impulse taken by dropping a
+// sample file on the panel, the early and late pages of the size and filter
+// knobs, and the resampling and latency menus. UI thread only.
+
+#include "tessaroui/editor/SendEffectModule.h"
+
+#include <cstdint>
+
+class BParFX;
+class ButtonMenuControlWrapper;
+
+namespace OV::UIA {
+struct Event;
+}
+
+class IRCModule : public SendEffectModule {
+public:
+    static constexpr int32_t kLatencyMenuId = 7;
+    static constexpr int32_t kRateMenuId = 8;
+    static constexpr int32_t kEarlySwitchId = 24;
+    static constexpr int32_t kLateSwitchId = 25;
+    static constexpr int32_t kPreviousImpulseId = 44;
+    static constexpr int32_t kNextImpulseId = 47;
+    static constexpr int32_t kNameLabelId = 31;
+    static constexpr int32_t kLengthLabelId = 39;
+    static constexpr int32_t kBitsLabelId = 45;
+    static constexpr int32_t kChannelLabelId = 80;
+    static constexpr int32_t kDropHintId = 54;
+    static constexpr int32_t kStatusLabelId = 1;
+    static constexpr int32_t kUnusedLabelId = 2;
+    // The S.Rate menu's "preserve length" and the Latency menu's "disable
+    // compensation" entries.
+    static constexpr int32_t kPreserveLengthValue = 9;
+    static constexpr int32_t kDisableCompensationValue = -2;
+
+    IRCModule();
+
+    void initialize() override;
+    void RefreshFromEngine() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+
+    // Binds the size and filter knobs to the early (403..405) or late
+    // (406..408) reflection parameters.
+    void ShowReflectionPage(bool early);
+    bool IsEarlyPage() const { return earlyPage_; }
+
+private:
+    void refreshImpulseInfo();
+    void rebuildRateMenu();
+    void rebuildLatencyMenu();
+    void updateMenuChecks();
+    void onRateChoice();
+    void onLatencyChoice();
+    void stepImpulse(bool next);
+    // The first sample file of a dropped file list; empty for none.
+    BPath droppedImpulse(const OV::UIA::Event& drag) const;
+
+    bool earlyPage_ = false;
+};
+
+void RegisterConvolutionPanelType();

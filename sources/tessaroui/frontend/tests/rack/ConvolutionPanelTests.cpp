@@ -1,0 +1,274 @@
+// The convolution effect's panel as a user reaches it in the edit view: an
+// impulse dropped on it shows its name, length, bits and channels; the
+// previous and next buttons step through the folder's sample files in
+// sorted order with wrap-around; the early and late pages rebind the size
+// and filter knobs; the resampling and latency menus read in the engine's
+// rate and write their parameters; the wet fader dragged is heard.
+
+#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+
+#include "engine/parblocks/BParFXSendKinds.h"
+#include "tessaroui/editor/IRCModule.h"
+#include "tessaroui/widgets/ComboFader.h"
+#include "tessaroui/widgets/ComboFaderSubForm.h"
+#include "uia/DragDropSupport.h"
+#include "vux/core/src/controls/LabelControl.h"
+
+namespace editor_panel_test {
+namespace {
+
+constexpr int32_t kConvolutionType = 45;
+
+// A WAV file's bytes: `frames` of a spike at frame 0 followed by silence.
+std::string SpikeWavBytes(uint32_t rate, uint16_t bits, uint16_t channels, uint32_t frames)
+{
+    const uint32_t frameBytes = uint32_t(bits / 8) * channels;
+    const uint32_t data = frames * frameBytes;
+    const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    std::string bytes = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) + u32(rate) +
+                        u32(rate * frameBytes) + u16(uint16_t(frameBytes)) + u16(bits) + "data" + u32(data);
+    // 8-bit samples are unsigned: 128 is silence.
+    bytes.append(data, bits == 8 ? char(0x80) : char(0));
+    for (uint32_t c = 0; c < channels; ++c) bytes[44 + c * (bits / 8) + (bits / 8) - 1] = char(0x40);
+    return bytes;
+}
+
+class ConvolutionPanelTest : public EditorPanelTest {
+protected:
+    void TearDown() override
+    {
+        EditorPanelTest::TearDown();
+        UIA::installDragDropDelegate(nullptr);
+    }
+    IRCModule* PutConvolution()
+    {
+        InsertInstrumentEffect(*engine, 0, 0, kConvolutionType, 0);
+        Program().ifxVisible = 1;
+        Program().ifxBeingEdited = 1;
+        Program().idxIFXBeingEdited = 0;
+        NotifyInstrument();
+        rack->UpdateLayout();
+        return dynamic_cast<IRCModule*>(edit->GetInsertEffectPanel());
+    }
+    BParFXIRC& Irc() { return Program().GetMainBus().effects[0]->irc; }
+    std::filesystem::path WriteFile(const std::string& name, const std::string& bytes)
+    {
+        const std::filesystem::path file = folder.path() / "impulses" / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+    // Files dragged over the panel's title and dropped, as the rack's window
+    // routes the drag; whether the panel took them.
+    bool DropFiles(VUX::Form& panel, const std::vector<std::filesystem::path>& files)
+    {
+        const bool taken = rack_test::DragAndDrop(*rack, FileDragOver(panel, files));
+        Tick();
+        return taken;
+    }
+    static std::string Text(VUX::Form& panel, int32_t id)
+    {
+        auto* label = dynamic_cast<VUX::LabelControl*>(panel.findControl(id));
+        return label != nullptr ? label->getText() : "<none>";
+    }
+    static std::vector<std::string> Labels(ButtonMenuControlWrapper& menu)
+    {
+        std::vector<std::string> labels;
+        const VUX::PopupMenu& popup = menu.GetPopupMenu();
+        for (int32_t i = 0; i < popup.itemCount(); ++i)
+            labels.push_back(popup.getItem(i)->isSeparator ? "-" : popup.getItem(i)->label);
+        return labels;
+    }
+    static std::vector<int32_t> Checked(ButtonMenuControlWrapper& menu)
+    {
+        std::vector<int32_t> checked;
+        for (int32_t i = 0; i < menu.GetPopupMenu().itemCount(); ++i)
+            if (menu.GetPopupMenu().getItemChecked(i) == 1) checked.push_back(i);
+        return checked;
+    }
+    ButtonMenuControlWrapper& Menu(VUX::Form& panel, int32_t id)
+    {
+        return *dynamic_cast<ButtonMenuControlWrapper*>(panel.findControl(id));
+    }
+};
+
+// Without an impulse the info reads " - " and the drop hint shows; dropped
+// impulses of 3 s, 0.25 s and 75 s read their length, bits and channels; a
+// file list whose first file is no sample file gives the next one; an
+// unreadable file keeps its name and reads "???".
+TEST_F(ConvolutionPanelTest, ADroppedImpulseShowsItsNameLengthBitsAndChannels)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelHeading(*panel, 75, "Convolution"));
+    for (int32_t id : {IRCModule::kNameLabelId, IRCModule::kLengthLabelId, IRCModule::kBitsLabelId,
+                       IRCModule::kChannelLabelId})
+        EXPECT_EQ(Text(*panel, id), " - ") << id;
+    EXPECT_TRUE(panel->findControl(IRCModule::kDropHintId)->isVisible());
+
+    const struct {
+        const char* name;
+        uint32_t rate;
+        uint16_t bits, channels;
+        uint32_t frames;
+        const char *length, *bitsText, *channelsText;
+    } cases[] = {
+        {"hall.wav", 44100, 16, 2, 3 * 44100, "3.00s", "16", "2"},
+        {"room.wav", 48000, 24, 1, 12000, "250.0ms", "24", "1"},
+        {"cathedral.wav", 8000, 8, 1, 75 * 8000, "1m15.0s", "8", "1"},
+    };
+    for (const auto& c : cases) {
+        const auto file = WriteFile(c.name, SpikeWavBytes(c.rate, c.bits, c.channels, c.frames));
+        const auto notes = WriteFile("notes.txt", "not a sample");
+        ASSERT_TRUE(DropFiles(*panel, {notes, file})) << c.name;
+        EXPECT_EQ(Irc().impulseResponse.ToFileSystemPath(), file);
+        EXPECT_EQ(Text(*panel, IRCModule::kNameLabelId), c.name);
+        EXPECT_EQ(Text(*panel, IRCModule::kLengthLabelId), c.length) << c.name;
+        EXPECT_EQ(Text(*panel, IRCModule::kBitsLabelId), c.bitsText) << c.name;
+        EXPECT_EQ(Text(*panel, IRCModule::kChannelLabelId), c.channelsText) << c.name;
+        EXPECT_FALSE(panel->findControl(IRCModule::kDropHintId)->isVisible());
+    }
+    EXPECT_FALSE(DropFiles(*panel, {WriteFile("readme.txt", "text")})) << "no sample file: refused";
+
+    const auto broken = WriteFile("broken.wav", "RIFF not really a wave file");
+    ASSERT_TRUE(DropFiles(*panel, {broken}));
+    EXPECT_EQ(Text(*panel, IRCModule::kNameLabelId), "broken.wav");
+    for (int32_t id : {IRCModule::kLengthLabelId, IRCModule::kBitsLabelId, IRCModule::kChannelLabelId})
+        EXPECT_EQ(Text(*panel, id), "???") << id;
+}
+
+// Next on the folder's last sample file gives the first, previous on the
+// first the last, in sorted order whatever order the files were written in.
+TEST_F(ConvolutionPanelTest, NextAndPreviousImpulseWrapInSortedOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    const std::string bytes = SpikeWavBytes(44100, 16, 1, 4410);
+    WriteFile("b.wav", bytes);
+    const auto c = WriteFile("c.wav", bytes);
+    WriteFile("a.wav", bytes);
+    WriteFile("a.txt", "not a sample");
+    ASSERT_TRUE(DropFiles(*panel, {c}));
+    const struct {
+        int32_t button;
+        const char* shown;
+    } steps[] = {{IRCModule::kNextImpulseId, "a.wav"}, {IRCModule::kNextImpulseId, "b.wav"},
+                 {IRCModule::kPreviousImpulseId, "a.wav"}, {IRCModule::kPreviousImpulseId, "c.wav"},
+                 {IRCModule::kPreviousImpulseId, "b.wav"}};
+    for (const auto& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, step.button));
+        Tick();
+        EXPECT_EQ(Text(*panel, IRCModule::kNameLabelId), step.shown);
+        EXPECT_EQ(Irc().impulseResponse.GetFileName().ToString(), step.shown);
+    }
+}
+
+// The early page binds the size and filter knobs to 403..405, the late
+// page back to 406..408; each shows its parameter's value.
+TEST_F(ConvolutionPanelTest, TheEarlyAndLatePagesRebindTheSizeAndFilterKnobs)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    const auto on = [&](int32_t id) { return dynamic_cast<VUX::SwitchControl*>(panel->findControl(id))->getState(); };
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{14, 402}, {30, 406}, {12, 407}, {3, 408}, {48, 327}}));
+    EXPECT_EQ(on(IRCModule::kLateSwitchId), 1);
+    Irc().values[BParFXIRC::EarlySize] = 0.25f;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, IRCModule::kEarlySwitchId));
+    Tick();
+    EXPECT_TRUE(panel->IsEarlyPage());
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{30, 403}, {12, 404}, {3, 405}}));
+    EXPECT_EQ(on(IRCModule::kEarlySwitchId), 1);
+    EXPECT_EQ(on(IRCModule::kLateSwitchId), 0);
+    EXPECT_EQ(Knob(*panel, 30).GetValueText(), panel->ReadParameterText(403));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, IRCModule::kLateSwitchId));
+    Tick();
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{30, 406}, {12, 407}, {3, 408}}));
+    EXPECT_EQ(Knob(*panel, 30).GetValueText(), panel->ReadParameterText(406));
+}
+
+// At 48 kHz the S.Rate menu reads the factors with their rates and the
+// Latency menu the sample counts in ms; their choices write 654 and 656,
+// 655 and 651, and one check mark follows each.
+TEST_F(ConvolutionPanelTest, TheRateAndLatencyMenusReadInTheEnginesRateAndWriteTheirParameters)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    engine->SetSampleRate(48000.0f);
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    ButtonMenuControlWrapper& rate = Menu(*panel, IRCModule::kRateMenuId);
+    EXPECT_EQ(Labels(rate), (std::vector<std::string>{"1 / 1 (48000 Hz)", "1 / 1.5 (32000 Hz)", "1 / 2 (24000 Hz)",
+                                                      "1 / 2.5 (19200 Hz)", "1 / 3 (16000 Hz)", "1 / 4 (12000 Hz)",
+                                                      "1 / 6 (8000 Hz)", "1 / 8 (6000 Hz)", "auto", "-",
+                                                      "preserve length"}));
+    ButtonMenuControlWrapper& latency = Menu(*panel, IRCModule::kLatencyMenuId);
+    EXPECT_EQ(Labels(latency), (std::vector<std::string>{"0 ms (latency free)", "1.3ms", "2.7ms", "5.3ms", "10.7ms",
+                                                         "21.3ms", "-", "disable compensation"}));
+
+    // A new convolution preserves the length and disables the compensation.
+    ASSERT_TRUE(Irc().option656);
+    ASSERT_TRUE(Irc().option651);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kRateMenuId, 1));
+    EXPECT_EQ(Irc().option654, 1.5f);
+    EXPECT_EQ(Checked(rate), (std::vector<int32_t>{1, 10}));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kRateMenuId, 10));
+    EXPECT_FALSE(Irc().option656);
+    EXPECT_EQ(Checked(rate), std::vector<int32_t>{1});
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kRateMenuId, 10));
+    EXPECT_TRUE(Irc().option656) << "chosen again: on";
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kRateMenuId, 8));
+    EXPECT_EQ(Irc().option654, -1.0f) << "auto";
+
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kLatencyMenuId, 1));
+    EXPECT_EQ(Irc().option655, 64);
+    EXPECT_EQ(Checked(latency), (std::vector<int32_t>{1, 7}));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, IRCModule::kLatencyMenuId, 7));
+    EXPECT_FALSE(Irc().option651);
+    EXPECT_EQ(Checked(latency), std::vector<int32_t>{1});
+}
+
+// The wet fader dragged to its left end takes the impulse's copy of the tone
+// out of what is heard; undone, it comes back. The panel with its impulse
+// is drawn as in the picture.
+TEST_F(ConvolutionPanelTest, TheWetFaderIsHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(DropFiles(*panel, {WriteFile("spike.wav", SpikeWavBytes(44100, 16, 1, 4410))}));
+    auto* dry = dynamic_cast<ComboFader*>(panel->findControl(SendEffectModule::kDryFaderId));
+    auto* wet = dynamic_cast<ComboFader*>(panel->findControl(SendEffectModule::kWetFaderId));
+    ASSERT_NE(dry, nullptr);
+    ASSERT_NE(wet, nullptr);
+    const auto dragToLeftEnd = [&](ComboFader& fader) {
+        VUX::SelectorControl* handle = fader.subForm->fader;
+        ASSERT_NE(handle, nullptr);
+        const UIA::Point start = CentreOf(*fader.subForm, *handle);
+        Mouse(start, UIA::kButtonDown);
+        for (int32_t dx = 4; dx <= 200; dx += 4) MoveTo({start.x - dx, start.y});
+        Mouse({start.x - 200, start.y}, UIA::kButtonUp);
+        Tick();
+    };
+    dragToLeftEnd(*dry);
+    const double wetOnly = RmsDb(PlayNote(100));
+    EXPECT_GT(wetOnly, -40.0) << "the impulse's copy of the tone";
+    dragToLeftEnd(*wet);
+    const double neither = RmsDb(PlayNote(441));
+    EXPECT_LT(neither, wetOnly - 30.0) << wetOnly << " dB, then " << neither << " dB";
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_NEAR(RmsDb(PlayNote(17)), wetOnly, 1.0) << "undone";
+    NotifyInstrument();
+    Program().ifxVisible = 1;
+    Program().ifxBeingEdited = 1;
+    NotifyInstrument();
+    rack->UpdateLayout();
+    panel = dynamic_cast<IRCModule*>(edit->GetInsertEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*panel, "convolution-panel"));
+}
+
+} // namespace
+} // namespace editor_panel_test
