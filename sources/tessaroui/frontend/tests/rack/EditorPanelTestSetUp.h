@@ -378,17 +378,7 @@ protected:
     {
         VUX::DETAIL::StandardMenuControl* page = menu.levelPage(level);
         ASSERT_NE(page, nullptr);
-        const OV::GP::Rect r = page->getRect();
-        UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
-        canvas.clear(0xFF000000);
-        page->paint(canvas, OV::GP::Region(r));
-        UIA::Picture shown;
-        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
-        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
-        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
-                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), golden,
-                                                    "tessarorack_tests", 8, 100);
+        ExpectControlPicture(*page, golden);
     }
     // A control of the edit view (a panel's host) as it draws itself,
     // against its reference.
