@@ -94,6 +94,7 @@ void InstEdit::initialize()
     for (int32_t id : {kMappingEditorSwitchId, kWaveEditorSwitchId, kScriptEditorSwitchId})
         if (OV::VUX::Control* toggle = findControl(id)) toggle->addListener(this);
     getControlAs(groupChainHost_, kGroupChainHostId);
+    getControlAs(groupAmpHost_, kGroupAmpHostId);
     getControlAs(insertChainHost_, kInsertChainHostId);
     if (insertChainHost_ != nullptr) insertChainHost_->SetLocationKind(InstEditModule::kInsertChain);
     getControlAs(sendChainHost_, kSendChainHostId);
@@ -289,11 +290,18 @@ void InstEdit::Layout()
     auto stackPanel = [&](InstEditModule* panel) {
         if (panel != nullptr) stack(panel->GetHostControl());
     };
+    auto stackRouting = [&](int32_t category) {
+        for (InstEditModule* row : routing_[category]) stackPanel(row);
+    };
     stack(mapHost_);
     stack(waveHost_);
     stack(sourceHost_);
+    stackRouting(0);
     stack(groupChainHost_);
     stackPanel(groupEffect_);
+    stackRouting(1);
+    stack(groupAmpHost_);
+    stackRouting(2);
     // Each title bar overlaps the bottom pixel row of what is above it.
     auto separator = [&](int32_t kind) {
         InstEditSubFormCtrl* bar = GetSeparator(kind);
@@ -316,6 +324,7 @@ void InstEdit::Layout()
     stack(mainChainHost_);
     stackPanel(mainEffect_);
     separator(5);
+    for (int32_t i = 3; i < kRoutingCategories; ++i) stackRouting(i);
     // The plate closes the column, over the last bar's bottom row as the bars do.
     if (OV::VUX::Control* plate = findControl(kBottomPlateId); plate != nullptr && plate->isVisible()) {
         --y;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class InstEditModule;
 class InstEditSubFormCtrl;
@@ -43,6 +44,7 @@ public:
     static constexpr int32_t kWaveEditorHostId = 23;
     static constexpr int32_t kScriptEditorSwitchId = 17;
     static constexpr int32_t kGroupChainHostId = 19;
+    static constexpr int32_t kGroupAmpHostId = 20;
     static constexpr int32_t kInsertChainHostId = 29;
     static constexpr int32_t kSendChainHostId = 22;
     static constexpr int32_t kMainChainHostId = 34;
@@ -107,6 +109,11 @@ public:
     void UpdateInsertEffectPanel();
     void UpdateSendEffectPanel();
     void UpdateMainEffectPanel();
+    // The modulation rows, each category ending in its add row: 0 the
+    // source's, 1 the group effect's, 2 the amplifier's, 3 + i modulator i's.
+    static constexpr int32_t kRoutingCategories = 3 + 16;
+    void UpdateRoutingPanels();
+    const std::vector<InstEditModule*>& GetRoutingPanels(int32_t category) const { return routing_[category]; }
     // When the view is left.
     void RemoveEditorPanels();
 
@@ -133,6 +140,7 @@ public:
     InstEditSubFormCtrl* GetMappingEditorHost() const { return mapHost_; }
     InstEditSubFormCtrl* GetWaveEditorHost() const { return waveHost_; }
     InstEditSubFormCtrl* GetGroupChainHost() const { return groupChainHost_; }
+    InstEditSubFormCtrl* GetGroupAmpHost() const { return groupAmpHost_; }
     InstEditSubFormCtrl* GetInsertChainHost() const { return insertChainHost_; }
     InstEditSubFormCtrl* GetSendChainHost() const { return sendChainHost_; }
     InstEditSubFormCtrl* GetMainChainHost() const { return mainChainHost_; }
@@ -166,6 +174,8 @@ private:
     };
     void updateEffectPanel(InstEditModule*& panel, const EffectPlace& place);
     void removePanel(InstEditModule*& panel);
+    void updateRoutingCategory(int32_t category, bool shown, int32_t slotFilter);
+    void removeRoutingPanels(int32_t category);
     int32_t sendEffectCount() const;
 
     struct Navigation {
@@ -200,6 +210,8 @@ private:
     InstEditSubFormCtrl* mapHost_ = nullptr;
     InstEditSubFormCtrl* waveHost_ = nullptr;
     InstEditSubFormCtrl* groupChainHost_ = nullptr;
+    InstEditSubFormCtrl* groupAmpHost_ = nullptr;
+    std::vector<InstEditModule*> routing_[kRoutingCategories];
     InstEditSubFormCtrl* insertChainHost_ = nullptr;
     InstEditSubFormCtrl* sendChainHost_ = nullptr;
     InstEditSubFormCtrl* mainChainHost_ = nullptr;

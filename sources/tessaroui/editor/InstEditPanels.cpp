@@ -10,6 +10,7 @@
 #include "engine/patch/BProgram.h"
 #include "tessaroui/editor/InstEditModule.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
+#include "tessaroui/editor/PanelCreation.h"
 #include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/panels/Module.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -24,24 +25,6 @@ bool isMachineSourceMode(int32_t mode)
 {
     return mode >= 1 && mode <= 9 && mode != 4;
 }
-
-// Panels are created inside the host's creation bracket, so that they adopt it.
-class PanelCreation {
-public:
-    explicit PanelCreation(ModuleHost* host) : host_(host)
-    {
-        if (host_ != nullptr) host_->BeginModuleCreation();
-    }
-    ~PanelCreation()
-    {
-        if (host_ != nullptr) host_->EndModuleCreation();
-    }
-    PanelCreation(const PanelCreation&) = delete;
-    PanelCreation& operator=(const PanelCreation&) = delete;
-
-private:
-    ModuleHost* host_;
-};
 
 BProgram* editedProgramOf(const Module* owner, int32_t programIndex)
 {
@@ -193,6 +176,7 @@ void InstEdit::RebuildEditorPanels()
         }
     }
     UpdateGroupEffectPanel();
+    UpdateRoutingPanels();
     UpdateBusEffectPanel();
     UpdateInsertEffectPanel();
     UpdateSendEffectPanel();
@@ -205,4 +189,5 @@ void InstEdit::RemoveEditorPanels()
     if (waveDetached_) SetWaveEditorDetached(false);
     navigation_ = {};
     for (InstEditModule** panel : {&groupEffect_, &busEffect_, &insertEffect_, &sendEffect_, &mainEffect_}) removePanel(*panel);
+    for (int32_t category = 0; category < kRoutingCategories; ++category) removeRoutingPanels(category);
 }

@@ -813,7 +813,7 @@ TEST_F(EditorPanelTest, TheSendAndMainChainsOfferTheirOwnListsTakeTheirEffectsAn
     const double wet = RmsDb(PlayNote(100));
     EXPECT_GT(std::fabs(wet - dry), 1.0) << dry << " dB dry";
     rack->UpdateLayout();
-    ASSERT_NO_FATAL_FAILURE(ExpectEditView("send-and-main-chains", 520));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("send-and-main-chains", 626));
 
     // Dragged to the front of the main chain.
     InsertSecondChainEffect(*engine, 0, 1, 9, 0);

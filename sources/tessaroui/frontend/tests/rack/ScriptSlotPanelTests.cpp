@@ -176,23 +176,6 @@ protected:
         Tick();
         slots = multiScripts ? multi->GetMultiScriptPanel() : edit->GetScriptSlotPanel();
     }
-    // The open menu's page of `level` against its golden picture.
-    void ExpectMenuPage(EasyPopupMenuControl& menu, int32_t level, const char* golden)
-    {
-        VUX::DETAIL::StandardMenuControl* page = menu.levelPage(level);
-        ASSERT_NE(page, nullptr);
-        const OV::GP::Rect r = page->getRect();
-        UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
-        canvas.clear(0xFF000000);
-        page->paint(canvas, OV::GP::Region(r));
-        UIA::Picture shown;
-        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
-        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
-        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
-                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), golden,
-                                                    "tessarorack_tests", 8, 100);
-    }
     static std::string Label(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
     {
         const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
