@@ -138,7 +138,7 @@ void GroupRouterModule::initialize()
     AttachControl(fader, kIntensityFaderId);
     OV::VUX::SwitchControl* invert = nullptr;
     AttachControl(invert, kInvertSwitchId);
-    AttachControl(targetMenu_, kTargetMenuId);
+    if (AttachControl(targetMenu_, kTargetMenuId)) targetMenu_->SetCaptionFollowsSelection(true);
     AttachControl(sourceMenu_, kSourceMenuId);
     if (sourceMenu_ != nullptr) sourceMenu_->SetCaptionFollowsSelection(true);
     for (const RouterEditRange& range : kRouterEditRanges) {

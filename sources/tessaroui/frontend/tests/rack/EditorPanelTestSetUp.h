@@ -368,6 +368,12 @@ protected:
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA), golden,
                                                     "tessarorack_tests", 8, 100);
     }
+    // The label of the open menu's entry at the path.
+    static std::string Label(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
+    {
+        const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
+        return entry != nullptr ? entry->label : std::string("<none>");
+    }
     // Opens a chain slot's menu with a press on it, as a user does.
     EasyPopupMenuControl& OpenSlotMenu(IFXChainModule& chain, int32_t slot, UIA::Point& at)
     {

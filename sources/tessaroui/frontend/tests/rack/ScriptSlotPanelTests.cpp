@@ -176,11 +176,6 @@ protected:
         Tick();
         slots = multiScripts ? multi->GetMultiScriptPanel() : edit->GetScriptSlotPanel();
     }
-    static std::string Label(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
-    {
-        const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
-        return entry != nullptr ? entry->label : std::string("<none>");
-    }
 
     dialog_test_support::SharedSteppedClock clock;
     OV::UIA::Application application{clock};

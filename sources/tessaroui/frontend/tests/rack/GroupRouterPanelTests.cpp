@@ -1,0 +1,285 @@
+// The edit view's modulation rows: the amplifier's Mod switch shows its add
+// row, whose menu, pressed and chosen from, makes an LFO on the volume that
+// is heard, and whose row, selected and deleted, leaves the sound as it
+// was; the "Existing" lists leave out what would close a cycle; a row's
+// target menu offers what its target's class allows; a section without a
+// default target adds nothing.
+
+#include "engine/editing/ModulationTargetEdits.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "tessaroui/editor/GroupAmpModule.h"
+#include "tessaroui/editor/GroupRouterAddModule.h"
+#include "tessaroui/editor/GroupRouterModule.h"
+#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+
+#include <algorithm>
+
+namespace editor_panel_test {
+namespace {
+
+constexpr int32_t kSourceRows = 0;
+constexpr int32_t kEffectRows = 1;
+constexpr int32_t kAmpRows = 2;
+constexpr int32_t kFirstModulatorRows = 3;
+constexpr int32_t kVolumeTarget = 2;
+constexpr int32_t kPanTarget = 3;
+constexpr int32_t kPitchTarget = 6;
+constexpr int32_t kLfoFrequencyTarget = 22;
+
+class GroupRouterPanelTest : public EditorPanelTest {
+protected:
+    BEngine& Engine() { return *engine; }
+    const std::vector<InstEditModule*>& Rows(int32_t category) { return edit->GetRoutingPanels(category); }
+    GroupRouterAddModule* AddRow(int32_t category)
+    {
+        return Rows(category).empty() ? nullptr : dynamic_cast<GroupRouterAddModule*>(Rows(category).back());
+    }
+    GroupRouterModule* Row(int32_t category, size_t i)
+    {
+        return i < Rows(category).size() ? dynamic_cast<GroupRouterModule*>(Rows(category)[i]) : nullptr;
+    }
+    void ShowAmpRows()
+    {
+        auto* amp = dynamic_cast<GroupAmpModule*>(edit->GetGroupAmpHost()->getSubForm());
+        ASSERT_NE(amp, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*amp, GroupAmpModule::kModSwitchId));
+        Tick();
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().routersOpenAmp, 1);
+    }
+    void ShowModulation()
+    {
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kModulationSeparatorId));
+        Tick();
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().modVisible, 1);
+    }
+    // The add row's menu opened with a press, as a user does.
+    EasyPopupMenuControl& OpenAddMenu(GroupRouterAddModule& row, UIA::Point& at)
+    {
+        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(row.findControl(GroupRouterAddModule::kMenuId));
+        EXPECT_NE(button, nullptr);
+        ScrollIntoRack(row, *button);
+        at = CentreOf(row, *button);
+        Mouse(at, UIA::kButtonDown);
+        EXPECT_TRUE(button->getMenu().isAttached());
+        return button->getMenu();
+    }
+    // The wheel turned over the view until the control lies inside the rack.
+    void ScrollIntoRack(VUX::Form& form, const VUX::Control& control)
+    {
+        for (int notch = 0; notch < 100 && InRack(CentreOf(form, control)).y > kRackHeight - 40; ++notch) {
+            UIA::WheelRecord record{kRackWidth / 2, kRackHeight / 2, 0, -120, 1};
+            rack->onEvent(UIA::WindowEvent::kMouseWheel, &record, 0);
+        }
+    }
+    void Choose(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path, UIA::Point at)
+    {
+        menu.activateEntry(path);
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+        rack->UpdateLayout();
+    }
+    // The sub-menu of the first page's row opened as the pointer resting on it does.
+    static void OpenSubMenu(EasyPopupMenuControl& menu, int32_t row)
+    {
+        menu.pageHighlighted(*menu.levelPage(0), row);
+        for (int i = 0; i < 10 && menu.levelPage(1) == nullptr; ++i) menu.onEvent(VUX::ToolkitEvent::kTick, nullptr, 0);
+        ASSERT_NE(menu.levelPage(1), nullptr);
+    }
+    static std::vector<int32_t> CommandIds(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
+    {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < menu.entryCount(path); ++i) {
+            VUX::DETAIL::MenuPath entry = path;
+            entry.push_back(i);
+            ids.push_back(menu.entryAt(entry)->getCommandId());
+        }
+        return ids;
+    }
+    // Levels of 441-frame windows over the note: an LFO on the volume spreads them.
+    static double LevelSpreadDb(const std::vector<float>& signal)
+    {
+        double low = 1e9, high = -1e9;
+        for (size_t at = 0; at + 441 <= signal.size(); at += 441) {
+            const double level = RmsDb(std::vector<float>(signal.begin() + long(at), signal.begin() + long(at + 441)));
+            low = std::min(low, level);
+            high = std::max(high, level);
+        }
+        return high - low;
+    }
+};
+
+TEST_F(GroupRouterPanelTest, AnLfoChosenFromTheAmplifiersAddRowModulatesTheVolumeUntilItsRowIsDeleted)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EXPECT_TRUE(Rows(kAmpRows).empty()) << "hidden until the Mod switch is on";
+    const std::vector<float> dry = PlayNote(33);
+    ASSERT_LT(LevelSpreadDb(dry), 0.5);
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    GroupRouterAddModule* add = AddRow(kAmpRows);
+    ASSERT_NE(add, nullptr);
+    ASSERT_EQ(Rows(kAmpRows).size(), 1u) << "only the add row";
+    EXPECT_EQ(add->GetHostControl()->getId(), 120000);
+    EXPECT_EQ(add->GetDefaultTarget(), kVolumeTarget);
+    EXPECT_EQ(add->GetHostControl()->getRect().top, edit->GetGroupAmpHost()->getRect().bottom);
+
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenAddMenu(*add, at);
+    ASSERT_EQ(menu.entryCount({}), 4) << "no Existing entry without a modulator";
+    EXPECT_EQ(Label(menu, {0}), "External Sources");
+    EXPECT_EQ(Label(menu, {1}), "LFOs");
+    EXPECT_EQ(CommandIds(menu, {0}), (std::vector<int32_t>{1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 5}));
+    EXPECT_EQ(Label(menu, {0, 0}), "pitch bend");
+    EXPECT_EQ(Label(menu, {1, 1}), "triangle");
+    ASSERT_NO_FATAL_FAILURE(OpenSubMenu(menu, 0));
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 1, "router-external-sources-menu"));
+    ASSERT_NO_FATAL_FAILURE(Choose(menu, {1, 0}, at));
+
+    const BParInternalMod* lfo = Group().internalModulators[0];
+    ASSERT_NE(lfo, nullptr);
+    EXPECT_EQ(lfo->modulatorKind, BParInternalMod::kLFO);
+    EXPECT_EQ(lfo->lfo.waveform, 0) << "sine";
+    ASSERT_EQ(lfo->assignmentCount, 1);
+    EXPECT_EQ(lfo->assignments[0].targetKind, kVolumeTarget);
+    ASSERT_EQ(Rows(kAmpRows).size(), 2u);
+    GroupRouterModule* row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetHostControl()->getId(), 120000);
+    EXPECT_EQ(Rows(kAmpRows)[1]->GetHostControl()->getId(), 120001);
+    auto* caption = dynamic_cast<VUX::LabelControl*>(row->findControl(GroupRouterModule::kSourceCaptionId));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->getText(), "LFO (sine)");
+    auto* target = dynamic_cast<ButtonMenuControlWrapper*>(row->findControl(GroupRouterModule::kTargetMenuId));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->getText(), "volume");
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("router-amp-lfo-row", 560));
+
+    const std::vector<float> modulated = PlayNote(33);
+    EXPECT_GT(LevelSpreadDb(modulated), 3.0) << "the LFO moves the volume";
+
+    // A click selects the row; Delete takes the assignment and its LFO out.
+    const OV::GP::Rect r = row->GetHostControl()->getRect();
+    OV::GP::Point free{r.right - 8, r.bottom - 6};
+    edit->formPointToWindow(free);
+    Mouse({free.x, free.y}, UIA::kButtonDown);
+    Mouse({free.x, free.y}, UIA::kButtonUp);
+    ASSERT_TRUE(row->IsSelectionFrameShown());
+    UIA::KeyRecord remove{UIA::kKeyDelete, -1, 1};
+    rack->onEvent(UIA::WindowEvent::kKeyDown, &remove, 0);
+    Tick();
+    EXPECT_EQ(Group().internalModulators[0], nullptr) << "its only assignment gone, the LFO goes";
+    EXPECT_EQ(Rows(kAmpRows).size(), 1u);
+    EXPECT_EQ(PlayNote(33), dry) << "bit for bit the sound before";
+
+    // Undo brings the LFO back, and its sound.
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_NE(Group().internalModulators[0], nullptr);
+    EXPECT_EQ(Rows(kAmpRows).size(), 2u);
+    EXPECT_GT(LevelSpreadDb(PlayNote(33)), 3.0);
+}
+
+TEST_F(GroupRouterPanelTest, TheExistingListsLeaveOutTheModulatorItselfAndWhatWouldCloseACycle)
+{
+    // Slot 0 on volume, pan and pitch; slot 1 on modulator 2's frequency;
+    // slots 2 and 3 on volume and pan.
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, 0, kVolumeTarget, -1), 0);
+    ASSERT_EQ(AddModulatorTarget(Engine(), 0, 0, 0, kPanTarget, -1), 0);
+    ASSERT_EQ(AddModulatorTarget(Engine(), 0, 0, 0, kPitchTarget, -1), 0);
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, 0, kLfoFrequencyTarget, 2), 0);
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, 0, kVolumeTarget, -1), 0);
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, 0, kPanTarget, -1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    ASSERT_NO_FATAL_FAILURE(ShowModulation());
+    ASSERT_EQ(Rows(kAmpRows).size(), 5u) << "volume and pan of slot 0, volume of 2, pan of 3, the add row";
+    ASSERT_EQ(Rows(kFirstModulatorRows + 2).size(), 2u) << "slot 1's row on modulator 2, the add row";
+    EXPECT_TRUE(Rows(kFirstModulatorRows + 0).size() == 1u && Rows(kSourceRows).empty());
+
+    UIA::Point at;
+    {
+        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
+        ASSERT_EQ(Label(menu, {4}), "Existing");
+        EXPECT_EQ(CommandIds(menu, {4}), (std::vector<int32_t>{0x050000, 0x050100, 0x050200, 0x050300}))
+            << "every modulator for a group parameter";
+        EXPECT_EQ(Label(menu, {4, 0}), "LFO [-> volume & others]");
+        EXPECT_EQ(Label(menu, {4, 3}), "LFO [-> pan]");
+        ASSERT_NO_FATAL_FAILURE(OpenSubMenu(menu, 4));
+        ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 1, "router-existing-menu"));
+        menu.dismiss();
+        Mouse(at, UIA::kButtonUp);
+    }
+    {
+        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kFirstModulatorRows + 3), at);
+        EXPECT_EQ(CommandIds(menu, {4}), (std::vector<int32_t>{0x050000, 0x050100, 0x050200})) << "not itself";
+        menu.dismiss();
+        Mouse(at, UIA::kButtonUp);
+    }
+    {
+        // Slot 1 drives modulator 2: 2 on 1 would close the loop.
+        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kFirstModulatorRows + 1), at);
+        EXPECT_EQ(CommandIds(menu, {4}), (std::vector<int32_t>{0x050000, 0x050300}));
+        // Slot 0 chosen from modulator 1's row: its speed, slot 0's fourth target.
+        ASSERT_NO_FATAL_FAILURE(Choose(menu, {4, 0}, at));
+    }
+    const BParInternalMod* first = Group().internalModulators[0];
+    ASSERT_EQ(first->assignmentCount, 4);
+    EXPECT_EQ(first->assignments[3].targetKind, kLfoFrequencyTarget);
+    EXPECT_EQ(first->assignments[3].qualifier, 1);
+    ASSERT_EQ(Rows(kFirstModulatorRows + 1).size(), 2u) << "the new row under modulator 1";
+    EXPECT_EQ(Row(kFirstModulatorRows + 1, 0)->GetSlotIndex(), 0);
+    EXPECT_EQ(Row(kFirstModulatorRows + 1, 0)->GetLocationKind(), 3);
+}
+
+// Sixteen targets fill a modulator: one more is refused with the message,
+// and nothing changes.
+TEST_F(GroupRouterPanelTest, AModulatorWithSixteenTargetsRefusesAnotherWithTheMessage)
+{
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, 0, kVolumeTarget, -1), 0);
+    for (int i = 1; i < BParModBase::kMaxAssignments; ++i)
+        ASSERT_EQ(AddModulatorTarget(Engine(), 0, 0, 0, kPanTarget, -1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    ASSERT_EQ(Rows(kAmpRows).size(), 17u);
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
+    ASSERT_NO_FATAL_FAILURE(Choose(menu, {4, 0}, at));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "No more modulation targets left for this Modulator!");
+    EXPECT_EQ(Group().internalModulators[0]->assignmentCount, 16);
+    EXPECT_EQ(Rows(kAmpRows).size(), 17u);
+}
+
+// A send-levels effect with no send effect and no side chain has no target:
+// its add row is greyed out, and a modulator made for target 0 would only
+// hold one of the sixteen slots.
+TEST_F(GroupRouterPanelTest, ASectionWithoutADefaultTargetGreysItsAddRowOut)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    PutEffect(12);
+    ASSERT_NE(Group().insertEffects[0], nullptr);
+    ASSERT_EQ(Group().insertEffects[0]->effectType, 12);
+    Group().insertEffects[0]->modulationFlag = 1;
+    Group().fxBeingEdited = 1;
+    NotifyInstrument();
+    rack->UpdateLayout();
+    GroupRouterAddModule* add = AddRow(kEffectRows);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->GetTargetObject(), 0);
+    EXPECT_EQ(add->GetDefaultTarget(), 0);
+    OV::VUX::Control* button = add->findControl(GroupRouterAddModule::kMenuId);
+    EXPECT_FALSE(button->isEnabled());
+    // A choice reaching it anyway adds nothing.
+    auto* wrapper = dynamic_cast<ButtonMenuControlWrapper*>(button);
+    ASSERT_NE(wrapper, nullptr);
+    OV::VUX::PopupMenu* lfos = wrapper->GetPopupMenu().getSubMenu(1);
+    ASSERT_NE(lfos, nullptr);
+    lfos->setSelectedIndex(0);
+    EXPECT_EQ(add->AddModulationAssignment(), lfos);
+    for (int32_t s = 0; s < BGroup::kInternalModulators; ++s) EXPECT_EQ(Group().internalModulators[s], nullptr) << s;
+}
+
+} // namespace
+} // namespace editor_panel_test
