@@ -8,12 +8,16 @@
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BParModKinds.h"
 #include "tessaroui/editor/GroupAmpModule.h"
 #include "tessaroui/editor/GroupRouterAddModule.h"
 #include "tessaroui/editor/GroupRouterModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/widgets/ValueEditEx.h"
 
 #include <algorithm>
+#include <string>
+#include <tuple>
 
 namespace editor_panel_test {
 namespace {
@@ -97,6 +101,19 @@ protected:
             ids.push_back(menu.entryAt(entry)->getCommandId());
         }
         return ids;
+    }
+    static std::vector<std::string> TargetLabels(GroupRouterModule& row)
+    {
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(row.findControl(GroupRouterModule::kTargetMenuId));
+        std::vector<std::string> labels;
+        for (int32_t i = 0; menu != nullptr && i < menu->GetPopupMenu().itemCount(); ++i)
+            labels.push_back(menu->GetPopupMenu().getItem(i)->label);
+        return labels;
+    }
+    // Velocity on the target, from the group's first free external entry.
+    void VelocityOn(int32_t target, int32_t slot)
+    {
+        ASSERT_EQ(AssignExternalModulation(Engine(), 0, 0, BParExternalMod::kVelocity, 0, target, slot), 0);
     }
     // Levels of 441-frame windows over the note: an LFO on the volume spreads them.
     static double LevelSpreadDb(const std::vector<float>& signal)
@@ -279,6 +296,130 @@ TEST_F(GroupRouterPanelTest, ASectionWithoutADefaultTargetGreysItsAddRowOut)
     lfos->setSelectedIndex(0);
     EXPECT_EQ(add->AddModulationAssignment(), lfos);
     for (int32_t s = 0; s < BGroup::kInternalModulators; ++s) EXPECT_EQ(Group().internalModulators[s], nullptr) << s;
+}
+
+// The effect rows of a filter offer what its subtype has.
+TEST_F(GroupRouterPanelTest, AFiltersRowOffersTheTargetsOfItsSubtype)
+{
+    ASSERT_NO_FATAL_FAILURE(VelocityOn(27, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    PutEffect(BParFX::kFilter);
+    ASSERT_NE(Group().insertEffects[0], nullptr);
+    Group().insertEffects[0]->modulationFlag = 1;
+    struct Case {
+        int32_t subtype;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {19, {"cutoff frequency", "resonance", "cutoff shift", "type shift", "amount shift"}},
+        {36, {"cutoff frequency"}},
+        {58, {"cutoff frequency", "resonance", "bandwidth"}},
+        {82, {"cutoffLP", "cutoffHP"}},
+        {88, {"frequency 1", "bandwidth 1", "gain 1", "frequency 2", "bandwidth 2", "gain 2", "frequency 3",
+              "bandwidth 3", "gain 3"}},
+    };
+    for (const Case& c : cases) {
+        Group().insertEffects[0]->filter.filterType = c.subtype;
+        NotifyInstrument();
+        ASSERT_EQ(Rows(kEffectRows).size(), 2u) << c.subtype;
+        EXPECT_EQ(TargetLabels(*Row(kEffectRows, 0)), c.labels) << c.subtype;
+    }
+    EXPECT_EQ(AddRow(kEffectRows)->GetDefaultTarget(), 34) << "an equaliser's first frequency";
+}
+
+// A modulator's rows offer its parameters; an external source's row also
+// its start phase, a rectangle LFO its pulse width. A target chosen from the
+// menu is the assignment's, an added intensity shown as its own entry.
+TEST_F(GroupRouterPanelTest, AModulatorsRowsOfferItsParametersAndTheChosenOneIsWritten)
+{
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, BParLFO::kSine, kVolumeTarget, -1), 0);
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, BParLFO::kSine, kLfoFrequencyTarget, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(VelocityOn(kLfoFrequencyTarget, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowModulation());
+    const std::vector<InstEditModule*>& rows = Rows(kFirstModulatorRows + 0);
+    ASSERT_EQ(rows.size(), 3u) << "LFO 1's row, velocity's row, the add row";
+    GroupRouterModule* internal = Row(kFirstModulatorRows, 0);
+    GroupRouterModule* external = Row(kFirstModulatorRows, 1);
+    ASSERT_EQ(internal->GetSlotIndex(), 1);
+    ASSERT_EQ(external->GetSlotIndex(), 16);
+    EXPECT_EQ(TargetLabels(*internal), (std::vector<std::string>{"frequency", "intensity", "intensity (add)"}));
+    EXPECT_EQ(TargetLabels(*external),
+              (std::vector<std::string>{"frequency", "intensity", "intensity (add)", "start phase"}));
+    EXPECT_TRUE(external->findControl(GroupRouterModule::kSourceMenuId)->isVisible()) << "a source of a kind";
+    EXPECT_FALSE(external->findControl(GroupRouterModule::kControllerEditId)->isVisible()) << "velocity has none";
+    EXPECT_FALSE(internal->findControl(GroupRouterModule::kSourceMenuId)->isVisible());
+    Group().internalModulators[0]->lfo.waveform = BParLFO::kRectangle;
+    NotifyInstrument();
+    EXPECT_EQ(TargetLabels(*Row(kFirstModulatorRows, 0)).back(), "pulsewidth");
+
+    for (const auto& [entry, target, shown] : {std::tuple{1, 21, "intensity"}, std::tuple{2, 21, "intensity (add)"}}) {
+        GroupRouterModule* row = Row(kFirstModulatorRows, 0);
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(row->findControl(GroupRouterModule::kTargetMenuId));
+        ScrollIntoRack(*row, *menu);
+        const UIA::Point at = CentreOf(*row, *menu);
+        Mouse(at, UIA::kButtonDown);
+        ASSERT_TRUE(menu->getMenu().isAttached());
+        ASSERT_NO_FATAL_FAILURE(Choose(menu->getMenu(), {entry}, at));
+        const BModAssignment& assignment = Group().internalModulators[1]->assignments[0];
+        EXPECT_EQ(assignment.targetKind, target) << shown;
+        EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(
+                      Row(kFirstModulatorRows, 0)->findControl(GroupRouterModule::kTargetMenuId))->getText(),
+                  shown);
+    }
+    EXPECT_NE(Group().internalModulators[1]->assignments[0].flags & BModAssignment::kFlagPresentedAs224, 0);
+}
+
+// The source's rows follow the mode: speed for the machines, "sample start"
+// for an external source only, marked disabled in mode 5.
+TEST_F(GroupRouterPanelTest, TheSourcesRowsFollowTheModeAndTheSourceKind)
+{
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, BParLFO::kSine, kPitchTarget, -1), 0);
+    ASSERT_NO_FATAL_FAILURE(VelocityOn(kPitchTarget, -1));
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*SourcePanel(), 9));
+    Tick();
+    ASSERT_EQ(Program().routersOpenSource, 1);
+    ASSERT_EQ(Rows(kSourceRows).size(), 3u);
+    EXPECT_EQ(Rows(kSourceRows).front()->GetHostControl()->getId(), 110000);
+    EXPECT_EQ(TargetLabels(*Row(kSourceRows, 0)), (std::vector<std::string>{"pitch", "loop start", "loop length"}));
+    EXPECT_EQ(TargetLabels(*Row(kSourceRows, 1)),
+              (std::vector<std::string>{"pitch", "loop start", "loop length", "sample start"}));
+    EXPECT_EQ(AddRow(kSourceRows)->GetDefaultTarget(), kPitchTarget);
+    Group().sourceMode.sourceMode = 5;
+    NotifyInstrument();
+    EXPECT_EQ(TargetLabels(*Row(kSourceRows, 1)),
+              (std::vector<std::string>{"pitch", "speed", "sample start [disabled]"}));
+}
+
+// "midi CC" from the menu takes controller 1, which its row shows with the
+// start value; the source's own menu shows its kind.
+TEST_F(GroupRouterPanelTest, AControllerChosenFromTheMenuShowsItsNumberAndStartValue)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
+    ASSERT_EQ(menu.entryAt({0, 3})->getCommandId(), BParExternalMod::kController);
+    ASSERT_NO_FATAL_FAILURE(Choose(menu, {0, 3}, at));
+    const BParExternalMod* source = Group().externalModulators[0];
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->sourceKind, BParExternalMod::kController);
+    EXPECT_EQ(source->controllerNumber, 1);
+    EXPECT_EQ(source->assignments[0].targetKind, kVolumeTarget);
+    GroupRouterModule* row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetSlotIndex(), 16);
+    for (int32_t id : {GroupRouterModule::kControllerEditId, GroupRouterModule::kStartValueEditId,
+                       GroupRouterModule::kSourceMenuId})
+        EXPECT_TRUE(row->findControl(id)->isVisible()) << id;
+    EXPECT_FALSE(row->findControl(GroupRouterModule::kSourceCaptionId)->isVisible());
+    auto* controller = dynamic_cast<ValueEditEx*>(row->findControl(GroupRouterModule::kControllerEditId));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetValue(), 1.0);
+    EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(row->findControl(GroupRouterModule::kSourceMenuId))->getText(),
+              "midi CC");
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("router-amp-controller-row", 560));
 }
 
 } // namespace
