@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class BProgram;
 class ButtonMenuControlWrapper;
 
 class GroupAmpModule : public InstEditModule {

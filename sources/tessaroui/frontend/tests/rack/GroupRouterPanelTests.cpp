@@ -14,6 +14,7 @@
 #include "tessaroui/editor/GroupRouterModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/ValueEditEx.h"
+#include "uia/KeyCodes.h"
 
 #include <algorithm>
 #include <string>
