@@ -25,7 +25,8 @@ constexpr double kTonePitch = 480.0;
 constexpr int32_t kBusOutput = 1024 + 2;
 
 // Rack coordinates: the header's edit switch, the bus section's switch, the
-// bus menu's button and its third row (the menu opens over the button); then,
+// bus menu's button and its third row (the menu, too long for the room below
+// the button, opens higher up); then,
 // with the view scrolled by eighteen notches (180 pixels), the bus chain's
 // first slot.
 constexpr int kEditSwitchX = 19;
@@ -35,7 +36,7 @@ constexpr int kSectionSwitchY = 423;
 constexpr int kBusMenuX = 167;
 constexpr int kBusMenuY = 446;
 constexpr int kBusRowX = 110;
-constexpr int kThirdBusY = 452;
+constexpr int kThirdBusY = 346;
 constexpr int kScrollNotches = 18;
 constexpr int kSlotX = 103;
 constexpr int kSlotY = 357;
