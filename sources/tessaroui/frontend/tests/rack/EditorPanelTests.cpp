@@ -298,21 +298,7 @@ TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypass
     ASSERT_TRUE(menu.isAttached());
     EXPECT_TRUE(manager->isPopupShown());
     EXPECT_NE(menu.getSubForm(), nullptr);
-    VUX::DETAIL::StandardMenuControl* page = menu.levelPage(0);
-    ASSERT_NE(page, nullptr);
-    {
-        const OV::GP::Rect r = page->getRect();
-        UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
-        canvas.clear(0xFF000000);
-        page->paint(canvas, OV::GP::Region(r));
-        UIA::Picture shown;
-        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
-        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
-        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
-                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
-                                                    "group-chain-slot-menu", "tessarorack_tests", 8, 100);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 0, "group-chain-slot-menu"));
     ASSERT_EQ(menu.entryAt({2})->getKind(), VUX::DETAIL::MenuEntry::kSubMenu) << "Dynamics after filters and EQs";
     ASSERT_EQ(menu.entryAt({2, 0})->getCommandId(), IFXChainModule::EffectCode(2, 0)) << "the compressor";
     menu.activateEntry({2, 0});

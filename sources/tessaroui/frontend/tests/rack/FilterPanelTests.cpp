@@ -113,21 +113,7 @@ TEST_F(FilterPanelTest, TheTypeMenuSwitchesTheSubtypeAndTheRackShowsTheNewFamily
     EXPECT_EQ(menu.entryAt({0, 3})->getCommandId(), 0x40816);
     EXPECT_EQ(labelAt({6, 0}), "Ferrum G-EQ");
     EXPECT_EQ(menu.entryAt({6, 0})->getCommandId(), 0x4085B);
-    {
-        VUX::DETAIL::StandardMenuControl* page = menu.levelPage(0);
-        ASSERT_NE(page, nullptr);
-        const OV::GP::Rect r = page->getRect();
-        UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
-        canvas.clear(0xFF000000);
-        page->paint(canvas, OV::GP::Region(r));
-        UIA::Picture shown;
-        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
-        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
-        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
-                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
-                                                    "filter-type-menu", "tessarorack_tests", 8, 100);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 0, "filter-type-menu"));
     menu.activateEntry({0, 13});
     Mouse(at, UIA::kButtonUp);
     Tick();
