@@ -118,11 +118,15 @@ TEST_F(GroupAmpPanelTest, TheOutputMenuChecksTheGroupsOutputAndAChosenBusIsWritt
     Mouse(at, UIA::kButtonDown);
     ASSERT_TRUE(output->getMenu().isAttached());
     ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(output->getMenu(), 0, "group-amp-output-menu"));
+    const double direct = RmsDb(PlayNote(33));
+    // Bus 3 at half its volume: the group is heard through it once chosen.
+    Program().buses[2].volume = 0.5f;
     ASSERT_EQ(output->getMenu().entryAt({2})->getCommandId(), 1026);
     output->getMenu().activateEntry({2});
     Mouse(at, UIA::kButtonUp);
     Tick();
     EXPECT_EQ(Group().output, 1026) << "bus 3";
+    EXPECT_NEAR(RmsDb(PlayNote(17)), direct - 6.02, 0.3) << "through bus 3";
     EXPECT_EQ(output->getText(), "Output: Bus 3");
     EXPECT_EQ(output->GetPopupMenu().getItemChecked(2), 1);
     EXPECT_EQ(output->GetPopupMenu().getItemChecked(defaultEntry), 2);
