@@ -1,4 +1,5 @@
 #include "tessaroui/editor/GroupRouterAddModule.h"
+#include "tessaroui/editor/GroupRouterModule.h"
 
 #include "engine/editing/ModulationSourceEdits.h"
 #include "engine/face/BEngineOperations.h"
@@ -18,6 +19,8 @@ constexpr int32_t kRouterNewModulator = 1;
 constexpr int32_t kRouterExistingModulator = 5;
 constexpr int32_t kRouterSendLevelsType = 12;
 constexpr int32_t kRouterFirstSendLevel = 103;
+constexpr int32_t kRouterFirstSideChain = 111;
+constexpr int32_t kRouterInsertSideChain = 127;
 constexpr int32_t kRouterMessageInformation = 4;
 constexpr int32_t kRouterMessageOk = 0;
 
@@ -135,11 +138,14 @@ int32_t GroupRouterAddModuleFX::GetDefaultTarget() const
     case 11: return 58;
     case kRouterSendLevelsType: {
         BEngineOperations* engine = GetEngine();
-        const BProgram* program = engine != nullptr ? engine->GetProgram(GetProgramIndex()) : nullptr;
-        for (int32_t s = 0; program != nullptr && s < BProgram::kSendEffectSlots; ++s)
+        BProgram* program = engine != nullptr ? engine->GetProgram(GetProgramIndex()) : nullptr;
+        if (program == nullptr) return 0;
+        for (int32_t s = 0; s < BProgram::kSendEffectSlots; ++s)
             if (const BParFX* send = program->sendEffects[s]; send != nullptr && send->effectType != BParFX::kNone)
                 return kRouterFirstSendLevel + s;
-        return 0;
+        for (int32_t b = 0; b < BProgram::kBusCount; ++b)
+            if (GroupRouterModule::TakesSideChain(program->buses[b])) return kRouterFirstSideChain + b;
+        return GroupRouterModule::TakesSideChain(program->GetMainBus()) ? kRouterInsertSideChain : 0;
     }
     case 13: return 66;
     case 22: return 55;

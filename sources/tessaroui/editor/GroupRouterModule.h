@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class BInsertBus;
 class BModAssignment;
 class BParModBase;
 class ButtonMenuControlWrapper;
@@ -58,6 +59,10 @@ public:
     static bool IsModulatorTarget(int32_t id);
     static bool IsSourceTarget(int32_t id) { return (id >= 6 && id <= 18) || id == 166 || id == 167; }
     static bool IsAmpTarget(int32_t id) { return id == 2 || id == 3; }
+
+    // Whether the chain's first effect that takes a side chain (feedback
+    // and bus compressors, transparent limiter, Torquon) has it switched on.
+    static bool TakesSideChain(const BInsertBus& chain);
 
     // The factories' key of a modulator slot's rows: class 1 internal, 2
     // external in bits 16 to 23, with the kind and subtype; 0 for none.

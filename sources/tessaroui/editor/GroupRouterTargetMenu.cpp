@@ -8,6 +8,7 @@
 #include "engine/parameters/ModuleTypeNames.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BInsertBus.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "vux/core/src/menus/PopupMenu.h"
@@ -32,6 +33,11 @@ bool inRange(int32_t id, int32_t first, int32_t last) { return id >= first && id
 
 void addSendLevels(OV::VUX::PopupMenu& menu, const BProgram& program)
 {
+    for (int32_t b = 0; b < BProgram::kBusCount; ++b)
+        if (GroupRouterModule::TakesSideChain(program.buses[b]))
+            menu.addItem(program.buses[b].name + " side chain", "", 111 + b);
+    if (GroupRouterModule::TakesSideChain(const_cast<BProgram&>(program).GetMainBus()))
+        menu.addItem("InsertFX side chain", "", 127);
     for (int32_t s = 0; s < BProgram::kSendEffectSlots; ++s) {
         const BParFX* effect = program.sendEffects[s];
         if (effect == nullptr || effect->effectType == BParFX::kNone) continue;
@@ -135,6 +141,21 @@ void addSourceTargets(OV::VUX::PopupMenu& menu, int32_t mode, bool externalRow)
 }
 
 } // namespace
+
+bool GroupRouterModule::TakesSideChain(const BInsertBus& chain)
+{
+    for (int32_t s = 0; s < BInsertBus::kEffectSlots; ++s) {
+        const BParFX* effect = chain.effects[s];
+        switch (effect != nullptr ? effect->effectType : BParFX::kNone) {
+        case 26: return effect->fbComp.option568 != 0;
+        case 28: return effect->sslgBusComp.option572 != 0;
+        case 33: return effect->hilbertLimiter.option627 != 0;
+        case 34: return effect->torquon.option632 != 0;
+        default: break;
+        }
+    }
+    return false;
+}
 
 void GroupRouterModule::FillTargetMenu(OV::VUX::PopupMenu& menu)
 {

@@ -9,6 +9,7 @@
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParModKinds.h"
+#include "engine/patch/BInsertBus.h"
 #include "tessaroui/editor/GroupAmpModule.h"
 #include "tessaroui/editor/GroupRouterAddModule.h"
 #include "tessaroui/editor/GroupRouterModule.h"
@@ -272,7 +273,7 @@ TEST_F(GroupRouterPanelTest, AModulatorWithSixteenTargetsRefusesAnotherWithTheMe
 
 // A send-levels effect with no send effect and no side chain has no target:
 // its add row is greyed out, and a modulator made for target 0 would only
-// hold one of the sixteen slots.
+// hold one of the sixteen slots. A side chain switched on gives it one.
 TEST_F(GroupRouterPanelTest, ASectionWithoutADefaultTargetGreysItsAddRowOut)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -297,6 +298,27 @@ TEST_F(GroupRouterPanelTest, ASectionWithoutADefaultTargetGreysItsAddRowOut)
     lfos->setSelectedIndex(0);
     EXPECT_EQ(add->AddModulationAssignment(), lfos);
     for (int32_t s = 0; s < BGroup::kInternalModulators; ++s) EXPECT_EQ(Group().internalModulators[s], nullptr) << s;
+
+    // A feedback compressor on bus 3 with its side chain on, and one in the
+    // insert chain: bus 3's side chain is the target, and the row offers both.
+    for (BInsertBus* chain : {&Program().buses[2], &Program().GetMainBus()}) {
+        BParFX* compressor = chain->effects.ResetSlot(0);
+        ASSERT_NE(compressor, nullptr);
+        compressor->effectType = 26;
+        compressor->fbComp.option568 = 1;
+    }
+    NotifyInstrument();
+    rack->UpdateLayout();
+    add = AddRow(kEffectRows);
+    EXPECT_EQ(add->GetDefaultTarget(), 111 + 2);
+    EXPECT_TRUE(add->findControl(GroupRouterAddModule::kMenuId)->isEnabled());
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenAddMenu(*add, at);
+    ASSERT_NO_FATAL_FAILURE(Choose(menu, {1, 0}, at));
+    ASSERT_NE(Group().internalModulators[0], nullptr);
+    EXPECT_EQ(Group().internalModulators[0]->assignments[0].targetKind, 113);
+    ASSERT_EQ(Rows(kEffectRows).size(), 2u);
+    EXPECT_EQ(TargetLabels(*Row(kEffectRows, 0)), (std::vector<std::string>{"Bus 3 side chain", "InsertFX side chain"}));
 }
 
 // The effect rows of a filter offer what its subtype has.
