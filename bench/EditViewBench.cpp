@@ -5,15 +5,19 @@
 //   source, chains, section bars), against the tick of the same rack in
 //   its list view;
 // - a window tick of the edit view with sixteen modulators of every kind and
-//   their panels shown, against the same view with the modulation closed.
+//   their panels shown, against the same view with the modulation closed;
+// - a tick of the edit view showing 16 modulators' modulation rows and
+//   four effect panels, against the tick of the same view idle.
 
 #include "BaselineReporter.h"
 
 #include "engine/core/BInstrument.h"
+#include "engine/editing/EffectSlotEdits.h"
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParScript.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/SamplePoolLoader.h"
@@ -100,6 +104,37 @@ struct EditViewBench {
         if (!multi->IsEditMode()) std::abort();
     }
 
+    // Sixteen LFOs on the volume, each row shown under the amplifier and each
+    // modulator's add row in the modulation section; a compressor in the
+    // group, bus, insert and main chains, each editor open.
+    void FillEditView()
+    {
+        constexpr int32_t kVolumeTarget = 2;
+        constexpr int32_t kCompressor = 2;
+        for (int32_t m = 0; m < BGroup::kInternalModulators; ++m)
+            if (AssignInternalModulator(*engine, 0, 0, BParInternalMod::kLFO, 0, kVolumeTarget, -1) != 0) std::abort();
+        if (InsertGroupEffect(*engine, 0, 0, kCompressor, 0, 0) <= 0) std::abort();
+        InsertInstrumentEffect(*engine, 0, 0, kCompressor, 0);
+        InsertSecondChainEffect(*engine, 0, 0, kCompressor, 0);
+        InsertBusEffect(*engine, 0, 0, kCompressor, 0, 0);
+        BProgram* program = engine->GetProgram(0);
+        program->GetGroup(0)->fxBeingEdited = 1;
+        program->ifxBeingEdited = 1;
+        program->busSectionFlag = 1;
+        program->busChainEdited = 1;
+        program->masterChainEdited = 1;
+        program->routersOpenAmp = 1;
+        program->modVisible = 1;
+        const ModuleNotification entry{0, 0};
+        multi->NotifyFormManager(&entry, true);
+        manager->OnTimer(nullptr);
+        InstEdit* edit = multi->GetEditView();
+        if (edit->GetRoutingPanels(2).size() != 17 || edit->GetGroupEffectPanel() == nullptr ||
+            edit->GetBusEffectPanel() == nullptr || edit->GetInsertEffectPanel() == nullptr ||
+            edit->GetMainEffectPanel() == nullptr)
+            std::abort();
+    }
+
     std::unique_ptr<BInstrument> engine;
     OV::VUX::ResourceManager resources;
     std::unique_ptr<TessaroFormManager> manager;
@@ -167,6 +202,11 @@ template <bool panelsShown> void ModulatorPanelsTick(benchmark::State& state)
         state.SkipWithError("the edit view does not show the modulator panels asked for");
         return;
     }
+template <bool filled> void EditViewTick(benchmark::State& state)
+{
+    EditViewBench bench(false);
+    bench.OpenEditView();
+    if (filled) bench.FillEditView();
     for (auto _ : state) {
         bench.manager->OnTimer(nullptr);
         benchmark::ClobberMemory();
@@ -183,5 +223,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("rack tick, edit view open/ours", RackTick<true>);
     benchmark::RegisterBenchmark("edit view tick, 16 modulator panels/baseline", ModulatorPanelsTick<false>);
     benchmark::RegisterBenchmark("edit view tick, 16 modulator panels/ours", ModulatorPanelsTick<true>);
+    benchmark::RegisterBenchmark("edit view tick, 16 modulators' rows and four effect panels/baseline",
+                                 EditViewTick<false>);
+    benchmark::RegisterBenchmark("edit view tick, 16 modulators' rows and four effect panels/ours", EditViewTick<true>);
     return bench::runWithRatios(argc, argv);
 }

@@ -25,46 +25,47 @@ constexpr double kTonePitch = 480.0;
 constexpr int32_t kBusOutput = 1024 + 2;
 
 // Rack coordinates: the header's edit switch, the bus section's switch, the
-// bus menu's button and its third row (the menu opens over the button); then,
-// with the view scrolled by seven notches (70 pixels), the bus chain's first
-// slot.
+// bus menu's button and its third row (the menu, too long for the room below
+// the button, opens higher up); then,
+// with the view scrolled by eighteen notches (180 pixels), the bus chain's
+// first slot.
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kSectionSwitchX = 323;
-constexpr int kSectionSwitchY = 317;
+constexpr int kSectionSwitchY = 423;
 constexpr int kBusMenuX = 167;
-constexpr int kBusMenuY = 340;
+constexpr int kBusMenuY = 446;
 constexpr int kBusRowX = 110;
 constexpr int kThirdBusY = 346;
-constexpr int kScrollNotches = 7;
+constexpr int kScrollNotches = 18;
 constexpr int kSlotX = 103;
-constexpr int kSlotY = 361;
+constexpr int kSlotY = 357;
 // The slot menu's Stomps row and its sub-menu's Gnarlix row.
 constexpr int kSlotMenuX = 150;
-constexpr int kStompsRowY = 441;
+constexpr int kStompsRowY = 437;
 constexpr int kGnarlixRowX = 260;
-constexpr int kGnarlixRowY = 475;
+constexpr int kGnarlixRowY = 471;
 // The name field and the labels of buses 3 and 6; with the view scrolled,
 // the bus amplifier's volume dial and the solo switch.
 constexpr int kNameX = 333;
-constexpr int kNameY = 341;
+constexpr int kNameY = 447;
 constexpr int kThirdLabelX = 113;
 constexpr int kSixthLabelX = 227;
-constexpr int kLabelY = 362;
-constexpr int kScrolled = 70;
+constexpr int kLabelY = 468;
+constexpr int kScrolled = 180;
 constexpr int kVolumeX = 129;
-constexpr int kVolumeY = 532 - kScrolled;
+constexpr int kVolumeY = 638 - kScrolled;
 constexpr int kSoloX = 553;
-constexpr int kSoloY = 341 - kScrolled;
+constexpr int kSoloY = 447 - kScrolled;
 
 // The send and main section bars: the send bar, and the main bar under it
 // while the send section is open or closed.
-constexpr int kSendBarY = 415;
-constexpr int kMainBarY = 496;
-constexpr int kMainBarUnderClosedSendY = 432;
+constexpr int kSendBarY = 521;
+constexpr int kMainBarY = 602;
+constexpr int kMainBarUnderClosedSendY = 538;
 // The modulation bar's back button while both sections are closed.
 constexpr int kBackX = 615;
-constexpr int kBackUnderClosedSectionsY = 449;
+constexpr int kBackUnderClosedSectionsY = 555;
 
 class BusSectionOnDisplay : public app_test::RackOnDisplayTest {
 protected:

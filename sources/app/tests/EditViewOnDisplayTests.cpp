@@ -36,10 +36,10 @@ constexpr int kDetachY = 149;
 constexpr int kTabBarSpaceX = 450;
 constexpr int kTabBarY = 119;
 // The closed sections' bars.
-constexpr int kBusesBarY = 317;
-constexpr int kInsertBarY = 334;
-constexpr int kSendBarY = 351;
-constexpr int kMainBarY = 368;
+constexpr int kBusesBarY = 423;
+constexpr int kInsertBarY = 440;
+constexpr int kSendBarY = 457;
+constexpr int kMainBarY = 474;
 
 class EditViewOnDisplay : public app_test::RackOnDisplayTest {
 protected:

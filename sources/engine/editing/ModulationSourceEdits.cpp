@@ -3,6 +3,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/patch/BGroup.h"
 
 int32_t GetModulationTargetId(int32_t parameterId)
 {
@@ -10,11 +11,13 @@ int32_t GetModulationTargetId(int32_t parameterId)
     return GetModTargetKind(parameterId);
 }
 
-void AddInternalModulationSource(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
-                                 int32_t sourceGroup, int32_t sourceSubtype, int32_t targetId, int32_t slot)
+int32_t AddInternalModulationSource(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
+                                    int32_t sourceGroup, int32_t sourceSubtype, int32_t targetId, int32_t slot)
 {
-    if (auto* edited = dynamic_cast<BEngine*>(&engine))
-        AssignInternalModulator(*edited, programIndex, groupIndex, sourceGroup, sourceSubtype, targetId, slot);
+    auto* edited = dynamic_cast<BEngine*>(&engine);
+    return edited != nullptr
+               ? AssignInternalModulator(*edited, programIndex, groupIndex, sourceGroup, sourceSubtype, targetId, slot)
+               : -1;
 }
 
 void AddExternalModulationSource(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
@@ -31,6 +34,22 @@ int32_t RouteExistingModulator(BEngineOperations& engine, int32_t programIndex, 
     auto* edited = dynamic_cast<BEngine*>(&engine);
     return edited != nullptr ? AddModulatorTarget(*edited, programIndex, groupIndex, modulatorIndex, targetId, slot)
                              : -1;
+}
+
+int32_t RemoveModulationSource(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
+                               int32_t modulatorSlot, int32_t assignment)
+{
+    auto* edited = dynamic_cast<BEngine*>(&engine);
+    if (edited == nullptr) return -1;
+    const bool external = modulatorSlot >= BGroup::kInternalModulators;
+    const int32_t result =
+        external ? RemoveExternalModulation(*edited, programIndex, groupIndex, modulatorSlot - BGroup::kInternalModulators,
+                                            -1, false)
+                 : RemoveModulationAssignment(*edited, programIndex, groupIndex, modulatorSlot, assignment, false);
+    if (result == 0)
+        engine.RecordUndoStep(programIndex, external ? BEngine::kUndoModulatorsRemoved : BEngine::kUndoModulatorTargetsRemoved,
+                              groupIndex, 0);
+    return result;
 }
 
 void FlagModulationRebuild(BEngineOperations& /*engine*/, int32_t /*programIndex*/, int32_t /*groupIndex*/,

@@ -9,6 +9,7 @@
 #include "engine/processing/ListedParameterIds.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,93 @@ void SetSingleTarget(BParModBase& block, int32_t parameterId, int32_t targetSlot
     entry.targetKind = parameterId;
     entry.qualifier = static_cast<uint8_t>(static_cast<int8_t>(targetSlot));
     entry.intensity = 1.0f;
+}
+
+// The block in a slot of one side that has a target; null otherwise.
+BParModBase* AssignedBlock(BGroup& group, bool internal, int32_t slot)
+{
+    if (internal)
+        return ModulatorWithTarget(group, slot);
+    BParExternalMod* block = group.externalModulators.Get(slot);
+    return block != nullptr && block->HasAssignedTarget() ? block : nullptr;
+}
+
+int32_t TypeCodeOf(const BGroup& group, bool internal, int32_t slot)
+{
+    return group.GetRequestedTypeCode(internal ? slot : BGroup::kInternalModulators + slot);
+}
+
+// The entry of `block` aiming where `like` does; -1 when none does.
+int32_t EntryLike(const BParModBase& block, const BModAssignment& like)
+{
+    const int32_t count = std::clamp(block.assignmentCount, 0, BParModBase::kMaxAssignments);
+    for (int32_t a = 0; a < count; ++a)
+        if (block.assignments[a].targetKind == like.targetKind && block.assignments[a].qualifier == like.qualifier)
+            return a;
+    return -1;
+}
+
+// Drops the entry (every entry for -1); a block left without a target is
+// freed, and a freed modulator's parameters are no target any more.
+void DropAssignment(BGroup& group, bool internal, int32_t slot, int32_t assignment)
+{
+    BParModBase* block = AssignedBlock(group, internal, slot);
+    if (block == nullptr)
+        return;
+    if (assignment >= 0) {
+        bool marked[BParModBase::kMaxAssignments] = {};
+        marked[assignment] = true;
+        block->DropEntries(marked);
+    }
+    if (assignment < 0 || !block->HasAssignedTarget()) {
+        if (internal) {
+            group.internalModulators.Free(slot);
+            group.RemoveModulationTargets(slot, BGroup::kInternalModulatorTargets);
+        } else {
+            group.externalModulators.Free(slot);
+        }
+    }
+    group.RebuildModulation(true, false, false, true);
+}
+
+int32_t RemoveAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, bool internal, int32_t slot,
+                         int32_t assignment, bool thisGroupOnly)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    BGroup* edited = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    const int32_t slots = internal ? BGroup::kInternalModulators : BGroup::kExternalModulators;
+    const BParModBase* reference = edited != nullptr && slot >= 0 && slot < slots
+                                       ? AssignedBlock(*edited, internal, slot)
+                                       : nullptr;
+    if (reference == nullptr || assignment < -1 ||
+        assignment >= std::clamp(reference->assignmentCount, 0, BParModBase::kMaxAssignments))
+        return -1;
+
+    // Where the twins sit, found before anything moves.
+    std::vector<std::tuple<BGroup*, int32_t, int32_t>> removals;
+    if (!thisGroupOnly && reference->modulationId >= 0)
+        for (BGroup* group : program->GetGroups()) {
+            if (group == edited || group->selectedForEdit == 0)
+                continue;
+            for (int32_t s = 0; s < slots; ++s) {
+                const BParModBase* twin = AssignedBlock(*group, internal, s);
+                if (twin == nullptr || twin->modulationId != reference->modulationId ||
+                    TypeCodeOf(*group, internal, s) != TypeCodeOf(*edited, internal, slot))
+                    continue;
+                const int32_t entry = assignment < 0 ? -1 : EntryLike(*twin, reference->assignments[assignment]);
+                if (assignment < 0 || entry >= 0)
+                    removals.emplace_back(group, s, entry);
+                break;
+            }
+        }
+    removals.emplace_back(edited, slot, assignment);
+
+    const int32_t rackSlot = BBank::SlotOfProgram(programIndex);
+    BEngine::EditLock lock(engine, rackSlot);
+    for (const auto& [group, s, entry] : removals)
+        DropAssignment(*group, internal, s, entry);
+    engine.RebuildAutomationLists(rackSlot);
+    return 0;
 }
 
 } // namespace modulation_target_edits
@@ -252,4 +340,18 @@ int32_t AddModulatorTarget(BEngine& engine, int32_t programIndex, int32_t groupI
     }
     engine.RecordUndoStep(programIndex, BEngine::kUndoModulatorTargetsAdded, modulatorSlot, 0);
     return 0;
+}
+
+int32_t RemoveModulationAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
+                                   int32_t assignment, bool thisGroupOnly)
+{
+    return modulation_target_edits::RemoveAssignment(engine, programIndex, groupIndex, true, modulatorSlot, assignment,
+                                                     thisGroupOnly);
+}
+
+int32_t RemoveExternalModulation(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t entry,
+                                 int32_t assignment, bool thisGroupOnly)
+{
+    return modulation_target_edits::RemoveAssignment(engine, programIndex, groupIndex, false, entry, assignment,
+                                                     thisGroupOnly);
 }

@@ -33,3 +33,16 @@ int32_t AssignExternalModulation(BEngine& engine, int32_t programIndex, int32_t 
 // modulation id and type). 0, -1 for a bad index or kind.
 int32_t AssignInternalModulator(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t kind,
                                 int32_t subKind, int32_t parameterId, int32_t targetSlot);
+
+// Removes assignment `assignment` of internal modulator `modulatorSlot`
+// (0..15), or the whole modulator for -1; a modulator left without entries
+// goes too, and whatever aimed at a removed modulator with it. Unless
+// `thisGroupOnly`, the same in every other selected group whose modulator of
+// the same modulation id and type has an entry with the same target. 0, or -1
+// (nothing changed) when the slot holds no modulator with a target or the
+// index is out of its entries. Records no undo step.
+int32_t RemoveModulationAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
+                                   int32_t assignment, bool thisGroupOnly);
+// The same for external entry `entry` (0..31).
+int32_t RemoveExternalModulation(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t entry,
+                                 int32_t assignment, bool thisGroupOnly);

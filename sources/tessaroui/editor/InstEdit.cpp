@@ -95,6 +95,7 @@ void InstEdit::initialize()
     for (int32_t id : {kMappingEditorSwitchId, kWaveEditorSwitchId, kScriptEditorSwitchId})
         if (OV::VUX::Control* toggle = findControl(id)) toggle->addListener(this);
     getControlAs(groupChainHost_, kGroupChainHostId);
+    getControlAs(groupAmpHost_, kGroupAmpHostId);
     getControlAs(insertChainHost_, kInsertChainHostId);
     if (insertChainHost_ != nullptr) insertChainHost_->SetLocationKind(InstEditModule::kInsertChain);
     getControlAs(sendChainHost_, kSendChainHostId);
@@ -297,11 +298,18 @@ void InstEdit::Layout()
         if (panel != nullptr) stack(panel->GetHostControl());
     };
     stack(groupEditorHost_);
+    auto stackRouting = [&](int32_t category) {
+        for (InstEditModule* row : routing_[category]) stackPanel(row);
+    };
     stack(mapHost_);
     stack(waveHost_);
     stack(sourceHost_);
+    stackRouting(0);
     stack(groupChainHost_);
     stackPanel(groupEffect_);
+    stackRouting(1);
+    stack(groupAmpHost_);
+    stackRouting(2);
     // Each title bar overlaps the bottom pixel row of what is above it.
     auto separator = [&](int32_t kind) {
         InstEditSubFormCtrl* bar = GetSeparator(kind);
@@ -324,7 +332,11 @@ void InstEdit::Layout()
     stack(mainChainHost_);
     stackPanel(mainEffect_);
     separator(5);
-    for (InstEditModule* panel : modulators_) stackPanel(panel);
+    // Each modulator's panel, then its modulation rows.
+    for (int32_t i = 0; i < 16; ++i) {
+        stackPanel(modulators_[i]);
+        stackRouting(3 + i);
+    }
     // The plate closes the column, over the last bar's bottom row as the bars do.
     if (OV::VUX::Control* plate = findControl(kBottomPlateId); plate != nullptr && plate->isVisible()) {
         --y;

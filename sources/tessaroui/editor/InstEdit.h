@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class InstEditModule;
 class InstEditSubFormCtrl;
@@ -44,6 +45,7 @@ public:
     static constexpr int32_t kScriptEditorSwitchId = 17;
     static constexpr int32_t kGroupEditorHostId = 35;
     static constexpr int32_t kGroupChainHostId = 19;
+    static constexpr int32_t kGroupAmpHostId = 20;
     static constexpr int32_t kInsertChainHostId = 29;
     static constexpr int32_t kSendChainHostId = 22;
     static constexpr int32_t kMainChainHostId = 34;
@@ -112,6 +114,11 @@ public:
     // modulation section is open (InstEditModulatorPanels.cpp).
     void UpdateModulatorPanels();
     InstEditModule* GetModulatorPanel(int32_t slot) const;
+    // The modulation rows, each category ending in its add row: 0 the
+    // source's, 1 the group effect's, 2 the amplifier's, 3 + i modulator i's.
+    static constexpr int32_t kRoutingCategories = 3 + 16;
+    void UpdateRoutingPanels();
+    const std::vector<InstEditModule*>& GetRoutingPanels(int32_t category) const { return routing_[category]; }
     // When the view is left.
     void RemoveEditorPanels();
 
@@ -139,6 +146,7 @@ public:
     InstEditSubFormCtrl* GetWaveEditorHost() const { return waveHost_; }
     InstEditSubFormCtrl* GetGroupEditorHost() const { return groupEditorHost_; }
     InstEditSubFormCtrl* GetGroupChainHost() const { return groupChainHost_; }
+    InstEditSubFormCtrl* GetGroupAmpHost() const { return groupAmpHost_; }
     InstEditSubFormCtrl* GetInsertChainHost() const { return insertChainHost_; }
     InstEditSubFormCtrl* GetSendChainHost() const { return sendChainHost_; }
     InstEditSubFormCtrl* GetMainChainHost() const { return mainChainHost_; }
@@ -172,6 +180,8 @@ private:
     };
     void updateEffectPanel(InstEditModule*& panel, const EffectPlace& place);
     void removePanel(InstEditModule*& panel);
+    void updateRoutingCategory(int32_t category, bool shown, int32_t slotFilter);
+    void removeRoutingPanels(int32_t category);
     int32_t sendEffectCount() const;
 
     struct Navigation {
@@ -207,6 +217,8 @@ private:
     InstEditSubFormCtrl* waveHost_ = nullptr;
     InstEditSubFormCtrl* groupEditorHost_ = nullptr;
     InstEditSubFormCtrl* groupChainHost_ = nullptr;
+    InstEditSubFormCtrl* groupAmpHost_ = nullptr;
+    std::vector<InstEditModule*> routing_[kRoutingCategories];
     InstEditSubFormCtrl* insertChainHost_ = nullptr;
     InstEditSubFormCtrl* sendChainHost_ = nullptr;
     InstEditSubFormCtrl* mainChainHost_ = nullptr;

@@ -175,6 +175,7 @@ void InstEdit::RebuildEditorPanels()
         }
     }
     UpdateGroupEffectPanel();
+    UpdateRoutingPanels();
     UpdateBusEffectPanel();
     UpdateInsertEffectPanel();
     UpdateSendEffectPanel();
@@ -189,4 +190,5 @@ void InstEdit::RemoveEditorPanels()
     navigation_ = {};
     for (InstEditModule** panel : {&groupEffect_, &busEffect_, &insertEffect_, &sendEffect_, &mainEffect_}) removePanel(*panel);
     for (InstEditModule*& panel : modulators_) removePanel(panel);
+    for (int32_t category = 0; category < kRoutingCategories; ++category) removeRoutingPanels(category);
 }

@@ -5,6 +5,9 @@
 #include "tessaroui/editor/GroupEditorModule.h"
 #include "tessaroui/editor/SendEffectModule.h"
 #include "tessaroui/editor/SurPanModule.h"
+#include "tessaroui/editor/GroupAmpModule.h"
+#include "tessaroui/editor/GroupRouterAddModule.h"
+#include "tessaroui/editor/GroupRouterModule.h"
 #include "tessaroui/editor/GroupSourceModule.h"
 #include "tessaroui/editor/GroupEnvelopeModules.h"
 #include "tessaroui/editor/GroupGlideModule.h"
@@ -84,6 +87,12 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(IFXChainModule::kBusTypeName, &rackMakeChain<IFXChainModule::Chain::Bus>);
     OV::VUX::registerFormType(InstBusSectionModule::kTypeName, &rackMakeForm<InstBusSectionModule>);
     OV::VUX::registerFormType(InstBusAmpModule::kTypeName, &rackMakeForm<InstBusAmpModule>);
+    OV::VUX::registerFormType(GroupAmpModule::kTypeName, &rackMakeForm<GroupAmpModule>);
+    OV::VUX::registerFormType(GroupRouterModule::kTypeName, &rackMakeForm<GroupRouterModule>);
+    OV::VUX::registerFormType(GroupRouterAddModuleSource::kTypeName, &rackMakeForm<GroupRouterAddModuleSource>);
+    OV::VUX::registerFormType(GroupRouterAddModuleFX::kTypeName, &rackMakeForm<GroupRouterAddModuleFX>);
+    OV::VUX::registerFormType(GroupRouterAddModuleAmp::kTypeName, &rackMakeForm<GroupRouterAddModuleAmp>);
+    OV::VUX::registerFormType(GroupRouterAddModuleIntMod::kTypeName, &rackMakeForm<GroupRouterAddModuleIntMod>);
     OV::VUX::registerFormType(InstSeparatorModule::kTypeName, &rackMakeForm<InstSeparatorModule>);
     OV::VUX::registerFormType(IFXChainModule::kMainTypeName, &rackMakeChain<IFXChainModule::Chain::Main>);
     OV::VUX::registerFormType(IFXChainModule::kSendTypeName, &rackMakeChain<IFXChainModule::Chain::Send>);

@@ -48,6 +48,12 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     {219, 2, 418, 0},
     {219, 3, 419, 0},
     {219, 17, 484, 0},
+    // The group amplifier: volume, pan, output, phase invert and swap.
+    {14, 2, 411, 0}, {14, 3, 412, 0}, {14, 17, 484, 0}, {14, 22, 501, 0}, {14, 23, 502, 0},
+    // A modulation row: smoothing, controller, start value, intensity,
+    // target, external source, invert and the second controller number.
+    {36, 7, 699, 0}, {36, 8, 692, 0}, {36, 13, 694, 0}, {36, 15, 469, 0}, {36, 23, 697, 0}, {36, 26, 691, 0},
+    {36, 29, 698, 0}, {36, 38, 693, 0},
     // Aux sends of an instrument.
     {63, 100, 425, 0},
     {63, 101, 426, 0},

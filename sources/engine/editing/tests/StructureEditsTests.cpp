@@ -450,6 +450,75 @@ TEST_F(ModulatorTargetEdits, AFullModulatorAnywhereChangesNoGroup)
     EXPECT_EQ(envelopes_[1]->assignments[1].qualifier, 2);
 }
 
+// An assignment taken out of group 1's envelope goes from the same envelope
+// of every selected group, heard back at the pitch; only the edited group's
+// with the one-group flag. The last one takes its modulator along, and with
+// it what aimed at that modulator.
+TEST_F(ModulatorTargetEdits, ARemovedTargetLeavesTheSameModulatorOfEverySelectedGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeEnvelopes());
+    ASSERT_EQ(AddModulatorTarget(*rack_, 0, 1, 3, kPitchTarget, -1), 0);
+    HeldChord(441, [&](int32_t at) {
+        if (at == 5733) {
+            EXPECT_EQ(RemoveModulationAssignment(*rack_, 0, 1, 3, 1, false), 0);
+        }
+    });
+    EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 1, 1, 1}));
+    for (int32_t g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(envelopes_[g]->assignments[0].targetKind, kVolumeTarget);
+        EXPECT_GT(LevelOf(g, 1.0), -30.0) << "at its pitch again";
+    }
+
+    ASSERT_EQ(AddModulatorTarget(*rack_, 0, 1, 3, kPitchTarget, -1), 0);
+    EXPECT_EQ(RemoveModulationAssignment(*rack_, 0, 1, 3, 0, true), 0);
+    EXPECT_EQ(Counts(), (std::vector<int32_t>{2, 1, 2, 1}));
+    EXPECT_EQ(envelopes_[1]->assignments[0].targetKind, kPitchTarget) << "the volume entry dropped, pitch moved up";
+
+    // An LFO on group 0's envelope's attack (a parameter of slot 0).
+    BParInternalMod* lfo = program_->GetGroup(0)->internalModulators.ResetSlot(9);
+    ASSERT_NE(lfo, nullptr);
+    lfo->modulatorKind = BParInternalMod::kLFO;
+    lfo->assignments[0].targetKind = 174;
+    lfo->assignments[0].qualifier = 0;
+    lfo->assignments[1].targetKind = kVolumeTarget;
+    lfo->assignments[1].qualifier = 0xFF;
+    lfo->assignmentCount = 2;
+    EXPECT_EQ(RemoveModulationAssignment(*rack_, 0, 0, 0, -1, true), 0);
+    EXPECT_EQ(program_->GetGroup(0)->internalModulators.Get(0), nullptr);
+    ASSERT_EQ(lfo->assignmentCount, 1) << "nothing left to modulate on the removed envelope";
+    EXPECT_EQ(lfo->assignments[0].targetKind, kVolumeTarget);
+    EXPECT_NE(program_->GetGroup(2)->internalModulators.Get(5), nullptr) << "one group only";
+
+    struct Row {
+        int32_t group, slot, assignment;
+    };
+    for (const Row& row : {Row{1, 3, 1}, Row{1, 3, -2}, Row{1, 4, 0}, Row{1, 16, 0}, Row{1, -1, 0}, Row{7, 3, 0}}) {
+        SCOPED_TRACE(testing::Message() << row.group << "/" << row.slot << "/" << row.assignment);
+        EXPECT_EQ(RemoveModulationAssignment(*rack_, 0, row.group, row.slot, row.assignment, false), -1);
+    }
+    EXPECT_EQ(envelopes_[1]->assignmentCount, 1);
+}
+
+// Velocity's external entry taken out as a whole, in the selected groups.
+TEST_F(ModulatorTargetEdits, ARemovedExternalEntryLeavesEverySelectedGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeEnvelopes());
+    ASSERT_EQ(AssignExternalModulation(*rack_, 0, 0, BParExternalMod::kVelocity, 0, kPitchTarget, -1), 0);
+    const auto velocityEntries = [&] {
+        std::vector<int32_t> entries;
+        for (int32_t g = 0; g < 4; ++g)
+            entries.push_back(program_->GetGroup(g)->externalModulators.Get(0) != nullptr &&
+                              program_->GetGroup(g)->externalModulators.Get(0)->HasAssignedTarget());
+        return entries;
+    };
+    ASSERT_EQ(velocityEntries(), (std::vector<int32_t>{1, 1, 1, 0}));
+    EXPECT_EQ(RemoveExternalModulation(*rack_, 0, 2, 0, -1, false), 0);
+    EXPECT_EQ(velocityEntries(), (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(RemoveExternalModulation(*rack_, 0, 2, 0, -1, false), -1) << "nothing left there";
+    EXPECT_EQ(RemoveExternalModulation(*rack_, 0, 2, 32, -1, false), -1);
+}
+
 // The edits while another thread renders a held chord through the host: the
 // audio thread never meets a freed zone, group or module (ASan, TSan).
 TEST_F(ModulatorTargetEdits, EditsWhileAnotherThreadRendersLeaveNothingFreedInReach)
@@ -467,6 +536,8 @@ TEST_F(ModulatorTargetEdits, EditsWhileAnotherThreadRendersLeaveNothingFreedInRe
     engine_test::RenderingThread audio(*host_, 33);
     for (int32_t round = 0; round < 4; ++round) {
         EXPECT_EQ(AddModulatorTarget(*rack_, 0, 0, 0, kPitchTarget, -1), 0);
+        audio.WaitForBlocks(2);
+        EXPECT_EQ(RemoveModulationAssignment(*rack_, 0, 0, 0, 1, false), 0);
         audio.WaitForBlocks(2);
         EXPECT_EQ(AssignExternalModulation(*rack_, 0, 0, BParExternalMod::kVelocity, 0, kVolumeTarget, -1), 0);
         audio.WaitForBlocks(2);

@@ -135,7 +135,7 @@ TEST_F(BusSectionTest, TheSwitchShowsTheBusMenuAndTheChosenBussChainWhoseEffectI
         EXPECT_EQ(Program().buses[other].effects[0], nullptr) << "bus " << other + 1;
     EXPECT_EQ(Program().GetMainBus().effects[0], nullptr) << "not the insert chain";
     rack->UpdateLayout();
-    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-one-effect", 420));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-one-effect", 526));
 
     for (uint32_t length : {1u, 17u, 441u})
         EXPECT_LT(RmsDb(PlayNote(length)), dry - 6.0) << "buffers of " << length << ", " << dry << " dB dry";
@@ -243,7 +243,7 @@ TEST_F(BusSectionTest, TheNameTypedIntoTheFieldNamesTheSelectedBusAndIsSavedWith
     EXPECT_EQ(Program().buses[2].name, "Drums");
     EXPECT_EQ(NameField().getText(), "Drums");
     rack->UpdateLayout();
-    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-named-edit-all", 560));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-named-edit-all", 666));
 
     const BPath saved = BPath::FromFileSystemPath(folder.path() / "Renamed.qzi");
     std::string error;
@@ -321,7 +321,7 @@ TEST_F(BusSectionTest, TheMetersOfTheBusTheGroupPlaysIntoRiseAndTheOthersStayHid
     EXPECT_EQ(engine->BusSection().GetBusLevels(0, 16, levels), -1);
     EXPECT_EQ(engine->BusSection().GetBusLevels(8191, 2, levels), -1) << "an empty slot";
     rack->UpdateLayout();
-    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-meters", 560));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-meters", 666));
     // Released, the bus falls silent and so do its meters.
     host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(1024));
@@ -331,7 +331,7 @@ TEST_F(BusSectionTest, TheMetersOfTheBusTheGroupPlaysIntoRiseAndTheOthersStayHid
     EXPECT_EQ(meter(1, 2, 0)->target, 0.0f);
     for (int i = 0; i < 40; ++i) Tick();
     EXPECT_EQ(meter(1, 2, 0)->shown, 0.0f) << "the bar falls with the window's ticks";
-    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-meters-fallen", 560));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-meters-fallen", 666));
 }
 
 // The bus amplifier under the chain edits the selected bus: its volume knob
@@ -357,7 +357,7 @@ TEST_F(BusSectionTest, TheBusAmpsKnobsDraggedChangeTheSelectedBussLevelAndPan)
     EXPECT_NEAR(after - before, 20.0 * std::log10(double(gain)), 0.2) << "gain " << gain;
     EXPECT_LT(after, before - 1.0);
     rack->UpdateLayout();
-    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-amp-volume-dragged", 640));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-amp-volume-dragged", 746));
 
     // The mono instrument's bus carries one channel: its pan is stored, not heard.
     DragKnob(AmpKnob(InstBusAmpModule::kPanKnobId), 30);

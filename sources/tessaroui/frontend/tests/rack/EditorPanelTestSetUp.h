@@ -135,6 +135,10 @@ template <int32_t Type, bool Inst> VUX::Form* makeFramePanel()
 // A sine of kToneHz, 16-bit mono, two seconds.
 inline const std::string& sineWavBytes() { return rack_test::SineWavBytes(12000.0, kToneHz); }
 
+// The modulation targets of a group's volume and pan.
+constexpr int32_t kVolumeTarget = 2;
+constexpr int32_t kPanTarget = 3;
+
 class EditorPanelTest : public rack_test::RackEditorTest {
 protected:
     void RegisterStandInPanels() override
@@ -445,6 +449,12 @@ protected:
         return drag;
     }
 
+    // The label of the open menu's entry at the path.
+    static std::string Label(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
+    {
+        const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
+        return entry != nullptr ? entry->label : std::string("<none>");
+    }
     // Opens a chain slot's menu with a press on it, as a user does.
     EasyPopupMenuControl& OpenSlotMenu(IFXChainModule& chain, int32_t slot, UIA::Point& at)
     {

@@ -302,7 +302,7 @@ TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypass
     ASSERT_TRUE(menu.isAttached());
     EXPECT_TRUE(manager->isPopupShown());
     EXPECT_NE(menu.getSubForm(), nullptr);
-    ExpectMenuPage(menu, 0, "group-chain-slot-menu");
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 0, "group-chain-slot-menu"));
     ASSERT_EQ(menu.entryAt({2})->getKind(), VUX::DETAIL::MenuEntry::kSubMenu) << "Dynamics after filters and EQs";
     ASSERT_EQ(menu.entryAt({2, 0})->getCommandId(), IFXChainModule::EffectCode(2, 0)) << "the compressor";
     menu.activateEntry({2, 0});
@@ -803,7 +803,7 @@ TEST_F(EditorPanelTest, TheSendAndMainChainsOfferTheirOwnListsTakeTheirEffectsAn
     const double wet = RmsDb(PlayNote(100));
     EXPECT_GT(std::fabs(wet - dry), 1.0) << dry << " dB dry";
     rack->UpdateLayout();
-    ASSERT_NO_FATAL_FAILURE(ExpectEditView("send-and-main-chains", 520));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("send-and-main-chains", 626));
 
     // Dragged to the front of the main chain.
     InsertSecondChainEffect(*engine, 0, 1, 9, 0);

@@ -50,11 +50,6 @@ protected:
         button->getMenu().close();
         Mouse(CentreOf(form, *button), UIA::kButtonUp);
     }
-    static std::string Label(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
-    {
-        const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
-        return entry != nullptr ? entry->label : std::string("<none>");
-    }
 
     // The third harmonic of the 441 Hz tone against the tone, in dB, over
     // 8800 frames (88 whole periods).

@@ -113,7 +113,7 @@ TEST_F(FilterPanelTest, TheTypeMenuSwitchesTheSubtypeAndTheRackShowsTheNewFamily
     EXPECT_EQ(menu.entryAt({0, 3})->getCommandId(), 0x40816);
     EXPECT_EQ(labelAt({6, 0}), "Ferrum G-EQ");
     EXPECT_EQ(menu.entryAt({6, 0})->getCommandId(), 0x4085B);
-    ExpectMenuPage(menu, 0, "filter-type-menu");
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 0, "filter-type-menu"));
     menu.activateEntry({0, 13});
     Mouse(at, UIA::kButtonUp);
     Tick();

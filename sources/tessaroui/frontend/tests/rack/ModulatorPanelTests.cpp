@@ -33,8 +33,6 @@
 namespace editor_panel_test {
 namespace {
 
-constexpr int32_t kVolumeTarget = 2;
-constexpr int32_t kPanTarget = 3;
 constexpr int32_t kFirstStepTarget = 131;
 
 class ModulatorPanelTest : public EditorPanelTest {

@@ -176,12 +176,6 @@ protected:
         Tick();
         slots = multiScripts ? multi->GetMultiScriptPanel() : edit->GetScriptSlotPanel();
     }
-    // The open menu's page of `level` against its golden picture.
-    static std::string Label(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
-    {
-        const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
-        return entry != nullptr ? entry->label : std::string("<none>");
-    }
 
     dialog_test_support::SharedSteppedClock clock;
     OV::UIA::Application application{clock};

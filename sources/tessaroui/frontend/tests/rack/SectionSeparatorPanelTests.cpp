@@ -116,7 +116,7 @@ TEST_F(SectionSeparatorTest, AClosedSectionHidesItsChainAndTheNextBarFollowsDire
     EXPECT_EQ(edit->GetBusSectionHost()->getRect().top, edit->GetSeparator(1)->getRect().bottom);
     EXPECT_EQ(edit->GetSeparator(2)->getRect().top, edit->GetBusAmpHost()->getRect().bottom - 1);
     ASSERT_NO_FATAL_FAILURE(ClickBar(1));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditView("sections-send-closed", 520));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("sections-send-closed", 626));
 
     ASSERT_NO_FATAL_FAILURE(ClickBar(3));
     EXPECT_TRUE(edit->GetSendChainHost()->isVisible());

@@ -1,0 +1,108 @@
+// The group amplifier's modulation rows in the running program on a test X
+// server, playing on the WAV-file device: the amplifier's Mod switch shows
+// the add row, whose menu gives an LFO on the volume, heard as a level that
+// moves; the row selected and deleted leaves the level steady again.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/RackOnDisplayTest.h"
+#include "app/tests/RecordedWav.h"
+#include "testing/SharedXvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace router_on_display_tests {
+
+constexpr uint32_t kRate = 48000;
+constexpr double kTonePitch = 480.0;
+
+// Rack coordinates: the header's edit switch, the amplifier's Mod switch,
+// the add row's button under the amplifier and the menu's LFOs row; a free
+// spot of the row the LFO gets.
+constexpr int kEditSwitchX = 19;
+constexpr int kEditSwitchY = 45;
+constexpr int kAmpModX = 157;
+constexpr int kAmpModY = 319;
+constexpr int kAddX = 90;
+constexpr int kAddY = 425;
+constexpr int kMenuX = 110;
+constexpr int kLfosY = 459;
+constexpr int kRowFreeX = 626;
+constexpr int kRowFreeY = 450;
+
+class RouterOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        if (!SetUpHeard())
+            return;
+        shotHeight_ = 560;
+        ASSERT_NO_FATAL_FAILURE(StartWith(ToneInstrument("Routed", kRate, kTonePitch), "routed.qzi", "router"));
+    }
+    void PlayNote()
+    {
+        Xdo({"windowfocus", "--sync", window_});
+        HoldKey("z", kRate);
+    }
+    void Away() { MoveTo(kAddX + 300, kAddY + 120); }
+};
+
+// The levels of 10 ms windows over half a second of a sound: their spread in dB.
+double LevelSpreadDb(const std::vector<float>& frames, size_t from)
+{
+    double low = 1e9, high = -1e9;
+    for (size_t at = from; at + 480 <= from + kRate / 2; at += 480) {
+        const double level = app_test::LevelDb(frames, at, 480);
+        low = std::min(low, level);
+        high = std::max(high, level);
+    }
+    return high - low;
+}
+
+TEST_F(RouterOnDisplay, AnLfoAddedOnTheVolumeMovesTheLevelUntilItsRowIsDeleted)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    TypeKeyboardSwitchWord();
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    ClickAt(kAmpModX, kAmpModY);
+    ClickAt(kAddX, kAddY);
+    GlideTo(kAddX, kAddY, kMenuX, kLfosY);
+    // The LFOs' sub-menu opens under the resting pointer; Down lights its
+    // first row, sine, and Return chooses it.
+    ExpectGolden("router-add-menu-lfos");
+    Xdo({"key", "Down"});
+    ExpectGolden("router-add-menu-sine-lit");
+    Xdo({"key", "Return"});
+    Away();
+    ExpectGolden("router-lfo-on-volume");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    ClickAt(kRowFreeX, kRowFreeY);
+    Xdo({"key", "Delete"});
+    Away();
+    ExpectGolden("router-lfo-deleted");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    // The LFO may take the level down far enough to split its note in two.
+    ASSERT_GE(sounds.size(), 3u) << run_->out() << run_->err();
+    const size_t settled = 4800;
+    const double dry = LevelSpreadDb(recording->frames, sounds[0].first + settled);
+    const double modulated = LevelSpreadDb(recording->frames, sounds[1].first + settled);
+    const double after = LevelSpreadDb(recording->frames, sounds.back().first + settled);
+    EXPECT_LT(dry, 1.0);
+    EXPECT_GT(modulated, 3.0) << "the LFO moves the level";
+    EXPECT_LT(after, 1.0) << "steady again";
+    EXPECT_NEAR(app_test::LevelDb(recording->frames, sounds.back().first + settled),
+                app_test::LevelDb(recording->frames, sounds[0].first + settled), 0.5);
+}
+
+} // namespace router_on_display_tests

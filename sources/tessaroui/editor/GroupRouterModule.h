@@ -1,0 +1,85 @@
+#pragma once
+// One modulation assignment of the edited group, as a row under the panel of
+// what it modulates (form 36): the source's name (an internal modulator) or
+// menu (an external source, with its controller and start value), the
+// target menu, intensity, inversion and smoothing. The slot index is the
+// modulator slot (0..15 internal, 16..47 the external entries), the location
+// kind the assignment's index in that modulator's list. Selected with a
+// click, Delete removes the assignment. UI thread only.
+
+#include "tessaroui/editor/InstEditModule.h"
+
+#include <cstdint>
+
+class BInsertBus;
+class BModAssignment;
+class BParModBase;
+class ButtonMenuControlWrapper;
+
+namespace OV::VUX {
+class PopupMenu;
+}
+
+class GroupRouterModule : public InstEditModule {
+public:
+    static constexpr const char* kTypeName = "GroupRouterModule";
+    static constexpr int32_t kFormId = 36;
+    static constexpr int32_t kSmoothingEditId = 7;
+    static constexpr int32_t kControllerEditId = 8;
+    static constexpr int32_t kSourceCaptionId = 9;
+    static constexpr int32_t kStartValueEditId = 13;
+    static constexpr int32_t kIntensityFaderId = 15;
+    static constexpr int32_t kTargetMenuId = 23;
+    static constexpr int32_t kSourceFrameId = 25;
+    static constexpr int32_t kSourceMenuId = 26;
+    static constexpr int32_t kInvertSwitchId = 29;
+    static constexpr int32_t kSecondControllerEditId = 38;
+    static constexpr int32_t kFirstExternalSlot = 16;
+
+    void initialize() override;
+    void RefreshFromEngine() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    void DeleteModule() override;
+    int32_t GetPresetType() override { return 3; }
+    bool UsesSourceModeUnits() const override { return true; }
+
+    // The row's assignment; null without instrument, for an empty or
+    // inactive modulator slot, or an index beyond its entries.
+    const BModAssignment* GetAssignment() const;
+    // The targets the row's assignment may take, by the class of its
+    // current target; empty without an assignment.
+    void FillTargetMenu(OV::VUX::PopupMenu& menu);
+    // The target the menu shows for the assignment: 224 for an intensity
+    // that adds.
+    static int32_t ShownTarget(const BModAssignment& assignment);
+
+    // The classes of target ids, tested in this order by the target menu.
+    static bool IsSendLevelTarget(int32_t id) { return id >= 103 && id <= 127; }
+    static bool IsEffectTarget(int32_t id) { return id >= 26 && id <= 128; }
+    static bool IsModulatorTarget(int32_t id);
+    static bool IsSourceTarget(int32_t id) { return (id >= 6 && id <= 18) || id == 166 || id == 167; }
+    static bool IsAmpTarget(int32_t id) { return id == 2 || id == 3; }
+
+    // Whether the chain's first effect that takes a side chain (feedback
+    // and bus compressors, transparent limiter, Torquon) has it switched on.
+    static bool TakesSideChain(const BInsertBus& chain);
+
+    // The factories' key of a modulator slot's rows: class 1 internal, 2
+    // external in bits 16 to 23, with the kind and subtype; 0 for none.
+    static int32_t RoutingKey(const BParModBase* block, bool external);
+
+private:
+    bool isExternal() const { return GetSlotIndex() >= kFirstExternalSlot; }
+    // The external source's class (1 a source of a kind, 2 another); 0 internal.
+    int32_t externalClass() const;
+    // 691 to 694 read with the entry as the engine takes them.
+    int32_t readSourceParameter(int32_t parameterId) const;
+    void arrangeSourceControls();
+    void refreshSourceControls();
+    void refreshCaption();
+    void onTargetChosen();
+    void notifyProgram();
+
+    ButtonMenuControlWrapper* targetMenu_ = nullptr;
+    ButtonMenuControlWrapper* sourceMenu_ = nullptr;
+};

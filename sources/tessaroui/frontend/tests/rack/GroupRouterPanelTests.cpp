@@ -1,0 +1,447 @@
+// The edit view's modulation rows: the amplifier's Mod switch shows its add
+// row, whose menu, pressed and chosen from, makes an LFO on the volume that
+// is heard, and whose row, selected and deleted, leaves the sound as it
+// was; the "Existing" lists leave out what would close a cycle; a row's
+// target menu offers what its target's class allows; a section without a
+// default target adds nothing.
+
+#include "engine/editing/ModulationTargetEdits.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BParModKinds.h"
+#include "engine/patch/BInsertBus.h"
+#include "tessaroui/editor/GroupAmpModule.h"
+#include "tessaroui/editor/GroupRouterAddModule.h"
+#include "tessaroui/editor/GroupRouterModule.h"
+#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/widgets/ValueEditEx.h"
+#include "uia/KeyCodes.h"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+namespace editor_panel_test {
+namespace {
+
+constexpr int32_t kSourceRows = 0;
+constexpr int32_t kEffectRows = 1;
+constexpr int32_t kAmpRows = 2;
+constexpr int32_t kFirstModulatorRows = 3;
+constexpr int32_t kPitchTarget = 6;
+constexpr int32_t kLfoFrequencyTarget = 22;
+
+class GroupRouterPanelTest : public EditorPanelTest {
+protected:
+    BEngine& Engine() { return *engine; }
+    const std::vector<InstEditModule*>& Rows(int32_t category) { return edit->GetRoutingPanels(category); }
+    GroupRouterAddModule* AddRow(int32_t category)
+    {
+        return Rows(category).empty() ? nullptr : dynamic_cast<GroupRouterAddModule*>(Rows(category).back());
+    }
+    GroupRouterModule* Row(int32_t category, size_t i)
+    {
+        return i < Rows(category).size() ? dynamic_cast<GroupRouterModule*>(Rows(category)[i]) : nullptr;
+    }
+    void ShowAmpRows()
+    {
+        auto* amp = dynamic_cast<GroupAmpModule*>(edit->GetGroupAmpHost()->getSubForm());
+        ASSERT_NE(amp, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*amp, GroupAmpModule::kModSwitchId));
+        Tick();
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().routersOpenAmp, 1);
+    }
+    void ShowModulation()
+    {
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kModulationSeparatorId));
+        Tick();
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().modVisible, 1);
+    }
+    // The add row's menu opened with a press, as a user does.
+    EasyPopupMenuControl& OpenAddMenu(GroupRouterAddModule& row, UIA::Point& at)
+    {
+        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(row.findControl(GroupRouterAddModule::kMenuId));
+        EXPECT_NE(button, nullptr);
+        ScrollIntoRack(row, *button);
+        at = CentreOf(row, *button);
+        Mouse(at, UIA::kButtonDown);
+        EXPECT_TRUE(button->getMenu().isAttached());
+        return button->getMenu();
+    }
+    // The wheel turned over the view until the control lies inside the rack.
+    void ScrollIntoRack(VUX::Form& form, const VUX::Control& control)
+    {
+        for (int notch = 0; notch < 100 && InRack(CentreOf(form, control)).y > kRackHeight - 40; ++notch) {
+            UIA::WheelRecord record{kRackWidth / 2, kRackHeight / 2, 0, -120, 1};
+            rack->onEvent(UIA::WindowEvent::kMouseWheel, &record, 0);
+        }
+    }
+    void Choose(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path, UIA::Point at)
+    {
+        menu.activateEntry(path);
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+        rack->UpdateLayout();
+    }
+    // The sub-menu of the first page's row opened as the pointer resting on it does.
+    static void OpenSubMenu(EasyPopupMenuControl& menu, int32_t row)
+    {
+        menu.pageHighlighted(*menu.levelPage(0), row);
+        for (int i = 0; i < 10 && menu.levelPage(1) == nullptr; ++i) menu.onEvent(VUX::ToolkitEvent::kTick, nullptr, 0);
+        ASSERT_NE(menu.levelPage(1), nullptr);
+    }
+    static std::vector<int32_t> CommandIds(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
+    {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < menu.entryCount(path); ++i) {
+            VUX::DETAIL::MenuPath entry = path;
+            entry.push_back(i);
+            ids.push_back(menu.entryAt(entry)->getCommandId());
+        }
+        return ids;
+    }
+    static std::vector<std::string> TargetLabels(GroupRouterModule& row)
+    {
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(row.findControl(GroupRouterModule::kTargetMenuId));
+        std::vector<std::string> labels;
+        for (int32_t i = 0; menu != nullptr && i < menu->GetPopupMenu().itemCount(); ++i)
+            labels.push_back(menu->GetPopupMenu().getItem(i)->label);
+        return labels;
+    }
+    // Velocity on the target, from the group's first free external entry.
+    void VelocityOn(int32_t target, int32_t slot)
+    {
+        ASSERT_EQ(AssignExternalModulation(Engine(), 0, 0, BParExternalMod::kVelocity, 0, target, slot), 0);
+    }
+    // Levels of 441-frame windows over the note: an LFO on the volume spreads them.
+    static double LevelSpreadDb(const std::vector<float>& signal)
+    {
+        double low = 1e9, high = -1e9;
+        for (size_t at = 0; at + 441 <= signal.size(); at += 441) {
+            const double level = RmsDb(std::vector<float>(signal.begin() + long(at), signal.begin() + long(at + 441)));
+            low = std::min(low, level);
+            high = std::max(high, level);
+        }
+        return high - low;
+    }
+};
+
+TEST_F(GroupRouterPanelTest, AnLfoChosenFromTheAmplifiersAddRowModulatesTheVolumeUntilItsRowIsDeleted)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EXPECT_TRUE(Rows(kAmpRows).empty()) << "hidden until the Mod switch is on";
+    const std::vector<float> dry = PlayNote(33);
+    ASSERT_LT(LevelSpreadDb(dry), 0.5);
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    GroupRouterAddModule* add = AddRow(kAmpRows);
+    ASSERT_NE(add, nullptr);
+    ASSERT_EQ(Rows(kAmpRows).size(), 1u) << "only the add row";
+    EXPECT_EQ(add->GetHostControl()->getId(), 120000);
+    EXPECT_EQ(add->GetDefaultTarget(), kVolumeTarget);
+    EXPECT_EQ(add->GetHostControl()->getRect().top, edit->GetGroupAmpHost()->getRect().bottom);
+
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenAddMenu(*add, at);
+    ASSERT_EQ(menu.entryCount({}), 4) << "no Existing entry without a modulator";
+    EXPECT_EQ(Label(menu, {0}), "External Sources");
+    EXPECT_EQ(Label(menu, {1}), "LFOs");
+    EXPECT_EQ(CommandIds(menu, {0}), (std::vector<int32_t>{1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 5}));
+    EXPECT_EQ(Label(menu, {0, 0}), "pitch bend");
+    EXPECT_EQ(Label(menu, {1, 1}), "triangle");
+    ASSERT_NO_FATAL_FAILURE(OpenSubMenu(menu, 0));
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 1, "router-external-sources-menu"));
+    ASSERT_NO_FATAL_FAILURE(Choose(menu, {1, 0}, at));
+
+    const BParInternalMod* lfo = Group().internalModulators[0];
+    ASSERT_NE(lfo, nullptr);
+    EXPECT_EQ(lfo->modulatorKind, BParInternalMod::kLFO);
+    EXPECT_EQ(lfo->lfo.waveform, 0) << "sine";
+    ASSERT_EQ(lfo->assignmentCount, 1);
+    EXPECT_EQ(lfo->assignments[0].targetKind, kVolumeTarget);
+    ASSERT_EQ(Rows(kAmpRows).size(), 2u);
+    GroupRouterModule* row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetHostControl()->getId(), 120000);
+    EXPECT_EQ(Rows(kAmpRows)[1]->GetHostControl()->getId(), 120001);
+    auto* caption = dynamic_cast<VUX::LabelControl*>(row->findControl(GroupRouterModule::kSourceCaptionId));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->getText(), "LFO (sine)");
+    auto* target = dynamic_cast<ButtonMenuControlWrapper*>(row->findControl(GroupRouterModule::kTargetMenuId));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->getText(), "volume");
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("router-amp-lfo-row", 560));
+
+    const std::vector<float> modulated = PlayNote(33);
+    EXPECT_GT(LevelSpreadDb(modulated), 3.0) << "the LFO moves the volume";
+
+    // A click selects the row; Delete takes the assignment and its LFO out.
+    const OV::GP::Rect r = row->GetHostControl()->getRect();
+    OV::GP::Point free{r.right - 8, r.bottom - 6};
+    edit->formPointToWindow(free);
+    Mouse({free.x, free.y}, UIA::kButtonDown);
+    Mouse({free.x, free.y}, UIA::kButtonUp);
+    ASSERT_TRUE(row->IsSelectionFrameShown());
+    UIA::KeyRecord remove{UIA::kKeyDelete, -1, 1};
+    rack->onEvent(UIA::WindowEvent::kKeyDown, &remove, 0);
+    Tick();
+    EXPECT_EQ(Group().internalModulators[0], nullptr) << "its only assignment gone, the LFO goes";
+    EXPECT_EQ(Rows(kAmpRows).size(), 1u);
+    EXPECT_EQ(PlayNote(33), dry) << "bit for bit the sound before";
+
+    // Undo brings the LFO back, and its sound.
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_NE(Group().internalModulators[0], nullptr);
+    EXPECT_EQ(Rows(kAmpRows).size(), 2u);
+    EXPECT_GT(LevelSpreadDb(PlayNote(33)), 3.0);
+}
+
+TEST_F(GroupRouterPanelTest, TheExistingListsLeaveOutTheModulatorItselfAndWhatWouldCloseACycle)
+{
+    // Slot 0 on volume, pan and pitch; slot 1 on modulator 2's frequency;
+    // slots 2 and 3 on volume and pan.
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, 0, kVolumeTarget, -1), 0);
+    ASSERT_EQ(AddModulatorTarget(Engine(), 0, 0, 0, kPanTarget, -1), 0);
+    ASSERT_EQ(AddModulatorTarget(Engine(), 0, 0, 0, kPitchTarget, -1), 0);
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, 0, kLfoFrequencyTarget, 2), 0);
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, 0, kVolumeTarget, -1), 0);
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, 0, kPanTarget, -1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    ASSERT_NO_FATAL_FAILURE(ShowModulation());
+    ASSERT_EQ(Rows(kAmpRows).size(), 5u) << "volume and pan of slot 0, volume of 2, pan of 3, the add row";
+    ASSERT_EQ(Rows(kFirstModulatorRows + 2).size(), 2u) << "slot 1's row on modulator 2, the add row";
+    EXPECT_TRUE(Rows(kFirstModulatorRows + 0).size() == 1u && Rows(kSourceRows).empty());
+
+    UIA::Point at;
+    {
+        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
+        ASSERT_EQ(Label(menu, {4}), "Existing");
+        EXPECT_EQ(CommandIds(menu, {4}), (std::vector<int32_t>{0x050000, 0x050100, 0x050200, 0x050300}))
+            << "every modulator for a group parameter";
+        EXPECT_EQ(Label(menu, {4, 0}), "LFO [-> volume & others]");
+        EXPECT_EQ(Label(menu, {4, 3}), "LFO [-> pan]");
+        ASSERT_NO_FATAL_FAILURE(OpenSubMenu(menu, 4));
+        ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 1, "router-existing-menu"));
+        menu.dismiss();
+        Mouse(at, UIA::kButtonUp);
+    }
+    {
+        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kFirstModulatorRows + 3), at);
+        EXPECT_EQ(CommandIds(menu, {4}), (std::vector<int32_t>{0x050000, 0x050100, 0x050200})) << "not itself";
+        menu.dismiss();
+        Mouse(at, UIA::kButtonUp);
+    }
+    {
+        // Slot 1 drives modulator 2: 2 on 1 would close the loop.
+        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kFirstModulatorRows + 1), at);
+        EXPECT_EQ(CommandIds(menu, {4}), (std::vector<int32_t>{0x050000, 0x050300}));
+        // Slot 0 chosen from modulator 1's row: its speed, slot 0's fourth target.
+        ASSERT_NO_FATAL_FAILURE(Choose(menu, {4, 0}, at));
+    }
+    const BParInternalMod* first = Group().internalModulators[0];
+    ASSERT_EQ(first->assignmentCount, 4);
+    EXPECT_EQ(first->assignments[3].targetKind, kLfoFrequencyTarget);
+    EXPECT_EQ(first->assignments[3].qualifier, 1);
+    ASSERT_EQ(Rows(kFirstModulatorRows + 1).size(), 2u) << "the new row under modulator 1";
+    EXPECT_EQ(Row(kFirstModulatorRows + 1, 0)->GetSlotIndex(), 0);
+    EXPECT_EQ(Row(kFirstModulatorRows + 1, 0)->GetLocationKind(), 3);
+}
+
+// Sixteen targets fill a modulator: one more is refused with the message,
+// and nothing changes.
+TEST_F(GroupRouterPanelTest, AModulatorWithSixteenTargetsRefusesAnotherWithTheMessage)
+{
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, 0, kVolumeTarget, -1), 0);
+    for (int i = 1; i < BParModBase::kMaxAssignments; ++i)
+        ASSERT_EQ(AddModulatorTarget(Engine(), 0, 0, 0, kPanTarget, -1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    ASSERT_EQ(Rows(kAmpRows).size(), 17u);
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
+    ASSERT_NO_FATAL_FAILURE(Choose(menu, {4, 0}, at));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "No more modulation targets left for this Modulator!");
+    EXPECT_EQ(Group().internalModulators[0]->assignmentCount, 16);
+    EXPECT_EQ(Rows(kAmpRows).size(), 17u);
+}
+
+// A send-levels effect with no send effect and no side chain has no target:
+// its add row is greyed out, and a modulator made for target 0 would only
+// hold one of the sixteen slots. A side chain switched on gives it one.
+TEST_F(GroupRouterPanelTest, ASectionWithoutADefaultTargetGreysItsAddRowOut)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    PutEffect(12);
+    ASSERT_NE(Group().insertEffects[0], nullptr);
+    ASSERT_EQ(Group().insertEffects[0]->effectType, 12);
+    Group().insertEffects[0]->modulationFlag = 1;
+    Group().fxBeingEdited = 1;
+    NotifyInstrument();
+    rack->UpdateLayout();
+    GroupRouterAddModule* add = AddRow(kEffectRows);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->GetTargetObject(), 0);
+    EXPECT_EQ(add->GetDefaultTarget(), 0);
+    OV::VUX::Control* button = add->findControl(GroupRouterAddModule::kMenuId);
+    EXPECT_FALSE(button->isEnabled());
+    // A choice reaching it anyway adds nothing.
+    auto* wrapper = dynamic_cast<ButtonMenuControlWrapper*>(button);
+    ASSERT_NE(wrapper, nullptr);
+    OV::VUX::PopupMenu* lfos = wrapper->GetPopupMenu().getSubMenu(1);
+    ASSERT_NE(lfos, nullptr);
+    lfos->setSelectedIndex(0);
+    EXPECT_EQ(add->AddModulationAssignment(), lfos);
+    for (int32_t s = 0; s < BGroup::kInternalModulators; ++s) EXPECT_EQ(Group().internalModulators[s], nullptr) << s;
+
+    // A feedback compressor on bus 3 with its side chain on, and one in the
+    // insert chain: bus 3's side chain is the target, and the row offers both.
+    for (BInsertBus* chain : {&Program().buses[2], &Program().GetMainBus()}) {
+        BParFX* compressor = chain->effects.ResetSlot(0);
+        ASSERT_NE(compressor, nullptr);
+        compressor->effectType = 26;
+        compressor->fbComp.option568 = 1;
+    }
+    NotifyInstrument();
+    rack->UpdateLayout();
+    add = AddRow(kEffectRows);
+    EXPECT_EQ(add->GetDefaultTarget(), 111 + 2);
+    EXPECT_TRUE(add->findControl(GroupRouterAddModule::kMenuId)->isEnabled());
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenAddMenu(*add, at);
+    ASSERT_NO_FATAL_FAILURE(Choose(menu, {1, 0}, at));
+    ASSERT_NE(Group().internalModulators[0], nullptr);
+    EXPECT_EQ(Group().internalModulators[0]->assignments[0].targetKind, 113);
+    ASSERT_EQ(Rows(kEffectRows).size(), 2u);
+    EXPECT_EQ(TargetLabels(*Row(kEffectRows, 0)), (std::vector<std::string>{"Bus 3 side chain", "InsertFX side chain"}));
+}
+
+// The effect rows of a filter offer what its subtype has.
+TEST_F(GroupRouterPanelTest, AFiltersRowOffersTheTargetsOfItsSubtype)
+{
+    ASSERT_NO_FATAL_FAILURE(VelocityOn(27, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    PutEffect(BParFX::kFilter);
+    ASSERT_NE(Group().insertEffects[0], nullptr);
+    Group().insertEffects[0]->modulationFlag = 1;
+    struct Case {
+        int32_t subtype;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {19, {"cutoff frequency", "resonance", "cutoff shift", "type shift", "amount shift"}},
+        {36, {"cutoff frequency"}},
+        {58, {"cutoff frequency", "resonance", "bandwidth"}},
+        {82, {"cutoffLP", "cutoffHP"}},
+        {88, {"frequency 1", "bandwidth 1", "gain 1", "frequency 2", "bandwidth 2", "gain 2", "frequency 3",
+              "bandwidth 3", "gain 3"}},
+    };
+    for (const Case& c : cases) {
+        Group().insertEffects[0]->filter.filterType = c.subtype;
+        NotifyInstrument();
+        ASSERT_EQ(Rows(kEffectRows).size(), 2u) << c.subtype;
+        EXPECT_EQ(TargetLabels(*Row(kEffectRows, 0)), c.labels) << c.subtype;
+    }
+    EXPECT_EQ(AddRow(kEffectRows)->GetDefaultTarget(), 34) << "an equaliser's first frequency";
+}
+
+// A modulator's rows offer its parameters; an external source's row also
+// its start phase, a rectangle LFO its pulse width. A target chosen from the
+// menu is the assignment's, an added intensity shown as its own entry.
+TEST_F(GroupRouterPanelTest, AModulatorsRowsOfferItsParametersAndTheChosenOneIsWritten)
+{
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, BParLFO::kSine, kVolumeTarget, -1), 0);
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, BParLFO::kSine, kLfoFrequencyTarget, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(VelocityOn(kLfoFrequencyTarget, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowModulation());
+    const std::vector<InstEditModule*>& rows = Rows(kFirstModulatorRows + 0);
+    ASSERT_EQ(rows.size(), 3u) << "LFO 1's row, velocity's row, the add row";
+    GroupRouterModule* internal = Row(kFirstModulatorRows, 0);
+    GroupRouterModule* external = Row(kFirstModulatorRows, 1);
+    ASSERT_EQ(internal->GetSlotIndex(), 1);
+    ASSERT_EQ(external->GetSlotIndex(), 16);
+    EXPECT_EQ(TargetLabels(*internal), (std::vector<std::string>{"frequency", "intensity", "intensity (add)"}));
+    EXPECT_EQ(TargetLabels(*external),
+              (std::vector<std::string>{"frequency", "intensity", "intensity (add)", "start phase"}));
+    EXPECT_TRUE(external->findControl(GroupRouterModule::kSourceMenuId)->isVisible()) << "a source of a kind";
+    EXPECT_FALSE(external->findControl(GroupRouterModule::kControllerEditId)->isVisible()) << "velocity has none";
+    EXPECT_FALSE(internal->findControl(GroupRouterModule::kSourceMenuId)->isVisible());
+    Group().internalModulators[0]->lfo.waveform = BParLFO::kRectangle;
+    NotifyInstrument();
+    EXPECT_EQ(TargetLabels(*Row(kFirstModulatorRows, 0)).back(), "pulsewidth");
+
+    for (const auto& [entry, target, shown] : {std::tuple{1, 21, "intensity"}, std::tuple{2, 21, "intensity (add)"}}) {
+        GroupRouterModule* row = Row(kFirstModulatorRows, 0);
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(row->findControl(GroupRouterModule::kTargetMenuId));
+        ScrollIntoRack(*row, *menu);
+        const UIA::Point at = CentreOf(*row, *menu);
+        Mouse(at, UIA::kButtonDown);
+        ASSERT_TRUE(menu->getMenu().isAttached());
+        ASSERT_NO_FATAL_FAILURE(Choose(menu->getMenu(), {entry}, at));
+        const BModAssignment& assignment = Group().internalModulators[1]->assignments[0];
+        EXPECT_EQ(assignment.targetKind, target) << shown;
+        EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(
+                      Row(kFirstModulatorRows, 0)->findControl(GroupRouterModule::kTargetMenuId))->getText(),
+                  shown);
+    }
+    EXPECT_NE(Group().internalModulators[1]->assignments[0].flags & BModAssignment::kFlagPresentedAs224, 0);
+}
+
+// The source's rows follow the mode: speed for the machines, "sample start"
+// for an external source only, marked disabled in mode 5.
+TEST_F(GroupRouterPanelTest, TheSourcesRowsFollowTheModeAndTheSourceKind)
+{
+    ASSERT_EQ(AssignInternalModulator(Engine(), 0, 0, BParInternalMod::kLFO, BParLFO::kSine, kPitchTarget, -1), 0);
+    ASSERT_NO_FATAL_FAILURE(VelocityOn(kPitchTarget, -1));
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*SourcePanel(), 9));
+    Tick();
+    ASSERT_EQ(Program().routersOpenSource, 1);
+    ASSERT_EQ(Rows(kSourceRows).size(), 3u);
+    EXPECT_EQ(Rows(kSourceRows).front()->GetHostControl()->getId(), 110000);
+    EXPECT_EQ(TargetLabels(*Row(kSourceRows, 0)), (std::vector<std::string>{"pitch", "loop start", "loop length"}));
+    EXPECT_EQ(TargetLabels(*Row(kSourceRows, 1)),
+              (std::vector<std::string>{"pitch", "loop start", "loop length", "sample start"}));
+    EXPECT_EQ(AddRow(kSourceRows)->GetDefaultTarget(), kPitchTarget);
+    Group().sourceMode.sourceMode = 5;
+    NotifyInstrument();
+    EXPECT_EQ(TargetLabels(*Row(kSourceRows, 1)),
+              (std::vector<std::string>{"pitch", "speed", "sample start [disabled]"}));
+}
+
+// "midi CC" from the menu takes controller 1, which its row shows with the
+// start value; the source's own menu shows its kind.
+TEST_F(GroupRouterPanelTest, AControllerChosenFromTheMenuShowsItsNumberAndStartValue)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
+    ASSERT_EQ(menu.entryAt({0, 3})->getCommandId(), BParExternalMod::kController);
+    ASSERT_NO_FATAL_FAILURE(Choose(menu, {0, 3}, at));
+    const BParExternalMod* source = Group().externalModulators[0];
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->sourceKind, BParExternalMod::kController);
+    EXPECT_EQ(source->controllerNumber, 1);
+    EXPECT_EQ(source->assignments[0].targetKind, kVolumeTarget);
+    GroupRouterModule* row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetSlotIndex(), 16);
+    for (int32_t id : {GroupRouterModule::kControllerEditId, GroupRouterModule::kStartValueEditId,
+                       GroupRouterModule::kSourceMenuId})
+        EXPECT_TRUE(row->findControl(id)->isVisible()) << id;
+    EXPECT_FALSE(row->findControl(GroupRouterModule::kSourceCaptionId)->isVisible());
+    auto* controller = dynamic_cast<ValueEditEx*>(row->findControl(GroupRouterModule::kControllerEditId));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetValue(), 1.0);
+    EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(row->findControl(GroupRouterModule::kSourceMenuId))->getText(),
+              "midi CC");
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("router-amp-controller-row", 560));
+}
+
+} // namespace
+} // namespace editor_panel_test
