@@ -22,16 +22,19 @@ constexpr double kTonePitch = 480.0;
 
 // Rack coordinates: the header's edit switch, a bare place of the bars, the
 // insert, send and main bars where each stands once those above are
-// closed, the Modulation bar then, and the attack knob of the panel under it.
+// closed, the Modulation bar then, and the attack knob of the panel under it
+// with the view scrolled by eleven notches (110 pixels).
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kBarX = 450;
-constexpr int kInsertBarY = 334;
-constexpr int kSendBarY = 351;
-constexpr int kMainBarY = 368;
-constexpr int kModulationBarY = 385;
+constexpr int kInsertBarY = 440;
+constexpr int kSendBarY = 457;
+constexpr int kMainBarY = 474;
+constexpr int kModulationBarY = 491;
+constexpr int kScrollNotches = 11;
+constexpr int kScrolled = 110;
 constexpr int kAttackX = 54;
-constexpr int kAttackY = 454;
+constexpr int kAttackY = 560 - kScrolled;
 
 // Frames from a sound's start until it first comes within 1 dB of its peak.
 int64_t FramesToMinusOneDb(const std::vector<float>& frames, std::pair<size_t, size_t> sound)
@@ -65,7 +68,10 @@ TEST_F(ModulatorPanelOnDisplay, DraggingTheAttackKnobLengthensTheRecordedAttack)
     ClickAt(kEditSwitchX, kEditSwitchY);
     TypeKeyboardSwitchWord();
     for (const int barY : {kInsertBarY, kSendBarY, kMainBarY, kModulationBarY}) ClickAt(kBarX, barY);
-    MoveTo(kBarX, kModulationBarY + 160);
+    // The wheel over a bare place of the source panel.
+    MoveTo(600, 230);
+    for (int n = 0; n < kScrollNotches; ++n) Xdo({"click", "5"});
+    MoveTo(kBarX, kModulationBarY - kScrolled + 160);
     shotHeight_ = 560;
     ExpectGolden("modulator-panel-ahdsr");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
@@ -75,7 +81,7 @@ TEST_F(ModulatorPanelOnDisplay, DraggingTheAttackKnobLengthensTheRecordedAttack)
     for (int d = 2; d <= 24; d += 2) DragTo(kAttackX, kAttackY - d);
     ExpectGolden("modulator-panel-ahdsr-attack-drag");
     Xdo({"mouseup", "1"});
-    MoveTo(kBarX, kModulationBarY + 160);
+    MoveTo(kBarX, kModulationBarY - kScrolled + 160);
     ExpectGolden("modulator-panel-ahdsr-attack-dragged");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
