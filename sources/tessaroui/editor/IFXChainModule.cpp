@@ -1,6 +1,5 @@
 #include "tessaroui/editor/IFXChainModule.h"
 
-#include "engine/editing/BGroupReset.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/EffectChainMoves.h"
 #include "engine/editing/EffectSlotEdits.h"
@@ -134,41 +133,23 @@ bool IFXChainModule::chainState(ChainState& state) const
     return true;
 }
 
-void IFXChainModule::insertEffect(BEngineOperations& target, int32_t slot, int32_t type, int32_t filterType)
+bool IFXChainModule::putEffect(BEngineOperations& target, int32_t slot, int32_t type, int32_t filterType)
 {
     const int32_t programIndex = GetProgramIndex();
-    BProgram* program = target.GetProgram(programIndex);
-    switch (chain_) {
-    case Chain::Send:
-        InsertSendEffect(*target.GetOwnerEngine(), programIndex, slot, type);
-        // The send section opens with its new effect.
-        if (program != nullptr) program->sfxVisible = 1;
-        return;
-    case Chain::Main: InsertSecondChainEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType); return;
-    case Chain::Bus: InsertBusEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType, -1); return;
-    case Chain::Insert: break;
+    if (!PutChainEffect(*target.GetOwnerEngine(), programIndex, GetGroupIndex(), GetLocationKind(), slot, type,
+                        filterType))
+        return false;
+    // The send and insert sections open with their new effect.
+    if (BProgram* program = target.GetProgram(programIndex)) {
+        if (chain_ == Chain::Send) program->sfxVisible = 1;
+        if (chain_ == Chain::Insert && GetGroupIndex() < 0) program->ifxVisible = 1;
     }
-    if (GetGroupIndex() < 0) {
-        InsertInstrumentEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType);
-        if (program != nullptr) program->ifxVisible = 1;
-    } else {
-        InsertGroupEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType, GetGroupIndex());
-    }
+    return true;
 }
 
 void IFXChainModule::removeEffect(BEngineOperations& target, int32_t slot)
 {
-    const int32_t programIndex = GetProgramIndex();
-    switch (chain_) {
-    case Chain::Send: RemoveSendEffect(*target.GetOwnerEngine(), programIndex, slot); return;
-    case Chain::Main: RemoveSecondChainEffect(*target.GetOwnerEngine(), programIndex, slot); return;
-    case Chain::Bus: RemoveBusEffect(*target.GetOwnerEngine(), programIndex, slot, -1); return;
-    case Chain::Insert: break;
-    }
-    if (GetGroupIndex() < 0)
-        RemoveInstrumentEffect(*target.GetOwnerEngine(), programIndex, slot);
-    else
-        target.GroupReset().RemoveGroupEffect(programIndex, GetGroupIndex(), slot, true);
+    RemoveChainEffect(*target.GetOwnerEngine(), GetProgramIndex(), GetGroupIndex(), GetLocationKind(), slot);
 }
 
 void IFXChainModule::moveEffect(BEngineOperations& target, int32_t from, int32_t to)
@@ -281,8 +262,8 @@ void IFXChainModule::ApplySlotChoice(int32_t slot, int32_t value)
     const BParFX* held = chain.slots[slot];
     const bool occupied = held != nullptr && held->effectType != BParFX::kNone;
     if (value > 0) {
-        if (occupied) removeEffect(*target, slot);
-        insertEffect(*target, slot, (value >> 8) & 0xFF, value & 0xFF);
+        // A refused effect leaves the slot as it was.
+        if (!putEffect(*target, slot, (value >> 8) & 0xFF, value & 0xFF)) return;
         *chain.edited = 1;
         *chain.selected = slot;
     } else if (value == kRemoveEntry && occupied) {

@@ -88,7 +88,8 @@ private:
         uint8_t* edited = nullptr;
     };
     bool chainState(ChainState& state) const;
-    void insertEffect(BEngineOperations& engine, int32_t slot, int32_t type, int32_t filterType);
+    // Into the slot, in place of what it held; false when the chain refuses it.
+    bool putEffect(BEngineOperations& engine, int32_t slot, int32_t type, int32_t filterType);
     void removeEffect(BEngineOperations& engine, int32_t slot);
     // Moves to the insertion point `to` (0..8, counted before the move).
     void moveEffect(BEngineOperations& engine, int32_t from, int32_t to);
