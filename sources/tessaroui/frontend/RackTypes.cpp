@@ -13,6 +13,7 @@
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/editor/ZoneMapForm.h"
 #include "tessaroui/editor/IFXChainModule.h"
+#include "tessaroui/editor/SendLevelsModule.h"
 #include "tessaroui/editor/InstBusAmpModule.h"
 #include "tessaroui/editor/InstBusSectionModule.h"
 #include "tessaroui/editor/InstEdit.h"
@@ -84,6 +85,7 @@ void RegisterRackTypes()
     RegisterOutputSectionTypes();
     RegisterEffectPanelTypes();
     RegisterFilterPanelTypes();
+    RegisterSendLevelsPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);

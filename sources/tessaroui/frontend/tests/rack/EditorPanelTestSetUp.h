@@ -138,8 +138,6 @@ protected:
             StandIn("LimiterModuleGroup", &makeFramePanel<kStandInType, false>);
             StandIn("LimiterModuleInst", &makeFramePanel<kStandInType, true>);
         }
-        VUX::registerFormType("SendLevelsModuleGroup", &makeFramePanel<12, false>);
-        VUX::registerFormType("SendLevelsModuleInst", &makeFramePanel<12, true>);
     }
     void TearDown() override
     {

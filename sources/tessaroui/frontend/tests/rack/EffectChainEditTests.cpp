@@ -13,7 +13,7 @@
 #include <set>
 
 namespace editor_panel_test {
-namespace {
+namespace effect_chain_edit {
 
 namespace DETAIL = OV::VUX::DETAIL;
 
@@ -211,5 +211,5 @@ TEST_F(EffectChainEditTest, DeleteOnASelectedEffectPanelRemovesItsEffectFromAnyC
     }
 }
 
-} // namespace
+} // namespace effect_chain_edit
 } // namespace editor_panel_test
