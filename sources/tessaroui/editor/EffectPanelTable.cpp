@@ -39,7 +39,7 @@ constexpr EffectPanelRow kEffectPanelRows[] = {
     {37, "PhaserModule", 107, "OBIMS"},      {38, "FlangerModule", 106, "OBIMS"},
     {39, "ChorusModule", 105, "OBIMS"},      {40, "ReverbModule", 109, "OBIMS"},
     {41, "QuorinReverbModule", 246, "OBIMS"}, {42, "PlateReverbModule", 234, "OBIMS"},
-    {43, "EchoraDelayModule", 241, "OBIMS"}, {44, "DelayModule", 108, "OBIMS"},
+    {43, "EchoraDelayModule", 241, "OBIMS"}, {44, "DelayModule", 256, "OBIMS"},
     {45, "IRCModule", 75, "OBIMS"},          {46, "GainerModule", 182, "OBIMS"},
 };
 

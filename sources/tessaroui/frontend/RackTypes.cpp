@@ -2,6 +2,7 @@
 
 #include "tessaroui/editor/EffectControlsModule.h"
 #include "tessaroui/editor/FilterControlsModule.h"
+#include "tessaroui/editor/SendEffectModule.h"
 #include "tessaroui/editor/GroupSourceModule.h"
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SampleEditorModule.h"
@@ -82,10 +83,11 @@ void RegisterRackTypes()
     OV::VUX::registerControlType(ScriptUIModuleSFC::kTypeName, &rackMakeControl<ScriptUIModuleSFC>);
     OV::VUX::registerControlType(MultiScriptUISubFormCtrl::kTypeName, &rackMakeControl<MultiScriptUISubFormCtrl>);
     OV::VUX::registerControlType(ScriptEditSubFormCtrl::kTypeName, &rackMakeControl<ScriptEditSubFormCtrl>);
+    RegisterSendLevelsPanelTypes();
     RegisterOutputSectionTypes();
     RegisterEffectPanelTypes();
     RegisterFilterPanelTypes();
-    RegisterSendLevelsPanelTypes();
+    RegisterSendEffectPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);

@@ -28,6 +28,8 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     // The wider form of the send levels, for more than four send effects.
     {97, 1, 287, 0}, {97, 2, 288, 0}, {97, 3, 289, 0}, {97, 4, 290, 0},
     {97, 14, 291, 0}, {97, 13, 292, 0}, {97, 12, 293, 0}, {97, 8, 294, 0},
+    // The delay (256): time, damping, pan and feedback.
+    {256, 36, 396, 0}, {256, 14, 397, 0}, {256, 26, 398, 0}, {256, 3, 399, 0},
     // Group start options: mode and connector menus.
     {32, 23, 544, 0},
     {32, 26, 554, 0},

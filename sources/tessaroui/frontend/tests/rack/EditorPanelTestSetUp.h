@@ -63,6 +63,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -358,6 +359,38 @@ protected:
         Mouse(at, UIA::kButtonDown);
         EXPECT_TRUE(slotMenu->getMenu().isAttached());
         return slotMenu->getMenu();
+    }
+
+    // Every entry of a menu with an effect code, with its path.
+    static void CollectMenuEntries(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& at,
+                                   std::vector<std::pair<VUX::DETAIL::MenuPath, int32_t>>& out)
+    {
+        for (int32_t e = 0; e < menu.entryCount(at); ++e) {
+            VUX::DETAIL::MenuPath path = at;
+            path.push_back(e);
+            const VUX::DETAIL::MenuEntry* entry = menu.entryAt(path);
+            if (entry == nullptr) continue;
+            if (entry->getKind() == VUX::DETAIL::MenuEntry::kSubMenu)
+                CollectMenuEntries(menu, path, out);
+            else if (entry->getCommandId() > 0)
+                out.emplace_back(path, entry->getCommandId());
+        }
+    }
+    // The slot's menu opened by a press and the effect's entry chosen, as a user does.
+    void ChooseFromSlotMenu(IFXChainModule& chain, int32_t slot, int32_t type)
+    {
+        UIA::Point at;
+        EasyPopupMenuControl& menu = OpenSlotMenu(chain, slot, at);
+        std::vector<std::pair<VUX::DETAIL::MenuPath, int32_t>> entries;
+        CollectMenuEntries(menu, {}, entries);
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
+            return entry.second == IFXChainModule::EffectCode(type, 0);
+        });
+        ASSERT_NE(found, entries.end()) << "type " << type << " offered";
+        menu.activateEntry(found->first);
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+        rack->UpdateLayout();
     }
 
 

@@ -8,7 +8,6 @@
 
 #include "gp/FeatureSwitches.h"
 
-#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -22,22 +21,6 @@ constexpr int32_t kSendLevels = 12;
 constexpr int32_t kDistortion = 11;
 constexpr int32_t kSurroundPanner = 6;
 constexpr int32_t kZezeDed = 32;
-
-// Every effect code a menu offers, with its path.
-void CollectEntries(EasyPopupMenuControl& menu, const DETAIL::MenuPath& at,
-                    std::vector<std::pair<DETAIL::MenuPath, int32_t>>& out)
-{
-    for (int32_t e = 0; e < menu.entryCount(at); ++e) {
-        DETAIL::MenuPath path = at;
-        path.push_back(e);
-        const DETAIL::MenuEntry* entry = menu.entryAt(path);
-        if (entry == nullptr) continue;
-        if (entry->getKind() == DETAIL::MenuEntry::kSubMenu)
-            CollectEntries(menu, path, out);
-        else if (entry->getCommandId() > 0)
-            out.emplace_back(path, entry->getCommandId());
-    }
-}
 
 std::set<int32_t> EffectTypes(const std::vector<std::pair<DETAIL::MenuPath, int32_t>>& entries)
 {
@@ -62,25 +45,10 @@ protected:
         UIA::Point at;
         EasyPopupMenuControl& menu = OpenSlotMenu(chain, slot, at);
         std::vector<std::pair<DETAIL::MenuPath, int32_t>> entries;
-        CollectEntries(menu, {}, entries);
+        CollectMenuEntries(menu, {}, entries);
         menu.close();
         Mouse(at, UIA::kButtonUp);
         return entries;
-    }
-    // The slot's menu opened by a press and the effect's entry chosen, as a user does.
-    void ChooseFromSlotMenu(IFXChainModule& chain, int32_t slot, int32_t type)
-    {
-        UIA::Point at;
-        EasyPopupMenuControl& menu = OpenSlotMenu(chain, slot, at);
-        std::vector<std::pair<DETAIL::MenuPath, int32_t>> entries;
-        CollectEntries(menu, {}, entries);
-        const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
-            return entry.second == IFXChainModule::EffectCode(type, 0);
-        });
-        ASSERT_NE(found, entries.end()) << "type " << type << " offered";
-        menu.activateEntry(found->first);
-        Mouse(at, UIA::kButtonUp);
-        Tick();
     }
     int32_t UndoSteps() { return BUndoBufferStore::Instance().GetStepCount(0); }
 };
