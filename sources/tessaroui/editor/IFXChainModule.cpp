@@ -9,18 +9,25 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
+#include "formats/patch/Preset.h"
+#include "formats/patch/PresetFile.h"
+#include "tessaroui/panels/PresetFolders.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/ModuleTypeMenus.h"
 
+#include "uia/DragDropSupport.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/MenuHost.h"
 
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -184,17 +191,18 @@ void IFXChainModule::initialize()
     RefreshFromEngine();
 }
 
+EffectChainKind IFXChainModule::menuListKind() const
+{
+    if (chain_ == Chain::Send) return EffectChainKind::Send;
+    if (chain_ == Chain::Main) return EffectChainKind::MasterInsert;
+    return GetGroupIndex() >= 0 ? EffectChainKind::GroupInsert : EffectChainKind::InstrumentInsert;
+}
+
 void IFXChainModule::fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied, int32_t slot)
 {
     OV::VUX::PopupMenu& popup = menu.GetPopupMenu();
     popup.clear();
-    EffectChainKind kind = EffectChainKind::InstrumentInsert;
-    if (chain_ == Chain::Send)
-        kind = EffectChainKind::Send;
-    else if (chain_ == Chain::Main)
-        kind = EffectChainKind::MasterInsert;
-    else if (GetGroupIndex() >= 0)
-        kind = EffectChainKind::GroupInsert;
+    const EffectChainKind kind = menuListKind();
     if (chain_ != Chain::Send) {
         static const char* const filterMenus[] = {"Low Pass", "High Pass", "Band Pass", "Peak/Notch ", "Multi", "Effect"};
         OV::VUX::PopupMenu* filters = addSubMenu(popup, "Filters ");
@@ -458,9 +466,36 @@ void IFXChainModule::EndDrag()
     notifyOwnInstrument();
 }
 
+bool IFXChainModule::OnPresetDrop(OV::UIA::Event& drag, bool checkOnly)
+{
+    BEngineOperations* target = GetEngine();
+    const int32_t slot = slotAt(drag.x, drag.y, false);
+    const std::optional<std::vector<OV::GP::FilePath>> files = OV::UIA::dragDropDelegate().getDragFileList(drag);
+    if (target == nullptr || slot < 0 || !files || files->size() != 1) return false;
+    const BPath preset = BPath::FromFileSystemPath(std::filesystem::path(files->front().text()));
+    const int32_t key = preset.GetExtensionUpper() == "QZP" ? GetModuleTypeOfPresetPath(preset) : -1;
+    const int32_t type = (key >> 8) & 0xFF;
+    // Effect presets only, of a type the chain holds.
+    if (key < 0 || ((key >> 16) & 0xFF) != 4 || type == 0 || !IsEffectTypeAllowedIn(menuListKind(), type) ||
+        !IsModuleTypeAvailable(type))
+        return false;
+    if (checkOnly) {
+        drag.acceptDrop(this, OV::UIA::Event::kDropCopy);
+        return true;
+    }
+    if (!putEffect(*target, slot, type, key & 0xFF)) return false;
+    const int32_t presetType = chain_ == Chain::Send ? Preset::kSendFX : Preset::kInsertFX;
+    ApplyPreset(*target, preset, GetProgramIndex(), GetGroupIndex(), slot, GetLocationKind(), presetType);
+    SelectSlot(slot);
+    return true;
+}
+
 bool IFXChainModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
     using namespace OV::UIA;
+    if ((event == DragEvent::kOver || event == DragEvent::kDrop) && record != nullptr &&
+        OnPresetDrop(*static_cast<Event*>(record), event == DragEvent::kOver))
+        return true;
     if (event == WindowEvent::kMouseButton && record != nullptr) {
         const auto* mouse = static_cast<const MouseButtonRecord*>(record);
         if (mouse->button == kLeftButton && mouse->click == kButtonDown && draggedSlot_ < 0) {
