@@ -7,6 +7,7 @@
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
 #include "gp/FeatureSwitches.h"
+#include "uia/KeyCodes.h"
 
 #include <functional>
 #include <set>
