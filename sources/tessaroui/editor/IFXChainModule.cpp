@@ -22,6 +22,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/MenuHost.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -490,9 +491,26 @@ bool IFXChainModule::OnPresetDrop(OV::UIA::Event& drag, bool checkOnly)
     return true;
 }
 
+// An effect put in, swapped or bypassed elsewhere (a script, an automation)
+// shows on the next tick.
+bool IFXChainModule::changedElsewhere() const
+{
+    const BEngineOperations* operations = GetEngine();
+    const int32_t programIndex = GetProgramIndex();
+    if (operations == nullptr || programIndex < 0) return false;
+    static constexpr int32_t kInsertMarks[] = {kBypassParameter, 557, 499, 558};
+    static constexpr int32_t kSendMarks[] = {kSendBypassParameter, 635};
+    if (chain_ == Chain::Send)
+        return std::any_of(std::begin(kSendMarks), std::end(kSendMarks),
+                           [&](int32_t id) { return operations->IsParameterChanged(programIndex, id); });
+    return std::any_of(std::begin(kInsertMarks), std::end(kInsertMarks),
+                       [&](int32_t id) { return operations->IsParameterChanged(programIndex, id); });
+}
+
 bool IFXChainModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
     using namespace OV::UIA;
+    if (event == OV::VUX::ToolkitEvent::kTick && draggedSlot_ < 0 && changedElsewhere()) RefreshFromEngine();
     if ((event == DragEvent::kOver || event == DragEvent::kDrop) && record != nullptr &&
         OnPresetDrop(*static_cast<Event*>(record), event == DragEvent::kOver))
         return true;

@@ -105,6 +105,7 @@ private:
     // Which effect list the chain offers.
     EffectChainKind menuListKind() const;
     void notifyOwnInstrument();
+    bool changedElsewhere() const;
     bool isGroupChain() const;
     int32_t slotAt(int32_t x, int32_t y, bool occupiedOnly = true) const;
     bool onBypassSwitch(int32_t x, int32_t y) const;

@@ -180,5 +180,24 @@ TEST_F(EffectChainEditTest, DeleteOnASelectedEffectPanelRemovesItsEffectFromAnyC
     }
 }
 
+// A bypass switched where the chain did not see it (as a script does)
+// shows on the chain's switch at the next ticks.
+TEST_F(EffectChainEditTest, ABypassSwitchedElsewhereShowsOnTheChainAtTheNextTick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromSlotMenu(*chain, 0, kDistortion));
+    auto* bypass = dynamic_cast<VUX::SwitchControl*>(chain->findControl(IFXChainModule::kFirstBypassId));
+    ASSERT_NE(bypass, nullptr);
+    ASSERT_EQ(bypass->getState(), 0);
+    const BParameterCell on = BParameterCell::Int(1);
+    engine->SetEngineParameter(0, 559, kValueNormalized, &on, 0, 0, 0, false, false, true, false);
+    ASSERT_TRUE(Group().insertEffects[0]->bypassed);
+    Tick();
+    Tick();
+    EXPECT_EQ(bypass->getState(), 1);
+}
+
 } // namespace effect_chain_edit
 } // namespace editor_panel_test
