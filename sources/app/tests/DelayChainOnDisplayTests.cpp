@@ -3,8 +3,9 @@
 // insert chain from the slot's menu (a group chain offers no delays), its
 // Feedback knob turned up by the pointer lengthens the echo tail heard, the
 // edit strip's undo takes the whole turn back at once (the tail as before),
-// and the chain's bypass switch silences the echoes. Pictures of the panel
-// before and after the turn and of the undone view.
+// the chain's bypass switch silences the echoes, and the delay dragged
+// behind a distortion changes the echoes heard. Pictures of the panel
+// before and after the turn, of the undone view and of the chain reordered.
 
 #include "app/tests/AppTestEnvironment.h"
 #include "app/tests/RackOnDisplayTest.h"
@@ -39,6 +40,19 @@ constexpr int kFeedbackY = 413;
 constexpr int kBypassX = 124;
 constexpr int kBypassY = 378;
 constexpr int kUndoX = 426;
+// The second slot's menu, its Stomps submenu and there the Distortion; with
+// the view scrolled to the distortion's panel, its Drive dial and the
+// chain's slot names, the delay's and the place behind the distortion.
+constexpr int kSecondSlotMenuX = 153;
+constexpr int kStompsMenuX = 187;
+constexpr int kStompsMenuY = 462;
+constexpr int kStompsListX = 250;
+constexpr int kDistortionY = 479;
+constexpr int kDriveX = 57;
+constexpr int kDriveY = 413;
+constexpr int kFirstSlotX = 105;
+constexpr int kBehindSecondSlotX = 184;
+constexpr int kScrolledSlotY = 307;
 constexpr int kUndoY = 17;
 
 class DelayChainOnDisplay : public app_test::RackOnDisplayTest {
@@ -98,7 +112,7 @@ double TailDb(const app_test::Recording& recording, size_t start)
     return 10.0 * std::log10(energy(0.7, 2.7) / energy(0.0, 0.2));
 }
 
-TEST_F(DelayChainOnDisplay, TheDelaysFeedbackLengthensTheEchoesOneUndoTakesItBackAndBypassSilencesThem)
+TEST_F(DelayChainOnDisplay, TheDelaysFeedbackLengthensTheEchoesOneUndoTakesItBackBypassSilencesThemAndTheOrderIsHeard)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
     TypeKeyboardSwitchWord();
@@ -123,6 +137,25 @@ TEST_F(DelayChainOnDisplay, TheDelaysFeedbackLengthensTheEchoesOneUndoTakesItBac
     const size_t undone = PlayNote(4 * kRate);
     ClickAt(kBypassX, kBypassY);
     const size_t bypassed = PlayNote(3 * kRate);
+    // Back on, a distortion into the next slot from its menu's Stomps, its
+    // drive turned up; then the delay dragged behind it.
+    ClickAt(kBypassX, kBypassY);
+    ClickAt(kSecondSlotMenuX, kSlotMenuY);
+    GlideTo(kSecondSlotMenuX, kSlotMenuY, kStompsMenuX, kStompsMenuY);
+    Xdo({"click", "1"});
+    GlideTo(kStompsMenuX, kStompsMenuY, kStompsListX, kStompsMenuY);
+    GlideTo(kStompsListX, kStompsMenuY, kStompsListX, kDistortionY);
+    Xdo({"click", "1"});
+    ScrollToTheDelaysPanel();
+    DragDialUp(kDriveX, kDriveY, 100);
+    const size_t delayFirst = PlayNote(4 * kRate);
+    MoveTo(kFirstSlotX, kScrolledSlotY);
+    Xdo({"mousedown", "1"});
+    for (int x = kFirstSlotX + 6; x <= kBehindSecondSlotX; x += 6) DragTo(x, kScrolledSlotY);
+    Xdo({"mouseup", "1"});
+    MoveTo(600, 300);
+    ExpectGolden("delay-chain-behind-distortion");
+    const size_t delayLast = PlayNote(4 * kRate);
 
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
@@ -134,6 +167,12 @@ TEST_F(DelayChainOnDisplay, TheDelaysFeedbackLengthensTheEchoesOneUndoTakesItBac
     EXPECT_GT(raised, before + 3.0) << before << " dB before the turn";
     EXPECT_NEAR(TailDb(*recording, undone), before, 1.0) << "one undo, the whole turn";
     EXPECT_LT(TailDb(*recording, bypassed), before - 30.0) << "bypassed, no echo";
+    // Echoes that pass the distortion are driven up by it, nearer the note's
+    // level than the echoes of a note distorted once.
+    const double delayFirstTail = TailDb(*recording, delayFirst);
+    const double delayLastTail = TailDb(*recording, delayLast);
+    EXPECT_GT(delayFirstTail - delayLastTail, 0.8) << delayFirstTail << " dB with the delay first, " << delayLastTail
+                                                  << " dB behind the distortion";
 }
 
 } // namespace delay_chain_on_display_tests
