@@ -1,6 +1,7 @@
 #include "engine/editing/EffectSlotEdits.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/face/BUndoSteps.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -9,6 +10,7 @@
 #include "engine/patch/BProgram.h"
 
 #include <functional>
+#include <vector>
 
 namespace effect_slot_edits {
 
@@ -25,13 +27,15 @@ bool HoldsEffect(const Chain& chain, int32_t slot)
     return block != nullptr && block->effectType != BParFX::kNone;
 }
 
-// A chain holds one surround panner at most.
-bool RefusesType(const Chain& chain, int32_t type)
+// A chain holds one surround panner at most; the one in `replacedSlot` is
+// about to go.
+bool RefusesType(const Chain& chain, int32_t type, int32_t replacedSlot = -1)
 {
     if (type != BParFX::kSurroundPanner)
         return false;
     for (int32_t s = 0; s < 8; ++s)
-        if (const BParFX* block = chain.Get(s); block != nullptr && block->effectType == BParFX::kSurroundPanner)
+        if (const BParFX* block = chain.Get(s);
+            s != replacedSlot && block != nullptr && block->effectType == BParFX::kSurroundPanner)
             return true;
     return false;
 }
@@ -83,6 +87,75 @@ bool AcceptsEdit(BEngine& engine, int32_t programIndex, int32_t slot, BProgram*&
 {
     program = engine.GetProgram(programIndex);
     return program != nullptr && Chain::IsValidIndex(slot);
+}
+
+bool IsBusCode(int32_t chain)
+{
+    return chain >= effect_chain_code::kFirstBus && chain <= effect_chain_code::kLastBus;
+}
+
+// A bus code's bus, or -1 (every bus) while the instrument edits all buses.
+int32_t EditedBus(const BProgram& program, int32_t chain)
+{
+    return program.busLinkFlag != 0 ? -1 : chain - effect_chain_code::kFirstBus;
+}
+
+// The chains an edit at a panel's address reaches; none for an address that names no chain.
+std::vector<Chain*> AddressedChains(BProgram& program, int32_t groupIndex, int32_t chain)
+{
+    using namespace effect_chain_code;
+    std::vector<Chain*> chains;
+    if (groupIndex >= 0) {
+        if (BGroup* group = program.GetGroup(groupIndex))
+            chains.push_back(&group->insertEffects);
+    } else if (chain == kSend) {
+        chains.push_back(&program.sendEffects);
+    } else if (chain == kInsert) {
+        chains.push_back(&program.GetMainBus().effects);
+    } else if (chain == kSecond) {
+        chains.push_back(&program.GetAuxBus().effects);
+    } else if (IsBusCode(chain)) {
+        ForEachEditedBus(program, EditedBus(program, chain), [&](BInsertBus& bus) { chains.push_back(&bus.effects); });
+    }
+    return chains;
+}
+
+int32_t AddedAction(int32_t groupIndex, int32_t chain)
+{
+    if (groupIndex >= 0)
+        return BEngineTypes::kUndoGroupEffectsAdded;
+    if (chain == effect_chain_code::kSend)
+        return BEngineTypes::kUndoSendEffectsAdded;
+    return chain == effect_chain_code::kSecond ? BEngineTypes::kUndoMasterEffectsAdded
+                                               : BEngineTypes::kUndoInsertEffectsAdded;
+}
+
+int32_t RemovedAction(int32_t groupIndex, int32_t chain)
+{
+    if (groupIndex >= 0)
+        return BEngineTypes::kUndoGroupEffectsRemoved;
+    if (chain == effect_chain_code::kSend)
+        return BEngineTypes::kUndoSendEffectsRemoved;
+    return chain == effect_chain_code::kSecond ? BEngineTypes::kUndoMasterEffectsRemoved
+                                               : BEngineTypes::kUndoInsertEffectsRemoved;
+}
+
+// From the group, and without `thisGroupOnly` from the other selected groups
+// holding the same kind in the slot.
+bool RemoveGroupEffects(BEngine& engine, BProgram& program, int32_t programIndex, int32_t slot, int32_t groupIndex,
+                        bool thisGroupOnly)
+{
+    BGroup* group = program.GetGroup(groupIndex);
+    if (group == nullptr || !HoldsEffect(group->insertEffects, slot))
+        return false;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    if (engine.RemoveGroupEffect(programIndex, groupIndex, slot, thisGroupOnly) == 0)
+        return false;
+    // The group's own records are purged there; the instrument's may aim at the group's slot too.
+    if (program.PurgeStaleParameterAssignments() > 0)
+        engine.RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoGroupEffectsRemoved, slot, 0);
+    return true;
 }
 
 } // namespace effect_slot_edits
@@ -157,7 +230,7 @@ void InsertSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot
         return;
     engine.GroupReset().RefreshEffectLayout(programIndex, -1);
     program->RecreateEffectInSecondChain(false, false, true, -1);
-    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoInsertEffectsAdded, slot, 0);
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoMasterEffectsAdded, slot, 0);
 }
 
 void InsertSendEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type)
@@ -180,18 +253,8 @@ void InsertSendEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32
 void RemoveGroupEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t groupIndex)
 {
     BProgram* program = nullptr;
-    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program))
-        return;
-    BGroup* group = program->GetGroup(groupIndex);
-    if (group == nullptr || !slot_edits::HoldsEffect(group->insertEffects, slot))
-        return;
-    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-    if (engine.RemoveGroupEffect(programIndex, groupIndex, slot, true) == 0)
-        return;
-    // The group's own records are purged there; the instrument's may aim at the group's slot too.
-    if (program->PurgeStaleParameterAssignments() > 0)
-        engine.RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
-    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoGroupEffectsRemoved, slot, 0);
+    if (slot_edits::AcceptsEdit(engine, programIndex, slot, program))
+        slot_edits::RemoveGroupEffects(engine, *program, programIndex, slot, groupIndex, true);
 }
 
 void RemoveBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t bus)
@@ -233,7 +296,7 @@ void RemoveSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot
     program->GetAuxBus().effects.Free(slot);
     program->PurgeStaleParameterAssignments();
     program->RecreateEffectInSecondChain(false, false, true, -1);
-    slot_edits::FinishRemoval(engine, *program, programIndex, BEngineTypes::kUndoInsertEffectsRemoved, slot);
+    slot_edits::FinishRemoval(engine, *program, programIndex, BEngineTypes::kUndoMasterEffectsRemoved, slot);
 }
 
 void RemoveSendEffect(BEngine& engine, int32_t programIndex, int32_t slot)
@@ -266,4 +329,71 @@ void RemoveOutputEffect(BEngine& engine, int32_t output, int32_t slot)
     if (block == nullptr || block->effectType == BParFX::kNone)
         return;
     rack->SetOutputEffectType(output, slot, BParFX::kNone, 0);
+}
+
+bool RemoveChainEffect(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chain, int32_t slot)
+{
+    using namespace effect_chain_code;
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program))
+        return false;
+    if (groupIndex >= 0)
+        return slot_edits::RemoveGroupEffects(engine, *program, programIndex, slot, groupIndex, false);
+    bool held = false;
+    for (const slot_edits::Chain* each : slot_edits::AddressedChains(*program, groupIndex, chain))
+        held = held || slot_edits::HoldsEffect(*each, slot);
+    if (!held)
+        return false;
+    if (chain == kSend)
+        RemoveSendEffect(engine, programIndex, slot);
+    else if (chain == kInsert)
+        RemoveInstrumentEffect(engine, programIndex, slot);
+    else if (chain == kSecond)
+        RemoveSecondChainEffect(engine, programIndex, slot);
+    else
+        RemoveBusEffect(engine, programIndex, slot, slot_edits::EditedBus(*program, chain));
+    return true;
+}
+
+bool PutChainEffect(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chain, int32_t slot,
+                    int32_t type, int32_t filterKind)
+{
+    using namespace effect_chain_code;
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || type == BParFX::kNone ||
+        !BParFX::IsTypeAvailable(type))
+        return false;
+    const bool send = groupIndex < 0 && chain == kSend;
+    if (send && !slot_edits::IsSendType(type))
+        return false;
+    const std::vector<slot_edits::Chain*> chains = slot_edits::AddressedChains(*program, groupIndex, chain);
+    if (chains.empty())
+        return false;
+    // Asked before anything goes: a refused effect leaves the old one in place.
+    bool held = false;
+    for (const slot_edits::Chain* each : chains) {
+        if (slot_edits::RefusesType(*each, type, slot))
+            return false;
+        held = held || slot_edits::HoldsEffect(*each, slot);
+    }
+    {
+        BUndoSteps::CompoundStep step(engine.UndoSteps(), programIndex, slot_edits::AddedAction(groupIndex, chain),
+                                      slot);
+        if (held && groupIndex >= 0)
+            RemoveGroupEffect(engine, programIndex, slot, groupIndex);
+        else if (held)
+            RemoveChainEffect(engine, programIndex, groupIndex, chain, slot);
+        if (groupIndex >= 0)
+            InsertGroupEffect(engine, programIndex, slot, type, filterKind, groupIndex);
+        else if (send)
+            InsertSendEffect(engine, programIndex, slot, type);
+        else if (chain == kInsert)
+            InsertInstrumentEffect(engine, programIndex, slot, type, filterKind);
+        else if (chain == kSecond)
+            InsertSecondChainEffect(engine, programIndex, slot, type, filterKind);
+        else
+            InsertBusEffect(engine, programIndex, slot, type, filterKind, slot_edits::EditedBus(*program, chain));
+    }
+    const BParFX* now = chains.front()->Get(slot);
+    return now != nullptr && now->effectType == type;
 }

@@ -44,3 +44,17 @@ void RemoveBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_
 void RemoveInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot);
 void RemoveSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot);
 void RemoveSendEffect(BEngine& engine, int32_t programIndex, int32_t slot);
+
+// The chain panels' edits of one slot, addressed as the panels address it:
+// a group index of 0 or more names that group's chain, else the chain code
+// does (a bus code reaches that bus, or all sixteen while the instrument
+// edits all buses). Each is one undo step, and none when nothing changed.
+//
+// The slot takes an effect of `type`, in place of the one it held: a chain
+// that refuses the new effect (a second surround panner, a type it cannot
+// hold) keeps the old one. Whether the slot now holds the new effect.
+bool PutChainEffect(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chain, int32_t slot,
+                    int32_t type, int32_t filterKind);
+// The slot's effect goes; in a group also from the other selected groups
+// holding the same kind there. Whether any went.
+bool RemoveChainEffect(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chain, int32_t slot);

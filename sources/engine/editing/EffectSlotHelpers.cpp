@@ -3,6 +3,8 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/DataCollectorSearch.h"
 #include "engine/editing/EffectSlotEdits.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -404,4 +406,42 @@ void ReleaseEffectMeterData(BEngine& engine, int32_t programIndex, int32_t group
     }
     if (output)
         engine.UnlockProcessing();
+}
+
+bool ReadSendLevelMeters(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode, int32_t slot,
+                         float (&levels)[25])
+{
+    int32_t type = 0;
+    auto* collector = dynamic_cast<BFXDataCollSendLevels*>(
+        slot_helpers::MeterCollectorAt(engine, programIndex, groupIndex, chainCode, slot, type));
+    if (collector == nullptr || type != BParFX::kSendLevels)
+        return false;
+    for (int32_t m = 0; m < 25; ++m)
+        levels[m] = collector->meters[m].ReadLevel();
+    return true;
+}
+
+bool EffectChainHasSidechain(BEngine& engine, int32_t programIndex, int32_t chainCode)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    const BInsertBus* bus = program != nullptr && chainCode != effect_chain_code::kSecond
+                                ? slot_helpers::BusOfChain(*program, chainCode)
+                                : nullptr;
+    if (bus == nullptr)
+        return false;
+    for (int32_t s = 0; s < BGroup::kInsertEffectSlots; ++s) {
+        const BParFX* block = bus->effects.Get(s);
+        int32_t switchId = 0;
+        switch (block != nullptr ? block->effectType : BParFX::kNone) {
+        case BParFX::kFBComp: switchId = ParameterId::fbcomp_option_568; break;
+        case BParFX::kSSLGBusComp: switchId = ParameterId::dozevod_option_572; break;
+        case BParFX::kHilbertLimiter: switchId = ParameterId::hilbertlimiter_option_627; break;
+        case BParFX::kTorquon: switchId = ParameterId::torquon_option_632; break;
+        default: continue;
+        }
+        BParameterCell on;
+        engine.GetEngineParameter(&on, programIndex, switchId, kValuePlain, s, -1, chainCode);
+        return on.GetInt() != 0;
+    }
+    return false;
 }

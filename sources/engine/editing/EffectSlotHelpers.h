@@ -49,3 +49,13 @@ int32_t GetSurroundPannerLevels(BEngine& engine, int32_t programIndex, int32_t g
 // by now); -1, the slot's effect.
 void ReleaseEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
                             int32_t slot, int32_t effectType = -1);
+// The send-levels panel's 25 meters (the eight sends, the side chains of
+// buses 1 to 16, the insert chain's), each on the meters' 0..1 scale. False,
+// and `levels` left as it was, for another effect or a place nobody asked a
+// meter for.
+bool ReadSendLevelMeters(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode, int32_t slot,
+                         float (&levels)[25]);
+// Whether an instrument chain (insert or bus) takes side-chain input: its
+// first feedback or bus compressor, transparent limiter or Torquon decides
+// by its side-chain switch; false without one.
+bool EffectChainHasSidechain(BEngine& engine, int32_t programIndex, int32_t chainCode);

@@ -1,5 +1,6 @@
 #include "tessaroui/editor/EffectBaseModule.h"
 
+#include "engine/editing/EffectSlotEdits.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParFX.h"
@@ -113,6 +114,25 @@ void EffectBaseModule::UpdateAppearance()
         modSwitch_->setVisible(false);
         modSwitch_->setEnabled(false);
     }
+}
+
+void EffectBaseModule::DeleteModule()
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr) return;
+    if (GetLocationKind() == kOutputChain) {
+        const int32_t selection = GetOutputSelection();
+        if (selection >= 0) RemoveOutputEffect(*engine->GetOwnerEngine(), (selection >> 8) & 0xFF, selection & 0xFF);
+        if (BBank* rack = engine->GetRack()) rack->outputEffectTarget = -1;
+        const ModuleNotification everyone{-1, 0};
+        NotifyFormManager(&everyone, true);
+        return;
+    }
+    const int32_t programIndex = GetProgramIndex();
+    if (programIndex < 0) return;
+    RemoveChainEffect(*engine->GetOwnerEngine(), programIndex, GetGroupIndex(), GetLocationKind(), GetSlotIndex());
+    const ModuleNotification entry{programIndex, 0};
+    NotifyFormManager(&entry, true);
 }
 
 // Group panels have no instrument frame; at instrument level it shows except

@@ -38,6 +38,10 @@ public:
     int32_t GetGroupIndex() const override;
     // Colours by chain; instrument chains have no Mod switch.
     void UpdateAppearance() override;
+    // Delete on the selected panel: its effect leaves the chain (in a group
+    // also the other selected groups' effect of its kind in that slot), one
+    // undo step; the output section's effect goes with its selection.
+    void DeleteModule() override;
 
     // A send panel: instrument level, send chain.
     bool IsSendEffectPanel() const;

@@ -1,6 +1,5 @@
 #include "tessaroui/editor/IFXChainModule.h"
 
-#include "engine/editing/BGroupReset.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/EffectChainMoves.h"
 #include "engine/editing/EffectSlotEdits.h"
@@ -10,18 +9,26 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
+#include "formats/patch/Preset.h"
+#include "formats/patch/PresetFile.h"
+#include "tessaroui/panels/PresetFolders.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/ModuleTypeMenus.h"
 
+#include "uia/DragDropSupport.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/MenuHost.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -134,41 +141,23 @@ bool IFXChainModule::chainState(ChainState& state) const
     return true;
 }
 
-void IFXChainModule::insertEffect(BEngineOperations& target, int32_t slot, int32_t type, int32_t filterType)
+bool IFXChainModule::putEffect(BEngineOperations& target, int32_t slot, int32_t type, int32_t filterType)
 {
     const int32_t programIndex = GetProgramIndex();
-    BProgram* program = target.GetProgram(programIndex);
-    switch (chain_) {
-    case Chain::Send:
-        InsertSendEffect(*target.GetOwnerEngine(), programIndex, slot, type);
-        // The send section opens with its new effect.
-        if (program != nullptr) program->sfxVisible = 1;
-        return;
-    case Chain::Main: InsertSecondChainEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType); return;
-    case Chain::Bus: InsertBusEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType, -1); return;
-    case Chain::Insert: break;
+    if (!PutChainEffect(*target.GetOwnerEngine(), programIndex, GetGroupIndex(), GetLocationKind(), slot, type,
+                        filterType))
+        return false;
+    // The send and insert sections open with their new effect.
+    if (BProgram* program = target.GetProgram(programIndex)) {
+        if (chain_ == Chain::Send) program->sfxVisible = 1;
+        if (chain_ == Chain::Insert && GetGroupIndex() < 0) program->ifxVisible = 1;
     }
-    if (GetGroupIndex() < 0) {
-        InsertInstrumentEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType);
-        if (program != nullptr) program->ifxVisible = 1;
-    } else {
-        InsertGroupEffect(*target.GetOwnerEngine(), programIndex, slot, type, filterType, GetGroupIndex());
-    }
+    return true;
 }
 
 void IFXChainModule::removeEffect(BEngineOperations& target, int32_t slot)
 {
-    const int32_t programIndex = GetProgramIndex();
-    switch (chain_) {
-    case Chain::Send: RemoveSendEffect(*target.GetOwnerEngine(), programIndex, slot); return;
-    case Chain::Main: RemoveSecondChainEffect(*target.GetOwnerEngine(), programIndex, slot); return;
-    case Chain::Bus: RemoveBusEffect(*target.GetOwnerEngine(), programIndex, slot, -1); return;
-    case Chain::Insert: break;
-    }
-    if (GetGroupIndex() < 0)
-        RemoveInstrumentEffect(*target.GetOwnerEngine(), programIndex, slot);
-    else
-        target.GroupReset().RemoveGroupEffect(programIndex, GetGroupIndex(), slot, true);
+    RemoveChainEffect(*target.GetOwnerEngine(), GetProgramIndex(), GetGroupIndex(), GetLocationKind(), slot);
 }
 
 void IFXChainModule::moveEffect(BEngineOperations& target, int32_t from, int32_t to)
@@ -203,17 +192,18 @@ void IFXChainModule::initialize()
     RefreshFromEngine();
 }
 
+EffectChainKind IFXChainModule::menuListKind() const
+{
+    if (chain_ == Chain::Send) return EffectChainKind::Send;
+    if (chain_ == Chain::Main) return EffectChainKind::MasterInsert;
+    return GetGroupIndex() >= 0 ? EffectChainKind::GroupInsert : EffectChainKind::InstrumentInsert;
+}
+
 void IFXChainModule::fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied, int32_t slot)
 {
     OV::VUX::PopupMenu& popup = menu.GetPopupMenu();
     popup.clear();
-    EffectChainKind kind = EffectChainKind::InstrumentInsert;
-    if (chain_ == Chain::Send)
-        kind = EffectChainKind::Send;
-    else if (chain_ == Chain::Main)
-        kind = EffectChainKind::MasterInsert;
-    else if (GetGroupIndex() >= 0)
-        kind = EffectChainKind::GroupInsert;
+    const EffectChainKind kind = menuListKind();
     if (chain_ != Chain::Send) {
         static const char* const filterMenus[] = {"Low Pass", "High Pass", "Band Pass", "Peak/Notch ", "Multi", "Effect"};
         OV::VUX::PopupMenu* filters = addSubMenu(popup, "Filters ");
@@ -281,8 +271,8 @@ void IFXChainModule::ApplySlotChoice(int32_t slot, int32_t value)
     const BParFX* held = chain.slots[slot];
     const bool occupied = held != nullptr && held->effectType != BParFX::kNone;
     if (value > 0) {
-        if (occupied) removeEffect(*target, slot);
-        insertEffect(*target, slot, (value >> 8) & 0xFF, value & 0xFF);
+        // A refused effect leaves the slot as it was.
+        if (!putEffect(*target, slot, (value >> 8) & 0xFF, value & 0xFF)) return;
         *chain.edited = 1;
         *chain.selected = slot;
     } else if (value == kRemoveEntry && occupied) {
@@ -477,9 +467,53 @@ void IFXChainModule::EndDrag()
     notifyOwnInstrument();
 }
 
+bool IFXChainModule::OnPresetDrop(OV::UIA::Event& drag, bool checkOnly)
+{
+    BEngineOperations* target = GetEngine();
+    const int32_t slot = slotAt(drag.x, drag.y, false);
+    const std::optional<std::vector<OV::GP::FilePath>> files = OV::UIA::dragDropDelegate().getDragFileList(drag);
+    if (target == nullptr || slot < 0 || !files || files->size() != 1) return false;
+    const BPath preset = BPath::FromFileSystemPath(std::filesystem::path(files->front().text()));
+    const int32_t key = preset.GetExtensionUpper() == "QZP" ? GetModuleTypeOfPresetPath(preset) : -1;
+    const int32_t type = (key >> 8) & 0xFF;
+    // Effect presets only, of a type the chain holds.
+    if (key < 0 || ((key >> 16) & 0xFF) != 4 || type == 0 || !IsEffectTypeAllowedIn(menuListKind(), type) ||
+        !IsModuleTypeAvailable(type))
+        return false;
+    if (checkOnly) {
+        drag.acceptDrop(this, OV::UIA::Event::kDropCopy);
+        return true;
+    }
+    if (!putEffect(*target, slot, type, key & 0xFF)) return false;
+    const int32_t presetType = chain_ == Chain::Send ? Preset::kSendFX : Preset::kInsertFX;
+    ApplyPreset(*target, preset, GetProgramIndex(), GetGroupIndex(), slot, GetLocationKind(), presetType);
+    SelectSlot(slot);
+    return true;
+}
+
+// An effect put in, swapped or bypassed elsewhere (a script, an automation)
+// shows on the next tick.
+bool IFXChainModule::changedElsewhere() const
+{
+    const BEngineOperations* operations = GetEngine();
+    const int32_t programIndex = GetProgramIndex();
+    if (operations == nullptr || programIndex < 0) return false;
+    static constexpr int32_t kInsertMarks[] = {kBypassParameter, 557, 499, 558};
+    static constexpr int32_t kSendMarks[] = {kSendBypassParameter, 635};
+    if (chain_ == Chain::Send)
+        return std::any_of(std::begin(kSendMarks), std::end(kSendMarks),
+                           [&](int32_t id) { return operations->IsParameterChanged(programIndex, id); });
+    return std::any_of(std::begin(kInsertMarks), std::end(kInsertMarks),
+                       [&](int32_t id) { return operations->IsParameterChanged(programIndex, id); });
+}
+
 bool IFXChainModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
     using namespace OV::UIA;
+    if (event == OV::VUX::ToolkitEvent::kTick && draggedSlot_ < 0 && changedElsewhere()) RefreshFromEngine();
+    if ((event == DragEvent::kOver || event == DragEvent::kDrop) && record != nullptr &&
+        OnPresetDrop(*static_cast<Event*>(record), event == DragEvent::kOver))
+        return true;
     if (event == WindowEvent::kMouseButton && record != nullptr) {
         const auto* mouse = static_cast<const MouseButtonRecord*>(record);
         if (mouse->button == kLeftButton && mouse->click == kButtonDown && draggedSlot_ < 0) {

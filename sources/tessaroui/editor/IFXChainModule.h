@@ -15,7 +15,11 @@
 class BEngineOperations;
 class ButtonMenuControlWrapper;
 class BParFX;
+enum class EffectChainKind : int32_t;
 
+namespace OV::UIA {
+struct Event;
+}
 namespace OV::VUX {
 class SwitchControl;
 }
@@ -77,6 +81,10 @@ public:
     void UpdateDropMarker(int32_t x, int32_t y);
     void EndDrag();
     int32_t GetDraggedSlot() const { return draggedSlot_; }
+    // An effect preset file dragged over a slot (panel coordinates): taken
+    // when the chain holds its kind; the drop puts such an effect into the
+    // slot, in place of what it held, and loads the preset into it.
+    bool OnPresetDrop(OV::UIA::Event& drag, bool checkOnly);
     // -1 when no drop position would move the effect.
     int32_t GetDropMarker() const { return dropMarker_; }
 
@@ -88,12 +96,16 @@ private:
         uint8_t* edited = nullptr;
     };
     bool chainState(ChainState& state) const;
-    void insertEffect(BEngineOperations& engine, int32_t slot, int32_t type, int32_t filterType);
+    // Into the slot, in place of what it held; false when the chain refuses it.
+    bool putEffect(BEngineOperations& engine, int32_t slot, int32_t type, int32_t filterType);
     void removeEffect(BEngineOperations& engine, int32_t slot);
     // Moves to the insertion point `to` (0..8, counted before the move).
     void moveEffect(BEngineOperations& engine, int32_t from, int32_t to);
     void fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied, int32_t slot);
+    // Which effect list the chain offers.
+    EffectChainKind menuListKind() const;
     void notifyOwnInstrument();
+    bool changedElsewhere() const;
     bool isGroupChain() const;
     int32_t slotAt(int32_t x, int32_t y, bool occupiedOnly = true) const;
     bool onBypassSwitch(int32_t x, int32_t y) const;

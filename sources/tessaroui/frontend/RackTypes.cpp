@@ -24,6 +24,7 @@
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/editor/ZoneMapForm.h"
 #include "tessaroui/editor/IFXChainModule.h"
+#include "tessaroui/editor/SendLevelsModule.h"
 #include "tessaroui/editor/InstBusAmpModule.h"
 #include "tessaroui/editor/InstBusSectionModule.h"
 #include "tessaroui/editor/InstEdit.h"
@@ -107,6 +108,7 @@ void RegisterRackTypes()
     OV::VUX::registerControlType(ScriptUIModuleSFC::kTypeName, &rackMakeControl<ScriptUIModuleSFC>);
     OV::VUX::registerControlType(MultiScriptUISubFormCtrl::kTypeName, &rackMakeControl<MultiScriptUISubFormCtrl>);
     OV::VUX::registerControlType(ScriptEditSubFormCtrl::kTypeName, &rackMakeControl<ScriptEditSubFormCtrl>);
+    RegisterSendLevelsPanelTypes();
     RegisterOutputSectionTypes();
     RegisterEffectPanelTypes();
     RegisterFilterPanelTypes();

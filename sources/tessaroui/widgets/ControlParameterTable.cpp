@@ -26,8 +26,8 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     {12, 4, 290, 0},
     {12, 11, 559, 0},
     // The wider form of the send levels, for more than four send effects.
-    {97, 101, 287, 0}, {97, 102, 288, 0}, {97, 103, 289, 0}, {97, 104, 290, 0},
-    {97, 105, 291, 0}, {97, 106, 292, 0}, {97, 107, 293, 0}, {97, 108, 294, 0},
+    {97, 1, 287, 0}, {97, 2, 288, 0}, {97, 3, 289, 0}, {97, 4, 290, 0},
+    {97, 14, 291, 0}, {97, 13, 292, 0}, {97, 12, 293, 0}, {97, 8, 294, 0},
     // Group start options: mode and connector menus.
     {32, 23, 544, 0},
     {32, 26, 554, 0},

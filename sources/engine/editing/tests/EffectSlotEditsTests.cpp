@@ -337,6 +337,82 @@ TEST_F(EffectSlotEdits, InsertionsFillEmptySlotsOnlyAsTheirChainAllows)
         ASSERT_TRUE(std::isfinite(x));
 }
 
+// The chain panels' put and remove, by address: a slot that held an effect
+// takes the new one only when its chain accepts it, else keeps the old one;
+// a group removal reaches the other selected groups holding that kind there.
+TEST_F(EffectSlotEdits, APutEffectReplacesOnlyWhatItsChainAccepts)
+{
+    using namespace effect_chain_code;
+    ASSERT_NO_FATAL_FAILURE(MakeRack(3));
+    BGroup& first = *program_->GetGroup(0);
+    Put(first, 0, BParFX::kSurroundPanner);
+    Put(first, 1, BParFX::kCompressor);
+    NoteOn(0);
+    Render(1000, 33);
+
+    struct Refusal {
+        const char* what;
+        int32_t groupIndex, chain, slot, type;
+    };
+    InsertInstrumentEffect(Engine(), 0, 2, BParFX::kLoFi, 0);
+    InsertSendEffect(Engine(), 0, 1, BParFX::kChorus);
+    for (const Refusal& r : {Refusal{"a second panner", 0, kSend, 1, BParFX::kSurroundPanner},
+                             Refusal{"the hidden Zeze DED", 0, kSend, 1, BParFX::kCoreCell},
+                             Refusal{"no type", 0, kSend, 1, BParFX::kNone},
+                             Refusal{"a type without a class", -1, kInsert, 2, 35},
+                             Refusal{"an insert type as a send effect", -1, kSend, 1, BParFX::kLoFi},
+                             Refusal{"no chain there", -1, 2, 1, BParFX::kLoFi},
+                             Refusal{"slot 8", -1, kInsert, 8, BParFX::kLoFi}}) {
+        SCOPED_TRACE(r.what);
+        EXPECT_FALSE(PutChainEffect(Engine(), 0, r.groupIndex, r.chain, r.slot, r.type, 0));
+    }
+    EXPECT_EQ(Types(first.insertEffects), Chain({BParFX::kSurroundPanner, BParFX::kCompressor}));
+    EXPECT_EQ(program_->GetMainBus().effects.Get(2)->effectType, BParFX::kLoFi);
+    EXPECT_EQ(program_->sendEffects.Get(1)->effectType, BParFX::kChorus);
+
+    // The panner replaced by a panner is still the chain's only one; a
+    // filter takes its kind; each chain of the instrument takes its type.
+    EXPECT_TRUE(PutChainEffect(Engine(), 0, 0, kSend, 0, BParFX::kSurroundPanner, 0));
+    EXPECT_TRUE(PutChainEffect(Engine(), 0, 0, kSend, 1, BParFX::kFilter, 40));
+    EXPECT_EQ(Types(first.insertEffects), Chain({BParFX::kSurroundPanner, BParFX::kFilter}));
+    EXPECT_EQ(first.insertEffects.Get(1)->filter.filterType, 40);
+    EXPECT_NE(first.effectInstances[1].object, nullptr);
+    EXPECT_TRUE(PutChainEffect(Engine(), 0, -1, kInsert, 2, BParFX::kDistortion, 0));
+    EXPECT_TRUE(PutChainEffect(Engine(), 0, -1, kSend, 1, BParFX::kDelay, 0));
+    EXPECT_TRUE(PutChainEffect(Engine(), 0, -1, kSecond, 3, BParFX::kInverter, 0));
+    EXPECT_EQ(program_->GetMainBus().effects.Get(2)->effectType, BParFX::kDistortion);
+    EXPECT_EQ(program_->sendEffects.Get(1)->effectType, BParFX::kDelay);
+    EXPECT_NE(program_->GetAuxBus().effectInstances[3].object, nullptr);
+
+    // A bus code reaches its bus, or every bus while the instrument edits all.
+    EXPECT_TRUE(PutChainEffect(Engine(), 0, -1, kFirstBus + 4, 0, BParFX::kLoFi, 0));
+    EXPECT_EQ(program_->buses[4].effects.Get(0)->effectType, BParFX::kLoFi);
+    EXPECT_EQ(program_->buses[5].effects.Get(0), nullptr);
+    program_->busLinkFlag = 1;
+    EXPECT_TRUE(PutChainEffect(Engine(), 0, -1, kFirstBus + 4, 0, BParFX::kShaper, 0));
+    for (const BInsertBus& bus : program_->buses)
+        EXPECT_EQ(bus.effects.Get(0)->effectType, BParFX::kShaper);
+    EXPECT_TRUE(RemoveChainEffect(Engine(), 0, -1, kFirstBus + 4, 0));
+    for (const BInsertBus& bus : program_->buses)
+        EXPECT_EQ(bus.effects.Get(0), nullptr);
+    EXPECT_TRUE(RemoveChainEffect(Engine(), 0, -1, kSecond, 3));
+    EXPECT_EQ(program_->GetAuxBus().effects.Get(3), nullptr);
+    EXPECT_FALSE(RemoveChainEffect(Engine(), 0, -1, kSecond, 3)) << "nothing left there";
+
+    // The compressor of group 0's slot 2 goes with group 1's; group 2's limiter stays.
+    Put(first, 2, BParFX::kCompressor);
+    Put(*program_->GetGroup(1), 2, BParFX::kCompressor);
+    Put(*program_->GetGroup(2), 2, BParFX::kLimiter);
+    EXPECT_TRUE(RemoveChainEffect(Engine(), 0, 0, kSend, 2));
+    EXPECT_EQ(first.insertEffects.Get(2), nullptr);
+    EXPECT_EQ(program_->GetGroup(1)->insertEffects.Get(2), nullptr);
+    ASSERT_NE(program_->GetGroup(2)->insertEffects.Get(2), nullptr);
+    EXPECT_EQ(program_->GetGroup(2)->insertEffects.Get(2)->effectType, BParFX::kLimiter);
+    const Signal after = Render(1000, 33);
+    for (const float x : after[0])
+        ASSERT_TRUE(std::isfinite(x));
+}
+
 // A distortion put into the output section is heard on the next note, and
 // the note after its removal plays dry again. The edit holds the whole
 // engine, which stops the notes that sound then. Edits and notes fall on

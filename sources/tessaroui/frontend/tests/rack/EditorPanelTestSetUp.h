@@ -67,6 +67,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -147,8 +148,6 @@ protected:
             StandIn("LimiterModuleGroup", &makeFramePanel<kStandInType, false>);
             StandIn("LimiterModuleInst", &makeFramePanel<kStandInType, true>);
         }
-        VUX::registerFormType("SendLevelsModuleGroup", &makeFramePanel<12, false>);
-        VUX::registerFormType("SendLevelsModuleInst", &makeFramePanel<12, true>);
     }
     void TearDown() override
     {
@@ -429,14 +428,15 @@ protected:
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->getText(), title);
     }
-    // Files dragged over the panel's title, in the rack's coordinates, from
-    // another program's file list.
-    UIA::Event FileDragOver(VUX::Form& panel, const std::vector<std::filesystem::path>& files)
+    // Files dragged over the panel's title (or another of its controls), in
+    // the rack's coordinates, from another program's file list.
+    UIA::Event FileDragOver(VUX::Form& panel, const std::vector<std::filesystem::path>& files,
+                            int32_t controlId = InstEditModule::kTitleLabelId)
     {
         UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
         UIA::FileListClipBoardFormat list;
         for (const auto& file : files) list.files.emplace_back(file.string());
-        const OV::GP::Rect title = panel.findControl(InstEditModule::kTitleLabelId)->getRect();
+        const OV::GP::Rect title = panel.findControl(controlId)->getRect();
         OV::GP::Point at{(title.left + title.right) / 2, (title.top + title.bottom) / 2};
         panel.formPointToWindow(at);
         OV::GP::Point origin{0, 0};
@@ -464,6 +464,38 @@ protected:
         Mouse(at, UIA::kButtonDown);
         EXPECT_TRUE(slotMenu->getMenu().isAttached());
         return slotMenu->getMenu();
+    }
+
+    // Every entry of a menu with an effect code, with its path.
+    static void CollectMenuEntries(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& at,
+                                   std::vector<std::pair<VUX::DETAIL::MenuPath, int32_t>>& out)
+    {
+        for (int32_t e = 0; e < menu.entryCount(at); ++e) {
+            VUX::DETAIL::MenuPath path = at;
+            path.push_back(e);
+            const VUX::DETAIL::MenuEntry* entry = menu.entryAt(path);
+            if (entry == nullptr) continue;
+            if (entry->getKind() == VUX::DETAIL::MenuEntry::kSubMenu)
+                CollectMenuEntries(menu, path, out);
+            else if (entry->getCommandId() > 0)
+                out.emplace_back(path, entry->getCommandId());
+        }
+    }
+    // The slot's menu opened by a press and the effect's entry chosen, as a user does.
+    void ChooseFromSlotMenu(IFXChainModule& chain, int32_t slot, int32_t type)
+    {
+        UIA::Point at;
+        EasyPopupMenuControl& menu = OpenSlotMenu(chain, slot, at);
+        std::vector<std::pair<VUX::DETAIL::MenuPath, int32_t>> entries;
+        CollectMenuEntries(menu, {}, entries);
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
+            return entry.second == IFXChainModule::EffectCode(type, 0);
+        });
+        ASSERT_NE(found, entries.end()) << "type " << type << " offered";
+        menu.activateEntry(found->first);
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+        rack->UpdateLayout();
     }
 
 

@@ -462,10 +462,12 @@ TEST_F(EditorPanelTest, TheModSwitchOfAGroupPanelSpeaksForEveryModulatableEffect
     };
     const Slot slots[] = {{12, true}, {2, false}, {9, true}, {11, true}, {26, false}, {22, true}};
     for (int32_t s = 0; s < int32_t(std::size(slots)); ++s) ASSERT_GT(InsertGroupEffect(*engine, 0, s, slots[s].type, 0, 0), 0);
+    // The send levels have a send effect to send to, or their Mod switch is off.
+    InsertSendEffect(*engine, 0, 0, 40);
     Group().fxBeingEdited = 1;
     Group().idxFXBeingEdited = 0;
     NotifyInstrument();
-    auto* panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
+    auto* panel = dynamic_cast<EffectBaseModule*>(edit->GetGroupEffectPanel());
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->getResourceId(), 12);
     auto* mod = dynamic_cast<VUX::SwitchControl*>(panel->findControl(EffectBaseModule::kModSwitchId));

@@ -26,10 +26,12 @@ protected:
         PresetFolderPanelTest::TearDown();
         UIA::installDragDropDelegate(nullptr);
     }
-    // A drag of one file over the panel's title, in the rack's coordinates.
-    UIA::Event FileDragOver(VUX::Form& panel, const std::filesystem::path& file)
+    // A drag of one file over the panel's title (or another of its
+    // controls), in the rack's coordinates.
+    UIA::Event FileDragOver(VUX::Form& panel, const std::filesystem::path& file,
+                            int32_t controlId = InstEditModule::kTitleLabelId)
     {
-        return EditorPanelTest::FileDragOver(panel, std::vector<std::filesystem::path>{file});
+        return EditorPanelTest::FileDragOver(panel, std::vector<std::filesystem::path>{file}, controlId);
     }
     // The panel's preset saved under `name` in its user folder.
     std::filesystem::path SavePreset(Module& panel, const std::string& name)
@@ -116,6 +118,47 @@ TEST_F(EffectPresetDropTest, AFilterPanelTakesFilterPresetsOfEveryCategory)
     Tick();
     EXPECT_EQ(Group().insertEffects[0]->filter.filterType, 71) << "the preset's subtype came with it";
     std::filesystem::remove(equaliser);
+}
+
+// A preset dropped on a slot of the group chain puts its effect there, in
+// place of what the slot held, with the preset's settings; a preset of an
+// effect the group chain does not hold, and a file of no preset folder, are
+// refused.
+TEST_F(EffectPresetDropTest, AGroupChainSlotTakesAnEffectPresetOfAKindItHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutEffect(kDroppedType);
+    ASSERT_NE(panel, nullptr);
+    DragKnob(Knob(*panel, 2), 150);
+    Tick();
+    const float saved = Drive(*panel);
+    const std::filesystem::path crunch = SavePreset(*panel, "Crunch");
+    const std::filesystem::path delay = crunch.parent_path().parent_path() / "Delay" / "Crunch.qzp";
+    std::filesystem::create_directories(delay.parent_path());
+    std::filesystem::copy_file(crunch, delay);
+    ASSERT_EQ(GetModuleTypeOfPresetPath(BPath::FromFileSystemPath(delay)), EffectModuleTypeCode(44));
+    const std::filesystem::path outside = folder.path() / "Crunch.qzp";
+    std::filesystem::copy_file(crunch, outside);
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromSlotMenu(*chain, 1, 2));
+    chain = ChainPanel();
+
+    for (const auto& refused : {delay, outside}) {
+        EXPECT_FALSE(rack_test::DragAndDrop(*rack, FileDragOver(*chain, refused, IFXChainModule::kFirstIconId + 1)))
+            << refused;
+        EXPECT_EQ(Group().insertEffects[1]->effectType, 2) << refused;
+    }
+    EXPECT_TRUE(rack_test::DragAndDrop(*rack, FileDragOver(*chain, crunch, IFXChainModule::kFirstIconId + 1)));
+    Tick();
+    ASSERT_NE(Group().insertEffects[1], nullptr);
+    EXPECT_EQ(Group().insertEffects[1]->effectType, kDroppedType) << "the compressor replaced";
+    EXPECT_EQ(Group().idxFXBeingEdited, 1);
+    panel = dynamic_cast<EffectControlsModule*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetSlotIndex(), 1);
+    EXPECT_NEAR(Drive(*panel), saved, 1e-4f) << "with the preset's drive";
+    std::filesystem::remove(delay);
 }
 
 } // namespace preset_drop
