@@ -126,6 +126,8 @@ TEST_F(EffectChainEditTest, AnEffectItsChainRefusesLeavesTheOccupiedSlotAsItWas)
 // undo step, in every chain of the edit view.
 TEST_F(EffectChainEditTest, DeleteOnASelectedEffectPanelRemovesItsEffectFromAnyChain)
 {
+    // Tall enough that every chain, each with a panel open, is on the rack.
+    rack->setSize({kEditorRackWidth, 1400});
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     // The bus section open on the group's bus.
     ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kBusSeparatorId));
