@@ -67,6 +67,10 @@ void JackClient::close()
 {
     if (handle_ == nullptr)
         return;
+    // The cycles of the close run no part.
+    audioDevice_.store(nullptr, std::memory_order_release);
+    midiPorts_.store(nullptr, std::memory_order_release);
+    waitForCycleEnd();
     endNotifications();
     {
         std::lock_guard guard(activationMutex_);
@@ -74,8 +78,6 @@ void JackClient::close()
             api_.deactivate(handle_);
         activations_ = 0;
     }
-    audioDevice_.store(nullptr, std::memory_order_release);
-    midiPorts_.store(nullptr, std::memory_order_release);
     // Also after a shutdown: closing frees what the library keeps for it.
     {
         // Under the name the server gave, which the library's socket bears.
