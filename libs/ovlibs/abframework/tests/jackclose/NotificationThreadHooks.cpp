@@ -60,6 +60,7 @@ void disarm()
 {
     std::lock_guard lock(state().mutex);
     state().armed = false;
+    state().arrive = nullptr;
 }
 
 CancelMoment cancelMoment()
