@@ -71,17 +71,20 @@ void JackClient::close()
     audioDevice_.store(nullptr, std::memory_order_release);
     midiPorts_.store(nullptr, std::memory_order_release);
     waitForCycleEnd();
-    endNotifications();
     {
-        std::lock_guard guard(activationMutex_);
-        if (activations_ > 0 && !isGone())
-            api_.deactivate(handle_);
-        activations_ = 0;
-    }
-    // Also after a shutdown: closing frees what the library keeps for it.
-    {
-        // Under the name the server gave, which the library's socket bears.
+        // Under the name the server gave, which the library's socket bears;
+        // the whole close, so that the closes of the server's other clients
+        // change its graph neither while this client is in it without its
+        // notification thread.
         const platform::jack::ClientTurn turn(name_.empty() ? kClientName : name_.c_str());
+        endNotifications();
+        {
+            std::lock_guard guard(activationMutex_);
+            if (activations_ > 0 && !isGone())
+                api_.deactivate(handle_);
+            activations_ = 0;
+        }
+        // Also after a shutdown: closing frees what the library keeps for it.
         api_.clientClose(handle_);
     }
     handle_ = nullptr;
