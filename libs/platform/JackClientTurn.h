@@ -14,8 +14,8 @@
 // client's notification thread while that client closes: the server hands it
 // on without waiting for it to be taken in (the program's client ends that
 // thread itself before its close for that reason).
-// The server's turn is taken first. Held only for the call, never on the audio
-// thread.
+// The server's turn is taken first. Held only for an open or a close, never
+// on the audio thread.
 
 namespace platform::jack {
 

@@ -72,10 +72,11 @@ void JackClient::close()
     midiPorts_.store(nullptr, std::memory_order_release);
     waitForCycleEnd();
     {
-        // Under the name the server gave, which the library's socket bears;
-        // the whole close, so that the closes of the server's other clients
-        // change its graph neither while this client is in it without its
-        // notification thread.
+        // Under the name the server gave, which the library's socket bears.
+        // The whole close: while the client is in the server's graph without
+        // its notification thread, each change of the graph waits out the
+        // server's timeout for the client's answer, and the closes of the
+        // server's other clients change it.
         const platform::jack::ClientTurn turn(name_.empty() ? kClientName : name_.c_str());
         endNotifications();
         {
