@@ -1,23 +1,21 @@
 #pragma once
 // Opens and closes of Jack clients take turns among the user's processes,
-// through lock files beside the Jack library's sockets, for three reasons:
+// through lock files beside the Jack library's sockets, for two reasons:
 // - the library puts a client's own socket at a path made of the client's name
 //   and the user alone, whatever the server: two processes that open or close
 //   clients of one name at the same moment on two servers unlink and bind each
 //   other's socket and one of the opens fails (a turn per client name, shared
 //   by the names with "-01" to "-99" a server makes of it);
-// - a client that closes while another client on its server comes or goes can
-//   hang for ever: the close cancels the library's notification thread, which
-//   may at that moment hold the library's lock for the news of that client.
-//   The server hands each open's and close's news to every other client before
-//   it answers, so with the opens and closes on one server in turn no news is
-//   under way while a client closes (a turn per server);
 // - a client whose open is still finishing when another client on its server
 //   closes misses that news: it keeps the closed client's semaphore, and a
-//   client later given the same number is never woken by it (the server's
-//   turn again).
-// The server's turn is taken first. Held only for the call, never on the audio
-// thread.
+//   client later given the same number is never woken by it (a turn per
+//   server).
+// The turns do not keep the news of an open or close from reaching another
+// client's notification thread while that client closes: the server hands it
+// on without waiting for it to be taken in (the program's client ends that
+// thread itself before its close for that reason).
+// The server's turn is taken first. Held only for an open or a close, never
+// on the audio thread.
 
 namespace platform::jack {
 

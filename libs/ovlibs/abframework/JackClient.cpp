@@ -5,10 +5,9 @@
 #include "abframework/JackAudioDevice.h"
 #include "abframework/JackMidiPorts.h"
 #include "abframework/JackSyncedClocks.h"
+#include "platform/CallbackThreadCancellation.h"
 #include "platform/FloatingPointMode.h"
 #include "platform/JackClientTurn.h"
-
-#include <pthread.h>
 
 #include <chrono>
 #include <thread>
@@ -18,24 +17,16 @@ namespace OV::HAF {
 namespace {
 
 // The library stops its threads by cancelling them, asynchronously: on a
-// deactivation the process thread, on a close the notification thread. A
-// callback cut off half-way would leave the cycle count odd (every later wait
-// for the cycle's end would spin for ever) or a lock of ours held. So each
-// callback holds cancellation off while it runs and lets it go as its last
-// step, where a waiting cancel then ends the thread. Not in a destructor: the
-// cancel unwinds, and no unwinding may leave a destructor.
-int holdCancellation()
-{
-    int previous = PTHREAD_CANCEL_ENABLE;
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
-    return previous;
-}
+// deactivation the process thread, on a close the notification thread. Each
+// callback holds cancellation off while it runs (platform/CallbackThreadCancellation.h):
+// cut off half-way, the process callback would leave the cycle count odd and
+// every later wait for the cycle's end would spin for ever.
+using platform::holdCancellation;
+using platform::releaseCancellation;
 
-void releaseCancellation(int previous)
-{
-    int held = PTHREAD_CANCEL_DISABLE;
-    pthread_setcancelstate(previous, &held);
-}
+// Registered by the close only, for the news of it to reach the client's own
+// notification thread.
+constexpr const char* kClosingPortName = "closing";
 
 } // namespace
 
@@ -55,6 +46,8 @@ bool JackClient::open(Listener* listener)
         return false;
     listener_.store(listener, std::memory_order_release);
     gone_.store(false, std::memory_order_release);
+    closing_.store(false, std::memory_order_release);
+    notificationsEnded_.store(false, std::memory_order_release);
     if (char* given = api_.getClientName(handle_))
         name_ = given;
     sampleRate_.store(api_.getSampleRate(handle_), std::memory_order_relaxed);
@@ -74,24 +67,60 @@ void JackClient::close()
 {
     if (handle_ == nullptr)
         return;
-    {
-        std::lock_guard guard(activationMutex_);
-        if (activations_ > 0 && !isGone())
-            api_.deactivate(handle_);
-        activations_ = 0;
-    }
+    // The cycles of the close run no part.
     audioDevice_.store(nullptr, std::memory_order_release);
     midiPorts_.store(nullptr, std::memory_order_release);
-    // Also after a shutdown: closing frees what the library keeps for it.
+    waitForCycleEnd();
     {
         // Under the name the server gave, which the library's socket bears.
+        // The whole close: while the client is in the server's graph without
+        // its notification thread, each change of the graph waits out the
+        // server's timeout for the client's answer, and the closes of the
+        // server's other clients change it.
         const platform::jack::ClientTurn turn(name_.empty() ? kClientName : name_.c_str());
+        endNotifications();
+        {
+            std::lock_guard guard(activationMutex_);
+            if (activations_ > 0 && !isGone())
+                api_.deactivate(handle_);
+            activations_ = 0;
+        }
+        // Also after a shutdown: closing frees what the library keeps for it.
         api_.clientClose(handle_);
     }
     handle_ = nullptr;
     listener_.store(nullptr, std::memory_order_release);
     name_.clear();
     std::atomic_store(&innerClock, std::shared_ptr<AB::MasterClock>());
+}
+
+// The library's close cancels the notification thread asynchronously, wherever
+// it is. Taking in the news of another client's arrival or departure, which
+// any client of the server may cause at any moment, that thread holds the
+// library's own lock, and the close, which takes that lock after the cancel,
+// then waits for ever. So the thread ends first, in the port registration
+// callback, where the library holds none of its locks: the client, active,
+// registers a port, whose news reaches that callback on that thread. The
+// cancel then finds the thread ended. After a shutdown the thread has ended
+// with the server's news. UI thread; when the client cannot be activated or
+// take the port, the close goes on as the library does it.
+void JackClient::endNotifications()
+{
+    if (isGone())
+        return;
+    std::lock_guard guard(activationMutex_);
+    if (activations_ == 0) {
+        if (api_.activate(handle_) != 0)
+            return;
+        // The close deactivates it again.
+        activations_ = 1;
+    }
+    closing_.store(true, std::memory_order_release);
+    if (api_.portRegister(handle_, kClosingPortName, platform::jack::kAudioPortType, platform::jack::kPortIsInput, 0) ==
+        nullptr)
+        return;
+    while (!notificationsEnded_.load(std::memory_order_acquire) && !isGone())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 bool JackClient::acquireActivation()
@@ -211,6 +240,10 @@ void JackClient::portRegistered(platform::jack::PortId, int, void* arg)
 {
     const int cancellation = holdCancellation();
     auto* self = static_cast<JackClient*>(arg);
+    if (self->closing_.load(std::memory_order_acquire)) {
+        self->notificationsEnded_.store(true, std::memory_order_release);
+        platform::endCallingThread();
+    }
     if (Listener* listener = self->listener_.load(std::memory_order_acquire))
         listener->jackPortsChanged();
     releaseCancellation(cancellation);

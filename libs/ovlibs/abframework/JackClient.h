@@ -89,6 +89,7 @@ private:
     static int sampleRateChanged(platform::jack::Frames rate, void* self);
     static void portRegistered(platform::jack::PortId port, int registered, void* self);
     static int xrun(void* self);
+    void endNotifications();
 
     JackApi api_;
     platform::jack::ClientHandle* handle_ = nullptr;
@@ -96,6 +97,10 @@ private:
     // Set on the UI thread, read by the library's threads.
     std::atomic<Listener*> listener_{nullptr};
     std::atomic<bool> gone_{false};
+    // Set by the close before it ends the library's notification thread, and
+    // by that thread as it ends.
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> notificationsEnded_{false};
     std::atomic<uint32_t> sampleRate_{0};
     std::mutex activationMutex_;
     int32_t activations_ = 0;

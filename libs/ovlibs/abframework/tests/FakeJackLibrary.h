@@ -6,6 +6,8 @@
 
 #include "abframework/JackLibrary.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -36,6 +38,8 @@ struct FakeJackState {
     std::atomic<bool> registering{false};
     int activations = 0;
     int renames = 0;
+    platform::jack::PortRegistrationCallback registration = nullptr;
+    void* registrationArg = nullptr;
     std::mutex mutex;
     std::condition_variable released;
 
@@ -69,6 +73,24 @@ inline int setCallback(ClientHandle*, platform::jack::ProcessCallback, void*) { 
 inline void onShutdown(ClientHandle*, platform::jack::ShutdownCallback, void*) {}
 inline int activate(ClientHandle*) { return ++fakeJack().activations, 0; }
 inline int deactivate(ClientHandle*) { return --fakeJack().activations, 0; }
+// The news of a port reaches an active client on a thread of the library's
+// own, as the real library's notification thread brings it; the callback may
+// end that thread.
+inline void announcePort(platform::jack::PortRegistrationCallback callback, void* arg)
+{
+    struct News {
+        platform::jack::PortRegistrationCallback callback;
+        void* arg;
+    } news{callback, arg};
+    pthread_t thread{};
+    const auto bring = [](void* record) -> void* {
+        const auto* brought = static_cast<News*>(record);
+        brought->callback(0, 1, brought->arg);
+        return nullptr;
+    };
+    if (pthread_create(&thread, nullptr, bring, &news) == 0)
+        pthread_join(thread, nullptr);
+}
 inline PortHandle* portRegister(ClientHandle*, const char* name, const char*, unsigned long flags, unsigned long)
 {
     FakeJackState& jack = fakeJack();
@@ -79,7 +101,12 @@ inline PortHandle* portRegister(ClientHandle*, const char* name, const char*, un
     jack.ports.push_back(std::make_unique<FakeJackPort>());
     jack.ports.back()->name = std::string("Orvelle:") + name;
     jack.ports.back()->flags = flags;
-    return reinterpret_cast<PortHandle*>(jack.ports.back().get());
+    auto* handle = reinterpret_cast<PortHandle*>(jack.ports.back().get());
+    const auto callback = jack.activations > 0 ? jack.registration : nullptr;
+    lock.unlock();
+    if (callback != nullptr)
+        announcePort(callback, jack.registrationArg);
+    return handle;
 }
 inline int portUnregister(ClientHandle*, PortHandle* handle)
 {
@@ -116,7 +143,12 @@ inline int transportQuery(const ClientHandle*, platform::jack::PositionRecord*) 
 inline void transport(ClientHandle*) {}
 inline int setTimebase(ClientHandle*, int, platform::jack::TimebaseCallback, void*) { return 0; }
 inline int setXrun(ClientHandle*, platform::jack::XrunCallback, void*) { return 0; }
-inline int setRegistration(ClientHandle*, platform::jack::PortRegistrationCallback, void*) { return 0; }
+inline int setRegistration(ClientHandle*, platform::jack::PortRegistrationCallback callback, void* arg)
+{
+    fakeJack().registration = callback;
+    fakeJack().registrationArg = arg;
+    return 0;
+}
 inline void messages(platform::jack::MessageFunction) {}
 inline char* clientName(ClientHandle*)
 {
