@@ -270,9 +270,10 @@ TEST_F(GroupRouterPanelTest, AModulatorWithSixteenTargetsRefusesAnotherWithTheMe
 }
 
 // A send-levels effect with no send effect and no side chain has no target:
-// its add row is greyed out, and a modulator made for target 0 would only
-// hold one of the sixteen slots. A side chain switched on gives it one.
-TEST_F(GroupRouterPanelTest, ASectionWithoutADefaultTargetGreysItsAddRowOut)
+// its panel takes the group's modulation mark off, so no row is there to make
+// a modulator for target 0, which would only hold one of the sixteen slots. A
+// side chain switched on gives it one.
+TEST_F(GroupRouterPanelTest, ASectionWithoutADefaultTargetOffersNoRow)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     PutEffect(12);
@@ -282,19 +283,10 @@ TEST_F(GroupRouterPanelTest, ASectionWithoutADefaultTargetGreysItsAddRowOut)
     Group().fxBeingEdited = 1;
     NotifyInstrument();
     rack->UpdateLayout();
-    GroupRouterAddModule* add = AddRow(kEffectRows);
-    ASSERT_NE(add, nullptr);
-    EXPECT_EQ(add->GetTargetObject(), 0);
-    EXPECT_EQ(add->GetDefaultTarget(), 0);
-    OV::VUX::Control* button = add->findControl(GroupRouterAddModule::kMenuId);
-    EXPECT_FALSE(button->isEnabled());
-    // A choice reaching it anyway adds nothing.
-    auto* wrapper = dynamic_cast<ButtonMenuControlWrapper*>(button);
-    ASSERT_NE(wrapper, nullptr);
-    OV::VUX::PopupMenu* lfos = wrapper->GetPopupMenu().getSubMenu(1);
-    ASSERT_NE(lfos, nullptr);
-    lfos->setSelectedIndex(0);
-    EXPECT_EQ(add->AddModulationAssignment(), lfos);
+    Tick();
+    rack->UpdateLayout();
+    EXPECT_FALSE(Group().insertEffects[0]->modulationFlag);
+    EXPECT_EQ(AddRow(kEffectRows), nullptr);
     for (int32_t s = 0; s < BGroup::kInternalModulators; ++s) EXPECT_EQ(Group().internalModulators[s], nullptr) << s;
 
     // A feedback compressor on bus 3 with its side chain on, and one in the
@@ -307,7 +299,12 @@ TEST_F(GroupRouterPanelTest, ASectionWithoutADefaultTargetGreysItsAddRowOut)
     }
     NotifyInstrument();
     rack->UpdateLayout();
-    add = AddRow(kEffectRows);
+    Tick();
+    Group().insertEffects[0]->modulationFlag = 1;
+    NotifyInstrument();
+    rack->UpdateLayout();
+    GroupRouterAddModule* add = AddRow(kEffectRows);
+    ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->GetDefaultTarget(), 111 + 2);
     EXPECT_TRUE(add->findControl(GroupRouterAddModule::kMenuId)->isEnabled());
     UIA::Point at;
