@@ -204,12 +204,8 @@ void EffectControlsModule::initialize()
     ComboKnob* knob = nullptr;
     for (const EffectKnob& k : layout_.knobs)
         if (k.id != 0 && AttachControl(knob, k.id)) knob->SetUnitText(k.unit);
-    ComboFader* fader = nullptr;
-    for (int32_t id : layout_.faders)
-        if (id != 0) AttachControl(fader, id);
-    OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : layout_.switches)
-        if (id != 0) AttachControl(button, id);
+    AttachControls<ComboFader>(layout_.faders);
+    AttachControls<OV::VUX::SwitchControl>(layout_.switches);
     ButtonMenuControlWrapper* menu = nullptr;
     for (const EffectMenu& m : layout_.menus) {
         if (m.id == 0 || !AttachControl(menu, m.id)) continue;

@@ -120,12 +120,8 @@ void SendEffectModule::initialize()
         knob->has256thEntry = 0;
         knob->SetSyncKind(knob->syncKind, true);
     }
-    ComboFader* fader = nullptr;
-    for (int32_t id : layout_.faders)
-        if (id != 0) AttachControl(fader, id);
-    OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : layout_.switches)
-        if (id != 0) AttachControl(button, id);
+    AttachControls<ComboFader>(layout_.faders);
+    AttachControls<OV::VUX::SwitchControl>(layout_.switches);
     ButtonMenuControlWrapper* menu = nullptr;
     for (const SendEffectMenu& m : layout_.menus) {
         if (m.id == 0 || !AttachControl(menu, m.id)) continue;

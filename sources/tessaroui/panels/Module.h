@@ -12,6 +12,7 @@
 #include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/widgets/ParameterPanel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -179,6 +180,13 @@ public:
         out = dynamic_cast<T*>(findControl(id));
         if (out != nullptr) attachControl(*out);
         return out != nullptr;
+    }
+    // Every id of the list that is not 0, as a T.
+    template <class T, size_t N> void AttachControls(const int32_t (&ids)[N])
+    {
+        T* control = nullptr;
+        for (int32_t id : ids)
+            if (id != 0) AttachControl(control, id);
     }
     // Found only: no listener, no owner.
     template <class T> bool GetSwitchControl(T*& out, int32_t id)
