@@ -202,6 +202,12 @@ template <bool panelsShown> void ModulatorPanelsTick(benchmark::State& state)
         state.SkipWithError("the edit view does not show the modulator panels asked for");
         return;
     }
+    for (auto _ : state) {
+        bench.manager->OnTimer(nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
 template <bool filled> void EditViewTick(benchmark::State& state)
 {
     EditViewBench bench(false);
