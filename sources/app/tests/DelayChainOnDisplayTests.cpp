@@ -20,39 +20,44 @@
 namespace delay_chain_on_display_tests {
 
 constexpr uint32_t kRate = 48000;
-// Rack coordinates: the header's edit switch, the Insert Effects bar, the
-// insert chain's first slot menu, and in that menu the Delay submenu and its
-// Legacy Delay.
+// Rack coordinates: the header's edit switch and the Insert Effects bar,
+// under the group amplifier. With the view scrolled to its end (71 pixels
+// while the chain shows no panel), the insert chain's first slot menu, and in
+// that menu the Delay submenu and its Legacy Delay: there the menu opens
+// below its button with room to spare.
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kInsertBarX = 324;
-constexpr int kInsertBarY = 333;
+constexpr int kInsertBarY = 439;
+constexpr int kScrollNotches = 20;
 constexpr int kSlotMenuX = 96;
-constexpr int kSlotMenuY = 378;
+constexpr int kSlotMenuY = 413;
 constexpr int kDelayMenuX = 130;
-constexpr int kDelayMenuY = 479;
+constexpr int kDelayMenuY = 514;
 constexpr int kLegacyDelayX = 241;
-// With the view scrolled to the delay's panel, its Feedback dial; the edit
-// strip's undo step; and the chain's first bypass switch once the undone
-// view shows the chain without the panel, unscrolled.
+// With the view scrolled to its end over the delay's panel (177 pixels), its
+// Feedback dial; the edit strip's undo step; and the chain's first bypass
+// switch once the undone view, the panel gone, is back at 71 pixels.
 constexpr int kFeedbackX = 328;
-constexpr int kFeedbackY = 413;
+constexpr int kFeedbackY = 393;
 constexpr int kBypassX = 124;
-constexpr int kBypassY = 378;
+constexpr int kBypassY = 413;
 constexpr int kUndoX = 426;
-// The second slot's menu, its Stomps submenu and there the Distortion; with
-// the view scrolled to the distortion's panel, its Drive dial and the
-// chain's slot names, the delay's and the place behind the distortion.
+// The second slot's menu, its Stomps submenu and there the Distortion (the
+// submenu opens raised so that it ends where the menu ends); with the view
+// scrolled to its end over the distortion's panel (171 pixels), its Drive
+// dial and the chain's slot names, the delay's and the place behind the
+// distortion.
 constexpr int kSecondSlotMenuX = 153;
 constexpr int kStompsMenuX = 187;
-constexpr int kStompsMenuY = 462;
+constexpr int kStompsMenuY = 497;
 constexpr int kStompsListX = 250;
-constexpr int kDistortionY = 479;
+constexpr int kDistortionY = 481;
 constexpr int kDriveX = 57;
-constexpr int kDriveY = 413;
+constexpr int kDriveY = 399;
 constexpr int kFirstSlotX = 105;
 constexpr int kBehindSecondSlotX = 184;
-constexpr int kScrolledSlotY = 307;
+constexpr int kScrolledSlotY = 293;
 constexpr int kUndoY = 17;
 
 class DelayChainOnDisplay : public app_test::RackOnDisplayTest {
@@ -83,11 +88,12 @@ protected:
         Play(release);
         return start;
     }
-    // The wheel scrolls the view down as far as it goes, to the delay's panel.
-    void ScrollToTheDelaysPanel()
+    // The wheel over a bare place of the view, more notches than the view
+    // can scroll, so it stands at its end whatever panel is shown.
+    void ScrollAllTheWayDown()
     {
-        MoveTo(600, 300);
-        for (int i = 0; i < 5; ++i) Xdo({"click", "5"});
+        MoveTo(600, 230);
+        for (int i = 0; i < kScrollNotches; ++i) Xdo({"click", "5"});
     }
     void DragDialUp(int x, int y, int dy)
     {
@@ -117,13 +123,14 @@ TEST_F(DelayChainOnDisplay, TheDelaysFeedbackLengthensTheEchoesOneUndoTakesItBac
     ClickAt(kEditSwitchX, kEditSwitchY);
     TypeKeyboardSwitchWord();
     ClickAt(kInsertBarX, kInsertBarY);
+    ScrollAllTheWayDown();
     // The slot's menu, its Delay submenu (a click opens it) and Legacy Delay.
     ClickAt(kSlotMenuX, kSlotMenuY);
     GlideTo(kSlotMenuX, kSlotMenuY, kDelayMenuX, kDelayMenuY);
     Xdo({"click", "1"});
     GlideTo(kDelayMenuX, kDelayMenuY, kLegacyDelayX, kDelayMenuY);
     Xdo({"click", "1"});
-    ScrollToTheDelaysPanel();
+    ScrollAllTheWayDown();
     ExpectGolden("delay-chain-panel");
 
     const size_t echoed = PlayNote(4 * kRate);
@@ -146,7 +153,7 @@ TEST_F(DelayChainOnDisplay, TheDelaysFeedbackLengthensTheEchoesOneUndoTakesItBac
     GlideTo(kStompsMenuX, kStompsMenuY, kStompsListX, kStompsMenuY);
     GlideTo(kStompsListX, kStompsMenuY, kStompsListX, kDistortionY);
     Xdo({"click", "1"});
-    ScrollToTheDelaysPanel();
+    ScrollAllTheWayDown();
     DragDialUp(kDriveX, kDriveY, 100);
     const size_t delayFirst = PlayNote(4 * kRate);
     MoveTo(kFirstSlotX, kScrolledSlotY);
