@@ -1,6 +1,7 @@
 #pragma once
-// The step modulator's editor: one bar per step from the centre line (the
-// stored value 0..1, 0.5 at the centre) and a mark at each step's live
+// The step modulator's editor, and a modulation row's rescaler table: one
+// bar per step from the centre line (the stored value 0..1, 0.5 at the
+// centre) and a mark at each step's live
 // value (-1..1). A press or drag sets the steps under the pointer, snapped
 // to twelfths of each half when a division is set, and tells the listeners
 // (value changed, a StepEditor::Edit record) per step it changed. The owner

@@ -548,9 +548,14 @@ TEST_F(GroupRouterRescalerTest, ATableDrawnFlatOnTheStepEditorFlattensTheHeardLf
         << "the add row moves down under the area";
 
     ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerActiveId));
+    Tick();
+    EXPECT_TRUE(Group().internalModulators[0]->assignments[0].UsesSecondSource()) << "700 made a curve";
+    EXPECT_TRUE(row->findControl(GroupRouterModule::kCurveEditorId)->isVisible());
+    EXPECT_FALSE(row->findControl(GroupRouterModule::kTableEditorId)->isVisible());
     ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kTableModeSwitchId));
     Tick();
     ASSERT_NE(Table(), nullptr) << "706 switched the row to a table";
+    EXPECT_FALSE(row->findControl(GroupRouterModule::kCurveEditorId)->isVisible());
     EXPECT_EQ(Table()->active, 1);
     EXPECT_NEAR(Table()->values[64], 0.5f, 0.01f) << "a fresh table is the straight line";
     const double tableDepth = LevelSpreadDb(PlayNote(33));
