@@ -10,7 +10,9 @@
 #include "engine/patch/BZone.h"
 #include "formats/files/BStagedFile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace midi_exports {
@@ -41,6 +43,21 @@ const BModAssignment* ShapedTarget(const BGroup& group, int32_t slot, int32_t ta
         return nullptr;
     const BModAssignment& assignment = block->assignments[target];
     return assignment.targetKind != 0 && assignment.HasSource() ? &assignment : nullptr;
+}
+
+// Fixed notation, as short as reads back to the same float: the importer
+// takes digits and a point only, so no exponent and no sign. The values it
+// can store are 0..1, and so are the values written.
+std::string TableValueText(float value)
+{
+    const float stored = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
+    char text[192];
+    for (int precision = 0; precision <= 160; ++precision) {
+        std::snprintf(text, sizeof text, "%.*f", precision, double(stored));
+        if (std::strtof(text, nullptr) == stored)
+            break;
+    }
+    return text;
 }
 
 } // namespace midi_exports
@@ -92,8 +109,10 @@ bool ExportModulationTable(BEngine& engine, int32_t programIndex, int32_t groupI
             value = static_cast<const BModTable&>(*assignment->table).values[i];
         else
             value = EvaluateEnvelopeCurve(static_cast<const BModCurve&>(*assignment->curve), float(i) * (1.0f / 127.0f));
-        std::snprintf(line, sizeof line, "%03d -> %.9g\n", int(i), double(value));
+        std::snprintf(line, sizeof line, "%03d -> ", int(i));
         text += line;
+        text += midi_exports::TableValueText(value);
+        text += '\n';
     }
     BStagedFile staged(file, true);
     return staged.Open() && staged.File().Write(text.data(), text.size()) == text.size() && staged.Commit();

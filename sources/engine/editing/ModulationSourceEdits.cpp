@@ -3,7 +3,10 @@
 #include "engine/core/BEngine.h"
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
 
 int32_t GetModulationTargetId(int32_t parameterId)
 {
@@ -55,4 +58,22 @@ int32_t RemoveModulationSource(BEngineOperations& engine, int32_t programIndex, 
 void FlagModulationRebuild(BEngineOperations& /*engine*/, int32_t /*programIndex*/, int32_t /*groupIndex*/,
                            int32_t /*slot*/, int32_t /*locationKind*/, int32_t /*targetId*/)
 {
+}
+
+bool SetModulationRescalerExpanded(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
+                                   int32_t modulatorSlot, int32_t assignment, bool expanded)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    BParModBase* block = nullptr;
+    if (group != nullptr && modulatorSlot >= 0 && modulatorSlot < BGroup::kInternalModulators)
+        block = group->internalModulators.Get(modulatorSlot);
+    else if (group != nullptr && modulatorSlot >= BGroup::kInternalModulators && modulatorSlot < BGroup::kModulatorSlots)
+        block = group->externalModulators.Get(modulatorSlot - BGroup::kInternalModulators);
+    if (block == nullptr || assignment < 0 || assignment >= block->assignmentCount ||
+        assignment >= BParModBase::kMaxAssignments)
+        return false;
+    // Only the interface reads it: no voice waits on it.
+    block->assignments[assignment].storedFlag = expanded;
+    return true;
 }

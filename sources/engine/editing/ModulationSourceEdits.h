@@ -29,3 +29,7 @@ int32_t RemoveModulationSource(BEngineOperations& engine, int32_t programIndex, 
 // rebuild what they change: nothing is left to mark).
 void FlagModulationRebuild(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t slot,
                            int32_t locationKind, int32_t targetId);
+// The rescaler area of an assignment's row is shown (the entry's stored
+// flag); modulator slot and assignment as above. False without the entry.
+bool SetModulationRescalerExpanded(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
+                                   int32_t modulatorSlot, int32_t assignment, bool expanded);

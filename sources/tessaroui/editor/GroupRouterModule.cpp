@@ -1,18 +1,28 @@
 #include "tessaroui/editor/GroupRouterModule.h"
 
+#include "engine/editing/MidiExports.h"
 #include "engine/editing/ModulationSourceEdits.h"
+#include "engine/editing/ModulationTableImport.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/parameters/ModuleTypeNames.h"
 #include "engine/parameters/ParameterAddress.h"
+#include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/ListedParameterIds.h"
+#include "formats/files/BPath.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/editor/InstEditSubFormCtrl.h"
+#include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboFader.h"
+#include "tessaroui/widgets/CurveEditor.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/StepEditor.h"
 #include "tessaroui/widgets/ValueEditEventInfo.h"
 #include "tessaroui/widgets/ValueEditEx.h"
 #include "tessaroui/widgets/ValueEditSubFormBase.h"
@@ -20,6 +30,8 @@
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "uia/BMessage.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -31,6 +43,15 @@ constexpr int32_t kControllerParameter = 692;
 constexpr int32_t kSecondControllerParameter = 693;
 constexpr int32_t kStartValueParameter = 694;
 constexpr int32_t kTargetParameter = 697;
+constexpr int32_t kTableValueParameter = 702;
+constexpr int32_t kTableModeParameter = 706;
+// 702's index: the step, plus the assignment in the upper half.
+constexpr int32_t kTableAssignmentStride = 65536;
+constexpr int32_t kRescalerPresetType = 3;
+// Shown with the area, hidden when it collapses; the editors by mode.
+constexpr int32_t kRescalerAreaControls[] = {GroupRouterModule::kRescalerAreaId, GroupRouterModule::kRescalerActiveId,
+                                             GroupRouterModule::kTableModeSwitchId, 28,
+                                             GroupRouterModule::kRescalerPresetMenuId};
 
 struct RouterEditRange {
     int32_t id;
@@ -145,6 +166,17 @@ void GroupRouterModule::initialize()
         ValueEditEx* edit = nullptr;
         if (AttachControl(edit, range.id)) edit->SetRange(range.caption, range.minimum, range.maximum, 1);
     }
+    OV::VUX::SwitchControl* rescalerSwitch = nullptr;
+    AttachControl(rescalerSwitch, kRescalerSwitchId);
+    OV::VUX::SwitchControl* active = nullptr;
+    AttachControl(active, kRescalerActiveId);
+    OV::VUX::SwitchControl* tableMode = nullptr;
+    AttachControl(tableMode, kTableModeSwitchId);
+    StepEditor* table = nullptr;
+    if (AttachControl(table, kTableEditorId)) table->SetStepCount(BModTable::kSize);
+    CurveEditor* curve = nullptr;
+    AttachControl(curve, kCurveEditorId);
+    AttachControl(presetMenu_, kRescalerPresetMenuId);
     EnableSelectionFrame(true);
     ApplyDefaultLocationStyle();
     Subscribe(kNotificationPass);
@@ -222,11 +254,97 @@ void GroupRouterModule::RefreshFromEngine()
     if (auto* smoothing = dynamic_cast<ValueEditEx*>(findControl(kSmoothingEditId))) RefreshValueEdit(*smoothing);
     refreshSourceControls();
     refreshCaption();
+    refreshRescaler(*assignment);
     if (targetMenu_ != nullptr) {
         FillTargetMenu(targetMenu_->GetPopupMenu());
         targetMenu_->GetPopupMenu().selectItemById(ShownTarget(*assignment));
         targetMenu_->SyncFromMenu();
     }
+}
+
+void GroupRouterModule::refreshRescaler(const BModAssignment& assignment)
+{
+    const bool expanded = assignment.storedFlag;
+    if (auto* rescaler = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kRescalerSwitchId)))
+        rescaler->setState(expanded ? 1 : 0);
+    for (int32_t id : kRescalerAreaControls) showRouterControl(*this, id, expanded);
+    const bool curveMode = assignment.UsesSecondSource();
+    showRouterControl(*this, kCurveEditorId, expanded && curveMode);
+    showRouterControl(*this, kTableEditorId, expanded && !curveMode);
+    if (expanded) {
+        if (auto* active = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kRescalerActiveId))) RefreshSwitch(*active);
+        if (auto* mode = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kTableModeSwitchId))) RefreshSwitch(*mode);
+    }
+    if (auto* curve = dynamic_cast<CurveEditor*>(findControl(kCurveEditorId)); curve != nullptr && curveMode)
+        curve->SetTarget(GetEngine(), GetProgramIndex(), GetGroupIndex(), GetSlotIndex(), GetLocationKind());
+    if (auto* table = dynamic_cast<StepEditor*>(findControl(kTableEditorId)); table != nullptr && !curveMode) {
+        const auto* values = assignment.usesTable && assignment.table != nullptr
+                                 ? static_cast<const BModTable*>(assignment.table.get())
+                                 : nullptr;
+        for (int32_t i = 0; i < BModTable::kSize; ++i)
+            table->SetValue(i, values != nullptr ? values->values[i] : float(i) / float(BModTable::kSize));
+        // Without an active table there is nothing to edit.
+        table->setEnabled(expanded && values != nullptr && values->active != 0);
+        table->invalidate(0);
+    }
+    fitRescalerArea(expanded);
+}
+
+void GroupRouterModule::fitRescalerArea(bool expanded)
+{
+    const OV::VUX::Control* end = findControl(expanded ? kExpandedEndId : kCollapsedEndId);
+    if (end == nullptr) return;
+    const int32_t height = end->getRect().bottom;
+    if (getSize().height != height) setSize({getSize().width, height});
+    if (InstEditSubFormCtrl* host = GetHostControl()) {
+        const OV::GP::Rect r = host->getRect();
+        if (r.height() != height) host->setRect({r.left, r.top, r.right, r.top + height});
+    }
+}
+
+void GroupRouterModule::exportTable()
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || GetAssignment() == nullptr) return;
+    PanelFormServices* forms = GetFormServices();
+    CustomFileDialog dialog(forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr, getResourceManager());
+    dialog.SetKind(CustomFileDialog::kKindSaveTextFile);
+    if (!dialog.Show(BPath("rescaler.txt", false)) || dialog.GetResultPath(0).IsEmpty()) return;
+    if (!ExportModulationTable(*engine->GetOwnerEngine(), GetProgramIndex(), GetGroupIndex(), GetSlotIndex(),
+                               GetLocationKind(), dialog.GetResultPath(0)))
+        BMessage::ShowMessageBox("", "ERROR - could not export", OV::GP::kIconError, OV::GP::kButtonsOK,
+                                 OV::GP::kButtonOK);
+}
+
+void GroupRouterModule::importTable()
+{
+    BEngineOperations* engine = GetEngine();
+    // Asked first with no file: only a table takes an import.
+    if (engine == nullptr ||
+        !ImportModulationTable(*engine, GetProgramIndex(), GetGroupIndex(), GetSlotIndex(), GetLocationKind(), BPath()))
+        return;
+    PanelFormServices* forms = GetFormServices();
+    CustomFileDialog dialog(forms != nullptr ? forms->Forms().getWindowingFrame() : nullptr, getResourceManager());
+    dialog.SetKind(CustomFileDialog::kKindLocateTextFile);
+    if (!dialog.Show(BPath()) || dialog.GetResultPath(0).IsEmpty()) return;
+    if (ImportModulationTable(*engine, GetProgramIndex(), GetGroupIndex(), GetSlotIndex(), GetLocationKind(),
+                              dialog.GetResultPath(0)))
+        RefreshFromEngine();
+}
+
+void GroupRouterModule::onRescalerPresetChosen()
+{
+    if (presetMenu_ == nullptr) return;
+    OV::VUX::PopupMenu& menu = presetMenu_->GetPopupMenu();
+    const OV::VUX::PopupMenu* chosen = menu.findMenuWithSelection();
+    const OV::VUX::PopupMenu::Item* item = chosen == &menu ? menu.getItem(menu.selectedIndex()) : nullptr;
+    const int32_t id = item != nullptr ? static_cast<int32_t>(item->id) : 0;
+    if (id == kImportTableId)
+        importTable();
+    else if (id == kExportTableId)
+        exportTable();
+    else
+        HandlePresetMenuChoice(menu, kRescalerPresetType);
 }
 
 void GroupRouterModule::notifyProgram()
@@ -249,6 +367,17 @@ bool GroupRouterModule::onControlEvent(int32_t controlId, int32_t code, void* da
         RefreshFromEngine();
         return true;
     }
+    if (code == ButtonMenuControl2::kOpeningNotice && controlId == kRescalerPresetMenuId && presetMenu_ != nullptr) {
+        // Built once: the ids of its files stay valid for the panel's life.
+        OV::VUX::PopupMenu& menu = presetMenu_->GetPopupMenu();
+        if (menu.itemCount() == 0) {
+            FillPresetMenu(menu);
+            menu.addSeparator();
+            menu.addItem("Export table...", "", kExportTableId);
+            menu.addItem("Import table...", "", kImportTableId);
+        }
+        return true;
+    }
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     switch (controlId) {
     case kSmoothingEditId:
@@ -264,6 +393,34 @@ bool GroupRouterModule::onControlEvent(int32_t controlId, int32_t code, void* da
         if (auto* invert = dynamic_cast<OV::VUX::SwitchControl*>(findControl(controlId))) OnSwitchControlEvent(*invert);
         return true;
     case kTargetMenuId: onTargetChosen(); return true;
+    case kRescalerSwitchId: {
+        const BModAssignment* assignment = GetAssignment();
+        BEngineOperations* engine = GetEngine();
+        if (assignment == nullptr || engine == nullptr) return true;
+        SetModulationRescalerExpanded(*engine, GetProgramIndex(), GetGroupIndex(), GetSlotIndex(), GetLocationKind(),
+                                      !assignment->storedFlag);
+        RefreshFromEngine();
+        notifyProgram();
+        return true;
+    }
+    case kTableEditorId: {
+        const auto* edit = static_cast<const StepEditor::Edit*>(data);
+        if (edit == nullptr || edit->kind != 0 || GetAssignment() == nullptr) return true;
+        SetParameter(kTableValueParameter, edit->value, edit->step + kTableAssignmentStride * GetLocationKind(), true);
+        return true;
+    }
+    case kRescalerActiveId:
+        if (auto* active = dynamic_cast<OV::VUX::SwitchControl*>(findControl(controlId))) OnSwitchControlEvent(*active);
+        RefreshFromEngine();
+        notifyProgram();
+        return true;
+    case kTableModeSwitchId:
+        if (auto* mode = dynamic_cast<OV::VUX::SwitchControl*>(findControl(controlId)))
+            SetParameter(kTableModeParameter, mode->getState() > 0 ? 1 : 0, -1, true);
+        RefreshFromEngine();
+        notifyProgram();
+        return true;
+    case kRescalerPresetMenuId: onRescalerPresetChosen(); return true;
     case kSourceMenuId:
         if (sourceMenu_ != nullptr) OnMenuControlEvent(*sourceMenu_);
         arrangeSourceControls();

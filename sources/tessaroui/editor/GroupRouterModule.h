@@ -5,7 +5,10 @@
 // target menu, intensity, inversion and smoothing. The slot index is the
 // modulator slot (0..15 internal, 16..47 the external entries), the location
 // kind the assignment's index in that modulator's list. Selected with a
-// click, Delete removes the assignment. UI thread only.
+// click, Delete removes the assignment. Switch 6 opens the rescaler area
+// under the row: the assignment's 128-value table (or its curve), "Active",
+// "Table" and the preset menu, which also exports and imports the table.
+// UI thread only.
 
 #include "tessaroui/editor/InstEditModule.h"
 
@@ -24,17 +27,29 @@ class GroupRouterModule : public InstEditModule {
 public:
     static constexpr const char* kTypeName = "GroupRouterModule";
     static constexpr int32_t kFormId = 36;
+    static constexpr int32_t kCollapsedEndId = 3;
+    static constexpr int32_t kRescalerAreaId = 4;
+    static constexpr int32_t kRescalerSwitchId = 6;
     static constexpr int32_t kSmoothingEditId = 7;
     static constexpr int32_t kControllerEditId = 8;
     static constexpr int32_t kSourceCaptionId = 9;
+    static constexpr int32_t kExpandedEndId = 11;
+    static constexpr int32_t kTableEditorId = 12;
     static constexpr int32_t kStartValueEditId = 13;
+    static constexpr int32_t kRescalerActiveId = 14;
     static constexpr int32_t kIntensityFaderId = 15;
+    static constexpr int32_t kCurveEditorId = 16;
+    static constexpr int32_t kTableModeSwitchId = 17;
+    static constexpr int32_t kRescalerPresetMenuId = 19;
     static constexpr int32_t kTargetMenuId = 23;
     static constexpr int32_t kSourceFrameId = 25;
     static constexpr int32_t kSourceMenuId = 26;
     static constexpr int32_t kInvertSwitchId = 29;
     static constexpr int32_t kSecondControllerEditId = 38;
     static constexpr int32_t kFirstExternalSlot = 16;
+    // The preset menu's table entries: bit 28 exports, bits 28 and 29 import.
+    static constexpr int32_t kExportTableId = 1 << 28;
+    static constexpr int32_t kImportTableId = (1 << 28) | (1 << 29);
 
     void initialize() override;
     void RefreshFromEngine() override;
@@ -78,8 +93,15 @@ private:
     void refreshSourceControls();
     void refreshCaption();
     void onTargetChosen();
+    void refreshRescaler(const BModAssignment& assignment);
+    // The row as tall as its area asks, the editor told to lay the rows anew.
+    void fitRescalerArea(bool expanded);
+    void onRescalerPresetChosen();
+    void exportTable();
+    void importTable();
     void notifyProgram();
 
     ButtonMenuControlWrapper* targetMenu_ = nullptr;
     ButtonMenuControlWrapper* sourceMenu_ = nullptr;
+    ButtonMenuControlWrapper* presetMenu_ = nullptr;
 };

@@ -53,7 +53,7 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     // A modulation row: smoothing, controller, start value, intensity,
     // target, external source, invert and the second controller number.
     {36, 7, 699, 0}, {36, 8, 692, 0}, {36, 13, 694, 0}, {36, 15, 469, 0}, {36, 23, 697, 0}, {36, 26, 691, 0},
-    {36, 29, 698, 0}, {36, 38, 693, 0},
+    {36, 14, 700, 0}, {36, 17, 706, 0}, {36, 29, 698, 0}, {36, 38, 693, 0},
     // Aux sends of an instrument.
     {63, 100, 425, 0},
     {63, 101, 426, 0},

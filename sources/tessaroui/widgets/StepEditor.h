@@ -1,6 +1,7 @@
 #pragma once
-// The step modulator's editor: one bar per step from the centre line (the
-// stored value 0..1, 0.5 at the centre) and a mark at each step's live
+// The step modulator's editor, and a modulation row's rescaler table: one
+// bar per step from the centre line (the stored value 0..1, 0.5 at the
+// centre) and a mark at each step's live
 // value (-1..1). A press or drag sets the steps under the pointer, snapped
 // to twelfths of each half when a division is set, and tells the listeners
 // (value changed, a StepEditor::Edit record) per step it changed. The owner
@@ -14,7 +15,8 @@
 class StepEditor : public OV::VUX::Control {
 public:
     static constexpr const char* kTypeName = "StepEditor";
-    static constexpr int32_t kMaxSteps = 32;
+    // A modulation rescaler table has 128.
+    static constexpr int32_t kMaxSteps = 128;
     static constexpr int32_t kMinSteps = 1;
 
     // The record of a value change: kind 0, the step and its new value.
@@ -29,10 +31,10 @@ public:
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void draw(OV::UIA::Picture& picture) override;
 
-    // Clamped to 1..32.
+    // Clamped to 1..128.
     void SetStepCount(int32_t count);
     int32_t GetStepCount() const { return stepCount_; }
-    // Nothing for a step outside 0..31; values clamp to 0..1 and -1..1.
+    // Nothing for a step outside 0..127; values clamp to 0..1 and -1..1.
     void SetValue(int32_t step, float value);
     float GetValue(int32_t step) const;
     void SetLiveValue(int32_t step, float value);

@@ -1,6 +1,7 @@
 // A text file of (key, value) pairs imported into a modulator target's
 // table: what lands in the table, what is skipped, what is refused.
 
+#include "engine/editing/MidiExports.h"
 #include "engine/editing/ModulationTableImport.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -12,7 +13,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace modulation_table_import_test {
@@ -82,6 +85,42 @@ TEST_F(ModulationTableImport, WhatCannotBeImportedLeavesTheTable)
     Group().internalModulators.Get(0)->assignments[0].usesTable = false;
     EXPECT_FALSE(Import(good)) << "a target without its table";
     EXPECT_EQ(table_->values[5], before);
+}
+
+// A key above the table is skipped, a value above 1 stored as 1.
+TEST_F(ModulationTableImport, KeysBeyondTheTableAreSkippedAndValuesLimited)
+{
+    const float at127 = table_->values[127];
+    int32_t applied = -1;
+    ASSERT_TRUE(Import(Write("s.txt", "200 -> 0.3\n5 -> 1.7\n"), 0, 0, &applied));
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(table_->values[5], 1.0f);
+    EXPECT_EQ(table_->values[127], at127);
+}
+
+// Small values would be written with an exponent the importer cannot read:
+// the export is fixed notation, and reads back to the same floats.
+TEST_F(ModulationTableImport, AnExportedTableReadsBackExactly)
+{
+    const float values[] = {0.0f, 1.0f, 1e-05f, 1.4e-45f, 0.1f, 1.0f / 3.0f, 0.999999940f, 2.5e-7f};
+    for (int32_t i = 0; i < BModTable::kSize; ++i)
+        table_->values[i] = values[size_t(i) % std::size(values)];
+    const std::filesystem::path file = folder_.path() / "table.txt";
+    ASSERT_TRUE(ExportModulationTable(*rack_, program_->GetProgramIndex(), 0, 0, 0, BPath::FromFileSystemPath(file)));
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.find_first_not_of("0123456789.", 7), std::string::npos) << line;
+    EXPECT_NE(text.find("002 -> 0.00001\n"), std::string::npos) << text.substr(0, 40);
+
+    for (float& value : table_->values)
+        value = 0.5f;
+    int32_t applied = -1;
+    ASSERT_TRUE(Import(BPath::FromFileSystemPath(file), 0, 0, &applied));
+    EXPECT_EQ(applied, BModTable::kSize);
+    for (int32_t i = 0; i < BModTable::kSize; ++i)
+        EXPECT_EQ(table_->values[i], values[size_t(i) % std::size(values)]) << i;
 }
 
 } // namespace modulation_table_import_test

@@ -3,21 +3,32 @@
 // is heard, and whose row, selected and deleted, leaves the sound as it
 // was; the "Existing" lists leave out what would close a cycle; a row's
 // target menu offers what its target's class allows; a section without a
-// default target adds nothing.
+// default target adds nothing. A row's rescaler area, opened with its
+// switch, takes a table drawn with the pointer, which is heard, and exports
+// and imports it through the preset menu and the file dialogs.
 
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParModKinds.h"
 #include "engine/patch/BInsertBus.h"
 #include "tessaroui/editor/GroupAmpModule.h"
 #include "tessaroui/editor/GroupRouterAddModule.h"
+#include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 #include "tessaroui/editor/GroupRouterModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/widgets/StepEditor.h"
 #include "tessaroui/widgets/ValueEditEx.h"
+#include "uia/NestedLoop.h"
+#include "vux/core/src/controls/SwitchControl.h"
 #include "uia/KeyCodes.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -438,6 +449,192 @@ TEST_F(GroupRouterPanelTest, AControllerChosenFromTheMenuShowsItsNumberAndStartV
     EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(row->findControl(GroupRouterModule::kSourceMenuId))->getText(),
               "midi CC");
     ASSERT_NO_FATAL_FAILURE(ExpectEditView("router-amp-controller-row", 560));
+}
+
+
+// The file dialogs open windows of SDL's headless video; each is answered
+// with the next path, as a user types it.
+class GroupRouterRescalerTest : public GroupRouterPanelTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_TRUE(application.open(OV::UIA::Application::Video::kWanted));
+        GroupRouterPanelTest::SetUp();
+        OV::UIA::setNestedLoopRunner([this](const OV::UIA::LoopCondition&) {
+            CustomFileDialog* dialog = CustomFileDialog::Showing();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_FALSE(answers.empty());
+            dialog->pathEdit()->setText(answers.front().string());
+            answers.erase(answers.begin());
+            dialog->finish(true);
+        });
+    }
+    void TearDown() override
+    {
+        OV::UIA::setNestedLoopRunner({});
+        GroupRouterPanelTest::TearDown();
+        application.close();
+        std::filesystem::remove_all(folder);
+    }
+    // An LFO on the volume from the amplifier's add row, its row's area open.
+    GroupRouterModule* OpenLfoRow()
+    {
+        EXPECT_NO_FATAL_FAILURE(OpenEditor());
+        EXPECT_NO_FATAL_FAILURE(ShowAmpRows());
+        UIA::Point at;
+        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
+        EXPECT_NO_FATAL_FAILURE(Choose(menu, {1, 0}, at));
+        GroupRouterModule* row = Row(kAmpRows, 0);
+        EXPECT_NE(row, nullptr);
+        if (row == nullptr) return nullptr;
+        EXPECT_EQ(row->GetHostControl()->getRect().height(), 40);
+        EXPECT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerSwitchId));
+        Tick();
+        rack->UpdateLayout();
+        row = Row(kAmpRows, 0);
+        return row;
+    }
+    StepEditor& TableEditor(GroupRouterModule& row)
+    {
+        return *dynamic_cast<StepEditor*>(row.findControl(GroupRouterModule::kTableEditorId));
+    }
+    const BModTable* Table()
+    {
+        const BModAssignment& entry = Group().internalModulators[0]->assignments[0];
+        return entry.usesTable ? static_cast<const BModTable*>(entry.table.get()) : nullptr;
+    }
+    // The preset menu opened with a click and the entry with `id` chosen.
+    void ChooseFromPresetMenu(GroupRouterModule& row, int32_t id)
+    {
+        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(row.findControl(GroupRouterModule::kRescalerPresetMenuId));
+        ASSERT_NE(button, nullptr);
+        const UIA::Point at = CentreOf(row, *button);
+        Mouse(at, UIA::kButtonDown);
+        ASSERT_TRUE(button->getMenu().isAttached());
+        int32_t entry = -1;
+        for (int32_t i = 0; i < button->getMenu().entryCount({}); ++i)
+            if (button->getMenu().entryAt({i})->getCommandId() == id) entry = i;
+        ASSERT_GE(entry, 0) << id;
+        button->getMenu().activateEntry({entry});
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+    }
+    static std::string Text(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("TEST_TMPDIR")) / "router-rescaler";
+    std::vector<std::filesystem::path> answers;
+    dialog_test_support::SharedSteppedClock clock;
+    OV::UIA::Application application{clock};
+};
+
+// Switch 6 opens the area under the row; "Active" and "Table" give the row a
+// table, and a flat line drawn across it with the pointer flattens the LFO
+// that is heard on the volume.
+TEST_F(GroupRouterRescalerTest, ATableDrawnFlatOnTheStepEditorFlattensTheHeardLfo)
+{
+    GroupRouterModule* row = OpenLfoRow();
+    ASSERT_NE(row, nullptr);
+    const double openDepth = LevelSpreadDb(PlayNote(33));
+    ASSERT_GT(openDepth, 3.0);
+    EXPECT_TRUE(Group().internalModulators[0]->assignments[0].storedFlag);
+    EXPECT_EQ(row->GetHostControl()->getRect().height(), 180);
+    EXPECT_TRUE(row->findControl(GroupRouterModule::kTableEditorId)->isVisible());
+    EXPECT_EQ(Rows(kAmpRows)[1]->GetHostControl()->getRect().top, row->GetHostControl()->getRect().bottom)
+        << "the add row moves down under the area";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerActiveId));
+    Tick();
+    EXPECT_TRUE(Group().internalModulators[0]->assignments[0].UsesSecondSource()) << "700 made a curve";
+    EXPECT_TRUE(row->findControl(GroupRouterModule::kCurveEditorId)->isVisible());
+    EXPECT_FALSE(row->findControl(GroupRouterModule::kTableEditorId)->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kTableModeSwitchId));
+    Tick();
+    ASSERT_NE(Table(), nullptr) << "706 switched the row to a table";
+    EXPECT_FALSE(row->findControl(GroupRouterModule::kCurveEditorId)->isVisible());
+    EXPECT_EQ(Table()->active, 1);
+    EXPECT_NEAR(Table()->values[64], 0.5f, 0.01f) << "a fresh table is the straight line";
+    const double tableDepth = LevelSpreadDb(PlayNote(33));
+    EXPECT_GT(tableDepth, 3.0) << "the straight table still moves the volume";
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*row, "router-rescaler-expanded"));
+
+    // Dragged across at the height of 0.75: every step takes it.
+    StepEditor& editor = TableEditor(*row);
+    const OV::GP::Rect r = editor.getRect();
+    const int32_t y = r.top + (r.height() - 1) / 4;
+    const auto inRow = [&](int32_t x) {
+        OV::GP::Point p{x, y};
+        row->formPointToWindow(p);
+        return UIA::Point{p.x, p.y};
+    };
+    Mouse(inRow(r.left), UIA::kButtonDown);
+    for (int32_t x = r.left; x < r.right; x += 2) MoveTo(inRow(x));
+    Mouse(inRow(r.right - 1), UIA::kButtonUp);
+    Tick();
+    const float drawn = editor.ValueAt(y);
+    EXPECT_NEAR(drawn, 0.75f, 0.01f);
+    for (int32_t i = 0; i < BModTable::kSize; ++i) {
+        ASSERT_EQ(Table()->values[i], drawn) << i;
+        BParameterCell cell;
+        engine->GetEngineParameter(&cell, 0, 702, kValueNormalized, 0, 0, i);
+        EXPECT_EQ(cell.GetFloat(), drawn) << "702 reads the step back " << i;
+    }
+    const double flatDepth = LevelSpreadDb(PlayNote(33));
+    EXPECT_LT(flatDepth, 0.5) << "the flat table leaves no LFO to hear";
+    std::printf("[ measured ] LFO on the volume: %.2f dB without a rescaler, %.2f dB through the straight table, "
+                "%.2f dB through the flat one\n",
+                openDepth, tableDepth, flatDepth);
+
+    // Closed again, the row is as tall as before.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerSwitchId));
+    Tick();
+    rack->UpdateLayout();
+    EXPECT_FALSE(Group().internalModulators[0]->assignments[0].storedFlag);
+    EXPECT_EQ(Row(kAmpRows, 0)->GetHostControl()->getRect().height(), 40);
+}
+
+// Exported through the menu and imported back, the table holds the same
+// floats, small ones too; a file of 0 bytes or of 600 KiB is refused and the
+// table kept.
+TEST_F(GroupRouterRescalerTest, AnExportedTableImportsBackThroughTheMenuAndBadFilesAreRefused)
+{
+    GroupRouterModule* row = OpenLfoRow();
+    ASSERT_NE(row, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerActiveId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kTableModeSwitchId));
+    Tick();
+    ASSERT_NE(Table(), nullptr);
+    auto& values = const_cast<BModTable*>(Table())->values;
+    const float kinds[] = {1e-05f, 0.1f, 1.0f / 3.0f, 0.0f, 1.0f, 2.5e-7f};
+    for (int32_t i = 0; i < BModTable::kSize; ++i) values[i] = kinds[size_t(i) % std::size(kinds)];
+    float written[BModTable::kSize];
+    std::copy(std::begin(values), std::end(values), written);
+    std::filesystem::create_directories(folder);
+
+    answers = {folder / "table.txt"};
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPresetMenu(*row, GroupRouterModule::kExportTableId));
+    const std::string text = Text(folder / "table.txt");
+    EXPECT_EQ(text.substr(0, 16), "000 -> 0.00001\n0");
+    std::fill(std::begin(values), std::end(values), 0.5f);
+    answers = {folder / "table.txt"};
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPresetMenu(*row, GroupRouterModule::kImportTableId));
+    EXPECT_TRUE(answers.empty()) << "the open dialog was shown";
+    for (int32_t i = 0; i < BModTable::kSize; ++i) {
+        ASSERT_EQ(values[i], written[i]) << i;
+        EXPECT_EQ(TableEditor(*row).GetValue(i), std::clamp(written[i], 0.0f, 1.0f)) << "the editor shows it " << i;
+    }
+
+    std::ofstream(folder / "empty.txt", std::ios::binary).flush();
+    std::ofstream(folder / "big.txt", std::ios::binary) << std::string(600 * 1024, '5');
+    for (const char* name : {"empty.txt", "big.txt"}) {
+        answers = {folder / name};
+        ASSERT_NO_FATAL_FAILURE(ChooseFromPresetMenu(*row, GroupRouterModule::kImportTableId));
+        for (int32_t i = 0; i < BModTable::kSize; ++i) ASSERT_EQ(values[i], written[i]) << name << " " << i;
+    }
 }
 
 } // namespace
