@@ -19,13 +19,6 @@ namespace {
 
 class EditViewSwitchTest : public EditorPanelTest {
 protected:
-    void PressKey(uint32_t key)
-    {
-        UIA::KeyRecord record{key, -1, 1};
-        rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0);
-        Tick();
-        rack->UpdateLayout();
-    }
     int32_t ScrollTop() const { return -edit->getScrollOffset().y; }
 };
 

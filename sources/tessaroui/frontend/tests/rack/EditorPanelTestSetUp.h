@@ -449,6 +449,14 @@ protected:
         return drag;
     }
 
+    // A key pressed on the rack, as the window hands it on, and the view laid out after.
+    void PressKey(uint32_t key)
+    {
+        UIA::KeyRecord record{key, -1, 1};
+        rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0);
+        Tick();
+        rack->UpdateLayout();
+    }
     // The label of the open menu's entry at the path.
     static std::string Label(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
     {

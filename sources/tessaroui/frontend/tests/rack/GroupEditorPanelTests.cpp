@@ -28,13 +28,6 @@ namespace {
 
 class GroupEditorTest : public EditorPanelTest {
 protected:
-    void PressKey(uint32_t key)
-    {
-        UIA::KeyRecord record{key, -1, 1};
-        rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0);
-        Tick();
-        rack->UpdateLayout();
-    }
     // F5 in the edit view, as a user opens the editor.
     void OpenGroupEditor()
     {
