@@ -54,9 +54,19 @@ jack_client_t* openJackClient(const std::string& name) { return openClientInTurn
 void ignoreJackMessage(const char*) {}
 
 // jackd2 runs at most eight servers at once on a machine, whoever started
-// them; test processes running side by side share six of those places, each
-// server holding one of these lock files while it runs.
-constexpr int kServerPlaces = 6;
+// them; test processes running side by side share seven of those places,
+// each server holding one of these lock files while it runs. A process's
+// first server waits for one of the first five places, a second server of
+// the same process for one of the last two: no process holds a place while
+// it waits for one that a process waiting the same way holds.
+constexpr int kFirstPlaces = 5;
+constexpr int kSecondPlaces = 2;
+
+std::atomic<int>& placesHeld()
+{
+    static std::atomic<int> held{0};
+    return held;
+}
 
 // The lock file of a free place, or -1 after two minutes without one; the
 // place's number names the server, so that a server killed before it could
@@ -64,12 +74,16 @@ constexpr int kServerPlaces = 6;
 int takeServerPlace(int& index)
 {
     const std::string stem = "/dev/shm/tessaro-jack-test-server-" + std::to_string(getuid()) + "-";
+    const bool second = placesHeld().load() > 0;
+    const int first = second ? kFirstPlaces : 0;
+    const int end = second ? kFirstPlaces + kSecondPlaces : kFirstPlaces;
     // Other test processes give theirs back when their test ends.
     for (int round = 0; round < 2400; ++round) {
-        for (int place = 0; place < kServerPlaces; ++place) {
+        for (int place = first; place < end; ++place) {
             const int file = ::open((stem + std::to_string(place)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (file >= 0 && platform::lockWholeFile(file, false)) {
                 index = place;
+                ++placesHeld();
                 return file;
             }
             if (file >= 0)
@@ -87,20 +101,36 @@ void giveBackServerPlace(int& file)
     platform::unlockWholeFile(file);
     ::close(file);
     file = -1;
+    --placesHeld();
+}
+
+std::unique_ptr<JackTestServer>& sharedServer()
+{
+    static std::unique_ptr<JackTestServer> server;
+    return server;
 }
 
 } // namespace
 
 JackTestServer* JackTestServer::shared()
 {
-    static std::unique_ptr<JackTestServer> server = []() -> std::unique_ptr<JackTestServer> {
+    std::unique_ptr<JackTestServer>& server = sharedServer();
+    if (server == nullptr) {
         auto started = std::make_unique<JackTestServer>();
         if (!started->start())
             return nullptr;
         setenv("JACK_DEFAULT_SERVER", started->name().c_str(), 1);
-        return started;
-    }();
+        server = std::move(started);
+    }
     return server.get();
+}
+
+void JackTestServer::releaseShared()
+{
+    if (sharedServer() == nullptr)
+        return;
+    sharedServer().reset();
+    unsetenv("JACK_DEFAULT_SERVER");
 }
 
 const std::string& JackTestServer::reason() { return jackStartFailure(); }

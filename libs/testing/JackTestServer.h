@@ -1,8 +1,9 @@
 #pragma once
 // Jack servers with the dummy driver for tests that reach MIDI or audio
-// through Jack. The shared server is started once per test process (period
-// 256 at 48 kHz) and stopped at exit; the program's Jack client and the test
-// clients find it through JACK_DEFAULT_SERVER. A test that stops and starts a
+// through Jack. The shared server is started on a test's first use (period
+// 256 at 48 kHz) and stopped when that test ends, so that an idle test
+// process holds no place; the program's Jack client and the test clients
+// find it through JACK_DEFAULT_SERVER. A test that stops and starts a
 // server makes one of its own. Each server holds one of the few places the
 // test processes of the machine share, from construction to destruction, and
 // is named after it.
@@ -25,6 +26,8 @@ public:
     // missing or does not come up (reason() tells why, for the skip message).
     static JackTestServer* shared();
     static const std::string& reason();
+    // Stops the shared server and gives its place back (after each test).
+    static void releaseShared();
 
     // A server of the test's own, not started yet; waits for a free place.
     JackTestServer();
