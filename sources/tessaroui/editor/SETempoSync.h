@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 class SampleEditorModule;
 
@@ -53,8 +55,10 @@ public:
 private:
     void applyLength(int32_t controlId);
     void setSyncMode(int32_t mode);
-    // The file is written; the keys the slices go to come back in `keys`.
-    bool writeSliceFile(const std::filesystem::path& path, std::vector<int16_t>& keys);
+    // One key a slice into `keys`; false (a question or message said why)
+    // when there is no room for them.
+    bool findSliceKeys(std::vector<int16_t>& keys);
+    bool writeSliceFile(const std::filesystem::path& path, const std::string& name, const std::vector<int16_t>& keys);
 
     SampleEditorModule* owner_ = nullptr;
     int32_t bars_ = 0;

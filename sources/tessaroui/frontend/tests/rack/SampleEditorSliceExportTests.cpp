@@ -1,0 +1,316 @@
+// "Drag Midi to Host" on the wave editor's "Sync / Slice" tab, pressed as a
+// user does: eight slices written as a MIDI file that a decoder of this test
+// reads note for note, mapped to eight keys heard starting where their
+// slices do; every question asked before anything changes and with nothing
+// of the engine held; a file of the same name replaced only when the user
+// says so; a sample name that is no UTF-8 still gives a file.
+
+#include "engine/patch/BGroup.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/tests/rack/SampleEditorSyncSliceTestSetUp.h"
+#include "vux/core/src/controls/LabelControl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sample_editor_sync_slice_test {
+namespace {
+
+// A Standard MIDI File read with nothing of the program's: its notes (a
+// note-on of velocity 0 is an off) and its first tempo.
+struct FileNote {
+    int64_t tick = 0;
+    int32_t key = 0;
+    bool on = false;
+};
+struct DecodedMidi {
+    int32_t division = 0;
+    double tempo = 0.0;
+    std::string trackName;
+    std::vector<FileNote> notes;
+};
+
+std::optional<DecodedMidi> DecodeMidi(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    const auto need = [&](size_t n) { return at + n <= b.size(); };
+    const auto be = [&](size_t n) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < n; ++i) v = (v << 8) | b[at++];
+        return v;
+    };
+    const auto vlq = [&]() -> std::optional<uint32_t> {
+        uint32_t v = 0;
+        for (int i = 0; i < 4 && need(1); ++i) {
+            const uint8_t c = b[at++];
+            v = (v << 7) | (c & 0x7F);
+            if ((c & 0x80) == 0) return v;
+        }
+        return std::nullopt;
+    };
+    if (!need(14) || std::string(b.begin(), b.begin() + 4) != "MThd") return std::nullopt;
+    at = 4;
+    if (be(4) != 6) return std::nullopt;
+    DecodedMidi midi;
+    be(2);
+    const uint32_t tracks = be(2);
+    midi.division = int32_t(be(2));
+    for (uint32_t t = 0; t < tracks; ++t) {
+        if (!need(8)) return std::nullopt;
+        const std::string type(b.begin() + long(at), b.begin() + long(at) + 4);
+        at += 4;
+        const size_t end = at + be(4);
+        if (end > b.size()) return std::nullopt;
+        if (type != "MTrk") {
+            at = end;
+            continue;
+        }
+        int64_t tick = 0;
+        uint8_t status = 0;
+        while (at < end) {
+            const std::optional<uint32_t> delta = vlq();
+            if (!delta || !need(1)) return std::nullopt;
+            tick += *delta;
+            if ((b[at] & 0x80) != 0) status = b[at++];
+            if (status == 0xFF) {
+                if (!need(1)) return std::nullopt;
+                const uint8_t meta = b[at++];
+                const std::optional<uint32_t> length = vlq();
+                if (!length || !need(*length)) return std::nullopt;
+                if (meta == 0x51 && *length == 3 && midi.tempo == 0.0) midi.tempo = 60e6 / double(be(3));
+                else if (meta == 0x03 && midi.trackName.empty())
+                    midi.trackName.assign(b.begin() + long(at), b.begin() + long(at + *length)), at += *length;
+                else
+                    at += *length;
+                status = 0;
+            } else if (status == 0xF0 || status == 0xF7) {
+                const std::optional<uint32_t> length = vlq();
+                if (!length || !need(*length)) return std::nullopt;
+                at += *length;
+                status = 0;
+            } else if (status >= 0x80) {
+                const uint8_t kind = status & 0xF0;
+                const size_t data = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+                if (!need(data)) return std::nullopt;
+                if (kind == 0x90 || kind == 0x80)
+                    midi.notes.push_back({tick, b[at], kind == 0x90 && b[at + 1] > 0});
+                at += data;
+            } else {
+                return std::nullopt;
+            }
+        }
+        at = end;
+    }
+    return midi;
+}
+
+// Two seconds at 44100 Hz: one bar of 4/4 at 120 beats a minute, which the
+// grid of eighth notes cuts into eight slices of 11025 frames. Slice k is
+// silent for kOnsets[k] frames, then sounds 4000 frames of 600 Hz.
+constexpr int32_t kEighth = 11025;
+constexpr int32_t kOnsets[] = {1000, 1250, 1500, 1750, 2000, 2250, 2500, 2750};
+constexpr int32_t kBurst = 4000;
+
+class SampleEditorSliceExportTest : public SampleEditorSyncSliceTest {
+protected:
+    void SetUp() override
+    {
+        gridDenominator_ = 8;
+        sampleName_ = "beats";
+        SampleEditorSyncSliceTest::SetUp();
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages.emplace_back(text);
+            // Nothing of the engine is held while a question waits.
+            lockedWhileAsked = lockedWhileAsked || engine->GetProcessingLocks().IsSlotLocked(0);
+            return answer;
+        });
+    }
+    sample_signals::Signal Sample() const override
+    {
+        sample_signals::Signal signal(1, std::vector<float>(size_t(8 * kEighth)));
+        for (size_t k = 0; k < std::size(kOnsets); ++k)
+            for (int32_t f = 0; f < kBurst; ++f)
+                signal[0][size_t(int32_t(k) * kEighth + kOnsets[k] + f)] =
+                    float(0.5 * std::cos(2.0 * M_PI * 600.0 * f / kFileRate));
+        return signal;
+    }
+    // The grid on, keys from `baseKey` (auto-find off), the button pressed.
+    void PressDragWithBaseKey(int32_t baseKey)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+        Tick();
+        ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), 9) << "eight eighths and the end";
+        ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kFindFreeKeysId));
+        ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kBaseKeyEditId, baseKey));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
+        Tick();
+    }
+    // The first frame after the note-on of `key` louder than -26 dB, heard
+    // in buffers of `length`; -1 when none.
+    int64_t Onset(int32_t key, uint32_t length, std::vector<float>* heard = nullptr)
+    {
+        const std::vector<float> left = Strike(key, length, size_t(kEighth + 1000));
+        for (size_t f = 0; f < left.size(); ++f)
+            if (std::fabs(left[f]) > 0.05f) {
+                if (heard != nullptr) *heard = left;
+                return int64_t(f);
+            }
+        return -1;
+    }
+
+    int32_t answer = OV::GP::kButtonOK;
+    bool lockedWhileAsked = false;
+};
+
+// Base key 36: the file holds eight notes on keys 36 to 43, an eighth note
+// (half the file's beat) apart at the zone's 120 beats a minute; eight zones
+// in the new group, key k playing slice k alone: its sound starts kOnsets[k]
+// frames after the note-on at every buffer length, and nothing of the next
+// slice follows.
+TEST_F(SampleEditorSliceExportTest, EightSlicesAtBaseKey36AreEightNotesAndEightZonesStartingWhereTheirSlicesDo)
+{
+    ASSERT_NO_FATAL_FAILURE(PressDragWithBaseKey(36));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const std::optional<DecodedMidi> midi = DecodeMidi(MidiPath("beats"));
+    ASSERT_TRUE(midi.has_value()) << MidiPath("beats");
+    EXPECT_EQ(midi->trackName, "beats");
+    EXPECT_NEAR(midi->tempo, 120.0, 0.01);
+    std::vector<std::string> notes;
+    std::vector<std::string> expected;
+    for (const FileNote& note : midi->notes)
+        notes.push_back((note.on ? "on " : "off ") + std::to_string(note.key) + " at " + std::to_string(note.tick));
+    for (int32_t k = 0; k < 8; ++k) {
+        expected.push_back("on " + std::to_string(36 + k) + " at " + std::to_string(k * midi->division / 2));
+        expected.push_back("off " + std::to_string(36 + k) + " at " + std::to_string((k + 1) * midi->division / 2));
+    }
+    EXPECT_EQ(notes, expected);
+
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    const BGroup& mapped = *Program().GetGroup(1);
+    EXPECT_EQ(mapped.name, "slices mapped");
+    ASSERT_EQ(mapped.zoneCount, 8);
+    const auto* status = dynamic_cast<const VUX::LabelControl*>(
+        panel->GetWaveView()->findControl(WaveFormForm::kStatusLabelId));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->getText(), "Slices have been mapped to keys");
+
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        std::string heard;
+        for (int32_t k = 0; k < 8; ++k) {
+            SCOPED_TRACE("key " + std::to_string(36 + k) + ", buffers of " + std::to_string(length));
+            std::vector<float> left;
+            const int64_t onset = Onset(36 + k, length, &left);
+            heard += " " + std::to_string(onset);
+            EXPECT_EQ(onset, kOnsets[k]);
+            float after = 0.0f;
+            for (size_t f = size_t(kOnsets[k] + kBurst + 50); f < left.size(); ++f)
+                after = std::max(after, std::fabs(left[f]));
+            EXPECT_LT(after, 1e-3f) << "the slice alone";
+        }
+        std::printf("slice onsets in frames, buffers of %u:%s\n", length, heard.c_str());
+    }
+    EXPECT_FALSE(lockedWhileAsked);
+}
+
+// Too few keys: with auto-find on a keyboard the zone fills, the question
+// whether to move zones, answered No; from key 125 (auto-find off) the
+// message that there is no room. Either way nothing is written or mapped.
+class SampleEditorSliceExportFullKeyboardTest : public SampleEditorSliceExportTest {
+protected:
+    void WriteInstrument() override
+    {
+        lowKey_ = 0;
+        SampleEditorSliceExportTest::WriteInstrument();
+    }
+};
+
+TEST_F(SampleEditorSliceExportFullKeyboardTest, TooFewKeysAskOrSaySoAndChangeNothing)
+{
+    answer = OV::GP::kButtonNo;
+    const BZone& zone = *Program().GetZone(0);
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    Tick();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Insufficient key space!\n\nShould Tessaro automatically adjust existing zones?", 0),
+              0u)
+        << messages[0];
+    EXPECT_EQ(zone.lowKey, 0) << "No moves nothing";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kFindFreeKeysId));
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kBaseKeyEditId, 125));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].rfind("Insufficient key space!\n\nPlease reduce the number of slices", 0), 0u)
+        << messages[1];
+    EXPECT_FALSE(std::filesystem::exists(MidiPath("beats")));
+    EXPECT_EQ(Program().GetGroupCount(), 1);
+    EXPECT_FALSE(lockedWhileAsked);
+}
+
+// A second press finds the file of the first: No keeps what is there and
+// maps nothing again; Yes writes it anew and maps the slices once more.
+TEST_F(SampleEditorSliceExportTest, AFileOfTheSameNameIsReplacedOnlyWhenTheUserSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(PressDragWithBaseKey(36));
+    ASSERT_TRUE(messages.empty());
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    std::ofstream(MidiPath("beats"), std::ios::trunc) << "the user's own";
+
+    answer = OV::GP::kButtonNo;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
+    Tick();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The MIDI file \"beats.mid\" exists already.\n\nDo you want to replace it?");
+    std::string kept;
+    std::getline(std::ifstream(MidiPath("beats")), kept);
+    EXPECT_EQ(kept, "the user's own");
+    EXPECT_EQ(Program().GetGroupCount(), 2);
+
+    answer = OV::GP::kButtonYes;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
+    Tick();
+    ASSERT_EQ(messages.size(), 2u);
+    const std::optional<DecodedMidi> midi = DecodeMidi(MidiPath("beats"));
+    ASSERT_TRUE(midi.has_value());
+    EXPECT_EQ(midi->notes.size(), 16u);
+    EXPECT_EQ(Program().GetGroupCount(), 3);
+    EXPECT_FALSE(lockedWhileAsked);
+}
+
+// A sample whose name holds a byte of no UTF-8 sequence: the file takes the
+// name with that byte made '_', in the cache folder.
+class SampleEditorSliceExportNameTest : public SampleEditorSliceExportTest {
+protected:
+    void WriteInstrument() override
+    {
+        sampleName_ = "t\xE9ne";
+        SampleEditorSliceExportTest::WriteInstrument();
+    }
+};
+
+TEST_F(SampleEditorSliceExportNameTest, ASampleNameThatIsNoUtf8GivesAFileInTheCacheFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(PressDragWithBaseKey(36));
+    EXPECT_TRUE(messages.empty());
+    const std::optional<DecodedMidi> midi = DecodeMidi(MidiPath("t_ne"));
+    ASSERT_TRUE(midi.has_value());
+    EXPECT_EQ(midi->trackName, "t_ne");
+    EXPECT_EQ(midi->notes.size(), 16u);
+    EXPECT_EQ(Program().GetGroupCount(), 2);
+}
+
+} // namespace
+} // namespace sample_editor_sync_slice_test
