@@ -79,12 +79,27 @@ GridState readGrid(SampleEditorModule& panel)
     return state;
 }
 
+// The zone counts its length in whole thousandths of a beat, rounded down:
+// a tempo near the lowest may come out below it, so a little more is asked
+// for until it does not (a few tries; a sample too short to count stays).
+constexpr int32_t kLowTempoTries = 4;
+
 void setGridTempo(SampleEditorModule& panel, float tempo)
 {
     BEngineOperations* e = panel.GetEngine();
     int32_t zoneIndex = -1;
     if (e == nullptr || panel.selectedZone(&zoneIndex) == nullptr || !std::isfinite(tempo) || !(tempo > 0.0f)) return;
-    e->ZoneOperations().SetZoneTempo(panel.GetProgramIndex(), zoneIndex, std::clamp(tempo, kLowestTempo, kHighestTempo));
+    BEngineZoneOperations& zones = e->ZoneOperations();
+    const int32_t programIndex = panel.GetProgramIndex();
+    float wanted = std::clamp(tempo, kLowestTempo, kHighestTempo);
+    zones.SetZoneTempo(programIndex, zoneIndex, wanted);
+    float counted = 0.0f;
+    for (int32_t i = 0; i < kLowTempoTries && zones.GetZoneTempo(programIndex, zoneIndex, counted) == 0 &&
+                        counted < kLowestTempo && wanted < kHighestTempo;
+         ++i) {
+        wanted = std::min(wanted * kLowestTempo / counted, kHighestTempo);
+        zones.SetZoneTempo(programIndex, zoneIndex, wanted);
+    }
 }
 
 // The width's numerator or denominator from its edit, times `factor` when

@@ -11,6 +11,7 @@
 #include "engine/patch/BGroup.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "formats/files/MidiFile.h"
+#include "tessaroui/editor/SliceGridControls.h"
 #include "tessaroui/frontend/tests/rack/SampleEditorSyncSliceTestSetUp.h"
 #include "tessaroui/widgets/SliceSensOverlay.h"
 
@@ -169,6 +170,89 @@ TEST_F(SampleEditorSyncSliceTest, TheLengthEditsAndSyncSwitchesChangeTheZoneAndI
     Tick();
     EXPECT_NE(panel->GetLoopPage(), nullptr);
     EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kSampleLoopTab);
+}
+
+// The grid row on the page, disabled while the grid is off. x2 from the
+// zone's 240 beats a minute stops at 400; /2 twelve times stops at 0.1 and
+// x2 doubles from there; a typed tempo stays within the range too. The
+// width's ">" halves the slices (quarters to eighths: eight slices), "<"
+// doubles them; typed widths stay within 1..99 over 1..64; the signature
+// typed 3 over 4 is the zone's.
+TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAndTheSignature)
+{
+    namespace grid = slice_grid_controls;
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    for (int32_t id : grid::kControlIds) EXPECT_FALSE(Page().findControl(id)->isEnabled()) << id;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    Tick();
+    for (int32_t id : grid::kControlIds) EXPECT_TRUE(Page().findControl(id)->isEnabled()) << id;
+    const auto tempo = [&] {
+        float bpm = 0.0f;
+        EXPECT_EQ(engine->GetZoneTempo(0, 0, bpm), 0);
+        return bpm;
+    };
+    // The zone counts its length in thousandths of a beat: over its one
+    // second the tempo goes in steps of 0.06.
+    const auto expectInRange = [&](float low, float high) {
+        const float bpm = tempo();
+        EXPECT_GE(bpm, low);
+        EXPECT_LE(bpm, high);
+        EXPECT_GE(bpm, grid::kLowestTempo);
+        EXPECT_LE(bpm, grid::kHighestTempo);
+        return bpm;
+    };
+    EXPECT_EQ(ShownOnPage(grid::kTempoEditId), "240.00");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoDoubleId));
+    expectInRange(grid::kHighestTempo - 0.06f, grid::kHighestTempo);
+    EXPECT_EQ(ShownOnPage(grid::kTempoEditId), "399.96");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoDoubleId));
+    expectInRange(grid::kHighestTempo - 0.06f, grid::kHighestTempo);
+    for (int32_t i = 0; i < 12; ++i) ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoHalfId));
+    const float lowest = expectInRange(grid::kLowestTempo, grid::kLowestTempo + 0.06f);
+    EXPECT_EQ(ShownOnPage(grid::kTempoEditId), "0.12");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoHalfId));
+    EXPECT_FLOAT_EQ(tempo(), lowest);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoDoubleId));
+    expectInRange(2 * lowest - 0.06f, 2 * lowest);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kTempoEditId, 1000.0));
+    expectInRange(grid::kHighestTempo - 0.06f, grid::kHighestTempo);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kTempoEditId, 240.0));
+    EXPECT_FLOAT_EQ(tempo(), 240.0f);
+    EXPECT_EQ(Program().GetZone(0)->slices.GetCount(), 5);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kWidthDoubleId));
+    EXPECT_EQ(Program().GetZone(0)->fixedUnitDenom, 8);
+    EXPECT_EQ(Program().GetZone(0)->slices.GetCount(), 9) << "eight eighths and the end";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kWidthHalfId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kWidthHalfId));
+    EXPECT_EQ(Program().GetZone(0)->fixedUnitDenom, 2);
+    EXPECT_EQ(Program().GetZone(0)->slices.GetCount(), 3);
+    const struct {
+        int32_t id;
+        double typed;
+        int32_t numerator, denominator;
+    } widths[] = {{grid::kWidthNumeratorId, 0, 1, 2},
+                  {grid::kWidthNumeratorId, 150, 99, 2},
+                  {grid::kWidthDenominatorId, 128, 99, 64},
+                  {grid::kWidthNumeratorId, 1, 1, 64},
+                  {grid::kWidthDenominatorId, 4, 1, 4}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(std::to_string(w.id) + " typed " + std::to_string(w.typed));
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(w.id));
+        ASSERT_NE(edit, nullptr);
+        // Past the edit's own limits, as a text typed in.
+        edit->setMinimum(VUX::AlphaNumericalValue::fromInt(-1000));
+        edit->setMaximum(VUX::AlphaNumericalValue::fromInt(1000));
+        ASSERT_NO_FATAL_FAILURE(TypeOnPage(w.id, w.typed));
+        EXPECT_EQ(Program().GetZone(0)->fixedUnitNum, w.numerator);
+        EXPECT_EQ(Program().GetZone(0)->fixedUnitDenom, w.denominator);
+    }
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kSignatureNumeratorId, 3));
+    int32_t numerator = 0, denominator = 0;
+    EXPECT_EQ(engine->GetZoneTimeSignature(0, 0, numerator, denominator), 0);
+    EXPECT_EQ(std::vector<int32_t>({numerator, denominator}), std::vector<int32_t>({3, 4}));
+    EXPECT_EQ(ShownOnPage(grid::kSignatureNumeratorId), "3");
+    ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-grid-row"));
 }
 
 // The automatic grid shows the sensitivity overlay at the zone's 0.4: its
