@@ -6,6 +6,7 @@
 // says so; a sample name that is no UTF-8 still gives a file.
 
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "gp/MessageBox.h"
 #include "testing/StandardMidiDecoder.h"
@@ -118,6 +119,18 @@ TEST_F(SampleEditorSliceExportTest, EightSlicesAtBaseKey36AreEightNotesAndEightZ
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->isVisible());
     EXPECT_EQ(status->getText(), "Slices have been mapped to keys");
+
+    // The page's 4.0 ms, as milliseconds: full level 176 frames into a slice.
+    const int32_t fade = int32_t(std::lround(4.0 * kFileRate / 1000.0));
+    for (int32_t k = 0; k < 8; ++k) {
+        const BZone& sliceZone = *Program().GetZone(1 + k);
+        ASSERT_EQ(sliceZone.groupIndex, 1);
+        EXPECT_EQ(sliceZone.lowKey, 36 + k);
+        const BZoneLevelEnv& envelope = sliceZone.levelEnvelopes[sliceZone.zleIdxDisplayed];
+        const double start = double(k * kEighth);
+        EXPECT_NEAR(envelope.GetValue(start + fade / 2), 0.5, 0.05) << "slice " << k;
+        EXPECT_FLOAT_EQ(envelope.GetValue(start + fade), 1.0f) << "slice " << k;
+    }
 
     for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
         std::string heard;
