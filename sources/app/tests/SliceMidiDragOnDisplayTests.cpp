@@ -5,9 +5,7 @@
 // holds a note a slice, and once dropped the wave view says the slices were
 // mapped to keys.
 
-#include "app/InstrumentMaker.h"
 #include "app/tests/RackOnDisplayTest.h"
-#include "app/tests/SineBurstWav.h"
 #include "testing/StandardMidiDecoder.h"
 #include "testing/XdndForeignTarget.h"
 
@@ -42,15 +40,8 @@ protected:
         ProgramOnDisplayTest::SetUp();
         if (SetUpEnded())
             return;
-        InstrumentSpec instrument;
-        instrument.name = "Beats";
-        home_.write("beats.wav", app_test::SineBurstWav(kRate, kRate, 0, 480.0, 0.3));
-        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
-        zone.sample = home_.path() / "beats.wav";
         // Keys 0 to 59 free for the slices.
-        zone.low = 60;
-        ASSERT_NO_FATAL_FAILURE(
-            StartWith(instrument, "beats.qzi", "slicemididrag", {}, {"HOME=" + home_.path().string()}));
+        ASSERT_NO_FATAL_FAILURE(StartWithBeats(kRate, 60, "slicemididrag"));
     }
 };
 
