@@ -10,6 +10,7 @@
 #include "engine/processing/BProcessingLocks.h"
 #include "gp/MessageBox.h"
 #include "testing/StandardMidiDecoder.h"
+#include "tessaroui/editor/SliceGridControls.h"
 #include "tessaroui/frontend/tests/rack/SampleEditorSyncSliceTestSetUp.h"
 #include "vux/core/src/controls/LabelControl.h"
 
@@ -237,6 +238,37 @@ TEST_F(SampleEditorSliceExportNameTest, ASampleNameThatIsNoUtf8GivesAFileInTheCa
     EXPECT_EQ(midi->trackName, "t_ne");
     EXPECT_EQ(midi->notes.size(), 16u);
     EXPECT_EQ(Program().GetGroupCount(), 2);
+}
+
+// A sample of three frames: the grid row and the length edits work on it
+// without harm, and its one slice, the whole sample, is exported and mapped.
+class SampleEditorSliceExportTinyTest : public SampleEditorSliceExportTest {
+protected:
+    sample_signals::Signal Sample() const override { return sample_signals::Signal(1, {0.1f, -0.2f, 0.3f}); }
+};
+
+TEST_F(SampleEditorSliceExportTinyTest, AThreeFrameSampleIsSlicedAndExportedWithoutHarm)
+{
+    namespace grid = slice_grid_controls;
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    Tick();
+    for (int32_t id : {grid::kTempoDoubleId, grid::kTempoHalfId, grid::kWidthDoubleId, grid::kWidthHalfId})
+        ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), id));
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kBarsEditId, 999));
+    const int32_t groups = Program().GetGroupCount();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
+    Tick();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), 2) << "one slice, the whole sample";
+    ASSERT_EQ(Program().GetGroupCount(), groups + 1);
+    ASSERT_EQ(Program().GetZoneCount(), 2);
+    const BZone& mapped = *Program().GetZone(1);
+    EXPECT_EQ(std::vector<int32_t>({mapped.sampleStart, mapped.sampleEnd}), std::vector<int32_t>({0, 0}));
+    const std::optional<DecodedMidi> midi = DecodeMidi(MidiPath("beats"));
+    ASSERT_TRUE(midi.has_value());
+    ASSERT_EQ(midi->notes.size(), 2u);
+    EXPECT_EQ(midi->notes[0].key, mapped.lowKey);
 }
 
 } // namespace
