@@ -85,7 +85,7 @@ void SETempoSync::initialize()
     for (int32_t id : slice_grid_controls::kControlIds)
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     const BAppSettings& settings = BAppSettings::Get();
-    setSwitch(*this, kFindFreeKeysId, true, false);
+    setSwitch(*this, kFindFreeKeysId, true, true);
     if (auto* fade = dynamic_cast<ValueEditControl*>(findControl(kFadeEditId)))
         fade->setValue(AlphaNumericalValue::fromDouble(settings.defMapFadeTime / kMapFadeSettingPerMs), false, 0,
                        nullptr, true);
@@ -253,6 +253,8 @@ bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
         setSyncMode(switchOn(*this, kBeatMachineSwitchId) ? zone_sync::kBeatMachine : zone_sync::kNone);
         return true;
     case kFindFreeKeysId:
+        // Lit while on, as the mode switches are.
+        setSwitch(*this, kFindFreeKeysId, switchOn(*this, kFindFreeKeysId), true);
         if (auto* key = findControl(kBaseKeyEditId)) key->setEnabled(!switchOn(*this, kFindFreeKeysId));
         return true;
     case kDragMidiId: DragMidiToHost(); return true;

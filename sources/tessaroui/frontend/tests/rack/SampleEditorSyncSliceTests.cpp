@@ -45,8 +45,13 @@ TEST_F(SampleEditorSyncSliceTest, DragMidiToHostWritesTheSlicesNotesAndMapsEachS
     EXPECT_EQ(SwitchState(*panel, SampleEditorModule::kGridFixedId), 1);
     ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), 5) << "four quarters and the end";
 
+    const auto font = [&](int32_t id) {
+        return dynamic_cast<const VUX::SwitchControl*>(Page().findControl(id))->getFontId();
+    };
+    EXPECT_EQ(font(SETempoSync::kFindFreeKeysId), SETempoSync::kOnFont);
     ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kFindFreeKeysId));
     EXPECT_EQ(SwitchState(Page(), SETempoSync::kFindFreeKeysId), 0);
+    EXPECT_EQ(font(SETempoSync::kFindFreeKeysId), SETempoSync::kOffFont);
     ASSERT_TRUE(Page().findControl(SETempoSync::kBaseKeyEditId)->isEnabled());
     ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kBaseKeyEditId, 48));
     EXPECT_EQ(BAppSettings::Get().defMapBaseKey, 48);
