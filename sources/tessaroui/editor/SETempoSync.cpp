@@ -25,8 +25,8 @@
 #include "vux/core/src/controls/ValueEditControl.h"
 
 #include <cmath>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -42,8 +42,12 @@ constexpr const char* kAdjustZonesText =
     "initiate 'Drag Midi to Host' again afterwards.";
 constexpr const char* kNoRoomText =
     "Insufficient key space!\n\nPlease reduce the number of slices or \nmove the source zone to a higher key range.";
-constexpr const char* kReplaceFileText = "\" exists already.\n\nDo you want to replace it?";
 constexpr const char* kMappedText = "Slices have been mapped to keys";
+
+std::string replaceFileQuestion(const std::string& file)
+{
+    return "The MIDI file \"" + file + "\" exists already.\n\nDo you want to replace it?";
+}
 
 int32_t editValue(const OV::VUX::Form& form, int32_t id)
 {
@@ -194,28 +198,35 @@ std::filesystem::path SETempoSync::DragMidiToHost()
 {
     BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
-    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
-    if (e == nullptr || zone == nullptr) return {};
-    if (zone->gridMode == BZone::kGridNone) {
+    if (e == nullptr || p == nullptr) return {};
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    bool gridOn = false;
+    std::string sampleName;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
+        const BZone* zone = p->GetZone(zoneIndex);
+        if (zone == nullptr) return {};
+        gridOn = zone->gridMode != BZone::kGridNone;
+        if (zone->GetSample() != nullptr) sampleName = zone->GetSample()->path.GetBaseName();
+    }
+    if (!gridOn) {
         BMessage::ShowMessageBox("", kGridOffText, OV::GP::kIconInformation, OV::GP::kButtonsOK, OV::GP::kButtonOK);
         return {};
     }
     const std::filesystem::path folder = midi_drag_file::Folder();
     if (folder.empty()) return {};
     // The sample's name is the instrument's: it may hold anything.
-    const std::string name = midi_drag_file::FileNameOf(
-        zone->GetSample() != nullptr ? zone->GetSample()->path.GetBaseName() : std::string(), "midi");
+    const std::string name = midi_drag_file::FileNameOf(sampleName, "midi");
     const std::filesystem::path path = folder / (name + ".mid");
-    const int32_t zoneIndex = p->selectedZoneIndex;
     // Every question comes before the edit, with nothing held: the audio
     // plays on while the user answers and while the drag runs.
     std::vector<int16_t> keys;
     if (!findSliceKeys(keys)) return {};
     std::error_code error;
     if (std::filesystem::exists(path, error)) {
-        const std::string text = "The MIDI file \"" + name + ".mid" + kReplaceFileText;
-        if (BMessage::ShowMessageBox("", text, OV::GP::kIconQuestion, OV::GP::kButtonsYesNo, OV::GP::kButtonNo) !=
-            OV::GP::kButtonYes)
+        if (BMessage::ShowMessageBox("", replaceFileQuestion(name + ".mid"), OV::GP::kIconQuestion,
+                                     OV::GP::kButtonsYesNo, OV::GP::kButtonNo) != OV::GP::kButtonYes)
             return {};
     }
     if (!writeSliceFile(path, name, keys)) return {};
