@@ -435,9 +435,10 @@ protected:
         zone.high = 127;
         zone.root = 72;
         shotHeight_ = 290;
-        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "tones.qzi", "syncslice"));
+        // The MIDI file goes to the cache folder below the home.
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "tones.qzi", "syncslice", {}, {"HOME=" + home_.path().string()}));
     }
-    std::filesystem::path MidiFile() const { return home_.path() / "data" / "Orvelle" / "Tessaro" / "tones.mid"; }
+    std::filesystem::path MidiFile() const { return home_.path() / ".cache" / "Tessaro" / "MIDI" / "tones.mid"; }
 };
 
 // Read byte by byte: the header, then each note of the one track as

@@ -3,7 +3,8 @@
 // beats and ticks, its group switched to a tempo-following source mode, and
 // "Drag Midi to Host", which writes the zone's slices as a MIDI file (a note
 // a slice on keys of their own), drags the file out and maps each slice to
-// its key as a zone. UI thread only.
+// its key as a zone. Below, the slice grid's tempo and measure
+// (SliceGridControls). UI thread only.
 
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"

@@ -71,8 +71,9 @@ std::filesystem::path ScriptUIModule::DragMidiExportArea(int32_t area)
     // A folder that cannot be made fails the write below.
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::filesystem::path file =
-        folder / (midi_drag_file::FileNameOf(engine->GetScriptMidiExportAreaName(programIndex_, area), "Untitled") + ".mid");
+    const std::string name =
+        midi_drag_file::FileNameOf(engine->GetScriptMidiExportAreaName(programIndex_, area), "Untitled");
+    const std::filesystem::path file = folder / (name + ".mid");
     const BPath path = BPath::FromFileSystemPath(file);
     // Left behind for the host; the list lets a later run clear it.
     path.RememberInAutoList(0);

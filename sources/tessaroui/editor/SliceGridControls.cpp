@@ -6,6 +6,8 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "tessaroui/editor/SampleEditorModule.h"
+#include "tessaroui/editor/WaveFormForm.h"
+#include "tessaroui/widgets/SliceGrid.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 
@@ -36,6 +38,32 @@ void show(OV::VUX::Form& form, int32_t id, AlphaNumericalValue value, bool enabl
         edit->setValue(value, false, 0, nullptr, true);
         edit->setEnabled(enabled);
     }
+}
+
+// The marker tools' switches and the slice grid's tool each names.
+struct MarkerTool {
+    int32_t id;
+    int32_t mode;
+};
+constexpr MarkerTool kMarkerTools[] = {{kLockToolId, SliceGrid::kLockTool},
+                                       {kRemoveToolId, SliceGrid::kRemoveTool},
+                                       {kAddToolId, SliceGrid::kAddTool}};
+
+SliceGrid* sliceGridOf(SampleEditorModule& panel)
+{
+    WaveFormForm* view = panel.GetWaveView();
+    return view != nullptr ? view->GetSliceGrid() : nullptr;
+}
+
+// One tool at a time: a switch turned on takes the grid's tool, turned off
+// gives the grid its plain clicks back.
+void setMarkerTool(OV::VUX::Form& form, SampleEditorModule& panel, int32_t controlId)
+{
+    const auto* button = dynamic_cast<const OV::VUX::SwitchControl*>(form.findControl(controlId));
+    SliceGrid* grid = sliceGridOf(panel);
+    if (button == nullptr || grid == nullptr) return;
+    for (const MarkerTool& tool : kMarkerTools)
+        if (tool.id == controlId) grid->SetToolMode(button->getState() > 0 ? tool.mode : SliceGrid::kNormal);
 }
 
 void enable(OV::VUX::Form& form, int32_t id, bool enabled)
@@ -151,6 +179,14 @@ void Refresh(OV::VUX::Form& form, SampleEditorModule& panel)
     show(form, kWidthDenominatorId, AlphaNumericalValue::fromInt(state.widthDenominator), fixed);
     enable(form, kWidthHalfId, fixed);
     enable(form, kWidthDoubleId, fixed);
+    const SliceGrid* grid = sliceGridOf(panel);
+    for (const MarkerTool& tool : kMarkerTools)
+        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(form.findControl(tool.id))) {
+            const bool on = editable && grid != nullptr && grid->toolMode == tool.mode;
+            if (button->getState() != (on ? 1 : 0)) button->setState(on ? 1 : 0);
+            button->setEnabled(editable);
+            button->invalidate(0);
+        }
 }
 
 void ScaleGridTempo(SampleEditorModule& panel, float factor)
@@ -171,6 +207,9 @@ bool OnControl(OV::VUX::Form& form, SampleEditorModule& panel, int32_t controlId
     case kWidthDoubleId: setGridWidth(form, panel, kWidthDenominatorId, 2.0); break;
     case kSignatureNumeratorId:
     case kSignatureDenominatorId: setSignature(form, panel); break;
+    case kLockToolId:
+    case kRemoveToolId:
+    case kAddToolId: setMarkerTool(form, panel, controlId); break;
     default: return false;
     }
     panel.RefreshFromEngine();

@@ -1,9 +1,10 @@
 #pragma once
-// The slice grid's tempo and measure on the sync and slice page: the tempo
-// the grid counts at (typed, doubled or halved), the time signature and the
-// fixed grid's slice width as a note fraction. Editable while the zone's
-// grid is on and its sample has no tempo of its own; the width only on the
-// fixed grid. UI thread only.
+// The slice grid's row on the sync and slice page: the tempo the grid
+// counts at (typed, doubled or halved), the time signature, the fixed
+// grid's slice width as a note fraction, and the wave view's marker tools
+// (a click locks, removes or adds a slice marker while one is on). Editable
+// while the zone's grid is on and its sample has no tempo of its own; the
+// width only on the fixed grid. UI thread only.
 
 #include <cstdint>
 
@@ -24,6 +25,9 @@ inline constexpr int32_t kWidthHalfId = 31;
 inline constexpr int32_t kWidthDoubleId = 32;
 inline constexpr int32_t kSignatureNumeratorId = 22;
 inline constexpr int32_t kSignatureDenominatorId = 23;
+inline constexpr int32_t kLockToolId = 104;
+inline constexpr int32_t kRemoveToolId = 105;
+inline constexpr int32_t kAddToolId = 106;
 
 // The grid tempo's range, also for the doubling and halving.
 inline constexpr float kLowestTempo = 0.1f;
@@ -32,7 +36,8 @@ inline constexpr float kHighestTempo = 400.0f;
 // Every control of the row, for the page to listen to.
 inline constexpr int32_t kControlIds[] = {kTempoEditId,        kTempoDoubleId,        kTempoHalfId,
                                           kWidthNumeratorId,   kWidthDenominatorId,   kWidthHalfId,
-                                          kWidthDoubleId,      kSignatureNumeratorId, kSignatureDenominatorId};
+                                          kWidthDoubleId,      kSignatureNumeratorId, kSignatureDenominatorId,
+                                          kLockToolId,         kRemoveToolId,         kAddToolId};
 
 // The controls show the selected zone's grid.
 void Refresh(OV::VUX::Form& form, SampleEditorModule& panel);

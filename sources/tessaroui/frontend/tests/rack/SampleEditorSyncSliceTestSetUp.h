@@ -179,6 +179,15 @@ protected:
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
                                                     "tessarorack_tests", 8, 300);
     }
+    // The pointer moved to a point of the form's content, through the rack.
+    void MoveOver(VUX::Form& form, OV::GP::Point at)
+    {
+        form.formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        OV::UIA::MouseMoveRecord record{at.x - origin.x, at.y - origin.y, 0};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &record, 0);
+    }
     // A press and release at a point of the form's content, through the rack.
     void ClickAt(VUX::Form& form, OV::GP::Point at)
     {

@@ -12,6 +12,7 @@
 #include "formats/files/BUndoBufferStore.h"
 #include "formats/files/MidiFile.h"
 #include "tessaroui/editor/SliceGridControls.h"
+#include "tessaroui/widgets/SliceGrid.h"
 #include "tessaroui/frontend/tests/rack/SampleEditorSyncSliceTestSetUp.h"
 #include "tessaroui/widgets/SliceSensOverlay.h"
 
@@ -257,6 +258,28 @@ TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAn
     EXPECT_EQ(engine->GetZoneTimeSignature(0, 0, numerator, denominator), 0);
     EXPECT_EQ(std::vector<int32_t>({numerator, denominator}), std::vector<int32_t>({3, 4}));
     EXPECT_EQ(ShownOnPage(grid::kSignatureNumeratorId), "3");
+
+    // The marker tools, one at a time, are the wave view's slice grid's.
+    SliceGrid* sliceGrid = panel->GetWaveView()->GetSliceGrid();
+    ASSERT_NE(sliceGrid, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kAddToolId));
+    EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kAddTool);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kRemoveToolId));
+    EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kRemoveTool);
+    EXPECT_EQ(SwitchState(Page(), grid::kAddToolId), 0);
+    EXPECT_EQ(SwitchState(Page(), grid::kRemoveToolId), 1);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kRemoveToolId));
+    EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kNormal);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kAddToolId));
+    const int32_t markers = Program().GetZone(0)->slices.GetCount();
+    const int32_t z = Program().GetZone(0)->zoomScaleX;
+    const OV::GP::Point at{kSlice / 2 / z, WaveFormForm::kTimeScaleHeight + 40};
+    ASSERT_NO_FATAL_FAILURE(MoveOver(*panel->GetWaveView(), at));
+    ASSERT_NO_FATAL_FAILURE(ClickAt(*panel->GetWaveView(), at));
+    Tick();
+    ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), markers + 1) << "a marker added where clicked";
+    EXPECT_NEAR(Program().GetZone(0)->slices[1].position, kSlice / 2, z);
+    EXPECT_EQ(SwitchState(Page(), grid::kAddToolId), 1) << "the tool stays on";
     ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-grid-row"));
 }
 
