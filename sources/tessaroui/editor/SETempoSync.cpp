@@ -183,12 +183,15 @@ bool SETempoSync::writeSliceFile(const std::filesystem::path& path, const std::s
 {
     BEngineOperations& e = *owner_->GetEngine();
     const int32_t programIndex = owner_->GetProgramIndex();
-    const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
+    const int32_t zoneIndex = owner_->program() != nullptr ? owner_->program()->selectedZoneIndex : -1;
     int32_t numerator = 4;
     int32_t denominator = 4;
     if (e.ZoneOperations().GetZoneTimeSignature(programIndex, zoneIndex, numerator, denominator) != 0)
         numerator = denominator = 4;
-    float tempo = owner_->program()->GetZone(zoneIndex)->fileTempo;
+    // The zone may have gone while a question waited.
+    const BZone* zone = owner_->program() != nullptr ? owner_->program()->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr) return false;
+    float tempo = zone->fileTempo;
     if (!(tempo > 0.0f)) e.ZoneOperations().GetZoneTempo(programIndex, zoneIndex, tempo);
     return ExportZoneSlicesAsMidi(*e.GetOwnerEngine(), programIndex, zoneIndex, BPath::FromFileSystemPath(path), name,
                                   keys, numerator, denominator, 0.0f, tempo) > 0.0;
