@@ -61,6 +61,19 @@ protected:
                                             ProgramRun::Input::kNone, runName, jackServer, x_->display(), environment);
         ASSERT_NO_FATAL_FAILURE(WaitForMainWindow(*run_, *x_, window_));
     }
+    // One zone from key `low` up playing a second of a 480 Hz burst at `rate`
+    // ("beats.wav" in the home); the program started on it with the home as
+    // its HOME.
+    void StartWithBeats(uint32_t rate, int16_t low, const std::string& runName)
+    {
+        InstrumentSpec instrument;
+        instrument.name = "Beats";
+        home_.write("beats.wav", SineBurstWav(rate, rate, 0, 480.0, 0.3));
+        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+        zone.sample = home_.path() / "beats.wav";
+        zone.low = low;
+        StartWith(instrument, "beats.qzi", runName, {}, {"HOME=" + home_.path().string()});
+    }
     // One zone over the whole keyboard, root key 60, looping a second of a
     // sine of `pitch` Hz at `rate`, written as `sampleName` into the home.
     InstrumentSpec ToneInstrument(const std::string& name, uint32_t rate, double pitch,

@@ -10,6 +10,7 @@
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
+#include "testing/StandardMidiDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -435,50 +435,11 @@ protected:
         zone.high = 127;
         zone.root = 72;
         shotHeight_ = 290;
-        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "tones.qzi", "syncslice"));
+        // The MIDI file goes to the cache folder below the home.
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "tones.qzi", "syncslice", {}, {"HOME=" + home_.path().string()}));
     }
-    std::filesystem::path MidiFile() const { return home_.path() / "data" / "Orvelle" / "Tessaro" / "tones.mid"; }
+    std::filesystem::path MidiFile() const { return home_.path() / ".cache" / "Tessaro" / "MIDI" / "tones.mid"; }
 };
-
-// Read byte by byte: the header, then each note of the one track as
-// "on|off key at tick".
-std::vector<std::string> NotesOfMidiFile(const std::filesystem::path& path, int& division, uint32_t& tempo)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> notes;
-    if (b.size() < 22 || std::string(b.begin(), b.begin() + 4) != "MThd" || std::string(b.begin() + 14, b.begin() + 18) != "MTrk")
-        return notes;
-    division = b[12] << 8 | b[13];
-    size_t at = 22;
-    uint64_t tick = 0;
-    while (at < b.size()) {
-        uint64_t delta = 0;
-        while (at < b.size() && (b[at] & 0x80) != 0)
-            delta = delta << 7 | (b[at++] & 0x7F);
-        if (at >= b.size())
-            break;
-        delta = delta << 7 | b[at++];
-        tick += delta;
-        if (at + 2 >= b.size())
-            break;
-        const uint8_t status = b[at];
-        if (status == 0xFF) {
-            const uint8_t type = b[at + 1];
-            const uint8_t length = b[at + 2];
-            if (type == 0x51 && length == 3 && at + 5 < b.size())
-                tempo = uint32_t(b[at + 3]) << 16 | uint32_t(b[at + 4]) << 8 | b[at + 5];
-            if (type == 0x2F)
-                break;
-            at += 3 + length;
-            continue;
-        }
-        notes.push_back(std::string((status & 0xF0) == 0x90 ? "on " : "off ") + std::to_string(b[at + 1]) + " at " +
-                        std::to_string(tick));
-        at += 3;
-    }
-    return notes;
-}
 
 // The grid on, auto-find off, the base key typed: "Drag Midi to Host" writes
 // a note a slice, a sixteenth apart, and keys 45 to 60 each play their
@@ -508,11 +469,13 @@ TEST_F(SyncSliceOnDisplay, TheGridsSlicesAreWrittenAsMidiAndEachPlaysOnItsKey)
         ASSERT_NO_FATAL_FAILURE(HoldKey(key, kRate / 4));
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
-    int division = 0;
-    uint32_t tempo = 0;
-    const std::vector<std::string> notes = NotesOfMidiFile(MidiFile(), division, tempo);
-    EXPECT_EQ(division, 960);
-    EXPECT_EQ(tempo, 250000u) << "240 beats a minute";
+    const std::optional<testing_support::DecodedMidi> midi = testing_support::DecodeMidi(MidiFile());
+    ASSERT_TRUE(midi.has_value());
+    EXPECT_EQ(midi->division, 960);
+    EXPECT_NEAR(midi->tempo, 240.0, 1e-9);
+    std::vector<std::string> notes;
+    for (const testing_support::FileNote& note : midi->notes)
+        notes.push_back((note.on ? "on " : "off ") + std::to_string(note.key) + " at " + std::to_string(note.tick));
     std::vector<std::string> expected;
     for (int k = 0; k < 16; ++k) {
         expected.push_back("on " + std::to_string(kBaseKey + k) + " at " + std::to_string(240 * k));

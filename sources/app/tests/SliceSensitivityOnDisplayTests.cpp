@@ -36,13 +36,7 @@ protected:
         ProgramOnDisplayTest::SetUp();
         if (SetUpEnded())
             return;
-        InstrumentSpec instrument;
-        instrument.name = "Beats";
-        home_.write("beats.wav", app_test::SineBurstWav(kRate, kRate, 0, 480.0, 0.3));
-        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
-        zone.sample = home_.path() / "beats.wav";
-        ASSERT_NO_FATAL_FAILURE(
-            StartWith(instrument, "beats.qzi", "slicesensitivity", {}, {"HOME=" + home_.path().string()}));
+        ASSERT_NO_FATAL_FAILURE(StartWithBeats(kRate, 0, "slicesensitivity"));
     }
 };
 

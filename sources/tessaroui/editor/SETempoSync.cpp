@@ -10,11 +10,14 @@
 #include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
-#include "formats/files/UserFolders.h"
 #include "formats/patch/ZoneSliceMapping.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/editor/MidiDragFile.h"
 #include "tessaroui/editor/SampleEditorModule.h"
+#include "tessaroui/editor/SliceGridControls.h"
+#include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/widgets/SliceSensOverlay.h"
+#include "tessaroui/widgets/TranslateText.h"
 #include "uia/BMessage.h"
 #include "uia/DragDropSupport.h"
 #include "uia/WindowEvents.h"
@@ -23,6 +26,7 @@
 
 #include <cmath>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -38,6 +42,12 @@ constexpr const char* kAdjustZonesText =
     "initiate 'Drag Midi to Host' again afterwards.";
 constexpr const char* kNoRoomText =
     "Insufficient key space!\n\nPlease reduce the number of slices or \nmove the source zone to a higher key range.";
+constexpr const char* kMappedText = "Slices have been mapped to keys";
+
+std::string replaceFileQuestion(const std::string& file)
+{
+    return "The MIDI file \"" + file + "\" exists already.\n\nDo you want to replace it?";
+}
 
 int32_t editValue(const OV::VUX::Form& form, int32_t id)
 {
@@ -76,8 +86,10 @@ void SETempoSync::initialize()
         if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(id))) button->addListener(this);
     for (int32_t id : {kBarsEditId, kBeatsEditId, kTicksEditId, kFadeEditId, kBaseKeyEditId})
         if (auto* edit = dynamic_cast<ValueEditControl*>(findControl(id))) edit->addListener(this);
+    for (int32_t id : slice_grid_controls::kControlIds)
+        if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     const BAppSettings& settings = BAppSettings::Get();
-    setSwitch(*this, kFindFreeKeysId, true, false);
+    setSwitch(*this, kFindFreeKeysId, true, true);
     if (auto* fade = dynamic_cast<ValueEditControl*>(findControl(kFadeEditId)))
         fade->setValue(AlphaNumericalValue::fromDouble(settings.defMapFadeTime / kMapFadeSettingPerMs), false, 0,
                        nullptr, true);
@@ -114,6 +126,7 @@ void SETempoSync::RefreshFromEngine()
     setSwitch(*this, kDuvuSwitchId, mode == zone_sync::kDuvuDuzavudEvu, true);
     setSwitch(*this, kBeatMachineSwitchId, mode == zone_sync::kBeatMachine, true);
     if (auto* key = findControl(kBaseKeyEditId)) key->setEnabled(!switchOn(*this, kFindFreeKeysId));
+    slice_grid_controls::Refresh(*this, *owner_);
 }
 
 void SETempoSync::applyLength(int32_t controlId)
@@ -141,64 +154,93 @@ void SETempoSync::setSyncMode(int32_t mode)
     owner_->NotifyProgramChanged();
 }
 
-bool SETempoSync::writeSliceFile(const std::filesystem::path& path, std::vector<int16_t>& keys)
+bool SETempoSync::findSliceKeys(std::vector<int16_t>& keys)
+{
+    BEngine& engine = *owner_->GetEngine()->GetOwnerEngine();
+    const int32_t programIndex = owner_->GetProgramIndex();
+    const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
+    const int32_t baseKey = editValue(*this, kBaseKeyEditId);
+    const bool findFree = switchOn(*this, kFindFreeKeysId);
+    uint8_t roomPossible = 0;
+    AllocateSliceKeys(engine, programIndex, zoneIndex, baseKey, findFree, keys, false, &roomPossible);
+    if (!keys.empty()) return true;
+    if (roomPossible == 0) {
+        BMessage::ShowMessageBox("", kNoRoomText, OV::GP::kIconWarning, OV::GP::kButtonsOK, OV::GP::kButtonOK);
+        return false;
+    }
+    if (BMessage::ShowMessageBox("", kAdjustZonesText, OV::GP::kIconWarning, OV::GP::kButtonsYesNo,
+                                 OV::GP::kButtonYes) == OV::GP::kButtonYes) {
+        AllocateSliceKeys(engine, programIndex, zoneIndex, baseKey, findFree, keys, true, &roomPossible);
+        owner_->NotifyProgramChanged();
+    }
+    // As the question says: the slices follow on the next press.
+    keys.clear();
+    return false;
+}
+
+bool SETempoSync::writeSliceFile(const std::filesystem::path& path, const std::string& name,
+                                 const std::vector<int16_t>& keys)
 {
     BEngineOperations& e = *owner_->GetEngine();
     const int32_t programIndex = owner_->GetProgramIndex();
-    const int32_t zoneIndex = owner_->program()->selectedZoneIndex;
+    const int32_t zoneIndex = owner_->program() != nullptr ? owner_->program()->selectedZoneIndex : -1;
     int32_t numerator = 4;
     int32_t denominator = 4;
     if (e.ZoneOperations().GetZoneTimeSignature(programIndex, zoneIndex, numerator, denominator) != 0)
         numerator = denominator = 4;
-    const int32_t baseKey = editValue(*this, kBaseKeyEditId);
-    const bool findFree = switchOn(*this, kFindFreeKeysId);
-    uint8_t roomPossible = 0;
-    AllocateSliceKeys(*e.GetOwnerEngine(), programIndex, zoneIndex, baseKey, findFree, keys, false, &roomPossible);
-    if (keys.empty() && roomPossible != 0 &&
-        BMessage::ShowMessageBox("", kAdjustZonesText, OV::GP::kIconWarning, OV::GP::kButtonsYesNo,
-                                 OV::GP::kButtonYes) == OV::GP::kButtonYes) {
-        AllocateSliceKeys(*e.GetOwnerEngine(), programIndex, zoneIndex, baseKey, findFree, keys, true, &roomPossible);
-        // As the question says: the slices follow on the next press.
-        keys.clear();
-        return false;
-    }
-    if (keys.empty()) {
-        if (roomPossible == 0)
-            BMessage::ShowMessageBox("", kNoRoomText, OV::GP::kIconWarning, OV::GP::kButtonsOK, OV::GP::kButtonOK);
-        return false;
-    }
-    float tempo = owner_->program()->GetZone(zoneIndex)->fileTempo;
+    // The zone may have gone while a question waited.
+    const BZone* zone = owner_->program() != nullptr ? owner_->program()->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr) return false;
+    float tempo = zone->fileTempo;
     if (!(tempo > 0.0f)) e.ZoneOperations().GetZoneTempo(programIndex, zoneIndex, tempo);
-    return ExportZoneSlicesAsMidi(*e.GetOwnerEngine(), programIndex, zoneIndex, BPath::FromFileSystemPath(path),
-                                  path.stem().string(), keys, numerator, denominator, 0.0f, tempo) > 0.0;
+    return ExportZoneSlicesAsMidi(*e.GetOwnerEngine(), programIndex, zoneIndex, BPath::FromFileSystemPath(path), name,
+                                  keys, numerator, denominator, 0.0f, tempo) > 0.0;
 }
 
 std::filesystem::path SETempoSync::DragMidiToHost()
 {
     BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
-    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
-    if (e == nullptr || zone == nullptr) return {};
-    if (zone->gridMode == BZone::kGridNone) {
+    if (e == nullptr || p == nullptr) return {};
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    bool gridOn = false;
+    std::string sampleName;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
+        const BZone* zone = p->GetZone(zoneIndex);
+        if (zone == nullptr) return {};
+        gridOn = zone->gridMode != BZone::kGridNone;
+        if (zone->GetSample() != nullptr) sampleName = zone->GetSample()->path.GetBaseName();
+    }
+    if (!gridOn) {
         BMessage::ShowMessageBox("", kGridOffText, OV::GP::kIconInformation, OV::GP::kButtonsOK, OV::GP::kButtonOK);
         return {};
     }
-    std::filesystem::path folder;
-    if (!GetLocalAppDataFolder().ToFileSystemPath(folder)) return {};
-    // A folder that cannot be made fails the write below.
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const std::string name = zone->GetSample() != nullptr ? zone->GetSample()->path.GetBaseName() : "midi";
+    const std::filesystem::path folder = midi_drag_file::Folder();
+    if (folder.empty()) return {};
+    // The sample's name is the instrument's: it may hold anything.
+    const std::string name = midi_drag_file::FileNameOf(sampleName, "midi");
     const std::filesystem::path path = folder / (name + ".mid");
-    const int32_t zoneIndex = p->selectedZoneIndex;
+    // Every question comes before the edit, with nothing held: the audio
+    // plays on while the user answers and while the drag runs.
     std::vector<int16_t> keys;
-    if (!writeSliceFile(path, keys)) return {};
+    if (!findSliceKeys(keys)) return {};
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) {
+        if (BMessage::ShowMessageBox("", replaceFileQuestion(name + ".mid"), OV::GP::kIconQuestion,
+                                     OV::GP::kButtonsYesNo, OV::GP::kButtonNo) != OV::GP::kButtonYes)
+            return {};
+    }
+    if (!writeSliceFile(path, name, keys)) return {};
     // The file is left behind for the host; the list lets a later run clear it.
     BPath::FromFileSystemPath(path).RememberInAutoList(0);
     OV::UIA::FileListClipBoardFormat files;
     files.files = {OV::GP::FilePath(path.string())};
     OV::UIA::DragDropSupport::startDrag(files, OV::UIA::Event::kDropCopy, nullptr, nullptr);
-    MapSlicesToKeys(*e->GetOwnerEngine(), owner_->GetProgramIndex(), zoneIndex, float(fadeMs(*this)), keys);
+    // The mapping holds the slot's edit lock itself, for its own edit only.
+    if (MapSlicesToKeys(*e->GetOwnerEngine(), owner_->GetProgramIndex(), zoneIndex, float(fadeMs(*this)), keys) == 0)
+        if (WaveFormForm* view = owner_->GetWaveView()) view->ShowStatusMessage(TranslateText(kMappedText));
     owner_->NotifyProgramChanged();
     return path;
 }
@@ -225,11 +267,18 @@ bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
         setSyncMode(switchOn(*this, kBeatMachineSwitchId) ? zone_sync::kBeatMachine : zone_sync::kNone);
         return true;
     case kFindFreeKeysId:
+        // Lit while on, as the mode switches are.
+        setSwitch(*this, kFindFreeKeysId, switchOn(*this, kFindFreeKeysId), true);
         if (auto* key = findControl(kBaseKeyEditId)) key->setEnabled(!switchOn(*this, kFindFreeKeysId));
         return true;
     case kDragMidiId: DragMidiToHost(); return true;
-    default: return false;
+    default: break;
     }
+    // A typed or dragged edit takes its value when the gesture ends.
+    const bool edit = dynamic_cast<const ValueEditControl*>(findControl(controlId)) != nullptr;
+    const auto* notice = edit ? static_cast<const OV::VUX::ValueEditNoticeRecord*>(data) : nullptr;
+    if (owner_ == nullptr || (notice != nullptr && notice->final == 0)) return false;
+    return slice_grid_controls::OnControl(*this, *owner_, controlId);
 }
 
 void SETempoSync::UpdateSliceSensOverlay(SampleEditorModule& panel)

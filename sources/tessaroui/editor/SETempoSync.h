@@ -3,13 +3,16 @@
 // beats and ticks, its group switched to a tempo-following source mode, and
 // "Drag Midi to Host", which writes the zone's slices as a MIDI file (a note
 // a slice on keys of their own), drags the file out and maps each slice to
-// its key as a zone. UI thread only.
+// its key as a zone. Below, the slice grid's tempo and measure
+// (SliceGridControls). UI thread only.
 
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 class SampleEditorModule;
 
@@ -53,8 +56,10 @@ public:
 private:
     void applyLength(int32_t controlId);
     void setSyncMode(int32_t mode);
-    // The file is written; the keys the slices go to come back in `keys`.
-    bool writeSliceFile(const std::filesystem::path& path, std::vector<int16_t>& keys);
+    // One key a slice into `keys`; false (a question or message said why)
+    // when there is no room for them.
+    bool findSliceKeys(std::vector<int16_t>& keys);
+    bool writeSliceFile(const std::filesystem::path& path, const std::string& name, const std::vector<int16_t>& keys);
 
     SampleEditorModule* owner_ = nullptr;
     int32_t bars_ = 0;

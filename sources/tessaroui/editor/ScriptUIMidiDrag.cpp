@@ -5,6 +5,7 @@
 #include "engine/face/BEngineOperations.h"
 #include "formats/files/BPath.h"
 #include "formats/files/UserFolders.h"
+#include "tessaroui/editor/MidiDragFile.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
@@ -26,17 +27,6 @@ bool Contains(const OV::VUX::Control& control, int32_t x, int32_t y)
 {
     const OV::GP::Rect& r = control.getRect();
     return control.isVisible() && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
-// The script names the area: it stays one file in the data folder.
-std::string FileNameOf(std::string name)
-{
-    for (char& c : name)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
-            c = '_';
-    if (name.empty() || name == "." || name == "..")
-        name = "Untitled";
-    return name;
 }
 
 } // namespace script_ui_midi_drag
@@ -81,8 +71,9 @@ std::filesystem::path ScriptUIModule::DragMidiExportArea(int32_t area)
     // A folder that cannot be made fails the write below.
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::filesystem::path file =
-        folder / (FileNameOf(engine->GetScriptMidiExportAreaName(programIndex_, area)) + ".mid");
+    const std::string name =
+        midi_drag_file::FileNameOf(engine->GetScriptMidiExportAreaName(programIndex_, area), "Untitled");
+    const std::filesystem::path file = folder / (name + ".mid");
     const BPath path = BPath::FromFileSystemPath(file);
     // Left behind for the host; the list lets a later run clear it.
     path.RememberInAutoList(0);

@@ -7,32 +7,14 @@
 // locks and removes it.
 
 #include "engine/core/BEngineTypes.h"
-#include "engine/core/BInstrument.h"
-#include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
-#include "engine/patch/BProgram.h"
-#include "engine/patch/BZone.h"
-#include "engine/processing/tests/SampleSignals.h"
-#include "formats/files/BAppSettings.h"
-#include "formats/files/MidiFile.h"
-#include "formats/files/UserFolders.h"
-#include "tessaroui/editor/InstEdit.h"
-#include "tessaroui/editor/InstEditSubFormCtrl.h"
-#include "tessaroui/editor/SETempoSync.h"
-#include "tessaroui/editor/SampleEditorModule.h"
-#include "tessaroui/editor/SampleSliceTransport.h"
-#include "tessaroui/editor/WaveFormForm.h"
-#include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
-#include "tessaroui/widgets/SliceSensOverlay.h"
 #include "formats/files/BUndoBufferStore.h"
-#include "testing/BesideProgram.h"
-#include "testing/GoldenPicture.h"
-#include "uia/Picture.h"
-#include "uia/WindowEvents.h"
-#include "gp/FilePath.h"
-#include "vux/core/src/controls/SwitchControl.h"
-#include "vux/core/src/controls/ValueEditControl.h"
+#include "formats/files/MidiFile.h"
+#include "tessaroui/editor/SliceGridControls.h"
+#include "tessaroui/widgets/SliceGrid.h"
+#include "tessaroui/frontend/tests/rack/SampleEditorSyncSliceTestSetUp.h"
+#include "tessaroui/widgets/SliceSensOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -43,162 +25,6 @@
 
 namespace sample_editor_sync_slice_test {
 namespace {
-
-namespace VUX = OV::VUX;
-
-constexpr int32_t kFileRate = 44100;
-constexpr int32_t kSlice = 11025;
-constexpr double kTones[] = {300.0, 500.0, 700.0, 900.0};
-
-class SampleEditorSyncSliceTest : public rack_test::RackEditorTest {
-protected:
-    void SetUp() override
-    {
-        savedBaseKey_ = BAppSettings::Get().defMapBaseKey;
-        savedFade_ = BAppSettings::Get().defMapFadeTime;
-        RackEditorTest::SetUp();
-    }
-    void TearDown() override
-    {
-        RackEditorTest::TearDown();
-        BAppSettings::Get().defMapBaseKey = savedBaseKey_;
-        BAppSettings::Get().defMapFadeTime = savedFade_;
-    }
-    // One zone on keys 60 and up playing a second of four tones, a quarter
-    // second each; its grid, once on, cuts quarter notes of the one bar.
-    void WriteInstrument() override
-    {
-        BInstrument scratch(nullptr);
-        BProgram* program = scratch.GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        ASSERT_EQ(program->AddGroup(), 0);
-        const sample_signals::Signal tones = sample_signals::ToneSequence(kTones, kSlice, kFileRate, 0.25);
-        const std::filesystem::path wav = folder.path() / "tones.wav";
-        sample_signals::WriteWav(wav, tones, kFileRate);
-        BZone* zone = program->GetZone(program->AddZone(0));
-        ASSERT_NE(zone, nullptr);
-        zone->lowKey = lowKey_;
-        zone->highKey = 127;
-        zone->rootKey = 60;
-        zone->fixedUnitDenom = 4;
-        ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr, nullptr,
-                                 true),
-                  0);
-        program->GetGroup(0)->name = "tones";
-        program->selectedZoneIndex = 0;
-        program->name = "Tones";
-        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, "Tones.qzi"));
-    }
-
-    // The edit view, the wave editor, its "Sync / Slice" tab.
-    void OpenSyncTab()
-    {
-        InstEditSubFormCtrl* waveHost = nullptr;
-        ASSERT_NO_FATAL_FAILURE(OpenEditorTab(InstEdit::kWaveEditorSwitchId, &BProgram::editorOpenSample,
-                                              &InstEdit::GetWaveEditorHost, waveHost));
-        panel = dynamic_cast<SampleEditorModule*>(waveHost->getSubForm());
-        ASSERT_NE(panel, nullptr);
-        EXPECT_NE(panel->GetLoopPage(), nullptr) << "the loop tab first";
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kSyncSliceTabId));
-        Tick();
-        ASSERT_NE(panel->GetSyncPage(), nullptr);
-        EXPECT_EQ(panel->GetLoopPage(), nullptr);
-        EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kSyncSliceTab);
-    }
-    SETempoSync& Page() { return *panel->GetSyncPage(); }
-    int32_t SwitchState(VUX::Form& form, int32_t id)
-    {
-        const auto* button = dynamic_cast<const VUX::SwitchControl*>(form.findControl(id));
-        return button != nullptr ? button->getState() : -1;
-    }
-    void TypeOnPage(int32_t id, double value)
-    {
-        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(id));
-        ASSERT_NE(edit, nullptr);
-        ASSERT_TRUE(edit->isEnabled());
-        edit->setValue(VUX::AlphaNumericalValue::fromDouble(value), true, 0, nullptr, true);
-        Tick();
-    }
-    std::string ShownOnPage(int32_t id)
-    {
-        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(id));
-        return edit != nullptr ? edit->shownText() : "<none>";
-    }
-    std::filesystem::path MidiPath() const
-    {
-        std::filesystem::path folder;
-        EXPECT_TRUE(GetLocalAppDataFolder().ToFileSystemPath(folder));
-        return folder / "tones.mid";
-    }
-
-    // `key` struck and released `frames` later in buffers of `length`; the
-    // left channel, rung out.
-    std::vector<float> Strike(int32_t key, uint32_t length, size_t frames)
-    {
-        std::vector<float> left;
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(key), 100));
-        bool released = false;
-        while (left.size() < frames + 2000) {
-            if (!released && left.size() + length > frames) {
-                host->postMidiEvent(
-                    OV::AB::MidiEvent::makeShort(int32_t(frames - left.size()), 0, 0x80, uint8_t(key), 0));
-                released = true;
-            }
-            EXPECT_TRUE(host->renderBuffer(length));
-            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
-            left.insert(left.end(), channel, channel + length);
-        }
-        for (int32_t b = 0; b < 20; ++b)
-            EXPECT_TRUE(host->renderBuffer(441));
-        return left;
-    }
-    // Key keys[k] sounds tone k alone.
-    void ExpectKeysPlayTheirSlices(const std::vector<int32_t>& keys, uint32_t length)
-    {
-        const double rate = engine->GetSampleRate();
-        for (size_t k = 0; k < keys.size(); ++k) {
-            SCOPED_TRACE("key " + std::to_string(keys[k]) + ", buffers of " + std::to_string(length));
-            const std::vector<float> heard = Strike(keys[k], length, size_t(rate * 0.2));
-            for (size_t t = 0; t < std::size(kTones); ++t) {
-                const double db = sample_signals::ToneLevelDb(heard, kTones[t], size_t(rate * 0.05),
-                                                              size_t(rate * 0.1), rate);
-                if (t == k)
-                    EXPECT_GT(db, -30.0) << kTones[t] << " Hz";
-                else
-                    EXPECT_LT(db, -60.0) << kTones[t] << " Hz";
-            }
-        }
-    }
-
-    // The rack's top as it paints, against its golden picture.
-    void ExpectRackGolden(const std::string& name)
-    {
-        Tick();
-        OV::UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(kEditorRackWidth, 460, true));
-        canvas.clear(0xFF000000);
-        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kEditorRackWidth, 460}));
-        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
-                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
-                                                    "tessarorack_tests", 8, 300);
-    }
-    // A press and release at a point of the form's content, through the rack.
-    void ClickAt(VUX::Form& form, OV::GP::Point at)
-    {
-        form.formPointToWindow(at);
-        OV::GP::Point origin{0, 0};
-        rack->formPointToWindow(origin);
-        for (int32_t click : {OV::UIA::kButtonDown, OV::UIA::kButtonUp}) {
-            OV::UIA::MouseButtonRecord record{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, click};
-            rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
-        }
-    }
-
-    SampleEditorModule* panel = nullptr;
-    int16_t lowKey_ = 60;
-    int32_t savedBaseKey_ = 12;
-    int32_t savedFade_ = 4000;
-};
 
 // Grid on, auto-find off, base key 48: the file holds one note a slice on
 // keys 48 to 51 a quarter note apart, and those keys play the slices, heard
@@ -220,8 +46,13 @@ TEST_F(SampleEditorSyncSliceTest, DragMidiToHostWritesTheSlicesNotesAndMapsEachS
     EXPECT_EQ(SwitchState(*panel, SampleEditorModule::kGridFixedId), 1);
     ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), 5) << "four quarters and the end";
 
+    const auto font = [&](int32_t id) {
+        return dynamic_cast<const VUX::SwitchControl*>(Page().findControl(id))->getFontId();
+    };
+    EXPECT_EQ(font(SETempoSync::kFindFreeKeysId), SETempoSync::kOnFont);
     ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kFindFreeKeysId));
     EXPECT_EQ(SwitchState(Page(), SETempoSync::kFindFreeKeysId), 0);
+    EXPECT_EQ(font(SETempoSync::kFindFreeKeysId), SETempoSync::kOffFont);
     ASSERT_TRUE(Page().findControl(SETempoSync::kBaseKeyEditId)->isEnabled());
     ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kBaseKeyEditId, 48));
     EXPECT_EQ(BAppSettings::Get().defMapBaseKey, 48);
@@ -345,6 +176,111 @@ TEST_F(SampleEditorSyncSliceTest, TheLengthEditsAndSyncSwitchesChangeTheZoneAndI
     Tick();
     EXPECT_NE(panel->GetLoopPage(), nullptr);
     EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kSampleLoopTab);
+}
+
+// The grid row on the page, disabled while the grid is off. x2 from the
+// zone's 240 beats a minute stops at 400; /2 twelve times stops at 0.1 and
+// x2 doubles from there; a typed tempo stays within the range too. The
+// width's ">" halves the slices (quarters to eighths: eight slices), "<"
+// doubles them; typed widths stay within 1..99 over 1..64; the signature
+// typed 3 over 4 is the zone's.
+TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAndTheSignature)
+{
+    namespace grid = slice_grid_controls;
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    for (int32_t id : grid::kControlIds) EXPECT_FALSE(Page().findControl(id)->isEnabled()) << id;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    Tick();
+    for (int32_t id : grid::kControlIds) EXPECT_TRUE(Page().findControl(id)->isEnabled()) << id;
+    const auto tempo = [&] {
+        float bpm = 0.0f;
+        EXPECT_EQ(engine->GetZoneTempo(0, 0, bpm), 0);
+        return bpm;
+    };
+    // The zone counts its length in thousandths of a beat: over its one
+    // second the tempo goes in steps of 0.06.
+    const auto expectInRange = [&](float low, float high) {
+        const float bpm = tempo();
+        EXPECT_GE(bpm, low);
+        EXPECT_LE(bpm, high);
+        EXPECT_GE(bpm, grid::kLowestTempo);
+        EXPECT_LE(bpm, grid::kHighestTempo);
+        return bpm;
+    };
+    EXPECT_EQ(ShownOnPage(grid::kTempoEditId), "240.00");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoDoubleId));
+    expectInRange(grid::kHighestTempo - 0.06f, grid::kHighestTempo);
+    EXPECT_EQ(ShownOnPage(grid::kTempoEditId), "399.96");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoDoubleId));
+    expectInRange(grid::kHighestTempo - 0.06f, grid::kHighestTempo);
+    for (int32_t i = 0; i < 12; ++i) ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoHalfId));
+    const float lowest = expectInRange(grid::kLowestTempo, grid::kLowestTempo + 0.06f);
+    EXPECT_EQ(ShownOnPage(grid::kTempoEditId), "0.12");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoHalfId));
+    EXPECT_FLOAT_EQ(tempo(), lowest);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoDoubleId));
+    expectInRange(2 * lowest - 0.06f, 2 * lowest);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kTempoEditId, 1000.0));
+    expectInRange(grid::kHighestTempo - 0.06f, grid::kHighestTempo);
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kTempoEditId, 240.0));
+    EXPECT_FLOAT_EQ(tempo(), 240.0f);
+    EXPECT_EQ(Program().GetZone(0)->slices.GetCount(), 5);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kWidthDoubleId));
+    EXPECT_EQ(Program().GetZone(0)->fixedUnitDenom, 8);
+    EXPECT_EQ(Program().GetZone(0)->slices.GetCount(), 9) << "eight eighths and the end";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kWidthHalfId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kWidthHalfId));
+    EXPECT_EQ(Program().GetZone(0)->fixedUnitDenom, 2);
+    EXPECT_EQ(Program().GetZone(0)->slices.GetCount(), 3);
+    const struct {
+        int32_t id;
+        double typed;
+        int32_t numerator, denominator;
+    } widths[] = {{grid::kWidthNumeratorId, 0, 1, 2},
+                  {grid::kWidthNumeratorId, 150, 99, 2},
+                  {grid::kWidthDenominatorId, 128, 99, 64},
+                  {grid::kWidthNumeratorId, 1, 1, 64},
+                  {grid::kWidthDenominatorId, 4, 1, 4}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(std::to_string(w.id) + " typed " + std::to_string(w.typed));
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(w.id));
+        ASSERT_NE(edit, nullptr);
+        // Past the edit's own limits, as a text typed in.
+        edit->setMinimum(VUX::AlphaNumericalValue::fromInt(-1000));
+        edit->setMaximum(VUX::AlphaNumericalValue::fromInt(1000));
+        ASSERT_NO_FATAL_FAILURE(TypeOnPage(w.id, w.typed));
+        EXPECT_EQ(Program().GetZone(0)->fixedUnitNum, w.numerator);
+        EXPECT_EQ(Program().GetZone(0)->fixedUnitDenom, w.denominator);
+    }
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kSignatureNumeratorId, 3));
+    int32_t numerator = 0, denominator = 0;
+    EXPECT_EQ(engine->GetZoneTimeSignature(0, 0, numerator, denominator), 0);
+    EXPECT_EQ(std::vector<int32_t>({numerator, denominator}), std::vector<int32_t>({3, 4}));
+    EXPECT_EQ(ShownOnPage(grid::kSignatureNumeratorId), "3");
+
+    // The marker tools, one at a time, are the wave view's slice grid's.
+    SliceGrid* sliceGrid = panel->GetWaveView()->GetSliceGrid();
+    ASSERT_NE(sliceGrid, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kAddToolId));
+    EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kAddTool);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kRemoveToolId));
+    EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kRemoveTool);
+    EXPECT_EQ(SwitchState(Page(), grid::kAddToolId), 0);
+    EXPECT_EQ(SwitchState(Page(), grid::kRemoveToolId), 1);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kRemoveToolId));
+    EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kNormal);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kAddToolId));
+    const int32_t markers = Program().GetZone(0)->slices.GetCount();
+    const int32_t z = Program().GetZone(0)->zoomScaleX;
+    const OV::GP::Point at{kSlice / 2 / z, WaveFormForm::kTimeScaleHeight + 40};
+    ASSERT_NO_FATAL_FAILURE(MoveOver(*panel->GetWaveView(), at));
+    ASSERT_NO_FATAL_FAILURE(ClickAt(*panel->GetWaveView(), at));
+    Tick();
+    ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), markers + 1) << "a marker added where clicked";
+    EXPECT_NEAR(Program().GetZone(0)->slices[1].position, kSlice / 2, z);
+    EXPECT_EQ(SwitchState(Page(), grid::kAddToolId), 1) << "the tool stays on";
+    ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-grid-row"));
 }
 
 // The automatic grid shows the sensitivity overlay at the zone's 0.4: its

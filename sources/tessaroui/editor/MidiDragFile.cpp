@@ -1,0 +1,41 @@
+#include "tessaroui/editor/MidiDragFile.h"
+
+#include "gp/TextEncoding.h"
+#include "platform/KnownFolders.h"
+
+#include <optional>
+#include <system_error>
+
+namespace midi_drag_file {
+
+std::string FileNameOf(std::string_view name, std::string_view fallback)
+{
+    std::string safe;
+    size_t pos = 0;
+    while (pos < name.size()) {
+        const size_t start = pos;
+        char32_t c = OV::GP::decodeUTF8OrReplacement(name, pos);
+        // A replacement read from one byte was no character of the name.
+        const bool invalid = c == OV::GP::kReplacementCharacter && pos == start + 1;
+        if (invalid || c < 0x20 || c == 0x7F || c == '/' || c == '\\') c = '_';
+        std::string piece;
+        OV::GP::appendCodePoint(piece, c);
+        if (safe.size() + piece.size() > kMaxNameBytes) break;
+        safe += piece;
+    }
+    if (safe.empty() || safe == "." || safe == "..") return std::string(fallback);
+    return safe;
+}
+
+std::filesystem::path Folder()
+{
+    const std::optional<std::string> cache = platform::knownFolderPath(platform::KnownFolder::kCache);
+    if (!cache) return {};
+    std::filesystem::path folder = std::filesystem::path(*cache) / "Tessaro" / "MIDI";
+    // A folder that cannot be made fails the write into it.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder;
+}
+
+} // namespace midi_drag_file

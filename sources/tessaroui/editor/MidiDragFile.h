@@ -1,0 +1,26 @@
+#pragma once
+// The MIDI files the editors hand out by dragging them to another program.
+// Their names come from instrument content (a sample's name, a script's
+// export area), so they are made into one safe file name first. UI thread.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace midi_drag_file {
+
+// Room for the extension within a file system's 255-byte names.
+inline constexpr size_t kMaxNameBytes = 200;
+
+// `name` as one file name in its folder: path separators, control
+// characters and bytes that start no UTF-8 sequence become '_', and a long
+// name is cut at a whole character; `fallback` for an empty, "." or ".."
+// name.
+std::string FileNameOf(std::string_view name, std::string_view fallback);
+
+// The user's cache folder / "Tessaro" / "MIDI", made when missing; empty
+// when there is no cache folder.
+std::filesystem::path Folder();
+
+} // namespace midi_drag_file

@@ -1,0 +1,50 @@
+#pragma once
+// The slice grid's row on the sync and slice page: the tempo the grid
+// counts at (typed, doubled or halved), the time signature, the fixed
+// grid's slice width as a note fraction, and the wave view's marker tools
+// (a click locks, removes or adds a slice marker while one is on). Editable
+// while the zone's grid is on and its sample has no tempo of its own; the
+// width only on the fixed grid. UI thread only.
+
+#include <cstdint>
+
+class SampleEditorModule;
+
+namespace OV::VUX {
+class Form;
+} // namespace OV::VUX
+
+namespace slice_grid_controls {
+
+inline constexpr int32_t kTempoEditId = 4;
+inline constexpr int32_t kTempoDoubleId = 114;
+inline constexpr int32_t kTempoHalfId = 116;
+inline constexpr int32_t kWidthNumeratorId = 20;
+inline constexpr int32_t kWidthDenominatorId = 21;
+inline constexpr int32_t kWidthHalfId = 31;
+inline constexpr int32_t kWidthDoubleId = 32;
+inline constexpr int32_t kSignatureNumeratorId = 22;
+inline constexpr int32_t kSignatureDenominatorId = 23;
+inline constexpr int32_t kLockToolId = 104;
+inline constexpr int32_t kRemoveToolId = 105;
+inline constexpr int32_t kAddToolId = 106;
+
+// The grid tempo's range, also for the doubling and halving.
+inline constexpr float kLowestTempo = 0.1f;
+inline constexpr float kHighestTempo = 400.0f;
+
+// Every control of the row, for the page to listen to.
+inline constexpr int32_t kControlIds[] = {kTempoEditId,        kTempoDoubleId,        kTempoHalfId,
+                                          kWidthNumeratorId,   kWidthDenominatorId,   kWidthHalfId,
+                                          kWidthDoubleId,      kSignatureNumeratorId, kSignatureDenominatorId,
+                                          kLockToolId,         kRemoveToolId,         kAddToolId};
+
+// The controls show the selected zone's grid.
+void Refresh(OV::VUX::Form& form, SampleEditorModule& panel);
+// A control's change; false for a control that is none of these.
+bool OnControl(OV::VUX::Form& form, SampleEditorModule& panel, int32_t controlId);
+
+// The zone's grid tempo times `factor`, kept within the range.
+void ScaleGridTempo(SampleEditorModule& panel, float factor);
+
+} // namespace slice_grid_controls
