@@ -20,6 +20,17 @@ const BGroup* FindGroup(BEngine& engine, int32_t programIndex, int32_t groupInde
     return program != nullptr ? program->GetGroup(groupIndex) : nullptr;
 }
 
+// The first insert slot's surround panner, null without one.
+const BParFX* FindSurroundPanner(const BGroup& group)
+{
+    for (int32_t slot = 0; slot < BGroup::kInsertEffectSlots; ++slot) {
+        const BParFX* fx = group.insertEffects.Get(slot);
+        if (fx != nullptr && fx->effectType == BParFX::kSurroundPanner)
+            return fx;
+    }
+    return nullptr;
+}
+
 } // namespace group_routing_edits
 
 int32_t GetGroupRoutingRows(BEngine& engine, int32_t programIndex, int32_t groupIndex)
@@ -27,15 +38,29 @@ int32_t GetGroupRoutingRows(BEngine& engine, int32_t programIndex, int32_t group
     const BGroup* group = group_routing_edits::FindGroup(engine, programIndex, groupIndex);
     if (group == nullptr)
         return 0;
-    for (int32_t slot = 0; slot < BGroup::kInsertEffectSlots; ++slot) {
-        const BParFX* fx = group->insertEffects.Get(slot);
-        if (fx == nullptr || fx->effectType != BParFX::kSurroundPanner)
-            continue;
-        const surround_layouts::Layout* layout = surround_layouts::Find(fx->surroundPanner.layoutNumber);
+    if (const BParFX* panner = group_routing_edits::FindSurroundPanner(*group)) {
+        const surround_layouts::Layout* layout = surround_layouts::Find(panner->surroundPanner.layoutNumber);
         return layout != nullptr ? layout->speakerCount : 0;
     }
     // A group whose samples are not read yet plays as stereo.
     return group->sampleChannelCount > 0 ? std::min(group->sampleChannelCount, BGroupOutputRoutingBase::kColumns) : 2;
+}
+
+std::string GetGroupRoutingRowName(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t row)
+{
+    const BGroup* group = group_routing_edits::FindGroup(engine, programIndex, groupIndex);
+    if (group == nullptr || row < 0)
+        return {};
+    if (const BParFX* panner = group_routing_edits::FindSurroundPanner(*group)) {
+        const char* speaker = surround_layouts::SpeakerLabel(panner->surroundPanner.layoutNumber, row);
+        return speaker != nullptr ? speaker : "";
+    }
+    const int32_t rows = GetGroupRoutingRows(engine, programIndex, groupIndex);
+    if (rows == 1 && row == 0)
+        return "C";
+    if (rows == 2 && row < 2)
+        return row == 0 ? "L" : "R";
+    return {};
 }
 
 int32_t GetGroupRoutingColumns(BEngine& engine, int32_t programIndex)

@@ -6,6 +6,7 @@
 // 5 +6 dB, 6 +12 dB. Interface thread.
 
 #include <cstdint>
+#include <string>
 
 class BEngine;
 
@@ -15,6 +16,9 @@ inline constexpr int32_t kRoutingStepUnity = 4;
 // channel count when an insert slot holds one, else the group's sample
 // channels (2 while not yet known); 0 for a missing group.
 int32_t GetGroupRoutingRows(BEngine& engine, int32_t programIndex, int32_t groupIndex);
+// A row's channel name: the speaker of a surround panner's layout, else "C"
+// for a mono group and "L", "R" for a stereo one; empty otherwise.
+std::string GetGroupRoutingRowName(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t row);
 // The instrument's output channels, 0 for a missing instrument.
 int32_t GetGroupRoutingColumns(BEngine& engine, int32_t programIndex);
 // 0 outside the matrix and for a width outside 1..16.

@@ -3,12 +3,15 @@
 // through the host's render entry following what was written.
 
 #include "engine/editing/GroupRoutingEdits.h"
+#include "engine/editing/EffectSlotEdits.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroupOutputRouting.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace group_routing_edits_tests {
@@ -70,6 +73,33 @@ TEST_F(GroupRoutingEdits, AStereoGroupOnSixOutputsHasTwoRowsAndSixColumns)
     program_->outputChannelCount = 17;
     EXPECT_FALSE(SetGroupRoutingCell(Engine(), 0, 0, 0, 0, 4));
     EXPECT_EQ(GetGroupRoutingCell(Engine(), 0, 0, 0, 0), 0);
+}
+
+TEST_F(GroupRoutingEdits, RowsAreNamedByTheGroupsChannelsOrItsSurroundPannersSpeakers)
+{
+    MakeHostedGroup(kRate, Open::kAtHostRate);
+    ASSERT_NE(AddZone(Tone()), nullptr);
+    struct Case {
+        int32_t channels;
+        std::vector<std::string> names;
+    };
+    const Case kCases[] = {{1, {"C", ""}}, {2, {"L", "R", ""}}, {4, {"", ""}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.channels);
+        Group().sampleChannelCount = c.channels;
+        for (size_t row = 0; row < c.names.size(); ++row)
+            EXPECT_EQ(GetGroupRoutingRowName(Engine(), 0, 0, int32_t(row)), c.names[row]) << row;
+    }
+    // A 5.1 panner in the chain names the rows after its layout's speakers.
+    Group().sampleChannelCount = 2;
+    ASSERT_EQ(InsertGroupEffect(Engine(), 0, 2, BParFX::kSurroundPanner, 0, 0), 1);
+    Group().insertEffects.Get(2)->surroundPanner.layoutNumber = 16;
+    EXPECT_EQ(GetGroupRoutingRows(Engine(), 0, 0), 6);
+    const std::vector<std::string> speakers = {"L", "R", "LS", "RS", "C", "LF", ""};
+    for (size_t row = 0; row < speakers.size(); ++row)
+        EXPECT_EQ(GetGroupRoutingRowName(Engine(), 0, 0, int32_t(row)), speakers[row]) << row;
+    EXPECT_EQ(GetGroupRoutingRowName(Engine(), 0, 0, -1), "");
+    EXPECT_EQ(GetGroupRoutingRowName(Engine(), 0, 5, 0), "") << "no such group";
 }
 
 TEST_F(GroupRoutingEdits, TheHeardRoutingFollowsTheMatrix)
