@@ -90,29 +90,39 @@ OV::VUX::LabelControl* UpDownMixSubForm::GetCell(int32_t row, int32_t column) co
     return row >= 0 && row < kMaxChannels && column >= 0 && column < kMaxChannels ? cells_[row][column] : nullptr;
 }
 
+UpDownMixSubForm::Shape UpDownMixSubForm::shape() const
+{
+    Shape at;
+    BEngineOperations* face = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const int32_t program = owner_ != nullptr ? owner_->GetProgramIndex() : -1;
+    if (face == nullptr || program < 0 || face->GetProgram(program) == nullptr) return at;
+    at.engine = face->GetOwnerEngine();
+    at.program = program;
+    at.group = owner_->GetGroupIndex();
+    at.rows = std::clamp(GetGroupRoutingRows(*at.engine, program, at.group), 0, kMaxChannels);
+    // The engine keeps no matrix for a width outside 1..16.
+    const int32_t width = GetGroupRoutingColumns(*at.engine, program);
+    at.columns = width >= 1 && width <= kMaxChannels ? width : 0;
+    return at;
+}
+
 void UpDownMixSubForm::Refresh()
 {
-    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
-    const int32_t program = owner_ != nullptr ? owner_->GetProgramIndex() : -1;
-    BEngine* owner = engine != nullptr ? engine->GetOwnerEngine() : nullptr;
-    const bool known = owner != nullptr && program >= 0 && engine->GetProgram(program) != nullptr;
-    const int32_t group = known ? owner_->GetGroupIndex() : -1;
-    const int32_t rows = known ? std::min(GetGroupRoutingRows(*owner, program, group), kMaxChannels) : 0;
-    const int32_t columns = known ? std::min(GetGroupRoutingColumns(*owner, program), kMaxChannels) : 0;
+    const Shape at = shape();
     for (int32_t i = 0; i < kMaxChannels; ++i) {
         auto* name = dynamic_cast<OV::VUX::LabelControl*>(findControl(RowNameId(i)));
-        if (name != nullptr && i < rows) name->setText(GetGroupRoutingRowName(*owner, program, group, i));
-        show(name, i < rows);
-        show(findControl(kFirstRowNumberId + i), i < rows);
-        show(findControl(ColumnNumberId(i)), i < columns);
+        if (name != nullptr && i < at.rows) name->setText(GetGroupRoutingRowName(*at.engine, at.program, at.group, i));
+        show(name, i < at.rows);
+        show(findControl(kFirstRowNumberId + i), i < at.rows);
+        show(findControl(ColumnNumberId(i)), i < at.columns);
     }
     int32_t right = 0, bottom = 0;
     for (int32_t row = 0; row < kMaxChannels; ++row)
         for (int32_t column = 0; column < kMaxChannels; ++column) {
             OV::VUX::LabelControl* cell = cells_[row][column];
             if (cell == nullptr) continue;
-            const bool inside = row < rows && column < columns;
-            const int32_t step = inside ? GetGroupRoutingCell(*owner, program, group, row, column) : 0;
+            const bool inside = row < at.rows && column < at.columns;
+            const int32_t step = inside ? GetGroupRoutingCell(*at.engine, at.program, at.group, row, column) : 0;
             if (step != 0) {
                 cell->setBackgroundColor(StepColour(step));
                 cell->setText(StepCaption(step));
@@ -129,16 +139,11 @@ void UpDownMixSubForm::Refresh()
 
 bool UpDownMixSubForm::HitTestCell(OV::GP::Point point, int32_t& row, int32_t& column) const
 {
-    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
-    const int32_t program = owner_ != nullptr ? owner_->GetProgramIndex() : -1;
-    BEngine* owner = engine != nullptr ? engine->GetOwnerEngine() : nullptr;
-    if (owner == nullptr || program < 0) return false;
-    const int32_t rows = std::min(GetGroupRoutingRows(*owner, program, owner_->GetGroupIndex()), kMaxChannels);
-    const int32_t columns = std::min(GetGroupRoutingColumns(*owner, program), kMaxChannels);
+    const Shape at = shape();
     const OV::GP::Point offset = getScrollOffset();
     const OV::GP::Point content{point.x - offset.x, point.y - offset.y};
-    for (int32_t r = 0; r < rows; ++r)
-        for (int32_t c = 0; c < columns; ++c) {
+    for (int32_t r = 0; r < at.rows; ++r)
+        for (int32_t c = 0; c < at.columns; ++c) {
             const OV::VUX::LabelControl* cell = cells_[r][c];
             if (cell == nullptr) continue;
             const OV::GP::Rect& rect = cell->getRect();
@@ -151,15 +156,12 @@ bool UpDownMixSubForm::HitTestCell(OV::GP::Point point, int32_t& row, int32_t& c
     return false;
 }
 
-bool UpDownMixSubForm::pressCell(int32_t row, int32_t column, int32_t button)
+bool UpDownMixSubForm::pressCell(const Shape& at, int32_t row, int32_t column, int32_t button)
 {
-    BEngine* owner = owner_->GetEngine()->GetOwnerEngine();
-    const int32_t program = owner_->GetProgramIndex();
-    const int32_t group = owner_->GetGroupIndex();
-    const int32_t step = GetGroupRoutingCell(*owner, program, group, row, column);
+    const int32_t step = GetGroupRoutingCell(*at.engine, at.program, at.group, row, column);
     if (button == OV::UIA::kRightButton && step == 0) return false;
     const int32_t next = button == OV::UIA::kLeftButton ? ToggledRoutingStep(step) : LoweredRoutingStep(step);
-    SetGroupRoutingCell(*owner, program, group, row, column, next);
+    SetGroupRoutingCell(*at.engine, at.program, at.group, row, column, next);
     Refresh();
     return true;
 }
@@ -175,7 +177,7 @@ bool UpDownMixSubForm::onEvent(int32_t event, void* record, intptr_t extra)
         const bool button = press.button == OV::UIA::kLeftButton || press.button == OV::UIA::kRightButton;
         int32_t row = -1, column = -1;
         if (inView && pressed && button && HitTestCell({press.x, press.y}, row, column) &&
-            pressCell(row, column, press.button))
+            pressCell(shape(), row, column, press.button))
             return true;
     }
     return OV::VUX::ScrollableForm::onEvent(event, record, extra);

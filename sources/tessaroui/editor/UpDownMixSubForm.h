@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class BEngine;
 class Module;
 
 namespace OV::VUX {
@@ -40,12 +41,22 @@ public:
     static const char* StepCaption(int32_t step);
     static uint32_t StepColour(int32_t step);
     OV::VUX::LabelControl* GetCell(int32_t row, int32_t column) const;
-    // The cell whose rectangle holds the point (view coordinates): false on a miss.
+    // The cell of the matrix shown whose rectangle holds the point (view
+    // coordinates): false on a miss.
     bool HitTestCell(OV::GP::Point point, int32_t& row, int32_t& column) const;
 
 private:
+    // The owner's group and the matrix's extent; nothing shown without an engine or instrument.
+    struct Shape {
+        BEngine* engine = nullptr;
+        int32_t program = -1;
+        int32_t group = -1;
+        int32_t rows = 0;
+        int32_t columns = 0;
+    };
+    Shape shape() const;
     // A press of a mouse button on a cell: false when it changes nothing there.
-    bool pressCell(int32_t row, int32_t column, int32_t button);
+    bool pressCell(const Shape& at, int32_t row, int32_t column, int32_t button);
 
     Module* owner_ = nullptr;
     OV::VUX::LabelControl* cells_[kMaxChannels][kMaxChannels] = {};

@@ -181,6 +181,25 @@ TEST_F(UpDownMixPanelTest, AStereoGroupOnSixOutputsShowsTwoRowsAndSixColumns)
     ASSERT_NO_FATAL_FAILURE(PressCell(1, 5, UIA::kLeftButton));
     EXPECT_EQ(Cell(1, 5), ToggledRoutingStep(before));
     ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*Mix(), "updown-mix-stereo-on-six"));
+
+    // No outputs, or more than a matrix holds: no column and no cell, and a
+    // press where a cell was changes nothing.
+    const UIA::Point firstCell = CentreOf(Matrix(), *Matrix().GetCell(0, 0));
+    for (int32_t width : {0, 17}) {
+        SCOPED_TRACE(width);
+        Program().outputChannelCount = width;
+        NotifyInstrument();
+        for (int32_t i = 0; i < UpDownMixSubForm::kMaxChannels; ++i) {
+            EXPECT_FALSE(Matrix().findControl(UpDownMixSubForm::ColumnNumberId(i))->isVisible()) << i;
+            EXPECT_FALSE(Matrix().GetCell(0, i)->isVisible()) << i;
+        }
+        Mouse(firstCell, UIA::kButtonDown);
+        Mouse(firstCell, UIA::kButtonUp);
+        EXPECT_EQ(Cell(0, 0), kOpen);
+    }
+    Program().outputChannelCount = 6;
+    NotifyInstrument();
+    EXPECT_EQ(Cell(0, 0), kUnity) << "the matrix of six outputs kept";
 }
 
 } // namespace
