@@ -171,10 +171,14 @@ TEST_F(UpDownMixPanelTest, AStereoGroupOnSixOutputsShowsTwoRowsAndSixColumns)
         auto* name = dynamic_cast<VUX::LabelControl*>(Matrix().findControl(UpDownMixSubForm::RowNameId(row)));
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->isVisible(), row < 2);
-        if (row < 2) EXPECT_EQ(name->getText(), row == 0 ? "L" : "R");
+        if (row < 2) {
+            EXPECT_EQ(name->getText(), row == 0 ? "L" : "R");
+        }
         EXPECT_EQ(Matrix().findControl(UpDownMixSubForm::ColumnNumberId(row))->isVisible(), row < 6);
         for (int32_t column = 0; column < UpDownMixSubForm::kMaxChannels; ++column)
-            if (row >= 2 || column >= 6) EXPECT_FALSE(Matrix().GetCell(row, column)->isVisible()) << column;
+            if (row >= 2 || column >= 6) {
+                EXPECT_FALSE(Matrix().GetCell(row, column)->isVisible()) << column;
+            }
     }
     // A cell of the sixth column takes a click.
     const int32_t before = Cell(1, 5);
@@ -200,6 +204,35 @@ TEST_F(UpDownMixPanelTest, AStereoGroupOnSixOutputsShowsTwoRowsAndSixColumns)
     Program().outputChannelCount = 6;
     NotifyInstrument();
     EXPECT_EQ(Cell(0, 0), kUnity) << "the matrix of six outputs kept";
+}
+
+TEST_F(UpDownMixPanelTest, ASurroundPannerNamesTheRowsAfterItsSpeakersAndTheMatrixScrolls)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChannelRouting());
+    // A 7.1 layout on eight outputs.
+    Program().outputChannelCount = 8;
+    ASSERT_EQ(InsertGroupEffect(*engine->GetOwnerEngine(), 0, 0, BParFX::kSurroundPanner, 0, 0), 1);
+    Group().insertEffects.Get(0)->surroundPanner.layoutNumber = 30;
+    NotifyInstrument();
+    const std::vector<std::string> speakers = {"L", "R", "LS", "RS", "L2", "R2", "C", "LF"};
+    for (int32_t row = 0; row < 9; ++row) {
+        auto* name = dynamic_cast<VUX::LabelControl*>(Matrix().findControl(UpDownMixSubForm::RowNameId(row)));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->isVisible(), row < 8) << row;
+        if (row < 8) {
+            EXPECT_EQ(name->getText(), speakers[size_t(row)]) << row;
+        }
+    }
+    // Eight rows reach below the panel's view: the last row comes up with
+    // the scroll and its cells take a click where they show.
+    int32_t width = 0, height = 0;
+    Matrix().getContentSize(width, height);
+    ASSERT_GT(height, Matrix().getViewRect().height());
+    Matrix().setScrollPosition({0, -(height - Matrix().getViewRect().height())}, true);
+    const int32_t before = Cell(7, 7);
+    ASSERT_NO_FATAL_FAILURE(PressCell(7, 7, UIA::kLeftButton));
+    EXPECT_EQ(Cell(7, 7), ToggledRoutingStep(before));
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*Mix(), "updown-mix-surround-scrolled"));
 }
 
 } // namespace
