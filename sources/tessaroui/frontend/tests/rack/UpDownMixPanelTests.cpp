@@ -235,5 +235,26 @@ TEST_F(UpDownMixPanelTest, ASurroundPannerNamesTheRowsAfterItsSpeakersAndTheMatr
     ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*Mix(), "updown-mix-surround-scrolled"));
 }
 
+TEST_F(UpDownMixPanelTest, EachClickIsOneUndoStepAndUndoBringsTheRoutingBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChannelRouting());
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_NO_FATAL_FAILURE(PressCell(1, 1, UIA::kLeftButton));
+    ASSERT_EQ(Cell(1, 1), kOpen);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_LT(OutputLevels(100)[1], -120.0);
+    // A right press on an open cell changes nothing and records nothing.
+    ASSERT_NO_FATAL_FAILURE(PressCell(1, 1, UIA::kRightButton));
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Cell(1, 1), kUnity);
+    EXPECT_TRUE(Matrix().GetCell(1, 1)->isVisible()) << "the matrix shows the routing undone";
+    const std::vector<double> heard = OutputLevels(100);
+    EXPECT_NEAR(heard[1], heard[0], 0.1) << "the right output back";
+}
+
 } // namespace
 } // namespace editor_panel_test
