@@ -246,6 +246,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
     voice->zone = &zone;
     voice->group = group;
     voice->groupIndex = zone.groupIndex;
+    RS::RaiseCount(group->playingVoices);
     voice->instrumentIndex.store(note.instrumentIndex, std::memory_order_relaxed);
     // The slot's and the instrument's counts go with the instrument index:
     // retiring lowers them.

@@ -390,6 +390,11 @@ public:
     // Size of one voice's copy block (UpdateCloneBytes); the audio thread
     // reads it when it syncs voices.
     std::atomic<int32_t> cloneBytes{0};
+    // The group's voices from their start to their retirement: only the audio
+    // thread (or a holder of the processing lock) changes it; the group list
+    // reads it to light the groups that sound.
+    std::atomic<int32_t> playingVoices{0};
+    int32_t GetPlayingVoiceCount() const { return playingVoices.load(std::memory_order_relaxed); }
 
 private:
     // Takes slot `slot` out of service on the audio thread (or here, when

@@ -162,6 +162,9 @@ void BVoiceRenderer::UncountVoice(BVoice& voice)
 {
     if (voice.isPreview)
         return;
+    // An edit stops the slot's voices before a group can go: the pointer holds.
+    if (voice.group != nullptr)
+        BEngineRenderState::LowerCount(voice.group->playingVoices);
     const int32_t index = voice.instrumentIndex.load(std::memory_order_relaxed);
     if (index >= 0 && index < BEngineRenderState::kInstrumentIndexes) {
         BEngineRenderState::LowerCount(render_.slotVoiceCount[voice.GetSlot()]);

@@ -150,10 +150,11 @@ void GroupListForm::UpdateLooks()
     for (int32_t g = 0; g < count; ++g) {
         const BGroup* group = shown->GetGroup(g);
         OV::VUX::LabelControl& name = *names_[size_t(g)];
+        const bool playing = group->GetPlayingVoiceCount() > 0;
         uint32_t colour = kBackgroundColour;
-        uint32_t font = kPlainFont;
+        uint32_t font = playing ? kPlayingFont : kPlainFont;
         if (g == shown->activeGroupIdx) {
-            colour = kCurrentColour;
+            colour = playing ? kPlayingCurrentColour : kCurrentColour;
             font = kCurrentFont;
         } else if (group->selectedInGroupEditor != 0) {
             colour = kSelectedColour;

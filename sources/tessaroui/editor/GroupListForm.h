@@ -43,6 +43,9 @@ public:
     static constexpr int32_t kPlainFont = 16;
     // Dark on the light row of the current group.
     static constexpr int32_t kCurrentFont = 147;
+    // A group that sounds: the current one's row turns amber, another's name.
+    static constexpr uint32_t kPlayingCurrentColour = 0xFFF4AE44;
+    static constexpr int32_t kPlayingFont = 25;
 
     void initialize() override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;

@@ -310,6 +310,7 @@ void InstEdit::Layout()
     stackRouting(1);
     stack(groupAmpHost_);
     stackRouting(2);
+    stackPanel(upDownMix_);
     // Each title bar overlaps the bottom pixel row of what is above it.
     auto separator = [&](int32_t kind) {
         InstEditSubFormCtrl* bar = GetSeparator(kind);

@@ -66,6 +66,7 @@ public:
     static constexpr int32_t kInsertEffectId = 130000;
     static constexpr int32_t kSendEffectId = 140000;
     static constexpr int32_t kMainEffectId = 145000;
+    static constexpr int32_t kUpDownMixId = 150000;
     // The source forms: sampler and DFD, and the machines.
     static constexpr int32_t kCompactSourceForm = 13;
     static constexpr int32_t kMachineSourceForm = 27;
@@ -110,6 +111,8 @@ public:
     void UpdateInsertEffectPanel();
     void UpdateSendEffectPanel();
     void UpdateMainEffectPanel();
+    // The group's channel routing, while the amplifier's switch shows it.
+    void UpdateUpDownMixPanel();
     // A panel per modulator of the selected group with a target, while the
     // modulation section is open (InstEditModulatorPanels.cpp).
     void UpdateModulatorPanels();
@@ -160,6 +163,7 @@ public:
     InstEditModule* GetInsertEffectPanel() const { return insertEffect_; }
     InstEditModule* GetSendEffectPanel() const { return sendEffect_; }
     InstEditModule* GetMainEffectPanel() const { return mainEffect_; }
+    InstEditModule* GetUpDownMixPanel() const { return upDownMix_; }
     // Null until the edited instrument's script declares a control.
     ScriptUIModule* GetScriptPanel() const;
     // The script slots' tabs over that panel, with the script editor.
@@ -231,6 +235,7 @@ private:
     InstEditModule* insertEffect_ = nullptr;
     InstEditModule* sendEffect_ = nullptr;
     InstEditModule* mainEffect_ = nullptr;
+    InstEditModule* upDownMix_ = nullptr;
     InstEditModule* modulators_[16] = {};
     ScriptSubFormCtrl* script_ = nullptr;
     std::unique_ptr<MapPopup> mapPopup_;

@@ -10,6 +10,7 @@
 #include "engine/patch/BProgram.h"
 #include "tessaroui/editor/InstEditModule.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
+#include "tessaroui/editor/UpDownMixModule.h"
 #include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/panels/Module.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -161,6 +162,24 @@ void InstEdit::UpdateMainEffectPanel()
     updateEffectPanel(mainEffect_, place);
 }
 
+void InstEdit::UpdateUpDownMixPanel()
+{
+    const BProgram* program = editedProgramOf(owner_, GetEditedProgram());
+    const bool wanted = program != nullptr && program->upDownMixOpenGroup != 0;
+    if (!wanted) removePanel(upDownMix_);
+    if (!wanted || upDownMix_ != nullptr) return;
+    ModuleCreationScope creation(owner_ != nullptr ? owner_->GetHost() : nullptr);
+    auto* host = new InstEditSubFormCtrl();
+    host->setId(kUpDownMixId);
+    host->setFormId(UpDownMixModule::kFormId);
+    host->setFormTypeName(UpDownMixModule::kTypeName);
+    host->setRect({0, 0, kPanelWidth, 1});
+    host->setLayer(3);
+    addControl(host);
+    upDownMix_ = host->GetPanel();
+    if (upDownMix_ == nullptr) deleteControl(kUpDownMixId);
+}
+
 void InstEdit::RebuildEditorPanels()
 {
     UpdateHeader();
@@ -181,6 +200,7 @@ void InstEdit::RebuildEditorPanels()
     UpdateSendEffectPanel();
     UpdateMainEffectPanel();
     UpdateModulatorPanels();
+    UpdateUpDownMixPanel();
 }
 
 void InstEdit::RemoveEditorPanels()
@@ -188,7 +208,8 @@ void InstEdit::RemoveEditorPanels()
     if (mapDetached_) SetMappingEditorDetached(false);
     if (waveDetached_) SetWaveEditorDetached(false);
     navigation_ = {};
-    for (InstEditModule** panel : {&groupEffect_, &busEffect_, &insertEffect_, &sendEffect_, &mainEffect_}) removePanel(*panel);
+    for (InstEditModule** panel : {&groupEffect_, &busEffect_, &insertEffect_, &sendEffect_, &mainEffect_, &upDownMix_})
+        removePanel(*panel);
     for (InstEditModule*& panel : modulators_) removePanel(panel);
     for (int32_t category = 0; category < kRoutingCategories; ++category) removeRoutingPanels(category);
 }

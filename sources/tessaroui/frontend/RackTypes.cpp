@@ -32,6 +32,7 @@
 #include "tessaroui/editor/InstSeparatorModule.h"
 #include "tessaroui/editor/ScriptSubFormCtrls.h"
 #include "tessaroui/editor/ScriptUIModuleSFC.h"
+#include "tessaroui/editor/UpDownMixModule.h"
 #include "tessaroui/frontend/DeferredSubFormControl.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/Multi.h"
@@ -115,6 +116,7 @@ void RegisterRackTypes()
     RegisterGroupPanelTypes();
     RegisterSendEffectPanelTypes();
     RegisterSurroundPannerPanelTypes();
+    RegisterUpDownMixPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);

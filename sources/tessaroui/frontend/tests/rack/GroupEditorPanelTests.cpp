@@ -506,5 +506,40 @@ TEST_F(GroupEditorTest, GroupFilesDroppedOnTheListJoinAsNewGroups)
     EXPECT_NE(messages.back().find("junk.qzg"), std::string::npos) << messages.back();
 }
 
+TEST_F(GroupEditorTest, AGroupLightsInTheListWhileItsNoteSounds)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenGroupEditor());
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(2));
+    const auto look = [&](int32_t index) {
+        VUX::LabelControl& name = *List().GetNameLabel(index);
+        return std::pair{name.item().colour(), name.getFontId()};
+    };
+    const auto render = [&](int32_t buffers) {
+        for (int32_t b = 0; b < buffers; ++b) ASSERT_TRUE(host->renderBuffer(100));
+        Tick();
+    };
+    ASSERT_EQ(look(0), std::pair(GroupListForm::kCurrentColour, uint32_t(GroupListForm::kCurrentFont)));
+
+    // The sine's note held: its group, the current one, turns amber.
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    ASSERT_NO_FATAL_FAILURE(render(20));
+    ASSERT_EQ(Group().GetPlayingVoiceCount(), 1);
+    EXPECT_EQ(look(0), std::pair(GroupListForm::kPlayingCurrentColour, uint32_t(GroupListForm::kCurrentFont)));
+    EXPECT_EQ(look(1), std::pair(GroupListForm::kBackgroundColour, uint32_t(GroupListForm::kPlainFont)));
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*Editor(), "group-list-current-playing"));
+    // Another group made current: the sounding one's name takes the playing font.
+    ASSERT_NO_FATAL_FAILURE(ClickGroup(1));
+    ASSERT_NO_FATAL_FAILURE(render(1));
+    EXPECT_EQ(look(0), std::pair(GroupListForm::kBackgroundColour, uint32_t(GroupListForm::kPlayingFont)));
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*Editor(), "group-list-other-playing"));
+
+    // Released: dark again once its voice has gone.
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    for (int32_t b = 0; b < 2000 && Group().GetPlayingVoiceCount() > 0; ++b) ASSERT_TRUE(host->renderBuffer(100));
+    ASSERT_EQ(Group().GetPlayingVoiceCount(), 0);
+    Tick();
+    EXPECT_EQ(look(0), std::pair(GroupListForm::kBackgroundColour, uint32_t(GroupListForm::kPlainFont)));
+}
+
 } // namespace
 } // namespace editor_panel_test
