@@ -669,11 +669,40 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Re-Analyze morph layer").empty(); }));
     ASSERT_NO_FATAL_FAILURE(WaitForAnalyses(1.5f, 2));
 
+    // The analysis ran once: its files are not written again from here on.
+    std::vector<std::filesystem::file_time_type> analysed;
+    for (int i = 0; i < 8; ++i)
+        analysed.push_back(std::filesystem::last_write_time(home_.path() / ("tone" + std::to_string(i + 1) + ".qdx")));
+
     // The map editor comes back over the same map.
     editor = WaitForWindow("Create morph map");
     ASSERT_FALSE(editor.empty()) << "the map editor did not come back";
     ClickIn(editor, kMapOkX, kMapOkY);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph map").empty(); }));
+
+    // Opened once more, the map and its layer are as the edits left them,
+    // and the layer's dialog shows its new smoothing and shift.
+    editor = OpenMapEditor();
+    ASSERT_FALSE(editor.empty()) << "no map editor the third time";
+    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(editor); }, "morph-map-editor-map",
+                                        "MorphMapOnDisplay.afterReanalysis");
+    ClickIn(editor, kInMapRowX, kFirstRowY);
+    ClickIn(editor, kEditLayerX, kEditLayerY);
+    const std::string again = WaitForWindow("Re-Analyze morph layer");
+    ASSERT_FALSE(again.empty()) << "no re-analysis dialog the second time";
+    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(again); }, "morph-layer-reanalyzed",
+                                        "MorphMapOnDisplay.reanalyzed");
+    // Cancel (left of OK) leaves the layer as it is.
+    ClickIn(again, kOkX - 88, kOkY);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Re-Analyze morph layer").empty(); }));
+    editor = WaitForWindow("Create morph map");
+    ASSERT_FALSE(editor.empty());
+    ClickIn(editor, kMapOkX, kMapOkY);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph map").empty(); }));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(std::filesystem::last_write_time(home_.path() / ("tone" + std::to_string(i + 1) + ".qdx")),
+                  analysed[size_t(i)])
+            << "tone" << i + 1 << " analysed again";
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
@@ -1054,6 +1083,89 @@ TEST_F(MorphLayerOnDisplay, TheAutoMapSetupsSingleKeyChoiceAppliedMovesTheZoneTo
     EXPECT_GE(sounds[0].first, silentTo);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kRootPitch,
                 1.5);
+}
+
+// With undo on and no meaning chosen yet, the editor's Auto Map switch opens
+// the setup first; closed without Apply it changes nothing and records no
+// step (the strip's undo shows as before). Opened again, "Set to Single Key"
+// applied puts zone 0 on key 0; the dialog's Undo brings it back to keys 48
+// to 50, where the strip plays it again, and key 0 is silent.
+class AutoMapUndoOnDisplay : public MorphLayerOnDisplay {
+protected:
+    AutoMapUndoOnDisplay() { undoOn_ = true; }
+    static constexpr int kAutoMapSwitchX = 374;
+    static constexpr int kAutoMapSwitchY = 469;
+    // The dialog's parts in its own window, as the setup test finds them;
+    // Undo left of Apply.
+    static constexpr int kMenuX = 645;
+    static constexpr int kMenuY = 66;
+    static constexpr int kSingleKeyY = 50;
+    static constexpr int kUndoX = 463;
+    static constexpr int kApplyX = 559;
+    static constexpr int kCloseX = 655;
+    static constexpr int kButtonY = 129;
+
+    std::string OpenSetupBySwitch()
+    {
+        ClickAt(kAutoMapSwitchX, kAutoMapSwitchY);
+        return WaitForWindow("Zone Auto Mapping");
+    }
+    void CloseSetup(const std::string& dialog)
+    {
+        InWindow(dialog, {std::to_string(kCloseX), std::to_string(kButtonY), "click", "1"});
+        ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Zone Auto Mapping").empty(); }));
+    }
+    // The rack with the pointer resting on zone 0.
+    testing_support::PngImage RestingShot()
+    {
+        MoveTo(KeyX(49) + 2, kMapMiddleY);
+        return Shot();
+    }
+};
+
+TEST_F(AutoMapUndoOnDisplay, ACancelledSetupChangesNothingAndTheDialogsUndoTakesBackItsMapping)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(49) + 2, kMapMiddleY);
+    const auto before = RestingShot();
+
+    std::string dialog = OpenSetupBySwitch();
+    ASSERT_FALSE(dialog.empty()) << "the switch opened no setup";
+    ASSERT_NO_FATAL_FAILURE(CloseSetup(dialog));
+    EXPECT_TRUE(WaitFor([&] { return RestingShot().pixels == before.pixels; }))
+        << "the cancelled setup changed the editor or recorded a step";
+
+    dialog = OpenSetupBySwitch();
+    ASSERT_FALSE(dialog.empty()) << "no setup the second time";
+    const auto dialogShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"})); };
+    const auto closed = dialogShot();
+    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kMenuY), "click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return dialogShot().pixels != closed.pixels; })) << "the token's menu never opened";
+    for (int y = kMenuY + 10; y >= kSingleKeyY; y -= 4) InWindow(dialog, {std::to_string(kMenuX), std::to_string(y)});
+    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kSingleKeyY), "click", "1"});
+    InWindow(dialog, {std::to_string(kApplyX), std::to_string(kButtonY), "click", "1"});
+    ExpectGolden("map-editor-auto-mapped-behind-setup");
+    InWindow(dialog, {std::to_string(kUndoX), std::to_string(kButtonY), "click", "1"});
+    app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-dialog-undone", "AutoMapUndoOnDisplay.undone");
+    ASSERT_NO_FATAL_FAILURE(CloseSetup(dialog));
+    ExpectGolden("map-editor-auto-map-undone");
+
+    const size_t from = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(0) + 2));
+    const size_t silentTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(49) + 2));
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(from, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 1u) << "key 49, not key 0\n" << run_->out() << run_->err();
+    EXPECT_GE(sounds[0].first, silentTo);
+    // Zone 0 (root 48) plays it, some keys above its root.
+    const double heard = app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency;
+    const double semitones = 12.0 * std::log2(heard / kRootPitch);
+    EXPECT_NEAR(semitones, std::round(semitones), 0.05) << heard << " Hz";
+    EXPECT_GE(std::round(semitones), 0.0);
+    EXPECT_LE(std::round(semitones), 2.0) << "keys 48 to 50";
 }
 
 // Four samples named as a sampled keyboard names them, Keys_<note>_<layer>,
