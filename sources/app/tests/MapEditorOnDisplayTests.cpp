@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <filesystem>
 #include <sstream>
@@ -483,6 +484,53 @@ protected:
         line.insert(line.end(), command.begin(), command.end());
         Xdo(line);
     }
+
+    // The auto-mapping setup's parts in its own window: token 1's menu, its
+    // "Set to Single Key" row once open (the menu opens upwards, the dialog
+    // being low), and the Undo, Apply and Close buttons.
+    static constexpr int kSetupMenuX = 645;
+    static constexpr int kSetupMenuY = 66;
+    static constexpr int kSingleKeyY = 50;
+    static constexpr int kSetupUndoX = 463;
+    static constexpr int kSetupApplyX = 559;
+    static constexpr int kSetupCloseX = 655;
+    static constexpr int kSetupButtonY = 129;
+    testing_support::PngImage SetupShot(const std::string& dialog)
+    {
+        return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"}));
+    }
+    // Token 1's menu opened (`opened` then runs) and "Set to Single Key" taken.
+    void ChooseSingleKeyForToken1(const std::string& dialog, const std::function<void()>& opened = {})
+    {
+        const auto closed = SetupShot(dialog);
+        InWindow(dialog, {std::to_string(kSetupMenuX), std::to_string(kSetupMenuY), "click", "1"});
+        ASSERT_TRUE(WaitFor([&] { return SetupShot(dialog).pixels != closed.pixels; })) << "the token's menu never opened";
+        if (opened) opened();
+        for (int y = kSetupMenuY + 10; y >= kSingleKeyY; y -= 4)
+            InWindow(dialog, {std::to_string(kSetupMenuX), std::to_string(y)});
+        InWindow(dialog, {std::to_string(kSetupMenuX), std::to_string(kSingleKeyY), "click", "1"});
+    }
+    void PressInSetup(const std::string& dialog, int x)
+    {
+        InWindow(dialog, {std::to_string(x), std::to_string(kSetupButtonY), "click", "1"});
+    }
+    // The strip's key at `silentX` played, then the one at `heardX`; the run
+    // ends. The one sound, after the first key's, heard at its pitch.
+    std::optional<double> PitchHeardOnlyAtSecondKey(int silentX, int heardX)
+    {
+        const size_t from = RecordedFrames();
+        EXPECT_NO_FATAL_FAILURE(PlayStripKey(silentX));
+        const size_t silentTo = RecordedFrames();
+        EXPECT_NO_FATAL_FAILURE(PlayStripKey(heardX));
+        std::optional<app_test::Recording> recording;
+        const auto sounds = SoundsSince(from, recording);
+        if (!recording.has_value() || sounds.size() != 1u) {
+            ADD_FAILURE() << sounds.size() << " sounds, the second key's only\n" << run_->out() << run_->err();
+            return std::nullopt;
+        }
+        EXPECT_GE(sounds[0].first, silentTo);
+        return app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency;
+    }
 };
 
 TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAnalysesEverySelectedZone)
@@ -621,6 +669,17 @@ protected:
     {
         InWindow(window, {std::to_string(x), std::to_string(y), "click", "1"});
     }
+    // The map editor opened again shows the one map with its layer, which
+    // goes to the re-analysis: that dialog's window.
+    std::string LayerDialogFromReopenedEditor(const std::string& trace)
+    {
+        const std::string editor = OpenMapEditor();
+        if (editor.empty()) return editor;
+        app_test::ExpectWindowMatchesGolden([&] { return WindowShot(editor); }, "morph-map-editor-map", trace);
+        ClickIn(editor, kInMapRowX, kFirstRowY);
+        ClickIn(editor, kEditLayerX, kEditLayerY);
+        return WaitForWindow("Re-Analyze morph layer");
+    }
 };
 
 TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesItsLayer)
@@ -647,13 +706,7 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
 
     // Opened again, the instrument's map shows with its layer; the layer goes
     // to the re-analysis with a new smoothing.
-    editor = OpenMapEditor();
-    ASSERT_FALSE(editor.empty()) << "no map editor the second time";
-    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(editor); }, "morph-map-editor-map",
-                                        "MorphMapOnDisplay.reopened");
-    ClickIn(editor, kInMapRowX, kFirstRowY);
-    ClickIn(editor, kEditLayerX, kEditLayerY);
-    const std::string layer = WaitForWindow("Re-Analyze morph layer");
+    const std::string layer = LayerDialogFromReopenedEditor("MorphMapOnDisplay.reopened");
     ASSERT_FALSE(layer.empty()) << "no re-analysis dialog";
     app_test::ExpectWindowMatchesGolden([&] { return WindowShot(layer); }, "morph-layer-reanalyze",
                                         "MorphMapOnDisplay.reanalyze");
@@ -682,13 +735,7 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
 
     // Opened once more, the map and its layer are as the edits left them,
     // and the layer's dialog shows its new smoothing and shift.
-    editor = OpenMapEditor();
-    ASSERT_FALSE(editor.empty()) << "no map editor the third time";
-    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(editor); }, "morph-map-editor-map",
-                                        "MorphMapOnDisplay.afterReanalysis");
-    ClickIn(editor, kInMapRowX, kFirstRowY);
-    ClickIn(editor, kEditLayerX, kEditLayerY);
-    const std::string again = WaitForWindow("Re-Analyze morph layer");
+    const std::string again = LayerDialogFromReopenedEditor("MorphMapOnDisplay.afterReanalysis");
     ASSERT_FALSE(again.empty()) << "no re-analysis dialog the second time";
     app_test::ExpectWindowMatchesGolden([&] { return WindowShot(again); }, "morph-layer-reanalyzed",
                                         "MorphMapOnDisplay.reanalyzed");
@@ -1042,47 +1089,26 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsHintsShowInTheMainWindo
 TEST_F(MorphLayerOnDisplay, TheAutoMapSetupsSingleKeyChoiceAppliedMovesTheZoneToItsKey)
 {
     constexpr int kAutoMapSetupY = 549;
-    // The dialog's parts in its own window: token 1's menu, its "Set to
-    // Single Key" row once open (the menu opens upwards, the dialog being
-    // low), Apply and Close.
-    constexpr int kMenuX = 645;
-    constexpr int kMenuY = 66;
-    constexpr int kSingleKeyY = 50;
-    constexpr int kApplyX = 559;
-    constexpr int kCloseX = 655;
-    constexpr int kButtonY = 129;
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kMappingSwitchX, kMappingSwitchY);
     ClickAt(KeyX(49) + 2, kMapMiddleY);
     ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kAutoMapSetupY));
     const std::string dialog = WaitForWindow("Zone Auto Mapping");
     ASSERT_FALSE(dialog.empty()) << "no setup dialog";
-    const auto dialogShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"})); };
+    const auto dialogShot = [&] { return SetupShot(dialog); };
     app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-dialog", "MorphLayerOnDisplay.autoMapSetup");
-
-    const auto closed = dialogShot();
-    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kMenuY), "click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return dialogShot().pixels != closed.pixels; })) << "the token's menu never opened";
-    app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-menu-open", "MorphLayerOnDisplay.autoMapSetup");
-    for (int y = kMenuY + 10; y >= kSingleKeyY; y -= 4) InWindow(dialog, {std::to_string(kMenuX), std::to_string(y)});
-    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kSingleKeyY), "click", "1"});
+    ASSERT_NO_FATAL_FAILURE(ChooseSingleKeyForToken1(dialog, [&] {
+        app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-menu-open", "MorphLayerOnDisplay.autoMapSetup");
+    }));
     app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-single-key", "MorphLayerOnDisplay.autoMapSetup");
-    InWindow(dialog, {std::to_string(kApplyX), std::to_string(kButtonY), "click", "1"});
-    InWindow(dialog, {std::to_string(kCloseX), std::to_string(kButtonY), "click", "1"});
+    PressInSetup(dialog, kSetupApplyX);
+    PressInSetup(dialog, kSetupCloseX);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Zone Auto Mapping").empty(); }));
     ExpectGolden("map-editor-auto-mapped");
 
-    const size_t from = RecordedFrames();
-    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(49) + 2));
-    const size_t silentTo = RecordedFrames();
-    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(0) + 2));
-    std::optional<app_test::Recording> recording;
-    const auto sounds = SoundsSince(from, recording);
-    ASSERT_TRUE(recording.has_value());
-    ASSERT_EQ(sounds.size(), 1u) << "key 0, not key 49\n" << run_->out() << run_->err();
-    EXPECT_GE(sounds[0].first, silentTo);
-    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kRootPitch,
-                1.5);
+    const std::optional<double> heard = PitchHeardOnlyAtSecondKey(KeyX(49) + 2, KeyX(0) + 2);
+    ASSERT_TRUE(heard.has_value()) << "key 0, not key 49";
+    EXPECT_NEAR(*heard, kRootPitch, 1.5);
 }
 
 // With undo on and no meaning chosen yet, the editor's Auto Map switch opens
@@ -1095,15 +1121,6 @@ protected:
     AutoMapUndoOnDisplay() { undoOn_ = true; }
     static constexpr int kAutoMapSwitchX = 374;
     static constexpr int kAutoMapSwitchY = 469;
-    // The dialog's parts in its own window, as the setup test finds them;
-    // Undo left of Apply.
-    static constexpr int kMenuX = 645;
-    static constexpr int kMenuY = 66;
-    static constexpr int kSingleKeyY = 50;
-    static constexpr int kUndoX = 463;
-    static constexpr int kApplyX = 559;
-    static constexpr int kCloseX = 655;
-    static constexpr int kButtonY = 129;
 
     std::string OpenSetupBySwitch()
     {
@@ -1112,7 +1129,7 @@ protected:
     }
     void CloseSetup(const std::string& dialog)
     {
-        InWindow(dialog, {std::to_string(kCloseX), std::to_string(kButtonY), "click", "1"});
+        PressInSetup(dialog, kSetupCloseX);
         ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Zone Auto Mapping").empty(); }));
     }
     // The rack with the pointer resting on zone 0.
@@ -1138,32 +1155,20 @@ TEST_F(AutoMapUndoOnDisplay, ACancelledSetupChangesNothingAndTheDialogsUndoTakes
 
     dialog = OpenSetupBySwitch();
     ASSERT_FALSE(dialog.empty()) << "no setup the second time";
-    const auto dialogShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"})); };
-    const auto closed = dialogShot();
-    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kMenuY), "click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return dialogShot().pixels != closed.pixels; })) << "the token's menu never opened";
-    for (int y = kMenuY + 10; y >= kSingleKeyY; y -= 4) InWindow(dialog, {std::to_string(kMenuX), std::to_string(y)});
-    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kSingleKeyY), "click", "1"});
-    InWindow(dialog, {std::to_string(kApplyX), std::to_string(kButtonY), "click", "1"});
+    ASSERT_NO_FATAL_FAILURE(ChooseSingleKeyForToken1(dialog));
+    PressInSetup(dialog, kSetupApplyX);
     ExpectGolden("map-editor-auto-mapped-behind-setup");
-    InWindow(dialog, {std::to_string(kUndoX), std::to_string(kButtonY), "click", "1"});
-    app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-dialog-undone", "AutoMapUndoOnDisplay.undone");
+    PressInSetup(dialog, kSetupUndoX);
+    app_test::ExpectWindowMatchesGolden([&] { return SetupShot(dialog); }, "auto-mapping-dialog-undone",
+                                        "AutoMapUndoOnDisplay.undone");
     ASSERT_NO_FATAL_FAILURE(CloseSetup(dialog));
     ExpectGolden("map-editor-auto-map-undone");
 
-    const size_t from = RecordedFrames();
-    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(0) + 2));
-    const size_t silentTo = RecordedFrames();
-    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(49) + 2));
-    std::optional<app_test::Recording> recording;
-    const auto sounds = SoundsSince(from, recording);
-    ASSERT_TRUE(recording.has_value());
-    ASSERT_EQ(sounds.size(), 1u) << "key 49, not key 0\n" << run_->out() << run_->err();
-    EXPECT_GE(sounds[0].first, silentTo);
+    const std::optional<double> heard = PitchHeardOnlyAtSecondKey(KeyX(0) + 2, KeyX(49) + 2);
+    ASSERT_TRUE(heard.has_value()) << "key 49, not key 0";
     // Zone 0 (root 48) plays it, some keys above its root.
-    const double heard = app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency;
-    const double semitones = 12.0 * std::log2(heard / kRootPitch);
-    EXPECT_NEAR(semitones, std::round(semitones), 0.05) << heard << " Hz";
+    const double semitones = 12.0 * std::log2(*heard / kRootPitch);
+    EXPECT_NEAR(semitones, std::round(semitones), 0.05) << *heard << " Hz";
     EXPECT_GE(std::round(semitones), 0.0);
     EXPECT_LE(std::round(semitones), 2.0) << "keys 48 to 50";
 }

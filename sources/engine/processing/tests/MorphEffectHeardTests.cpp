@@ -392,8 +392,10 @@ TEST_F(MorphEffectHeard, MapsWrittenBackAsTheMapEditorDoesChangeWhatIsHeard)
     const Signal loud = StruckString(0.7, 3.0, 2);
     const auto from = size_t(kRate * 0.3);
     const auto to = size_t(kRate * 1.8);
-    const std::vector<double> softBands = BandEnvelope(soft[0], from, to);
-    const std::vector<double> loudBands = BandEnvelope(loud[0], from, to);
+    // The soft note's envelope against a layer's, the morph heard one block late.
+    const auto heardAgainst = [&](int32_t length, const Signal& layer) {
+        return Compare(BandEnvelope(PlaySoft(length)[0], from + 128, to + 128), BandEnvelope(layer[0], from, to));
+    };
     for (const int32_t length : {441, 17}) {
         SCOPED_TRACE(testing::Message() << "buffers of " << length);
         ASSERT_NO_FATAL_FAILURE(MakeLayeredInstrument(1.0f, true, soft, loud));
@@ -401,16 +403,16 @@ TEST_F(MorphEffectHeard, MapsWrittenBackAsTheMapEditorDoesChangeWhatIsHeard)
         std::vector<BDyxMorphMap> maps;
         layers.GetMorphMaps(0, maps);
         ASSERT_EQ(maps.size(), 1u);
-        const EnvelopeError morphed = Compare(BandEnvelope(PlaySoft(length)[0], from + 128, to + 128), loudBands);
+        const EnvelopeError morphed = heardAgainst(length, loud);
 
         maps[0].layerIds.fill(-1);
         maps[0].mapType = BDyxMorphMap::kArticulationMap;
         ASSERT_EQ(layers.SetMorphMaps(0, maps), 0);
-        const EnvelopeError emptied = Compare(BandEnvelope(PlaySoft(length)[0], from + 128, to + 128), softBands);
+        const EnvelopeError emptied = heardAgainst(length, soft);
 
         ASSERT_EQ(layers.SetMorphMaps(0, {}), 0);
         EXPECT_EQ(Group().insertEffects.Get(0)->dyx.mapId, -1) << "the removed map's filter plays none";
-        const EnvelopeError removed = Compare(BandEnvelope(PlaySoft(length)[0], from + 128, to + 128), softBands);
+        const EnvelopeError removed = heardAgainst(length, soft);
         std::printf("buffers of %d: morphed %.2f dB rms from the loud layer; emptied map %.2f dB, removed map %.2f dB "
                     "rms from the soft layer\n",
                     length, morphed.rmsDb, emptied.rmsDb, removed.rmsDb);
