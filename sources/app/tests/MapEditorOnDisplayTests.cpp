@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <filesystem>
 #include <sstream>
@@ -483,6 +484,53 @@ protected:
         line.insert(line.end(), command.begin(), command.end());
         Xdo(line);
     }
+
+    // The auto-mapping setup's parts in its own window: token 1's menu, its
+    // "Set to Single Key" row once open (the menu opens upwards, the dialog
+    // being low), and the Undo, Apply and Close buttons.
+    static constexpr int kSetupMenuX = 645;
+    static constexpr int kSetupMenuY = 66;
+    static constexpr int kSingleKeyY = 50;
+    static constexpr int kSetupUndoX = 463;
+    static constexpr int kSetupApplyX = 559;
+    static constexpr int kSetupCloseX = 655;
+    static constexpr int kSetupButtonY = 129;
+    testing_support::PngImage SetupShot(const std::string& dialog)
+    {
+        return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"}));
+    }
+    // Token 1's menu opened (`opened` then runs) and "Set to Single Key" taken.
+    void ChooseSingleKeyForToken1(const std::string& dialog, const std::function<void()>& opened = {})
+    {
+        const auto closed = SetupShot(dialog);
+        InWindow(dialog, {std::to_string(kSetupMenuX), std::to_string(kSetupMenuY), "click", "1"});
+        ASSERT_TRUE(WaitFor([&] { return SetupShot(dialog).pixels != closed.pixels; })) << "the token's menu never opened";
+        if (opened) opened();
+        for (int y = kSetupMenuY + 10; y >= kSingleKeyY; y -= 4)
+            InWindow(dialog, {std::to_string(kSetupMenuX), std::to_string(y)});
+        InWindow(dialog, {std::to_string(kSetupMenuX), std::to_string(kSingleKeyY), "click", "1"});
+    }
+    void PressInSetup(const std::string& dialog, int x)
+    {
+        InWindow(dialog, {std::to_string(x), std::to_string(kSetupButtonY), "click", "1"});
+    }
+    // The strip's key at `silentX` played, then the one at `heardX`; the run
+    // ends. The one sound, after the first key's, heard at its pitch.
+    std::optional<double> PitchHeardOnlyAtSecondKey(int silentX, int heardX)
+    {
+        const size_t from = RecordedFrames();
+        EXPECT_NO_FATAL_FAILURE(PlayStripKey(silentX));
+        const size_t silentTo = RecordedFrames();
+        EXPECT_NO_FATAL_FAILURE(PlayStripKey(heardX));
+        std::optional<app_test::Recording> recording;
+        const auto sounds = SoundsSince(from, recording);
+        if (!recording.has_value() || sounds.size() != 1u) {
+            ADD_FAILURE() << sounds.size() << " sounds, the second key's only\n" << run_->out() << run_->err();
+            return std::nullopt;
+        }
+        EXPECT_GE(sounds[0].first, silentTo);
+        return app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency;
+    }
 };
 
 TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAnalysesEverySelectedZone)
@@ -621,6 +669,17 @@ protected:
     {
         InWindow(window, {std::to_string(x), std::to_string(y), "click", "1"});
     }
+    // The map editor opened again shows the one map with its layer, which
+    // goes to the re-analysis: that dialog's window.
+    std::string LayerDialogFromReopenedEditor(const std::string& trace)
+    {
+        const std::string editor = OpenMapEditor();
+        if (editor.empty()) return editor;
+        app_test::ExpectWindowMatchesGolden([&] { return WindowShot(editor); }, "morph-map-editor-map", trace);
+        ClickIn(editor, kInMapRowX, kFirstRowY);
+        ClickIn(editor, kEditLayerX, kEditLayerY);
+        return WaitForWindow("Re-Analyze morph layer");
+    }
 };
 
 TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesItsLayer)
@@ -647,13 +706,7 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
 
     // Opened again, the instrument's map shows with its layer; the layer goes
     // to the re-analysis with a new smoothing.
-    editor = OpenMapEditor();
-    ASSERT_FALSE(editor.empty()) << "no map editor the second time";
-    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(editor); }, "morph-map-editor-map",
-                                        "MorphMapOnDisplay.reopened");
-    ClickIn(editor, kInMapRowX, kFirstRowY);
-    ClickIn(editor, kEditLayerX, kEditLayerY);
-    const std::string layer = WaitForWindow("Re-Analyze morph layer");
+    const std::string layer = LayerDialogFromReopenedEditor("MorphMapOnDisplay.reopened");
     ASSERT_FALSE(layer.empty()) << "no re-analysis dialog";
     app_test::ExpectWindowMatchesGolden([&] { return WindowShot(layer); }, "morph-layer-reanalyze",
                                         "MorphMapOnDisplay.reanalyze");
@@ -669,11 +722,34 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Re-Analyze morph layer").empty(); }));
     ASSERT_NO_FATAL_FAILURE(WaitForAnalyses(1.5f, 2));
 
+    // The analysis ran once: its files are not written again from here on.
+    std::vector<std::filesystem::file_time_type> analysed;
+    for (int i = 0; i < 8; ++i)
+        analysed.push_back(std::filesystem::last_write_time(home_.path() / ("tone" + std::to_string(i + 1) + ".qdx")));
+
     // The map editor comes back over the same map.
     editor = WaitForWindow("Create morph map");
     ASSERT_FALSE(editor.empty()) << "the map editor did not come back";
     ClickIn(editor, kMapOkX, kMapOkY);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph map").empty(); }));
+
+    // Opened once more, the map and its layer are as the edits left them,
+    // and the layer's dialog shows its new smoothing and shift.
+    const std::string again = LayerDialogFromReopenedEditor("MorphMapOnDisplay.afterReanalysis");
+    ASSERT_FALSE(again.empty()) << "no re-analysis dialog the second time";
+    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(again); }, "morph-layer-reanalyzed",
+                                        "MorphMapOnDisplay.reanalyzed");
+    // Cancel (left of OK) leaves the layer as it is.
+    ClickIn(again, kOkX - 88, kOkY);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Re-Analyze morph layer").empty(); }));
+    editor = WaitForWindow("Create morph map");
+    ASSERT_FALSE(editor.empty());
+    ClickIn(editor, kMapOkX, kMapOkY);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph map").empty(); }));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(std::filesystem::last_write_time(home_.path() / ("tone" + std::to_string(i + 1) + ".qdx")),
+                  analysed[size_t(i)])
+            << "tone" << i + 1 << " analysed again";
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
@@ -1013,47 +1089,88 @@ TEST_F(MapEditorToolsOnDisplay, TheDetachedMappingEditorsHintsShowInTheMainWindo
 TEST_F(MorphLayerOnDisplay, TheAutoMapSetupsSingleKeyChoiceAppliedMovesTheZoneToItsKey)
 {
     constexpr int kAutoMapSetupY = 549;
-    // The dialog's parts in its own window: token 1's menu, its "Set to
-    // Single Key" row once open (the menu opens upwards, the dialog being
-    // low), Apply and Close.
-    constexpr int kMenuX = 645;
-    constexpr int kMenuY = 66;
-    constexpr int kSingleKeyY = 50;
-    constexpr int kApplyX = 559;
-    constexpr int kCloseX = 655;
-    constexpr int kButtonY = 129;
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kMappingSwitchX, kMappingSwitchY);
     ClickAt(KeyX(49) + 2, kMapMiddleY);
     ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kAutoMapSetupY));
     const std::string dialog = WaitForWindow("Zone Auto Mapping");
     ASSERT_FALSE(dialog.empty()) << "no setup dialog";
-    const auto dialogShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"})); };
+    const auto dialogShot = [&] { return SetupShot(dialog); };
     app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-dialog", "MorphLayerOnDisplay.autoMapSetup");
-
-    const auto closed = dialogShot();
-    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kMenuY), "click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return dialogShot().pixels != closed.pixels; })) << "the token's menu never opened";
-    app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-menu-open", "MorphLayerOnDisplay.autoMapSetup");
-    for (int y = kMenuY + 10; y >= kSingleKeyY; y -= 4) InWindow(dialog, {std::to_string(kMenuX), std::to_string(y)});
-    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kSingleKeyY), "click", "1"});
+    ASSERT_NO_FATAL_FAILURE(ChooseSingleKeyForToken1(dialog, [&] {
+        app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-menu-open", "MorphLayerOnDisplay.autoMapSetup");
+    }));
     app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-single-key", "MorphLayerOnDisplay.autoMapSetup");
-    InWindow(dialog, {std::to_string(kApplyX), std::to_string(kButtonY), "click", "1"});
-    InWindow(dialog, {std::to_string(kCloseX), std::to_string(kButtonY), "click", "1"});
+    PressInSetup(dialog, kSetupApplyX);
+    PressInSetup(dialog, kSetupCloseX);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Zone Auto Mapping").empty(); }));
     ExpectGolden("map-editor-auto-mapped");
 
-    const size_t from = RecordedFrames();
-    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(49) + 2));
-    const size_t silentTo = RecordedFrames();
-    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(0) + 2));
-    std::optional<app_test::Recording> recording;
-    const auto sounds = SoundsSince(from, recording);
-    ASSERT_TRUE(recording.has_value());
-    ASSERT_EQ(sounds.size(), 1u) << "key 0, not key 49\n" << run_->out() << run_->err();
-    EXPECT_GE(sounds[0].first, silentTo);
-    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kRootPitch,
-                1.5);
+    const std::optional<double> heard = PitchHeardOnlyAtSecondKey(KeyX(49) + 2, KeyX(0) + 2);
+    ASSERT_TRUE(heard.has_value()) << "key 0, not key 49";
+    EXPECT_NEAR(*heard, kRootPitch, 1.5);
+}
+
+// With undo on and no meaning chosen yet, the editor's Auto Map switch opens
+// the setup first; closed without Apply it changes nothing and records no
+// step (the strip's undo shows as before). Opened again, "Set to Single Key"
+// applied puts zone 0 on key 0; the dialog's Undo brings it back to keys 48
+// to 50, where the strip plays it again, and key 0 is silent.
+class AutoMapUndoOnDisplay : public MorphLayerOnDisplay {
+protected:
+    AutoMapUndoOnDisplay() { undoOn_ = true; }
+    static constexpr int kAutoMapSwitchX = 374;
+    static constexpr int kAutoMapSwitchY = 469;
+
+    std::string OpenSetupBySwitch()
+    {
+        ClickAt(kAutoMapSwitchX, kAutoMapSwitchY);
+        return WaitForWindow("Zone Auto Mapping");
+    }
+    void CloseSetup(const std::string& dialog)
+    {
+        PressInSetup(dialog, kSetupCloseX);
+        ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Zone Auto Mapping").empty(); }));
+    }
+    // The rack with the pointer resting on zone 0.
+    testing_support::PngImage RestingShot()
+    {
+        MoveTo(KeyX(49) + 2, kMapMiddleY);
+        return Shot();
+    }
+};
+
+TEST_F(AutoMapUndoOnDisplay, ACancelledSetupChangesNothingAndTheDialogsUndoTakesBackItsMapping)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(49) + 2, kMapMiddleY);
+    const auto before = RestingShot();
+
+    std::string dialog = OpenSetupBySwitch();
+    ASSERT_FALSE(dialog.empty()) << "the switch opened no setup";
+    ASSERT_NO_FATAL_FAILURE(CloseSetup(dialog));
+    EXPECT_TRUE(WaitFor([&] { return RestingShot().pixels == before.pixels; }))
+        << "the cancelled setup changed the editor or recorded a step";
+
+    dialog = OpenSetupBySwitch();
+    ASSERT_FALSE(dialog.empty()) << "no setup the second time";
+    ASSERT_NO_FATAL_FAILURE(ChooseSingleKeyForToken1(dialog));
+    PressInSetup(dialog, kSetupApplyX);
+    ExpectGolden("map-editor-auto-mapped-behind-setup");
+    PressInSetup(dialog, kSetupUndoX);
+    app_test::ExpectWindowMatchesGolden([&] { return SetupShot(dialog); }, "auto-mapping-dialog-undone",
+                                        "AutoMapUndoOnDisplay.undone");
+    ASSERT_NO_FATAL_FAILURE(CloseSetup(dialog));
+    ExpectGolden("map-editor-auto-map-undone");
+
+    const std::optional<double> heard = PitchHeardOnlyAtSecondKey(KeyX(0) + 2, KeyX(49) + 2);
+    ASSERT_TRUE(heard.has_value()) << "key 49, not key 0";
+    // Zone 0 (root 48) plays it, some keys above its root.
+    const double semitones = 12.0 * std::log2(*heard / kRootPitch);
+    EXPECT_NEAR(semitones, std::round(semitones), 0.05) << *heard << " Hz";
+    EXPECT_GE(std::round(semitones), 0.0);
+    EXPECT_LE(std::round(semitones), 2.0) << "keys 48 to 50";
 }
 
 // Four samples named as a sampled keyboard names them, Keys_<note>_<layer>,

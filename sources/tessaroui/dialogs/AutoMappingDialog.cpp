@@ -1,6 +1,7 @@
 #include "tessaroui/dialogs/AutoMappingDialog.h"
 
 #include "formats/files/BAppSettings.h"
+#include "gp/TextEncoding.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -36,9 +37,15 @@ const std::array<const char*, 8>& AutoMappingChoiceTexts(bool sampleRoot)
 }
 
 AutoMappingDialogForm::AutoMappingDialogForm(std::string templateName, std::vector<std::string> tokens,
-                                             std::function<void()> apply)
-    : templateName_(std::move(templateName)), tokens_(std::move(tokens)), apply_(std::move(apply))
+                                             std::function<bool()> apply, std::function<bool()> undo)
+    : templateName_(std::move(templateName))
+    , tokens_(std::move(tokens))
+    , apply_(std::move(apply))
+    , undo_(std::move(undo))
 {
+    // File names need not be UTF-8; the labels show what they can of them.
+    templateName_ = OV::GP::sanitizeUTF8(templateName_);
+    for (std::string& token : tokens_) token = OV::GP::sanitizeUTF8(token);
 }
 
 void AutoMappingDialogForm::initialize()
@@ -52,9 +59,8 @@ void AutoMappingDialogForm::initialize()
         menu->addListener(this);
     }
     fillMenus();
-    for (const int32_t id : {kCloseId, kApplyId, kSampleRootId})
+    for (const int32_t id : {kCloseId, kApplyId, kUndoId, kSampleRootId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
-    if (OV::VUX::Control* unused = findControl(kUnusedId)) unused->setVisible(false);
     if (auto* root = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kSampleRootId)))
         root->setState(BAppSettings::Get().useMetaRootKey ? 1 : 0);
     Refresh();
@@ -131,16 +137,26 @@ bool AutoMappingDialogForm::onControlEvent(int32_t controlId, int32_t code, void
         return true;
     }
     if (controlId == kApplyId) {
-        if (apply_) apply_();
+        if (apply_ && apply_()) ++applied_;
+        return true;
+    }
+    if (controlId == kUndoId) {
+        // One step back, for the last mapping only: earlier ones were the
+        // user's to keep.
+        if (applied_ >= 1 && undo_) {
+            applied_ = 0;
+            undo_();
+        }
         return true;
     }
     return false;
 }
 
 AutoMappingDialog::AutoMappingDialog(OV::VUX::ResourceManager* resources, std::string templateName,
-                                     std::vector<std::string> tokens, std::function<void()> apply)
+                                     std::vector<std::string> tokens, std::function<bool()> apply,
+                                     std::function<bool()> undo)
     : Dialog(nullptr, nullptr, true)
-    , form_(std::move(templateName), std::move(tokens), std::move(apply))
+    , form_(std::move(templateName), std::move(tokens), std::move(apply), std::move(undo))
 {
     setResourceManager(resources);
     form_.setResourceManager(resources);

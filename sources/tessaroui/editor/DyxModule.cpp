@@ -4,6 +4,7 @@
 #include "engine/face/BMorphLayers.h"
 #include "engine/face/BPanelQueries.h"
 #include "engine/patch/BBank.h"
+#include "tessaroui/editor/MorphMapCommands.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/DyxZoneArrangement.h"
 #include "tessaroui/widgets/GraphDisplay.h"
@@ -51,6 +52,7 @@ void DyxModule::initialize()
         linearPhase->setEnabled(false);
         linearPhase->setVisible(false);
     }
+    if (OV::VUX::Control* editMaps = findControl(kEditMorphMapId)) editMaps->addListener(this);
 }
 
 void DyxModule::retargetDisplay()
@@ -137,6 +139,12 @@ bool DyxModule::onEvent(int32_t event, void* record, intptr_t extra)
 
 bool DyxModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (controlId == kEditMorphMapId) {
+        if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+        // Its notice refreshes this panel's map menu too.
+        OpenMorphMapEditor(*this);
+        return true;
+    }
     const bool handled = EffectControlsModule::onControlEvent(controlId, code, data);
     if (handled && code == OV::VUX::ControlNotice::kValueChanged && controlId == kMorphMapMenuId) RefreshFromEngine();
     return handled;

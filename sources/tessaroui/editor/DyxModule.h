@@ -2,7 +2,7 @@
 // The morph filter's group panel: the frame and knobs of its layout, the
 // choice of morph map, the filter's magnitude curve and the morph
 // arrangement, both read from the engine's one shared morph display on the
-// tick. UI thread only.
+// tick, and the button to the instrument's morph map editor. UI thread only.
 
 #include "tessaroui/editor/EffectControlsModule.h"
 
@@ -19,6 +19,7 @@ public:
     static constexpr int32_t kMorphMapMenuId = 19;
     static constexpr int32_t kArrangementId = 20;
     static constexpr int32_t kLinearPhaseSwitchId = 21;
+    static constexpr int32_t kEditMorphMapId = 23;
     static constexpr int32_t kNoMorphMap = -1;
     static constexpr int32_t kResponseBins = 769;
 

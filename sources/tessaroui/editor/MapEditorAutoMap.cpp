@@ -168,10 +168,10 @@ int32_t MapEditorModule::TokenizeTemplateName()
     return tokenCount_;
 }
 
-void MapEditorModule::OpenAutoMapSetup()
+bool MapEditorModule::OpenAutoMapSetup()
 {
     BProgram* p = program();
-    if (setupOpen_ || p == nullptr) return;
+    if (setupOpen_ || p == nullptr) return false;
     if (p->GetZone(p->selectedZoneIndex) == nullptr)
         for (int32_t z = 0; z < p->GetZoneCount(); ++z)
             if (p->GetZone(z)->selected != 0 && p->GetZone(z)->userZone == 0) {
@@ -181,20 +181,28 @@ void MapEditorModule::OpenAutoMapSetup()
     const BZone* zone = p->GetZone(p->selectedZoneIndex);
     const auto tell = [](const char* text) {
         BMessage::ShowMessageBox("", text, OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
+        return false;
     };
     if (zone == nullptr) return tell("Please select a zone first.");
     if (zone->GetSample() == nullptr) return tell("This zone not suitable as a mapping template.");
     BAppSettings::Get().autoMappingFN = zone->GetSample()->path.GetPersistentText().c_str();
     if (TokenizeTemplateName() == 0) return tell("This Zone's filename is not suitable as a mapping template.");
+    bool applied = false;
+    const auto apply = [this, &applied] {
+        const bool ran = AutoMapSelectedZones();
+        applied |= ran;
+        return ran;
+    };
     AutoMappingDialog dialog(getResourceManager(), zone->GetSample()->path.GetFileName().ToString(),
-                             {tokens_.begin(), tokens_.begin() + tokenCount_}, [this] { AutoMapSelectedZones(); });
-    if (!dialog.IsReady()) return;
+                             {tokens_.begin(), tokens_.begin() + tokenCount_}, apply, [this] { return UndoLastStep(); });
+    if (!dialog.IsReady()) return false;
     OV::UIA::WindowProperties properties;
     properties.setTitle(AutoMappingDialog::kTitle);
     setupOpen_ = true;
     RunDialogModalCounted(dialog, properties);
     setupOpen_ = false;
     notifyOwnInstrument();
+    return applied;
 }
 
 int32_t MapEditorModule::AutoMapTargetGroup(int32_t zoneIndex, const std::string& name)
@@ -216,8 +224,9 @@ bool MapEditorModule::AutoMapSelectedZones()
     BAppSettings& settings = BAppSettings::Get();
     if (!setupOpen_ &&
         std::all_of(settings.automapToken.begin(), settings.automapToken.end(), [](int32_t r) { return r == 0; })) {
-        OpenAutoMapSetup();
-        return true;
+        // The setup's Apply maps (and records the step); closed without
+        // it, nothing changed.
+        return OpenAutoMapSetup();
     }
     {
         // The ranges, new groups and moves of all zones are one step.

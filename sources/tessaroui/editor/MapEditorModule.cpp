@@ -2,7 +2,6 @@
 
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
-#include "engine/face/BMorphLayers.h"
 #include "engine/face/BPanelQueries.h"
 #include "engine/editing/GroupRemoval.h"
 #include "engine/editing/GroupSoloEdits.h"
@@ -19,10 +18,9 @@
 #include "gp/MessageBox.h"
 #include "gp/TextEncoding.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
-#include "tessaroui/dialogs/MorphGroupDialog.h"
-#include "tessaroui/dialogs/MorphMapDialog.h"
 #include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
+#include "tessaroui/editor/MorphMapCommands.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "tessaroui/editor/ZoneMapForm.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
@@ -547,129 +545,9 @@ void MapEditorModule::BuildEditMenu()
     menu->addEntry(tools, "Resolve Overlapping velocity ranges   ", "", kResolveVelocityOverlaps);
 }
 
-void MapEditorModule::CreateMorphLayer()
-{
-    BEngineOperations* e = GetEngine();
-    BProgram* p = program();
-    if (e == nullptr || p == nullptr || GetProgramIndex() < 0) return;
-    // The dialog shows the longest sample (the first of equal lengths).
-    MorphGroupSettings settings;
-    int32_t shown = -1;
-    int64_t longest = -1;
-    for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
-        const BZone* zone = p->GetZone(z);
-        if (zone == nullptr || zone->selected == 0 || zone->GetSample() == nullptr) continue;
-        ++settings.zoneCount;
-        if (zone->GetSample()->info.frameCount > longest) {
-            longest = zone->GetSample()->info.frameCount;
-            shown = z;
-        }
-    }
-    if (settings.zoneCount == 0) {
-        BMessage::ShowMessageBox("", "no zones selected", OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
-        return;
-    }
-    MorphGroupDialog dialog(getResourceManager(), settings, GetProgramIndex(), shown, e);
-    if (!dialog.IsReady()) return;
-    dialog.form().FocusName();
-    OV::UIA::WindowProperties properties;
-    properties.setTitle(MorphGroupDialog::kCreateTitle);
-    RunDialogModalCounted(dialog, properties);
-    if (dialog.GetResult() != MorphGroupDialog::kOk) return;
-    const MorphGroupSettings& chosen = dialog.GetSettings();
-    std::string error;
-    const int32_t result =
-        e->MorphLayers().CreateMorphLayer(GetProgramIndex(), chosen.tonal, int16_t(chosen.rootKeyShift),
-                                          chosen.smoothing, chosen.rangeStart, chosen.rangeEnd, chosen.name, error);
-    if (result != 0)
-        BMessage::ShowMessageBox("", error, result < 0 ? OV::GP::kIconError : OV::GP::kIconWarning,
-                                 OV::GP::kButtonsOK, OV::GP::kButtonOK);
-}
+void MapEditorModule::CreateMorphLayer() { ::CreateMorphLayer(*this); }
 
-namespace map_editor_morph {
-
-// The zones of the layer that have a sample, and the one with the longest
-// sample (the first of equal lengths); -1 for none.
-int32_t LayerZones(const BProgram& program, int32_t layerId, int32_t& count)
-{
-    count = 0;
-    int32_t shown = -1;
-    int64_t longest = -1;
-    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
-        const BZone* zone = program.GetZone(z);
-        if (zone == nullptr || zone->morphGroupIdx != layerId || zone->GetSample() == nullptr) continue;
-        ++count;
-        if (zone->GetSample()->info.frameCount > longest) {
-            longest = zone->GetSample()->info.frameCount;
-            shown = z;
-        }
-    }
-    return shown;
-}
-
-} // namespace map_editor_morph
-
-void MapEditorModule::EditMorphMaps()
-{
-    BEngineOperations* e = GetEngine();
-    BProgram* p = program();
-    const int32_t index = GetProgramIndex();
-    if (e == nullptr || p == nullptr || index < 0) return;
-    std::vector<BDyxMorphGroup> layers;
-    std::vector<BDyxMorphMap> maps;
-    e->MorphLayers().GetMorphLayers(index, layers);
-    e->MorphLayers().GetMorphMaps(index, maps);
-    int32_t preselect = -1;
-    bool layersChanged = false;
-    int32_t result = 0;
-    for (;;) {
-        int32_t layerId = -1;
-        {
-            MorphMapDialog dialog(getResourceManager(), layers, maps, preselect);
-            if (!dialog.IsReady()) return;
-            OV::UIA::WindowProperties properties;
-            properties.setTitle(MorphMapDialog::kTitle);
-            RunDialogModalCounted(dialog, properties);
-            result = dialog.GetResult();
-            const int32_t current = dialog.GetCurrentMap();
-            preselect = current >= 0 && current < int32_t(maps.size()) ? maps[size_t(current)].id : -1;
-            layerId = dialog.GetLayerId();
-        }
-        if (result != MorphMapDialog::kEditLayer) break;
-        int32_t zones = 0;
-        const int32_t shown = map_editor_morph::LayerZones(*p, layerId, zones);
-        const auto layer =
-            std::find_if(layers.begin(), layers.end(), [layerId](const BDyxMorphGroup& l) { return l.id == layerId; });
-        if (zones == 0 || layer == layers.end()) {
-            BMessage::ShowMessageBox("", "no zones selected", OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
-            continue;
-        }
-        MorphGroupSettings settings{zones,       layer->tonal, layer->smoothing, layer->name,
-                                    layer->left, layer->right, layer->rootKeyShift};
-        MorphGroupDialog reanalysis(getResourceManager(), settings, index, shown, e);
-        if (!reanalysis.IsReady()) continue;
-        OV::UIA::WindowProperties properties;
-        properties.setTitle(MorphGroupDialog::kReanalyzeTitle);
-        RunDialogModalCounted(reanalysis, properties);
-        if (reanalysis.GetResult() != MorphGroupDialog::kOk) continue;
-        const MorphGroupSettings& chosen = reanalysis.GetSettings();
-        layer->smoothing = chosen.smoothing;
-        layer->tonal = chosen.tonal;
-        layer->rootKeyShift = int16_t(chosen.rootKeyShift);
-        layer->left = chosen.rangeStart;
-        layer->right = chosen.rangeEnd;
-        e->MorphLayers().RecreateMorphLayer(index, false, *layer);
-        e->MorphLayers().SetMorphMaps(index, maps);
-        layersChanged = true;
-    }
-    if (result == MorphMapDialog::kOk) {
-        if (layers.size() != p->GetMorphGroups().size() || layersChanged)
-            e->MorphLayers().SetMorphGroups(index, layers);
-        e->MorphLayers().SetMorphMaps(index, maps);
-    }
-    const ModuleNotification entry{index, 0};
-    NotifyFormManager(&entry, true);
-}
+void MapEditorModule::EditMorphMaps() { OpenMorphMapEditor(*this); }
 
 void MapEditorModule::RefreshEditMenu() { BuildEditMenu(); }
 

@@ -175,9 +175,10 @@ public:
     // groups from the same tokens of their own file names, one undo step.
     // The status bar says which of these changed and which the zones kept.
     // With no meaning chosen yet the setup opens instead. False without a
-    // current zone.
+    // current zone, or when the setup it opened applied nothing.
     bool AutoMapSelectedZones();
-    void OpenAutoMapSetup();
+    // The setup dialog; true when its Apply mapped zones.
+    bool OpenAutoMapSetup();
     // The template's name tokens, its last first; their count (at most six).
     int32_t TokenizeTemplateName();
     const std::string& GetToken(int32_t slot) const { return tokens_[size_t(slot)]; }

@@ -2,6 +2,8 @@
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/SmartControl.h"
 
+#include "engine/face/BEngineOperations.h"
+#include "engine/face/BUndoSteps.h"
 #include "formats/files/UserFolders.h"
 
 #include "uia/KeyCodes.h"
@@ -46,6 +48,16 @@ void Module::NotifyFormManager(const ModuleNotification* entry, bool includeSend
     if (host_ == nullptr) return;
     const ModuleNotification own{GetProgramIndex(), 0};
     host_->QueueNotification(entry != nullptr ? *entry : own, includeSender ? nullptr : this);
+}
+
+bool Module::UndoLastStep()
+{
+    BEngineOperations* engine = GetEngine();
+    const int32_t index = GetProgramIndex();
+    if (engine == nullptr || index < 0 || !engine->UndoSteps().UndoRedo(index, -1)) return false;
+    const ModuleNotification entry{index, 0};
+    NotifyFormManager(&entry, true);
+    return true;
 }
 
 void Module::SetActive(bool active)

@@ -90,6 +90,9 @@ public:
     // Null stands for this panel's instrument; with includeSender this panel
     // is told as well. Nothing without a host.
     void NotifyFormManager(const ModuleNotification* entry, bool includeSender) override;
+    // The panel's instrument one step back in its undo history; true when
+    // that restored a state, which the instrument's panels are then told.
+    bool UndoLastStep();
 
     // Both clear the menu first.
     void FillMidiLearnMenu(OV::VUX::PopupMenu& menu, bool withLearn) override;

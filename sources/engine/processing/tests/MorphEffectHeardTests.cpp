@@ -9,6 +9,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/effects/morph/BDYXResponse.h"
 #include "engine/effects/morph/BEffectDYX.h"
+#include "engine/face/BMorphLayers.h"
 #include "engine/face/BPanelQueries.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BDyxMorphGroup.h"
@@ -378,6 +379,47 @@ TEST_F(MorphEffectHeard, LayersWithoutAnalysisPlayDry)
         worst = std::max(worst, std::fabs(double(wet[0][i]) - dry[0][i - 128]));
     EXPECT_LT(worst, 1e-6);
     EXPECT_GT(sample_signals::RmsDb(wet[0], 1000, 40000), -40.0);
+}
+
+// What the morph map editor's OK writes back is heard: the soft layer
+// morphed towards the loud one takes its envelope; the map emptied of its
+// layer (the velocity map's layer taken out and the map made an
+// articulation map of none) and then removed plays the soft layer as it
+// is, the filter left without a map.
+TEST_F(MorphEffectHeard, MapsWrittenBackAsTheMapEditorDoesChangeWhatIsHeard)
+{
+    const Signal soft = StruckString(1.6, 0.0, 1);
+    const Signal loud = StruckString(0.7, 3.0, 2);
+    const auto from = size_t(kRate * 0.3);
+    const auto to = size_t(kRate * 1.8);
+    // The soft note's envelope against a layer's, the morph heard one block late.
+    const auto heardAgainst = [&](int32_t length, const Signal& layer) {
+        return Compare(BandEnvelope(PlaySoft(length)[0], from + 128, to + 128), BandEnvelope(layer[0], from, to));
+    };
+    for (const int32_t length : {441, 17}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << length);
+        ASSERT_NO_FATAL_FAILURE(MakeLayeredInstrument(1.0f, true, soft, loud));
+        BMorphLayers& layers = rack_->MorphLayers();
+        std::vector<BDyxMorphMap> maps;
+        layers.GetMorphMaps(0, maps);
+        ASSERT_EQ(maps.size(), 1u);
+        const EnvelopeError morphed = heardAgainst(length, loud);
+
+        maps[0].layerIds.fill(-1);
+        maps[0].mapType = BDyxMorphMap::kArticulationMap;
+        ASSERT_EQ(layers.SetMorphMaps(0, maps), 0);
+        const EnvelopeError emptied = heardAgainst(length, soft);
+
+        ASSERT_EQ(layers.SetMorphMaps(0, {}), 0);
+        EXPECT_EQ(Group().insertEffects.Get(0)->dyx.mapId, -1) << "the removed map's filter plays none";
+        const EnvelopeError removed = heardAgainst(length, soft);
+        std::printf("buffers of %d: morphed %.2f dB rms from the loud layer; emptied map %.2f dB, removed map %.2f dB "
+                    "rms from the soft layer\n",
+                    length, morphed.rmsDb, emptied.rmsDb, removed.rmsDb);
+        EXPECT_LT(morphed.rmsDb, 0.5);
+        EXPECT_LT(emptied.rmsDb, 0.5);
+        EXPECT_LT(removed.rmsDb, 0.5);
+    }
 }
 
 // An 11-channel group runs the 12-channel instance, its twelfth channel

@@ -2,12 +2,14 @@
 // controls: only the template's tokens show, right-aligned; a meaning taken
 // by one token leaves the others; a single key and a low or high key
 // exclude each other; the sample root switch renames the root key entry in
-// every menu; Apply runs the mapping each time, Close ends the dialog.
+// every menu; Apply runs the mapping each time, Undo takes back the last;
+// names that are not UTF-8 show as valid text.
 
 #include "tessaroui/dialogs/AutoMappingDialog.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 
 #include "formats/files/BAppSettings.h"
+#include "gp/TextEncoding.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -42,12 +44,21 @@ protected:
         DialogTestEnvironment::TearDown();
     }
     // "Piano_C3_v80.wav": three tokens, the last first.
-    void Open()
+    void Open(const std::string& name = "Piano_C3_v80.wav", std::vector<std::string> tokens = {"v80", "C3", "Piano"})
     {
-        dialog = std::make_unique<AutoMappingDialog>(&resources_, "Piano_C3_v80.wav",
-                                                     std::vector<std::string>{"v80", "C3", "Piano"}, [this] { ++applied; });
+        dialog = std::make_unique<AutoMappingDialog>(
+            &resources_, name, std::move(tokens),
+            [this] {
+                ++applied;
+                return true;
+            },
+            [this] {
+                ++undone;
+                return true;
+            });
         ASSERT_TRUE(dialog->IsReady());
     }
+    void Press(int32_t id) { form().onControlEvent(id, OV::VUX::ControlNotice::kValueChanged, nullptr); }
     Form& form() { return dialog->form(); }
     // Entry `choice` taken in the menu of `column`, as the menu reports it.
     void Take(int32_t column, int32_t choice)
@@ -65,6 +76,7 @@ protected:
 
     std::unique_ptr<AutoMappingDialog> dialog;
     int32_t applied = 0;
+    int32_t undone = 0;
     std::array<int32_t, BAppSettings::kAutomapTokens> kept_{};
     bool keptRoot_ = false;
 };
@@ -127,10 +139,47 @@ TEST_F(AutoMappingDialogRun, TheSampleRootSwitchRenamesTheRootKeyEntryAndApplyRu
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->label, "Using Sample Root") << c;
     }
-    form().onControlEvent(Form::kApplyId, OV::VUX::ControlNotice::kValueChanged, nullptr);
-    form().onControlEvent(Form::kApplyId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    Press(Form::kApplyId);
+    Press(Form::kApplyId);
     EXPECT_EQ(applied, 2);
-    EXPECT_FALSE(form().findControl(Form::kUnusedId)->isVisible());
+}
+
+// Undo takes back the last mapping applied, once: a second press, or one
+// before any Apply, does nothing.
+TEST_F(AutoMappingDialogRun, UndoTakesBackTheLastAppliedMappingOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(form().findControl(Form::kUndoId)->isVisible());
+    Press(Form::kUndoId);
+    EXPECT_EQ(undone, 0) << "nothing applied yet";
+    Press(Form::kApplyId);
+    Press(Form::kApplyId);
+    EXPECT_EQ(form().AppliedCount(), 2);
+    Press(Form::kUndoId);
+    EXPECT_EQ(undone, 1);
+    EXPECT_EQ(form().AppliedCount(), 0);
+    Press(Form::kUndoId);
+    EXPECT_EQ(undone, 1) << "only the last mapping";
+    Press(Form::kApplyId);
+    Press(Form::kUndoId);
+    EXPECT_EQ(undone, 2);
+}
+
+// A file name that is not UTF-8 (Latin-1 bytes, a cut sequence) shows as
+// valid text in the template label and the token columns.
+TEST_F(AutoMappingDialogRun, ANameThatIsNotUtf8ShowsAsValidText)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("Pian\xe9_C3_\xc3.wav", {"\xc3", "C3", "Pian\xe9"}));
+    const auto valid = [](const std::string& text) { return OV::GP::sanitizeUTF8(text) == text; };
+    const auto* label = dynamic_cast<const OV::VUX::LabelControl*>(form().findControl(Form::kTemplateLabelId));
+    EXPECT_TRUE(valid(label->getText())) << label->getText();
+    EXPECT_NE(label->getText(), "Pian\xe9_C3_\xc3.wav") << "shown as it came";
+    EXPECT_NE(label->getText().find("_C3_"), std::string::npos);
+    for (int32_t c = 0; c < 3; ++c) {
+        const auto* shown = dynamic_cast<const OV::VUX::LabelControl*>(form().findControl(Form::kTokenLabelIds[size_t(c)]));
+        EXPECT_TRUE(valid(shown->getText())) << c;
+    }
+    EXPECT_EQ(dynamic_cast<const OV::VUX::LabelControl*>(form().findControl(Form::kTokenLabelIds[1]))->getText(), "C3");
 }
 
 } // namespace auto_mapping_dialog_tests

@@ -2148,6 +2148,13 @@ TEST(MapEditorAutoMapNames, TokensFromTheEndAndNoteNamesInThreeSpellings)
     for (const auto& [text, key] : notes) EXPECT_EQ(ParseNoteToken(text), key) << text;
     EXPECT_EQ(ParseNumberToken("007"), 0) << "no leading zeros";
     EXPECT_EQ(ParseNumberToken("127"), 127);
+    // Bytes that are not UTF-8 split as any others and name no note.
+    name = "Pian\xe9_C3_\xc3\xff";
+    tokens.clear();
+    while (SplitLastNameToken(name, token)) tokens.push_back(token);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"\xc3\xff", "C3", "Pian\xe9"}));
+    EXPECT_EQ(ParseNoteToken(tokens[0]), 0);
+    EXPECT_EQ(ParseNoteToken(tokens[2]), 0);
 }
 
 // Two dropped files named for their key, velocities and group, mapped by

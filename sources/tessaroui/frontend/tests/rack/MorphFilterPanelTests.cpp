@@ -14,6 +14,7 @@
 #include "tessaroui/widgets/DyxZoneArrangement.h"
 #include "tessaroui/widgets/GraphDisplay.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/PopupMenu.h"
 
 namespace editor_panel_test {
@@ -81,6 +82,11 @@ TEST_F(MorphFilterPanelTest, ThePanelBindsItsControlsAndTheDisplayFollowsItWitho
     EXPECT_TRUE(panel->findControl(EffectBaseModule::kModSwitchId)->isEnabled()) << "modulatable";
     EXPECT_FALSE(panel->findControl(DyxModule::kLinearPhaseSwitchId)->isVisible());
     EXPECT_FALSE(panel->findControl(DyxModule::kLinearPhaseSwitchId)->isEnabled());
+    // The morph map editor's button is there to press (the program's run presses it).
+    const auto* editMaps = dynamic_cast<VUX::SwitchControl*>(panel->findControl(DyxModule::kEditMorphMapId));
+    ASSERT_NE(editMaps, nullptr);
+    EXPECT_TRUE(editMaps->isVisible());
+    EXPECT_TRUE(editMaps->isEnabled());
     EXPECT_EQ(Display().programIndex, 0);
     EXPECT_EQ(Display().groupIndex, 0);
     EXPECT_EQ(Display().slotIndex, 0);
