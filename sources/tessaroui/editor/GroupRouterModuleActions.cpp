@@ -1,0 +1,182 @@
+// What a modulation row does besides showing and writing its assignment: the
+// rescaler's live input marker, the way to the source's panel, learning an
+// external source's controller from the MIDI input, and the context menu.
+
+#include "tessaroui/editor/GroupRouterModule.h"
+
+#include "engine/editing/GroupModulatorEdits.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "tessaroui/dialogs/ModNameDialog.h"
+#include "tessaroui/editor/GroupIntModBaseModule.h"
+#include "tessaroui/editor/InstEdit.h"
+#include "tessaroui/editor/InstEditSubFormCtrl.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/HValueGauge.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/menus/MenuHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr int32_t kLastController = 127;
+
+} // namespace
+
+GroupRouterModule::GroupRouterModule()
+{
+    contextMenu_.setId(GroupIntModBaseModule::kContextMenuId);
+    contextMenu_.addListener(this);
+}
+
+GroupRouterModule::~GroupRouterModule()
+{
+    contextMenu_.close();
+    contextMenu_.removeListener(this);
+}
+
+float GroupRouterModule::InputPosition(float value, bool bipolar, bool keyPosition)
+{
+    if (!std::isfinite(value)) return -1.0f;
+    // As the rescaler reads its table: the key position by its key, in
+    // semitones around the middle C.
+    float position = keyPosition ? (value * 12.0f + 60.0f) / 127.0f : bipolar ? (value + 1.0f) * 0.5f : value;
+    return std::clamp(position, 0.0f, 1.0f);
+}
+
+bool GroupRouterModule::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick) {
+        if (learningController_) takeLearnedController();
+        refreshInputGauge();
+    }
+    return InstEditModule::onEvent(event, record, extra);
+}
+
+void GroupRouterModule::refreshInputGauge()
+{
+    auto* gauge = dynamic_cast<HValueGauge*>(findControl(kInputGaugeId));
+    BEngineOperations* engine = GetEngine();
+    if (gauge == nullptr || engine == nullptr) return;
+    const BModAssignment* assignment = GetAssignment();
+    const bool shown = assignment != nullptr && assignment->storedFlag && assignment->IsSourceActive();
+    if (gauge->isVisible() != shown) showControl(kInputGaugeId, shown);
+    float value = 0.0f;
+    float position = -1.0f;  // hides the marker
+    if (shown && engine->PanelQueries().GetModulationInputValue(GetProgramIndex(), GetGroupIndex(), GetSlotIndex(), value)) {
+        const BParModBase* block = routedBlock();
+        bool bipolar = false, keyPosition = false;
+        if (!isExternal()) {
+            bipolar = static_cast<const BParInternalMod*>(block)->IsBipolar();
+        } else {
+            const int32_t kind = static_cast<const BParExternalMod*>(block)->sourceKind;
+            bipolar = BParExternalMod::IsExternalSourceBipolar(kind);
+            keyPosition = kind == BParExternalMod::kKeyPosition;
+        }
+        position = InputPosition(value, bipolar, keyPosition);
+    }
+    if (gauge->value == position) return;
+    gauge->value = position;
+    gauge->invalidate(0);
+}
+
+void GroupRouterModule::GoToSource()
+{
+    auto* view = GetHostControl() != nullptr ? dynamic_cast<InstEdit*>(GetHostControl()->getParent()) : nullptr;
+    const BModAssignment* assignment = GetAssignment();
+    if (view == nullptr || assignment == nullptr) return;
+    if (!isExternal()) {
+        view->NavigateTo(InstEdit::kNavigateModulator, assignment->targetKind, -1, GetSlotIndex(), false);
+        return;
+    }
+    if (externalClass() != BParExternalMod::kOtherClass) return;
+    // A zone envelope: the envelope of the group's zones that drives this slot.
+    const BProgram* program = GetEngine()->GetProgram(GetProgramIndex());
+    const int32_t entry = GetSlotIndex() - kFirstExternalSlot;
+    for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z) {
+        const BZone* zone = program->GetZone(z);
+        if (zone == nullptr || zone->groupIndex != GetGroupIndex()) continue;
+        for (int32_t e = 0; e < BZone::kLevelEnvelopes; ++e) {
+            if (zone->levelEnvelopes[e].target != entry) continue;
+            view->NavigateTo(InstEdit::kNavigateModulator, assignment->targetKind, -1, e, true);
+            return;
+        }
+    }
+}
+
+void GroupRouterModule::onSourceChosen()
+{
+    if (sourceMenu_ == nullptr) return;
+    const OV::VUX::PopupMenu::Item* item = sourceMenu_->ChosenItem();
+    const bool learn = item != nullptr && static_cast<int32_t>(item->id) == kLearnMidiModulationId;
+    learningController_ = false;
+    if (learn) {
+        BEngineOperations* engine = GetEngine();
+        if (engine == nullptr || GetAssignment() == nullptr) return;
+        // Only what arrives from now on counts.
+        engine->ClearControllerFlags();
+        learningController_ = true;
+        return;
+    }
+    OnMenuControlEvent(*sourceMenu_);
+    arrangeSourceControls();
+    refreshSourceControls();
+}
+
+void GroupRouterModule::takeLearnedController()
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || GetAssignment() == nullptr) {
+        learningController_ = false;
+        return;
+    }
+    for (int32_t controller = 0; controller <= kLastController; ++controller) {
+        if (!engine->WasControllerReceived(controller)) continue;
+        learningController_ = false;
+        if (readSourceParameter(kSourceParameter) != BParExternalMod::kController)
+            SetParameter(kSourceParameter, static_cast<int32_t>(BParExternalMod::kController), -1, true);
+        SetParameter(kControllerParameter, controller, -1, true);
+        arrangeSourceControls();
+        refreshSourceControls();
+        notifyProgram();
+        return;
+    }
+}
+
+bool GroupRouterModule::OnRightButtonUp(OV::UIA::Point point)
+{
+    return OpenContextMenu(point);
+}
+
+bool GroupRouterModule::OpenContextMenu(OV::UIA::Point point)
+{
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (manager == nullptr || GetAssignment() == nullptr) return false;
+    contextMenu_.close();
+    contextMenu_.clearMenu();
+    contextMenu_.addEntry({}, GroupIntModBaseModule::kDeleteText, "", GroupIntModBaseModule::kDeleteCommand);
+    // An external source has no name of its own to change.
+    if (!isExternal())
+        contextMenu_.addEntry({}, GroupIntModBaseModule::kRenameText, "", GroupIntModBaseModule::kRenameCommand);
+    OV::GP::Point at{point.x, point.y};
+    formPointToWindow(at);
+    contextMenu_.showAtPoint(at, manager);
+    return true;
+}
+
+void GroupRouterModule::renameSource()
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || isExternal() || GetAssignment() == nullptr) return;
+    BEngine& owner = *engine->GetOwnerEngine();
+    const std::string current = GetGroupModulatorName(owner, GetProgramIndex(), GetGroupIndex(), GetSlotIndex());
+    // Cancel and the close box leave the name as it was.
+    const std::optional<std::string> name = AskModulatorName(getResourceManager(), current);
+    if (name) SetGroupModulatorName(owner, GetProgramIndex(), GetGroupIndex(), GetSlotIndex(), *name);
+}
