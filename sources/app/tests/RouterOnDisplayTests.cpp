@@ -23,7 +23,8 @@ constexpr double kTonePitch = 480.0;
 
 // Rack coordinates: the header's edit switch, the amplifier's Mod switch,
 // the add row's button under the amplifier and the menu's LFOs row; a free
-// spot of the row the LFO gets.
+// spot of the row the LFO gets, between its rescaler switch and what an
+// external source shows left of it.
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kAmpModX = 157;
@@ -32,7 +33,7 @@ constexpr int kAddX = 90;
 constexpr int kAddY = 425;
 constexpr int kMenuX = 110;
 constexpr int kLfosY = 459;
-constexpr int kRowFreeX = 626;
+constexpr int kRowFreeX = 538;
 constexpr int kRowFreeY = 450;
 
 class RouterOnDisplay : public app_test::RackOnDisplayTest {
