@@ -35,6 +35,8 @@ constexpr int kMenuX = 110;
 constexpr int kLfosY = 459;
 constexpr int kRowFreeX = 538;
 constexpr int kRowFreeY = 450;
+constexpr int kGoToX = 604;
+constexpr int kGoToY = 446;
 
 class RouterOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -113,6 +115,16 @@ TEST_F(RouterOnDisplay, AnLfoRowsRightClickMenuDeletesIt)
     ExpectGolden("router-lfo-deleted");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
     ExpectHeardLfoUntilDeleted();
+}
+
+// "Go to" on the row opens the modulation section and scrolls the LFO's
+// panel into view, framed.
+TEST_F(RouterOnDisplay, GoToOnTheLfosRowShowsItsPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayThenAddTheLfo());
+    ClickAt(kGoToX, kGoToY);
+    Away();
+    ExpectGolden("router-goto-lfo-panel");
 }
 
 void RouterOnDisplay::ExpectHeardLfoUntilDeleted()
