@@ -4,24 +4,20 @@
 
 #include "tessaroui/editor/GroupRouterModule.h"
 
-#include "engine/editing/GroupModulatorEdits.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
-#include "tessaroui/dialogs/ModNameDialog.h"
 #include "tessaroui/editor/GroupIntModBaseModule.h"
 #include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/HValueGauge.h"
 #include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/menus/MenuHost.h"
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -156,27 +152,12 @@ bool GroupRouterModule::OnRightButtonUp(OV::UIA::Point point)
 
 bool GroupRouterModule::OpenContextMenu(OV::UIA::Point point)
 {
-    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
-    if (manager == nullptr || GetAssignment() == nullptr) return false;
-    contextMenu_.close();
-    contextMenu_.clearMenu();
-    contextMenu_.addEntry({}, GroupIntModBaseModule::kDeleteText, "", GroupIntModBaseModule::kDeleteCommand);
     // An external source has no name of its own to change.
-    if (!isExternal())
-        contextMenu_.addEntry({}, GroupIntModBaseModule::kRenameText, "", GroupIntModBaseModule::kRenameCommand);
-    OV::GP::Point at{point.x, point.y};
-    formPointToWindow(at);
-    contextMenu_.showAtPoint(at, manager);
-    return true;
+    return GetAssignment() != nullptr &&
+           GroupIntModBaseModule::ShowContextMenu(*this, contextMenu_, point, !isExternal());
 }
 
 void GroupRouterModule::renameSource()
 {
-    BEngineOperations* engine = GetEngine();
-    if (engine == nullptr || isExternal() || GetAssignment() == nullptr) return;
-    BEngine& owner = *engine->GetOwnerEngine();
-    const std::string current = GetGroupModulatorName(owner, GetProgramIndex(), GetGroupIndex(), GetSlotIndex());
-    // Cancel and the close box leave the name as it was.
-    const std::optional<std::string> name = AskModulatorName(getResourceManager(), current);
-    if (name) SetGroupModulatorName(owner, GetProgramIndex(), GetGroupIndex(), GetSlotIndex(), *name);
+    if (!isExternal() && GetAssignment() != nullptr) GroupIntModBaseModule::RenameModulatorOf(*this, GetSlotIndex());
 }

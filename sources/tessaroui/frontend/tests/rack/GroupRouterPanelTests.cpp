@@ -102,6 +102,21 @@ protected:
         Tick();
         rack->UpdateLayout();
     }
+    // A point of the form, in the window.
+    static UIA::Point InForm(VUX::Form& form, int32_t x, int32_t y)
+    {
+        OV::GP::Point p{x, y};
+        form.formPointToWindow(p);
+        return {p.x, p.y};
+    }
+    // The amplifier's add row's menu opened and its entry at `path` chosen:
+    // {1, 0} a sine LFO, {0, 3} a MIDI controller.
+    void AddFromAmpRow(const VUX::DETAIL::MenuPath& path)
+    {
+        UIA::Point at;
+        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
+        ASSERT_NO_FATAL_FAILURE(Choose(menu, path, at));
+    }
     // The sub-menu of the first page's row opened as the pointer resting on it does.
     static void OpenSubMenu(EasyPopupMenuControl& menu, int32_t row)
     {
@@ -465,9 +480,7 @@ TEST_F(GroupRouterPanelTest, LearningTakesTheNextControllerTheMidiInputReceives)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
-    UIA::Point at;
-    EasyPopupMenuControl& add = OpenAddMenu(*AddRow(kAmpRows), at);
-    ASSERT_NO_FATAL_FAILURE(Choose(add, {0, 3}, at));
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({0, 3}));
     GroupRouterModule* row = Row(kAmpRows, 0);
     ASSERT_NE(row, nullptr);
     const auto controllerChange = [&](uint8_t controller) {
@@ -510,9 +523,7 @@ TEST_F(GroupRouterPanelTest, GoToOnAnLfosRowReachesItsPanel)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
-    UIA::Point at;
-    EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
-    ASSERT_NO_FATAL_FAILURE(Choose(menu, {1, 0}, at));
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({1, 0}));
     GroupRouterModule* row = Row(kAmpRows, 0);
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(Program().modVisible, 0);
@@ -533,8 +544,7 @@ TEST_F(GroupRouterPanelTest, GoToOnAnLfosRowReachesItsPanel)
     EXPECT_GE(shown.top, offset.y);
     EXPECT_LE(shown.top, offset.y + kRackHeight) << "the panel lies in view";
 
-    EasyPopupMenuControl& again = OpenAddMenu(*AddRow(kAmpRows), at);
-    ASSERT_NO_FATAL_FAILURE(Choose(again, {0, 3}, at));
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({0, 3}));
     GroupRouterModule* controller = Row(kAmpRows, 1);
     ASSERT_NE(controller, nullptr);
     ASSERT_GE(controller->GetSlotIndex(), 16);
@@ -571,9 +581,7 @@ protected:
     {
         EXPECT_NO_FATAL_FAILURE(OpenEditor());
         EXPECT_NO_FATAL_FAILURE(ShowAmpRows());
-        UIA::Point at;
-        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
-        EXPECT_NO_FATAL_FAILURE(Choose(menu, {1, 0}, at));
+        EXPECT_NO_FATAL_FAILURE(AddFromAmpRow({1, 0}));
         GroupRouterModule* row = Row(kAmpRows, 0);
         EXPECT_NE(row, nullptr);
         if (row == nullptr) return nullptr;
@@ -583,6 +591,17 @@ protected:
         rack->UpdateLayout();
         row = Row(kAmpRows, 0);
         return row;
+    }
+    // The same row with "Active" and "Table" on: a straight table.
+    GroupRouterModule* OpenTableRow()
+    {
+        GroupRouterModule* row = OpenLfoRow();
+        if (row == nullptr) return nullptr;
+        EXPECT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerActiveId));
+        EXPECT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kTableModeSwitchId));
+        Tick();
+        EXPECT_NE(Table(), nullptr);
+        return Table() != nullptr ? row : nullptr;
     }
     StepEditor& TableEditor(GroupRouterModule& row)
     {
@@ -631,9 +650,7 @@ TEST_F(GroupRouterDialogTest, ARowsContextMenuRenamesItsSourceAndDeletesIt)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
-    UIA::Point at;
-    EasyPopupMenuControl& add = OpenAddMenu(*AddRow(kAmpRows), at);
-    ASSERT_NO_FATAL_FAILURE(Choose(add, {1, 0}, at));
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({1, 0}));
     const auto openContextMenu = [&](GroupRouterModule& row) -> EasyPopupMenuControl& {
         const OV::GP::Rect r = row.GetHostControl()->getRect();
         OV::GP::Point p{r.right - 8, r.bottom - 6};
@@ -672,8 +689,7 @@ TEST_F(GroupRouterDialogTest, ARowsContextMenuRenamesItsSourceAndDeletesIt)
     EXPECT_EQ(Group().internalModulators[0], nullptr) << "its only assignment gone, the LFO goes";
     EXPECT_EQ(Rows(kAmpRows).size(), 1u);
 
-    EasyPopupMenuControl& again = OpenAddMenu(*AddRow(kAmpRows), at);
-    ASSERT_NO_FATAL_FAILURE(Choose(again, {0, 3}, at));
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({0, 3}));
     EasyPopupMenuControl& external = openContextMenu(*Row(kAmpRows, 0));
     ASSERT_EQ(external.entryCount({}), 1);
     EXPECT_EQ(Label(external, {0}), "  Delete  ");
@@ -717,11 +733,7 @@ TEST_F(GroupRouterRescalerTest, ATableDrawnFlatOnTheStepEditorFlattensTheHeardLf
     StepEditor& editor = TableEditor(*row);
     const OV::GP::Rect r = editor.getRect();
     const int32_t y = r.top + (r.height() - 1) / 4;
-    const auto inRow = [&](int32_t x) {
-        OV::GP::Point p{x, y};
-        row->formPointToWindow(p);
-        return UIA::Point{p.x, p.y};
-    };
+    const auto inRow = [&](int32_t x) { return InForm(*row, x, y); };
     Mouse(inRow(r.left), UIA::kButtonDown);
     for (int32_t x = r.left; x < r.right; x += 2) MoveTo(inRow(x));
     Mouse(inRow(r.right - 1), UIA::kButtonUp);
@@ -753,12 +765,8 @@ TEST_F(GroupRouterRescalerTest, ATableDrawnFlatOnTheStepEditorFlattensTheHeardLf
 // table kept.
 TEST_F(GroupRouterRescalerTest, AnExportedTableImportsBackThroughTheMenuAndBadFilesAreRefused)
 {
-    GroupRouterModule* row = OpenLfoRow();
+    GroupRouterModule* row = OpenTableRow();
     ASSERT_NE(row, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerActiveId));
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kTableModeSwitchId));
-    Tick();
-    ASSERT_NE(Table(), nullptr);
     auto& values = const_cast<BModTable*>(Table())->values;
     const float kinds[] = {1e-05f, 0.1f, 1.0f / 3.0f, 0.0f, 1.0f, 2.5e-7f};
     for (int32_t i = 0; i < BModTable::kSize; ++i) values[i] = kinds[size_t(i) % std::size(kinds)];
@@ -852,19 +860,11 @@ TEST_F(GroupRouterRescalerTest, TheGaugeMarksTheLfoHeardWhileANotePlays)
 // table holds the same. A fast drag that skips columns fills them in.
 TEST_F(GroupRouterRescalerTest, ALineAndAFastDragFillTheStepsTheyCross)
 {
-    GroupRouterModule* row = OpenLfoRow();
+    GroupRouterModule* row = OpenTableRow();
     ASSERT_NE(row, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerActiveId));
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kTableModeSwitchId));
-    Tick();
-    ASSERT_NE(Table(), nullptr);
     StepEditor& editor = TableEditor(*row);
     const OV::GP::Rect r = editor.getRect();
-    const auto inRow = [&](int32_t x, int32_t y) {
-        OV::GP::Point p{x, y};
-        row->formPointToWindow(p);
-        return UIA::Point{p.x, p.y};
-    };
+    const auto inRow = [&](int32_t x, int32_t y) { return InForm(*row, x, y); };
     const int32_t bottom = r.bottom - 1, top = r.top;
     Mouse(inRow(r.left, bottom), UIA::kButtonDown, UIA::kRightButton);
     for (int32_t x = r.left; x < r.right; x += 16) MoveTo(inRow(x, bottom - (bottom - top) * (x - r.left) / r.width()));
