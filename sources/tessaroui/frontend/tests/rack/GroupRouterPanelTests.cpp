@@ -11,6 +11,7 @@
 // external source's menu learns the next controller the MIDI input gets.
 
 #include "engine/editing/ModulationTargetEdits.h"
+#include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BModTable.h"
@@ -22,6 +23,7 @@
 #include "tessaroui/dialogs/ModNameDialog.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 #include "tessaroui/editor/GroupRouterModule.h"
+#include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/HValueGauge.h"
 #include "tessaroui/widgets/StepEditor.h"
@@ -642,6 +644,29 @@ protected:
 
 // The name dialog, like the file dialogs, needs the headless video.
 using GroupRouterDialogTest = GroupRouterRescalerTest;
+
+// A zone envelope's row goes to the envelope in the sample editor: its zone
+// selected, its page open, the envelope shown.
+TEST_F(GroupRouterPanelTest, GoToOnAZoneEnvelopesRowOpensItInTheSampleEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_GE(AddZoneEnvelope(*engine, 0, 0, zone_envelope::kVolume), 0);
+    const int32_t envelope = Program().GetZone(0)->zleIdxDisplayed;
+    Program().editorOpenSample = 0;
+    Program().GetZone(0)->curEditorTab = SampleEditorModule::kSampleLoopTab;
+    NotifyInstrument();
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    GroupRouterModule* row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_GE(row->GetSlotIndex(), 16) << "an external entry";
+    ASSERT_TRUE(row->findControl(GroupRouterModule::kQuickJumpSwitchId)->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kQuickJumpSwitchId));
+    EXPECT_EQ(edit->GetNavigationState(), InstEdit::kNavigateModulator);
+    EXPECT_EQ(Program().editorOpenSample, 1);
+    EXPECT_EQ(Program().selectedZoneIndex, 0);
+    EXPECT_EQ(Program().GetZone(0)->zleIdxDisplayed, envelope);
+    EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kZoneEnvelopesTab);
+}
 
 // A right click on a row opens "  Delete  " and, for an internal modulator,
 // "  Rename...  ": Rename names the LFO, Delete takes the assignment out. A
