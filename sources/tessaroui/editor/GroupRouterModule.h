@@ -77,9 +77,6 @@ public:
     // Armed by "learn MIDI CC#" until a controller arrives or another
     // source is chosen.
     bool IsLearningController() const { return learningController_; }
-    // Where the gauge marks a source value on the rescaler's input axis
-    // (0..1): a bipolar source's -1..1 halved, the key position as its key.
-    static float InputPosition(float value, bool bipolar, bool keyPosition);
     int32_t GetPresetType() override { return 3; }
     bool UsesSourceModeUnits() const override { return true; }
 

@@ -23,6 +23,16 @@ namespace {
 
 constexpr int32_t kLastController = 127;
 
+// Where the gauge marks a source value on the rescaler's input axis (0..1),
+// as the rescaler reads its table: a bipolar source's -1..1 halved, the key
+// position by its key, in semitones around the middle C.
+float inputPosition(float value, bool bipolar, bool keyPosition)
+{
+    if (!std::isfinite(value)) return -1.0f;
+    const float position = keyPosition ? (value * 12.0f + 60.0f) / 127.0f : bipolar ? (value + 1.0f) * 0.5f : value;
+    return std::clamp(position, 0.0f, 1.0f);
+}
+
 } // namespace
 
 GroupRouterModule::GroupRouterModule()
@@ -35,15 +45,6 @@ GroupRouterModule::~GroupRouterModule()
 {
     contextMenu_.close();
     contextMenu_.removeListener(this);
-}
-
-float GroupRouterModule::InputPosition(float value, bool bipolar, bool keyPosition)
-{
-    if (!std::isfinite(value)) return -1.0f;
-    // As the rescaler reads its table: the key position by its key, in
-    // semitones around the middle C.
-    float position = keyPosition ? (value * 12.0f + 60.0f) / 127.0f : bipolar ? (value + 1.0f) * 0.5f : value;
-    return std::clamp(position, 0.0f, 1.0f);
 }
 
 bool GroupRouterModule::onEvent(int32_t event, void* record, intptr_t extra)
@@ -75,7 +76,7 @@ void GroupRouterModule::refreshInputGauge()
             bipolar = BParExternalMod::IsExternalSourceBipolar(kind);
             keyPosition = kind == BParExternalMod::kKeyPosition;
         }
-        position = InputPosition(value, bipolar, keyPosition);
+        position = inputPosition(value, bipolar, keyPosition);
     }
     if (gauge->value == position) return;
     gauge->value = position;
