@@ -1,7 +1,8 @@
 // The group amplifier's modulation rows in the running program on a test X
 // server, playing on the WAV-file device: the amplifier's Mod switch shows
 // the add row, whose menu gives an LFO on the volume, heard as a level that
-// moves; the row selected and deleted leaves the level steady again.
+// moves; the row selected and deleted, with the Delete key or from its
+// right-click menu, leaves the level steady again.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/RackOnDisplayTest.h"
@@ -22,7 +23,8 @@ constexpr double kTonePitch = 480.0;
 
 // Rack coordinates: the header's edit switch, the amplifier's Mod switch,
 // the add row's button under the amplifier and the menu's LFOs row; a free
-// spot of the row the LFO gets.
+// spot of the row the LFO gets, between its rescaler switch and what an
+// external source shows left of it.
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kAmpModX = 157;
@@ -31,8 +33,10 @@ constexpr int kAddX = 90;
 constexpr int kAddY = 425;
 constexpr int kMenuX = 110;
 constexpr int kLfosY = 459;
-constexpr int kRowFreeX = 626;
+constexpr int kRowFreeX = 538;
 constexpr int kRowFreeY = 450;
+constexpr int kGoToX = 604;
+constexpr int kGoToY = 446;
 
 class RouterOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -49,6 +53,30 @@ protected:
         HoldKey("z", kRate);
     }
     void Away() { MoveTo(kAddX + 300, kAddY + 120); }
+    // A note before anything, then an LFO on the volume from the amplifier's
+    // add row and a note with it.
+    void PlayThenAddTheLfo()
+    {
+        ClickAt(kEditSwitchX, kEditSwitchY);
+        TypeKeyboardSwitchWord();
+        ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+        ClickAt(kAmpModX, kAmpModY);
+        ClickAt(kAddX, kAddY);
+        GlideTo(kAddX, kAddY, kMenuX, kLfosY);
+        // The LFOs' sub-menu opens under the resting pointer; Down lights its
+        // first row, sine, and Return chooses it.
+        ExpectGolden("router-add-menu-lfos");
+        Xdo({"key", "Down"});
+        ExpectGolden("router-add-menu-sine-lit");
+        Xdo({"key", "Return"});
+        Away();
+        ExpectGolden("router-lfo-on-volume");
+        ASSERT_NO_FATAL_FAILURE(PlayNote());
+    }
+    // The first note steady, the second moved by the LFO, the last, after
+    // the row went, steady again at the first one's level.
+    void ExpectHeardLfoUntilDeleted();
 };
 
 // The levels of 10 ms windows over half a second of a sound: their spread in dB.
@@ -65,29 +93,42 @@ double LevelSpreadDb(const std::vector<float>& frames, size_t from)
 
 TEST_F(RouterOnDisplay, AnLfoAddedOnTheVolumeMovesTheLevelUntilItsRowIsDeleted)
 {
-    ClickAt(kEditSwitchX, kEditSwitchY);
-    TypeKeyboardSwitchWord();
-    ASSERT_NO_FATAL_FAILURE(PlayNote());
-
-    ClickAt(kAmpModX, kAmpModY);
-    ClickAt(kAddX, kAddY);
-    GlideTo(kAddX, kAddY, kMenuX, kLfosY);
-    // The LFOs' sub-menu opens under the resting pointer; Down lights its
-    // first row, sine, and Return chooses it.
-    ExpectGolden("router-add-menu-lfos");
-    Xdo({"key", "Down"});
-    ExpectGolden("router-add-menu-sine-lit");
-    Xdo({"key", "Return"});
-    Away();
-    ExpectGolden("router-lfo-on-volume");
-    ASSERT_NO_FATAL_FAILURE(PlayNote());
-
+    ASSERT_NO_FATAL_FAILURE(PlayThenAddTheLfo());
     ClickAt(kRowFreeX, kRowFreeY);
     Xdo({"key", "Delete"});
     Away();
     ExpectGolden("router-lfo-deleted");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
+    ExpectHeardLfoUntilDeleted();
+}
 
+// The row's right-click menu: Down lights "  Delete  " and Return chooses it.
+TEST_F(RouterOnDisplay, AnLfoRowsRightClickMenuDeletesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayThenAddTheLfo());
+    MoveTo(kRowFreeX, kRowFreeY);
+    Xdo({"click", "3"});
+    ExpectGolden("router-row-context-menu");
+    Xdo({"key", "Down"});
+    Xdo({"key", "Return"});
+    Away();
+    ExpectGolden("router-lfo-deleted");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    ExpectHeardLfoUntilDeleted();
+}
+
+// "Go to" on the row opens the modulation section and scrolls the LFO's
+// panel into view, framed.
+TEST_F(RouterOnDisplay, GoToOnTheLfosRowShowsItsPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayThenAddTheLfo());
+    ClickAt(kGoToX, kGoToY);
+    Away();
+    ExpectGolden("router-goto-lfo-panel");
+}
+
+void RouterOnDisplay::ExpectHeardLfoUntilDeleted()
+{
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());

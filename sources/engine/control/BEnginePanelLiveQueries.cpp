@@ -93,6 +93,13 @@ float BEnginePanelQueries::GetLiveTargetValue(int32_t slot, int32_t targetKind, 
     return livePosition(d, value);
 }
 
+bool BEnginePanelQueries::GetModulationInputValue(int32_t programIndex, int32_t groupIndex, int32_t slot,
+                                                  float& value)
+{
+    return parts_.voices.IsCurrentGroup(programIndex, groupIndex) &&
+           parts_.voices.GetModulationMonitor().ReadSourceInput(slot, value);
+}
+
 void BEnginePanelQueries::GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const
 {
     parts_.events.GetMidiQueue().GetKeyPresses(presses, velocities);

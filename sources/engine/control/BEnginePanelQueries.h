@@ -46,6 +46,7 @@ public:
 
     float GetLiveModulationValue(int32_t slot, int32_t id) override;
     float GetLiveTargetValue(int32_t slot, int32_t targetKind, int32_t id) override;
+    bool GetModulationInputValue(int32_t programIndex, int32_t groupIndex, int32_t slot, float& value) override;
     void GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const override;
 
     int32_t RequestMorphDisplayData(int32_t programIndex, int32_t groupIndex, int32_t slotIndex) override;

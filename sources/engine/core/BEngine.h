@@ -369,7 +369,7 @@ public:
     bool TakeAssignmentChange(int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t chain,
                               int32_t parameterId, bool clear) final;
     bool WasControllerReceived(int32_t controller) const final;
-    void ClearControllerFlags();
+    void ClearControllerFlags() final;
     void ClearKeyboardDisplay(bool all);
 
     // --- The master panel's and the header's engine side (BEngineSlotHeaders.cpp). UI thread.

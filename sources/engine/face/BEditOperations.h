@@ -21,6 +21,8 @@ public:
     virtual bool TakeAssignmentChange(int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t chain,
                                       int32_t parameterId, bool clear) = 0;
     virtual bool WasControllerReceived(int32_t controller) const = 0;
+    // Forgets the controllers received so far: a MIDI learn takes the next one.
+    virtual void ClearControllerFlags() = 0;
     virtual bool TakePendingUINotification() = 0;
     // A script's zone edits, which the mapping editor shows; once per change.
     virtual bool TakeMappingChanged() = 0;

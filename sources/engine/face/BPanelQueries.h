@@ -83,6 +83,12 @@ public:
     // The same for a target kind of its own (a step of a step modulator),
     // normalised as parameter `id` (2..476) shows it.
     virtual float GetLiveTargetValue(int32_t slot, int32_t targetKind, int32_t id) = 0;
+    // The value modulation source `slot` (0..15 the internal modulators,
+    // 16..47 the external sources) last gave its targets in the followed
+    // voice of the group: -1..1 for a bipolar source, else 0..1, before any
+    // rescaler. False when that group is not the shown one or nothing recent
+    // is known; each read counts the value down.
+    virtual bool GetModulationInputValue(int32_t programIndex, int32_t groupIndex, int32_t slot, float& value) = 0;
     // Per key, the note-ons the MIDI input has seen and the last one's velocity.
     virtual void GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const = 0;
 

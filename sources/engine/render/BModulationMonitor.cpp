@@ -21,9 +21,16 @@ void BModulationMonitor::Publish()
 
 bool BModulationMonitor::Read(int32_t cell, float& value)
 {
-    if (cell < 0 || cell >= kCells)
-        return false;
-    Shown& shown = shown_[static_cast<size_t>(cell)];
+    return cell >= 0 && cell < kCells && ReadShown(shown_[static_cast<size_t>(cell)], value);
+}
+
+bool BModulationMonitor::ReadSourceInput(int32_t source, float& value)
+{
+    return source >= 0 && source < kSources && ReadShown(sources_[static_cast<size_t>(source)], value);
+}
+
+bool BModulationMonitor::ReadShown(Shown& shown, float& value)
+{
     int16_t mark = shown.mark.load(std::memory_order_acquire);
     while (mark > 0 && !shown.mark.compare_exchange_weak(mark, static_cast<int16_t>(mark - 1),
                                                          std::memory_order_acq_rel))
@@ -37,6 +44,8 @@ bool BModulationMonitor::Read(int32_t cell, float& value)
 void BModulationMonitor::Clear()
 {
     for (Shown& shown : shown_)
+        shown.mark.store(0, std::memory_order_relaxed);
+    for (Shown& shown : sources_)
         shown.mark.store(0, std::memory_order_relaxed);
     clearPending_.store(true, std::memory_order_release);
 }

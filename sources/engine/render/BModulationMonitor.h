@@ -4,6 +4,9 @@
 // half with plain stores; the audio thread, after the voices, copies what was
 // written into the half that readers on other threads use, where each value
 // counts down as it is read, so a target nobody refreshes fades to unknown.
+// Beside the targets, each modulation source's own value as it enters its
+// assignments' rescalers, stored by the render thread straight into what
+// readers see, and counted down the same way.
 
 #include <array>
 #include <atomic>
@@ -31,6 +34,21 @@ public:
     // Any thread: nothing is known until the voices write again.
     void Clear();
 
+    // The group's 16 internal modulators and 32 external sources.
+    static constexpr int32_t kSources = 48;
+    // The followed voice's render thread, once per block: relaxed stores,
+    // no lock, nothing allocated.
+    void WriteSourceInput(int32_t source, float value)
+    {
+        if (source < 0 || source >= kSources)
+            return;
+        Shown& shown = sources_[static_cast<size_t>(source)];
+        shown.value.store(value, std::memory_order_relaxed);
+        shown.mark.store(kFresh, std::memory_order_release);
+    }
+    // Any thread: as Read, for a source.
+    bool ReadSourceInput(int32_t source, float& value);
+
 private:
     struct Written {
         float value = 0.0f;
@@ -43,5 +61,7 @@ private:
     std::array<Written, kCells> written_{};
     bool anyWritten_ = false;
     std::array<Shown, kCells> shown_{};
+    std::array<Shown, kSources> sources_{};
+    static bool ReadShown(Shown& shown, float& value);
     std::atomic<bool> clearPending_{false};
 };

@@ -490,7 +490,7 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
     }
     WriteRows(area, voice, voiceStamp, frames);
     if (&voice == followedVoice_)
-        RecordModulation(area, voiceStamp);
+        RecordModulation(area, voice, voiceStamp);
 }
 
 [[gnu::noinline]] void BVoiceRenderer::RenderModulatorsAsking(BRenderThreadArea& area, uint32_t blockStamp,
@@ -503,7 +503,7 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
     if (!voice.heldRows.IsKnown() || !WriteRecordedRows(area, voice, editStamp, voiceStamp, frames))
         RunModulatorPasses(area, blockStamp, voiceStamp, voice, frames, startOffset, editStamp);
     if (&voice == followedVoice_)
-        RecordModulation(area, voiceStamp);
+        RecordModulation(area, voice, voiceStamp);
 }
 
 [[gnu::noinline]] void BVoiceRenderer::RunModulatorPasses(BRenderThreadArea& area, uint32_t blockStamp,
@@ -595,12 +595,17 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
     }
 }
 
-void BVoiceRenderer::RecordModulation(const BRenderThreadArea& area, uint32_t voiceStamp)
+void BVoiceRenderer::RecordModulation(const BRenderThreadArea& area, const BVoice& voice, uint32_t voiceStamp)
 {
     const BModSlot* slots = area.modSlots.slots;
     for (int32_t cell = 0; cell < BModSlotTable::kTargets * BModSlotTable::kSubSlots; ++cell)
         if (slots[cell].stamp == voiceStamp && slots[cell].buffer != nullptr)
             monitor_.Write(cell, slots[cell].buffer[0]);
+    // What each source gave its targets last in this block.
+    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    for (int32_t m = 0; m < count; ++m)
+        if (const BContMod* module = voice.modules[m]; module != nullptr && module->disabled == 0)
+            monitor_.WriteSourceInput(module->slotPosition, module->lastOutput);
 }
 
 namespace {

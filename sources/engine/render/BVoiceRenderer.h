@@ -159,8 +159,9 @@ private:
     BModulationMonitor monitor_;
     const BVoice* followedVoice_ = nullptr;
     uint32_t voiceStarts_ = 0;
-    // The followed voice's targets as its modulators left them this block.
-    void RecordModulation(const BRenderThreadArea& area, uint32_t voiceStamp);
+    // The followed voice's targets as its modulators left them this block,
+    // and each modulator's own last value.
+    void RecordModulation(const BRenderThreadArea& area, const BVoice& voice, uint32_t voiceStamp);
     // The modulators' render where the voice's record does not answer for
     // them: each is asked whether it holds as it did.
     void RenderModulatorsAsking(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,

@@ -315,25 +315,36 @@ bool GroupIntModBaseModule::OnRightButtonUp(OV::UIA::Point point)
 
 bool GroupIntModBaseModule::OpenContextMenu(OV::UIA::Point point)
 {
-    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
-    if (manager == nullptr || GetModulator() == nullptr) return false;
-    contextMenu_.close();
-    contextMenu_.clearMenu();
-    contextMenu_.addEntry({}, kDeleteText, "", kDeleteCommand);
-    contextMenu_.addEntry({}, kRenameText, "", kRenameCommand);
+    return GetModulator() != nullptr && ShowContextMenu(*this, contextMenu_, point, true);
+}
+
+bool GroupIntModBaseModule::ShowContextMenu(InstEditModule& panel, EasyPopupMenuControl& menu, OV::UIA::Point point,
+                                            bool withRename)
+{
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(&panel);
+    if (manager == nullptr) return false;
+    menu.close();
+    menu.clearMenu();
+    menu.addEntry({}, kDeleteText, "", kDeleteCommand);
+    if (withRename) menu.addEntry({}, kRenameText, "", kRenameCommand);
     OV::GP::Point at{point.x, point.y};
-    formPointToWindow(at);
-    contextMenu_.showAtPoint(at, manager);
+    panel.formPointToWindow(at);
+    menu.showAtPoint(at, manager);
     return true;
 }
 
 void GroupIntModBaseModule::RenameModulator()
 {
-    BEngineOperations* engine = GetEngine();
-    if (engine == nullptr || GetModulator() == nullptr) return;
+    if (GetModulator() != nullptr) RenameModulatorOf(*this, GetModulatorSlot());
+}
+
+void GroupIntModBaseModule::RenameModulatorOf(InstEditModule& panel, int32_t slot)
+{
+    BEngineOperations* engine = panel.GetEngine();
+    if (engine == nullptr) return;
     BEngine& owner = *engine->GetOwnerEngine();
-    const std::string current = GetGroupModulatorName(owner, GetProgramIndex(), GetGroupIndex(), GetModulatorSlot());
+    const std::string current = GetGroupModulatorName(owner, panel.GetProgramIndex(), panel.GetGroupIndex(), slot);
     // Cancel and the close box leave the name as it was.
-    const std::optional<std::string> name = AskModulatorName(getResourceManager(), current);
-    if (name) SetGroupModulatorName(owner, GetProgramIndex(), GetGroupIndex(), GetModulatorSlot(), *name);
+    const std::optional<std::string> name = AskModulatorName(panel.getResourceManager(), current);
+    if (name) SetGroupModulatorName(owner, panel.GetProgramIndex(), panel.GetGroupIndex(), slot, *name);
 }

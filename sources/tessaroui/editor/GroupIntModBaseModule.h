@@ -60,6 +60,12 @@ public:
     EasyPopupMenuControl& GetContextMenu() { return contextMenu_; }
     // Asks for the modulator's new name ("Enter Name") and stores it on OK.
     void RenameModulator();
+    // The same menu and rename for another panel of a modulator (its
+    // modulation rows): "  Delete  ", and "  Rename...  " when asked for,
+    // at the point in the panel's form; false without a form manager.
+    static bool ShowContextMenu(InstEditModule& panel, EasyPopupMenuControl& menu, OV::UIA::Point point,
+                                bool withRename);
+    static void RenameModulatorOf(InstEditModule& panel, int32_t slot);
 
     // The modulator slot 0..15 of the panel.
     int32_t GetModulatorSlot() const { return InstEditModule::GetSlotIndex(); }

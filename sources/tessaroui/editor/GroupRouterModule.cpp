@@ -15,12 +15,14 @@
 #include "formats/files/BPath.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/editor/GroupIntModBaseModule.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/CurveEditor.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/StepEditor.h"
 #include "tessaroui/widgets/ValueEditEventInfo.h"
@@ -38,12 +40,13 @@
 
 namespace {
 
-constexpr int32_t kSourceParameter = 691;
-constexpr int32_t kControllerParameter = 692;
 constexpr int32_t kSecondControllerParameter = 693;
 constexpr int32_t kStartValueParameter = 694;
 constexpr int32_t kTargetParameter = 697;
 constexpr int32_t kTableValueParameter = 702;
+constexpr int32_t kTableRecomputeParameter = 703;
+// Tells the engine the assignment's shape changed.
+constexpr int32_t kShapeChangedParameter = 705;
 constexpr int32_t kTableModeParameter = 706;
 // 702's index: the step, plus the assignment in the upper half.
 constexpr int32_t kTableAssignmentStride = 65536;
@@ -81,14 +84,6 @@ bool isRoutedBlockActive(const BParModBase& block, bool external)
            source.sourceClass == BParExternalMod::kOtherClass;
 }
 
-void showRouterControl(OV::VUX::Form& form, int32_t id, bool shown)
-{
-    if (OV::VUX::Control* control = form.findControl(id)) {
-        control->setVisible(shown);
-        control->setEnabled(shown);
-    }
-}
-
 } // namespace
 
 bool GroupRouterModule::IsModulatorTarget(int32_t id)
@@ -111,12 +106,25 @@ int32_t GroupRouterModule::RoutingKey(const BParModBase* block, bool external)
     return (((extra << 16) | source->sourceClass | 0x200) << 8) | (source->sourceKind & 0xFF);
 }
 
-const BModAssignment* GroupRouterModule::GetAssignment() const
+void GroupRouterModule::showControl(int32_t id, bool shown)
+{
+    if (OV::VUX::Control* control = findControl(id)) {
+        control->setVisible(shown);
+        control->setEnabled(shown);
+    }
+}
+
+const BParModBase* GroupRouterModule::routedBlock() const
 {
     BEngineOperations* engine = GetEngine();
     const BProgram* program = engine != nullptr && GetProgramIndex() >= 0 ? engine->GetProgram(GetProgramIndex()) : nullptr;
     const BGroup* group = program != nullptr ? program->GetGroup(GetGroupIndex()) : nullptr;
-    const BParModBase* block = group != nullptr ? routedBlockOf(*group, GetSlotIndex()) : nullptr;
+    return group != nullptr ? routedBlockOf(*group, GetSlotIndex()) : nullptr;
+}
+
+const BModAssignment* GroupRouterModule::GetAssignment() const
+{
+    const BParModBase* block = routedBlock();
     const int32_t index = GetLocationKind();
     if (block == nullptr || !isRoutedBlockActive(*block, isExternal()) || index < 0 || index >= block->assignmentCount ||
         index >= BParModBase::kMaxAssignments)
@@ -133,11 +141,7 @@ int32_t GroupRouterModule::ShownTarget(const BModAssignment& assignment)
 
 int32_t GroupRouterModule::externalClass() const
 {
-    if (!isExternal()) return 0;
-    BEngineOperations* engine = GetEngine();
-    const BProgram* program = engine != nullptr ? engine->GetProgram(GetProgramIndex()) : nullptr;
-    const BGroup* group = program != nullptr ? program->GetGroup(GetGroupIndex()) : nullptr;
-    const auto* source = group != nullptr ? group->externalModulators.Get(GetSlotIndex() - kFirstExternalSlot) : nullptr;
+    const auto* source = isExternal() ? static_cast<const BParExternalMod*>(routedBlock()) : nullptr;
     return source != nullptr ? source->sourceClass : 0;
 }
 
@@ -177,6 +181,9 @@ void GroupRouterModule::initialize()
     CurveEditor* curve = nullptr;
     AttachControl(curve, kCurveEditorId);
     AttachControl(presetMenu_, kRescalerPresetMenuId);
+    OV::VUX::SwitchControl* quickJump = nullptr;
+    AttachControl(quickJump, kQuickJumpSwitchId);
+    showControl(kInputGaugeId, false);
     EnableSelectionFrame(true);
     ApplyDefaultLocationStyle();
     Subscribe(kNotificationPass);
@@ -189,13 +196,14 @@ void GroupRouterModule::initialize()
 void GroupRouterModule::arrangeSourceControls()
 {
     const bool sourceMenu = externalClass() == BParExternalMod::kSource;
-    showRouterControl(*this, kSourceMenuId, sourceMenu);
-    showRouterControl(*this, kSourceCaptionId, !sourceMenu);
+    showControl(kSourceMenuId, sourceMenu);
+    showControl(kSourceCaptionId, !sourceMenu);
+    showControl(kQuickJumpSwitchId, !sourceMenu);
     const int32_t kind = sourceMenu ? readSourceParameter(kSourceParameter) : 0;
-    showRouterControl(*this, kControllerEditId, kind == BParExternalMod::kController);
-    showRouterControl(*this, kStartValueEditId, kind == BParExternalMod::kController);
-    showRouterControl(*this, kSecondControllerEditId, kind == BParExternalMod::kScriptValue);
-    if (sourceMenu && sourceMenu_ != nullptr) FillMidiLearnMenu(sourceMenu_->GetPopupMenu(), false);
+    showControl(kControllerEditId, kind == BParExternalMod::kController);
+    showControl(kStartValueEditId, kind == BParExternalMod::kController);
+    showControl(kSecondControllerEditId, kind == BParExternalMod::kScriptValue);
+    if (sourceMenu && sourceMenu_ != nullptr) FillMidiLearnMenu(sourceMenu_->GetPopupMenu(), true);
 }
 
 void GroupRouterModule::refreshSourceControls()
@@ -222,10 +230,7 @@ void GroupRouterModule::refreshSourceControls()
 void GroupRouterModule::refreshCaption()
 {
     auto* caption = dynamic_cast<OV::VUX::LabelControl*>(findControl(kSourceCaptionId));
-    BEngineOperations* engine = GetEngine();
-    const BProgram* program = engine != nullptr ? engine->GetProgram(GetProgramIndex()) : nullptr;
-    const BGroup* group = program != nullptr ? program->GetGroup(GetGroupIndex()) : nullptr;
-    const BParModBase* block = group != nullptr ? routedBlockOf(*group, GetSlotIndex()) : nullptr;
+    const BParModBase* block = routedBlock();
     if (caption == nullptr || block == nullptr) return;
     int32_t code = 0;
     if (!isExternal()) {
@@ -267,10 +272,10 @@ void GroupRouterModule::refreshRescaler(const BModAssignment& assignment)
     const bool expanded = assignment.storedFlag;
     if (auto* rescaler = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kRescalerSwitchId)))
         rescaler->setState(expanded ? 1 : 0);
-    for (int32_t id : kRescalerAreaControls) showRouterControl(*this, id, expanded);
+    for (int32_t id : kRescalerAreaControls) showControl(id, expanded);
     const bool curveMode = assignment.UsesSecondSource();
-    showRouterControl(*this, kCurveEditorId, expanded && curveMode);
-    showRouterControl(*this, kTableEditorId, expanded && !curveMode);
+    showControl(kCurveEditorId, expanded && curveMode);
+    showControl(kTableEditorId, expanded && !curveMode);
     if (expanded) {
         if (auto* active = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kRescalerActiveId))) RefreshSwitch(*active);
         if (auto* mode = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kTableModeSwitchId))) RefreshSwitch(*mode);
@@ -363,6 +368,14 @@ void GroupRouterModule::onTargetChosen()
 
 bool GroupRouterModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (controlId == GroupIntModBaseModule::kContextMenuId) {
+        if (code != OV::VUX::ControlNotice::kValueChanged || data == nullptr) return false;
+        const int32_t command =
+            getEventEntryId(contextMenu_, *static_cast<const OV::VUX::MenuPathNoticeRecord*>(data));
+        if (command == GroupIntModBaseModule::kDeleteCommand) DeleteModule();
+        if (command == GroupIntModBaseModule::kRenameCommand) renameSource();
+        return true;
+    }
     if (code == ButtonMenuControl2::kOpeningNotice && controlId == kTargetMenuId && targetMenu_ != nullptr) {
         RefreshFromEngine();
         return true;
@@ -405,8 +418,17 @@ bool GroupRouterModule::onControlEvent(int32_t controlId, int32_t code, void* da
     }
     case kTableEditorId: {
         const auto* edit = static_cast<const StepEditor::Edit*>(data);
-        if (edit == nullptr || edit->kind != 0 || GetAssignment() == nullptr) return true;
-        SetParameter(kTableValueParameter, edit->value, edit->step + kTableAssignmentStride * GetLocationKind(), true);
+        if (edit == nullptr || GetAssignment() == nullptr) return true;
+        const int32_t entry = kTableAssignmentStride * GetLocationKind();
+        if (edit->kind == StepEditor::kStepSet) {
+            SetParameter(kTableValueParameter, edit->value, edit->step + entry, true);
+        } else if (edit->kind == StepEditor::kLineSet) {
+            // The steps after a line's first are each recomputed alone.
+            for (int32_t step = edit->step + 1; step < BModTable::kSize - 1; ++step)
+                SetParameter(kTableRecomputeParameter, 0, step + entry, true);
+        } else if (edit->kind == StepEditor::kEditDone) {
+            SetParameter(kShapeChangedParameter, 0, -1, true);
+        }
         return true;
     }
     case kRescalerActiveId:
@@ -421,11 +443,8 @@ bool GroupRouterModule::onControlEvent(int32_t controlId, int32_t code, void* da
         notifyProgram();
         return true;
     case kRescalerPresetMenuId: onRescalerPresetChosen(); return true;
-    case kSourceMenuId:
-        if (sourceMenu_ != nullptr) OnMenuControlEvent(*sourceMenu_);
-        arrangeSourceControls();
-        refreshSourceControls();
-        return true;
+    case kSourceMenuId: onSourceChosen(); return true;
+    case kQuickJumpSwitchId: GoToSource(); return true;
     default: return false;
     }
 }

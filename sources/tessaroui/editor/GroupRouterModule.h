@@ -7,10 +7,14 @@
 // kind the assignment's index in that modulator's list. Selected with a
 // click, Delete removes the assignment. Switch 6 opens the rescaler area
 // under the row: the assignment's 128-value table (or its curve), "Active",
-// "Table" and the preset menu, which also exports and imports the table.
-// UI thread only.
+// "Table", the preset menu, which also exports and imports the table, and
+// while a rescaler is on a marker at the source's live value. Switch 32 goes
+// to the source's panel; "learn MIDI CC#" in an external source's menu
+// takes the next controller received; a right click offers Delete and, for
+// an internal modulator, Rename. UI thread only.
 
 #include "tessaroui/editor/InstEditModule.h"
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
 
 #include <cstdint>
 
@@ -45,16 +49,34 @@ public:
     static constexpr int32_t kSourceFrameId = 25;
     static constexpr int32_t kSourceMenuId = 26;
     static constexpr int32_t kInvertSwitchId = 29;
+    static constexpr int32_t kQuickJumpSwitchId = 32;
+    static constexpr int32_t kInputGaugeId = 33;
     static constexpr int32_t kSecondControllerEditId = 38;
     static constexpr int32_t kFirstExternalSlot = 16;
     // The preset menu's table entries: bit 28 exports, bits 28 and 29 import.
     static constexpr int32_t kExportTableId = 1 << 28;
     static constexpr int32_t kImportTableId = (1 << 28) | (1 << 29);
 
+    GroupRouterModule();
+    ~GroupRouterModule() override;
+
     void initialize() override;
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void DeleteModule() override;
+    bool OnRightButtonDown() override { return true; }
+    bool OnRightButtonUp(OV::UIA::Point point) override;
+    // The row's context menu at the point (form coordinates); false without
+    // a form manager or an assignment.
+    bool OpenContextMenu(OV::UIA::Point point);
+    EasyPopupMenuControl& GetContextMenu() { return contextMenu_; }
+    // Switch 32: the view scrolls to the source's panel (a zone envelope's
+    // in the sample editor).
+    void GoToSource();
+    // Armed by "learn MIDI CC#" until a controller arrives or another
+    // source is chosen.
+    bool IsLearningController() const { return learningController_; }
     int32_t GetPresetType() override { return 3; }
     bool UsesSourceModeUnits() const override { return true; }
 
@@ -84,7 +106,15 @@ public:
     static int32_t RoutingKey(const BParModBase* block, bool external);
 
 private:
+    // An external source's kind and controller number.
+    static constexpr int32_t kSourceParameter = 691;
+    static constexpr int32_t kControllerParameter = 692;
+
     bool isExternal() const { return GetSlotIndex() >= kFirstExternalSlot; }
+    // The modulator or external source the row's slot holds, or null.
+    const BParModBase* routedBlock() const;
+    // Shown and enabled together.
+    void showControl(int32_t id, bool shown);
     // The external source's class (1 a source of a kind, 2 another); 0 internal.
     int32_t externalClass() const;
     // 691 to 694 read with the entry as the engine takes them.
@@ -100,8 +130,15 @@ private:
     void exportTable();
     void importTable();
     void notifyProgram();
+    void onSourceChosen();
+    // The next controller the MIDI input received, once per tick.
+    void takeLearnedController();
+    void refreshInputGauge();
+    void renameSource();
 
     ButtonMenuControlWrapper* targetMenu_ = nullptr;
     ButtonMenuControlWrapper* sourceMenu_ = nullptr;
     ButtonMenuControlWrapper* presetMenu_ = nullptr;
+    EasyPopupMenuControl contextMenu_;
+    bool learningController_ = false;
 };

@@ -5,9 +5,13 @@
 // target menu offers what its target's class allows; a section without a
 // default target adds nothing. A row's rescaler area, opened with its
 // switch, takes a table drawn with the pointer, which is heard, and exports
-// and imports it through the preset menu and the file dialogs.
+// and imports it through the preset menu and the file dialogs; its marker
+// follows the LFO heard while a note plays. A row's "Go to" reaches its
+// modulator's panel, its right-click menu deletes or renames, and an
+// external source's menu learns the next controller the MIDI input gets.
 
 #include "engine/editing/ModulationTargetEdits.h"
+#include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BModTable.h"
@@ -16,9 +20,12 @@
 #include "tessaroui/editor/GroupAmpModule.h"
 #include "tessaroui/editor/GroupRouterAddModule.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/dialogs/ModNameDialog.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 #include "tessaroui/editor/GroupRouterModule.h"
+#include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/widgets/HValueGauge.h"
 #include "tessaroui/widgets/StepEditor.h"
 #include "tessaroui/widgets/ValueEditEx.h"
 #include "uia/NestedLoop.h"
@@ -26,6 +33,7 @@
 #include "uia/KeyCodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,6 +103,21 @@ protected:
         Mouse(at, UIA::kButtonUp);
         Tick();
         rack->UpdateLayout();
+    }
+    // A point of the form, in the window.
+    static UIA::Point InForm(VUX::Form& form, int32_t x, int32_t y)
+    {
+        OV::GP::Point p{x, y};
+        form.formPointToWindow(p);
+        return {p.x, p.y};
+    }
+    // The amplifier's add row's menu opened and its entry at `path` chosen:
+    // {1, 0} a sine LFO, {0, 3} a MIDI controller.
+    void AddFromAmpRow(const VUX::DETAIL::MenuPath& path)
+    {
+        UIA::Point at;
+        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
+        ASSERT_NO_FATAL_FAILURE(Choose(menu, path, at));
     }
     // The sub-menu of the first page's row opened as the pointer resting on it does.
     static void OpenSubMenu(EasyPopupMenuControl& menu, int32_t row)
@@ -452,6 +475,84 @@ TEST_F(GroupRouterPanelTest, AControllerChosenFromTheMenuShowsItsNumberAndStartV
 }
 
 
+// "learn MIDI CC#" heads the controller row's source menu: a controller the
+// input had before does not count, the next one received becomes the
+// source's controller, and the row shows it.
+TEST_F(GroupRouterPanelTest, LearningTakesTheNextControllerTheMidiInputReceives)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({0, 3}));
+    GroupRouterModule* row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    const auto controllerChange = [&](uint8_t controller) {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, controller, 10));
+        ASSERT_TRUE(host->renderBuffer(64));
+        Tick();
+    };
+    ASSERT_NO_FATAL_FAILURE(controllerChange(20));
+
+    auto* sources = dynamic_cast<ButtonMenuControlWrapper*>(row->findControl(GroupRouterModule::kSourceMenuId));
+    ASSERT_NE(sources, nullptr);
+    const UIA::Point button = CentreOf(*row, *sources);
+    Mouse(button, UIA::kButtonDown);
+    ASSERT_TRUE(sources->getMenu().isAttached());
+    EXPECT_EQ(Label(sources->getMenu(), {0}), "learn MIDI CC#");
+    EXPECT_EQ(Label(sources->getMenu(), {1}), "pitch bend");
+    sources->getMenu().activateEntry({0});
+    Mouse(button, UIA::kButtonUp);
+    Tick();
+    EXPECT_TRUE(row->IsLearningController());
+    EXPECT_EQ(Group().externalModulators[0]->sourceKind, BParExternalMod::kController) << "the kind stays";
+    Tick();
+    EXPECT_TRUE(row->IsLearningController()) << "controller 20 came before";
+
+    ASSERT_NO_FATAL_FAILURE(controllerChange(74));
+    EXPECT_FALSE(row->IsLearningController());
+    EXPECT_EQ(Group().externalModulators[0]->controllerNumber, 74);
+    EXPECT_EQ(Group().externalModulators[0]->sourceKind, BParExternalMod::kController);
+    row = Row(kAmpRows, 0);
+    auto* edit = dynamic_cast<ValueEditEx*>(row->findControl(GroupRouterModule::kControllerEditId));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetValue(), 74.0);
+    ASSERT_NO_FATAL_FAILURE(controllerChange(5));
+    EXPECT_EQ(Group().externalModulators[0]->controllerNumber, 74) << "learnt once";
+}
+
+// "Go to" on an LFO's row opens the modulation section and scrolls to the
+// LFO's panel, framed; a controller's row has no such switch.
+TEST_F(GroupRouterPanelTest, GoToOnAnLfosRowReachesItsPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({1, 0}));
+    GroupRouterModule* row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(Program().modVisible, 0);
+    ASSERT_TRUE(row->findControl(GroupRouterModule::kQuickJumpSwitchId)->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kQuickJumpSwitchId));
+    EXPECT_EQ(Program().modVisible, 1) << "the modulation section opened";
+    EXPECT_EQ(edit->GetNavigationState(), InstEdit::kNavigateModulator);
+    for (int i = 0; i < 200 && edit->GetNavigationState() != 0; ++i) {
+        Tick();
+        rack->UpdateLayout();
+    }
+    EXPECT_EQ(edit->GetNavigationState(), 0) << "the scroll arrived";
+    InstEditModule* panel = edit->GetModulatorPanel(0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsSelectionFrameShown());
+    const OV::GP::Rect shown = panel->GetHostControl()->getRect();
+    const OV::GP::Point offset = edit->getScrollOffset();
+    EXPECT_GE(shown.top, offset.y);
+    EXPECT_LE(shown.top, offset.y + kRackHeight) << "the panel lies in view";
+
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({0, 3}));
+    GroupRouterModule* controller = Row(kAmpRows, 1);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_GE(controller->GetSlotIndex(), 16);
+    EXPECT_FALSE(controller->findControl(GroupRouterModule::kQuickJumpSwitchId)->isVisible());
+}
+
 // The file dialogs open windows of SDL's headless video; each is answered
 // with the next path, as a user types it.
 class GroupRouterRescalerTest : public GroupRouterPanelTest {
@@ -482,9 +583,7 @@ protected:
     {
         EXPECT_NO_FATAL_FAILURE(OpenEditor());
         EXPECT_NO_FATAL_FAILURE(ShowAmpRows());
-        UIA::Point at;
-        EasyPopupMenuControl& menu = OpenAddMenu(*AddRow(kAmpRows), at);
-        EXPECT_NO_FATAL_FAILURE(Choose(menu, {1, 0}, at));
+        EXPECT_NO_FATAL_FAILURE(AddFromAmpRow({1, 0}));
         GroupRouterModule* row = Row(kAmpRows, 0);
         EXPECT_NE(row, nullptr);
         if (row == nullptr) return nullptr;
@@ -494,6 +593,17 @@ protected:
         rack->UpdateLayout();
         row = Row(kAmpRows, 0);
         return row;
+    }
+    // The same row with "Active" and "Table" on: a straight table.
+    GroupRouterModule* OpenTableRow()
+    {
+        GroupRouterModule* row = OpenLfoRow();
+        if (row == nullptr) return nullptr;
+        EXPECT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerActiveId));
+        EXPECT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kTableModeSwitchId));
+        Tick();
+        EXPECT_NE(Table(), nullptr);
+        return Table() != nullptr ? row : nullptr;
     }
     StepEditor& TableEditor(GroupRouterModule& row)
     {
@@ -532,6 +642,88 @@ protected:
     OV::UIA::Application application{clock};
 };
 
+// The name dialog, like the file dialogs, needs the headless video.
+using GroupRouterDialogTest = GroupRouterRescalerTest;
+
+// A zone envelope's row goes to the envelope in the sample editor: its zone
+// selected, its page open, the envelope shown.
+TEST_F(GroupRouterPanelTest, GoToOnAZoneEnvelopesRowOpensItInTheSampleEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_GE(AddZoneEnvelope(*engine, 0, 0, zone_envelope::kVolume), 0);
+    const int32_t envelope = Program().GetZone(0)->zleIdxDisplayed;
+    Program().editorOpenSample = 0;
+    Program().GetZone(0)->curEditorTab = SampleEditorModule::kSampleLoopTab;
+    NotifyInstrument();
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    GroupRouterModule* row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_GE(row->GetSlotIndex(), 16) << "an external entry";
+    ASSERT_TRUE(row->findControl(GroupRouterModule::kQuickJumpSwitchId)->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kQuickJumpSwitchId));
+    EXPECT_EQ(edit->GetNavigationState(), InstEdit::kNavigateModulator);
+    EXPECT_EQ(Program().editorOpenSample, 1);
+    EXPECT_EQ(Program().selectedZoneIndex, 0);
+    EXPECT_EQ(Program().GetZone(0)->zleIdxDisplayed, envelope);
+    EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kZoneEnvelopesTab);
+}
+
+// A right click on a row opens "  Delete  " and, for an internal modulator,
+// "  Rename...  ": Rename names the LFO, Delete takes the assignment out. A
+// controller's row offers Delete alone.
+TEST_F(GroupRouterDialogTest, ARowsContextMenuRenamesItsSourceAndDeletesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({1, 0}));
+    const auto openContextMenu = [&](GroupRouterModule& row) -> EasyPopupMenuControl& {
+        const OV::GP::Rect r = row.GetHostControl()->getRect();
+        OV::GP::Point p{r.right - 8, r.bottom - 6};
+        edit->formPointToWindow(p);
+        Mouse({p.x, p.y}, UIA::kButtonDown, UIA::kRightButton);
+        Mouse({p.x, p.y}, UIA::kButtonUp, UIA::kRightButton);
+        EXPECT_TRUE(row.GetContextMenu().isAttached());
+        return row.GetContextMenu();
+    };
+    GroupRouterModule* row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    EasyPopupMenuControl& menu = openContextMenu(*row);
+    ASSERT_EQ(menu.entryCount({}), 2);
+    EXPECT_EQ(Label(menu, {0}), "  Delete  ");
+    EXPECT_EQ(Label(menu, {1}), "  Rename...  ");
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPage(menu, 0, "router-row-context-menu"));
+    const std::string before = Group().internalModulators[0]->name;
+    std::string shown = "<not asked>";
+    OV::UIA::setNestedLoopRunner([&shown](const OV::UIA::LoopCondition&) {
+        ModNameDialog* dialog = OpenModNameDialog();
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dynamic_cast<VUX::TextEditControl*>(dialog->form().findControl(ModNameDialogForm::kNameId));
+        ASSERT_NE(name, nullptr);
+        shown = name->getText();
+        name->setText("Wobble");
+        dialog->onControlEvent(ModNameDialogForm::kOkId, VUX::ControlNotice::kValueChanged, nullptr);
+    });
+    menu.activateEntry({1});
+    OV::UIA::setNestedLoopRunner({});
+    EXPECT_EQ(shown, before) << "the dialog shows the current name";
+    EXPECT_EQ(Group().internalModulators[0]->name, "Wobble");
+
+    EasyPopupMenuControl& remove = openContextMenu(*Row(kAmpRows, 0));
+    remove.activateEntry({0});
+    Tick();
+    EXPECT_EQ(Group().internalModulators[0], nullptr) << "its only assignment gone, the LFO goes";
+    EXPECT_EQ(Rows(kAmpRows).size(), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({0, 3}));
+    EasyPopupMenuControl& external = openContextMenu(*Row(kAmpRows, 0));
+    ASSERT_EQ(external.entryCount({}), 1);
+    EXPECT_EQ(Label(external, {0}), "  Delete  ");
+    external.activateEntry({0});
+    Tick();
+    EXPECT_EQ(Rows(kAmpRows).size(), 1u);
+}
+
+
 // Switch 6 opens the area under the row; "Active" and "Table" give the row a
 // table, and a flat line drawn across it with the pointer flattens the LFO
 // that is heard on the volume.
@@ -566,11 +758,7 @@ TEST_F(GroupRouterRescalerTest, ATableDrawnFlatOnTheStepEditorFlattensTheHeardLf
     StepEditor& editor = TableEditor(*row);
     const OV::GP::Rect r = editor.getRect();
     const int32_t y = r.top + (r.height() - 1) / 4;
-    const auto inRow = [&](int32_t x) {
-        OV::GP::Point p{x, y};
-        row->formPointToWindow(p);
-        return UIA::Point{p.x, p.y};
-    };
+    const auto inRow = [&](int32_t x) { return InForm(*row, x, y); };
     Mouse(inRow(r.left), UIA::kButtonDown);
     for (int32_t x = r.left; x < r.right; x += 2) MoveTo(inRow(x));
     Mouse(inRow(r.right - 1), UIA::kButtonUp);
@@ -602,12 +790,8 @@ TEST_F(GroupRouterRescalerTest, ATableDrawnFlatOnTheStepEditorFlattensTheHeardLf
 // table kept.
 TEST_F(GroupRouterRescalerTest, AnExportedTableImportsBackThroughTheMenuAndBadFilesAreRefused)
 {
-    GroupRouterModule* row = OpenLfoRow();
+    GroupRouterModule* row = OpenTableRow();
     ASSERT_NE(row, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerActiveId));
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kTableModeSwitchId));
-    Tick();
-    ASSERT_NE(Table(), nullptr);
     auto& values = const_cast<BModTable*>(Table())->values;
     const float kinds[] = {1e-05f, 0.1f, 1.0f / 3.0f, 0.0f, 1.0f, 2.5e-7f};
     for (int32_t i = 0; i < BModTable::kSize; ++i) values[i] = kinds[size_t(i) % std::size(kinds)];
@@ -635,6 +819,103 @@ TEST_F(GroupRouterRescalerTest, AnExportedTableImportsBackThroughTheMenuAndBadFi
         ASSERT_NO_FATAL_FAILURE(ChooseFromPresetMenu(*row, GroupRouterModule::kImportTableId));
         for (int32_t i = 0; i < BModTable::kSize; ++i) ASSERT_EQ(values[i], written[i]) << name << " " << i;
     }
+}
+
+// With the area open and the table active the marker shows the LFO's live
+// value while a note plays: its position, read after each buffer, rises and
+// falls with the level heard in the buffers before it. Collapsed, or once
+// no voice refreshes it, it shows nothing.
+TEST_F(GroupRouterRescalerTest, TheGaugeMarksTheLfoHeardWhileANotePlays)
+{
+    GroupRouterModule* row = OpenLfoRow();
+    ASSERT_NE(row, nullptr);
+    auto* gauge = dynamic_cast<HValueGauge*>(row->findControl(GroupRouterModule::kInputGaugeId));
+    ASSERT_NE(gauge, nullptr);
+    Tick();
+    EXPECT_FALSE(gauge->isVisible()) << "no rescaler in use";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerActiveId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kTableModeSwitchId));
+    Tick();
+    ASSERT_NE(Table(), nullptr);
+    EXPECT_TRUE(gauge->isVisible());
+    EXPECT_EQ(gauge->markerPosition(), -1) << "nothing played yet";
+
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    std::vector<double> positions, levels;
+    constexpr uint32_t kBuffer = 441;
+    for (int32_t buffer = 0; buffer < 200; ++buffer) {
+        ASSERT_TRUE(host->renderBuffer(kBuffer));
+        Tick();
+        if (buffer < 5) continue;  // past the attack
+        const float* left = engine->getOutputBuses().at(0)->getChannel(0);
+        levels.push_back(std::pow(10.0, RmsDb(std::vector<float>(left, left + kBuffer)) / 20.0));
+        positions.push_back(gauge->value);
+    }
+    const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
+    ASSERT_GE(*low, 0.0) << "shown on every tick";
+    EXPECT_LT(*low, 0.2);
+    EXPECT_GT(*high, 0.8) << "the marker moves over the sine's range";
+    // The amplitude heard against the marker: they rise and fall together.
+    const double n = double(positions.size());
+    double mp = 0, ml = 0;
+    for (size_t i = 0; i < positions.size(); ++i) mp += positions[i] / n, ml += levels[i] / n;
+    double cov = 0, vp = 0, vl = 0;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        cov += (positions[i] - mp) * (levels[i] - ml);
+        vp += (positions[i] - mp) * (positions[i] - mp);
+        vl += (levels[i] - ml) * (levels[i] - ml);
+    }
+    const double correlation = cov / std::sqrt(vp * vl);
+    EXPECT_GT(correlation, 0.9);
+    std::printf("[ measured ] gauge %.2f..%.2f over the LFO, correlation with the heard level %.3f\n", *low, *high,
+                correlation);
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*row, "router-rescaler-gauge"));
+
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    for (int32_t buffer = 0; buffer < 100; ++buffer) ASSERT_TRUE(host->renderBuffer(kBuffer));
+    for (int32_t tick = 0; tick < 8; ++tick) Tick();
+    EXPECT_EQ(gauge->markerPosition(), -1) << "no voice refreshes it";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*row, GroupRouterModule::kRescalerSwitchId));
+    Tick();
+    EXPECT_FALSE(Row(kAmpRows, 0)->findControl(GroupRouterModule::kInputGaugeId)->isVisible()) << "collapsed";
+}
+
+// The right button draws a line over the table: every step under it takes
+// its height, from the low left end to the high right one, and the engine's
+// table holds the same. A fast drag that skips columns fills them in.
+TEST_F(GroupRouterRescalerTest, ALineAndAFastDragFillTheStepsTheyCross)
+{
+    GroupRouterModule* row = OpenTableRow();
+    ASSERT_NE(row, nullptr);
+    StepEditor& editor = TableEditor(*row);
+    const OV::GP::Rect r = editor.getRect();
+    const auto inRow = [&](int32_t x, int32_t y) { return InForm(*row, x, y); };
+    const int32_t bottom = r.bottom - 1, top = r.top;
+    Mouse(inRow(r.left, bottom), UIA::kButtonDown, UIA::kRightButton);
+    for (int32_t x = r.left; x < r.right; x += 16) MoveTo(inRow(x, bottom - (bottom - top) * (x - r.left) / r.width()));
+    MoveTo(inRow(r.right - 1, top));
+    Mouse(inRow(r.right - 1, top), UIA::kButtonUp, UIA::kRightButton);
+    Tick();
+    EXPECT_EQ(Table()->values[0], 0.0f);
+    EXPECT_EQ(Table()->values[BModTable::kSize - 1], 1.0f);
+    for (int32_t i = 0; i < BModTable::kSize; ++i) {
+        EXPECT_NEAR(Table()->values[i], float(i) / float(BModTable::kSize - 1), 1e-4f) << i;
+        EXPECT_EQ(editor.GetValue(i), Table()->values[i]) << i;
+    }
+
+    // Pressed at step 10 at the top, then at once at step 100 at the bottom.
+    const auto xOf = [&](int32_t step) { return r.left + (2 * step + 1) * r.width() / (2 * BModTable::kSize); };
+    Mouse(inRow(xOf(10), top), UIA::kButtonDown);
+    MoveTo(inRow(xOf(100), bottom));
+    Mouse(inRow(xOf(100), bottom), UIA::kButtonUp);
+    Tick();
+    EXPECT_EQ(Table()->values[10], 1.0f);
+    EXPECT_EQ(Table()->values[100], 0.0f);
+    for (int32_t i = 11; i < 100; ++i) {
+        EXPECT_LT(Table()->values[i], Table()->values[i - 1]) << "filled falling " << i;
+        EXPECT_NEAR(Table()->values[i], 1.0f - float(i - 10) / 90.0f, 1e-4f) << i;
+    }
+    EXPECT_NEAR(Table()->values[101], 101.0f / 127.0f, 1e-4f) << "past the drag, the line stays";
 }
 
 } // namespace
