@@ -1,6 +1,8 @@
 #include "tessaroui/editor/ZoneMapForm.h"
 
+#include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
+#include "engine/face/BUndoSteps.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "tessaroui/editor/MapEditorModule.h"
@@ -239,13 +241,79 @@ int32_t ZoneMapForm::OnKeyboardPress(Point point)
         engine->QueueUiMidiEvent(slot(), key, velocity, false, -1);
         heldKey_ = key;
         heldSlot_ = slot();
+        startRootKeyDrag(point, key);
         return key;
     }
     return -1;
 }
 
+void ZoneMapForm::startRootKeyDrag(Point point, int32_t key)
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BProgram* program = engine != nullptr ? engine->GetProgram(slot()) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(program->selectedZoneIndex) : nullptr;
+    if (zone == nullptr || program->mapEditLocked != 0 || zone->userZone != 0 || zone->rootKey != key) return;
+    rootDragX_ = point.x;
+    rootDragZone_ = program->selectedZoneIndex;
+    draggedRootKey_ = key;
+}
+
+void ZoneMapForm::setRootKey(int32_t zone, int32_t key, bool final)
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (engine == nullptr) return;
+    // The whole drag, the other zones' keys with it, is one step.
+    BUndoSteps::CompoundStep step(engine->UndoSteps(), slot(), BEngineTypes::kUndoZonesModified,
+                                  MapEditorModule::kRootKeyEditId, -1, final);
+    if (key >= 0)
+        engine->ZoneOperations().SetZoneRangeValue(slot(), zone, BEngineTypes::kZoneRootKey, std::clamp(key, 0, 127),
+                                                   false, &BEngineZoneOperations::NormalizeZoneRange);
+}
+
+void ZoneMapForm::OnKeyboardDrag(Point point)
+{
+    if (draggedRootKey_ < 0) return;
+    const int32_t offset = (point.x - rootDragX_) / KeyWidth();
+    const int32_t key = std::clamp(draggedRootKey_ + offset, 0, 127);
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BProgram* program = engine != nullptr ? engine->GetProgram(slot()) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(rootDragZone_) : nullptr;
+    if (zone == nullptr) {
+        rootDragZone_ = draggedRootKey_ = -1;
+        return;
+    }
+    if (zone->rootKey != key) setRootKey(rootDragZone_, key, false);
+    ShowCurrentRootKey();
+    // The dragged key stays in view.
+    const Point scroll = getScrollOffset();
+    const int32_t visibleWidth = getSize().width - kBarThickness;
+    if (point.x + scroll.x < 0) setScrollPosition({-point.x, scroll.y}, false);
+    else if (point.x + scroll.x >= visibleWidth) setScrollPosition({visibleWidth - 1 - point.x, scroll.y}, false);
+}
+
+void ZoneMapForm::endRootKeyDrag()
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BProgram* program = engine != nullptr ? engine->GetProgram(slot()) : nullptr;
+    const BZone* dragged = program != nullptr ? program->GetZone(rootDragZone_) : nullptr;
+    if (dragged != nullptr) {
+        const int32_t delta = dragged->rootKey - draggedRootKey_;
+        BUndoSteps::CompoundStep step(engine->UndoSteps(), slot(), BEngineTypes::kUndoZonesModified,
+                                      MapEditorModule::kRootKeyEditId, -1, true);
+        for (int32_t z = 0; delta != 0 && z < program->GetZoneCount(); ++z) {
+            const BZone& zone = *program->GetZone(z);
+            if (z == rootDragZone_ || zone.selected == 0 || zone.userZone != 0) continue;
+            setRootKey(z, zone.rootKey + delta, false);
+        }
+    }
+    rootDragX_ = rootDragZone_ = draggedRootKey_ = -1;
+    ShowCurrentRootKey();
+    if (owner_ != nullptr) owner_->OnZoneMapEvent(ZoneMap::kDragEnded);
+}
+
 void ZoneMapForm::OnKeyboardRelease()
 {
+    if (draggedRootKey_ >= 0) endRootKeyDrag();
     if (heldKey_ < 0) return;
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (engine != nullptr) engine->QueueUiMidiEvent(heldSlot_, heldKey_, 0, false, -1);
@@ -291,12 +359,17 @@ bool ZoneMapForm::onEvent(int32_t event, void* record, intptr_t extra)
     if ((event == DragEvent::kLeave || event == WindowEvent::kMouseLeave) && zoneMap_ != nullptr &&
         !zoneMap_->dropPreview.empty())
         zoneMap_->SetDropPreview(-1, 0.0f, 0, false);
+    if (event == WindowEvent::kMouseMove && record != nullptr && draggedRootKey_ >= 0) {
+        const auto* move = static_cast<const MouseMoveRecord*>(record);
+        OnKeyboardDrag(contentPoint(move->x, move->y));
+        return true;
+    }
     if (event == WindowEvent::kMouseButton && record != nullptr) {
         const auto* mouse = static_cast<const MouseButtonRecord*>(record);
         // The pane's parts have a kLeftButton of their own.
         if (mouse->button == OV::UIA::kLeftButton) {
             const Point p = contentPoint(mouse->x, mouse->y);
-            if (mouse->click == kButtonUp && heldKey_ >= 0) {
+            if (mouse->click == kButtonUp && (heldKey_ >= 0 || draggedRootKey_ >= 0)) {
                 OnKeyboardRelease();
                 return true;
             }

@@ -1,8 +1,9 @@
 #pragma once
 // The scrolling form of the mapping editor's zone map: the map over the
 // keyboard strip of octave labels, its zoom levels, the current zone's
-// root-key marks on the strip, notes played by clicking the strip, and
-// samples dropped onto the map. The
+// root-key marks on the strip, notes played by clicking the strip, the
+// current zone's root key dragged along the strip, and samples dropped onto
+// the map. The
 // map's notices reach the owning panel first. UI thread only.
 
 #include "vux/core/src/controls/ControlEvents.h"
@@ -63,10 +64,16 @@ public:
     void Relayout();
     void LayoutOctaveLabels();
     void ShowCurrentRootKey();
-    // Content coordinates; the note the strip plays, -1 for none.
+    // Content coordinates; the note the strip plays, -1 for none. A press
+    // on the current zone's root key (zones not locked) starts its drag.
     int32_t OnKeyboardPress(OV::GP::Point point);
+    // The dragged root key follows the pointer a key per key width.
+    void OnKeyboardDrag(OV::GP::Point point);
+    // Ends the note, and a root-key drag: the other selected zones' root
+    // keys move by as much, all of it one undo step.
     void OnKeyboardRelease();
     int32_t GetHeldKey() const { return heldKey_; }
+    bool IsDraggingRootKey() const { return draggedRootKey_ >= 0; }
     // In list view at least as tall as the rows.
     int32_t GetMapHeight() const;
     bool IsListView() const;
@@ -80,6 +87,10 @@ public:
 private:
     int32_t slot() const;
     OV::GP::Point contentPoint(int32_t x, int32_t y) const;
+    void startRootKeyDrag(OV::GP::Point point, int32_t key);
+    // Root key of zone `zone` to `key` (0..127), within the drag's undo step.
+    void setRootKey(int32_t zone, int32_t key, bool final);
+    void endRootKeyDrag();
 
     MapEditorModule* owner_ = nullptr;
     ZoneMap* zoneMap_ = nullptr;
@@ -91,4 +102,8 @@ private:
     int32_t heldKey_ = -1;
     int32_t heldSlot_ = -1;
     bool dropping_ = false;
+    // The root-key drag: where it began, the zone and its root key then.
+    int32_t rootDragX_ = -1;
+    int32_t rootDragZone_ = -1;
+    int32_t draggedRootKey_ = -1;
 };

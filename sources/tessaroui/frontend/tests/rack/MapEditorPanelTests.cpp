@@ -784,7 +784,7 @@ TEST_F(MapEditorPanelTest, AnEditOfSeveralSelectedZonesIsOneUndoStep)
     EXPECT_NEAR(RmsDb(PlayNote(55, 33)), before, 0.1);
 }
 
-TEST_F(MapEditorPanelTest, TheEditorsKeysSelectMoveZoomAndDeleteWhileTheMapHasTheKeyboard)
+TEST_F(MapEditorPanelTest, TheEditorsKeysMoveSelectZoomAndDeleteWhileTheMapHasTheKeyboard)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
     const auto key = [&](uint32_t code) {
@@ -799,20 +799,46 @@ TEST_F(MapEditorPanelTest, TheEditorsKeysSelectMoveZoomAndDeleteWhileTheMapHasTh
     Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonUp);
     ASSERT_TRUE(map->isFocused());
     ASSERT_EQ(Program().selectedZoneIndex, 3);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
 
-    key(UIA::kKeyRight);
-    EXPECT_EQ(Program().selectedZoneIndex, 4) << "the next zone up the keys";
-    EXPECT_EQ(Zone(3).selected, 0);
-    key(UIA::kKeyRight | UIA::kKeyShift);
+    // Zone 3 holds 57..59 with its root key at 57; the root key comes along.
+    struct Step {
+        uint32_t key;
+        int32_t lowKey, highKey, rootKey, lowVelocity, highVelocity;
+    };
+    for (const Step& s : {Step{UIA::kKeyRight, 58, 60, 58, 1, 127}, Step{UIA::kKeyRight | UIA::kKeyShift, 70, 72, 70, 1, 127},
+                          Step{UIA::kKeyLeft, 69, 71, 69, 1, 127}, Step{UIA::kKeyUp, 69, 71, 69, 1, 127},
+                          Step{UIA::kKeyDown | UIA::kKeyCtrl | UIA::kKeyShift, 69, 71, 69, 1, 126},
+                          Step{UIA::kKeyUp, 69, 71, 69, 2, 127},
+                          Step{UIA::kKeyRight | UIA::kKeyCtrl | UIA::kKeyShift, 69, 72, 69, 2, 127}}) {
+        SCOPED_TRACE(testing::Message() << "key " << std::hex << s.key);
+        EXPECT_TRUE(key(s.key));
+        EXPECT_EQ(Zone(3).lowKey, s.lowKey);
+        EXPECT_EQ(Zone(3).highKey, s.highKey);
+        EXPECT_EQ(Zone(3).rootKey, s.rootKey);
+        EXPECT_EQ(Zone(3).lowVelocity, s.lowVelocity);
+        EXPECT_EQ(Zone(3).highVelocity, s.highVelocity);
+    }
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 6) << "a key that changed nothing is no step";
+    EXPECT_NEAR(MeasuredHz(PlayNote(69, 17)), kToneHz, 1.0) << "its root key went with it";
+    EXPECT_LT(RmsDb(PlayNote(57, 441)), -120.0) << "the key it left is free";
+    // An octave that would leave the keyboard moves nothing.
+    for (int32_t i = 0; i < 5; ++i) key(UIA::kKeyRight | UIA::kKeyShift);
+    EXPECT_EQ(Zone(3).lowKey, 117);
+    EXPECT_EQ(Zone(3).highKey, 120);
+
+    // Alt steps to the neighbouring zone, Shift adds it.
+    ClickKey(61);
+    ASSERT_EQ(Program().selectedZoneIndex, 4);
+    key(UIA::kKeyRight | UIA::kKeyAlt | UIA::kKeyShift);
     EXPECT_EQ(Zone(4).selected, 1) << "Shift adds the neighbour";
     EXPECT_EQ(Zone(5).selected, 1);
-    // Ctrl moves both a key up.
-    key(UIA::kKeyRight | UIA::kKeyCtrl);
+    key(UIA::kKeyRight);
     EXPECT_EQ(Zone(4).lowKey, 61);
     EXPECT_EQ(Zone(4).highKey, 63);
     EXPECT_EQ(Zone(5).lowKey, 64);
     EXPECT_EQ(Zone(5).highKey, 66);
-    EXPECT_EQ(Zone(3).highKey, 59);
     EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), "???");
 
     EXPECT_TRUE(key('+'));
@@ -885,6 +911,66 @@ TEST_F(MapEditorPanelTest, TheKeyShapesAndRootKeyMarks)
             shown += form.findControl(id)->isVisible() ? 1 : 0;
         EXPECT_EQ(shown, marks) << root;
     }
+}
+
+// The current zone's root key dragged along the strip two keys up: it is
+// retuned as heard (a key below its new root plays a semitone flat), the
+// other selected zones follow on release (one at 127 stays there), all one
+// undo step; with the zones locked a press on the root key only plays it.
+TEST_F(MapEditorPanelTest, ARootKeyDraggedAlongTheStripRetunesTheSelectedZones)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ZoneMapForm& form = *panel->GetZoneMapForm();
+    while (form.GetHorizontalZoom() > 0) form.ZoomHorizontally(false);
+    Zone(5).rootKey = 127;
+    ClickKey(64);
+    ShiftClickKey(61);
+    ShiftClickKey(58);
+    const int32_t current = Program().selectedZoneIndex;
+    ASSERT_EQ(current, 3);
+    const int32_t root = Zone(current).rootKey;
+    const auto onStrip = [&](int32_t key, int32_t dx) {
+        OV::GP::Rect upper, lower;
+        form.GetKeyRects(key, upper, lower);
+        OV::GP::Point at{(upper.left + upper.right) / 2 + dx, upper.top + 4};
+        form.formPointToWindow(at);
+        return UIA::Point{at.x, at.y};
+    };
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+
+    Program().mapEditLocked = 1;
+    Mouse(onStrip(root, 0), UIA::kButtonDown);
+    EXPECT_FALSE(form.IsDraggingRootKey()) << "locked zones only play";
+    EXPECT_EQ(form.GetHeldKey(), root);
+    Mouse(onStrip(root, 0), UIA::kButtonUp);
+    Program().mapEditLocked = 0;
+
+    Mouse(onStrip(root, 0), UIA::kButtonDown);
+    ASSERT_TRUE(form.IsDraggingRootKey());
+    MoveTo(onStrip(root, form.KeyWidth()));
+    MoveTo(onStrip(root, 2 * form.KeyWidth()));
+    EXPECT_EQ(Zone(current).rootKey, root + 2) << "follows the pointer";
+    EXPECT_EQ(Zone(4).rootKey, 60) << "the others wait for the release";
+    Mouse(onStrip(root, 2 * form.KeyWidth()), UIA::kButtonUp);
+    EXPECT_FALSE(form.IsDraggingRootKey());
+    EXPECT_EQ(form.GetHeldKey(), -1);
+    EXPECT_EQ(Zone(3).rootKey, 59);
+    EXPECT_EQ(Zone(4).rootKey, 62);
+    EXPECT_EQ(Zone(5).rootKey, 127) << "never beyond the keyboard";
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "the drag is one step";
+
+    for (uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        const double cents = 1200.0 * std::log2(MeasuredHz(PlayNote(58, length)) / kToneHz);
+        EXPECT_NEAR(cents, -100.0, 2.0) << "key 58 under zone 3's new root 59, buffers of " << length;
+        RecordProperty("retunedCentsAt" + std::to_string(length), std::to_string(cents));
+    }
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(3).rootKey, 57);
+    EXPECT_EQ(Zone(4).rootKey, 60);
+    EXPECT_NEAR(MeasuredHz(PlayNote(58, 441)), kToneHz * std::pow(2.0, 1.0 / 12.0), 1.0);
 }
 
 // The Edit menu's "Exchange sample   " on the current zone: the file the
