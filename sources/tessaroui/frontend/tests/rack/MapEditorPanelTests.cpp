@@ -9,6 +9,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/editing/ZoneMoves.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -54,6 +55,7 @@
 #include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
 #include "uia/ClipBoardFormat.h"
+#include "uia/SystemClipboard.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
@@ -1974,6 +1976,115 @@ TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
     EXPECT_NEAR(level(70, 441), zoneSeven, 0.1);
     host->setDeviceSampleRate(48000);
     EXPECT_NEAR(MeasuredHz(HeldNote(70, 100, 17), 48000.0), kToneHz, 1.0) << "at 48 kHz";
+}
+
+// The Edit menu's zone clipboard: a clipboard without zones says "Pasting
+// failed" and leaves no step; three zones copied and pasted into another
+// group keep their ranges, come selected, sound with the originals and go
+// again with one undo; Ctrl+V pastes them as well.
+TEST_F(MapEditorPanelTest, ZonesCopiedAndPastedIntoAnotherGroupKeepTheirRangesAndComeSelected)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ASSERT_EQ(AddEmptyGroup(*engine, 0, "Other"), 1);
+    std::vector<std::string> messages;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return int32_t{OV::GP::kButtonOK};
+    });
+    OV::UIA::TextClipBoardFormat text;
+    text.setText("no zones");
+    ASSERT_TRUE(OV::UIA::copyToClipboard(text));
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    EXPECT_EQ(messages, std::vector<std::string>{"Pasting failed"});
+    EXPECT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps) << "nothing pasted, nothing to undo";
+
+    ClickKey(52);
+    ShiftClickKey(55);
+    ShiftClickKey(58);
+    const double alone = RmsDb(PlayNote(55, 441));
+    ChooseFromEditMenu("Copy zone(s)   ", MapEditorModule::kCopyZones);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps) << "a copy changes nothing";
+    // The group the paste goes to is the current one (a click made the zones' own current).
+    Program().activeGroupIdx = 1;
+    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "pasted zone " << i);
+        const BZone& copied = Zone(1 + i);
+        const BZone& pasted = Zone(kZones + i);
+        EXPECT_EQ(pasted.groupIndex, 1);
+        EXPECT_EQ(pasted.selected, 1);
+        EXPECT_EQ(pasted.lowKey, copied.lowKey);
+        EXPECT_EQ(pasted.highKey, copied.highKey);
+        EXPECT_EQ(pasted.lowVelocity, copied.lowVelocity);
+        EXPECT_EQ(pasted.highVelocity, copied.highVelocity);
+        EXPECT_EQ(pasted.rootKey, copied.rootKey);
+        EXPECT_EQ(pasted.GetSample(), copied.GetSample()) << "the same sample";
+    }
+    EXPECT_EQ(Program().GetGroup(1)->zoneCount, 3);
+    ASSERT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStep(0, steps)->action, BEngineTypes::kUndoZonesPasted);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_GT(RmsDb(PlayNote(55, 441)), alone + 2.0) << "two zones on the key";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_EQ(Program().GetGroup(1)->zoneCount, 0);
+    EXPECT_NEAR(RmsDb(PlayNote(55, 441)), alone, 0.1);
+
+    ClickKey(52);
+    Program().activeGroupIdx = 1;
+    UIA::KeyRecord paste{'v' | UIA::kKeyCtrl, -1, 1};
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &paste, 0));
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 3) << "the clipboard still holds the three";
+    EXPECT_EQ(Zone(kZones).selected, 1);
+}
+
+// "Move each zone to its own group (clone)" for twenty zones or more asks
+// first, with the instrument still playing; Cancel changes nothing.
+TEST_F(MapEditorPanelTest, CancellingTheQuestionForTwentyZonesLeavesThemWhereTheyAreAndTheNoteSounding)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    // Eight zones, copied and pasted twice: 24 selected zones in one group.
+    UIA::KeyRecord all{'a' | UIA::kKeyCtrl, -1, 1};
+    ClickKey(49);
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &all, 0));
+    ChooseFromEditMenu("Copy zone(s)   ", MapEditorModule::kCopyZones);
+    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    ASSERT_EQ(Program().GetZoneCount(), 3 * kZones);
+    int32_t selected = 0;
+    for (int32_t z = 0; z < Program().GetZoneCount(); ++z) selected += Zone(z).selected;
+    ASSERT_EQ(selected, 3 * kZones);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+
+    std::vector<std::string> messages;
+    std::vector<float> heard;
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 55, 100));
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        // While the question waits the instrument plays on.
+        for (int32_t i = 0; i < 20; ++i) {
+            EXPECT_TRUE(host->renderBuffer(441));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            heard.insert(heard.end(), channel, channel + 441);
+        }
+        return int32_t{OV::GP::kButtonCancel};
+    });
+    ChooseFromEditMenu("Move each zone to its own group (clone)   ", MapEditorModule::kMoveEachToOwnCloneGroup);
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 55, 0));
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"This process might take some time. Please do not force quit the application."});
+    ASSERT_EQ(heard.size(), 20u * 441u);
+    EXPECT_GT(RmsDb({heard.begin() + 4410, heard.end()}), -40.0);
+    EXPECT_EQ(Program().GetGroupCount(), 1);
+    for (int32_t z = 0; z < Program().GetZoneCount(); ++z) EXPECT_EQ(Zone(z).groupIndex, 0);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps);
 }
 
 // "Auto-apply x-fades" fades a selected zone into the zones it overlaps:
