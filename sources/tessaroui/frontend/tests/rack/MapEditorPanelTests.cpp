@@ -74,6 +74,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace map_editor_panel_test {
@@ -716,6 +717,64 @@ TEST_F(MapEditorPanelTest, TheValueEditsShowMixedValuesAndWriteEachSelectedZone)
     panel->ApplyValueEdit(MapEditorModule::kTuneEditId, true);
     EXPECT_NEAR(Zone(2).zoneTune, 2.0f, 1e-4f);
     Zone(2).userZone = 0;
+}
+
+// One typed value on two selected zones of different ranges and fades, as
+// a table: each zone takes it within its own range, the fades never reach
+// beyond the range left, and the edits show "???" while the zones differ.
+TEST_F(MapEditorPanelTest, ATypedValueOnTwoZonesIsKeptWithinEachZonesRangeAndFades)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(52);
+    ShiftClickKey(55);
+    ASSERT_EQ(Zone(1).selected + Zone(2).selected, 2);
+    struct Expected {
+        int32_t lowKey, highKey;
+        float volume, tune;
+    };
+    struct Case {
+        const char* what;
+        int32_t edit;
+        VUX::AlphaNumericalValue typed;
+        Expected first, second;
+        bool mixedAfter;
+    };
+    const Case cases[] = {
+        {"low key 70: min(70, each high key)", MapEditorModule::kLowKeyEditId, VUX::AlphaNumericalValue::fromNote(70),
+         {70, 80, 1.0f, 1.0f}, {70, 90, 1.0f, 1.0f}, false},
+        {"high key 45: max(45, each low key)", MapEditorModule::kHighKeyEditId, VUX::AlphaNumericalValue::fromNote(45),
+         {40, 45, 1.0f, 1.0f}, {50, 50, 1.0f, 1.0f}, true},
+        {"-6 dB halves the gain", MapEditorModule::kVolumeEditId, VUX::AlphaNumericalValue::fromFloat(-6.0f),
+         {40, 80, 0.5f, 1.0f}, {50, 90, 0.5f, 1.0f}, false},
+        {"+12 semitones double the ratio", MapEditorModule::kTuneEditId, VUX::AlphaNumericalValue::fromFloat(12.0f),
+         {40, 80, 1.0f, 2.0f}, {50, 90, 1.0f, 2.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [z, low, high] : {std::tuple{1, 40, 80}, std::tuple{2, 50, 90}}) {
+            Zone(z).lowKey = int16_t(low);
+            Zone(z).highKey = int16_t(high);
+            Zone(z).fadeLowKey = Zone(z).fadeHighKey = 20;
+            Zone(z).zoneVolume = Zone(z).zoneTune = 1.0f;
+        }
+        Program().RebuildKeyZoneTable();
+        panel->UpdateZoneEdits();
+        EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), "???");
+        EXPECT_EQ(Shown(MapEditorModule::kHighKeyEditId), "???");
+        ASSERT_NO_FATAL_FAILURE(Type(c.edit, c.typed));
+        for (const auto& [z, expected] : {std::pair{1, c.first}, std::pair{2, c.second}}) {
+            SCOPED_TRACE(testing::Message() << "zone " << z);
+            const BZone& zone = Zone(z);
+            EXPECT_EQ(zone.lowKey, expected.lowKey);
+            EXPECT_EQ(zone.highKey, expected.highKey);
+            EXPECT_NEAR(zone.zoneVolume, expected.volume, 1e-4f);
+            EXPECT_NEAR(zone.zoneTune, expected.tune, 1e-4f);
+            EXPECT_LE(zone.fadeLowKey + zone.fadeHighKey, zone.highKey - zone.lowKey + 1);
+            EXPECT_GE(zone.fadeLowKey, 0);
+            EXPECT_GE(zone.fadeHighKey, 0);
+        }
+        EXPECT_EQ(panel->IsEditMixed(c.edit), c.mixedAfter);
+    }
 }
 
 TEST_F(MapEditorPanelTest, AnEmptySpotClearsTheSelectionAndTheFourthZoomInIsRefused)
