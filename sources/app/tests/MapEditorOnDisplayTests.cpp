@@ -368,6 +368,63 @@ TEST_F(MapEditorOnDisplay, AWavFilesOwnLoopAndUnityNoteComeWithItsDrop)
     EXPECT_NEAR(20.0 * std::log10(looped.rmsLevel / early.rmsLevel), 0.0, 1.0);
 }
 
+// The editor's keys and the strip's root key in the running program: zone
+// 3 (keys 57 to 59, root 57) moved by Right, Shift+Left (an octave) and Left
+// to 45..47 with its root key (pictured) leaves key 57 silent and plays key
+// 45 at its root; its root key dragged two keys up the strip (pictured)
+// retunes key 45 two semitones flat; Ctrl+C and Ctrl+V lay a copy over it,
+// heard twice as loud; a right click opens the Edit menu at the pointer
+// (pictured).
+TEST_F(MapEditorOnDisplay, TheArrowKeysMoveAZoneItsRootKeyDragsAlongTheStripAndCtrlVPastesACopy)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(58) + 2, kMapMiddleY);
+    for (const char* key : {"Right", "shift+Left", "Left"}) Xdo({"key", key});
+    ExpectGolden("map-editor-zone-moved-by-keys");
+    const size_t silentFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(57) + 2));
+    const size_t silentTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(45) + 2));
+
+    // Pressed on its root key, dragged a key width at a time.
+    MoveTo(KeyX(45) + 2, kStripLowerY);
+    Xdo({"mousedown", "1"});
+    DragTo(KeyX(46) + 2, kStripLowerY);
+    DragTo(KeyX(47) + 2, kStripLowerY);
+    const size_t held = RecordedFrames();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= held + kRate / 2; })) << run_->err();
+    Xdo({"mouseup", "1"});
+    const size_t released = RecordedFrames();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
+    ExpectGolden("map-editor-root-key-dragged");
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(45) + 2));
+
+    for (const char* key : {"ctrl+c", "ctrl+v"}) Xdo({"key", key});
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(45) + 2));
+
+    MoveTo(KeyX(100), kMapMiddleY);
+    Xdo({"click", "3"});
+    ExpectGolden("map-editor-right-click-menu");
+    Xdo({"key", "Escape"});
+
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(0, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 4u) << "key 45 moved there, held for the drag, retuned and doubled\n"
+                                 << run_->out() << run_->err();
+    for (const auto& [start, end] : sounds)
+        EXPECT_TRUE(end <= silentFrom || start >= silentTo) << "key 57 sounds after the move, at " << start;
+    const auto measured = [&](size_t i) {
+        return app_test::MeasureSine(*recording, sounds[i].first + 480, sounds[i].first + 9600);
+    };
+    EXPECT_NEAR(measured(0).frequency, kRootPitch, 1.5);
+    const double retuned = measured(2).frequency;
+    EXPECT_NEAR(1200.0 * std::log2(retuned / kRootPitch), -200.0, 5.0) << retuned << " Hz";
+    EXPECT_NEAR(measured(3).frequency, retuned, 1.5);
+    EXPECT_NEAR(20.0 * std::log10(measured(3).rmsLevel / measured(2).rmsLevel), 6.02, 0.5) << "two zones on the key";
+}
+
 // The fields under the map take typed values as the user types them (a
 // double click, the text, Return): zone 3 (keys 57 to 59, root 57) gets low
 // key A#2 (58), -6 dB and 12 semitones; its old low key falls silent and key
