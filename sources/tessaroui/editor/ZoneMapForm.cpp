@@ -6,6 +6,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "tessaroui/editor/MapEditorModule.h"
+#include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/ZoneMap.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
@@ -29,6 +30,11 @@ constexpr uint32_t kZoneMapFormTopPictures[] = {467, 466, 465, 464};
 constexpr int32_t kZoneMapFormMapHeights[] = {0, 508, 1016, 1524};
 constexpr int32_t kZoneMapFormLabelFont = 147;
 constexpr int32_t kZoneMapFormMarkerLayer = 6;
+// At the widest zoom a map beside no list leaves this much of its view
+// to the rubber band's reckoning.
+constexpr int32_t kZoneMapFormZoomMargin = 76;
+// A band at most this wide and high is a click.
+constexpr int32_t kZoneMapFormClickSize = 4;
 
 // One octave at key width 6, from the octave's left and the strip's top: the
 // upper part of each key, and the lower part of the white keys.
@@ -87,6 +93,7 @@ void ZoneMapForm::initialize()
     setBaseSize({0, 0});
     for (int32_t i = 0; i < kOctaveLabelCount; ++i) getControlAs(octaves_[i], i + 1);
     getControlAs(zoneMap_, kZoneMapId);
+    if (getControlAs(rubberBand_, kRubberBandId)) rubberBand_->addListener(this);
     if (zoneMap_ != nullptr) {
         zoneMap_->addListener(this);
         zoneMap_->engineContext = this;
@@ -132,6 +139,7 @@ void ZoneMapForm::Relayout()
         zoneMap_->setRect({0, 0, width, height});
         zoneMap_->invalidate(OV::VUX::Control::kAllDirty);
     }
+    if (rubberBand_ != nullptr) rubberBand_->setRect({0, 0, width, height});
     setBaseSize({width, height + kStripHeight});
     LayoutOctaveLabels();
     invalidateAll();
@@ -321,8 +329,85 @@ void ZoneMapForm::OnKeyboardRelease()
     heldSlot_ = -1;
 }
 
+OV::UIA::Size ZoneMapForm::visibleMapSize() const
+{
+    int32_t width = getSize().width - kBarThickness;
+    if (!IsListView() && horizontalZoom_ == 0) width -= kZoneMapFormZoomMargin;
+    return {std::max(width, 0), std::max(getSize().height - kBarThickness - kStripHeight, 0)};
+}
+
+void ZoneMapForm::scrollFractions(double& x, double& y) const
+{
+    const Point offset = getScrollOffset();
+    const int32_t rangeX = 128 * KeyWidth() - (getSize().width - kBarThickness);
+    const int32_t rangeY = GetMapHeight() + kStripHeight - (getSize().height - kBarThickness);
+    x = rangeX > 0 ? double(-offset.x) / rangeX : 0.0;
+    y = rangeY > 0 ? double(-offset.y) / rangeY : 0.0;
+}
+
+void ZoneMapForm::scrollToFractions(double x, double y)
+{
+    const int32_t rangeX = std::max(128 * KeyWidth() - (getSize().width - kBarThickness), 0);
+    const int32_t rangeY = std::max(GetMapHeight() + kStripHeight - (getSize().height - kBarThickness), 0);
+    setScrollPosition({-int32_t(std::lround(std::clamp(x, 0.0, 1.0) * rangeX)),
+                       -int32_t(std::lround(std::clamp(y, 0.0, 1.0) * rangeY))},
+                      false);
+}
+
+void ZoneMapForm::centreOn(Point point)
+{
+    const int32_t visibleWidth = getSize().width - kBarThickness;
+    const int32_t visibleHeight = getSize().height - kBarThickness - kStripHeight;
+    const int32_t rangeX = std::max(128 * KeyWidth() - (getSize().width - kBarThickness), 0);
+    const int32_t rangeY = std::max(GetMapHeight() + kStripHeight - (getSize().height - kBarThickness), 0);
+    setScrollPosition({-std::clamp(point.x - visibleWidth / 2, 0, rangeX), -std::clamp(point.y - visibleHeight / 2, 0, rangeY)},
+                      false);
+}
+
+void ZoneMapForm::ZoomToRubberBand()
+{
+    if (rubberBand_ == nullptr) return;
+    const Rect band = rubberBand_->GetBand();
+    // Where the band lies in keys and in parts of the map's height, which
+    // the zoom keeps.
+    const double keyWidth = KeyWidth();
+    const double height = std::max(GetMapHeight(), 1);
+    const auto centre = [&](double key, double part) {
+        centreOn({int32_t(key * KeyWidth()), int32_t(part * GetMapHeight())});
+    };
+    if (band.width() > kZoneMapFormClickSize || band.height() > kZoneMapFormClickSize) {
+        ZoomState kept{horizontalZoom_, verticalZoom_, 0.0, 0.0};
+        scrollFractions(kept.scrollX, kept.scrollY);
+        zoomHistory_.push_back(kept);
+        const OV::UIA::Size view = visibleMapSize();
+        const auto steps = [](int32_t viewSize, int32_t bandSize) {
+            return bandSize < 1 ? 0 : int32_t(std::lround(double(viewSize) / bandSize)) - 1;
+        };
+        for (int32_t s = steps(view.width, band.width()); s > 0 && ZoomHorizontally(true); --s) {}
+        for (int32_t s = steps(view.height, band.height()); s > 0 && ZoomVertically(true); --s) {}
+        centre((band.left + band.right) / 2.0 / keyWidth, (band.top + band.bottom) / 2.0 / height);
+        return;
+    }
+    if (zoomHistory_.empty()) {
+        const bool inside = band.left >= 0 && band.left < 128 * KeyWidth() && band.top >= 0 && band.top < GetMapHeight();
+        while (ZoomHorizontally(false)) {}
+        while (ZoomVertically(false)) {}
+        if (inside) centre(band.left / keyWidth, band.top / height);
+        return;
+    }
+    const ZoomState kept = zoomHistory_.back();
+    zoomHistory_.pop_back();
+    while (horizontalZoom_ > kept.horizontal && ZoomHorizontally(false)) {}
+    while (verticalZoom_ > kept.vertical && ZoomVertically(false)) {}
+    if (kept.scrollX < 1.0 && kept.scrollY < 1.0) scrollToFractions(kept.scrollX, kept.scrollY);
+}
+
 bool ZoneMapForm::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (code == OV::VUX::ControlNotice::kValueChanged && controlId == kRubberBandId) {
+        ZoomToRubberBand();
+        return true;
+    }
     if (code != OV::VUX::ControlNotice::kValueChanged || controlId != kZoneMapId || data == nullptr) return false;
     const auto& notice = *static_cast<const ZoneMap::Notice*>(data);
     if (owner_ != nullptr) owner_->OnZoneMapEvent(notice.kind);

@@ -2,8 +2,8 @@
 // The scrolling form of the mapping editor's zone map: the map over the
 // keyboard strip of octave labels, its zoom levels, the current zone's
 // root-key marks on the strip, notes played by clicking the strip, the
-// current zone's root key dragged along the strip, and samples dropped onto
-// the map. The
+// current zone's root key dragged along the strip, the rubber-band zoom
+// (Alt and a drag) with its way back, and samples dropped onto the map. The
 // map's notices reach the owning panel first. UI thread only.
 
 #include "vux/core/src/controls/ControlEvents.h"
@@ -12,8 +12,10 @@
 #include "platform/Rect.h"
 
 #include <cstdint>
+#include <vector>
 
 class MapEditorModule;
+class RubberBandZoom;
 class ZoneMap;
 
 namespace OV::UIA {
@@ -28,6 +30,7 @@ public:
     static constexpr const char* kTypeName = "ZoneMapForm";
     static constexpr int32_t kFormId = 176;
     static constexpr int32_t kZoneMapId = 12;
+    static constexpr int32_t kRubberBandId = 13;
     static constexpr int32_t kOctaveLabelCount = 11;
     static constexpr int32_t kUpperMarkerId = 100000;
     static constexpr int32_t kLowerMarkerId = 100001;
@@ -60,6 +63,11 @@ public:
     bool ZoomVertically(bool in);
     int32_t GetHorizontalZoom() const { return horizontalZoom_; }
     int32_t GetVerticalZoom() const { return verticalZoom_; }
+    // A band larger than 4 pixels: zoomed in until it about fills the
+    // view, centred; the zoom before is kept. A click steps back to the
+    // last zoom kept, or with none zooms out fully around the click.
+    void ZoomToRubberBand();
+    size_t GetZoomHistoryDepth() const { return zoomHistory_.size(); }
     // Sizes the map for the zoom levels and the view, then the strip.
     void Relayout();
     void LayoutOctaveLabels();
@@ -91,9 +99,22 @@ private:
     // Root key of zone `zone` to `key` (0..127), within the drag's undo step.
     void setRootKey(int32_t zone, int32_t key, bool final);
     void endRootKeyDrag();
+    // The visible part of the map, less the list's margin at the widest zoom.
+    OV::UIA::Size visibleMapSize() const;
+    // Scroll fractions 0..1 of the content that does not fit.
+    void scrollFractions(double& x, double& y) const;
+    void scrollToFractions(double x, double y);
+    // Centres the view on a content point.
+    void centreOn(OV::GP::Point point);
 
     MapEditorModule* owner_ = nullptr;
     ZoneMap* zoneMap_ = nullptr;
+    RubberBandZoom* rubberBand_ = nullptr;
+    struct ZoomState {
+        int32_t horizontal, vertical;
+        double scrollX, scrollY;
+    };
+    std::vector<ZoomState> zoomHistory_;
     OV::VUX::LabelControl* octaves_[kOctaveLabelCount] = {};
     OV::VUX::LabelControl* markers_[2] = {};
     int32_t horizontalZoom_ = 0;

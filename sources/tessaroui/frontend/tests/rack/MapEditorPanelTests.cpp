@@ -1034,6 +1034,61 @@ TEST_F(MapEditorPanelTest, ARootKeyDraggedAlongTheStripRetunesTheSelectedZones)
     EXPECT_NEAR(MeasuredHz(PlayNote(58, 441)), kToneHz * std::pow(2.0, 1.0 / 12.0), 1.0);
 }
 
+// The rubber-band zoom, Alt and a drag over the map: a band 3 pixels wide
+// and 100 high zooms the keys in fully (and the velocities a step) with its
+// middle in view; three bands half the view wide zoom in a level each, and
+// three Alt-clicks step back through them in reverse order, each to where
+// the view was; one more click zooms out fully.
+TEST_F(MapEditorPanelTest, TheRubberBandZoomsToTheBandAndClicksStepBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ZoneMapForm& form = *panel->GetZoneMapForm();
+    const auto band = [&](int32_t x, int32_t y, int32_t width, int32_t height) {
+        const OV::GP::Point offset = form.getScrollOffset();
+        const auto send = [&](int32_t event, int32_t px, int32_t py, int32_t click) {
+            const UIA::Point p = InRack(OnMap(px - offset.x, py - offset.y));
+            if (event == UIA::WindowEvent::kMouseMove) {
+                UIA::MouseMoveRecord move{p.x, p.y, UIA::kKeyAlt};
+                rack->onEvent(event, &move, 0);
+            } else {
+                UIA::MouseButtonRecord press{p.x, p.y, UIA::kKeyAlt, UIA::kLeftButton, click};
+                rack->onEvent(event, &press, 0);
+            }
+        };
+        send(UIA::WindowEvent::kMouseButton, x, y, UIA::kButtonDown);
+        send(UIA::WindowEvent::kMouseMove, x + width, y + height, 0);
+        send(UIA::WindowEvent::kMouseButton, x + width, y + height, UIA::kButtonUp);
+    };
+    const int32_t viewWidth = form.getSize().width - ZoneMapForm::kBarThickness;
+    const int32_t visibleMap = form.getSize().height - ZoneMapForm::kBarThickness - ZoneMapForm::kStripHeight;
+    ASSERT_GT(visibleMap, 100);
+
+    band(KeyX(60), 10, 3, 100);
+    EXPECT_EQ(form.GetHorizontalZoom(), 3) << "the view over 3 pixels is far more than three steps";
+    EXPECT_EQ(form.GetVerticalZoom(), int32_t(std::lround(visibleMap / 100.0)) - 1);
+    EXPECT_NEAR(-form.getScrollOffset().x + viewWidth / 2, 60 * form.KeyWidth(), form.KeyWidth() + 1)
+        << "key 60 in the middle";
+    band(10, 10, 0, 0);
+    EXPECT_EQ(form.GetHorizontalZoom(), 0);
+    EXPECT_EQ(form.GetVerticalZoom(), 0);
+    EXPECT_EQ(form.GetZoomHistoryDepth(), 0u);
+
+    std::vector<OV::GP::Point> offsets;
+    for (int32_t level = 1; level <= 3; ++level) {
+        offsets.push_back(form.getScrollOffset());
+        band(-form.getScrollOffset().x + 40, 20, viewWidth / 2, 0);
+        EXPECT_EQ(form.GetHorizontalZoom(), level);
+        EXPECT_EQ(form.GetVerticalZoom(), 0) << "a band of no height leaves the velocities";
+    }
+    for (int32_t level = 2; level >= 0; --level) {
+        band(-form.getScrollOffset().x + 40, 20, 0, 0);
+        EXPECT_EQ(form.GetHorizontalZoom(), level);
+        EXPECT_NEAR(form.getScrollOffset().x, offsets[size_t(level)].x, 2) << "back where it was at level " << level;
+    }
+    EXPECT_EQ(form.GetZoomHistoryDepth(), 0u);
+    EXPECT_EQ(Zone(3).selected + Zone(4).selected, 0) << "a band zooms, it selects nothing";
+}
+
 // The Edit menu's "Exchange sample   " on the current zone: the file the
 // user picks plays through the zone's mapping; a file that does not load is
 // named in the message and the zone keeps its sample; the zone's own file
