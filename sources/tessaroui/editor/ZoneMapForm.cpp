@@ -208,21 +208,20 @@ void ZoneMapForm::ShowCurrentRootKey()
     if (owner_ != nullptr) owner_->ShowRootKey(zone->rootKey);
 }
 
-bool ZoneMapForm::ZoomHorizontally(bool in)
-{
-    const int32_t level = horizontalZoom_ + (in ? 1 : -1);
-    if (level < 0 || level > kMaxZoom) return false;
-    horizontalZoom_ = level;
-    Relayout();
-    return true;
-}
+bool ZoneMapForm::ZoomHorizontally(bool in) { return zoom(horizontalZoom_, in); }
 
-bool ZoneMapForm::ZoomVertically(bool in)
+bool ZoneMapForm::ZoomVertically(bool in) { return zoom(verticalZoom_, in); }
+
+bool ZoneMapForm::zoom(int32_t& level, bool in)
 {
-    const int32_t level = verticalZoom_ + (in ? 1 : -1);
-    if (level < 0 || level > kMaxZoom) return false;
-    verticalZoom_ = level;
+    const int32_t next = level + (in ? 1 : -1);
+    if (next < 0 || next > kMaxZoom) return false;
+    // The view keeps its place relative to the whole map.
+    double x = 0.0, y = 0.0;
+    scrollFractions(x, y);
+    level = next;
     Relayout();
+    scrollToFractions(x, y);
     return true;
 }
 

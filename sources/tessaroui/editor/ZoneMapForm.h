@@ -99,6 +99,7 @@ private:
     // Root key of zone `zone` to `key` (0..127), within the drag's undo step.
     void setRootKey(int32_t zone, int32_t key, bool final);
     void endRootKeyDrag();
+    bool zoom(int32_t& level, bool in);
     // The visible part of the map, less the list's margin at the widest zoom.
     OV::UIA::Size visibleMapSize() const;
     // Scroll fractions 0..1 of the content that does not fit.

@@ -1043,10 +1043,10 @@ TEST_F(MapEditorPanelTest, TheRubberBandZoomsToTheBandAndClicksStepBack)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
     ZoneMapForm& form = *panel->GetZoneMapForm();
+    // From a point of the map, in its own coordinates.
     const auto band = [&](int32_t x, int32_t y, int32_t width, int32_t height) {
-        const OV::GP::Point offset = form.getScrollOffset();
         const auto send = [&](int32_t event, int32_t px, int32_t py, int32_t click) {
-            const UIA::Point p = InRack(OnMap(px - offset.x, py - offset.y));
+            const UIA::Point p = InRack(OnMap(px, py));
             if (event == UIA::WindowEvent::kMouseMove) {
                 UIA::MouseMoveRecord move{p.x, p.y, UIA::kKeyAlt};
                 rack->onEvent(event, &move, 0);
@@ -1068,7 +1068,14 @@ TEST_F(MapEditorPanelTest, TheRubberBandZoomsToTheBandAndClicksStepBack)
     EXPECT_EQ(form.GetVerticalZoom(), int32_t(std::lround(visibleMap / 100.0)) - 1);
     EXPECT_NEAR(-form.getScrollOffset().x + viewWidth / 2, 60 * form.KeyWidth(), form.KeyWidth() + 1)
         << "key 60 in the middle";
-    band(10, 10, 0, 0);
+    const auto fraction = [&] {
+        return double(-form.getScrollOffset().x) / double(128 * form.KeyWidth() - viewWidth);
+    };
+    const double kept = fraction();
+    ASSERT_TRUE(form.ZoomHorizontally(false));
+    EXPECT_NEAR(fraction(), kept, 0.01) << "a zoom step keeps the view's place on the keys";
+    ASSERT_TRUE(form.ZoomHorizontally(true));
+    band(-form.getScrollOffset().x + 10, -form.getScrollOffset().y + 10, 0, 0);
     EXPECT_EQ(form.GetHorizontalZoom(), 0);
     EXPECT_EQ(form.GetVerticalZoom(), 0);
     EXPECT_EQ(form.GetZoomHistoryDepth(), 0u);
