@@ -23,6 +23,8 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/BlockClipBoardFormat.h"
+#include "formats/patch/GroupClipboard.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/patch/SlotFileIO.h"
@@ -2121,6 +2123,14 @@ TEST_F(MapEditorPanelTest, ZonesCopiedAndPastedIntoAnotherGroupKeepTheirRangesAn
     EXPECT_EQ(messages, std::vector<std::string>{"Pasting failed"});
     EXPECT_EQ(Program().GetZoneCount(), kZones);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps) << "nothing pasted, nothing to undo";
+    // Zones of this program's format that cannot be read: no zone, no step.
+    BlockClipBoardFormat unreadable(kZonesClipBoardFormatName);
+    unreadable.bytes.assign(64, 0xA5);
+    ASSERT_TRUE(OV::UIA::copyToClipboard(unreadable));
+    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    EXPECT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps) << "an unreadable paste leaves nothing to undo";
+    messages.clear();
 
     ClickKey(52);
     ShiftClickKey(55);
@@ -2148,7 +2158,7 @@ TEST_F(MapEditorPanelTest, ZonesCopiedAndPastedIntoAnotherGroupKeepTheirRangesAn
     EXPECT_EQ(Program().GetGroup(1)->zoneCount, 3);
     ASSERT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStep(0, steps)->action, BEngineTypes::kUndoZonesPasted);
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.empty());
     EXPECT_GT(RmsDb(PlayNote(55, 441)), alone + 2.0) << "two zones on the key";
 
     ASSERT_TRUE(engine->UndoRedo(0, -1));
