@@ -1098,6 +1098,33 @@ TEST_F(MapEditorPanelTest, TheRubberBandZoomsToTheBandAndClicksStepBack)
     EXPECT_EQ(Zone(3).selected + Zone(4).selected, 0) << "a band zooms, it selects nothing";
 }
 
+// A map shown in no room at all: bands, clicks, strip presses far off and
+// the editor's keys change nothing they should not and draw nowhere.
+TEST_F(MapEditorPanelTest, AMapOfNoSizeTakesBandsStripPressesAndKeysSafely)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ZoneMapForm& form = *panel->GetZoneMapForm();
+    form.setViewSize({0, 0});
+    form.ZoomToRubberBand();
+    Program().selectedZoneIndex = 3;
+    for (const OV::GP::Point p : {OV::GP::Point{0, 0}, OV::GP::Point{-5, 100000}, OV::GP::Point{100000, -5}})
+        EXPECT_LT(form.OnKeyboardPress(p), 128);
+    form.OnKeyboardDrag({100000, 0});
+    form.OnKeyboardDrag({-100000, 0});
+    form.OnKeyboardRelease();
+    for (int32_t i = 0; i < 5; ++i) form.ZoomHorizontally(true);
+    EXPECT_EQ(form.GetHorizontalZoom(), 3);
+    form.ZoomToRubberBand();
+    EXPECT_EQ(form.GetHorizontalZoom(), 0) << "a click with no zoom kept zooms out";
+    for (int32_t z = 0; z < Program().GetZoneCount(); ++z) {
+        EXPECT_GE(Zone(z).rootKey, 0);
+        EXPECT_LE(Zone(z).rootKey, 127);
+    }
+    UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(kRackWidth, 600, true));
+    rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, 600}));
+}
+
 // The Edit menu's "Exchange sample   " on the current zone: the file the
 // user picks plays through the zone's mapping; a file that does not load is
 // named in the message and the zone keeps its sample; the zone's own file
