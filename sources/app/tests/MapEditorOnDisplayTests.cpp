@@ -425,6 +425,44 @@ TEST_F(MapEditorOnDisplay, TheArrowKeysMoveAZoneItsRootKeyDragsAlongTheStripAndC
     EXPECT_NEAR(20.0 * std::log10(measured(3).rmsLevel / measured(2).rmsLevel), 6.02, 0.5) << "two zones on the key";
 }
 
+// "Move each zone to its own group (empty)" from the Edit menu in the
+// running program: zones 5 to 7 (keys 63 to 71) selected with Shift, each
+// goes to a new group named after the instrument's with " #1" to " #3";
+// zone 6 clicked alone makes its group the current one, and "Selected
+// Groups Only" then shows it alone on the map (pictured); it still plays
+// key 67 a semitone over its root.
+constexpr int kEachZoneOwnGroupEmptyY = 311;
+constexpr int kSelectedGroupsOnlyX = 135;
+
+TEST_F(MapEditorOnDisplay, EachSelectedZoneMovesToAGroupOfItsOwnNumberedAfterItsGroup)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(64) + 2, kMapMiddleY);
+    Xdo({"keydown", "shift"});
+    ClickAt(KeyX(67) + 2, kMapMiddleY);
+    ClickAt(KeyX(70) + 2, kMapMiddleY);
+    Xdo({"keyup", "shift"});
+    const auto closed = Shot();
+    ClickAt(kEditMenuX, kEditMenuY);
+    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the Edit menu never opened";
+    GlideTo(kEditMenuX + 40, kEditMenuY + 30, kEditMenuX + 60, kEachZoneOwnGroupEmptyY);
+    Xdo({"click", "1"});
+    // An empty spot first: a click on a selected zone keeps the selection.
+    ClickAt(KeyX(10), kMapMiddleY);
+    ClickAt(KeyX(67) + 2, kMapMiddleY);
+    ClickAt(kSelectedGroupsOnlyX, kEditMenuY);
+    ExpectGolden("map-editor-each-zone-own-group");
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(67) + 2));
+
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(0, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                kRootPitch * std::exp2(1.0 / 12.0), 1.5);
+}
+
 // The fields under the map take typed values as the user types them (a
 // double click, the text, Return): zone 3 (keys 57 to 59, root 57) gets low
 // key A#2 (58), -6 dB and 12 semitones; its old low key falls silent and key
