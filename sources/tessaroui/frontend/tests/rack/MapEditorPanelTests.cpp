@@ -2245,6 +2245,53 @@ TEST_F(MapEditorPanelTest, CancellingTheQuestionForTwentyZonesLeavesThemWhereThe
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps);
 }
 
+// The Edit menu's settings show their state: map mode 3 names the sub-menu
+// "Map mode: Snap to white keys" with only its entry ticked; "Auto move
+// root key" off leaves the root key behind when an arrow moves the zone.
+// "Move zone(s) to new clone group" with no current zone makes an empty
+// "New Group".
+TEST_F(MapEditorPanelTest, TheEditMenusSettingsShowTheirStateAndACloneWithoutCurrentZoneIsANewGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    BAppSettings& settings = BAppSettings::Get();
+    const BAppSettings kept = settings;
+    ChooseFromEditSubMenu("Map mode: Chromatic", "Snap to white keys   ", MapEditorModule::kFirstMapMode + 3);
+    EXPECT_EQ(settings.mapEditMapMode, 3);
+    OV::GP::Point at;
+    EasyPopupMenuControl* menu = PressEditMenu(at);
+    ASSERT_NE(menu, nullptr);
+    int32_t modes = -1;
+    for (int32_t i = 0; i < 40 && modes < 0; ++i) {
+        const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu->entryAt({i}));
+        if (entry != nullptr && entry->label.rfind("Map mode: ", 0) == 0) {
+            EXPECT_EQ(entry->label, "Map mode: Snap to white keys");
+            modes = i;
+        }
+    }
+    ASSERT_GE(modes, 0);
+    for (int32_t m = 0; m < 5; ++m) {
+        const auto* entry = dynamic_cast<const VUX::DETAIL::CheckboxMenuEntry*>(menu->entryAt({modes, m}));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->checked, m == 3) << entry->label;
+    }
+    TakeMenuEntry(*menu, at, {}, "Auto move root key   ", MapEditorModule::kAutoMoveRootKey);
+    EXPECT_FALSE(settings.autoMoveRootKey);
+    ClickKey(58);
+    UIA::KeyRecord right{UIA::kKeyRight, -1, 1};
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &right, 0));
+    EXPECT_EQ(Zone(3).lowKey, 58);
+    EXPECT_EQ(Zone(3).rootKey, 57) << "the root key stays";
+
+    ShiftClickKey(61);
+    Program().selectedZoneIndex = -1;
+    ChooseFromEditMenu("Move zone(s) to new clone group   ", MapEditorModule::kMoveToNewCloneGroup);
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    EXPECT_EQ(Program().GetGroup(1)->name, "New Group");
+    EXPECT_EQ(Zone(3).groupIndex, 1);
+    EXPECT_EQ(Zone(4).groupIndex, 1);
+    settings = kept;
+}
+
 // "Auto-apply x-fades" fades a selected zone into the zones it overlaps:
 // zone 1 moved down over zone 0's top keys gets a low fade across them,
 // heard quieter there and as loud as before above them; zone 0 keeps none.
