@@ -425,6 +425,27 @@ TEST_F(MapEditorOnDisplay, TheArrowKeysMoveAZoneItsRootKeyDragsAlongTheStripAndC
     EXPECT_NEAR(20.0 * std::log10(measured(3).rmsLevel / measured(2).rmsLevel), 6.02, 0.5) << "two zones on the key";
 }
 
+// Alt and a drag over keys 56 to 62 of the running program's map zooms the
+// keys in so that they fill the view (pictured); an Alt-click steps back to
+// the whole keyboard (pictured as the editor first showed).
+TEST_F(MapEditorOnDisplay, AnAltDragZoomsTheMapToTheBandAndAnAltClickStepsBack)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    MoveTo(KeyX(56), kMapMiddleY - 40);
+    Xdo({"keydown", "alt"});
+    Xdo({"mousedown", "1"});
+    for (int key : {58, 60, 62}) DragTo(KeyX(key), kMapMiddleY - 40);
+    Xdo({"mouseup", "1"});
+    Xdo({"keyup", "alt"});
+    ExpectGolden("map-editor-rubber-band-zoomed");
+    MoveTo(kMapLeft + 200, kMapMiddleY);
+    Xdo({"keydown", "alt"});
+    Xdo({"click", "1"});
+    Xdo({"keyup", "alt"});
+    ExpectGolden("map-editor-on-display");
+}
+
 // "Move each zone to its own group (empty)" from the Edit menu in the
 // running program: zones 5 to 7 (keys 63 to 71) selected with Shift, each
 // goes to a new group named after the instrument's with " #1" to " #3";
