@@ -474,14 +474,7 @@ TEST_F(MapEditorOnDisplay, EachSelectedZoneMovesToAGroupOfItsOwnNumberedAfterIts
     ClickAt(KeyX(67) + 2, kMapMiddleY);
     ClickAt(kSelectedGroupsOnlyX, kEditMenuY);
     ExpectGolden("map-editor-each-zone-own-group");
-    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(67) + 2));
-
-    std::optional<app_test::Recording> recording;
-    const auto sounds = SoundsSince(0, recording);
-    ASSERT_TRUE(recording.has_value());
-    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
-    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
-                kRootPitch * std::exp2(1.0 / 12.0), 1.5);
+    ExpectOneSoundAt(KeyX(67) + 2, kStripLowerY, kRootPitch * std::exp2(1.0 / 12.0));
 }
 
 // The fields under the map take typed values as the user types them (a
