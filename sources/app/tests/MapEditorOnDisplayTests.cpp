@@ -369,6 +369,115 @@ TEST_F(MapEditorOnDisplay, AWavFilesOwnLoopAndUnityNoteComeWithItsDrop)
     EXPECT_NEAR(20.0 * std::log10(looped.rmsLevel / early.rmsLevel), 0.0, 1.0);
 }
 
+// The editor's keys and the strip's root key in the running program: zone
+// 3 (keys 57 to 59, root 57) moved by Right, Shift+Left (an octave) and Left
+// to 45..47 with its root key (pictured) leaves key 57 silent and plays key
+// 45 at its root; its root key dragged two keys up the strip (pictured)
+// retunes key 45 two semitones flat; Ctrl+C and Ctrl+V lay a copy over it,
+// heard twice as loud; a right click opens the Edit menu at the pointer
+// (pictured).
+TEST_F(MapEditorOnDisplay, TheArrowKeysMoveAZoneItsRootKeyDragsAlongTheStripAndCtrlVPastesACopy)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(58) + 2, kMapMiddleY);
+    for (const char* key : {"Right", "shift+Left", "Left"}) Xdo({"key", key});
+    ExpectGolden("map-editor-zone-moved-by-keys");
+    const size_t silentFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(57) + 2));
+    const size_t silentTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(45) + 2));
+
+    // Pressed on its root key, dragged a key width at a time.
+    MoveTo(KeyX(45) + 2, kStripLowerY);
+    Xdo({"mousedown", "1"});
+    DragTo(KeyX(46) + 2, kStripLowerY);
+    DragTo(KeyX(47) + 2, kStripLowerY);
+    const size_t held = RecordedFrames();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= held + kRate / 2; })) << run_->err();
+    Xdo({"mouseup", "1"});
+    const size_t released = RecordedFrames();
+    ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
+    ExpectGolden("map-editor-root-key-dragged");
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(45) + 2));
+
+    for (const char* key : {"ctrl+c", "ctrl+v"}) Xdo({"key", key});
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(45) + 2));
+
+    MoveTo(KeyX(100), kMapMiddleY);
+    Xdo({"click", "3"});
+    ExpectGolden("map-editor-right-click-menu");
+    Xdo({"key", "Escape"});
+
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(0, recording);
+    ASSERT_TRUE(recording.has_value());
+    ASSERT_EQ(sounds.size(), 4u) << "key 45 moved there, held for the drag, retuned and doubled\n"
+                                 << run_->out() << run_->err();
+    for (const auto& [start, end] : sounds)
+        EXPECT_TRUE(end <= silentFrom || start >= silentTo) << "key 57 sounds after the move, at " << start;
+    const auto measured = [&](size_t i) {
+        return app_test::MeasureSine(*recording, sounds[i].first + 480, sounds[i].first + 9600);
+    };
+    EXPECT_NEAR(measured(0).frequency, kRootPitch, 1.5);
+    const double retuned = measured(2).frequency;
+    EXPECT_NEAR(1200.0 * std::log2(retuned / kRootPitch), -200.0, 5.0) << retuned << " Hz";
+    EXPECT_NEAR(measured(3).frequency, retuned, 1.5);
+    EXPECT_NEAR(20.0 * std::log10(measured(3).rmsLevel / measured(2).rmsLevel), 6.02, 0.5) << "two zones on the key";
+}
+
+// Alt and a drag over keys 56 to 62 of the running program's map zooms the
+// keys in so that they fill the view (pictured); an Alt-click steps back to
+// the whole keyboard (pictured as the editor first showed).
+TEST_F(MapEditorOnDisplay, AnAltDragZoomsTheMapToTheBandAndAnAltClickStepsBack)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    MoveTo(KeyX(56), kMapMiddleY - 40);
+    Xdo({"keydown", "alt"});
+    Xdo({"mousedown", "1"});
+    for (int key : {58, 60, 62}) DragTo(KeyX(key), kMapMiddleY - 40);
+    Xdo({"mouseup", "1"});
+    Xdo({"keyup", "alt"});
+    ExpectGolden("map-editor-rubber-band-zoomed");
+    MoveTo(kMapLeft + 200, kMapMiddleY);
+    Xdo({"keydown", "alt"});
+    Xdo({"click", "1"});
+    Xdo({"keyup", "alt"});
+    ExpectGolden("map-editor-on-display");
+}
+
+// "Move each zone to its own group (empty)" from the Edit menu in the
+// running program: zones 5 to 7 (keys 63 to 71) selected with Shift, each
+// goes to a new group named after the instrument's with " #1" to " #3";
+// zone 6 clicked alone makes its group the current one, and "Selected
+// Groups Only" then shows it alone on the map (pictured); it still plays
+// key 67 a semitone over its root.
+constexpr int kEachZoneOwnGroupEmptyY = 311;
+constexpr int kSelectedGroupsOnlyX = 135;
+
+TEST_F(MapEditorOnDisplay, EachSelectedZoneMovesToAGroupOfItsOwnNumberedAfterItsGroup)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(64) + 2, kMapMiddleY);
+    Xdo({"keydown", "shift"});
+    ClickAt(KeyX(67) + 2, kMapMiddleY);
+    ClickAt(KeyX(70) + 2, kMapMiddleY);
+    Xdo({"keyup", "shift"});
+    const auto closed = Shot();
+    ClickAt(kEditMenuX, kEditMenuY);
+    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the Edit menu never opened";
+    GlideTo(kEditMenuX + 40, kEditMenuY + 30, kEditMenuX + 60, kEachZoneOwnGroupEmptyY);
+    Xdo({"click", "1"});
+    // An empty spot first: a click on a selected zone keeps the selection.
+    ClickAt(KeyX(10), kMapMiddleY);
+    ClickAt(KeyX(67) + 2, kMapMiddleY);
+    ClickAt(kSelectedGroupsOnlyX, kEditMenuY);
+    ExpectGolden("map-editor-each-zone-own-group");
+    ExpectOneSoundAt(KeyX(67) + 2, kStripLowerY, kRootPitch * std::exp2(1.0 / 12.0));
+}
+
 // The fields under the map take typed values as the user types them (a
 // double click, the text, Return): zone 3 (keys 57 to 59, root 57) gets low
 // key A#2 (58), -6 dB and 12 semitones; its old low key falls silent and key

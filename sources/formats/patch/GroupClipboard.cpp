@@ -216,6 +216,7 @@ int32_t PasteZoneImage(BEngine& engine, int32_t programIndex, int32_t groupIndex
     if (group == nullptr || image.empty())
         return kNothingPasted;
     int32_t result = 0;
+    const int32_t zonesBefore = program->GetZoneCount();
     {
         BProcessingLocks::EditLock lock(FaceOf(engine).GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
         result = ReadZoneImage(&engine, programIndex, groupIndex, image.data(), image.size());
@@ -225,7 +226,9 @@ int32_t PasteZoneImage(BEngine& engine, int32_t programIndex, int32_t groupIndex
         group_clipboard::FinishStructureEdit(engine, *program, programIndex);
     }
     FaceOf(engine).UpdateScripts(programIndex);
-    FaceOf(engine).RecordUndoStep(programIndex, BEngineTypes::kUndoZonesPasted, groupIndex, 0);
+    // An image that added no zone leaves nothing to undo.
+    if (program->GetZoneCount() != zonesBefore)
+        FaceOf(engine).RecordUndoStep(programIndex, BEngineTypes::kUndoZonesPasted, groupIndex, 0);
     return result;
 }
 

@@ -569,10 +569,9 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
         break;
     case kCopyZones: CopyZonesToClipboard(*e->GetOwnerEngine(), index, -1); return;
     case kDuplicateZones:
-        if (CopyZonesToClipboard(*e->GetOwnerEngine(), index, -1))
-            PasteZones(*e->GetOwnerEngine(), index, p->activeGroupIdx);
+        if (CopyZonesToClipboard(*e->GetOwnerEngine(), index, -1)) PasteClipboardZones(p->activeGroupIdx);
         break;
-    case kPasteZones: PasteZones(*e->GetOwnerEngine(), index, p->activeGroupIdx); break;
+    case kPasteZones: PasteClipboardZones(p->activeGroupIdx); break;
     case kDeleteZones: DeleteSelectedZones(*e->GetOwnerEngine(), index); break;
     case kRemoveZonesWithMissingSamples:
         if (RemoveZonesWithMissingSamples(*e->GetOwnerEngine(), index) == 0) return;
@@ -747,87 +746,6 @@ bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data
         return true;
     default: return false;
     }
-}
-
-bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
-{
-    BEngineOperations* e = GetEngine();
-    BProgram* p = program();
-    ZoneMap* map = zoneMapForm_ != nullptr ? zoneMapForm_->GetZoneMap() : nullptr;
-    if (e == nullptr || p == nullptr || map == nullptr || !map->isFocused()) return false;
-    const int32_t index = GetProgramIndex();
-    const uint32_t code = key & OV::UIA::kKeyPartMask;
-    if (code == '+' || code == '-') {
-        zoneMapForm_->ZoomHorizontally(code == '+');
-        return true;
-    }
-    if (code == OV::UIA::kKeyDelete || code == OV::UIA::kKeyBackspace) {
-        DeleteSelectedZones(*e->GetOwnerEngine(), index);
-    } else if (ctrl && (code == 'a' || code == 'A')) {
-        SelectAllZones(*e->GetOwnerEngine(), index);
-    } else if (ctrl && (code == 'c' || code == 'C')) {
-        OnEditMenuCommand(kCopyZones);
-    } else if (ctrl && (code == 'd' || code == 'D')) {
-        OnEditMenuCommand(kDuplicateZones);
-    } else if (ctrl && (code == 'v' || code == 'V')) {
-        OnEditMenuCommand(kPasteZones);
-    } else if (ctrl && (code == 'x' || code == 'X')) {
-        OnEditMenuCommand(kCutZones);
-    } else if (ctrl && (code == 't' || code == 'T')) {
-        AutoMapSelectedZones();
-    } else if (code >= OV::UIA::kKeyUp && code <= OV::UIA::kKeyRight) {
-        // Left and right step the key, down and up the velocity.
-        const int32_t keyStep = code == OV::UIA::kKeyRight ? 1 : code == OV::UIA::kKeyLeft ? -1 : 0;
-        const int32_t velocityStep = code == OV::UIA::kKeyUp ? 1 : code == OV::UIA::kKeyDown ? -1 : 0;
-        if (!ctrl) {
-            SelectNeighbourZone(*e->GetOwnerEngine(), index, shift, keyStep, velocityStep);
-        } else if (keyStep != 0 && p->mapEditListMode != 0) {
-            // Key moves are the map view's.
-            return false;
-        } else {
-            // The whole selection's move is one step.
-            BUndoSteps::CompoundStep step(e->UndoSteps(), index, BEngineTypes::kUndoZonesModified);
-            BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
-            const BProgram* held = program();
-            if (held == nullptr) return true;
-            // The whole selection moves, or none of it when one would leave the keyboard.
-            bool fits = true;
-            for (int32_t z = 0; z < held->GetZoneCount(); ++z) {
-                const BZone& zone = *held->GetZone(z);
-                if (zone.selected == 0 || zone.userZone != 0) continue;
-                fits = fits && zone.lowKey + keyStep >= 0 && zone.highKey + keyStep <= 127 &&
-                       zone.lowVelocity + velocityStep >= 1 && zone.highVelocity + velocityStep <= 127;
-            }
-            for (int32_t z = 0; fits && z < held->GetZoneCount(); ++z) {
-                const BZone& zone = *held->GetZone(z);
-                if (zone.selected == 0 || zone.userZone != 0) continue;
-                const auto set = [&](BEngineTypes::eZonePar which, int32_t value) {
-                    e->ZoneOperations().SetZoneRangeValue(index, z, which, value, false,
-                                                          &BEngineZoneOperations::NormalizeZoneRange);
-                };
-                // The far edge first, so that the range never collapses on the way.
-                if (keyStep > 0) {
-                    set(BEngineTypes::kZoneHighKey, zone.highKey + 1);
-                    set(BEngineTypes::kZoneLowKey, zone.lowKey + 1);
-                } else if (keyStep < 0) {
-                    set(BEngineTypes::kZoneLowKey, zone.lowKey - 1);
-                    set(BEngineTypes::kZoneHighKey, zone.highKey - 1);
-                }
-                if (velocityStep > 0) {
-                    set(BEngineTypes::kZoneHighVelocity, zone.highVelocity + 1);
-                    set(BEngineTypes::kZoneLowVelocity, zone.lowVelocity + 1);
-                } else if (velocityStep < 0) {
-                    set(BEngineTypes::kZoneLowVelocity, zone.lowVelocity - 1);
-                    set(BEngineTypes::kZoneHighVelocity, zone.highVelocity - 1);
-                }
-            }
-        }
-    } else {
-        return false;
-    }
-    RefreshFromEngine();
-    notifyOwnInstrument();
-    return true;
 }
 
 bool MapEditorModule::onEvent(int32_t event, void* record, intptr_t extra)

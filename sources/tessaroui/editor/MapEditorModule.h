@@ -141,6 +141,10 @@ public:
     void MoveZoneRootKeys(int32_t commandId);
     void RefreshEditMenu();
     void OnEditMenuCommand(int32_t commandId);
+    // The zone clipboard into group `group`, the pasted zones (not a
+    // script's) selected; "Pasting failed" when the clipboard holds no
+    // zones. Whether any zone came.
+    bool PasteClipboardZones(int32_t group);
     // The mapping editor's "Create OMT morph layer": the selected zones become a
     // new morph layer, which is analysed.
     void CreateMorphLayer();
@@ -152,10 +156,18 @@ public:
     void ShowRootKey(int32_t key);
     // The editor's keys while the zone map has the keyboard: Delete and
     // Backspace remove the selected zones, + and - zoom, Ctrl with A, C, D,
-    // V or X the zone commands; the arrows select the neighbouring zone
-    // (Shift adds it), with Ctrl they move the selected zones a key or a
-    // velocity step. True when the key was the editor's.
+    // V, X, T, E or R the zone commands (Shift with E and R the velocity
+    // tools); the arrows move the selected zones a key or a velocity step,
+    // with Shift an octave; Ctrl with Shift resizes them at their upper
+    // edge; Alt steps the selection to the neighbouring zone (Shift adds it).
+    // True when the key was the editor's.
     bool HandleShortcut(uint32_t key, bool shift, bool ctrl);
+    // The selected zones' keys and velocities moved by the deltas as one
+    // undo step (the root key along when "Auto move root key" is on), or
+    // none of them when one would leave the keyboard; with `upperEdgeOnly`
+    // only their high key and velocity, each zone within its limits.
+    // Whether any zone changed.
+    bool StepSelectedZones(int32_t keyDelta, int32_t velocityDelta, bool upperEdgeOnly);
     // The range tools on the selected zones, each one undo step "zone(s)
     // auto-spread".
     void AutoSpreadKeyRanges();
@@ -213,6 +225,7 @@ private:
     bool TakeCapturedRange();
     bool SelectZoneOfPlayedKeys();
     void SetMidiSwitches(const BProgram& program);
+    bool HandleArrowKey(uint32_t code, bool shift, bool ctrl, bool alt);
     // The list and the map side by side in list view, the map alone else.
     void LayoutListView(bool listView);
     void StepHint();

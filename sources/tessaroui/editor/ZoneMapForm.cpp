@@ -1,9 +1,12 @@
 #include "tessaroui/editor/ZoneMapForm.h"
 
+#include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
+#include "engine/face/BUndoSteps.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "tessaroui/editor/MapEditorModule.h"
+#include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/ZoneMap.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
@@ -27,6 +30,11 @@ constexpr uint32_t kZoneMapFormTopPictures[] = {467, 466, 465, 464};
 constexpr int32_t kZoneMapFormMapHeights[] = {0, 508, 1016, 1524};
 constexpr int32_t kZoneMapFormLabelFont = 147;
 constexpr int32_t kZoneMapFormMarkerLayer = 6;
+// At the widest zoom a map beside no list leaves this much of its view
+// to the rubber band's reckoning.
+constexpr int32_t kZoneMapFormZoomMargin = 76;
+// A band at most this wide and high is a click.
+constexpr int32_t kZoneMapFormClickSize = 4;
 
 // One octave at key width 6, from the octave's left and the strip's top: the
 // upper part of each key, and the lower part of the white keys.
@@ -85,6 +93,7 @@ void ZoneMapForm::initialize()
     setBaseSize({0, 0});
     for (int32_t i = 0; i < kOctaveLabelCount; ++i) getControlAs(octaves_[i], i + 1);
     getControlAs(zoneMap_, kZoneMapId);
+    if (getControlAs(rubberBand_, kRubberBandId)) rubberBand_->addListener(this);
     if (zoneMap_ != nullptr) {
         zoneMap_->addListener(this);
         zoneMap_->engineContext = this;
@@ -130,6 +139,7 @@ void ZoneMapForm::Relayout()
         zoneMap_->setRect({0, 0, width, height});
         zoneMap_->invalidate(OV::VUX::Control::kAllDirty);
     }
+    if (rubberBand_ != nullptr) rubberBand_->setRect({0, 0, width, height});
     setBaseSize({width, height + kStripHeight});
     LayoutOctaveLabels();
     invalidateAll();
@@ -198,21 +208,20 @@ void ZoneMapForm::ShowCurrentRootKey()
     if (owner_ != nullptr) owner_->ShowRootKey(zone->rootKey);
 }
 
-bool ZoneMapForm::ZoomHorizontally(bool in)
-{
-    const int32_t level = horizontalZoom_ + (in ? 1 : -1);
-    if (level < 0 || level > kMaxZoom) return false;
-    horizontalZoom_ = level;
-    Relayout();
-    return true;
-}
+bool ZoneMapForm::ZoomHorizontally(bool in) { return zoom(horizontalZoom_, in); }
 
-bool ZoneMapForm::ZoomVertically(bool in)
+bool ZoneMapForm::ZoomVertically(bool in) { return zoom(verticalZoom_, in); }
+
+bool ZoneMapForm::zoom(int32_t& level, bool in)
 {
-    const int32_t level = verticalZoom_ + (in ? 1 : -1);
-    if (level < 0 || level > kMaxZoom) return false;
-    verticalZoom_ = level;
+    const int32_t next = level + (in ? 1 : -1);
+    if (next < 0 || next > kMaxZoom) return false;
+    // The view keeps its place relative to the whole map.
+    double x = 0.0, y = 0.0;
+    scrollFractions(x, y);
+    level = next;
     Relayout();
+    scrollToFractions(x, y);
     return true;
 }
 
@@ -239,13 +248,79 @@ int32_t ZoneMapForm::OnKeyboardPress(Point point)
         engine->QueueUiMidiEvent(slot(), key, velocity, false, -1);
         heldKey_ = key;
         heldSlot_ = slot();
+        startRootKeyDrag(point, key);
         return key;
     }
     return -1;
 }
 
+void ZoneMapForm::startRootKeyDrag(Point point, int32_t key)
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BProgram* program = engine != nullptr ? engine->GetProgram(slot()) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(program->selectedZoneIndex) : nullptr;
+    if (zone == nullptr || program->mapEditLocked != 0 || zone->userZone != 0 || zone->rootKey != key) return;
+    rootDragX_ = point.x;
+    rootDragZone_ = program->selectedZoneIndex;
+    draggedRootKey_ = key;
+}
+
+void ZoneMapForm::setRootKey(int32_t zone, int32_t key, bool final)
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (engine == nullptr) return;
+    // The whole drag, the other zones' keys with it, is one step.
+    BUndoSteps::CompoundStep step(engine->UndoSteps(), slot(), BEngineTypes::kUndoZonesModified,
+                                  MapEditorModule::kRootKeyEditId, -1, final);
+    if (key >= 0)
+        engine->ZoneOperations().SetZoneRangeValue(slot(), zone, BEngineTypes::kZoneRootKey, std::clamp(key, 0, 127),
+                                                   false, &BEngineZoneOperations::NormalizeZoneRange);
+}
+
+void ZoneMapForm::OnKeyboardDrag(Point point)
+{
+    if (draggedRootKey_ < 0) return;
+    const int32_t offset = (point.x - rootDragX_) / KeyWidth();
+    const int32_t key = std::clamp(draggedRootKey_ + offset, 0, 127);
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BProgram* program = engine != nullptr ? engine->GetProgram(slot()) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(rootDragZone_) : nullptr;
+    if (zone == nullptr) {
+        rootDragZone_ = draggedRootKey_ = -1;
+        return;
+    }
+    if (zone->rootKey != key) setRootKey(rootDragZone_, key, false);
+    ShowCurrentRootKey();
+    // The dragged key stays in view.
+    const Point scroll = getScrollOffset();
+    const int32_t visibleWidth = getSize().width - kBarThickness;
+    if (point.x + scroll.x < 0) setScrollPosition({-point.x, scroll.y}, false);
+    else if (point.x + scroll.x >= visibleWidth) setScrollPosition({visibleWidth - 1 - point.x, scroll.y}, false);
+}
+
+void ZoneMapForm::endRootKeyDrag()
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BProgram* program = engine != nullptr ? engine->GetProgram(slot()) : nullptr;
+    const BZone* dragged = program != nullptr ? program->GetZone(rootDragZone_) : nullptr;
+    if (dragged != nullptr) {
+        const int32_t delta = dragged->rootKey - draggedRootKey_;
+        BUndoSteps::CompoundStep step(engine->UndoSteps(), slot(), BEngineTypes::kUndoZonesModified,
+                                      MapEditorModule::kRootKeyEditId, -1, true);
+        for (int32_t z = 0; delta != 0 && z < program->GetZoneCount(); ++z) {
+            const BZone& zone = *program->GetZone(z);
+            if (z == rootDragZone_ || zone.selected == 0 || zone.userZone != 0) continue;
+            setRootKey(z, zone.rootKey + delta, false);
+        }
+    }
+    rootDragX_ = rootDragZone_ = draggedRootKey_ = -1;
+    ShowCurrentRootKey();
+    if (owner_ != nullptr) owner_->OnZoneMapEvent(ZoneMap::kDragEnded);
+}
+
 void ZoneMapForm::OnKeyboardRelease()
 {
+    if (draggedRootKey_ >= 0) endRootKeyDrag();
     if (heldKey_ < 0) return;
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (engine != nullptr) engine->QueueUiMidiEvent(heldSlot_, heldKey_, 0, false, -1);
@@ -253,8 +328,85 @@ void ZoneMapForm::OnKeyboardRelease()
     heldSlot_ = -1;
 }
 
+OV::UIA::Size ZoneMapForm::visibleMapSize() const
+{
+    int32_t width = getSize().width - kBarThickness;
+    if (!IsListView() && horizontalZoom_ == 0) width -= kZoneMapFormZoomMargin;
+    return {std::max(width, 0), std::max(getSize().height - kBarThickness - kStripHeight, 0)};
+}
+
+void ZoneMapForm::scrollFractions(double& x, double& y) const
+{
+    const Point offset = getScrollOffset();
+    const int32_t rangeX = 128 * KeyWidth() - (getSize().width - kBarThickness);
+    const int32_t rangeY = GetMapHeight() + kStripHeight - (getSize().height - kBarThickness);
+    x = rangeX > 0 ? double(-offset.x) / rangeX : 0.0;
+    y = rangeY > 0 ? double(-offset.y) / rangeY : 0.0;
+}
+
+void ZoneMapForm::scrollToFractions(double x, double y)
+{
+    const int32_t rangeX = std::max(128 * KeyWidth() - (getSize().width - kBarThickness), 0);
+    const int32_t rangeY = std::max(GetMapHeight() + kStripHeight - (getSize().height - kBarThickness), 0);
+    setScrollPosition({-int32_t(std::lround(std::clamp(x, 0.0, 1.0) * rangeX)),
+                       -int32_t(std::lround(std::clamp(y, 0.0, 1.0) * rangeY))},
+                      false);
+}
+
+void ZoneMapForm::centreOn(Point point)
+{
+    const int32_t visibleWidth = getSize().width - kBarThickness;
+    const int32_t visibleHeight = getSize().height - kBarThickness - kStripHeight;
+    const int32_t rangeX = std::max(128 * KeyWidth() - (getSize().width - kBarThickness), 0);
+    const int32_t rangeY = std::max(GetMapHeight() + kStripHeight - (getSize().height - kBarThickness), 0);
+    setScrollPosition({-std::clamp(point.x - visibleWidth / 2, 0, rangeX), -std::clamp(point.y - visibleHeight / 2, 0, rangeY)},
+                      false);
+}
+
+void ZoneMapForm::ZoomToRubberBand()
+{
+    if (rubberBand_ == nullptr) return;
+    const Rect band = rubberBand_->GetBand();
+    // Where the band lies in keys and in parts of the map's height, which
+    // the zoom keeps.
+    const double keyWidth = KeyWidth();
+    const double height = std::max(GetMapHeight(), 1);
+    const auto centre = [&](double key, double part) {
+        centreOn({int32_t(key * KeyWidth()), int32_t(part * GetMapHeight())});
+    };
+    if (band.width() > kZoneMapFormClickSize || band.height() > kZoneMapFormClickSize) {
+        ZoomState kept{horizontalZoom_, verticalZoom_, 0.0, 0.0};
+        scrollFractions(kept.scrollX, kept.scrollY);
+        zoomHistory_.push_back(kept);
+        const OV::UIA::Size view = visibleMapSize();
+        const auto steps = [](int32_t viewSize, int32_t bandSize) {
+            return bandSize < 1 ? 0 : int32_t(std::lround(double(viewSize) / bandSize)) - 1;
+        };
+        for (int32_t s = steps(view.width, band.width()); s > 0 && ZoomHorizontally(true); --s) {}
+        for (int32_t s = steps(view.height, band.height()); s > 0 && ZoomVertically(true); --s) {}
+        centre((band.left + band.right) / 2.0 / keyWidth, (band.top + band.bottom) / 2.0 / height);
+        return;
+    }
+    if (zoomHistory_.empty()) {
+        const bool inside = band.left >= 0 && band.left < 128 * KeyWidth() && band.top >= 0 && band.top < GetMapHeight();
+        while (ZoomHorizontally(false)) {}
+        while (ZoomVertically(false)) {}
+        if (inside) centre(band.left / keyWidth, band.top / height);
+        return;
+    }
+    const ZoomState kept = zoomHistory_.back();
+    zoomHistory_.pop_back();
+    while (horizontalZoom_ > kept.horizontal && ZoomHorizontally(false)) {}
+    while (verticalZoom_ > kept.vertical && ZoomVertically(false)) {}
+    if (kept.scrollX < 1.0 && kept.scrollY < 1.0) scrollToFractions(kept.scrollX, kept.scrollY);
+}
+
 bool ZoneMapForm::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (code == OV::VUX::ControlNotice::kValueChanged && controlId == kRubberBandId) {
+        ZoomToRubberBand();
+        return true;
+    }
     if (code != OV::VUX::ControlNotice::kValueChanged || controlId != kZoneMapId || data == nullptr) return false;
     const auto& notice = *static_cast<const ZoneMap::Notice*>(data);
     if (owner_ != nullptr) owner_->OnZoneMapEvent(notice.kind);
@@ -291,12 +443,17 @@ bool ZoneMapForm::onEvent(int32_t event, void* record, intptr_t extra)
     if ((event == DragEvent::kLeave || event == WindowEvent::kMouseLeave) && zoneMap_ != nullptr &&
         !zoneMap_->dropPreview.empty())
         zoneMap_->SetDropPreview(-1, 0.0f, 0, false);
+    if (event == WindowEvent::kMouseMove && record != nullptr && draggedRootKey_ >= 0) {
+        const auto* move = static_cast<const MouseMoveRecord*>(record);
+        OnKeyboardDrag(contentPoint(move->x, move->y));
+        return true;
+    }
     if (event == WindowEvent::kMouseButton && record != nullptr) {
         const auto* mouse = static_cast<const MouseButtonRecord*>(record);
         // The pane's parts have a kLeftButton of their own.
         if (mouse->button == OV::UIA::kLeftButton) {
             const Point p = contentPoint(mouse->x, mouse->y);
-            if (mouse->click == kButtonUp && heldKey_ >= 0) {
+            if (mouse->click == kButtonUp && (heldKey_ >= 0 || draggedRootKey_ >= 0)) {
                 OnKeyboardRelease();
                 return true;
             }

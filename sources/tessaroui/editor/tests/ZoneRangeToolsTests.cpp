@@ -81,6 +81,13 @@ TEST(ZoneRangeTools, ResolveTakesOverlappingRangesApart)
          "[67,72][60,66]"},
         {"an unselected zone equal to the overlap is kept", {Keys(60, 72, true), Keys(60, 72, false)},
          "[60,72][60,72]"},
+        // Equal parts outside an inner zone: the root key against the zone's centre (66).
+        {"a root below the centre keeps the lower part", {Keys(60, 72, true, 62), Keys(64, 68, false)},
+         "[60,63][64,68]"},
+        {"a root above the centre keeps the upper part", {Keys(60, 72, true, 70), Keys(64, 68, false)},
+         "[69,72][64,68]"},
+        {"both selected, the root below", {Keys(60, 72, true, 62), Keys(64, 68, true)}, "[60,65][66,68]"},
+        {"both selected, the root above", {Keys(60, 72, true, 70), Keys(64, 68, true)}, "[67,72][64,66]"},
     };
     for (const Case& c : cases) {
         std::vector<ToolZone> zones = c.zones;

@@ -9,6 +9,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/editing/ZoneMoves.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -22,6 +23,8 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/BlockClipBoardFormat.h"
+#include "formats/patch/GroupClipboard.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/patch/SlotFileIO.h"
@@ -54,6 +57,7 @@
 #include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
 #include "uia/ClipBoardFormat.h"
+#include "uia/SystemClipboard.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
@@ -72,6 +76,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace map_editor_panel_test {
@@ -716,6 +721,64 @@ TEST_F(MapEditorPanelTest, TheValueEditsShowMixedValuesAndWriteEachSelectedZone)
     Zone(2).userZone = 0;
 }
 
+// One typed value on two selected zones of different ranges and fades, as
+// a table: each zone takes it within its own range, the fades never reach
+// beyond the range left, and the edits show "???" while the zones differ.
+TEST_F(MapEditorPanelTest, ATypedValueOnTwoZonesIsKeptWithinEachZonesRangeAndFades)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(52);
+    ShiftClickKey(55);
+    ASSERT_EQ(Zone(1).selected + Zone(2).selected, 2);
+    struct Expected {
+        int32_t lowKey, highKey;
+        float volume, tune;
+    };
+    struct Case {
+        const char* what;
+        int32_t edit;
+        VUX::AlphaNumericalValue typed;
+        Expected first, second;
+        bool mixedAfter;
+    };
+    const Case cases[] = {
+        {"low key 70: min(70, each high key)", MapEditorModule::kLowKeyEditId, VUX::AlphaNumericalValue::fromNote(70),
+         {70, 80, 1.0f, 1.0f}, {70, 90, 1.0f, 1.0f}, false},
+        {"high key 45: max(45, each low key)", MapEditorModule::kHighKeyEditId, VUX::AlphaNumericalValue::fromNote(45),
+         {40, 45, 1.0f, 1.0f}, {50, 50, 1.0f, 1.0f}, true},
+        {"-6 dB halves the gain", MapEditorModule::kVolumeEditId, VUX::AlphaNumericalValue::fromFloat(-6.0f),
+         {40, 80, 0.5f, 1.0f}, {50, 90, 0.5f, 1.0f}, false},
+        {"+12 semitones double the ratio", MapEditorModule::kTuneEditId, VUX::AlphaNumericalValue::fromFloat(12.0f),
+         {40, 80, 1.0f, 2.0f}, {50, 90, 1.0f, 2.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [z, low, high] : {std::tuple{1, 40, 80}, std::tuple{2, 50, 90}}) {
+            Zone(z).lowKey = int16_t(low);
+            Zone(z).highKey = int16_t(high);
+            Zone(z).fadeLowKey = Zone(z).fadeHighKey = 20;
+            Zone(z).zoneVolume = Zone(z).zoneTune = 1.0f;
+        }
+        Program().RebuildKeyZoneTable();
+        panel->UpdateZoneEdits();
+        EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), "???");
+        EXPECT_EQ(Shown(MapEditorModule::kHighKeyEditId), "???");
+        ASSERT_NO_FATAL_FAILURE(Type(c.edit, c.typed));
+        for (const auto& [z, expected] : {std::pair{1, c.first}, std::pair{2, c.second}}) {
+            SCOPED_TRACE(testing::Message() << "zone " << z);
+            const BZone& zone = Zone(z);
+            EXPECT_EQ(zone.lowKey, expected.lowKey);
+            EXPECT_EQ(zone.highKey, expected.highKey);
+            EXPECT_NEAR(zone.zoneVolume, expected.volume, 1e-4f);
+            EXPECT_NEAR(zone.zoneTune, expected.tune, 1e-4f);
+            EXPECT_LE(zone.fadeLowKey + zone.fadeHighKey, zone.highKey - zone.lowKey + 1);
+            EXPECT_GE(zone.fadeLowKey, 0);
+            EXPECT_GE(zone.fadeHighKey, 0);
+        }
+        EXPECT_EQ(panel->IsEditMixed(c.edit), c.mixedAfter);
+    }
+}
+
 TEST_F(MapEditorPanelTest, AnEmptySpotClearsTheSelectionAndTheFourthZoomInIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
@@ -784,7 +847,7 @@ TEST_F(MapEditorPanelTest, AnEditOfSeveralSelectedZonesIsOneUndoStep)
     EXPECT_NEAR(RmsDb(PlayNote(55, 33)), before, 0.1);
 }
 
-TEST_F(MapEditorPanelTest, TheEditorsKeysSelectMoveZoomAndDeleteWhileTheMapHasTheKeyboard)
+TEST_F(MapEditorPanelTest, TheEditorsKeysMoveSelectZoomAndDeleteWhileTheMapHasTheKeyboard)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
     const auto key = [&](uint32_t code) {
@@ -799,20 +862,46 @@ TEST_F(MapEditorPanelTest, TheEditorsKeysSelectMoveZoomAndDeleteWhileTheMapHasTh
     Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonUp);
     ASSERT_TRUE(map->isFocused());
     ASSERT_EQ(Program().selectedZoneIndex, 3);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
 
-    key(UIA::kKeyRight);
-    EXPECT_EQ(Program().selectedZoneIndex, 4) << "the next zone up the keys";
-    EXPECT_EQ(Zone(3).selected, 0);
-    key(UIA::kKeyRight | UIA::kKeyShift);
+    // Zone 3 holds 57..59 with its root key at 57; the root key comes along.
+    struct Step {
+        uint32_t key;
+        int32_t lowKey, highKey, rootKey, lowVelocity, highVelocity;
+    };
+    for (const Step& s : {Step{UIA::kKeyRight, 58, 60, 58, 1, 127}, Step{UIA::kKeyRight | UIA::kKeyShift, 70, 72, 70, 1, 127},
+                          Step{UIA::kKeyLeft, 69, 71, 69, 1, 127}, Step{UIA::kKeyUp, 69, 71, 69, 1, 127},
+                          Step{UIA::kKeyDown | UIA::kKeyCtrl | UIA::kKeyShift, 69, 71, 69, 1, 126},
+                          Step{UIA::kKeyUp, 69, 71, 69, 2, 127},
+                          Step{UIA::kKeyRight | UIA::kKeyCtrl | UIA::kKeyShift, 69, 72, 69, 2, 127}}) {
+        SCOPED_TRACE(testing::Message() << "key " << std::hex << s.key);
+        EXPECT_TRUE(key(s.key));
+        EXPECT_EQ(Zone(3).lowKey, s.lowKey);
+        EXPECT_EQ(Zone(3).highKey, s.highKey);
+        EXPECT_EQ(Zone(3).rootKey, s.rootKey);
+        EXPECT_EQ(Zone(3).lowVelocity, s.lowVelocity);
+        EXPECT_EQ(Zone(3).highVelocity, s.highVelocity);
+    }
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 6) << "a key that changed nothing is no step";
+    EXPECT_NEAR(MeasuredHz(PlayNote(69, 17)), kToneHz, 1.0) << "its root key went with it";
+    EXPECT_LT(RmsDb(PlayNote(57, 441)), -120.0) << "the key it left is free";
+    // An octave that would leave the keyboard moves nothing.
+    for (int32_t i = 0; i < 5; ++i) key(UIA::kKeyRight | UIA::kKeyShift);
+    EXPECT_EQ(Zone(3).lowKey, 117);
+    EXPECT_EQ(Zone(3).highKey, 120);
+
+    // Alt steps to the neighbouring zone, Shift adds it.
+    ClickKey(61);
+    ASSERT_EQ(Program().selectedZoneIndex, 4);
+    key(UIA::kKeyRight | UIA::kKeyAlt | UIA::kKeyShift);
     EXPECT_EQ(Zone(4).selected, 1) << "Shift adds the neighbour";
     EXPECT_EQ(Zone(5).selected, 1);
-    // Ctrl moves both a key up.
-    key(UIA::kKeyRight | UIA::kKeyCtrl);
+    key(UIA::kKeyRight);
     EXPECT_EQ(Zone(4).lowKey, 61);
     EXPECT_EQ(Zone(4).highKey, 63);
     EXPECT_EQ(Zone(5).lowKey, 64);
     EXPECT_EQ(Zone(5).highKey, 66);
-    EXPECT_EQ(Zone(3).highKey, 59);
     EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), "???");
 
     EXPECT_TRUE(key('+'));
@@ -885,6 +974,155 @@ TEST_F(MapEditorPanelTest, TheKeyShapesAndRootKeyMarks)
             shown += form.findControl(id)->isVisible() ? 1 : 0;
         EXPECT_EQ(shown, marks) << root;
     }
+}
+
+// The current zone's root key dragged along the strip two keys up: it is
+// retuned as heard (a key below its new root plays a semitone flat), the
+// other selected zones follow on release (one at 127 stays there), all one
+// undo step; with the zones locked a press on the root key only plays it.
+TEST_F(MapEditorPanelTest, ARootKeyDraggedAlongTheStripRetunesTheSelectedZones)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ZoneMapForm& form = *panel->GetZoneMapForm();
+    while (form.GetHorizontalZoom() > 0) form.ZoomHorizontally(false);
+    Zone(5).rootKey = 127;
+    ClickKey(64);
+    ShiftClickKey(61);
+    ShiftClickKey(58);
+    const int32_t current = Program().selectedZoneIndex;
+    ASSERT_EQ(current, 3);
+    const int32_t root = Zone(current).rootKey;
+    const auto onStrip = [&](int32_t key, int32_t dx) {
+        OV::GP::Rect upper, lower;
+        form.GetKeyRects(key, upper, lower);
+        OV::GP::Point at{(upper.left + upper.right) / 2 + dx, upper.top + 4};
+        form.formPointToWindow(at);
+        return UIA::Point{at.x, at.y};
+    };
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+
+    Program().mapEditLocked = 1;
+    Mouse(onStrip(root, 0), UIA::kButtonDown);
+    EXPECT_FALSE(form.IsDraggingRootKey()) << "locked zones only play";
+    EXPECT_EQ(form.GetHeldKey(), root);
+    Mouse(onStrip(root, 0), UIA::kButtonUp);
+    Program().mapEditLocked = 0;
+
+    Mouse(onStrip(root, 0), UIA::kButtonDown);
+    ASSERT_TRUE(form.IsDraggingRootKey());
+    MoveTo(onStrip(root, form.KeyWidth()));
+    MoveTo(onStrip(root, 2 * form.KeyWidth()));
+    EXPECT_EQ(Zone(current).rootKey, root + 2) << "follows the pointer";
+    EXPECT_EQ(Zone(4).rootKey, 60) << "the others wait for the release";
+    Mouse(onStrip(root, 2 * form.KeyWidth()), UIA::kButtonUp);
+    EXPECT_FALSE(form.IsDraggingRootKey());
+    EXPECT_EQ(form.GetHeldKey(), -1);
+    EXPECT_EQ(Zone(3).rootKey, 59);
+    EXPECT_EQ(Zone(4).rootKey, 62);
+    EXPECT_EQ(Zone(5).rootKey, 127) << "never beyond the keyboard";
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "the drag is one step";
+
+    for (uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        const double cents = 1200.0 * std::log2(MeasuredHz(PlayNote(58, length)) / kToneHz);
+        EXPECT_NEAR(cents, -100.0, 2.0) << "key 58 under zone 3's new root 59, buffers of " << length;
+        RecordProperty("retunedCentsAt" + std::to_string(length), std::to_string(cents));
+    }
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(3).rootKey, 57);
+    EXPECT_EQ(Zone(4).rootKey, 60);
+    EXPECT_NEAR(MeasuredHz(PlayNote(58, 441)), kToneHz * std::pow(2.0, 1.0 / 12.0), 1.0);
+}
+
+// The rubber-band zoom, Alt and a drag over the map: a band 3 pixels wide
+// and 100 high zooms the keys in fully (and the velocities a step) with its
+// middle in view; three bands half the view wide zoom in a level each, and
+// three Alt-clicks step back through them in reverse order, each to where
+// the view was; one more click zooms out fully.
+TEST_F(MapEditorPanelTest, TheRubberBandZoomsToTheBandAndClicksStepBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ZoneMapForm& form = *panel->GetZoneMapForm();
+    // From a point of the map, in its own coordinates.
+    const auto band = [&](int32_t x, int32_t y, int32_t width, int32_t height) {
+        const auto send = [&](int32_t event, int32_t px, int32_t py, int32_t click) {
+            const UIA::Point p = InRack(OnMap(px, py));
+            if (event == UIA::WindowEvent::kMouseMove) {
+                UIA::MouseMoveRecord move{p.x, p.y, UIA::kKeyAlt};
+                rack->onEvent(event, &move, 0);
+            } else {
+                UIA::MouseButtonRecord press{p.x, p.y, UIA::kKeyAlt, UIA::kLeftButton, click};
+                rack->onEvent(event, &press, 0);
+            }
+        };
+        send(UIA::WindowEvent::kMouseButton, x, y, UIA::kButtonDown);
+        send(UIA::WindowEvent::kMouseMove, x + width, y + height, 0);
+        send(UIA::WindowEvent::kMouseButton, x + width, y + height, UIA::kButtonUp);
+    };
+    const int32_t viewWidth = form.getSize().width - ZoneMapForm::kBarThickness;
+    const int32_t visibleMap = form.getSize().height - ZoneMapForm::kBarThickness - ZoneMapForm::kStripHeight;
+    ASSERT_GT(visibleMap, 100);
+
+    band(KeyX(60), 10, 3, 100);
+    EXPECT_EQ(form.GetHorizontalZoom(), 3) << "the view over 3 pixels is far more than three steps";
+    EXPECT_EQ(form.GetVerticalZoom(), int32_t(std::lround(visibleMap / 100.0)) - 1);
+    EXPECT_NEAR(-form.getScrollOffset().x + viewWidth / 2, 60 * form.KeyWidth(), form.KeyWidth() + 1)
+        << "key 60 in the middle";
+    const auto fraction = [&] {
+        return double(-form.getScrollOffset().x) / double(128 * form.KeyWidth() - viewWidth);
+    };
+    const double kept = fraction();
+    ASSERT_TRUE(form.ZoomHorizontally(false));
+    EXPECT_NEAR(fraction(), kept, 0.01) << "a zoom step keeps the view's place on the keys";
+    ASSERT_TRUE(form.ZoomHorizontally(true));
+    band(-form.getScrollOffset().x + 10, -form.getScrollOffset().y + 10, 0, 0);
+    EXPECT_EQ(form.GetHorizontalZoom(), 0);
+    EXPECT_EQ(form.GetVerticalZoom(), 0);
+    EXPECT_EQ(form.GetZoomHistoryDepth(), 0u);
+
+    std::vector<OV::GP::Point> offsets;
+    for (int32_t level = 1; level <= 3; ++level) {
+        offsets.push_back(form.getScrollOffset());
+        band(-form.getScrollOffset().x + 40, 20, viewWidth / 2, 0);
+        EXPECT_EQ(form.GetHorizontalZoom(), level);
+        EXPECT_EQ(form.GetVerticalZoom(), 0) << "a band of no height leaves the velocities";
+    }
+    for (int32_t level = 2; level >= 0; --level) {
+        band(-form.getScrollOffset().x + 40, 20, 0, 0);
+        EXPECT_EQ(form.GetHorizontalZoom(), level);
+        EXPECT_NEAR(form.getScrollOffset().x, offsets[size_t(level)].x, 2) << "back where it was at level " << level;
+    }
+    EXPECT_EQ(form.GetZoomHistoryDepth(), 0u);
+    EXPECT_EQ(Zone(3).selected + Zone(4).selected, 0) << "a band zooms, it selects nothing";
+}
+
+// A map shown in no room at all: bands, clicks, strip presses far off and
+// the editor's keys change nothing they should not and draw nowhere.
+TEST_F(MapEditorPanelTest, AMapOfNoSizeTakesBandsStripPressesAndKeysSafely)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ZoneMapForm& form = *panel->GetZoneMapForm();
+    form.setViewSize({0, 0});
+    form.ZoomToRubberBand();
+    Program().selectedZoneIndex = 3;
+    for (const OV::GP::Point p : {OV::GP::Point{0, 0}, OV::GP::Point{-5, 100000}, OV::GP::Point{100000, -5}})
+        EXPECT_LT(form.OnKeyboardPress(p), 128);
+    form.OnKeyboardDrag({100000, 0});
+    form.OnKeyboardDrag({-100000, 0});
+    form.OnKeyboardRelease();
+    for (int32_t i = 0; i < 5; ++i) form.ZoomHorizontally(true);
+    EXPECT_EQ(form.GetHorizontalZoom(), 3);
+    form.ZoomToRubberBand();
+    EXPECT_EQ(form.GetHorizontalZoom(), 0) << "a click with no zoom kept zooms out";
+    for (int32_t z = 0; z < Program().GetZoneCount(); ++z) {
+        EXPECT_GE(Zone(z).rootKey, 0);
+        EXPECT_LE(Zone(z).rootKey, 127);
+    }
+    UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(kRackWidth, 600, true));
+    rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, 600}));
 }
 
 // The Edit menu's "Exchange sample   " on the current zone: the file the
@@ -1888,6 +2126,170 @@ TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
     EXPECT_NEAR(level(70, 441), zoneSeven, 0.1);
     host->setDeviceSampleRate(48000);
     EXPECT_NEAR(MeasuredHz(HeldNote(70, 100, 17), 48000.0), kToneHz, 1.0) << "at 48 kHz";
+}
+
+// The Edit menu's zone clipboard: a clipboard without zones says "Pasting
+// failed" and leaves no step; three zones copied and pasted into another
+// group keep their ranges, come selected, sound with the originals and go
+// again with one undo; Ctrl+V pastes them as well.
+TEST_F(MapEditorPanelTest, ZonesCopiedAndPastedIntoAnotherGroupKeepTheirRangesAndComeSelected)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ASSERT_EQ(AddEmptyGroup(*engine, 0, "Other"), 1);
+    std::vector<std::string> messages;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return int32_t{OV::GP::kButtonOK};
+    });
+    OV::UIA::TextClipBoardFormat text;
+    text.setText("no zones");
+    ASSERT_TRUE(OV::UIA::copyToClipboard(text));
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    EXPECT_EQ(messages, std::vector<std::string>{"Pasting failed"});
+    EXPECT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps) << "nothing pasted, nothing to undo";
+    // Zones of this program's format that cannot be read: no zone, no step.
+    BlockClipBoardFormat unreadable(kZonesClipBoardFormatName);
+    unreadable.bytes.assign(64, 0xA5);
+    ASSERT_TRUE(OV::UIA::copyToClipboard(unreadable));
+    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    EXPECT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps) << "an unreadable paste leaves nothing to undo";
+    messages.clear();
+
+    ClickKey(52);
+    ShiftClickKey(55);
+    ShiftClickKey(58);
+    const double alone = RmsDb(PlayNote(55, 441));
+    ChooseFromEditMenu("Copy zone(s)   ", MapEditorModule::kCopyZones);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps) << "a copy changes nothing";
+    // The group the paste goes to is the current one (a click made the zones' own current).
+    Program().activeGroupIdx = 1;
+    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "pasted zone " << i);
+        const BZone& copied = Zone(1 + i);
+        const BZone& pasted = Zone(kZones + i);
+        EXPECT_EQ(pasted.groupIndex, 1);
+        EXPECT_EQ(pasted.selected, 1);
+        EXPECT_EQ(pasted.lowKey, copied.lowKey);
+        EXPECT_EQ(pasted.highKey, copied.highKey);
+        EXPECT_EQ(pasted.lowVelocity, copied.lowVelocity);
+        EXPECT_EQ(pasted.highVelocity, copied.highVelocity);
+        EXPECT_EQ(pasted.rootKey, copied.rootKey);
+        EXPECT_EQ(pasted.GetSample(), copied.GetSample()) << "the same sample";
+    }
+    EXPECT_EQ(Program().GetGroup(1)->zoneCount, 3);
+    ASSERT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStep(0, steps)->action, BEngineTypes::kUndoZonesPasted);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_GT(RmsDb(PlayNote(55, 441)), alone + 2.0) << "two zones on the key";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Program().GetZoneCount(), kZones);
+    EXPECT_EQ(Program().GetGroup(1)->zoneCount, 0);
+    EXPECT_NEAR(RmsDb(PlayNote(55, 441)), alone, 0.1);
+
+    ClickKey(52);
+    Program().activeGroupIdx = 1;
+    UIA::KeyRecord paste{'v' | UIA::kKeyCtrl, -1, 1};
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &paste, 0));
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 3) << "the clipboard still holds the three";
+    EXPECT_EQ(Zone(kZones).selected, 1);
+}
+
+// "Move each zone to its own group (clone)" for twenty zones or more asks
+// first, with the instrument still playing; Cancel changes nothing.
+TEST_F(MapEditorPanelTest, CancellingTheQuestionForTwentyZonesLeavesThemWhereTheyAreAndTheNoteSounding)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    // Eight zones, copied and pasted twice: 24 selected zones in one group.
+    UIA::KeyRecord all{'a' | UIA::kKeyCtrl, -1, 1};
+    ClickKey(49);
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &all, 0));
+    ChooseFromEditMenu("Copy zone(s)   ", MapEditorModule::kCopyZones);
+    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    ASSERT_EQ(Program().GetZoneCount(), 3 * kZones);
+    int32_t selected = 0;
+    for (int32_t z = 0; z < Program().GetZoneCount(); ++z) selected += Zone(z).selected;
+    ASSERT_EQ(selected, 3 * kZones);
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+
+    std::vector<std::string> messages;
+    std::vector<float> heard;
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 55, 100));
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        // While the question waits the instrument plays on.
+        for (int32_t i = 0; i < 20; ++i) {
+            EXPECT_TRUE(host->renderBuffer(441));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            heard.insert(heard.end(), channel, channel + 441);
+        }
+        return int32_t{OV::GP::kButtonCancel};
+    });
+    ChooseFromEditMenu("Move each zone to its own group (clone)   ", MapEditorModule::kMoveEachToOwnCloneGroup);
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 55, 0));
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"This process might take some time. Please do not force quit the application."});
+    ASSERT_EQ(heard.size(), 20u * 441u);
+    EXPECT_GT(RmsDb({heard.begin() + 4410, heard.end()}), -40.0);
+    EXPECT_EQ(Program().GetGroupCount(), 1);
+    for (int32_t z = 0; z < Program().GetZoneCount(); ++z) EXPECT_EQ(Zone(z).groupIndex, 0);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps);
+}
+
+// The Edit menu's settings show their state: map mode 3 names the sub-menu
+// "Map mode: Snap to white keys" with only its entry ticked; "Auto move
+// root key" off leaves the root key behind when an arrow moves the zone.
+// "Move zone(s) to new clone group" with no current zone makes an empty
+// "New Group".
+TEST_F(MapEditorPanelTest, TheEditMenusSettingsShowTheirStateAndACloneWithoutCurrentZoneIsANewGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    BAppSettings& settings = BAppSettings::Get();
+    const BAppSettings kept = settings;
+    ChooseFromEditSubMenu("Map mode: Chromatic", "Snap to white keys   ", MapEditorModule::kFirstMapMode + 3);
+    EXPECT_EQ(settings.mapEditMapMode, 3);
+    OV::GP::Point at;
+    EasyPopupMenuControl* menu = PressEditMenu(at);
+    ASSERT_NE(menu, nullptr);
+    int32_t modes = -1;
+    for (int32_t i = 0; i < 40 && modes < 0; ++i) {
+        const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu->entryAt({i}));
+        if (entry != nullptr && entry->label.rfind("Map mode: ", 0) == 0) {
+            EXPECT_EQ(entry->label, "Map mode: Snap to white keys");
+            modes = i;
+        }
+    }
+    ASSERT_GE(modes, 0);
+    for (int32_t m = 0; m < 5; ++m) {
+        const auto* entry = dynamic_cast<const VUX::DETAIL::CheckboxMenuEntry*>(menu->entryAt({modes, m}));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->checked, m == 3) << entry->label;
+    }
+    TakeMenuEntry(*menu, at, {}, "Auto move root key   ", MapEditorModule::kAutoMoveRootKey);
+    EXPECT_FALSE(settings.autoMoveRootKey);
+    ClickKey(58);
+    UIA::KeyRecord right{UIA::kKeyRight, -1, 1};
+    ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &right, 0));
+    EXPECT_EQ(Zone(3).lowKey, 58);
+    EXPECT_EQ(Zone(3).rootKey, 57) << "the root key stays";
+
+    ShiftClickKey(61);
+    Program().selectedZoneIndex = -1;
+    ChooseFromEditMenu("Move zone(s) to new clone group   ", MapEditorModule::kMoveToNewCloneGroup);
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    EXPECT_EQ(Program().GetGroup(1)->name, "New Group");
+    EXPECT_EQ(Zone(3).groupIndex, 1);
+    EXPECT_EQ(Zone(4).groupIndex, 1);
+    settings = kept;
 }
 
 // "Auto-apply x-fades" fades a selected zone into the zones it overlaps:
