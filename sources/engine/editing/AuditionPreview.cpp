@@ -271,6 +271,17 @@ bool IsPreviewPlaying(BEngine& engine)
     return engine.GetRenderState().preview.state.load(std::memory_order_acquire) == Request::kPlaying;
 }
 
+int32_t GetPreviewPosition(BEngine& engine)
+{
+    using audition_preview::Request;
+    const Request& request = engine.GetRenderState().preview;
+    // The audio thread publishes at a block's start: an audition that ended
+    // since has no position even before the next block.
+    const int32_t state = request.state.load(std::memory_order_acquire);
+    return state == Request::kPlaying || state == Request::kStop ? request.position.load(std::memory_order_relaxed)
+                                                                 : -1;
+}
+
 int32_t StopPreview(BEngine& engine, bool wait)
 {
     using audition_preview::Request;

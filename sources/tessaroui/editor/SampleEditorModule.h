@@ -50,6 +50,10 @@ public:
     static constexpr int32_t kWaveViewId = 66;
     static constexpr int32_t kSelectionId = 32;
     static constexpr int32_t kZoomSwitchId = 2;
+    // The view follows the audition (one flag for every wave editor);
+    // picking a selection, loop or slice in the view auditions it.
+    static constexpr int32_t kFollowPlaybackId = 35;
+    static constexpr int32_t kAutoPrelistenId = 36;
 
     // What StartPreview is asked for: stop; the zone once; the current loop
     // (in the loop tab) or the selection, looped; the selection once; a slice
@@ -69,6 +73,7 @@ public:
     static constexpr int32_t kSampleLoopTab = 0;
     static constexpr int32_t kSyncSliceTab = 1;
     static constexpr int32_t kZoneEnvelopesTab = 2;
+    static constexpr int32_t kSampleEditTab = 3;
 
     void initialize() override;
     void RefreshFromEngine() override;
@@ -81,8 +86,16 @@ public:
     // The panel's one entry for starting or stopping an audition of the
     // selected zone; `index` is the slice of the slice requests.
     void StartPreview(int32_t request, int32_t index);
-    // The play switch shows whether the audition plays.
+    // The play switch shows whether the audition plays, the waveform where.
     void UpdatePlayCursor();
+    // With auto-prelisten on: a loop picked or dragged in the waveform plays
+    // looped, a finished drag stops it, a picked slice plays (looped with
+    // Loop on); `code` is the loops display's or the slice grid's notice.
+    void PrelistenFromView(int32_t code);
+    // With auto-prelisten on, a finished selection plays once, or from the
+    // cursor without one.
+    void PrelistenSelection();
+    bool IsSwitchOn(int32_t id) const;
     // Ticks the pointer has rested on the sample's name; at kHintTicks its
     // full path shows as a hint.
     static constexpr int32_t kHintTicks = 15;
