@@ -630,6 +630,40 @@ TEST_F(SampleEditorWaveViewTest, TheSelectionsLeftEdgeStopsThirtyTwoFramesBefore
     EXPECT_EQ(Zone().editCursor, 20 * kFitZoom);
 }
 
+// A sample of 3 frames, fewer than a loop holds elsewhere.
+class SampleEditorThreeFramesTest : public SampleEditorWaveViewTest {
+protected:
+    void WriteInstrument() override
+    {
+        SaveLoopedZoneInstrument(sample_signals::Signal{std::vector<float>{0.5f, -0.5f, 0.25f}}, kFileRate, "tiny.wav",
+                                 "Tiny", 0, 3);
+    }
+};
+
+TEST_F(SampleEditorThreeFramesTest, ALoopSwitchedOnStaysWithinTheSampleAndTheViewShowsEachFrame)
+{
+    EXPECT_EQ(view->FitZoom(), 1);
+    EXPECT_EQ(view->GetDisplay()->getRect().width(), 3);
+    EXPECT_FALSE(view->ZoomIn());
+    EXPECT_FALSE(view->ZoomOut());
+    // The file's loop of 3 frames is too short to load; switched on, loop 0
+    // takes the whole sample, 3 frames, not the 4 a loop keeps elsewhere.
+    ASSERT_EQ(Loop(0).length, 0);
+    ClickControl(*panel, SampleEditorModule::kAllLoopsId);
+    EXPECT_NE(Loop(0).mode, BLoop::kModeNone);
+    EXPECT_EQ(Loop(0).start, 0);
+    EXPECT_EQ(Loop(0).length, 3);
+    // Auditioned, the loop, shorter than the voices repeat, plays the three
+    // frames through and nothing after them.
+    ClickControl(*panel, SampleEditorModule::kLoopId);
+    ClickControl(*panel, SampleEditorModule::kPlayId);
+    const Heard heard = RenderAudition(17, 1000);
+    const auto [first, end] = Sounding(heard.left);
+    EXPECT_EQ(end - first, 3u);
+    EXPECT_TRUE(IsPreviewIdle(*engine));
+    EXPECT_EQ(view->GetDisplay()->playCursor, -1);
+}
+
 TEST_F(SampleEditorTenThousandFramesTest, TheSampleFitsAtSeventeenAndThePlusAndMinusKeysZoomBetweenOneAndTheFit)
 {
     EXPECT_EQ(view->FitZoom(), 17);
