@@ -430,20 +430,14 @@ void SampleEditorModule::followPointer(const void* moveRecord)
 {
     const auto* move = static_cast<const OV::UIA::MouseMoveRecord*>(moveRecord);
     const OV::VUX::Control* label = findControl(kSampleNameLabelId);
-    const OV::GP::Rect r = label != nullptr ? label->getRect() : OV::GP::Rect{};
-    const bool inside = move != nullptr && move->x >= r.left && move->x < r.right && move->y >= r.top && move->y < r.bottom;
-    if (inside) {
-        if (hoverTicks_ == 0) hoverTicks_ = 1;
-        return;
-    }
-    if (hoverTicks_ >= kHintTicks)
+    if (move == nullptr || label == nullptr) return;
+    if (hoverHint_.Follow(label->getRect(), {move->x, move->y}))
         if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) manager->hideHint();
-    hoverTicks_ = 0;
 }
 
 void SampleEditorModule::countHover()
 {
-    if (hoverTicks_ < 1 || hoverTicks_ >= kHintTicks || ++hoverTicks_ < kHintTicks) return;
+    if (!hoverHint_.Tick()) return;
     const BZone* zone = selectedZone();
     const OV::VUX::Control* label = findControl(kSampleNameLabelId);
     OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
@@ -461,10 +455,12 @@ bool SampleEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
     }
     if (event == OV::UIA::WindowEvent::kMouseMove) followPointer(record);
     if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr && IsActivePanel() && waveView_ != nullptr) {
-        // '+' and '-', on the keypad too, zoom the waveform in and out.
+        // '+' and '-', on the keypad too, zoom the waveform in and out; the
+        // keys come by their unshifted character, and '+' is Shift with '='.
         const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key & 0xFFFF;
-        if (key == '+' || key == '-') {
-            if (key == '+')
+        const bool in = key == '+' || key == '=';
+        if (in || key == '-') {
+            if (in)
                 waveView_->ZoomIn();
             else
                 waveView_->ZoomOut();

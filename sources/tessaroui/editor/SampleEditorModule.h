@@ -6,6 +6,7 @@
 // only; the preview plays in the engine.
 
 #include "tessaroui/editor/InstEditModule.h"
+#include "tessaroui/editor/LabelHoverHint.h"
 
 #include <cstdint>
 
@@ -98,8 +99,8 @@ public:
     bool IsSwitchOn(int32_t id) const;
     // Ticks the pointer has rested on the sample's name; at kHintTicks its
     // full path shows as a hint.
-    static constexpr int32_t kHintTicks = 15;
-    int32_t GetHoverTicks() const { return hoverTicks_; }
+    static constexpr int32_t kHintTicks = LabelHoverHint::kShownAt;
+    int32_t GetHoverTicks() const { return hoverHint_.Ticks(); }
     // The sample start, end (a frame position) and start-modulation range
     // of the zone, each edit but `excluded` (the one being dragged); "???"
     // without a zone.
@@ -168,7 +169,7 @@ private:
     bool zoneIsSliceable() const;
     void setGridMode(int32_t mode);
 
-    int32_t hoverTicks_ = 0;
+    LabelHoverHint hoverHint_;
     // The page shown: a new tab's page replaces the old one.
     void attachPage();
     void attachWaveView();
