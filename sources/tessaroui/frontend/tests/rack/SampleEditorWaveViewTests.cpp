@@ -681,8 +681,12 @@ TEST_F(SampleEditorTenThousandFramesTest, TheSampleFitsAtSeventeenAndThePlusAndM
         Key('-');
         EXPECT_EQ(Zone().zoomScaleX, expected);
     }
-    // From the keypad, with Shift as '+' is typed, too.
-    Key('+' | UIA::kKeyShift | UIA::kKeyNumericKeypad);
+    // The window hands '+' on as Shift with '=', and the keypad's as '+'.
+    Key('=' | UIA::kKeyShift);
+    EXPECT_EQ(Zone().zoomScaleX, 8);
+    Key('+' | UIA::kKeyNumericKeypad);
+    EXPECT_EQ(Zone().zoomScaleX, 4);
+    Key('-' | UIA::kKeyNumericKeypad);
     EXPECT_EQ(Zone().zoomScaleX, 8);
 }
 
