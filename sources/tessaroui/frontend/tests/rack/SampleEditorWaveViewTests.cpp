@@ -805,5 +805,37 @@ TEST_F(SampleEditorWaveViewTest, FollowKeepsTheCursorInTheMiddleAndStopEndsTheAu
     EXPECT_FALSE(BAppSettings::Get().playbackAutoScroll);
 }
 
+// With Listen on, a slice picked while an audition plays and no block
+// renders (the device stopped) asks the audition to stop and returns without
+// waiting for it; the next blocks end it, and the slice picked again plays.
+TEST_F(SampleEditorWaveViewTest, ASlicePickedWhileNoBlockRendersReturnsAndTheNextPickPlaysIt)
+{
+    ClickControl(*panel, SampleEditorModule::kSyncSliceTabId);
+    Tick();
+    ClickControl(*panel, SampleEditorModule::kGridId);
+    Tick();
+    ASSERT_NE(Zone().gridMode, BZone::kGridNone);
+    ASSERT_GE(Zone().slices.GetCount(), 3);
+    ClickControl(*panel, SampleEditorModule::kAutoPrelistenId);
+    ClickControl(*panel, SampleEditorModule::kPlayId);
+    EXPECT_TRUE(host->renderBuffer(100));
+    ASSERT_TRUE(IsPreviewPlaying(*engine));
+
+    const int32_t first = Zone().slices.GetEntryFirst(1);
+    const int32_t next = Zone().slices.GetEntryFirst(2);
+    const Point slice = ViewPoint((first + next) / 2 / kFitZoom, LoopY() + 20);
+    Click(slice);
+    EXPECT_EQ(view->GetSelectedSlice(), 1);
+    EXPECT_FALSE(IsPreviewPlaying(*engine)) << "asked to stop";
+    const Heard fading = RenderAudition(33, 4410);
+    EXPECT_LT(Sounding(fading.left).second, 441u + 33u) << "the zone faded out";
+    ASSERT_TRUE(IsPreviewIdle(*engine));
+
+    Click(slice);
+    const Heard heard = RenderAudition(17, 30000);
+    const auto [from, end] = Sounding(heard.left);
+    EXPECT_NEAR(double(end - from), double(next - first), 2.0);
+}
+
 } // namespace
 } // namespace sample_editor_wave_view_test
