@@ -25,6 +25,7 @@
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/SelectionCtrl.h"
 #include "tessaroui/widgets/SliceSensOverlay.h"
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -454,7 +455,9 @@ bool SampleEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
         countHover();
     }
     if (event == OV::UIA::WindowEvent::kMouseMove) followPointer(record);
-    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr && IsActivePanel() && waveView_ != nullptr) {
+    // A value being typed keeps its '-'.
+    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr && IsActivePanel() && waveView_ != nullptr &&
+        !OV::UIA::isTextEntryActive()) {
         // '+' and '-', on the keypad too, zoom the waveform in and out; the
         // keys come by their unshifted character, and '+' is Shift with '='.
         const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key & 0xFFFF;

@@ -688,6 +688,11 @@ TEST_F(SampleEditorTenThousandFramesTest, TheSampleFitsAtSeventeenAndThePlusAndM
     EXPECT_EQ(Zone().zoomScaleX, 4);
     Key('-' | UIA::kKeyNumericKeypad);
     EXPECT_EQ(Zone().zoomScaleX, 8);
+    // While a value is typed its '-' stays text.
+    UIA::setTextEntryActive(true);
+    Key('-');
+    UIA::setTextEntryActive(false);
+    EXPECT_EQ(Zone().zoomScaleX, 8);
 }
 
 TEST_F(SampleEditorTenThousandFramesTest, ZoomingKeepsTheViewsPlaceInTheSample)
