@@ -842,5 +842,31 @@ TEST_F(SampleEditorWaveViewTest, ASlicePickedWhileNoBlockRendersReturnsAndTheNex
     EXPECT_NEAR(double(end - from), double(next - first), 2.0);
 }
 
+// With Listen on, the loop is heard looped while its end is dragged and
+// falls silent when the drag ends; with Listen off a drag plays nothing.
+TEST_F(SampleEditorWaveViewTest, WithListenOnALoopDraggedIsHeardUntilTheDragEnds)
+{
+    const int32_t endX = X(kLoopStart + kLoopLength);
+    for (const bool listen : {true, false}) {
+        SCOPED_TRACE(listen ? "Listen on" : "Listen off");
+        ClickControl(*panel, SampleEditorModule::kAutoPrelistenId);
+        ASSERT_EQ(panel->IsSwitchOn(SampleEditorModule::kAutoPrelistenId), listen);
+        const int32_t from = X(Loop(0).start + Loop(0).length);
+        Button(ViewPoint(from, LoopY()), UIA::kButtonDown);
+        Move(ViewPoint(from - 5, LoopY()));
+        EXPECT_TRUE(host->renderBuffer(441));
+        Tick();
+        EXPECT_EQ(IsPreviewPlaying(*engine), listen);
+        const Heard during = RenderAudition(441, 2 * size_t(kLoopLength));
+        EXPECT_EQ(Sounding(during.left).second > 0, listen);
+        Button(ViewPoint(from - 5, LoopY()), UIA::kButtonUp);
+        Tick();
+        const Heard after = RenderAudition(33, 4410);
+        EXPECT_LT(Sounding(after.left).second, 441u + 33u);
+        EXPECT_TRUE(IsPreviewIdle(*engine));
+    }
+    EXPECT_EQ(X(Loop(0).start + Loop(0).length), endX - 10);
+}
+
 } // namespace
 } // namespace sample_editor_wave_view_test
