@@ -13,7 +13,9 @@
 #include "formats/files/BPath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace audition_preview {
 
@@ -164,6 +166,27 @@ bool PrepareStretcher(Request& request, const BSamplePoolItem& sample, double sp
     return request.stretcher != nullptr && request.stretcher->Prepare(speed, pitch);
 }
 
+// Whether a block starts within kStopPatience. The fade of a stopped
+// audition takes 10 ms and a block or two; a device that renders no block for
+// longer is stopped, and the editor must not stand still waiting for it (the
+// engine's own heartbeat gives a host seconds).
+constexpr std::chrono::milliseconds kStopPatience{50};
+constexpr std::chrono::milliseconds kStopLook{1};
+
+bool BlockFollows(BEngineRenderState& render)
+{
+    if (!render.audioRunning.load(std::memory_order_acquire))
+        return false;
+    render.blockStarted.store(0, std::memory_order_release);
+    const auto giveUp = std::chrono::steady_clock::now() + kStopPatience;
+    while (render.blockStarted.load(std::memory_order_acquire) < 1) {
+        if (!render.audioRunning.load(std::memory_order_acquire) || std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(kStopLook);
+    }
+    return true;
+}
+
 } // namespace audition_preview
 
 FilePreviewFit FitFilePreview(double engineTempo, double lengthMs, int32_t fileBeats, double fileTempo)
@@ -271,6 +294,17 @@ bool IsPreviewPlaying(BEngine& engine)
     return engine.GetRenderState().preview.state.load(std::memory_order_acquire) == Request::kPlaying;
 }
 
+int32_t GetPreviewPosition(BEngine& engine)
+{
+    using audition_preview::Request;
+    const Request& request = engine.GetRenderState().preview;
+    // The audio thread publishes at a block's start: an audition that ended
+    // since has no position even before the next block.
+    const int32_t state = request.state.load(std::memory_order_acquire);
+    return state == Request::kPlaying || state == Request::kStop ? request.position.load(std::memory_order_relaxed)
+                                                                 : -1;
+}
+
 int32_t StopPreview(BEngine& engine, bool wait)
 {
     using audition_preview::Request;
@@ -290,7 +324,8 @@ int32_t StopPreview(BEngine& engine, bool wait)
         });
         engine.GetAudioTaskQueue().RunSync(ask);
         // Without blocks no voice ends: waiting would never finish.
-        if (!IsPreviewIdle(engine) && (locks.GetProcessingLockDepth() > 0 || !locks.IsAudioRunning()))
+        if (!IsPreviewIdle(engine) &&
+            (locks.GetProcessingLockDepth() > 0 || !audition_preview::BlockFollows(engine.GetRenderState())))
             break;
     }
     return locks.GetProcessingLockDepth();

@@ -44,6 +44,8 @@ bool StartFilePreview(BEngine& engine, const BPath& path);
 bool IsPreviewIdle(BEngine& engine);
 // An audition sounds now (the sample editor's play switch shows it).
 bool IsPreviewPlaying(BEngine& engine);
+// The frame of the zone's sample the audition reads now; -1 while none sounds.
+int32_t GetPreviewPosition(BEngine& engine);
 // Asks the playing audition to fade out. With `wait`, returns once it has
 // gone, or at once when no block renders (nothing could end it then: the next
 // block will). The engine's suspension depth; 5 when a stop was asked

@@ -354,6 +354,8 @@ struct BEngineRenderState {
         static constexpr int32_t kStop = 5;
 
         BWakeAtomic<int32_t> state{kIdle};
+        // The frame the preview voice reads at the start of the block; -1 while none sounds.
+        std::atomic<int32_t> position{-1};
         BSample* sample = nullptr;
         int32_t startFrame = 0;
         int32_t endOffset = 0;        // 0 or negative, from the sample's end

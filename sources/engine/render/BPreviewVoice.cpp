@@ -25,6 +25,22 @@ void BPreviewVoice::Run()
         Stop();
     else if (state == Request::kStart || state == Request::kStartWithMachine)
         Start(state);
+    PublishPosition(render_.preview.state.load(std::memory_order_acquire));
+}
+
+void BPreviewVoice::PublishPosition(int32_t state)
+{
+    using Request = BEngineRenderState::PreviewRequest;
+    int32_t position = -1;
+    if (state == Request::kPlaying || state == Request::kStop) {
+        for (BVoice* voice = pool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            if (voice->isPreview) {
+                position = voice->position;
+                break;
+            }
+    }
+    if (render_.preview.position.load(std::memory_order_relaxed) != position)
+        render_.preview.position.store(position, std::memory_order_relaxed);
 }
 
 void BPreviewVoice::Stop()

@@ -23,6 +23,8 @@ private:
     // Apart, so that the look at the request sets none of them up.
     [[gnu::noinline]] void Start(int32_t state);
     [[gnu::noinline]] void Stop();
+    // Where the sounding preview voice reads, for the editor's cursor.
+    void PublishPosition(int32_t state);
     // While the transport plays: the frames from this block's start to the
     // next beat at the engine's tempo; 0 while it stands.
     int32_t FramesToNextBeat() const;

@@ -9,9 +9,13 @@
 #include "formats/patch/SamplePoolLoader.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/editor/SendEffectLayout.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "uia/DragDropSupport.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -43,6 +47,12 @@ constexpr int32_t kRateParameter = 654;
 constexpr int32_t kPreserveLengthParameter = 656;
 constexpr int32_t kLatencyParameter = 655;
 constexpr int32_t kCompensationOffParameter = 651;
+
+// The browser's kinds of sample rows.
+constexpr uint16_t kFirstSampleKind = 2;
+constexpr uint16_t kLastSampleKind = 8;
+// The name's hint shows this far above the label.
+constexpr int32_t kHintRise = 16;
 
 constexpr int32_t kChecked = 1;
 constexpr int32_t kUnchecked = 2;
@@ -274,18 +284,59 @@ bool IRCModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 
 BPath IRCModule::droppedImpulse(const OV::UIA::Event& drag) const
 {
-    const std::optional<std::vector<OV::GP::FilePath>> files = OV::UIA::dragDropDelegate().getDragFileList(drag);
-    if (!files) return {};
-    // The first sample file of the list: a folder's files may start with others.
-    for (const OV::GP::FilePath& file : *files) {
-        const BPath path = BPath::FromFileSystemPath(std::filesystem::path(file.text()));
-        if (IsSampleFile(path, false)) return path;
+    if (const std::optional<std::vector<OV::GP::FilePath>> files = OV::UIA::dragDropDelegate().getDragFileList(drag)) {
+        // The first sample file of the list: a folder's files may start with others.
+        for (const OV::GP::FilePath& file : *files) {
+            const BPath path = BPath::FromFileSystemPath(std::filesystem::path(file.text()));
+            if (IsSampleFile(path, false)) return path;
+        }
+        return {};
     }
+    const auto* rows = dynamic_cast<const BrowserListDropData*>(
+        OV::UIA::getInternalDragObject(drag, BrowserListDropData::FormatTag()));
+    if (rows == nullptr) return {};
+    for (const BrowserListDropItem& item : rows->items)
+        if (item.kind >= kFirstSampleKind && item.kind <= kLastSampleKind) return item.path;
     return {};
+}
+
+void IRCModule::followPointer(int32_t event, const void* record)
+{
+    const OV::VUX::Control* label = findControl(kNameLabelId);
+    if (event != OV::UIA::WindowEvent::kMouseMove || record == nullptr || label == nullptr) {
+        hideNameHint();
+        return;
+    }
+    const auto* move = static_cast<const OV::UIA::MouseMoveRecord*>(record);
+    if (nameHint_.Follow(label->getRect(), {move->x, move->y}))
+        if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) manager->hideHint();
+}
+
+void IRCModule::hideNameHint()
+{
+    if (nameHint_.Reset())
+        if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) manager->hideHint();
+}
+
+void IRCModule::showNameHint()
+{
+    const BParFX* slot = GetEffectParameters();
+    const OV::VUX::Control* label = findControl(kNameLabelId);
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (slot == nullptr || !ShowsSlot(*slot) || slot->irc.impulseResponse.IsEmpty() || label == nullptr ||
+        manager == nullptr)
+        return;
+    OV::GP::Point at{label->getRect().left, label->getRect().top - kHintRise};
+    formPointToWindow(at);
+    manager->showHint({at.x, at.y}, slot->irc.impulseResponse.ToString(), true);
 }
 
 bool IRCModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if (event == OV::VUX::ToolkitEvent::kTick && nameHint_.Tick()) showNameHint();
+    if (event == OV::UIA::WindowEvent::kMouseMove || event == OV::UIA::WindowEvent::kMouseLeave ||
+        event == OV::UIA::WindowEvent::kKeyDown)
+        followPointer(event, record);
     const bool dragged = event == OV::UIA::DragEvent::kOver || event == OV::UIA::DragEvent::kDrop;
     BEngineOperations* engine = GetEngine();
     if (dragged && record != nullptr && engine != nullptr && GetEffectParameters() != nullptr) {

@@ -2,9 +2,11 @@
 // The convolution effect's panel: the return stage and knobs of a send
 // effect panel, the impulse's name, length, bits and channels, stepping to
 // the folder's previous or next sample file, an impulse taken by dropping a
-// sample file on the panel, the early and late pages of the size and filter
+// sample file or a browser row on the panel (the impulse's full path shows
+// as a hint on its name), the early and late pages of the size and filter
 // knobs, and the resampling and latency menus. UI thread only.
 
+#include "tessaroui/editor/LabelHoverHint.h"
 #include "tessaroui/editor/SendEffectModule.h"
 
 #include <cstdint>
@@ -56,10 +58,16 @@ private:
     void onRateChoice();
     void onLatencyChoice();
     void stepImpulse(bool next);
-    // The first sample file of a dropped file list; empty for none.
+    // The first sample file of a dropped file list, or else the first sample
+    // row dragged from the browser's lists; empty for none.
     BPath droppedImpulse(const OV::UIA::Event& drag) const;
+    // The impulse's full path as a hint once the pointer rests on its name.
+    void followPointer(int32_t event, const void* record);
+    void showNameHint();
+    void hideNameHint();
 
     bool earlyPage_ = false;
+    LabelHoverHint nameHint_;
 };
 
 void RegisterConvolutionPanelType();

@@ -11,6 +11,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
+#include "formats/files/BAppSettings.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
@@ -22,7 +23,9 @@
 #include "tessaroui/editor/SampleSliceTransport.h"
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/SelectionCtrl.h"
 #include "tessaroui/widgets/SliceSensOverlay.h"
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -81,13 +84,13 @@ bool zoneHasOwnSample(const BProgram& program, const BZone* zone)
            (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kWavetable);
 }
 
-bool switchIsOn(const OV::VUX::Form& form, int32_t id)
+} // namespace
+
+bool SampleEditorModule::IsSwitchOn(int32_t id) const
 {
-    const auto* button = dynamic_cast<const OV::VUX::SwitchControl*>(form.findControl(id));
+    const auto* button = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(id));
     return button != nullptr && button->getState() > 0;
 }
-
-} // namespace
 
 BProgram* SampleEditorModule::program() const
 {
@@ -109,7 +112,8 @@ void SampleEditorModule::initialize()
     if (isInitialised()) return;
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kDetachId, kAllLoopsId, kGridId, kGridFixedId, kGridAutoId})
+    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kDetachId, kAllLoopsId, kGridId, kGridFixedId, kGridAutoId,
+                       kFollowPlaybackId, kAutoPrelistenId})
         AttachControl(button, id);
     for (const SampleEditorTab& entry : kSampleEditorTabs) AttachControl(button, entry.switchId);
     OV::VUX::ValueEditControl* edit = nullptr;
@@ -142,6 +146,8 @@ void SampleEditorModule::RefreshFromEngine()
     if (!CanRefreshNow()) return;
     showZonesTab();
     showSample();
+    if (auto* follow = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kFollowPlaybackId)))
+        follow->setState(BAppSettings::Get().playbackAutoScroll ? 1 : 0);
     UpdateSampleRangeEdits(0);
     UpdatePlayCursor();
     updateAllLoopsSwitch();
@@ -365,57 +371,6 @@ void SampleEditorModule::showSample()
     setLabel(*this, kLengthLabelId, length);
 }
 
-void SampleEditorModule::StartPreview(int32_t request, int32_t index)
-{
-    BEngineOperations* e = GetEngine();
-    const BProgram* p = program();
-    if (e == nullptr || p == nullptr) return;
-    const int32_t zoneIndex = p->selectedZoneIndex;
-    const BZone* zone = p->GetZone(zoneIndex);
-    if (zone == nullptr) return;
-    if (request == kStop) {
-        StopPreview(*e->GetOwnerEngine(), false);
-        return;
-    }
-    int32_t kind = preview_kind::kZone;
-    int32_t number = -1;
-    switch (request) {
-    case kLooped:
-    case kLoopedToo:
-        if (zone->curEditorTab == kSampleLoopTab)
-            number = zone->selectedLoopIdx;
-        else
-            kind = preview_kind::kSelectionLooped;
-        break;
-    case kSelectionOnce:
-    case kSelectionOnceToo: kind = preview_kind::kSelectionToo; break;
-    case kSlice:
-    case kSliceLooped:
-        if (index >= 0) {
-            // The slice follows whatever played before it, never overlaps it.
-            StopPreview(*e->GetOwnerEngine(), true);
-            kind = request == kSliceLooped ? preview_kind::kSliceLooped : preview_kind::kSlice;
-            number = index;
-        }
-        break;
-    default: break;
-    }
-    StartZonePreview(*e->GetOwnerEngine(), GetProgramIndex(), zoneIndex, kind, number);
-}
-
-void SampleEditorModule::UpdatePlayCursor()
-{
-    auto* play = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kPlayId));
-    BEngineOperations* e = GetEngine();
-    if (play == nullptr || !play->isVisible() || e == nullptr) return;
-    const int32_t playing = IsPreviewPlaying(*e->GetOwnerEngine()) ? 1 : 0;
-    if (play->getState() != playing) play->setState(playing);
-    SampleLoopTransport* transport = waveView_ != nullptr ? waveView_->GetLoopTransport() : nullptr;
-    if (transport != nullptr) transport->SetPlaying(playing != 0);
-    SampleSliceTransport* sliceTransport = waveView_ != nullptr ? waveView_->GetSliceTransport() : nullptr;
-    if (sliceTransport != nullptr) sliceTransport->SetPlaying(playing != 0);
-}
-
 bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
@@ -424,9 +379,14 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     if (p == nullptr || e == nullptr) return false;
     switch (controlId) {
     case kZoomSwitchId: applyZoomMode(); return true;
-    case kSelectionId:
+    case kSelectionId: {
         if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
+        const auto* notice = static_cast<const SelectionCtrl::Notice*>(data);
+        if (notice != nullptr && notice->kind == SelectionCtrl::kFinished) PrelistenSelection();
         return true;
+    }
+    case kFollowPlaybackId: BAppSettings::Get().playbackAutoScroll = IsSwitchOn(kFollowPlaybackId); return true;
+    case kAutoPrelistenId: return true;
     case kSampleStartEditId:
     case kSampleEndEditId:
     case kStartModRangeEditId: {
@@ -434,20 +394,20 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
         applyRangeEdit(controlId, notice == nullptr || notice->final != 0);
         return true;
     }
-    case kPlayId: StartPreview(switchIsOn(*this, kLoopId) ? kLooped : kWholeZone, -1); return true;
+    case kPlayId: StartPreview(IsSwitchOn(kLoopId) ? kLooped : kWholeZone, -1); return true;
     case kStopId: StopPreview(*e->GetOwnerEngine(), false); return true;
     case kLoopId: return true;
     case kSampleLoopTabId: SelectTab(kSampleLoopTab); return true;
     case kZoneEnvelopesTabId: SelectTab(kZoneEnvelopesTab); return true;
     case kSyncSliceTabId: SelectTab(kSyncSliceTab); return true;
     case kGridId:
-        setGridMode(switchIsOn(*this, kGridId) ? BZone::kGridFixed : BZone::kGridNone);
+        setGridMode(IsSwitchOn(kGridId) ? BZone::kGridFixed : BZone::kGridNone);
         return true;
     case kGridFixedId: setGridMode(BZone::kGridFixed); return true;
     case kGridAutoId: setGridMode(BZone::kGridAuto); return true;
     case SETempoSync::kSliceSensOverlayId: return SETempoSync::OnSliceSensOverlay(*this, data);
     case kAllLoopsId:
-        if (switchIsOn(*this, kAllLoopsId))
+        if (IsSwitchOn(kAllLoopsId))
             ActivateLoop(-1);
         else
             DeactivateLoop(-1);
@@ -471,20 +431,14 @@ void SampleEditorModule::followPointer(const void* moveRecord)
 {
     const auto* move = static_cast<const OV::UIA::MouseMoveRecord*>(moveRecord);
     const OV::VUX::Control* label = findControl(kSampleNameLabelId);
-    const OV::GP::Rect r = label != nullptr ? label->getRect() : OV::GP::Rect{};
-    const bool inside = move != nullptr && move->x >= r.left && move->x < r.right && move->y >= r.top && move->y < r.bottom;
-    if (inside) {
-        if (hoverTicks_ == 0) hoverTicks_ = 1;
-        return;
-    }
-    if (hoverTicks_ >= kHintTicks)
+    if (move == nullptr || label == nullptr) return;
+    if (hoverHint_.Follow(label->getRect(), {move->x, move->y}))
         if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) manager->hideHint();
-    hoverTicks_ = 0;
 }
 
 void SampleEditorModule::countHover()
 {
-    if (hoverTicks_ < 1 || hoverTicks_ >= kHintTicks || ++hoverTicks_ < kHintTicks) return;
+    if (!hoverHint_.Tick()) return;
     const BZone* zone = selectedZone();
     const OV::VUX::Control* label = findControl(kSampleNameLabelId);
     OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
@@ -501,5 +455,20 @@ bool SampleEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
         countHover();
     }
     if (event == OV::UIA::WindowEvent::kMouseMove) followPointer(record);
+    // A value being typed keeps its '-'.
+    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr && IsActivePanel() && waveView_ != nullptr &&
+        !OV::UIA::isTextEntryActive()) {
+        // '+' and '-', on the keypad too, zoom the waveform in and out; the
+        // keys come by their unshifted character, and '+' is Shift with '='.
+        const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key & 0xFFFF;
+        const bool in = key == '+' || key == '=';
+        if (in || key == '-') {
+            if (in)
+                waveView_->ZoomIn();
+            else
+                waveView_->ZoomOut();
+            return true;
+        }
+    }
     return InstEditModule::onEvent(event, record, extra);
 }

@@ -6,6 +6,7 @@
 // only; the preview plays in the engine.
 
 #include "tessaroui/editor/InstEditModule.h"
+#include "tessaroui/editor/LabelHoverHint.h"
 
 #include <cstdint>
 
@@ -50,6 +51,10 @@ public:
     static constexpr int32_t kWaveViewId = 66;
     static constexpr int32_t kSelectionId = 32;
     static constexpr int32_t kZoomSwitchId = 2;
+    // The view follows the audition (one flag for every wave editor);
+    // picking a selection, loop or slice in the view auditions it.
+    static constexpr int32_t kFollowPlaybackId = 35;
+    static constexpr int32_t kAutoPrelistenId = 36;
 
     // What StartPreview is asked for: stop; the zone once; the current loop
     // (in the loop tab) or the selection, looped; the selection once; a slice
@@ -69,6 +74,7 @@ public:
     static constexpr int32_t kSampleLoopTab = 0;
     static constexpr int32_t kSyncSliceTab = 1;
     static constexpr int32_t kZoneEnvelopesTab = 2;
+    static constexpr int32_t kSampleEditTab = 3;
 
     void initialize() override;
     void RefreshFromEngine() override;
@@ -81,12 +87,20 @@ public:
     // The panel's one entry for starting or stopping an audition of the
     // selected zone; `index` is the slice of the slice requests.
     void StartPreview(int32_t request, int32_t index);
-    // The play switch shows whether the audition plays.
+    // The play switch shows whether the audition plays, the waveform where.
     void UpdatePlayCursor();
+    // With auto-prelisten on: a loop picked or dragged in the waveform plays
+    // looped, a finished drag stops it, a picked slice plays (looped with
+    // Loop on); `code` is the loops display's or the slice grid's notice.
+    void PrelistenFromView(int32_t code);
+    // With auto-prelisten on, a finished selection plays once, or from the
+    // cursor without one.
+    void PrelistenSelection();
+    bool IsSwitchOn(int32_t id) const;
     // Ticks the pointer has rested on the sample's name; at kHintTicks its
     // full path shows as a hint.
-    static constexpr int32_t kHintTicks = 15;
-    int32_t GetHoverTicks() const { return hoverTicks_; }
+    static constexpr int32_t kHintTicks = LabelHoverHint::kShownAt;
+    int32_t GetHoverTicks() const { return hoverHint_.Ticks(); }
     // The sample start, end (a frame position) and start-modulation range
     // of the zone, each edit but `excluded` (the one being dragged); "???"
     // without a zone.
@@ -155,7 +169,7 @@ private:
     bool zoneIsSliceable() const;
     void setGridMode(int32_t mode);
 
-    int32_t hoverTicks_ = 0;
+    LabelHoverHint hoverHint_;
     // The page shown: a new tab's page replaces the old one.
     void attachPage();
     void attachWaveView();

@@ -158,10 +158,8 @@ void WaveFormForm::FitToSample()
 {
     BZone* z = zone();
     fitWidth_ = VisibleWidth();
-    if (z == nullptr || fitWidth_ <= 0) return;
-    const int64_t frames = z->GetSample()->info.frameCount;
-    if (frames <= 0) return;
-    setZoom(*z, int32_t(std::min<int64_t>((frames + fitWidth_ - 1) / fitWidth_, INT32_MAX)));
+    if (z == nullptr || fitWidth_ <= 0 || z->GetSample()->info.frameCount <= 0) return;
+    setZoom(*z, FitZoom());
 }
 
 void WaveFormForm::UpdateContentSize()
@@ -404,8 +402,7 @@ void WaveFormForm::dragTempo(const SampleTimeScale::Notice& notice)
         return;
     float tempo = 0.0f;
     if (engine->ZoneOperations().GetZoneTempo(owner_->GetProgramIndex(), zoneIndex, tempo) != 0) return;
-    const int64_t frames = z->GetSample()->info.frameCount;
-    const double fit = double(std::max<int64_t>((frames + fitWidth_ - 1) / fitWidth_, 1));
+    const double fit = double(FitZoom());
     // Dragged left the slices close up: a faster tempo.
     const double moved = double(WaveViewBinding::FramesPerPixel(*z)) / fit * (notice.point.x - tempoDragX_);
     tempoDragX_ = notice.point.x;
@@ -420,6 +417,9 @@ bool WaveFormForm::onControlEvent(int32_t controlId, int32_t code, void* data)
     switch (controlId) {
     case kDisplayId: {
         const auto* notice = static_cast<const WaveFormDisplay::Notice*>(data);
+        // A press makes the panel the one the zoom keys go to.
+        if (notice != nullptr && notice->kind == WaveFormDisplay::kPressed && owner_ != nullptr)
+            owner_->SetActive(true);
         if (notice != nullptr && notice->kind == WaveFormDisplay::kDoubleClicked && owner_ != nullptr)
             owner_->SwitchToMappingEditor();
         return true;
@@ -441,12 +441,16 @@ bool WaveFormForm::onControlEvent(int32_t controlId, int32_t code, void* data)
         if (notice != nullptr && notice->kind == SliceGrid::kSlicesChanged) selectedSlice_ = -1;
         PlaceSliceTransport();
         invalidateAll();
+        if (notice != nullptr && owner_ != nullptr) owner_->PrelistenFromView(notice->kind);
         return true;
     }
-    case kLoopsId:
+    case kLoopsId: {
         PlaceLoopTransport();
-        if (owner_ != nullptr) owner_->RefreshFromEngine();
+        if (owner_ == nullptr) return true;
+        owner_->RefreshFromEngine();
+        if (const auto* notice = static_cast<const SampleLoopsControl::Notice*>(data)) owner_->PrelistenFromView(notice->kind);
         return true;
+    }
     default: return false;
     }
 }

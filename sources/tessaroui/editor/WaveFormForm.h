@@ -82,6 +82,19 @@ public:
     // The transport over the selected slice, on the slice tab; hidden
     // without one.
     void PlaceSliceTransport();
+    // The frames per pixel at which the whole sample fits the visible width;
+    // 1 without a sample or without room.
+    int32_t FitZoom() const;
+    // Fewer frames per pixel (divided by `factor`, 2 by default), at least 1;
+    // ZoomOut more (times `factor`), at most FitZoom. Both keep the view's
+    // place in the sample; false when nothing changed.
+    bool ZoomIn(int32_t factor = kZoomFactor);
+    bool ZoomOut(int32_t factor = kZoomFactor);
+    static constexpr int32_t kZoomFactor = 2;
+    // The audition's frame (-1 when none plays) as the display's cursor.
+    // Following, the view keeps it in the middle while it plays and goes
+    // back to where it was when it ends.
+    void ShowPlayPosition(int32_t frame, bool follow);
     // Zooms so that the band (form coordinates) fills the view; a band of
     // less than kMinBand pixels steps back to the view before the last zoom.
     void ZoomToRubberBand();
@@ -111,6 +124,8 @@ private:
     // The zone's scale, under the slot's guard.
     void setZoom(BZone& zone, int32_t framesPerPixel);
     void scrollToFrame(int64_t frame);
+    // The zoom, then the scroll offset at the same fraction of the new range.
+    bool rescale(BZone& zone, int32_t framesPerPixel);
     void dragTempo(const SampleTimeScale::Notice& notice);
     void placeCrossfadeGraph(const BZone* zone, int32_t loopLeft);
 
@@ -127,6 +142,10 @@ private:
     OV::VUX::Control* transportHost_ = nullptr;
     OV::VUX::Control* sliceTransportHost_ = nullptr;
     int32_t selectedSlice_ = -1;
+    // The position last shown while following; -1 while none played, and
+    // the scroll offset from before the audition began.
+    int32_t followedFrame_ = -1;
+    int32_t offsetBeforePlay_ = 0;
     int32_t displayedZone_ = -1;
     std::string displayedPath_;
     int32_t fitWidth_ = 0;

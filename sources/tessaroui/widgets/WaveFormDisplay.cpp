@@ -99,7 +99,16 @@ bool WaveFormDisplay::paint(OV::UIA::Picture& picture, const OV::GP::Region& reg
     if (!readPeaks(*zone, zoneIndex, work.left - rect_.left, columns, channels)) return true;
     OV::UIA::PictureStateGuard guard(picture, intersect(work, region.bounds()));
     drawPeaks(picture, work, channels, 0);
+    const int32_t cursor = PlayCursorColumn();
+    if (cursor >= 0 && rect_.left + cursor >= work.left && rect_.left + cursor < work.right)
+        picture.drawVLine(rect_.left + cursor, work.top, work.height(), kPlayCursorColour);
     return true;
+}
+
+int32_t WaveFormDisplay::PlayCursorColumn() const
+{
+    const BZone* zone = playCursor >= 0 ? binding.zone() : nullptr;
+    return zone != nullptr ? playCursor / WaveViewBinding::FramesPerPixel(*zone) : -1;
 }
 
 void WaveFormDisplay::drawPeaks(OV::UIA::Picture& picture, const OV::GP::Rect& work, int32_t channels,

@@ -22,6 +22,7 @@ public:
     static constexpr uint32_t kDefaultWaveColour = 0xff787878;
     static constexpr uint32_t kCentreLineColour = 0xffa1a1a1;
     static constexpr uint32_t kLaneSeparatorColour = 0xff5f5f5f;
+    static constexpr uint32_t kPlayCursorColour = 0xffffe040;
     // Listener notices (100001): a press (kind 1) and, one tick after it,
     // a double click (kind 2, at minus the control's left and top).
     static constexpr int32_t kPressed = 1;
@@ -56,6 +57,10 @@ public:
     int32_t visibleHeight = 10;
     int32_t visibleTop = 0;
     uint32_t waveColour = kDefaultWaveColour;
+    // The frame the audition plays, a line across the lanes; -1 for none.
+    int32_t playCursor = -1;
+    // The play cursor's column (control-relative); -1 without one.
+    int32_t PlayCursorColumn() const;
 
 private:
     // Columns at the work area's left `left` (control-relative) into the buffer.

@@ -9,6 +9,9 @@
 
 #include "engine/parblocks/BParFXSendKinds.h"
 #include "tessaroui/editor/IRCModule.h"
+#include "tessaroui/editor/LabelHoverHint.h"
+#include "tessaroui/frontend/InfoBar.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/ComboFaderSubForm.h"
 #include "uia/DragDropSupport.h"
@@ -137,6 +140,67 @@ TEST_F(ConvolutionPanelTest, ADroppedImpulseShowsItsNameLengthBitsAndChannels)
     EXPECT_EQ(Text(*panel, IRCModule::kNameLabelId), "broken.wav");
     for (int32_t id : {IRCModule::kLengthLabelId, IRCModule::kBitsLabelId, IRCModule::kChannelLabelId})
         EXPECT_EQ(Text(*panel, id), "???") << id;
+}
+
+// Rows dragged from the browser's lists: the first sample row becomes the
+// impulse; rows without one are refused.
+TEST_F(ConvolutionPanelTest, TheFirstSampleRowDraggedFromTheBrowserBecomesTheImpulse)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    const BPath hall = BPath::FromFileSystemPath(WriteFile("hall.wav", SpikeWavBytes(44100, 16, 2, 44100)));
+    const BPath room = BPath::FromFileSystemPath(WriteFile("room.wav", SpikeWavBytes(48000, 24, 1, 4800)));
+    const auto rows = [&](std::vector<BrowserListDropItem> items) {
+        UIA::Event drag = FileDragOver(*panel, {});
+        UIA::InternalClipBoardFormat internal;
+        internal.dragObject = UIA::addLiveDragObject(std::make_shared<BrowserListDropData>(std::move(items)));
+        drag.data = UIA::DETAIL::DirectDataObject::create(internal);
+        const bool taken = rack_test::DragAndDrop(*rack, std::move(drag));
+        Tick();
+        return taken;
+    };
+    ASSERT_TRUE(rows({{instrumentFile, 20}, {room, 2}, {hall, 3}}));
+    EXPECT_EQ(Irc().impulseResponse.ToString(), room.ToString());
+    EXPECT_EQ(Text(*panel, IRCModule::kNameLabelId), "room.wav");
+    EXPECT_EQ(Text(*panel, IRCModule::kChannelLabelId), "1");
+    // Kind 9 lies past the sample kinds the panel takes.
+    EXPECT_FALSE(rows({{instrumentFile, 20}, {hall, 9}}));
+    EXPECT_EQ(Irc().impulseResponse.ToString(), room.ToString());
+}
+
+// The pointer resting on the impulse's name shows its full path on the
+// fifteenth count; leaving the name hides it, and so does a key.
+TEST_F(ConvolutionPanelTest, ThePointerRestingOnTheImpulseNameShowsItsFullPath)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    const auto file = WriteFile("hall.wav", SpikeWavBytes(44100, 16, 2, 4410));
+    ASSERT_TRUE(DropFiles(*panel, {file}));
+    InfoBar* bar = manager->GetInfoBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetHelpText(), nullptr);
+    const auto moveTo = [&](int32_t controlId) {
+        const OV::GP::Point at = RackPointOf(*panel, controlId);
+        UIA::MouseMoveRecord record{at.x, at.y, 0};
+        rack->onEvent(UIA::WindowEvent::kMouseMove, &record, 0);
+    };
+    const std::string path = Irc().impulseResponse.ToString();
+    for (const bool byKey : {false, true}) {
+        moveTo(IRCModule::kNameLabelId);
+        for (int32_t tick = 1; tick < LabelHoverHint::kShownAt - 1; ++tick) Tick();
+        EXPECT_NE(bar->GetHelpText()->getText(), path) << "not before the fifteenth count";
+        Tick();
+        EXPECT_EQ(bar->GetHelpText()->getText(), path);
+        if (byKey) {
+            UIA::KeyRecord key{'a', -1, 1};
+            rack->onEvent(UIA::WindowEvent::kKeyDown, &key, 0);
+        } else {
+            moveTo(IRCModule::kBitsLabelId);
+        }
+        EXPECT_NE(bar->GetHelpText()->getText(), path);
+    }
 }
 
 // Next on the folder's last sample file gives the first, previous on the

@@ -9,6 +9,7 @@
 
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BInstrument.h"
+#include "engine/editing/AuditionPreview.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
@@ -169,8 +170,74 @@ protected:
         return worst;
     }
 
+    // A key pressed on the rack, as the window hands it on.
+    void Key(uint32_t key)
+    {
+        UIA::KeyRecord record{key, -1, 1};
+        rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0);
+        Tick();
+    }
+    void Click(Point at)
+    {
+        Button(at, UIA::kButtonDown);
+        Button(at, UIA::kButtonUp);
+    }
+    // What the audition plays in blocks of `length` until it has ended, with
+    // the display's cursor at each tick (one each 441 frames or block).
+    struct Heard {
+        std::vector<float> left;
+        std::vector<int32_t> cursors;
+    };
+    Heard RenderAudition(uint32_t length, size_t limit)
+    {
+        Heard heard;
+        size_t sinceTick = 0;
+        while (heard.left.size() < limit) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            heard.left.insert(heard.left.end(), channel, channel + length);
+            sinceTick += length;
+            if (sinceTick < 441) continue;
+            sinceTick = 0;
+            Tick();
+            heard.cursors.push_back(view->GetDisplay()->playCursor);
+            if (IsPreviewIdle(*engine)) break;
+        }
+        Tick();
+        return heard;
+    }
+    // The first and one past the last frame that sound.
+    static std::pair<size_t, size_t> Sounding(const std::vector<float>& signal)
+    {
+        size_t first = signal.size();
+        size_t end = 0;
+        for (size_t i = 0; i < signal.size(); ++i)
+            if (std::fabs(signal[i]) > 1e-6f) {
+                first = std::min(first, i);
+                end = i + 1;
+            }
+        return {first, end};
+    }
+
     SampleEditorModule* panel = nullptr;
     WaveFormForm* view = nullptr;
+};
+
+// A sample of 10,000 frames in a view 600 pixels wide.
+class SampleEditorTenThousandFramesTest : public SampleEditorWaveViewTest {
+protected:
+    void SetUp() override
+    {
+        SampleEditorWaveViewTest::SetUp();
+        if (HasFatalFailure()) return;
+        view->setViewSize({600, view->getViewRect().height()});
+        panel->RefreshFromEngine();
+    }
+    void WriteInstrument() override
+    {
+        SaveLoopedZoneInstrument(sample_signals::Sine(10000, kFileRate, kToneHz, 0.25), kFileRate, "short.wav",
+                                 "Short", 2000, 1000);
+    }
 };
 
 TEST_F(SampleEditorWaveViewTest, TheStereoSampleFitsTheViewInTwoLanesWithTheLoopOverIt)
@@ -561,6 +628,244 @@ TEST_F(SampleEditorWaveViewTest, TheSelectionsLeftEdgeStopsThirtyTwoFramesBefore
     Button(off, UIA::kButtonUp);
     EXPECT_EQ(Zone().editSelectionLength, 0);
     EXPECT_EQ(Zone().editCursor, 20 * kFitZoom);
+}
+
+// A sample of 3 frames, fewer than a loop holds elsewhere.
+class SampleEditorThreeFramesTest : public SampleEditorWaveViewTest {
+protected:
+    void WriteInstrument() override
+    {
+        SaveLoopedZoneInstrument(sample_signals::Signal{std::vector<float>{0.5f, -0.5f, 0.25f}}, kFileRate, "tiny.wav",
+                                 "Tiny", 0, 3);
+    }
+};
+
+TEST_F(SampleEditorThreeFramesTest, ALoopSwitchedOnStaysWithinTheSampleAndTheViewShowsEachFrame)
+{
+    EXPECT_EQ(view->FitZoom(), 1);
+    EXPECT_EQ(view->GetDisplay()->getRect().width(), 3);
+    EXPECT_FALSE(view->ZoomIn());
+    EXPECT_FALSE(view->ZoomOut());
+    // The file's loop of 3 frames is too short to load; switched on, loop 0
+    // takes the whole sample, 3 frames, not the 4 a loop keeps elsewhere.
+    ASSERT_EQ(Loop(0).length, 0);
+    ClickControl(*panel, SampleEditorModule::kAllLoopsId);
+    EXPECT_NE(Loop(0).mode, BLoop::kModeNone);
+    EXPECT_EQ(Loop(0).start, 0);
+    EXPECT_EQ(Loop(0).length, 3);
+    // Auditioned, the loop, shorter than the voices repeat, plays the three
+    // frames through and nothing after them.
+    ClickControl(*panel, SampleEditorModule::kLoopId);
+    ClickControl(*panel, SampleEditorModule::kPlayId);
+    const Heard heard = RenderAudition(17, 1000);
+    const auto [first, end] = Sounding(heard.left);
+    EXPECT_EQ(end - first, 3u);
+    EXPECT_TRUE(IsPreviewIdle(*engine));
+    EXPECT_EQ(view->GetDisplay()->playCursor, -1);
+}
+
+TEST_F(SampleEditorTenThousandFramesTest, TheSampleFitsAtSeventeenAndThePlusAndMinusKeysZoomBetweenOneAndTheFit)
+{
+    EXPECT_EQ(view->FitZoom(), 17);
+    EXPECT_EQ(Zone().zoomScaleX, 17);
+    EXPECT_EQ(view->GetDisplay()->getRect().width(), (10000 + 16) / 17);
+    // The keys go to the panel last pressed in.
+    Click(ViewPoint(400, LoopY()));
+    ASSERT_TRUE(panel->IsActivePanel());
+    for (const int32_t expected : {8, 4, 2, 1, 1}) {
+        Key('+');
+        EXPECT_EQ(Zone().zoomScaleX, expected);
+    }
+    EXPECT_EQ(view->getBaseSize().width, 10000);
+    for (const int32_t expected : {2, 4, 8, 16, 17, 17}) {
+        Key('-');
+        EXPECT_EQ(Zone().zoomScaleX, expected);
+    }
+    // The window hands '+' on as Shift with '=', and the keypad's as '+'.
+    Key('=' | UIA::kKeyShift);
+    EXPECT_EQ(Zone().zoomScaleX, 8);
+    Key('+' | UIA::kKeyNumericKeypad);
+    EXPECT_EQ(Zone().zoomScaleX, 4);
+    Key('-' | UIA::kKeyNumericKeypad);
+    EXPECT_EQ(Zone().zoomScaleX, 8);
+    // While a value is typed its '-' stays text.
+    UIA::setTextEntryActive(true);
+    Key('-');
+    UIA::setTextEntryActive(false);
+    EXPECT_EQ(Zone().zoomScaleX, 8);
+}
+
+TEST_F(SampleEditorTenThousandFramesTest, ZoomingKeepsTheViewsPlaceInTheSample)
+{
+    ASSERT_TRUE(view->ZoomIn(16));
+    ASSERT_EQ(Zone().zoomScaleX, 1);
+    // Half way along the 9400 pixels of range.
+    view->setScrollPosition({-4700, 0}, true);
+    ASSERT_TRUE(view->ZoomOut());
+    EXPECT_EQ(view->getBaseSize().width, 5000);
+    EXPECT_EQ(view->getScrollOffset().x, -2200);
+    ASSERT_TRUE(view->ZoomIn());
+    EXPECT_EQ(view->getScrollOffset().x, -4700);
+    // At the fit there is no range: the view starts at the sample's start.
+    ASSERT_TRUE(view->ZoomOut(32));
+    EXPECT_EQ(Zone().zoomScaleX, 17);
+    EXPECT_EQ(view->getScrollOffset().x, 0);
+}
+
+TEST_F(SampleEditorTenThousandFramesTest, AViewOfNoWidthFitsAtOneFramePerPixelAndZoomsWithoutDividingByZero)
+{
+    view->setViewSize({0, 0});
+    panel->RefreshFromEngine();
+    EXPECT_EQ(view->FitZoom(), 1);
+    EXPECT_FALSE(view->ZoomOut());
+    EXPECT_TRUE(view->ZoomIn());
+    EXPECT_EQ(view->getScrollOffset().x, 0);
+    Click(ViewPoint(0, 0));
+    Key('-');
+    Key('+');
+    // Given its width back, the view fits the sample again.
+    view->setViewSize({600, 160});
+    panel->RefreshFromEngine();
+    EXPECT_EQ(Zone().zoomScaleX, 17);
+}
+
+// With Listen on, a click in the waveform puts the cursor there and
+// auditions the zone from it to its end; the display's cursor runs along
+// and goes when the audition has ended.
+TEST_F(SampleEditorWaveViewTest, WithListenOnAClickInTheWaveformAuditionsFromThereAndTheCursorRunsAlong)
+{
+    panel->SelectTab(SampleEditorModule::kZoneEnvelopesTab);
+    Tick();
+    ClickControl(*panel, SampleEditorModule::kAutoPrelistenId);
+    ASSERT_TRUE(panel->IsSwitchOn(SampleEditorModule::kAutoPrelistenId));
+    struct Case {
+        uint32_t length;
+        int32_t x;
+    };
+    // Never on a multiple of 50 frames, where the tone starts at 0.
+    for (const auto [length, x] : {Case{1, 101}, Case{17, 113}, Case{33, 127}, Case{100, 139}, Case{441, 151}}) {
+        SCOPED_TRACE("buffers of " + std::to_string(length));
+        Click(ViewPoint(x, LoopY()));
+        const int32_t cursor = Zone().editCursor;
+        ASSERT_EQ(cursor, x * kFitZoom);
+        const Heard heard = RenderAudition(length, 40000);
+        const auto [first, end] = Sounding(heard.left);
+        EXPECT_LE(first, size_t(length));
+        EXPECT_EQ(end - first, size_t(kFrames - cursor));
+        // The tone as the sample holds it from the cursor on.
+        double correlation = 0.0;
+        double heardPower = 0.0;
+        double expectedPower = 0.0;
+        for (size_t i = first; i < end; ++i) {
+            const double expected = std::sin(2.0 * M_PI * kToneHz * double(cursor + int64_t(i - first)) / kFileRate);
+            correlation += heard.left[i] * expected;
+            heardPower += double(heard.left[i]) * heard.left[i];
+            expectedPower += expected * expected;
+        }
+        EXPECT_GT(correlation / std::sqrt(heardPower * expectedPower), 0.999);
+        ASSERT_GE(heard.cursors.size(), 3u);
+        EXPECT_GE(heard.cursors.front(), cursor);
+        EXPECT_TRUE(std::is_sorted(heard.cursors.begin(), heard.cursors.end() - 1));
+        EXPECT_GT(heard.cursors[heard.cursors.size() - 2], heard.cursors.front());
+        EXPECT_LT(heard.cursors[heard.cursors.size() - 2], kFrames);
+        EXPECT_EQ(view->GetDisplay()->playCursor, -1);
+    }
+    // Listen off: a click moves the cursor and plays nothing.
+    ClickControl(*panel, SampleEditorModule::kAutoPrelistenId);
+    Click(ViewPoint(300, LoopY()));
+    EXPECT_EQ(Zone().editCursor, 300 * kFitZoom);
+    const Heard silent = RenderAudition(441, 4410);
+    EXPECT_EQ(Sounding(silent.left).second, 0u);
+}
+
+// Stop ends the audition Play began; following, the view keeps the cursor
+// in its middle and goes back to where it was when the audition ends.
+TEST_F(SampleEditorWaveViewTest, FollowKeepsTheCursorInTheMiddleAndStopEndsTheAudition)
+{
+    ClickControl(*panel, SampleEditorModule::kFollowPlaybackId);
+    ASSERT_TRUE(BAppSettings::Get().playbackAutoScroll);
+    ASSERT_TRUE(view->ZoomIn(8));
+    const int32_t zoom = Zone().zoomScaleX;
+    ASSERT_EQ(zoom, kFitZoom / 8);
+    view->setScrollPosition({-100, 0}, true);
+    ClickControl(*panel, SampleEditorModule::kPlayId);
+    for (int32_t k = 0; k < 30; ++k) {
+        EXPECT_TRUE(host->renderBuffer(441));
+        Tick();
+        const int32_t shown = view->GetDisplay()->playCursor;
+        ASSERT_GE(shown, 0);
+        const int32_t expected = std::max(std::min(view->VisibleWidth() / 2 - shown / zoom, 0),
+                                          view->VisibleWidth() - view->getBaseSize().width);
+        EXPECT_EQ(view->getScrollOffset().x, expected) << k;
+    }
+    EXPECT_GT(view->GetDisplay()->playCursor, 30 * 441 - 882);
+    ClickControl(*panel, SampleEditorModule::kStopId);
+    const Heard rest = RenderAudition(33, 4410);
+    // The stop fades out within 10 ms and a block.
+    EXPECT_LT(Sounding(rest.left).second, 441u + 33u);
+    EXPECT_TRUE(IsPreviewIdle(*engine));
+    EXPECT_EQ(view->GetDisplay()->playCursor, -1);
+    EXPECT_EQ(view->getScrollOffset().x, -100);
+    ClickControl(*panel, SampleEditorModule::kFollowPlaybackId);
+    EXPECT_FALSE(BAppSettings::Get().playbackAutoScroll);
+}
+
+// With Listen on, a slice picked while an audition plays and no block
+// renders (the device stopped) asks the audition to stop and returns without
+// waiting for it; the next blocks end it, and the slice picked again plays.
+TEST_F(SampleEditorWaveViewTest, ASlicePickedWhileNoBlockRendersReturnsAndTheNextPickPlaysIt)
+{
+    ClickControl(*panel, SampleEditorModule::kSyncSliceTabId);
+    Tick();
+    ClickControl(*panel, SampleEditorModule::kGridId);
+    Tick();
+    ASSERT_NE(Zone().gridMode, BZone::kGridNone);
+    ASSERT_GE(Zone().slices.GetCount(), 3);
+    ClickControl(*panel, SampleEditorModule::kAutoPrelistenId);
+    ClickControl(*panel, SampleEditorModule::kPlayId);
+    EXPECT_TRUE(host->renderBuffer(100));
+    ASSERT_TRUE(IsPreviewPlaying(*engine));
+
+    const int32_t first = Zone().slices.GetEntryFirst(1);
+    const int32_t next = Zone().slices.GetEntryFirst(2);
+    const Point slice = ViewPoint((first + next) / 2 / kFitZoom, LoopY() + 20);
+    Click(slice);
+    EXPECT_EQ(view->GetSelectedSlice(), 1);
+    EXPECT_FALSE(IsPreviewPlaying(*engine)) << "asked to stop";
+    const Heard fading = RenderAudition(33, 4410);
+    EXPECT_LT(Sounding(fading.left).second, 441u + 33u) << "the zone faded out";
+    ASSERT_TRUE(IsPreviewIdle(*engine));
+
+    Click(slice);
+    const Heard heard = RenderAudition(17, 30000);
+    const auto [from, end] = Sounding(heard.left);
+    EXPECT_NEAR(double(end - from), double(next - first), 2.0);
+}
+
+// With Listen on, the loop is heard looped while its end is dragged and
+// falls silent when the drag ends; with Listen off a drag plays nothing.
+TEST_F(SampleEditorWaveViewTest, WithListenOnALoopDraggedIsHeardUntilTheDragEnds)
+{
+    const int32_t endX = X(kLoopStart + kLoopLength);
+    for (const bool listen : {true, false}) {
+        SCOPED_TRACE(listen ? "Listen on" : "Listen off");
+        ClickControl(*panel, SampleEditorModule::kAutoPrelistenId);
+        ASSERT_EQ(panel->IsSwitchOn(SampleEditorModule::kAutoPrelistenId), listen);
+        const int32_t from = X(Loop(0).start + Loop(0).length);
+        Button(ViewPoint(from, LoopY()), UIA::kButtonDown);
+        Move(ViewPoint(from - 5, LoopY()));
+        EXPECT_TRUE(host->renderBuffer(441));
+        Tick();
+        EXPECT_EQ(IsPreviewPlaying(*engine), listen);
+        const Heard during = RenderAudition(441, 2 * size_t(kLoopLength));
+        EXPECT_EQ(Sounding(during.left).second > 0, listen);
+        Button(ViewPoint(from - 5, LoopY()), UIA::kButtonUp);
+        Tick();
+        const Heard after = RenderAudition(33, 4410);
+        EXPECT_LT(Sounding(after.left).second, 441u + 33u);
+        EXPECT_TRUE(IsPreviewIdle(*engine));
+    }
+    EXPECT_EQ(X(Loop(0).start + Loop(0).length), endX - 10);
 }
 
 } // namespace
