@@ -17,6 +17,7 @@
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SETempoSync.h"
+#include "tessaroui/editor/SEWaveEdit.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/editor/SampleLoopTransport.h"
 #include "tessaroui/editor/SampleSliceTransport.h"
@@ -64,6 +65,8 @@ constexpr SampleEditorTab kSampleEditorTabs[] = {
      SETempoSync::kFormId},
     {SampleEditorModule::kZoneEnvelopesTab, SampleEditorModule::kZoneEnvelopesTabId, SEZoneEnvelopes::kTypeName,
      SEZoneEnvelopes::kFormId},
+    {SampleEditorModule::kSampleEditTab, SampleEditorModule::kSampleEditTabId, SEWaveEdit::kTypeName,
+     SEWaveEdit::kFormId},
 };
 
 const SampleEditorTab* sampleEditorTab(int32_t tab)
@@ -149,6 +152,7 @@ void SampleEditorModule::RefreshFromEngine()
     if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
     if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
     if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
+    if (editPage_ != nullptr) editPage_->RefreshFromEngine();
     refreshWaveView();
     SETempoSync::UpdateSliceSensOverlay(*this);
 }
@@ -160,9 +164,11 @@ void SampleEditorModule::attachPage()
     loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
     envelopePage_ = dynamic_cast<SEZoneEnvelopes*>(page->getSubForm());
     syncPage_ = dynamic_cast<SETempoSync*>(page->getSubForm());
+    editPage_ = dynamic_cast<SEWaveEdit*>(page->getSubForm());
     if (loopPage_ != nullptr) loopPage_->SetOwner(this);
     if (envelopePage_ != nullptr) envelopePage_->SetOwner(this);
     if (syncPage_ != nullptr) syncPage_->SetOwner(this);
+    if (editPage_ != nullptr) editPage_->SetOwner(this);
     for (const SampleEditorTab& entry : kSampleEditorTabs)
         if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(entry.switchId))) {
             button->setState(entry.tab == shownTab_ ? 1 : 0);
@@ -440,6 +446,7 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     case kSampleLoopTabId: SelectTab(kSampleLoopTab); return true;
     case kZoneEnvelopesTabId: SelectTab(kZoneEnvelopesTab); return true;
     case kSyncSliceTabId: SelectTab(kSyncSliceTab); return true;
+    case kSampleEditTabId: SelectTab(kSampleEditTab); return true;
     case kGridId:
         setGridMode(switchIsOn(*this, kGridId) ? BZone::kGridFixed : BZone::kGridNone);
         return true;

@@ -14,6 +14,7 @@ class BProgram;
 class BZone;
 class SESampleLoop;
 class SETempoSync;
+class SEWaveEdit;
 class SEZoneEnvelopes;
 class SelectionCtrl;
 class WaveFormForm;
@@ -40,6 +41,7 @@ public:
     static constexpr int32_t kSampleLoopTabId = 3;
     static constexpr int32_t kZoneEnvelopesTabId = 5;
     static constexpr int32_t kSyncSliceTabId = 7;
+    static constexpr int32_t kSampleEditTabId = 6;
     // The slice grid on or off, fixed or cut where the notes start.
     static constexpr int32_t kGridId = 209;
     static constexpr int32_t kGridFixedId = 210;
@@ -69,6 +71,8 @@ public:
     static constexpr int32_t kSampleLoopTab = 0;
     static constexpr int32_t kSyncSliceTab = 1;
     static constexpr int32_t kZoneEnvelopesTab = 2;
+    // The zone is in edit mode while this tab shows.
+    static constexpr int32_t kSampleEditTab = 3;
 
     void initialize() override;
     void RefreshFromEngine() override;
@@ -119,10 +123,25 @@ public:
     void ToggleSlicePreview(int32_t slice);
     void RemoveSlice(int32_t slice);
     void ToggleSliceLock(int32_t slice);
+    // The sample editor page's edits of the selected zone's sample, in edit
+    // mode only. Those over the selection say "Nothing selected!" without
+    // one; cut and delete refuse to take the whole sample. Each edit is a
+    // step of the zone's edit history, which StepEditHistory walks (negative
+    // back, positive forward).
+    void CutOrCopySelection(bool cut);
+    void PasteIntoSelection();
+    void DeleteSelection();
+    void CropSelection();
+    void DuplicateSelection();
+    // The transform of the page's button (fade in, fade out, silence,
+    // reverse, DC removal, normalize).
+    void TransformSelection(int32_t buttonId);
+    void StepEditHistory(int32_t step);
     // Null while another tab shows.
     SESampleLoop* GetLoopPage() const { return loopPage_; }
     SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }
     SETempoSync* GetSyncPage() const { return syncPage_; }
+    SEWaveEdit* GetEditPage() const { return editPage_; }
     // The page of the tab (one of the zone's editor tabs) under the tab
     // switches, kept as the selected zone's tab; nothing without a zone or
     // for a tab without a page.
@@ -162,10 +181,19 @@ private:
     void refreshWaveView();
     void applyZoomMode();
     void showZonesTab();
+    // The selected zone of a sample edit, -1 when the edit may not run (the
+    // user told why); `whole`: the selection may cover the whole sample.
+    struct SelectionEdit {
+        int32_t zoneIndex = -1;
+    };
+    SelectionEdit prepareSelectionEdit(bool whole) const;
+    // After an edit: the view fits the new sample.
+    void showEditedSample();
 
     SESampleLoop* loopPage_ = nullptr;
     SEZoneEnvelopes* envelopePage_ = nullptr;
     SETempoSync* syncPage_ = nullptr;
+    SEWaveEdit* editPage_ = nullptr;
     WaveFormForm* waveView_ = nullptr;
     SelectionCtrl* selection_ = nullptr;
     int32_t shownTab_ = kSampleLoopTab;

@@ -51,7 +51,7 @@ void SampleEditorModule::refreshWaveView()
 {
     if (waveView_ != nullptr) waveView_->Refresh();
     if (selection_ == nullptr) return;
-    const bool shown = shownTab_ == kZoneEnvelopesTab && selectedZone() != nullptr;
+    const bool shown = (shownTab_ == kZoneEnvelopesTab || shownTab_ == kSampleEditTab) && selectedZone() != nullptr;
     selection_->selectionColour = shownTab_ == kZoneEnvelopesTab ? kEnvelopeSelectionColour : kSelectionColour;
     selection_->cursorColour = shownTab_ == kZoneEnvelopesTab ? kEnvelopeCursorColour : kCursorColour;
     selection_->setVisible(shown);
