@@ -95,6 +95,8 @@ void SEWaveEdit::buildHistoryMenus()
         // The newest first: entry -k undoes k steps.
         for (int32_t i = position - 1; i >= 0; --i) menu.addItem(names[size_t(i)], names[size_t(i)], i - position);
         if (position == 0) menu.addItem("<nothing>", "<nothing>", kNothingEntry);
+        // The button names the step it would undo first.
+        menu.selectItemById(position > 0 ? -1 : kNothingEntry);
         undoList_->SyncFromMenu();
     }
     if (redoList_ != nullptr) {
@@ -103,6 +105,7 @@ void SEWaveEdit::buildHistoryMenus()
         for (int32_t i = position; i < int32_t(names.size()); ++i)
             menu.addItem(names[size_t(i)], names[size_t(i)], i - position + 1);
         if (position >= int32_t(names.size())) menu.addItem("<nothing>", "<nothing>", kNothingEntry);
+        menu.selectItemById(position < int32_t(names.size()) ? 1 : kNothingEntry);
         redoList_->SyncFromMenu();
     }
 }

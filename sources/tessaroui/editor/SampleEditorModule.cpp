@@ -503,6 +503,8 @@ void SampleEditorModule::countHover()
 
 bool SampleEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    // Also while the editor is hidden: the external editor may end meanwhile.
+    if (event == OV::VUX::ToolkitEvent::kTick) watchExternalEditor();
     if (event == OV::VUX::ToolkitEvent::kTick && GetHostControl() != nullptr && GetHostControl()->isVisible()) {
         UpdatePlayCursor();
         countHover();

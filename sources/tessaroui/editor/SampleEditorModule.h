@@ -8,10 +8,12 @@
 #include "tessaroui/editor/InstEditModule.h"
 
 #include <cstdint>
+#include <memory>
 
 class BEngineOperations;
 class BProgram;
 class BZone;
+class ExternalWaveEditor;
 class SESampleLoop;
 class SETempoSync;
 class SEWaveEdit;
@@ -74,6 +76,8 @@ public:
     // The zone is in edit mode while this tab shows.
     static constexpr int32_t kSampleEditTab = 3;
 
+    SampleEditorModule();
+    ~SampleEditorModule() override;
     void initialize() override;
     void RefreshFromEngine() override;
     // In its own window the detach and close switches have no use.
@@ -137,6 +141,12 @@ public:
     // reverse, DC removal, normalize).
     void TransformSelection(int32_t buttonId);
     void StepEditHistory(int32_t step);
+    // The selected zone's sample in the external wave editor of the options,
+    // refused in edit mode and for a sample without a file of its own. The
+    // engine plays on; the ticks watch the editor, and when it is done the
+    // zone reads its file again if it changed.
+    void EditWithExternalEditor();
+    bool IsExternalEditorRunning() const;
     // Null while another tab shows.
     SESampleLoop* GetLoopPage() const { return loopPage_; }
     SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }
@@ -194,6 +204,10 @@ private:
     SEZoneEnvelopes* envelopePage_ = nullptr;
     SETempoSync* syncPage_ = nullptr;
     SEWaveEdit* editPage_ = nullptr;
+    // The external wave editor's session and the zone it edits.
+    std::unique_ptr<ExternalWaveEditor> externalEditor_;
+    int32_t externalEditZone_ = -1;
+    void watchExternalEditor();
     WaveFormForm* waveView_ = nullptr;
     SelectionCtrl* selection_ = nullptr;
     int32_t shownTab_ = kSampleLoopTab;
