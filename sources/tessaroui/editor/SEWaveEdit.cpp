@@ -42,7 +42,10 @@ void SEWaveEdit::initialize()
     for (int32_t id : kEditButtons)
         if (getControlAs(button, id)) button->addListener(this);
     for (ButtonMenuControlWrapper** list : {&undoList_, &redoList_})
-        if (getControlAs(*list, list == &undoList_ ? kUndoListId : kRedoListId)) (*list)->addListener(this);
+        if (getControlAs(*list, list == &undoList_ ? kUndoListId : kRedoListId)) {
+            (*list)->addListener(this);
+            (*list)->SetCaptionFollowsSelection(true);
+        }
     ValueEditControl* edit = nullptr;
     for (int32_t id : kSelectionEdits)
         if (getControlAs(edit, id)) {
@@ -78,7 +81,7 @@ void SEWaveEdit::RefreshFromEngine()
     const BZone* z = zone();
     if (z == nullptr || !e->ZoneOperations().IsZoneOnEditTab(owner_->GetProgramIndex(), owner_->program()->selectedZoneIndex))
         return;
-    buildHistoryMenus();
+    if (!choosing_) buildHistoryMenus();
     showSelection();
     invalidateAll();
 }
@@ -163,7 +166,11 @@ void SEWaveEdit::stepToChosen(int32_t menuId)
     ButtonMenuControlWrapper* list = menuId == kUndoListId ? undoList_ : redoList_;
     const OV::VUX::PopupMenu::Item* item = list != nullptr ? list->ChosenItem() : nullptr;
     const int32_t step = item != nullptr ? int32_t(item->id) : kNothingEntry;
-    if (step != kNothingEntry) owner_->StepEditHistory(step);
+    if (step == kNothingEntry) return;
+    // The menu still walks its entries: they are built anew on the next refresh.
+    choosing_ = true;
+    owner_->StepEditHistory(step);
+    choosing_ = false;
 }
 
 bool SEWaveEdit::onControlEvent(int32_t controlId, int32_t code, void*)
@@ -192,7 +199,7 @@ bool SEWaveEdit::onControlEvent(int32_t controlId, int32_t code, void*)
     case kUndoId: owner_->StepEditHistory(-1); break;
     case kRedoId: owner_->StepEditHistory(1); break;
     case kUndoListId:
-    case kRedoListId: stepToChosen(controlId); break;
+    case kRedoListId: stepToChosen(controlId); return true;
     default: return false;
     }
     RefreshFromEngine();

@@ -66,4 +66,6 @@ private:
     ButtonMenuControlWrapper* undoList_ = nullptr;
     ButtonMenuControlWrapper* redoList_ = nullptr;
     bool ready_ = false;
+    // While a history menu's choice is taken.
+    bool choosing_ = false;
 };

@@ -136,6 +136,28 @@ protected:
         return texts;
     }
 
+    std::string MenuCaption(int32_t id)
+    {
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(page->findControl(id));
+        return menu != nullptr ? menu->getText() : "<none>";
+    }
+    // The menu opened by a press on its button and its entry `row` chosen.
+    void ChooseInMenu(int32_t id, int32_t row)
+    {
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(page->findControl(id));
+        ASSERT_NE(menu, nullptr);
+        const OV::GP::Point at = RackPointOf(*page, id);
+        OV::UIA::MouseButtonRecord press{at.x, at.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        EasyPopupMenuControl& popup = menu->getMenu();
+        ASSERT_TRUE(popup.isAttached());
+        popup.activateEntry({row});
+        OV::UIA::MouseButtonRecord release = press;
+        release.click = OV::UIA::kButtonUp;
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+        Tick();
+    }
+
     // The frames a note at the root key plays, in buffers of `length`: from
     // the first sound to the last.
     size_t NoteLength(uint32_t length)
@@ -221,7 +243,8 @@ TEST_F(SampleEditorEditTabTest, CropKeepsTheSelectionHeardAndUndoGivesTheSampleB
 }
 
 // Each transform button is one entry of the history, the newest first in
-// the undo menu; the menu's oldest entry undoes them all at once.
+// the undo menu; an entry of the menus steps back or forth to it, and
+// Undo pressed once per edit gives the sample's own file back.
 TEST_F(SampleEditorEditTabTest, EachTransformIsAnEntryOfTheHistoryAndTheMenuStepsBackToOne)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditTab());
@@ -242,14 +265,20 @@ TEST_F(SampleEditorEditTabTest, EachTransformIsAnEntryOfTheHistoryAndTheMenuStep
     }
     EXPECT_EQ(SampleFrames(), kFrames + (kTo - kFrom)) << "the duplicate follows the selection";
 
-    auto* undo = dynamic_cast<ButtonMenuControlWrapper*>(page->findControl(SEWaveEdit::kUndoListId));
-    ASSERT_NE(undo, nullptr);
-    undo->GetPopupMenu().selectItemById(-int32_t(std::size(transforms)));
-    undo->notifyListeners(VUX::ControlNotice::kValueChanged, nullptr, false);
-    EXPECT_EQ(SampleFile(), original);
+    EXPECT_EQ(MenuCaption(SEWaveEdit::kUndoListId), "duplicate") << "the button names the next step back";
+    // The third entry steps back over the duplicate, the reverse and the DC removal.
+    ASSERT_NO_FATAL_FAILURE(ChooseInMenu(SEWaveEdit::kUndoListId, 2));
     EXPECT_EQ(SampleFrames(), kFrames);
+    newestFirst.erase(newestFirst.begin(), newestFirst.begin() + 3);
+    EXPECT_EQ(MenuTexts(SEWaveEdit::kUndoListId), newestFirst);
+    EXPECT_EQ(MenuTexts(SEWaveEdit::kRedoListId), (std::vector<std::string>{"dc removal", "reverse", "duplicate"}));
+    EXPECT_EQ(MenuCaption(SEWaveEdit::kRedoListId), "dc removal");
+    ASSERT_NO_FATAL_FAILURE(ChooseInMenu(SEWaveEdit::kRedoListId, 2));
+    EXPECT_EQ(SampleFrames(), kFrames + (kTo - kFrom));
+    EXPECT_EQ(MenuTexts(SEWaveEdit::kRedoListId), std::vector<std::string>{"<nothing>"});
+    for (size_t k = 0; k < std::size(transforms); ++k) ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEWaveEdit::kUndoId));
+    EXPECT_EQ(SampleFile(), original);
     EXPECT_EQ(MenuTexts(SEWaveEdit::kUndoListId), std::vector<std::string>{"<nothing>"});
-    EXPECT_EQ(MenuTexts(SEWaveEdit::kRedoListId).size(), std::size(transforms));
 }
 
 // The typed selection stays inside the sample: a start past the end keeps
