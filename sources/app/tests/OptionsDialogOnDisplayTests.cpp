@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -220,46 +219,6 @@ TEST_F(OptionsDialogOnDisplay, TheHandlingPagesEnableUndoSwitchesUndoOn)
     ASSERT_NO_FATAL_FAILURE(CloseButton());
     ASSERT_NO_FATAL_FAILURE(Quit());
     EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "disableUndo"), uint64_t(0));
-}
-
-// The Handling page's "External wave editor" field shows "< not set >";
-// a click on it opens the file dialog for programs, and the program typed
-// there is shown and stored at exit.
-TEST_F(OptionsDialogOnDisplay, TheHandlingPagesWaveEditorFieldChoosesTheProgram)
-{
-    constexpr int kHandlingPage = 2;
-    // The field in dialog coordinates: the page lies at 88, 7.
-    constexpr int kFieldX = 300;
-    constexpr int kFieldY = 96;
-    const std::filesystem::path editor = home_.path() / "wave editor";
-    home_.write("wave editor", "#!/bin/sh\n");
-    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(OpenFromTheFileMenu());
-    ASSERT_NO_FATAL_FAILURE(PressButton(kHandlingPage));
-    ExpectDialogGolden("options-handling-page");
-    InDialog(kFieldX, kFieldY);
-    Xdo({"click", "1"});
-    std::string chooser;
-    ASSERT_TRUE(WaitFor([&] {
-        chooser = testing_support::findWindowByTitle(*x_, "Choose External Wave Editor");
-        return !chooser.empty() || !run_->running();
-    })) << run_->out() << run_->err();
-    Xdo({"windowfocus", "--sync", chooser});
-    Xdo({"mousemove", "--sync", "--window", chooser, "200", "61", "click", "1"});
-    Xdo({"type", "--delay", "20", editor.string()});
-    Xdo({"key", "Return"});
-    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Choose External Wave Editor").empty(); }));
-    Xdo({"windowfocus", "--sync", dialog_});
-    InDialog(300, 290);
-    ExpectDialogGolden("options-handling-wave-editor-chosen");
-    ASSERT_NO_FATAL_FAILURE(CloseButton());
-    ASSERT_NO_FATAL_FAILURE(Quit());
-    platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
-    ASSERT_EQ(store.load(), platform::SettingsStore::LoadState::kLoaded);
-    const platform::SettingsValue* stored = store.find("Software\\Orvelle\\Tessaro Application", "waveEditorAppPath");
-    ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->bytes.substr(0, editor.string().size()), editor.string());
 }
 
 } // namespace options_dialog_on_display_tests

@@ -119,7 +119,9 @@ protected:
     // The selection typed as start and length.
     void Select(int32_t start, int32_t length)
     {
-        if (Zone().editSelectionLength < 1) ASSERT_NO_FATAL_FAILURE(DragSelection(start, start + length));
+        if (Zone().editSelectionLength < 1) {
+            ASSERT_NO_FATAL_FAILURE(DragSelection(start, start + length));
+        }
         ASSERT_NO_FATAL_FAILURE(Type(SEWaveEdit::kSelectionStartId, 0));
         ASSERT_NO_FATAL_FAILURE(Type(SEWaveEdit::kSelectionLengthId, length));
         ASSERT_NO_FATAL_FAILURE(Type(SEWaveEdit::kSelectionStartId, start));
