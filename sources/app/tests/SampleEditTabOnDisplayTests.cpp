@@ -148,7 +148,7 @@ TEST_F(SampleEditTabOnDisplay, CropKeepsTheDraggedAndTypedFramesAndUndoGivesTheS
     ASSERT_NO_FATAL_FAILURE(Audition());
     ClickAt(kUndoX, kUndoY);
     MoveTo(400, 100);
-    ExpectGolden("sample-edit-tab");
+    ExpectGolden("sample-edit-undone");
     const size_t beforeUndone = RecordedFrames();
     ASSERT_NO_FATAL_FAILURE(Audition());
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();

@@ -4,13 +4,12 @@
 
 #include "tessaroui/editor/ExternalWaveEditor.h"
 
+#include "testing/FifoLine.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,21 +19,6 @@
 
 namespace {
 
-// A line to the editor once it waits on the fifo, `tries` times looked for;
-// a plain open would block for good when none ever comes.
-void SendLine(const std::string& fifo, int32_t tries = 4000)
-{
-    for (int32_t k = 0; k < tries; ++k) {
-        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            const ssize_t written = ::write(fd, "go\n", 3);
-            (void)written;
-            ::close(fd);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 class ExternalWaveEditorTest : public testing::Test {
 protected:
@@ -47,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!released_) SendLine(fifo_, 1);
+        if (!released_) testing_support::sendFifoLine(fifo_, 1);
     }
     // An editor that waits for the test's line, then runs `then` on the file.
     std::string Editor(const std::string& then)
@@ -59,7 +43,7 @@ protected:
     }
     void Release()
     {
-        SendLine(fifo_);
+        testing_support::sendFifoLine(fifo_);
         released_ = true;
     }
     // Ticks until the session ends, each after a short pause; its end.
@@ -90,8 +74,10 @@ TEST_F(ExternalWaveEditorTest, TheSessionEndsWithTheEditorAndTellsWhetherTheFile
     for (const auto& c : cases) {
         SCOPED_TRACE(c.then);
         ExternalWaveEditor session;
-        ASSERT_TRUE(session.Start(Editor(c.then), file_));
-        EXPECT_FALSE(session.Start(Editor(c.then), file_)) << "one at a time";
+        // Written once: a shell reads its script while it runs.
+        const std::string editor = Editor(c.then);
+        ASSERT_TRUE(session.Start(editor, file_));
+        EXPECT_FALSE(session.Start(editor, file_)) << "one at a time";
         for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(session.Tick(), ExternalWaveEditor::State::kRunning);
         Release();
         EXPECT_EQ(Outcome(session), c.outcome);

@@ -36,7 +36,6 @@ constexpr int32_t kRate = 44100;
 constexpr int32_t kFrames = 10000;
 constexpr int32_t kFrom = 1000;
 constexpr int32_t kTo = 5000;
-constexpr float kSilence = 1e-6f;
 constexpr const char* kNothingSelected = "Nothing selected!";
 constexpr const char* kZeroLength = "This operation would leave a zero-length sample, which is not allowed";
 
@@ -160,25 +159,7 @@ protected:
         Tick();
     }
 
-    // The frames a note at the root key plays, in buffers of `length`: from
-    // the first sound to the last.
-    size_t NoteLength(uint32_t length)
-    {
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
-        std::vector<float> left;
-        while (left.size() < size_t(kFrames) + 2000) {
-            EXPECT_TRUE(host->renderBuffer(length));
-            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
-            left.insert(left.end(), channel, channel + length);
-        }
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-        EXPECT_TRUE(host->renderBuffer(441));
-        size_t first = 0;
-        while (first < left.size() && std::fabs(left[first]) <= kSilence) ++first;
-        size_t last = left.size();
-        while (last > first && std::fabs(left[last - 1]) <= kSilence) --last;
-        return last - first;
-    }
+    size_t NoteLength(uint32_t length) { return SoundingFrames(size_t(kFrames) + 2000, length); }
 
     sample_signals::Signal source;
     SampleEditorModule* panel = nullptr;

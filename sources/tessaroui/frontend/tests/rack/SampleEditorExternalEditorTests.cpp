@@ -14,11 +14,11 @@
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 
+#include "testing/FifoLine.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -31,26 +31,10 @@
 namespace sample_editor_external_editor_test {
 namespace {
 
-// A line to the editor once it waits on the fifo, `tries` times looked for;
-// a plain open would block for good when none ever comes.
-void SendLine(const std::string& fifo, int32_t tries = 4000)
-{
-    for (int32_t k = 0; k < tries; ++k) {
-        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            const ssize_t written = ::write(fd, "go\n", 3);
-            (void)written;
-            ::close(fd);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 constexpr int32_t kRate = 44100;
 constexpr int32_t kFrames = 6000;
 constexpr int32_t kEditedFrames = 2500;
-constexpr float kSilence = 1e-6f;
 constexpr const char* kNoEditorSet =
     "you did not yet configure an external wave editor.\nyou can set an external wave editor in the options dialog";
 
@@ -64,7 +48,7 @@ protected:
     void TearDown() override
     {
         // An editor still waiting ends with its line.
-        if (editorWaits_) SendLine(Fifo().string());
+        if (editorWaits_) testing_support::sendFifoLine(Fifo().string());
         RackEditorTest::TearDown();
         BAppSettings::Get().waveEditorAppPath = savedEditor_;
     }
@@ -105,24 +89,7 @@ protected:
         }
         ASSERT_FALSE(panel->IsExternalEditorRunning());
     }
-    // The frames a note at the root key sounds, in buffers of `length`.
-    size_t NoteLength(uint32_t length)
-    {
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
-        std::vector<float> left;
-        while (left.size() < size_t(kFrames) + 1000) {
-            EXPECT_TRUE(host->renderBuffer(length));
-            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
-            left.insert(left.end(), channel, channel + length);
-        }
-        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-        EXPECT_TRUE(host->renderBuffer(441));
-        size_t first = 0;
-        while (first < left.size() && std::fabs(left[first]) <= kSilence) ++first;
-        size_t last = left.size();
-        while (last > first && std::fabs(left[last - 1]) <= kSilence) --last;
-        return last - first;
-    }
+    size_t NoteLength(uint32_t length) { return SoundingFrames(size_t(kFrames) + 1000, length); }
 
     SampleEditorModule* panel = nullptr;
     std::string savedEditor_;
@@ -147,7 +114,7 @@ TEST_F(SampleEditorExternalEditorTest, TheTakeTheEditorWroteIsPlayedOnceItEnded)
     for (const uint32_t length : {1u, 33u, 441u}) EXPECT_NEAR(double(NoteLength(length)), kFrames - 1, 2.0) << length;
     EXPECT_EQ(Program().GetZone(0)->GetSample()->info.frameCount, kFrames);
 
-    SendLine(Fifo().string());
+    testing_support::sendFifoLine(Fifo().string());
     editorWaits_ = false;
     ASSERT_NO_FATAL_FAILURE(TickUntilTheEditorIsDone());
     EXPECT_EQ(Program().GetZone(0)->GetSample()->info.frameCount, kEditedFrames);
