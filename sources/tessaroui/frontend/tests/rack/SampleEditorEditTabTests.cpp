@@ -12,7 +12,7 @@
 #include "tessaroui/editor/SEWaveEdit.h"
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/editor/WaveFormForm.h"
-#include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/WaveEditorTestSetUp.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/SelectionCtrl.h"
 #include "tessaroui/widgets/WaveViewBinding.h"
@@ -39,12 +39,12 @@ constexpr int32_t kTo = 5000;
 constexpr const char* kNothingSelected = "Nothing selected!";
 constexpr const char* kZeroLength = "This operation would leave a zero-length sample, which is not allowed";
 
-class SampleEditorEditTabTest : public rack_test::RackEditorTest {
+class SampleEditorEditTabTest : public rack_test::WaveEditorTest {
 protected:
     void SetUp() override
     {
         InstallSampleEditIO();
-        RackEditorTest::SetUp();
+        WaveEditorTest::SetUp();
     }
     // One zone over the keyboard playing a stereo signal whose every frame differs.
     void WriteInstrument() override
@@ -57,12 +57,7 @@ protected:
     // sample editor tab.
     void OpenEditTab()
     {
-        InstEditSubFormCtrl* editorHost = nullptr;
-        ASSERT_NO_FATAL_FAILURE(OpenEditorTab(InstEdit::kWaveEditorSwitchId, &BProgram::editorOpenSample,
-                                              &InstEdit::GetWaveEditorHost, editorHost));
-        panel = dynamic_cast<SampleEditorModule*>(editorHost->getSubForm());
-        ASSERT_NE(panel, nullptr);
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kAllLoopsId));
+        ASSERT_NO_FATAL_FAILURE(OpenWaveEditorLoopsOff());
         ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kSampleEditTabId));
         page = panel->GetEditPage();
         ASSERT_NE(page, nullptr);
@@ -162,7 +157,6 @@ protected:
     size_t NoteLength(uint32_t length) { return SoundingFrames(size_t(kFrames) + 2000, length); }
 
     sample_signals::Signal source;
-    SampleEditorModule* panel = nullptr;
     SEWaveEdit* page = nullptr;
 };
 

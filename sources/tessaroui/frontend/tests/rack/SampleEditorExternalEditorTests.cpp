@@ -12,7 +12,7 @@
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SampleEditorModule.h"
-#include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/WaveEditorTestSetUp.h"
 
 #include "testing/FifoLine.h"
 
@@ -38,18 +38,18 @@ constexpr int32_t kEditedFrames = 2500;
 constexpr const char* kNoEditorSet =
     "you did not yet configure an external wave editor.\nyou can set an external wave editor in the options dialog";
 
-class SampleEditorExternalEditorTest : public rack_test::RackEditorTest {
+class SampleEditorExternalEditorTest : public rack_test::WaveEditorTest {
 protected:
     void SetUp() override
     {
         savedEditor_ = BAppSettings::Get().waveEditorAppPath;
-        RackEditorTest::SetUp();
+        WaveEditorTest::SetUp();
     }
     void TearDown() override
     {
         // An editor still waiting ends with its line.
         if (editorWaits_) testing_support::sendFifoLine(Fifo().string());
-        RackEditorTest::TearDown();
+        WaveEditorTest::TearDown();
         BAppSettings::Get().waveEditorAppPath = savedEditor_;
     }
     void WriteInstrument() override
@@ -72,12 +72,7 @@ protected:
     }
     void OpenLoopPage()
     {
-        InstEditSubFormCtrl* editorHost = nullptr;
-        ASSERT_NO_FATAL_FAILURE(OpenEditorTab(InstEdit::kWaveEditorSwitchId, &BProgram::editorOpenSample,
-                                              &InstEdit::GetWaveEditorHost, editorHost));
-        panel = dynamic_cast<SampleEditorModule*>(editorHost->getSubForm());
-        ASSERT_NE(panel, nullptr);
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kAllLoopsId));
+        ASSERT_NO_FATAL_FAILURE(OpenWaveEditorLoopsOff());
         ASSERT_NE(panel->GetLoopPage(), nullptr);
     }
     // Ticks until the panel says the editor is done; a bound for a hung one.
@@ -91,7 +86,6 @@ protected:
     }
     size_t NoteLength(uint32_t length) { return SoundingFrames(size_t(kFrames) + 1000, length); }
 
-    SampleEditorModule* panel = nullptr;
     std::string savedEditor_;
     bool editorWaits_ = false;
 };
