@@ -14,8 +14,9 @@ namespace platform {
 namespace {
 
 // The child's pid, or -1 when it could not be started.
+// `searchPath`: a bare name is looked for along PATH.
 pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
-            const posix_spawn_file_actions_t* actions = nullptr)
+            const posix_spawn_file_actions_t* actions = nullptr, bool searchPath = true)
 {
     if (program.empty())
         return -1;
@@ -28,9 +29,16 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, program.c_str(), actions, nullptr, argv.data(), environ) != 0)
+    const int failed = searchPath ? posix_spawnp(&pid, program.c_str(), actions, nullptr, argv.data(), environ)
+                                  : posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ);
+    if (failed != 0)
         return -1;
     return pid;
+}
+
+void collectWhenEnded(pid_t pid)
+{
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
 } // namespace
@@ -40,7 +48,7 @@ bool startProgram(const std::string& program, const std::vector<std::string>& ar
     const pid_t pid = spawn(program, arguments);
     if (pid < 0)
         return false;
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    collectWhenEnded(pid);
     return true;
 }
 
@@ -60,6 +68,38 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
             return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+WatchedProgram::~WatchedProgram() { Release(); }
+
+bool WatchedProgram::Start(const std::string& path, const std::vector<std::string>& arguments)
+{
+    Release();
+    if (path.empty() || path.front() != '/')
+        return false;
+    pid_ = spawn(path, arguments, nullptr, false);
+    return pid_ >= 0;
+}
+
+bool WatchedProgram::IsRunning()
+{
+    if (pid_ < 0)
+        return false;
+    pid_t ended = 0;
+    do {
+        ended = waitpid(pid_, nullptr, WNOHANG);
+    } while (ended < 0 && errno == EINTR);
+    if (ended == 0)
+        return true;
+    pid_ = -1;
+    return false;
+}
+
+void WatchedProgram::Release()
+{
+    if (IsRunning())
+        collectWhenEnded(pid_);
+    pid_ = -1;
 }
 
 } // namespace platform

@@ -16,4 +16,26 @@ bool startProgram(const std::string& program, const std::vector<std::string>& ar
 // for programs that bound their own time.
 int runProgram(const std::string& program, const std::vector<std::string>& arguments);
 
+// A program started by its full path (no PATH search, no shell) and watched
+// without blocking: the caller asks now and then whether it still runs.
+class WatchedProgram {
+public:
+    WatchedProgram() = default;
+    WatchedProgram(const WatchedProgram&) = delete;
+    WatchedProgram& operator=(const WatchedProgram&) = delete;
+    // Stops watching (Release).
+    ~WatchedProgram();
+
+    // False when `path` is not absolute or the program could not be started.
+    bool Start(const std::string& path, const std::vector<std::string>& arguments);
+    // True until the program has ended; false when none was started.
+    bool IsRunning();
+    // Watches no more: a program still running runs on and is collected
+    // when it ends.
+    void Release();
+
+private:
+    int pid_ = -1;
+};
+
 } // namespace platform

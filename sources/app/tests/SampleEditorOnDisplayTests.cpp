@@ -58,7 +58,7 @@ constexpr int kLoopFieldsY = 247;
 constexpr int kNextX = 326;
 constexpr int kNextY = 45;
 // The wave editor's "Zone Envelopes" tab and the page's "Volume".
-constexpr int kEnvelopesTabX = 264;
+constexpr int kEnvelopesTabX = 226;
 constexpr int kEnvelopesTabY = 198;
 constexpr int kVolumeX = 34;
 constexpr int kVolumeY = 241;
@@ -408,8 +408,8 @@ TEST_F(SampleEditorOnDisplay, TheEnvelopePagesToolsBendMarkAndSelectInTheWindow)
 // The sync page's tab, the grid switch beside the tabs, and on the page
 // "Auto Find Empty Keys", the base key and "Drag Midi to Host".
 constexpr int kTabsY = 197;
-constexpr int kSyncTabX = 167;
-constexpr int kGridX = 507;
+constexpr int kSyncTabX = 135;
+constexpr int kGridX = 535;
 constexpr int kDragMidiX = 397;
 constexpr int kDragMidiY = 243;
 constexpr int kFindFreeKeysY = 267;

@@ -30,9 +30,9 @@ constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kWaveSwitchX = 199;
 constexpr int kWaveSwitchY = 119;
-constexpr int kListenX = 458;
+constexpr int kListenX = 491;
 constexpr int kTabsY = 196;
-constexpr int kEnvelopesTabX = 264;
+constexpr int kEnvelopesTabX = 226;
 constexpr int kWaveLeft = 8;
 constexpr int kWaveY = 400;
 

@@ -227,6 +227,11 @@ bool BEngineZoneOperations::ExchangeZoneSample(int32_t programIndex, int32_t zon
     return zoneEditor_->ExchangeZoneSample(programIndex, zoneIndex, samplePath);
 }
 
+bool BEngineZoneOperations::ReloadZoneSampleFile(int32_t programIndex, int32_t zoneIndex)
+{
+    return zoneEditor_->ReloadZoneSampleFile(programIndex, zoneIndex);
+}
+
 bool BEngineZoneOperations::ReplaceZoneSample(int32_t programIndex, int32_t zoneId, const std::string& path)
 {
     return zoneEditor_->ReplaceZoneSample(programIndex, zoneId, path);

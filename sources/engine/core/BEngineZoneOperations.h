@@ -73,6 +73,7 @@ public:
     void ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex);
     int32_t ReapplyDFDSettings(const BPath& samplePath, int32_t programIndex);
     bool ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath);
+    bool ReloadZoneSampleFile(int32_t programIndex, int32_t zoneIndex);
     // A script's set_sample, the zone named by its id; see BZoneEditor.
     bool ReplaceZoneSample(int32_t programIndex, int32_t zoneId, const std::string& path);
 

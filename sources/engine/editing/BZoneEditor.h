@@ -93,6 +93,10 @@ public:
     void ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex);
     int32_t ReapplyDFDSettings(const BPath& samplePath, int32_t programIndex);
     bool ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath);
+    // The zone's sample read again from its file, which another program
+    // changed; the program's other zones of the sample follow. False, the
+    // zone's sample marked missing, when the file no longer loads.
+    bool ReloadZoneSampleFile(int32_t programIndex, int32_t zoneIndex);
 
     // Zone envelopes. The copy takes envelope `envelopeIndex` (0..15) of the
     // zone whole into the clipboard; false without such a zone or envelope,

@@ -551,6 +551,35 @@ bool BZoneEditor::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, co
     return exchanged;
 }
 
+bool BZoneEditor::ReloadZoneSampleFile(int32_t programIndex, int32_t zoneIndex)
+{
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(context_.operations, programIndex, zoneIndex);
+    if (ref.zone == nullptr || !ref.zone->HasSample())
+        return false;
+    const BSamplePoolItem* sample = ref.zone->GetSample();
+    const BPath path = sample->path;
+    // Only the slot's audio waits, and only while the file is read again.
+    BProcessingLocks::EditLock lock(context_.locks, BBank::SlotOfProgram(programIndex));
+    // Every zone leaves the sample first, so that it is read from its file
+    // again rather than found in the pool.
+    std::vector<BZone*> users;
+    for (int32_t z = 0; z < ref.program->GetZoneCount(); ++z)
+        if (BZone* zone = ref.program->GetZone(z); zone != nullptr && zone->GetSample() == sample)
+            users.push_back(zone);
+    for (BZone* zone : users)
+        BSamplePool::Get().ReleaseZone(*zone);
+    for (BZone* zone : users) {
+        const int32_t result = ZoneSampleLoad::Load(&context_.model, ref.program, *zone, path, zone->purged != 0, true,
+                                                    nullptr, nullptr, false);
+        zone->sampleMissing = result == BEngineTypes::kZoneSampleLoaded && zone->GetSample() != nullptr ? 0 : 1;
+    }
+    ++ref.program->changeCounter;
+    context_.operations.UpdateSlotState(programIndex, true, true);
+    context_.followUps.NotifyUserInterface();
+    return ref.zone->sampleMissing == 0;
+}
+
 void BZoneEditor::SetSampleViewZone(int32_t programIndex, int32_t zoneIndex)
 {
     sampleViewProgram_.store(programIndex, std::memory_order_relaxed);

@@ -63,6 +63,16 @@ std::string CustomFileDialogLowered(std::string text)
     return text;
 }
 
+// A regular file someone may execute.
+bool CustomFileDialogIsProgram(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    using std::filesystem::perms;
+    return !error && std::filesystem::is_regular_file(status) &&
+           (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
+}
+
 } // namespace
 
 CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
@@ -99,6 +109,7 @@ CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
                  {"Compressed Samples (*.qcw)", {"qcw"}}},
                 ""};
     case kKindLocateTextFile: return {"Locate Text File", {texts}, ""};
+    case kKindLocateProgram: return {"Choose External Wave Editor", {{"Programs", {}}}, ""};
     case kKindLocateFolder: return {"Locate Folder", {}, ""};
     case kKindSaveOutputPreset:
         return {"Save Output Section Preset", {{"Tessaro Output Section Presets (*.cfg)", {"cfg"}}}, "cfg"};
@@ -294,6 +305,10 @@ void CustomFileDialog::fillList()
             continue;
         }
         if (kind_ == kKindLocateFolder || !it->is_regular_file(kindError)) continue;
+        if (kind_ == kKindLocateProgram) {
+            if (CustomFileDialogIsProgram(it->path())) files.push_back({name, false});
+            continue;
+        }
         std::string extension = it->path().extension().string();
         if (!extension.empty()) extension.erase(0, 1);
         if (std::find(extensions.begin(), extensions.end(), CustomFileDialogLowered(extension)) != extensions.end())
@@ -363,6 +378,10 @@ bool CustomFileDialog::acceptTypedPath()
     if (IsOpenKind(kind_)) {
         if (!std::filesystem::is_regular_file(chosen, error)) {
             CustomFileDialogMessage("\"" + text + "\" was not found.", OV::GP::kIconWarning);
+            return false;
+        }
+        if (kind_ == kKindLocateProgram && !CustomFileDialogIsProgram(chosen)) {
+            CustomFileDialogMessage("\"" + text + "\" is not a program.", OV::GP::kIconWarning);
             return false;
         }
         results_.assign(1, result);

@@ -41,6 +41,8 @@ public:
     static constexpr int32_t kKindLoadPatch = 22;
     static constexpr int32_t kKindLoadGroup = 23;
     static constexpr int32_t kKindLocateSample = 27;
+    // A program to run: the files that may be executed.
+    static constexpr int32_t kKindLocateProgram = 28;
     static constexpr int32_t kKindLocateTextFile = 31;
     static constexpr int32_t kKindLocateFolder = 33;
     // A save kind without save options.

@@ -57,8 +57,9 @@ void SESampleLoop::initialize()
     OV::VUX::Form::initialize();
     for (int32_t i = 0; i < 8; ++i)
         if (getControlAs(loopSwitches_[i], kLoopSwitchIds[i])) loopSwitches_[i]->addListener(this);
-    OV::VUX::SwitchControl* activate = nullptr;
-    if (getControlAs(activate, kActivateId)) activate->addListener(this);
+    OV::VUX::SwitchControl* button = nullptr;
+    for (int32_t id : {kActivateId, kExternalEditorId})
+        if (getControlAs(button, id)) button->addListener(this);
     if (getControlAs(modeMenu_, kModeMenuId)) {
         modeMenu_->addListener(this);
         modeMenu_->SetCaptionFollowsSelection(true);
@@ -208,6 +209,7 @@ bool SESampleLoop::onControlEvent(int32_t controlId, int32_t code, void* data)
     }
     BZone* z = zone();
     switch (controlId) {
+    case kExternalEditorId: owner_->EditWithExternalEditor(); return true;
     case kActivateId: {
         const auto* activate = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(kActivateId));
         if (activate != nullptr && activate->getState() > 0)

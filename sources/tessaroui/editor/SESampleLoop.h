@@ -32,6 +32,8 @@ public:
     static constexpr int32_t kCountEditId = 70;
     static constexpr int32_t kXfadeEditId = 73;
     static constexpr int32_t kTuneEditId = 67;
+    // The zone's sample in the external wave editor.
+    static constexpr int32_t kExternalEditorId = 3;
     // Mode menu entries: the mode, plus 256 for back and forth.
     static constexpr int32_t kAlternateBit = 256;
     static constexpr int32_t kNoLoopEntry = 0;

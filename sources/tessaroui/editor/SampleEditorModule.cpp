@@ -18,6 +18,7 @@
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SETempoSync.h"
+#include "tessaroui/editor/SEWaveEdit.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/editor/SampleLoopTransport.h"
 #include "tessaroui/editor/SampleSliceTransport.h"
@@ -67,6 +68,8 @@ constexpr SampleEditorTab kSampleEditorTabs[] = {
      SETempoSync::kFormId},
     {SampleEditorModule::kZoneEnvelopesTab, SampleEditorModule::kZoneEnvelopesTabId, SEZoneEnvelopes::kTypeName,
      SEZoneEnvelopes::kFormId},
+    {SampleEditorModule::kSampleEditTab, SampleEditorModule::kSampleEditTabId, SEWaveEdit::kTypeName,
+     SEWaveEdit::kFormId},
 };
 
 const SampleEditorTab* sampleEditorTab(int32_t tab)
@@ -155,6 +158,7 @@ void SampleEditorModule::RefreshFromEngine()
     if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
     if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
     if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
+    if (editPage_ != nullptr) editPage_->RefreshFromEngine();
     refreshWaveView();
     SETempoSync::UpdateSliceSensOverlay(*this);
 }
@@ -166,9 +170,11 @@ void SampleEditorModule::attachPage()
     loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
     envelopePage_ = dynamic_cast<SEZoneEnvelopes*>(page->getSubForm());
     syncPage_ = dynamic_cast<SETempoSync*>(page->getSubForm());
+    editPage_ = dynamic_cast<SEWaveEdit*>(page->getSubForm());
     if (loopPage_ != nullptr) loopPage_->SetOwner(this);
     if (envelopePage_ != nullptr) envelopePage_->SetOwner(this);
     if (syncPage_ != nullptr) syncPage_->SetOwner(this);
+    if (editPage_ != nullptr) editPage_->SetOwner(this);
     for (const SampleEditorTab& entry : kSampleEditorTabs)
         if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(entry.switchId))) {
             button->setState(entry.tab == shownTab_ ? 1 : 0);
@@ -400,6 +406,7 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     case kSampleLoopTabId: SelectTab(kSampleLoopTab); return true;
     case kZoneEnvelopesTabId: SelectTab(kZoneEnvelopesTab); return true;
     case kSyncSliceTabId: SelectTab(kSyncSliceTab); return true;
+    case kSampleEditTabId: SelectTab(kSampleEditTab); return true;
     case kGridId:
         setGridMode(IsSwitchOn(kGridId) ? BZone::kGridFixed : BZone::kGridNone);
         return true;
@@ -450,6 +457,8 @@ void SampleEditorModule::countHover()
 
 bool SampleEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    // Also while the editor is hidden: the external editor may end meanwhile.
+    if (event == OV::VUX::ToolkitEvent::kTick) watchExternalEditor();
     if (event == OV::VUX::ToolkitEvent::kTick && GetHostControl() != nullptr && GetHostControl()->isVisible()) {
         UpdatePlayCursor();
         countHover();

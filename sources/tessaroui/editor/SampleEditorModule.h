@@ -9,12 +9,15 @@
 #include "tessaroui/editor/LabelHoverHint.h"
 
 #include <cstdint>
+#include <memory>
 
 class BEngineOperations;
 class BProgram;
 class BZone;
+class ExternalWaveEditor;
 class SESampleLoop;
 class SETempoSync;
+class SEWaveEdit;
 class SEZoneEnvelopes;
 class SelectionCtrl;
 class WaveFormForm;
@@ -41,6 +44,7 @@ public:
     static constexpr int32_t kSampleLoopTabId = 3;
     static constexpr int32_t kZoneEnvelopesTabId = 5;
     static constexpr int32_t kSyncSliceTabId = 7;
+    static constexpr int32_t kSampleEditTabId = 6;
     // The slice grid on or off, fixed or cut where the notes start.
     static constexpr int32_t kGridId = 209;
     static constexpr int32_t kGridFixedId = 210;
@@ -74,8 +78,11 @@ public:
     static constexpr int32_t kSampleLoopTab = 0;
     static constexpr int32_t kSyncSliceTab = 1;
     static constexpr int32_t kZoneEnvelopesTab = 2;
+    // The zone is in edit mode while this tab shows.
     static constexpr int32_t kSampleEditTab = 3;
 
+    SampleEditorModule();
+    ~SampleEditorModule() override;
     void initialize() override;
     void RefreshFromEngine() override;
     // In its own window the detach and close switches have no use.
@@ -133,10 +140,31 @@ public:
     void ToggleSlicePreview(int32_t slice);
     void RemoveSlice(int32_t slice);
     void ToggleSliceLock(int32_t slice);
+    // The sample editor page's edits of the selected zone's sample, in edit
+    // mode only. Those over the selection say "Nothing selected!" without
+    // one; cut and delete refuse to take the whole sample. Each edit is a
+    // step of the zone's edit history, which StepEditHistory walks (negative
+    // back, positive forward).
+    void CutOrCopySelection(bool cut);
+    void PasteIntoSelection();
+    void DeleteSelection();
+    void CropSelection();
+    void DuplicateSelection();
+    // The transform of the page's button (fade in, fade out, silence,
+    // reverse, DC removal, normalize).
+    void TransformSelection(int32_t buttonId);
+    void StepEditHistory(int32_t step);
+    // The selected zone's sample in the external wave editor of the options,
+    // refused in edit mode and for a sample without a file of its own. The
+    // engine plays on; the ticks watch the editor, and when it is done the
+    // zone reads its file again if it changed.
+    void EditWithExternalEditor();
+    bool IsExternalEditorRunning() const;
     // Null while another tab shows.
     SESampleLoop* GetLoopPage() const { return loopPage_; }
     SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }
     SETempoSync* GetSyncPage() const { return syncPage_; }
+    SEWaveEdit* GetEditPage() const { return editPage_; }
     // The page of the tab (one of the zone's editor tabs) under the tab
     // switches, kept as the selected zone's tab; nothing without a zone or
     // for a tab without a page.
@@ -176,10 +204,23 @@ private:
     void refreshWaveView();
     void applyZoomMode();
     void showZonesTab();
+    // The selected zone of a sample edit, -1 when the edit may not run (the
+    // user told why); `whole`: the selection may cover the whole sample.
+    struct SelectionEdit {
+        int32_t zoneIndex = -1;
+    };
+    SelectionEdit prepareSelectionEdit(bool whole) const;
+    // After an edit: the view fits the new sample.
+    void showEditedSample();
 
     SESampleLoop* loopPage_ = nullptr;
     SEZoneEnvelopes* envelopePage_ = nullptr;
     SETempoSync* syncPage_ = nullptr;
+    SEWaveEdit* editPage_ = nullptr;
+    // The external wave editor's session and the zone it edits.
+    std::unique_ptr<ExternalWaveEditor> externalEditor_;
+    int32_t externalEditZone_ = -1;
+    void watchExternalEditor();
     WaveFormForm* waveView_ = nullptr;
     SelectionCtrl* selection_ = nullptr;
     int32_t shownTab_ = kSampleLoopTab;

@@ -22,6 +22,7 @@
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SETempoSync.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
+#include "tessaroui/editor/SEWaveEdit.h"
 #include "tessaroui/editor/ZoneMapForm.h"
 #include "tessaroui/editor/IFXChainModule.h"
 #include "tessaroui/editor/SendLevelsModule.h"
@@ -121,6 +122,7 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);
     OV::VUX::registerFormType(SEZoneEnvelopes::kTypeName, &rackMakeForm<SEZoneEnvelopes>);
+    OV::VUX::registerFormType(SEWaveEdit::kTypeName, &rackMakeForm<SEWaveEdit>);
     OV::VUX::registerFormType(SETempoSync::kTypeName, &rackMakeForm<SETempoSync>);
     OV::VUX::registerFormType(SampleEditorModule::kTypeName, &rackMakeForm<SampleEditorModule>);
     OV::VUX::registerFormType(WaveFormForm::kTypeName, &rackMakeForm<WaveFormForm>);

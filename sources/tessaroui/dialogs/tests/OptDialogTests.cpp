@@ -13,9 +13,15 @@
 #include "uia/WindowEvents.h"
 #include "uia/WindowProperties.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/dialogs/OptHandlingForm.h"
+#include "testing/TempFolder.h"
+#include "vux/core/src/controls/TextEditControl.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -182,6 +188,42 @@ TEST_F(OptDialogTest, APageClosesTheDialogThroughItsCallbackWithItsResult)
         dialog_->form().GetPage()->Close(OptSubForm::kRefreshBrowserViews);
     });
     EXPECT_EQ(flags, OptSubForm::kRefreshBrowserViews);
+}
+
+// The Handling page's wave editor field: "< not set >" without one; the
+// switch over it opens the file dialog for programs, whose answer becomes
+// the wave editor the field shows; what is typed into the field is undone.
+TEST_F(OptDialogTest, TheHandlingPagesWaveEditorSwitchTakesTheProgramChosen)
+{
+    const std::string saved = BAppSettings::Get().waveEditorAppPath;
+    testing_support::TempFolder folder;
+    const std::filesystem::path editor = folder.path() / "wave editor";
+    std::ofstream(editor) << "#!/bin/sh\n";
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    SetWaveEditorAppPath(BPath());
+    Open(2);
+    auto* page = dynamic_cast<OptHandlingForm*>(dialog_->form().GetPage());
+    ASSERT_NE(page, nullptr);
+    auto* field = dynamic_cast<OV::VUX::TextEditControl*>(page->findControl(OptHandlingForm::kWaveEditorPathId));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getText(), OptHandlingForm::kNotSet);
+    int32_t kind = -1;
+    OV::UIA::setNestedLoopRunner([&](const OV::UIA::LoopCondition&) {
+        CustomFileDialog* chooser = CustomFileDialog::Showing();
+        ASSERT_NE(chooser, nullptr);
+        kind = chooser->GetKind();
+        chooser->pathEdit()->setText(editor.string());
+        chooser->finish(true);
+    });
+    page->onControlEvent(OptHandlingForm::kChooseWaveEditorId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    OV::UIA::setNestedLoopRunner({});
+    EXPECT_EQ(kind, CustomFileDialog::kKindLocateProgram);
+    EXPECT_EQ(GetWaveEditorPath().ToString(BPath::kStyleNative), editor.string());
+    EXPECT_EQ(field->getText(), editor.string());
+    field->setText("typed");
+    page->onControlEvent(OptHandlingForm::kWaveEditorPathId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(field->getText(), editor.string());
+    BAppSettings::Get().waveEditorAppPath = saved;
 }
 
 // Outside the message service: the box goes to the handler.

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,27 @@ protected:
         host = (edit->*hostOf)();
         ASSERT_NE(host, nullptr);
         ASSERT_TRUE(host->isVisible());
+    }
+    // A note at the root key held while `frames` render in buffers of
+    // `length`, then released: how many frames sounded, from the first to
+    // the last above silence.
+    size_t SoundingFrames(size_t frames, uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        std::vector<float> left;
+        while (left.size() < frames) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        EXPECT_TRUE(host->renderBuffer(441));
+        constexpr float kSilence = 1e-6f;
+        size_t first = 0;
+        while (first < left.size() && std::fabs(left[first]) <= kSilence) ++first;
+        size_t last = left.size();
+        while (last > first && std::fabs(left[last - 1]) <= kSilence) --last;
+        return last - first;
     }
     void NotifyInstrument()
     {

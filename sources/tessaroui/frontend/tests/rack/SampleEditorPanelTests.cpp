@@ -1502,5 +1502,46 @@ TEST_F(SampleEditorEnvelopeTabTest, TheToolsEditBesideTheAudioThread)
     EXPECT_TRUE(HasZoneEnvelope(*engine, 0, 0, 0));
 }
 
+// A take without a period of its own, so that only the loop repeats it.
+class SampleEditorLoopPeriodTest : public SampleEditorPanelTest {
+protected:
+    void WriteInstrument() override
+    {
+        SaveLoopedZoneInstrument(sample_signals::MakeSignal(kFrames), kFileRate, "take.wav", "Take", kLoopStart,
+                                 kLoopLength);
+    }
+    // The shortest lag over which the held note's last 3000 frames repeat.
+    size_t Period(const std::vector<float>& heard)
+    {
+        for (size_t lag = 100; lag <= 4000; ++lag)
+            if (Repeating(heard, lag) == 3000u) return lag;
+        return 0;
+    }
+};
+
+// The loop typed to 2000 .. 3000 with a cross-fade of 100 frames: the held
+// note repeats every 1000 frames at every buffer length; tuned an octave
+// down the loop repeats every 2000 frames, up every 500; switched off, the
+// note plays the take through once.
+TEST_F(SampleEditorLoopPeriodTest, TheTypedLoopWithItsCrossFadeAndTuneIsThePeriodHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kStartEditId, 2000));
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kEndEditId, 3000));
+    ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kXfadeEditId, 100));
+    const BLoop& loop = *Program().GetZone(0)->loops.GetLoop(0);
+    EXPECT_EQ(loop.start, 2000);
+    EXPECT_EQ(loop.length, 1000);
+    EXPECT_EQ(loop.xfadeLength, 100);
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u})
+        EXPECT_EQ(Period(HeldNote(kFrames, length)), 1000u) << "buffers of " << length;
+    for (const auto& [semitones, period] : {std::pair{-12.0, size_t(2000)}, std::pair{12.0, size_t(500)}}) {
+        ASSERT_NO_FATAL_FAILURE(TypeOnPage(SESampleLoop::kTuneEditId, semitones));
+        EXPECT_EQ(Period(HeldNote(kFrames, 100)), period) << semitones;
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kActivateId));
+    EXPECT_NEAR(double(LastSound(HeldNote(2 * kFrames, 441))), double(kFrames), 4.0) << "played through";
+}
+
 } // namespace
 } // namespace sample_editor_panel_test
