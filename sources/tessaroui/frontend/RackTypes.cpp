@@ -24,6 +24,7 @@
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/editor/ZoneMapForm.h"
 #include "tessaroui/editor/IFXChainModule.h"
+#include "tessaroui/editor/IFXIcon.h"
 #include "tessaroui/editor/SendLevelsModule.h"
 #include "tessaroui/editor/InstBusAmpModule.h"
 #include "tessaroui/editor/InstBusSectionModule.h"
@@ -115,6 +116,7 @@ void RegisterRackTypes()
     RegisterGroupPanelTypes();
     RegisterSendEffectPanelTypes();
     RegisterSurroundPannerPanelTypes();
+    RegisterEffectSlotIconTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);

@@ -2,11 +2,13 @@
 // each chain offers (and the hidden Zeze DED only with its switch), an effect
 // chosen for an occupied slot that its chain refuses (the old one stays, no
 // undo step) or takes (one step, undone to the old one), and Delete on a
-// selected effect panel in the group, insert, bus and main chains.
+// selected effect panel in the group, insert, bus and main chains; the icon
+// that follows the pointer while an effect is dragged.
 
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
 #include "gp/FeatureSwitches.h"
+#include "tessaroui/editor/IFXIcon.h"
 #include "uia/KeyCodes.h"
 
 #include <functional>
@@ -199,6 +201,53 @@ TEST_F(EffectChainEditTest, ABypassSwitchedElsewhereShowsOnTheChainAtTheNextTick
     Tick();
     Tick();
     EXPECT_EQ(bypass->getState(), 1);
+}
+
+} // namespace effect_chain_edit
+} // namespace editor_panel_test
+
+namespace editor_panel_test {
+namespace effect_chain_edit {
+
+// A press on an effect's name shows the drag icon with its name over the
+// slot; the icon follows the pointer, stays inside the panel, and goes when
+// the button is released.
+TEST_F(EffectChainEditTest, TheDragIconFollowsThePointerInsideThePanel)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromSlotMenu(*chain, 0, kDistortion));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromSlotMenu(*chain, 1, kCompressor));
+    chain = ChainPanel();
+    IFXIcon* icon = chain->GetDragIcon();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->GetIconForm(), nullptr);
+    EXPECT_FALSE(icon->isVisible());
+    const VUX::Control* slot = chain->findControl(IFXChainModule::kFirstIconId);
+    const UIA::Point start = CentreOf(*chain, *slot);
+    Mouse(start, UIA::kButtonDown);
+    ASSERT_EQ(chain->GetDraggedSlot(), 0);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->getRect(), slot->getRect()) << "over the pressed slot";
+    EXPECT_EQ(icon->GetIconForm()->GetName(), "Dist.") << "its short name";
+
+    for (int32_t dx = 4; dx <= 80; dx += 4) MoveTo({start.x + dx, start.y + 2});
+    EXPECT_EQ(icon->getRect().left, slot->getRect().left + 80);
+    EXPECT_EQ(icon->getRect().top, slot->getRect().top + 2);
+    EXPECT_EQ(chain->GetDropMarker(), 2) << "behind the compressor";
+    ExpectPanelPicture(*chain, "effect-chain-drag-icon");
+
+    // Far outside the panel it keeps to the panel's edges.
+    MoveTo({start.x - 2000, start.y + 2000});
+    EXPECT_EQ(icon->getRect().left, 0);
+    EXPECT_EQ(icon->getRect().bottom, chain->getSize().height);
+    MoveTo({start.x + 2000, start.y - 2000});
+    EXPECT_EQ(icon->getRect().right, chain->getSize().width);
+    EXPECT_EQ(icon->getRect().top, 0);
+    Mouse({start.x + 2000, start.y - 2000}, UIA::kButtonUp);
+    EXPECT_FALSE(icon->isVisible());
+    EXPECT_EQ(Group().insertEffects[0]->effectType, kDistortion) << "dropped nowhere, nothing moved";
 }
 
 } // namespace effect_chain_edit
