@@ -49,7 +49,9 @@ protected:
             found = testing_support::findWindowByTitle(*x_, kTitle);
             return !found.empty() || !run_->running();
         })) << run_->out() << run_->err();
-        if (!found.empty()) EXPECT_TRUE(app_test::WaitUntilViewable(*x_, found));
+        if (!found.empty()) {
+            EXPECT_TRUE(app_test::WaitUntilViewable(*x_, found));
+        }
         return found;
     }
     void ClickIn(const std::string& window, int x, int y)
