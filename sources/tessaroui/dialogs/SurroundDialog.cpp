@@ -8,9 +8,11 @@
 #include "engine/patch/BProgram.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/widgets/BasicValueEdit.h"
+#include "tessaroui/widgets/BasicValueEditSubForm.h"
 #include "uia/WindowProperties.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
 #include <algorithm>
 #include <cstdio>
