@@ -213,7 +213,7 @@ void IFXChainModule::initialize()
     ButtonMenuControlWrapper* menu = nullptr;
     AttachControl(button, kEditSwitchId);
     for (int32_t s = 0; s < kSlotCount; ++s) {
-        AttachControl(button, kFirstIconId + s);
+        if (IFXIconForm* icon = slotIcon(s)) icon->SetPlace(this, s);
         AttachControl(button, kFirstBypassId + s);
         AttachControl(menu, kSlotMenuIds[s]);
     }
@@ -279,15 +279,14 @@ void IFXChainModule::RefreshFromEngine()
     for (int32_t s = 0; s < kSlotCount; ++s) {
         const BParFX* slot = chain.slots[s];
         const bool occupied = slot != nullptr && slot->effectType != BParFX::kNone;
-        OV::VUX::SwitchControl* icon = nullptr;
         OV::VUX::SwitchControl* bypass = nullptr;
         ButtonMenuControlWrapper* menu = nullptr;
-        if (GetSwitchControl(icon, kFirstIconId + s)) {
-            const char* name = occupied ? GetModuleTypeName(EffectCode(slot->effectType, 0), true) : nullptr;
-            icon->setText(name != nullptr ? name : "");
-            icon->setState(occupied && s == selected ? 1 : 0);
-            icon->setEnabled(occupied);
+        if (IFXIconForm* icon = slotIcon(s)) {
+            icon->SetEffectType(occupied ? EffectCode(slot->effectType, slot->filter.filterType) : -1);
+            icon->SetActive(occupied && s == selected);
         }
+        // An empty slot keeps its plate, where the right button opens its menu.
+        if (OV::VUX::Control* host = findControl(kFirstIconId + s)) host->setEnabled(occupied);
         if (GetSwitchControl(bypass, kFirstBypassId + s)) {
             bypass->setVisible(occupied);
             bypass->setEnabled(occupied);
@@ -411,10 +410,6 @@ bool IFXChainModule::onControlEvent(int32_t controlId, int32_t code, void* /*dat
             if (const OV::VUX::PopupMenu::Item* item = menu->ChosenItem()) ApplySlotChoice(s, static_cast<int32_t>(item->id));
             return true;
         }
-        if (controlId == kFirstIconId + s) {
-            SelectSlot(s);
-            return true;
-        }
         if (controlId == kFirstBypassId + s) {
             ToggleBypass(s);
             return true;
@@ -475,13 +470,28 @@ bool IFXChainModule::onBypassSwitch(int32_t x, int32_t y) const
     return false;
 }
 
+IFXIconForm* IFXChainModule::slotIcon(int32_t slot) const
+{
+    auto* host = dynamic_cast<IFXIcon*>(findControl(kFirstIconId + slot));
+    return host != nullptr ? host->GetIconForm() : nullptr;
+}
+
 int32_t IFXChainModule::slotAt(int32_t x, int32_t y, bool occupiedOnly) const
 {
     for (int32_t s = 0; s < kSlotCount; ++s) {
         const OV::VUX::Control* icon = findControl(kFirstIconId + s);
         if (icon == nullptr || !icon->isVisible() || (occupiedOnly && !icon->isEnabled())) continue;
         const OV::GP::Rect r = icon->getRect();
-        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return s;
+        if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+        // The icon's remove switch takes its own presses.
+        const IFXIconForm* form = slotIcon(s);
+        const OV::VUX::Control* remove = form != nullptr ? form->GetRemoveSwitch() : nullptr;
+        if (remove != nullptr && remove->isVisible()) {
+            const OV::GP::Rect inner = remove->getRect();
+            const int32_t ix = x - r.left, iy = y - r.top;
+            if (ix >= inner.left && ix < inner.right && iy >= inner.top && iy < inner.bottom) return -1;
+        }
+        return s;
     }
     return -1;
 }
@@ -516,15 +526,15 @@ void IFXChainModule::showDragIcon(int32_t slot)
 {
     if (dragIcon_ == nullptr) return;
     const OV::VUX::Control* icon = slot >= 0 ? findControl(kFirstIconId + slot) : nullptr;
-    ChainState chain;
+    const IFXIconForm* pressed = slot >= 0 ? slotIcon(slot) : nullptr;
     IFXIconForm* look = dragIcon_->GetIconForm();
-    if (icon == nullptr || look == nullptr || !chainState(chain) || chain.slots[slot] == nullptr) {
+    if (icon == nullptr || pressed == nullptr || look == nullptr) {
         dragIcon_->setVisible(false);
         invalidateAll();
         return;
     }
-    const BParFX& effect = *chain.slots[slot];
-    look->SetEffectType(EffectCode(effect.effectType, effect.filter.filterType));
+    look->CopyLookFrom(*pressed);
+    // The press selected the slot; its own icon lights at the next refresh.
     look->SetActive(true);
     dragIcon_->setRect(icon->getRect());
     dragIcon_->setVisible(true);

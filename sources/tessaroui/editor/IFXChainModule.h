@@ -2,10 +2,10 @@
 // An effect chain as a row of eight slots: the group's insert chain, the
 // instrument's insert chain (location kind 1), the selected bus's chain, the
 // main chain (kind 20) or the send chain. Each slot's menu puts an effect of
-// the chosen type there, replaces, removes or moves it; a press on its name
+// the chosen type there, replaces, removes or moves it; a press on its icon
 // selects it, so that the edit view shows that effect's panel, and a drag
-// moves it between the other effects (not in the send chain); its bypass
-// switch bypasses it. A double click opens or closes the chain's editor, the
+// moves it between the other effects (not in the send chain); the icon's
+// corner switch removes it and its bypass switch bypasses it. A double click opens or closes the chain's editor, the
 // right button opens a slot's menu. The preset menu saves and loads the whole
 // chain; the group chain also sets how many of its slots run after the
 // group's amplifier. UI thread only.
@@ -19,6 +19,7 @@ class BEngineOperations;
 class ButtonMenuControlWrapper;
 class BParFX;
 class IFXIcon;
+class IFXIconForm;
 enum class EffectChainKind : int32_t;
 
 namespace OV::UIA {
@@ -126,7 +127,9 @@ private:
     void notifyOwnInstrument();
     bool changedElsewhere() const;
     bool isGroupChain() const;
+    // Outside the icons and on their remove switches: -1.
     int32_t slotAt(int32_t x, int32_t y, bool occupiedOnly = true) const;
+    IFXIconForm* slotIcon(int32_t slot) const;
     bool onBypassSwitch(int32_t x, int32_t y) const;
     // Returns whether the flag is on.
     bool setChainEdit(bool on);

@@ -1,8 +1,10 @@
 #include "tessaroui/editor/IFXIcon.h"
 
 #include "engine/parameters/ModuleTypeNames.h"
+#include "tessaroui/editor/IFXChainModule.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
 
 namespace {
 
@@ -32,7 +34,22 @@ void IFXIconForm::initialize()
     OV::VUX::Form::initialize();
     background_ = dynamic_cast<OV::VUX::LabelControl*>(findControl(kBackgroundId));
     nameLabel_ = dynamic_cast<OV::VUX::LabelControl*>(findControl(kNameId));
+    removeSwitch_ = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kRemoveSwitchId));
+    if (removeSwitch_ != nullptr) removeSwitch_->addListener(this);
     redraw();
+}
+
+bool IFXIconForm::onControlEvent(int32_t controlId, int32_t code, void*)
+{
+    if (controlId != kRemoveSwitchId || code != OV::VUX::ControlNotice::kValueChanged) return false;
+    if (owner_ != nullptr && moduleType_ >= 0) owner_->ApplySlotChoice(effectSlot_, IFXChainModule::kRemoveEntry);
+    return true;
+}
+
+void IFXIconForm::SetPlace(IFXChainModule* owner, int32_t effectSlot)
+{
+    owner_ = owner;
+    effectSlot_ = effectSlot;
 }
 
 void IFXIconForm::SetEffectType(int32_t moduleType)
@@ -65,6 +82,12 @@ void IFXIconForm::redraw()
     name_ = name != nullptr ? name : "";
     if (nameLabel_ != nullptr) nameLabel_->setText(name_);
     if (background_ != nullptr) background_->setBackgroundColor(active_ ? kActiveColour : kInactiveColour);
+    if (removeSwitch_ != nullptr) {
+        // Only a chain's own icon of an effect removes it.
+        const bool removable = owner_ != nullptr && moduleType_ >= 0;
+        removeSwitch_->setVisible(removable);
+        removeSwitch_->setEnabled(removable);
+    }
     invalidateAll();
 }
 
