@@ -205,12 +205,6 @@ TEST_F(EffectChainEditTest, ABypassSwitchedElsewhereShowsOnTheChainAtTheNextTick
     EXPECT_EQ(bypass->getState(), 1);
 }
 
-} // namespace effect_chain_edit
-} // namespace editor_panel_test
-
-namespace editor_panel_test {
-namespace effect_chain_edit {
-
 // A press on an effect's name shows the drag icon with its name over the
 // slot; the icon follows the pointer, stays inside the panel, and goes when
 // the button is released.
@@ -251,12 +245,6 @@ TEST_F(EffectChainEditTest, TheDragIconFollowsThePointerInsideThePanel)
     EXPECT_FALSE(icon->isVisible());
     EXPECT_EQ(Group().insertEffects[0]->effectType, kDistortion) << "dropped nowhere, nothing moved";
 }
-
-} // namespace effect_chain_edit
-} // namespace editor_panel_test
-
-namespace editor_panel_test {
-namespace effect_chain_edit {
 
 // Each slot's icon names its effect (a filter by its own type), the selected
 // one lit; an empty slot's icon names nothing and offers no remove switch.
