@@ -321,6 +321,62 @@ TEST_P(EffectPresetMenuOnDisplay, ADoubleClickTogglesThePanelAndTheRightButtonOp
     ExpectGolden("effect-chain-compressor-from-slot-menu");
 }
 
+// The group chain's preset button, and the rows of its menu and of its User
+// sub-menu, which open as the panel's do, from the chain's right end.
+constexpr int kChainPresetX = 577;
+constexpr int kChainPresetY = 258;
+constexpr int kChainMenuX = 600;
+constexpr int kChainUserRowY = 291;
+constexpr int kChainSaveRowY = 308;
+constexpr int kChainUserPresetX = 470;
+constexpr int kChainUserPresetY = 274;
+
+// The whole group chain, its distortion driven, saved as a chain preset by
+// the pointer through the save dialog; the drive turned off; the chain
+// preset chosen back from the User sub-menu brings the driven sound back.
+TEST_P(EffectPresetMenuOnDisplay, AChainPresetSavedAndChosenByThePointerBringsTheChainBack)
+{
+    OpenPanel();
+    DragKnob(100);
+    ClickAt(kChainPresetX, kChainPresetY);
+    GlideTo(kChainPresetX, kChainPresetY, kChainMenuX, kChainSaveRowY);
+    ExpectGolden("effect-chain-preset-menu-save-lit");
+    Xdo({"click", "1"});
+    std::string dialog;
+    ASSERT_TRUE(app_test::WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Save Preset");
+        return !dialog.empty();
+    })) << run_->err();
+    Xdo({"windowfocus", "--sync", dialog});
+    Xdo({"key", "Return"});
+    std::filesystem::path saved;
+    ASSERT_TRUE(app_test::WaitFor([&] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path()))
+            if (entry.path().filename() == "new preset.qzp") saved = entry.path();
+        return !saved.empty();
+    })) << "no preset saved";
+    EXPECT_NE(saved.string().find("Effect Chains (insert)"), std::string::npos) << saved;
+
+    DragKnob(-120);
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    ClickAt(kChainPresetX, kChainPresetY);
+    GlideTo(kChainPresetX, kChainPresetY, kChainMenuX, kChainUserRowY);
+    ExpectGolden("effect-chain-preset-menu-user-open");
+    GlideTo(kChainMenuX, kChainUserRowY, kChainUserPresetX, kChainUserPresetY);
+    ExpectGolden("effect-chain-preset-menu-user-preset-lit");
+    Xdo({"click", "1"});
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
+    const double clean = ThirdHarmonicDb(recording->frames, sounds[0].first + 4800);
+    const double loaded = ThirdHarmonicDb(recording->frames, sounds[1].first + 4800);
+    EXPECT_GT(loaded, clean + 6.0) << clean << " dB clean, then " << loaded << " dB";
+}
+
 INSTANTIATE_TEST_SUITE_P(Distortion, EffectPresetMenuOnDisplay, testing::Values(EffectPanelCase{11, "distortion", 0, 0}),
                          [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
 

@@ -386,6 +386,15 @@ int32_t GetSurroundPannerLevels(BEngine& engine, int32_t programIndex, int32_t g
     return filled;
 }
 
+int32_t GetSurroundSourcePositions(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
+                                   int32_t slot, float (*xy)[2], int32_t count)
+{
+    int32_t type = 0;
+    auto* panner = dynamic_cast<BFXDataCollSurroundPanner*>(
+        slot_helpers::MeterCollectorAt(engine, programIndex, groupIndex, chainCode, slot, type));
+    return panner != nullptr && xy != nullptr ? panner->ReadSourcePositions(xy, count) : 0;
+}
+
 void ReleaseEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
                             int32_t slot, int32_t effectType)
 {

@@ -44,6 +44,11 @@ float GetTorquonInputLevel(BEngine& engine, int32_t programIndex, int32_t groupI
 // another effect or a place nobody asked a meter for).
 int32_t GetSurroundPannerLevels(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
                                 int32_t slot, float* levels, int32_t count);
+// Where a surround panner placed its sources in the last block it ran
+// (modulation included), x and y 0..1, into xy[0 .. count); the count filled
+// (0 for another effect, a place nobody asked a meter for, or no block yet).
+int32_t GetSurroundSourcePositions(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
+                                   int32_t slot, float (*xy)[2], int32_t count);
 // The panel lets go of the slot's meter: the collector's use count drops by
 // one. effectType: the kind it asked for (the slot may hold another effect
 // by now); -1, the slot's effect.

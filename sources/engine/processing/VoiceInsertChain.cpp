@@ -109,10 +109,10 @@ void FeedCollectors(const BVoice& voice, BEffectBase& effect, BRenderThreadArea&
     for (BFXDataCollector* c = voice.program->fxCollectorLists[0]; c != nullptr; c = c->link) {
         if (c->useCount < 1 || !c->HasKey(instrument, voice.groupIndex, -1, slot, kind))
             continue;
-        if (c->WantsBuffers() == 0)
-            c->CollectFromEffect(effect);
-        else
+        if (c->WantsBuffers() != 0)
             c->CollectBuffers(0, channels, frames, 1.0f, buffers);
+        // A buffer collector may read the effect as well (the panner's sources).
+        c->CollectFromEffect(effect);
     }
 }
 

@@ -108,6 +108,10 @@ public:
     // a reduction); audio thread, between blocks. An effect may smooth its
     // meter here, so every read is one meter step.
     virtual float TakeGainMeterDb() { return 0.0f; }
+    // Where the effect places its input channels now, modulation included:
+    // x, y pairs (0..1) of at most `capacity` channels; the count written.
+    // Audio thread, after the effect ran.
+    virtual int32_t GetSourcePositions(float (*xy)[2], int32_t capacity) const { return 0; }
 
     // Writes (overwrite) or adds the inputs, or the scratch channels when
     // fromScratch is set, times the smoothed dry level into this thread's

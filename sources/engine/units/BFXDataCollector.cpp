@@ -68,6 +68,26 @@ void BFXDataCollSurroundPanner::CollectBuffers(int32_t, int32_t count, int32_t f
         meters[c].Accumulate(buffers[c], frames, frames, gain, false);
 }
 
+void BFXDataCollSurroundPanner::CollectFromEffect(BEffectBase& effect)
+{
+    float placed[16][2];
+    const int32_t count = std::clamp(effect.GetSourcePositions(placed, 16), 0, 16);
+    for (int32_t s = 0; s < count; ++s)
+        for (int32_t axis = 0; axis < 2; ++axis)
+            std::atomic_ref<float>(positions[s][axis]).store(placed[s][axis], std::memory_order_relaxed);
+    std::atomic_ref<int32_t>(positionCount).store(count, std::memory_order_relaxed);
+}
+
+int32_t BFXDataCollSurroundPanner::ReadSourcePositions(float (*xy)[2], int32_t capacity)
+{
+    const int32_t filled = std::clamp(std::atomic_ref<int32_t>(positionCount).load(std::memory_order_relaxed), 0,
+                                      std::clamp(capacity, 0, 16));
+    for (int32_t s = 0; s < filled; ++s)
+        for (int32_t axis = 0; axis < 2; ++axis)
+            xy[s][axis] = std::atomic_ref<float>(positions[s][axis]).load(std::memory_order_relaxed);
+    return filled;
+}
+
 void BFXDataCollTorquon::CollectFromEffect(BEffectBase& effect)
 {
     Collect(0, std::max(Collected(0), effect.GetCoreParameter(kReductionValue)));
@@ -81,9 +101,9 @@ void CollectFromChainSlot(BFXDataCollector* list, int32_t instrument, int32_t ch
     for (BFXDataCollector* c = list; c != nullptr; c = c->link) {
         if (c->useCount < 1 || !c->HasKey(instrument, -1, chain, position, kind))
             continue;
-        if (c->WantsBuffers() == 0)
-            c->CollectFromEffect(effect);
-        else
+        if (c->WantsBuffers() != 0)
             c->CollectBuffers(0, channels, frames, 1.0f, buffers);
+        // A buffer collector may read the effect as well (the panner's sources).
+        c->CollectFromEffect(effect);
     }
 }

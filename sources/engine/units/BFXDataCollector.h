@@ -128,10 +128,18 @@ public:
     void CollectBuffers(int32_t first, int32_t count, int32_t frames, float gain, float* const* buffers) override;
 };
 
-// One meter per output channel of the panner.
+// One meter per output channel of the panner, and where it placed its
+// sources in the last block (modulation included), stored through atomic
+// references for the panel to read at any time.
 class BFXDataCollSurroundPanner : public BFXDataCollLevels<16> {
 public:
     void CollectBuffers(int32_t first, int32_t count, int32_t frames, float gain, float* const* buffers) override;
+    void CollectFromEffect(BEffectBase& effect) override;
+    // The count read into xy (at most 16).
+    int32_t ReadSourcePositions(float (*xy)[2], int32_t capacity);
+
+    float positions[16][2] = {};
+    int32_t positionCount = 0;
 };
 
 // After the effect at (instrument, chain, position) ran: feeds every

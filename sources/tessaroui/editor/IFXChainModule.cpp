@@ -11,7 +11,9 @@
 #include "engine/patch/BProgram.h"
 #include "formats/patch/Preset.h"
 #include "formats/patch/PresetFile.h"
+#include "tessaroui/editor/IFXIcon.h"
 #include "tessaroui/panels/PresetFolders.h"
+#include "tessaroui/widgets/BasicValueEdit.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/ModuleTypeMenus.h"
@@ -19,7 +21,9 @@
 #include "uia/DragDropSupport.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/menus/MenuHost.h"
 
 #include <algorithm>
@@ -33,6 +37,12 @@
 namespace {
 
 constexpr int32_t kBypassParameter = 559;
+// The slots of the group chain before its amplifier.
+constexpr int32_t kAmpSplitParameter = 499;
+// The amplifier plate's place: it covers the slots after the amplifier.
+constexpr int32_t kAmpMarkerLeft = 70;
+constexpr int32_t kSlotPitch = 57;
+constexpr OV::GP::Rect kAmpMarkerSpan{0, 3, 623, 61};
 constexpr int32_t kSendBypassParameter = 636;
 constexpr int32_t kEqualiserSubtype = 91;
 constexpr int32_t kEqualiserEffectType = 27;
@@ -69,6 +79,19 @@ void addFilterEntries(OV::VUX::PopupMenu& menu, int32_t list)
 
 } // namespace
 
+IFXChainModule::IFXChainModule(Chain chain) : chain_(chain)
+{
+    const char* folder = chain == Chain::Main   ? "Effect Chains (main)"
+                         : chain == Chain::Send ? "Effect Chains (send)"
+                                                : "Effect Chains (insert)";
+    presetSubfolder_ = BPath(folder, true);
+}
+
+int32_t IFXChainModule::GetPresetType()
+{
+    return chain_ == Chain::Send ? Preset::kSendFXChain : Preset::kInsertFXChain;
+}
+
 int32_t IFXChainModule::EffectCode(int32_t effectType, int32_t filterType)
 {
     return ((effectType | 0x400) << 8) | (effectType == BParFX::kFilter ? filterType : 0);
@@ -82,6 +105,13 @@ bool IFXChainModule::isGroupChain() const
 int32_t IFXChainModule::GetGroupIndex() const
 {
     return isGroupChain() ? InstEditModule::GetGroupIndex() : -1;
+}
+
+int32_t IFXChainModule::GetSlotIndex() const
+{
+    ChainState chain;
+    const int32_t selected = chainState(chain) ? *chain.selected : 0;
+    return selected >= 0 && selected < kSlotCount ? selected : 0;
 }
 
 int32_t IFXChainModule::GetLocationKind() const
@@ -183,9 +213,21 @@ void IFXChainModule::initialize()
     ButtonMenuControlWrapper* menu = nullptr;
     AttachControl(button, kEditSwitchId);
     for (int32_t s = 0; s < kSlotCount; ++s) {
-        AttachControl(button, kFirstIconId + s);
+        if (IFXIconForm* icon = slotIcon(s)) icon->SetPlace(this, s);
         AttachControl(button, kFirstBypassId + s);
         AttachControl(menu, kSlotMenuIds[s]);
+    }
+    AttachControl(presetMenu_, GetPresetMenuId());
+    if (AttachControl(postAmpEdit_, kPostAmpEditId)) {
+        postAmpEdit_->SetRange(nullptr, 0, kSlotCount, 1);
+        postAmpEdit_->finalOnly = 1;
+    }
+    if (chain_ != Chain::Send) {
+        dragIcon_ = new IFXIcon();
+        dragIcon_->setId(kDragIconId);
+        dragIcon_->setLayer(4);
+        addControl(dragIcon_);
+        dragIcon_->setVisible(false);
     }
     showDropMarker(-1);
     Subscribe(kNotificationPass);
@@ -237,15 +279,14 @@ void IFXChainModule::RefreshFromEngine()
     for (int32_t s = 0; s < kSlotCount; ++s) {
         const BParFX* slot = chain.slots[s];
         const bool occupied = slot != nullptr && slot->effectType != BParFX::kNone;
-        OV::VUX::SwitchControl* icon = nullptr;
         OV::VUX::SwitchControl* bypass = nullptr;
         ButtonMenuControlWrapper* menu = nullptr;
-        if (GetSwitchControl(icon, kFirstIconId + s)) {
-            const char* name = occupied ? GetModuleTypeName(EffectCode(slot->effectType, 0), true) : nullptr;
-            icon->setText(name != nullptr ? name : "");
-            icon->setState(occupied && s == selected ? 1 : 0);
-            icon->setEnabled(occupied);
+        if (IFXIconForm* icon = slotIcon(s)) {
+            icon->SetEffectType(occupied ? EffectCode(slot->effectType, slot->filter.filterType) : -1);
+            icon->SetActive(occupied && s == selected);
         }
+        // An empty slot keeps its plate, where the right button opens its menu.
+        if (OV::VUX::Control* host = findControl(kFirstIconId + s)) host->setEnabled(occupied);
         if (GetSwitchControl(bypass, kFirstBypassId + s)) {
             bypass->setVisible(occupied);
             bypass->setEnabled(occupied);
@@ -261,6 +302,36 @@ void IFXChainModule::RefreshFromEngine()
         const BParFX* slot = selected >= 0 && selected < kSlotCount ? chain.slots[selected] : nullptr;
         edit->setState(slot != nullptr && slot->effectType != BParFX::kNone && *chain.edited != 0 ? 1 : 0);
     }
+    OV::VUX::LabelControl* title = nullptr;
+    if (chain_ == Chain::Bus && GetSwitchControl(title, kChainTitleLabelId)) {
+        const BProgram* program = GetEngine()->GetProgram(GetProgramIndex());
+        title->setText(program->buses[GetLocationKind() - kFirstBusChain].name);
+    }
+    refreshAmpSplit();
+}
+
+void IFXChainModule::refreshAmpSplit()
+{
+    if (postAmpEdit_ == nullptr || postAmpEdit_->subForm == nullptr || postAmpEdit_->subForm->valueEdit == nullptr ||
+        !isGroupChain())
+        return;
+    const int32_t before = std::clamp(ReadParameter(kAmpSplitParameter, kValueNormalized).GetInt(), 0, kSlotCount);
+    postAmpEdit_->subForm->valueEdit->setValue(OV::VUX::AlphaNumericalValue::fromInt(kSlotCount - before), false, 0,
+                                               nullptr, false);
+    if (OV::VUX::Control* marker = findControl(kAmpMarkerId)) {
+        OV::GP::Rect r = kAmpMarkerSpan;
+        r.left = kAmpMarkerLeft + kSlotPitch * before;
+        marker->setRect(r);
+    }
+    invalidateAll();
+}
+
+void IFXChainModule::writePostAmpCount()
+{
+    if (postAmpEdit_ == nullptr || !isGroupChain()) return;
+    const auto after = static_cast<int32_t>(postAmpEdit_->GetValue() + 0.5);
+    SetParameter(kAmpSplitParameter, kSlotCount - std::clamp(after, 0, kSlotCount), -1, true);
+    refreshAmpSplit();
 }
 
 void IFXChainModule::ApplySlotChoice(int32_t slot, int32_t value)
@@ -316,17 +387,27 @@ void IFXChainModule::SelectSlot(int32_t slot)
 
 bool IFXChainModule::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
+    if (code == ButtonMenuControl2::kOpeningNotice) {
+        if (controlId != GetPresetMenuId() || presetMenu_ == nullptr) return false;
+        // Built once: the ids of its files stay valid for the panel's life.
+        if (presetMenu_->GetPopupMenu().itemCount() == 0) FillPresetMenu(presetMenu_->GetPopupMenu());
+        return true;
+    }
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    if (controlId == GetPresetMenuId() && presetMenu_ != nullptr) {
+        HandlePresetMenuChoice(presetMenu_->GetPopupMenu(), GetPresetType());
+        return true;
+    }
+    if (controlId == kPostAmpEditId) {
+        writePostAmpCount();
+        return true;
+    }
     for (int32_t s = 0; s < kSlotCount; ++s) {
         if (controlId == kSlotMenuIds[s]) {
             ButtonMenuControlWrapper* menu = nullptr;
             if (!GetSwitchControl(menu, controlId)) return true;
             // The effects sit in the category sub-menus.
             if (const OV::VUX::PopupMenu::Item* item = menu->ChosenItem()) ApplySlotChoice(s, static_cast<int32_t>(item->id));
-            return true;
-        }
-        if (controlId == kFirstIconId + s) {
-            SelectSlot(s);
             return true;
         }
         if (controlId == kFirstBypassId + s) {
@@ -389,19 +470,36 @@ bool IFXChainModule::onBypassSwitch(int32_t x, int32_t y) const
     return false;
 }
 
+IFXIconForm* IFXChainModule::slotIcon(int32_t slot) const
+{
+    auto* host = dynamic_cast<IFXIcon*>(findControl(kFirstIconId + slot));
+    return host != nullptr ? host->GetIconForm() : nullptr;
+}
+
 int32_t IFXChainModule::slotAt(int32_t x, int32_t y, bool occupiedOnly) const
 {
     for (int32_t s = 0; s < kSlotCount; ++s) {
         const OV::VUX::Control* icon = findControl(kFirstIconId + s);
         if (icon == nullptr || !icon->isVisible() || (occupiedOnly && !icon->isEnabled())) continue;
         const OV::GP::Rect r = icon->getRect();
-        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return s;
+        if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+        // The icon's remove switch takes its own presses.
+        const IFXIconForm* form = slotIcon(s);
+        const OV::VUX::Control* remove = form != nullptr ? form->GetRemoveSwitch() : nullptr;
+        if (remove != nullptr && remove->isVisible()) {
+            const OV::GP::Rect inner = remove->getRect();
+            const int32_t ix = x - r.left, iy = y - r.top;
+            if (ix >= inner.left && ix < inner.right && iy >= inner.top && iy < inner.bottom) return -1;
+        }
+        return s;
     }
     return -1;
 }
 
 void IFXChainModule::showDropMarker(int32_t marker)
 {
+    // The send chain has no drop positions; its ids are others' there.
+    if (chain_ == Chain::Send) return;
     for (int32_t m = 0; m < kDropMarkerCount; ++m)
         if (OV::VUX::Control* label = findControl(kFirstDropMarkerId + m)) label->setVisible(m == marker);
 }
@@ -414,14 +512,55 @@ bool IFXChainModule::SelectSlotAt(int32_t x, int32_t y)
     if (chain_ == Chain::Send) return true;
     draggedSlot_ = slot;
     dropMarker_ = -1;
+    if (const OV::VUX::Control* icon = findControl(kFirstIconId + slot)) {
+        dragGrabX_ = x - icon->getRect().left;
+        dragGrabY_ = y - icon->getRect().top;
+    }
+    showDragIcon(slot);
     // Moves outside the panel still reach it while the button is held.
     setCaptureControl(findControl(kFirstIconId + slot));
     return true;
 }
 
+void IFXChainModule::showDragIcon(int32_t slot)
+{
+    if (dragIcon_ == nullptr) return;
+    const OV::VUX::Control* icon = slot >= 0 ? findControl(kFirstIconId + slot) : nullptr;
+    const IFXIconForm* pressed = slot >= 0 ? slotIcon(slot) : nullptr;
+    IFXIconForm* look = dragIcon_->GetIconForm();
+    if (icon == nullptr || pressed == nullptr || look == nullptr) {
+        dragIcon_->setVisible(false);
+        invalidateAll();
+        return;
+    }
+    look->CopyLookFrom(*pressed);
+    // The press selected the slot; its own icon lights at the next refresh.
+    look->SetActive(true);
+    dragIcon_->setRect(icon->getRect());
+    dragIcon_->setVisible(true);
+    bringControlToFront(dragIcon_);
+    invalidateAll();
+}
+
+void IFXChainModule::moveDragIcon(int32_t x, int32_t y)
+{
+    if (dragIcon_ == nullptr || !dragIcon_->isVisible()) return;
+    OV::GP::Rect r = dragIcon_->getRect();
+    const OV::UIA::Size room = getSize();
+    const int32_t width = r.width();
+    const int32_t height = r.height();
+    r.left = std::clamp(x - dragGrabX_, 0, std::max(0, room.width - width));
+    r.top = std::clamp(y - dragGrabY_, 0, std::max(0, room.height - height));
+    r.right = r.left + width;
+    r.bottom = r.top + height;
+    dragIcon_->setRect(r);
+    invalidateAll();
+}
+
 void IFXChainModule::UpdateDropMarker(int32_t x, int32_t y)
 {
     if (draggedSlot_ < 0) return;
+    moveDragIcon(x, y);
     const int32_t before = dropMarker_;
     int32_t marker = -1;
     for (int32_t j = 0; j < kSlotCount && marker < 0; ++j) {
@@ -457,6 +596,7 @@ void IFXChainModule::EndDrag()
     draggedSlot_ = -1;
     dropMarker_ = -1;
     showDropMarker(-1);
+    showDragIcon(-1);
     if (getCaptureControl() != nullptr) releaseCapture();
     invalidateAll();
     BEngineOperations* target = GetEngine();

@@ -2,19 +2,24 @@
 // An effect chain as a row of eight slots: the group's insert chain, the
 // instrument's insert chain (location kind 1), the selected bus's chain, the
 // main chain (kind 20) or the send chain. Each slot's menu puts an effect of
-// the chosen type there, replaces, removes or moves it; a press on its name
+// the chosen type there, replaces, removes or moves it; a press on its icon
 // selects it, so that the edit view shows that effect's panel, and a drag
-// moves it between the other effects (not in the send chain); its bypass
-// switch bypasses it. A double click opens or closes the chain's editor, the
-// right button opens a slot's menu. UI thread only.
+// moves it between the other effects (not in the send chain); the icon's
+// corner switch removes it and its bypass switch bypasses it. A double click opens or closes the chain's editor, the
+// right button opens a slot's menu. The preset menu saves and loads the whole
+// chain; the group chain also sets how many of its slots run after the
+// group's amplifier. UI thread only.
 
 #include "tessaroui/editor/InstEditModule.h"
 
 #include <cstdint>
 
+class BasicValueEdit;
 class BEngineOperations;
 class ButtonMenuControlWrapper;
 class BParFX;
+class IFXIcon;
+class IFXIconForm;
 enum class EffectChainKind : int32_t;
 
 namespace OV::UIA {
@@ -47,18 +52,33 @@ public:
     static constexpr int32_t kRemoveEntry = -2;
     static constexpr int32_t kMoveLeftEntry = -3;
     static constexpr int32_t kMoveRightEntry = -4;
+    static constexpr int32_t kPresetMenuId = 60;
+    static constexpr int32_t kSendPresetMenuId = 38;
+    // The group chain's count of slots after the amplifier, and the plate
+    // behind those slots.
+    static constexpr int32_t kPostAmpEditId = 61;
+    static constexpr int32_t kAmpMarkerId = 3;
+    static constexpr int32_t kChainTitleLabelId = 54;
+    // The icon that follows the pointer while an effect is dragged; made by the panel.
+    static constexpr int32_t kDragIconId = 90;
 
-    explicit IFXChainModule(Chain chain = Chain::Insert) : chain_(chain) {}
+    explicit IFXChainModule(Chain chain = Chain::Insert);
 
     void initialize() override;
     void RefreshFromEngine() override;
     // None for the instrument's chains.
     int32_t GetGroupIndex() const override;
+    // The chain's selected slot (0 when none): where its presets are addressed.
+    int32_t GetSlotIndex() const override;
     // The main chain 20, the bus chain 3 + the selected bus, the send chain 0.
     int32_t GetLocationKind() const override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     Chain GetChain() const { return chain_; }
+    // Whole chains: the send chain's kind on the send chain, else the insert chain's.
+    int32_t GetPresetType() override;
+    int32_t GetPresetMenuId() const { return chain_ == Chain::Send ? kSendPresetMenuId : kPresetMenuId; }
+    IFXIcon* GetDragIcon() const { return dragIcon_; }
 
     // An effect code of the menus: 4 in bits 16-23, the type in bits 8-15, a
     // filter's type in bits 0-7.
@@ -107,12 +127,21 @@ private:
     void notifyOwnInstrument();
     bool changedElsewhere() const;
     bool isGroupChain() const;
+    // Outside the icons and on their remove switches: -1.
     int32_t slotAt(int32_t x, int32_t y, bool occupiedOnly = true) const;
+    IFXIconForm* slotIcon(int32_t slot) const;
     bool onBypassSwitch(int32_t x, int32_t y) const;
     // Returns whether the flag is on.
     bool setChainEdit(bool on);
     bool chainEditFlag() const;
     void showDropMarker(int32_t marker);
+    // The count and the plate from parameter 499 (the slots before the amplifier).
+    void refreshAmpSplit();
+    void writePostAmpCount();
+    // The drag icon with the slot's look over the slot; hidden for -1.
+    void showDragIcon(int32_t slot);
+    // Keeps the pressed point of the icon under the pointer, inside the panel.
+    void moveDragIcon(int32_t x, int32_t y);
 
     Chain chain_;
     int32_t draggedSlot_ = -1;
@@ -120,4 +149,10 @@ private:
     // The last left press: whether it selected a slot, and the edit flag before it.
     bool pressSelected_ = false;
     bool editBeforePress_ = false;
+    ButtonMenuControlWrapper* presetMenu_ = nullptr;
+    BasicValueEdit* postAmpEdit_ = nullptr;
+    IFXIcon* dragIcon_ = nullptr;
+    // Where in the drag icon the pointer holds it.
+    int32_t dragGrabX_ = 0;
+    int32_t dragGrabY_ = 0;
 };

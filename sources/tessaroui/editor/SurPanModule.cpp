@@ -5,6 +5,7 @@
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/SurroundLayouts.h"
+#include "tessaroui/dialogs/SurroundDialog.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/LevelMeter2.h"
@@ -27,6 +28,7 @@ constexpr int32_t kUnchecked = 2;
 
 constexpr int32_t kKnobs[][2] = {{12, 'q'}, {30, 'q'}, {3, 'O'}, {14, 'q'}, {15, 'q'}, {25, 'q'}, {26, 'o'}, {24, 'o'}};
 constexpr int32_t kSwitches[] = {21, 35, 36};
+constexpr int32_t kOptionsSwitchId = 46;
 constexpr const char* kMouseModes[] = {"mono   ",      "sync.   ",    "center mirror   ", "X mirror   ",
                                        "Y mirror   ", "XY mirror   ", "individual   "};
 // The algorithm entries and their short captions.
@@ -89,6 +91,7 @@ void SurPanModuleBase::initialize()
     }
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : kSwitches) AttachControl(button, id);
+    AttachControl(button, kOptionsSwitchId);
     ComboKnob* knob = nullptr;
     for (const auto& [id, unit] : kKnobs) {
         const char text[2] = {static_cast<char>(unit), '\0'};
@@ -231,6 +234,10 @@ bool SurPanModuleBase::onControlEvent(int32_t controlId, int32_t code, void* dat
         if (controlId == kMouseModeMenuId && editor_ != nullptr) editor_->ApplyLinkMode();
         return true;
     }
+    if (controlId == kOptionsSwitchId) {
+        ShowOptions();
+        return true;
+    }
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : kSwitches) {
         if (id != controlId || !GetSwitchControl(button, id)) continue;
@@ -238,6 +245,33 @@ bool SurPanModuleBase::onControlEvent(int32_t controlId, int32_t code, void* dat
         return true;
     }
     return false;
+}
+
+void SurPanModuleBase::ShowOptions()
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || GetProgramIndex() < 0) return;
+    const int32_t kind = GetLocationKind();
+    SurroundEffectPlace place;
+    place.program = GetProgramIndex();
+    place.group = GetGroupIndex();
+    place.bus = kind >= kFirstBusChain && kind < kFirstBusChain + kBusCount ? kind - kFirstBusChain : -1;
+    place.slot = GetSlotIndex();
+    // The program has no output routing view to show: the dialog offers Close alone.
+    ShowSurroundOptions(getResourceManager(), engine, place, false);
+    RefreshFromEngine();
+}
+
+void SurPanModuleBase::updateSourcePositions()
+{
+    BEngineOperations* engine = GetEngine();
+    const EffectMeterSubscription::Place& place = meter_.GetPlace();
+    if (engine == nullptr || editor_ == nullptr || !meter_.IsSubscribed()) return;
+    float placed[kChannelSlots][2];
+    const int32_t count = GetSurroundSourcePositions(*engine->GetOwnerEngine(), place.program, place.group,
+                                                     place.chain, place.slot, placed, kChannelSlots);
+    for (int32_t s = 0; s < std::min(count, editor_->GetSourceCount()); ++s)
+        editor_->SetSecondPosition(s, placed[s][0], placed[s][1]);
 }
 
 void SurPanModuleBase::updateMeters()
@@ -254,6 +288,11 @@ void SurPanModuleBase::updateMeters()
     for (int32_t i = 0; i < kChannelSlots; ++i) {
         if (!GetSwitchControl(meter, kMeterIds[i])) continue;
         const float level = i < channels ? levels[i] : 0.0f;
+        // Full scale holds the clip lamp lit for its hold time.
+        if (level >= 1.0f && meter->drawOverload != 0) {
+            meter->overloadTicks = meter->overloadHold;
+            meter->invalidate(0);
+        }
         if (meter->target == level) continue;
         meter->target = level;
         meter->invalidate(0);
@@ -275,6 +314,7 @@ bool SurPanModuleBase::onEvent(int32_t event, void* record, intptr_t extra)
             lamp->setVisible(mismatch);
             lamp->invalidate(0);
         }
+        updateSourcePositions();
         updateMeters();
     }
     return EffectBaseModule::onEvent(event, record, extra);

@@ -42,11 +42,15 @@ public:
     // just chosen places the sources anew and writes them.
     void UpdateSurroundEditor();
     const EffectMeterSubscription::Place& GetMeterPlace() const { return meter_.GetPlace(); }
+    // "Options": the panner's options dialog, modal; the panel follows what it changed.
+    void ShowOptions();
 
 private:
     void followMeterPlace();
     void updateSpeakerLabels();
     void updateMeters();
+    // The editor's rings where modulation moved the sources in the last block.
+    void updateSourcePositions();
     void checkMenuEntry(ButtonMenuControlWrapper& menu, int32_t value);
     // A source's place written as 611 and 612, one undo step each.
     void writeSourcePosition(int32_t source, float x, float y);

@@ -25,6 +25,7 @@
 #include "tessaroui/editor/SEWaveEdit.h"
 #include "tessaroui/editor/ZoneMapForm.h"
 #include "tessaroui/editor/IFXChainModule.h"
+#include "tessaroui/editor/IFXIcon.h"
 #include "tessaroui/editor/SendLevelsModule.h"
 #include "tessaroui/editor/InstBusAmpModule.h"
 #include "tessaroui/editor/InstBusSectionModule.h"
@@ -118,6 +119,7 @@ void RegisterRackTypes()
     RegisterSendEffectPanelTypes();
     RegisterSurroundPannerPanelTypes();
     RegisterUpDownMixPanelTypes();
+    RegisterEffectSlotIconTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
     OV::VUX::registerFormType(SESampleLoop::kTypeName, &rackMakeForm<SESampleLoop>);

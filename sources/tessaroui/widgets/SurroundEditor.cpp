@@ -112,9 +112,13 @@ void SurroundEditor::SetSource(int32_t index, float x, float y)
 
 void SurroundEditor::SetSecondPosition(int32_t index, float x, float y)
 {
-    if (index < 0 || index >= kMaxPoints) return;
+    if (index < 0 || index >= kMaxPoints || !std::isfinite(x) || !std::isfinite(y)) return;
+    x = std::clamp(x, 0.0f, 1.0f);
+    y = std::clamp(y, 0.0f, 1.0f);
+    if (secondX_[index] == x && secondY_[index] == y) return;
     secondX_[index] = x;
     secondY_[index] = y;
+    invalidate(0);
 }
 
 int32_t SurroundEditor::pictureWidth() const

@@ -60,6 +60,8 @@ public:
     int32_t GetSourceCount() const { return sourceCount_; }
     float SourceX(int32_t i) const { return sourceX_[i]; }
     float SourceY(int32_t i) const { return sourceY_[i]; }
+    float SecondX(int32_t i) const { return secondX_[i]; }
+    float SecondY(int32_t i) const { return secondY_[i]; }
     const std::string& SpeakerName(int32_t i) const { return speakerNames_[i]; }
     bool SpeakerShown(int32_t i) const { return speakerShown_[i]; }
     // The rectangle a source is drawn in, in the form's coordinates.

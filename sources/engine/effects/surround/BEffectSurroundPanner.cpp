@@ -188,6 +188,17 @@ int32_t BEffectSurroundPanner::SourceCount() const
     return sourceCount_ > 0 ? sourceCount_ : std::clamp(inputChannelCount, 0, kMaxSources);
 }
 
+int32_t BEffectSurroundPanner::GetSourcePositions(float (*xy)[2], int32_t capacity) const
+{
+    const int32_t count = std::min(SourceCount(), capacity);
+    for (int32_t s = 0; s < count; ++s) {
+        const Position placed = SourcePosition(s);
+        xy[s][0] = placed.x;
+        xy[s][1] = placed.y;
+    }
+    return std::max(count, 0);
+}
+
 void BEffectSurroundPanner::AllocateDelayLines()
 {
     carvedSources_ = SourceCount();

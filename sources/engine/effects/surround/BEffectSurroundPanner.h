@@ -72,6 +72,8 @@ public:
     float OffsetDistance() const { return offsetDistance_; }
     float OffsetAzimuth() const { return offsetAzimuth_; }
     int32_t SourceCount() const;
+    // The sources as the block placed them: offsets and their modulation applied.
+    int32_t GetSourcePositions(float (*xy)[2], int32_t capacity) const override;
     int32_t SpeakerCount() const { return speakerCount_; }
     int32_t RingLength() const { return ringLength_; }
     const SurroundDelayLines& DelayLines() const { return lines_; }

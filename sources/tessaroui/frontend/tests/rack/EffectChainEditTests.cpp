@@ -2,11 +2,15 @@
 // each chain offers (and the hidden Zeze DED only with its switch), an effect
 // chosen for an occupied slot that its chain refuses (the old one stays, no
 // undo step) or takes (one step, undone to the old one), and Delete on a
-// selected effect panel in the group, insert, bus and main chains.
+// selected effect panel in the group, insert, bus and main chains; the slot
+// icons with their remove switches, and the icon that follows the pointer
+// while an effect is dragged.
 
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
+#include "engine/parameters/ModuleTypeNames.h"
 #include "gp/FeatureSwitches.h"
+#include "tessaroui/editor/IFXIcon.h"
 #include "uia/KeyCodes.h"
 
 #include <functional>
@@ -199,6 +203,95 @@ TEST_F(EffectChainEditTest, ABypassSwitchedElsewhereShowsOnTheChainAtTheNextTick
     Tick();
     Tick();
     EXPECT_EQ(bypass->getState(), 1);
+}
+
+// A press on an effect's name shows the drag icon with its name over the
+// slot; the icon follows the pointer, stays inside the panel, and goes when
+// the button is released.
+TEST_F(EffectChainEditTest, TheDragIconFollowsThePointerInsideThePanel)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromSlotMenu(*chain, 0, kDistortion));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromSlotMenu(*chain, 1, kCompressor));
+    chain = ChainPanel();
+    IFXIcon* icon = chain->GetDragIcon();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->GetIconForm(), nullptr);
+    EXPECT_FALSE(icon->isVisible());
+    const VUX::Control* slot = chain->findControl(IFXChainModule::kFirstIconId);
+    const UIA::Point start = CentreOf(*chain, *slot);
+    Mouse(start, UIA::kButtonDown);
+    ASSERT_EQ(chain->GetDraggedSlot(), 0);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->getRect(), slot->getRect()) << "over the pressed slot";
+    EXPECT_EQ(icon->GetIconForm()->GetName(), "Dist.") << "its short name";
+
+    for (int32_t dx = 4; dx <= 80; dx += 4) MoveTo({start.x + dx, start.y + 2});
+    EXPECT_EQ(icon->getRect().left, slot->getRect().left + 80);
+    EXPECT_EQ(icon->getRect().top, slot->getRect().top + 2);
+    EXPECT_EQ(chain->GetDropMarker(), 2) << "behind the compressor";
+    ExpectPanelPicture(*chain, "effect-chain-drag-icon");
+
+    // Far outside the panel it keeps to the panel's edges.
+    MoveTo({start.x - 2000, start.y + 2000});
+    EXPECT_EQ(icon->getRect().left, 0);
+    EXPECT_EQ(icon->getRect().bottom, chain->getSize().height);
+    MoveTo({start.x + 2000, start.y - 2000});
+    EXPECT_EQ(icon->getRect().right, chain->getSize().width);
+    EXPECT_EQ(icon->getRect().top, 0);
+    Mouse({start.x + 2000, start.y - 2000}, UIA::kButtonUp);
+    EXPECT_FALSE(icon->isVisible());
+    EXPECT_EQ(Group().insertEffects[0]->effectType, kDistortion) << "dropped nowhere, nothing moved";
+}
+
+// Each slot's icon names its effect (a filter by its own type), the selected
+// one lit; an empty slot's icon names nothing and offers no remove switch.
+// A press on an icon's remove switch takes its effect out, one undo step.
+TEST_F(EffectChainEditTest, TheSlotIconsNameTheirEffectsAndTheirSwitchRemovesOne)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromSlotMenu(*chain, 0, kDistortion));
+    chain = ChainPanel();
+    chain->ApplySlotChoice(1, IFXChainModule::EffectCode(8, 6));
+    Tick();
+    rack->UpdateLayout();
+    chain = ChainPanel();
+    const auto icon = [&](int32_t slot) {
+        auto* host = dynamic_cast<IFXIcon*>(chain->findControl(IFXChainModule::kFirstIconId + slot));
+        return host != nullptr ? host->GetIconForm() : nullptr;
+    };
+    ASSERT_NE(icon(0), nullptr);
+    ASSERT_NE(icon(2), nullptr);
+    EXPECT_EQ(icon(0)->GetName(), "Dist.");
+    EXPECT_FALSE(icon(0)->IsActive());
+    EXPECT_EQ(icon(1)->GetName(), GetModuleSubtypeName(IFXChainModule::EffectCode(8, 6), true));
+    EXPECT_TRUE(icon(1)->IsActive()) << "the slot just filled is the selected one";
+    EXPECT_EQ(icon(2)->GetName(), "");
+    EXPECT_FALSE(icon(2)->GetRemoveSwitch()->isVisible());
+    EXPECT_TRUE(icon(0)->GetRemoveSwitch()->isVisible());
+    ExpectPanelPicture(*chain, "effect-chain-slot-icons");
+
+    engine->ResetUndoHistory(0);
+    const int32_t steps = UndoSteps();
+    const VUX::Control* host = chain->findControl(IFXChainModule::kFirstIconId);
+    const OV::GP::Rect remove = icon(0)->GetRemoveSwitch()->getRect();
+    OV::GP::Point at{host->getRect().left + (remove.left + remove.right) / 2,
+                     host->getRect().top + (remove.top + remove.bottom) / 2};
+    chain->formPointToWindow(at);
+    Mouse({at.x, at.y}, UIA::kButtonDown);
+    Mouse({at.x, at.y}, UIA::kButtonUp);
+    Tick();
+    EXPECT_EQ(Group().insertEffects[0], nullptr) << "the distortion left the chain";
+    ASSERT_NE(Group().insertEffects[1], nullptr);
+    EXPECT_EQ(UndoSteps(), steps + 1);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_NE(Group().insertEffects[0], nullptr);
+    EXPECT_EQ(Group().insertEffects[0]->effectType, kDistortion);
 }
 
 } // namespace effect_chain_edit

@@ -1,15 +1,23 @@
 // The surround panner's panel as a user reaches it in the group chain: its
 // controls bound, every channel layout chosen from its menu and drawn, the
 // speakers' names over the meters, sources dragged in the editor and
-// written, the mismatch lamp, the meters while a note plays, and a dragged
-// source heard in the balance of a stereo output.
+// written, the mismatch lamp, the meters while a note plays (and their clip
+// lamps held at full scale), a dragged source heard in the balance of a
+// stereo output, where an LFO moves the sources while a note plays, and the
+// options dialog its Options button opens.
 
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
 #include "engine/parblocks/SurroundLayouts.h"
 #include "engine/units/BFXDataCollector.h"
 #include "engine/core/DataCollectorSearch.h"
+#include "tessaroui/dialogs/SurroundDialog.h"
+#include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 #include "tessaroui/editor/SurPanModule.h"
+#include "tessaroui/widgets/BasicValueEdit.h"
+#include "tessaroui/widgets/BasicValueEditSubForm.h"
+#include "uia/NestedLoop.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 #include "tessaroui/widgets/LevelMeter2.h"
 #include "tessaroui/widgets/SurroundEditor.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -214,6 +222,158 @@ TEST_F(SurroundPannerPanelTest, TheMetersMoveAndADraggedSourceIsHeardInTheBalanc
     chain->ApplySlotChoice(0, IFXChainModule::EffectCode(2, 0));
     Tick();
     EXPECT_EQ(collector->useCount, 0) << "the compressor's panel took its place; the meter is let go";
+}
+
+// The options dialog opens a window of SDL's headless video.
+class SurroundOptionsTest : public SurroundPannerPanelTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_TRUE(application.open(OV::UIA::Application::Video::kWanted));
+        SurroundPannerPanelTest::SetUp();
+    }
+    void TearDown() override
+    {
+        UIA::setNestedLoopRunner({});
+        SurroundPannerPanelTest::TearDown();
+        application.close();
+    }
+
+    dialog_test_support::SharedSteppedClock clock;
+    OV::UIA::Application application{clock};
+};
+
+// "Options" opens the panner's options dialog: its counts, its four values
+// from the engine; an edit writes its parameter at once; Close ends it.
+TEST_F(SurroundOptionsTest, TheOptionsButtonOpensTheDialogThatWritesEachOption)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    SurPanModuleBase* panel = PutPanner();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kLayoutMenuId, kStereoLayout));
+    panel = dynamic_cast<SurPanModuleBase*>(edit->GetGroupEffectPanel());
+    std::vector<std::string> shown;
+    int32_t opened = 0;
+    UIA::setNestedLoopRunner([&](const UIA::LoopCondition&) {
+        SurroundDialog* dialog = OpenSurroundDialog();
+        ASSERT_NE(dialog, nullptr);
+        ++opened;
+        SurroundDialogForm& form = dialog->form();
+        for (int32_t id : {SurroundDialogForm::kInputCaptionId, SurroundDialogForm::kInputCountId,
+                           SurroundDialogForm::kOutputCountId})
+            shown.push_back(Text(form, id));
+        EXPECT_FALSE(form.findControl(SurroundDialogForm::kShowRoutingId)->isVisible());
+        for (int32_t id : {SurroundDialogForm::kLfeCutoffId, SurroundDialogForm::kAirAbsorptionId,
+                           SurroundDialogForm::kDopplerId, SurroundDialogForm::kDelayPanningId}) {
+            auto* edit = dynamic_cast<BasicValueEdit*>(form.findControl(id));
+            ASSERT_NE(edit, nullptr) << id;
+            EXPECT_TRUE(edit->isEnabled());
+            shown.push_back(std::to_string(static_cast<int32_t>(edit->GetValue())));
+        }
+        auto* air = dynamic_cast<BasicValueEdit*>(form.findControl(SurroundDialogForm::kAirAbsorptionId));
+        air->subForm->valueEdit->setValue(VUX::AlphaNumericalValue::fromInt(40), true, 0, nullptr, true);
+        EXPECT_FLOAT_EQ(Panner().option602, 0.4f) << "written at once";
+        auto* lfe = dynamic_cast<BasicValueEdit*>(form.findControl(SurroundDialogForm::kLfeCutoffId));
+        lfe->subForm->valueEdit->setValue(VUX::AlphaNumericalValue::fromInt(9000), true, 0, nullptr, true);
+        EXPECT_FLOAT_EQ(Panner().option600, 2500.0f) << "kept within 20..2500 Hz";
+        dialog->onControlEvent(SurroundDialogForm::kCloseId, VUX::ControlNotice::kValueChanged, nullptr);
+        EXPECT_EQ(dialog->GetResult(), SurroundDialog::kClosed);
+    });
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, 46));
+    UIA::setNestedLoopRunner({});
+    EXPECT_EQ(opened, 1);
+    const std::vector<std::string> expected = {"Input Channels (from Samples)",
+                                               std::to_string(Group().sampleChannelCount), "2", "250", "50", "50",
+                                               "50"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_FLOAT_EQ(Panner().option602, 0.4f);
+
+    // An empty slot: no counts to show, nothing to edit.
+    UIA::setNestedLoopRunner([&](const UIA::LoopCondition&) {
+        SurroundDialog* dialog = OpenSurroundDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog->form(), SurroundDialogForm::kOutputCountId), "???");
+        EXPECT_FALSE(dialog->form().findControl(SurroundDialogForm::kAirAbsorptionId)->isEnabled());
+        dialog->onControlEvent(SurroundDialogForm::kCloseId, VUX::ControlNotice::kValueChanged, nullptr);
+    });
+    SurroundEffectPlace empty{0, 0, -1, 5};
+    EXPECT_EQ(ShowSurroundOptions(&resources, engine, empty, false), SurroundDialog::kClosed);
+    UIA::setNestedLoopRunner({});
+}
+
+// An LFO on the X shift moves the sources while a note plays: the editor
+// shows each source's ring where the block placed it, right of the set
+// place while the square is up and left of it while it is down.
+TEST_F(SurroundPannerPanelTest, TheEditorShowsWhereModulationMovesTheSources)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    SurPanModuleBase* panel = PutPanner();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kLayoutMenuId, kStereoLayout));
+    SetSourceCount(1);
+    // The source set in the middle, where the shift can move it either way.
+    for (const int32_t axis : {611, 612}) {
+        const BParameterCell middle = BParameterCell::Float(0.5f);
+        engine->SetEngineParameter(0, axis, kValueNormalized, &middle, 0, 0, 0, false, false, true, false);
+    }
+    ASSERT_NO_FATAL_FAILURE(engine_test::SetSquareLfo(Group(), 99, 0.6f, 3.0f));
+    Group().RebuildModulation(true, true, false, true);
+    NotifyInstrument();
+    panel = dynamic_cast<SurPanModuleBase*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    SurroundEditor& editor = Editor(*panel);
+    ASSERT_GE(editor.GetSourceCount(), 1);
+    const float setX = editor.SourceX(0);
+
+    // A 3 Hz square from phase 0: up over 0..1/6 s, down over 1/6..1/3 s.
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    for (int32_t frames = 0; frames < 3087; frames += 441) ASSERT_TRUE(host->renderBuffer(441));
+    Tick();
+    const float up = editor.SecondX(0);
+    ExpectPanelPicture(*panel, "surround-panner-modulated");
+    for (int32_t frames = 3087; frames < 10143; frames += 441) ASSERT_TRUE(host->renderBuffer(441));
+    Tick();
+    const float down = editor.SecondX(0);
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(441));
+    EXPECT_GT(up, setX + 0.05f) << "set at " << setX;
+    EXPECT_LT(down, setX - 0.05f) << "set at " << setX;
+    EXPECT_FLOAT_EQ(editor.SourceX(0), setX) << "the set place stays";
+}
+
+// A channel at full scale lights its meter's clip lamp, which stays lit
+// for the hold time after the level fell.
+TEST_F(SurroundPannerPanelTest, AFullScaleChannelHoldsItsMetersClipLamp)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    SurPanModuleBase* panel = PutPanner();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(*panel, SurPanModuleBase::kLayoutMenuId, kStereoLayout));
+    panel = dynamic_cast<SurPanModuleBase*>(edit->GetGroupEffectPanel());
+    auto* meter = dynamic_cast<LevelMeter2*>(panel->findControl(SurPanModuleBase::kMeterIds[0]));
+    ASSERT_NE(meter, nullptr);
+    // The Output knob at its top: the tone goes over full scale.
+    const BParameterCell loud = BParameterCell::Float(1.0f);
+    engine->SetEngineParameter(0, 21, kValueNormalized, &loud, 0, 0, 0, false, false, true, false);
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(host->renderBuffer(441));
+    Tick();
+    EXPECT_GE(meter->target, 1.0f);
+    EXPECT_EQ(meter->overloadTicks, meter->overloadHold) << "lit at full scale";
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(host->renderBuffer(441));
+    // The meter's reading falls tick by tick.
+    for (int32_t t = 0; t < 500 && meter->target >= 1.0f; ++t) Tick();
+    ASSERT_LT(meter->target, 1.0f);
+    EXPECT_GT(meter->overloadTicks, 0) << "held after the level fell";
+    int32_t ticks = 0;
+    while (meter->overloadTicks > 0 && ticks < 500) {
+        Tick();
+        ++ticks;
+    }
+    EXPECT_EQ(meter->overloadTicks, 0) << "and out after its hold time";
+    EXPECT_LE(ticks, 2 * meter->overloadHold);
 }
 
 } // namespace
