@@ -149,29 +149,88 @@ int32_t GetAnchorSliceIndex(BEngine& engine, int32_t programIndex, int32_t zoneI
     return -1;
 }
 
+namespace zone_slice_edits {
+
+// Whether boundary `index` may go: neither frame 0, the end (the table's
+// last entry or one at or past the played window's end) nor the anchor.
+bool Removable(const BZone& zone, int32_t index, int32_t anchor)
+{
+    if (index < 0 || index + 1 >= zone.slices.GetCount() || index == anchor)
+        return false;
+    const int64_t windowEnd = zone.GetSample()->info.frameCount + std::min<int32_t>(zone.sampleEnd, 0);
+    const int32_t position = zone.slices[size_t(index)].position;
+    return position != 0 && position < windowEnd;
+}
+
+// `table` becomes the zone's, as one undo step of its own (the next slice
+// edit is undone apart).
+void InstallAsStep(BEngine& engine, BProgram& program, int32_t programIndex, int32_t zoneIndex, BZone& zone,
+                   SliceTable& table)
+{
+    zone.InstallSlices(table, false);
+    zone.RebuildSlices(false);
+    ++program.changeCounter;
+    engine.RecordGestureEndUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, 0);
+}
+
+} // namespace zone_slice_edits
+
 int32_t RemoveZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t index)
 {
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr || !zone->HasSample() || index < 0 || index + 1 >= zone->slices.GetCount())
-        return -1;
-    const int64_t windowEnd = zone->GetSample()->info.frameCount + std::min<int32_t>(zone->sampleEnd, 0);
-    const int32_t position = zone->slices[size_t(index)].position;
-    if (position == 0 || position >= windowEnd || index == GetAnchorSliceIndex(engine, programIndex, zoneIndex))
+    if (zone == nullptr || !zone->HasSample() ||
+        !slice_edits::Removable(*zone, index, GetAnchorSliceIndex(engine, programIndex, zoneIndex)))
         return -1;
     SliceTable table = zone->slices;
     std::vector<BZone::Slice> kept(table.begin(), table.end());
     kept.erase(kept.begin() + index);
     table = SliceTable(std::move(kept), table.GetHeaderValue());
-    {
-        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
-        zone->InstallSlices(table, false);
-        zone->RebuildSlices(false);
-    }
-    ++program->changeCounter;
-    // A step of its own: the next slice edit is undone apart.
-    engine.RecordGestureEndUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, 0);
+    slice_edits::InstallAsStep(engine, *program, programIndex, zoneIndex, *zone, table);
     return 0;
+}
+
+int32_t RemoveUnlockedZoneSliceMarkers(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+{
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    BProgram* program = engine.GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || !zone->HasSample() || zone->slices.empty())
+        return -1;
+    const int32_t anchor = GetAnchorSliceIndex(engine, programIndex, zoneIndex);
+    std::vector<BZone::Slice> kept;
+    for (int32_t i = 0; i < zone->slices.GetCount(); ++i) {
+        const BZone::Slice& slice = zone->slices[size_t(i)];
+        if ((slice.flags & BEngineTypes::kSliceMuted) != 0 || !slice_edits::Removable(*zone, i, anchor))
+            kept.push_back(slice);
+    }
+    const auto removed = static_cast<int32_t>(zone->slices.size() - kept.size());
+    if (removed == 0)
+        return 0;
+    SliceTable table(std::move(kept), zone->slices.GetHeaderValue());
+    slice_edits::InstallAsStep(engine, *program, programIndex, zoneIndex, *zone, table);
+    return removed;
+}
+
+int32_t LockAllZoneSlices(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+{
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    BProgram* program = engine.GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || !zone->HasSample() || zone->slices.empty())
+        return -1;
+    const int32_t anchor = GetAnchorSliceIndex(engine, programIndex, zoneIndex);
+    SliceTable table = zone->slices;
+    int32_t locked = 0;
+    for (int32_t i = 0; i + 1 < table.GetCount(); ++i)
+        if (i != anchor && (table[size_t(i)].flags & BEngineTypes::kSliceMuted) == 0) {
+            table[size_t(i)].flags |= BEngineTypes::kSliceMuted;
+            ++locked;
+        }
+    if (locked > 0)
+        slice_edits::InstallAsStep(engine, *program, programIndex, zoneIndex, *zone, table);
+    return locked;
 }
 
 void NudgeZoneLoops(BEngine& engine, int32_t programIndex, int32_t zoneSelector, bool moveEnds, int8_t delta)
