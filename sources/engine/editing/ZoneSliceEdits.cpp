@@ -173,6 +173,47 @@ void InstallAsStep(BEngine& engine, BProgram& program, int32_t programIndex, int
     engine.RecordGestureEndUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, 0);
 }
 
+// The whole-table edits: how many boundaries each changed.
+int32_t RemoveUnlocked(const BZone& zone, int32_t anchor, SliceTable& table)
+{
+    std::vector<BZone::Slice> kept;
+    for (int32_t i = 0; i < table.GetCount(); ++i)
+        if ((table[size_t(i)].flags & BEngineTypes::kSliceMuted) != 0 || !Removable(zone, i, anchor))
+            kept.push_back(table[size_t(i)]);
+    const auto removed = static_cast<int32_t>(table.size() - kept.size());
+    table = SliceTable(std::move(kept), table.GetHeaderValue());
+    return removed;
+}
+
+int32_t LockAll(const BZone& /*zone*/, int32_t anchor, SliceTable& table)
+{
+    int32_t locked = 0;
+    for (int32_t i = 0; i + 1 < table.GetCount(); ++i)
+        if (i != anchor && (table[size_t(i)].flags & BEngineTypes::kSliceMuted) == 0) {
+            table[size_t(i)].flags |= BEngineTypes::kSliceMuted;
+            ++locked;
+        }
+    return locked;
+}
+
+// `edit` changes a copy of the zone's table (given the zone and its anchor)
+// and says how many boundaries it changed; a change becomes the zone's table
+// as one step. -1 without a sample or slice table.
+template <class Edit>
+int32_t EditWholeTable(BEngine& engine, int32_t programIndex, int32_t zoneIndex, Edit edit)
+{
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    BProgram* program = engine.GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || !zone->HasSample() || zone->slices.empty())
+        return -1;
+    SliceTable table = zone->slices;
+    const int32_t changed = edit(*zone, GetAnchorSliceIndex(engine, programIndex, zoneIndex), table);
+    if (changed > 0)
+        InstallAsStep(engine, *program, programIndex, zoneIndex, *zone, table);
+    return changed;
+}
+
 } // namespace zone_slice_edits
 
 int32_t RemoveZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t index)
@@ -193,44 +234,12 @@ int32_t RemoveZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zon
 
 int32_t RemoveUnlockedZoneSliceMarkers(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
 {
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
-    BProgram* program = engine.GetProgram(programIndex);
-    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr || !zone->HasSample() || zone->slices.empty())
-        return -1;
-    const int32_t anchor = GetAnchorSliceIndex(engine, programIndex, zoneIndex);
-    std::vector<BZone::Slice> kept;
-    for (int32_t i = 0; i < zone->slices.GetCount(); ++i) {
-        const BZone::Slice& slice = zone->slices[size_t(i)];
-        if ((slice.flags & BEngineTypes::kSliceMuted) != 0 || !slice_edits::Removable(*zone, i, anchor))
-            kept.push_back(slice);
-    }
-    const auto removed = static_cast<int32_t>(zone->slices.size() - kept.size());
-    if (removed == 0)
-        return 0;
-    SliceTable table(std::move(kept), zone->slices.GetHeaderValue());
-    slice_edits::InstallAsStep(engine, *program, programIndex, zoneIndex, *zone, table);
-    return removed;
+    return slice_edits::EditWholeTable(engine, programIndex, zoneIndex, slice_edits::RemoveUnlocked);
 }
 
 int32_t LockAllZoneSlices(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
 {
-    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
-    BProgram* program = engine.GetProgram(programIndex);
-    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr || !zone->HasSample() || zone->slices.empty())
-        return -1;
-    const int32_t anchor = GetAnchorSliceIndex(engine, programIndex, zoneIndex);
-    SliceTable table = zone->slices;
-    int32_t locked = 0;
-    for (int32_t i = 0; i + 1 < table.GetCount(); ++i)
-        if (i != anchor && (table[size_t(i)].flags & BEngineTypes::kSliceMuted) == 0) {
-            table[size_t(i)].flags |= BEngineTypes::kSliceMuted;
-            ++locked;
-        }
-    if (locked > 0)
-        slice_edits::InstallAsStep(engine, *program, programIndex, zoneIndex, *zone, table);
-    return locked;
+    return slice_edits::EditWholeTable(engine, programIndex, zoneIndex, slice_edits::LockAll);
 }
 
 void NudgeZoneLoops(BEngine& engine, int32_t programIndex, int32_t zoneSelector, bool moveEnds, int8_t delta)

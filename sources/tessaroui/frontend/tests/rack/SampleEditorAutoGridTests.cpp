@@ -210,25 +210,14 @@ TEST_F(SampleEditorAutoGridTest, TheSensitivitySliderCutsTheGridAgainAndTheOverl
     EXPECT_EQ(Markers(), 10);
 
     // The overlay's upper line dragged to the middle: 1, on the slider too.
-    const OV::GP::Rect r = Overlay().getRect();
-    OV::GP::Point origin{0, 0};
-    rack->formPointToWindow(origin);
-    const auto at = [&](int32_t y) {
-        OV::GP::Point p{r.left + 300, r.top + y};
-        panel->formPointToWindow(p);
-        return OV::GP::Point{p.x - origin.x, p.y - origin.y};
-    };
     const int32_t line = Overlay().margin + 1;
-    OV::UIA::MouseMoveRecord hover{at(line).x, at(line).y, 0};
-    rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &hover, 0);
-    OV::UIA::MouseButtonRecord press{at(line).x, at(line).y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
-    rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
-    OV::UIA::MouseMoveRecord drag{at(r.height() / 2).x, at(r.height() / 2).y, 0};
-    rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &drag, 0);
+    const int32_t middle = Overlay().getRect().height() / 2;
+    MoveOnOverlay(line);
+    ButtonOnOverlay(line, OV::UIA::kButtonDown);
+    MoveOnOverlay(middle);
     EXPECT_EQ(Overlay().value, 1.0f);
     EXPECT_FLOAT_EQ(Slider().getValue(), 1.0f) << "while dragged";
-    OV::UIA::MouseButtonRecord release{drag.x, drag.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonUp};
-    rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+    ButtonOnOverlay(middle, OV::UIA::kButtonUp);
     Tick();
     EXPECT_FLOAT_EQ(Slider().getValue(), 1.0f);
     EXPECT_EQ(Program().GetZone(0)->slicerSens, 1.0f);
