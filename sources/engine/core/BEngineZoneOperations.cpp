@@ -70,9 +70,9 @@ int32_t BEngineZoneOperations::SetZoneGridMode(int32_t programIndex, int32_t zon
 }
 
 int32_t BEngineZoneOperations::SetZoneSliceSensitivity(int32_t programIndex, int32_t zoneIndex, float sensitivity,
-                                                       bool final)
+                                                       float minSliceMs, bool final)
 {
-    return zoneEditor_->SetZoneSliceSensitivity(programIndex, zoneIndex, sensitivity, final);
+    return zoneEditor_->SetZoneSliceSensitivity(programIndex, zoneIndex, sensitivity, minSliceMs, final);
 }
 
 void BEngineZoneOperations::FixBeatMachineGrids(int32_t programIndex, int32_t groupIndex)

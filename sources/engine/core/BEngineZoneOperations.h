@@ -41,7 +41,9 @@ public:
 
     // --- Slices. -1 refuses, 0 otherwise.
     int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);
-    int32_t SetZoneSliceSensitivity(int32_t programIndex, int32_t zoneIndex, float sensitivity, bool final);
+    // The automatic grid at `sensitivity`, no slice shorter than `minSliceMs`.
+    int32_t SetZoneSliceSensitivity(int32_t programIndex, int32_t zoneIndex, float sensitivity, float minSliceMs,
+                                    bool final);
     void FixBeatMachineGrids(int32_t programIndex, int32_t groupIndex);
     int32_t SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
     int32_t SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);

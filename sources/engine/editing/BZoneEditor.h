@@ -39,10 +39,12 @@ public:
 
     // Slices, grid, tempo and markers.
     int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);
-    // The automatic grid cut again at `sensitivity` (0 to 1), locked slices
-    // kept; the steps of a drag merge until the `final` one closes it.
-    // -1 for a zone whose grid is not automatic.
-    int32_t SetZoneSliceSensitivity(int32_t programIndex, int32_t zoneIndex, float sensitivity, bool final);
+    // The automatic grid cut again at `sensitivity` (0 to 1), no two slices
+    // nearer than `minSliceMs`, locked slices kept; the steps of a drag merge
+    // until the `final` one closes it. -1 for a zone whose grid is not
+    // automatic.
+    int32_t SetZoneSliceSensitivity(int32_t programIndex, int32_t zoneIndex, float sensitivity, float minSliceMs,
+                                    bool final);
     // A beat-machine group's zones without a grid get the fixed grid; any other group is left.
     void FixBeatMachineGrids(int32_t programIndex, int32_t groupIndex);
     int32_t SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);

@@ -13,6 +13,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/patch/ZonePositions.h"
 #include "engine/sync/LiveValue.h"
+#include "formats/files/BAppSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +24,6 @@
 namespace {
 
 using Slices = SliceTable;
-
-// The shortest slice the automatic grid cuts, in milliseconds.
-constexpr float kAutoSliceSpacingMs = 50.0f;
 
 int64_t WindowEnd(const BZone& zone)
 {
@@ -135,7 +133,7 @@ int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, in
     } else if (zone.slices.empty() || previous != BZone::kGridAuto) {
         // Cut at the transients; muted slices are kept where they were.
         const Slices muted = KeepMuted(zone);
-        zone.SliceByTransients(zone.slicerSens, kAutoSliceSpacingMs);
+        zone.SliceByTransients(zone.slicerSens, float(BAppSettings::Get().defaultMinSliceDuration));
         Slices table = zone.slices;
         MergeMuted(table, muted);
         zone.InstallSlices(table, false);
@@ -146,9 +144,10 @@ int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, in
     return 0;
 }
 
-int32_t BZoneEditor::SetZoneSliceSensitivity(int32_t programIndex, int32_t zoneIndex, float sensitivity, bool final)
+int32_t BZoneEditor::SetZoneSliceSensitivity(int32_t programIndex, int32_t zoneIndex, float sensitivity,
+                                             float minSliceMs, bool final)
 {
-    if (!std::isfinite(sensitivity))
+    if (!std::isfinite(sensitivity) || !std::isfinite(minSliceMs))
         return -1;
     BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
@@ -156,7 +155,7 @@ int32_t BZoneEditor::SetZoneSliceSensitivity(int32_t programIndex, int32_t zoneI
         return -1;
     BZone& zone = *ref.zone;
     const Slices muted = KeepMuted(zone);
-    zone.SliceByTransients(std::clamp(sensitivity, 0.0f, 1.0f), kAutoSliceSpacingMs);
+    zone.SliceByTransients(std::clamp(sensitivity, 0.0f, 1.0f), std::max(minSliceMs, 0.0f));
     Slices table = zone.slices;
     MergeMuted(table, muted);
     zone.InstallSlices(table, false);

@@ -149,29 +149,97 @@ int32_t GetAnchorSliceIndex(BEngine& engine, int32_t programIndex, int32_t zoneI
     return -1;
 }
 
-int32_t RemoveZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t index)
+namespace zone_slice_edits {
+
+// Whether boundary `index` may go: neither frame 0, the end (the table's
+// last entry or one at or past the played window's end) nor the anchor.
+bool Removable(const BZone& zone, int32_t index, int32_t anchor)
 {
+    if (index < 0 || index + 1 >= zone.slices.GetCount() || index == anchor)
+        return false;
+    const int64_t windowEnd = zone.GetSample()->info.frameCount + std::min<int32_t>(zone.sampleEnd, 0);
+    const int32_t position = zone.slices[size_t(index)].position;
+    return position != 0 && position < windowEnd;
+}
+
+// `table` becomes the zone's, as one undo step of its own (the next slice
+// edit is undone apart).
+void InstallAsStep(BEngine& engine, BProgram& program, int32_t programIndex, int32_t zoneIndex, BZone& zone,
+                   SliceTable& table)
+{
+    zone.InstallSlices(table, false);
+    zone.RebuildSlices(false);
+    ++program.changeCounter;
+    engine.RecordGestureEndUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, 0);
+}
+
+// The whole-table edits: how many boundaries each changed.
+int32_t RemoveUnlocked(const BZone& zone, int32_t anchor, SliceTable& table)
+{
+    std::vector<BZone::Slice> kept;
+    for (int32_t i = 0; i < table.GetCount(); ++i)
+        if ((table[size_t(i)].flags & BEngineTypes::kSliceMuted) != 0 || !Removable(zone, i, anchor))
+            kept.push_back(table[size_t(i)]);
+    const auto removed = static_cast<int32_t>(table.size() - kept.size());
+    table = SliceTable(std::move(kept), table.GetHeaderValue());
+    return removed;
+}
+
+int32_t LockAll(const BZone& /*zone*/, int32_t anchor, SliceTable& table)
+{
+    int32_t locked = 0;
+    for (int32_t i = 0; i + 1 < table.GetCount(); ++i)
+        if (i != anchor && (table[size_t(i)].flags & BEngineTypes::kSliceMuted) == 0) {
+            table[size_t(i)].flags |= BEngineTypes::kSliceMuted;
+            ++locked;
+        }
+    return locked;
+}
+
+// `edit` changes a copy of the zone's table (given the zone and its anchor)
+// and says how many boundaries it changed; a change becomes the zone's table
+// as one step. -1 without a sample or slice table.
+template <class Edit>
+int32_t EditWholeTable(BEngine& engine, int32_t programIndex, int32_t zoneIndex, Edit edit)
+{
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr || !zone->HasSample() || index < 0 || index + 1 >= zone->slices.GetCount())
+    if (zone == nullptr || !zone->HasSample() || zone->slices.empty())
         return -1;
-    const int64_t windowEnd = zone->GetSample()->info.frameCount + std::min<int32_t>(zone->sampleEnd, 0);
-    const int32_t position = zone->slices[size_t(index)].position;
-    if (position == 0 || position >= windowEnd || index == GetAnchorSliceIndex(engine, programIndex, zoneIndex))
+    SliceTable table = zone->slices;
+    const int32_t changed = edit(*zone, GetAnchorSliceIndex(engine, programIndex, zoneIndex), table);
+    if (changed > 0)
+        InstallAsStep(engine, *program, programIndex, zoneIndex, *zone, table);
+    return changed;
+}
+
+} // namespace zone_slice_edits
+
+int32_t RemoveZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t index)
+{
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    BProgram* program = engine.GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || !zone->HasSample() ||
+        !slice_edits::Removable(*zone, index, GetAnchorSliceIndex(engine, programIndex, zoneIndex)))
         return -1;
     SliceTable table = zone->slices;
     std::vector<BZone::Slice> kept(table.begin(), table.end());
     kept.erase(kept.begin() + index);
     table = SliceTable(std::move(kept), table.GetHeaderValue());
-    {
-        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
-        zone->InstallSlices(table, false);
-        zone->RebuildSlices(false);
-    }
-    ++program->changeCounter;
-    // A step of its own: the next slice edit is undone apart.
-    engine.RecordGestureEndUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, 0);
+    slice_edits::InstallAsStep(engine, *program, programIndex, zoneIndex, *zone, table);
     return 0;
+}
+
+int32_t RemoveUnlockedZoneSliceMarkers(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+{
+    return slice_edits::EditWholeTable(engine, programIndex, zoneIndex, slice_edits::RemoveUnlocked);
+}
+
+int32_t LockAllZoneSlices(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+{
+    return slice_edits::EditWholeTable(engine, programIndex, zoneIndex, slice_edits::LockAll);
 }
 
 void NudgeZoneLoops(BEngine& engine, int32_t programIndex, int32_t zoneSelector, bool moveEnds, int8_t delta)

@@ -27,6 +27,14 @@ int32_t AddZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIn
 // grid's anchor, the boundary at frame 0, the end (the table's last entry or
 // one at or past the played window's end) and an index outside the table.
 int32_t RemoveZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t index);
+// Every slice locked (flag kSliceMuted) but the fixed grid's anchor, one
+// undo step; the end that closes the table is no slice. The number newly
+// locked (0: nothing to lock, no step), -1 without a sample or slice table.
+int32_t LockAllZoneSlices(BEngine& engine, int32_t programIndex, int32_t zoneIndex);
+// Every unlocked boundary removed that RemoveZoneSliceMarker would remove,
+// one undo step; locked ones stay. The number removed (0: none, no step),
+// -1 without a sample or slice table.
+int32_t RemoveUnlockedZoneSliceMarkers(BEngine& engine, int32_t programIndex, int32_t zoneIndex);
 // The first boundary the fixed grid counts from (flag kSliceFromGrid), -1
 // when none or the zone has no sample or slices.
 int32_t GetAnchorSliceIndex(BEngine& engine, int32_t programIndex, int32_t zoneIndex);

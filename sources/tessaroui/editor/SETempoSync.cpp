@@ -88,6 +88,10 @@ void SETempoSync::initialize()
         if (auto* edit = dynamic_cast<ValueEditControl*>(findControl(id))) edit->addListener(this);
     for (int32_t id : slice_grid_controls::kControlIds)
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
+    for (int32_t id : slice_grid_controls::kAutoControlIds)
+        if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
+    // It acts only on a click that started on it, which gives it the focus.
+    if (OV::VUX::Control* drag = findControl(kDragMidiId)) drag->setCanFocus(true);
     const BAppSettings& settings = BAppSettings::Get();
     setSwitch(*this, kFindFreeKeysId, true, true);
     if (auto* fade = dynamic_cast<ValueEditControl*>(findControl(kFadeEditId)))
@@ -247,6 +251,8 @@ std::filesystem::path SETempoSync::DragMidiToHost()
 
 bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (code == OV::VUX::ControlNotice::kGestureEnded)
+        return owner_ != nullptr && slice_grid_controls::OnControl(*this, *owner_, controlId, code, data);
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     switch (controlId) {
     case kBarsEditId:
@@ -271,14 +277,19 @@ bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
         setSwitch(*this, kFindFreeKeysId, switchOn(*this, kFindFreeKeysId), true);
         if (auto* key = findControl(kBaseKeyEditId)) key->setEnabled(!switchOn(*this, kFindFreeKeysId));
         return true;
-    case kDragMidiId: DragMidiToHost(); return true;
+    case kDragMidiId: onDragMidiPressed(); return true;
     default: break;
     }
-    // A typed or dragged edit takes its value when the gesture ends.
-    const bool edit = dynamic_cast<const ValueEditControl*>(findControl(controlId)) != nullptr;
-    const auto* notice = edit ? static_cast<const OV::VUX::ValueEditNoticeRecord*>(data) : nullptr;
-    if (owner_ == nullptr || (notice != nullptr && notice->final == 0)) return false;
-    return slice_grid_controls::OnControl(*this, *owner_, controlId);
+    return owner_ != nullptr && slice_grid_controls::OnControl(*this, *owner_, controlId, code, data);
+}
+
+void SETempoSync::onDragMidiPressed()
+{
+    OV::VUX::Control* button = findControl(kDragMidiId);
+    if (button == nullptr || !button->isFocused()) return;
+    // The drag takes the pointer from here; the press ends with it.
+    if (button->hasCapture()) button->releaseMouse();
+    DragMidiToHost();
 }
 
 void SETempoSync::UpdateSliceSensOverlay(SampleEditorModule& panel)
@@ -309,7 +320,9 @@ bool SETempoSync::OnSliceSensOverlay(SampleEditorModule& panel, const void* noti
     if (overlay == nullptr || notice == nullptr || e == nullptr || p == nullptr) return false;
     const bool final = static_cast<const SliceSensOverlay::Notice*>(notice)->sourceCode ==
                        OV::UIA::WindowEvent::kMouseButton;
-    e->ZoneOperations().SetZoneSliceSensitivity(panel.GetProgramIndex(), p->selectedZoneIndex, overlay->value, final);
+    e->ZoneOperations().SetZoneSliceSensitivity(panel.GetProgramIndex(), p->selectedZoneIndex, overlay->value,
+                                                slice_grid_controls::MinSliceMs(), final);
+    if (SETempoSync* page = panel.GetSyncPage()) slice_grid_controls::ShowSensitivity(*page, overlay->value);
     if (final) {
         panel.RefreshFromEngine();
         panel.NotifyProgramChanged();

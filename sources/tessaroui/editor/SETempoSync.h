@@ -54,6 +54,8 @@ public:
     std::filesystem::path DragMidiToHost();
 
 private:
+    // "Drag Midi to Host" acts only while it has the focus: the click began on it.
+    void onDragMidiPressed();
     void applyLength(int32_t controlId);
     void setSyncMode(int32_t mode);
     // One key a slice into `keys`; false (a question or message said why)

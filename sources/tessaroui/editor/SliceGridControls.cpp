@@ -1,13 +1,20 @@
 #include "tessaroui/editor/SliceGridControls.h"
 
 #include "engine/core/BEngineZoneOperations.h"
+#include "engine/editing/ZoneSliceEdits.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
+#include "formats/files/BAppSettings.h"
+#include "tessaroui/editor/SETempoSync.h"
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/widgets/SliceGrid.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 
@@ -23,6 +30,16 @@ using OV::VUX::ValueEditControl;
 // The fixed grid's width: a numerator of 1 to 99 over 1 to 64.
 constexpr int32_t kMostWidthNumerator = 99;
 constexpr int32_t kMostWidthDenominator = 64;
+// The width's label and the stroke between its edits.
+constexpr int32_t kWidthLabelId = 15;
+constexpr int32_t kWidthSlashId = 16;
+constexpr int32_t kWidthControlIds[] = {kWidthLabelId,       kWidthNumeratorId, kWidthSlashId,
+                                        kWidthDenominatorId, kWidthHalfId,      kWidthDoubleId};
+// The sensitivity's track and the bar along it up to the value.
+constexpr int32_t kSensitivityTrackId = 34;
+constexpr int32_t kSensitivityBarId = 33;
+constexpr int32_t kAutoShownIds[] = {kSensitivityTrackId, kSensitivityBarId, kSensitivityId, kMinSliceLabelId,
+                                     kMinSliceDurationId};
 
 ValueEditControl* editOf(OV::VUX::Form& form, int32_t id) { return dynamic_cast<ValueEditControl*>(form.findControl(id)); }
 
@@ -71,6 +88,29 @@ void enable(OV::VUX::Form& form, int32_t id, bool enabled)
     if (OV::VUX::Control* control = form.findControl(id)) control->setEnabled(enabled);
 }
 
+void showControl(OV::VUX::Form& form, int32_t id, bool visible)
+{
+    if (OV::VUX::Control* control = form.findControl(id)) control->setVisible(visible);
+}
+
+OV::VUX::SelectorControl* sliderOf(OV::VUX::Form& form)
+{
+    return dynamic_cast<OV::VUX::SelectorControl*>(form.findControl(kSensitivityId));
+}
+
+// The press or release of the left button that caused a switch's notice,
+// or null.
+const OV::UIA::MouseButtonRecord* buttonOf(int32_t code, void* event)
+{
+    return code == OV::UIA::WindowEvent::kMouseButton ? static_cast<const OV::UIA::MouseButtonRecord*>(event)
+                                                      : nullptr;
+}
+
+bool altHeld(const OV::UIA::MouseButtonRecord* mouse)
+{
+    return mouse != nullptr && (mouse->modifiers & OV::UIA::kKeyAlt) != 0;
+}
+
 // What the row shows of the selected zone, read under the slot's guard.
 struct GridState {
     bool zone = false;
@@ -81,6 +121,7 @@ struct GridState {
     int32_t widthDenominator = 16;
     int32_t signatureNumerator = 4;
     int32_t signatureDenominator = 4;
+    float sensitivity = 0.0f;
 };
 
 GridState readGrid(SampleEditorModule& panel)
@@ -98,6 +139,7 @@ GridState readGrid(SampleEditorModule& panel)
     state.fixedTempo = zone->fileTempo > 0.0f;
     state.widthNumerator = zone->fixedUnitNum;
     state.widthDenominator = zone->fixedUnitDenom;
+    state.sensitivity = zone->slicerSens;
     if (state.fixedTempo)
         state.tempo = zone->fileTempo;
     else
@@ -163,7 +205,96 @@ void setSignature(OV::VUX::Form& form, SampleEditorModule& panel)
                                              part(kSignatureDenominatorId));
 }
 
+// The automatic grid cut again at the slider's sensitivity and the edit's
+// shortest slice; a step of its own once the gesture is over.
+void applySensitivity(OV::VUX::Form& form, SampleEditorModule& panel, bool final)
+{
+    BEngineOperations* e = panel.GetEngine();
+    int32_t zoneIndex = -1;
+    const OV::VUX::SelectorControl* slider = sliderOf(form);
+    if (e == nullptr || slider == nullptr || panel.selectedZone(&zoneIndex) == nullptr) return;
+    e->ZoneOperations().SetZoneSliceSensitivity(panel.GetProgramIndex(), zoneIndex, slider->getValue(), MinSliceMs(),
+                                                final);
+    SETempoSync::UpdateSliceSensOverlay(panel);
+    if (SliceGrid* grid = sliceGridOf(panel)) grid->invalidate(OV::VUX::Control::kAllDirty);
+}
+
+void setMinSliceDuration(OV::VUX::Form& form)
+{
+    const auto ms = static_cast<int32_t>(std::lround(std::clamp(editNumber(form, kMinSliceDurationId),
+                                                                double(kShortestMinSlice), double(kLongestMinSlice))));
+    BAppSettings::Get().defaultMinSliceDuration = ms;
+}
+
+// A gesture on the slider is over at the release; a key or wheel step is
+// whole by itself.
+bool sliderChangeIsFinal(const void* notice)
+{
+    const auto* record = static_cast<const OV::VUX::SelectorNoticeRecord*>(notice);
+    if (record == nullptr) return true;
+    if (record->trigger.code == OV::UIA::WindowEvent::kMouseMove) return false;
+    const OV::UIA::MouseButtonRecord* mouse = buttonOf(record->trigger.code, record->trigger.event);
+    return mouse == nullptr || mouse->click == OV::UIA::kButtonUp;
+}
+
+// Alt and a click on Lock or Delete acts on every marker at the release,
+// inside the switch; the tool stays as it was.
+void onMarkerToolReleased(OV::VUX::Form& form, SampleEditorModule& panel, int32_t controlId, const void* notice)
+{
+    const auto* trigger = static_cast<const OV::VUX::NoticeTrigger*>(notice);
+    const OV::UIA::MouseButtonRecord* mouse = trigger != nullptr ? buttonOf(trigger->code, trigger->event) : nullptr;
+    const OV::VUX::Control* button = form.findControl(controlId);
+    BEngineOperations* e = panel.GetEngine();
+    int32_t zoneIndex = -1;
+    if (!altHeld(mouse) || mouse->click != OV::UIA::kButtonUp || button == nullptr || e == nullptr) return;
+    const OV::GP::Rect r = button->getRect();
+    if (mouse->x < r.left || mouse->x >= r.right || mouse->y < r.top || mouse->y >= r.bottom) return;
+    const GridState state = readGrid(panel);
+    if (!state.zone || state.mode == BZone::kGridNone || panel.selectedZone(&zoneIndex) == nullptr) return;
+    if (controlId == kLockToolId)
+        LockAllZoneSlices(*e->GetOwnerEngine(), panel.GetProgramIndex(), zoneIndex);
+    else
+        RemoveUnlockedZoneSliceMarkers(*e->GetOwnerEngine(), panel.GetProgramIndex(), zoneIndex);
+    panel.RefreshFromEngine();
+    panel.NotifyProgramChanged();
+}
+
+// A press with Alt held belongs to the release: the switch keeps its state.
+bool undoAltPress(OV::VUX::Form& form, int32_t controlId, const void* notice)
+{
+    const auto* record = static_cast<const OV::VUX::SwitchNoticeRecord*>(notice);
+    auto* button = dynamic_cast<OV::VUX::SwitchControl*>(form.findControl(controlId));
+    if (record == nullptr || button == nullptr || !altHeld(buttonOf(record->trigger.code, record->trigger.event)))
+        return false;
+    button->setState(button->getState() > 0 ? 0 : 1);
+    button->invalidate(0);
+    return true;
+}
+
 } // namespace
+
+float MinSliceMs()
+{
+    return float(std::clamp(BAppSettings::Get().defaultMinSliceDuration, kShortestMinSlice, kLongestMinSlice));
+}
+
+void ShowSensitivity(OV::VUX::Form& form, float value)
+{
+    OV::VUX::SelectorControl* slider = sliderOf(form);
+    if (slider == nullptr || !std::isfinite(value)) return;
+    slider->setValue(value);
+    slider->invalidate(0);
+    const OV::VUX::Control* track = form.findControl(kSensitivityTrackId);
+    OV::VUX::Control* bar = form.findControl(kSensitivityBarId);
+    if (track == nullptr || bar == nullptr) return;
+    OV::GP::Rect r = track->getRect();
+    const float range = slider->getMaximum() - slider->getMinimum();
+    const float part = range > 0.0f ? std::clamp((value - slider->getMinimum()) / range, 0.0f, 1.0f) : 0.0f;
+    r.right = r.left + static_cast<int32_t>(std::lround(part * float(r.width())));
+    form.invalidateRect(bar->getRect());
+    bar->setRect(r);
+    bar->invalidate(OV::VUX::Control::kAllDirty);
+}
 
 void Refresh(OV::VUX::Form& form, SampleEditorModule& panel)
 {
@@ -179,6 +310,13 @@ void Refresh(OV::VUX::Form& form, SampleEditorModule& panel)
     show(form, kWidthDenominatorId, AlphaNumericalValue::fromInt(state.widthDenominator), fixed);
     enable(form, kWidthHalfId, fixed);
     enable(form, kWidthDoubleId, fixed);
+    // The automatic grid's controls take the width's place.
+    const bool automatic = state.zone && state.mode == BZone::kGridAuto;
+    for (int32_t id : kWidthControlIds) showControl(form, id, !automatic);
+    for (int32_t id : kAutoShownIds) showControl(form, id, automatic && !state.fixedTempo);
+    enable(form, kSensitivityId, editable);
+    if (automatic) ShowSensitivity(form, state.sensitivity);
+    show(form, kMinSliceDurationId, AlphaNumericalValue::fromInt(int32_t(MinSliceMs())), automatic && !state.fixedTempo);
     const SliceGrid* grid = sliceGridOf(panel);
     for (const MarkerTool& tool : kMarkerTools)
         if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(form.findControl(tool.id))) {
@@ -195,9 +333,30 @@ void ScaleGridTempo(SampleEditorModule& panel, float factor)
     setGridTempo(panel, readGrid(panel).tempo * factor);
 }
 
-bool OnControl(OV::VUX::Form& form, SampleEditorModule& panel, int32_t controlId)
+bool OnControl(OV::VUX::Form& form, SampleEditorModule& panel, int32_t controlId, int32_t code, const void* notice)
 {
+    const bool markerTool = controlId == kLockToolId || controlId == kRemoveToolId;
+    if (code == OV::VUX::ControlNotice::kGestureEnded && markerTool) {
+        onMarkerToolReleased(form, panel, controlId, notice);
+        return true;
+    }
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    if (markerTool && undoAltPress(form, controlId, notice)) return true;
+    if (controlId == kSensitivityId) {
+        const bool final = sliderChangeIsFinal(notice);
+        applySensitivity(form, panel, final);
+        if (!final) return true;
+    }
+    // A typed or dragged edit takes its value when the gesture ends.
+    const auto* edit = dynamic_cast<const ValueEditControl*>(form.findControl(controlId));
+    if (edit != nullptr && notice != nullptr && static_cast<const OV::VUX::ValueEditNoticeRecord*>(notice)->final == 0)
+        return false;
     switch (controlId) {
+    case kSensitivityId: break;
+    case kMinSliceDurationId:
+        setMinSliceDuration(form);
+        applySensitivity(form, panel, true);
+        break;
     case kTempoEditId: setGridTempo(panel, static_cast<float>(editNumber(form, kTempoEditId))); break;
     case kTempoDoubleId: ScaleGridTempo(panel, 2.0f); break;
     case kTempoHalfId: ScaleGridTempo(panel, 0.5f); break;

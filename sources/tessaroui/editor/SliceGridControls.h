@@ -1,10 +1,12 @@
 #pragma once
 // The slice grid's row on the sync and slice page: the tempo the grid
 // counts at (typed, doubled or halved), the time signature, the fixed
-// grid's slice width as a note fraction, and the wave view's marker tools
-// (a click locks, removes or adds a slice marker while one is on). Editable
-// while the zone's grid is on and its sample has no tempo of its own; the
-// width only on the fixed grid. UI thread only.
+// grid's slice width as a note fraction or, on the automatic grid, its
+// sensitivity and shortest slice, and the wave view's marker tools (a click
+// locks, removes or adds a slice marker while one is on; Alt and a click on
+// Lock or Delete locks every slice or removes every unlocked marker).
+// Editable while the zone's grid is on and its sample has no tempo of its
+// own; the width only on the fixed grid. UI thread only.
 
 #include <cstdint>
 
@@ -28,6 +30,13 @@ inline constexpr int32_t kSignatureDenominatorId = 23;
 inline constexpr int32_t kLockToolId = 104;
 inline constexpr int32_t kRemoveToolId = 105;
 inline constexpr int32_t kAddToolId = 106;
+inline constexpr int32_t kSensitivityId = 107;
+inline constexpr int32_t kMinSliceLabelId = 76;
+inline constexpr int32_t kMinSliceDurationId = 112;
+
+// The shortest slice's range, in milliseconds.
+inline constexpr int32_t kShortestMinSlice = 10;
+inline constexpr int32_t kLongestMinSlice = 500;
 
 // The grid tempo's range, also for the doubling and halving.
 inline constexpr float kLowestTempo = 0.1f;
@@ -38,11 +47,18 @@ inline constexpr int32_t kControlIds[] = {kTempoEditId,        kTempoDoubleId,  
                                           kWidthNumeratorId,   kWidthDenominatorId,   kWidthHalfId,
                                           kWidthDoubleId,      kSignatureNumeratorId, kSignatureDenominatorId,
                                           kLockToolId,         kRemoveToolId,         kAddToolId};
+// The automatic grid's controls, shown in the width's place.
+inline constexpr int32_t kAutoControlIds[] = {kSensitivityId, kMinSliceDurationId};
 
 // The controls show the selected zone's grid.
 void Refresh(OV::VUX::Form& form, SampleEditorModule& panel);
-// A control's change; false for a control that is none of these.
-bool OnControl(OV::VUX::Form& form, SampleEditorModule& panel, int32_t controlId);
+// A control's notice (`code`, `notice` as the control sent them); false for
+// a control that is none of these.
+bool OnControl(OV::VUX::Form& form, SampleEditorModule& panel, int32_t controlId, int32_t code, const void* notice);
+// The sensitivity slider at `value`, as the overlay over the wave is dragged.
+void ShowSensitivity(OV::VUX::Form& form, float value);
+// The shortest slice the automatic grid cuts, as the edit sets it.
+float MinSliceMs();
 
 // The zone's grid tempo times `factor`, kept within the range.
 void ScaleGridTempo(SampleEditorModule& panel, float factor);

@@ -367,6 +367,37 @@ TEST_F(ZoneLoopEdits, AClickedBoundaryIsAddedOnceAndNudgesMoveByOneFrame)
     EXPECT_EQ(Loop().length, 2002);
 }
 
+// Every slice locked but the fixed grid's anchor and the end; of the
+// unlocked boundaries every one goes but the start, the anchor and the end.
+// A zone without slices refuses both; nothing to do changes nothing.
+TEST_F(ZoneLoopEdits, WholeTableEditsKeepTheStartTheAnchorTheEndAndLockedBoundaries)
+{
+    BZone& zone = MakeZone(Noise(10000), 1000, 2000);
+    EXPECT_EQ(LockAllZoneSlices(Engine(), 0, 0), -1);
+    EXPECT_EQ(RemoveUnlockedZoneSliceMarkers(Engine(), 0, 0), -1);
+    constexpr uint32_t kGrid = BEngineTypes::kSliceFromGrid;
+    constexpr uint32_t kLocked = BEngineTypes::kSliceMuted;
+    zone.slices = SliceTable{{0, 0.0f, 0},         {2000, 2000.0f, kGrid},   {4000, 4000.0f, kGrid},
+                             {6000, 6000.0f, kLocked}, {8000, 8000.0f, 0}, {10000, 10000.0f, 0}};
+    const auto flags = [&] {
+        std::vector<uint32_t> all;
+        for (const BZone::Slice& slice : program_->GetZone(0)->slices) all.push_back(slice.flags);
+        return all;
+    };
+    const auto positions = [&] {
+        std::vector<int32_t> all;
+        for (const BZone::Slice& slice : program_->GetZone(0)->slices) all.push_back(slice.position);
+        return all;
+    };
+    EXPECT_EQ(RemoveUnlockedZoneSliceMarkers(Engine(), 0, 0), 2);
+    EXPECT_EQ(positions(), (std::vector<int32_t>{0, 2000, 6000, 10000}));
+    EXPECT_EQ(LockAllZoneSlices(Engine(), 0, 0), 1);
+    EXPECT_EQ(flags(), (std::vector<uint32_t>{kLocked, kGrid, kLocked, 0}));
+    EXPECT_EQ(LockAllZoneSlices(Engine(), 0, 0), 0);
+    EXPECT_EQ(RemoveUnlockedZoneSliceMarkers(Engine(), 0, 0), 0);
+    EXPECT_EQ(positions(), (std::vector<int32_t>{0, 2000, 6000, 10000}));
+}
+
 // Loop, slice, envelope and solo edits while another thread renders a held
 // chord: run under ThreadSanitizer, nothing may race, and the audio thread
 // never meets a freed point list or slice table.

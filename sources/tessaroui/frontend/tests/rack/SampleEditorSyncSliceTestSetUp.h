@@ -200,12 +200,40 @@ protected:
         }
     }
 
+    // The pointer moved to, or its left button pressed or released at, row
+    // `y` of the sensitivity overlay over the wave, 300 pixels in; through
+    // the rack.
+    void MoveOnOverlay(int32_t y)
+    {
+        const OV::GP::Point at = OverlayPoint(y);
+        OV::UIA::MouseMoveRecord record{at.x, at.y, 0};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &record, 0);
+    }
+    void ButtonOnOverlay(int32_t y, int32_t click)
+    {
+        const OV::GP::Point at = OverlayPoint(y);
+        OV::UIA::MouseButtonRecord record{at.x, at.y, 0, OV::UIA::kLeftButton, click};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
+    }
+
     SampleEditorModule* panel = nullptr;
     int16_t lowKey_ = 60;
     uint8_t gridDenominator_ = 4;
     std::string sampleName_ = "tones";
     int32_t savedBaseKey_ = 12;
     int32_t savedFade_ = 4000;
+
+private:
+    OV::GP::Point OverlayPoint(int32_t y)
+    {
+        const VUX::Control* overlay = panel->findControl(SETempoSync::kSliceSensOverlayId);
+        const OV::GP::Rect r = overlay != nullptr ? overlay->getRect() : OV::GP::Rect{};
+        OV::GP::Point at{r.left + 300, r.top + y};
+        panel->formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        return {at.x - origin.x, at.y - origin.y};
+    }
 };
 
 } // namespace sample_editor_sync_slice_test

@@ -303,39 +303,22 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
     EXPECT_EQ(overlay->margin, 28);
 
     const OV::GP::Rect r = overlay->getRect();
-    OV::GP::Point origin{0, 0};
-    rack->formPointToWindow(origin);
-    const auto inRack = [&](int32_t y) {
-        OV::GP::Point at{r.left + 300, r.top + y};
-        panel->formPointToWindow(at);
-        return OV::GP::Point{at.x - origin.x, at.y - origin.y};
-    };
-    const auto move = [&](int32_t y) {
-        const OV::GP::Point at = inRack(y);
-        OV::UIA::MouseMoveRecord record{at.x, at.y, 0};
-        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &record, 0);
-    };
-    const auto button = [&](int32_t y, int32_t click) {
-        const OV::GP::Point at = inRack(y);
-        OV::UIA::MouseButtonRecord record{at.x, at.y, 0, OV::UIA::kLeftButton, click};
-        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
-    };
 
     engine->ResetUndoHistory(0);
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
-    move(30);
+    MoveOnOverlay(30);
     EXPECT_EQ(overlay->state, SliceSensOverlay::kOverLine);
-    button(30, OV::UIA::kButtonDown);
+    ButtonOnOverlay(30, OV::UIA::kButtonDown);
     EXPECT_EQ(overlay->state, SliceSensOverlay::kDragging);
-    move(52);
-    move(70);
+    MoveOnOverlay(52);
+    MoveOnOverlay(70);
     EXPECT_EQ(overlay->margin, 70);
     EXPECT_EQ(overlay->value, 1.0f);
     EXPECT_EQ(Program().GetZone(0)->slicerSens, 1.0f) << "cut again while dragged";
-    move(52);
+    MoveOnOverlay(52);
     EXPECT_EQ(overlay->margin, 52);
     ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-sensitivity-dragging"));
-    button(52, OV::UIA::kButtonUp);
+    ButtonOnOverlay(52, OV::UIA::kButtonUp);
     const float dragged = 52.0f / 70.0f;
     EXPECT_EQ(overlay->value, dragged);
     EXPECT_EQ(Program().GetZone(0)->slicerSens, dragged);
@@ -346,13 +329,13 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
 
     // Up to 1 and down to 0 with the lower line.
     const int32_t lower = r.height() - 52 - 1;
-    move(lower);
+    MoveOnOverlay(lower);
     ASSERT_EQ(overlay->activeLine, SliceSensOverlay::kLowerLine);
-    button(lower, OV::UIA::kButtonDown);
-    move(r.height() / 2);
+    ButtonOnOverlay(lower, OV::UIA::kButtonDown);
+    MoveOnOverlay(r.height() / 2);
     const int32_t most = Program().GetZone(0)->slices.GetCount();
-    move(r.height() + 10);
-    button(r.height() + 10, OV::UIA::kButtonUp);
+    MoveOnOverlay(r.height() + 10);
+    ButtonOnOverlay(r.height() + 10, OV::UIA::kButtonUp);
     EXPECT_EQ(overlay->value, 0.0f);
     EXPECT_EQ(Program().GetZone(0)->slicerSens, 0.0f);
     EXPECT_LE(Program().GetZone(0)->slices.GetCount(), most);
