@@ -5,6 +5,7 @@
 // order).
 
 #include "app/BAppModule.h"
+#include "platform/MallocArenas.h"
 
 #include <cstdlib>
 
@@ -13,6 +14,7 @@ BAppModule theModule;
 
 int main(int argc, char** argv)
 {
+    platform::shareOneMallocArena();
     // Without a session bus the windowing library's D-Bus client would fork
     // dbus-launch at video start, from a process whose other threads (MIDI,
     // device watch, jobs) may hold locks the child then waits on before it

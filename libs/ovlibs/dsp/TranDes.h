@@ -45,7 +45,7 @@ public:
         kClipBit = 32,
     };
 
-    TranDes() = default;
+    TranDes();
 
     bool init() override;
     void release() override {}

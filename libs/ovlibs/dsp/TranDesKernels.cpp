@@ -19,22 +19,30 @@ constexpr int32_t kTranDesLevelEntries = 31001;
 constexpr float kTranDesTableLow = 0.0005f;
 constexpr float kTranDesTableHigh = 3.0f;
 
-std::array<float, kTranDesLevelEntries> buildTranDesLevelTable()
+using TranDesLevelTable = std::array<float, kTranDesLevelEntries>;
+
+TranDesLevelTable buildTranDesLevelTable()
 {
-    std::array<float, kTranDesLevelEntries> table{};
+    TranDesLevelTable table{};
     for (int32_t k = 0; k < kTranDesLevelEntries; ++k)
         table[static_cast<std::size_t>(k)] = static_cast<float>(std::pow(k / 10000.0, 0.1));
     return table;
 }
 
-const std::array<float, kTranDesLevelEntries> tranDesLevelTable = buildTranDesLevelTable();
+// Built by the first transient designer made (TranDes's constructor), not at
+// start: most instruments have none, and its 121 KiB would stay resident.
+const TranDesLevelTable& tranDesLevelTable()
+{
+    static const TranDesLevelTable table = buildTranDesLevelTable();
+    return table;
+}
 
-float tranDesTenthRoot(float p)
+float tranDesTenthRoot(const TranDesLevelTable& levels, float p)
 {
     if (p >= kTranDesTableLow && p <= kTranDesTableHigh) {
         const float t = p * 10000.0f;
         const auto j = static_cast<std::size_t>(t);
-        return tranDesLevelTable[j] + (t - static_cast<float>(j)) * (tranDesLevelTable[j + 1] - tranDesLevelTable[j]);
+        return levels[j] + (t - static_cast<float>(j)) * (levels[j + 1] - levels[j]);
     }
     return std::pow(p, 0.1f);
 }
@@ -79,6 +87,7 @@ void renderTranDesBlock(TranDes& d, const Switches& s, const float* const* input
     const float knee = s.altDetector ? 0.0732f : 0.0744f;
     const float slope = s.altDetector ? 1.9843f : 1.1417f;
     const float offset = s.altDetector ? 0.111f : 0.0504f;
+    const TranDesLevelTable& levels = tranDesLevelTable();
     float x[TranDes::kMaxChannels];
     for (uint32_t i = 0; i < count; ++i) {
         if (s.ramp)
@@ -91,7 +100,7 @@ void renderTranDesBlock(TranDes& d, const Switches& s, const float* const* input
             d.detY1[c] = y;
             peak = std::max(peak, std::fabs(y));
         }
-        const float level = 0.7f * tranDesTenthRoot(peak);
+        const float level = 0.7f * tranDesTenthRoot(levels, peak);
 
         float delta = level - d.fastEnv;
         d.fastEnv += (delta > 0.0f ? fastUp : fastDown) * delta;
@@ -169,6 +178,9 @@ constexpr std::array<TranDesKernel, TranDes::kKernelCount> tranDesKernels =
     tranDesKernelsOf(std::make_integer_sequence<uint32_t, TranDes::kKernelCount>{});
 
 } // namespace
+
+// On the thread that makes effects, so that no render builds the table.
+TranDes::TranDes() { tranDesLevelTable(); }
 
 void TranDes::runKernel(uint32_t key, const float* const* inputs, float* const* outputs, uint32_t count)
 {

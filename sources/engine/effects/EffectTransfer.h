@@ -132,6 +132,9 @@ DistortionValues DistortionValuesOf(const BParFXDistortion& block);
 // The overdrive model's exponential: 2^(x / 60 - 20) for 0 <= x <= 2400,
 // linearly interpolated in a table of 2401 entries; 0 below, 2^20 above.
 double OverdriveExp(double x);
+// Builds OverdriveExp's table: its first caller must not be the audio thread,
+// so an overdrive calls this when it is made.
+void PrepareOverdriveExp();
 
 // BEffectGrindle::UpdateParameters: bits 1, 2, 4, 8, 16 select tone, drive,
 // bass, bright and clean; 255 updates all.

@@ -15,8 +15,9 @@ float Bounded(float value, int32_t parameterId, float low, float high)
     return std::clamp(Finite(value, GetParameterDefault(parameterId)), low, high);
 }
 
-// 2^(x / 60 - 20) at whole x with the slope to the next entry, filled before
-// main so that no audio-thread caller ever builds it.
+// 2^(x / 60 - 20) at whole x with the slope to the next entry, filled by the
+// first overdrive made (PrepareOverdriveExp) so that no audio-thread caller
+// ever builds it and a process without one holds none.
 struct OverdriveTable {
     static constexpr int32_t kEntries = 2401;
     std::array<double, kEntries> value{};
@@ -30,7 +31,11 @@ struct OverdriveTable {
             slope[i] = value[i + 1] - value[i];
     }
 };
-const OverdriveTable kOverdriveTable;
+const OverdriveTable& Overdrive()
+{
+    static const OverdriveTable table;
+    return table;
+}
 
 float Limited(double value)
 {
@@ -153,14 +158,17 @@ DistortionValues DistortionValuesOf(const BParFXDistortion& block)
     return v;
 }
 
+void PrepareOverdriveExp() { Overdrive(); }
+
 double OverdriveExp(double x)
 {
     if (!(x >= 0.0))
         return 0.0;
+    const OverdriveTable& table = Overdrive();
     if (x >= OverdriveTable::kEntries - 1)
-        return kOverdriveTable.value[OverdriveTable::kEntries - 1];
+        return table.value[OverdriveTable::kEntries - 1];
     const auto i = static_cast<int32_t>(x);
-    return kOverdriveTable.value[i] + kOverdriveTable.slope[i] * (x - i);
+    return table.value[i] + table.slope[i] * (x - i);
 }
 
 GrindleValues GrindleValuesOf(const BParFXGrindle& block)

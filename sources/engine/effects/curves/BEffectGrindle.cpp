@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+BEffectGrindle::BEffectGrindle() { effect_transfer::PrepareOverdriveExp(); }
+
 bool BEffectGrindle::PrepareTables()
 {
     // Entry 128 is the clipper's zero: bias 0.5, no feedback to solve.

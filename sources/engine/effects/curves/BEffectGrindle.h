@@ -16,6 +16,8 @@ public:
     // Ramp lanes.
     enum Lane { kDrive, kClean };
 
+    BEffectGrindle();
+
     // The knobs 0..1 (anything else clamped, NaN as 0), with the mask of
     // those to take (1 tone, 2 drive, 4 bass, 8 bright, 16 clean).
     void ApplyTransfer(const effect_transfer::GrindleValues& values) override;

@@ -52,6 +52,7 @@ float BEffectShaper::StaticCurve(float x, float level)
 
 BEffectShaper::BEffectShaper()
 {
+    shaper_tables::Tables();
     Retime(kConstructionRate);
 }
 

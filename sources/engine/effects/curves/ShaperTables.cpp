@@ -56,13 +56,12 @@ ShaperTables Build()
     return t;
 }
 
-const ShaperTables kTables = Build();
-
 } // namespace
 
 const ShaperTables& Tables()
 {
-    return kTables;
+    static const ShaperTables tables = Build();
+    return tables;
 }
 
 } // namespace shaper_tables

@@ -1,6 +1,7 @@
 #pragma once
-// The shaper's fixed curves, built before main from the models below so no
-// audio-thread caller ever fills them.
+// The shaper's fixed curves, built from the models below by the first shaper
+// made (on the thread that makes effects), so no audio-thread caller ever
+// fills them and a process without a shaper holds none.
 //
 // Transfer curves (mode 1), row r = 0..50, input level x = c / 127:
 //   y = min(1, (1 + a) u / (1 + a u)), a = 0.06437 r, u = x / k,
@@ -28,6 +29,7 @@ struct ShaperTables {
     std::array<float, kRows> gain{};
 };
 
+// Any thread once a shaper exists; the first call builds them.
 const ShaperTables& Tables();
 
 } // namespace shaper_tables
