@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace editor_panel_test {
@@ -668,6 +669,23 @@ TEST_F(ModulatorPanelTest, TempoSyncCountsTheTimesInNotesThatFollowTheHostTempo)
     for (int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(loaded->env.zq3.times[i], shownMs[i] / 62.5f) << i;
     EXPECT_EQ(heardAttack(120.0f), syncedAt120);
     EXPECT_NEAR(heardAttack(60.0f), syncedAt60, 32);
+}
+
+// Synced times as the point labels show them: whole grid notes over the
+// grid, reduced while both are even; no time, a damaged one or a grid
+// coarser than a whole note still give a fraction.
+TEST(GroupZQ3ModuleLabels, SyncedTimesShowAsReducedNoteFractions)
+{
+    const struct {
+        float ms, division;
+        const char* shown;
+    } cases[] = {
+        {250.0f, 32.0f, "1/8"},  {1500.0f, 16.0f, "3/4"}, {2000.0f, 4.0f, "1/1"},  {300.0f, 32.0f, "1/8"},
+        {62.5f, 32.0f, "1/32"},  {0.0f, 32.0f, "0/32"},   {5000.0f, 0.5f, "1/1"},
+        {std::numeric_limits<float>::quiet_NaN(), 32.0f, "0/32"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GroupZQ3Module::NoteFraction(c.ms, c.division), c.shown) << c.ms;
+    EXPECT_FALSE(GroupZQ3Module::NoteFraction(1e30f, 0.0f).empty());
 }
 
 // "Go to" on an LFO of the pitch opens the source panel that owns it.
