@@ -79,6 +79,19 @@ bool AddLfo(BGroup& group, int32_t target)
     return true;
 }
 
+bool AddFlexEnvelope(BGroup& group)
+{
+    BParInternalMod* block = group.internalModulators.ResetSlot(2);
+    if (block == nullptr)
+        return false;
+    block->modulatorKind = BParInternalMod::kEnvelope;
+    block->env.envelopeType = BParEnv::kZQ3;
+    block->env.zq3.SetDefaults();
+    block->assignments[0].targetKind = kTargetVolume;
+    block->assignmentCount = 1;
+    return true;
+}
+
 void SetLoop(BZone& zone, const InstrumentLoopSpec& spec)
 {
     zone.loops.Reset();
@@ -184,6 +197,10 @@ bool ShapeInstrument(BEngineOperations& engine, BProgram& program, const Instrum
         group.output = *spec.groupOutput;
     if (spec.lfoTarget && !AddLfo(group, *spec.lfoTarget)) {
         error = "cannot add the LFO";
+        return false;
+    }
+    if (spec.flexEnvelopeOnVolume && !AddFlexEnvelope(group)) {
+        error = "cannot add the multi-stage envelope";
         return false;
     }
     return true;

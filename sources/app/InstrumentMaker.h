@@ -62,6 +62,8 @@ struct InstrumentSpec {
     // A 5 Hz sine LFO at intensity 0.2 on this modulation target (6 pitch, 2
     // volume, 27 the group filter's cutoff).
     std::optional<int32_t> lfoTarget;
+    // The multi-stage envelope at its defaults on the volume.
+    bool flexEnvelopeOnVolume = false;
     // Each sample is named to the zone by its path relative to the current
     // folder, as a user typing a short path would.
     bool relativeSamplePaths = false;

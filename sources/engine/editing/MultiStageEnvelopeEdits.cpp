@@ -30,7 +30,8 @@ BParEnv_ZQ3* FindEnvelope(BEngine& engine, int32_t programIndex, int32_t groupIn
 
 bool IsValid(const BMultiStageEnvelope& envelope)
 {
-    if (envelope.stageCount < 1 || envelope.stageCount > BMultiStageEnvelope::kMaxStages)
+    if (envelope.stageCount < 1 || envelope.stageCount > BMultiStageEnvelope::kMaxStages ||
+        !(envelope.syncUnit > 0.0f) || !std::isfinite(envelope.syncUnit))
         return false;
     for (int32_t i = 0; i < envelope.stageCount; ++i)
         if (!std::isfinite(envelope.times[i]) || envelope.times[i] < 0.0f || !std::isfinite(envelope.levels[i]) ||
@@ -60,6 +61,8 @@ bool GetMultiStageEnvelope(BEngine& engine, int32_t programIndex, int32_t groupI
     // The block keeps the loop's end (the held stage) in stageIndex and its start in value.
     envelope.loopStart = block->value;
     envelope.loopEnd = block->stageIndex;
+    envelope.tempoSynced = block->gridSync.synced;
+    envelope.syncUnit = block->gridSync.unit;
     return true;
 }
 
@@ -68,6 +71,7 @@ int32_t SetMultiStageEnvelope(BEngine& engine, int32_t programIndex, int32_t gro
 {
     if (!IsValid(envelope))
         return -1;
+    bool syncChanged = false;
     {
         BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
         BGroup* group = nullptr;
@@ -81,10 +85,16 @@ int32_t SetMultiStageEnvelope(BEngine& engine, int32_t programIndex, int32_t gro
         std::copy_n(envelope.curves, envelope.stageCount, block->curves);
         block->value = envelope.loopStart;
         block->stageIndex = envelope.loopEnd;
+        syncChanged = block->gridSync.synced != envelope.tempoSynced || block->gridSync.unit != envelope.syncUnit;
+        block->gridSync.synced = envelope.tempoSynced;
+        block->gridSync.unit = envelope.syncUnit;
     }
     // The running envelopes of the edited groups take the block.
     const BParameterCell zero = BParameterCell::Int(0);
     engine.SetEngineParameter(programIndex, ParameterId::flex_envelope_copy, kValuePlain, &zero, slot, groupIndex, 0,
                               false, false, false, false);
+    if (syncChanged)
+        engine.SetEngineParameter(programIndex, ParameterId::tempo_values_refresh, kValuePlain, &zero, slot,
+                                  groupIndex, 0, false, false, false, false);
     return 0;
 }

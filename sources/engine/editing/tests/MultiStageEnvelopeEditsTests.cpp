@@ -1,6 +1,6 @@
 // A group's multi-stage envelope read and written as its editor does on a
 // hosted rack: the block and the running envelope take a write, the other
-// edited groups with that envelope copy it, and writes that would store
+// edited groups with that envelope copy it (its tempo sync too), and writes that would store
 // what the envelope cannot hold change nothing.
 
 #include "engine/editing/MultiStageEnvelopeEdits.h"
@@ -56,10 +56,14 @@ TEST_F(MultiStageEnvelopeEdits, AWriteReachesTheBlockTheRunningEnvelopeAndTheOth
     EXPECT_FLOAT_EQ(read.times[1], 200.0f);
     EXPECT_EQ(read.loopStart, 0);
     EXPECT_EQ(read.loopEnd, 1);
+    EXPECT_FALSE(read.tempoSynced);
 
     program_->GetGroup(0)->selectedForEdit = 1;
     program_->GetGroup(1)->selectedForEdit = 1;
-    ASSERT_EQ(SetMultiStageEnvelope(*rack_, 0, 0, 0, Edited()), 0);
+    BMultiStageEnvelope synced = Edited();
+    synced.tempoSynced = true;
+    synced.syncUnit = 0.125f;
+    ASSERT_EQ(SetMultiStageEnvelope(*rack_, 0, 0, 0, synced), 0);
     for (int32_t g = 0; g < 2; ++g) {
         SCOPED_TRACE(g);
         const BParEnv_ZQ3& block = program_->GetGroup(g)->internalModulators.Get(0)->env.zq3;
@@ -68,6 +72,8 @@ TEST_F(MultiStageEnvelopeEdits, AWriteReachesTheBlockTheRunningEnvelopeAndTheOth
         EXPECT_FLOAT_EQ(block.times[3], 50.0f);
         EXPECT_FLOAT_EQ(block.curves[3], 0.9f);
         EXPECT_EQ(block.stageIndex, 2);
+        EXPECT_TRUE(block.gridSync.synced);
+        EXPECT_FLOAT_EQ(block.gridSync.unit, 0.125f);
         // The group's running envelope was set from it.
         const auto* running = dynamic_cast<const BEnvelopeZQ3*>(program_->GetGroup(g)->modulatorInstances[0].object);
         ASSERT_NE(running, nullptr);
@@ -75,6 +81,9 @@ TEST_F(MultiStageEnvelopeEdits, AWriteReachesTheBlockTheRunningEnvelopeAndTheOth
         EXPECT_EQ(running->sustainIndex, 2);
         EXPECT_FLOAT_EQ(running->stages[1].level, 0.75f);
     }
+    ASSERT_TRUE(GetMultiStageEnvelope(*rack_, 0, 1, 0, read));
+    EXPECT_TRUE(read.tempoSynced);
+    EXPECT_FLOAT_EQ(read.syncUnit, 0.125f);
 }
 
 TEST_F(MultiStageEnvelopeEdits, WritesTheEnvelopeCannotHoldAndMissingEnvelopesChangeNothing)
@@ -89,6 +98,8 @@ TEST_F(MultiStageEnvelopeEdits, WritesTheEnvelopeCannotHoldAndMissingEnvelopesCh
         {"a time not a number", [](BMultiStageEnvelope& e) { e.times[0] = std::numeric_limits<float>::quiet_NaN(); }},
         {"an endless level", [](BMultiStageEnvelope& e) { e.levels[3] = std::numeric_limits<float>::infinity(); }},
         {"a curve not a number", [](BMultiStageEnvelope& e) { e.curves[1] = std::numeric_limits<float>::quiet_NaN(); }},
+        {"a sync unit of 0", [](BMultiStageEnvelope& e) { e.syncUnit = 0.0f; }},
+        {"an endless sync unit", [](BMultiStageEnvelope& e) { e.syncUnit = std::numeric_limits<float>::infinity(); }},
     };
     for (const auto& c : cases) {
         BMultiStageEnvelope envelope = Edited();

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,3 +229,69 @@ TEST_F(MultiStageEnvelopeHeard, ModulatedTimesAndLevelsAreHeardFromTheNotesStart
 }
 
 } // namespace multi_stage_heard_test
+
+namespace multi_stage_synced_heard_test {
+
+using multi_stage_reference::Reference;
+using multi_stage_reference::Shape;
+
+// Counts of a sixteenth note (a quarter beat): 250, 500 and 250 ms at 120
+// BPM, each twice as long at 60.
+constexpr float kSixteenth = 0.25f;
+const Shape kCounts{{{1.0, 2.0, 0.3}, {0.4, 4.0, 0.7}, {0.0, 2.0, 0.5}}, 0, 1};
+
+Shape InMilliseconds(float tempo)
+{
+    Shape shape = kCounts;
+    for (auto& stage : shape.stages) stage.timeMs *= kSixteenth * 60000.0 / tempo;
+    return shape;
+}
+
+class SyncedMultiStageEnvelopeHeard : public multi_stage_heard_test::MultiStageEnvelopeHeard {
+protected:
+    // The frame where the first stage ends: the contour's peak.
+    static int32_t PeakFrame(const sample_signals::Signal& out, int32_t frames)
+    {
+        return int32_t(std::max_element(out[0].begin(), out[0].begin() + frames) - out[0].begin());
+    }
+};
+
+// A tempo-synced envelope counts its stages in note units: at 60 BPM each
+// stage is heard twice as long as at 120, frame by frame as the contour of
+// those milliseconds, in host buffers of 1 to 441 frames. The tempo reaches
+// the group's envelope as the interface's tick serves it, before the note.
+TEST_F(SyncedMultiStageEnvelopeHeard, StageLengthsFollowTheHostTempo)
+{
+    constexpr int32_t kNoteOff = 60000;
+    constexpr int32_t kFrames = 80000;
+    const auto synced = [](BGroup& group) {
+        BNoteValueTime& sync = group.internalModulators.Get(0)->env.zq3.gridSync;
+        sync.synced = true;
+        sync.unit = kSixteenth;
+    };
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        int32_t peaks[2] = {};
+        for (const float tempo : {120.0f, 60.0f}) {
+            SCOPED_TRACE("buffers of " + std::to_string(length) + " at " + std::to_string(tempo) + " BPM");
+            ASSERT_NO_FATAL_FAILURE(MakeRack(44100.0f, kCounts, kFrames, synced));
+            host_->getMasterClock()->changeTempo(tempo);
+            // The engine hears the tempo in a block; the tick then rebuilds.
+            sample_signals::Signal before(2);
+            RenderBufferInto(before, 64);
+            rack_->FollowTempoChange();
+            const sample_signals::Signal out = Play(0, kNoteOff, kFrames, {length});
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectContour(out, Reference(InMilliseconds(tempo), 44100.0 * 0.03125), 0, (kNoteOff + 31) / 32));
+            peaks[tempo == 60.0f ? 1 : 0] = PeakFrame(out, kNoteOff);
+            TearDown();
+            SetUp();
+        }
+        std::printf("buffers of %u: first stage ends at frame %d at 120 BPM, %d at 60 BPM\n", length, peaks[0],
+                    peaks[1]);
+        // 5 ms before the envelope starts, then 250 or 500 ms, to a tick.
+        EXPECT_NEAR(peaks[0], 221 + 11025, 32);
+        EXPECT_NEAR(peaks[1], 221 + 22050, 32);
+    }
+}
+
+} // namespace multi_stage_synced_heard_test

@@ -18,16 +18,20 @@
 #include "tessaroui/editor/GroupGlideModule.h"
 #include "tessaroui/editor/GroupLFOModule.h"
 #include "tessaroui/editor/GroupStepModModule.h"
+#include "tessaroui/editor/GroupZQ3Module.h"
 #include "tessaroui/editor/InstSeparatorModule.h"
 #include "tessaroui/widgets/GraphDisplay.h"
 #include "tessaroui/widgets/StepEditor.h"
+#include "tessaroui/widgets/ZQ3EnvelopeControl.h"
 #include "uia/NestedLoop.h"
+#include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/menus/MenuEntry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace editor_panel_test {
@@ -538,6 +542,150 @@ TEST_F(ModulatorPanelTest, EachModulatorKindHasItsPanel)
     ASSERT_NO_FATAL_FAILURE(ClickControl(*bar, InstSeparatorModule::kTitleId));
     Tick();
     for (int32_t slot = 0; slot < 16; ++slot) EXPECT_EQ(edit->GetModulatorPanel(slot), nullptr) << slot;
+}
+
+// The multi-stage envelope's Tempo Sync: switched on, the times are stored
+// as counts of the editor's grid note (1/32 at its first zoom) and shown as
+// note fractions, heard as before at 120 BPM and twice as long at 60; a zoom
+// to 1/16 notes rescales the counts so nothing heard changes; switched off,
+// the times are the milliseconds the editor shows. One undo step for each
+// switch. The mode switch lets later points keep their place when a point
+// is dragged. Saved and loaded, the instrument keeps the sync and its unit.
+TEST_F(ModulatorPanelTest, TempoSyncCountsTheTimesInNotesThatFollowTheHostTempo)
+{
+    ASSERT_NO_FATAL_FAILURE(AddModulator(BParInternalMod::kEnvelope, BParEnv::kZQ3, kVolumeTarget));
+    ASSERT_NO_FATAL_FAILURE(OpenModulation());
+    auto* panel = PanelOf<GroupZQ3Module>(0);
+    ASSERT_NE(panel, nullptr);
+    ZQ3EnvelopeControl* editor = panel->GetEditor();
+    ASSERT_NE(editor, nullptr);
+    const BParEnv_ZQ3& block = Group().internalModulators.Get(0)->env.zq3;
+    const auto label = [&](int32_t id) {
+        auto* shown = dynamic_cast<VUX::LabelControl*>(panel->findControl(id));
+        return shown != nullptr ? shown->getText() : std::string("?");
+    };
+    const auto switchState = [&](int32_t id) {
+        auto* button = dynamic_cast<VUX::SwitchControl*>(panel->findControl(id));
+        return button != nullptr ? button->getState() : -1;
+    };
+    const auto heardAttack = [&](float tempo) {
+        host->getMasterClock()->changeTempo(tempo);
+        // Heard in a block, served by the tick.
+        EXPECT_TRUE(host->renderBuffer(100));
+        Tick();
+        return FramesToMinusOneDb(HoldNote(66150));
+    };
+    const float shownMs[] = {250.0f, 800.0f, 1250.0f};
+    ASSERT_EQ(block.lastStage, 2);
+    EXPECT_FLOAT_EQ(block.times[0], shownMs[0]);
+    EXPECT_EQ(switchState(GroupZQ3Module::kTempoSyncId), 0);
+    EXPECT_EQ(label(GroupZQ3Module::kAbsoluteTimeId), "250.00");
+    const int32_t freeAt120 = heardAttack(120.0f);
+    const int32_t freeAt60 = heardAttack(60.0f);
+    EXPECT_EQ(freeAt60, freeAt120) << "free times do not follow the tempo";
+    heardAttack(120.0f);
+
+    const int32_t steps = UndoSteps();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, GroupZQ3Module::kTempoSyncId));
+    Tick();
+    EXPECT_EQ(UndoSteps(), steps + 1);
+    EXPECT_EQ(switchState(GroupZQ3Module::kTempoSyncId), 1);
+    ASSERT_FLOAT_EQ(editor->GetGridDivision(), 32.0f);
+    EXPECT_TRUE(block.gridSync.synced);
+    EXPECT_FLOAT_EQ(block.gridSync.unit, 0.125f);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(block.times[i], shownMs[i] / 62.5f) << i;
+        EXPECT_FLOAT_EQ(editor->GetStages()[size_t(i)].time, shownMs[i]) << i;
+    }
+    // 250 ms at 500 ms a beat: 4/32 of a whole note.
+    EXPECT_EQ(label(GroupZQ3Module::kAbsoluteTimeId), "1/8");
+    EXPECT_EQ(label(GroupZQ3Module::kDeltaTimeId), "1/8");
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(0, "modulator-flex-synced"));
+    const int32_t syncedAt120 = heardAttack(120.0f);
+    const int32_t syncedAt60 = heardAttack(60.0f);
+    std::printf("flex envelope: %d frames to -1 dB free, synced %d at 120 BPM and %d at 60 BPM\n", freeAt120,
+                syncedAt120, syncedAt60);
+    EXPECT_EQ(syncedAt120, freeAt120);
+    // The 5 ms before the envelope starts do not stretch.
+    EXPECT_NEAR(syncedAt60, 2 * syncedAt120 - 221, 64);
+    heardAttack(120.0f);
+
+    // A right-button drag on the ruler doubles the milliseconds a pixel: a
+    // grid of 1/16 notes, half the counts of twice the unit.
+    const OV::GP::Rect ruler = editor->GetRulerRect();
+    OV::GP::Point from{ruler.left + 100, ruler.top + 3};
+    panel->formPointToWindow(from);
+    Mouse({from.x, from.y}, UIA::kButtonDown, UIA::kRightButton);
+    MoveTo({from.x + 100, from.y});
+    Mouse({from.x + 100, from.y}, UIA::kButtonUp, UIA::kRightButton);
+    Tick();
+    ASSERT_FLOAT_EQ(editor->GetGridDivision(), 16.0f);
+    EXPECT_FLOAT_EQ(block.gridSync.unit, 0.25f);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(block.times[i], shownMs[i] / 125.0f, 1e-5f) << i;
+    EXPECT_EQ(heardAttack(120.0f), syncedAt120);
+    EXPECT_EQ(UndoSteps(), steps + 1) << "a zoom changes nothing heard";
+
+    // The mode switch: a dragged point no longer moves the later ones.
+    EXPECT_TRUE(editor->GetMoveFollowing());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, GroupZQ3Module::kModeId));
+    EXPECT_EQ(switchState(GroupZQ3Module::kModeId), 1);
+    EXPECT_FALSE(editor->GetMoveFollowing());
+    const float second = editor->GetPointTime(1);
+    OV::GP::Point point = editor->PointOf(0);
+    panel->formPointToWindow(point);
+    Mouse({point.x, point.y}, UIA::kButtonDown);
+    MoveTo({point.x + 12, point.y});
+    Mouse({point.x + 12, point.y}, UIA::kButtonUp);
+    Tick();
+    EXPECT_GT(editor->GetStages()[0].time, shownMs[0]);
+    EXPECT_FLOAT_EQ(editor->GetPointTime(1), second);
+    const float dragged[] = {editor->GetStages()[0].time, editor->GetStages()[1].time, editor->GetStages()[2].time};
+    EXPECT_NEAR(block.times[0] * 125.0f, dragged[0], 1e-3f);
+
+    // Off: the milliseconds the editor shows.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, GroupZQ3Module::kTempoSyncId));
+    Tick();
+    EXPECT_EQ(UndoSteps(), steps + 2);
+    EXPECT_FALSE(block.gridSync.synced);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(block.times[i], dragged[i], 1e-3f) << i;
+    char delta[32];
+    std::snprintf(delta, sizeof(delta), "%.2f", double(dragged[0]));
+    EXPECT_EQ(label(GroupZQ3Module::kDeltaTimeId), delta);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    Tick();
+    const BParEnv_ZQ3& restored = Group().internalModulators.Get(0)->env.zq3;
+    EXPECT_TRUE(restored.gridSync.synced) << "undo brings the sync back";
+    EXPECT_FLOAT_EQ(restored.gridSync.unit, 0.125f);
+
+    // Saved and loaded again.
+    const BPath saved = BPath::FromFileSystemPath(folder.path() / "synced.qzi");
+    ASSERT_EQ(engine->SaveProgram(0, saved, BPath(), 0, 0, -1, 0, 0), 0);
+    ASSERT_EQ(engine->LoadInstrument(0, 0, saved, 1), 0);
+    Tick();
+    const BParInternalMod* loaded = Group().internalModulators.Get(0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->env.zq3.gridSync.synced);
+    EXPECT_FLOAT_EQ(loaded->env.zq3.gridSync.unit, 0.125f);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(loaded->env.zq3.times[i], shownMs[i] / 62.5f) << i;
+    EXPECT_EQ(heardAttack(120.0f), syncedAt120);
+    EXPECT_NEAR(heardAttack(60.0f), syncedAt60, 32);
+}
+
+// Synced times as the point labels show them: whole grid notes over the
+// grid, reduced while both are even; no time, a damaged one or a grid
+// coarser than a whole note still give a fraction.
+TEST(GroupZQ3ModuleLabels, SyncedTimesShowAsReducedNoteFractions)
+{
+    const struct {
+        float ms, division;
+        const char* shown;
+    } cases[] = {
+        {250.0f, 32.0f, "1/8"},  {1500.0f, 16.0f, "3/4"}, {2000.0f, 4.0f, "1/1"},  {300.0f, 32.0f, "1/8"},
+        {62.5f, 32.0f, "1/32"},  {0.0f, 32.0f, "0/32"},   {5000.0f, 0.5f, "1/1"},
+        {std::numeric_limits<float>::quiet_NaN(), 32.0f, "0/32"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GroupZQ3Module::NoteFraction(c.ms, c.division), c.shown) << c.ms;
+    EXPECT_FALSE(GroupZQ3Module::NoteFraction(1e30f, 0.0f).empty());
 }
 
 // "Go to" on an LFO of the pitch opens the source panel that owns it.
