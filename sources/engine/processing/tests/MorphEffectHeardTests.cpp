@@ -126,6 +126,16 @@ EnvelopeError Compare(const std::vector<double>& a, const std::vector<double>& b
     return error;
 }
 
+// The soft and the loud strike, and their envelopes from 0.3 s to 1.8 s.
+constexpr auto kEnvelopeFrom = size_t(kRate * 0.3);
+constexpr auto kEnvelopeTo = size_t(kRate * 1.8);
+struct Strikes {
+    Signal soft = StruckString(1.6, 0.0, 1);
+    Signal loud = StruckString(0.7, 3.0, 2);
+    std::vector<double> softBands = BandEnvelope(soft[0], kEnvelopeFrom, kEnvelopeTo);
+    std::vector<double> loudBands = BandEnvelope(loud[0], kEnvelopeFrom, kEnvelopeTo);
+};
+
 class MorphEffectHeard : public HostedGroupTest {
 protected:
     // The recording as a WAV file read back into a zone of the layer, for
@@ -194,12 +204,13 @@ protected:
 
 TEST_F(MorphEffectHeard, SoftLayerMorphedToTheLoudOneTakesItsEnvelope)
 {
-    const Signal soft = StruckString(1.6, 0.0, 1);
-    const Signal loud = StruckString(0.7, 3.0, 2);
-    const auto from = size_t(kRate * 0.3);
-    const auto to = size_t(kRate * 1.8);
-    const std::vector<double> softBands = BandEnvelope(soft[0], from, to);
-    const std::vector<double> loudBands = BandEnvelope(loud[0], from, to);
+    const Strikes strikes;
+    const Signal& soft = strikes.soft;
+    const Signal& loud = strikes.loud;
+    const auto from = kEnvelopeFrom;
+    const auto to = kEnvelopeTo;
+    const std::vector<double>& softBands = strikes.softBands;
+    const std::vector<double>& loudBands = strikes.loudBands;
 
     std::vector<Signal> outs;
     for (const int32_t length : {441, 1, 17, 33}) {
@@ -428,21 +439,16 @@ TEST_F(MorphEffectHeard, MapsWrittenBackAsTheMapEditorDoesChangeWhatIsHeard)
 // note moves towards the loud layer's envelope as velocity rises.
 TEST_F(MorphEffectHeard, AnAutoVelocityMorphMovesTheSoftLayerTowardsTheLoudOneAsVelocityRises)
 {
-    const Signal soft = StruckString(1.6, 0.0, 1);
-    const Signal loud = StruckString(0.7, 3.0, 2);
-    const auto from = size_t(kRate * 0.3);
-    const auto to = size_t(kRate * 1.8);
-    const std::vector<double> loudBands = BandEnvelope(loud[0], from, to);
-    const std::vector<double> softBands = BandEnvelope(soft[0], from, to);
+    const Strikes strikes;
     const auto heard = [&](uint8_t velocity, int32_t length) {
         const Signal out = Play({{0, 0x90, kKey, velocity}}, int32_t(kRate * 2.0), length);
-        return BandEnvelope(out[0], from + 128, to + 128);
+        return BandEnvelope(out[0], kEnvelopeFrom + 128, kEnvelopeTo + 128);
     };
     for (const int32_t length : {441, 1, 17, 33, 100}) {
         SCOPED_TRACE(testing::Message() << "buffers of " << length);
         MakeHostedGroup(float(kRate));
-        BZone* low = AddLayerZone(soft, "soft.wav", 1, 63, false);
-        BZone* high = AddLayerZone(loud, "loud.wav", 64, 127, false);
+        BZone* low = AddLayerZone(strikes.soft, "soft.wav", 1, 63, false);
+        BZone* high = AddLayerZone(strikes.loud, "loud.wav", 64, 127, false);
         ASSERT_TRUE(low != nullptr && high != nullptr);
         ASSERT_EQ(program_->GetServices()->SetGroupChannelCount(0, 0, 2), 0);
         for (BZone* zone : {low, high}) {
@@ -488,11 +494,11 @@ TEST_F(MorphEffectHeard, AnAutoVelocityMorphMovesTheSoftLayerTowardsTheLoudOneAs
 
         std::vector<double> errors;
         for (const uint8_t v : {1, 32, 63})
-            errors.push_back(Compare(heard(v, length), loudBands).rmsDb);
+            errors.push_back(Compare(heard(v, length), strikes.loudBands).rmsDb);
         std::printf("auto velocity morph at buffers of %d: soft layer %.2f / %.2f / %.2f dB rms from the loud layer's "
                     "envelope at velocities 1 / 32 / 63 (unmorphed %.2f dB)\n",
-                    length, errors[0], errors[1], errors[2], Compare(softBands, loudBands).rmsDb);
-        EXPECT_NEAR(errors[0], Compare(softBands, loudBands).rmsDb, 0.5) << "velocity 1 barely moves it";
+                    length, errors[0], errors[1], errors[2], Compare(strikes.softBands, strikes.loudBands).rmsDb);
+        EXPECT_NEAR(errors[0], Compare(strikes.softBands, strikes.loudBands).rmsDb, 0.5) << "velocity 1 barely moves it";
         EXPECT_GT(errors[0], errors[1] + 1.0);
         EXPECT_GT(errors[1], errors[2] + 1.0);
         EXPECT_LT(errors[2], 3.0);
