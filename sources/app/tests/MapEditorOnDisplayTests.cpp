@@ -453,7 +453,7 @@ TEST_F(MapEditorOnDisplay, AnAltDragZoomsTheMapToTheBandAndAnAltClickStepsBack)
 // zone 6 clicked alone makes its group the current one, and "Selected
 // Groups Only" then shows it alone on the map (pictured); it still plays
 // key 67 a semitone over its root.
-constexpr int kEachZoneOwnGroupEmptyY = 311;
+constexpr int kEachZoneOwnGroupEmptyY = 294;
 constexpr int kSelectedGroupsOnlyX = 135;
 
 TEST_F(MapEditorOnDisplay, EachSelectedZoneMovesToAGroupOfItsOwnNumberedAfterItsGroup)
@@ -534,8 +534,8 @@ namespace map_editor_on_display_tests {
 // The Edit menu's rows in rack coordinates; the menu is taller than the
 // room below its button and opens moved up to fit the window.
 constexpr int kMenuEntryX = 80;
-constexpr int kSelectAllY = 210;
-constexpr int kCreateMorphLayerY = 431;
+constexpr int kSelectAllY = 193;
+constexpr int kCreateMorphLayerY = 414;
 
 // The layer dialog's parts in its own window: the range's end edge, OK.
 constexpr int kRangeTop = 128;
@@ -859,6 +859,37 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
         EXPECT_EQ(std::filesystem::last_write_time(home_.path() / ("tone" + std::to_string(i + 1) + ".qdx")),
                   analysed[size_t(i)])
             << "tone" << i + 1 << " analysed again";
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+}
+
+constexpr int kAutoVelocityMorphY = kCreateMorphLayerY + 34;
+
+// "Auto add OMT velocity morph" asks first; OK (Return) makes the selected zones a
+// layer, analysed at their root keys, and a velocity map of it, which the
+// map editor shows; the group's chain, seen with the mapping editor hidden,
+// holds the morph filter.
+TEST_F(MorphMapOnDisplay, TheEditMenusAutoVelocityMorphAsksThenMakesTheLayerTheMapAndTheFilter)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kSelectAllY));
+    ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kAutoVelocityMorphY));
+    // The question's own loop answers no settling: the box is waited for in time.
+    std::string question;
+    ASSERT_TRUE(Eventually([&] { return !(question = app_test::FindBox(*x_)).empty(); }));
+    Xdo({"windowfocus", "--sync", question});
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(WaitForAnalyses(0.5f));
+
+    const std::string editor = OpenMapEditor();
+    ASSERT_FALSE(editor.empty()) << "no map editor";
+    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(editor); }, "auto-velocity-morph-map",
+                                        "MorphMapOnDisplay.autoMap");
+    ClickIn(editor, kMapOkX, kMapOkY);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph map").empty(); }));
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ExpectGolden("auto-velocity-morph-chain");
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 

@@ -43,8 +43,8 @@ constexpr int kMappingSwitchY = 119;
 constexpr int kEditMenuX = 38;
 constexpr int kEditMenuY = 149;
 constexpr int kMenuEntryX = 80;
-constexpr int kSelectAllY = 210;
-constexpr int kCreateMorphLayerY = 431;
+constexpr int kSelectAllY = 193;
+constexpr int kCreateMorphLayerY = 414;
 // In the layer dialog's window: the name edit and OK. In the map editor's:
 // the new map's name and button, the available list's first row, the put
 // button and OK.

@@ -170,9 +170,13 @@ int32_t BMorphLayerOperations::CreateMorphLayer(int32_t programIndex, bool tonal
         layer.smoothing = smoothing;
         layer.left = left;
         layer.right = right;
+        // A zone naming a layer the instrument lacks (a new zone names 0)
+        // must not join the new layer when that one takes the id.
         for (BZone* zone : program->GetZones())
             if (zone->selected != 0)
                 zone->morphGroupIdx = id;
+            else if (!std::binary_search(ids.begin(), ids.end(), zone->morphGroupIdx))
+                zone->morphGroupIdx = -1;
     });
     for (BDyxMorphGroup& layer : program->GetMorphGroups())
         if (layer.id == id) {

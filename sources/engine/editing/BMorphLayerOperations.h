@@ -32,6 +32,7 @@ public:
     int32_t SetMorphMaps(int32_t programIndex, const std::vector<BDyxMorphMap>& maps) override;
     int32_t CreateMorphLayer(int32_t programIndex, bool tonal, int16_t rootKeyShift, float smoothing, float left,
                              float right, const std::string& name, std::string& error) override;
+    int32_t AddAutoVelocityMorph(int32_t programIndex, std::string& error) override;
     void AnalyzeAllMorphGroups(int32_t programIndex) override;
     bool AnalyzeMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group) override;
     // The analysis of the layer's distinct samples on the calling thread and

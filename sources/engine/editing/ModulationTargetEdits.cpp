@@ -13,6 +13,32 @@
 #include <utility>
 #include <vector>
 
+int32_t FirstFreeExternalSlot(BGroup& group)
+{
+    for (int32_t s = 0; s < BGroup::kExternalModulators; ++s) {
+        const BParExternalMod* block = group.externalModulators.Get(s);
+        if (block == nullptr || !block->HasAssignedTarget())
+            return s;
+        const bool sourceless = (block->sourceClass == BParExternalMod::kSource &&
+                                 block->sourceKind == BParExternalMod::kNoSource) ||
+                                (block->sourceClass != BParExternalMod::kSource &&
+                                 block->sourceClass != BParExternalMod::kOtherClass);
+        if (sourceless)
+            return s;
+    }
+    return -1;
+}
+
+void SetSingleModulationTarget(BParModBase& block, int32_t parameterId, int32_t targetSlot)
+{
+    block.assignmentCount = 1;
+    BModAssignment& entry = block.assignments[0];
+    entry.Reset();
+    entry.targetKind = parameterId;
+    entry.qualifier = static_cast<uint8_t>(static_cast<int8_t>(targetSlot));
+    entry.intensity = 1.0f;
+}
+
 namespace modulation_target_edits {
 
 constexpr int32_t kFirstEffectParameter = 26;
@@ -60,23 +86,6 @@ bool ValidTarget(int32_t parameterId, int32_t targetSlot)
     return parameterId > 0 && targetSlot >= -1 && targetSlot < BGroup::kModulatorSlots;
 }
 
-// Free: no block, or no target in use, or (external) no source chosen.
-int32_t FreeExternalSlot(BGroup& group)
-{
-    for (int32_t s = 0; s < BGroup::kExternalModulators; ++s) {
-        const BParExternalMod* block = group.externalModulators.Get(s);
-        if (block == nullptr || !block->HasAssignedTarget())
-            return s;
-        const bool sourceless = (block->sourceClass == BParExternalMod::kSource &&
-                                 block->sourceKind == BParExternalMod::kNoSource) ||
-                                (block->sourceClass != BParExternalMod::kSource &&
-                                 block->sourceClass != BParExternalMod::kOtherClass);
-        if (sourceless)
-            return s;
-    }
-    return -1;
-}
-
 int32_t FreeInternalSlot(BGroup& group)
 {
     for (int32_t s = 0; s < BGroup::kInternalModulators; ++s) {
@@ -85,16 +94,6 @@ int32_t FreeInternalSlot(BGroup& group)
             return s;
     }
     return -1;
-}
-
-void SetSingleTarget(BParModBase& block, int32_t parameterId, int32_t targetSlot)
-{
-    block.assignmentCount = 1;
-    BModAssignment& entry = block.assignments[0];
-    entry.Reset();
-    entry.targetKind = parameterId;
-    entry.qualifier = static_cast<uint8_t>(static_cast<int8_t>(targetSlot));
-    entry.intensity = 1.0f;
 }
 
 // The block in a slot of one side that has a target; null otherwise.
@@ -205,11 +204,11 @@ int32_t AssignExternalModulation(BEngine& engine, int32_t programIndex, int32_t 
             if (group != edited && (group->selectedForEdit == 0 ||
                                     !TargetSlotMatches(*edited, *group, parameterId, targetSlot)))
                 continue;
-            const int32_t free = FreeExternalSlot(*group);
+            const int32_t free = FirstFreeExternalSlot(*group);
             BParExternalMod* block = free >= 0 ? group->externalModulators.ResetSlot(free) : nullptr;
             if (block == nullptr)
                 continue;
-            SetSingleTarget(*block, parameterId, targetSlot);
+            SetSingleModulationTarget(*block, parameterId, targetSlot);
             block->sourceClass = BParExternalMod::kSource;
             block->sourceKind = sourceKind;
             block->controllerNumber = sourceKind == BParExternalMod::kController ? controller : 0;
@@ -273,7 +272,7 @@ int32_t AssignInternalModulator(BEngine& engine, int32_t programIndex, int32_t g
             if (block == nullptr)
                 continue;
             block->modulatorKind = kind;
-            SetSingleTarget(*block, parameterId, groupTarget);
+            SetSingleModulationTarget(*block, parameterId, groupTarget);
             block->modulationId = id;
             if (kind == BParInternalMod::kLFO)
                 block->lfo.waveform = subKind;

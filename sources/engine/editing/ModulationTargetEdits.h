@@ -9,6 +9,14 @@
 #include <cstdint>
 
 class BEngine;
+class BGroup;
+class BParModBase;
+
+// The group's first free external modulation slot: one with no block, no
+// target in use, or no source chosen; -1 when all 32 are taken.
+int32_t FirstFreeExternalSlot(BGroup& group);
+// The block's one assignment: the parameter at the target slot, intensity 1.
+void SetSingleModulationTarget(BParModBase& block, int32_t parameterId, int32_t targetSlot);
 
 // Internal modulator slot 0..15 of the edited group; `targetSlot` is the
 // insert-effect slot of an effect parameter, the modulator slot of a

@@ -26,6 +26,15 @@ public:
     // layer stays). `error` holds the reason, else is empty.
     virtual int32_t CreateMorphLayer(int32_t programIndex, bool tonal, int16_t rootKeyShift, float smoothing,
                                      float left, float right, const std::string& name, std::string& error) = 0;
+    // What makes the selected zones morph by velocity, as one undo step: a
+    // layer of them and a velocity map of that layer, each named "[auto]
+    // velocity N" (N one more than the layers, the maps, before), a morph
+    // filter on the map in the first empty insert slot of each group holding
+    // them, and velocity on that filter's morph. A group with no empty slot
+    // is left out; one with no free external modulation gets the filter
+    // alone. 0; else nothing changed and `error` says why: "no zones
+    // selected" (-1) or CreateMorphLayer's refusal and result.
+    virtual int32_t AddAutoVelocityMorph(int32_t programIndex, std::string& error) = 0;
     // Every layer analysed when not current; zones naming a layer that is not
     // there leave it; then the maps are rebuilt.
     virtual void AnalyzeAllMorphGroups(int32_t programIndex) = 0;

@@ -524,6 +524,7 @@ void MapEditorModule::BuildEditMenu()
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     menu->addEntry({}, "Create OMT morph layer   ", "", kCreateMorphLayer);
     menu->addEntry({}, "Open OMT morph map editor   ", "", kEditMorphMaps);
+    menu->addEntry({}, "Auto add OMT velocity morph   ", "", kAddAutoVelocityMorph);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     const BAppSettings& settings = BAppSettings::Get();
     menu->addCheckboxEntry({}, "Auto move root key   ", settings.autoMoveRootKey, kAutoMoveRootKey);
@@ -618,6 +619,7 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
     case kRootKeysToUpperBorder: MoveZoneRootKeys(commandId); break;
     case kCreateMorphLayer: CreateMorphLayer(); break;
     case kEditMorphMaps: EditMorphMaps(); break;
+    case kAddAutoVelocityMorph: ::AddAutoVelocityMorph(*this); break;
     default:
         if (commandId >= kFirstExistingGroup && commandId < kFirstExistingGroup + p->GetGroupCount()) {
             MoveZonesToExistingGroup(commandId - kFirstExistingGroup);

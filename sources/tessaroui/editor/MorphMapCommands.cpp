@@ -172,3 +172,14 @@ void OpenMorphMapEditor(Module& from)
     const ModuleNotification entry{index, 0};
     from.NotifyFormManager(&entry, true);
 }
+
+void AddAutoVelocityMorph(Module& from)
+{
+    using namespace morph_map_commands;
+    if (EditedProgram(from) == nullptr) return;
+    if (BMessage::ShowMessageBox("", "really add velocity morph?", OV::GP::kIconQuestion, OV::GP::kButtonsOKCancel,
+                                 OV::GP::kButtonOK) != OV::GP::kButtonOK)
+        return;
+    std::string error;
+    if (from.GetEngine()->MorphLayers().AddAutoVelocityMorph(from.GetProgramIndex(), error) != 0) TellError(error);
+}

@@ -228,6 +228,26 @@ TEST_F(MorphLayerOperations, CreatingALayerChecksItsRulesThenTagsAndAnalysesTheS
     EXPECT_FALSE(high.MorphAnalysisFileIsStale({BMorphLayerOperations::KeyParameter(b, made), 0.5f, 0.0f, 0.33f}));
 }
 
+// A zone as it is made names layer 0; the instrument's first layer takes
+// that id, and only the selected zone joins it: the other one names none.
+TEST_F(MorphLayerOperations, TheFirstLayerTakesOnlyTheSelectedZones)
+{
+    BSamplePoolItem& tone = Recording("tone.wav", 220.0);
+    BZone* chosen = engine_test::AddSampleZone(*program, tone, 40, 59);
+    BZone* left = engine_test::AddSampleZone(*program, tone, 60, 80);
+    ASSERT_TRUE(chosen != nullptr && left != nullptr);
+    ASSERT_EQ(left->morphGroupIdx, 0);
+    chosen->selected = 1;
+    left->selected = 0;
+    BMorphLayerOperations operations(engine->GetModelServices(), nullptr);
+    std::string error;
+    ASSERT_EQ(operations.CreateMorphLayer(Index(), true, 0, 0.5f, 0.0f, 0.33f, "first", error), 0) << error;
+    ASSERT_EQ(program->GetMorphGroups().back().id, 0);
+    EXPECT_EQ(chosen->morphGroupIdx, 0);
+    EXPECT_EQ(left->morphGroupIdx, -1);
+    EXPECT_EQ(program->GetMorphGroups().back().zones.size(), 1u);
+}
+
 } // namespace
 
 namespace {

@@ -126,6 +126,16 @@ EnvelopeError Compare(const std::vector<double>& a, const std::vector<double>& b
     return error;
 }
 
+// The soft and the loud strike, and their envelopes from 0.3 s to 1.8 s.
+constexpr auto kEnvelopeFrom = size_t(kRate * 0.3);
+constexpr auto kEnvelopeTo = size_t(kRate * 1.8);
+struct Strikes {
+    Signal soft = StruckString(1.6, 0.0, 1);
+    Signal loud = StruckString(0.7, 3.0, 2);
+    std::vector<double> softBands = BandEnvelope(soft[0], kEnvelopeFrom, kEnvelopeTo);
+    std::vector<double> loudBands = BandEnvelope(loud[0], kEnvelopeFrom, kEnvelopeTo);
+};
+
 class MorphEffectHeard : public HostedGroupTest {
 protected:
     // The recording as a WAV file read back into a zone of the layer, for
@@ -194,12 +204,13 @@ protected:
 
 TEST_F(MorphEffectHeard, SoftLayerMorphedToTheLoudOneTakesItsEnvelope)
 {
-    const Signal soft = StruckString(1.6, 0.0, 1);
-    const Signal loud = StruckString(0.7, 3.0, 2);
-    const auto from = size_t(kRate * 0.3);
-    const auto to = size_t(kRate * 1.8);
-    const std::vector<double> softBands = BandEnvelope(soft[0], from, to);
-    const std::vector<double> loudBands = BandEnvelope(loud[0], from, to);
+    const Strikes strikes;
+    const Signal& soft = strikes.soft;
+    const Signal& loud = strikes.loud;
+    const auto from = kEnvelopeFrom;
+    const auto to = kEnvelopeTo;
+    const std::vector<double>& softBands = strikes.softBands;
+    const std::vector<double>& loudBands = strikes.loudBands;
 
     std::vector<Signal> outs;
     for (const int32_t length : {441, 1, 17, 33}) {
@@ -420,6 +431,101 @@ TEST_F(MorphEffectHeard, MapsWrittenBackAsTheMapEditorDoesChangeWhatIsHeard)
         EXPECT_LT(emptied.rmsDb, 0.5);
         EXPECT_LT(removed.rmsDb, 0.5);
     }
+}
+
+// The automatic velocity morph of two selected velocity layers of one key:
+// the instrument reads back the layer, the map, the filter in the first
+// empty insert slot on that map and velocity on its morph; the soft layer's
+// note moves towards the loud layer's envelope as velocity rises.
+TEST_F(MorphEffectHeard, AnAutoVelocityMorphMovesTheSoftLayerTowardsTheLoudOneAsVelocityRises)
+{
+    const Strikes strikes;
+    const auto heard = [&](uint8_t velocity, int32_t length) {
+        const Signal out = Play({{0, 0x90, kKey, velocity}}, int32_t(kRate * 2.0), length);
+        return BandEnvelope(out[0], kEnvelopeFrom + 128, kEnvelopeTo + 128);
+    };
+    for (const int32_t length : {441, 1, 17, 33, 100}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << length);
+        MakeHostedGroup(float(kRate));
+        BZone* low = AddLayerZone(strikes.soft, "soft.wav", 1, 63, false);
+        BZone* high = AddLayerZone(strikes.loud, "loud.wav", 64, 127, false);
+        ASSERT_TRUE(low != nullptr && high != nullptr);
+        ASSERT_EQ(program_->GetServices()->SetGroupChannelCount(0, 0, 2), 0);
+        for (BZone* zone : {low, high}) {
+            zone->morphGroupIdx = -1;
+            zone->selected = 1;
+        }
+        // An earlier map with id 0 and an effect in the first slot: the new
+        // map takes id 1 and the filter the second slot.
+        BDyxMorphMap& older = program_->GetMorphMaps().emplace_back();
+        older.id = 0;
+        older.mapType = BDyxMorphMap::kArticulationMap;
+        older.layerIds.fill(-1);
+        Group().insertEffects.ResetSlot(0)->effectType = BParFX::kInverter;
+        Group().RebuildModulation(true, false, false, true);
+        std::string error;
+        ASSERT_EQ(rack_->MorphLayers().AddAutoVelocityMorph(0, error), 0) << error;
+        ASSERT_EQ(program_->GetMorphGroups().size(), 1u);
+        const BDyxMorphGroup& layer = program_->GetMorphGroups()[0];
+        EXPECT_EQ(layer.name, "[auto] velocity 1");
+        EXPECT_TRUE(layer.tonal);
+        EXPECT_EQ(layer.right, 0.33f);
+        EXPECT_EQ(low->morphGroupIdx, layer.id);
+        EXPECT_EQ(high->morphGroupIdx, layer.id);
+        ASSERT_EQ(program_->GetMorphMaps().size(), 2u);
+        const BDyxMorphMap& map = program_->GetMorphMaps()[1];
+        EXPECT_EQ(map.name, "[auto] velocity 2");
+        EXPECT_EQ(map.id, 1);
+        EXPECT_EQ(map.mapType, BDyxMorphMap::kVelocityMap);
+        EXPECT_EQ(map.layerIds[0], layer.id);
+        EXPECT_EQ(map.layerIds[1], -1);
+        const BParFX* filter = Group().insertEffects.Get(1);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->effectType, BParFX::kDYX);
+        EXPECT_EQ(filter->dyx.mapId, 1);
+        ASSERT_NE(dynamic_cast<BEffectDYX<2>*>(Group().effectInstances[1].object), nullptr);
+        const BParExternalMod* velocity = Group().externalModulators.Get(0);
+        ASSERT_NE(velocity, nullptr);
+        EXPECT_EQ(velocity->sourceKind, BParExternalMod::kVelocity);
+        ASSERT_EQ(velocity->assignmentCount, 1);
+        EXPECT_EQ(velocity->assignments[0].targetKind, 61);
+        EXPECT_EQ(velocity->assignments[0].qualifier, 1);
+        EXPECT_EQ(velocity->assignments[0].intensity, 1.0f);
+
+        std::vector<double> errors;
+        for (const uint8_t v : {1, 32, 63})
+            errors.push_back(Compare(heard(v, length), strikes.loudBands).rmsDb);
+        std::printf("auto velocity morph at buffers of %d: soft layer %.2f / %.2f / %.2f dB rms from the loud layer's "
+                    "envelope at velocities 1 / 32 / 63 (unmorphed %.2f dB)\n",
+                    length, errors[0], errors[1], errors[2], Compare(strikes.softBands, strikes.loudBands).rmsDb);
+        EXPECT_NEAR(errors[0], Compare(strikes.softBands, strikes.loudBands).rmsDb, 0.5) << "velocity 1 barely moves it";
+        EXPECT_GT(errors[0], errors[1] + 1.0);
+        EXPECT_GT(errors[1], errors[2] + 1.0);
+        EXPECT_LT(errors[2], 3.0);
+
+    }
+}
+
+// A second run on zones already in a layer is refused with nothing changed;
+// without a selected zone there is nothing to make a layer of.
+TEST_F(MorphEffectHeard, AnAutoVelocityMorphOfZonesInALayerOrOfNoneIsRefused)
+{
+    const Signal soft = StruckString(1.6, 0.0, 1);
+    MakeHostedGroup(float(kRate));
+    BZone* zone = AddLayerZone(soft, "soft.wav", 1, 127, false);
+    ASSERT_NE(zone, nullptr);
+    zone->morphGroupIdx = -1;
+    zone->selected = 0;
+    std::string error;
+    EXPECT_EQ(rack_->MorphLayers().AddAutoVelocityMorph(0, error), -1);
+    EXPECT_EQ(error, "no zones selected");
+    zone->selected = 1;
+    ASSERT_EQ(rack_->MorphLayers().AddAutoVelocityMorph(0, error), 0) << error;
+    EXPECT_EQ(rack_->MorphLayers().AddAutoVelocityMorph(0, error), -1);
+    EXPECT_EQ(error, "one or more zones already belong to another morph layer");
+    EXPECT_EQ(program_->GetMorphGroups().size(), 1u);
+    EXPECT_EQ(program_->GetMorphMaps().size(), 1u);
+    EXPECT_EQ(Group().insertEffects.Get(1), nullptr);
 }
 
 // An 11-channel group runs the 12-channel instance, its twelfth channel

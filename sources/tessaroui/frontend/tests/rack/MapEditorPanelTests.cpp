@@ -15,6 +15,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BZoneLevelEnv.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParScript.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/processing/tests/HostedRack.h"
@@ -2743,4 +2745,67 @@ TEST_F(MapEditorDropTest, SelectedSlicesDroppedOnTheMapPlayOnTheirKeysWithMillis
 }
 
 } // namespace
+// "Auto add OMT velocity morph" asks first: Cancel changes nothing; OK makes
+// the two selected zones a layer, a velocity map of it, a morph filter on the
+// map in their group's first insert slot and velocity on its morph, one undo
+// step that undo takes back. A second run on the same zones is refused with
+// the engine's reason and records nothing.
+TEST_F(MapEditorPanelTest, AutoAddVelocityMorphFromTheEditMenuBuildsTheMorphAndUndoTakesItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(48);
+    ShiftClickKey(51);
+    ASSERT_EQ(Zone(0).selected + Zone(1).selected, 2);
+    const int32_t unlayered = Zone(0).morphGroupIdx;
+    engine->ResetUndoHistory(0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    std::vector<std::string> messages;
+    int32_t answer = OV::GP::kButtonCancel;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return answer;
+    });
+    ChooseFromEditMenu("Auto add OMT velocity morph   ", MapEditorModule::kAddAutoVelocityMorph);
+    EXPECT_EQ(messages, std::vector<std::string>{"really add velocity morph?"});
+    EXPECT_TRUE(Program().GetMorphGroups().empty()) << "cancelled";
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps);
+
+    messages.clear();
+    answer = OV::GP::kButtonOK;
+    ChooseFromEditMenu("Auto add OMT velocity morph   ", MapEditorModule::kAddAutoVelocityMorph);
+    EXPECT_EQ(messages, std::vector<std::string>{"really add velocity morph?"});
+    ASSERT_EQ(Program().GetMorphGroups().size(), 1u);
+    const int32_t layer = Program().GetMorphGroups()[0].id;
+    EXPECT_EQ(Program().GetMorphGroups()[0].name, "[auto] velocity 1");
+    EXPECT_EQ(Zone(0).morphGroupIdx, layer);
+    EXPECT_EQ(Zone(1).morphGroupIdx, layer);
+    EXPECT_EQ(Zone(2).morphGroupIdx, -1);
+    ASSERT_EQ(Program().GetMorphMaps().size(), 1u);
+    EXPECT_EQ(Program().GetMorphMaps()[0].name, "[auto] velocity 1");
+    EXPECT_EQ(Program().GetMorphMaps()[0].layerIds[0], layer);
+    const BGroup& group = *Program().GetGroup(0);
+    ASSERT_NE(group.insertEffects.Get(0), nullptr);
+    EXPECT_EQ(group.insertEffects.Get(0)->effectType, BParFX::kDYX);
+    EXPECT_EQ(group.insertEffects.Get(0)->dyx.mapId, Program().GetMorphMaps()[0].id);
+    ASSERT_NE(group.externalModulators.Get(0), nullptr);
+    EXPECT_EQ(group.externalModulators.Get(0)->sourceKind, BParExternalMod::kVelocity);
+    EXPECT_EQ(group.externalModulators.Get(0)->assignments[0].targetKind, 61);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "one step";
+
+    messages.clear();
+    ChooseFromEditMenu("Auto add OMT velocity morph   ", MapEditorModule::kAddAutoVelocityMorph);
+    EXPECT_EQ(messages, (std::vector<std::string>{"really add velocity morph?",
+                                                  "one or more zones already belong to another morph layer"}));
+    EXPECT_EQ(Program().GetMorphGroups().size(), 1u);
+    EXPECT_EQ(Program().GetMorphMaps().size(), 1u);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "a refusal is no step";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_TRUE(Program().GetMorphGroups().empty());
+    EXPECT_TRUE(Program().GetMorphMaps().empty());
+    const BParFX* slot = Program().GetGroup(0)->insertEffects.Get(0);
+    EXPECT_TRUE(slot == nullptr || slot->effectType == 0);
+    EXPECT_EQ(Zone(0).morphGroupIdx, unlayered);
+}
+
 } // namespace map_editor_panel_test
