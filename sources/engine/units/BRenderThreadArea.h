@@ -135,8 +135,12 @@ public:
     BTouchedGroups panGroups;
     BTouchedGroups timedGroups;
 
-    // Peak of each channel of the metered voice, highest since last read.
-    float voiceMeters[kChannels];
+    // The shown group's peaks in this block, the highest of its voices: per
+    // group channel before its routing (input) and per destination channel
+    // after it (output). The block render takes them after the voice stage
+    // and leaves them at 0 (BGroupChannelLevels).
+    float groupInputPeaks[kChannels];
+    float groupOutputPeaks[kChannels];
 
     // The master tune setting this thread's voices last played at and its
     // ratio: the ratio is worked out again only when the setting moves.
