@@ -1,8 +1,11 @@
 #include "engine/render/BGroupChannelLevels.h"
 
+#include "dsp/BufferKernels.h"
+#include "engine/processing/BEngineRenderState.h"
 #include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -16,18 +19,37 @@ void Raise(std::atomic<float>& published, float peak)
         ;
 }
 
-} // namespace
-
-void BGroupChannelLevels::Peaks::TakeFrom(BRenderThreadArea& area)
+// The peak of one row summed over the threads that added to it.
+float SummedPeak(BRenderThreadArea* const* areas, int32_t count, BGroupMeterRows BRenderThreadArea::*side, int32_t row,
+                 int32_t frames)
 {
-    static_assert(BRenderThreadArea::kChannels == kChannels, "one level a working channel");
-    for (int32_t c = 0; c < kChannels; ++c) {
-        inputs[c] = std::max(inputs[c], area.groupInputPeaks[c]);
-        outputs[c] = std::max(outputs[c], area.groupOutputPeaks[c]);
-        area.groupInputPeaks[c] = 0.0f;
-        area.groupOutputPeaks[c] = 0.0f;
+    const float* first = nullptr;
+    int32_t more = 0;
+    const float* others[BEngineRenderState::kMaxThreads];
+    for (int32_t t = 0; t < count; ++t) {
+        const BGroupMeterRows& rows = areas[t]->*side;
+        if (!rows.IsUsed(row))
+            continue;
+        if (first == nullptr)
+            first = rows.rows[row];
+        else if (more < BEngineRenderState::kMaxThreads)
+            others[more++] = rows.rows[row];
     }
+    if (first == nullptr)
+        return 0.0f;
+    if (more == 0)
+        return PeakMagnitude(first, frames);
+    float peak = 0.0f;
+    for (int32_t k = 0; k < frames; ++k) {
+        float sum = first[k];
+        for (int32_t o = 0; o < more; ++o)
+            sum += others[o][k];
+        peak = std::max(peak, std::fabs(sum));
+    }
+    return peak;
 }
+
+} // namespace
 
 void BGroupChannelLevels::Release()
 {
@@ -37,11 +59,18 @@ void BGroupChannelLevels::Release()
         ;
 }
 
-void BGroupChannelLevels::Publish(const Peaks& block)
+void BGroupChannelLevels::Publish(BRenderThreadArea* const* areas, int32_t count, int32_t frames)
 {
-    for (int32_t c = 0; c < kChannels; ++c) {
-        Raise(inputs_[c], block.inputs[c]);
-        Raise(outputs_[c], block.outputs[c]);
+    static_assert(BGroupMeterRows::kRows == kChannels, "one level a meter row");
+    const bool shown = IsShown();
+    frames = std::clamp(frames, 0, BGroupMeterRows::kFrames);
+    for (int32_t c = 0; c < kChannels && shown; ++c) {
+        Raise(inputs_[c], SummedPeak(areas, count, &BRenderThreadArea::groupInputs, c, frames));
+        Raise(outputs_[c], SummedPeak(areas, count, &BRenderThreadArea::groupOutputs, c, frames));
+    }
+    for (int32_t t = 0; t < count; ++t) {
+        areas[t]->groupInputs.used = 0;
+        areas[t]->groupOutputs.used = 0;
     }
 }
 

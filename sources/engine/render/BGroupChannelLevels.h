@@ -21,8 +21,6 @@ public:
     struct Peaks {
         float inputs[kChannels] = {};
         float outputs[kChannels] = {};
-        // The area's peaks of this block join these; the area's go back to 0.
-        void TakeFrom(BRenderThreadArea& area);
     };
 
     // UI thread: the voices are measured while a panel asks for the levels.
@@ -30,8 +28,10 @@ public:
     void Release();
     bool IsShown() const { return users_.load(std::memory_order_relaxed) > 0; }
 
-    // Audio thread, once a block after the voice stage.
-    void Publish(const Peaks& block);
+    // Audio thread, once a block after the voice stage: the peaks of the
+    // threads' rows summed over the block's `frames`; the rows are emptied
+    // whether or not a panel asks.
+    void Publish(BRenderThreadArea* const* areas, int32_t count, int32_t frames);
     // UI thread: the peaks since the last reading, then 0 until the next block.
     Peaks Take();
     // Another group shown: what the last one left is not its level.

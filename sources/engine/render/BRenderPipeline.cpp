@@ -1808,16 +1808,14 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 16. Group ramps touched in this block move on; the shown group's
     // levels of every thread are combined and published.
-    BGroupChannelLevels::Peaks shownGroup;
-    for (int32_t t = 0; t < threads; ++t)
+    BRenderThreadArea* areas[kMaxThreads];
+    int32_t areaCount = 0;
+    for (int32_t t = 0; t < threads && areaCount < kMaxThreads; ++t)
         if (uint8_t* memory = GetRenderArea(t)) {
-            BRenderThreadArea& area = *BRenderThreadArea::FromMemory(memory);
-            area.CommitGroupRamps();
-            shownGroup.TakeFrom(area);
+            areas[areaCount] = BRenderThreadArea::FromMemory(memory);
+            areas[areaCount++]->CommitGroupRamps();
         }
-    BGroupChannelLevels& levels = voiceRender_.GetGroupChannelLevels();
-    if (levels.IsShown())
-        levels.Publish(shownGroup);
+    voiceRender_.GetGroupChannelLevels().Publish(areas, areaCount, frames);
 
     hooks_.AdvanceMeters();
 

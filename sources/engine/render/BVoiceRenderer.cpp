@@ -179,38 +179,24 @@ bool MasterTuneHeld(const BRenderThreadArea& area)
     return area.masterTuneKnown && area.masterTuneSetting == MasterTuneSetting();
 }
 
-// The shown group's voice into its thread's meters: each of its `rows`
-// channels as it enters the matrix, each destination channel as the matrix
-// mixes the rows into it. The rows are the voice's `sources` working
-// channels, a mono one feeding both rows of a pair.
+// The shown group's voice onto its thread's meter rows from `offset` on:
+// each of its `rows` channels as it enters the matrix, each destination
+// channel as the matrix mixes the rows into it. The rows are the voice's
+// `sources` working channels, a mono one feeding both rows of a pair.
 void MeterShownVoice(BRenderThreadArea& area, const BGroupOutputRoutingBase* routing, int32_t rows, int32_t sources,
-                     int32_t destinations, int32_t frames)
+                     int32_t destinations, int32_t offset, int32_t frames)
 {
     rows = std::min(rows, kMaxChannels);
     for (int32_t i = 0; i < rows; ++i)
-        area.groupInputPeaks[i] = std::max(area.groupInputPeaks[i], PeakMagnitude(area.channels[i % sources], frames));
+        area.groupInputs.Add(i, area.channels[i % sources], 1.0f, offset, frames);
     if (routing == nullptr)
         return;
-    for (int32_t j = 0; j < std::min(destinations, kMaxChannels); ++j) {
-        float gains[kMaxChannels];
-        const float* feeds[kMaxChannels];
-        int32_t used = 0;
+    for (int32_t j = 0; j < std::min(destinations, kMaxChannels); ++j)
         for (int32_t i = 0; i < rows; ++i) {
             const float gain = BGroupOutputRoutingBase::CodeGain(routing->GetCode(i, j));
-            if (gain != 0.0f) {
-                gains[used] = gain;
-                feeds[used++] = area.channels[i % sources];
-            }
+            if (gain != 0.0f)
+                area.groupOutputs.Add(j, area.channels[i % sources], gain, offset, frames);
         }
-        float peak = area.groupOutputPeaks[j];
-        for (int32_t k = 0; used > 0 && k < frames; ++k) {
-            float sum = 0.0f;
-            for (int32_t u = 0; u < used; ++u)
-                sum += gains[u] * feeds[u][k];
-            peak = std::max(peak, std::fabs(sum));
-        }
-        area.groupOutputPeaks[j] = peak;
-    }
 }
 
 } // namespace
@@ -763,7 +749,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
 
     // 21. Meters.
     if (metered) [[unlikely]]
-        MeterShownVoice(area, routing, std::max(routedChannels, S), S, C, N);
+        MeterShownVoice(area, routing, std::max(routedChannels, S), S, C, offset, N);
 
     // 22. Untouched destination channels; a lane of its own goes onto the sum.
     voice.startDelay = 0;
