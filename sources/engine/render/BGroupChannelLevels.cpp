@@ -2,10 +2,11 @@
 
 #include "dsp/BufferKernels.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>
+
+static_assert(BGroupChannelLevels::kThreads == BEngineRenderState::kMaxThreads, "rows for every render thread");
 
 namespace {
 
@@ -19,20 +20,43 @@ void Raise(std::atomic<float>& published, float peak)
         ;
 }
 
-// The peak of one row summed over the threads that added to it.
-float SummedPeak(BRenderThreadArea* const* areas, int32_t count, BGroupMeterRows BRenderThreadArea::*side, int32_t row,
-                 int32_t frames)
+} // namespace
+
+void BGroupMeterRows::Add(int32_t row, const float* data, float gain, int32_t offset, int32_t frames)
+{
+    if (row < 0 || row >= kRows || offset < 0 || frames <= 0 || offset + frames > kFrames)
+        return;
+    float* to = rows[row];
+    if (!IsUsed(row)) {
+        std::fill(to, to + offset + frames, 0.0f);
+        used |= 1u << row;
+    }
+    for (int32_t k = 0; k < frames; ++k)
+        to[offset + k] += gain * data[k];
+}
+
+BGroupChannelLevels::BGroupChannelLevels() : rows_(std::make_unique<BGroupMeterRows[]>(size_t(kThreads) * 2)) {}
+
+void BGroupChannelLevels::Release()
+{
+    // A release without its subscription never takes the count below 0.
+    int32_t users = users_.load(std::memory_order_relaxed);
+    while (users > 0 && !users_.compare_exchange_weak(users, users - 1, std::memory_order_relaxed))
+        ;
+}
+
+float BGroupChannelLevels::SummedPeak(int32_t side, int32_t row, int32_t frames) const
 {
     const float* first = nullptr;
     int32_t more = 0;
-    const float* others[BEngineRenderState::kMaxThreads];
-    for (int32_t t = 0; t < count; ++t) {
-        const BGroupMeterRows& rows = areas[t]->*side;
+    const float* others[kThreads];
+    for (int32_t t = 0; t < kThreads; ++t) {
+        const BGroupMeterRows& rows = rows_[size_t(t) * 2 + size_t(side)];
         if (!rows.IsUsed(row))
             continue;
         if (first == nullptr)
             first = rows.rows[row];
-        else if (more < BEngineRenderState::kMaxThreads)
+        else
             others[more++] = rows.rows[row];
     }
     if (first == nullptr)
@@ -49,29 +73,15 @@ float SummedPeak(BRenderThreadArea* const* areas, int32_t count, BGroupMeterRows
     return peak;
 }
 
-} // namespace
-
-void BGroupChannelLevels::Release()
+void BGroupChannelLevels::Publish(int32_t frames)
 {
-    // A release without its subscription never takes the count below 0.
-    int32_t users = users_.load(std::memory_order_relaxed);
-    while (users > 0 && !users_.compare_exchange_weak(users, users - 1, std::memory_order_relaxed))
-        ;
-}
-
-void BGroupChannelLevels::Publish(BRenderThreadArea* const* areas, int32_t count, int32_t frames)
-{
-    static_assert(BGroupMeterRows::kRows == kChannels, "one level a meter row");
-    const bool shown = IsShown();
     frames = std::clamp(frames, 0, BGroupMeterRows::kFrames);
-    for (int32_t c = 0; c < kChannels && shown; ++c) {
-        Raise(inputs_[c], SummedPeak(areas, count, &BRenderThreadArea::groupInputs, c, frames));
-        Raise(outputs_[c], SummedPeak(areas, count, &BRenderThreadArea::groupOutputs, c, frames));
+    for (int32_t c = 0; c < kChannels && IsShown(); ++c) {
+        Raise(inputs_[c], SummedPeak(0, c, frames));
+        Raise(outputs_[c], SummedPeak(1, c, frames));
     }
-    for (int32_t t = 0; t < count; ++t) {
-        areas[t]->groupInputs.used = 0;
-        areas[t]->groupOutputs.used = 0;
-    }
+    for (int32_t r = 0; r < kThreads * 2; ++r)
+        rows_[size_t(r)].used = 0;
 }
 
 BGroupChannelLevels::Peaks BGroupChannelLevels::Take()

@@ -1808,14 +1808,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 16. Group ramps touched in this block move on; the shown group's
     // levels of every thread are combined and published.
-    BRenderThreadArea* areas[kMaxThreads];
-    int32_t areaCount = 0;
-    for (int32_t t = 0; t < threads && areaCount < kMaxThreads; ++t)
-        if (uint8_t* memory = GetRenderArea(t)) {
-            areas[areaCount] = BRenderThreadArea::FromMemory(memory);
-            areas[areaCount++]->CommitGroupRamps();
-        }
-    voiceRender_.GetGroupChannelLevels().Publish(areas, areaCount, frames);
+    for (int32_t t = 0; t < threads; ++t)
+        if (uint8_t* memory = GetRenderArea(t))
+            BRenderThreadArea::FromMemory(memory)->CommitGroupRamps();
+    voiceRender_.GetGroupChannelLevels().Publish(frames);
 
     hooks_.AdvanceMeters();
 

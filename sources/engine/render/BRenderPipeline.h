@@ -37,7 +37,7 @@ class BRenderPipeline {
 public:
     static constexpr int32_t kMaxThreads = BEngineRenderState::kMaxThreads;
     static constexpr uint32_t kRenderHeaderBytes = 64 * 1024;
-    static constexpr uint32_t kRenderAreaBytes = 1314832;
+    static constexpr uint32_t kRenderAreaBytes = 1183760;
     static constexpr uint32_t kRenderAreasBytes = kRenderHeaderBytes + kMaxThreads * kRenderAreaBytes;
 
     // Thread-control states: 1 the voice stage, 2 the group and bus stage,

@@ -183,19 +183,24 @@ bool MasterTuneHeld(const BRenderThreadArea& area)
 // each of its `rows` channels as it enters the matrix, each destination
 // channel as the matrix mixes the rows into it. The rows are the voice's
 // `sources` working channels, a mono one feeding both rows of a pair.
-void MeterShownVoice(BRenderThreadArea& area, const BGroupOutputRoutingBase* routing, int32_t rows, int32_t sources,
-                     int32_t destinations, int32_t offset, int32_t frames)
+void MeterShownVoice(BGroupChannelLevels& levels, const BRenderThreadArea& area,
+                     const BGroupOutputRoutingBase* routing, int32_t rows, int32_t sources, int32_t destinations,
+                     int32_t offset, int32_t frames)
 {
+    BGroupMeterRows* inputs = levels.InputRows(area.threadIndex);
+    BGroupMeterRows* outputs = levels.OutputRows(area.threadIndex);
+    if (inputs == nullptr || outputs == nullptr)
+        return;
     rows = std::min(rows, kMaxChannels);
     for (int32_t i = 0; i < rows; ++i)
-        area.groupInputs.Add(i, area.channels[i % sources], 1.0f, offset, frames);
+        inputs->Add(i, area.channels[i % sources], 1.0f, offset, frames);
     if (routing == nullptr)
         return;
     for (int32_t j = 0; j < std::min(destinations, kMaxChannels); ++j)
         for (int32_t i = 0; i < rows; ++i) {
             const float gain = BGroupOutputRoutingBase::CodeGain(routing->GetCode(i, j));
             if (gain != 0.0f)
-                area.groupOutputs.Add(j, area.channels[i % sources], gain, offset, frames);
+                outputs->Add(j, area.channels[i % sources], gain, offset, frames);
         }
 }
 
@@ -749,7 +754,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
 
     // 21. Meters.
     if (metered) [[unlikely]]
-        MeterShownVoice(area, routing, std::max(routedChannels, S), S, C, offset, N);
+        MeterShownVoice(groupLevels_, area, routing, std::max(routedChannels, S), S, C, offset, N);
 
     // 22. Untouched destination channels; a lane of its own goes onto the sum.
     voice.startDelay = 0;

@@ -73,33 +73,6 @@ struct BTouchedGroups {
     int32_t count;
 };
 
-// Rows of one block's frames a thread's voices add into; a row counts only
-// once a voice added to it in the block, and is cleared by that first add.
-struct BGroupMeterRows {
-    static constexpr int32_t kRows = 16;
-    static constexpr int32_t kFrames = 1024;
-
-    // `frames` of `data` times `gain` onto the row from frame `offset` on;
-    // every voice's offset and frames end at the block's end.
-    void Add(int32_t row, const float* data, float gain, int32_t offset, int32_t frames)
-    {
-        if (row < 0 || row >= kRows || offset < 0 || frames <= 0 || offset + frames > kFrames)
-            return;
-        float* to = rows[row];
-        if ((used >> row & 1u) == 0) {
-            for (int32_t k = 0; k < offset + frames; ++k)
-                to[k] = 0.0f;
-            used |= 1u << row;
-        }
-        for (int32_t k = 0; k < frames; ++k)
-            to[offset + k] += gain * data[k];
-    }
-    bool IsUsed(int32_t row) const { return (used >> row & 1u) != 0; }
-
-    alignas(16) float rows[kRows][kFrames];
-    uint32_t used;
-};
-
 class BRenderThreadArea {
 public:
     static constexpr int32_t kChannels = 16;
@@ -161,13 +134,6 @@ public:
     BTouchedGroups volumeGroups;
     BTouchedGroups panGroups;
     BTouchedGroups timedGroups;
-
-    // The shown group's voices of this thread summed over the block: per
-    // group channel before its routing (input) and per destination channel
-    // after it (output). The block render reads them after the voice stage
-    // and empties them (BGroupChannelLevels).
-    BGroupMeterRows groupInputs;
-    BGroupMeterRows groupOutputs;
 
     // The master tune setting this thread's voices last played at and its
     // ratio: the ratio is worked out again only when the setting moves.
