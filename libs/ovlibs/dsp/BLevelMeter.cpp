@@ -71,6 +71,11 @@ float BLevelMeter::ReadLevel()
         peakHold = 0.0f;
         holdTaken = 1;
     }
+    return DisplayLevel(level);
+}
+
+float BLevelMeter::DisplayLevel(float level)
+{
     // 2^-9 is the scale's floor; NaN reads as silence too.
     if (!(level >= 0.001953125f))
         return 0.0f;

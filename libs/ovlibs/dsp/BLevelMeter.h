@@ -33,6 +33,8 @@ struct BLevelMeter {
     // newly held peak is taken (and the hold marked taken); without one the
     // level last shown falls by 0.01 a reading.
     float ReadLevel();
+    // A linear level on the display's 54 dB scale: 0 at or below 2^-9, 1 at full scale.
+    static float DisplayLevel(float level);
     // Ends the period: the next ring entry starts at 0.
     void Advance()
     {

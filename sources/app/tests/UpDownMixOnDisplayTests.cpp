@@ -25,7 +25,7 @@ constexpr int kEditSwitchY = 45;
 constexpr int kRoutingSwitchX = 460;
 constexpr int kRoutingSwitchY = 356;
 constexpr int kRightCellX = 129;
-constexpr int kRightCellY = 433;
+constexpr int kRightCellY = 459;
 constexpr int kWheelSteps = 8;
 
 class UpDownMixOnDisplay : public app_test::RackOnDisplayTest {

@@ -117,9 +117,9 @@ void BEngine::FollowEditedGroup()
     const int32_t edited = GetEditedProgram();
     const BProgram* program = edited >= 0 ? GetProgram(edited) : nullptr;
     if (program == nullptr)
-        voiceRender_.SetCurrentGroup(-1, -1, voiceRender_.AreGroupMetersShown());
+        voiceRender_.SetCurrentGroup(-1, -1);
     else
-        voiceRender_.SetCurrentGroup(edited, program->activeGroupIdx, voiceRender_.AreGroupMetersShown());
+        voiceRender_.SetCurrentGroup(edited, program->activeGroupIdx);
 }
 
 void BEngine::FollowLoadedInstrument(int32_t programIndex)

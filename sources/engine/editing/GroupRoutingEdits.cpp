@@ -7,8 +7,10 @@
 #include "engine/patch/BGroupOutputRouting.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BProcessingLocks.h"
+#include "engine/render/BVoiceRenderer.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace group_routing_edits {
 
@@ -106,4 +108,24 @@ int32_t LoweredRoutingStep(int32_t step)
     if (step <= 0)
         return 0;
     return step == 1 ? group_routing_edits::kTopStep : std::min(step, group_routing_edits::kTopStep) - 1;
+}
+
+void SubscribeGroupChannelLevels(BEngine& engine)
+{
+    engine.GetVoiceRenderer().GetGroupChannelLevels().Subscribe();
+}
+
+void ReleaseGroupChannelLevels(BEngine& engine)
+{
+    engine.GetVoiceRenderer().GetGroupChannelLevels().Release();
+}
+
+bool ReadGroupChannelLevels(BEngine& engine, int32_t programIndex, int32_t groupIndex, float* inputs, float* outputs)
+{
+    BVoiceRenderer& renderer = engine.GetVoiceRenderer();
+    const bool shown = renderer.IsCurrentGroup(programIndex, groupIndex);
+    const BGroupChannelLevels::Peaks peaks = shown ? renderer.GetGroupChannelLevels().Take() : BGroupChannelLevels::Peaks{};
+    std::copy(std::begin(peaks.inputs), std::end(peaks.inputs), inputs);
+    std::copy(std::begin(peaks.outputs), std::end(peaks.outputs), outputs);
+    return shown;
 }

@@ -32,3 +32,14 @@ bool SetGroupRoutingCell(BEngine& engine, int32_t programIndex, int32_t groupInd
 int32_t ToggledRoutingStep(int32_t step);
 // The right click on a set cell: one step down, -36 dB wraps to +12 dB.
 int32_t LoweredRoutingStep(int32_t step);
+
+// The shown group's channel levels, measured by the render while at least
+// one subscription is held; each subscription is released once.
+void SubscribeGroupChannelLevels(BEngine& engine);
+void ReleaseGroupChannelLevels(BEngine& engine);
+// The linear peaks since the last reading, per group channel (`inputs`,
+// before the matrix) and per output channel of the instrument (`outputs`,
+// after it), 16 each. False, and all 0, when the group is not the one the
+// editor shows, whose voices alone are measured.
+bool ReadGroupChannelLevels(BEngine& engine, int32_t programIndex, int32_t groupIndex, float* inputs,
+                            float* outputs);

@@ -1806,10 +1806,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         t2 = now;
     }
 
-    // 16. Group ramps touched in this block move on.
+    // 16. Group ramps touched in this block move on; the shown group's
+    // levels of every thread are combined and published.
     for (int32_t t = 0; t < threads; ++t)
         if (uint8_t* memory = GetRenderArea(t))
             BRenderThreadArea::FromMemory(memory)->CommitGroupRamps();
+    voiceRender_.GetGroupChannelLevels().Publish(frames);
 
     hooks_.AdvanceMeters();
 

@@ -179,6 +179,31 @@ bool MasterTuneHeld(const BRenderThreadArea& area)
     return area.masterTuneKnown && area.masterTuneSetting == MasterTuneSetting();
 }
 
+// The shown group's voice onto its thread's meter rows from `offset` on:
+// each of its `rows` channels as it enters the matrix, each destination
+// channel as the matrix mixes the rows into it. The rows are the voice's
+// `sources` working channels, a mono one feeding both rows of a pair.
+void MeterShownVoice(BGroupChannelLevels& levels, const BRenderThreadArea& area,
+                     const BGroupOutputRoutingBase* routing, int32_t rows, int32_t sources, int32_t destinations,
+                     int32_t offset, int32_t frames)
+{
+    BGroupMeterRows* inputs = levels.InputRows(area.threadIndex);
+    BGroupMeterRows* outputs = levels.OutputRows(area.threadIndex);
+    if (inputs == nullptr || outputs == nullptr)
+        return;
+    rows = std::min(rows, kMaxChannels);
+    for (int32_t i = 0; i < rows; ++i)
+        inputs->Add(i, area.channels[i % sources], 1.0f, offset, frames);
+    if (routing == nullptr)
+        return;
+    for (int32_t j = 0; j < std::min(destinations, kMaxChannels); ++j)
+        for (int32_t i = 0; i < rows; ++i) {
+            const float gain = BGroupOutputRoutingBase::CodeGain(routing->GetCode(i, j));
+            if (gain != 0.0f)
+                outputs->Add(j, area.channels[i % sources], gain, offset, frames);
+        }
+}
+
 } // namespace
 
 void BVoiceRenderer::OnVoiceRenderFailed(BVoice& voice)
@@ -728,15 +753,8 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
         voice.tailActive = inserts && chainSignal && !tailFaded && voice_insert_chain::HasRunningEffect(voice);
 
     // 21. Meters.
-    if (metered) [[unlikely]] {
-        for (int32_t i = 0; i < std::min(routedChannels, kMaxChannels); ++i) {
-            const float* source = area.channels[i % S];
-            float peak = area.voiceMeters[i];
-            for (int32_t k = 0; k < N; ++k)
-                peak = std::max(peak, std::fabs(source[k]));
-            area.voiceMeters[i] = peak;
-        }
-    }
+    if (metered) [[unlikely]]
+        MeterShownVoice(groupLevels_, area, routing, std::max(routedChannels, S), S, C, offset, N);
 
     // 22. Untouched destination channels; a lane of its own goes onto the sum.
     voice.startDelay = 0;

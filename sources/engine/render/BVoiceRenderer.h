@@ -8,6 +8,7 @@
 // call through a table.
 
 #include "engine/processing/BProcessingLocks.h"
+#include "engine/render/BGroupChannelLevels.h"
 #include "engine/render/BModulationMonitor.h"
 #include "engine/processing/BVoiceWrite.h"
 
@@ -98,21 +99,24 @@ public:
     }
     bool IsVoiceMetered(const BVoice& voice) const;
     BVoice* FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex);
-    // The instrument and group the editor shows (-1 none) and whether its meters are shown.
+    // The instrument and group the editor shows (-1 none).
     // Written by the UI thread, read by the audio thread: a block that sees
     // half a change only follows or meters the wrong group for that block.
-    // Another group forgets what the monitor showed of the last one.
-    void SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex, bool metersShown)
+    // Another group forgets what the monitor and the meters showed of the last one.
+    void SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex)
     {
-        if (!IsCurrentGroup(instrumentIndex, groupIndex))
+        if (!IsCurrentGroup(instrumentIndex, groupIndex)) {
             monitor_.Clear();
+            groupLevels_.Clear();
+        }
         currentInstrument_.store(instrumentIndex, std::memory_order_relaxed);
         currentGroup_.store(groupIndex, std::memory_order_relaxed);
-        groupMetersShown_.store(metersShown, std::memory_order_relaxed);
     }
     int32_t GetCurrentInstrument() const { return currentInstrument_.load(std::memory_order_relaxed); }
     int32_t GetCurrentGroup() const { return currentGroup_.load(std::memory_order_relaxed); }
-    bool AreGroupMetersShown() const { return groupMetersShown_.load(std::memory_order_relaxed); }
+    // The shown group's voices are measured while a panel subscribes to its levels.
+    bool AreGroupMetersShown() const { return groupLevels_.IsShown(); }
+    BGroupChannelLevels& GetGroupChannelLevels() { return groupLevels_; }
     // The first voice of the shown group is followed in the monitor: chosen
     // on the audio thread before the voices, published after them.
     void FollowShownVoice();
@@ -152,11 +156,11 @@ private:
     std::atomic<bool> processTiming_{false};
     std::atomic<int32_t> currentInstrument_{-1};
     std::atomic<int32_t> currentGroup_{-1};
-    std::atomic<bool> groupMetersShown_{false};
     float sampleRate_ = 44100.0f;
     float previewVolume_ = 1.0f;
     double blockTimeMs_ = 512.0 / 44.1;
     BModulationMonitor monitor_;
+    BGroupChannelLevels groupLevels_;
     const BVoice* followedVoice_ = nullptr;
     uint32_t voiceStarts_ = 0;
     // The followed voice's targets as its modulators left them this block,

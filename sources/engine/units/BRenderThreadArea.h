@@ -135,9 +135,6 @@ public:
     BTouchedGroups panGroups;
     BTouchedGroups timedGroups;
 
-    // Peak of each channel of the metered voice, highest since last read.
-    float voiceMeters[kChannels];
-
     // The master tune setting this thread's voices last played at and its
     // ratio: the ratio is worked out again only when the setting moves.
     int32_t masterTuneSetting;

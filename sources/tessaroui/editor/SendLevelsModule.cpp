@@ -159,12 +159,7 @@ void SendLevelsModule::updateMeters()
     for (int32_t k = 0; k < placeCount_; ++k) {
         const Place& place = places_[k];
         if (!place.knob->isVisible()) continue;
-        const float level = levels[MeterIndexOf(place.knob->parameterId)];
-        if (level >= 1.0f) place.meter->overloadTicks = place.meter->overloadHold;
-        if (place.meter->target != level) {
-            place.meter->target = level;
-            place.meter->invalidate(0);
-        }
+        place.meter->ShowLevel(levels[MeterIndexOf(place.knob->parameterId)]);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "tessaroui/editor/UpDownMixModule.h"
 
+#include "engine/editing/GroupRoutingEdits.h"
+#include "engine/face/BEngineOperations.h"
 #include "tessaroui/editor/UpDownMixSubForm.h"
 #include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/controls/ControlEvents.h"
 
 void UpDownMixModule::initialize()
 {
@@ -15,7 +18,28 @@ void UpDownMixModule::initialize()
     }
     ApplyDefaultLocationStyle();
     Subscribe(kNotificationPass);
+    if (BEngineOperations* engine = GetEngine(); engine != nullptr && matrix_ != nullptr) {
+        levelsFrom_ = engine->GetOwnerEngine();
+        SubscribeGroupChannelLevels(*levelsFrom_);
+    }
     RefreshFromEngine();
+}
+
+UpDownMixModule::~UpDownMixModule()
+{
+    // The render measures the shown group only while a panel shows its levels.
+    if (levelsFrom_ != nullptr) ReleaseGroupChannelLevels(*levelsFrom_);
+}
+
+bool UpDownMixModule::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick && levelsFrom_ != nullptr) {
+        float inputs[UpDownMixSubForm::kMaxChannels], outputs[UpDownMixSubForm::kMaxChannels];
+        // Another group than the engine's shown one reads as silence: its meters fall.
+        ReadGroupChannelLevels(*levelsFrom_, GetProgramIndex(), GetGroupIndex(), inputs, outputs);
+        matrix_->ShowLevels(inputs, outputs);
+    }
+    return InstEditModule::onEvent(event, record, extra);
 }
 
 void UpDownMixModule::RefreshFromEngine()

@@ -2,7 +2,9 @@
 
 #include "engine/editing/GroupRoutingEdits.h"
 #include "engine/face/BEngineOperations.h"
+#include "dsp/BLevelMeter.h"
 #include "tessaroui/panels/Module.h"
+#include "tessaroui/widgets/LevelMeter2.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/detail/PanelItem.h"
@@ -83,6 +85,32 @@ void UpDownMixSubForm::initialize()
     for (int32_t row = 0; row < kMaxChannels; ++row)
         for (int32_t column = 0; column < kMaxChannels; ++column)
             cells_[row][column] = dynamic_cast<OV::VUX::LabelControl*>(findControl(CellId(row, column)));
+    for (int32_t i = 0; i < kMaxChannels; ++i) {
+        inputMeters_[i] = dynamic_cast<LevelMeter2*>(findControl(kFirstInputMeterId + i));
+        outputMeters_[i] = dynamic_cast<LevelMeter2*>(findControl(kFirstOutputMeterId + i));
+        for (LevelMeter2* meter : {inputMeters_[i], outputMeters_[i]})
+            if (meter != nullptr) meter->vertical = 1;
+    }
+}
+
+LevelMeter2* UpDownMixSubForm::GetInputMeter(int32_t row) const
+{
+    return row >= 0 && row < kMaxChannels ? inputMeters_[row] : nullptr;
+}
+
+LevelMeter2* UpDownMixSubForm::GetOutputMeter(int32_t column) const
+{
+    return column >= 0 && column < kMaxChannels ? outputMeters_[column] : nullptr;
+}
+
+void UpDownMixSubForm::ShowLevels(const float* inputs, const float* outputs)
+{
+    for (int32_t i = 0; i < kMaxChannels; ++i) {
+        if (inputMeters_[i] != nullptr && inputMeters_[i]->isVisible())
+            inputMeters_[i]->ShowLevel(BLevelMeter::DisplayLevel(inputs[i]));
+        if (outputMeters_[i] != nullptr && outputMeters_[i]->isVisible())
+            outputMeters_[i]->ShowLevel(BLevelMeter::DisplayLevel(outputs[i]));
+    }
 }
 
 OV::VUX::LabelControl* UpDownMixSubForm::GetCell(int32_t row, int32_t column) const
@@ -114,7 +142,9 @@ void UpDownMixSubForm::Refresh()
         if (name != nullptr && i < at.rows) name->setText(GetGroupRoutingRowName(*at.engine, at.program, at.group, i));
         show(name, i < at.rows);
         show(findControl(kFirstRowNumberId + i), i < at.rows);
+        show(inputMeters_[i], i < at.rows);
         show(findControl(ColumnNumberId(i)), i < at.columns);
+        show(outputMeters_[i], i < at.columns);
     }
     int32_t right = 0, bottom = 0;
     for (int32_t row = 0; row < kMaxChannels; ++row)

@@ -4,7 +4,9 @@
 // pair coloured and captioned by its gain. A left press sets 0 dB on an
 // open cell and clears a set one, a right press lowers a set cell's gain
 // (-36 dB wraps to +12 dB). The matrix keeps no state: every cell is read
-// back from the engine after each change. UI thread only.
+// back from the engine after each change. A meter per row shows the group
+// channel's level into the matrix, a meter per column the level it sends to
+// that output. UI thread only.
 
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/forms/ScrollableForm.h"
@@ -12,6 +14,7 @@
 #include <cstdint>
 
 class BEngine;
+class LevelMeter2;
 class Module;
 
 namespace OV::VUX {
@@ -24,6 +27,8 @@ public:
     static constexpr int32_t kFormId = 96;
     static constexpr int32_t kMaxChannels = 16;
     static constexpr uint32_t kBackgroundColour = 0xFF3F3F3F;
+    static constexpr int32_t kFirstOutputMeterId = 202;
+    static constexpr int32_t kFirstInputMeterId = 218;
 
     void initialize() override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
@@ -41,6 +46,11 @@ public:
     static const char* StepCaption(int32_t step);
     static uint32_t StepColour(int32_t step);
     OV::VUX::LabelControl* GetCell(int32_t row, int32_t column) const;
+    LevelMeter2* GetInputMeter(int32_t row) const;
+    LevelMeter2* GetOutputMeter(int32_t column) const;
+    // The linear peaks since the last tick (16 each, 1 full scale) onto the
+    // meters of the rows and columns shown.
+    void ShowLevels(const float* inputs, const float* outputs);
     // The cell of the matrix shown whose rectangle holds the point (view
     // coordinates): false on a miss.
     bool HitTestCell(OV::GP::Point point, int32_t& row, int32_t& column) const;
@@ -60,6 +70,8 @@ private:
 
     Module* owner_ = nullptr;
     OV::VUX::LabelControl* cells_[kMaxChannels][kMaxChannels] = {};
+    LevelMeter2* inputMeters_[kMaxChannels] = {};
+    LevelMeter2* outputMeters_[kMaxChannels] = {};
 };
 
 // The host of the matrix: the matrix's view follows the control's rectangle.

@@ -53,6 +53,14 @@ void LevelMeter2::detach()
     Control::detach();
 }
 
+void LevelMeter2::ShowLevel(float level)
+{
+    if (level >= 1.0f) overloadTicks = overloadHold;
+    if (target == level) return;
+    target = level;
+    invalidate(0);
+}
+
 void LevelMeter2::tick()
 {
     if (overloadTicks > 0 && --overloadTicks == 0) invalidateChanges();

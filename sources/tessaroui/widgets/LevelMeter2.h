@@ -29,6 +29,9 @@ public:
 
     // One timer event's ballistics; invalidates only what changed.
     void tick();
+    // A new target on the display scale (0 floor, 1 full scale); full
+    // scale lights the overload lamp for its hold.
+    void ShowLevel(float level);
 
     uint8_t reset = 1;
     uint8_t vertical = 0;

@@ -61,12 +61,12 @@ TEST_F(EngineHelpersWithEngine, ProcessTimingNeedsAnEditedInstrumentUnlessSelect
                           {true, 3, true, true},    {false, 0, false, false}, {false, -1, true, false}};
     for (const Case& c : cases) {
         BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(c.flag);
-        engine->GetVoiceRenderer().SetCurrentGroup(c.editedInstrument, 0, false);
+        engine->GetVoiceRenderer().SetCurrentGroup(c.editedInstrument, 0);
         EXPECT_EQ(engine->IsProcessTimingOn(c.ignoreSelection), c.on)
             << c.flag << " " << c.editedInstrument << " " << c.ignoreSelection;
     }
     // The menu command toggles by reading with selection ignored.
-    engine->GetVoiceRenderer().SetCurrentGroup(-1, 0, false);
+    engine->GetVoiceRenderer().SetCurrentGroup(-1, 0);
     BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(!engine->IsProcessTimingOn(true));
     EXPECT_TRUE(engine->IsProcessTimingOn(true));
 }

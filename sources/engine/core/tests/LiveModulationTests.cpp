@@ -51,7 +51,7 @@ protected:
 TEST_P(LiveModulation, TheShownVoicesPanReadsUntilNoLongerRefreshed)
 {
     const uint32_t length = GetParam();
-    rack_->GetVoiceRenderer().SetCurrentGroup(0, 0, false);
+    rack_->GetVoiceRenderer().SetCurrentGroup(0, 0);
     EXPECT_EQ(Pan(), -1.0f) << "nothing played yet";
 
     NoteOn(0);
@@ -77,7 +77,7 @@ TEST_P(LiveModulation, TheShownVoicesPanReadsUntilNoLongerRefreshed)
     NoteOn(0);
     Render(2000, length);
     EXPECT_NEAR(Pan(), 0.75f, 0.01f);
-    rack_->GetVoiceRenderer().SetCurrentGroup(0, 1, false);
+    rack_->GetVoiceRenderer().SetCurrentGroup(0, 1);
     EXPECT_EQ(Pan(), -1.0f) << "another group shows nothing of this one's";
     EXPECT_EQ(rack_->PanelQueries().GetLiveModulationValue(-1, 477), -1.0f) << "ids past the named ones";
     EXPECT_EQ(rack_->PanelQueries().GetLiveModulationValue(16, kGroupPan), -1.0f) << "a module slot past 15";
@@ -89,7 +89,7 @@ TEST_P(LiveModulation, TheShownVoicesPanReadsUntilNoLongerRefreshed)
 TEST_P(LiveModulation, APanelThreadReadsWhileTheBlocksPublish)
 {
     const uint32_t length = GetParam();
-    rack_->GetVoiceRenderer().SetCurrentGroup(0, 0, false);
+    rack_->GetVoiceRenderer().SetCurrentGroup(0, 0);
     std::atomic<bool> done{false};
     std::atomic<int32_t> reads{0};
     std::atomic<int32_t> known{0};
@@ -134,7 +134,7 @@ TEST_P(LiveModulation, ASendLevelReadsAroundTheLevelItsSlotsEffectHolds)
     sends->effectType = BParFX::kSendLevels;
     sends->sendLevels.values[0] = 0.5f;
     ASSERT_NO_FATAL_FAILURE(UseSquareLfo(kSendTarget, 0.5f, 3.0f));
-    rack_->GetVoiceRenderer().SetCurrentGroup(0, 0, false);
+    rack_->GetVoiceRenderer().SetCurrentGroup(0, 0);
     NoteOn(0);
     Render(2000, length);
 

@@ -1,6 +1,7 @@
 // The up/down mix matrix's edits: what a click makes of a cell, which cells
-// exist for a group on an instrument of a given width, and the routing heard
-// through the host's render entry following what was written.
+// exist for a group on an instrument of a given width, the routing heard
+// through the host's render entry following what was written, and the shown
+// group's channel levels the render hands to the matrix's meters.
 
 #include "engine/editing/GroupRoutingEdits.h"
 #include "engine/editing/EffectSlotEdits.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace group_routing_edits_tests {
@@ -129,6 +133,176 @@ TEST_F(GroupRoutingEdits, TheHeardRoutingFollowsTheMatrix)
         EXPECT_NEAR(rightDb - leftDb, c.rightDb, 0.05);
         std::printf("left into right at %s: %+.2f dB against straight\n", c.what, rightDb - leftDb);
     }
+}
+
+class GroupChannelLevels : public GroupRoutingEdits, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    struct Levels {
+        float inputs[16] = {};
+        float outputs[16] = {};
+        bool shown = false;
+    };
+    void SetUp() override
+    {
+        GroupRoutingEdits::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate, Open::kAtHostRate));
+        ASSERT_NE(AddZone(Tone()), nullptr);
+        program_->RebuildKeyZoneTable();
+        // The editor shows group 0 of instrument 0.
+        rack_->SetEditedProgram(0);
+    }
+    void TearDown() override
+    {
+        if (subscribed_)
+            ReleaseGroupChannelLevels(Engine());
+        GroupRoutingEdits::TearDown();
+    }
+    void Subscribe()
+    {
+        SubscribeGroupChannelLevels(Engine());
+        subscribed_ = true;
+    }
+    Levels Read(int32_t group = 0)
+    {
+        Levels levels;
+        levels.shown = ReadGroupChannelLevels(Engine(), 0, group, levels.inputs, levels.outputs);
+        return levels;
+    }
+    // A note held past its attack, then about 0.1 s of it in buffers of the
+    // test's length with what the meters read of just that stretch. (An
+    // edit under the slot's lock stops its voices: each stretch has its note.)
+    Signal Stretch(Levels& read)
+    {
+        NoteOn(0);
+        Render(2000, GetParam());
+        Read();
+        const Signal heard = Render(4410, GetParam());
+        read = Read();
+        return heard;
+    }
+    static float PeakOf(const std::vector<float>& channel)
+    {
+        float peak = 0.0f;
+        for (float v : channel)
+            peak = std::max(peak, std::fabs(v));
+        return peak;
+    }
+    static double Db(float level) { return 20.0 * std::log10(double(level)); }
+
+    bool subscribed_ = false;
+};
+
+TEST_P(GroupChannelLevels, TheMetersReadTheMeasuredChannelLevelsBeforeAndAfterTheMatrix)
+{
+    Subscribe();
+    Levels read;
+    const Signal straight = Stretch(read);
+    ASSERT_TRUE(read.shown);
+    // Unity routing: each side's level into the matrix is what its output plays.
+    for (size_t side : {0u, 1u}) {
+        SCOPED_TRACE(side);
+        const float heard = PeakOf(straight[side]);
+        ASSERT_GT(heard, 0.01f);
+        EXPECT_NEAR(Db(read.inputs[side]), Db(heard), 0.5);
+        EXPECT_NEAR(Db(read.outputs[side]), Db(heard), 0.5);
+    }
+    EXPECT_EQ(read.inputs[2], 0.0f);
+    EXPECT_EQ(read.outputs[2], 0.0f);
+
+    // The left cell down to -12 dB: the left output's meter falls with what
+    // is heard, the level into the matrix stays.
+    ASSERT_TRUE(SetGroupRoutingCell(Engine(), 0, 0, 0, 0, 3));
+    const Signal lowered = Stretch(read);
+    EXPECT_NEAR(Db(read.outputs[0]), Db(PeakOf(lowered[0])), 0.5);
+    EXPECT_NEAR(Db(read.outputs[0]) - Db(PeakOf(straight[0])), -12.04, 0.5);
+    EXPECT_NEAR(Db(read.inputs[0]), Db(PeakOf(straight[0])), 0.5);
+
+    // A cleared cell: the right output's meter is at its floor, its row's meter is not.
+    ASSERT_TRUE(SetGroupRoutingCell(Engine(), 0, 0, 1, 1, 0));
+    const Signal cleared = Stretch(read);
+    EXPECT_EQ(PeakOf(cleared[1]), 0.0f);
+    EXPECT_EQ(read.outputs[1], 0.0f);
+    EXPECT_NEAR(Db(read.inputs[1]), Db(PeakOf(straight[1])), 0.5);
+    std::printf("buffer %u: left in %.2f dB out %.2f dB heard %.2f dB; right in %.2f dB\n", GetParam(),
+                Db(read.inputs[0]), Db(read.outputs[0]), Db(PeakOf(cleared[0])), Db(read.inputs[1]));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBuffers, GroupChannelLevels, ::testing::Values(1u, 17u, 33u, 100u, 441u));
+
+TEST_F(GroupRoutingEdits, NoSubscriptionOrAnotherGroupReadsSilence)
+{
+    MakeHostedGroup(kRate, Open::kAtHostRate);
+    ASSERT_NE(AddZone(Tone()), nullptr);
+    program_->RebuildKeyZoneTable();
+    rack_->SetEditedProgram(0);
+    float inputs[16], outputs[16];
+    NoteOn(0);
+    Render(4410, 100);
+    // Nothing is measured while no panel asks.
+    EXPECT_TRUE(ReadGroupChannelLevels(Engine(), 0, 0, inputs, outputs));
+    EXPECT_EQ(inputs[0], 0.0f);
+    SubscribeGroupChannelLevels(Engine());
+    Render(4410, 100);
+    // A group the editor does not show has no levels, and its read takes nothing.
+    EXPECT_FALSE(ReadGroupChannelLevels(Engine(), 0, 1, inputs, outputs));
+    EXPECT_EQ(*std::max_element(inputs, inputs + 16), 0.0f);
+    EXPECT_TRUE(ReadGroupChannelLevels(Engine(), 0, 0, inputs, outputs));
+    EXPECT_GT(inputs[0], 0.01f);
+    // A reading takes the peaks: the next one, with no block between, is 0.
+    EXPECT_TRUE(ReadGroupChannelLevels(Engine(), 0, 0, inputs, outputs));
+    EXPECT_EQ(inputs[0], 0.0f);
+    // A second release does not take another panel's subscription away.
+    SubscribeGroupChannelLevels(Engine());
+    ReleaseGroupChannelLevels(Engine());
+    ReleaseGroupChannelLevels(Engine());
+    ReleaseGroupChannelLevels(Engine());
+    SubscribeGroupChannelLevels(Engine());
+    Render(4410, 100);
+    EXPECT_TRUE(ReadGroupChannelLevels(Engine(), 0, 0, inputs, outputs));
+    EXPECT_GT(inputs[0], 0.01f);
+    ReleaseGroupChannelLevels(Engine());
+}
+
+// The panel's tick reads the levels on its own thread while the host renders:
+// the meters see the note and what is heard is what is heard unread.
+TEST_F(GroupRoutingEdits, LevelsReadWhileAnotherThreadRendersLeaveTheSoundAsItIs)
+{
+    MakeHostedGroup(kRate, Open::kAtHostRate);
+    ASSERT_NE(AddZone(Tone()), nullptr);
+    program_->RebuildKeyZoneTable();
+    rack_->SetEditedProgram(0);
+    SubscribeGroupChannelLevels(Engine());
+    const Signal unread = Play({{0, 0x90, 60, 100}}, kFrames, 33);
+    engine_test::ReleaseZoneSamples(program_);
+    MakeHostedGroup(kRate, Open::kAtHostRate);
+    ASSERT_NE(AddZone(Tone()), nullptr);
+    program_->RebuildKeyZoneTable();
+    rack_->SetEditedProgram(0);
+    SubscribeGroupChannelLevels(Engine());
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> readings{0};
+    std::atomic<float> loudest{0.0f};
+    std::thread panel([&] {
+        float inputs[16], outputs[16];
+        while (!done.load(std::memory_order_acquire)) {
+            ReadGroupChannelLevels(Engine(), 0, 0, inputs, outputs);
+            loudest.store(std::max(loudest.load(std::memory_order_relaxed), outputs[0]), std::memory_order_relaxed);
+            readings.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    while (readings.load(std::memory_order_relaxed) == 0)
+        std::this_thread::yield();
+    const Signal read = Play({{0, 0x90, 60, 100}}, kFrames, 33);
+    done.store(true, std::memory_order_release);
+    panel.join();
+    float inputs[16], outputs[16];
+    ReadGroupChannelLevels(Engine(), 0, 0, inputs, outputs);
+    const float last = std::max(loudest.load(), outputs[0]);
+    EXPECT_NEAR(20.0 * std::log10(double(last)), sample_signals::PeakDb(read[0], 0, size_t(kFrames)), 0.5);
+    ReleaseGroupChannelLevels(Engine());
+    ASSERT_EQ(read.size(), unread.size());
+    for (size_t c = 0; c < read.size(); ++c)
+        EXPECT_EQ(read[c], unread[c]) << "channel " << c;
 }
 
 } // namespace group_routing_edits_tests

@@ -26,8 +26,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
         ASSERT_NE(AddZone(sample_signals::Sine(44100, 44100.0, 441.0, 0.5)), nullptr);
         program_->RebuildKeyZoneTable();
-        // The timing covers only the group the editor shows.
-        rack_->GetVoiceRenderer().SetCurrentGroup(0, 0, true);
+        // The timing covers only the group the editor shows, metered as its routing panel meters it.
+        rack_->GetVoiceRenderer().SetCurrentGroup(0, 0);
+        rack_->GetVoiceRenderer().GetGroupChannelLevels().Subscribe();
     }
 
     Signal PlayNote()

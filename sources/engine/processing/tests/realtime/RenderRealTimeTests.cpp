@@ -258,7 +258,7 @@ TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNo
     ASSERT_EQ(engine->PrepareRender(), 0);
     engine->GetRenderState().voiceRenderer = &constantVoice;
     BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(true);
-    engine->GetVoiceRenderer().SetCurrentGroup(0, 0, false);
+    engine->GetVoiceRenderer().SetCurrentGroup(0, 0);
     BRenderPipeline::OutputCollectors& collectors = BEngineTestAccess::RenderPipeline(*engine).GetOutputCollectors();
     collectors.fxLimiter.instrument = BBank::kProgramIndexCount + 1, collectors.fxLimiter.group = -1;
     collectors.fxLimiter.chain = -1, collectors.fxLimiter.position = 0, collectors.fxLimiter.kind = 3;

@@ -1,13 +1,19 @@
 // The group's channel routing under its amplifier: opened by the
 // amplifier's "Channel Routing" switch, its cells pressed with the mouse
 // through the rack's window events, read back from the group and heard
-// through the host's render entry, level per output channel in dB.
+// through the host's render entry, level per output channel in dB; its
+// meters show the levels of the group's channels and of the outputs.
 
 #include "engine/editing/GroupRoutingEdits.h"
 #include "tessaroui/editor/GroupAmpModule.h"
 #include "tessaroui/editor/UpDownMixModule.h"
 #include "tessaroui/editor/UpDownMixSubForm.h"
+#include "engine/render/BVoiceRenderer.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/widgets/LevelMeter2.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace editor_panel_test {
 namespace {
@@ -70,6 +76,30 @@ protected:
         for (auto& channel : heard) levels.push_back(RmsDb({channel.begin() + 2000, channel.begin() + 2000 + 8820}));
         return levels;
     }
+    // A note of key 60 past its attack, then 0.1 s of it in buffers of
+    // `length` between two ticks: the peak in dB of each output channel over
+    // just what the second tick's meters measured.
+    std::vector<double> HeldPeaksBetweenTicks(uint32_t length)
+    {
+        const auto& buses = engine->getOutputBuses();
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        for (uint32_t f = 0; f < 2000; f += length) EXPECT_TRUE(host->renderBuffer(length));
+        Tick();
+        std::vector<float> peaks(buses.at(0)->getChannelCount(), 0.0f);
+        for (uint32_t f = 0; f < 4410; f += length) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            for (size_t c = 0; c < peaks.size(); ++c)
+                for (uint32_t i = 0; i < length; ++i)
+                    peaks[c] = std::max(peaks[c], std::fabs(buses.at(0)->getChannel(c)[i]));
+        }
+        Tick();
+        std::vector<double> db;
+        for (float peak : peaks) db.push_back(20.0 * std::log10(double(peak)));
+        return db;
+    }
+    // A meter's target back in dB: the display spans 9 octaves, 0 to 1.
+    static double MeterDb(const LevelMeter2& meter) { return (meter.target - 1.0) * 9.0 * 20.0 * std::log10(2.0); }
+    bool MetersShown() { return engine->GetOwnerEngine()->GetVoiceRenderer().AreGroupMetersShown(); }
 };
 
 TEST_F(UpDownMixPanelTest, TheSwitchOpensTheMatrixUnderTheAmplifierAndClosesIt)
@@ -254,6 +284,61 @@ TEST_F(UpDownMixPanelTest, EachClickIsOneUndoStepAndUndoBringsTheRoutingBack)
     EXPECT_TRUE(Matrix().GetCell(1, 1)->isVisible()) << "the matrix shows the routing undone";
     const std::vector<double> heard = OutputLevels(100);
     EXPECT_NEAR(heard[1], heard[0], 0.1) << "the right output back";
+}
+
+TEST_F(UpDownMixPanelTest, TheMetersShowTheGroupsChannelsAndOutputsAndFallWithAClearedCell)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EXPECT_FALSE(MetersShown()) << "nothing measured before the panel opens";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Amp(), GroupAmpModule::kChannelRoutingSwitchId));
+    Tick();
+    rack->UpdateLayout();
+    ASSERT_NE(Mix(), nullptr);
+    EXPECT_TRUE(MetersShown());
+    // Vertical meters for the two rows and two columns shown, none beyond.
+    for (int32_t i = 0; i < UpDownMixSubForm::kMaxChannels; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(Matrix().GetInputMeter(i), nullptr);
+        ASSERT_NE(Matrix().GetOutputMeter(i), nullptr);
+        EXPECT_EQ(Matrix().GetInputMeter(i)->vertical, 1);
+        EXPECT_EQ(Matrix().GetInputMeter(i)->isVisible(), i < 2);
+        EXPECT_EQ(Matrix().GetOutputMeter(i)->isVisible(), i < 2);
+    }
+    Group().volume = 0.25f;
+    for (uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        const std::vector<double> heard = HeldPeaksBetweenTicks(length);
+        for (int32_t side : {0, 1}) {
+            ASSERT_GT(heard[size_t(side)], -40.0);
+            EXPECT_NEAR(MeterDb(*Matrix().GetOutputMeter(side)), heard[size_t(side)], 0.5) << side;
+            // Unity routing: a row's level is its output's.
+            EXPECT_NEAR(MeterDb(*Matrix().GetInputMeter(side)), heard[size_t(side)], 0.5) << side;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*Mix(), "updown-mix-levels"));
+
+    // The right cell cleared: the right output's meter falls to its floor
+    // while the note plays on, the right row's stays up.
+    ASSERT_NO_FATAL_FAILURE(PressCell(1, 1, UIA::kLeftButton));
+    ASSERT_EQ(Cell(1, 1), kOpen);
+    const std::vector<double> heard = HeldPeaksBetweenTicks(100);
+    LevelMeter2& right = *Matrix().GetOutputMeter(1);
+    EXPECT_EQ(right.target, 0.0f);
+    EXPECT_NEAR(MeterDb(*Matrix().GetInputMeter(1)), MeterDb(*Matrix().GetInputMeter(0)), 0.5);
+    EXPECT_NEAR(MeterDb(*Matrix().GetOutputMeter(0)), heard[0], 0.5);
+    int32_t ticks = 0;
+    while (right.shown > 0.0f && ticks < 100) {
+        right.tick();
+        ++ticks;
+    }
+    EXPECT_EQ(right.shown, 0.0f) << "at its floor after " << ticks << " ticks";
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*Mix(), "updown-mix-levels-right-cleared"));
+
+    // Closed, the panel lets the render stop measuring.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Amp(), GroupAmpModule::kChannelRoutingSwitchId));
+    Tick();
+    ASSERT_EQ(Mix(), nullptr);
+    EXPECT_FALSE(MetersShown());
 }
 
 } // namespace
