@@ -143,18 +143,18 @@ protected:
         Mouse({to.x, to.y}, UIA::kButtonUp);
         Tick();
     }
-    // The dry fader at its left end: what is heard is the impulse's copy.
-    void SilenceDry(IRCModule& panel)
+    // A fader's handle dragged to its left end by the pointer.
+    void DragToLeftEnd(ComboFader& fader)
     {
-        auto* dry = dynamic_cast<ComboFader*>(panel.findControl(SendEffectModule::kDryFaderId));
-        ASSERT_NE(dry, nullptr);
-        VUX::SelectorControl* handle = dry->subForm->fader;
-        const UIA::Point start = CentreOf(*dry->subForm, *handle);
+        VUX::SelectorControl* handle = fader.subForm->fader;
+        ASSERT_NE(handle, nullptr);
+        const UIA::Point start = CentreOf(*fader.subForm, *handle);
         Mouse(start, UIA::kButtonDown);
         for (int32_t dx = 4; dx <= 200; dx += 4) MoveTo({start.x - dx, start.y});
         Mouse({start.x - 200, start.y}, UIA::kButtonUp);
         Tick();
     }
+    ComboFader* Fader(IRCModule& panel, int32_t id) { return dynamic_cast<ComboFader*>(panel.findControl(id)); }
 };
 
 // Without an impulse the info reads " - " and the drop hint shows; dropped
@@ -364,23 +364,14 @@ TEST_F(ConvolutionPanelTest, TheWetFaderIsHeard)
     IRCModule* panel = PutConvolution();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(DropFiles(*panel, {WriteFile("spike.wav", SpikeWavBytes(44100, 16, 1, 4410))}));
-    auto* dry = dynamic_cast<ComboFader*>(panel->findControl(SendEffectModule::kDryFaderId));
-    auto* wet = dynamic_cast<ComboFader*>(panel->findControl(SendEffectModule::kWetFaderId));
+    ComboFader* dry = Fader(*panel, SendEffectModule::kDryFaderId);
+    ComboFader* wet = Fader(*panel, SendEffectModule::kWetFaderId);
     ASSERT_NE(dry, nullptr);
     ASSERT_NE(wet, nullptr);
-    const auto dragToLeftEnd = [&](ComboFader& fader) {
-        VUX::SelectorControl* handle = fader.subForm->fader;
-        ASSERT_NE(handle, nullptr);
-        const UIA::Point start = CentreOf(*fader.subForm, *handle);
-        Mouse(start, UIA::kButtonDown);
-        for (int32_t dx = 4; dx <= 200; dx += 4) MoveTo({start.x - dx, start.y});
-        Mouse({start.x - 200, start.y}, UIA::kButtonUp);
-        Tick();
-    };
-    dragToLeftEnd(*dry);
+    ASSERT_NO_FATAL_FAILURE(DragToLeftEnd(*dry));
     const double wetOnly = RmsDb(PlayNote(100));
     EXPECT_GT(wetOnly, -40.0) << "the impulse's copy of the tone";
-    dragToLeftEnd(*wet);
+    ASSERT_NO_FATAL_FAILURE(DragToLeftEnd(*wet));
     const double neither = RmsDb(PlayNote(441));
     EXPECT_LT(neither, wetOnly - 30.0) << wetOnly << " dB, then " << neither << " dB";
     ASSERT_TRUE(engine->UndoRedo(0, -1));
@@ -450,7 +441,9 @@ TEST_F(ConvolutionPanelTest, AnEnvelopeHandleDraggedIsHeardAndUndone)
     IRCModule* panel = PutConvolution();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(DropFiles(*panel, {WriteFile("spike.wav", SpikeWavBytes(44100, 16, 1, 4410))}));
-    ASSERT_NO_FATAL_FAILURE(SilenceDry(*panel));
+    ComboFader* dry = Fader(*panel, SendEffectModule::kDryFaderId);
+    ASSERT_NE(dry, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DragToLeftEnd(*dry)) << "what is heard is the impulse's copy";
     if (Irc().option652) ClickControl(*panel, IRCModule::kAutoGainSwitchId);
     if (!Irc().option653) ClickControl(*panel, IRCModule::kEnvelopeSwitchId);
     Tick();
