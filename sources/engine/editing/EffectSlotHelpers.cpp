@@ -230,7 +230,7 @@ ImpulseStatus GetImpulseStatus(BEngine& engine, int32_t programIndex, int32_t sl
         return ImpulseStatus::kNone;
     if (effect->BuildFailed())
         return ImpulseStatus::kFailed;
-    return effect->HasShape() ? ImpulseStatus::kLoaded : ImpulseStatus::kNone;
+    return effect->ReadShape(nullptr, 0) > 0 ? ImpulseStatus::kLoaded : ImpulseStatus::kNone;
 }
 
 int32_t SetImpulseEnvelope(BEngine& engine, int32_t programIndex, int32_t slot, int32_t chainCode,

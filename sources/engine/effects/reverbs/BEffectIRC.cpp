@@ -156,21 +156,17 @@ bool BEffectIRC::BuildFailed() const
     return buildFailed_;
 }
 
-bool BEffectIRC::HasShape() const
-{
-    const std::lock_guard<std::mutex> hold(shapeLock_);
-    return !shape_.empty();
-}
-
 int64_t BEffectIRC::ReadShape(float* minMax, int32_t columns) const
 {
-    if (minMax == nullptr || columns <= 0)
-        return -1;
-    std::fill(minMax, minMax + 2 * static_cast<int64_t>(columns), 0.0f);
+    const bool filled = minMax != nullptr && columns > 0;
+    if (filled)
+        std::fill(minMax, minMax + 2 * static_cast<int64_t>(columns), 0.0f);
     const std::lock_guard<std::mutex> hold(shapeLock_);
     const auto length = static_cast<int64_t>(shape_.size());
     if (length == 0)
         return -1;
+    if (!filled)
+        return length;
     for (int64_t c = 0; c < columns; ++c) {
         // A column covers at least the frame it starts on.
         const int64_t first = c * length / columns;

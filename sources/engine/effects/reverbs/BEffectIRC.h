@@ -63,9 +63,9 @@ public:
     // Off the audio thread, which never touches them: whether the last build
     // failed, and per column c the minimum and maximum of the response it
     // made (the channels' mean) into minMax[2c] and minMax[2c + 1]. Returns
-    // the response's length in frames, -1 (and zeros) without one.
+    // the response's length in frames, -1 (and zeros) without one; with no
+    // columns only the length.
     bool BuildFailed() const;
-    bool HasShape() const;
     int64_t ReadShape(float* minMax, int32_t columns) const;
 
 private:
