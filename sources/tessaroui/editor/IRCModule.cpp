@@ -310,6 +310,10 @@ bool IRCModule::onControlEvent(int32_t controlId, int32_t code, void* data)
             return true;
         case kPreviousImpulseId:
         case kNextImpulseId: stepImpulse(controlId == kNextImpulseId); return true;
+        case kPreDelayKnobId:
+        case kSizeKnobId:
+        case kLowPassKnobId:
+        case kHighPassKnobId:
         case kEnvelopeSwitchId:
         case kReverseSwitchId:
         case kAutoGainSwitchId: {

@@ -39,6 +39,10 @@ public:
     static constexpr int32_t kUnusedLabelId = 2;
     static constexpr int32_t kWaveformPaneId = 66;
     static constexpr int32_t kAutoGainSwitchId = 21;
+    static constexpr int32_t kPreDelayKnobId = 14;
+    static constexpr int32_t kSizeKnobId = 30;
+    static constexpr int32_t kLowPassKnobId = 12;
+    static constexpr int32_t kHighPassKnobId = 3;
     static constexpr int32_t kEnvelopeSwitchId = 36;
     static constexpr int32_t kReverseSwitchId = 51;
     static constexpr uint32_t kLoadedLampColour = 0xFF40C040;

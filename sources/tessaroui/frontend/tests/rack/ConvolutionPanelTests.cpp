@@ -412,6 +412,10 @@ TEST_F(ConvolutionPanelTest, ThePaneShowsTheImpulseZoomsAndTheLampFollowsItsStat
     ASSERT_TRUE(Irc().option653);
     EXPECT_TRUE(pane->GetEnvelope()->isVisible()) << "the envelope switch shows the handles";
     ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*panel, "convolution-impulse-pane"));
+    // A smaller IR Size builds a shorter response: the picture follows the knob.
+    DragKnob(Knob(*panel, 30), -40);
+    Tick();
+    EXPECT_LT(pane->GetImpulseLength(), 11025) << Irc().values[BParFXIRC::LateSize];
 
     for (int32_t step = 1; step <= 6; ++step) {
         KeyOverPane(*panel, '=');
