@@ -193,6 +193,17 @@ bool ShapeInstrument(BEngineOperations& engine, BProgram& program, const Instrum
         }
         effect->effectType = *spec.groupEffect;
     }
+    if (!spec.insertImpulse.empty()) {
+        BParFX* effect = program.GetMainBus().effects.ResetSlot(0);
+        if (effect == nullptr) {
+            error = "cannot add the convolution";
+            return false;
+        }
+        effect->effectType = BParFX::kIRC;
+        effect->irc.impulseResponse = BPath::FromFileSystemPath(spec.insertImpulse);
+        effect->irc.option653 = true;
+        effect->irc.option652 = false;
+    }
     if (spec.groupOutput)
         group.output = *spec.groupOutput;
     if (spec.lfoTarget && !AddLfo(group, *spec.lfoTarget)) {

@@ -57,6 +57,9 @@ struct InstrumentSpec {
     std::optional<int32_t> groupFilter;
     // An effect of this type, at its defaults, in the group's second insert slot.
     std::optional<int32_t> groupEffect;
+    // A convolution of this impulse file in the instrument's first insert
+    // slot, its volume envelope on and Auto Gain off; none when empty.
+    std::filesystem::path insertImpulse;
     // Where the group plays: 1024 + n into the instrument's bus n.
     std::optional<int32_t> groupOutput;
     // A 5 Hz sine LFO at intensity 0.2 on this modulation target (6 pitch, 2

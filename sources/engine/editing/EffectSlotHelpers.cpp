@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/DataCollectorSearch.h"
+#include "engine/effects/reverbs/BEffectIRC.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
@@ -89,17 +90,35 @@ BParFX* EffectBlockAt(BEngine& engine, int32_t index, int32_t chainCode, int32_t
     return program != nullptr ? SlotBlock(*program, chainCode, slot) : nullptr;
 }
 
-// The output's effects are re-created whole: a new sample keeps the type, so
-// only a forced rebuild reads it.
-void SetOutputEffectSample(BEngine& engine, int32_t output, BParFX& block, const BPath& path)
+// The output's effects are re-created whole: a new sample or envelope keeps
+// the type, so only a forced rebuild reads it.
+template <typename Edit>
+void EditOutputEffect(BEngine& engine, int32_t output, Edit&& edit)
 {
     struct Held {
         explicit Held(BEngine& engine) : engine(engine) { engine.LockProcessing(false); }
         ~Held() { engine.UnlockProcessing(); }
         BEngine& engine;
     } held(engine);
-    block.irc.SetImpulseResponse(path, false);
+    edit();
     engine.GetRack()->UpdateOutputEffects(true, false, true, output, -1, true);
+}
+
+// The running convolution of a slot, null for another effect or none.
+const BEffectIRC* ConvolutionAt(BEngine& engine, int32_t index, int32_t chainCode, int32_t slot)
+{
+    const BModuleSlot* instance = nullptr;
+    if (index >= BBank::kProgramIndexCount) {
+        BOutputConfiguration::OutputPartition* output = OutputOf(engine, index);
+        if (output != nullptr && output->IsConfigured() && slot >= 0 && slot < BOutputConfiguration::kEffectSlots)
+            instance = &output->mainSlots[slot];
+    } else if (BProgram* program = engine.GetProgram(index)) {
+        if (chainCode == effect_chain_code::kSend)
+            instance = program->GetSendEffectInstance(slot);
+        else if (BInsertBus* bus = BusOfChain(*program, chainCode))
+            instance = bus->GetEffectInstance(slot);
+    }
+    return instance != nullptr ? dynamic_cast<const BEffectIRC*>(instance->object) : nullptr;
 }
 
 // The sample files of a folder, by name.
@@ -160,7 +179,8 @@ int32_t SetEffectSamplePath(BEngine& engine, int32_t programIndex, const BPath& 
     if (block == nullptr || block->effectType == BParFX::kNone)
         return -1;
     if (programIndex >= BBank::kProgramIndexCount) {
-        slot_helpers::SetOutputEffectSample(engine, programIndex - BBank::kProgramIndexCount, *block, path);
+        slot_helpers::EditOutputEffect(engine, programIndex - BBank::kProgramIndexCount,
+                                       [&] { block->irc.SetImpulseResponse(path, false); });
         return 0;
     }
     BProgram* program = engine.GetProgram(programIndex);
@@ -192,6 +212,54 @@ void StepEffectSample(BEngine& engine, int32_t programIndex, bool next, int32_t 
     if (files[size_t(index)] == current)
         return;
     SetEffectSamplePath(engine, programIndex, BPath::FromFileSystemPath(files[size_t(index)]), slot, chainCode);
+}
+
+int64_t GetImpulseWaveform(BEngine& engine, int32_t programIndex, float* minMax, int32_t columns, int32_t slot,
+                           int32_t chainCode)
+{
+    if (minMax != nullptr && columns > 0)
+        std::fill(minMax, minMax + 2 * static_cast<int64_t>(columns), 0.0f);
+    const BEffectIRC* effect = slot_helpers::ConvolutionAt(engine, programIndex, chainCode, slot);
+    return effect != nullptr ? effect->ReadShape(minMax, columns) : -1;
+}
+
+ImpulseStatus GetImpulseStatus(BEngine& engine, int32_t programIndex, int32_t slot, int32_t chainCode)
+{
+    const BEffectIRC* effect = slot_helpers::ConvolutionAt(engine, programIndex, chainCode, slot);
+    if (effect == nullptr)
+        return ImpulseStatus::kNone;
+    if (effect->BuildFailed())
+        return ImpulseStatus::kFailed;
+    return effect->ReadShape(nullptr, 0) > 0 ? ImpulseStatus::kLoaded : ImpulseStatus::kNone;
+}
+
+int32_t SetImpulseEnvelope(BEngine& engine, int32_t programIndex, int32_t slot, int32_t chainCode,
+                           const float (&positions)[kImpulseEnvelopePoints],
+                           const float (&levelsDb)[kImpulseEnvelopePoints])
+{
+    BParFX* block = slot_helpers::EffectBlockAt(engine, programIndex, chainCode, slot);
+    if (block == nullptr || block->effectType != BParFX::kIRC)
+        return -1;
+    BParFXIRC& irc = block->irc;
+    if (std::equal(std::begin(positions), std::end(positions), irc.envelopePositions) &&
+        std::equal(std::begin(levelsDb), std::end(levelsDb), irc.envelopeLevels))
+        return 0;
+    const auto store = [&] {
+        std::copy(std::begin(positions), std::end(positions), irc.envelopePositions);
+        std::copy(std::begin(levelsDb), std::end(levelsDb), irc.envelopeLevels);
+    };
+    if (programIndex >= BBank::kProgramIndexCount) {
+        slot_helpers::EditOutputEffect(engine, programIndex - BBank::kProgramIndexCount, store);
+        return 0;
+    }
+    BProgram* program = engine.GetProgram(programIndex);
+    {
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        store();
+        slot_helpers::RecreateChainOf(*program, chainCode);
+    }
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoUnspecified, slot, chainCode);
+    return 0;
 }
 
 bool IsSurroundPannerMismatch(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t bus, int32_t slot,

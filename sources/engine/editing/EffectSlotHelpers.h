@@ -19,6 +19,24 @@ int32_t SetEffectSamplePath(BEngine& engine, int32_t programIndex, const BPath& 
 // The next (or previous) sample file of the folder of the slot's sample, with
 // wrap-around; nothing when the folder offers no other one.
 void StepEffectSample(BEngine& engine, int32_t programIndex, bool next, int32_t slot, int32_t chainCode);
+// What the convolution's panel shows of its impulse: nothing chosen (or
+// another effect), a response built, or a file the last build could not use.
+enum class ImpulseStatus : uint8_t { kNone, kLoaded, kFailed };
+ImpulseStatus GetImpulseStatus(BEngine& engine, int32_t programIndex, int32_t slot, int32_t chainCode);
+// The slot's convolution response as built (pre-delay, sizes, filters and
+// envelope applied, channels averaged): per column c of `columns` its
+// minimum and maximum into minMax[2c] and minMax[2c + 1]. The response's
+// length in frames; -1, and zeros, without one.
+int64_t GetImpulseWaveform(BEngine& engine, int32_t programIndex, float* minMax, int32_t columns, int32_t slot,
+                           int32_t chainCode);
+// The convolution's volume envelope: positions 0..1, levels in dB. Stored
+// and the response rebuilt under the edit lock, one undo step; 0, or -1
+// (nothing changed) for a slot without a convolution. Equal points change
+// nothing and record nothing.
+inline constexpr int32_t kImpulseEnvelopePoints = 8;
+int32_t SetImpulseEnvelope(BEngine& engine, int32_t programIndex, int32_t slot, int32_t chainCode,
+                           const float (&positions)[kImpulseEnvelopePoints],
+                           const float (&levelsDb)[kImpulseEnvelopePoints]);
 // A surround panner whose channel count differs from the channels of the
 // output the instrument's slot plays on. Group >= 0: the group's chain; chain
 // 20: the second chain; bus < 0: the insert chain; else that bus.

@@ -8,11 +8,13 @@
 #include "formats/files/BPathFileTypes.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "memory/BPoolString.h"
+#include "tessaroui/editor/IRWaveFormForm.h"
 #include "tessaroui/editor/SendEffectLayout.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "uia/DragDropSupport.h"
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -85,6 +87,7 @@ OV::VUX::Form* makeIRCModule()
 void RegisterConvolutionPanelType()
 {
     OV::VUX::registerFormType(kConvolutionLayout.stem, &makeIRCModule);
+    RegisterImpulseWaveformTypes();
 }
 
 IRCModule::IRCModule() : SendEffectModule(kConvolutionLayout, true) {}
@@ -100,9 +103,9 @@ void IRCModule::initialize()
         if (AttachControl(menu, id)) menu->SetCaptionFollowsSelection(false);
     // Every new panel starts on the late page, as the table binds the knobs.
     ShowReflectionPage(false);
-    // Nothing tells the impulse's status yet: its lamp stays dark.
-    for (int32_t id : {kStatusLabelId, kUnusedLabelId}) ShowControl(id, false);
+    ShowControl(kUnusedLabelId, false);
     SendEffectModule::initialize();
+    refreshStatusLamp();
 }
 
 void IRCModule::ShowReflectionPage(bool early)
@@ -126,6 +129,37 @@ void IRCModule::RefreshFromEngine()
     rebuildRateMenu();
     rebuildLatencyMenu();
     updateMenuChecks();
+    refreshStatusLamp();
+    if (IRWaveFormForm* pane = GetWaveformPane()) {
+        pane->ShowEnvelope(slot->irc.envelopePositions, slot->irc.envelopeLevels, slot->irc.option653);
+        pane->UpdateWaveform();
+    }
+}
+
+IRWaveFormForm* IRCModule::GetWaveformPane()
+{
+    // The host makes the pane once it is attached, after the panel's initialisation.
+    if (pane_ == nullptr)
+        if (auto* host = dynamic_cast<IRWaveFormSubFormCtrl*>(findControl(kWaveformPaneId));
+            host != nullptr && host->GetPane() != nullptr) {
+            host->RestorePlacedRect();
+            pane_ = host->GetPane();
+            pane_->SetOwner(this);
+        }
+    return pane_;
+}
+
+void IRCModule::refreshStatusLamp()
+{
+    BEngineOperations* engine = GetEngine();
+    const ImpulseStatus status = engine != nullptr && GetProgramIndex() >= 0
+                                     ? GetImpulseStatus(*engine->GetOwnerEngine(), GetProgramIndex(), GetSlotIndex(),
+                                                        GetLocationKind())
+                                     : ImpulseStatus::kNone;
+    ShowControl(kStatusLabelId, status != ImpulseStatus::kNone);
+    if (auto* lamp = dynamic_cast<OV::VUX::LabelControl*>(findControl(kStatusLabelId)))
+        lamp->setBackgroundColor(status == ImpulseStatus::kFailed ? kFailedLampColour : kLoadedLampColour);
+    shownStatus_ = status;
 }
 
 void IRCModule::refreshImpulseInfo()
@@ -276,6 +310,19 @@ bool IRCModule::onControlEvent(int32_t controlId, int32_t code, void* data)
             return true;
         case kPreviousImpulseId:
         case kNextImpulseId: stepImpulse(controlId == kNextImpulseId); return true;
+        case kPreDelayKnobId:
+        case kSizeKnobId:
+        case kLowPassKnobId:
+        case kHighPassKnobId:
+        case kEnvelopeSwitchId:
+        case kReverseSwitchId:
+        case kAutoGainSwitchId: {
+            // The response is built anew: the envelope's handles show with
+            // their switch, the picture follows.
+            const bool taken = SendEffectModule::onControlEvent(controlId, code, data);
+            RefreshFromEngine();
+            return taken;
+        }
         default: break;
         }
     }
@@ -308,8 +355,25 @@ void IRCModule::followPointer(int32_t event, const void* record)
         return;
     }
     const auto* move = static_cast<const OV::UIA::MouseMoveRecord*>(record);
+    const OV::VUX::Control* pane = findControl(kWaveformPaneId);
+    const OV::GP::Rect at = pane != nullptr ? pane->getRect() : OV::GP::Rect{};
+    pointerOverPane_ = move->x >= at.left && move->x < at.right && move->y >= at.top && move->y < at.bottom;
     if (nameHint_.Follow(label->getRect(), {move->x, move->y}))
         if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) manager->hideHint();
+}
+
+bool IRCModule::zoomPane(const OV::UIA::KeyRecord& key)
+{
+    // The keys come by their unshifted character: '+' is Shift with '='.
+    const uint32_t character = key.key & 0xFFFF;
+    const bool in = character == '+' || character == '=';
+    IRWaveFormForm* pane = GetWaveformPane();
+    if (!pointerOverPane_ || pane == nullptr || (!in && character != '-') || OV::UIA::isTextEntryActive()) return false;
+    if (in)
+        pane->ZoomIn();
+    else
+        pane->ZoomOut();
+    return true;
 }
 
 void IRCModule::hideNameHint()
@@ -333,7 +397,17 @@ void IRCModule::showNameHint()
 
 bool IRCModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick && nameHint_.Tick()) showNameHint();
+    if (event == OV::VUX::ToolkitEvent::kTick) {
+        if (nameHint_.Tick()) showNameHint();
+        // A build ends on its own time (a file read, a rate change): the lamp
+        // and the picture follow once it has.
+        if (BEngineOperations* engine = GetEngine(); engine != nullptr && GetProgramIndex() >= 0 &&
+            GetImpulseStatus(*engine->GetOwnerEngine(), GetProgramIndex(), GetSlotIndex(), GetLocationKind()) !=
+                shownStatus_)
+            RefreshFromEngine();
+    }
+    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr && zoomPane(*static_cast<const OV::UIA::KeyRecord*>(record)))
+        return true;
     if (event == OV::UIA::WindowEvent::kMouseMove || event == OV::UIA::WindowEvent::kMouseLeave ||
         event == OV::UIA::WindowEvent::kKeyDown)
         followPointer(event, record);

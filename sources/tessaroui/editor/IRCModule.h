@@ -4,8 +4,10 @@
 // the folder's previous or next sample file, an impulse taken by dropping a
 // sample file or a browser row on the panel (the impulse's full path shows
 // as a hint on its name), the early and late pages of the size and filter
-// knobs, and the resampling and latency menus. UI thread only.
+// knobs, the resampling and latency menus, the impulse's waveform under its
+// volume envelope and a lamp of the impulse's status. UI thread only.
 
+#include "engine/editing/EffectSlotHelpers.h"
 #include "tessaroui/editor/LabelHoverHint.h"
 #include "tessaroui/editor/SendEffectModule.h"
 
@@ -13,9 +15,11 @@
 
 class BParFX;
 class ButtonMenuControlWrapper;
+class IRWaveFormForm;
 
 namespace OV::UIA {
 struct Event;
+struct KeyRecord;
 }
 
 class IRCModule : public SendEffectModule {
@@ -33,6 +37,16 @@ public:
     static constexpr int32_t kDropHintId = 54;
     static constexpr int32_t kStatusLabelId = 1;
     static constexpr int32_t kUnusedLabelId = 2;
+    static constexpr int32_t kWaveformPaneId = 66;
+    static constexpr int32_t kAutoGainSwitchId = 21;
+    static constexpr int32_t kPreDelayKnobId = 14;
+    static constexpr int32_t kSizeKnobId = 30;
+    static constexpr int32_t kLowPassKnobId = 12;
+    static constexpr int32_t kHighPassKnobId = 3;
+    static constexpr int32_t kEnvelopeSwitchId = 36;
+    static constexpr int32_t kReverseSwitchId = 51;
+    static constexpr uint32_t kLoadedLampColour = 0xFF40C040;
+    static constexpr uint32_t kFailedLampColour = 0xFFE04040;
     // The S.Rate menu's "preserve length" and the Latency menu's "disable
     // compensation" entries.
     static constexpr int32_t kPreserveLengthValue = 9;
@@ -49,9 +63,14 @@ public:
     // (406..408) reflection parameters.
     void ShowReflectionPage(bool early);
     bool IsEarlyPage() const { return earlyPage_; }
+    // Null until the pane's host is attached.
+    IRWaveFormForm* GetWaveformPane();
 
 private:
     void refreshImpulseInfo();
+    // Label 1: hidden without a response, green with one, red for a file
+    // the last build could not use.
+    void refreshStatusLamp();
     void rebuildRateMenu();
     void rebuildLatencyMenu();
     void updateMenuChecks();
@@ -64,9 +83,14 @@ private:
     // The impulse's full path as a hint once the pointer rests on its name.
     void followPointer(int32_t event, const void* record);
     void showNameHint();
+    // '+' and '-' zoom the waveform while the pointer rests on it.
+    bool zoomPane(const OV::UIA::KeyRecord& key);
     void hideNameHint();
 
     bool earlyPage_ = false;
+    IRWaveFormForm* pane_ = nullptr;
+    ImpulseStatus shownStatus_ = ImpulseStatus::kNone;
+    bool pointerOverPane_ = false;
     LabelHoverHint nameHint_;
 };
 

@@ -574,6 +574,66 @@ TEST_F(EffectSlotEdits, TheSampleOfAnEffectIsSetAndSteppedThroughItsFolder)
     std::filesystem::remove_all(folder);
 }
 
+// The convolution's picture is its built response per column; an envelope
+// written back rebuilds it (-6 dB everywhere halves the ramp); the status tells
+// none, loaded and a file that fails; another effect or slot gives nothing.
+TEST_F(EffectSlotEdits, TheImpulsesPictureStatusAndEnvelopeFollowItsBuilds)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "effect_slot_edits_shape";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    sample_signals::Signal ramp(1, std::vector<float>(4410));
+    for (size_t i = 0; i < ramp[0].size(); ++i) ramp[0][i] = 0.5f * float(i) / float(ramp[0].size());
+    ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(folder / "ramp.wav", ramp, 44100));
+    std::ofstream(folder / "broken.wav") << "RIFF, but no wave";
+    constexpr int32_t kInsert = effect_chain_code::kInsert;
+
+    float columns[2 * 100];
+    EXPECT_EQ(GetImpulseWaveform(Engine(), 0, columns, 100, 0, kInsert), -1) << "no effect";
+    EXPECT_EQ(GetImpulseStatus(Engine(), 0, 0, kInsert), ImpulseStatus::kNone);
+    BParFX* irc = program_->GetMainBus().effects.ResetSlot(0);
+    ASSERT_NE(irc, nullptr);
+    irc->effectType = BParFX::kIRC;
+    irc->irc.option652 = false;
+    irc->irc.option653 = true;
+    program_->RecreateEffectInChain(false, false, true, -1, true);
+    EXPECT_EQ(GetImpulseStatus(Engine(), 0, 0, kInsert), ImpulseStatus::kNone) << "no impulse chosen";
+
+    ASSERT_EQ(SetEffectSamplePath(Engine(), 0, BPath::FromFileSystemPath(folder / "ramp.wav"), 0, kInsert), 0);
+    EXPECT_EQ(GetImpulseStatus(Engine(), 0, 0, kInsert), ImpulseStatus::kLoaded);
+    const int64_t length = GetImpulseWaveform(Engine(), 0, columns, 100, 0, kInsert);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(GetImpulseWaveform(Engine(), 0, nullptr, 0, 0, kInsert), length) << "the length alone";
+    for (int32_t c = 0; c < 100; ++c) EXPECT_LE(columns[2 * c], columns[2 * c + 1]) << c;
+    const float* peak = std::max_element(std::begin(columns), std::end(columns));
+    const float first = *peak;
+    EXPECT_GT(first, 0.0f);
+    // More columns than frames: each column still shows a frame.
+    std::vector<float> wide(2 * size_t(length) * 3);
+    EXPECT_EQ(GetImpulseWaveform(Engine(), 0, wide.data(), int32_t(length) * 3, 0, kInsert), length);
+    EXPECT_NEAR(*std::max_element(wide.begin(), wide.end()), first, 1e-6f);
+
+    float positions[kImpulseEnvelopePoints];
+    float levels[kImpulseEnvelopePoints];
+    for (int32_t i = 0; i < kImpulseEnvelopePoints; ++i) {
+        positions[i] = float(i) / float(kImpulseEnvelopePoints - 1);
+        levels[i] = -6.0206f;
+    }
+    EXPECT_EQ(SetImpulseEnvelope(Engine(), 0, 1, kInsert, positions, levels), -1) << "an empty slot";
+    ASSERT_EQ(SetImpulseEnvelope(Engine(), 0, 0, kInsert, positions, levels), 0);
+    EXPECT_FLOAT_EQ(irc->irc.envelopeLevels[3], -6.0206f);
+    ASSERT_EQ(GetImpulseWaveform(Engine(), 0, columns, 100, 0, kInsert), length);
+    EXPECT_NEAR(*std::max_element(std::begin(columns), std::end(columns)), 0.25f, 0.005f) << "the ramp's end, halved";
+
+    ASSERT_EQ(SetEffectSamplePath(Engine(), 0, BPath::FromFileSystemPath(folder / "broken.wav"), 0, kInsert), 0);
+    EXPECT_EQ(GetImpulseStatus(Engine(), 0, 0, kInsert), ImpulseStatus::kFailed);
+    EXPECT_EQ(GetImpulseWaveform(Engine(), 0, columns, 100, 0, kInsert), -1);
+    EXPECT_TRUE(std::all_of(std::begin(columns), std::end(columns), [](float v) { return v == 0.0f; }));
+    EXPECT_EQ(GetImpulseWaveform(Engine(), 0, columns, 0, 0, kInsert), -1) << "no columns asked";
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(EffectSlotEdits, APannerIsAMismatchWhenItsChannelsDifferFromItsOutput)
 {
     ASSERT_NO_FATAL_FAILURE(MakeRack());

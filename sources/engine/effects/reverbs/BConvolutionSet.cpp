@@ -216,6 +216,11 @@ BConvolutionSet* BConvolutionSet::Build(const BPath& path, const BConvolutionSet
         }
         set->preparedChannels_ = static_cast<int32_t>(responses.size());
         set->preparedLength_ = length;
+        set->shape_.assign(static_cast<size_t>(length), 0.0f);
+        const float share = 1.0f / static_cast<float>(responses.size());
+        for (const auto& row : responses)
+            for (size_t i = 0; i < row.size(); ++i)
+                set->shape_[i] += row[i] * share;
         set->outputGain_ = largest >= 0.001 ? static_cast<float>(std::min(std::sqrt(0.5 / largest), 2.0)) : 1.0f;
         for (int32_t i = 0; i < channels; i += 2) {
             const int32_t count = i + 1 < channels ? 2 : 1;

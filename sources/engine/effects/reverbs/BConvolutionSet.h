@@ -72,6 +72,9 @@ public:
     float LengthFractionReadBack() const { return lengthFractionReadBack_; }
     const BConvolutionHolder* Holder(int32_t pair) const { return holders_[pair].get(); }
     bool HasConverters() const { return converters_ != nullptr; }
+    // The prepared response averaged over its channels, handed over once for
+    // the panel's picture.
+    std::vector<float> TakeShape() { return std::move(shape_); }
 
 private:
     std::unique_ptr<BConvolutionHolder> holders_[kPairs];
@@ -90,4 +93,5 @@ private:
     std::vector<float> inputCopy_;
     std::vector<float> silentRow_;
     std::vector<float> spareRow_;
+    std::vector<float> shape_;
 };

@@ -141,8 +141,41 @@ void BEffectIRC::Rebuild()
     } else {
         message_.clear();
     }
+    {
+        const std::lock_guard<std::mutex> hold(shapeLock_);
+        shape_ = next->TakeShape();
+        buildFailed_ = !message_.empty();
+    }
     ++buildCount_;
     SwapIn(next);
+}
+
+bool BEffectIRC::BuildFailed() const
+{
+    const std::lock_guard<std::mutex> hold(shapeLock_);
+    return buildFailed_;
+}
+
+int64_t BEffectIRC::ReadShape(float* minMax, int32_t columns) const
+{
+    const bool filled = minMax != nullptr && columns > 0;
+    if (filled)
+        std::fill(minMax, minMax + 2 * static_cast<int64_t>(columns), 0.0f);
+    const std::lock_guard<std::mutex> hold(shapeLock_);
+    const auto length = static_cast<int64_t>(shape_.size());
+    if (length == 0)
+        return -1;
+    if (!filled)
+        return length;
+    for (int64_t c = 0; c < columns; ++c) {
+        // A column covers at least the frame it starts on.
+        const int64_t first = c * length / columns;
+        const int64_t end = std::max((c + 1) * length / columns, first + 1);
+        const auto [low, high] = std::minmax_element(shape_.begin() + first, shape_.begin() + end);
+        minMax[2 * c] = *low;
+        minMax[2 * c + 1] = *high;
+    }
+    return length;
 }
 
 void BEffectIRC::SwapIn(BConvolutionSet* next)

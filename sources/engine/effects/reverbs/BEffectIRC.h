@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ public:
     const std::string& LastMessage() const { return message_; }
     const BPath& ImpulseResponsePath() const { return path_; }
     int32_t BuildCount() const { return buildCount_; }
+    // Off the audio thread, which never touches them: whether the last build
+    // failed, and per column c the minimum and maximum of the response it
+    // made (the channels' mean) into minMax[2c] and minMax[2c + 1]. Returns
+    // the response's length in frames, -1 (and zeros) without one; with no
+    // columns only the length.
+    bool BuildFailed() const;
+    int64_t ReadShape(float* minMax, int32_t columns) const;
 
 private:
     // Off the audio thread: the response for the current settings, swapped in.
@@ -93,5 +101,9 @@ private:
     int64_t tailCounter_ = 0;
     int32_t buildCount_ = 0;
     std::string message_;
+    // The picture's data; the panel reads it while a load thread may build.
+    mutable std::mutex shapeLock_;
+    std::vector<float> shape_;
+    bool buildFailed_ = false;
     float fadeWet_[kMaxChannels][kProcessFrames] = {};
 };

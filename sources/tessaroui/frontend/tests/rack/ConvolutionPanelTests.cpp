@@ -3,17 +3,22 @@
 // previous and next buttons step through the folder's sample files in
 // sorted order with wrap-around; the early and late pages rebind the size
 // and filter knobs; the resampling and latency menus read in the engine's
-// rate and write their parameters; the wet fader dragged is heard.
+// rate and write their parameters; the wet fader dragged is heard; the
+// waveform pane shows the impulse under its envelope, a handle dragged is
+// heard and undone, and the status lamp follows the impulse.
 
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
 #include "engine/parblocks/BParFXSendKinds.h"
 #include "tessaroui/editor/IRCModule.h"
+#include "tessaroui/editor/IRWaveFormForm.h"
 #include "tessaroui/editor/LabelHoverHint.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/ComboFaderSubForm.h"
+#include "tessaroui/widgets/IREnvelope.h"
+#include "tessaroui/widgets/SimpleWaveFormDisplay.h"
 #include "uia/DragDropSupport.h"
 #include "vux/core/src/controls/LabelControl.h"
 
@@ -34,6 +39,20 @@ std::string SpikeWavBytes(uint32_t rate, uint16_t bits, uint16_t channels, uint3
     // 8-bit samples are unsigned: 128 is silence.
     bytes.append(data, bits == 8 ? char(0x80) : char(0));
     for (uint32_t c = 0; c < channels; ++c) bytes[44 + c * (bits / 8) + (bits / 8) - 1] = char(0x40);
+    return bytes;
+}
+
+// A mono 16-bit WAV file's bytes: a 440 Hz tone of half scale dying away
+// over `frames`.
+std::string DecayWavBytes(uint32_t rate, uint32_t frames)
+{
+    std::string bytes = SpikeWavBytes(rate, 16, 1, frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        const auto v = int16_t(16384.0 * std::sin(2.0 * M_PI * 440.0 * t) * std::exp(-8.0 * double(i) / frames));
+        bytes[44 + 2 * i] = char(v & 0xFF);
+        bytes[45 + 2 * i] = char((v >> 8) & 0xFF);
+    }
     return bytes;
 }
 
@@ -94,6 +113,48 @@ protected:
     {
         return *dynamic_cast<ButtonMenuControlWrapper*>(panel.findControl(id));
     }
+    // The lamp's state as drawn: hidden, or its colour.
+    static uint32_t Lamp(VUX::Form& panel)
+    {
+        auto* lamp = dynamic_cast<VUX::LabelControl*>(panel.findControl(IRCModule::kStatusLabelId));
+        return lamp != nullptr && lamp->isVisible() ? lamp->item().colour() : 0;
+    }
+    // The pointer moved onto the pane and a key pressed, as the window delivers them.
+    void KeyOverPane(IRCModule& panel, uint32_t key)
+    {
+        MoveTo(CentreOf(panel, *panel.findControl(IRCModule::kWaveformPaneId)));
+        UIA::KeyRecord record{key, -1, 1};
+        rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0);
+    }
+    // Envelope handle `handle` pressed and moved to the level `level` (0..1).
+    void DragHandle(IRWaveFormForm& pane, int32_t handle, float level)
+    {
+        IREnvelope& envelope = *pane.GetEnvelope();
+        const OV::GP::Rect box = envelope.HandleBox(handle);
+        const OV::GP::Rect r = envelope.getRect();
+        OV::GP::Point from{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        OV::GP::Point to{from.x, r.top + int32_t(std::lround((1.0f - level) * float(r.height())))};
+        pane.formPointToWindow(from);
+        pane.formPointToWindow(to);
+        Mouse({from.x, from.y}, UIA::kButtonDown);
+        const int32_t step = to.y > from.y ? 3 : -3;
+        for (int32_t y = from.y + step; step > 0 ? y < to.y : y > to.y; y += step) MoveTo({from.x, y});
+        MoveTo({to.x, to.y});
+        Mouse({to.x, to.y}, UIA::kButtonUp);
+        Tick();
+    }
+    // A fader's handle dragged to its left end by the pointer.
+    void DragToLeftEnd(ComboFader& fader)
+    {
+        VUX::SelectorControl* handle = fader.subForm->fader;
+        ASSERT_NE(handle, nullptr);
+        const UIA::Point start = CentreOf(*fader.subForm, *handle);
+        Mouse(start, UIA::kButtonDown);
+        for (int32_t dx = 4; dx <= 200; dx += 4) MoveTo({start.x - dx, start.y});
+        Mouse({start.x - 200, start.y}, UIA::kButtonUp);
+        Tick();
+    }
+    ComboFader* Fader(IRCModule& panel, int32_t id) { return dynamic_cast<ComboFader*>(panel.findControl(id)); }
 };
 
 // Without an impulse the info reads " - " and the drop hint shows; dropped
@@ -303,23 +364,14 @@ TEST_F(ConvolutionPanelTest, TheWetFaderIsHeard)
     IRCModule* panel = PutConvolution();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(DropFiles(*panel, {WriteFile("spike.wav", SpikeWavBytes(44100, 16, 1, 4410))}));
-    auto* dry = dynamic_cast<ComboFader*>(panel->findControl(SendEffectModule::kDryFaderId));
-    auto* wet = dynamic_cast<ComboFader*>(panel->findControl(SendEffectModule::kWetFaderId));
+    ComboFader* dry = Fader(*panel, SendEffectModule::kDryFaderId);
+    ComboFader* wet = Fader(*panel, SendEffectModule::kWetFaderId);
     ASSERT_NE(dry, nullptr);
     ASSERT_NE(wet, nullptr);
-    const auto dragToLeftEnd = [&](ComboFader& fader) {
-        VUX::SelectorControl* handle = fader.subForm->fader;
-        ASSERT_NE(handle, nullptr);
-        const UIA::Point start = CentreOf(*fader.subForm, *handle);
-        Mouse(start, UIA::kButtonDown);
-        for (int32_t dx = 4; dx <= 200; dx += 4) MoveTo({start.x - dx, start.y});
-        Mouse({start.x - 200, start.y}, UIA::kButtonUp);
-        Tick();
-    };
-    dragToLeftEnd(*dry);
+    ASSERT_NO_FATAL_FAILURE(DragToLeftEnd(*dry));
     const double wetOnly = RmsDb(PlayNote(100));
     EXPECT_GT(wetOnly, -40.0) << "the impulse's copy of the tone";
-    dragToLeftEnd(*wet);
+    ASSERT_NO_FATAL_FAILURE(DragToLeftEnd(*wet));
     const double neither = RmsDb(PlayNote(441));
     EXPECT_LT(neither, wetOnly - 30.0) << wetOnly << " dB, then " << neither << " dB";
     ASSERT_TRUE(engine->UndoRedo(0, -1));
@@ -332,6 +384,121 @@ TEST_F(ConvolutionPanelTest, TheWetFaderIsHeard)
     panel = dynamic_cast<IRCModule*>(edit->GetInsertEffectPanel());
     ASSERT_NE(panel, nullptr);
     ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*panel, "convolution-panel"));
+}
+
+// The pane shows the dropped impulse as the engine built it; '+' and '-'
+// over it zoom it in powers of two from 1 to 64 and back; the lamp is dark
+// without an impulse, green with one and red for a file that fails.
+TEST_F(ConvolutionPanelTest, ThePaneShowsTheImpulseZoomsAndTheLampFollowsItsStatus)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    IRWaveFormForm* pane = panel->GetWaveformPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(Lamp(*panel), 0u) << "no impulse: dark";
+    EXPECT_EQ(pane->GetImpulseLength(), -1);
+
+    ASSERT_TRUE(DropFiles(*panel, {WriteFile("decay.wav", DecayWavBytes(44100, 11025))}));
+    EXPECT_EQ(Lamp(*panel), IRCModule::kLoadedLampColour);
+    EXPECT_EQ(pane->GetImpulseLength(), 11025);
+    const std::vector<float>& columns = pane->GetWave()->columnValues;
+    const int32_t width = pane->GetWave()->getRect().width();
+    ASSERT_EQ(int32_t(columns.size()), 2 * width);
+    EXPECT_NEAR(*std::max_element(columns.begin(), columns.end()), 1.0f, 0.01f) << "the peak fills the height";
+    EXPECT_LT(std::fabs(columns[size_t(2 * width - 1)]), 0.01f) << "died away at the end";
+    ClickControl(*panel, IRCModule::kEnvelopeSwitchId);
+    Tick();
+    ASSERT_TRUE(Irc().option653);
+    EXPECT_TRUE(pane->GetEnvelope()->isVisible()) << "the envelope switch shows the handles";
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*panel, "convolution-impulse-pane"));
+    // A smaller IR Size builds a shorter response: the picture follows the knob.
+    DragKnob(Knob(*panel, 30), -40);
+    Tick();
+    EXPECT_LT(pane->GetImpulseLength(), 11025) << Irc().values[BParFXIRC::LateSize];
+
+    for (int32_t step = 1; step <= 6; ++step) {
+        KeyOverPane(*panel, '=');
+        EXPECT_EQ(pane->GetZoom(), 1 << step);
+    }
+    EXPECT_FALSE(pane->ZoomIn()) << "64 at most";
+    EXPECT_EQ(pane->GetWave()->getRect().width(), 64 * pane->getViewRect().width());
+    EXPECT_EQ(int32_t(pane->GetWave()->columnValues.size()), 2 * pane->GetWave()->getRect().width());
+    for (int32_t step = 5; step >= 0; --step) {
+        KeyOverPane(*panel, '-');
+        EXPECT_EQ(pane->GetZoom(), 1 << step);
+    }
+    EXPECT_FALSE(pane->ZoomOut()) << "1 at least";
+    EXPECT_EQ(pane->GetZoom(), 1);
+
+    ASSERT_TRUE(DropFiles(*panel, {WriteFile("broken.wav", "RIFF not really a wave file")}));
+    EXPECT_EQ(Lamp(*panel), IRCModule::kFailedLampColour);
+    EXPECT_EQ(pane->GetImpulseLength(), -1);
+}
+
+// A handle of the envelope dragged from 0 dB to three quarters of the
+// height (-24 dB) takes 24 dB off the impulse's copy of the tone, at every
+// buffer length; undone, the level and the handle come back.
+TEST_F(ConvolutionPanelTest, AnEnvelopeHandleDraggedIsHeardAndUndone)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(DropFiles(*panel, {WriteFile("spike.wav", SpikeWavBytes(44100, 16, 1, 4410))}));
+    ComboFader* dry = Fader(*panel, SendEffectModule::kDryFaderId);
+    ASSERT_NE(dry, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DragToLeftEnd(*dry)) << "what is heard is the impulse's copy";
+    if (Irc().option652) ClickControl(*panel, IRCModule::kAutoGainSwitchId);
+    if (!Irc().option653) ClickControl(*panel, IRCModule::kEnvelopeSwitchId);
+    Tick();
+    ASSERT_FALSE(Irc().option652) << "Auto Gain off: the envelope is heard as set";
+    ASSERT_TRUE(Irc().option653);
+    const float storedLevel = Irc().envelopeLevels[0];
+    const double before = RmsDb(PlayNote(100));
+    EXPECT_GT(before, -60.0) << "the impulse's copy of the tone";
+
+    IRWaveFormForm* pane = panel->GetWaveformPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DragHandle(*pane, 0, 0.75f));
+    const float dragged = Irc().envelopeLevels[0];
+    EXPECT_NEAR(dragged, -24.0f, 1.5f) << "three quarters of the height";
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        const double after = RmsDb(PlayNote(length));
+        EXPECT_NEAR(after, before + double(dragged - storedLevel), 1.0) << "buffers of " << length;
+    }
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_FLOAT_EQ(Program().GetMainBus().effects[0]->irc.envelopeLevels[0], storedLevel);
+    EXPECT_NEAR(RmsDb(PlayNote(17)), before, 1.0) << "undone";
+}
+
+// A 0-frame impulse and a 0-pixel pane draw nothing outside and do not
+// crash; zooming a 0-pixel pane keeps it empty.
+TEST_F(ConvolutionPanelTest, AnEmptyImpulseAndAZeroPixelPaneAreHarmless)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    IRWaveFormForm* pane = panel->GetWaveformPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(DropFiles(*panel, {WriteFile("empty.wav", SpikeWavBytes(44100, 16, 1, 0))}));
+    EXPECT_LE(pane->GetImpulseLength(), 0);
+    for (float v : pane->GetWave()->columnValues) EXPECT_EQ(v, 0.0f);
+    manager->OnTimer(nullptr);
+
+    auto* host = dynamic_cast<IRWaveFormSubFormCtrl*>(panel->findControl(IRCModule::kWaveformPaneId));
+    ASSERT_NE(host, nullptr);
+    const OV::GP::Rect placed = host->getRect();
+    ASSERT_TRUE(DropFiles(*panel, {WriteFile("decay.wav", DecayWavBytes(44100, 4410))}));
+    host->setRect({placed.left, placed.top, placed.left, placed.top});
+    EXPECT_EQ(pane->getViewRect().width(), 0);
+    EXPECT_TRUE(pane->ZoomIn());
+    EXPECT_TRUE(pane->GetWave()->columnValues.empty());
+    panel->RefreshFromEngine();
+    UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(kRackWidth, 400, true));
+    rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, 400}));
+    host->setRect(placed);
+    EXPECT_EQ(pane->getViewRect().width(), placed.width());
 }
 
 } // namespace
