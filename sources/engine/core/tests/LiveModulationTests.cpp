@@ -177,7 +177,7 @@ TEST_P(ModulationInput, ASquareLfosReadingFollowsTheHeardHalvesOfItsCycle)
 {
     const uint32_t length = GetParam();
     ASSERT_NO_FATAL_FAILURE(UseSquareLfo(kVolumeTarget, 0.5f, 3.0f));
-    rack_->GetVoiceRenderer().SetCurrentGroup(0, 0, false);
+    rack_->GetVoiceRenderer().SetCurrentGroup(0, 0);
     float value = 0.0f;
     EXPECT_FALSE(Input(kLfoSlot, value)) << "nothing played yet";
 
@@ -246,7 +246,7 @@ TEST_P(ModulationInput, AControllerSourceReadsTheValueTheMidiInputGaveIt)
     source->assignments[0].intensity = 0.5f;
     source->assignmentCount = 1;
     Group().RebuildModulation(true, false, false, true);
-    rack_->GetVoiceRenderer().SetCurrentGroup(0, 0, false);
+    rack_->GetVoiceRenderer().SetCurrentGroup(0, 0);
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 1, 96));
     NoteOn(0);
     Render(4410, length);
