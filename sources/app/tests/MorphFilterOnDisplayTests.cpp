@@ -143,7 +143,8 @@ TEST_F(MorphFilterOnDisplay, TheEditMorphMapButtonOpensTheMorphMapEditor)
     ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), editor));
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph map").empty(); }));
     MoveTo(kSlotX + 200, kSlotY + 180);
-    ExpectGolden("omt-panel-on-display");
+    // As before, but the panel keeps the selection the button's press gave it.
+    ExpectGolden("omt-panel-after-map-editor");
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
