@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 static_assert(BGroupChannelLevels::kThreads == BEngineRenderState::kMaxThreads, "rows for every render thread");
+static_assert(std::is_trivial_v<BGroupMeterRows>, "rows made by calloc");
 
 namespace {
 
@@ -35,7 +38,14 @@ void BGroupMeterRows::Add(int32_t row, const float* data, float gain, int32_t of
         to[offset + k] += gain * data[k];
 }
 
-BGroupChannelLevels::BGroupChannelLevels() : rows_(std::make_unique<BGroupMeterRows[]>(size_t(kThreads) * 2)) {}
+// Zeroed by the allocator, not by a write: the 2 MB stay off the resident
+// size until a thread meters into them.
+BGroupChannelLevels::BGroupChannelLevels()
+    : rows_(static_cast<BGroupMeterRows*>(std::calloc(size_t(kThreads) * 2, sizeof(BGroupMeterRows))))
+{
+    if (rows_ == nullptr)
+        throw std::bad_alloc();
+}
 
 void BGroupChannelLevels::Release()
 {
@@ -80,8 +90,10 @@ void BGroupChannelLevels::Publish(int32_t frames)
         Raise(inputs_[c], SummedPeak(0, c, frames));
         Raise(outputs_[c], SummedPeak(1, c, frames));
     }
+    // Only rows a voice used are written: the others stay untouched pages.
     for (int32_t r = 0; r < kThreads * 2; ++r)
-        rows_[size_t(r)].used = 0;
+        if (rows_[size_t(r)].used != 0)
+            rows_[size_t(r)].used = 0;
 }
 
 BGroupChannelLevels::Peaks BGroupChannelLevels::Take()

@@ -8,6 +8,7 @@
 // reading that races a block only shows that block a tick later.
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 
@@ -68,7 +69,10 @@ private:
     }
     float SummedPeak(int32_t side, int32_t row, int32_t frames) const;
 
-    std::unique_ptr<BGroupMeterRows[]> rows_;
+    struct FreeRows {
+        void operator()(BGroupMeterRows* rows) const { std::free(rows); }
+    };
+    std::unique_ptr<BGroupMeterRows[], FreeRows> rows_;
     std::atomic<int32_t> users_{0};
     std::atomic<float> inputs_[kChannels] = {};
     std::atomic<float> outputs_[kChannels] = {};
