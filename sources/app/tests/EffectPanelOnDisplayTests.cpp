@@ -212,7 +212,33 @@ TEST_P(MeteredPanelOnDisplay, TheMeterMovesWhileANotePlaysAndFallsBackAfter)
 INSTANTIATE_TEST_SUITE_P(Limiter, MeteredPanelOnDisplay, testing::Values(EffectPanelCase{3, "limiter", 0, 0}),
                          [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
 
-class EffectPresetMenuOnDisplay : public EffectPanelOnDisplay {};
+class EffectPresetMenuOnDisplay : public EffectPanelOnDisplay {
+protected:
+    // Return in the save dialog; `saved` is the file it wrote.
+    void SaveAsNewPreset(const std::string& dialog, std::filesystem::path& saved)
+    {
+        Xdo({"windowfocus", "--sync", dialog});
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(app_test::WaitFor([&] {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path()))
+                if (entry.path().filename() == "new preset.qzp") saved = entry.path();
+            return !saved.empty();
+        })) << "no preset saved";
+    }
+    // The program ended: its second note, played after the preset came back,
+    // is distorted again, the first (the knob turned down) clean.
+    void ExpectTheSecondNoteDistorted()
+    {
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+        ASSERT_TRUE(recording.has_value());
+        const auto sounds = app_test::Sounds(recording->frames);
+        ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
+        const double clean = ThirdHarmonicDb(recording->frames, sounds[0].first + 4800);
+        const double loaded = ThirdHarmonicDb(recording->frames, sounds[1].first + 4800);
+        EXPECT_GT(loaded, clean + 6.0) << clean << " dB clean, then " << loaded << " dB";
+    }
+};
 
 // Rows of the preset menu below its button, and of the User sub-menu, which
 // opens left of it: the rack ends too near for it on the right.
@@ -248,14 +274,8 @@ TEST_P(EffectPresetMenuOnDisplay, APresetSavedAndChosenByThePointerBringsTheDriv
         },
         "effect-preset-save-dialog",
         "EffectPresetMenuOnDisplay.APresetSavedAndChosenByThePointerBringsTheDriveBack");
-    Xdo({"windowfocus", "--sync", dialog});
-    Xdo({"key", "Return"});
     std::filesystem::path saved;
-    ASSERT_TRUE(app_test::WaitFor([&] {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path()))
-            if (entry.path().filename() == "new preset.qzp") saved = entry.path();
-        return !saved.empty();
-    })) << "no preset saved";
+    ASSERT_NO_FATAL_FAILURE(SaveAsNewPreset(dialog, saved));
     EXPECT_NE(saved.string().find("Distortion"), std::string::npos) << saved;
 
     DragKnob(-120);
@@ -270,14 +290,7 @@ TEST_P(EffectPresetMenuOnDisplay, APresetSavedAndChosenByThePointerBringsTheDriv
     Xdo({"click", "1"});
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
-    ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
-    const double clean = ThirdHarmonicDb(recording->frames, sounds[0].first + 4800);
-    const double loaded = ThirdHarmonicDb(recording->frames, sounds[1].first + 4800);
-    EXPECT_GT(loaded, clean + 6.0) << clean << " dB clean, then " << loaded << " dB";
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSecondNoteDistorted());
 }
 
 // The chain's caption, left of its slots.
@@ -347,14 +360,8 @@ TEST_P(EffectPresetMenuOnDisplay, AChainPresetSavedAndChosenByThePointerBringsTh
         dialog = testing_support::findWindowByTitle(*x_, "Save Preset");
         return !dialog.empty();
     })) << run_->err();
-    Xdo({"windowfocus", "--sync", dialog});
-    Xdo({"key", "Return"});
     std::filesystem::path saved;
-    ASSERT_TRUE(app_test::WaitFor([&] {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path()))
-            if (entry.path().filename() == "new preset.qzp") saved = entry.path();
-        return !saved.empty();
-    })) << "no preset saved";
+    ASSERT_NO_FATAL_FAILURE(SaveAsNewPreset(dialog, saved));
     EXPECT_NE(saved.string().find("Effect Chains (insert)"), std::string::npos) << saved;
 
     DragKnob(-120);
@@ -367,14 +374,7 @@ TEST_P(EffectPresetMenuOnDisplay, AChainPresetSavedAndChosenByThePointerBringsTh
     Xdo({"click", "1"});
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
-    ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
-    const double clean = ThirdHarmonicDb(recording->frames, sounds[0].first + 4800);
-    const double loaded = ThirdHarmonicDb(recording->frames, sounds[1].first + 4800);
-    EXPECT_GT(loaded, clean + 6.0) << clean << " dB clean, then " << loaded << " dB";
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSecondNoteDistorted());
 }
 
 INSTANTIATE_TEST_SUITE_P(Distortion, EffectPresetMenuOnDisplay, testing::Values(EffectPanelCase{11, "distortion", 0, 0}),
