@@ -212,8 +212,43 @@ TEST_P(MeteredPanelOnDisplay, TheMeterMovesWhileANotePlaysAndFallsBackAfter)
 INSTANTIATE_TEST_SUITE_P(Limiter, MeteredPanelOnDisplay, testing::Values(EffectPanelCase{3, "limiter", 0, 0}),
                          [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
 
+// A Preset button, the Save and User rows of its menu and the first preset
+// of the User sub-menu; `pictures` begins the names of the menu's pictures.
+struct PresetMenuPlaces {
+    int buttonX, buttonY, menuX, userRowY, saveRowY, userPresetX, userPresetY;
+    const char* pictures;
+};
+
 class EffectPresetMenuOnDisplay : public EffectPanelOnDisplay {
 protected:
+    // The menu's Save row chosen by the pointer; `dialog` is the save dialog.
+    void OpenSaveDialog(const PresetMenuPlaces& at, std::string& dialog)
+    {
+        ClickAt(at.buttonX, at.buttonY);
+        GlideTo(at.buttonX, at.buttonY, at.menuX, at.saveRowY);
+        ExpectGolden(std::string(at.pictures) + "-save-lit");
+        Xdo({"click", "1"});
+        ASSERT_TRUE(app_test::WaitFor([&] {
+            dialog = testing_support::findWindowByTitle(*x_, "Save Preset");
+            return !dialog.empty();
+        })) << run_->err();
+    }
+    // The sound turned off and heard, the saved preset chosen back from the
+    // User sub-menu by the pointer and heard again.
+    void ChooseTheSavedPresetBack(const PresetMenuPlaces& at)
+    {
+        DragKnob(-120);
+        ASSERT_NO_FATAL_FAILURE(PlayNote());
+        ClickAt(at.buttonX, at.buttonY);
+        // The sub-menu opens a few ticks after its row lights, under a pointer
+        // that waits there as a hand would.
+        GlideTo(at.buttonX, at.buttonY, at.menuX, at.userRowY);
+        ExpectGolden(std::string(at.pictures) + "-user-open");
+        GlideTo(at.menuX, at.userRowY, at.userPresetX, at.userPresetY);
+        ExpectGolden(std::string(at.pictures) + "-user-preset-lit");
+        Xdo({"click", "1"});
+        ASSERT_NO_FATAL_FAILURE(PlayNote());
+    }
     // Return in the save dialog; `saved` is the file it wrote.
     void SaveAsNewPreset(const std::string& dialog, std::filesystem::path& saved)
     {
@@ -242,11 +277,7 @@ protected:
 
 // Rows of the preset menu below its button, and of the User sub-menu, which
 // opens left of it: the rack ends too near for it on the right.
-constexpr int kMenuX = 520;
-constexpr int kUserRowY = 353;
-constexpr int kSaveRowY = 370;
-constexpr int kUserPresetX = 420;
-constexpr int kUserPresetY = 336;
+constexpr PresetMenuPlaces kPanelPresetMenu{kPresetX, kPresetY, 520, 353, 370, 420, 336, "effect-preset-menu"};
 // The dialog's first row shows the folder, which lies in the test's own home.
 constexpr int kDialogFolderRowHeight = 26;
 
@@ -257,15 +288,8 @@ TEST_P(EffectPresetMenuOnDisplay, APresetSavedAndChosenByThePointerBringsTheDriv
     OpenPanel();
     // The drive up to its top (the panel opens at a quarter).
     DragKnob(100);
-    ClickAt(kPresetX, kPresetY);
-    GlideTo(kPresetX, kPresetY, kMenuX, kSaveRowY);
-    ExpectGolden("effect-preset-menu-save-lit");
-    Xdo({"click", "1"});
     std::string dialog;
-    ASSERT_TRUE(app_test::WaitFor([&] {
-        dialog = testing_support::findWindowByTitle(*x_, "Save Preset");
-        return !dialog.empty();
-    })) << run_->err();
+    ASSERT_NO_FATAL_FAILURE(OpenSaveDialog(kPanelPresetMenu, dialog));
     app_test::ExpectWindowMatchesGolden(
         [&] {
             const testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"}));
@@ -278,17 +302,7 @@ TEST_P(EffectPresetMenuOnDisplay, APresetSavedAndChosenByThePointerBringsTheDriv
     ASSERT_NO_FATAL_FAILURE(SaveAsNewPreset(dialog, saved));
     EXPECT_NE(saved.string().find("Distortion"), std::string::npos) << saved;
 
-    DragKnob(-120);
-    ASSERT_NO_FATAL_FAILURE(PlayNote());
-    ClickAt(kPresetX, kPresetY);
-    // The sub-menu opens a few ticks after its row lights, under a pointer
-    // that waits there as a hand would.
-    GlideTo(kPresetX, kPresetY, kMenuX, kUserRowY);
-    ExpectGolden("effect-preset-menu-user-open");
-    GlideTo(kMenuX, kUserRowY, kUserPresetX, kUserPresetY);
-    ExpectGolden("effect-preset-menu-user-preset-lit");
-    Xdo({"click", "1"});
-    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    ASSERT_NO_FATAL_FAILURE(ChooseTheSavedPresetBack(kPanelPresetMenu));
 
     ASSERT_NO_FATAL_FAILURE(ExpectTheSecondNoteDistorted());
 }
@@ -336,13 +350,7 @@ TEST_P(EffectPresetMenuOnDisplay, ADoubleClickTogglesThePanelAndTheRightButtonOp
 
 // The group chain's preset button, and the rows of its menu and of its User
 // sub-menu, which open as the panel's do, from the chain's right end.
-constexpr int kChainPresetX = 577;
-constexpr int kChainPresetY = 258;
-constexpr int kChainMenuX = 600;
-constexpr int kChainUserRowY = 291;
-constexpr int kChainSaveRowY = 308;
-constexpr int kChainUserPresetX = 470;
-constexpr int kChainUserPresetY = 274;
+constexpr PresetMenuPlaces kChainPresetMenu{577, 258, 600, 291, 308, 470, 274, "effect-chain-preset-menu"};
 
 // The whole group chain, its distortion driven, saved as a chain preset by
 // the pointer through the save dialog; the drive turned off; the chain
@@ -351,28 +359,13 @@ TEST_P(EffectPresetMenuOnDisplay, AChainPresetSavedAndChosenByThePointerBringsTh
 {
     OpenPanel();
     DragKnob(100);
-    ClickAt(kChainPresetX, kChainPresetY);
-    GlideTo(kChainPresetX, kChainPresetY, kChainMenuX, kChainSaveRowY);
-    ExpectGolden("effect-chain-preset-menu-save-lit");
-    Xdo({"click", "1"});
     std::string dialog;
-    ASSERT_TRUE(app_test::WaitFor([&] {
-        dialog = testing_support::findWindowByTitle(*x_, "Save Preset");
-        return !dialog.empty();
-    })) << run_->err();
+    ASSERT_NO_FATAL_FAILURE(OpenSaveDialog(kChainPresetMenu, dialog));
     std::filesystem::path saved;
     ASSERT_NO_FATAL_FAILURE(SaveAsNewPreset(dialog, saved));
     EXPECT_NE(saved.string().find("Effect Chains (insert)"), std::string::npos) << saved;
 
-    DragKnob(-120);
-    ASSERT_NO_FATAL_FAILURE(PlayNote());
-    ClickAt(kChainPresetX, kChainPresetY);
-    GlideTo(kChainPresetX, kChainPresetY, kChainMenuX, kChainUserRowY);
-    ExpectGolden("effect-chain-preset-menu-user-open");
-    GlideTo(kChainMenuX, kChainUserRowY, kChainUserPresetX, kChainUserPresetY);
-    ExpectGolden("effect-chain-preset-menu-user-preset-lit");
-    Xdo({"click", "1"});
-    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    ASSERT_NO_FATAL_FAILURE(ChooseTheSavedPresetBack(kChainPresetMenu));
 
     ASSERT_NO_FATAL_FAILURE(ExpectTheSecondNoteDistorted());
 }
