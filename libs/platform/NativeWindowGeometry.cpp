@@ -259,7 +259,15 @@ void NativeWindow::setRect(const OV::GP::Rect& rect, bool client)
 void NativeWindow::setPosition(OV::GP::Point point, bool client)
 {
     const OV::GP::Rect now = getRect(client);
-    setRect({point.x, point.y, point.x + now.width(), point.y + now.height()}, client);
+    State& state = *state_;
+    if (!state.exists || state.sdl == nullptr || state.shape != State::Shape::kNormal || state.fullScreen) {
+        setRect({point.x, point.y, point.x + now.width(), point.y + now.height()}, client);
+        return;
+    }
+    // A move only: a size sent along would be the one read now, which a
+    // resize the window manager is carrying out makes stale.
+    const OV::GP::Rect borders = client ? OV::GP::Rect{} : frameBorders();
+    SDL_SetWindowPosition(state.sdl, point.x + borders.left, point.y + borders.top);
 }
 
 void NativeWindow::setSize(int32_t width, int32_t height, bool client)
@@ -272,6 +280,10 @@ void NativeWindow::setSizeLimits(int32_t minWidth, int32_t minHeight, int32_t ma
 {
     SDL_Window* window = state_->sdl;
     if (window == nullptr)
+        return;
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE) != 0 &&
+        native_x11::setSizeHints(window, std::max(minWidth, 0), std::max(minHeight, 0), std::max(maxWidth, 0),
+                                 std::max(maxHeight, 0)))
         return;
     // SDL refuses a minimum above the maximum it holds and a maximum below its
     // minimum: the maximum widens first, so that any new pair is taken.

@@ -140,6 +140,33 @@ bool hasWindowManager(SDL_Window* window)
     return found;
 }
 
+bool setSizeHints(SDL_Window* window, int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight)
+{
+    const auto target = targetOf(window);
+    if (target.display == nullptr)
+        return false;
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints == nullptr)
+        return false;
+    long given = 0;
+    XGetWMNormalHints(target.display, target.window, hints, &given);
+    hints->flags &= ~(PMinSize | PMaxSize);
+    if (minWidth > 0 || minHeight > 0) {
+        hints->min_width = minWidth;
+        hints->min_height = minHeight;
+        hints->flags |= PMinSize;
+    }
+    if (maxWidth > 0 && maxHeight > 0) {
+        hints->max_width = maxWidth;
+        hints->max_height = maxHeight;
+        hints->flags |= PMaxSize;
+    }
+    XSetWMNormalHints(target.display, target.window, hints);
+    XFree(hints);
+    XFlush(target.display);
+    return true;
+}
+
 bool clientRect(SDL_Window* window, OV::GP::Rect& rect)
 {
     const auto target = targetOf(window);

@@ -21,6 +21,11 @@ void applyProperties(SDL_Window* window, const NativeWindowOptions& options, SDL
 bool hasWindowManager(SDL_Window* window);
 // Client rectangle on the screen, read from the server.
 bool clientRect(SDL_Window* window, OV::GP::Rect& rect);
+// The size limits as the window's normal hints (0: none), without a resize:
+// SDL's own setters also resize the window to the size SDL last heard of,
+// which, while the window manager resizes it, undoes the manager's newer
+// size. False when the window is not on X.
+bool setSizeHints(SDL_Window* window, int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
 // Pixels of alpha 0 are outside the window.
 void setShape(SDL_Window* window, const PixelView& view);
 // Sends pixels in the window's own SDL pixel format (rows `pitch` bytes apart)

@@ -142,6 +142,42 @@ TEST_F(NativeWindowTest, GeometryIsWhatTheServerHolds)
     ASSERT_TRUE(pumpUntil([&] { return serverRect() == OV::GP::Rect{70, 80, 370, 280}; }));
 }
 
+// A size another client gave the window (as a window manager does while the
+// user drags its corner) that the program has not heard of yet: new size
+// limits and a move keep it, where SDL's own setters sent the old size back.
+TEST_F(NativeWindowTest, SizeLimitsAndAMoveKeepASizeTheProgramHasNotHeardOf)
+{
+    EventRecorder events;
+    auto window = makeWindow(placed(NativeWindowKind::kNormal, 100, 120, 300, 200), events);
+    ASSERT_NE(window, nullptr);
+    const std::string id = hexId(window->xWindow());
+    auto serverSize = [&] {
+        const std::string info = x({"xwininfo", "-id", id});
+        auto field = [&](const std::string& name) {
+            const size_t at = info.find(name);
+            return at == std::string::npos ? -1 : std::stoi(info.substr(at + name.size()));
+        };
+        return std::make_pair(field("Width:"), field("Height:"));
+    };
+    // Not pumped: the window's own idea of its size stays 300 by 200.
+    ASSERT_EQ(run({"xdotool", "windowsize", id, "360", "240"}), 0);
+    ASSERT_EQ(serverSize(), std::make_pair(360, 240));
+    window->setSizeLimits(200, 150, 800, 600);
+    window->setPosition({110, 130}, true);
+    ASSERT_EQ(serverSize(), std::make_pair(360, 240));
+    const std::string hints = x({"xprop", "-id", id, "WM_NORMAL_HINTS"});
+    EXPECT_TRUE(contains(hints, "program specified minimum size: 200 by 150")) << hints;
+    EXPECT_TRUE(contains(hints, "program specified maximum size: 800 by 600")) << hints;
+    ASSERT_TRUE(pumpUntil([&] { return window->getRect(true) == OV::GP::Rect{110, 130, 470, 370}; }))
+        << window->getRect(true).left << "," << window->getRect(true).top << " " << window->getRect(true).width()
+        << "x" << window->getRect(true).height();
+    // Limits taken away again leave no bound.
+    window->setSizeLimits(0, 0, 0, 0);
+    const std::string none = x({"xprop", "-id", id, "WM_NORMAL_HINTS"});
+    EXPECT_FALSE(contains(none, "minimum size")) << none;
+    EXPECT_FALSE(contains(none, "maximum size")) << none;
+}
+
 TEST_F(NativeWindowTest, FixedSizeFollowsANewSizeAndDestroyIsTheLastEvent)
 {
     EventRecorder events;

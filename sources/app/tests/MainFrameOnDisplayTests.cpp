@@ -355,7 +355,7 @@ TEST_F(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByTh
     ASSERT_TRUE(Eventually([&] {
         return x_->output({"xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"}).find("= 5") != std::string::npos;
     }));
-    EXPECT_TRUE(WaitFor([&] { return Size() == std::make_pair(width + 100, height + 80); }))
+    ASSERT_TRUE(WaitFor([&] { return Size() == std::make_pair(width + 100, height + 80); }))
         << Size().first << "x" << Size().second;
 
     // The manager's configure reaches the program in its own time too, so its
