@@ -104,10 +104,13 @@ protected:
     }
 };
 
-// The echo tail of the note from `start`: its level 0.7 s to 2.7 s on, in
-// dB against its first 0.2 s.
-double TailDb(const app_test::Recording& recording, size_t start)
+// The echo tail of the note played from `played`: its level 0.7 s to 2.7 s
+// after its onset, in dB against its first 0.2 s. From the onset heard, not
+// from the frame the key was sent at, which the key reaches some frames later.
+double TailDb(const app_test::Recording& recording, size_t played)
 {
+    size_t start = played;
+    while (start < recording.frames.size() && std::fabs(recording.frames[start]) < 0.01f) ++start;
     const auto energy = [&](double from, double to) {
         double sum = 1e-30;
         const size_t begin = start + size_t(from * recording.rate);
@@ -155,6 +158,9 @@ TEST_F(DelayChainOnDisplay, TheDelaysFeedbackLengthensTheEchoesOneUndoTakesItBac
     Xdo({"click", "1"});
     ScrollAllTheWayDown();
     DragDialUp(kDriveX, kDriveY, 100);
+    // The echoes from before the bypass die away first: they would add to
+    // the next note's tail by as much as the gestures took.
+    Play(6 * kRate);
     const size_t delayFirst = PlayNote(4 * kRate);
     MoveTo(kFirstSlotX, kScrolledSlotY);
     Xdo({"mousedown", "1"});
@@ -162,6 +168,7 @@ TEST_F(DelayChainOnDisplay, TheDelaysFeedbackLengthensTheEchoesOneUndoTakesItBac
     Xdo({"mouseup", "1"});
     MoveTo(600, 300);
     ExpectGolden("delay-chain-behind-distortion");
+    Play(6 * kRate);
     const size_t delayLast = PlayNote(4 * kRate);
 
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
