@@ -1,26 +1,26 @@
-#include "engine/core/TypeCountRegistry.h"
+#include "scrivo-common/data/ObjectCounterRegistry.h"
 
 namespace ov::scrivo::data {
 
-TypeCountRegistry& TypeCountRegistry::Get()
+ObjectCounterRegistry& ObjectCounterRegistry::instance()
 {
-    static TypeCountRegistry registry;
+    static ObjectCounterRegistry registry;
     return registry;
 }
 
-void TypeCountRegistry::Add(std::type_index type)
+void ObjectCounterRegistry::add(std::type_index type)
 {
     std::lock_guard<std::mutex> hold(lock_);
     ++counts_[type];
 }
 
-void TypeCountRegistry::Remove(std::type_index type)
+void ObjectCounterRegistry::remove(std::type_index type)
 {
     std::lock_guard<std::mutex> hold(lock_);
     --counts_[type];
 }
 
-int64_t TypeCountRegistry::Count(std::type_index type) const
+int64_t ObjectCounterRegistry::count(std::type_index type) const
 {
     std::lock_guard<std::mutex> hold(lock_);
     const auto found = counts_.find(type);
