@@ -8,23 +8,17 @@ ObjectCounterRegistry& ObjectCounterRegistry::instance()
     return registry;
 }
 
-void ObjectCounterRegistry::add(std::type_index type)
+std::atomic<int64_t>& ObjectCounterRegistry::counter(std::type_index type)
 {
     std::lock_guard<std::mutex> hold(lock_);
-    ++counts_[type];
-}
-
-void ObjectCounterRegistry::remove(std::type_index type)
-{
-    std::lock_guard<std::mutex> hold(lock_);
-    --counts_[type];
+    return counts_[type];
 }
 
 int64_t ObjectCounterRegistry::count(std::type_index type) const
 {
     std::lock_guard<std::mutex> hold(lock_);
     const auto found = counts_.find(type);
-    return found != counts_.end() ? found->second : 0;
+    return found != counts_.end() ? found->second.load() : 0;
 }
 
 } // namespace ov::scrivo::data

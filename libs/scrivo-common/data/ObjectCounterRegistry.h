@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide count of live data-model types, traits and objects per
 // class, for leak reports. They are made and destroyed on the GUI thread and on
-// loader threads alike, so every change is taken under the registry's lock.
+// loader threads alike: a class's entry is made under the registry's lock and
+// counted atomically from then on.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <typeindex>
@@ -14,9 +16,11 @@ class ObjectCounterRegistry {
 public:
     static ObjectCounterRegistry& instance();
 
-    // A class's entry starts at 0 on its first use.
-    void add(std::type_index type);
-    void remove(std::type_index type);
+    // A class's entry starts at 0 on its first use; it stays where it is
+    // for the life of the process.
+    std::atomic<int64_t>& counter(std::type_index type);
+    void add(std::type_index type) { counter(type).fetch_add(1, std::memory_order_relaxed); }
+    void remove(std::type_index type) { counter(type).fetch_sub(1, std::memory_order_relaxed); }
     // Signed, so that an unbalanced release shows.
     int64_t count(std::type_index type) const;
 
@@ -28,16 +32,23 @@ public:
 
 private:
     mutable std::mutex lock_;
-    std::unordered_map<std::type_index, int64_t> counts_;
+    std::unordered_map<std::type_index, std::atomic<int64_t>> counts_;
 };
 
 // A member that counts its owner class T while it lives.
 template <class T>
 struct LiveCount {
-    LiveCount() { ObjectCounterRegistry::instance().add(typeid(T)); }
+    LiveCount() { count().fetch_add(1, std::memory_order_relaxed); }
     LiveCount(const LiveCount&) : LiveCount() {}
     LiveCount& operator=(const LiveCount&) { return *this; }
-    ~LiveCount() { ObjectCounterRegistry::instance().remove(typeid(T)); }
+    ~LiveCount() { count().fetch_sub(1, std::memory_order_relaxed); }
+
+private:
+    static std::atomic<int64_t>& count()
+    {
+        static std::atomic<int64_t>& counter = ObjectCounterRegistry::instance().counter(typeid(T));
+        return counter;
+    }
 };
 
 } // namespace ov::scrivo::data
