@@ -11,7 +11,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -198,15 +197,10 @@ void assignVector(VectorObject& vector, const json& value, int depth)
 {
     if (!value.is_array())
         throw std::runtime_error(fmt::format("invalid json, expected array, got {}", value.type_name()));
-    const uint64_t kept = std::min<uint64_t>(vector.size(), value.size());
     vector.resize(value.size());
-    // Elements the resize has just made are new already: they are filled in
-    // place rather than made a second time.
+    // Each element is made, filled and then set, so that the vector's checks
+    // see it whole (the control ids of a view are kept unique there).
     for (size_t i = 0; i < value.size(); ++i) {
-        if (i >= kept) {
-            assign(*vector.at(i), value[i], depth + 1);
-            continue;
-        }
         const std::shared_ptr<Object> element = vector.elementType()->createObject();
         assign(*element, value[i], depth + 1);
         vector.set(i, element);

@@ -165,6 +165,8 @@ BPanelQueries& BEngine::PanelQueries() { return *panelQueries_; }
 
 const ov::scrivo::tessaro_instrument::InstrumentTypes* BEngine::GetInstrumentTypes() const { return scrivoSchemas_->InstrumentTypes(); }
 
+const ov::scrivo::tessaro_designer::DesignerTypes* BEngine::GetDesignerTypes() const { return scrivoSchemas_->DesignerTypes(); }
+
 BMorphLayers& BEngine::MorphLayers() { return *morphLayers_; }
 
 BBusSection& BEngine::BusSection() { return *busSection_; }

@@ -95,6 +95,9 @@ class ScrivoDebuggingClient;
 namespace ov::scrivo::tessaro_instrument {
 struct InstrumentTypes;
 }
+namespace ov::scrivo::tessaro_designer {
+struct DesignerTypes;
+}
 class BScrivoSchemas;
 
 class BEngine : public BEngineTypes,
@@ -127,6 +130,8 @@ public:
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
     // The instrument schema the authoring tool's exchange reads and writes; never null.
     const ov::scrivo::tessaro_instrument::InstrumentTypes* GetInstrumentTypes() const;
+    // The schema performance views are read against; never null.
+    const ov::scrivo::tessaro_designer::DesignerTypes* GetDesignerTypes() const;
     BBank* GetRack() const final { return rack_.get(); }
     BModelServices& GetModelServices() final { return modelServices_; }
     BProgram* GetProgram(int32_t programIndex) const final;
