@@ -26,7 +26,9 @@ public:
     bool equals(const Object& other) const override;
     // The value's type name; empty without value.
     std::string toString() const override;
-    bool isLeaf() const override { return value_ == nullptr || value_->isLeaf(); }
+    // Holding any value counts: a variant holding an empty vector can still
+    // be above the holder it is put into.
+    bool isLeaf() const override { return value_ == nullptr; }
     bool check(const std::shared_ptr<Object>&) override { return true; }
 
     const std::shared_ptr<Object>& value() const { return value_; }

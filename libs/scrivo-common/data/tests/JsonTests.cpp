@@ -158,8 +158,21 @@ TEST(JsonForm, DeepAndLargeInputIsRefusedWithoutHarm)
 
     // MessagePack's NaN and 64-bit overflow into Int and Enum fields.
     Leaves types;
-    const json nanInt = parseMessagePack(json::to_msgpack(json{{"i", std::nan("")}}));
-    EXPECT_EQ(thrown([&] { fromJson(types.record, nanInt); }), "invalid type, expected n'Int, got nan");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* field;
+        double number;
+        std::string message;
+    };
+    for (const Case& c : {Case{"i", std::nan(""), "invalid type, expected n'Int, got nan"},
+                          Case{"i", -inf, "invalid type, expected n'Int, got -inf"},
+                          Case{"layer", std::nan(""), "invalid type, expected Layer'Enum, got nan"},
+                          Case{"layer", inf, "invalid type, expected Layer'Enum, got inf"},
+                          Case{"level", std::nan(""), "invalid type, expected Level'Real, got nan"},
+                          Case{"level", inf, "invalid type, expected Level'Real, got inf"}}) {
+        const json packed = parseMessagePack(json::to_msgpack(json{{c.field, c.number}}));
+        EXPECT_EQ(thrown([&] { fromJson(types.record, packed); }), c.message) << c.field;
+    }
     const json hugeText = parseJsonText("{\"i\": 123456789012345678901234567890}");
     EXPECT_EQ(thrown([&] { fromJson(types.record, hugeText); }), "invalid type, expected n'Int, got 1.2345678901234568e+29");
 }

@@ -38,6 +38,19 @@ TEST(Attachment, HeldObjectsAndCyclesGetCopies)
     EXPECT_FALSE(canAdopt(*point, *point));
     EXPECT_FALSE(canAdopt(*first, *first->getInt("min"))) << "the holder's chain reaches it";
 
+    // Into its own subtree: a variant holding an (empty) list, appended to that list.
+    const auto node = std::make_shared<Variant>(TypeInfo{"Node"});
+    const auto nodes = std::make_shared<Vector>(TypeInfo{"Nodes"}, node);
+    node->declare({nodes});
+    auto root = make<VariantObject>(node);
+    root->setValue(make<VectorObject>(nodes));
+    auto list = std::static_pointer_cast<VectorObject>(root->value());
+    list->append(root);
+    EXPECT_NE(list->at(0), root) << "a copy, no cycle";
+    EXPECT_EQ(root->parent(), nullptr);
+    list->append(list->at(0));
+    EXPECT_EQ(list->size(), 2u);
+
     // A former holder that is gone counts as none.
     auto orphan = make<StructObject>(schema.knob)->getString("name");
     EXPECT_EQ(orphan->parent(), nullptr);
