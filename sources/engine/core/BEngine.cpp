@@ -33,6 +33,7 @@
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include "engine/core/BScriptControlReaders.h"
+#include "engine/core/BScrivoSchemas.h"
 
 #include <algorithm>
 #include <mutex>
@@ -127,6 +128,7 @@ BEngine::BEngine()
         if (!messageStream_->open(3, kMessageStreamBytes, kMessageStreamGrowth))
             throw BEngineConstructionError("no memory for the message stream");
         debuggingClient_ = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(this);
+        scrivoSchemas_ = std::make_unique<BScrivoSchemas>();
 
         frequencyArea_.Finish();
     } catch (...) {
@@ -160,6 +162,10 @@ BEngine::~BEngine()
 }
 
 BPanelQueries& BEngine::PanelQueries() { return *panelQueries_; }
+
+const ov::scrivo::tessaro_instrument::InstrumentTypes* BEngine::GetInstrumentTypes() const { return scrivoSchemas_->InstrumentTypes(); }
+
+const ov::scrivo::tessaro_designer::DesignerTypes* BEngine::GetDesignerTypes() const { return scrivoSchemas_->DesignerTypes(); }
 
 BMorphLayers& BEngine::MorphLayers() { return *morphLayers_; }
 

@@ -92,6 +92,13 @@ class Stream;
 namespace ov::scrivo {
 class ScrivoDebuggingClient;
 }
+namespace ov::scrivo::tessaro_instrument {
+struct InstrumentTypes;
+}
+namespace ov::scrivo::tessaro_designer {
+struct DesignerTypes;
+}
+class BScrivoSchemas;
 
 class BEngine : public BEngineTypes,
                 public BDsp,
@@ -121,6 +128,10 @@ public:
     bool IsDebuggerConnected() const override;
     // The link to the authoring tool, or null when it could not be made.
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
+    // The instrument schema the authoring tool's exchange reads and writes; never null.
+    const ov::scrivo::tessaro_instrument::InstrumentTypes* GetInstrumentTypes() const;
+    // The schema performance views are read against; never null.
+    const ov::scrivo::tessaro_designer::DesignerTypes* GetDesignerTypes() const;
     BBank* GetRack() const final { return rack_.get(); }
     BModelServices& GetModelServices() final { return modelServices_; }
     BProgram* GetProgram(int32_t programIndex) const final;
@@ -515,6 +526,7 @@ private:
 
     BPoolMem* secondPool_;
     std::unique_ptr<BLibraryPacker> libraryPacker_;
+    std::unique_ptr<BScrivoSchemas> scrivoSchemas_;
     uint32_t dirtyBits_[32] = {};
     // The block render; render_ is its state as the engine's other sections read it.
     BRenderPipeline pipeline_{

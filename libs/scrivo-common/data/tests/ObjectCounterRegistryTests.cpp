@@ -1,4 +1,4 @@
-#include "engine/core/TypeCountRegistry.h"
+#include "scrivo-common/data/ObjectCounterRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +11,29 @@ namespace {
 struct CountedOnTwoThreads {};
 struct NeverCounted {};
 
-using ov::scrivo::data::TypeCountRegistry;
+using ov::scrivo::data::ObjectCounterRegistry;
 
 // Two threads making and dropping objects of one class: with a lost update the
 // count would drift from the number alive.
-TEST(TypeCountRegistry, CountsFromSeveralThreadsStayExact)
+TEST(ObjectCounterRegistry, CountsFromSeveralThreadsStayExact)
 {
-    TypeCountRegistry registry;
+    ObjectCounterRegistry& registry = ObjectCounterRegistry::instance();
     const std::type_index type(typeid(CountedOnTwoThreads));
-    EXPECT_EQ(registry.Count<NeverCounted>(), 0);
+    EXPECT_EQ(registry.count<NeverCounted>(), 0);
     constexpr int kRounds = 20000;
     auto churn = [&](int kept) {
         for (int i = 0; i < kRounds; ++i)
-            registry.Add(type);
+            registry.add(type);
         for (int i = 0; i < kRounds - kept; ++i)
-            registry.Remove(type);
+            registry.remove(type);
     };
     std::vector<std::thread> threads;
     threads.emplace_back(churn, 3);
     threads.emplace_back(churn, 4);
     for (std::thread& t : threads)
         t.join();
-    EXPECT_EQ(registry.Count(type), 7);
-    EXPECT_EQ(registry.Count<NeverCounted>(), 0);
-    registry.Remove(std::type_index(typeid(NeverCounted)));
-    EXPECT_EQ(registry.Count<NeverCounted>(), -1); // signed: an unbalanced release shows
+    EXPECT_EQ(registry.count(type), 7);
+    EXPECT_EQ(registry.count<NeverCounted>(), 0);
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+// Every engine builds the authoring tool's schemas and lets them go with itself.
+
+#include "EngineTestSupport.h"
+
+#include "ab/InterfaceBase.h"
+#include "engine/core/BInstrument.h"
+#include "scrivo-common/data/Json.h"
+#include "scrivo-common/data/StructObject.h"
+#include "scrivo-common/data/VectorObject.h"
+#include "scrivo-common/designer/DesignerTypes.h"
+#include "scrivo-common/instrument/InstrumentTypes.h"
+
+#include <memory>
+
+namespace {
+
+using namespace ov::scrivo::data;
+
+TEST_F(EngineTest, BuildsTheAuthoringSchemasAndReleasesThemWithItself)
+{
+    const int64_t structs = ObjectCounterRegistry::instance().count<Struct>();
+    {
+        OV::AB::InterfaceBase host;
+        auto engine = std::make_unique<BInstrument>(&host);
+        const auto* types = engine->GetInstrumentTypes();
+        ASSERT_NE(types, nullptr);
+        // Seven structure types of the instrument, forty-nine of the designer.
+        EXPECT_EQ(ObjectCounterRegistry::instance().count<Struct>(), structs + 7 + 49);
+        const auto* designer = engine->GetDesignerTypes();
+        ASSERT_NE(designer, nullptr);
+        const auto view = readVersionedJson(
+            designer->uiType, {{"formatVersion", 0}, {"type", {{"name", "UI"}, {"version", 0}}}, {"value", nullptr}});
+        EXPECT_EQ(asStruct(asStruct(view.object)->get("performanceView"))->getVector("controls")->size(), 0u);
+        const auto instrument = asStruct(fromJson(types->instrument, {{"name", "Piano"}}));
+        EXPECT_EQ(instrument->getString("name")->value(), "Piano");
+        EXPECT_EQ(instrument->getVector("scripts")->size(), 5u);
+    }
+    EXPECT_EQ(ObjectCounterRegistry::instance().count<Struct>(), structs);
+}
+
+} // namespace
