@@ -4,7 +4,9 @@
 #include "gp/FilePath.h"
 #include "gp/FileType.h"
 #include "gp/WorkUnderWay.h"
+#include "platform/FileMove.h"
 #include "platform/ThreadName.h"
+#include "platform/Trash.h"
 #include "uia/InvokeInGuiThread.h"
 
 #include <algorithm>
@@ -184,10 +186,7 @@ bool Tree::rename(Node& parent, Item& item, const std::string& newName)
         return false;
     // A link keeps its target; only its own entry is renamed.
     const std::filesystem::path moved = parent.entry / newName;
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(moved, error))) return false;
-    std::filesystem::rename(item.entry, moved, error);
-    if (error) return false;
+    if (!platform::moveEntry(item.entry.string(), moved.string(), false)) return false;
     item.name = newName;
     quickLoadRebase(item, moved);
     tell([&](TreeListener& listener) { listener.itemRenamed(parent, item); });
@@ -199,10 +198,9 @@ bool Tree::remove(Node& parent, const Item& item)
     const auto found = std::find_if(parent.children.begin(), parent.children.end(),
                                     [&](const std::unique_ptr<Item>& child) { return child.get() == &item; });
     if (!editable() || found == parent.children.end()) return false;
-    // remove_all does not follow links: the files they name stay.
-    std::error_code error;
-    std::filesystem::remove_all(item.entry, error);
-    if (error) return false;
+    // To the Trash, never deleted: a folder may hold plain patch files
+    // besides the links, and a link goes without the file it names.
+    if (!platform::moveToTrash(std::filesystem::absolute(item.entry).string())) return false;
     tell([&](TreeListener& listener) { listener.itemRemoved(parent, item); });
     parent.children.erase(found);
     return true;
@@ -258,10 +256,8 @@ bool Tree::move(Node& from, Node& to, Item& item)
         return false;
     const std::filesystem::path moved = to.entry / item.entry.filename();
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(moved, error))) return false;
     std::filesystem::create_directories(to.entry, error);
-    if (!error) std::filesystem::rename(item.entry, moved, error);
-    if (error) return false;
+    if (error || !platform::moveEntry(item.entry.string(), moved.string(), false)) return false;
     tell([&](TreeListener& listener) { listener.itemRemoved(from, item); });
     std::unique_ptr<Item> taken = std::move(*found);
     from.children.erase(found);

@@ -95,7 +95,9 @@ public:
     // The first free name of "new folder", "new folder (1)", ...
     Node* addNewFolder(Node& parent);
     bool rename(Node& parent, Item& item, const std::string& newName);
-    // Takes the entry out of the lists; the file a link names is kept.
+    // Takes the entry out of the lists and moves it to the Trash (a folder
+    // whole, a link without the file it names); refused when the Trash is not
+    // reachable, for nothing is deleted outright.
     bool remove(Node& parent, const Item& item);
     // A link to the file, named as the file; only files of the tree's kind.
     Leaf* addLink(Node& parent, const BPath& file);

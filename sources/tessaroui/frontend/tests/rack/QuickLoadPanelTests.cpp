@@ -572,8 +572,10 @@ TEST_F(QuickLoadPanel, NewFolderRenameAndDeleteChangeTheFoldersOnDiskAndTheHeade
     EXPECT_FALSE(fs::exists(lists / "Instr" / "new folder"));
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Strings", "Solo.qzi"}));
 
-    // A taken name, or one that leaves the folder, keeps the old name.
-    for (const char* refused : {"Pads", "..", "a/b", ""}) {
+    // A taken name, or one that leaves the folder, keeps the old name; so
+    // does a name taken on disk only, which the move never replaces.
+    fs::create_directory(lists / "Instr" / "Outside");
+    for (const char* refused : {"Pads", "..", "a/b", "", "Outside"}) {
         ASSERT_TRUE(column->beginRename(1)) << refused;
         ASSERT_NO_FATAL_FAILURE(CommitRename(0, 1, refused));
         EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Strings", "Solo.qzi"})) << refused;
@@ -586,16 +588,31 @@ TEST_F(QuickLoadPanel, NewFolderRenameAndDeleteChangeTheFoldersOnDiskAndTheHeade
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->label, "Strings");
 
-    // Deleting a link takes the link out, never the file it names.
+    // Deleted entries go to the Trash; while it cannot be made nothing goes.
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    { std::ofstream(trash) << "not a folder"; }
+    ASSERT_TRUE(RightClick(0, 2));
+    ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
+    EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Solo.qzi"));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Strings", "Solo.qzi"}));
+    fs::remove(trash);
+
+    // A link goes to the Trash as a link, never the file it names.
     ASSERT_TRUE(RightClick(0, 2));
     ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(lists / "Instr" / "Solo.qzi")));
+    EXPECT_EQ(fs::read_symlink(trash / "files" / "Solo.qzi"), solo.ToFileSystemPath());
     EXPECT_TRUE(fs::exists(solo.ToFileSystemPath()));
-    // Deleting a folder takes its links along and empties the columns it filled.
+    // A folder goes whole: its links, and a plain patch file lying in it,
+    // are kept there; the columns it filled empty.
+    { std::ofstream(lists / "Instr" / "Pads" / "Kept.qzi") << "patch"; }
     ASSERT_NO_FATAL_FAILURE(Select(0, 0));
     ASSERT_TRUE(RightClick(0, 0));
     ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
     EXPECT_FALSE(fs::exists(lists / "Instr" / "Pads"));
+    EXPECT_TRUE(fs::is_regular_file(trash / "files" / "Pads" / "Kept.qzi"));
+    EXPECT_EQ(fs::read_symlink(trash / "files" / "Pads" / "Warm.qzi"), warm.ToFileSystemPath());
+    EXPECT_TRUE(fs::exists(trash / "info" / "Pads.trashinfo"));
     EXPECT_TRUE(fs::exists(warm.ToFileSystemPath()));
     EXPECT_EQ(Rows(0), std::vector<std::string>{"Strings"});
     EXPECT_EQ(Rows(1), std::vector<std::string>{});
