@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 namespace QL {
 namespace {
@@ -120,6 +121,7 @@ void QLFoldersForm::setTree(Tree* tree)
     tree_ = tree;
     if (placeholder_ != nullptr) placeholder_->setVisible(tree == nullptr);
     if (tree != nullptr) addColumn(&tree->root());
+    if (tree != nullptr && tree->isLoaded()) restoreSelectionState();
     layoutColumns();
     invalidateAll();
 }
@@ -136,6 +138,31 @@ void QLFoldersForm::saveSelectionState() const
         key.writeString(kSelectionValuePrefix + std::to_string(tree_->kind()), state);
 }
 
+void QLFoldersForm::restoreSelectionState()
+{
+    if (tree_ == nullptr || tree_->kind() > Tree::kInstruments) return;
+    OV::GP::Registry key;
+    std::string state;
+    if (!key.open(PanelFormServices::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyCurrentUser) ||
+        !key.readString(kSelectionValuePrefix + std::to_string(tree_->kind()), state))
+        return;
+    std::istringstream text(state);
+    int32_t layout = 0;
+    int32_t count = 0;
+    if (!(text >> layout >> count) || layout != 1) return;
+    // Each row opens the next column; one that is gone ends the walk.
+    for (int32_t column = 0; column < std::min(count, Tree::kMaxDepth + 1); ++column) {
+        int32_t row = -1;
+        QLFolderListControl* list = getColumn(column);
+        if (!(text >> row) || list == nullptr || row < 0 || row >= list->getRowCount()) return;
+        activeColumn_ = column;
+        revealing_ = true;
+        list->selectCell(row, 0, false, false, true);
+        openRow(column, row);
+        revealing_ = false;
+    }
+}
+
 void QLFoldersForm::addColumn(Node* folder)
 {
     auto* column = new QLFolderListControl();
@@ -148,6 +175,8 @@ void QLFoldersForm::addColumn(Node* folder)
     column->setId(kFirstColumnId + getColumnCount());
     addControl(column);
     column->setFolder(tree_, folder);
+    // The first column refills when the tree arrives from its reading.
+    if (columns_.empty()) column->reloadCallback = [this] { restoreSelectionState(); };
     columns_.push_back(column);
     column->addListener(this);
     layoutColumns();

@@ -108,6 +108,9 @@ public:
     // followed by a blank, under the tree's kind; nothing without a tree or
     // when the settings cannot be opened.
     void saveSelectionState() const;
+    // Opens the columns at the rows kept under the tree's kind, as far as the
+    // tree still holds them; a value of another layout is ignored.
+    void restoreSelectionState();
     // The payload of the last drag; null before the first.
     const std::shared_ptr<BrowserListDropData>& getDropData() const { return dropData_; }
 

@@ -354,6 +354,70 @@ TEST_F(QuickLoadPanel, ATabLeftKeepsItsColumnsCurrentRowsInTheSettings)
     EXPECT_FALSE(key.hasValue("quickloadsel1")) << "the banks' tab is still shown";
 }
 
+// The rows kept when the panel goes open the columns again at the next
+// start, also when the lists arrive from their reading thread later.
+TEST_F(QuickLoadPanel, TheKeptRowsOpenTheColumnsAgainAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    ASSERT_NO_FATAL_FAILURE(Select(1, 0));
+    for (const bool threaded : {false, true}) {
+        if (threaded) {
+            ASSERT_NO_FATAL_FAILURE(RestartWithJobQueue());
+            QL::finishQuickLoadReading();
+            EXPECT_EQ(Rows(0), std::vector<std::string>{});
+            OV::UIA::InvokeInGuiThread::ProcessPending();
+        } else {
+            Stop();
+            ASSERT_NO_FATAL_FAILURE(Start());
+        }
+        EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"}) << threaded;
+        EXPECT_EQ(folders->getColumn(0)->getSelectedRow(), 0) << threaded;
+        EXPECT_EQ(folders->getColumn(1)->getSelectedRow(), 0) << threaded;
+    }
+}
+
+// Kept values that do not fit the lists, and a tab number past the three,
+// leave the panel at its start: the instruments, nothing opened.
+TEST_F(QuickLoadPanel, KeptValuesThatDoNotFitAreIgnored)
+{
+    const char* const kept[] = {"2 2 0 0 ", "1 2 7 0 ", "1 ", "garbage", "1 2147483647 0 0 0 0 0 ", "1 -3 0 ",
+                                "1 2 0 x "};
+    for (const char* state : kept) {
+        Stop();
+        OV::GP::Registry key;
+        ASSERT_TRUE(key.open(TessaroFormManager::kViewSettingsKey, OV::GP::Registry::KeyWrite |
+                                                                       OV::GP::Registry::KeyCreate |
+                                                                       OV::GP::Registry::KeyCurrentUser));
+        ASSERT_TRUE(key.writeString("quickloadsel2", state));
+        ASSERT_TRUE(key.writeDWord(QuickLoadModule::kTabValue, 7));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        EXPECT_EQ(panel->GetCurrentTab(), QL::Tree::kInstruments) << state;
+        EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Solo.qzi"})) << state;
+        const bool opened = std::string(state) == "1 2147483647 0 0 0 0 0 " || std::string(state) == "1 2 0 x ";
+        EXPECT_EQ(Rows(1), opened ? std::vector<std::string>{"Warm.qzi"} : std::vector<std::string>{}) << state;
+    }
+}
+
+// Names that are not UTF-8 are listed and sorted like any other, and links
+// that run in a circle, or to a folder, are left out.
+TEST_F(QuickLoadPanel, NamesThatAreNotUtf8AndLinksInACircleAreListedWithoutHarm)
+{
+    Stop();
+    const fs::path odd = folder.path() / "Caf\xe9 \xff\xfe.qzi";
+    fs::copy_file(solo.ToFileSystemPath(), odd);
+    fs::create_symlink(odd, lists / "Instr" / "Odd.qzi");
+    fs::create_directory(lists / "Instr" / "\xc3(\x80");
+    fs::create_symlink(lists / "Instr" / "Round2.qzi", lists / "Instr" / "Round1.qzi");
+    fs::create_symlink(lists / "Instr" / "Round1.qzi", lists / "Instr" / "Round2.qzi");
+    fs::create_symlink(lists / "Instr", lists / "Instr" / "Pads" / "Back.qzi");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "\xc3(\x80", "Caf\xe9 \xff\xfe.qzi", "Solo.qzi"}));
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"});
+    ASSERT_NO_FATAL_FAILURE(Select(0, 1));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{});
+}
+
 TEST_F(QuickLoadPanel, AFolderOpensInTheNextColumnAndADoubleClickOrEnterLoadsTheLinks)
 {
     ASSERT_NO_FATAL_FAILURE(Select(0, 0));
