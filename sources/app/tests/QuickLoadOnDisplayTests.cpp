@@ -267,4 +267,37 @@ TEST_F(QuickLoadDeepOnDisplay, ColumnsPastThePanelsWidthScrollAndTakeClicksWhere
     ExpectGoldenOf([&] { return RackTop(); }, "quick-load-listed-loaded");
 }
 
+// The instruments' list also holds a folder and a link whose names are not
+// UTF-8, and two links that name each other.
+class QuickLoadOddNamesOnDisplay : public QuickLoadOnDisplay {
+protected:
+    void AddLists(const std::filesystem::path& instruments, const std::filesystem::path& tone) override
+    {
+        const std::filesystem::path odd = tone.parent_path() / "Caf\xe9 \xff\xfe.qzi";
+        std::filesystem::copy_file(tone, odd);
+        std::filesystem::create_symlink(odd, instruments / "Odd.qzi");
+        std::filesystem::create_directory(instruments / "\xc3(\x80 folder");
+        std::filesystem::create_symlink(instruments / "Round2.qzi", instruments / "Round1.qzi");
+        std::filesystem::create_symlink(instruments / "Round1.qzi", instruments / "Round2.qzi");
+    }
+};
+
+// The odd names are drawn in the list like the others and the circle is left
+// out; a double click on the oddly named link loads it.
+TEST_F(QuickLoadOddNamesOnDisplay, NamesThatAreNotUtf8AreDrawnAndLoad)
+{
+    Xdo({"windowfocus", "--sync", window_});
+    const testing_support::PngImage hidden = app_test::SettledShot([&] { return Panel(); });
+    Xdo({"key", "ctrl+f"});
+    ASSERT_TRUE(WaitFor([&] { return Panel().pixels != hidden.pixels; })) << "the panel never showed";
+    ExpectGoldenOf([&] { return Panel(); }, "quick-load-odd-names");
+
+    const testing_support::PngImage empty = app_test::SettledShot([&] { return RackTop(); });
+    // Tones, the odd folder, then the odd link.
+    DoubleClickOn(kFirstColumnRow0.x, kFirstColumnRow0.y + 2 * (kFirstColumnRow1.y - kFirstColumnRow0.y));
+    ASSERT_TRUE(WaitFor([&] { return RackTop().pixels != empty.pixels || !run_->running(); })) << "nothing loaded";
+    EXPECT_TRUE(run_->running()) << run_->err();
+    ASSERT_NO_FATAL_FAILURE(ExpectZPlaysOneSoundAt(kTonePitch * 0.5));
+}
+
 } // namespace quick_load_on_display_tests
