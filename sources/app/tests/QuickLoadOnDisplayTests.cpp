@@ -233,6 +233,22 @@ TEST_F(QuickLoadOnDisplay, TheContextMenuAddsAFolderWhoseTypedNameIsKeptOnDisk)
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::is_directory(lists / "Strings"); })) << run_->err();
     EXPECT_FALSE(std::filesystem::exists(lists / "new folder"));
     ExpectGoldenOf([&] { return Panel(); }, "quick-load-folder-renamed");
+
+    // Escape ends the typing and keeps the name there was.
+    const testing_support::PngImage renamed = app_test::SettledShot([&] { return Panel(); });
+    PointTo(kBelowRows.x, kBelowRows.y);
+    Xdo({"click", "3"});
+    ASSERT_TRUE(WaitFor([&] { return Panel().pixels != renamed.pixels; })) << "no menu";
+    PointTo(kBelowRows.x + 20, kBelowRows.y + 2);
+    PointTo(kBelowRows.x + 30, kBelowRows.y + 8);
+    Xdo({"click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::is_directory(lists / "new folder"); })) << run_->err();
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "40", "Brass"});
+    Xdo({"key", "Escape"});
+    ExpectGoldenOf([&] { return Panel(); }, "quick-load-rename-escaped");
+    EXPECT_TRUE(std::filesystem::is_directory(lists / "new folder"));
+    EXPECT_FALSE(std::filesystem::exists(lists / "Brass"));
 }
 
 // The instruments' list also holds the folders Deep/A/B/C, whose C lists the tone.
