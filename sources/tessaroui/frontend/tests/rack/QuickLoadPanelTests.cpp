@@ -416,6 +416,18 @@ TEST_F(QuickLoadPanel, NamesThatAreNotUtf8AndLinksInACircleAreListedWithoutHarm)
     EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"});
     ASSERT_NO_FATAL_FAILURE(Select(0, 1));
     EXPECT_EQ(Rows(1), std::vector<std::string>{});
+
+    // A one-byte name in the header's list is padded to stay clickable.
+    folders->getColumn(0)->clearSelection(false);
+    ASSERT_TRUE(RightClick(0, -1));
+    ASSERT_NO_FATAL_FAILURE(Choose("Add new folder"));
+    ASSERT_NO_FATAL_FAILURE(CommitRename(0, 0, "X"));
+    EasyPopupMenuControl& popup = *manager->GetQuickLoadViews()->getPopup(QuickLoadViews::kInstrumentsPopup);
+    std::vector<std::string> labels;
+    for (int32_t i = 0; i < popup.entryCount({}); ++i)
+        if (const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(popup.entryAt({i})))
+            labels.push_back(entry->label);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "X    "), labels.end());
 }
 
 TEST_F(QuickLoadPanel, AFolderOpensInTheNextColumnAndADoubleClickOrEnterLoadsTheLinks)
