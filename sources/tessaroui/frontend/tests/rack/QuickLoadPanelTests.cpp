@@ -595,6 +595,10 @@ TEST_F(QuickLoadPanel, ALinkDraggedOutOfAColumnLoadsIntoTheSlotItIsLetGoOn)
     OV::UIA::Event back = PanelDrag({0, 0});
     OV::VUX::ListEventInfo over{OV::UIA::DragEvent::kOver, &back, 1, 0};
     EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDragOver, &over));
+    // Names that are no entry of a folder are refused too.
+    OV::UIA::Event unnamed = FileDrag({folder.path() / "..", fs::path(), fs::path("/")});
+    OV::VUX::ListEventInfo dropUnnamed{OV::UIA::DragEvent::kDrop, &unnamed, 0, 0};
+    EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDrop, &dropUnnamed));
 
     ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kMultisTabId));
     ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 0));
@@ -692,6 +696,20 @@ TEST_F(QuickLoadPanel, NewFolderRenameAndDeleteChangeTheFoldersOnDiskAndTheHeade
     EXPECT_TRUE(fs::exists(warm.ToFileSystemPath()));
     EXPECT_EQ(Rows(0), std::vector<std::string>{"Strings"});
     EXPECT_EQ(Rows(1), std::vector<std::string>{});
+}
+
+// A folder renamed takes its links along: they are found at the new place.
+TEST_F(QuickLoadPanel, AFolderRenamedKeepsItsLinksReachable)
+{
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    ASSERT_TRUE(folders->getColumn(0)->beginRename(0));
+    ASSERT_NO_FATAL_FAILURE(CommitRename(0, 0, "Keys"));
+    EXPECT_EQ(fs::read_symlink(lists / "Instr" / "Keys" / "Warm.qzi"), warm.ToFileSystemPath());
+    ASSERT_TRUE(RightClick(1, 0));
+    ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lists / "Instr" / "Keys" / "Warm.qzi")));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(warm.ToFileSystemPath()));
 }
 
 TEST_F(QuickLoadPanel, FilesOfTheTabsKindDroppedOnAColumnBecomeLinksInItsFolder)
