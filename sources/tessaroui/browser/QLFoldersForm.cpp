@@ -155,11 +155,7 @@ void QLFoldersForm::restoreSelectionState()
         int32_t row = -1;
         QLFolderListControl* list = getColumn(column);
         if (!(text >> row) || list == nullptr || row < 0 || row >= list->getRowCount()) return;
-        activeColumn_ = column;
-        revealing_ = true;
-        list->selectCell(row, 0, false, false, true);
-        openRow(column, row);
-        revealing_ = false;
+        selectShown(column, row);
     }
 }
 
@@ -306,15 +302,20 @@ bool QLFoldersForm::reveal(const std::filesystem::path& relative)
             if (const QL::Item* item = list->getRowItem(row); item != nullptr && item->name == part.string())
                 found = row;
         if (found < 0) return false;
-        activeColumn_ = column;
-        // Shown, not picked: the script already holds this file.
-        revealing_ = true;
-        list->selectCell(found, 0, false, false, true);
-        openRow(column, found);
-        revealing_ = false;
+        selectShown(column, found);
         ++column;
     }
     return true;
+}
+
+void QLFoldersForm::selectShown(int32_t column, int32_t row)
+{
+    activeColumn_ = column;
+    // Shown, not picked: a script already holds this file.
+    revealing_ = true;
+    getColumn(column)->selectCell(row, 0, false, false, true);
+    openRow(column, row);
+    revealing_ = false;
 }
 
 void QLFoldersForm::loadItem(const QL::Item& item, int32_t slot)

@@ -145,6 +145,8 @@ private:
     // A drag over a new row starts the count to opening it.
     void noteHover(int32_t column, int32_t row);
     void openHoveredFolder();
+    // Selects and opens the row without handing its file to the pick callback.
+    void selectShown(int32_t column, int32_t row);
     bool isOwnDrag(const OV::UIA::Event& drag) const;
     void finishDrag(uint32_t effect);
 
