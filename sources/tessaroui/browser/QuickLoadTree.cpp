@@ -67,6 +67,28 @@ bool quickLoadAccepts(int32_t kind, const BPath& file)
     return file.GetExtensionUpper() == kQuickLoadExtensions[size_t(std::clamp(kind, 0, 2))];
 }
 
+// The file the link names, through further links. Cheaper than canonical,
+// which reads every component of the path; a target the kernel would walk
+// otherwise than its text (a ".." after a linked folder) goes to canonical.
+std::filesystem::path quickLoadLinkTarget(const std::filesystem::path& link, std::filesystem::file_status& status,
+                                          std::error_code& error)
+{
+    namespace fs = std::filesystem;
+    fs::path target = link;
+    // The kernel's own limit of links followed in one path.
+    for (int32_t hop = 0; hop < 40; ++hop) {
+        const fs::path next = fs::read_symlink(target, error);
+        if (error) return {};
+        target = next.is_absolute() ? next : target.parent_path() / next;
+        status = fs::symlink_status(target, error);
+        if (error) return {};
+        if (fs::is_symlink(status)) continue;
+        return target.string().find("..") == std::string::npos ? target.lexically_normal() : fs::canonical(target, error);
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return {};
+}
+
 // A stop ends the reading after the folder under way.
 void quickLoadReadFolder(int32_t kind, Node& node, const std::filesystem::path& folder, int32_t depth,
                          const std::atomic<bool>* stop)
@@ -81,9 +103,10 @@ void quickLoadReadFolder(int32_t kind, Node& node, const std::filesystem::path& 
         std::error_code linkError;
         const bool isLink = it->is_symlink(linkError);
         // A link names its target; the leaf shows the target's name.
-        std::filesystem::path target = isLink ? std::filesystem::canonical(path, linkError) : path;
+        std::filesystem::file_status targetStatus;
+        std::filesystem::path target = isLink ? quickLoadLinkTarget(path, targetStatus, linkError) : path;
         if (linkError) continue;
-        if (std::filesystem::is_directory(target, linkError) && !isLink) {
+        if (!isLink && it->is_directory(linkError)) {
             auto child = std::make_unique<Node>();
             child->name = name;
             child->entry = path;
@@ -91,7 +114,7 @@ void quickLoadReadFolder(int32_t kind, Node& node, const std::filesystem::path& 
             node.children.push_back(std::move(child));
             continue;
         }
-        if (!std::filesystem::is_regular_file(target, linkError)) continue;
+        if (!(isLink ? std::filesystem::is_regular_file(targetStatus) : it->is_regular_file(linkError))) continue;
         const BPath file = BPath::FromFileSystemPath(target);
         if (!quickLoadAccepts(kind, file)) continue;
         auto leaf = std::make_unique<Leaf>();
@@ -106,12 +129,13 @@ void quickLoadReadFolder(int32_t kind, Node& node, const std::filesystem::path& 
 
 void quickLoadVisit(const Node& node, int32_t depth, const std::function<void(const Item&, int32_t)>& visit)
 {
-    std::vector<const Item*> sorted;
-    for (const auto& child : node.children) sorted.push_back(child.get());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Item* a, const Item* b) {
-        return quickLoadFoldKey(a->name) < quickLoadFoldKey(b->name);
-    });
-    for (const Item* item : sorted) {
+    // Each key folded once, not at every comparison.
+    std::vector<std::pair<std::string, const Item*>> sorted;
+    sorted.reserve(node.children.size());
+    for (const auto& child : node.children) sorted.emplace_back(quickLoadFoldKey(child->name), child.get());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, item] : sorted) {
         visit(*item, depth);
         if (!item->isLeaf()) quickLoadVisit(static_cast<const Node&>(*item), depth + 1, visit);
     }

@@ -410,10 +410,15 @@ TEST_F(QuickLoadPanel, NamesThatAreNotUtf8AndLinksInACircleAreListedWithoutHarm)
     fs::create_symlink(lists / "Instr" / "Round2.qzi", lists / "Instr" / "Round1.qzi");
     fs::create_symlink(lists / "Instr" / "Round1.qzi", lists / "Instr" / "Round2.qzi");
     fs::create_symlink(lists / "Instr", lists / "Instr" / "Pads" / "Back.qzi");
+    // A relative link to a link: the leaf is the file at the end.
+    fs::create_symlink("../Solo.qzi", lists / "Instr" / "Pads" / "Again.qzi");
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "\xc3(\x80", "Caf\xe9 \xff\xfe.qzi", "Solo.qzi"}));
     ASSERT_NO_FATAL_FAILURE(Select(0, 0));
-    EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"});
+    EXPECT_EQ(Rows(1), (std::vector<std::string>{"Solo.qzi", "Warm.qzi"}));
+    const auto* again = dynamic_cast<const QL::Leaf*>(folders->getColumn(1)->getRowItem(0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->target.ToFileSystemPath(), fs::canonical(solo.ToFileSystemPath()));
     ASSERT_NO_FATAL_FAILURE(Select(0, 1));
     EXPECT_EQ(Rows(1), std::vector<std::string>{});
 
