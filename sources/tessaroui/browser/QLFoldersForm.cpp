@@ -410,6 +410,14 @@ bool QLFoldersForm::dropFiles(Node& folder, const OV::UIA::Event& drag, bool che
     if (tree_ == nullptr || tree_->isLocked() || !tree_->isLoaded()) return false;
     bool any = false;
     for (const BPath& file : foldersDraggedFiles(drag, dropData_.get())) {
+        const std::filesystem::path path = file.ToFileSystemPath();
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            if (!tree_->canAddFolderOf(folder, path)) continue;
+            if (checkOnly) return true;
+            any = tree_->addFolderOf(folder, path) != nullptr || any;
+            continue;
+        }
         if (!tree_->accepts(file)) continue;
         if (checkOnly) return true;
         any = tree_->addLink(folder, file) != nullptr || any;

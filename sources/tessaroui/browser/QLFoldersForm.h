@@ -89,8 +89,9 @@ public:
     EasyPopupMenuControl& getPopup() { return popup_; }
     // Runs a context-menu command on the column and row it was built for.
     void runCommand(int32_t command);
-    // Links for the files of the drag in the folder; with checkOnly only
-    // whether any would be made.
+    // Links for the files of the drag in the folder, and for a dragged folder
+    // a folder of links to its tree's files; with checkOnly only whether any
+    // would be made.
     bool dropFiles(Node& folder, const OV::UIA::Event& drag, bool checkOnly);
     // Drags the column's selected entries (the pressed row's when it is not
     // selected): their links in the browser lists' format, so that the rack

@@ -190,6 +190,13 @@ Node* Tree::addNewFolder(Node& parent)
     std::string name = "new folder";
     for (int32_t n = 1; quickLoadNameTaken(parent, name) || std::filesystem::exists(parent.entry / name); ++n)
         name = "new folder (" + std::to_string(n) + ")";
+    return makeFolder(parent, name);
+}
+
+Node* Tree::makeFolder(Node& parent, const std::string& name)
+{
+    if (!editable() || parent.entry.empty() || !quickLoadUsableName(name) || quickLoadNameTaken(parent, name))
+        return nullptr;
     // The tree's own folder may not exist yet.
     std::error_code error;
     std::filesystem::create_directories(parent.entry, error);
@@ -249,6 +256,61 @@ Leaf* Tree::addLink(Node& parent, const BPath& file)
     Leaf* added = leaf.get();
     parent.children.push_back(std::move(leaf));
     tell([&](TreeListener& listener) { listener.itemAdded(parent, *added); });
+    return added;
+}
+
+namespace {
+
+// The last element as given, so that "Pads/" names Pads and "x/.." nothing.
+std::string quickLoadDroppedName(const std::filesystem::path& folder)
+{
+    const std::filesystem::path named = folder.has_filename() ? folder : folder.parent_path();
+    return named.filename().string();
+}
+
+} // namespace
+
+bool Tree::canAddFolderOf(const Node& parent, const std::filesystem::path& folder) const
+{
+    const std::string name = quickLoadDroppedName(folder);
+    // The name is checked first: a refused one is never searched.
+    return editable() && !parent.entry.empty() && quickLoadUsableName(name) && !quickLoadNameTaken(parent, name) &&
+           holdsAcceptedFiles(folder, 0);
+}
+
+bool Tree::holdsAcceptedFiles(const std::filesystem::path& folder, int32_t depth) const
+{
+    if (depth >= kMaxDepth) return false;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        // Linked folders are not entered: they may lead back up.
+        const bool folderHere = !it->is_symlink(typeError) && it->is_directory(typeError);
+        if (folderHere ? holdsAcceptedFiles(it->path(), depth + 1)
+                       : it->is_regular_file(typeError) && accepts(BPath::FromFileSystemPath(it->path())))
+            return true;
+    }
+    return false;
+}
+
+Node* Tree::addFolderOf(Node& parent, const std::filesystem::path& folder)
+{
+    return canAddFolderOf(parent, folder) ? addFolderOf(parent, folder, 0) : nullptr;
+}
+
+Node* Tree::addFolderOf(Node& parent, const std::filesystem::path& folder, int32_t depth)
+{
+    if (depth > 0 && !holdsAcceptedFiles(folder, depth)) return nullptr;
+    Node* added = makeFolder(parent, quickLoadDroppedName(folder));
+    if (added == nullptr) return nullptr;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_symlink(typeError) && it->is_directory(typeError))
+            addFolderOf(*added, it->path(), depth + 1);
+        else if (it->is_regular_file(typeError))
+            addLink(*added, BPath::FromFileSystemPath(it->path()));
+    }
     return added;
 }
 

@@ -101,6 +101,12 @@ public:
     bool remove(Node& parent, const Item& item);
     // A link to the file, named as the file; only files of the tree's kind.
     Leaf* addLink(Node& parent, const BPath& file);
+    // A folder named as the one on disk, with links to the files of the
+    // tree's kind in its whole tree; its folders that hold none anywhere are
+    // left out, and so is a folder reached through a link. Null when it holds
+    // none, or its name is taken or no entry name ("/", "..").
+    Node* addFolderOf(Node& parent, const std::filesystem::path& folder);
+    bool canAddFolderOf(const Node& parent, const std::filesystem::path& folder) const;
     // The entry and what it holds into the folder, on disk and in the tree;
     // refused into the folder it came from, into itself or what it holds,
     // and where the name is taken.
@@ -116,6 +122,9 @@ public:
 
 private:
     bool editable() const { return loaded_ && !locked_; }
+    Node* makeFolder(Node& parent, const std::string& name);
+    Node* addFolderOf(Node& parent, const std::filesystem::path& folder, int32_t depth);
+    bool holdsAcceptedFiles(const std::filesystem::path& folder, int32_t depth) const;
     template <typename Notice> void tell(Notice notice);
 
     int32_t kind_;

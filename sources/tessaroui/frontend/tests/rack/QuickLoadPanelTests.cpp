@@ -742,6 +742,41 @@ TEST_F(QuickLoadPanel, FilesOfTheTabsKindDroppedOnAColumnBecomeLinksInItsFolder)
     EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Brass.qzi"));
 }
 
+// A folder dropped from the desktop becomes a folder of links to the files of
+// the tab's kind in its whole tree; folders that hold none are left out, and
+// so is a folder reached through a link.
+TEST_F(QuickLoadPanel, AFolderDroppedBecomesAFolderOfLinksToItsFiles)
+{
+    const fs::path library = folder.path() / "Library";
+    fs::create_directories(library / "Strings" / "Empty");
+    fs::create_directories(library / "Docs");
+    { std::ofstream(library / "Docs" / "readme.txt") << "text"; }
+    { std::ofstream(library / "Strings" / "Empty" / "notes.txt") << "text"; }
+    const BPath violin = WriteInstrument("Violin");
+    fs::rename(violin.ToFileSystemPath(), library / "Strings" / "Violin.qzi");
+    const BPath top = WriteInstrument("Top");
+    fs::rename(top.ToFileSystemPath(), library / "Top.qzi");
+    fs::create_symlink(library, library / "Strings" / "Around");
+    fs::create_directories(folder.path() / "Nothing");
+
+    OV::UIA::Event refused = FileDrag({folder.path() / "Nothing"});
+    EXPECT_FALSE(DragOnto(0, 1, refused, false));
+    OV::UIA::Event drag = FileDrag({library.string() + "/"});
+    EXPECT_TRUE(DragOnto(0, 1, drag, false));
+    EXPECT_TRUE(DragOnto(0, 1, drag, true));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Library", "Pads", "Solo.qzi"}));
+    const fs::path made = lists / "Instr" / "Library";
+    EXPECT_EQ(fs::read_symlink(made / "Top.qzi"), library / "Top.qzi");
+    EXPECT_EQ(fs::read_symlink(made / "Strings" / "Violin.qzi"), library / "Strings" / "Violin.qzi");
+    for (const char* left : {"Docs", "Strings/Empty", "Strings/Around"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(made / left))) << left;
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    EXPECT_EQ(Rows(1), (std::vector<std::string>{"Strings", "Top.qzi"}));
+    // Its name is taken now: the same folder again adds nothing.
+    EXPECT_FALSE(DragOnto(0, 2, drag, true));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Library", "Pads", "Solo.qzi"}));
+}
+
 // With the UI thread's job queue the lists are read on a thread of their own:
 // until the UI thread runs its jobs the panel says "loading...", lists no
 // rows and offers no edits, and the header's list says "loading..." too; then
