@@ -3,6 +3,7 @@
 #include "formats/files/UserFolders.h"
 #include "gp/FilePath.h"
 #include "gp/FileType.h"
+#include "gp/MessageBox.h"
 #include "gp/WorkUnderWay.h"
 #include "platform/FileMove.h"
 #include "platform/ThreadName.h"
@@ -34,6 +35,8 @@ struct QuickLoadData {
     uint32_t generation = 0;
     std::thread reader;
     std::atomic<bool> stop{false};
+    // The warning of an edit the disk refused is shown once while the lists live.
+    bool failureReported = false;
 
     // A run that ends without the last release still stops its reader.
     ~QuickLoadData()
@@ -47,6 +50,18 @@ QuickLoadData& quickLoadData()
 {
     static QuickLoadData data;
     return data;
+}
+
+// Once per acquisition, so once in a run of the program: the lists and the
+// folders on disk are out of step, and later edits will meet the same.
+void quickLoadReportDiskFailure()
+{
+    bool& reported = quickLoadData().failureReported;
+    if (reported) return;
+    reported = true;
+    const std::string text = "Some links could not be created, the Quickload may be incomplete";
+    OV::GP::showMessageBox(text.c_str(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconWarning,
+                           nullptr);
 }
 
 constexpr std::array<const char*, 3> kQuickLoadSubFolders = {"Multi", "Bank", "Instr"};
@@ -200,7 +215,10 @@ Node* Tree::makeFolder(Node& parent, const std::string& name)
     // The tree's own folder may not exist yet.
     std::error_code error;
     std::filesystem::create_directories(parent.entry, error);
-    if (error || !std::filesystem::create_directory(parent.entry / name, error) || error) return nullptr;
+    if (error || !std::filesystem::create_directory(parent.entry / name, error) || error) {
+        quickLoadReportDiskFailure();
+        return nullptr;
+    }
     auto folder = std::make_unique<Node>();
     folder->name = name;
     folder->entry = parent.entry / name;
@@ -217,7 +235,10 @@ bool Tree::rename(Node& parent, Item& item, const std::string& newName)
         return false;
     // A link keeps its target; only its own entry is renamed.
     const std::filesystem::path moved = parent.entry / newName;
-    if (!platform::moveEntry(item.entry.string(), moved.string(), false)) return false;
+    if (!platform::moveEntry(item.entry.string(), moved.string(), false)) {
+        quickLoadReportDiskFailure();
+        return false;
+    }
     item.name = newName;
     quickLoadRebase(item, moved);
     tell([&](TreeListener& listener) { listener.itemRenamed(parent, item); });
@@ -231,7 +252,10 @@ bool Tree::remove(Node& parent, const Item& item)
     if (!editable() || found == parent.children.end()) return false;
     // To the Trash, never deleted: a folder may hold plain patch files
     // besides the links, and a link goes without the file it names.
-    if (!platform::moveToTrash(std::filesystem::absolute(item.entry).string())) return false;
+    if (!platform::moveToTrash(std::filesystem::absolute(item.entry).string())) {
+        quickLoadReportDiskFailure();
+        return false;
+    }
     tell([&](TreeListener& listener) { listener.itemRemoved(parent, item); });
     parent.children.erase(found);
     return true;
@@ -248,7 +272,10 @@ Leaf* Tree::addLink(Node& parent, const BPath& file)
     const std::filesystem::path link = parent.entry / name;
     std::filesystem::create_directories(parent.entry, error);
     if (!error) std::filesystem::create_symlink(std::filesystem::absolute(target), link, error);
-    if (error) return nullptr;
+    if (error) {
+        quickLoadReportDiskFailure();
+        return nullptr;
+    }
     auto leaf = std::make_unique<Leaf>();
     leaf->name = name;
     leaf->target = file;
@@ -343,7 +370,10 @@ bool Tree::move(Node& from, Node& to, Item& item)
     const std::filesystem::path moved = to.entry / item.entry.filename();
     std::error_code error;
     std::filesystem::create_directories(to.entry, error);
-    if (error || !platform::moveEntry(item.entry.string(), moved.string(), false)) return false;
+    if (error || !platform::moveEntry(item.entry.string(), moved.string(), false)) {
+        quickLoadReportDiskFailure();
+        return false;
+    }
     tell([&](TreeListener& listener) { listener.itemRemoved(from, item); });
     std::unique_ptr<Item> taken = std::move(*found);
     from.children.erase(found);
@@ -388,6 +418,7 @@ Item* Tree::copyInto(Node& to, const Item& item)
                               error);
     if (error) {
         std::filesystem::remove_all(copied, error);
+        quickLoadReportDiskFailure();
         return nullptr;
     }
     std::unique_ptr<Item> copy = quickLoadCopyOf(item, copied);
@@ -489,6 +520,7 @@ void acquireQuickLoadData()
     QuickLoadData& data = quickLoadData();
     if (data.users++ > 0) return;
     ++data.generation;
+    data.failureReported = false;
     const BPath base = quickLoadFolder();
     std::array<std::filesystem::path, 3> folders;
     for (int32_t kind = 0; kind < 3; ++kind) {

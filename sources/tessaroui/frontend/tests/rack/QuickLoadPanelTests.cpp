@@ -666,6 +666,9 @@ TEST_F(QuickLoadPanel, NewFolderRenameAndDeleteChangeTheFoldersOnDiskAndTheHeade
         EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Strings", "Solo.qzi"})) << refused;
     }
     EXPECT_TRUE(fs::is_directory(lists / "Instr" / "Strings"));
+    // The disk refusing what the lists allowed is told, once.
+    const std::vector<std::string> warned{"Some links could not be created, the Quickload may be incomplete"};
+    EXPECT_EQ(asked, warned);
 
     // The header's instruments list follows the change.
     EasyPopupMenuControl& popup = *manager->GetQuickLoadViews()->getPopup(QuickLoadViews::kInstrumentsPopup);
@@ -680,6 +683,7 @@ TEST_F(QuickLoadPanel, NewFolderRenameAndDeleteChangeTheFoldersOnDiskAndTheHeade
     ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
     EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Solo.qzi"));
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Strings", "Solo.qzi"}));
+    EXPECT_EQ(asked, warned);
     fs::remove(trash);
 
     // A link goes to the Trash as a link, never the file it names.
