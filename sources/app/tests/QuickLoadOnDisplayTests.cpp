@@ -199,8 +199,10 @@ TEST_F(QuickLoadOnDisplay, ATypedLetterChoosesARowAndALinkCarriedOntoASlotLoadsT
         const int y = kSecondColumnRow0.y + (kFirstSlotName.y - kSecondColumnRow0.y) * step / kSteps;
         Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
     }
-    // While carried the pressed row is the chosen one.
+    // While carried the pressed row is the chosen one, and its name goes
+    // along under the pointer.
     ExpectGoldenOf([&] { return Panel(); }, "quick-load-link-carried");
+    ExpectGoldenOf([&] { return RackTop(); }, "quick-load-link-carried-label");
     Xdo({"mouseup", "1"});
     ASSERT_TRUE(WaitFor([&] { return RackTop().pixels != other.pixels || !run_->running(); }))
         << "nothing loaded\n" << run_->err();

@@ -11,12 +11,14 @@
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
+#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/core/src/lists/ListEvents.h"
 #include "vux/core/src/menus/MenuHost.h"
+#include "vux/resource/Font.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -56,6 +58,27 @@ uint16_t foldersDragKind(int32_t treeKind)
     case Tree::kBanks: return 54;
     default: return 17;
     }
+}
+
+// The label under the pointer: the one entry's name, else how many there are.
+std::string foldersDragLabel(const std::vector<QL::Item*>& selection)
+{
+    if (selection.size() == 1) return selection.front()->name;
+    std::string text = TranslateText("%1% items");
+    if (const size_t at = text.find("%1%"); at != std::string::npos) text.replace(at, 3, std::to_string(selection.size()));
+    return text;
+}
+
+// The label in the rows' font on a clear picture a row high.
+std::shared_ptr<OV::UIA::Picture> foldersDragPicture(const std::string& label, const OV::VUX::Font* font,
+                                                     int32_t height)
+{
+    const int32_t width = std::max(1, font != nullptr ? font->getTextWidth(label) : 32);
+    auto picture = std::make_shared<OV::UIA::Picture>();
+    if (!picture->setSize(width, std::max(1, height), true)) return nullptr;
+    picture->clear(0);
+    if (font != nullptr) font->drawText(*picture, 0, 0, width, std::max(1, height), label);
+    return picture;
 }
 
 } // namespace
@@ -464,10 +487,21 @@ bool QLFoldersForm::startDrag(int32_t column, int32_t row)
     savedSelectionMemory_ = selectionMemory_;
     dropped_ = false;
 
+    auto image = std::make_shared<OV::UIA::DragDropSupport::DragImage>();
+    const std::shared_ptr<OV::UIA::Picture> picture =
+        foldersDragPicture(foldersDragLabel(selection), list->getCellItem(QLFolderListControl::kNameColumn).getFont(),
+                           list->getRowHeight(row));
+    if (picture != nullptr) {
+        image->picture = picture.get();
+        image->x = picture->width() / 2;
+        image->y = picture->height() / 2;
+    }
     OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    // The picture lives until the drag has started with it.
     OV::UIA::dragDropDelegate().startInternalDragFrom(this, dropData_,
                                                       OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove,
-                                                      frame != nullptr ? frame->getWindowOf() : nullptr, nullptr, {});
+                                                      frame != nullptr ? frame->getWindowOf() : nullptr, image,
+                                                      [picture] {});
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include "uia/DragDropSupport.h"
 #include "uia/InvokeInGuiThread.h"
 #include "uia/KeyCodes.h"
+#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -34,6 +35,7 @@
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/lists/ListEvents.h"
 #include "vux/core/src/menus/MenuEntry.h"
+#include "vux/resource/Font.h"
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -600,15 +602,72 @@ TEST_F(QuickLoadPanel, ALinkDraggedOutOfAColumnLoadsIntoTheSlotItIsLetGoOn)
     OV::UIA::Event back = PanelDrag({0, 0});
     OV::VUX::ListEventInfo over{OV::UIA::DragEvent::kOver, &back, 1, 0};
     EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDragOver, &over));
-    // Names that are no entry of a folder are refused too.
-    OV::UIA::Event unnamed = FileDrag({folder.path() / "..", fs::path(), fs::path("/")});
-    OV::VUX::ListEventInfo dropUnnamed{OV::UIA::DragEvent::kDrop, &unnamed, 0, 0};
-    EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDrop, &dropUnnamed));
 
     ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kMultisTabId));
     ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 0));
     ASSERT_EQ(folders->getDropData()->items.size(), 1u);
     EXPECT_EQ(folders->getDropData()->items[0].kind, 51);
+}
+
+// A picture's size and pixels.
+struct Shot {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    bool operator==(const Shot&) const = default;
+};
+
+Shot ShotOf(const OV::UIA::Picture& picture)
+{
+    Shot shot{picture.width(), picture.height(), {}};
+    if (picture.pixels() != nullptr)
+        shot.pixels.assign(picture.pixels(), picture.pixels() + size_t(picture.width()) * size_t(picture.height()));
+    return shot;
+}
+
+// Keeps the picture of the drag the form starts, in place of running it.
+class PictureKeepingDragDelegate : public OV::UIA::WindowingDragDropDelegate {
+public:
+    void startInternalDragFrom(OV::UIA::EventTarget*, std::shared_ptr<OV::UIA::DragDropData>, uint32_t,
+                               OV::UIA::WindowBase*, OV::UIA::DragDropSupport::DragImageRef image,
+                               OV::UIA::DragFinishedCallback) override
+    {
+        kept = image != nullptr && image->picture != nullptr ? ShotOf(*image->picture) : Shot{};
+        hotspot = image != nullptr ? OV::GP::Point{image->x, image->y} : OV::GP::Point{-1, -1};
+    }
+    Shot kept;
+    OV::GP::Point hotspot;
+};
+
+// The drag shows the one entry's name, or how many entries there are, in the
+// rows' font, held at its centre.
+TEST_F(QuickLoadPanel, ADragShowsTheEntrysNameOrHowManyThereAre)
+{
+    auto keeping = std::make_unique<PictureKeepingDragDelegate>();
+    PictureKeepingDragDelegate& drag = *keeping;
+    OV::UIA::installDragDropDelegate(std::move(keeping));
+    const OV::VUX::Font* font = folders->getColumn(0)->getCellItem(QL::QLFolderListControl::kNameColumn).getFont();
+    ASSERT_NE(font, nullptr);
+    const int32_t rowHeight = folders->getColumn(0)->getRowHeight(0);
+    const auto expected = [&](const std::string& label) {
+        OV::UIA::Picture picture;
+        picture.setSize(font->getTextWidth(label), rowHeight, true);
+        picture.clear(0);
+        font->drawText(picture, 0, 0, picture.width(), picture.height(), label);
+        return ShotOf(picture);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 1));
+    const Shot one = expected("Solo.qzi");
+    EXPECT_TRUE(drag.kept == one);
+    EXPECT_TRUE(std::any_of(one.pixels.begin(), one.pixels.end(), [](uint32_t pixel) { return pixel != 0; }))
+        << "the label is drawn";
+    EXPECT_EQ(drag.hotspot.x, one.width / 2);
+    EXPECT_EQ(drag.hotspot.y, rowHeight / 2);
+
+    folders->getColumn(0)->setRowSelected(0, true, true);
+    ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 1));
+    EXPECT_TRUE(drag.kept == expected("2 items"));
 }
 
 TEST_F(QuickLoadPanel, TheContextMenuOffersWhatTheRowAndTheLockAllow)
@@ -730,6 +789,10 @@ TEST_F(QuickLoadPanel, FilesOfTheTabsKindDroppedOnAColumnBecomeLinksInItsFolder)
     OV::UIA::Event refused = FileDrag({sample});
     OV::VUX::ListEventInfo over{OV::UIA::DragEvent::kOver, &refused, 0, 0};
     EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDragOver, &over));
+    // Names that are no entry of a folder are refused too.
+    OV::UIA::Event unnamed = FileDrag({folder.path() / "..", fs::path(), fs::path("/")});
+    OV::VUX::ListEventInfo dropUnnamed{OV::UIA::DragEvent::kDrop, &unnamed, 0, 0};
+    EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDrop, &dropUnnamed));
     const BPath extra = WriteInstrument("Brass");
     OV::UIA::Event drag = FileDrag({extra.ToFileSystemPath(), sample});
     OV::VUX::ListEventInfo onFolder{OV::UIA::DragEvent::kOver, &drag, 0, 0};
