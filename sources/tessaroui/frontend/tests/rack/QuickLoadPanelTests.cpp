@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -867,7 +868,22 @@ TEST_F(QuickLoadPanel, TheListsAreReadOffTheUiThreadAndShownOnceItTakesThem)
     };
     EXPECT_EQ(firstHeaderEntry(), "loading...");
 
+    // The lists arrive one after another: multis, banks, instruments.
+    struct OrderListener : QL::TreeListener {
+        void loadComplete() override { order->push_back(kind); }
+        std::vector<int32_t>* order = nullptr;
+        int32_t kind = 0;
+    };
+    std::vector<int32_t> order;
+    std::array<OrderListener, 3> listeners;
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        listeners[size_t(kind)].order = &order;
+        listeners[size_t(kind)].kind = kind;
+        QL::getQuickLoadTree(kind)->addListener(&listeners[size_t(kind)]);
+    }
     OV::UIA::InvokeInGuiThread::ProcessPending();
+    for (int32_t kind = 0; kind < 3; ++kind) QL::getQuickLoadTree(kind)->removeListener(&listeners[size_t(kind)]);
+    EXPECT_EQ(order, (std::vector<int32_t>{QL::Tree::kMultis, QL::Tree::kBanks, QL::Tree::kInstruments}));
     for (int32_t kind = 0; kind < 3; ++kind) EXPECT_TRUE(QL::getQuickLoadTree(kind)->isLoaded()) << kind;
     EXPECT_FALSE(loading->isVisible());
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Solo.qzi"}));
