@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -9,10 +10,14 @@ namespace platform {
 
 bool moveEntry(const std::string& from, const std::string& to, bool acrossFileSystems)
 {
-    struct stat existing {};
-    // rename would replace a file there silently.
-    if (lstat(to.c_str(), &existing) == 0) return false;
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    // The kernel refuses a taken name itself, so nothing that appears there
+    // meanwhile is replaced; file systems without the flag get the check.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        struct stat existing {};
+        if (lstat(to.c_str(), &existing) == 0) return false;
+        if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    }
     if (errno != EXDEV || !acrossFileSystems) return false;
     namespace fs = std::filesystem;
     std::error_code ec;

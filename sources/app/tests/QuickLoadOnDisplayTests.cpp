@@ -199,8 +199,10 @@ TEST_F(QuickLoadOnDisplay, ATypedLetterChoosesARowAndALinkCarriedOntoASlotLoadsT
         const int y = kSecondColumnRow0.y + (kFirstSlotName.y - kSecondColumnRow0.y) * step / kSteps;
         Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
     }
-    // While carried the pressed row is the chosen one.
+    // While carried the pressed row is the chosen one, and its name goes
+    // along under the pointer.
     ExpectGoldenOf([&] { return Panel(); }, "quick-load-link-carried");
+    ExpectGoldenOf([&] { return RackTop(); }, "quick-load-link-carried-label");
     Xdo({"mouseup", "1"});
     ASSERT_TRUE(WaitFor([&] { return RackTop().pixels != other.pixels || !run_->running(); }))
         << "nothing loaded\n" << run_->err();
@@ -233,6 +235,22 @@ TEST_F(QuickLoadOnDisplay, TheContextMenuAddsAFolderWhoseTypedNameIsKeptOnDisk)
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::is_directory(lists / "Strings"); })) << run_->err();
     EXPECT_FALSE(std::filesystem::exists(lists / "new folder"));
     ExpectGoldenOf([&] { return Panel(); }, "quick-load-folder-renamed");
+
+    // Escape ends the typing and keeps the name there was.
+    const testing_support::PngImage renamed = app_test::SettledShot([&] { return Panel(); });
+    PointTo(kBelowRows.x, kBelowRows.y);
+    Xdo({"click", "3"});
+    ASSERT_TRUE(WaitFor([&] { return Panel().pixels != renamed.pixels; })) << "no menu";
+    PointTo(kBelowRows.x + 20, kBelowRows.y + 2);
+    PointTo(kBelowRows.x + 30, kBelowRows.y + 8);
+    Xdo({"click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::is_directory(lists / "new folder"); })) << run_->err();
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "40", "Brass"});
+    Xdo({"key", "Escape"});
+    ExpectGoldenOf([&] { return Panel(); }, "quick-load-rename-escaped");
+    EXPECT_TRUE(std::filesystem::is_directory(lists / "new folder"));
+    EXPECT_FALSE(std::filesystem::exists(lists / "Brass"));
 }
 
 // The instruments' list also holds the folders Deep/A/B/C, whose C lists the tone.
@@ -265,6 +283,39 @@ TEST_F(QuickLoadDeepOnDisplay, ColumnsPastThePanelsWidthScrollAndTakeClicksWhere
     DoubleClickOn(kFirstColumnRow0.x + 4 * kPitch - kScrolled, kFirstColumnRow0.y);
     ASSERT_TRUE(WaitFor([&] { return RackTop().pixels != empty.pixels || !run_->running(); })) << "nothing loaded";
     ExpectGoldenOf([&] { return RackTop(); }, "quick-load-listed-loaded");
+}
+
+// The instruments' list also holds a folder and a link whose names are not
+// UTF-8, and two links that name each other.
+class QuickLoadOddNamesOnDisplay : public QuickLoadOnDisplay {
+protected:
+    void AddLists(const std::filesystem::path& instruments, const std::filesystem::path& tone) override
+    {
+        const std::filesystem::path odd = tone.parent_path() / "Caf\xe9 \xff\xfe.qzi";
+        std::filesystem::copy_file(tone, odd);
+        std::filesystem::create_symlink(odd, instruments / "Odd.qzi");
+        std::filesystem::create_directory(instruments / "\xc3(\x80 folder");
+        std::filesystem::create_symlink(instruments / "Round2.qzi", instruments / "Round1.qzi");
+        std::filesystem::create_symlink(instruments / "Round1.qzi", instruments / "Round2.qzi");
+    }
+};
+
+// The odd names are drawn in the list like the others and the circle is left
+// out; a double click on the oddly named link loads it.
+TEST_F(QuickLoadOddNamesOnDisplay, NamesThatAreNotUtf8AreDrawnAndLoad)
+{
+    Xdo({"windowfocus", "--sync", window_});
+    const testing_support::PngImage hidden = app_test::SettledShot([&] { return Panel(); });
+    Xdo({"key", "ctrl+f"});
+    ASSERT_TRUE(WaitFor([&] { return Panel().pixels != hidden.pixels; })) << "the panel never showed";
+    ExpectGoldenOf([&] { return Panel(); }, "quick-load-odd-names");
+
+    const testing_support::PngImage empty = app_test::SettledShot([&] { return RackTop(); });
+    // Tones, the odd folder, then the odd link.
+    DoubleClickOn(kFirstColumnRow0.x, kFirstColumnRow0.y + 2 * (kFirstColumnRow1.y - kFirstColumnRow0.y));
+    ASSERT_TRUE(WaitFor([&] { return RackTop().pixels != empty.pixels || !run_->running(); })) << "nothing loaded";
+    EXPECT_TRUE(run_->running()) << run_->err();
+    ASSERT_NO_FATAL_FAILURE(ExpectZPlaysOneSoundAt(kTonePitch * 0.5));
 }
 
 } // namespace quick_load_on_display_tests

@@ -181,6 +181,7 @@ void QLFolderListControl::loadComplete()
     setVisible(folder_ != nullptr);
     setEnabled(folder_ != nullptr);
     fill(nullptr);
+    if (folder_ != nullptr && reloadCallback) reloadCallback();
 }
 
 void QLFolderListControl::treeDestroyed(const QL::Tree& tree)

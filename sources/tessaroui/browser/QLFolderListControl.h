@@ -9,6 +9,7 @@
 #include "tessaroui/widgets/List2ControlEx.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace QL {
@@ -51,6 +52,8 @@ public:
     void treeDestroyed(const QL::Tree& tree) override;
     // The tree was read again: only its root is still the same folder.
     void loadComplete() override;
+    // Called once a reading of the tree refilled the root's rows.
+    std::function<void()> reloadCallback;
 
 private:
     void fill(const QL::Item* without);

@@ -11,15 +11,18 @@
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
+#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/core/src/lists/ListEvents.h"
 #include "vux/core/src/menus/MenuHost.h"
+#include "vux/resource/Font.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 namespace QL {
 namespace {
@@ -55,6 +58,27 @@ uint16_t foldersDragKind(int32_t treeKind)
     case Tree::kBanks: return 54;
     default: return 17;
     }
+}
+
+// The label under the pointer: the one entry's name, else how many there are.
+std::string foldersDragLabel(const std::vector<QL::Item*>& selection)
+{
+    if (selection.size() == 1) return selection.front()->name;
+    std::string text = TranslateText("%1% items");
+    if (const size_t at = text.find("%1%"); at != std::string::npos) text.replace(at, 3, std::to_string(selection.size()));
+    return text;
+}
+
+// The label in the rows' font on a clear picture a row high.
+std::shared_ptr<OV::UIA::Picture> foldersDragPicture(const std::string& label, const OV::VUX::Font* font,
+                                                     int32_t height)
+{
+    const int32_t width = std::max(1, font != nullptr ? font->getTextWidth(label) : 32);
+    auto picture = std::make_shared<OV::UIA::Picture>();
+    if (!picture->setSize(width, std::max(1, height), true)) return nullptr;
+    picture->clear(0);
+    if (font != nullptr) font->drawText(*picture, 0, 0, width, std::max(1, height), label);
+    return picture;
 }
 
 } // namespace
@@ -120,6 +144,7 @@ void QLFoldersForm::setTree(Tree* tree)
     tree_ = tree;
     if (placeholder_ != nullptr) placeholder_->setVisible(tree == nullptr);
     if (tree != nullptr) addColumn(&tree->root());
+    if (tree != nullptr && tree->isLoaded()) restoreSelectionState();
     layoutColumns();
     invalidateAll();
 }
@@ -136,6 +161,27 @@ void QLFoldersForm::saveSelectionState() const
         key.writeString(kSelectionValuePrefix + std::to_string(tree_->kind()), state);
 }
 
+void QLFoldersForm::restoreSelectionState()
+{
+    if (tree_ == nullptr || tree_->kind() > Tree::kInstruments) return;
+    OV::GP::Registry key;
+    std::string state;
+    if (!key.open(PanelFormServices::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyCurrentUser) ||
+        !key.readString(kSelectionValuePrefix + std::to_string(tree_->kind()), state))
+        return;
+    std::istringstream text(state);
+    int32_t layout = 0;
+    int32_t count = 0;
+    if (!(text >> layout >> count) || layout != 1) return;
+    // Each row opens the next column; one that is gone ends the walk.
+    for (int32_t column = 0; column < std::min(count, Tree::kMaxDepth + 1); ++column) {
+        int32_t row = -1;
+        QLFolderListControl* list = getColumn(column);
+        if (!(text >> row) || list == nullptr || row < 0 || row >= list->getRowCount()) return;
+        selectShown(column, row);
+    }
+}
+
 void QLFoldersForm::addColumn(Node* folder)
 {
     auto* column = new QLFolderListControl();
@@ -148,6 +194,8 @@ void QLFoldersForm::addColumn(Node* folder)
     column->setId(kFirstColumnId + getColumnCount());
     addControl(column);
     column->setFolder(tree_, folder);
+    // The first column refills when the tree arrives from its reading.
+    if (columns_.empty()) column->reloadCallback = [this] { restoreSelectionState(); };
     columns_.push_back(column);
     column->addListener(this);
     layoutColumns();
@@ -277,15 +325,20 @@ bool QLFoldersForm::reveal(const std::filesystem::path& relative)
             if (const QL::Item* item = list->getRowItem(row); item != nullptr && item->name == part.string())
                 found = row;
         if (found < 0) return false;
-        activeColumn_ = column;
-        // Shown, not picked: the script already holds this file.
-        revealing_ = true;
-        list->selectCell(found, 0, false, false, true);
-        openRow(column, found);
-        revealing_ = false;
+        selectShown(column, found);
         ++column;
     }
     return true;
+}
+
+void QLFoldersForm::selectShown(int32_t column, int32_t row)
+{
+    activeColumn_ = column;
+    // Shown, not picked: a script already holds this file.
+    revealing_ = true;
+    getColumn(column)->selectCell(row, 0, false, false, true);
+    openRow(column, row);
+    revealing_ = false;
 }
 
 void QLFoldersForm::loadItem(const QL::Item& item, int32_t slot)
@@ -380,6 +433,14 @@ bool QLFoldersForm::dropFiles(Node& folder, const OV::UIA::Event& drag, bool che
     if (tree_ == nullptr || tree_->isLocked() || !tree_->isLoaded()) return false;
     bool any = false;
     for (const BPath& file : foldersDraggedFiles(drag, dropData_.get())) {
+        const std::filesystem::path path = file.ToFileSystemPath();
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            if (!tree_->canAddFolderOf(folder, path)) continue;
+            if (checkOnly) return true;
+            any = tree_->addFolderOf(folder, path) != nullptr || any;
+            continue;
+        }
         if (!tree_->accepts(file)) continue;
         if (checkOnly) return true;
         any = tree_->addLink(folder, file) != nullptr || any;
@@ -426,10 +487,21 @@ bool QLFoldersForm::startDrag(int32_t column, int32_t row)
     savedSelectionMemory_ = selectionMemory_;
     dropped_ = false;
 
+    auto image = std::make_shared<OV::UIA::DragDropSupport::DragImage>();
+    const std::shared_ptr<OV::UIA::Picture> picture =
+        foldersDragPicture(foldersDragLabel(selection), list->getCellItem(QLFolderListControl::kNameColumn).getFont(),
+                           list->getRowHeight(row));
+    if (picture != nullptr) {
+        image->picture = picture.get();
+        image->x = picture->width() / 2;
+        image->y = picture->height() / 2;
+    }
     OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    // The picture lives until the drag has started with it.
     OV::UIA::dragDropDelegate().startInternalDragFrom(this, dropData_,
                                                       OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove,
-                                                      frame != nullptr ? frame->getWindowOf() : nullptr, nullptr, {});
+                                                      frame != nullptr ? frame->getWindowOf() : nullptr, image,
+                                                      [picture] {});
     return true;
 }
 

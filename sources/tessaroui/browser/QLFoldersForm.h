@@ -89,8 +89,9 @@ public:
     EasyPopupMenuControl& getPopup() { return popup_; }
     // Runs a context-menu command on the column and row it was built for.
     void runCommand(int32_t command);
-    // Links for the files of the drag in the folder; with checkOnly only
-    // whether any would be made.
+    // Links for the files of the drag in the folder, and for a dragged folder
+    // a folder of links to its tree's files; with checkOnly only whether any
+    // would be made.
     bool dropFiles(Node& folder, const OV::UIA::Event& drag, bool checkOnly);
     // Drags the column's selected entries (the pressed row's when it is not
     // selected): their links in the browser lists' format, so that the rack
@@ -108,6 +109,9 @@ public:
     // followed by a blank, under the tree's kind; nothing without a tree or
     // when the settings cannot be opened.
     void saveSelectionState() const;
+    // Opens the columns at the rows kept under the tree's kind, as far as the
+    // tree still holds them; a value of another layout is ignored.
+    void restoreSelectionState();
     // The payload of the last drag; null before the first.
     const std::shared_ptr<BrowserListDropData>& getDropData() const { return dropData_; }
 
@@ -142,6 +146,8 @@ private:
     // A drag over a new row starts the count to opening it.
     void noteHover(int32_t column, int32_t row);
     void openHoveredFolder();
+    // Selects and opens the row without handing its file to the pick callback.
+    void selectShown(int32_t column, int32_t row);
     bool isOwnDrag(const OV::UIA::Event& drag) const;
     void finishDrag(uint32_t effect);
 

@@ -3,8 +3,11 @@
 #include "formats/files/UserFolders.h"
 #include "gp/FilePath.h"
 #include "gp/FileType.h"
+#include "gp/MessageBox.h"
 #include "gp/WorkUnderWay.h"
+#include "platform/FileMove.h"
 #include "platform/ThreadName.h"
+#include "platform/Trash.h"
 #include "uia/InvokeInGuiThread.h"
 
 #include <algorithm>
@@ -32,6 +35,8 @@ struct QuickLoadData {
     uint32_t generation = 0;
     std::thread reader;
     std::atomic<bool> stop{false};
+    // The warning of an edit the disk refused is shown once while the lists live.
+    bool failureReported = false;
 
     // A run that ends without the last release still stops its reader.
     ~QuickLoadData()
@@ -45,6 +50,18 @@ QuickLoadData& quickLoadData()
 {
     static QuickLoadData data;
     return data;
+}
+
+// Once per acquisition, so once in a run of the program: the lists and the
+// folders on disk are out of step, and later edits will meet the same.
+void quickLoadReportDiskFailure()
+{
+    bool& reported = quickLoadData().failureReported;
+    if (reported) return;
+    reported = true;
+    const std::string text = "Some links could not be created, the Quickload may be incomplete";
+    OV::GP::showMessageBox(text.c_str(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconWarning,
+                           nullptr);
 }
 
 constexpr std::array<const char*, 3> kQuickLoadSubFolders = {"Multi", "Bank", "Instr"};
@@ -65,6 +82,28 @@ bool quickLoadAccepts(int32_t kind, const BPath& file)
     return file.GetExtensionUpper() == kQuickLoadExtensions[size_t(std::clamp(kind, 0, 2))];
 }
 
+// The file the link names, through further links. Cheaper than canonical,
+// which reads every component of the path; a target the kernel would walk
+// otherwise than its text (a ".." after a linked folder) goes to canonical.
+std::filesystem::path quickLoadLinkTarget(const std::filesystem::path& link, std::filesystem::file_status& status,
+                                          std::error_code& error)
+{
+    namespace fs = std::filesystem;
+    fs::path target = link;
+    // The kernel's own limit of links followed in one path.
+    for (int32_t hop = 0; hop < 40; ++hop) {
+        const fs::path next = fs::read_symlink(target, error);
+        if (error) return {};
+        target = next.is_absolute() ? next : target.parent_path() / next;
+        status = fs::symlink_status(target, error);
+        if (error) return {};
+        if (fs::is_symlink(status)) continue;
+        return target.string().find("..") == std::string::npos ? target.lexically_normal() : fs::canonical(target, error);
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return {};
+}
+
 // A stop ends the reading after the folder under way.
 void quickLoadReadFolder(int32_t kind, Node& node, const std::filesystem::path& folder, int32_t depth,
                          const std::atomic<bool>* stop)
@@ -79,9 +118,10 @@ void quickLoadReadFolder(int32_t kind, Node& node, const std::filesystem::path& 
         std::error_code linkError;
         const bool isLink = it->is_symlink(linkError);
         // A link names its target; the leaf shows the target's name.
-        std::filesystem::path target = isLink ? std::filesystem::canonical(path, linkError) : path;
+        std::filesystem::file_status targetStatus;
+        std::filesystem::path target = isLink ? quickLoadLinkTarget(path, targetStatus, linkError) : path;
         if (linkError) continue;
-        if (std::filesystem::is_directory(target, linkError) && !isLink) {
+        if (!isLink && it->is_directory(linkError)) {
             auto child = std::make_unique<Node>();
             child->name = name;
             child->entry = path;
@@ -89,7 +129,7 @@ void quickLoadReadFolder(int32_t kind, Node& node, const std::filesystem::path& 
             node.children.push_back(std::move(child));
             continue;
         }
-        if (!std::filesystem::is_regular_file(target, linkError)) continue;
+        if (!(isLink ? std::filesystem::is_regular_file(targetStatus) : it->is_regular_file(linkError))) continue;
         const BPath file = BPath::FromFileSystemPath(target);
         if (!quickLoadAccepts(kind, file)) continue;
         auto leaf = std::make_unique<Leaf>();
@@ -104,12 +144,13 @@ void quickLoadReadFolder(int32_t kind, Node& node, const std::filesystem::path& 
 
 void quickLoadVisit(const Node& node, int32_t depth, const std::function<void(const Item&, int32_t)>& visit)
 {
-    std::vector<const Item*> sorted;
-    for (const auto& child : node.children) sorted.push_back(child.get());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Item* a, const Item* b) {
-        return quickLoadFoldKey(a->name) < quickLoadFoldKey(b->name);
-    });
-    for (const Item* item : sorted) {
+    // Each key folded once, not at every comparison.
+    std::vector<std::pair<std::string, const Item*>> sorted;
+    sorted.reserve(node.children.size());
+    for (const auto& child : node.children) sorted.emplace_back(quickLoadFoldKey(child->name), child.get());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, item] : sorted) {
         visit(*item, depth);
         if (!item->isLeaf()) quickLoadVisit(static_cast<const Node&>(*item), depth + 1, visit);
     }
@@ -164,10 +205,20 @@ Node* Tree::addNewFolder(Node& parent)
     std::string name = "new folder";
     for (int32_t n = 1; quickLoadNameTaken(parent, name) || std::filesystem::exists(parent.entry / name); ++n)
         name = "new folder (" + std::to_string(n) + ")";
+    return makeFolder(parent, name);
+}
+
+Node* Tree::makeFolder(Node& parent, const std::string& name)
+{
+    if (!editable() || parent.entry.empty() || !quickLoadUsableName(name) || quickLoadNameTaken(parent, name))
+        return nullptr;
     // The tree's own folder may not exist yet.
     std::error_code error;
     std::filesystem::create_directories(parent.entry, error);
-    if (error || !std::filesystem::create_directory(parent.entry / name, error) || error) return nullptr;
+    if (error || !std::filesystem::create_directory(parent.entry / name, error) || error) {
+        quickLoadReportDiskFailure();
+        return nullptr;
+    }
     auto folder = std::make_unique<Node>();
     folder->name = name;
     folder->entry = parent.entry / name;
@@ -184,10 +235,10 @@ bool Tree::rename(Node& parent, Item& item, const std::string& newName)
         return false;
     // A link keeps its target; only its own entry is renamed.
     const std::filesystem::path moved = parent.entry / newName;
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(moved, error))) return false;
-    std::filesystem::rename(item.entry, moved, error);
-    if (error) return false;
+    if (!platform::moveEntry(item.entry.string(), moved.string(), false)) {
+        quickLoadReportDiskFailure();
+        return false;
+    }
     item.name = newName;
     quickLoadRebase(item, moved);
     tell([&](TreeListener& listener) { listener.itemRenamed(parent, item); });
@@ -199,10 +250,12 @@ bool Tree::remove(Node& parent, const Item& item)
     const auto found = std::find_if(parent.children.begin(), parent.children.end(),
                                     [&](const std::unique_ptr<Item>& child) { return child.get() == &item; });
     if (!editable() || found == parent.children.end()) return false;
-    // remove_all does not follow links: the files they name stay.
-    std::error_code error;
-    std::filesystem::remove_all(item.entry, error);
-    if (error) return false;
+    // To the Trash, never deleted: a folder may hold plain patch files
+    // besides the links, and a link goes without the file it names.
+    if (!platform::moveToTrash(std::filesystem::absolute(item.entry).string())) {
+        quickLoadReportDiskFailure();
+        return false;
+    }
     tell([&](TreeListener& listener) { listener.itemRemoved(parent, item); });
     parent.children.erase(found);
     return true;
@@ -219,7 +272,10 @@ Leaf* Tree::addLink(Node& parent, const BPath& file)
     const std::filesystem::path link = parent.entry / name;
     std::filesystem::create_directories(parent.entry, error);
     if (!error) std::filesystem::create_symlink(std::filesystem::absolute(target), link, error);
-    if (error) return nullptr;
+    if (error) {
+        quickLoadReportDiskFailure();
+        return nullptr;
+    }
     auto leaf = std::make_unique<Leaf>();
     leaf->name = name;
     leaf->target = file;
@@ -227,6 +283,61 @@ Leaf* Tree::addLink(Node& parent, const BPath& file)
     Leaf* added = leaf.get();
     parent.children.push_back(std::move(leaf));
     tell([&](TreeListener& listener) { listener.itemAdded(parent, *added); });
+    return added;
+}
+
+namespace {
+
+// The last element as given, so that "Pads/" names Pads and "x/.." nothing.
+std::string quickLoadDroppedName(const std::filesystem::path& folder)
+{
+    const std::filesystem::path named = folder.has_filename() ? folder : folder.parent_path();
+    return named.filename().string();
+}
+
+} // namespace
+
+bool Tree::canAddFolderOf(const Node& parent, const std::filesystem::path& folder) const
+{
+    const std::string name = quickLoadDroppedName(folder);
+    // The name is checked first: a refused one is never searched.
+    return editable() && !parent.entry.empty() && quickLoadUsableName(name) && !quickLoadNameTaken(parent, name) &&
+           holdsAcceptedFiles(folder, 0);
+}
+
+bool Tree::holdsAcceptedFiles(const std::filesystem::path& folder, int32_t depth) const
+{
+    if (depth >= kMaxDepth) return false;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        // Linked folders are not entered: they may lead back up.
+        const bool folderHere = !it->is_symlink(typeError) && it->is_directory(typeError);
+        if (folderHere ? holdsAcceptedFiles(it->path(), depth + 1)
+                       : it->is_regular_file(typeError) && accepts(BPath::FromFileSystemPath(it->path())))
+            return true;
+    }
+    return false;
+}
+
+Node* Tree::addFolderOf(Node& parent, const std::filesystem::path& folder)
+{
+    return canAddFolderOf(parent, folder) ? addFolderOf(parent, folder, 0) : nullptr;
+}
+
+Node* Tree::addFolderOf(Node& parent, const std::filesystem::path& folder, int32_t depth)
+{
+    if (depth > 0 && !holdsAcceptedFiles(folder, depth)) return nullptr;
+    Node* added = makeFolder(parent, quickLoadDroppedName(folder));
+    if (added == nullptr) return nullptr;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_symlink(typeError) && it->is_directory(typeError))
+            addFolderOf(*added, it->path(), depth + 1);
+        else if (it->is_regular_file(typeError))
+            addLink(*added, BPath::FromFileSystemPath(it->path()));
+    }
     return added;
 }
 
@@ -258,10 +369,11 @@ bool Tree::move(Node& from, Node& to, Item& item)
         return false;
     const std::filesystem::path moved = to.entry / item.entry.filename();
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(moved, error))) return false;
     std::filesystem::create_directories(to.entry, error);
-    if (!error) std::filesystem::rename(item.entry, moved, error);
-    if (error) return false;
+    if (error || !platform::moveEntry(item.entry.string(), moved.string(), false)) {
+        quickLoadReportDiskFailure();
+        return false;
+    }
     tell([&](TreeListener& listener) { listener.itemRemoved(from, item); });
     std::unique_ptr<Item> taken = std::move(*found);
     from.children.erase(found);
@@ -306,6 +418,7 @@ Item* Tree::copyInto(Node& to, const Item& item)
                               error);
     if (error) {
         std::filesystem::remove_all(copied, error);
+        quickLoadReportDiskFailure();
         return nullptr;
     }
     std::unique_ptr<Item> copy = quickLoadCopyOf(item, copied);
@@ -407,6 +520,7 @@ void acquireQuickLoadData()
     QuickLoadData& data = quickLoadData();
     if (data.users++ > 0) return;
     ++data.generation;
+    data.failureReported = false;
     const BPath base = quickLoadFolder();
     std::array<std::filesystem::path, 3> folders;
     for (int32_t kind = 0; kind < 3; ++kind) {

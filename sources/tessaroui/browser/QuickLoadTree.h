@@ -95,10 +95,18 @@ public:
     // The first free name of "new folder", "new folder (1)", ...
     Node* addNewFolder(Node& parent);
     bool rename(Node& parent, Item& item, const std::string& newName);
-    // Takes the entry out of the lists; the file a link names is kept.
+    // Takes the entry out of the lists and moves it to the Trash (a folder
+    // whole, a link without the file it names); refused when the Trash is not
+    // reachable, for nothing is deleted outright.
     bool remove(Node& parent, const Item& item);
     // A link to the file, named as the file; only files of the tree's kind.
     Leaf* addLink(Node& parent, const BPath& file);
+    // A folder named as the one on disk, with links to the files of the
+    // tree's kind in its whole tree; its folders that hold none anywhere are
+    // left out, and so is a folder reached through a link. Null when it holds
+    // none, or its name is taken or no entry name ("/", "..").
+    Node* addFolderOf(Node& parent, const std::filesystem::path& folder);
+    bool canAddFolderOf(const Node& parent, const std::filesystem::path& folder) const;
     // The entry and what it holds into the folder, on disk and in the tree;
     // refused into the folder it came from, into itself or what it holds,
     // and where the name is taken.
@@ -114,6 +122,9 @@ public:
 
 private:
     bool editable() const { return loaded_ && !locked_; }
+    Node* makeFolder(Node& parent, const std::string& name);
+    Node* addFolderOf(Node& parent, const std::filesystem::path& folder, int32_t depth);
+    bool holdsAcceptedFiles(const std::filesystem::path& folder, int32_t depth) const;
     template <typename Notice> void tell(Notice notice);
 
     int32_t kind_;

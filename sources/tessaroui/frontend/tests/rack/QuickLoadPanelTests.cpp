@@ -27,6 +27,7 @@
 #include "uia/DragDropSupport.h"
 #include "uia/InvokeInGuiThread.h"
 #include "uia/KeyCodes.h"
+#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -34,11 +35,13 @@
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/lists/ListEvents.h"
 #include "vux/core/src/menus/MenuEntry.h"
+#include "vux/resource/Font.h"
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -354,6 +357,87 @@ TEST_F(QuickLoadPanel, ATabLeftKeepsItsColumnsCurrentRowsInTheSettings)
     EXPECT_FALSE(key.hasValue("quickloadsel1")) << "the banks' tab is still shown";
 }
 
+// The rows kept when the panel goes open the columns again at the next
+// start, also when the lists arrive from their reading thread later.
+TEST_F(QuickLoadPanel, TheKeptRowsOpenTheColumnsAgainAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    ASSERT_NO_FATAL_FAILURE(Select(1, 0));
+    for (const bool threaded : {false, true}) {
+        if (threaded) {
+            ASSERT_NO_FATAL_FAILURE(RestartWithJobQueue());
+            QL::finishQuickLoadReading();
+            EXPECT_EQ(Rows(0), std::vector<std::string>{});
+            OV::UIA::InvokeInGuiThread::ProcessPending();
+        } else {
+            Stop();
+            ASSERT_NO_FATAL_FAILURE(Start());
+        }
+        EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"}) << threaded;
+        EXPECT_EQ(folders->getColumn(0)->getSelectedRow(), 0) << threaded;
+        EXPECT_EQ(folders->getColumn(1)->getSelectedRow(), 0) << threaded;
+    }
+}
+
+// Kept values that do not fit the lists, and a tab number past the three,
+// leave the panel at its start: the instruments, nothing opened.
+TEST_F(QuickLoadPanel, KeptValuesThatDoNotFitAreIgnored)
+{
+    const char* const kept[] = {"2 2 0 0 ", "1 2 7 0 ", "1 ", "garbage", "1 2147483647 0 0 0 0 0 ", "1 -3 0 ",
+                                "1 2 0 x "};
+    for (const char* state : kept) {
+        Stop();
+        OV::GP::Registry key;
+        ASSERT_TRUE(key.open(TessaroFormManager::kViewSettingsKey, OV::GP::Registry::KeyWrite |
+                                                                       OV::GP::Registry::KeyCreate |
+                                                                       OV::GP::Registry::KeyCurrentUser));
+        ASSERT_TRUE(key.writeString("quickloadsel2", state));
+        ASSERT_TRUE(key.writeDWord(QuickLoadModule::kTabValue, 7));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        EXPECT_EQ(panel->GetCurrentTab(), QL::Tree::kInstruments) << state;
+        EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Solo.qzi"})) << state;
+        const bool opened = std::string(state) == "1 2147483647 0 0 0 0 0 " || std::string(state) == "1 2 0 x ";
+        EXPECT_EQ(Rows(1), opened ? std::vector<std::string>{"Warm.qzi"} : std::vector<std::string>{}) << state;
+    }
+}
+
+// Names that are not UTF-8 are listed and sorted like any other, and links
+// that run in a circle, or to a folder, are left out.
+TEST_F(QuickLoadPanel, NamesThatAreNotUtf8AndLinksInACircleAreListedWithoutHarm)
+{
+    Stop();
+    const fs::path odd = folder.path() / "Caf\xe9 \xff\xfe.qzi";
+    fs::copy_file(solo.ToFileSystemPath(), odd);
+    fs::create_symlink(odd, lists / "Instr" / "Odd.qzi");
+    fs::create_directory(lists / "Instr" / "\xc3(\x80");
+    fs::create_symlink(lists / "Instr" / "Round2.qzi", lists / "Instr" / "Round1.qzi");
+    fs::create_symlink(lists / "Instr" / "Round1.qzi", lists / "Instr" / "Round2.qzi");
+    fs::create_symlink(lists / "Instr", lists / "Instr" / "Pads" / "Back.qzi");
+    // A relative link to a link: the leaf is the file at the end.
+    fs::create_symlink("../Solo.qzi", lists / "Instr" / "Pads" / "Again.qzi");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "\xc3(\x80", "Caf\xe9 \xff\xfe.qzi", "Solo.qzi"}));
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    EXPECT_EQ(Rows(1), (std::vector<std::string>{"Solo.qzi", "Warm.qzi"}));
+    const auto* again = dynamic_cast<const QL::Leaf*>(folders->getColumn(1)->getRowItem(0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->target.ToFileSystemPath(), fs::canonical(solo.ToFileSystemPath()));
+    ASSERT_NO_FATAL_FAILURE(Select(0, 1));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{});
+
+    // A one-byte name in the header's list is padded to stay clickable.
+    folders->getColumn(0)->clearSelection(false);
+    ASSERT_TRUE(RightClick(0, -1));
+    ASSERT_NO_FATAL_FAILURE(Choose("Add new folder"));
+    ASSERT_NO_FATAL_FAILURE(CommitRename(0, 0, "X"));
+    EasyPopupMenuControl& popup = *manager->GetQuickLoadViews()->getPopup(QuickLoadViews::kInstrumentsPopup);
+    std::vector<std::string> labels;
+    for (int32_t i = 0; i < popup.entryCount({}); ++i)
+        if (const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(popup.entryAt({i})))
+            labels.push_back(entry->label);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "X    "), labels.end());
+}
+
 TEST_F(QuickLoadPanel, AFolderOpensInTheNextColumnAndADoubleClickOrEnterLoadsTheLinks)
 {
     ASSERT_NO_FATAL_FAILURE(Select(0, 0));
@@ -526,6 +610,67 @@ TEST_F(QuickLoadPanel, ALinkDraggedOutOfAColumnLoadsIntoTheSlotItIsLetGoOn)
     EXPECT_EQ(folders->getDropData()->items[0].kind, 51);
 }
 
+// A picture's size and pixels.
+struct Shot {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    bool operator==(const Shot&) const = default;
+};
+
+Shot ShotOf(const OV::UIA::Picture& picture)
+{
+    Shot shot{picture.width(), picture.height(), {}};
+    if (picture.pixels() != nullptr)
+        shot.pixels.assign(picture.pixels(), picture.pixels() + size_t(picture.width()) * size_t(picture.height()));
+    return shot;
+}
+
+// Keeps the picture of the drag the form starts, in place of running it.
+class PictureKeepingDragDelegate : public OV::UIA::WindowingDragDropDelegate {
+public:
+    void startInternalDragFrom(OV::UIA::EventTarget*, std::shared_ptr<OV::UIA::DragDropData>, uint32_t,
+                               OV::UIA::WindowBase*, OV::UIA::DragDropSupport::DragImageRef image,
+                               OV::UIA::DragFinishedCallback) override
+    {
+        kept = image != nullptr && image->picture != nullptr ? ShotOf(*image->picture) : Shot{};
+        hotspot = image != nullptr ? OV::GP::Point{image->x, image->y} : OV::GP::Point{-1, -1};
+    }
+    Shot kept;
+    OV::GP::Point hotspot;
+};
+
+// The drag shows the one entry's name, or how many entries there are, in the
+// rows' font, held at its centre.
+TEST_F(QuickLoadPanel, ADragShowsTheEntrysNameOrHowManyThereAre)
+{
+    auto keeping = std::make_unique<PictureKeepingDragDelegate>();
+    PictureKeepingDragDelegate& drag = *keeping;
+    OV::UIA::installDragDropDelegate(std::move(keeping));
+    const OV::VUX::Font* font = folders->getColumn(0)->getCellItem(QL::QLFolderListControl::kNameColumn).getFont();
+    ASSERT_NE(font, nullptr);
+    const int32_t rowHeight = folders->getColumn(0)->getRowHeight(0);
+    const auto expected = [&](const std::string& label) {
+        OV::UIA::Picture picture;
+        picture.setSize(font->getTextWidth(label), rowHeight, true);
+        picture.clear(0);
+        font->drawText(picture, 0, 0, picture.width(), picture.height(), label);
+        return ShotOf(picture);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 1));
+    const Shot one = expected("Solo.qzi");
+    EXPECT_TRUE(drag.kept == one);
+    EXPECT_TRUE(std::any_of(one.pixels.begin(), one.pixels.end(), [](uint32_t pixel) { return pixel != 0; }))
+        << "the label is drawn";
+    EXPECT_EQ(drag.hotspot.x, one.width / 2);
+    EXPECT_EQ(drag.hotspot.y, rowHeight / 2);
+
+    folders->getColumn(0)->setRowSelected(0, true, true);
+    ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 1));
+    EXPECT_TRUE(drag.kept == expected("2 items"));
+}
+
 TEST_F(QuickLoadPanel, TheContextMenuOffersWhatTheRowAndTheLockAllow)
 {
     engine->NewDefaultInstrument(2 * BBank::kProgramsPerSlot);
@@ -572,13 +717,18 @@ TEST_F(QuickLoadPanel, NewFolderRenameAndDeleteChangeTheFoldersOnDiskAndTheHeade
     EXPECT_FALSE(fs::exists(lists / "Instr" / "new folder"));
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Strings", "Solo.qzi"}));
 
-    // A taken name, or one that leaves the folder, keeps the old name.
-    for (const char* refused : {"Pads", "..", "a/b", ""}) {
+    // A taken name, or one that leaves the folder, keeps the old name; so
+    // does a name taken on disk only, which the move never replaces.
+    fs::create_directory(lists / "Instr" / "Outside");
+    for (const char* refused : {"Pads", "..", "a/b", "", "Outside"}) {
         ASSERT_TRUE(column->beginRename(1)) << refused;
         ASSERT_NO_FATAL_FAILURE(CommitRename(0, 1, refused));
         EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Strings", "Solo.qzi"})) << refused;
     }
     EXPECT_TRUE(fs::is_directory(lists / "Instr" / "Strings"));
+    // The disk refusing what the lists allowed is told, once.
+    const std::vector<std::string> warned{"Some links could not be created, the Quickload may be incomplete"};
+    EXPECT_EQ(asked, warned);
 
     // The header's instruments list follows the change.
     EasyPopupMenuControl& popup = *manager->GetQuickLoadViews()->getPopup(QuickLoadViews::kInstrumentsPopup);
@@ -586,19 +736,49 @@ TEST_F(QuickLoadPanel, NewFolderRenameAndDeleteChangeTheFoldersOnDiskAndTheHeade
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->label, "Strings");
 
-    // Deleting a link takes the link out, never the file it names.
+    // Deleted entries go to the Trash; while it cannot be made nothing goes.
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    { std::ofstream(trash) << "not a folder"; }
+    ASSERT_TRUE(RightClick(0, 2));
+    ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
+    EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Solo.qzi"));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Strings", "Solo.qzi"}));
+    EXPECT_EQ(asked, warned);
+    fs::remove(trash);
+
+    // A link goes to the Trash as a link, never the file it names.
     ASSERT_TRUE(RightClick(0, 2));
     ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(lists / "Instr" / "Solo.qzi")));
+    EXPECT_EQ(fs::read_symlink(trash / "files" / "Solo.qzi"), solo.ToFileSystemPath());
     EXPECT_TRUE(fs::exists(solo.ToFileSystemPath()));
-    // Deleting a folder takes its links along and empties the columns it filled.
+    // A folder goes whole: its links, and a plain patch file lying in it,
+    // are kept there; the columns it filled empty.
+    { std::ofstream(lists / "Instr" / "Pads" / "Kept.qzi") << "patch"; }
     ASSERT_NO_FATAL_FAILURE(Select(0, 0));
     ASSERT_TRUE(RightClick(0, 0));
     ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
     EXPECT_FALSE(fs::exists(lists / "Instr" / "Pads"));
+    EXPECT_TRUE(fs::is_regular_file(trash / "files" / "Pads" / "Kept.qzi"));
+    EXPECT_EQ(fs::read_symlink(trash / "files" / "Pads" / "Warm.qzi"), warm.ToFileSystemPath());
+    EXPECT_TRUE(fs::exists(trash / "info" / "Pads.trashinfo"));
     EXPECT_TRUE(fs::exists(warm.ToFileSystemPath()));
     EXPECT_EQ(Rows(0), std::vector<std::string>{"Strings"});
     EXPECT_EQ(Rows(1), std::vector<std::string>{});
+}
+
+// A folder renamed takes its links along: they are found at the new place.
+TEST_F(QuickLoadPanel, AFolderRenamedKeepsItsLinksReachable)
+{
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    ASSERT_TRUE(folders->getColumn(0)->beginRename(0));
+    ASSERT_NO_FATAL_FAILURE(CommitRename(0, 0, "Keys"));
+    EXPECT_EQ(fs::read_symlink(lists / "Instr" / "Keys" / "Warm.qzi"), warm.ToFileSystemPath());
+    ASSERT_TRUE(RightClick(1, 0));
+    ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lists / "Instr" / "Keys" / "Warm.qzi")));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(warm.ToFileSystemPath()));
 }
 
 TEST_F(QuickLoadPanel, FilesOfTheTabsKindDroppedOnAColumnBecomeLinksInItsFolder)
@@ -610,6 +790,10 @@ TEST_F(QuickLoadPanel, FilesOfTheTabsKindDroppedOnAColumnBecomeLinksInItsFolder)
     OV::UIA::Event refused = FileDrag({sample});
     OV::VUX::ListEventInfo over{OV::UIA::DragEvent::kOver, &refused, 0, 0};
     EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDragOver, &over));
+    // Names that are no entry of a folder are refused too.
+    OV::UIA::Event unnamed = FileDrag({folder.path() / "..", fs::path(), fs::path("/")});
+    OV::VUX::ListEventInfo dropUnnamed{OV::UIA::DragEvent::kDrop, &unnamed, 0, 0};
+    EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDrop, &dropUnnamed));
     const BPath extra = WriteInstrument("Brass");
     OV::UIA::Event drag = FileDrag({extra.ToFileSystemPath(), sample});
     OV::VUX::ListEventInfo onFolder{OV::UIA::DragEvent::kOver, &drag, 0, 0};
@@ -624,6 +808,41 @@ TEST_F(QuickLoadPanel, FilesOfTheTabsKindDroppedOnAColumnBecomeLinksInItsFolder)
     OV::VUX::ListEventInfo onLink{OV::UIA::DragEvent::kDrop, &drag, 1, 0};
     EXPECT_TRUE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDrop, &onLink));
     EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Brass.qzi"));
+}
+
+// A folder dropped from the desktop becomes a folder of links to the files of
+// the tab's kind in its whole tree; folders that hold none are left out, and
+// so is a folder reached through a link.
+TEST_F(QuickLoadPanel, AFolderDroppedBecomesAFolderOfLinksToItsFiles)
+{
+    const fs::path library = folder.path() / "Library";
+    fs::create_directories(library / "Strings" / "Empty");
+    fs::create_directories(library / "Docs");
+    { std::ofstream(library / "Docs" / "readme.txt") << "text"; }
+    { std::ofstream(library / "Strings" / "Empty" / "notes.txt") << "text"; }
+    const BPath violin = WriteInstrument("Violin");
+    fs::rename(violin.ToFileSystemPath(), library / "Strings" / "Violin.qzi");
+    const BPath top = WriteInstrument("Top");
+    fs::rename(top.ToFileSystemPath(), library / "Top.qzi");
+    fs::create_symlink(library, library / "Strings" / "Around");
+    fs::create_directories(folder.path() / "Nothing");
+
+    OV::UIA::Event refused = FileDrag({folder.path() / "Nothing"});
+    EXPECT_FALSE(DragOnto(0, 1, refused, false));
+    OV::UIA::Event drag = FileDrag({library.string() + "/"});
+    EXPECT_TRUE(DragOnto(0, 1, drag, false));
+    EXPECT_TRUE(DragOnto(0, 1, drag, true));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Library", "Pads", "Solo.qzi"}));
+    const fs::path made = lists / "Instr" / "Library";
+    EXPECT_EQ(fs::read_symlink(made / "Top.qzi"), library / "Top.qzi");
+    EXPECT_EQ(fs::read_symlink(made / "Strings" / "Violin.qzi"), library / "Strings" / "Violin.qzi");
+    for (const char* left : {"Docs", "Strings/Empty", "Strings/Around"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(made / left))) << left;
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    EXPECT_EQ(Rows(1), (std::vector<std::string>{"Strings", "Top.qzi"}));
+    // Its name is taken now: the same folder again adds nothing.
+    EXPECT_FALSE(DragOnto(0, 2, drag, true));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Library", "Pads", "Solo.qzi"}));
 }
 
 // With the UI thread's job queue the lists are read on a thread of their own:
@@ -649,7 +868,22 @@ TEST_F(QuickLoadPanel, TheListsAreReadOffTheUiThreadAndShownOnceItTakesThem)
     };
     EXPECT_EQ(firstHeaderEntry(), "loading...");
 
+    // The lists arrive one after another: multis, banks, instruments.
+    struct OrderListener : QL::TreeListener {
+        void loadComplete() override { order->push_back(kind); }
+        std::vector<int32_t>* order = nullptr;
+        int32_t kind = 0;
+    };
+    std::vector<int32_t> order;
+    std::array<OrderListener, 3> listeners;
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        listeners[size_t(kind)].order = &order;
+        listeners[size_t(kind)].kind = kind;
+        QL::getQuickLoadTree(kind)->addListener(&listeners[size_t(kind)]);
+    }
     OV::UIA::InvokeInGuiThread::ProcessPending();
+    for (int32_t kind = 0; kind < 3; ++kind) QL::getQuickLoadTree(kind)->removeListener(&listeners[size_t(kind)]);
+    EXPECT_EQ(order, (std::vector<int32_t>{QL::Tree::kMultis, QL::Tree::kBanks, QL::Tree::kInstruments}));
     for (int32_t kind = 0; kind < 3; ++kind) EXPECT_TRUE(QL::getQuickLoadTree(kind)->isLoaded()) << kind;
     EXPECT_FALSE(loading->isVisible());
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Solo.qzi"}));
