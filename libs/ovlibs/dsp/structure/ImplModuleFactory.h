@@ -2,12 +2,12 @@
 // The one concrete module factory: its class and identity as parameters.
 
 #include "dsp/structure/StructureModule.h"
+#include "dsp/structure/catalogue/CatalogueText.h"
 
 #include <new>
 
 namespace OV::SD {
 
-const char* catalogueName(int32_t nameId);
 // The class's own templates; the instrument macro's once per process.
 void fillClassTemplates(int32_t typeId, PropertyTemplateList& list);
 void emptyClassTemplates(int32_t typeId, PropertyTemplateList& list);
@@ -31,7 +31,7 @@ public:
     {
         if (initialized_)
             return;
-        name_ = catalogueName(NameId);
+        name_ = catalogueText(NameId);
         initialized_ = true;
         fillClassTemplates(TypeId, Class::classTemplates());
     }

@@ -10,96 +10,6 @@ namespace OV::SD {
 
 namespace {
 
-// Name id -> display name; several classes share one.
-constexpr std::pair<int32_t, const char*> kCatalogue[] = {
-    {10000, "In F"},
-    {10001, "In I"},
-    {10002, "Out F"},
-    {10003, "Out I"},
-    {10004, "In"},
-    {10005, "TableRef"},
-    {10006, "Out"},
-    {10009, "In"},
-    {10010, "OBC"},
-    {10011, "BoolCtl"},
-    {10012, "MDE R"},
-    {10013, "MDE L"},
-    {10014, "AE R"},
-    {10015, "AS R"},
-    {10016, "Bundle"},
-    {10017, "Out"},
-    {10018, "OBC"},
-    {10019, "BoolCtl"},
-    {10020, "MDE R"},
-    {10021, "MDE L"},
-    {10022, "AE R"},
-    {10023, "AS R"},
-    {10024, "Bundle"},
-    {10025, "+"},
-    {10026, "Knob"},
-    {10027, "Macro"},
-    {10028, "Const"},
-    {10029, "SR Clock"},
-    {10030, "Router"},
-    {10031, "Merge"},
-    {10032, "Write"},
-    {10033, "Read"},
-    {10034, "Compare"},
-    {10035, "Compare Sign"},
-    {10037, "*"},
-    {10038, "-"},
-    {10039, "/"},
-    {10041, "-x"},
-    {10042, "|x|"},
-    {10043, "Sqrt(x)"},
-    {10044, "A^x"},
-    {10045, "LogA(x)"},
-    {10046, "Bit <<"},
-    {10047, "Bit >>"},
-    {10048, "Bit NOT"},
-    {10049, "Bit AND"},
-    {10050, "Bit OR"},
-    {10051, "Bit XOR"},
-    {10052, "DN Cancel"},
-    {10053, "MDE Root"},
-    {10054, "MDE Idx"},
-    {10056, "->MDE"},
-    {10057, "MDE Term"},
-    {10058, "AE Gen"},
-    {10059, "AE Term"},
-    {10060, "AS Gen"},
-    {10061, "AS Term"},
-    {10062, "MDE LSel"},
-    {10063, "->MDP L"},
-    {10064, "EvtMerge"},
-    {10065, "ES Ctl"},
-    {10066, "~BoolCtl"},
-    {10067, "Array"},
-    {10068, "Index"},
-    {10069, "R/W Order"},
-    {10070, "Size []"},
-    {10071, "~log(x)"},
-    {10072, "~exp(x)"},
-    {10073, "Table"},
-    {10074, "QuickBus"},
-    {10075, "Distribution"},
-    {10076, "Bundle Distribution"},
-    {10077, "Reception"},
-    {10078, "Bundle Reception"},
-    {10079, "Send Accessor"},
-    {10080, "Pickup Accessor"},
-    {10081, "Tap Accessor"},
-    {10082, "Pack"},
-    {10083, "Unpack"},
-    {10084, "Freeze"},
-    {10085, "Merge"},
-    {10086, "Split"},
-    {10087, "Fiber"},
-    {10088, "Bundle Fiber"},
-    {10089, "Pickup"},
-    {10090, "Bundle Pickup"},
-};
-
 template <class Class, int32_t TypeId, int32_t NameId, int32_t PinKind, int32_t Variant>
 ModuleFactory* factory()
 {
@@ -224,14 +134,6 @@ ModuleFactory* findModuleFactory(int32_t typeId)
     const auto found = std::lower_bound(all.begin(), all.end(), typeId,
                                         [](const ModuleFactory* f, int32_t id) { return f->getTypeId() < id; });
     return found != all.end() && (*found)->getTypeId() == typeId ? *found : nullptr;
-}
-
-const char* catalogueName(int32_t nameId)
-{
-    for (const auto& [id, name] : kCatalogue)
-        if (id == nameId)
-            return name;
-    return nullptr;
 }
 
 } // namespace OV::SD

@@ -148,7 +148,5 @@ public:
 std::span<ModuleFactory* const> moduleFactories();
 // The factory of the type id; null for an id no class has.
 ModuleFactory* findModuleFactory(int32_t typeId);
-// The display name of a name id of the catalogue; null for an unknown id.
-const char* catalogueName(int32_t nameId);
 
 } // namespace OV::SD
