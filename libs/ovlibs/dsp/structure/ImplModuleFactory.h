@@ -9,22 +9,23 @@
 namespace OV::SD {
 
 // The class's own templates; the instrument macro's once per process.
-void fillClassTemplates(int32_t typeId, PropertyTemplateList& list);
-void emptyClassTemplates(int32_t typeId, PropertyTemplateList& list);
+void fillClassTemplates(int32_t typeId, PropertyTemplateSet& list);
+void emptyClassTemplates(int32_t typeId, PropertyTemplateSet& list);
 
-template <class Class, int32_t TypeId, int32_t NameId, int32_t PinKind, int32_t Variant>
+template <class Class, int32_t TypeId, int32_t NameId, int32_t PortKind, int32_t StructureKind>
 class ImplModuleFactory final : public ModuleFactory {
 public:
     int32_t getTypeId() const override { return TypeId; }
-    const char* getName() const override { return name_; }
-    int32_t getPinKind() const override { return PinKind; }
-    int32_t getVariantCode() const override { return Variant; }
+    const char* getTypeName() const override { return name_; }
+    int32_t getPortKind() const override { return PortKind; }
+    int32_t getStructureKind() const override { return StructureKind; }
+    bool initialised() const override { return initialized_; }
 
-    Module* create(void* /*owner*/, int32_t typeId, Structure* context) override
+    Module* createModule(void* /*context*/, int32_t typeId, Structure* owner) override
     {
         if (typeId != TypeId)
             return nullptr;
-        return new (std::nothrow) Class(context);
+        return new (std::nothrow) Class(owner);
     }
 
     void initialize() override
@@ -36,7 +37,7 @@ public:
         fillClassTemplates(TypeId, Class::classTemplates());
     }
 
-    void deinitialize() override
+    void shutdown() override
     {
         if (!initialized_)
             return;

@@ -10,24 +10,24 @@ namespace OV::SD {
 
 namespace {
 
-template <class Class, int32_t TypeId, int32_t NameId, int32_t PinKind, int32_t Variant>
+template <class Class, int32_t TypeId, int32_t NameId, int32_t PortKind, int32_t StructureKind>
 ModuleFactory* factory()
 {
-    static ImplModuleFactory<Class, TypeId, NameId, PinKind, Variant> instance;
+    static ImplModuleFactory<Class, TypeId, NameId, PortKind, StructureKind> instance;
     return &instance;
 }
 
 } // namespace
 
-PropertyTemplateList& InstrumentMacro::classTemplates()
+PropertyTemplateSet& InstrumentMacro::classTemplates()
 {
-    static PropertyTemplateList templates;
+    static PropertyTemplateSet templates;
     return templates;
 }
 
-PropertyTemplateList& InstrumentMacro::secondClassTemplates()
+PropertyTemplateSet& InstrumentMacro::secondClassTemplates()
 {
-    static PropertyTemplateList templates;
+    static PropertyTemplateSet templates;
     return templates;
 }
 

@@ -3,7 +3,7 @@
 // and its property-template list. The factories and lists are program-wide:
 // built on first use (the program's start builds them before any other thread
 // runs) and never destroyed before exit; a factory fills its class's list
-// when initialised and empties it when deinitialised. UI thread.
+// when initialised and empties it when shut down. UI thread.
 
 #include "dsp/structure/StructureModule.h"
 
@@ -16,12 +16,12 @@ namespace OV::SD {
     class Name : public Module {                                                                                     \
     public:                                                                                                          \
         using Module::Module;                                                                                        \
-        static PropertyTemplateList& classTemplates()                                                                \
+        static PropertyTemplateSet& classTemplates()                                                                \
         {                                                                                                            \
-            static PropertyTemplateList templates;                                                                   \
+            static PropertyTemplateSet templates;                                                                   \
             return templates;                                                                                        \
         }                                                                                                            \
-        PropertyTemplateList& propertyTemplates() override { return classTemplates(); }                              \
+        PropertyTemplateSet& propertyTemplates() override { return classTemplates(); }                              \
     };
 
 namespace IM {
@@ -111,12 +111,12 @@ OV_SD_MODULE_CLASS(QuickConst)
 class V4QTableRefInputPinModuleBase : public Module {
 public:
     using Module::Module;
-    static PropertyTemplateList& classTemplates()
+    static PropertyTemplateSet& classTemplates()
     {
-        static PropertyTemplateList templates;
+        static PropertyTemplateSet templates;
         return templates;
     }
-    PropertyTemplateList& propertyTemplates() override { return classTemplates(); }
+    PropertyTemplateSet& propertyTemplates() override { return classTemplates(); }
 };
 class V4QModuleROTableRefInputPin : public V4QTableRefInputPinModuleBase {
 public:
@@ -138,10 +138,10 @@ OV_SD_MODULE_CLASS(ScopedBusSend)
 class InstrumentMacro : public Module {
 public:
     using Module::Module;
-    static PropertyTemplateList& classTemplates();
-    static PropertyTemplateList& secondClassTemplates();
-    PropertyTemplateList& propertyTemplates() override { return classTemplates(); }
-    PropertyTemplateList& secondPropertyTemplates() { return secondClassTemplates(); }
+    static PropertyTemplateSet& classTemplates();
+    static PropertyTemplateSet& secondClassTemplates();
+    PropertyTemplateSet& propertyTemplates() override { return classTemplates(); }
+    PropertyTemplateSet& secondPropertyTemplates() { return secondClassTemplates(); }
 };
 
 // The 90 factories in ascending type id.

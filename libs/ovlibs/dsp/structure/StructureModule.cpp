@@ -8,7 +8,7 @@ namespace {
 
 constexpr int32_t kInstrumentMacroType = 7;
 
-// The instrument macro's lists are filled once per process until deinitialised.
+// The instrument macro's lists are filled once per process until shut down.
 bool& macroListsFilled()
 {
     static bool filled = false;
@@ -17,7 +17,7 @@ bool& macroListsFilled()
 
 } // namespace
 
-void PropertyTemplateList::append(std::unique_ptr<PropertyGroup> group)
+void PropertyTemplateSet::append(std::unique_ptr<PropertyGroup> group)
 {
     PropertyGroup* added = group.release();
     added->previous = last_;
@@ -30,7 +30,7 @@ void PropertyTemplateList::append(std::unique_ptr<PropertyGroup> group)
     ++count_;
 }
 
-void PropertyTemplateList::clear()
+void PropertyTemplateSet::clear()
 {
     while (first_ != nullptr) {
         std::unique_ptr<PropertyGroup> group(first_);
@@ -41,7 +41,7 @@ void PropertyTemplateList::clear()
     count_ = 0;
 }
 
-const PropertyGroup* PropertyTemplateList::find(int32_t id) const
+const PropertyGroup* PropertyTemplateSet::find(int32_t id) const
 {
     ++lookupDepth_;
     const PropertyGroup* group = first_;
@@ -51,7 +51,7 @@ const PropertyGroup* PropertyTemplateList::find(int32_t id) const
     return group;
 }
 
-void fillClassTemplates(int32_t typeId, PropertyTemplateList& list)
+void fillClassTemplates(int32_t typeId, PropertyTemplateSet& list)
 {
     if (typeId != kInstrumentMacroType || macroListsFilled())
         return;
@@ -64,7 +64,7 @@ void fillClassTemplates(int32_t typeId, PropertyTemplateList& list)
     list.append(std::move(group));
 }
 
-void emptyClassTemplates(int32_t typeId, PropertyTemplateList& list)
+void emptyClassTemplates(int32_t typeId, PropertyTemplateSet& list)
 {
     list.clear();
     if (typeId == kInstrumentMacroType) {

@@ -36,12 +36,12 @@ struct PropertyGroup {
 };
 
 // A class's groups, in order; empties itself at exit.
-class PropertyTemplateList {
+class PropertyTemplateSet {
 public:
-    PropertyTemplateList() = default;
-    PropertyTemplateList(const PropertyTemplateList&) = delete;
-    PropertyTemplateList& operator=(const PropertyTemplateList&) = delete;
-    ~PropertyTemplateList() { clear(); }
+    PropertyTemplateSet() = default;
+    PropertyTemplateSet(const PropertyTemplateSet&) = delete;
+    PropertyTemplateSet& operator=(const PropertyTemplateSet&) = delete;
+    ~PropertyTemplateSet() { clear(); }
 
     // Takes the group over, at the end.
     void append(std::unique_ptr<PropertyGroup> group);
@@ -65,7 +65,7 @@ private:
 // What every module class shows of its properties.
 class PropertiesImplementor {
 public:
-    virtual PropertyTemplateList& propertyTemplates() = 0;
+    virtual PropertyTemplateSet& propertyTemplates() = 0;
 
 protected:
     ~PropertiesImplementor() = default;
@@ -85,19 +85,22 @@ class ModuleFactory {
 public:
     virtual ~ModuleFactory() = default;
     virtual int32_t getTypeId() const = 0;
-    // Null until initialize has run; kept by deinitialize.
-    virtual const char* getName() const = 0;
-    // 0 no pin, 1 an input pin, 2 an output pin.
-    virtual int32_t getPinKind() const = 0;
-    // 2; 3 for the fiber definitions, 4 for the fiber pickups.
-    virtual int32_t getVariantCode() const = 0;
-    // A module of the class for the structure; null, allocating nothing, for
-    // another type id, and null when memory runs out. `owner` is not used.
-    virtual Module* create(void* owner, int32_t typeId, Structure* context) = 0;
+    // Null until initialize has run; kept by shutdown.
+    virtual const char* getTypeName() const = 0;
+    // 0 a normal module, 1 an input-pin module, 2 an output-pin module.
+    virtual int32_t getPortKind() const = 0;
+    // The structure it lives in: 2 a macro's, 3 a bundle packer's (fiber
+    // definitions), 4 a bundle unpacker's (fiber pickups).
+    virtual int32_t getStructureKind() const = 0;
+    // A module of the class for the structure `owner`, not yet inserted; null,
+    // allocating nothing, for another type id, and null when memory runs out.
+    // `context` is read by no factory.
+    virtual Module* createModule(void* context, int32_t typeId, Structure* owner) = 0;
     // Sets the name and fills the class's templates; again, nothing.
     virtual void initialize() = 0;
     // Empties the class's templates; not initialised, nothing.
-    virtual void deinitialize() = 0;
+    virtual void shutdown() = 0;
+    virtual bool initialised() const = 0;
 };
 
 } // namespace OV::SD

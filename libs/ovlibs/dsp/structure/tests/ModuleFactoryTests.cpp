@@ -13,8 +13,8 @@ using namespace OV::SD;
 struct Identity {
     int32_t typeId;
     const char* name;
-    int32_t pinKind;
-    int32_t variant;
+    int32_t portKind;
+    int32_t structureKind;
 };
 
 // Rows of every kind: operators, pins, fibers, buses, accessors, shared names.
@@ -33,13 +33,15 @@ TEST(ModuleFactories, EachReportsItsIdentityAndItsNameOnceInitialised)
         SCOPED_TRACE(row.typeId);
         ModuleFactory* factory = findModuleFactory(row.typeId);
         ASSERT_NE(factory, nullptr);
-        EXPECT_EQ(factory->getPinKind(), row.pinKind);
-        EXPECT_EQ(factory->getVariantCode(), row.variant);
+        EXPECT_EQ(factory->getPortKind(), row.portKind);
+        EXPECT_EQ(factory->getStructureKind(), row.structureKind);
         factory->initialize();
-        ASSERT_NE(factory->getName(), nullptr);
-        EXPECT_STREQ(factory->getName(), row.name);
-        factory->deinitialize();
-        EXPECT_STREQ(factory->getName(), row.name) << "the name outlives deinitialize";
+        EXPECT_TRUE(factory->initialised());
+        ASSERT_NE(factory->getTypeName(), nullptr);
+        EXPECT_STREQ(factory->getTypeName(), row.name);
+        factory->shutdown();
+        EXPECT_FALSE(factory->initialised());
+        EXPECT_STREQ(factory->getTypeName(), row.name) << "the name outlives shutdown";
     }
     EXPECT_EQ(moduleFactories().size(), 90u);
     for (int32_t missing : {0, 8, 12, 51, 9999, 30005, 0x7FFF0001, -1, INT32_MAX, INT32_MIN})
@@ -51,36 +53,36 @@ TEST(ModuleFactories, CreateMakesOnlyItsOwnClass)
     ModuleFactory* knob = findModuleFactory(6);
     ASSERT_NE(knob, nullptr);
     Structure* context = reinterpret_cast<Structure*>(0x1000);
-    std::unique_ptr<Module> made(knob->create(nullptr, 6, context));
+    std::unique_ptr<Module> made(knob->createModule(nullptr, 6, context));
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_cast<IM::Knob*>(made.get()), nullptr);
     EXPECT_EQ(made->structure(), context);
     for (int32_t other : {1, 7, -6, 0x7FFF0002})
-        EXPECT_EQ(knob->create(nullptr, other, context), nullptr) << other;
-    std::unique_ptr<Module> pin(findModuleFactory(12003)->create(nullptr, 12003, nullptr));
+        EXPECT_EQ(knob->createModule(nullptr, other, context), nullptr) << other;
+    std::unique_ptr<Module> pin(findModuleFactory(12003)->createModule(nullptr, 12003, nullptr));
     EXPECT_EQ(&pin->propertyTemplates(), &IM::V4QTableRefInputPinModuleBase::classTemplates());
 }
 
-TEST(ModuleFactories, TheMacrosListsFillOnceAndEmptyOnDeinitialise)
+TEST(ModuleFactories, TheMacrosListsFillOnceAndEmptyOnShutdown)
 {
     ModuleFactory* macro = findModuleFactory(7);
     ASSERT_NE(macro, nullptr);
-    macro->deinitialize();
+    macro->shutdown();
     EXPECT_EQ(InstrumentMacro::classTemplates().count(), 0);
-    macro->deinitialize();
-    EXPECT_EQ(InstrumentMacro::classTemplates().count(), 0) << "deinitialising again changes nothing";
+    macro->shutdown();
+    EXPECT_EQ(InstrumentMacro::classTemplates().count(), 0) << "shutting down again changes nothing";
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         macro->initialize();
         macro->initialize();
-        const PropertyTemplateList& list = InstrumentMacro::classTemplates();
+        const PropertyTemplateSet& list = InstrumentMacro::classTemplates();
         ASSERT_EQ(list.count(), 1);
         ASSERT_NE(list.find(1), nullptr);
         EXPECT_EQ(list.find(2), nullptr);
         ASSERT_EQ(list.first()->templates.size(), 1u);
         EXPECT_EQ(list.first()->templates[0]->name(), "Std:Macro/IsSolid");
         EXPECT_EQ(list.first(), list.last());
-        macro->deinitialize();
+        macro->shutdown();
         EXPECT_EQ(list.count(), 0);
         EXPECT_EQ(list.first(), nullptr);
     }
