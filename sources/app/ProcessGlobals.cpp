@@ -1,7 +1,7 @@
 #include "app/ProcessGlobals.h"
 
 #include "dsp/Spirale.h"
-#include "dsp/structure/ModuleClasses.h"
+#include "dsp/structure/factories/ModuleClasses.h"
 #include "gp/LocalTime.h"
 #include "script/ControlParameterNames.h"
 #include "tagging/HarmonicTemplate.h"

@@ -6,7 +6,7 @@
 
 #include "app/ProcessGlobals.h"
 #include "dsp/Spirale.h"
-#include "dsp/structure/ModuleClasses.h"
+#include "dsp/structure/factories/ModuleClasses.h"
 #include "engine/patch/ProgramQueries.h"
 #include "gp/FeatureSwitches.h"
 #include "gp/LocalTime.h"

@@ -10,11 +10,14 @@ namespace OV::SD {
 class Publisher;
 struct SubscriptionList;
 
-// Who sent an event: the publisher's subject (null for an internal module)
-// and, for a property publisher, its template set.
+// Who sent an event: the publisher's subject (null for an internal module);
+// for a property publisher its template set, for a per-property publisher
+// also the group and template.
 struct Sender {
     const void* subject = nullptr;
     const void* templateSet = nullptr;
+    const void* group = nullptr;
+    const void* propertyTemplate = nullptr;
 };
 
 // The payload of most events; what an event does not use stays zero.
@@ -80,11 +83,12 @@ public:
     SubscriptionList* ensureSubscriptions();
     bool isBeingWalked() const { return subscriptions_ != nullptr && subscriptions_->walkDepth > 0; }
 
-protected:
     // After a delivery once the subscription list has gone away.
     virtual void onSubscribersGone() {}
+
+protected:
     // Names this publisher in its events.
-    virtual Sender sender() const { return {this, nullptr}; }
+    virtual Sender sender() const { return {this}; }
 
 private:
     friend void deliver(Publisher& publisher, uint32_t code, const EventRecord* payload);

@@ -1,4 +1,4 @@
-#include "dsp/structure/ModuleClasses.h"
+#include "dsp/structure/factories/ModuleClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -63,28 +63,30 @@ TEST(ModuleFactories, CreateMakesOnlyItsOwnClass)
     EXPECT_EQ(&pin->propertyTemplates(), &IM::V4QTableRefInputPinModuleBase::classTemplates());
 }
 
-TEST(ModuleFactories, TheMacrosListsFillOnceAndEmptyOnShutdown)
+TEST(ModuleFactories, TheMacrosSetsFillOnceAndEmptyOnShutdown)
 {
     ModuleFactory* macro = findModuleFactory(7);
     ASSERT_NE(macro, nullptr);
     macro->shutdown();
-    EXPECT_EQ(InstrumentMacro::classTemplates().count(), 0);
+    EXPECT_EQ(InstrumentMacro::classTemplates().groupCount(), 0);
     macro->shutdown();
-    EXPECT_EQ(InstrumentMacro::classTemplates().count(), 0) << "shutting down again changes nothing";
+    EXPECT_EQ(InstrumentMacro::classTemplates().groupCount(), 0) << "shutting down again changes nothing";
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         macro->initialize();
         macro->initialize();
-        const PropertyTemplateSet& list = InstrumentMacro::classTemplates();
-        ASSERT_EQ(list.count(), 1);
-        ASSERT_NE(list.find(1), nullptr);
-        EXPECT_EQ(list.find(2), nullptr);
-        ASSERT_EQ(list.first()->templates.size(), 1u);
-        EXPECT_EQ(list.first()->templates[0]->name(), "Std:Macro/IsSolid");
-        EXPECT_EQ(list.first(), list.last());
+        const PropertyTemplateSet& set = InstrumentMacro::classTemplates();
+        ASSERT_EQ(set.groupCount(), 1);
+        ASSERT_NE(set.find(1), nullptr);
+        EXPECT_STREQ(set.find(1)->name(), "Main");
+        EXPECT_EQ(set.find(2), nullptr);
+        ASSERT_EQ(set.firstGroup()->templateCount(), 1);
+        EXPECT_STREQ(set.firstGroup()->firstTemplate()->keyText(), "Std:Macro/IsSolid");
+        EXPECT_STREQ(set.findProperty(10000).propertyTemplate->displayName(), "Solid");
+        EXPECT_EQ(set.firstGroup(), set.lastGroup());
         macro->shutdown();
-        EXPECT_EQ(list.count(), 0);
-        EXPECT_EQ(list.first(), nullptr);
+        EXPECT_EQ(set.groupCount(), 0);
+        EXPECT_EQ(set.firstGroup(), nullptr);
     }
 }
 

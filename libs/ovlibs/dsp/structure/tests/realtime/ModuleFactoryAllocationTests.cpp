@@ -1,6 +1,6 @@
 // A factory asked for another class's module allocates nothing.
 
-#include "dsp/structure/ModuleClasses.h"
+#include "dsp/structure/factories/ModuleClasses.h"
 
 #include "AllocationCounter.h"
 

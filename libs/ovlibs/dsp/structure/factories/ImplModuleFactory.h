@@ -1,20 +1,29 @@
 #pragma once
-// The one concrete module factory: its class and identity as parameters.
+// The one concrete module factory, and the class template every module class
+// is stamped from: both take the class's identity as parameters.
 
-#include "dsp/structure/StructureModule.h"
 #include "dsp/structure/catalogue/CatalogueText.h"
+#include "dsp/structure/factories/ModuleFactory.h"
+#include "dsp/structure/properties/PropertyTemplateSet.h"
 
 #include <new>
 
 namespace OV::SD {
 
 // The class's own templates; the instrument macro's once per process.
-void fillClassTemplates(int32_t typeId, PropertyTemplateSet& list);
-void emptyClassTemplates(int32_t typeId, PropertyTemplateSet& list);
+void fillClassTemplates(int32_t typeId, PropertyTemplateSet& set);
+void emptyClassTemplates(int32_t typeId, PropertyTemplateSet& set);
 
 template <class Class, int32_t TypeId, int32_t NameId, int32_t PortKind, int32_t StructureKind>
 class ImplModuleFactory final : public ModuleFactory {
 public:
+    // The class's one factory, built on first use.
+    static ImplModuleFactory& instance()
+    {
+        static ImplModuleFactory factory;
+        return factory;
+    }
+
     int32_t getTypeId() const override { return TypeId; }
     const char* getTypeName() const override { return name_; }
     int32_t getPortKind() const override { return PortKind; }
@@ -46,8 +55,24 @@ public:
     }
 
 private:
+    ImplModuleFactory() = default;
+
     bool initialized_ = false;
     const char* name_ = nullptr;
+};
+
+// What a module class answers of its identity: type id, the factory's name,
+// its size and its static template set.
+template <class Class, int32_t TypeId, int32_t NameId, class Base, int32_t PortKind, int32_t StructureKind>
+class ImplModule : public Base {
+public:
+    using Factory = ImplModuleFactory<Class, TypeId, NameId, PortKind, StructureKind>;
+    using Base::Base;
+
+    int32_t typeId() const override { return TypeId; }
+    const char* typeName() const override { return Factory::instance().getTypeName(); }
+    int64_t objectSize() const override { return static_cast<int64_t>(sizeof(Class)); }
+    PropertyTemplateSet& propertyTemplates() override { return Class::classTemplates(); }
 };
 
 } // namespace OV::SD
