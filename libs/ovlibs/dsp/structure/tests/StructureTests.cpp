@@ -8,24 +8,7 @@ namespace {
 
 using namespace structure_testing;
 
-struct Root : ::testing::Test {
-    TestRoot root;
-
-    template <class M, class... A>
-    M* make(Structure& in, A... arguments)
-    {
-        return new M(&in, arguments...);
-    }
-    template <class M, class... A>
-    M* insert(Structure& in, A... arguments)
-    {
-        M* module = make<M>(in, arguments...);
-        EXPECT_TRUE(module->insert(false, false, nullptr));
-        return module;
-    }
-};
-
-using StructureInsertion = Root;
+using StructureInsertion = RootFixture<::testing::Test>;
 
 TEST_F(StructureInsertion, SendsItsEventsInOrderAndRefusesTwice)
 {
