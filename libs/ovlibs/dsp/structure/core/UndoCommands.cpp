@@ -67,30 +67,32 @@ void UndoStack::push(UndoCommand* command)
 namespace UNDO {
 
 CreateModule::CreateModule(Module* changed, bool wasCreated, Module* before)
-    : module(changed), created(wasCreated), neighbour(before)
+    : module(changed), created(wasCreated), neighbour(before), internal_(Module::internalOf(changed))
 {
-    if (InternalNormalModule* internal = Module::internalOf(module))
-        internal->addReference();
+    if (internal_ != nullptr)
+        internal_->addReference();
 }
 
+// An ordinary module another command owned may be gone: only what this
+// command holds is touched.
 CreateModule::~CreateModule()
 {
-    if (InternalNormalModule* internal = Module::internalOf(module))
-        internal->releaseReference();
+    if (internal_ != nullptr)
+        internal_->releaseReference();
     else if (ownsModule())
         delete module;
 }
 
 int64_t CreateModule::extraSize() const
 {
-    if (!ownsModule() || module->isInternal())
+    if (!ownsModule() || internal_ != nullptr)
         return 0;
     return module->objectSize() + module->extraSize() + module->secondExtraSize();
 }
 
 void CreateModule::apply(bool undo)
 {
-    if (module->isInternal())
+    if (internal_ != nullptr)
         return;
     Structure* structure = module->structure();
     if (undo == created) {
@@ -112,17 +114,18 @@ CreateConnection::CreateConnection(Module* to, uint32_t inputPin, Module* from, 
       source(from),
       outputPinId(outputPin),
       connectionFlag(flag),
-      created(wasCreated)
+      created(wasCreated),
+      held_{Module::internalOf(to), Module::internalOf(from)}
 {
-    for (Module* named : {destination, source})
-        if (InternalNormalModule* internal = Module::internalOf(named))
+    for (InternalNormalModule* internal : held_)
+        if (internal != nullptr)
             internal->addReference();
 }
 
 CreateConnection::~CreateConnection()
 {
-    for (Module* named : {destination, source})
-        if (InternalNormalModule* internal = Module::internalOf(named))
+    for (InternalNormalModule* internal : held_)
+        if (internal != nullptr)
             internal->releaseReference();
 }
 

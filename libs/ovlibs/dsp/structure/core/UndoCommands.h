@@ -11,6 +11,7 @@
 
 namespace OV::SD {
 
+class InternalNormalModule;
 class Module;
 class UndoTransaction;
 
@@ -103,6 +104,9 @@ public:
     Module* module;
     bool created;
     Module* neighbour;
+
+private:
+    InternalNormalModule* internal_; // held by the command
 };
 
 class CreateConnection final : public ImplementUndoCommand<UndoCommand, CreateConnection> {
@@ -118,6 +122,9 @@ public:
     uint32_t outputPinId;
     uint32_t connectionFlag;
     bool created;
+
+private:
+    InternalNormalModule* held_[2]; // the internal ends, held by the command
 };
 
 } // namespace UNDO
