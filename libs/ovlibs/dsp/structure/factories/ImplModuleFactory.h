@@ -10,9 +10,12 @@
 
 namespace OV::SD {
 
-// The class's own templates; the instrument macro's once per process.
+// The templates the type's factory builds into its class's set, and empties.
 void fillClassTemplates(int32_t typeId, PropertyTemplateSet& set);
 void emptyClassTemplates(int32_t typeId, PropertyTemplateSet& set);
+// Whether the class builds its set once until shut down; the pin and
+// scoped-bus definition classes build it on every initialisation.
+bool hasBuiltFlag(int32_t typeId);
 
 template <class Class, int32_t TypeId, int32_t NameId, int32_t PortKind, int32_t StructureKind>
 class ImplModuleFactory final : public ModuleFactory {
@@ -43,7 +46,10 @@ public:
             return;
         name_ = catalogueText(NameId);
         initialized_ = true;
+        if (hasBuiltFlag(TypeId) && built_)
+            return;
         fillClassTemplates(TypeId, Class::classTemplates());
+        built_ = true;
     }
 
     void shutdown() override
@@ -51,13 +57,17 @@ public:
         if (!initialized_)
             return;
         initialized_ = false;
+        if (hasBuiltFlag(TypeId) && !built_)
+            return;
         emptyClassTemplates(TypeId, Class::classTemplates());
+        built_ = false;
     }
 
 private:
     ImplModuleFactory() = default;
 
     bool initialized_ = false;
+    bool built_ = false; // the class's set, for the classes that keep the flag
     const char* name_ = nullptr;
 };
 
