@@ -78,6 +78,7 @@ TEST_F(Connections, RefusesMissingPinsOtherStructuresAndRefusedRoles)
     ASSERT_TRUE(provider->insert(false, false, nullptr));
     auto* macro = insert<TestMacro>(root);
     auto* elsewhere = insert<TestModule>(macro->inner());
+    TestModule detached(&root);
     listen(root, events);
     struct Case {
         const char* what;
@@ -94,6 +95,7 @@ TEST_F(Connections, RefusesMissingPinsOtherStructuresAndRefusedRoles)
         {"an output id beyond 15 bits", destination, 1, source, 0x8001},
         {"a source in another structure", destination, 1, elsewhere, 1},
         {"no source", destination, 1, nullptr, 1},
+        {"a source outside the lists", destination, 1, &detached, 1},
         {"a quick bus into a quick bus", bus, 1, otherBus, 1},
         {"a bus sender from an internal module", sender, 1, provider, 1},
         {"a quick bus from a provider", bus, 1, provider, 1},

@@ -212,3 +212,43 @@ TEST(StructureNesting, AThousandNestedMacrosAreClearedReattachedAndDestroyed)
 }
 
 } // namespace
+
+namespace {
+
+using namespace structure_testing;
+
+struct SynchronousRoot : RootFixture<::testing::Test> {
+    SynchronousRoot() { setSynchronousFinalization(true); }
+    ~SynchronousRoot() override { setSynchronousFinalization(false); }
+};
+
+// Edits bracket the root's batch: one finalization per outermost bracket
+// that changed something, none for a refusal.
+TEST_F(SynchronousRoot, EditsFinalizeOncePerOutermostBracket)
+{
+    auto* a = insert<TestModule>(root);
+    EXPECT_EQ(root.batch.synchronousRuns, 1);
+    auto* b = make<TestModule>(root);
+    {
+        BatchBracket outer(root.finalizationBatch());
+        ASSERT_TRUE(b->insert(false, false, nullptr));
+        ASSERT_TRUE(b->connect(1, a, 1, false, false, 0));
+        ASSERT_TRUE(a->remove(false));
+        EXPECT_EQ(root.batch.synchronousRuns, 1);
+    }
+    EXPECT_EQ(root.batch.synchronousRuns, 2);
+    EXPECT_EQ(root.batch.lastCode, 8000);
+    EXPECT_FALSE(b->insert(false, false, nullptr));
+    EXPECT_FALSE(b->connect(1, a, 1, false, false, 0)) << "a stands outside the structure's lists";
+    EXPECT_EQ(root.batch.synchronousRuns, 2) << "refusals finalize nothing";
+    // A module outside the tree brackets nothing.
+    EXPECT_EQ(a->finalizationBatch(), nullptr);
+    auto* inner = make<TestMacro>(root);
+    ASSERT_TRUE((new TestModule(&inner->inner()))->insert(false, false, nullptr));
+    EXPECT_EQ(root.batch.synchronousRuns, 2) << "the owner is not inserted";
+    ASSERT_TRUE(inner->insert(false, false, nullptr));
+    EXPECT_EQ(root.batch.synchronousRuns, 3);
+    delete a;
+}
+
+} // namespace
