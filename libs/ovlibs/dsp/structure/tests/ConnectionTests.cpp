@@ -1,4 +1,4 @@
-#include "TestStructures.h"
+#include "RootFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -125,8 +125,9 @@ TEST(SharedStringPool, StaysBalancedThroughAHundredThousandRandomRemovals)
     std::shuffle(holders.begin(), holders.end(), random);
     for (int i = 0; i < kNames; ++i) {
         holders[i].reset();
-        if (i % 9973 == 0 || i > kNames - 40)
+        if (i % 9973 == 0 || i > kNames - 40) {
             ASSERT_EQ(checkTree(pool).nodes, kNames - 1 - i) << "after " << i + 1 << " removals";
+        }
     }
     EXPECT_EQ(pool.root, nullptr);
 }

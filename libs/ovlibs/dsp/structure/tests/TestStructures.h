@@ -10,8 +10,6 @@
 #include "dsp/structure/core/Structure.h"
 #include "dsp/structure/core/UndoCommands.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <sstream>
 #include <string>
@@ -340,25 +338,5 @@ inline std::string dump(Structure& structure)
 
 // Records a structure's or module's events as heard.
 inline void listen(Publisher& publisher, RecordingSubscriber& subscriber) { subscribeObject(publisher, subscriber); }
-
-// A root, a recording subscriber, and modules made or inserted in one line.
-template <class Test>
-struct RootFixture : Test {
-    TestRoot root;
-    RecordingSubscriber events;
-
-    template <class M, class... A>
-    M* make(Structure& in, A... arguments)
-    {
-        return new M(&in, arguments...);
-    }
-    template <class M, class... A>
-    M* insert(Structure& in, A... arguments)
-    {
-        M* module = make<M>(in, arguments...);
-        EXPECT_TRUE(module->insert(false, false, nullptr));
-        return module;
-    }
-};
 
 } // namespace structure_testing
