@@ -9,6 +9,7 @@
 
 #include "dsp/structure/core/Structure.h"
 #include "dsp/structure/core/UndoCommands.h"
+#include "dsp/structure/pins/PinModules.h"
 
 #include <memory>
 #include <sstream>
@@ -91,7 +92,7 @@ public:
 
 // A pin module of an inner structure: an input pin (kind 1) has one output,
 // an output pin (kind 2) one input.
-class TestPinModule final : public PinnedModule<Module> {
+class TestPinModule final : public PinnedModule<AbstractPortModuleBase> {
 public:
     TestPinModule(Structure* owner, int32_t kind)
         : PinnedModule(owner, kind == 1 ? PinCounts{0, 1} : PinCounts{1, 0}, 1), kind_(kind)
