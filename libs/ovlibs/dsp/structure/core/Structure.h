@@ -6,6 +6,7 @@
 // stack, the finalizer and the structure registry. Thread of the root.
 
 #include "dsp/structure/core/Module.h"
+#include "dsp/structure/core/PortIndexMap.h"
 #include "dsp/structure/events/Publisher.h"
 #include "dsp/structure/pool/SharedStringPool.h"
 
@@ -152,6 +153,8 @@ public:
     void disconnectAllFromPin(Module* source, uint32_t outputPinId);
 
     bool isBeingWalkedOrLocked() const { return isBeingWalked() || lockCount > 0; }
+    // The indices the inserted pins of list kind 1 (inputs) or 2 hold.
+    PortIndexMap& portIndices(int32_t listKind) { return portIndices_[listKind == 1 ? 0 : 1]; }
 
     int32_t lockCount = 0;
     int32_t heldInternalCount = 0;
@@ -173,6 +176,7 @@ private:
     GP::IntrusiveList<Module> internal_;
     // Internal modules clear (false) kept for reattach.
     GP::IntrusiveList<Module> retainedInternal_;
+    PortIndexMap portIndices_[2];
     Module* ownerModule_;
 };
 

@@ -96,6 +96,9 @@ void CreateModule::apply(bool undo)
         return;
     Structure* structure = module->structure();
     if (undo == created) {
+        stranded_ = false;
+        if (!module->isInserted())
+            return;
         neighbour = module->listNext();
         structure->removeModule(module, false, false, true, true);
         return;
@@ -103,8 +106,9 @@ void CreateModule::apply(bool undo)
     if (module->ownsStructure())
         if (Structure* inner = module->innerStructure())
             inner->reattach();
-    module->insert(false, true, neighbour);
-    module->reviveTentativeInputs();
+    stranded_ = !module->insert(false, true, neighbour);
+    if (!stranded_)
+        module->reviveTentativeInputs();
 }
 
 CreateConnection::CreateConnection(Module* to, uint32_t inputPin, Module* from, uint32_t outputPin, uint32_t flag,

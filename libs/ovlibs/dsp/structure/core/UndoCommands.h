@@ -99,7 +99,8 @@ public:
     int64_t extraSize() const override;
     void apply(bool undo) override;
 
-    bool ownsModule() const { return created == undone; }
+    // Also while a reinsertion was refused: the module then stands nowhere.
+    bool ownsModule() const { return created == undone || stranded_; }
 
     Module* module;
     bool created;
@@ -107,6 +108,7 @@ public:
 
 private:
     InternalNormalModule* internal_; // held by the command
+    bool stranded_ = false;
 };
 
 class CreateConnection final : public ImplementUndoCommand<UndoCommand, CreateConnection> {

@@ -4,8 +4,6 @@
 #include "dsp/structure/core/Structure.h"
 #include "dsp/structure/finalization/FinalizationBatch.h"
 
-#include <array>
-#include <bit>
 #include <cstring>
 
 namespace OV::SD {
@@ -34,27 +32,24 @@ bool AbstractPortModuleBase::claimPortIndex()
     const int32_t kind = listKind();
     if (kind != 1 && kind != 2)
         return false;
-    const GP::IntrusiveList<Module>& list =
-        kind == 1 ? structure()->inputPinModules() : structure()->outputPinModules();
-    // One pass marks what is taken; the pin lists hold port modules only.
-    constexpr size_t kWords = (kPortIndexMask + 1) / 64;
-    std::array<uint64_t, kWords> used{};
-    for (const Module* at = list.first(); at != nullptr; at = at->listNext()) {
-        const uint32_t taken = static_cast<const AbstractPortModuleBase*>(at)->portIndex();
-        used[taken / 64] |= uint64_t{1} << (taken % 64);
-    }
-    if ((portIndexWord_ & kAutomaticIndex) == 0)
-        return (used[portIndex() / 64] & (uint64_t{1} << (portIndex() % 64))) == 0;
-    for (size_t word = 0; word < kWords; ++word) {
-        if (used[word] == ~uint64_t{0})
-            continue;
-        const auto free = static_cast<uint32_t>(word * 64 + static_cast<size_t>(std::countr_one(used[word])));
+    PortIndexMap& taken = structure()->portIndices(kind);
+    if ((portIndexWord_ & kAutomaticIndex) != 0) {
+        const uint32_t free = taken.lowestFree();
         if (free > kHighestPortIndex)
-            break; // only 0x7FFF, "none", is left
+            return false; // only 0x7FFF, "none", is left
         portIndexWord_ = free;
-        return true;
+    } else if (taken.taken(portIndex())) {
+        return false;
     }
-    return false;
+    taken.mark(portIndex());
+    return true;
+}
+
+void AbstractPortModuleBase::releasePortIndex()
+{
+    const int32_t kind = listKind();
+    if (kind == 1 || kind == 2)
+        structure()->portIndices(kind).release(portIndex());
 }
 
 template <class Base>
@@ -74,7 +69,12 @@ void ImplPinModule::clearTexts()
     EditableDescriptionImpl::clearTexts();
 }
 
-void ImplPinModule::onInsertionChanged() { notifyProperty(*this, propertyTemplates(), kPinIdPropertyId, kPropertyEventA); }
+void ImplPinModule::onInsertionChanged()
+{
+    if (!isInserted())
+        releasePortIndex();
+    notifyProperty(*this, propertyTemplates(), kPinIdPropertyId, kPropertyEventA);
+}
 
 bool ImplPinModule::namePropertyId(const PropertyTemplateSet* set, uint32_t& id)
 {

@@ -52,9 +52,11 @@ public:
     void setPortIndex(uint32_t index);
 
 protected:
-    // Claims the index in the list of the pin's kind: the lowest free one
-    // when assignment is pending, else refused when taken or none is free.
+    // Claims the index among the inserted pins of the pin's kind: the lowest
+    // free one when assignment is pending, else refused when taken or none is free.
     bool claimPortIndex();
+    // Gives it back once the pin has left.
+    void releasePortIndex();
 
 private:
     uint32_t portIndexWord_ = kNewPortIndexWord;

@@ -56,6 +56,26 @@ TEST_F(Pins, AutomaticIndicesAreTheLowestFreeOnesPerDirection)
     EXPECT_EQ(fixed->propertyFlags(property(*fixed, kPinHiddenIdPropertyId)), 12u);
 }
 
+// Pins that leave give their index back, also through undo and clearing.
+TEST_F(Pins, IndicesComeBackWithTheirPins)
+{
+    auto* macro = insert<TestMacro>(root);
+    Structure& inner = macro->inner();
+    ImplPinModule* first = insertPin(inner, 10002);
+    ImplPinModule* second = insertPin(inner, 10002);
+    inner.clear(false);
+    inner.reattach();
+    EXPECT_EQ(first->portIndex(), 0u);
+    EXPECT_EQ(second->portIndex(), 1u);
+    EXPECT_TRUE(first->isInserted() && second->isInserted());
+    root.begin();
+    inner.removeModule(first, true, true, true, true);
+    root.end();
+    EXPECT_EQ(insertPin(inner, 10002)->portIndex(), 0u) << "free while removed";
+    ASSERT_TRUE(root.undo());
+    EXPECT_FALSE(first->isInserted()) << "its index 0 is taken meanwhile: the command keeps it";
+}
+
 TEST_F(Pins, TheIndexPropertyTakesZeroToSevenFFFE)
 {
     ImplPinModule* pin = makePin(root, 10002);
