@@ -252,3 +252,57 @@ TEST_F(SynchronousRoot, EditsFinalizeOncePerOutermostBracket)
 }
 
 } // namespace
+
+namespace {
+
+using namespace structure_testing;
+
+// A bundle module's stand-in: owns a bundle structure of the given kind.
+class TestBundleOwner final : public StructureOwner {
+public:
+    bool isOwnerInserted() const override { return true; }
+    const PropertyTemplateSet* innerTemplateSet() override { return nullptr; }
+    PropertiesImplementor& ownerProperties() override { return *module; }
+    void onPinModuleEvent(int32_t, Module*) override {}
+    Module* module = nullptr;
+};
+
+TEST(StructureKinds, TakeTheirTypesAndForwardTheRootsServices)
+{
+    TestRoot root;
+    auto* macro = new TestMacro(&root);
+    ASSERT_TRUE(macro->insert(false, false, nullptr));
+    Structure& inner = macro->inner();
+    for (int32_t accepted : {1, 7, 10000, 11007, 20000, 30004, 0x7FFF0010})
+        EXPECT_TRUE(inner.isModuleTypeAvailable(accepted)) << accepted;
+    for (int32_t refused : {12000, 13001, 14000, 15003, 19999})
+        EXPECT_FALSE(inner.isModuleTypeAvailable(refused)) << refused;
+    EXPECT_EQ(inner.undoStack(), root.undoStack());
+    EXPECT_EQ(inner.finalizer(), root.finalizer());
+    EXPECT_EQ(inner.structureRegistry(), &root.registry);
+    EXPECT_EQ(inner.fpPrecision(), 2);
+    EXPECT_EQ(inner.structureKind(), 2);
+
+    TestModule holder(&root);
+    TestBundleOwner owner;
+    owner.module = &holder;
+    for (int32_t kind : {BundleStructure::kPacking, BundleStructure::kUnpacking}) {
+        BundleStructure bundle(holder, owner, kind);
+        EXPECT_EQ(bundle.structureKind(), kind);
+        EXPECT_TRUE(bundle.isModuleTypeAvailable(14000));
+        EXPECT_TRUE(bundle.isModuleTypeAvailable(15999));
+        EXPECT_FALSE(bundle.isModuleTypeAvailable(16000));
+        EXPECT_FALSE(bundle.isModuleTypeAvailable(10000));
+        EXPECT_EQ(bundle.acceptsBundleRole(1), kind == 3);
+        EXPECT_EQ(bundle.acceptsBundleRole(2), kind == 4);
+        EXPECT_TRUE(bundle.isSolid());
+        EXPECT_EQ(bundle.ownerInterface(), &owner);
+        EXPECT_EQ(bundle.undoStack(), root.undoStack());
+        EXPECT_GT(bundle.memoryFootprint(), 0);
+    }
+    EXPECT_EQ(inner.memoryFootprint() - static_cast<int64_t>(sizeof(InstrumentMacroStructure)), 0);
+    ASSERT_TRUE((new TestModule(&inner))->insert(false, false, nullptr));
+    EXPECT_EQ(inner.modulesMemoryFootprint(), 100);
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "TestFinalizer.h"
 
 #include "dsp/structure/core/Structure.h"
+#include "dsp/structure/core/StructureKinds.h"
 #include "dsp/structure/core/UndoCommands.h"
 #include "dsp/structure/pins/PinModules.h"
 
@@ -104,34 +105,12 @@ private:
     int32_t kind_;
 };
 
-class TestMacro;
-
-// The inner structure of a test macro: everything forwarded to the root.
-class TestInnerStructure final : public Structure {
-public:
-    explicit TestInnerStructure(TestMacro& owner);
-    ~TestInnerStructure() override { destroyContents(); }
-
-    bool isModuleTypeAvailable(int32_t typeId) const override { return typeId < 12000 || typeId > 19999; }
-    int32_t structureKind() const override { return 2; }
-    UndoStack* undoStack() override { return root().undoStack(); }
-    StructureRegistry* structureRegistry() override { return root().structureRegistry(); }
-    Finalizer* finalizer() override { return root().finalizer(); }
-    int64_t memoryFootprint() const override { return static_cast<int64_t>(sizeof *this) + modulesMemoryFootprint(); }
-    int32_t fpPrecision() const override { return 1; }
-    StructureOwner* ownerInterface() override;
-    bool isSolid() const override { return false; }
-    bool acceptsBundleRole(int32_t) const override { return true; }
-
-private:
-    TestMacro& owner_;
-};
-
 // Owns an inner structure; its pins follow the inner pin modules: each
 // owner notice of an inserted or removed pin module becomes a pin event.
-class TestMacro final : public NormalModule, public StructureOwner {
+class TestMacro final : public NormalModule, public MacroOwner {
 public:
-    explicit TestMacro(Structure* owner) : NormalModule(owner), inner_(std::make_unique<TestInnerStructure>(*this))
+    explicit TestMacro(Structure* owner)
+        : NormalModule(owner), inner_(std::make_unique<InstrumentMacroStructure>(*this, *this))
     {
         ++liveTestModules();
     }
@@ -166,17 +145,16 @@ public:
     const PropertyTemplateSet* innerTemplateSet() override { return &templates_; }
     PropertiesImplementor& ownerProperties() override { return *this; }
     void onPinModuleEvent(int32_t code, Module*) override;
+    int32_t fpPrecisionValue() const override { return 2; }
+    bool isSolidMacro() const override { return false; }
 
 private:
     PropertyTemplateSet templates_;
-    std::unique_ptr<TestInnerStructure> inner_;
+    std::unique_ptr<InstrumentMacroStructure> inner_;
     std::vector<uint32_t> inputIds_;
     std::vector<InputRecord> records_;
     std::vector<uint32_t> outputIds_;
 };
-
-inline TestInnerStructure::TestInnerStructure(TestMacro& owner) : Structure(&owner), owner_(owner) {}
-inline StructureOwner* TestInnerStructure::ownerInterface() { return &owner_; }
 
 inline void TestMacro::onPinModuleEvent(int32_t code, Module*)
 {
