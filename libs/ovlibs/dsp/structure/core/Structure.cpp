@@ -178,6 +178,12 @@ void Structure::removeModule(Module* module, bool deleteIt, bool recordUndo, boo
     delete module;
 }
 
+void Structure::notifyQuickConstantChanged(Module* constant)
+{
+    if (constant->isInserted())
+        sendModuleEvent(kQuickConstantChanged, constant);
+}
+
 void Structure::disconnectAllInputs(const GP::IntrusiveList<Module>& list, bool keepTentative)
 {
     for (Module* module = list.last(); module != nullptr; module = module->listPrevious())

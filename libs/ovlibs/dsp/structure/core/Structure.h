@@ -150,6 +150,8 @@ public:
     void notifyConnection(bool asConnection, uint32_t code, Module* destination, uint32_t inputPinId,
                           Module* source, uint32_t outputPinId, uint32_t flag);
     void disconnectAllFrom(Module* module, bool recordUndo);
+    // Event 4020 naming a quick constant that changed, while it is inserted.
+    void notifyQuickConstantChanged(Module* constant);
     void disconnectAllFromPin(Module* source, uint32_t outputPinId);
 
     bool isBeingWalkedOrLocked() const { return isBeingWalked() || lockCount > 0; }

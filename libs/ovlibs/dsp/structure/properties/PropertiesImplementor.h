@@ -105,8 +105,8 @@ public:
     virtual int32_t setTextValue(const PropertyRef&, TextEdit&) { return 0; }
     virtual const char* textValue(const PropertyRef&) { return ""; }
     void copyPropertyName(const PropertyRef& ref, char* buffer) const;
-    ValueType valueType(const PropertyRef& ref) const { return ref.propertyTemplate->valueType(); }
-    EditorKind editorKind(const PropertyRef& ref) const { return ref.propertyTemplate->editorKind(); }
+    virtual ValueType valueType(const PropertyRef& ref) const { return ref.propertyTemplate->valueType(); }
+    virtual EditorKind editorKind(const PropertyRef& ref) const { return ref.propertyTemplate->editorKind(); }
     uint32_t keyClass(const PropertyRef& ref) const { return ref.propertyTemplate->keyClass(); }
     const char* keyText(const PropertyRef& ref) const { return ref.propertyTemplate->keyText(); }
     virtual uint32_t propertyFlags(const PropertyRef& ref) { return ref.propertyTemplate->flags(); }
