@@ -8,6 +8,7 @@
 #include "dsp/structure/core/Module.h"
 #include "dsp/structure/factories/ImplModuleFactory.h"
 #include "dsp/structure/pins/PinModules.h"
+#include "dsp/structure/pins/ScalarPins.h"
 
 #include <cstdint>
 #include <span>
@@ -87,16 +88,16 @@ OV_SD_MODULE_CLASS(ArrayInfo, 47, 10070, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(LogApprox, 48, 10071, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(ExpApprox, 49, 10072, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(InitArray, 50, 10073, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MacroInputPinScalar, 10000, 10009, 1, 2, PortKindModule<1>)
-OV_SD_MODULE_CLASS(MacroInputPinLatchOBC, 10001, 10010, 1, 2, PortKindModule<1>)
+OV_SD_MODULE_CLASS(MacroInputPinScalar, 10000, 10009, 1, 2, ScalarPin<MacroInputPinModuleBase>)
+OV_SD_MODULE_CLASS(MacroInputPinLatchOBC, 10001, 10010, 1, 2, LatchPin<MacroInputPinModuleBase>)
 OV_SD_MODULE_CLASS(MacroInputPinBoolCtl, 10002, 10011, 1, 2, ImplPinModuleBase<MacroInputPinModuleBase, kBoolCtlSignal, 0>)
 OV_SD_MODULE_CLASS(MacroInputPinMDERoot, 10003, 10012, 1, 2, ImplPinModuleBase<MacroInputPinModuleBase, kMDERootSignal, 0>)
 OV_SD_MODULE_CLASS(MacroInputPinAERoot, 10004, 10014, 1, 2, ImplPinModuleBase<MacroInputPinModuleBase, kAERootSignal, 0>)
 OV_SD_MODULE_CLASS(MacroInputPinASRoot, 10005, 10015, 1, 2, ImplPinModuleBase<MacroInputPinModuleBase, kASRootSignal, 0>)
 OV_SD_MODULE_CLASS(MacroInputPinMDELSel, 10006, 10013, 1, 2, ImplPinModuleBase<MacroInputPinModuleBase, kMDELSelSignal, 0>)
 OV_SD_MODULE_CLASS(MacroInputPinBundle, 10007, 10016, 1, 2, ImplPinModuleBase<MacroInputPinModuleBase, kBundleSignal, 0>)
-OV_SD_MODULE_CLASS(MacroOutputPinScalar, 11000, 10017, 2, 2, PortKindModule<2>)
-OV_SD_MODULE_CLASS(MacroOutputPinLatchOBC, 11001, 10018, 2, 2, PortKindModule<2>)
+OV_SD_MODULE_CLASS(MacroOutputPinScalar, 11000, 10017, 2, 2, ScalarPin<OutputPinModuleBase>)
+OV_SD_MODULE_CLASS(MacroOutputPinLatchOBC, 11001, 10018, 2, 2, LatchPin<OutputPinModuleBase>)
 OV_SD_MODULE_CLASS(MacroOutputPinBoolCtl, 11002, 10019, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kBoolCtlSignal, 0>)
 OV_SD_MODULE_CLASS(MacroOutputPinMDERoot, 11003, 10020, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kMDERootSignal, 0>)
 OV_SD_MODULE_CLASS(MacroOutputPinAERoot, 11004, 10022, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kAERootSignal, 0>)

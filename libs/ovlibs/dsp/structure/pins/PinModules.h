@@ -120,9 +120,12 @@ public:
     PropertyTemplateSet& pinTemplates() override { return propertyTemplates(); }
     int32_t pinListKind() const override { return listKind(); }
 
+protected:
+    // Tells the owner of the pin's structure, inside the owner's bracket, while inserted.
+    void noticeOwner(int32_t inputCode, int32_t outputCode);
+
 private:
     bool ownsProperty(const PropertyRef& ref, uint32_t id) { return ref.set == &propertyTemplates() && ref.propertyTemplate->id() == id; }
-    void noticeOwner(int32_t inputCode, int32_t outputCode);
 
     char name_[kPinNameBuffer] = {};
 };

@@ -153,18 +153,34 @@ private:
     std::unique_ptr<InstrumentMacroStructure> inner_;
     std::vector<uint32_t> inputIds_;
     std::vector<InputRecord> records_;
+    std::vector<Module*> inputPins_;
     std::vector<uint32_t> outputIds_;
+    std::vector<Module*> outputPins_;
 };
 
-inline void TestMacro::onPinModuleEvent(int32_t code, Module*)
+inline void TestMacro::onPinModuleEvent(int32_t code, Module* pin)
 {
     notices.push_back(code);
+    // A memory port's type changes: no outside memory connection survives.
+    if (code == 11 || code == 25) {
+        std::vector<Module*>& pins = code == 11 ? inputPins_ : outputPins_;
+        for (size_t index = 0; index < pins.size(); ++index) {
+            if (pins[index] != pin)
+                continue;
+            if (code == 11 && records_[index].isLive())
+                disconnect(inputIds_[index], records_[index], true, false);
+            else if (code == 25)
+                structure()->disconnectAllFromPin(this, outputIds_[index]);
+        }
+        return;
+    }
     // Inner input pins become the macro's inputs 1, 2, ...; output pins its outputs.
     switch (code) {
     case kInputPinInserted: {
         const auto id = static_cast<uint32_t>(inputIds_.size() + 1);
         notifyPinEvent(kInputAdding, id);
         inputIds_.push_back(id);
+        inputPins_.push_back(pin);
         records_.emplace_back();
         notifyPinEvent(kInputAdded, id);
         break;
@@ -173,6 +189,7 @@ inline void TestMacro::onPinModuleEvent(int32_t code, Module*)
         const auto id = static_cast<uint32_t>(outputIds_.size() + 1);
         notifyPinEvent(kOutputAdding, id);
         outputIds_.push_back(id);
+        outputPins_.push_back(pin);
         notifyPinEvent(kOutputAdded, id);
         break;
     }
@@ -181,6 +198,7 @@ inline void TestMacro::onPinModuleEvent(int32_t code, Module*)
         notifyPinEvent(kInputRemoving, id);
         releaseHeldSource(records_.back());
         inputIds_.pop_back();
+        inputPins_.pop_back();
         records_.pop_back();
         notifyPinEvent(kInputRemoved, id);
         break;
@@ -189,6 +207,7 @@ inline void TestMacro::onPinModuleEvent(int32_t code, Module*)
         const uint32_t id = outputIds_.back();
         notifyPinEvent(kOutputRemoving, id);
         outputIds_.pop_back();
+        outputPins_.pop_back();
         notifyPinEvent(kOutputRemoved, id);
         break;
     }
