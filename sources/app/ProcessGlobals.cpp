@@ -1,6 +1,7 @@
 #include "app/ProcessGlobals.h"
 
 #include "dsp/Spirale.h"
+#include "dsp/structure/factories/ModuleClasses.h"
 #include "gp/LocalTime.h"
 #include "script/ControlParameterNames.h"
 #include "tagging/HarmonicTemplate.h"
@@ -11,6 +12,7 @@ void BuildProcessGlobals()
     // Lowest layer first: a table built later may read one built earlier.
     OV::GP::unixEpoch();
     ov::fxweave::dsp::Spirale::tangentKneeSlope();
+    OV::SD::moduleFactories();
     ov::tagging::harmonicTemplate();
     OV::SOUND::contentKindNames();
     ControlParameterIdTable();

@@ -4,6 +4,8 @@
 #include "platform/PageProtection.h"
 #include "platform/ZeroPages.h"
 
+#include <new>
+
 namespace OV::GP {
 
 namespace {
@@ -50,5 +52,52 @@ bool makeExecutable(void* memory, size_t size)
 }
 
 void freePages(void* memory, size_t size) { platform::unmapZeroPages(memory, size); }
+
+namespace {
+
+// The code starts on its own 16 bytes after the region object.
+constexpr size_t kCodeOffset = (sizeof(ExecutableRegion) + 15) / 16 * 16;
+
+} // namespace
+
+ExecutableRegion* allocateVirtualRegion(int32_t codeLength)
+{
+    if (codeLength < 0)
+        return nullptr;
+    void* pages = platform::mapZeroPages(wholePages(kCodeOffset + static_cast<size_t>(codeLength)));
+    if (pages == nullptr)
+        return nullptr;
+    auto* region = new (pages) ExecutableRegion;
+    region->codeLength = codeLength;
+    region->codeBase = static_cast<uint8_t*>(pages) + kCodeOffset;
+    region->virtualAllocation = 1;
+    return region;
+}
+
+bool freeVirtualRegion(ExecutableRegion* region)
+{
+    if (region == nullptr)
+        return false;
+    platform::unmapZeroPages(region, wholePages(region->sealedLength()));
+    return true;
+}
+
+// The flag sits on the first sealed page: set it while the page is writable.
+bool sealRegion(ExecutableRegion* region, size_t length)
+{
+    region->sealed = 1;
+    if (makeExecutable(region, length))
+        return true;
+    region->sealed = 0;
+    return false;
+}
+
+bool unsealRegion(ExecutableRegion* region, size_t length)
+{
+    if (!platform::protectPages(region, wholePages(length), platform::PageAccess::kReadWrite))
+        return false;
+    region->sealed = 0;
+    return true;
+}
 
 } // namespace OV::GP

@@ -4,6 +4,7 @@
 // stray write cannot change code that runs.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace OV::GP {
@@ -33,6 +34,29 @@ private:
     size_t size_;
     bool writable_ = true;
 };
+
+// Generated code with its bookkeeping at the start of its own pages. The
+// sealed range runs from this object to the end of the code.
+struct ExecutableRegion {
+    int32_t codeLength = 0;
+    uint8_t* codeBase = nullptr;
+    uint8_t virtualAllocation = 0; // from allocateVirtualRegion, else from ::operator new
+    uint8_t sealed = 0;
+
+    size_t sealedLength() const { return static_cast<size_t>(codeBase + codeLength - reinterpret_cast<const uint8_t*>(this)); }
+};
+
+// Zeroed, writable pages holding the region object and `codeLength` bytes of
+// code after it, at `codeBase`; null when the system refuses or the length is
+// below zero.
+ExecutableRegion* allocateVirtualRegion(int32_t codeLength);
+// Returns the region's pages to the system; false when it refuses.
+bool freeVirtualRegion(ExecutableRegion* region);
+// The first `length` bytes from the region object become readable and
+// executable (not writable): sealed.
+bool sealRegion(ExecutableRegion* region, size_t length);
+// They become readable and writable again (never executable and writable).
+bool unsealRegion(ExecutableRegion* region, size_t length);
 
 // Pages of generated code become readable and executable only.
 bool makeExecutable(void* memory, size_t size);

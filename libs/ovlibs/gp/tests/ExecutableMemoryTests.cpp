@@ -1,31 +1,16 @@
 #include "gp/ExecutableMemory.h"
 
+#include "MappingProtection.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-// The protection /proc/self/maps shows for the mapping holding `address` ("rw-p", "r-xp").
-std::string protectionAt(const void* address)
-{
-    std::ifstream maps("/proc/self/maps");
-    const auto at = reinterpret_cast<uintptr_t>(address);
-    for (std::string line; std::getline(maps, line);) {
-        std::istringstream fields(line);
-        std::string range, protection;
-        fields >> range >> protection;
-        const uintptr_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
-        const uintptr_t end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
-        if (at >= start && at < end)
-            return protection;
-    }
-    return {};
-}
+std::string protectionAt(const void* address) { return testing_support::mappingProtectionAt(address); }
 
 #if defined(__x86_64__)
 // mov eax, 42; ret
@@ -55,5 +40,22 @@ TEST(ExecutableMemory, WrittenCodeRunsAfterSetExecutableAndCannotBeWrittenThen)
     EXPECT_FALSE(block->setExecutable(block->size() + 1));
 }
 #endif
+
+// The region object heads its own pages; sealing never leaves them writable.
+TEST(ExecutableRegion, RefusesANegativeLengthAndSealsWithoutWriteAccess)
+{
+    EXPECT_EQ(OV::GP::allocateVirtualRegion(-1), nullptr);
+    OV::GP::ExecutableRegion* region = OV::GP::allocateVirtualRegion(0);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(protectionAt(region), "rw-p");
+    ASSERT_TRUE(OV::GP::sealRegion(region, region->sealedLength()));
+    EXPECT_EQ(region->sealed, 1);
+    EXPECT_EQ(protectionAt(region), "r-xp");
+    ASSERT_TRUE(OV::GP::unsealRegion(region, region->sealedLength()));
+    EXPECT_EQ(region->sealed, 0);
+    EXPECT_EQ(protectionAt(region), "rw-p") << "never writable and executable at once";
+    EXPECT_TRUE(OV::GP::freeVirtualRegion(region));
+    EXPECT_EQ(protectionAt(region), "");
+}
 
 } // namespace

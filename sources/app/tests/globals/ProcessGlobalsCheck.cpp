@@ -6,7 +6,7 @@
 
 #include "app/ProcessGlobals.h"
 #include "dsp/Spirale.h"
-#include "dsp/structure/ModuleClasses.h"
+#include "dsp/structure/factories/ModuleClasses.h"
 #include "engine/patch/ProgramQueries.h"
 #include "gp/FeatureSwitches.h"
 #include "gp/LocalTime.h"
@@ -44,7 +44,7 @@ void checkGlobals()
     check(LookupInstrumentElementId("$inst_icon_id") == 16385, "instrument element by name");
     check(!OV::DB::isKnownContentType(".mid") && OV::DB::isKnownContentType(".MID"), "content types");
     const OV::SD::ModuleFactory* bus = OV::SD::findModuleFactory(0x7FFF0005);
-    check(bus != nullptr && bus->getName() == nullptr && OV::SD::moduleFactories().size() == 90,
+    check(bus != nullptr && bus->getTypeName() == nullptr && !bus->initialised() && OV::SD::moduleFactories().size() == 90,
           "structure factories, none initialised");
     check(OV::DB::Columns::kValueBytes == OV::DB::ColumnProperty{"Value", 'B'}, "column properties");
     check(std::string(ProgramQueries::GetGroupNameText(nullptr, 0)) == "<non-existing group>", "missing group");

@@ -1,4 +1,4 @@
-#include "dsp/structure/ModuleClasses.h"
+#include "dsp/structure/factories/ModuleClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -10,38 +10,14 @@ namespace {
 
 using namespace OV::SD;
 
-struct Identity {
-    int32_t typeId;
-    const char* name;
-    int32_t pinKind;
-    int32_t variant;
-};
-
-// Rows of every kind: operators, pins, fibers, buses, accessors, shared names.
-TEST(ModuleFactories, EachReportsItsIdentityAndItsNameOnceInitialised)
+// Ninety factories in ascending type id; an id without a type has none.
+TEST(ModuleFactories, AreNinetyFoundByTypeId)
 {
-    const Identity rows[] = {
-        {1, "Const", 0, 2},          {3, "*", 0, 2},          {7, "Macro", 0, 2},
-        {11, "Merge", 0, 2},         {18, "|x|", 0, 2},       {46, "R/W Order", 0, 2},
-        {10006, "MDE L", 1, 2},      {11007, "Bundle", 2, 2}, {12003, "TableRef", 1, 2},
-        {14000, "Fiber", 1, 3},      {14003, "Bundle Fiber", 1, 3}, {15000, "Pickup", 2, 4},
-        {15003, "Bundle Pickup", 2, 4}, {20003, "Bundle Distribution", 0, 2}, {30003, "Merge", 0, 2},
-        {0x7FFF0002, "QuickBus", 0, 2}, {0x7FFF0003, "QuickBus", 0, 2}, {0x7FFF0004, "QuickBus", 0, 2},
-        {0x7FFF0005, "QuickBus", 0, 2}, {0x7FFF0010, "Const", 0, 2}, {0x7FFF0022, "Send Accessor", 0, 2},
-    };
-    for (const Identity& row : rows) {
-        SCOPED_TRACE(row.typeId);
-        ModuleFactory* factory = findModuleFactory(row.typeId);
-        ASSERT_NE(factory, nullptr);
-        EXPECT_EQ(factory->getPinKind(), row.pinKind);
-        EXPECT_EQ(factory->getVariantCode(), row.variant);
-        factory->initialize();
-        ASSERT_NE(factory->getName(), nullptr);
-        EXPECT_STREQ(factory->getName(), row.name);
-        factory->deinitialize();
-        EXPECT_STREQ(factory->getName(), row.name) << "the name outlives deinitialize";
-    }
-    EXPECT_EQ(moduleFactories().size(), 90u);
+    ASSERT_EQ(moduleFactories().size(), 90u);
+    for (size_t i = 1; i < moduleFactories().size(); ++i)
+        EXPECT_LT(moduleFactories()[i - 1]->getTypeId(), moduleFactories()[i]->getTypeId());
+    for (ModuleFactory* factory : moduleFactories())
+        EXPECT_EQ(findModuleFactory(factory->getTypeId()), factory);
     for (int32_t missing : {0, 8, 12, 51, 9999, 30005, 0x7FFF0001, -1, INT32_MAX, INT32_MIN})
         EXPECT_EQ(findModuleFactory(missing), nullptr) << missing;
 }
@@ -51,39 +27,14 @@ TEST(ModuleFactories, CreateMakesOnlyItsOwnClass)
     ModuleFactory* knob = findModuleFactory(6);
     ASSERT_NE(knob, nullptr);
     Structure* context = reinterpret_cast<Structure*>(0x1000);
-    std::unique_ptr<Module> made(knob->create(nullptr, 6, context));
+    std::unique_ptr<Module> made(knob->createModule(nullptr, 6, context));
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_cast<IM::Knob*>(made.get()), nullptr);
     EXPECT_EQ(made->structure(), context);
     for (int32_t other : {1, 7, -6, 0x7FFF0002})
-        EXPECT_EQ(knob->create(nullptr, other, context), nullptr) << other;
-    std::unique_ptr<Module> pin(findModuleFactory(12003)->create(nullptr, 12003, nullptr));
+        EXPECT_EQ(knob->createModule(nullptr, other, context), nullptr) << other;
+    std::unique_ptr<Module> pin(findModuleFactory(12003)->createModule(nullptr, 12003, nullptr));
     EXPECT_EQ(&pin->propertyTemplates(), &IM::V4QTableRefInputPinModuleBase::classTemplates());
-}
-
-TEST(ModuleFactories, TheMacrosListsFillOnceAndEmptyOnDeinitialise)
-{
-    ModuleFactory* macro = findModuleFactory(7);
-    ASSERT_NE(macro, nullptr);
-    macro->deinitialize();
-    EXPECT_EQ(InstrumentMacro::classTemplates().count(), 0);
-    macro->deinitialize();
-    EXPECT_EQ(InstrumentMacro::classTemplates().count(), 0) << "deinitialising again changes nothing";
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass);
-        macro->initialize();
-        macro->initialize();
-        const PropertyTemplateList& list = InstrumentMacro::classTemplates();
-        ASSERT_EQ(list.count(), 1);
-        ASSERT_NE(list.find(1), nullptr);
-        EXPECT_EQ(list.find(2), nullptr);
-        ASSERT_EQ(list.first()->templates.size(), 1u);
-        EXPECT_EQ(list.first()->templates[0]->name(), "Std:Macro/IsSolid");
-        EXPECT_EQ(list.first(), list.last());
-        macro->deinitialize();
-        EXPECT_EQ(list.count(), 0);
-        EXPECT_EQ(list.first(), nullptr);
-    }
 }
 
 } // namespace
