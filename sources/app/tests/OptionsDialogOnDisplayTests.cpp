@@ -264,6 +264,13 @@ protected:
             store.set(key, "numCPUs", platform::SettingsValue::uint32(2));
         }));
     }
+    std::string StoredText(const char* name) const
+    {
+        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+        store.load();
+        const platform::SettingsValue* value = store.find("Software\\Orvelle\\Tessaro Application", name);
+        return value != nullptr && value->type == platform::SettingsValueType::kString ? value->bytes : "<none>";
+    }
     std::optional<uint64_t> Stored(const char* name) const { return app_test::StoredProgramNumber(home_.path(), name); }
 
     static constexpr int kPageLeft = 88;
@@ -279,11 +286,12 @@ TEST_F(OptionsPagesOnDisplay, TheInterfaceHandlingAndLoadImportPagesWriteTheirSe
     ExpectDialogGolden("options-interface-page");
     // "Show mapping and keyswitches on keyboard" off.
     ClickPage(18, 42);
-    // The language menu, and "Automatic" in it: a restart makes it count.
+    // The language menu, and "Deutsch" in it: stored at once, in force after a restart.
     ClickPage(380, 89);
     ExpectDialogGolden("options-interface-language-menu");
-    ChooseInMenu(380, 106);
+    ChooseInMenu(380, 123);
     ASSERT_NO_FATAL_FAILURE(AnswerTheNotice());
+    EXPECT_EQ(StoredText("Locale"), "de");
     ExpectDialogGolden("options-interface-changed");
 
     ASSERT_NO_FATAL_FAILURE(PressButton(2));

@@ -5,6 +5,7 @@
 #include "formats/files/BAppSettings.h"
 #include "gp/LocaCatalogue.h"
 #include "gp/RegistryBackEnd.h"
+#include "gp/SystemInfo.h"
 #include "tessaroui/dialogs/OptDialog.h"
 #include "tessaroui/dialogs/OptPageControls.h"
 #include "tessaroui/widgets/TranslateText.h"
@@ -24,12 +25,22 @@ void OptAppearanceForm::initialize()
     FillLanguageMenu();
 }
 
+std::map<std::string, std::string> OptAppearanceForm::LocaleLanguages()
+{
+    // The catalogues name their language by three letters, the setting by two.
+    std::map<std::string, std::string> languages;
+    for (const auto& [catalogue, name] : OV::GP::getAvailableLanguages())
+        for (const char* code : {"de", "en", "es", "fr", "it", "ja"})
+            if (catalogue == OV::GP::threeLetterLanguageCode(code)) languages[code] = name;
+    languages[""] = TranslateText("Automatic");
+    return languages;
+}
+
 void OptAppearanceForm::FillLanguageMenu()
 {
     ButtonMenuControlWrapper* menu = OptMenu(*this, kLanguageMenuId);
     if (menu == nullptr) return;
-    languages_ = OV::GP::getAvailableLanguages();
-    languages_[""] = TranslateText("Automatic");
+    languages_ = LocaleLanguages();
     std::string stored;
     OV::GP::readRegistryString("Locale", "", stored, 0);
     if (languages_.count(stored) == 0) stored.clear();
@@ -53,7 +64,9 @@ void OptAppearanceForm::chooseLanguage()
     if (index >= 0 && index < int32_t(languages_.size())) {
         auto chosen = languages_.begin();
         std::advance(chosen, index);
+        // Stored at once: the next start takes it even if this one ends abruptly.
         OV::GP::writeRegistryString("Locale", chosen->first, 0);
+        OV::GP::flushRegistry();
         menu->setText(chosen->second);
     }
     ShowRestartNotice();

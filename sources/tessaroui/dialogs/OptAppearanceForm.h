@@ -24,6 +24,9 @@ public:
     // "Automatic" (the empty code) first, then the languages by code; the
     // stored code selected, or "Automatic" for one no catalogue has.
     void FillLanguageMenu();
+    // The languages the program has catalogues for, by the code "Locale"
+    // holds ("de"), with "Automatic" for the empty code.
+    static std::map<std::string, std::string> LocaleLanguages();
 
 private:
     void chooseLanguage();

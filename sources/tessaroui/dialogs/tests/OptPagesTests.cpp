@@ -178,7 +178,8 @@ TEST_F(OptPagesTest, TheInterfacePageWritesItsSwitchesAndAsksForARestartOnALangu
 {
     BAppSettings& settings = BAppSettings::Get();
     auto& page = Open<OptAppearanceForm>(0);
-    // The empty code comes first.
+    // The empty code first (the program's catalogues add their languages; the
+    // running program's test picks one).
     ASSERT_FALSE(Labels(page, OptAppearanceForm::kLanguageMenuId).empty());
     EXPECT_EQ(Labels(page, OptAppearanceForm::kLanguageMenuId).front(), "Automatic");
     EXPECT_EQ(Caption(page, OptAppearanceForm::kLanguageMenuId), "Automatic");
