@@ -317,8 +317,9 @@ TEST_F(OptionsPagesOnDisplay, TheInterfaceHandlingAndLoadImportPagesWriteTheirSe
 }
 
 // The Engine page's "0dB" asks for a restart; the DFD page's slider dragged
-// to its right end with the override on shows and stores the largest size.
-TEST_F(OptionsPagesOnDisplay, TheEngineAndDFDPagesWriteTheirSettings)
+// to its right end with the override on shows and stores the largest size;
+// the consent to usage data is in the settings file the moment it is given.
+TEST_F(OptionsPagesOnDisplay, TheEngineDFDAndUsageDataPagesWriteTheirSettings)
 {
     ASSERT_NO_FATAL_FAILURE(StoreFixedPaths());
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -340,6 +341,12 @@ TEST_F(OptionsPagesOnDisplay, TheEngineAndDFDPagesWriteTheirSettings)
     Xdo({"mouseup", "1"});
     InDialog(300, 290);
     ExpectDialogGolden("options-dfd-largest");
+
+    ASSERT_NO_FATAL_FAILURE(PressButton(6));
+    ExpectDialogGolden("options-usagedata-page");
+    ClickPage(18, 144);
+    ExpectDialogGolden("options-usagedata-yes");
+    EXPECT_EQ(Stored("zelk-allow-transfer"), uint64_t(1));
     ASSERT_NO_FATAL_FAILURE(CloseButton());
     ASSERT_NO_FATAL_FAILURE(Quit());
     EXPECT_EQ(Stored("defaultVolume"), uint64_t(0));

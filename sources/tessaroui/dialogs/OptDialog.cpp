@@ -10,6 +10,7 @@
 #include "tessaroui/dialogs/OptEngineForm.h"
 #include "tessaroui/dialogs/OptHandlingForm.h"
 #include "tessaroui/dialogs/OptLoadSaveForm.h"
+#include "tessaroui/dialogs/OptUsageDataForm.h"
 #include "uia/BMessage.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
@@ -156,13 +157,14 @@ void RegisterOptionsDialogTypes()
 {
     OV::VUX::registerControlType(OptSubFormControl::kTypeName, &optMakeHolder);
     // The pages whose settings this program does not offer yet show their form as it is.
-    for (const char* plain : {"OptLibrariesForm", "OptSearchDBForm", "OptUsageDataForm"})
+    for (const char* plain : {"OptLibrariesForm", "OptSearchDBForm"})
         OV::VUX::registerFormType(plain, &optMakeForm<OptSubForm>);
     OV::VUX::registerFormType(OptAppearanceForm::kTypeName, &optMakeForm<OptAppearanceForm>);
     OV::VUX::registerFormType(OptEngineForm::kTypeName, &optMakeForm<OptEngineForm>);
     OV::VUX::registerFormType(OptDFDForm::kTypeName, &optMakeForm<OptDFDForm>);
     OV::VUX::registerFormType(OptHandlingForm::kTypeName, &optMakeForm<OptHandlingForm>);
     OV::VUX::registerFormType(OptLoadSaveForm::kTypeName, &optMakeForm<OptLoadSaveForm>);
+    OV::VUX::registerFormType(OptUsageDataForm::kTypeName, &optMakeForm<OptUsageDataForm>);
     OV::VUX::registerFormType(OptAudioForm::kTypeName, &optMakeForm<OptAudioForm>);
     OV::VUX::registerFormType(OptMIDIForm::kTypeName, &optMakeForm<OptMIDIForm>);
     OV::AB::registerEmbeddedPageControls();
