@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -352,6 +353,44 @@ TEST_F(OptionsPagesOnDisplay, TheEngineDFDAndUsageDataPagesWriteTheirSettings)
     EXPECT_EQ(Stored("defaultVolume"), uint64_t(0));
     EXPECT_EQ(Stored("overrideInstDFD"), uint64_t(1));
     EXPECT_EQ(Stored("overrideInstPreloadSize"), uint64_t(245760));
+}
+
+// A click on a library's row flips its tick and the library's state in the
+// settings file at once; a second click brings both back.
+TEST_F(OptionsPagesOnDisplay, TheLibrariesPagesTickFlipsTheLibraryAtOnce)
+{
+    // Two installed libraries the browser lists, their content folders empty.
+    for (const auto& library : {std::pair{"ts2lib0141", "Test Pads"}, std::pair{"ts2lib0140", "Test Keys"}}) {
+        const std::string value = library.first;
+        const std::string name = library.second;
+        const std::filesystem::path content = home_.path() / "Libraries" / name;
+        std::filesystem::create_directories(content);
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store, const std::string&) {
+            store.set("Software\\Orvelle\\Content", value, platform::SettingsValue::text(name));
+            const std::string key = std::string("Software\\Orvelle\\") + name;
+            store.set(key, "ContentDir", platform::SettingsValue::text(content.string() + "/"));
+            store.set(key, "Visibility", platform::SettingsValue::uint32(3));
+        }));
+    }
+    const auto removed = [&] {
+        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+        store.load();
+        const platform::SettingsValue* value = store.find("Software\\Orvelle\\Test Keys", "UserRemoved");
+        return value != nullptr ? int64_t(value->number) : int64_t(-1);
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheFileMenu());
+    ASSERT_NO_FATAL_FAILURE(PressButton(9));
+    ExpectDialogGolden("options-libraries-page");
+    // The first row is "Test Keys".
+    ClickPage(60, 80);
+    ExpectDialogGolden("options-libraries-unticked");
+    EXPECT_EQ(removed(), 1);
+    ClickPage(60, 80);
+    ExpectDialogGolden("options-libraries-ticked-again");
+    EXPECT_EQ(removed(), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseButton());
+    ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
 } // namespace options_dialog_on_display_tests

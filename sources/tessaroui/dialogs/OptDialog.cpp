@@ -9,6 +9,7 @@
 #include "tessaroui/dialogs/OptDFDForm.h"
 #include "tessaroui/dialogs/OptEngineForm.h"
 #include "tessaroui/dialogs/OptHandlingForm.h"
+#include "tessaroui/dialogs/OptLibrariesForm.h"
 #include "tessaroui/dialogs/OptLoadSaveForm.h"
 #include "tessaroui/dialogs/OptUsageDataForm.h"
 #include "uia/BMessage.h"
@@ -156,9 +157,9 @@ OV::VUX::Control* optMakeHolder()
 void RegisterOptionsDialogTypes()
 {
     OV::VUX::registerControlType(OptSubFormControl::kTypeName, &optMakeHolder);
-    // The pages whose settings this program does not offer yet show their form as it is.
-    for (const char* plain : {"OptLibrariesForm", "OptSearchDBForm"})
-        OV::VUX::registerFormType(plain, &optMakeForm<OptSubForm>);
+    // The page whose settings this program does not offer yet shows its form as it is.
+    OV::VUX::registerFormType("OptSearchDBForm", &optMakeForm<OptSubForm>);
+    OV::VUX::registerFormType(OptLibrariesForm::kTypeName, &optMakeForm<OptLibrariesForm>);
     OV::VUX::registerFormType(OptAppearanceForm::kTypeName, &optMakeForm<OptAppearanceForm>);
     OV::VUX::registerFormType(OptEngineForm::kTypeName, &optMakeForm<OptEngineForm>);
     OV::VUX::registerFormType(OptDFDForm::kTypeName, &optMakeForm<OptDFDForm>);

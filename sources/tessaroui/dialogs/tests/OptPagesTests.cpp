@@ -3,6 +3,7 @@
 // goes into the settings at once, the pages show what is stored, and the
 // DFD override re-prepares the engine's streaming when a drag ends.
 
+#include "engine/core/BFormManager.h"
 #include "engine/face/BStorageOperations.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BProgram.h"
@@ -33,6 +34,13 @@
 #include <vector>
 
 namespace opt_pages_tests {
+
+// What the Interface page asks of the front end.
+class SizeResetRecorder : public BFormManager {
+public:
+    void ResetMainWindowSize() override { ++resets; }
+    int32_t resets = 0;
+};
 
 class OptPagesTest : public PatchFileTest, protected dialog_test_support::DialogTestWorld {
 protected:
@@ -193,6 +201,11 @@ TEST_F(OptPagesTest, TheInterfacePageWritesItsSwitchesAndAsksForARestartOnALangu
         Flip(page, id);
         EXPECT_EQ(*setting, !before) << id;
     }
+    SizeResetRecorder frontEnd;
+    engine_->SetFormManager(&frontEnd);
+    Flip(page, OptAppearanceForm::kResetSizeId);
+    engine_->SetFormManager(nullptr);
+    EXPECT_EQ(frontEnd.resets, 1);
 }
 
 TEST_F(OptPagesTest, TheLoadImportPageShowsTheDocumentsFolderWhileNoBasePathIsStored)
