@@ -110,7 +110,8 @@ TEST_F(OptDialogTest, TheRememberedPageOpensWithItsButtonLitAndAnUnknownOneShows
     };
     for (const Case& c : {Case{9, "OptLibrariesForm", 147, {9}}, Case{1, "OptEngineForm", 185, {1}},
                           Case{7, "OptAudioForm", 50, {7}}, Case{0, "OptAppearanceForm", 184, {0}},
-                          Case{10, "OptEngineForm", 185, {}}, Case{-1, "OptEngineForm", 185, {}}}) {
+                          Case{10, "OptEngineForm", 185, {}}, Case{12, "OptEngineForm", 185, {}},
+                          Case{-1, "OptEngineForm", 185, {}}, Case{-5, "OptEngineForm", 185, {}}}) {
         SCOPED_TRACE(c.remembered);
         OptDialogForm& form = Open(c.remembered);
         const auto* holder = dynamic_cast<OptSubFormControl*>(form.findControl(OptDialogForm::kPageHolderId));
