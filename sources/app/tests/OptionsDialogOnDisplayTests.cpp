@@ -7,6 +7,7 @@
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
+#include "formats/files/BPath.h"
 #include "platform/SettingsStore.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,7 +209,7 @@ TEST_F(OptionsDialogOnDisplay, TheHandlingPagesEnableUndoSwitchesUndoOn)
     constexpr int kHandlingPage = 2;
     // The switch in dialog coordinates: the page lies at 88, 7.
     constexpr int kEnableUndoX = 106;
-    constexpr int kEnableUndoY = 27;
+    constexpr int kEnableUndoY = 159;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenFromTheFileMenu());
     ASSERT_NO_FATAL_FAILURE(PressButton(kHandlingPage));
@@ -219,6 +222,175 @@ TEST_F(OptionsDialogOnDisplay, TheHandlingPagesEnableUndoSwitchesUndoOn)
     ASSERT_NO_FATAL_FAILURE(CloseButton());
     ASSERT_NO_FATAL_FAILURE(Quit());
     EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "disableUndo"), uint64_t(0));
+}
+
+// Each settings page from the File menu's dialog: a click on a control
+// changes its setting at once, which the settings stored at exit say.
+class OptionsPagesOnDisplay : public OptionsDialogOnDisplay {
+protected:
+    // A control of the shown page, in page coordinates.
+    void ClickPage(int x, int y)
+    {
+        InDialog(kPageLeft + x, kPageTop + y);
+        Xdo({"click", "1"});
+        InDialog(300, 290);
+    }
+    // An open menu's row, in page coordinates: the menu follows the pointer
+    // once it has moved a few pixels over it.
+    void ChooseInMenu(int x, int y)
+    {
+        for (int over = y - 12; over <= y; over += 4) InDialog(kPageLeft + x, kPageTop + over);
+        Xdo({"click", "1"});
+        InDialog(300, 290);
+    }
+    // The restart notice the change asks for, answered with its OK.
+    void AnswerTheNotice()
+    {
+        std::string box;
+        ASSERT_TRUE(WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
+            << run_->out() << run_->err();
+        Xdo({"windowfocus", "--sync", box});
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); })) << "the notice stayed";
+        Xdo({"windowfocus", "--sync", dialog_});
+    }
+    // Paths every machine has, so that the pictures show the same fields.
+    void StoreFixedPaths()
+    {
+        const std::string usr = BPath::FromFileSystemPath("/usr").GetPersistentText().c_str();
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store, const std::string& key) {
+            store.set(key, "volatileSamplesPath", platform::SettingsValue::text(usr));
+            store.set(key, "defaultSampleBasePath", platform::SettingsValue::text(usr));
+            // A count every test machine offers, for the same caption.
+            store.set(key, "numCPUs", platform::SettingsValue::uint32(2));
+        }));
+    }
+    std::string StoredText(const char* name) const
+    {
+        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+        store.load();
+        const platform::SettingsValue* value = store.find("Software\\Orvelle\\Tessaro Application", name);
+        return value != nullptr && value->type == platform::SettingsValueType::kString ? value->bytes : "<none>";
+    }
+    std::optional<uint64_t> Stored(const char* name) const { return app_test::StoredProgramNumber(home_.path(), name); }
+
+    static constexpr int kPageLeft = 88;
+    static constexpr int kPageTop = 7;
+};
+
+TEST_F(OptionsPagesOnDisplay, TheInterfaceHandlingAndLoadImportPagesWriteTheirSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(StoreFixedPaths());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheFileMenu());
+    ASSERT_NO_FATAL_FAILURE(PressButton(0));
+    ExpectDialogGolden("options-interface-page");
+    // "Show mapping and keyswitches on keyboard" off.
+    ClickPage(18, 42);
+    // The language menu, and "Deutsch" in it: stored at once, in force after a restart.
+    ClickPage(380, 89);
+    ExpectDialogGolden("options-interface-language-menu");
+    ChooseInMenu(380, 123);
+    ASSERT_NO_FATAL_FAILURE(AnswerTheNotice());
+    EXPECT_EQ(StoredText("Locale"), "de");
+    ExpectDialogGolden("options-interface-changed");
+
+    ASSERT_NO_FATAL_FAILURE(PressButton(2));
+    // "Browser: Show files before folders" off, solo mode "Latch".
+    ClickPage(18, 82);
+    ClickPage(435, 37);
+    // The channel menu open over the page.
+    ClickPage(365, 126);
+    ExpectDialogGolden("options-handling-channel-menu");
+    Xdo({"key", "Escape"});
+    ExpectDialogGolden("options-handling-changed");
+
+    ASSERT_NO_FATAL_FAILURE(PressButton(3));
+    // "Convert 3rd party samples (e.g. REX files) to WAV when saving" off.
+    ClickPage(18, 60);
+    ExpectDialogGolden("options-loadimport-changed");
+    ASSERT_NO_FATAL_FAILURE(CloseButton());
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    EXPECT_EQ(Stored("showMappingOnMasterKB"), uint64_t(0));
+    EXPECT_EQ(Stored("showFilesBeforeFoldersInBrowser"), uint64_t(0));
+    EXPECT_EQ(Stored("soloMode"), uint64_t(1));
+    EXPECT_EQ(Stored("reWriteWAV"), uint64_t(0));
+}
+
+// The Engine page's "0dB" asks for a restart; the DFD page's slider dragged
+// to its right end with the override on shows and stores the largest size;
+// the consent to usage data is in the settings file the moment it is given.
+TEST_F(OptionsPagesOnDisplay, TheEngineDFDAndUsageDataPagesWriteTheirSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(StoreFixedPaths());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheFileMenu());
+    ASSERT_NO_FATAL_FAILURE(PressButton(1));
+    ExpectDialogGolden("options-engine-page");
+    ClickPage(462, 17);
+    ASSERT_NO_FATAL_FAILURE(AnswerTheNotice());
+    ExpectDialogGolden("options-engine-0db");
+
+    ASSERT_NO_FATAL_FAILURE(PressButton(5));
+    ExpectDialogGolden("options-dfd-page");
+    ClickPage(258, 42);
+    // From the handle at 60 kB to beyond the slider's right end.
+    InDialog(kPageLeft + 86, kPageTop + 67);
+    Xdo({"mousedown", "1"});
+    InDialog(kPageLeft + 200, kPageTop + 67);
+    InDialog(kPageLeft + 400, kPageTop + 67);
+    Xdo({"mouseup", "1"});
+    InDialog(300, 290);
+    ExpectDialogGolden("options-dfd-largest");
+
+    ASSERT_NO_FATAL_FAILURE(PressButton(6));
+    ExpectDialogGolden("options-usagedata-page");
+    ClickPage(18, 144);
+    ExpectDialogGolden("options-usagedata-yes");
+    EXPECT_EQ(Stored("zelk-allow-transfer"), uint64_t(1));
+    ASSERT_NO_FATAL_FAILURE(CloseButton());
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    EXPECT_EQ(Stored("defaultVolume"), uint64_t(0));
+    EXPECT_EQ(Stored("overrideInstDFD"), uint64_t(1));
+    EXPECT_EQ(Stored("overrideInstPreloadSize"), uint64_t(245760));
+}
+
+// A click on a library's row flips its tick and the library's state in the
+// settings file at once; a second click brings both back.
+TEST_F(OptionsPagesOnDisplay, TheLibrariesPagesTickFlipsTheLibraryAtOnce)
+{
+    // Two installed libraries the browser lists, their content folders empty.
+    for (const auto& library : {std::pair{"ts2lib0141", "Test Pads"}, std::pair{"ts2lib0140", "Test Keys"}}) {
+        const std::string value = library.first;
+        const std::string name = library.second;
+        const std::filesystem::path content = home_.path() / "Libraries" / name;
+        std::filesystem::create_directories(content);
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store, const std::string&) {
+            store.set("Software\\Orvelle\\Content", value, platform::SettingsValue::text(name));
+            const std::string key = std::string("Software\\Orvelle\\") + name;
+            store.set(key, "ContentDir", platform::SettingsValue::text(content.string() + "/"));
+            store.set(key, "Visibility", platform::SettingsValue::uint32(3));
+        }));
+    }
+    const auto removed = [&] {
+        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+        store.load();
+        const platform::SettingsValue* value = store.find("Software\\Orvelle\\Test Keys", "UserRemoved");
+        return value != nullptr ? int64_t(value->number) : int64_t(-1);
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheFileMenu());
+    ASSERT_NO_FATAL_FAILURE(PressButton(9));
+    ExpectDialogGolden("options-libraries-page");
+    // The first row is "Test Keys".
+    ClickPage(60, 80);
+    ExpectDialogGolden("options-libraries-unticked");
+    EXPECT_EQ(removed(), 1);
+    ClickPage(60, 80);
+    ExpectDialogGolden("options-libraries-ticked-again");
+    EXPECT_EQ(removed(), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseButton());
+    ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
 } // namespace options_dialog_on_display_tests

@@ -49,6 +49,9 @@ public:
     // The array file a script's dialog request names, the dialog opened in
     // `folder`; `result` empty when cancelled or when nobody can be asked.
     virtual void ChooseScriptArrayFile(BPath& result, const BPath& folder, bool save);
+    // The main window's remembered browser width and height back to their
+    // defaults, taken at the next layout.
+    virtual void ResetMainWindowSize() {}
 
 protected:
     virtual void EnableInput(bool) {}

@@ -172,18 +172,18 @@ void EditSettingFields(BEngine& engine, int32_t programIndex, settings_edits::Se
 
 } // namespace
 
-void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::string& credits,
-                          const std::string& author)
+void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::optional<std::string>& credits,
+                          const std::optional<std::string>& author)
 {
     using settings_edits::Field;
     EditSettingFields(engine, programIndex, settings_edits::Setting::kCredits, [&](BProgram& program) {
         int32_t changed = 0;
-        const std::string cutAuthor = CutAtCharacter(author, settings_edits::kAuthorBytes);
-        if (!credits.empty() && credits != program.instrumentCredits) {
-            program.instrumentCredits = credits;
+        if (credits && *credits != program.instrumentCredits) {
+            program.instrumentCredits = *credits;
             changed |= Field(0);
         }
-        if (!author.empty() && cutAuthor != program.instrumentAuthor) {
+        const std::string cutAuthor = author ? CutAtCharacter(*author, settings_edits::kAuthorBytes) : std::string();
+        if (author && cutAuthor != program.instrumentAuthor) {
             program.instrumentAuthor = cutAuthor;
             changed |= Field(1);
         }
@@ -191,14 +191,14 @@ void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::stri
     });
 }
 
-void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const std::string& url, int32_t category1,
-                                   int32_t category2, int32_t category3)
+void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const std::optional<std::string>& url,
+                                   int32_t category1, int32_t category2, int32_t category3)
 {
     using settings_edits::Field;
     EditSettingFields(engine, programIndex, settings_edits::Setting::kUrlAndCategories, [&](BProgram& program) {
         int32_t changed = 0;
-        const std::string cutUrl = CutAtCharacter(url, settings_edits::kUrlBytes);
-        if (!url.empty() && cutUrl != program.instrumentURL) {
+        const std::string cutUrl = url ? CutAtCharacter(*url, settings_edits::kUrlBytes) : std::string();
+        if (url && cutUrl != program.instrumentURL) {
             program.instrumentURL = cutUrl;
             changed |= Field(0);
         }

@@ -8,6 +8,7 @@
 // Interface thread; a missing program changes nothing.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class BEngine;
@@ -35,12 +36,14 @@ int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, 
 
 // `text` cut to at most `limit` bytes, never inside a UTF-8 character.
 std::string CutAtCharacter(const std::string& text, size_t limit);
-// Non-empty texts are stored; the author keeps at most 8 bytes.
-void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::string& credits,
-                          const std::string& author);
-// A non-empty URL keeps at most 85 bytes; each category is stored when 0 or more.
-void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const std::string& url, int32_t category1,
-                                   int32_t category2, int32_t category3);
+// The texts given are stored, an empty one clearing its field; the author
+// keeps at most 8 bytes.
+void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::optional<std::string>& credits,
+                          const std::optional<std::string>& author);
+// A URL given keeps at most 85 bytes (empty clears it); each category is
+// stored when 0 or more.
+void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const std::optional<std::string>& url,
+                                   int32_t category1, int32_t category2, int32_t category3);
 
 // The preview plays at `gain`; returns (and keeps as the setting) -600 x
 // log2 of it, rounded toward zero. A gain of 0 or less is silence: the

@@ -101,11 +101,18 @@ void InstPropertyPageInfo::StoreAuthor()
     if (edit == nullptr) return;
     const std::string typed = edit->getText();
     const std::string author = CutAtCharacter(typed, kAuthorLength);
-    // An emptied field changes nothing: not the instrument, not the new instruments' author.
-    if (author.empty()) return;
-    BAppSettings::Get().defInstAuthor = author;
-    SetInstrumentCredits(*engine_, programIndex_, std::string(), author);
+    // An emptied field clears the instrument's author; new instruments keep the last one named.
+    if (!author.empty()) BAppSettings::Get().defInstAuthor = author;
+    SetInstrumentCredits(*engine_, programIndex_, std::nullopt, author);
     if (author != typed) edit->setText(author);
+}
+
+void InstPropertyPageInfo::ShowStoredLink()
+{
+    auto* edit = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kWebLinkId));
+    const BProgram* program = GetProgram();
+    if (edit != nullptr && program != nullptr && edit->getText() != program->instrumentURL)
+        edit->setText(program->instrumentURL);
 }
 
 void InstPropertyPageInfo::StoreCategory(int32_t position)
@@ -116,7 +123,7 @@ void InstPropertyPageInfo::StoreCategory(int32_t position)
     if (item == nullptr) return;
     int32_t categories[3] = {-1, -1, -1};
     categories[position] = int32_t(item->id);
-    SetInstrumentUrlAndCategories(*engine_, programIndex_, std::string(), categories[0], categories[1], categories[2]);
+    SetInstrumentUrlAndCategories(*engine_, programIndex_, std::nullopt, categories[0], categories[1], categories[2]);
     menu->setText(item->caption);
 }
 
@@ -133,7 +140,7 @@ bool InstPropertyPageInfo::onControlEvent(int32_t controlId, int32_t code, void*
     switch (controlId) {
     case kDescriptionId:
         if (!textChange) return false;
-        SetInstrumentCredits(*engine_, programIndex_, text(kDescriptionId), std::string());
+        SetInstrumentCredits(*engine_, programIndex_, text(kDescriptionId), std::nullopt);
         return true;
     case kAuthorId:
         if (!textChange) return false;
@@ -142,6 +149,7 @@ bool InstPropertyPageInfo::onControlEvent(int32_t controlId, int32_t code, void*
     case kWebLinkId:
         if (!textChange) return false;
         SetInstrumentUrlAndCategories(*engine_, programIndex_, text(kWebLinkId), -1, -1, -1);
+        ShowStoredLink();
         return true;
     default: break;
     }

@@ -32,4 +32,6 @@ public:
 private:
     void StoreAuthor();
     void StoreCategory(int32_t position);
+    // The link as stored, cut to its length.
+    void ShowStoredLink();
 };

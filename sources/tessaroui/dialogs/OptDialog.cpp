@@ -4,8 +4,14 @@
 #include "formats/files/BAppSettings.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
+#include "tessaroui/dialogs/OptAppearanceForm.h"
 #include "tessaroui/dialogs/OptAudioPages.h"
+#include "tessaroui/dialogs/OptDFDForm.h"
+#include "tessaroui/dialogs/OptEngineForm.h"
 #include "tessaroui/dialogs/OptHandlingForm.h"
+#include "tessaroui/dialogs/OptLibrariesForm.h"
+#include "tessaroui/dialogs/OptLoadSaveForm.h"
+#include "tessaroui/dialogs/OptUsageDataForm.h"
 #include "uia/BMessage.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
@@ -46,6 +52,8 @@ void OptDialogForm::ShowPage(int32_t index)
     BAppSettings::Get().idxCurOptionPane = index;
     const bool known = index >= 0 && index < kPageCount;
     const Page& page = kPages[size_t(known ? index : kFallbackPage)];
+    if (const OptSubForm* leaving = GetPage(); leaving != nullptr && holder_->getFormId() != page.formId)
+        dialog_.KeepPageFlags(*leaving);
     if (holder_ != nullptr) {
         // A new id makes the new page; the shown page's id keeps it as it is.
         holder_->setFormTypeName(page.formType);
@@ -101,15 +109,19 @@ int32_t OptDialog::RunModal(const OV::UIA::WindowProperties& properties)
     const ModalDialogCounter counted;
     if (OptSubForm* page = form_.GetPage()) page->onActivate();
     RunDialogModal(*this, properties);
-    return resultFlags_;
+    return GetResultFlags();
+}
+
+int32_t OptDialog::GetResultFlags() const
+{
+    const OptSubForm* page = form_.GetPage();
+    return resultFlags_ | (page != nullptr ? page->GetResultFlags() : 0);
 }
 
 bool OptDialog::onControlEvent(int32_t controlId, int32_t code, void*)
 {
     if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded) return false;
     if (controlId != kCloseId) return true;
-    // Only the page shown now reports what it needs done.
-    if (const OptSubForm* page = form_.GetPage()) resultFlags_ = page->GetResultFlags();
     endDialog();
     return true;
 }
@@ -118,7 +130,7 @@ void CloseOptionsDialog(int32_t result, void* dialog)
 {
     auto* options = static_cast<OptDialog*>(dialog);
     if (options == nullptr) return;
-    options->SetResultFlags(result);
+    options->SetResultFlags(options->GetResultFlags() | result);
     options->endDialog();
 }
 
@@ -145,11 +157,15 @@ OV::VUX::Control* optMakeHolder()
 void RegisterOptionsDialogTypes()
 {
     OV::VUX::registerControlType(OptSubFormControl::kTypeName, &optMakeHolder);
-    // The pages whose settings this program does not offer yet show their form as it is.
-    for (const char* plain : {"OptAppearanceForm", "OptDFDForm", "OptEngineForm", "OptLibrariesForm",
-                              "OptLoadSaveForm", "OptSearchDBForm", "OptUsageDataForm"})
-        OV::VUX::registerFormType(plain, &optMakeForm<OptSubForm>);
+    // The page whose settings this program does not offer yet shows its form as it is.
+    OV::VUX::registerFormType("OptSearchDBForm", &optMakeForm<OptSubForm>);
+    OV::VUX::registerFormType(OptLibrariesForm::kTypeName, &optMakeForm<OptLibrariesForm>);
+    OV::VUX::registerFormType(OptAppearanceForm::kTypeName, &optMakeForm<OptAppearanceForm>);
+    OV::VUX::registerFormType(OptEngineForm::kTypeName, &optMakeForm<OptEngineForm>);
+    OV::VUX::registerFormType(OptDFDForm::kTypeName, &optMakeForm<OptDFDForm>);
     OV::VUX::registerFormType(OptHandlingForm::kTypeName, &optMakeForm<OptHandlingForm>);
+    OV::VUX::registerFormType(OptLoadSaveForm::kTypeName, &optMakeForm<OptLoadSaveForm>);
+    OV::VUX::registerFormType(OptUsageDataForm::kTypeName, &optMakeForm<OptUsageDataForm>);
     OV::VUX::registerFormType(OptAudioForm::kTypeName, &optMakeForm<OptAudioForm>);
     OV::VUX::registerFormType(OptMIDIForm::kTypeName, &optMakeForm<OptMIDIForm>);
     OV::AB::registerEmbeddedPageControls();

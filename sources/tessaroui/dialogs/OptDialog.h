@@ -1,9 +1,9 @@
 #pragma once
 // The "Options" dialog: a column of ten page buttons and one page at a time
 // in the page holder beside them; the close button and Escape end it. There
-// is no OK or Cancel: the pages change the settings at once. Closed with its
-// close button the dialog returns the shown page's result flags, by Escape
-// none. The page shown last is opened again next time ("idxCurOptionPane").
+// is no OK or Cancel: the pages change the settings at once, so however the
+// dialog ends it returns the result flags of every page shown while it ran.
+// The page shown last is opened again next time ("idxCurOptionPane").
 // UI thread only.
 
 #include "tessaroui/dialogs/OptSubForm.h"
@@ -84,9 +84,12 @@ public:
     OptDialogForm& form() { return form_; }
     // Counted among the modal dialogs while it runs; the result flags.
     int32_t RunModal(const OV::UIA::WindowProperties& properties);
-    int32_t GetResultFlags() const { return resultFlags_; }
+    // What the pages shown so far and the shown one ask for.
+    int32_t GetResultFlags() const;
     void SetResultFlags(int32_t flags) { resultFlags_ = flags; }
-    // The close button: the shown page's flags become the result.
+    // Before a page goes: its flags stay in the result.
+    void KeepPageFlags(const OptSubForm& page) { resultFlags_ |= page.GetResultFlags(); }
+    // The close button ends the dialog.
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
 private:
@@ -95,7 +98,7 @@ private:
     bool formLoaded_ = false;
 };
 
-// The pages' close callback: the result becomes the dialog's flags and the dialog ends.
+// The pages' close callback: the result joins the dialog's flags and the dialog ends.
 void CloseOptionsDialog(int32_t result, void* dialog);
 
 // After a change that takes effect only at the next start.

@@ -297,6 +297,7 @@ public:
     void SetBrowserWidth(int32_t width) { browserWidth_ = width; }
     int32_t GetTotalGuiHeight() const { return totalGuiHeight_; }
     void SetTotalGuiHeight(int32_t height) { totalGuiHeight_ = height; }
+    void ResetMainWindowSize() override { ResetViewSizes(); }
     OV::UIA::Size GetComputedWindowSize() const { return {windowWidth_, windowHeight_}; }
     Header* GetHeader() const;
     OV::VUX::Form* GetBrowserContainer() const { return mainForms_.browser; }

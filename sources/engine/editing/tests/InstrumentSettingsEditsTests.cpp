@@ -144,8 +144,14 @@ TEST_F(InstrumentSettingsEdits, NamesAndCreditsKeepWhatTheFileHolds)
     SetInstrumentCredits(Engine(), 0, "Recorded in Graz", "Ferdina\xC3\xA9 Maier");
     EXPECT_EQ(program_->instrumentAuthor, "Ferdina");
     EXPECT_EQ(program_->instrumentCredits, "Recorded in Graz");
-    SetInstrumentCredits(Engine(), 0, "", "");
+    // Texts not given stay; emptied ones clear their fields.
+    SetInstrumentCredits(Engine(), 0, std::nullopt, std::nullopt);
     EXPECT_EQ(program_->instrumentAuthor, "Ferdina");
+    SetInstrumentCredits(Engine(), 0, std::nullopt, "");
+    EXPECT_EQ(program_->instrumentAuthor, "");
+    EXPECT_EQ(program_->instrumentCredits, "Recorded in Graz");
+    SetInstrumentCredits(Engine(), 0, "", std::nullopt);
+    EXPECT_EQ(program_->instrumentCredits, "");
     const std::string url = "https://example.org/" + std::string(64, 'a') + "\xC3\xA9";
     ASSERT_EQ(url.size(), 86u);
     SetInstrumentUrlAndCategories(Engine(), 0, url, 3, -1, 7);
@@ -153,6 +159,10 @@ TEST_F(InstrumentSettingsEdits, NamesAndCreditsKeepWhatTheFileHolds)
     EXPECT_EQ(program_->instrumentZur1, 3);
     EXPECT_EQ(program_->instrumentZur2, 0);
     EXPECT_EQ(program_->instrumentZur3, 7);
+    SetInstrumentUrlAndCategories(Engine(), 0, std::nullopt, -1, -1, -1);
+    EXPECT_EQ(program_->instrumentURL, url.substr(0, 84));
+    SetInstrumentUrlAndCategories(Engine(), 0, "", -1, -1, -1);
+    EXPECT_EQ(program_->instrumentURL, "");
 }
 
 TEST_F(InstrumentSettingsEdits, VoiceLimitsSizeTheEnginesPools)

@@ -356,7 +356,7 @@ TEST_F(UndoWalkEditsTest, ATypedTextADragAndAClickAreAStepEach)
     ASSERT_EQ(rack.LoadInstrument(0, 0, PathOf("two.qzi"), 1), kLoadOk);
     const InstrumentState loaded = Snapshot();
     for (const char* typed : {"w", "wa", "wal", "walk"})
-        SetInstrumentCredits(rack, 0, typed, std::string());
+        SetInstrumentCredits(rack, 0, typed, std::nullopt);
     const InstrumentState typed = Snapshot();
     for (const int32_t size : {20000, 30000, 40000})
         EXPECT_EQ(SetDFDPreloadSize(rack, 0, size), 0);

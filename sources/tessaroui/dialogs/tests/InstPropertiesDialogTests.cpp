@@ -387,7 +387,7 @@ TEST_F(InstPropertiesDialogTest, TheSnapshotPageShowsTheFoldersMakesTheUserOneOn
     OV::GP::setMessageBoxHandler({});
 }
 
-TEST_F(InstPropertiesDialogTest, TheInfosPageStoresTheTextsAsTypedKeepsEightAuthorCharactersAndTheCategories)
+TEST_F(InstPropertiesDialogTest, TheInfosPageStoresTheTextsCutOnCharactersClearsEmptiedOnesAndKeepsTheCategories)
 {
     program_->instrumentCredits = "Felt piano";
     program_->instrumentAuthor = "Someone";
@@ -424,14 +424,23 @@ TEST_F(InstPropertiesDialogTest, TheInfosPageStoresTheTextsAsTypedKeepsEightAuth
     const std::string longLink = "https://example.org/" + std::string(100, 'x');
     type(link, InstPropertyPageInfo::kWebLinkId, longLink);
     EXPECT_EQ(program_->instrumentURL, longLink.substr(0, 85));
-    EXPECT_EQ(link->getText(), longLink) << "the field keeps what was typed";
-    // Emptied fields leave the stored texts.
+    EXPECT_EQ(link->getText(), longLink.substr(0, 85)) << "the field shows what was stored";
+    // A character across either limit is left out whole.
+    const std::string accented = "https://example.org/" + std::string(64, 'a') + "\xC3\xA9";
+    type(link, InstPropertyPageInfo::kWebLinkId, accented);
+    EXPECT_EQ(program_->instrumentURL, accented.substr(0, 84));
+    EXPECT_EQ(link->getText(), accented.substr(0, 84));
+    type(author, InstPropertyPageInfo::kAuthorId, "Ferdina\xC3\xA9");
+    EXPECT_EQ(program_->instrumentAuthor, "Ferdina");
+    EXPECT_EQ(author->getText(), "Ferdina");
+    // Emptied fields clear the stored texts; new instruments keep the last author named.
     type(description, InstPropertyPageInfo::kDescriptionId, "");
     type(author, InstPropertyPageInfo::kAuthorId, "");
     type(link, InstPropertyPageInfo::kWebLinkId, "");
-    EXPECT_EQ(program_->instrumentCredits, "Felt piano\nrecorded close");
-    EXPECT_EQ(program_->instrumentAuthor, "Anna Mar");
-    EXPECT_EQ(program_->instrumentURL, longLink.substr(0, 85));
+    EXPECT_EQ(program_->instrumentCredits, "");
+    EXPECT_EQ(program_->instrumentAuthor, "");
+    EXPECT_EQ(program_->instrumentURL, "");
+    EXPECT_EQ(BAppSettings::Get().defInstAuthor, "Ferdina");
 
     // A category changes only its own value.
     auto* second = Control<ButtonMenuControlWrapper>(InstPropertyPageInfo::kCategoryMenuIds[1]);

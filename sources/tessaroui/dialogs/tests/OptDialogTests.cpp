@@ -110,7 +110,8 @@ TEST_F(OptDialogTest, TheRememberedPageOpensWithItsButtonLitAndAnUnknownOneShows
     };
     for (const Case& c : {Case{9, "OptLibrariesForm", 147, {9}}, Case{1, "OptEngineForm", 185, {1}},
                           Case{7, "OptAudioForm", 50, {7}}, Case{0, "OptAppearanceForm", 184, {0}},
-                          Case{10, "OptEngineForm", 185, {}}, Case{-1, "OptEngineForm", 185, {}}}) {
+                          Case{10, "OptEngineForm", 185, {}}, Case{12, "OptEngineForm", 185, {}},
+                          Case{-1, "OptEngineForm", 185, {}}, Case{-5, "OptEngineForm", 185, {}}}) {
         SCOPED_TRACE(c.remembered);
         OptDialogForm& form = Open(c.remembered);
         const auto* holder = dynamic_cast<OptSubFormControl*>(form.findControl(OptDialogForm::kPageHolderId));
@@ -148,7 +149,9 @@ TEST_F(OptDialogTest, EachButtonShowsItsPageAndTheShownPagesButtonKeepsItLit)
     EXPECT_EQ(LitButtons(), std::vector<int32_t>{8});
 }
 
-TEST_F(OptDialogTest, TheCloseButtonReturnsTheShownPagesFlagsAndEscapeNone)
+// Every page shown reports what it asks for, however the dialog ends: a
+// page left before closing too.
+TEST_F(OptDialogTest, TheDialogReturnsTheFlagsOfEveryPageShownByCloseButtonAndEscape)
 {
     struct Case {
         const char* name;
@@ -159,11 +162,12 @@ TEST_F(OptDialogTest, TheCloseButtonReturnsTheShownPagesFlagsAndEscapeNone)
     };
     for (const Case& c : {Case{"Audio page closed", 7, {}, false, OptSubForm::kApplySampleRate},
                           Case{"MIDI page closed", 8, {}, false, OptSubForm::kApplySampleRate},
-                          Case{"Audio page left for the Engine page", 7, {1}, false, 0},
+                          Case{"Audio page left for the Engine page", 7, {1}, false, OptSubForm::kApplySampleRate},
                           Case{"back to the Audio page from MIDI", 8, {7}, false, OptSubForm::kApplySampleRate},
                           Case{"Engine page closed", 1, {}, false, 0},
-                          Case{"Escape on the Audio page", 7, {}, true, 0},
-                          Case{"Escape on the MIDI page", 8, {}, true, 0}}) {
+                          Case{"Escape on the Audio page", 7, {}, true, OptSubForm::kApplySampleRate},
+                          Case{"Escape on the MIDI page", 8, {}, true, OptSubForm::kApplySampleRate},
+                          Case{"Escape on the Engine page", 1, {}, true, 0}}) {
         SCOPED_TRACE(c.name);
         Open(c.opensOn);
         countDuringRun_ = -1;

@@ -1,0 +1,31 @@
+#include "tessaroui/dialogs/OptUsageDataForm.h"
+
+#include "tessaroui/dialogs/OptPageControls.h"
+#include "uia/ShellHelpers.h"
+#include "usagedata/UsageConsent.h"
+
+void OptUsageDataForm::initialize()
+{
+    if (isInitialised()) return;
+    OptSubForm::initialize();
+    const bool enabled = IsUsageDataEnabled();
+    OptListenToSwitch(*this, kYesId, enabled);
+    OptListenToSwitch(*this, kNoId, !enabled);
+    if (auto* link = findControl(kPrivacyPolicyId)) link->addListener(this);
+}
+
+void OptUsageDataForm::showConsent(bool enabled)
+{
+    SetUsageDataEnabled(enabled);
+    OptShowSwitch(*this, kYesId, enabled);
+    OptShowSwitch(*this, kNoId, !enabled);
+}
+
+bool OptUsageDataForm::onControlEvent(int32_t controlId, int32_t code, void*)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    if (controlId == kYesId || controlId == kNoId) showConsent(controlId == kYesId);
+    // Without a browser to open it nothing is said.
+    if (controlId == kPrivacyPolicyId) OV::UIA::openUrl(kPrivacyPolicyUrl);
+    return true;
+}
