@@ -1,63 +1,81 @@
 #include "usagedata/BUsageData.h"
 
+#include "gp/KnownFolders.h"
+#include "usagedata/Tracking.h"
+#include "usagedata/TrackingClient.h"
 #include "usagedata/TrackingConfiguration.h"
 #include "usagedata/UsageTimeTracker.h"
-#include "usagedata/UsageVocabulary.h"
 
-BUsageData::State& BUsageData::state()
+#include <atomic>
+#include <filesystem>
+
+namespace {
+
+std::atomic<bool>& usageDataStarted()
 {
-    static State instance;
-    return instance;
+    static std::atomic<bool> started{false};
+    return started;
 }
+
+} // namespace
 
 void BUsageData::setGlobalProperty(const std::string& name, UsageValue value)
 {
-    std::lock_guard lock(state().mutex);
-    state().properties[name] = std::move(value);
+    ov::zelk::setProperty(name, std::move(value));
 }
 
-void BUsageData::init(const std::string& applicationKey, const std::string& startEvent, int32_t flavour)
+std::string BUsageData::offlineCachePath()
 {
-    ov::zelk::startClient(applicationKey, flavour);
-    std::lock_guard lock(state().mutex);
-    state().applicationKey = applicationKey;
-    state().startEvent = startEvent;
-    state().properties[ov::zelk::vocabulary::kAppFlavour] = std::string(ov::zelk::flavourName(flavour));
+    std::string localData;
+    if (!OV::GP::findKnownFolder(OV::GP::KnownFolderId::kLocalAppData, localData) || localData.empty())
+        return {};
+    const std::filesystem::path folder = std::filesystem::path(localData) / OV::GP::makerFolderName() / "Tessaro" / "UsageData";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return error ? std::string() : (folder / "offlineCache").string();
 }
 
-void BUsageData::start()
+void BUsageData::startUsageData(const std::string& applicationKey, int32_t flavour)
 {
-    std::lock_guard lock(state().mutex);
-    state().started = true;
+    if (usageDataStarted().exchange(true))
+        return;
+    // The client sends neither event itself: the front sends both.
+    ov::zelk::setSendApplicationStartEvent(false);
+    ov::zelk::setSendApplicationEndEvent(false);
+    ov::zelk::setOfflineCache(offlineCachePath(), kOfflineCacheLimit);
+    ov::zelk::start(applicationKey, {6, 6, 1, 0}, unsigned(flavour), true);
+    if (flavour == 0)
+        ov::zelk::setProjectToken(ov::zelk::analyticsProjectToken());
+    ov::zelk::track(ov::zelk::applicationStartEvent(), 0);
 }
 
-void BUsageData::finishUsageData()
+bool BUsageData::finishUsageData()
 {
     UsageTimeTracker& tracker = UsageTimeTracker::instance();
     for (const std::string& name : tracker.runningTimerNames())
         tracker.stopTimer(name);
+    if (!usageDataStarted().exchange(false))
+        return false;
+    ov::zelk::trackAndWait(ov::zelk::applicationEndEvent(), 0, ov::zelk::kEndEventWaitMs);
+    return ov::zelk::shutdown();
 }
 
-std::map<std::string, UsageValue> BUsageData::globalProperties()
+void BUsageData::setTransferAllowed(bool allowed)
 {
-    std::lock_guard lock(state().mutex);
-    return state().properties;
+    ov::zelk::setTransferAllowed(allowed);
 }
 
-std::string BUsageData::applicationKey()
+bool BUsageData::isTransferAllowed()
 {
-    std::lock_guard lock(state().mutex);
-    return state().applicationKey;
+    return ov::zelk::isUploadAllowed();
 }
 
-std::string BUsageData::startEvent()
+bool BUsageData::hasTransferChoice()
 {
-    std::lock_guard lock(state().mutex);
-    return state().startEvent;
+    return ov::zelk::readTransferConsent() != 1;
 }
 
 bool BUsageData::isStarted()
 {
-    std::lock_guard lock(state().mutex);
-    return state().started;
+    return usageDataStarted();
 }

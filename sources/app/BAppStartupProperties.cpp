@@ -31,6 +31,5 @@ void BApp::StartUsageData(const OV::UIA::IApplication* application, const OV::UI
 {
     for (const auto& [name, value] : BuildStartupProperties(application, monitors))
         BUsageData::setGlobalProperty(name, value);
-    BUsageData::init(kUsageApplicationKey, "");
-    BUsageData::start();
+    BUsageData::startUsageData(kUsageApplicationKey);
 }
