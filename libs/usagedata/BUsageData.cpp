@@ -9,6 +9,8 @@
 #include <atomic>
 #include <filesystem>
 
+static_assert(BUsageData::kExitBoundMs == ov::zelk::kExitBoundMs);
+
 namespace {
 
 std::atomic<bool>& usageDataStarted()

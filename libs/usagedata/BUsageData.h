@@ -11,6 +11,8 @@
 class BUsageData {
 public:
     static constexpr uint64_t kOfflineCacheLimit = 1500;
+    // The most the exit flush takes, the end event's wait included.
+    static constexpr unsigned kExitBoundMs = 1250;
 
     // A property every usage event carries; a name set again takes the new value.
     static void setGlobalProperty(const std::string& name, UsageValue value);

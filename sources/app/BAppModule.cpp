@@ -65,7 +65,7 @@ namespace {
 // The application code "Ov$D" and the sound library's record of the program.
 constexpr uint32_t kModuleApplicationCode = 0x4F762444;
 constexpr uint32_t kModuleSoundAppCode = 2;
-constexpr auto kModuleUsageFlushWait = std::chrono::milliseconds(1000);
+constexpr auto kModuleUsageFlushWait = std::chrono::milliseconds(BUsageData::kExitBoundMs);
 
 OV::GP::Version moduleSoundVersion()
 {

@@ -121,7 +121,7 @@ TEST_F(TrackingUploadTest, AFailedPostRequeuesTheKeptEventsAndPausesUntilTheNext
         std::lock_guard lock(outcomesMutex);
         outcomes.push_back(ok);
     });
-    ASSERT_TRUE(tracking_test::waitUntil([&] { return client.worker.isPausing(); }));
+    ASSERT_TRUE(tracking_test::waitForUsage([&] { return client.worker.isPausing(); }));
     {
         std::lock_guard lock(outcomesMutex);
         EXPECT_EQ(outcomes, std::vector<bool>{false});
@@ -182,7 +182,7 @@ TEST_F(TrackingUploadTest, WhatTheExitCouldNotSendIsSentByTheNextStart)
     server->setMode("fail");
     startClient();
     ov::zelk::track(Event("unsent", true), 0);
-    ASSERT_TRUE(tracking_test::waitUntil([&] { return Client::instance().worker.isPausing(); }));
+    ASSERT_TRUE(tracking_test::waitForUsage([&] { return Client::instance().worker.isPausing(); }));
     EXPECT_TRUE(ov::zelk::shutdown());
     std::ifstream in(cachePath());
     std::stringstream text;
