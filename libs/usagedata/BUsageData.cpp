@@ -6,20 +6,42 @@
 #include "usagedata/TrackingConfiguration.h"
 #include "usagedata/UsageTimeTracker.h"
 
-#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 static_assert(BUsageData::kExitBoundMs == ov::zelk::kExitBoundMs);
 
 namespace {
 
-std::atomic<bool>& usageDataStarted()
+enum class FrontState { kNotStarted, kStarted, kFinished };
+
+struct Front {
+    std::mutex mutex;
+    FrontState state = FrontState::kNotStarted;
+    std::vector<ov::zelk::Event> early;
+};
+Front& front()
 {
-    static std::atomic<bool> started{false};
-    return started;
+    static Front instance;
+    return instance;
 }
 
 } // namespace
+
+void BUsageData::track(ov::zelk::Event event)
+{
+    Front& usage = front();
+    std::unique_lock lock(usage.mutex);
+    if (usage.state == FrontState::kNotStarted) {
+        usage.early.push_back(std::move(event));
+        return;
+    }
+    const bool started = usage.state == FrontState::kStarted;
+    lock.unlock();
+    if (started)
+        ov::zelk::track(std::move(event), 0);
+}
 
 void BUsageData::setGlobalProperty(const std::string& name, UsageValue value)
 {
@@ -39,8 +61,15 @@ std::string BUsageData::offlineCachePath()
 
 void BUsageData::startUsageData(const std::string& applicationKey, int32_t flavour)
 {
-    if (usageDataStarted().exchange(true))
-        return;
+    Front& usage = front();
+    std::vector<ov::zelk::Event> early;
+    {
+        std::lock_guard lock(usage.mutex);
+        if (usage.state != FrontState::kNotStarted)
+            return;
+        usage.state = FrontState::kStarted;
+        early.swap(usage.early);
+    }
     // The client sends neither event itself: the front sends both.
     ov::zelk::setSendApplicationStartEvent(false);
     ov::zelk::setSendApplicationEndEvent(false);
@@ -49,6 +78,8 @@ void BUsageData::startUsageData(const std::string& applicationKey, int32_t flavo
     if (flavour == 0)
         ov::zelk::setProjectToken(ov::zelk::analyticsProjectToken());
     ov::zelk::track(ov::zelk::applicationStartEvent(), 0);
+    for (ov::zelk::Event& event : early)
+        ov::zelk::track(std::move(event), 0);
 }
 
 bool BUsageData::finishUsageData()
@@ -56,8 +87,13 @@ bool BUsageData::finishUsageData()
     UsageTimeTracker& tracker = UsageTimeTracker::instance();
     for (const std::string& name : tracker.runningTimerNames())
         tracker.stopTimer(name);
-    if (!usageDataStarted().exchange(false))
-        return false;
+    {
+        Front& usage = front();
+        std::lock_guard lock(usage.mutex);
+        if (usage.state != FrontState::kStarted)
+            return false;
+        usage.state = FrontState::kFinished;
+    }
     ov::zelk::trackAndWait(ov::zelk::applicationEndEvent(), 0, ov::zelk::kEndEventWaitMs);
     return ov::zelk::shutdown();
 }
@@ -79,5 +115,6 @@ bool BUsageData::hasTransferChoice()
 
 bool BUsageData::isStarted()
 {
-    return usageDataStarted();
+    std::lock_guard lock(front().mutex);
+    return front().state == FrontState::kStarted;
 }

@@ -3,6 +3,7 @@
 // last start-up step, the user's consent, and the exit flush. The start and
 // exit run on the UI thread and the exit task; the rest on any thread.
 
+#include "usagedata/TrackingEvent.h"
 #include "usagedata/UsageValue.h"
 
 #include <cstdint>
@@ -20,6 +21,9 @@ public:
     // process and queues "Application start"; the flavour (0 productive, 1
     // beta, 2 test) goes out as "App flavour".
     static void startUsageData(const std::string& applicationKey, int32_t flavour = 0);
+    // Queues a usage event; one made before the start waits for it, one made
+    // after the exit is dropped.
+    static void track(ov::zelk::Event event);
     // The exit flush: every running timer adds its open period, "Application
     // end" is given the end-event wait, then the client shuts down within its
     // drain. True when events were still queued.

@@ -1,6 +1,7 @@
 // The program's usage data from its real start to its exit, against a
 // usage-data service of the test's own: nothing leaves before the user
-// allowed it, and once allowed the start and the end reach the service.
+// allowed it, and once allowed the start, the instrument it loads and the
+// end reach the service.
 
 #include "app/tests/ProgramRun.h"
 #include "platform/SettingsStore.h"
@@ -11,6 +12,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,6 +80,10 @@ TEST(UsageDataOfTheProgram, OnceAllowedTheStartAndTheEndReachTheService)
     EXPECT_EQ(PropertyOf(events.front(), "OS name"), Value("linux"));
     EXPECT_EQ(PropertyOf(events.front(), "token"), Value("c3e85a17d90b4f62e1a7c5d38b046f29"));
     EXPECT_EQ(EventName(events.back()), "Application end");
+    // The instrument named on the command line, once its load ended.
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const ValueMap& event) { return EventName(event) == "Instrument loaded"; }),
+              1);
     // A clean exit clears the running marker.
     EXPECT_EQ(app_test::StoredProgramNumber(home.path(), "zelk-init"), std::optional<uint64_t>(0));
 }
