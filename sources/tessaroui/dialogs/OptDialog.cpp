@@ -6,6 +6,7 @@
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/OptAudioPages.h"
 #include "tessaroui/dialogs/OptHandlingForm.h"
+#include "tessaroui/dialogs/OptUsageDataForm.h"
 #include "uia/BMessage.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
@@ -147,9 +148,10 @@ void RegisterOptionsDialogTypes()
     OV::VUX::registerControlType(OptSubFormControl::kTypeName, &optMakeHolder);
     // The pages whose settings this program does not offer yet show their form as it is.
     for (const char* plain : {"OptAppearanceForm", "OptDFDForm", "OptEngineForm", "OptLibrariesForm",
-                              "OptLoadSaveForm", "OptSearchDBForm", "OptUsageDataForm"})
+                              "OptLoadSaveForm", "OptSearchDBForm"})
         OV::VUX::registerFormType(plain, &optMakeForm<OptSubForm>);
     OV::VUX::registerFormType(OptHandlingForm::kTypeName, &optMakeForm<OptHandlingForm>);
+    OV::VUX::registerFormType(OptUsageDataForm::kTypeName, &optMakeForm<OptUsageDataForm>);
     OV::VUX::registerFormType(OptAudioForm::kTypeName, &optMakeForm<OptAudioForm>);
     OV::VUX::registerFormType(OptMIDIForm::kTypeName, &optMakeForm<OptMIDIForm>);
     OV::AB::registerEmbeddedPageControls();
