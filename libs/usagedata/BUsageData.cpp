@@ -4,6 +4,7 @@
 #include "usagedata/Tracking.h"
 #include "usagedata/TrackingClient.h"
 #include "usagedata/TrackingConfiguration.h"
+#include "usagedata/UsageMetrics.h"
 #include "usagedata/UsageTimeTracker.h"
 
 #include <filesystem>
@@ -75,6 +76,7 @@ void BUsageData::startUsageData(const std::string& applicationKey, int32_t flavo
     ov::zelk::setSendApplicationEndEvent(false);
     ov::zelk::setOfflineCache(offlineCachePath(), kOfflineCacheLimit);
     ov::zelk::start(applicationKey, {6, 6, 1, 0}, unsigned(flavour), true);
+    registerUsageMetrics(UsageTimeTracker::instance());
     if (flavour == 0)
         ov::zelk::setProjectToken(ov::zelk::analyticsProjectToken());
     ov::zelk::track(ov::zelk::applicationStartEvent(), 0);

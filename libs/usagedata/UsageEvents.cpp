@@ -24,7 +24,7 @@ std::string minuteTimestamp(int64_t nanosecondsSince1970)
     std::tm utc{};
     if (gmtime_r(&seconds, &utc) == nullptr)
         return {};
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                   utc.tm_hour, utc.tm_min);
     return text;

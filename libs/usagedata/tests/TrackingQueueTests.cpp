@@ -142,8 +142,9 @@ TEST_F(TrackingQueueTest, TheCacheReadsBackOnlyValidEventsMarkedAsCached)
         queue.reloadOfflineCache();
         std::vector<ov::zelk::QueueItem> items = queue.takeItems(10);
         ASSERT_EQ(items.size(), c.queued) << c.text;
-        if (c.queued == 1)
+        if (c.queued == 1) {
             EXPECT_EQ(ov::zelk::writeJson(items[0].payload), "{\"event\":\"A\",\"properties\":{\"Was cached\":1}}");
+        }
     }
     // The file stays until the next shut-down overwrites it.
     queue.enqueuePayload(payload(3, 0));

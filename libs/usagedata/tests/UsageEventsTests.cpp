@@ -2,6 +2,8 @@
 
 #include "usagedata/BUsageData.h"
 #include "usagedata/UsageEvents.h"
+#include "usagedata/UsageMetrics.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include "TrackingTestSupport.h"
 
@@ -68,6 +70,16 @@ TEST(UsageEvents, FileNamesAreHashedAndUnknownTimesLeftEmpty)
     EXPECT_EQ(BusinessAnalytics::event::minuteTimestamp(0), "");
 }
 
+TEST(UsageMetrics, ProductNumbersAreThreeCharacters)
+{
+    const struct {
+        uint32_t number;
+        const char* text;
+    } cases[] = {{0, "000"}, {4081, "ff1"}, {4095, "fff"}, {4096, "00G"}, {4116, "010"}, {50735, "ZZZ"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ProductNumberText(c.number), c.text) << c.number;
+}
+
 class UsageEventSendTest : public tracking_test::SettingsFixture {};
 
 // The front is started once per process: this is the test that does it.
@@ -92,6 +104,8 @@ TEST_F(UsageEventSendTest, EventsMadeBeforeTheStartWaitForItAndGoWithTheClientsP
         {"Resource container name hash", "h"},
         {"Resource container modification timestamp", ""},
         {"OS name", "linux"},
+        {"Instance count", uint64_t(UsageTimeTracker::instance().getInstanceCount())},
+        {"Panel:Master:Time", uint64_t(0)},
     };
     for (const auto& e : expected) {
         ov::zelk::Value value;
