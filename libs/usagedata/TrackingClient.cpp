@@ -37,7 +37,7 @@ Client::Client() : worker(queue, *this) {}
 
 Client::~Client()
 {
-    worker.stop(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    worker.close(std::chrono::steady_clock::now() + std::chrono::seconds(5));
     requests_.cancelAll();
 }
 

@@ -79,6 +79,8 @@ public:
     void start();
     // Ends the main loop, drains until `deadline`, joins the thread.
     void stop(SteadyTime deadline);
+    // Stops for good: a download that ends later starts nothing.
+    void close(SteadyTime deadline);
     // Wakes the thread: a new event, a stop, a finished download.
     void notify();
     void requestStop()
@@ -118,6 +120,7 @@ private:
     bool configurationLoaded_ = false;
     bool configurationLoading_ = false;
     bool pausing_ = false;
+    bool closed_ = false;
 };
 
 class Client {

@@ -76,6 +76,8 @@ void Worker::start()
     if (stopRequested_)
         return;
     std::lock_guard lock(mutex_);
+    if (closed_)
+        return;
     running_ = true;
     if (!thread_.joinable())
         thread_ = std::thread([this] { run(); });
@@ -86,8 +88,11 @@ void Worker::stop(SteadyTime deadline)
     std::thread thread;
     {
         std::lock_guard lock(mutex_);
-        if (!running_)
+        if (!running_) {
+            // A refusal before the first start must not keep a later start from running.
+            stopRequested_ = false;
             return;
+        }
         running_ = false;
         deadline_ = deadline.time_since_epoch().count();
         thread = std::move(thread_);
@@ -96,6 +101,15 @@ void Worker::stop(SteadyTime deadline)
     if (thread.joinable())
         thread.join();
     stopRequested_ = false;
+}
+
+void Worker::close(SteadyTime deadline)
+{
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    stop(deadline);
 }
 
 void Worker::run()

@@ -156,6 +156,18 @@ TEST_F(TrackingUploadTest, NothingIsUploadedBeforeTheUserAllowsIt)
     EXPECT_EQ(stored, 1u);
 }
 
+TEST_F(TrackingUploadTest, AllowingAfterARefusalStartsTheWorkerWithWhatWaited)
+{
+    startClient();
+    ov::zelk::setTransferAllowed(false);
+    EXPECT_FALSE(ov::zelk::isTransferAllowed());
+    ov::zelk::setTransferAllowed(true);
+    ASSERT_TRUE(server->waitForRequests(4));
+    const ValueVector batch = batchOf(server->requests().back());
+    ASSERT_EQ(batch.size(), 1u);
+    EXPECT_EQ(batch[0].get<ValueMap>()->at("event"), Value("Opt out"));
+}
+
 TEST_F(TrackingUploadTest, ARefusalSendsOptOutAndStopsTheWorker)
 {
     allowTransfer();
