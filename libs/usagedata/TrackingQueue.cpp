@@ -144,13 +144,17 @@ void removePayloadProperty(Value& payload, const std::string& key)
 
 void QueueState::setProperty(std::string name, Value value)
 {
+    // Kept in payload form, the name too: queueing then only copies them.
+    name = cleanUtf8(name);
+    Value payloadValue = toJson(value);
     std::lock_guard lock(mutex_);
     computedProperties_.erase(name);
-    properties_[std::move(name)] = std::move(value);
+    properties_[std::move(name)] = std::move(payloadValue);
 }
 
 void QueueState::setComputedProperty(std::string name, PropertyProvider provider)
 {
+    name = cleanUtf8(name);
     std::lock_guard lock(mutex_);
     properties_.erase(name);
     computedProperties_[std::move(name)] = std::move(provider);
@@ -159,13 +163,16 @@ void QueueState::setComputedProperty(std::string name, PropertyProvider provider
 void QueueState::enqueue(Event event, uint64_t context, HttpCallback onDone)
 {
     std::lock_guard lock(mutex_);
-    for (const auto& [name, value] : properties_)
-        if (!event.hasProperty(name))
-            event.property(name) = value;
-    for (const auto& [name, provider] : computedProperties_)
-        if (!event.hasProperty(name))
-            event.property(name) = provider(context);
     Value payload = toJson(event.body);
+    // The event's own properties win; a provider is not asked for one it sets.
+    if (ValueMap* properties = std::get_if<ValueMap>(&std::get<ValueMap>(payload.value)[vocabulary::kProperties].value)) {
+        for (const auto& [name, value] : properties_)
+            if (!event.hasProperty(name))
+                properties->insert_or_assign(name, value);
+        for (const auto& [name, provider] : computedProperties_)
+            if (!event.hasProperty(name))
+                properties->insert_or_assign(name, toJson(provider(context)));
+    }
     setPayloadProperty(payload, vocabulary::kWasCached, Value(uint64_t(0)));
     items_.push_back({std::move(payload), event.keepOnFailure, std::move(onDone)});
 }

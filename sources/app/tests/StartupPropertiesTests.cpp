@@ -48,6 +48,8 @@ const BApp::StartupProperties kTwoScreens = {
     {"Screen count", int64_t(2)},
     {"Screen resolutions (x, y)",
      UsageValue::List{UsageValue::List{int64_t(1920), int64_t(1080)}, UsageValue::List{int64_t(2560), int64_t(1440)}}},
+    // X tells no screen's own dpi: the display layer's scale is 1.
+    {"Screen supports HiDPI", UsageValue::List{int64_t(0), int64_t(0)}},
 };
 
 TEST(StartupProperties, DescribeTheHostAndEveryScreen)
