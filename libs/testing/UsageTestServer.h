@@ -1,8 +1,8 @@
 #pragma once
 // A usage-data service of the test's own: Python's http.server on 127.0.0.1,
 // which logs every request and answers as the test tells it: "ok" (the
-// configuration file to a GET, 200 to a POST), "fail" (500) or "hang"
-// (accepts and never answers). Stopped with the object.
+// configuration file to a GET, 200 to a POST), "fail" (500), "status N"
+// or "hang" (accepts and never answers). Stopped with the object.
 
 #include "gp/Base64.h"
 #include "usagedata/TrackingEvent.h"
@@ -42,7 +42,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if method == "GET":
             with open(folder + "/tracking.cfg", "rb") as f:
                 text = f.read()
-        self.send_response(500 if mode == "fail" else 200)
+        status = int(mode.split()[1]) if mode.startswith("status ") else 500 if mode == "fail" else 200
+        self.send_response(status)
         self.send_header("Content-Length", str(len(text)))
         self.end_headers()
         self.wfile.write(text)

@@ -110,11 +110,6 @@ bool BUsageData::isTransferAllowed()
     return ov::zelk::isUploadAllowed();
 }
 
-bool BUsageData::hasTransferChoice()
-{
-    return ov::zelk::readTransferConsent() != 1;
-}
-
 bool BUsageData::isStarted()
 {
     std::lock_guard lock(front().mutex);

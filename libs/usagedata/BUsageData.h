@@ -28,11 +28,10 @@ public:
     // end" is given the end-event wait, then the client shuts down within its
     // drain. True when events were still queued.
     static bool finishUsageData();
-    // The user's choice on the usage-data page.
+    // The user's choice on the usage-data page, stored at once.
     static void setTransferAllowed(bool allowed);
+    // True only once the user allowed it: no choice sends nothing.
     static bool isTransferAllowed();
-    // Whether the user chose at all.
-    static bool hasTransferChoice();
 
     static bool isStarted();
     // "<local data>/Orvelle/Tessaro/UsageData/offlineCache"; empty when unknown.

@@ -90,7 +90,6 @@ public:
     }
 
     // What tests and the exit read back.
-    bool isRunning();
     bool isPausing();
     bool hasThread();
 

@@ -43,12 +43,6 @@ void Worker::notify()
     condition_.notify_all();
 }
 
-bool Worker::isRunning()
-{
-    std::lock_guard lock(mutex_);
-    return running_;
-}
-
 bool Worker::isPausing()
 {
     std::lock_guard lock(mutex_);

@@ -64,6 +64,40 @@ protected:
     std::unique_ptr<tracking_test::TestServer> server;
 };
 
+TEST_F(TrackingUploadTest, OnlyA2xxAnswerIsASuccessAndAUrlThatIsNoneMakesNoRequest)
+{
+    const struct {
+        const char* mode;
+        bool ok;
+        const char* text;
+    } cases[] = {
+        {"status 204", true, ""},
+        {"status 299", true, ""},
+        {"status 199", false, "HTTP status code not in 2xx range"},
+        {"status 300", false, "HTTP status code not in 2xx range"},
+        {"fail", false, "HTTP status code not in 2xx range"},
+    };
+    ov::zelk::HttpRequests requests;
+    for (const auto& c : cases) {
+        server->setMode(c.mode);
+        auto result = std::make_shared<ov::zelk::AsyncHttpResult>();
+        requests.post(server->url("/track"), "body", ov::zelk::resultCallback(result));
+        result->wait(30000);
+        std::lock_guard lock(result->mutex);
+        EXPECT_TRUE(result->delivered) << c.mode;
+        EXPECT_EQ(result->success, c.ok) << c.mode;
+        EXPECT_EQ(result->message, c.text) << c.mode;
+    }
+    // Nothing is sent to "nothing": the waiting side reads a time-out.
+    auto result = std::make_shared<ov::zelk::AsyncHttpResult>();
+    requests.post("nothing", "body", ov::zelk::resultCallback(result));
+    EXPECT_TRUE(requests.awaitLast(std::chrono::steady_clock::now()));
+    result->wait(0);
+    EXPECT_FALSE(result->success);
+    EXPECT_EQ(result->message, "Timeout expired");
+    EXPECT_EQ(server->requests().size(), 5u);
+}
+
 TEST_F(TrackingUploadTest, EventsGoOutInBatchesOfFiftyAfterTheConfigurationAndTheAlias)
 {
     allowTransfer();

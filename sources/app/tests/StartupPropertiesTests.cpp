@@ -72,7 +72,7 @@ TEST(StartupProperties, GoWithTheStartEventUntilTheUserChose)
     BApp app;
     BApp::StartUsageData(&app, monitors);
     EXPECT_TRUE(BUsageData::isStarted());
-    EXPECT_FALSE(BUsageData::hasTransferChoice());
+    EXPECT_FALSE(BUsageData::isTransferAllowed());
     // Without the user's choice nothing is sent: the exit keeps both events.
     EXPECT_TRUE(BUsageData::finishUsageData());
     std::ifstream file(BUsageData::offlineCachePath());
