@@ -1,63 +1,117 @@
 #include "usagedata/BUsageData.h"
 
+#include "gp/KnownFolders.h"
+#include "usagedata/Tracking.h"
+#include "usagedata/TrackingClient.h"
 #include "usagedata/TrackingConfiguration.h"
+#include "usagedata/UsageMetrics.h"
 #include "usagedata/UsageTimeTracker.h"
-#include "usagedata/UsageVocabulary.h"
 
-BUsageData::State& BUsageData::state()
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+static_assert(BUsageData::kExitBoundMs == ov::zelk::kExitBoundMs);
+
+namespace {
+
+enum class FrontState { kNotStarted, kStarted, kFinished };
+
+struct Front {
+    std::mutex mutex;
+    FrontState state = FrontState::kNotStarted;
+    std::vector<ov::zelk::Event> early;
+};
+Front& front()
 {
-    static State instance;
+    static Front instance;
     return instance;
+}
+
+} // namespace
+
+void BUsageData::track(ov::zelk::Event event)
+{
+    Front& usage = front();
+    std::unique_lock lock(usage.mutex);
+    if (usage.state == FrontState::kNotStarted) {
+        usage.early.push_back(std::move(event));
+        return;
+    }
+    const bool started = usage.state == FrontState::kStarted;
+    lock.unlock();
+    if (started)
+        ov::zelk::track(std::move(event), 0);
 }
 
 void BUsageData::setGlobalProperty(const std::string& name, UsageValue value)
 {
-    std::lock_guard lock(state().mutex);
-    state().properties[name] = std::move(value);
+    ov::zelk::setProperty(name, std::move(value));
 }
 
-void BUsageData::init(const std::string& applicationKey, const std::string& startEvent, int32_t flavour)
+std::string BUsageData::offlineCachePath()
 {
-    ov::zelk::startClient(applicationKey, flavour);
-    std::lock_guard lock(state().mutex);
-    state().applicationKey = applicationKey;
-    state().startEvent = startEvent;
-    state().properties[ov::zelk::vocabulary::kAppFlavour] = std::string(ov::zelk::flavourName(flavour));
+    std::string localData;
+    if (!OV::GP::findKnownFolder(OV::GP::KnownFolderId::kLocalAppData, localData) || localData.empty())
+        return {};
+    const std::filesystem::path folder = std::filesystem::path(localData) / OV::GP::makerFolderName() / "Tessaro" / "UsageData";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return error ? std::string() : (folder / "offlineCache").string();
 }
 
-void BUsageData::start()
+void BUsageData::startUsageData(const std::string& applicationKey, int32_t flavour)
 {
-    std::lock_guard lock(state().mutex);
-    state().started = true;
+    Front& usage = front();
+    std::vector<ov::zelk::Event> early;
+    {
+        std::lock_guard lock(usage.mutex);
+        if (usage.state != FrontState::kNotStarted)
+            return;
+        usage.state = FrontState::kStarted;
+        early.swap(usage.early);
+    }
+    // The client sends neither event itself: the front sends both.
+    ov::zelk::setSendApplicationStartEvent(false);
+    ov::zelk::setSendApplicationEndEvent(false);
+    ov::zelk::setOfflineCache(offlineCachePath(), kOfflineCacheLimit);
+    ov::zelk::start(applicationKey, {6, 6, 1, 0}, unsigned(flavour), true);
+    registerUsageMetrics(UsageTimeTracker::instance());
+    if (flavour == 0)
+        ov::zelk::setProjectToken(ov::zelk::analyticsProjectToken());
+    ov::zelk::track(ov::zelk::applicationStartEvent(), 0);
+    for (ov::zelk::Event& event : early)
+        ov::zelk::track(std::move(event), 0);
 }
 
-void BUsageData::finishUsageData()
+bool BUsageData::finishUsageData()
 {
     UsageTimeTracker& tracker = UsageTimeTracker::instance();
     for (const std::string& name : tracker.runningTimerNames())
         tracker.stopTimer(name);
+    {
+        Front& usage = front();
+        std::lock_guard lock(usage.mutex);
+        if (usage.state != FrontState::kStarted)
+            return false;
+        usage.state = FrontState::kFinished;
+    }
+    ov::zelk::trackAndWait(ov::zelk::applicationEndEvent(), 0, ov::zelk::kEndEventWaitMs);
+    return ov::zelk::shutdown();
 }
 
-std::map<std::string, UsageValue> BUsageData::globalProperties()
+void BUsageData::setTransferAllowed(bool allowed)
 {
-    std::lock_guard lock(state().mutex);
-    return state().properties;
+    ov::zelk::setTransferAllowed(allowed);
 }
 
-std::string BUsageData::applicationKey()
+bool BUsageData::isTransferAllowed()
 {
-    std::lock_guard lock(state().mutex);
-    return state().applicationKey;
-}
-
-std::string BUsageData::startEvent()
-{
-    std::lock_guard lock(state().mutex);
-    return state().startEvent;
+    return ov::zelk::isUploadAllowed();
 }
 
 bool BUsageData::isStarted()
 {
-    std::lock_guard lock(state().mutex);
-    return state().started;
+    std::lock_guard lock(front().mutex);
+    return front().state == FrontState::kStarted;
 }

@@ -1,41 +1,39 @@
 #pragma once
-// The process's usage-data collector. This one keeps what it is given (the
-// global properties, the application key and the start event) and sends
-// nothing; its worker has nothing to do. Any thread.
+// The program's usage-data front over the tracking client: the start as the
+// last start-up step, the user's consent, and the exit flush. The start and
+// exit run on the UI thread and the exit task; the rest on any thread.
 
+#include "usagedata/TrackingEvent.h"
 #include "usagedata/UsageValue.h"
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
 
 class BUsageData {
 public:
-    // Registers a property that accompanies every usage event; a name
-    // registered again takes the new value.
+    static constexpr uint64_t kOfflineCacheLimit = 1500;
+    // The most the exit flush takes, the end event's wait included.
+    static constexpr unsigned kExitBoundMs = 1250;
+
+    // A property every usage event carries; a name set again takes the new value.
     static void setGlobalProperty(const std::string& name, UsageValue value);
-    // Starts the tracking client under the application's key; the flavour (0
-    // productive, 1 beta, 2 test) goes out as "App flavour".
-    static void init(const std::string& applicationKey, const std::string& startEvent, int32_t flavour = 0);
-    static void start();
-    // The exit flush: every timer still running adds its open period to its
-    // total (and keeps running), then what is pending is sent, waiting at most
-    // 1000 ms; there is never anything to send, so it returns at once.
-    static void finishUsageData();
+    // Starts the client under the application's settings key once per
+    // process and queues "Application start"; the flavour (0 productive, 1
+    // beta, 2 test) goes out as "App flavour".
+    static void startUsageData(const std::string& applicationKey, int32_t flavour = 0);
+    // Queues a usage event; one made before the start waits for it, one made
+    // after the exit is dropped.
+    static void track(ov::zelk::Event event);
+    // The exit flush: every running timer adds its open period, "Application
+    // end" is given the end-event wait, then the client shuts down within its
+    // drain. True when events were still queued.
+    static bool finishUsageData();
+    // The user's choice on the usage-data page, stored at once.
+    static void setTransferAllowed(bool allowed);
+    // True only once the user allowed it: no choice sends nothing.
+    static bool isTransferAllowed();
 
-    static std::map<std::string, UsageValue> globalProperties();
-    static std::string applicationKey();
-    static std::string startEvent();
     static bool isStarted();
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::map<std::string, UsageValue> properties;
-        std::string applicationKey;
-        std::string startEvent;
-        bool started = false;
-    };
-    static State& state();
+    // "<local data>/Orvelle/Tessaro/UsageData/offlineCache"; empty when unknown.
+    static std::string offlineCachePath();
 };

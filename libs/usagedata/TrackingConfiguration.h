@@ -1,50 +1,57 @@
 #pragma once
-// The tracking client's configuration and the globals its start-up fills:
-// the application's settings area, the name and token overrides. The project
-// tokens are settings, never part of the code: "zelk-project-token" and, for
-// the beta and test flavours, "zelk-test-project-token", in the maker's
-// shared settings area; the build's defaults fill them where the settings
-// hold none. Start-up and the lookups run on the UI thread.
+// The tracking client's configuration: the service address downloaded from
+// the configuration endpoint, the project token and the version that decides
+// whether a download replaces the stored one. The stored form is the setting
+// "zelk-configuration" ("<version> <url>") under the application's key.
+//
+// The project tokens and the configuration endpoint are settings of the
+// maker's shared area ("zelk-project-token", "zelk-test-project-token",
+// "zelk-configuration-url"); the build's defaults fill them where the
+// settings hold none, so the code holds no token.
 
 #include <cstdint>
+#include <istream>
 #include <string>
-#include <string_view>
 
 namespace ov::zelk {
 
 struct TrackingConfiguration {
-    std::string name;
+    std::string serviceUrl;
     std::string token;
-    int32_t mode = 0;
+    uint32_t version = 0;
 
     bool operator==(const TrackingConfiguration&) const = default;
+
+    // Appends "<version> <serviceUrl>".
+    void toRegistryString(std::string& out) const;
+    // Reads the stored form over this record; false when there is none.
+    bool load();
+    // Writes this record unless a higher version is stored.
+    void store() const;
+    // The built-in defaults, the stored form over them, then the token override.
+    static TrackingConfiguration current();
 };
 
-// ("nothing", the project token, 0); built on first use, never written.
+// ("nothing", the analytics project token, 0). "nothing" is no URL: nothing
+// is posted before a configuration was downloaded.
 const TrackingConfiguration& defaultConfiguration();
 
-struct Override {
-    std::string value;
-    bool set = false;
-};
+// Keys "TrackingServiceURL" and "Version", one "key = value" a line, '#'
+// comments. Any error (an unknown or repeated key, a section line, a Version
+// that is not an unsigned 32-bit decimal) takes nothing and answers false.
+bool parseTrackingConfiguration(std::istream& text, TrackingConfiguration& out);
 
-struct ClientGlobals {
-    // "Shared" until the client starts, then the application's name.
-    std::string applicationArea = "Shared";
-    // The opt-out switch's last written transfer state plus 2; 0 none yet.
-    int32_t transferMarker = 0;
-    Override nameOverride;
-    Override tokenOverride;
-};
-ClientGlobals& clientGlobals();
+// The token every upload carries in place of the configuration's.
+void setProjectToken(std::string token);
+void clearProjectToken();
+std::string analyticsProjectToken();
+// The token of the beta and test flavours.
+std::string trackingProjectToken();
+// The absolute URL of the service's "/tracking.cfg".
+std::string configurationEndpoint();
 
-// 0 productive, 1 beta, 2 test; "App flavour" names them.
-std::string_view flavourName(int32_t flavour);
-// Takes the application's own area and, for flavours 1 and 2, the second
-// project token as the token override.
-void startClient(const std::string& applicationName, int32_t flavour);
-// The default with the application area's "zelk-configuration" ("<mode>
-// <name>", the token the project's again) and then the overrides applied.
-TrackingConfiguration currentConfiguration();
+// Parses a downloaded file, stores it under the version rule and answers
+// whether both the download and the parse succeeded.
+bool handleConfigurationDownload(bool ok, const std::string& body);
 
 } // namespace ov::zelk

@@ -27,8 +27,11 @@ inline constexpr const char* kHashing = "Hashing";
 inline constexpr const char* kSharedArea = "Shared";
 inline constexpr const char* kAppFlavour = "App flavour";
 inline constexpr std::array<const char*, 3> kFlavours = {"Productive", "Beta", "Test"};
-inline constexpr const char* kOSNameValue = "windows";
-inline constexpr const char* kAppArchitectureValue = "x64";
+inline constexpr const char* kOSNameValue = "linux";
+inline constexpr const char* kAppNameValue = "Tessaro";
+// The settings of the identifiers the maker's programs share.
+inline constexpr const char* kMachineIdSetting = "zelk-machine-id";
+inline constexpr const char* kDistinctIdSetting = "zelk-distinct-id";
 
 // The system-information properties, in the order they are set.
 inline constexpr std::array<const char*, 35> kSystemInformationKeys = {

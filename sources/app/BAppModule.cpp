@@ -27,6 +27,7 @@
 #include "engine/sync/BAudioTaskQueue.h"
 #include "memory/SampleMemory.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
+#include "engine/patch/BProgram.h"
 #include "engine/parameters/ModuleTypeNames.h"
 #include "engine/parameters/ParameterNameRegistry.h"
 #include "formats/files/BAppSettings.h"
@@ -49,6 +50,7 @@
 #include "uia/Monitors.h"
 #include "uia/SystemClipboard.h"
 #include "usagedata/BUsageData.h"
+#include "usagedata/UsageEvents.h"
 #include "vux/core/src/AppCursors.h"
 #include "vux/core/src/ControlFactory.h"
 
@@ -65,7 +67,7 @@ namespace {
 // The application code "Ov$D" and the sound library's record of the program.
 constexpr uint32_t kModuleApplicationCode = 0x4F762444;
 constexpr uint32_t kModuleSoundAppCode = 2;
-constexpr auto kModuleUsageFlushWait = std::chrono::milliseconds(1000);
+constexpr auto kModuleUsageFlushWait = std::chrono::milliseconds(BUsageData::kExitBoundMs);
 
 OV::GP::Version moduleSoundVersion()
 {
@@ -183,6 +185,9 @@ bool BAppModule::init()
         return false;
     }
     initStep(34, "application attached");
+    // The instrument the command line names loads before usage data starts:
+    // its read parks its facts from here on, and its event waits for the start.
+    BProgram::SetLoadedReporter(&BusinessAnalytics::event::parkInstrumentRead);
     auto app = std::make_unique<BApp>(command_, answers_.get());
     BApp* const program = app.get();
     {

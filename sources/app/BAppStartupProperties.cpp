@@ -24,6 +24,11 @@ BApp::StartupProperties BApp::BuildStartupProperties(const OV::UIA::IApplication
         sizes.emplace_back(UsageValue::List{int64_t(screen.monitor.right - screen.monitor.left),
                                             int64_t(screen.monitor.bottom - screen.monitor.top)});
     properties["Screen resolutions (x, y)"] = std::move(sizes);
+    // Above 96 dpi a screen counts as HiDPI; the display layer's scale is that dpi over 96.
+    UsageValue::List hiDpi;
+    for (size_t i = 0; i < screens.size(); ++i)
+        hiDpi.emplace_back(int64_t(OV::UIA::getMonitorScale(nullptr) > 1.0f ? 1 : 0));
+    properties["Screen supports HiDPI"] = std::move(hiDpi);
     return properties;
 }
 
@@ -31,6 +36,5 @@ void BApp::StartUsageData(const OV::UIA::IApplication* application, const OV::UI
 {
     for (const auto& [name, value] : BuildStartupProperties(application, monitors))
         BUsageData::setGlobalProperty(name, value);
-    BUsageData::init(kUsageApplicationKey, "");
-    BUsageData::start();
+    BUsageData::startUsageData(kUsageApplicationKey);
 }

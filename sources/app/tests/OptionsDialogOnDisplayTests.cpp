@@ -2,7 +2,8 @@
 // the WAV-file device: the File menu's "Options..." and the header's Options
 // button open it on the page shown last, each page button lights itself and
 // shows its page, the Audio and MIDI pages show the audio host's own forms,
-// and the page shown last is opened again after a restart.
+// the page shown last is opened again after a restart, and the Usage Data
+// page gives the user's consent.
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
@@ -11,6 +12,7 @@
 #include "platform/SettingsStore.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
+#include "testing/UsageTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -391,6 +393,37 @@ TEST_F(OptionsPagesOnDisplay, TheLibrariesPagesTickFlipsTheLibraryAtOnce)
     EXPECT_EQ(removed(), 0);
     ASSERT_NO_FATAL_FAILURE(CloseButton());
     ASSERT_NO_FATAL_FAILURE(Quit());
+// Without the user's choice nothing leaves: the Usage Data page shows "No";
+// "Yes" stores the consent, and the events waiting since the start reach the
+// usage-data service.
+TEST_F(OptionsDialogOnDisplay, TheUsageDataPagesYesSendsWhatWaitedAndIsStored)
+{
+    constexpr int kUsageDataPage = 6;
+    // The "Yes" switch in dialog coordinates: the page lies at 88, 7.
+    constexpr int kConsentOnX = 106;
+    constexpr int kConsentOnY = 151;
+    testing_support::UsageTestServer server(home_.path() / "service");
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store, const std::string&) {
+        store.set("Software\\Orvelle\\Shared", "zelk-configuration-url",
+                  platform::SettingsValue::text(server.url("/tracking.cfg")));
+    }));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheFileMenu());
+    ASSERT_NO_FATAL_FAILURE(PressButton(kUsageDataPage));
+    ExpectLit(kUsageDataPage);
+    ExpectDialogGolden("options-usagedata-page");
+    EXPECT_TRUE(server.requests().empty());
+    InDialog(kConsentOnX, kConsentOnY);
+    Xdo({"click", "1"});
+    InDialog(300, 290);
+    ExpectDialogGolden("options-usagedata-yes");
+    // The configuration, the alias, then the start event that waited.
+    ASSERT_TRUE(server.waitForRequests(4)) << run_->err();
+    const testing_support::UsageRequest posted = server.requests().back();
+    EXPECT_NE(testing_support::decodeUploadBody(posted.body).find("\"event\":\"Application start\""), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(CloseButton());
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "zelk-allow-transfer"), uint64_t(1));
 }
 
 } // namespace options_dialog_on_display_tests

@@ -5,10 +5,13 @@
 #include "uia/AppModule.h"
 #include "uia/Monitors.h"
 #include "usagedata/BUsageData.h"
+#include "usagedata/TrackingEvent.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace startup_properties_tests {
@@ -45,6 +48,8 @@ const BApp::StartupProperties kTwoScreens = {
     {"Screen count", int64_t(2)},
     {"Screen resolutions (x, y)",
      UsageValue::List{UsageValue::List{int64_t(1920), int64_t(1080)}, UsageValue::List{int64_t(2560), int64_t(1440)}}},
+    // X tells no screen's own dpi: the display layer's scale is 1.
+    {"Screen supports HiDPI", UsageValue::List{int64_t(0), int64_t(0)}},
 };
 
 TEST(StartupProperties, DescribeTheHostAndEveryScreen)
@@ -59,19 +64,33 @@ TEST(StartupProperties, DescribeTheHostAndEveryScreen)
     EXPECT_TRUE(BApp::BuildStartupProperties(nullptr, monitors).empty());
 }
 
-TEST(StartupProperties, UsageDataKeepsThemAndStartsUnderTheApplicationKey)
+TEST(StartupProperties, GoWithTheStartEventUntilTheUserChose)
 {
     OV::UIA::setHostType(OV::UIA::kHostStandalone);
     OV::UIA::MonitorList monitors(std::make_unique<TwoMonitors>());
     ASSERT_TRUE(monitors.startTracking());
     BApp app;
     BApp::StartUsageData(&app, monitors);
-    BApp::StartupProperties sent = kTwoScreens;
-    sent["App flavour"] = "Productive";
-    EXPECT_EQ(BUsageData::globalProperties(), sent);
-    EXPECT_EQ(BUsageData::applicationKey(), "Tessaro Application");
-    EXPECT_EQ(BUsageData::startEvent(), "");
     EXPECT_TRUE(BUsageData::isStarted());
+    EXPECT_FALSE(BUsageData::isTransferAllowed());
+    // Without the user's choice nothing is sent: the exit keeps both events.
+    EXPECT_TRUE(BUsageData::finishUsageData());
+    std::ifstream file(BUsageData::offlineCachePath());
+    std::stringstream text;
+    text << file.rdbuf();
+    ov::zelk::Value cached;
+    ASSERT_TRUE(ov::zelk::parseJson(text.str(), cached)) << text.str();
+    const ov::zelk::ValueVector& events = *cached.get<ov::zelk::ValueVector>();
+    ASSERT_EQ(events.size(), 2u);
+    ov::zelk::Value name;
+    const ov::zelk::ValueMap& start = *events[0].get<ov::zelk::ValueMap>();
+    EXPECT_EQ(start.at("event"), ov::zelk::Value("Application start"));
+    EXPECT_EQ(events[1].get<ov::zelk::ValueMap>()->at("event"), ov::zelk::Value("Application end"));
+    const ov::zelk::ValueMap& properties = *start.at("properties").get<ov::zelk::ValueMap>();
+    for (const auto& [key, value] : kTwoScreens)
+        EXPECT_EQ(properties.at(key), value) << key;
+    EXPECT_EQ(properties.at("App flavour"), ov::zelk::Value("Productive"));
+    EXPECT_EQ(properties.at("OS name"), ov::zelk::Value("linux"));
 }
 
 } // namespace startup_properties_tests

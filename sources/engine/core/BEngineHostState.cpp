@@ -10,6 +10,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BPath.h"
 #include "uia/InvokeInGuiThread.h"
+#include "usagedata/UsageEvents.h"
 
 int32_t BEngine::EraseMulti()
 {
@@ -30,6 +31,8 @@ int32_t BEngine::EraseMulti()
         container->Reset();
     }
     rack_->ResetToEmpty();
+    // What instruments read for the old multi parked is never sent.
+    BusinessAnalytics::event::instrumentLoadedEventRegistry().clear();
     UpdateUsageFlag();
     if (GetEditedProgram() >= 0)
         SetEditedProgram(-1);

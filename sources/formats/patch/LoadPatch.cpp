@@ -31,6 +31,7 @@
 #include "gp/Stream.h"
 #include "memory/SampleMemory.h"
 #include "tslibs/ovsound/SoundInfo.h"
+#include "usagedata/UsageEvents.h"
 
 #include <algorithm>
 #include <array>
@@ -359,6 +360,16 @@ void ReplaceProgram(BBank& rack, int32_t programIndex, BProgram* program, const 
 
 // The slot state a load starts from: send levels cleared (mute and solo are the
 // rack's to recompute after the read).
+// Each instrument the load placed completes the usage event its read parked.
+void SendLoadedInstrumentEvents(BBank& rack, int32_t slotIndex, bool isBank)
+{
+    const int32_t first = slotIndex < 0 ? 0 : isBank ? slotIndex / kPerSlot * kPerSlot : slotIndex;
+    const int32_t end = slotIndex < 0 ? BBank::kProgramIndexCount : isBank ? first + kPerSlot : slotIndex + 1;
+    for (int32_t index = first; index < end; ++index)
+        if (const BProgram* program = rack.GetProgram(index))
+            BusinessAnalytics::event::instrumentLoadedEventRegistry().sendPending(index, program->GetPerfViewMask() != 0);
+}
+
 void ClearSlotLoadState(BBank* rack, int32_t container)
 {
     for (float& level : rack->slotSendLevels[container])
@@ -1192,6 +1203,8 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
             !(legacyRoad && isKit && BAppSettings::Get().keepTs1MIDIChannel))
             rack->slotNumbers[container] = static_cast<uint16_t>(std::clamp(midiChannel, 0, 64));
         FaceOf(engine)->FinishLoad(slotIndex, isBank, groupIndex, true);
+        if (!isGroup)
+            SendLoadedInstrumentEvents(*rack, slotIndex, isBank);
         IndexLoadedContainers(engine, quiet);
         const std::string baseName = path.GetBaseName();
         if (slotIndex < 0) {

@@ -2,13 +2,13 @@
 
 #include "tessaroui/dialogs/OptPageControls.h"
 #include "uia/ShellHelpers.h"
-#include "usagedata/UsageConsent.h"
+#include "usagedata/BUsageData.h"
 
 void OptUsageDataForm::initialize()
 {
     if (isInitialised()) return;
     OptSubForm::initialize();
-    const bool enabled = IsUsageDataEnabled();
+    const bool enabled = BUsageData::isTransferAllowed();
     OptListenToSwitch(*this, kYesId, enabled);
     OptListenToSwitch(*this, kNoId, !enabled);
     if (auto* link = findControl(kPrivacyPolicyId)) link->addListener(this);
@@ -16,7 +16,7 @@ void OptUsageDataForm::initialize()
 
 void OptUsageDataForm::showConsent(bool enabled)
 {
-    SetUsageDataEnabled(enabled);
+    BUsageData::setTransferAllowed(enabled);
     OptShowSwitch(*this, kYesId, enabled);
     OptShowSwitch(*this, kNoId, !enabled);
 }

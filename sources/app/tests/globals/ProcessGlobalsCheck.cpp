@@ -19,6 +19,7 @@
 #include "tslibs/ovsound/SoundInfo.h"
 #include "tslibs/soundconverter/ContentVocabulary.h"
 #include "usagedata/TrackingConfiguration.h"
+#include "usagedata/TrackingSettings.h"
 #include "vux/core/src/AppCursors.h"
 
 #include <cmath>
@@ -53,7 +54,7 @@ void checkGlobals()
           "sound container version and kinds");
     check(GetCursorForKind(0) == kNoCursor && GetCursorForKind(16) == kNoCursor && GetCursorForKind(1) == 0,
           "cursor kinds");
-    check(ov::zelk::defaultConfiguration().name == "nothing" && ov::zelk::clientGlobals().applicationArea == "Shared",
+    check(ov::zelk::defaultConfiguration().serviceUrl == "nothing" && ov::zelk::applicationKey() == "Shared",
           "usage client");
     check(OV::VT3::contentKindNames().size() == 8 && OV::VT3::hostModeOfName("engine") == 2, "product registry");
     check(OV::GP::timeFromUnixSeconds(0) == OV::GP::unixEpoch() && !OV::GP::isHiddenFeatureOn(0),

@@ -21,6 +21,7 @@
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
 #include "testing/TempFolder.h"
+#include "usagedata/UsageEvents.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
 
@@ -605,6 +606,62 @@ TEST(LoadPatchStatus, CurrentAndOlderReaderStatusesMapToResults)
     EXPECT_NE(std::find(shown.begin(), shown.end(),
                         "Your version of Tessaro is too old to load this file.\nPlease update to the latest version."),
               shown.end());
+}
+
+} // namespace
+
+namespace {
+
+using UsageProperties = std::map<std::string, BusinessAnalytics::event::EventValue>;
+
+// Keeps what the rack's loads send, for the test's life.
+class UsageEventRecorder : public BusinessAnalytics::event::EventSender {
+public:
+    explicit UsageEventRecorder(std::vector<UsageProperties>& sent) : sent_(sent) {}
+    void send(const BusinessAnalytics::event::Event& event) override { sent_.push_back(event.properties()); }
+
+private:
+    std::vector<UsageProperties>& sent_;
+};
+
+TEST_F(LoadPatchTest, AFinishedLoadSendsTheInstrumentsUsageEventOnceAndAFailedOneNothing)
+{
+    BusinessAnalytics::event::InstrumentLoadedEventRegistry& registry =
+        BusinessAnalytics::event::instrumentLoadedEventRegistry();
+    std::vector<UsageProperties> sent;
+    std::unique_ptr<BusinessAnalytics::event::EventSender> previous =
+        registry.replaceSender(std::make_unique<UsageEventRecorder>(sent));
+    BProgram::SetLoadedReporter(&BusinessAnalytics::event::parkInstrumentRead);
+    std::ofstream(folder_.path() / "Library.qzr") << "container";
+    {
+        BInstrument scratch(nullptr);
+        BProgram* source = scratch.GetRack()->CreateProgram(0);
+        source->AddGroup();
+        source->libraryID = 0x0310;
+        source->sourceFile = pathOf("Library.qzr");
+        WritePatch("Strings.qzi", kHeaderKindInstrument, *source);
+    }
+    ASSERT_EQ(LoadQuiet(2 * 128, "Strings.qzi"), kLoadOk);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].at("Resource container name hash"),
+              BusinessAnalytics::event::EventValue(BusinessAnalytics::event::fileNameHash("Library.qzr")));
+    EXPECT_EQ(sent[0].at("Has custom GUI"), BusinessAnalytics::event::EventValue(uint64_t(0)));
+    EXPECT_EQ(sent[0].at("Library ID"), BusinessAnalytics::event::EventValue(uint64_t(0x0310)));
+    EXPECT_EQ(std::get<std::string>(sent[0].at("Resource container modification timestamp")).size(), 19u);
+    // Nothing stays parked for the slot.
+    EXPECT_EQ(registry.sendPending(2 * 128, false), 2);
+
+    {
+        BInstrument scratch(nullptr);
+        BProgram* source = scratch.GetRack()->CreateProgram(0);
+        source->AddGroup();
+        WritePatch("cut.qzi", kHeaderKindInstrument, *source, [](Bytes& body) { body.resize(body.size() - 12); });
+    }
+    EXPECT_NE(LoadQuiet(0, "cut.qzi"), kLoadOk);
+    EXPECT_EQ(sent.size(), 1u);
+    BProgram::SetLoadedReporter(nullptr);
+    registry.clear();
+    registry.replaceSender(std::move(previous));
 }
 
 } // namespace

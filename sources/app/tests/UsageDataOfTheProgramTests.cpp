@@ -1,0 +1,115 @@
+// The program's usage data from its real start to its exit, against a
+// usage-data service of the test's own: nothing leaves before the user
+// allowed it, and once allowed the start, the instrument it loads and the
+// end reach the service.
+
+#include "app/tests/ProgramRun.h"
+#include "platform/SettingsStore.h"
+#include "testing/TempFolder.h"
+#include "testing/UsageTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using app_test::PianoPath;
+using app_test::ProgramRun;
+using ov::zelk::Value;
+using ov::zelk::ValueMap;
+using ov::zelk::ValueVector;
+
+constexpr const char* kShared = "Software\\Orvelle\\Shared";
+
+// Every event the service was sent, in the order it arrived.
+std::vector<ValueMap> PostedEvents(const testing_support::UsageTestServer& server)
+{
+    std::vector<ValueMap> events;
+    for (const testing_support::UsageRequest& request : server.requests()) {
+        if (request.path != "/track")
+            continue;
+        Value parsed;
+        if (!ov::zelk::parseJson(testing_support::decodeUploadBody(request.body), parsed))
+            continue;
+        if (const ValueVector* batch = parsed.get<ValueVector>())
+            for (const Value& event : *batch)
+                events.push_back(*event.get<ValueMap>());
+    }
+    return events;
+}
+
+std::string EventName(const ValueMap& event)
+{
+    const std::string* name = event.at("event").get<std::string>();
+    return name != nullptr ? *name : std::string();
+}
+
+const Value& PropertyOf(const ValueMap& event, const std::string& key)
+{
+    static const Value none;
+    const ValueMap& properties = *event.at("properties").get<ValueMap>();
+    const auto found = properties.find(key);
+    return found == properties.end() ? none : found->second;
+}
+
+TEST(UsageDataOfTheProgram, OnceAllowedTheStartAndTheEndReachTheService)
+{
+    testing_support::TempFolder home;
+    testing_support::UsageTestServer server(home.path() / "service");
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
+        store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+    }));
+    ProgramRun run(home.path(), {PianoPath()});
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    ASSERT_TRUE(testing_support::waitForUsage([&] { return !PostedEvents(server).empty(); })) << run.err();
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+
+    const std::vector<ValueMap> events = PostedEvents(server);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(EventName(events.front()), "Application start");
+    EXPECT_EQ(PropertyOf(events.front(), "Abnormal termination"), Value(int64_t(0)));
+    EXPECT_EQ(PropertyOf(events.front(), "OS name"), Value("linux"));
+    EXPECT_EQ(PropertyOf(events.front(), "token"), Value("c3e85a17d90b4f62e1a7c5d38b046f29"));
+    EXPECT_EQ(EventName(events.back()), "Application end");
+    // The instrument named on the command line, once its load ended.
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const ValueMap& event) { return EventName(event) == "Instrument loaded"; }),
+              1);
+    // A clean exit clears the running marker.
+    EXPECT_EQ(app_test::StoredProgramNumber(home.path(), "zelk-init"), std::optional<uint64_t>(0));
+}
+
+TEST(UsageDataOfTheProgram, WithoutTheUsersChoiceNothingLeavesAndTheExitKeepsTheEvents)
+{
+    testing_support::TempFolder home;
+    testing_support::UsageTestServer server(home.path() / "service");
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string&) {
+        store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+    }));
+    {
+        ProgramRun run(home.path(), {PianoPath()});
+        ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+        EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    }
+    EXPECT_TRUE(server.requests().empty());
+    std::ifstream in(home.path() / "data" / "Orvelle" / "Tessaro" / "UsageData" / "offlineCache");
+    std::stringstream text;
+    text << in.rdbuf();
+    Value cached;
+    ASSERT_TRUE(ov::zelk::parseJson(text.str(), cached)) << text.str();
+    const ValueVector& events = *cached.get<ValueVector>();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(EventName(*events.front().get<ValueMap>()), "Application start");
+    EXPECT_EQ(EventName(*events.back().get<ValueMap>()), "Application end");
+}
+
+} // namespace
