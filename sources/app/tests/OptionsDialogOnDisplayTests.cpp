@@ -393,6 +393,8 @@ TEST_F(OptionsPagesOnDisplay, TheLibrariesPagesTickFlipsTheLibraryAtOnce)
     EXPECT_EQ(removed(), 0);
     ASSERT_NO_FATAL_FAILURE(CloseButton());
     ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
 // Without the user's choice nothing leaves: the Usage Data page shows "No";
 // "Yes" stores the consent, and the events waiting since the start reach the
 // usage-data service.
