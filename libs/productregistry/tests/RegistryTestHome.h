@@ -3,6 +3,7 @@
 // stores and the system data root point into it; the stores are reloaded
 // before and after.
 
+#include "gp/FileType.h"
 #include "gp/Registry.h"
 #include "testing/EnvironmentScope.h"
 #include "testing/TempFolder.h"
@@ -27,6 +28,8 @@ public:
         env_.set("TESSARO_SYSTEM_DATA", root + "/system");
         env_.set("TMPDIR", root + "/tmp");
         env_.unset("CommonProgramFiles(x86)");
+        // As the program's start does: folder walks filter by file type.
+        OV::GP::initFileTypeTable();
         reloadStores();
     }
     ~RegistryTestHome() { reloadStores(); }
