@@ -4,11 +4,29 @@
 
 #include "gp/FilePath.h"
 #include "productregistry/RegistryLog.h"
+#include "productregistry/Uuid.h"
+#include "productregistry/Version.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace OV::VT3 {
+
+class Product;
+class ProductDB;
+class ProductInfoDB;
+
+// Result codes of the registry's operations.
+enum ResultCode : int32_t {
+    kResultOk = 0,
+    kResultNotScanned = 7,
+    kResultNotPresent = 18,
+    kResultNoSuchProduct = 20,
+};
 
 // The kinds `Engine::getPath` answers.
 enum PathKind : int32_t {
@@ -39,14 +57,40 @@ public:
     // Opens the log when the user's "LogLevel" asks for one.
     void setUpLogging();
 
+    // Forgets the products and ends the log; queries answer 7 until the next scan.
+    void deInit();
+
+    // A complete scan on the caller's thread: the product information files
+    // of the registry's folders (changed ones only), then every product's
+    // installation. 0 on success.
+    int32_t scanAllProducts();
+    // Installed content products relevant to the application; 7 before a scan.
+    int32_t getRelevantProducts(uint32_t applicationId, const Version& applicationVersion, std::vector<Uuid>& list,
+                                bool includeSuperseded);
+    // The product's entry, shared so that it outlives the next scan;
+    // 7 before a scan, 20 for an unknown product.
+    int32_t findProduct(const Uuid& upid, std::shared_ptr<const Product>& product);
+    // Ends with "/"; empty when the product has none.
+    int32_t productGetContentDir(const Uuid& upid, std::string& folder);
+    int32_t productGetDisplayName(const Uuid& upid, std::string& name);
+    int32_t productGetProductValue(const Uuid& upid, int32_t& value);
+    int32_t productGetRegistryKey(const Uuid& upid, std::string& key);
+
     // The key paths of the registry's own settings, below the maker's key.
     static const char* const kSettingsKey;
 
 private:
-    Engine() = default;
+    Engine();
+    ~Engine() override;
     // The settings keys are opened for each lookup: the stores they live in
     // may be reloaded meanwhile, and a key missing now may be there next time.
     bool readUserPath(const char* value, GP::FilePath& path, bool asFile) const;
+
+    // Guards both databases: scans fill them while queries read them.
+    std::recursive_mutex productDbMutex_;
+    std::shared_ptr<ProductInfoDB> productInfoDB_;
+    std::unique_ptr<ProductDB> productDB_;
+    std::atomic<bool> productsScanned_{false};
 };
 
 } // namespace OV::VT3

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -47,6 +48,13 @@ struct ProductImage {
     std::vector<uint8_t> data;
 
     const std::string* path() const { return std::get_if<std::string>(&reference); }
+};
+
+// For which host application (and its versions) a product is relevant.
+struct ApplicationRelevance {
+    uint32_t applicationId = 0;
+    VersionRange versions;
+    bool nativeContent = false;
 };
 
 class ProductInfoBase : public SupportsLogging {
@@ -90,6 +98,9 @@ public:
     // Fills the record from a "Product" element; false when it has no name.
     bool readFrom(const XML::Node& element);
     bool isBundle() const { return type == kTypeBundle; }
+    // Whether a relevance entry of the product's installed version names the
+    // application in a window holding the application's version.
+    bool isRelevantFor(uint32_t applicationId, const Version& applicationVersion, const Version& productVersion) const;
 
     uint32_t formatVersion = 0;
     bool synthesized = false;
@@ -113,6 +124,8 @@ public:
     PlatformProperty<std::string> regKey{"RegKey"};
     Property<uint32_t> visibility{"Visibility"};
     std::vector<ProductFlavour> flavours;
+    // Per window of host application versions.
+    std::map<VersionRange, std::vector<ApplicationRelevance>> relevance;
     uint32_t poweredBy = 0;
     boost::posix_time::ptime fileTime; // of the file it was read from
 

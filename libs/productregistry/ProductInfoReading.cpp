@@ -256,6 +256,29 @@ void ProductInfo::readPoweringApplication(const XML::Node& element)
         poweredBy = static_cast<uint32_t>(ApplicationNameTable::instance().idOf(application));
     }
     visibility.readFrom(element);
+    for (const auto& entry : visibility.entries) {
+        VersionRange range = entry.requirement.version;
+        if (!range.normalize())
+            range = VersionRange();
+        // Bit 1: native content of the powering application, when one is named.
+        if ((entry.value & 1) != 0 && poweredBy != 0)
+            relevance[range].push_back({poweredBy, VersionRange(), true});
+        if ((entry.value & 2) != 0)
+            relevance[range].push_back({5, VersionRange(), false});
+    }
+}
+
+bool ProductInfo::isRelevantFor(uint32_t application, const Version& applicationVersion,
+                                const Version& productVersion) const
+{
+    for (const auto& [range, applications] : relevance) {
+        if (!range.contains(productVersion))
+            continue;
+        for (const ApplicationRelevance& entry : applications)
+            if (entry.applicationId == application && entry.versions.contains(applicationVersion))
+                return true;
+    }
+    return false;
 }
 
 } // namespace OV::VT3

@@ -46,6 +46,9 @@ struct VersionRange {
     Version min;
     Version max;
 
+    // Ordered by minimum, then maximum: windows key ordered maps.
+    friend auto operator<=>(const VersionRange& a, const VersionRange& b) = default;
+
     bool isUnbounded() const { return min.isUnset() && max.isUnset(); }
     // Within both set bounds.
     bool contains(const Version& version) const;

@@ -104,6 +104,23 @@ void PrepareInstalledProduct(const testing_support::TempFolder& home)
     }));
 }
 
+// A fourth library that only a product information file in the shared
+// product folder describes, installed for this user.
+void PrepareProductInformationFile(const testing_support::TempFolder& home)
+{
+    const std::filesystem::path content = home.path() / "Libraries" / "Test Brass";
+    std::filesystem::create_directories(content / "Instruments");
+    std::filesystem::create_directories(home.path() / "system" / "Orvelle" / "Vantree");
+    home.write("system/Orvelle/Vantree/Test Brass.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductHints version=\"1\" spec=\"1.0.16\">"
+               "<Product version=\"1\"><Name>Test Brass</Name><UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID>"
+               "<Type>Content</Type><RegKey>Test Brass</RegKey><ScanMode>user</ScanMode><Value>143</Value>"
+               "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>\n");
+    EXPECT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string&) {
+        store.set("Software\\Orvelle\\Test Brass", "ContentDir", platform::SettingsValue::text(content.string()));
+    }));
+}
+
 class LibrariesOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
     void SetUp() override
@@ -112,13 +129,15 @@ protected:
         if (SetUpEnded()) return;
         PrepareLibraries(home_);
     }
+    // The system data root lies in the test's home too.
     void Start(std::vector<std::string> extra = {})
     {
         std::vector<std::string> line{"--device", platform::audio::kWavFileDeviceName};
         line.insert(line.end(), extra.begin(), extra.end());
         run_ = std::make_unique<ProgramRun>(home_.path(), line,
                                             ProgramRun::Input::kNone, "libraries", std::string(), x_->display(),
-                                            std::vector<std::string>{"HOME=" + home_.path().string()});
+                                            std::vector<std::string>{"HOME=" + home_.path().string(),
+                                                                     "TESSARO_SYSTEM_DATA=" + (home_.path() / "system").string()});
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
     void OpenFirstBox()
@@ -207,6 +226,17 @@ TEST_F(LibrariesOnDisplay, ALibraryAddedOnTheCommandLineGetsABox)
     EXPECT_NE(run_->out().find("library 142 is in the libraries tab"), std::string::npos) << run_->out();
     ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-added-on-command-line"));
+}
+
+// A product information file in the shared product folder makes its library
+// known to the program: added by its number, it gets its box.
+TEST_F(LibrariesOnDisplay, ALibraryOfAProductInformationFileGetsABoxWhenAdded)
+{
+    PrepareProductInformationFile(home_);
+    ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "143"}));
+    EXPECT_NE(run_->out().find("library 143 is in the libraries tab"), std::string::npos) << run_->out();
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-added-from-product-information"));
 }
 
 } // namespace libraries_on_display_tests

@@ -4,6 +4,8 @@
 #include "formats/files/LibraryFolders.h"
 #include "gp/PathText.h"
 #include "gp/Registry.h"
+#include "productregistry/ApplicationNameTable.h"
+#include "productregistry/Engine.h"
 
 #include <atomic>
 #include <cstdio>
@@ -13,33 +15,14 @@ namespace {
 std::atomic<ProductInfoService*> gInstalledService{nullptr};
 const char kInstalledProductsKey[] = "Software\\Orvelle\\Installed Products";
 
-} // namespace
-
-ProductInfoService& ProductInfoService::Get()
-{
-    static RegistryProductInfoService registryService;
-    ProductInfoService* installed = gInstalledService.load();
-    return installed != nullptr ? *installed : registryService;
-}
-
-void ProductInfoService::Install(ProductInfoService* service)
-{
-    gInstalledService.store(service);
-}
-
-void RegistryProductInfoService::RefreshProduct(uint32_t /*productId*/)
-{
-    // Every listing reads the registry afresh.
-}
-
-std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledProducts()
+// The products below "Installed Products", by their numbers.
+void AppendInstalledProducts(std::vector<InstalledProductRecord>& records)
 {
     using OV::GP::Registry;
-    std::vector<InstalledProductRecord> records;
     Registry content;
     if (!content.open(kInstalledProductsKey, Registry::KeyRead | Registry::KeyAllRoots))
-        return records;
-    for (uint32_t n = 10; n <= 999; ++n) {
+        return;
+    for (uint32_t n = kFirstLibraryNumber; n <= kLastLibraryNumber; ++n) {
         char valueName[16];
         std::snprintf(valueName, sizeof(valueName), "%04u", n);
         std::string name;
@@ -57,5 +40,70 @@ std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledPro
         }
         records.push_back(std::move(record));
     }
+}
+
+// The registry's installed content products for this program that carry a
+// library number.
+void AppendRegistryProducts(std::vector<InstalledProductRecord>& records)
+{
+    using namespace OV::VT3;
+    Engine& engine = Engine::instance();
+    std::vector<Uuid> relevant;
+    const auto tessaro = static_cast<uint32_t>(ApplicationNameTable::instance().idOf("tessaro"));
+    if (engine.getRelevantProducts(tessaro, Version(), relevant, false) != kResultOk)
+        return;
+    for (const Uuid& upid : relevant) {
+        int32_t number = 0;
+        InstalledProductRecord record;
+        std::string folder;
+        if (engine.productGetProductValue(upid, number) != kResultOk ||
+            number < static_cast<int32_t>(kFirstLibraryNumber) || number > static_cast<int32_t>(kLastLibraryNumber) || engine.productGetRegistryKey(upid, record.name) != kResultOk ||
+            engine.productGetDisplayName(upid, record.displayName) != kResultOk ||
+            engine.productGetContentDir(upid, folder) != kResultOk)
+            continue;
+        record.productId = ToLibraryBcd(static_cast<uint32_t>(number));
+        record.usable = !folder.empty();
+        record.contentFolder = OV::GP::utf8ToWidePath(folder);
+        records.push_back(std::move(record));
+    }
+}
+
+} // namespace
+
+ProductInfoService& ProductInfoService::Get()
+{
+    static RegistryProductInfoService registryService;
+    ProductInfoService* installed = gInstalledService.load();
+    return installed != nullptr ? *installed : registryService;
+}
+
+void ProductInfoService::Install(ProductInfoService* service)
+{
+    gInstalledService.store(service);
+}
+
+void RegistryProductInfoService::RefreshProduct(uint32_t /*productId*/)
+{
+    // Only changed product information files are read again.
+    OV::VT3::Engine::instance().scanAllProducts();
+}
+
+std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledProducts()
+{
+    std::vector<InstalledProductRecord> records;
+    AppendInstalledProducts(records);
+    AppendRegistryProducts(records);
     return records;
+}
+
+void StartProductRegistry()
+{
+    OV::VT3::Engine& engine = OV::VT3::Engine::instance();
+    engine.setUpLogging();
+    engine.scanAllProducts();
+}
+
+void StopProductRegistry()
+{
+    OV::VT3::Engine::instance().deInit();
 }

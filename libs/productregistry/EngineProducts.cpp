@@ -1,0 +1,107 @@
+#include "productregistry/Engine.h"
+
+#include "productregistry/ProductDB.h"
+#include "productregistry/ProductInfoDB.h"
+
+namespace OV::VT3 {
+
+Engine::Engine() : productInfoDB_(std::make_shared<ProductInfoDB>()), productDB_(std::make_unique<ProductDB>(productInfoDB_))
+{
+}
+
+Engine::~Engine() = default;
+
+void Engine::deInit()
+{
+    log("Engine::deInit", 4);
+    {
+        std::lock_guard lock(productDbMutex_);
+        productsScanned_ = false;
+        productDB_->clear();
+        productInfoDB_->clear();
+    }
+    StandardLogger::instance().endLog();
+}
+
+int32_t Engine::scanAllProducts()
+{
+    log("Engine::startCompleteScan", 4);
+    std::lock_guard lock(productDbMutex_);
+    productInfoDB_->loadProductInfoDB("complete scan");
+    GP::FilePath conf;
+    if (!productInfoDB_->hintsFileFound() && getPath(kPathConfFolder, conf))
+        productInfoDB_->loadProductInfosFromDirectory(conf, false);
+    productDB_->rescanAll();
+    productsScanned_ = true;
+    log("Operation complete scan succeeded", 6);
+    return kResultOk;
+}
+
+int32_t Engine::getRelevantProducts(uint32_t applicationId, const Version& applicationVersion, std::vector<Uuid>& list,
+                                    bool includeSuperseded)
+{
+    log("Engine::getRelevantProducts (" + std::to_string(applicationId) + ", " + (includeSuperseded ? "true" : "false") +
+            ")",
+        4);
+    if (!productsScanned_)
+        return kResultNotScanned;
+    std::lock_guard lock(productDbMutex_);
+    list = productDB_->getRelevantProducts(applicationId, applicationVersion, includeSuperseded);
+    return kResultOk;
+}
+
+int32_t Engine::findProduct(const Uuid& upid, std::shared_ptr<const Product>& product)
+{
+    if (!productsScanned_)
+        return kResultNotScanned;
+    std::lock_guard lock(productDbMutex_);
+    std::shared_ptr<const Product> found = productDB_->find(upid);
+    if (found == nullptr)
+        return kResultNoSuchProduct;
+    product = std::move(found);
+    return kResultOk;
+}
+
+int32_t Engine::productGetContentDir(const Uuid& upid, std::string& folder)
+{
+    log("Engine::productGetContentDir (UPID=" + uuidToText(upid) + ")", 4);
+    std::shared_ptr<const Product> product;
+    const int32_t result = findProduct(upid, product);
+    if (result == kResultOk)
+        folder = product->contentDir;
+    return result;
+}
+
+int32_t Engine::productGetDisplayName(const Uuid& upid, std::string& name)
+{
+    log("Engine::productGetDisplayName (UPID=" + uuidToText(upid) + ")", 4);
+    std::shared_ptr<const Product> product;
+    const int32_t result = findProduct(upid, product);
+    if (result == kResultOk)
+        name = product->displayName();
+    return result;
+}
+
+int32_t Engine::productGetProductValue(const Uuid& upid, int32_t& value)
+{
+    log("Engine::productGetProductValue (UPID=" + uuidToText(upid) + ")", 4);
+    std::shared_ptr<const Product> product;
+    const int32_t result = findProduct(upid, product);
+    if (result == kResultOk)
+        value = product->info->value;
+    return result;
+}
+
+int32_t Engine::productGetRegistryKey(const Uuid& upid, std::string& key)
+{
+    log("Engine::productGetRegistryKey (UPID=" + uuidToText(upid) + ")", 4);
+    std::shared_ptr<const Product> product;
+    const int32_t result = findProduct(upid, product);
+    if (result == kResultOk) {
+        key = product->registryKey;
+        log("Registry Key: " + key, 7);
+    }
+    return result;
+}
+
+} // namespace OV::VT3

@@ -1,0 +1,114 @@
+#include "productregistry/ProductDB.h"
+
+#include "productregistry/ProductInfoDB.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace OV::VT3 {
+
+ProductDB::ProductDB(std::shared_ptr<ProductInfoDB> infos) : infos_(std::move(infos)) {}
+
+void ProductDB::clear()
+{
+    registryKeys_.clear();
+    entries_.clear();
+}
+
+void ProductDB::rescanAll(const std::function<void(const std::string&, size_t, size_t)>& progress)
+{
+    clear();
+    scanInstalledProducts(progress);
+}
+
+void ProductDB::scanInstalledProducts(const std::function<void(const std::string&, size_t, size_t)>& progress)
+{
+    log("ProductDB::scanInstalledProducts", 5);
+    std::vector<const ProductInfo*> records = infos_->products();
+    std::stable_sort(records.begin(), records.end(),
+                     [](const ProductInfo* a, const ProductInfo* b) { return a->internalName < b->internalName; });
+    for (size_t index = 0; index < records.size(); ++index) {
+        checkProductInstallation(*records[index]);
+        if (progress)
+            progress(records[index]->name, index, records.size());
+    }
+    std::erase_if(entries_, [](const auto& entry) {
+        return entry.second->installState == kNotInstalled || entry.second->installState == kBundleMember;
+    });
+}
+
+bool ProductDB::checkProductInstallation(const ProductInfo& record)
+{
+    if (const auto found = entries_.find(record.upid); found != entries_.end()) {
+        found->second->scanProductInstallation();
+        return true;
+    }
+    auto entry = std::make_shared<Product>(&record);
+    entry->scanProductInstallation();
+    if (entry->installState == kNotInstalled)
+        return false;
+    addProductEntry(std::move(entry));
+    return true;
+}
+
+void ProductDB::addProductEntry(std::shared_ptr<Product> entry)
+{
+    log("adding product to db (id=" + uuidToText(entry->info->upid) + "): " + entry->info->internalName, 6);
+    registerProduct(entry);
+}
+
+void ProductDB::registerProduct(const std::shared_ptr<Product>& entry)
+{
+    const std::string upid = uuidToText(entry->info->upid);
+    std::string text;
+    if (entry->installState == kBundleMember) {
+        entry->installChange = kChangeBundleMember;
+        text = "Product is part of a bundle but is not installed (id=" + upid + " v.0.0.0.0 -> v." +
+               entry->installedVersion().toString() + "): ";
+    } else {
+        // The versions recorded at earlier runs come with the engine state database.
+        entry->installChange = kChangeNew;
+        text = "Product is a new installation (id=" + upid + " v" + entry->installedVersion().toString() + "): ";
+    }
+    log(text + entry->info->internalName, 6);
+    registryKeys_.insert(entry->registryKey);
+    entries_.emplace(entry->info->upid, entry);
+}
+
+int32_t ProductDB::removeProduct(const Uuid& upid)
+{
+    log("ProductDB::removeProduct: " + uuidToText(upid), 5);
+    return entries_.erase(upid) != 0 ? 0 : 12;
+}
+
+std::shared_ptr<const Product> ProductDB::find(const Uuid& upid) const
+{
+    const auto found = entries_.find(upid);
+    return found == entries_.end() ? nullptr : found->second;
+}
+
+std::vector<Uuid> ProductDB::getRelevantProducts(uint32_t applicationId, const Version& applicationVersion,
+                                                 bool includeSuperseded) const
+{
+    log("ProductDB::getRelevantProducts", 5);
+    std::vector<const Product*> relevant;
+    for (const auto& [upid, entry] : entries_) {
+        const uint32_t type = entry->info->type;
+        if (type != kTypeUndefined && type != kTypeContent)
+            continue;
+        if (entry->installState != kInstalled && entry->installState != kFactoryLibrary)
+            continue;
+        if ((entry->superseded && !includeSuperseded) ||
+            !entry->info->isRelevantFor(applicationId, applicationVersion, entry->installedVersion()))
+            continue;
+        relevant.push_back(entry.get());
+    }
+    std::stable_sort(relevant.begin(), relevant.end(),
+                     [](const Product* a, const Product* b) { return a->displayName() < b->displayName(); });
+    std::vector<Uuid> list;
+    for (const Product* entry : relevant)
+        list.push_back(entry->info->upid);
+    return list;
+}
+
+} // namespace OV::VT3

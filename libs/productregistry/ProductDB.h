@@ -1,0 +1,50 @@
+#pragma once
+// The products the registry counts as present: one entry per product
+// information record whose settings show an installation. Every operation
+// runs under the engine's product-database mutex.
+
+#include "productregistry/Product.h"
+#include "productregistry/RegistryLog.h"
+#include "productregistry/Uuid.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace OV::VT3 {
+
+class ProductInfoDB;
+
+class ProductDB : public SupportsLogging {
+public:
+    explicit ProductDB(std::shared_ptr<ProductInfoDB> infos);
+
+    void clear();
+    // A complete scan: every record's installation read afresh.
+    void rescanAll(const std::function<void(const std::string&, size_t index, size_t count)>& progress = {});
+    void scanInstalledProducts(const std::function<void(const std::string&, size_t, size_t)>& progress);
+    // True when the record's product has an entry afterwards.
+    bool checkProductInstallation(const ProductInfo& record);
+    void addProductEntry(std::shared_ptr<Product> entry);
+    // 0 removed, 12 no such entry.
+    int32_t removeProduct(const Uuid& upid);
+
+    // Shared, so that a query's answer outlives a rescan.
+    std::shared_ptr<const Product> find(const Uuid& upid) const;
+    // Installed content products relevant to the application, in display-name order.
+    std::vector<Uuid> getRelevantProducts(uint32_t applicationId, const Version& applicationVersion,
+                                          bool includeSuperseded) const;
+    size_t size() const { return entries_.size(); }
+
+private:
+    void registerProduct(const std::shared_ptr<Product>& entry);
+
+    std::shared_ptr<ProductInfoDB> infos_;
+    std::map<Uuid, std::shared_ptr<Product>> entries_;
+    std::set<std::string> registryKeys_;
+};
+
+} // namespace OV::VT3

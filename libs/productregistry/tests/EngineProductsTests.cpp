@@ -1,0 +1,107 @@
+#include "ProductInfoFiles.h"
+#include "RegistryTestHome.h"
+
+#include "gp/Registry.h"
+#include "productregistry/Engine.h"
+#include "productregistry/Product.h"
+
+#include <gtest/gtest.h>
+
+using namespace OV::VT3;
+using namespace registry_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUpidC = "cccccccc-0000-4000-8000-000000000001";
+constexpr const char* kUpidD = "dddddddd-0000-4000-8000-000000000002";
+
+void writeSystemValue(const std::string& key, const std::string& name, const std::string& text)
+{
+    OV::GP::Registry registry;
+    ASSERT_TRUE(registry.open("Software\\Orvelle\\" + key, OV::GP::Registry::KeyWrite | OV::GP::Registry::KeyCreate |
+                                                                OV::GP::Registry::KeyLocalMachine));
+    ASSERT_TRUE(registry.writeString(name, text));
+}
+
+// The engine is process-wide: every test starts it afresh.
+class EngineProducts : public testing::Test {
+protected:
+    void TearDown() override { Engine::instance().deInit(); }
+    RegistryTestHome home_;
+    fs::path shared_ = home_.root() / "system" / "Orvelle" / "Vantree";
+};
+
+} // namespace
+
+TEST_F(EngineProducts, ACompleteScanFindsInstalledContentProducts)
+{
+    Engine& engine = Engine::instance();
+    std::vector<Uuid> relevant;
+    EXPECT_EQ(engine.getRelevantProducts(2, Version(), relevant, false), kResultNotScanned);
+    std::string folder;
+    EXPECT_EQ(engine.productGetContentDir(uuidFromText(kUpidA), folder), kResultNotScanned);
+
+    const std::string tessaro = "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility>";
+    writeHints(shared_ / "ProductHints.xml",
+               productElement("Keys", kUpidA, "Test Keys", 1, "<Value>143</Value>" + tessaro) +
+                   productElement("Pads", kUpidB, "Test Pads", 1, tessaro));
+    writeHints(shared_ / "Other.xml", productElement("Elsewhere", kUpidC, "Quadrix Kit", 1,
+                                                     "<PoweredBy>quadrix</PoweredBy><Visibility>1</Visibility>") +
+                                          productElement("Absent", kUpidD, "Not Here", 1, tessaro));
+    writeSystemValue("Test Keys", "ContentDir", (home_.root() / "Keys").string());
+    writeSystemValue("Test Pads", "ContentDir", (home_.root() / "Pads").string() + "/");
+    writeSystemValue("Test Pads", "ContentVersion", "2.1");
+    writeSystemValue("Quadrix Kit", "ContentDir", "/kits");
+
+    ASSERT_EQ(engine.scanAllProducts(), kResultOk);
+    ASSERT_EQ(engine.getRelevantProducts(2, Version(), relevant, false), kResultOk);
+    ASSERT_EQ(relevant.size(), 2u);
+    EXPECT_EQ(uuidToText(relevant[0]), kUpidA);
+    EXPECT_EQ(uuidToText(relevant[1]), kUpidB);
+    ASSERT_EQ(engine.productGetContentDir(relevant[0], folder), kResultOk);
+    EXPECT_EQ(folder, (home_.root() / "Keys").string() + "/");
+    int32_t value = 0;
+    ASSERT_EQ(engine.productGetProductValue(relevant[0], value), kResultOk);
+    EXPECT_EQ(value, 143);
+    std::string text;
+    ASSERT_EQ(engine.productGetRegistryKey(relevant[1], text), kResultOk);
+    EXPECT_EQ(text, "Test Pads");
+    ASSERT_EQ(engine.productGetDisplayName(relevant[1], text), kResultOk);
+    EXPECT_EQ(text, "Pads");
+    std::shared_ptr<const Product> pads;
+    ASSERT_EQ(engine.findProduct(relevant[1], pads), kResultOk);
+    EXPECT_EQ(pads->version, Version(2, 1, 0));
+    EXPECT_EQ(pads->installChange, kChangeNew);
+
+    ASSERT_EQ(engine.getRelevantProducts(5, Version(), relevant, false), kResultOk);
+    ASSERT_EQ(relevant.size(), 1u);
+    EXPECT_EQ(uuidToText(relevant[0]), kUpidC);
+    EXPECT_EQ(engine.productGetContentDir(uuidFromText(kUpidD), folder), kResultNoSuchProduct);
+
+    // An entry handed out stays whole through the next scan.
+    writeSystemValue("Test Pads", "ContentDir", "");
+    ASSERT_EQ(engine.scanAllProducts(), kResultOk);
+    EXPECT_EQ(pads->contentDir, (home_.root() / "Pads").string() + "/");
+    EXPECT_EQ(engine.productGetContentDir(uuidFromText(kUpidB), folder), kResultNoSuchProduct);
+}
+
+TEST_F(EngineProducts, RegistryKeysOutsideTheProductsBranchAreRefused)
+{
+    writeSystemValue("Vantree", "ContentDir", "/own");
+    writeSystemValue("Outside", "ContentDir", "/outside");
+    writeHints(shared_ / "Bad.xml", productElement("Own", kUpidA, "Vantree", 1) +
+                                        productElement("Up", kUpidB, "../Orvelle/Outside", 1) +
+                                        productElement("Down", kUpidC, "Outside\\..\\Outside", 1) +
+                                        productElement("Fine", kUpidD, "Outside", 1));
+    Engine& engine = Engine::instance();
+    ASSERT_EQ(engine.scanAllProducts(), kResultOk);
+    std::string folder;
+    for (const char* refused : {kUpidA, kUpidB, kUpidC})
+        EXPECT_EQ(engine.productGetContentDir(uuidFromText(refused), folder), kResultNoSuchProduct) << refused;
+    ASSERT_EQ(engine.productGetContentDir(uuidFromText(kUpidD), folder), kResultOk);
+    EXPECT_EQ(folder, "/outside/");
+    for (const char* key : {"Vantree", "..", ".", "", "a/b", "a\\b"})
+        EXPECT_FALSE(Product::isUsableRegistryKey(key)) << key;
+    EXPECT_TRUE(Product::isUsableRegistryKey("Test Keys"));
+}
