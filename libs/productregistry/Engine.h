@@ -16,6 +16,7 @@
 
 namespace OV::VT3 {
 
+class EngineDB;
 class Product;
 class ProductDB;
 class ProductInfoDB;
@@ -23,6 +24,7 @@ class ProductInfoDB;
 // Result codes of the registry's operations.
 enum ResultCode : int32_t {
     kResultOk = 0,
+    kResultNotInitialised = 3,
     kResultNotScanned = 7,
     kResultNotPresent = 18,
     kResultNoSuchProduct = 20,
@@ -57,12 +59,16 @@ public:
     // Opens the log when the user's "LogLevel" asks for one.
     void setUpLogging();
 
-    // Forgets the products and ends the log; queries answer 7 until the next scan.
+    // Opens the log and the engine state database of the current settings.
+    void init();
+    bool isInitialised() const { return initialised_; }
+    // Forgets the products, closes the databases and ends the log.
     void deInit();
 
     // A complete scan on the caller's thread: the product information files
     // of the registry's folders (changed ones only), then every product's
-    // installation. 0 on success.
+    // installation, then the installed versions recorded for the next start.
+    // 0 on success, 3 before `init`.
     int32_t scanAllProducts();
     // Installed content products relevant to the application; 7 before a scan.
     int32_t getRelevantProducts(uint32_t applicationId, const Version& applicationVersion, std::vector<Uuid>& list,
@@ -87,9 +93,14 @@ private:
     bool readUserPath(const char* value, GP::FilePath& path, bool asFile) const;
 
     // Guards both databases: scans fill them while queries read them.
+    // Records the versions of the new and updated installations.
+    void recordInstalledVersions();
+
     std::recursive_mutex productDbMutex_;
     std::shared_ptr<ProductInfoDB> productInfoDB_;
+    std::shared_ptr<EngineDB> engineDB_;
     std::unique_ptr<ProductDB> productDB_;
+    std::atomic<bool> initialised_{false};
     std::atomic<bool> productsScanned_{false};
 };
 

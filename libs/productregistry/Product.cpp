@@ -123,6 +123,17 @@ std::string Product::displayName() const
     return useInternalName ? info->internalName : info->name;
 }
 
+Version Product::currentVersion() const
+{
+    if (isContent(info->type))
+        return version;
+    if (info->type == kTypeApplication || info->type == kTypePlugin) {
+        const auto target = targets.find(1);
+        return target == targets.end() ? Version() : target->second.version;
+    }
+    return installedVersion();
+}
+
 Version Product::installedVersion() const
 {
     return targets.empty() ? Version() : targets.begin()->second.version;

@@ -47,6 +47,10 @@ public:
     std::string displayName() const;
     // The version of the first target; all zero without targets.
     Version installedVersion() const;
+    // What the product's version is compared by: the content version of a
+    // content product, else the version of target 1 (the first target for
+    // types other than applications and plug-ins).
+    Version currentVersion() const;
     // What the registry keys the product's settings by; false for a key that
     // would leave the maker's branch or name the registry's own key.
     static bool isUsableRegistryKey(const std::string& key);

@@ -1,5 +1,6 @@
 #include "productregistry/ProductDB.h"
 
+#include "productregistry/EngineDB.h"
 #include "productregistry/ProductInfoDB.h"
 
 #include <algorithm>
@@ -7,7 +8,10 @@
 
 namespace OV::VT3 {
 
-ProductDB::ProductDB(std::shared_ptr<ProductInfoDB> infos) : infos_(std::move(infos)) {}
+ProductDB::ProductDB(std::shared_ptr<ProductInfoDB> infos, std::shared_ptr<EngineDB> engineDB)
+    : infos_(std::move(infos)), engineDB_(std::move(engineDB))
+{
+}
 
 void ProductDB::clear()
 {
@@ -60,15 +64,22 @@ void ProductDB::addProductEntry(std::shared_ptr<Product> entry)
 void ProductDB::registerProduct(const std::shared_ptr<Product>& entry)
 {
     const std::string upid = uuidToText(entry->info->upid);
+    const Version current = entry->currentVersion();
     std::string text;
+    Version recorded;
     if (entry->installState == kBundleMember) {
         entry->installChange = kChangeBundleMember;
         text = "Product is part of a bundle but is not installed (id=" + upid + " v.0.0.0.0 -> v." +
-               entry->installedVersion().toString() + "): ";
-    } else {
-        // The versions recorded at earlier runs come with the engine state database.
+               current.toString() + "): ";
+    } else if (engineDB_ == nullptr || engineDB_->getInstalledVersion(entry->info->upid, recorded) != 0) {
         entry->installChange = kChangeNew;
-        text = "Product is a new installation (id=" + upid + " v" + entry->installedVersion().toString() + "): ";
+        text = "Product is a new installation (id=" + upid + " v" + current.toString() + "): ";
+    } else if (recorded < current) {
+        entry->installChange = kChangeUpdated;
+        text = "Product was updated (id=" + upid + " v." + recorded.toString() + " -> v." + current.toString() + "): ";
+    } else {
+        entry->installChange = kChangeNone;
+        text = "Product was already installed (id=" + upid + " v." + current.toString() + "): ";
     }
     log(text + entry->info->internalName, 6);
     registryKeys_.insert(entry->registryKey);
@@ -79,6 +90,15 @@ int32_t ProductDB::removeProduct(const Uuid& upid)
 {
     log("ProductDB::removeProduct: " + uuidToText(upid), 5);
     return entries_.erase(upid) != 0 ? 0 : 12;
+}
+
+std::vector<std::shared_ptr<Product>> ProductDB::installedEntries() const
+{
+    std::vector<std::shared_ptr<Product>> list;
+    for (const auto& [upid, entry] : entries_)
+        if (entry->installState == kInstalled || entry->installState == kFactoryLibrary)
+            list.push_back(entry);
+    return list;
 }
 
 std::shared_ptr<const Product> ProductDB::find(const Uuid& upid) const

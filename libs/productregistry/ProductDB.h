@@ -16,11 +16,12 @@
 
 namespace OV::VT3 {
 
+class EngineDB;
 class ProductInfoDB;
 
 class ProductDB : public SupportsLogging {
 public:
-    explicit ProductDB(std::shared_ptr<ProductInfoDB> infos);
+    ProductDB(std::shared_ptr<ProductInfoDB> infos, std::shared_ptr<EngineDB> engineDB);
 
     void clear();
     // A complete scan: every record's installation read afresh.
@@ -38,11 +39,14 @@ public:
     std::vector<Uuid> getRelevantProducts(uint32_t applicationId, const Version& applicationVersion,
                                           bool includeSuperseded) const;
     size_t size() const { return entries_.size(); }
+    // The installed entries, in UPID order.
+    std::vector<std::shared_ptr<Product>> installedEntries() const;
 
 private:
     void registerProduct(const std::shared_ptr<Product>& entry);
 
     std::shared_ptr<ProductInfoDB> infos_;
+    std::shared_ptr<EngineDB> engineDB_;
     std::map<Uuid, std::shared_ptr<Product>> entries_;
     std::set<std::string> registryKeys_;
 };

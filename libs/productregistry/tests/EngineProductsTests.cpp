@@ -27,6 +27,7 @@ void writeSystemValue(const std::string& key, const std::string& name, const std
 // The engine is process-wide: every test starts it afresh.
 class EngineProducts : public testing::Test {
 protected:
+    void SetUp() override { Engine::instance().init(); }
     void TearDown() override { Engine::instance().deInit(); }
     RegistryTestHome home_;
     fs::path shared_ = home_.root() / "system" / "Orvelle" / "Vantree";
@@ -104,4 +105,30 @@ TEST_F(EngineProducts, RegistryKeysOutsideTheProductsBranchAreRefused)
     for (const char* key : {"Vantree", "..", ".", "", "a/b", "a\\b"})
         EXPECT_FALSE(Product::isUsableRegistryKey(key)) << key;
     EXPECT_TRUE(Product::isUsableRegistryKey("Test Keys"));
+}
+
+TEST_F(EngineProducts, TheNextStartTellsNewUpdatedAndKnownInstallations)
+{
+    writeHints(shared_ / "Keys.xml", productElement("Keys", kUpidA, "Test Keys", 1));
+    writeSystemValue("Test Keys", "ContentDir", "/keys");
+    Engine& engine = Engine::instance();
+    // Each start reads the versions the one before recorded.
+    const auto changeAtNextStart = [&engine] {
+        engine.deInit();
+        engine.init();
+        EXPECT_EQ(engine.scanAllProducts(), kResultOk);
+        std::shared_ptr<const Product> product;
+        return engine.findProduct(uuidFromText(kUpidA), product) == kResultOk ? product->installChange : -1;
+    };
+    EXPECT_EQ(changeAtNextStart(), kChangeNew);
+    EXPECT_EQ(changeAtNextStart(), kChangeNone);
+    writeSystemValue("Test Keys", "ContentVersion", "1.1");
+    EXPECT_EQ(changeAtNextStart(), kChangeUpdated);
+    EXPECT_EQ(changeAtNextStart(), kChangeNone);
+    EXPECT_TRUE(fs::exists(home_.root() / "Documents" / "Orvelle" / "Vantree" / "pal.db"));
+
+    engine.deInit();
+    std::vector<Uuid> list;
+    EXPECT_EQ(engine.scanAllProducts(), kResultNotInitialised);
+    EXPECT_EQ(engine.getRelevantProducts(2, Version(), list, false), kResultNotInitialised);
 }

@@ -84,8 +84,11 @@ void ProductInfoService::Install(ProductInfoService* service)
 
 void RegistryProductInfoService::RefreshProduct(uint32_t /*productId*/)
 {
-    // Only changed product information files are read again.
-    OV::VT3::Engine::instance().scanAllProducts();
+    // Started on first use when the program's start did not; only changed
+    // product information files are read again.
+    OV::VT3::Engine& engine = OV::VT3::Engine::instance();
+    engine.init();
+    engine.scanAllProducts();
 }
 
 std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledProducts()
@@ -99,7 +102,7 @@ std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledPro
 void StartProductRegistry()
 {
     OV::VT3::Engine& engine = OV::VT3::Engine::instance();
-    engine.setUpLogging();
+    engine.init();
     engine.scanAllProducts();
 }
 
