@@ -116,6 +116,32 @@ void Product::evaluateInstallationState(bool keyFound)
     }
 }
 
+Version Product::versionOfAllTargets() const
+{
+    if (info->type != kTypeApplication && info->type != kTypePlugin)
+        return installedVersion();
+    Version highest;
+    for (const auto& [number, target] : targets)
+        if (highest < target.version)
+            highest = target.version;
+    return highest;
+}
+
+bool Product::supersedes(const Uuid& upid, const Version& v, const Version& w) const
+{
+    const auto [first, last] = baseInfo->supersessions.equal_range(upid);
+    for (auto declaration = first; declaration != last; ++declaration) {
+        const Supersession& d = declaration->second;
+        if (v.isUnset() && !d.versions.isUnbounded())
+            return false;
+        if (w.isUnset() && !d.upidVersions.isUnbounded())
+            return false;
+        if (d.versions.contains(v) && d.upidVersions.contains(w))
+            return true;
+    }
+    return false;
+}
+
 std::string Product::displayName() const
 {
     if (baseInfo != info)

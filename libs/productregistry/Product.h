@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace OV::VT3 {
@@ -51,6 +52,13 @@ public:
     // content product, else the version of target 1 (the first target for
     // types other than applications and plug-ins).
     Version currentVersion() const;
+    // For the supersession rules: the highest version over all targets of an
+    // application or plug-in, else the first target's.
+    Version versionOfAllTargets() const;
+    // Whether a supersession declaration of the installed flavour for the
+    // UPID admits this entry's version v and the other's w.
+    bool supersedes(const Uuid& upid, const Version& v, const Version& w) const;
+
     // What the registry keys the product's settings by; false for a key that
     // would leave the maker's branch or name the registry's own key.
     static bool isUsableRegistryKey(const std::string& key);
@@ -62,6 +70,7 @@ public:
     int32_t installState = kNotInstalled;
     int32_t installChange = kChangeNone;
     bool superseded = false;
+    std::set<Product*> supersededEntries;
     std::string contentDir; // ends with "/" when set
     std::map<int32_t, Target> targets;
     Version version;

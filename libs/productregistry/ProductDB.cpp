@@ -3,6 +3,8 @@
 #include "productregistry/EngineDB.h"
 #include "productregistry/ProductInfoDB.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -39,6 +41,32 @@ void ProductDB::scanInstalledProducts(const std::function<void(const std::string
     std::erase_if(entries_, [](const auto& entry) {
         return entry.second->installState == kNotInstalled || entry.second->installState == kBundleMember;
     });
+    evaluateSupersessions();
+}
+
+void ProductDB::evaluateSupersessions()
+{
+    for (const auto& [upid, entry] : entries_) {
+        if (entry->installState != kInstalled || entry->baseInfo->supersessions.empty())
+            continue;
+        const Version v = entry->versionOfAllTargets();
+        for (const auto& [supersededUpid, declaration] : entry->baseInfo->supersessions) {
+            const auto other = entries_.find(supersededUpid);
+            if (other != entries_.end() && entry->supersedes(supersededUpid, v, other->second->versionOfAllTargets()))
+                entry->supersededEntries.insert(other->second.get());
+        }
+    }
+    for (const auto& [upid, entry] : entries_) {
+        for (Product* supersededEntry : entry->supersededEntries) {
+            supersededEntry->superseded = true;
+            log(fmt::format("Found supersession: installed product '{}' (version = {}, UPID = {}) is superseded by "
+                            "installed product '{}' (version = {}, UPID = {})",
+                            supersededEntry->info->name, supersededEntry->versionOfAllTargets().toString(),
+                            uuidToText(supersededEntry->info->upid), entry->info->name,
+                            entry->versionOfAllTargets().toString(), uuidToText(entry->info->upid)),
+                3);
+        }
+    }
 }
 
 bool ProductDB::checkProductInstallation(const ProductInfo& record)

@@ -42,6 +42,9 @@ public:
     // The installed entries, in UPID order.
     std::vector<std::shared_ptr<Product>> installedEntries() const;
 
+    // Marks every entry an installed entry supersedes.
+    void evaluateSupersessions();
+
 private:
     void registerProduct(const std::shared_ptr<Product>& entry);
 

@@ -3,6 +3,7 @@
 // gives it, and the editions (flavours) of the product.
 
 #include "productregistry/ProductProperty.h"
+#include "productregistry/ProductRelations.h"
 #include "productregistry/RegistryLog.h"
 #include "productregistry/Uuid.h"
 #include "productregistry/Version.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -50,13 +52,6 @@ struct ProductImage {
     const std::string* path() const { return std::get_if<std::string>(&reference); }
 };
 
-// For which host application (and its versions) a product is relevant.
-struct ApplicationRelevance {
-    uint32_t applicationId = 0;
-    VersionRange versions;
-    bool nativeContent = false;
-};
-
 class ProductInfoBase : public SupportsLogging {
 public:
     ProductInfoBase() = default;
@@ -75,6 +70,10 @@ public:
     int32_t scanMode = 0; // 1 "user", 2 "system"
     Property<std::string> binName{"BinName"};
     ProductImage logo;
+    // The keys of the bundle's members, as the "Member" elements give them.
+    std::set<std::string> bundleMemberKeys;
+    std::map<VersionRange, FactoryLibrary> factoryLibraries;
+    std::multimap<Uuid, Supersession> supersessions;
 
 protected:
     // Logs the text and tells the problem report of it.
@@ -98,6 +97,10 @@ public:
     // Fills the record from a "Product" element; false when it has no name.
     bool readFrom(const XML::Node& element);
     bool isBundle() const { return type == kTypeBundle; }
+    // True without a checksum; else the record's checksum must be the one given.
+    bool verifyChecksum() const;
+    // SHA-1 of the record's canonical text, 40 lower-case hexadecimal digits.
+    std::string computeChecksum() const;
     // Whether a relevance entry of the product's installed version names the
     // application in a window holding the application's version.
     bool isRelevantFor(uint32_t applicationId, const Version& applicationVersion, const Version& productVersion) const;
@@ -124,13 +127,19 @@ public:
     PlatformProperty<std::string> regKey{"RegKey"};
     Property<uint32_t> visibility{"Visibility"};
     std::vector<ProductFlavour> flavours;
-    // Per window of host application versions.
-    std::map<VersionRange, std::vector<ApplicationRelevance>> relevance;
+    RelevanceMap relevance;
+    std::map<bool, uint32_t> pluginIds; // keyed by the effect flag
+    std::map<bool, Uuid> vst3Ids;
+    std::map<std::string, std::variant<std::string, int32_t>> productSpecific;
+    QZSEnabled qzsEnabled;
     uint32_t poweredBy = 0;
     boost::posix_time::ptime fileTime; // of the file it was read from
 
 private:
     void resetForReading();
+    void readPluginIds(const XML::Node& element);
+    void readVst3Ids(const XML::Node& element);
+    void readProductSpecific(const XML::Node& element);
     void readByType(const XML::Node& element);
     void readPoweringApplication(const XML::Node& element);
 };

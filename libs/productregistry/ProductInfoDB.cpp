@@ -152,6 +152,10 @@ bool ProductInfoDB::readProductInfoDocument(const XML::Node& root, const boost::
             log("Could not read product info data", 1);
             continue;
         }
+        if (!record->verifyChecksum()) {
+            log(fmt::format("Invalid checksum ({} - UPID: {})", record->name, uuidToText(record->upid)), 1);
+            continue;
+        }
         record->fileTime = fileTime;
         addProductInfo(std::move(record));
     } while (element.toNextSiblingNamed("Product"));

@@ -1,11 +1,13 @@
 #include "productregistry/ProductInfo.h"
 
 #include "gp/Base64.h"
+#include "gp/Digest.h"
 #include "ovxml/Node.h"
 #include "productregistry/ApplicationNameTable.h"
 #include "productregistry/ElementReading.h"
 #include "productregistry/ProductRegistryNames.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <stdexcept>
@@ -118,6 +120,15 @@ bool ProductInfoBase::readCommonPart(const XML::Node& element)
         scanMode = scanModeOfText(mode);
     binName.readFrom(element);
     readElementImage(element, "Logo", logo);
+    XML::Node members;
+    if (firstChild(element, "Members", members)) {
+        XML::Node member = members;
+        if (member.toFirstChildNamed("Member")) {
+            do {
+                bundleMemberKeys.insert(member.text());
+            } while (member.toNextSiblingNamed("Member"));
+        }
+    }
     return true;
 }
 
@@ -127,6 +138,8 @@ bool ProductFlavour::readFrom(const XML::Node& element)
     std::string upgrade;
     if (readElementText(element, "Upgrade", upgrade))
         value = upgrade == "Yes" ? -1 : 0;
+    readFactoryLibraries(element, factoryLibraries);
+    readSupersessions(element, supersessions);
     return readCommonPart(element);
 }
 
@@ -168,6 +181,10 @@ bool ProductInfo::readFrom(const XML::Node& element)
     }
     if (readElementText(element, "Type", text))
         type = productTypeOfText(text);
+    if (!bundleMemberKeys.empty() && type == kTypeUndefined) {
+        log("Detected bundle member declaration for product of undefined type", 7);
+        type = kTypeBundle;
+    }
     internalName = name;
     readElementText(element, "InternalName", internalName);
     if (!hash.empty())
@@ -194,6 +211,9 @@ bool ProductInfo::readFrom(const XML::Node& element)
         regKey.resolved = true;
     }
 
+    if (!bundleMemberKeys.empty())
+        readElementInt(element, "BundleValue", value);
+
     XML::Node flavourElement = element;
     if (flavourElement.toFirstChildNamed("Flavour")) {
         do {
@@ -202,6 +222,8 @@ bool ProductInfo::readFrom(const XML::Node& element)
                 flavours.pop_back();
         } while (flavourElement.toNextSiblingNamed("Flavour"));
     }
+    readProductSpecific(element);
+    readSupersessions(element, supersessions);
     readByType(element);
     return true;
 }
@@ -212,10 +234,15 @@ void ProductInfo::readByType(const XML::Node& element)
     case kTypeUndefined:
         report(name + "- no <Type> tag in product info.", 2, 1);
         [[fallthrough]];
-    case kTypeContent:
+    case kTypeContent: {
         readElementText(element, "Website", website);
+        readRelevance(element, relevance);
+        std::string error;
+        if (!qzsEnabled.readFrom(element, error))
+            log(error, 5);
         readPoweringApplication(element);
         return;
+    }
     case kTypeApplication: {
         std::string mode;
         if (readElementText(element, "HostMode", mode))
@@ -232,9 +259,13 @@ void ProductInfo::readByType(const XML::Node& element)
             if (fileExtension.empty())
                 report(name + " - no file extension specified for application", 2, 1);
         }
+        readPluginIds(element);
+        readVst3Ids(element);
+        readFactoryLibraries(element, factoryLibraries);
         return;
     case kTypeBundle:
-        report(name + "- no bundle members defined for bundle product", 2, 1);
+        if (bundleMemberKeys.empty())
+            report(name + "- no bundle members defined for bundle product", 2, 1);
         return;
     default:
         return;
@@ -243,6 +274,27 @@ void ProductInfo::readByType(const XML::Node& element)
 
 void ProductInfo::readPoweringApplication(const XML::Node& element)
 {
+    if (!relevance.empty()) {
+        // The relevance declared decides; the visibility follows from it.
+        const auto& [range, applications] = *relevance.begin();
+        uint32_t bits = 0;
+        for (const ApplicationRelevance& application : applications) {
+            if (application.nativeContent) {
+                poweredBy = application.applicationId;
+                bits |= 1;
+            }
+            bits |= application.applicationId == 5 ? 2 : 0;
+            bits |= application.applicationId == 10 ? 4 : 0;
+        }
+        Property<uint32_t>::Entry entry;
+        entry.requirement.target = 1;
+        entry.requirement.version = range;
+        entry.value = bits;
+        visibility.entries.push_back(entry);
+        if (poweredBy == 0 && !applications.empty())
+            poweredBy = applications.front().applicationId;
+        return;
+    }
     XML::Node child;
     if (firstChild(element, "PoweredBy", child)) {
         std::string application = child.text();
@@ -279,6 +331,90 @@ bool ProductInfo::isRelevantFor(uint32_t application, const Version& application
                 return true;
     }
     return false;
+}
+
+} // namespace OV::VT3
+
+namespace OV::VT3 {
+
+void ProductInfo::readPluginIds(const XML::Node& element)
+{
+    XML::Node id = element;
+    if (!id.toFirstChildNamed("PluginID"))
+        return;
+    do {
+        std::string fx;
+        const bool effect = id.getAttribute("fx", fx) && lowerCased(fx) == "true";
+        uint32_t value = 0;
+        if (parseUnsignedValue(id.text(), value))
+            pluginIds.emplace(effect, value);
+    } while (id.toNextSiblingNamed("PluginID"));
+}
+
+void ProductInfo::readVst3Ids(const XML::Node& element)
+{
+    XML::Node id = element;
+    if (!id.toFirstChildNamed("VST3ID"))
+        return;
+    do {
+        std::string fx;
+        const bool effect = id.getAttribute("fx", fx) && lowerCased(fx) == "true";
+        try {
+            vst3Ids.emplace(effect, uuidFromText(id.text()));
+        } catch (const std::invalid_argument& error) {
+            log(std::string("Invalid VST3ID format detected: ") + error.what(), 2);
+        }
+    } while (id.toNextSiblingNamed("VST3ID"));
+}
+
+void ProductInfo::readProductSpecific(const XML::Node& element)
+{
+    XML::Node value;
+    if (!firstChild(element, "ProductSpecific", value) || !value.toFirstChild())
+        return;
+    do {
+        std::string type;
+        const bool typed = value.getAttribute("type", type);
+        if (!typed || type == "String") {
+            productSpecific.insert_or_assign(value.name(), value.text());
+        } else if (type == "Number") {
+            int32_t number = 0;
+            if (!parseSignedValue(value.text(), number))
+                log("Cannot parse integer tag to number!", 2);
+            productSpecific.insert_or_assign(value.name(), number);
+        } else {
+            log("Invalid type attribute in product specific tag!", 2);
+        }
+    } while (value.toNextSibling());
+}
+
+bool ProductInfo::verifyChecksum() const
+{
+    if (hash.empty() || computeChecksum() == hash)
+        return true;
+    log("Invalid checksum for " + internalName, 1);
+    return false;
+}
+
+std::string ProductInfo::computeChecksum() const
+{
+    std::string text = std::to_string(formatVersion) + uuidToText(upid) + regKey.resolvedValue + name +
+                       std::to_string(type);
+    std::vector<std::string> parts;
+    for (const auto& entry : regKey.entries)
+        parts.push_back(entry.value + std::to_string(entry.requirement.platform));
+    std::sort(parts.begin(), parts.end());
+    for (const std::string& part : parts)
+        text += part;
+    parts.clear();
+    if (!relevance.empty())
+        for (const ApplicationRelevance& application : relevance.begin()->second)
+            parts.push_back(std::to_string(application.applicationId) + (application.nativeContent ? "1" : "0") +
+                            application.versions.min.toString(4) + application.versions.max.toString(4));
+    std::sort(parts.begin(), parts.end());
+    for (const std::string& part : parts)
+        text += part;
+    return GP::digestHexOfText(text + "OVPI5", GP::kDigestSHA1);
 }
 
 } // namespace OV::VT3

@@ -2,6 +2,8 @@
 #include "RegistryTestHome.h"
 
 #include "gp/Registry.h"
+#include "ovxml/Document.h"
+#include "ovxml/Node.h"
 #include "productregistry/Engine.h"
 #include "productregistry/Product.h"
 
@@ -131,4 +133,74 @@ TEST_F(EngineProducts, TheNextStartTellsNewUpdatedAndKnownInstallations)
     std::vector<Uuid> list;
     EXPECT_EQ(engine.scanAllProducts(), kResultNotInitialised);
     EXPECT_EQ(engine.getRelevantProducts(2, Version(), list, false), kResultNotInitialised);
+}
+
+TEST_F(EngineProducts, SupersededProductsAreLeftOutUnlessAsked)
+{
+    const std::string tessaro = "<Relevance><Application nativeContent=\"true\">tessaro</Application></Relevance>";
+    const auto supersession = [](const std::string& window, const std::string& upidWindow, const char* upid) {
+        return "<Supersession " + window + "><UPID " + upidWindow + ">" + upid + "</UPID></Supersession>";
+    };
+    writeHints(shared_ / "Old.xml", productElement("Old", kUpidA, "Old Keys", 1, tessaro));
+    writeHints(shared_ / "New.xml",
+               productElement("New", kUpidB, "New Keys", 1,
+                              tessaro + supersession("minVersion=\"3\"", "", kUpidA) +
+                                  supersession("", "maxVersion=\"1.5\"", kUpidA)));
+    writeHints(shared_ / "Other.xml",
+               productElement("Other", kUpidC, "Other Keys", 1, tessaro + supersession("", "", kUpidD)));
+    writeSystemValue("Old Keys", "ContentDir", "/old");
+    writeSystemValue("New Keys", "ContentDir", "/new");
+    writeSystemValue("Other Keys", "ContentDir", "/other");
+    writeSystemValue("Old Keys", "ContentVersion", "1.2");
+    Engine& engine = Engine::instance();
+    ASSERT_EQ(engine.scanAllProducts(), kResultOk);
+    std::vector<Uuid> list;
+    ASSERT_EQ(engine.getRelevantProducts(2, Version(), list, false), kResultOk);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(uuidToText(list[0]), kUpidB);
+    EXPECT_EQ(uuidToText(list[1]), kUpidC);
+    ASSERT_EQ(engine.getRelevantProducts(2, Version(), list, true), kResultOk);
+    EXPECT_EQ(list.size(), 3u);
+
+    // Raised beyond the superseded window, the old product is listed again.
+    writeSystemValue("Old Keys", "ContentVersion", "1.6");
+    ASSERT_EQ(engine.scanAllProducts(), kResultOk);
+    ASSERT_EQ(engine.getRelevantProducts(2, Version(), list, false), kResultOk);
+    EXPECT_EQ(list.size(), 3u);
+}
+
+TEST(Supersession, WindowsOfBothProducts)
+{
+    struct Case {
+        std::string declarations;
+        Version v;
+        Version w;
+        bool supersedes;
+    };
+    const std::string u = "11111111-2222-4333-8444-555555555555";
+    const auto d = [&u](const std::string& window, const std::string& upidWindow) {
+        return "<Supersession " + window + "><UPID " + upidWindow + ">" + u + "</UPID></Supersession>";
+    };
+    const Case cases[] = {
+        {d("", ""), Version(), Version(), true},
+        {d("minVersion=\"1\"", ""), Version(), Version(1, 0, 0), false},
+        {d("", "") + d("minVersion=\"1\"", ""), Version(), Version(), true},
+        {d("minVersion=\"1\"", "") + d("", ""), Version(), Version(), false},
+        {d("", "maxVersion=\"2\"") + d("", ""), Version(1, 0, 0), Version(), false},
+        {d("minVersion=\"5\"", "") + d("minVersion=\"1\"", ""), Version(2, 0, 0), Version(1, 0, 0), true},
+        {d("", "minVersion=\"1\" maxVersion=\"2\""), Version(1, 0, 0), Version(2, 0, 0, 1, true), false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "<ProductHints><Product><Name>P</Name><Type>content</Type>" + c.declarations +
+                                 "</Product></ProductHints>";
+        OV::XML::Document document;
+        ASSERT_TRUE(document.read(std::vector<uint8_t>(text.begin(), text.end())));
+        OV::XML::Node element;
+        ASSERT_TRUE(element.setToRoot(document));
+        ASSERT_TRUE(element.toFirstChildNamed("Product"));
+        ProductInfo info;
+        ASSERT_TRUE(info.readFrom(element));
+        const Product entry(&info);
+        EXPECT_EQ(entry.supersedes(uuidFromText(u), c.v, c.w), c.supersedes) << c.declarations;
+    }
 }

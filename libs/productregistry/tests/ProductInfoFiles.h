@@ -14,7 +14,7 @@ inline constexpr const char* kUpidB = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee";
 inline std::string productElement(const std::string& name, const std::string& upid, const std::string& regKey,
                                   unsigned formatVersion, const std::string& more = "")
 {
-    std::string element = "<Product version=\"" + std::to_string(formatVersion) + "\" hash=\"h\"><Name>" + name +
+    std::string element = "<Product version=\"" + std::to_string(formatVersion) + "\"><Name>" + name +
                           "</Name><Type>content</Type>";
     if (!upid.empty())
         element += "<UPID>" + upid + "</UPID>";
