@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,7 +27,11 @@ class ProductInfoDB;
 enum ResultCode : int32_t {
     kResultOk = 0,
     kResultNotInitialised = 3,
+    kResultFacadeNotInitialised = 4,
     kResultNotScanned = 7,
+    kResultVersionTooLow = 9,
+    kResultNotApplicable = 12,
+    kResultNoFacade = 14,
     kResultNotPresent = 18,
     kResultNoSuchProduct = 20,
 };
@@ -76,11 +82,44 @@ public:
     // The product's entry, shared so that it outlives the next scan;
     // 7 before a scan, 20 for an unknown product.
     int32_t findProduct(const Uuid& upid, std::shared_ptr<const Product>& product);
-    // Ends with "/"; empty when the product has none.
-    int32_t productGetContentDir(const Uuid& upid, std::string& folder);
+    // Installed products (3 or 6) counted, superseded ones only when asked.
+    int32_t getNumInstalledProducts(uint64_t& count, bool includeSuperseded);
+    // Also a product known only from its information file: it gets an entry
+    // that is not installed. 20 when neither knows the UPID.
+    int32_t getProduct(const Uuid& upid);
+
+    // The clients whose reports the engine sends; 12 registering twice or
+    // unregistering an unknown one.
+    int32_t registerClient(const void* client);
+    int32_t unregisterClient(const void* client);
+
+    // The product queries: the answer of the product's entry or information.
+    int32_t productGetProductName(const Uuid& upid, std::string& name);
     int32_t productGetDisplayName(const Uuid& upid, std::string& name);
+    int32_t productGetInternalName(const Uuid& upid, std::string& name);
+    int32_t productGetFamilyName(const Uuid& upid, std::string& name);
+    int32_t productGetType(const Uuid& upid, int32_t& type);
+    int32_t productGetPoweredBy(const Uuid& upid, int32_t& application);
     int32_t productGetProductValue(const Uuid& upid, int32_t& value);
     int32_t productGetRegistryKey(const Uuid& upid, std::string& key);
+    int32_t productIsBundle(const Uuid& upid, bool& bundle);
+    int32_t productGetCompany(const Uuid& upid, std::string& company);
+    int32_t productGetVendor(const Uuid& upid, std::string& vendor);
+    int32_t productGetWebsite(const Uuid& upid, std::string& website);
+    int32_t productGetShopLink(const Uuid& upid, std::string& link);
+    int32_t productIsQZSEnabled(const Uuid& upid, bool& enabled);
+    int32_t productIsFactoryLibrary(const Uuid& upid, bool& factoryLibrary);
+    int32_t productGetInstallName(const Uuid& upid, std::string& name);
+    // Ends with "/"; empty when the product has none.
+    int32_t productGetContentDir(const Uuid& upid, std::string& folder);
+    int32_t productGetInstalledVersion(const Uuid& upid, int32_t platform, Version& version);
+    // 18 when the product has no such value, or not of that kind.
+    int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, int32_t& value);
+    int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, std::string& value);
+    int32_t productGetNumProductSpecificValue(const Uuid& upid, int32_t& count);
+
+    // The maker's web address the shop links are made from.
+    static const char* const kMakerWebAddress;
 
     // The key paths of the registry's own settings, below the maker's key.
     static const char* const kSettingsKey;
@@ -95,6 +134,9 @@ private:
     // Guards both databases: scans fill them while queries read them.
     // Records the versions of the new and updated installations.
     void recordInstalledVersions();
+    // The common course of a product query: traced, 3 and 7 checked, the
+    // entry looked up (20 when none) and handed to `read` for the answer.
+    int32_t answer(const char* query, const Uuid& upid, const std::function<int32_t(const Product&)>& read);
 
     std::recursive_mutex productDbMutex_;
     std::shared_ptr<ProductInfoDB> productInfoDB_;
@@ -102,6 +144,7 @@ private:
     std::unique_ptr<ProductDB> productDB_;
     std::atomic<bool> initialised_{false};
     std::atomic<bool> productsScanned_{false};
+    std::set<const void*> clients_;
 };
 
 } // namespace OV::VT3

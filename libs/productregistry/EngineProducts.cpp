@@ -93,46 +93,48 @@ int32_t Engine::findProduct(const Uuid& upid, std::shared_ptr<const Product>& pr
     return kResultOk;
 }
 
-int32_t Engine::productGetContentDir(const Uuid& upid, std::string& folder)
+int32_t Engine::getNumInstalledProducts(uint64_t& count, bool includeSuperseded)
 {
-    log("Engine::productGetContentDir (UPID=" + uuidToText(upid) + ")", 4);
-    std::shared_ptr<const Product> product;
-    const int32_t result = findProduct(upid, product);
-    if (result == kResultOk)
-        folder = product->contentDir;
-    return result;
+    log(std::string("Engine::getNumInstalledProducts (getSuperseded=") + (includeSuperseded ? "true" : "false") + ")", 4);
+    std::lock_guard lock(productDbMutex_);
+    if (!initialised_)
+        return kResultNotInitialised;
+    if (!productsScanned_)
+        return kResultNotScanned;
+    uint64_t installed = 0;
+    for (const std::shared_ptr<Product>& entry : productDB_->installedEntries())
+        installed += includeSuperseded || !entry->superseded ? 1 : 0;
+    count = installed;
+    return kResultOk;
 }
 
-int32_t Engine::productGetDisplayName(const Uuid& upid, std::string& name)
+int32_t Engine::getProduct(const Uuid& upid)
 {
-    log("Engine::productGetDisplayName (UPID=" + uuidToText(upid) + ")", 4);
-    std::shared_ptr<const Product> product;
-    const int32_t result = findProduct(upid, product);
-    if (result == kResultOk)
-        name = product->displayName();
-    return result;
+    log("Engine::getProduct (UPID=" + uuidToText(upid) + ")", 4);
+    std::lock_guard lock(productDbMutex_);
+    if (!initialised_)
+        return kResultNotInitialised;
+    if (!productsScanned_)
+        return kResultNotScanned;
+    if (productDB_->find(upid) != nullptr)
+        return kResultOk;
+    const ProductInfo* record = productInfoDB_->findByUpid(upid);
+    if (record == nullptr)
+        return kResultNoSuchProduct;
+    productDB_->addProductEntry(std::make_shared<Product>(record));
+    return kResultOk;
 }
 
-int32_t Engine::productGetProductValue(const Uuid& upid, int32_t& value)
+int32_t Engine::registerClient(const void* client)
 {
-    log("Engine::productGetProductValue (UPID=" + uuidToText(upid) + ")", 4);
-    std::shared_ptr<const Product> product;
-    const int32_t result = findProduct(upid, product);
-    if (result == kResultOk)
-        value = product->info->value;
-    return result;
+    std::lock_guard lock(productDbMutex_);
+    return clients_.insert(client).second ? kResultOk : kResultNotApplicable;
 }
 
-int32_t Engine::productGetRegistryKey(const Uuid& upid, std::string& key)
+int32_t Engine::unregisterClient(const void* client)
 {
-    log("Engine::productGetRegistryKey (UPID=" + uuidToText(upid) + ")", 4);
-    std::shared_ptr<const Product> product;
-    const int32_t result = findProduct(upid, product);
-    if (result == kResultOk) {
-        key = product->registryKey;
-        log("Registry Key: " + key, 7);
-    }
-    return result;
+    std::lock_guard lock(productDbMutex_);
+    return clients_.erase(client) != 0 ? kResultOk : kResultNotApplicable;
 }
 
 } // namespace OV::VT3

@@ -21,11 +21,6 @@ std::string asFolder(std::string text)
     return text;
 }
 
-bool isContent(uint32_t type)
-{
-    return type == kTypeUndefined || type == kTypeContent;
-}
-
 } // namespace
 
 Product::Product(const ProductInfo* record) : info(record), baseInfo(record)
@@ -73,7 +68,7 @@ void Product::scanProductInstallation()
                 version = stored;
         }
     }
-    if (isContent(info->type) && version.isUnset())
+    if (isContentType(info->type) && version.isUnset())
         version = Version(1, 0, 0);
     evaluateInstallationState(keyFound);
 }
@@ -86,7 +81,7 @@ void Product::evaluateInstallationState(bool keyFound)
         installState = kNotInstalled;
         return;
     }
-    const bool contentProduct = isContent(info->type);
+    const bool contentProduct = isContentType(info->type);
     const bool hasTargetFolder = targets.count(1) != 0 && !targets[1].folder.empty();
     if (hasTargetFolder || (contentProduct && !contentDir.empty())) {
         log("evaluateInstallationState: InstallDir/ContentDir entry present", 7);
@@ -151,7 +146,7 @@ std::string Product::displayName() const
 
 Version Product::currentVersion() const
 {
-    if (isContent(info->type))
+    if (isContentType(info->type))
         return version;
     if (info->type == kTypeApplication || info->type == kTypePlugin) {
         const auto target = targets.find(1);

@@ -144,6 +144,12 @@ private:
     void readPoweringApplication(const XML::Node& element);
 };
 
+// Content products, and those that name no type, are treated alike.
+inline bool isContentType(uint32_t type)
+{
+    return type == kTypeUndefined || type == kTypeContent;
+}
+
 // Lower-case lookups of the "Type" and "ScanMode" texts; 0 when unknown.
 uint32_t productTypeOfText(std::string_view text);
 int32_t scanModeOfText(std::string_view text);

@@ -18,14 +18,6 @@ namespace {
 constexpr const char* kUpidC = "cccccccc-0000-4000-8000-000000000001";
 constexpr const char* kUpidD = "dddddddd-0000-4000-8000-000000000002";
 
-void writeSystemValue(const std::string& key, const std::string& name, const std::string& text)
-{
-    OV::GP::Registry registry;
-    ASSERT_TRUE(registry.open("Software\\Orvelle\\" + key, OV::GP::Registry::KeyWrite | OV::GP::Registry::KeyCreate |
-                                                                OV::GP::Registry::KeyLocalMachine));
-    ASSERT_TRUE(registry.writeString(name, text));
-}
-
 // The engine is process-wide: every test starts it afresh.
 class EngineProducts : public testing::Test {
 protected:
@@ -52,10 +44,10 @@ TEST_F(EngineProducts, ACompleteScanFindsInstalledContentProducts)
     writeHints(shared_ / "Other.xml", productElement("Elsewhere", kUpidC, "Quadrix Kit", 1,
                                                      "<PoweredBy>quadrix</PoweredBy><Visibility>1</Visibility>") +
                                           productElement("Absent", kUpidD, "Not Here", 1, tessaro));
-    writeSystemValue("Test Keys", "ContentDir", (home_.root() / "Keys").string());
-    writeSystemValue("Test Pads", "ContentDir", (home_.root() / "Pads").string() + "/");
-    writeSystemValue("Test Pads", "ContentVersion", "2.1");
-    writeSystemValue("Quadrix Kit", "ContentDir", "/kits");
+    RegistryTestHome::setProductValue("Test Keys", "ContentDir", (home_.root() / "Keys").string());
+    RegistryTestHome::setProductValue("Test Pads", "ContentDir", (home_.root() / "Pads").string() + "/");
+    RegistryTestHome::setProductValue("Test Pads", "ContentVersion", "2.1");
+    RegistryTestHome::setProductValue("Quadrix Kit", "ContentDir", "/kits");
 
     ASSERT_EQ(engine.scanAllProducts(), kResultOk);
     ASSERT_EQ(engine.getRelevantProducts(2, Version(), relevant, false), kResultOk);
@@ -83,7 +75,7 @@ TEST_F(EngineProducts, ACompleteScanFindsInstalledContentProducts)
     EXPECT_EQ(engine.productGetContentDir(uuidFromText(kUpidD), folder), kResultNoSuchProduct);
 
     // An entry handed out stays whole through the next scan.
-    writeSystemValue("Test Pads", "ContentDir", "");
+    RegistryTestHome::setProductValue("Test Pads", "ContentDir", "");
     ASSERT_EQ(engine.scanAllProducts(), kResultOk);
     EXPECT_EQ(pads->contentDir, (home_.root() / "Pads").string() + "/");
     EXPECT_EQ(engine.productGetContentDir(uuidFromText(kUpidB), folder), kResultNoSuchProduct);
@@ -91,8 +83,8 @@ TEST_F(EngineProducts, ACompleteScanFindsInstalledContentProducts)
 
 TEST_F(EngineProducts, RegistryKeysOutsideTheProductsBranchAreRefused)
 {
-    writeSystemValue("Vantree", "ContentDir", "/own");
-    writeSystemValue("Outside", "ContentDir", "/outside");
+    RegistryTestHome::setProductValue("Vantree", "ContentDir", "/own");
+    RegistryTestHome::setProductValue("Outside", "ContentDir", "/outside");
     writeHints(shared_ / "Bad.xml", productElement("Own", kUpidA, "Vantree", 1) +
                                         productElement("Up", kUpidB, "../Orvelle/Outside", 1) +
                                         productElement("Down", kUpidC, "Outside\\..\\Outside", 1) +
@@ -112,7 +104,7 @@ TEST_F(EngineProducts, RegistryKeysOutsideTheProductsBranchAreRefused)
 TEST_F(EngineProducts, TheNextStartTellsNewUpdatedAndKnownInstallations)
 {
     writeHints(shared_ / "Keys.xml", productElement("Keys", kUpidA, "Test Keys", 1));
-    writeSystemValue("Test Keys", "ContentDir", "/keys");
+    RegistryTestHome::setProductValue("Test Keys", "ContentDir", "/keys");
     Engine& engine = Engine::instance();
     // Each start reads the versions the one before recorded.
     const auto changeAtNextStart = [&engine] {
@@ -124,7 +116,7 @@ TEST_F(EngineProducts, TheNextStartTellsNewUpdatedAndKnownInstallations)
     };
     EXPECT_EQ(changeAtNextStart(), kChangeNew);
     EXPECT_EQ(changeAtNextStart(), kChangeNone);
-    writeSystemValue("Test Keys", "ContentVersion", "1.1");
+    RegistryTestHome::setProductValue("Test Keys", "ContentVersion", "1.1");
     EXPECT_EQ(changeAtNextStart(), kChangeUpdated);
     EXPECT_EQ(changeAtNextStart(), kChangeNone);
     EXPECT_TRUE(fs::exists(home_.root() / "Documents" / "Orvelle" / "Vantree" / "pal.db"));
@@ -148,10 +140,10 @@ TEST_F(EngineProducts, SupersededProductsAreLeftOutUnlessAsked)
                                   supersession("", "maxVersion=\"1.5\"", kUpidA)));
     writeHints(shared_ / "Other.xml",
                productElement("Other", kUpidC, "Other Keys", 1, tessaro + supersession("", "", kUpidD)));
-    writeSystemValue("Old Keys", "ContentDir", "/old");
-    writeSystemValue("New Keys", "ContentDir", "/new");
-    writeSystemValue("Other Keys", "ContentDir", "/other");
-    writeSystemValue("Old Keys", "ContentVersion", "1.2");
+    RegistryTestHome::setProductValue("Old Keys", "ContentDir", "/old");
+    RegistryTestHome::setProductValue("New Keys", "ContentDir", "/new");
+    RegistryTestHome::setProductValue("Other Keys", "ContentDir", "/other");
+    RegistryTestHome::setProductValue("Old Keys", "ContentVersion", "1.2");
     Engine& engine = Engine::instance();
     ASSERT_EQ(engine.scanAllProducts(), kResultOk);
     std::vector<Uuid> list;
@@ -163,7 +155,7 @@ TEST_F(EngineProducts, SupersededProductsAreLeftOutUnlessAsked)
     EXPECT_EQ(list.size(), 3u);
 
     // Raised beyond the superseded window, the old product is listed again.
-    writeSystemValue("Old Keys", "ContentVersion", "1.6");
+    RegistryTestHome::setProductValue("Old Keys", "ContentVersion", "1.6");
     ASSERT_EQ(engine.scanAllProducts(), kResultOk);
     ASSERT_EQ(engine.getRelevantProducts(2, Version(), list, false), kResultOk);
     EXPECT_EQ(list.size(), 3u);

@@ -51,6 +51,14 @@ public:
         ASSERT_TRUE(key.writeDWord(name, value));
     }
 
+    // A value of a product's key in the system's store, as its installer writes it.
+    static void setProductValue(const std::string& key, const std::string& name, const std::string& text)
+    {
+        OV::GP::Registry registry;
+        ASSERT_TRUE(registry.open("Software\\Orvelle\\" + key, flags(false)));
+        ASSERT_TRUE(registry.writeString(name, text));
+    }
+
 private:
     static uint32_t flags(bool user)
     {

@@ -6,6 +6,7 @@
 #include "gp/Registry.h"
 #include "productregistry/ApplicationNameTable.h"
 #include "productregistry/Engine.h"
+#include "productregistry/StaticCommunicator.h"
 
 #include <atomic>
 #include <cstdio>
@@ -42,24 +43,32 @@ void AppendInstalledProducts(std::vector<InstalledProductRecord>& records)
     }
 }
 
+// The program's one facade of the product registry.
+OV::VT3::StaticCommunicator& ProductRegistry()
+{
+    static OV::VT3::StaticCommunicator facade;
+    return facade;
+}
+
 // The registry's installed content products for this program that carry a
 // library number.
 void AppendRegistryProducts(std::vector<InstalledProductRecord>& records)
 {
     using namespace OV::VT3;
-    Engine& engine = Engine::instance();
-    std::vector<Uuid> relevant;
-    const auto tessaro = static_cast<uint32_t>(ApplicationNameTable::instance().idOf("tessaro"));
-    if (engine.getRelevantProducts(tessaro, Version(), relevant, false) != kResultOk)
+    StaticCommunicator& registry = ProductRegistry();
+    std::vector<ProductHandle> relevant;
+    const int32_t tessaro = ApplicationNameTable::instance().idOf("tessaro");
+    if (registry.getRelevantProducts(tessaro, Version(), relevant, false) != kResultOk)
         return;
-    for (const Uuid& upid : relevant) {
+    for (const ProductHandle& product : relevant) {
         int32_t number = 0;
         InstalledProductRecord record;
         std::string folder;
-        if (engine.productGetProductValue(upid, number) != kResultOk ||
-            number < static_cast<int32_t>(kFirstLibraryNumber) || number > static_cast<int32_t>(kLastLibraryNumber) || engine.productGetRegistryKey(upid, record.name) != kResultOk ||
-            engine.productGetDisplayName(upid, record.displayName) != kResultOk ||
-            engine.productGetContentDir(upid, folder) != kResultOk)
+        if (registry.productGetProductValue(product.upid, number) != kResultOk ||
+            number < static_cast<int32_t>(kFirstLibraryNumber) || number > static_cast<int32_t>(kLastLibraryNumber) ||
+            registry.productGetRegistryKey(product.upid, record.name) != kResultOk ||
+            registry.productGetDisplayName(product.upid, record.displayName) != kResultOk ||
+            registry.productGetContentDir(product.upid, folder) != kResultOk)
             continue;
         record.productId = ToLibraryBcd(static_cast<uint32_t>(number));
         record.usable = !folder.empty();
@@ -86,9 +95,7 @@ void RegistryProductInfoService::RefreshProduct(uint32_t /*productId*/)
 {
     // Started on first use when the program's start did not; only changed
     // product information files are read again.
-    OV::VT3::Engine& engine = OV::VT3::Engine::instance();
-    engine.init();
-    engine.scanAllProducts();
+    StartProductRegistry();
 }
 
 std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledProducts()
@@ -101,12 +108,20 @@ std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledPro
 
 void StartProductRegistry()
 {
-    OV::VT3::Engine& engine = OV::VT3::Engine::instance();
-    engine.init();
-    engine.scanAllProducts();
+    using OV::VT3::StaticCommunicator;
+    StaticCommunicator& registry = ProductRegistry();
+    if (registry.getEngineState() != 0) {
+        registry.startCompleteScan();
+        return;
+    }
+    registry.open();
+    if (registry.init() != OV::VT3::kResultOk ||
+        registry.checkVersion(StaticCommunicator::interfaceVersion()) != OV::VT3::kResultOk)
+        return;
+    registry.startCompleteScan();
 }
 
 void StopProductRegistry()
 {
-    OV::VT3::Engine::instance().deInit();
+    ProductRegistry().close();
 }

@@ -40,6 +40,7 @@ public:
 };
 
 // The product registry at the program's start: its log opened when the user asks
-// for one, and one complete scan of the installed products. Stopping forgets them.
+// for one, and one complete scan of the installed products (once it runs, a
+// start scans again). Stopping forgets them.
 void StartProductRegistry();
 void StopProductRegistry();
