@@ -3,6 +3,7 @@
 // log. Reached through `instance`; the lookups may run on any registry thread.
 
 #include "gp/FilePath.h"
+#include "productregistry/AccessGate.h"
 #include "productregistry/RegistryLog.h"
 #include "productregistry/Uuid.h"
 #include "productregistry/Version.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <mutex>
@@ -22,6 +24,22 @@ class EngineDB;
 class Product;
 class ProductDB;
 class ProductInfoDB;
+class ProductScan;
+
+// What an operation tells the client that started it.
+struct OperationReport {
+    int32_t operationId = 0;
+    int32_t kind = 0;  // 1 product information, 2 one product, 3 complete scan
+    int32_t event = 0; // 3 finished
+    int32_t result = 0;
+};
+
+class RegistryClient {
+public:
+    virtual ~RegistryClient() = default;
+    // On the operation's thread.
+    virtual void queueNotification(const OperationReport& report) = 0;
+};
 
 // Result codes of the registry's operations.
 enum ResultCode : int32_t {
@@ -30,10 +48,13 @@ enum ResultCode : int32_t {
     kResultFacadeNotInitialised = 4,
     kResultNotScanned = 7,
     kResultVersionTooLow = 9,
+    kResultBusy = 11,
     kResultNotApplicable = 12,
+    kResultNothingLoaded = 13,
     kResultNoFacade = 14,
     kResultNotPresent = 18,
     kResultNoSuchProduct = 20,
+    kResultSameKindRunning = 21,
 };
 
 // The kinds `Engine::getPath` answers.
@@ -71,11 +92,22 @@ public:
     // Forgets the products, closes the databases and ends the log.
     void deInit();
 
-    // A complete scan on the caller's thread: the product information files
-    // of the registry's folders (changed ones only), then every product's
-    // installation, then the installed versions recorded for the next start.
-    // 0 on success, 3 before `init`.
-    int32_t scanAllProducts();
+    // The scans, each on a thread of its own holding the access gate from its
+    // start to its end: 11 while another holds it, 21 while one of the same
+    // kind runs, 3 before `init`. With `wait`, the scan's result (23 when it
+    // was cancelled). A complete scan loads the changed product information
+    // files of the registry's folders, checks every product's installation
+    // and records the installed versions for the next start.
+    int32_t startCompleteScan(RegistryClient* client, int32_t& operationId, bool wait);
+    // An empty path: the registry's folders; else that file or folder.
+    int32_t startLoadProductInfos(RegistryClient* client, int32_t& operationId, const std::string& path, bool wait);
+    // 13 before product information was loaded.
+    int32_t startProductScan(RegistryClient* client, int32_t& operationId, const Uuid& upid, bool wait);
+    // Every running scan is asked to stop; with `remove`, returns once none runs.
+    int32_t cancelOperations(bool remove);
+    // The running scan of that kind, shared so that it outlives its end.
+    std::shared_ptr<ProductScan> findOperationOfKind(int32_t kind);
+
     // Installed content products relevant to the application; 7 before a scan.
     int32_t getRelevantProducts(uint32_t applicationId, const Version& applicationVersion, std::vector<Uuid>& list,
                                 bool includeSuperseded);
@@ -134,6 +166,12 @@ private:
     // Guards both databases: scans fill them while queries read them.
     // Records the versions of the new and updated installations.
     void recordInstalledVersions();
+    int32_t startScan(RegistryClient* client, int32_t& operationId, int32_t kind, const std::string& path,
+                      const Uuid& target, bool wait);
+    void loadProductInfos(const std::string& path);
+    void scanProducts(int32_t kind, const Uuid& target);
+    // On the scan's thread, as it ends.
+    void handleScanFinished(ProductScan& scan, int32_t result);
     // The common course of a product query: traced, 3 and 7 checked, the
     // entry looked up (20 when none) and handed to `read` for the answer.
     int32_t answer(const char* query, const Uuid& upid, const std::function<int32_t(const Product&)>& read);
@@ -144,7 +182,18 @@ private:
     std::unique_ptr<ProductDB> productDB_;
     std::atomic<bool> initialised_{false};
     std::atomic<bool> productsScanned_{false};
+    std::atomic<bool> productInfosLoaded_{false};
     std::set<const void*> clients_;
+
+    AccessGate accessGate_;
+    struct RunningOperation {
+        std::shared_ptr<ProductScan> scan;
+        RegistryClient* client = nullptr;
+    };
+    std::mutex operationsMutex_;
+    std::map<int32_t, RunningOperation> operations_;
+    // Kept until the next scan ends: its thread may still be returning.
+    std::shared_ptr<ProductScan> lastFinishedOperation_;
 };
 
 } // namespace OV::VT3

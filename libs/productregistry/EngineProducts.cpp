@@ -3,6 +3,9 @@
 #include "productregistry/EngineDB.h"
 #include "productregistry/ProductDB.h"
 #include "productregistry/ProductInfoDB.h"
+#include "productregistry/ProductScan.h"
+
+#include <utility>
 
 namespace OV::VT3 {
 
@@ -26,10 +29,13 @@ void Engine::init()
 void Engine::deInit()
 {
     log("Engine::deInit", 4);
+    // No scan thread runs once this returns.
+    cancelOperations(true);
     {
         std::lock_guard lock(productDbMutex_);
         initialised_ = false;
         productsScanned_ = false;
+        productInfosLoaded_ = false;
         productDB_.reset();
         engineDB_.reset();
         productInfoDB_->clear();
@@ -37,21 +43,151 @@ void Engine::deInit()
     StandardLogger::instance().endLog();
 }
 
-int32_t Engine::scanAllProducts()
+int32_t Engine::startCompleteScan(RegistryClient* client, int32_t& operationId, bool wait)
 {
     log("Engine::startCompleteScan", 4);
-    std::lock_guard lock(productDbMutex_);
+    return startScan(client, operationId, kCompleteScan, std::string(), Uuid{}, wait);
+}
+
+int32_t Engine::startLoadProductInfos(RegistryClient* client, int32_t& operationId, const std::string& path, bool wait)
+{
+    log("Engine::startLoadProductInfos", 4);
+    return startScan(client, operationId, kLoadProductInfos, path, Uuid{}, wait);
+}
+
+int32_t Engine::startProductScan(RegistryClient* client, int32_t& operationId, const Uuid& upid, bool wait)
+{
+    log("Engine::startProductScan", 4);
+    if (initialised_ && !productInfosLoaded_)
+        return kResultNothingLoaded;
+    return startScan(client, operationId, kSingleProductScan, std::string(), upid, wait);
+}
+
+int32_t Engine::startScan(RegistryClient* client, int32_t& operationId, int32_t kind, const std::string& path,
+                          const Uuid& target, bool wait)
+{
     if (!initialised_)
         return kResultNotInitialised;
-    productInfoDB_->loadProductInfoDB("complete scan");
+    if (!accessGate_.tryTakeExclusive())
+        return kResultBusy;
+    if (findOperationOfKind(kind) != nullptr) {
+        accessGate_.releaseExclusive();
+        return kResultSameKindRunning;
+    }
+    ProductScan::Phases phases;
+    phases.loadProductInfos = [this, path] { loadProductInfos(path); };
+    phases.scanProducts = [this, kind, target] { scanProducts(kind, target); };
+    phases.finished = [this](ProductScan& scan, int32_t result) { handleScanFinished(scan, result); };
+    auto scan = std::make_shared<ProductScan>(kind, std::move(phases));
+    {
+        std::lock_guard lock(operationsMutex_);
+        operations_[scan->id()] = {scan, client};
+    }
+    if (const int32_t started = scan->start(); started != 0) {
+        {
+            std::lock_guard lock(operationsMutex_);
+            operations_.erase(scan->id());
+        }
+        accessGate_.releaseExclusive();
+        return started;
+    }
+    operationId = scan->id();
+    if (!wait)
+        return kResultOk;
+    // The shared handle keeps the scan whole while its result is read.
+    scan->wait();
+    return scan->result();
+}
+
+void Engine::loadProductInfos(const std::string& path)
+{
+    if (!path.empty()) {
+        const GP::FilePath given(path);
+        GP::FilePath folder;
+        folder.setFolderPath(path, true);
+        if (given.exists() && !folder.folderExists())
+            productInfoDB_->readProductInfo(given, false);
+        else
+            productInfoDB_->loadProductInfosFromDirectory(folder, false);
+        return;
+    }
+    GP::FilePath database;
+    getPath(kPathProductsDatabase, database);
+    productInfoDB_->loadProductInfoDB(database.text());
     GP::FilePath conf;
     if (!productInfoDB_->hintsFileFound() && getPath(kPathConfFolder, conf))
         productInfoDB_->loadProductInfosFromDirectory(conf, false);
-    productDB_->rescanAll();
-    productsScanned_ = true;
-    log("Operation complete scan succeeded", 6);
-    recordInstalledVersions();
+}
+
+void Engine::scanProducts(int32_t kind, const Uuid& target)
+{
+    std::lock_guard lock(productDbMutex_);
+    if (productDB_ == nullptr)
+        return;
+    if (kind == kCompleteScan)
+        productDB_->rescanAll();
+    else
+        productDB_->scanProduct(target);
+}
+
+void Engine::handleScanFinished(ProductScan& scan, int32_t result)
+{
+    // Flags only for a scan that ran to its end: a cancelled one leaves the
+    // queries answering that nothing was scanned yet.
+    if (result == kResultOk) {
+        if (scan.kind() == kLoadProductInfos || scan.kind() == kCompleteScan)
+            productInfosLoaded_ = true;
+        if (scan.kind() == kSingleProductScan || scan.kind() == kCompleteScan) {
+            productsScanned_ = true;
+            std::lock_guard lock(productDbMutex_);
+            if (productDB_ != nullptr)
+                recordInstalledVersions();
+        }
+    }
+    accessGate_.releaseExclusive();
+    std::shared_ptr<ProductScan> previous;
+    {
+        std::lock_guard lock(operationsMutex_);
+        const auto entry = operations_.find(scan.id());
+        if (entry == operations_.end())
+            return;
+        if (entry->second.client != nullptr)
+            entry->second.client->queueNotification({scan.id(), scan.kind(), 3, result});
+        previous = std::exchange(lastFinishedOperation_, entry->second.scan);
+        operations_.erase(entry);
+    }
+    // Dropped outside the lock: dropping waits for that scan's thread.
+    previous.reset();
+}
+
+int32_t Engine::cancelOperations(bool remove)
+{
+    std::vector<std::shared_ptr<ProductScan>> removed;
+    {
+        std::lock_guard lock(operationsMutex_);
+        for (auto& [id, entry] : operations_) {
+            entry.scan->requestCancel();
+            if (remove)
+                removed.push_back(entry.scan);
+        }
+        if (remove) {
+            operations_.clear();
+            if (lastFinishedOperation_ != nullptr)
+                removed.push_back(std::move(lastFinishedOperation_));
+        }
+    }
+    for (const std::shared_ptr<ProductScan>& scan : removed)
+        scan->wait();
     return kResultOk;
+}
+
+std::shared_ptr<ProductScan> Engine::findOperationOfKind(int32_t kind)
+{
+    std::lock_guard lock(operationsMutex_);
+    for (const auto& [id, entry] : operations_)
+        if (entry.scan->kind() == kind)
+            return entry.scan;
+    return nullptr;
 }
 
 void Engine::recordInstalledVersions()
@@ -69,7 +205,9 @@ int32_t Engine::getRelevantProducts(uint32_t applicationId, const Version& appli
     log("Engine::getRelevantProducts (" + std::to_string(applicationId) + ", " + (includeSuperseded ? "true" : "false") +
             ")",
         4);
-    // Under the lock: a de-initialisation cannot take the databases away meanwhile.
+    // Waits for a running scan; under the lock a de-initialisation cannot take
+    // the databases away meanwhile.
+    accessGate_.passShared();
     std::lock_guard lock(productDbMutex_);
     if (!initialised_)
         return kResultNotInitialised;
@@ -81,6 +219,7 @@ int32_t Engine::getRelevantProducts(uint32_t applicationId, const Version& appli
 
 int32_t Engine::findProduct(const Uuid& upid, std::shared_ptr<const Product>& product)
 {
+    accessGate_.passShared();
     std::lock_guard lock(productDbMutex_);
     if (!initialised_)
         return kResultNotInitialised;
@@ -96,6 +235,7 @@ int32_t Engine::findProduct(const Uuid& upid, std::shared_ptr<const Product>& pr
 int32_t Engine::getNumInstalledProducts(uint64_t& count, bool includeSuperseded)
 {
     log(std::string("Engine::getNumInstalledProducts (getSuperseded=") + (includeSuperseded ? "true" : "false") + ")", 4);
+    accessGate_.passShared();
     std::lock_guard lock(productDbMutex_);
     if (!initialised_)
         return kResultNotInitialised;
@@ -111,6 +251,7 @@ int32_t Engine::getNumInstalledProducts(uint64_t& count, bool includeSuperseded)
 int32_t Engine::getProduct(const Uuid& upid)
 {
     log("Engine::getProduct (UPID=" + uuidToText(upid) + ")", 4);
+    accessGate_.passShared();
     std::lock_guard lock(productDbMutex_);
     if (!initialised_)
         return kResultNotInitialised;

@@ -1,5 +1,6 @@
 #include "productregistry/ProductDB.h"
 
+#include "productregistry/Engine.h"
 #include "productregistry/EngineDB.h"
 #include "productregistry/ProductInfoDB.h"
 
@@ -67,6 +68,20 @@ void ProductDB::evaluateSupersessions()
                 3);
         }
     }
+}
+
+void ProductDB::scanProduct(const Uuid& upid)
+{
+    const ProductInfo* record = infos_->findByUpid(upid);
+    for (const int32_t kind : {kPathSharedFolder, kPathSharedFolderX86}) {
+        GP::FilePath folder;
+        if (record != nullptr || !Engine::instance().getPath(kind, folder))
+            continue;
+        infos_->loadProductInfosFromDirectory(folder, true);
+        record = infos_->findByUpid(upid);
+    }
+    if (record != nullptr)
+        checkProductInstallation(*record);
 }
 
 bool ProductDB::checkProductInstallation(const ProductInfo& record)

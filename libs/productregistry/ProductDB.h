@@ -29,6 +29,8 @@ public:
     void scanInstalledProducts(const std::function<void(const std::string&, size_t, size_t)>& progress);
     // True when the record's product has an entry afterwards.
     bool checkProductInstallation(const ProductInfo& record);
+    // One product; its information is looked for in the shared folders when unknown.
+    void scanProduct(const Uuid& upid);
     void addProductEntry(std::shared_ptr<Product> entry);
     // 0 removed, 12 no such entry.
     int32_t removeProduct(const Uuid& upid);

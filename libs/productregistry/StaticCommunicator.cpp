@@ -1,6 +1,9 @@
 #include "productregistry/StaticCommunicator.h"
 
 #include "productregistry/Engine.h"
+#include "productregistry/ProductScan.h"
+
+#include <utility>
 
 namespace OV::VT3 {
 
@@ -79,9 +82,47 @@ int32_t StaticCommunicator::getEngineState() const
     return initialised_ && engine().isInitialised() ? 1 : 0;
 }
 
-int32_t StaticCommunicator::startCompleteScan()
+int32_t StaticCommunicator::startCompleteScan(int32_t& operationId, bool wait)
 {
-    OV_VT3_FORWARD(scanAllProducts());
+    OV_VT3_FORWARD(startCompleteScan(this, operationId, wait));
+}
+
+int32_t StaticCommunicator::startLoadProductInfos(int32_t& operationId, const std::string& path, bool wait)
+{
+    OV_VT3_FORWARD(startLoadProductInfos(this, operationId, path, wait));
+}
+
+int32_t StaticCommunicator::startProductScan(int32_t& operationId, const Uuid& upid, bool wait)
+{
+    OV_VT3_FORWARD(startProductScan(this, operationId, upid, wait));
+}
+
+int32_t StaticCommunicator::cancelOperations(int32_t kind, bool wait)
+{
+    if (!initialised_)
+        return kResultFacadeNotInitialised;
+    if (kind == 0)
+        return engine().cancelOperations(false);
+    // Held by a shared handle: the scan may end and be dropped meanwhile.
+    const std::shared_ptr<ProductScan> scan = engine().findOperationOfKind(kind);
+    if (scan == nullptr)
+        return kResultOk;
+    scan->requestCancel();
+    if (wait)
+        scan->wait();
+    return kResultOk;
+}
+
+void StaticCommunicator::queueNotification(const OperationReport& report)
+{
+    std::lock_guard lock(notificationMutex_);
+    notifications_.push_back(report);
+}
+
+std::list<OperationReport> StaticCommunicator::takeNotifications()
+{
+    std::lock_guard lock(notificationMutex_);
+    return std::exchange(notifications_, {});
 }
 
 int32_t StaticCommunicator::getNumInstalledProducts(uint64_t& count, bool includeSuperseded)

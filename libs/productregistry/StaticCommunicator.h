@@ -4,10 +4,13 @@
 // forwards to the engine, which answers by UPID with a result code and never
 // throws.
 
+#include "productregistry/Engine.h"
 #include "productregistry/Uuid.h"
 #include "productregistry/Version.h"
 
 #include <cstdint>
+#include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,13 +26,13 @@ struct ProductHandle {
     bool isValid() const { return facade != nullptr && !upid.is_nil(); }
 };
 
-class StaticCommunicator {
+class StaticCommunicator final : public RegistryClient {
 public:
     // The registry's interface version, 0.11.16.
     static Version interfaceVersion();
 
     StaticCommunicator() = default;
-    ~StaticCommunicator();
+    ~StaticCommunicator() override;
     StaticCommunicator(const StaticCommunicator&) = delete;
     StaticCommunicator& operator=(const StaticCommunicator&) = delete;
 
@@ -44,8 +47,19 @@ public:
     // 0 while the facade or the engine is down, 1 when the engine is ready.
     int32_t getEngineState() const;
 
-    // A complete scan, run to its end on the caller's thread.
-    int32_t startCompleteScan();
+    // The scans start on threads of their own; their ends are queued as
+    // notifications. With `wait` the caller gets the scan's result.
+    int32_t startCompleteScan(int32_t& operationId, bool wait);
+    int32_t startLoadProductInfos(int32_t& operationId, const std::string& path, bool wait);
+    int32_t startProductScan(int32_t& operationId, const Uuid& upid, bool wait);
+    // Kind 0: every running scan asked to stop. Else the running scan of that
+    // kind, waited for with `wait`; 0 when none runs.
+    int32_t cancelOperations(int32_t kind, bool wait);
+
+    void queueNotification(const OperationReport& report) override;
+    // The notifications queued so far, oldest first; the queue is emptied.
+    std::list<OperationReport> takeNotifications();
+
     int32_t getNumInstalledProducts(uint64_t& count, bool includeSuperseded);
     // Emptied on failure.
     int32_t getProduct(const Uuid& upid, ProductHandle& product);
@@ -75,6 +89,8 @@ public:
     int32_t productGetNumProductSpecificValue(const Uuid& upid, int32_t& count);
 
 private:
+    std::mutex notificationMutex_;
+    std::list<OperationReport> notifications_;
     bool opened_ = false;
     bool initialised_ = false;
 };

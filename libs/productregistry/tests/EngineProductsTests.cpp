@@ -18,6 +18,12 @@ namespace {
 constexpr const char* kUpidC = "cccccccc-0000-4000-8000-000000000001";
 constexpr const char* kUpidD = "dddddddd-0000-4000-8000-000000000002";
 
+int32_t completeScan(Engine& engine)
+{
+    int32_t operation = 0;
+    return engine.startCompleteScan(nullptr, operation, true);
+}
+
 // The engine is process-wide: every test starts it afresh.
 class EngineProducts : public testing::Test {
 protected:
@@ -49,7 +55,7 @@ TEST_F(EngineProducts, ACompleteScanFindsInstalledContentProducts)
     RegistryTestHome::setProductValue("Test Pads", "ContentVersion", "2.1");
     RegistryTestHome::setProductValue("Quadrix Kit", "ContentDir", "/kits");
 
-    ASSERT_EQ(engine.scanAllProducts(), kResultOk);
+    ASSERT_EQ(completeScan(engine), kResultOk);
     ASSERT_EQ(engine.getRelevantProducts(2, Version(), relevant, false), kResultOk);
     ASSERT_EQ(relevant.size(), 2u);
     EXPECT_EQ(uuidToText(relevant[0]), kUpidA);
@@ -76,7 +82,7 @@ TEST_F(EngineProducts, ACompleteScanFindsInstalledContentProducts)
 
     // An entry handed out stays whole through the next scan.
     RegistryTestHome::setProductValue("Test Pads", "ContentDir", "");
-    ASSERT_EQ(engine.scanAllProducts(), kResultOk);
+    ASSERT_EQ(completeScan(engine), kResultOk);
     EXPECT_EQ(pads->contentDir, (home_.root() / "Pads").string() + "/");
     EXPECT_EQ(engine.productGetContentDir(uuidFromText(kUpidB), folder), kResultNoSuchProduct);
 }
@@ -90,7 +96,7 @@ TEST_F(EngineProducts, RegistryKeysOutsideTheProductsBranchAreRefused)
                                         productElement("Down", kUpidC, "Outside\\..\\Outside", 1) +
                                         productElement("Fine", kUpidD, "Outside", 1));
     Engine& engine = Engine::instance();
-    ASSERT_EQ(engine.scanAllProducts(), kResultOk);
+    ASSERT_EQ(completeScan(engine), kResultOk);
     std::string folder;
     for (const char* refused : {kUpidA, kUpidB, kUpidC})
         EXPECT_EQ(engine.productGetContentDir(uuidFromText(refused), folder), kResultNoSuchProduct) << refused;
@@ -110,7 +116,7 @@ TEST_F(EngineProducts, TheNextStartTellsNewUpdatedAndKnownInstallations)
     const auto changeAtNextStart = [&engine] {
         engine.deInit();
         engine.init();
-        EXPECT_EQ(engine.scanAllProducts(), kResultOk);
+        EXPECT_EQ(completeScan(engine), kResultOk);
         std::shared_ptr<const Product> product;
         return engine.findProduct(uuidFromText(kUpidA), product) == kResultOk ? product->installChange : -1;
     };
@@ -123,7 +129,7 @@ TEST_F(EngineProducts, TheNextStartTellsNewUpdatedAndKnownInstallations)
 
     engine.deInit();
     std::vector<Uuid> list;
-    EXPECT_EQ(engine.scanAllProducts(), kResultNotInitialised);
+    EXPECT_EQ(completeScan(engine), kResultNotInitialised);
     EXPECT_EQ(engine.getRelevantProducts(2, Version(), list, false), kResultNotInitialised);
 }
 
@@ -145,7 +151,7 @@ TEST_F(EngineProducts, SupersededProductsAreLeftOutUnlessAsked)
     RegistryTestHome::setProductValue("Other Keys", "ContentDir", "/other");
     RegistryTestHome::setProductValue("Old Keys", "ContentVersion", "1.2");
     Engine& engine = Engine::instance();
-    ASSERT_EQ(engine.scanAllProducts(), kResultOk);
+    ASSERT_EQ(completeScan(engine), kResultOk);
     std::vector<Uuid> list;
     ASSERT_EQ(engine.getRelevantProducts(2, Version(), list, false), kResultOk);
     ASSERT_EQ(list.size(), 2u);
@@ -156,7 +162,7 @@ TEST_F(EngineProducts, SupersededProductsAreLeftOutUnlessAsked)
 
     // Raised beyond the superseded window, the old product is listed again.
     RegistryTestHome::setProductValue("Old Keys", "ContentVersion", "1.6");
-    ASSERT_EQ(engine.scanAllProducts(), kResultOk);
+    ASSERT_EQ(completeScan(engine), kResultOk);
     ASSERT_EQ(engine.getRelevantProducts(2, Version(), list, false), kResultOk);
     EXPECT_EQ(list.size(), 3u);
 }

@@ -15,6 +15,7 @@ TEST(StaticCommunicator, LifecycleCodes)
 {
     RegistryTestHome home;
     StaticCommunicator facade;
+    int32_t operation = 0;
     const Uuid upid = uuidFromText(kUpidA);
     std::string text;
     EXPECT_EQ(facade.productGetProductName(upid, text), kResultFacadeNotInitialised);
@@ -24,7 +25,7 @@ TEST(StaticCommunicator, LifecycleCodes)
     ASSERT_EQ(facade.init(), kResultOk);
     EXPECT_EQ(facade.getEngineState(), 1);
     EXPECT_EQ(facade.productGetProductName(upid, text), kResultNotScanned);
-    ASSERT_EQ(facade.startCompleteScan(), kResultOk);
+    ASSERT_EQ(facade.startCompleteScan(operation, true), kResultOk);
     EXPECT_EQ(facade.productGetProductName(upid, text), kResultNoSuchProduct);
     ASSERT_EQ(facade.deInit(), kResultOk);
     EXPECT_EQ(facade.productGetProductName(upid, text), kResultNotInitialised);
@@ -56,9 +57,10 @@ TEST(StaticCommunicator, ProductsByUpid)
     RegistryTestHome::setProductValue("Test Pads", "ContentDir", "/pads");
 
     StaticCommunicator facade;
+    int32_t operation = 0;
     ASSERT_EQ(facade.open(), kResultOk);
     ASSERT_EQ(facade.init(), kResultOk);
-    ASSERT_EQ(facade.startCompleteScan(), kResultOk);
+    ASSERT_EQ(facade.startCompleteScan(operation, true), kResultOk);
     std::vector<ProductHandle> relevant;
     ASSERT_EQ(facade.getRelevantProducts(2, Version(), relevant, false), kResultOk);
     ASSERT_EQ(relevant.size(), 2u);

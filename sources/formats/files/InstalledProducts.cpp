@@ -110,15 +110,16 @@ void StartProductRegistry()
 {
     using OV::VT3::StaticCommunicator;
     StaticCommunicator& registry = ProductRegistry();
+    int32_t scan = 0;
     if (registry.getEngineState() != 0) {
-        registry.startCompleteScan();
+        registry.startCompleteScan(scan, true);
         return;
     }
     registry.open();
     if (registry.init() != OV::VT3::kResultOk ||
         registry.checkVersion(StaticCommunicator::interfaceVersion()) != OV::VT3::kResultOk)
         return;
-    registry.startCompleteScan();
+    registry.startCompleteScan(scan, true);
 }
 
 void StopProductRegistry()
