@@ -24,6 +24,8 @@ int32_t completeScan(Engine& engine)
     return engine.startCompleteScan(nullptr, operation, true);
 }
 
+} // namespace
+
 // The engine is process-wide: every test starts it afresh.
 class EngineProducts : public testing::Test {
 protected:
@@ -32,8 +34,6 @@ protected:
     RegistryTestHome home_;
     fs::path shared_ = home_.root() / "system" / "Orvelle" / "Vantree";
 };
-
-} // namespace
 
 TEST_F(EngineProducts, ACompleteScanFindsInstalledContentProducts)
 {

@@ -55,6 +55,8 @@ private:
     std::thread thread_;
 };
 
+} // namespace
+
 class Operations : public testing::Test {
 protected:
     void SetUp() override
@@ -70,8 +72,6 @@ protected:
     fs::path shared_ = home_.root() / "system" / "Orvelle" / "Vantree";
     StaticCommunicator facade_;
 };
-
-} // namespace
 
 TEST_F(Operations, ACancelledScanLeavesTheProductsUnscanned)
 {
