@@ -6,7 +6,7 @@
 #include "gp/FilePath.h"
 #include "gp/FileType.h"
 #include "gp/Registry.h"
-#include "ovxml/Document.h"
+#include "ovxml/Node.h"
 #include "productregistry/StaticCommunicator.h"
 
 #include <benchmark/benchmark.h>
@@ -127,8 +127,9 @@ void queryNames(benchmark::State& state)
     registry.close();
 }
 
-BENCHMARK(parseFilesAlone)->Name("complete scan of 200 product files/baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(completeScan)->Name("complete scan of 200 product files/ours")->Unit(benchmark::kMillisecond);
+// Wall time: the scan runs on a thread of its own.
+BENCHMARK(parseFilesAlone)->Name("complete scan of 200 product files/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(completeScan)->Name("complete scan of 200 product files/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(walkNames)->Name("names of all 200 products/baseline")->Unit(benchmark::kMicrosecond);
 BENCHMARK(queryNames)->Name("names of all 200 products/ours")->Unit(benchmark::kMicrosecond);
 

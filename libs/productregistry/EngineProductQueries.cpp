@@ -20,7 +20,8 @@ const char* const Engine::kMakerWebAddress = "https://www.orvelle.com/";
 
 int32_t Engine::answer(const char* query, const Uuid& upid, const std::function<int32_t(const Product&)>& read)
 {
-    log(std::string("Engine::") + query + " (UPID=" + uuidToText(upid) + ")", 4);
+    if (isLogging(4))
+        log(std::string("Engine::") + query + " (UPID=" + uuidToText(upid) + ")", 4);
     std::shared_ptr<const Product> product;
     const int32_t found = findProduct(upid, product);
     return found == kResultOk ? read(*product) : found;

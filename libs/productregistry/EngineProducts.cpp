@@ -202,9 +202,10 @@ void Engine::recordInstalledVersions()
 int32_t Engine::getRelevantProducts(uint32_t applicationId, const Version& applicationVersion, std::vector<Uuid>& list,
                                     bool includeSuperseded)
 {
-    log("Engine::getRelevantProducts (" + std::to_string(applicationId) + ", " + (includeSuperseded ? "true" : "false") +
-            ")",
-        4);
+    if (isLogging(4))
+        log("Engine::getRelevantProducts (" + std::to_string(applicationId) + ", " +
+                (includeSuperseded ? "true" : "false") + ")",
+            4);
     // Waits for a running scan; under the lock a de-initialisation cannot take
     // the databases away meanwhile.
     accessGate_.passShared();

@@ -88,6 +88,13 @@ void StandardLogger::endLog()
     file_.close();
 }
 
+bool SupportsLogging::isLogging(int32_t type) const
+{
+    const uint32_t configured = StandardLogger::instance().level();
+    const int32_t level = type == 1 || type == 2 ? type : type + levelOffset;
+    return configured != 0 && level >= 0 && static_cast<uint32_t>(level) <= configured;
+}
+
 void SupportsLogging::log(std::string_view text, int32_t type) const
 {
     AbstractLogger& logger = StandardLogger::instance();

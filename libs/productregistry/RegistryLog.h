@@ -63,6 +63,9 @@ public:
     virtual ~SupportsLogging() = default;
     // Type 1 an error, 2 a warning, any other a level (plus the offset).
     virtual void log(std::string_view text, int32_t type) const;
+    // Whether a line of that type would be written: callers skip building
+    // texts that would go nowhere.
+    bool isLogging(int32_t type) const;
 
 protected:
     int32_t levelOffset = 0;
