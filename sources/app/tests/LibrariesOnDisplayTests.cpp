@@ -11,6 +11,8 @@
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
+#include "productregistry/RegistryLog.h"
+#include "productregistry/StringCipher.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
@@ -20,6 +22,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -118,7 +121,20 @@ void PrepareProductInformationFile(const testing_support::TempFolder& home)
                "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>\n");
     EXPECT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string&) {
         store.set("Software\\Orvelle\\Test Brass", "ContentDir", platform::SettingsValue::text(content.string()));
+        // The product registry's own log, warnings and errors only.
+        store.set("Software\\Orvelle\\Vantree", "LogLevel", platform::SettingsValue::uint32(2));
     }));
+}
+
+// The lines of the product registry's log, deciphered.
+std::vector<std::string> RegistryLogLines(const std::filesystem::path& home)
+{
+    std::vector<std::string> lines;
+    std::ifstream log(home / "Documents" / "Orvelle" / "Vantree" / "vt3.log");
+    for (std::string line; std::getline(log, line);)
+        if (!line.empty())
+            lines.push_back(OV::VT3::cipherText(line, OV::VT3::StandardLogger::logKey(), true));
+    return lines;
 }
 
 class LibrariesOnDisplay : public app_test::ProgramOnDisplayTest {
@@ -237,6 +253,17 @@ TEST_F(LibrariesOnDisplay, ALibraryOfAProductInformationFileGetsABoxWhenAdded)
     EXPECT_NE(run_->out().find("library 143 is in the libraries tab"), std::string::npos) << run_->out();
     ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-added-from-product-information"));
+    // The registry's start wrote its log and its state database.
+    const std::vector<std::string> log = RegistryLogLines(home_.path());
+    ASSERT_FALSE(log.empty());
+    bool checksumWarned = false;
+    for (const std::string& line : log) {
+        EXPECT_TRUE(line.find("]  ERROR: ") != std::string::npos || line.find("]    WARNING: ") != std::string::npos)
+            << line;
+        checksumWarned = checksumWarned || line.find("WARNING: No checksum found in product info") != std::string::npos;
+    }
+    EXPECT_TRUE(checksumWarned);
+    EXPECT_TRUE(std::filesystem::exists(home_.path() / "Documents" / "Orvelle" / "Vantree" / "pal.db"));
 }
 
 } // namespace libraries_on_display_tests
