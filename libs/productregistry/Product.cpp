@@ -137,6 +137,13 @@ bool Product::supersedes(const Uuid& upid, const Version& v, const Version& w) c
     return false;
 }
 
+void Product::forgetRelations()
+{
+    supersededEntries.clear();
+    members.clear();
+    bundle = nullptr;
+}
+
 std::string Product::displayName() const
 {
     if (baseInfo != info)

@@ -46,6 +46,8 @@ public:
     void evaluateInstallationState(bool keyFound);
 
     std::string displayName() const;
+    // Drops the pointers to other entries (bundle, members, superseded ones).
+    void forgetRelations();
     // The version of the first target; all zero without targets.
     Version installedVersion() const;
     // What the product's version is compared by: the content version of a
@@ -71,6 +73,9 @@ public:
     int32_t installChange = kChangeNone;
     bool superseded = false;
     std::set<Product*> supersededEntries;
+    bool legacyBundle = false;
+    std::set<Product*> members;
+    Product* bundle = nullptr; // the bundle this entry was assigned to
     std::string contentDir; // ends with "/" when set
     std::map<int32_t, Target> targets;
     Version version;

@@ -19,6 +19,9 @@ ProductDB::ProductDB(std::shared_ptr<ProductInfoDB> infos, std::shared_ptr<Engin
 void ProductDB::clear()
 {
     registryKeys_.clear();
+    // Entries handed out outlive the database's: none keeps pointers to the others.
+    for (const auto& [upid, entry] : entries_)
+        entry->forgetRelations();
     entries_.clear();
 }
 
@@ -39,9 +42,27 @@ void ProductDB::scanInstalledProducts(const std::function<void(const std::string
         if (progress)
             progress(records[index]->name, index, records.size());
     }
-    std::erase_if(entries_, [](const auto& entry) {
-        return entry.second->installState == kNotInstalled || entry.second->installState == kBundleMember;
+    assignBundleMembers();
+    const bool hostInstalled = std::any_of(entries_.begin(), entries_.end(), [](const auto& entry) {
+        return entry.second->info->hostMode == 1;
     });
+    for (const auto& [upid, entry] : entries_)
+        if (entry->installState == kEngineOnly)
+            entry->installState = hostInstalled ? kInsideHost : kNotInstalled;
+    std::set<const Product*> erased;
+    std::erase_if(entries_, [&erased](const auto& entry) {
+        if (entry.second->installState != kNotInstalled && entry.second->installState != kBundleMember)
+            return false;
+        entry.second->forgetRelations();
+        erased.insert(entry.second.get());
+        return true;
+    });
+    // The entries left keep no pointer to an erased one.
+    for (const auto& [upid, entry] : entries_) {
+        std::erase_if(entry->members, [&erased](const Product* member) { return erased.count(member) != 0; });
+        if (erased.count(entry->bundle) != 0)
+            entry->bundle = nullptr;
+    }
     evaluateSupersessions();
 }
 
@@ -101,7 +122,92 @@ bool ProductDB::checkProductInstallation(const ProductInfo& record)
 void ProductDB::addProductEntry(std::shared_ptr<Product> entry)
 {
     log("adding product to db (id=" + uuidToText(entry->info->upid) + "): " + entry->info->internalName, 6);
+    resolveDisplayNameConflict(*entry);
+    const std::string& name = entry->baseInfo->name;
+    entry->legacyBundle =
+        entry->info->isBundle() && (name == "OV Totalia 2" || name == "Totalia 3" || name == "OV Totalia Essentials");
     registerProduct(entry);
+}
+
+namespace {
+
+// 0 the internal name is the name, 1 it differs on a bundle, 2 it differs otherwise.
+int nameRank(const Product& product)
+{
+    if (product.info->internalName == product.info->name)
+        return 0;
+    return product.info->isBundle() ? 1 : 2;
+}
+
+} // namespace
+
+void ProductDB::resolveDisplayNameConflict(Product& added)
+{
+    const std::string name = added.displayName();
+    Product* other = nullptr;
+    for (const auto& [upid, entry] : entries_)
+        if (entry.get() != &added && entry->displayName() == name)
+            other = entry.get();
+    if (other == nullptr)
+        return;
+    log("Naming conflict: " + name, 6);
+    int n = nameRank(added);
+    int x = nameRank(*other);
+    if (n == x && n != 0) {
+        if (added.info->value > other->info->value)
+            ++x;
+        else
+            ++n;
+    }
+    if (n == 0 && x == 0) {
+        log("No internal names given for conflicting products", 1);
+        return;
+    }
+    if (n > x) {
+        added.useInternalName = true;
+        log("Setting display name for new product: " + added.displayName(), 7);
+    } else {
+        other->useInternalName = true;
+        log("Setting display name for existing product: " + other->displayName(), 7);
+    }
+}
+
+void ProductDB::assignBundleMembers()
+{
+    log("ProductDB::assignBundleMembers", 5);
+    for (const auto& [upid, bundle] : entries_) {
+        if (!bundle->info->isBundle())
+            continue;
+        log("ProductDB::assignBundleMembers: " + bundle->displayName(), 5);
+        // A member key names a product by its registry key or its name.
+        for (const std::string& key : bundle->baseInfo->bundleMemberKeys) {
+            for (const auto& [memberUpid, member] : entries_) {
+                if (member == bundle || (member->registryKey != key && member->info->name != key))
+                    continue;
+                log("assigning member to bundle: " + member->displayName(), 7);
+                if (member->bundle != nullptr)
+                    member->bundle->members.erase(member.get());
+                bundle->members.insert(member.get());
+                member->bundle = bundle.get();
+                if (bundle->installState == kPossiblyBundle)
+                    bundle->installState = kInstalled;
+                if (member->installState == kNotInstalled || member->installState == kEngineOnly)
+                    member->installState = kBundleMember;
+            }
+        }
+    }
+    for (const auto& [upid, bundle] : entries_) {
+        if (!bundle->info->isBundle())
+            continue;
+        const bool memberInstalled = std::any_of(bundle->members.begin(), bundle->members.end(),
+                                                 [](const Product* member) { return member->installState == kInstalled; });
+        if (memberInstalled || bundle->legacyBundle) {
+            bundle->installState = kInstalled;
+        } else {
+            log("No bundle members detected for " + bundle->info->internalName, 7);
+            bundle->installState = kNotInstalled;
+        }
+    }
 }
 
 void ProductDB::registerProduct(const std::shared_ptr<Product>& entry)

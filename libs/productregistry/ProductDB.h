@@ -46,6 +46,12 @@ public:
 
     // Marks every entry an installed entry supersedes.
     void evaluateSupersessions();
+    // Bundles take the entries their members name; a bundle without any
+    // installed member (and not one of the legacy bundles) is not installed.
+    void assignBundleMembers();
+    // Of two products with one display name, the one that gives way shows its
+    // internal name.
+    void resolveDisplayNameConflict(Product& added);
 
 private:
     void registerProduct(const std::shared_ptr<Product>& entry);

@@ -202,3 +202,45 @@ TEST(Supersession, WindowsOfBothProducts)
         EXPECT_EQ(entry.supersedes(uuidFromText(u), c.v, c.w), c.supersedes) << c.declarations;
     }
 }
+
+TEST_F(EngineProducts, BundlesAndSharedDisplayNames)
+{
+    const auto bundle = [](const std::string& name, const char* upid, const std::string& members) {
+        return "<Product version=\"1\"><Name>" + name + "</Name><UPID>" + upid + "</UPID><Type>bundle</Type>" +
+               "<RegKey>" + name + "</RegKey><Members>" + members + "</Members></Product>";
+    };
+    writeHints(shared_ / "Bundles.xml",
+               bundle("Suite", "00000000-0000-4000-8000-00000000000b", "<Member>Test Keys</Member><Member>Gone</Member>") +
+                   bundle("Empty Bundle", "00000000-0000-4000-8000-00000000000c", "<Member>Gone</Member>") +
+                   bundle("Totalia 3", "00000000-0000-4000-8000-00000000000d", ""));
+    writeHints(shared_ / "Pianos.xml", productElement("Piano", kUpidA, "Test Keys", 1) +
+                                           productElement("Piano", kUpidB, "Piano Pro Key", 1,
+                                                          "<InternalName>Piano Pro</InternalName>"));
+    RegistryTestHome::setProductValue("Test Keys", "ContentDir", "/keys");
+    RegistryTestHome::setProductValue("Piano Pro Key", "ContentDir", "/pro");
+    // Bundles leave a key of their own, without folders.
+    for (const char* key : {"Suite", "Empty Bundle", "Totalia 3"})
+        RegistryTestHome::setProductValue(key, "DisplayName", key);
+    Engine& engine = Engine::instance();
+    ASSERT_EQ(completeScan(engine), kResultOk);
+
+    std::shared_ptr<const Product> suite;
+    ASSERT_EQ(engine.findProduct(uuidFromText("00000000-0000-4000-8000-00000000000b"), suite), kResultOk);
+    EXPECT_EQ(suite->installState, kInstalled);
+    ASSERT_EQ(suite->members.size(), 1u);
+    EXPECT_EQ(uuidToText((*suite->members.begin())->info->upid), kUpidA);
+    std::shared_ptr<const Product> legacy;
+    ASSERT_EQ(engine.findProduct(uuidFromText("00000000-0000-4000-8000-00000000000d"), legacy), kResultOk);
+    EXPECT_EQ(legacy->installState, kInstalled);
+    std::shared_ptr<const Product> empty;
+    EXPECT_EQ(engine.findProduct(uuidFromText("00000000-0000-4000-8000-00000000000c"), empty), kResultNoSuchProduct);
+
+    std::string name;
+    ASSERT_EQ(engine.productGetDisplayName(uuidFromText(kUpidA), name), kResultOk);
+    EXPECT_EQ(name, "Piano");
+    ASSERT_EQ(engine.productGetDisplayName(uuidFromText(kUpidB), name), kResultOk);
+    EXPECT_EQ(name, "Piano Pro");
+    // A rescan drops the old entries; the one handed out keeps no pointer to them.
+    ASSERT_EQ(completeScan(engine), kResultOk);
+    EXPECT_TRUE(suite->members.empty());
+}
