@@ -25,6 +25,7 @@ class Product;
 class ProductDB;
 class ProductInfoDB;
 class ProductScan;
+class ResourceManager;
 
 // What an operation tells the client that started it.
 struct OperationReport {
@@ -150,6 +151,10 @@ public:
     int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, std::string& value);
     int32_t productGetNumProductSpecificValue(const Uuid& upid, int32_t& count);
 
+    // A product resource's file: 0 found, 18 not found, 3 before `init`.
+    int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
+                        std::string& path, bool hierarchical);
+
     // The maker's web address the shop links are made from.
     static const char* const kMakerWebAddress;
 
@@ -164,8 +169,9 @@ private:
     bool readUserPath(const char* value, GP::FilePath& path, bool asFile) const;
 
     // Guards both databases: scans fill them while queries read them.
-    // Records the versions of the new and updated installations.
-    void recordInstalledVersions();
+    // The resources of the new and updated installations installed, and their
+    // versions recorded for the next start.
+    void scanProductResources();
     int32_t startScan(RegistryClient* client, int32_t& operationId, int32_t kind, const std::string& path,
                       const Uuid& target, bool wait);
     void loadProductInfos(const std::string& path);
@@ -179,6 +185,7 @@ private:
     std::recursive_mutex productDbMutex_;
     std::shared_ptr<ProductInfoDB> productInfoDB_;
     std::shared_ptr<EngineDB> engineDB_;
+    std::shared_ptr<ResourceManager> resourceManager_;
     std::unique_ptr<ProductDB> productDB_;
     std::atomic<bool> initialised_{false};
     std::atomic<bool> productsScanned_{false};

@@ -23,11 +23,6 @@ constexpr const char* kCreateStatements[] = {
     "CREATE TABLE IF NOT EXISTS upd_cache ( update_id varchar(32) NOT NULL, PRIMARY KEY (update_id) );",
 };
 
-std::string resourceKey(const ResourceRecord& record)
-{
-    return record.vendor.empty() ? record.name : record.vendor + "|" + record.name;
-}
-
 bool isComplete(const ResourceRecord& record)
 {
     return !record.name.empty() && !record.type.empty();

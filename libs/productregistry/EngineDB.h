@@ -4,6 +4,7 @@
 // of every product resource it last installed.
 
 #include "productregistry/RegistryLog.h"
+#include "productregistry/ResourceDescriptor.h"
 #include "productregistry/SqlDatabase.h"
 #include "productregistry/Uuid.h"
 #include "productregistry/Version.h"
@@ -16,13 +17,6 @@ class FilePath;
 }
 
 namespace OV::VT3 {
-
-struct ResourceRecord {
-    Version version;
-    std::string vendor;
-    std::string name;
-    std::string type;
-};
 
 class EngineDB : public SupportsLogging {
 public:

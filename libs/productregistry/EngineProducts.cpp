@@ -4,6 +4,9 @@
 #include "productregistry/ProductDB.h"
 #include "productregistry/ProductInfoDB.h"
 #include "productregistry/ProductScan.h"
+#include "productregistry/ResourceManager.h"
+
+#include <fmt/format.h>
 
 #include <utility>
 
@@ -21,6 +24,10 @@ void Engine::init()
     setUpLogging();
     log("Engine::init", 4);
     engineDB_ = std::make_shared<EngineDB>(engineDatabasePath());
+    resourceManager_ = std::make_shared<ResourceManager>(engineDB_, std::string());
+    resourceManager_->addFileResourceType("image", {"png", "jpg"});
+    resourceManager_->addFileResourceType("database", {"db"});
+    resourceManager_->addFileResourceType("dist_database", {"json"});
     productDB_ = std::make_unique<ProductDB>(productInfoDB_, engineDB_);
     initialised_ = true;
     log("Engine initialized", 6);
@@ -37,6 +44,7 @@ void Engine::deInit()
         productsScanned_ = false;
         productInfosLoaded_ = false;
         productDB_.reset();
+        resourceManager_.reset();
         engineDB_.reset();
         productInfoDB_->clear();
     }
@@ -141,7 +149,7 @@ void Engine::handleScanFinished(ProductScan& scan, int32_t result)
             productsScanned_ = true;
             std::lock_guard lock(productDbMutex_);
             if (productDB_ != nullptr)
-                recordInstalledVersions();
+                scanProductResources();
         }
     }
     accessGate_.releaseExclusive();
@@ -190,13 +198,50 @@ std::shared_ptr<ProductScan> Engine::findOperationOfKind(int32_t kind)
     return nullptr;
 }
 
-void Engine::recordInstalledVersions()
+void Engine::scanProductResources()
 {
+    log("ProductResourceScan::perform : started product resource scan", 5);
+    GP::FilePath local;
+    local.setFolderPath(resourceManager_->localFolder(), true);
+    // Without installed resources, every product installs its own again.
+    const bool resourcesKept = local.folderExists();
+    if (!resourcesKept)
+        engineDB_->clearResourceCache();
+    GP::FilePath sharedBase;
+    const bool sharedKnown = getPath(kPathMakerSharedFolder, sharedBase);
     for (const std::shared_ptr<Product>& entry : productDB_->installedEntries()) {
         const bool changed = entry->installChange == kChangeNew || entry->installChange == kChangeUpdated;
-        if (changed && !entry->info->upidInvalid)
+        if (resourcesKept && (entry->info->upidInvalid || !changed))
+            continue;
+        bool failed = false;
+        GP::FilePath folder;
+        for (const std::string& text : {entry->contentDir, entry->targets.count(1) != 0 ? entry->targets.at(1).folder
+                                                                                         : std::string()}) {
+            if (text.empty())
+                continue;
+            folder.setFolderPath(text, true);
+            failed = !resourceManager_->scan(folder) || failed;
+        }
+        // The shared program folder of the product, by the first of its names that exists there.
+        if (sharedKnown) {
+            std::vector<std::string> names{entry->info->name};
+            for (const std::string& name : {entry->info->internalName, entry->baseInfo->name})
+                if (name != names.back())
+                    names.push_back(name);
+            for (const std::string& name : names) {
+                folder.setFolderPath(sharedBase.getDirectory(true) + name, true);
+                if (!folder.folderExists()) {
+                    log(fmt::format("ProductResourceScan::perform : {} does not exist", folder.text()), 2);
+                    continue;
+                }
+                failed = !resourceManager_->scan(folder) || failed;
+                break;
+            }
+        }
+        if (!failed && !entry->info->upidInvalid)
             engineDB_->setInstalledVersion(entry->info->upid, entry->currentVersion());
     }
+    log("ProductResourceScan::perform : end of product resource scan", 5);
 }
 
 int32_t Engine::getRelevantProducts(uint32_t applicationId, const Version& applicationVersion, std::vector<Uuid>& list,
@@ -277,6 +322,23 @@ int32_t Engine::unregisterClient(const void* client)
 {
     std::lock_guard lock(productDbMutex_);
     return clients_.erase(client) != 0 ? kResultOk : kResultNotApplicable;
+}
+
+} // namespace OV::VT3
+
+namespace OV::VT3 {
+
+int32_t Engine::getResource(const std::string& type, const std::string& productKey, const std::string& name,
+                            std::string& path, bool hierarchical)
+{
+    std::shared_ptr<ResourceManager> resources;
+    {
+        std::lock_guard lock(productDbMutex_);
+        if (!initialised_)
+            return kResultNotInitialised;
+        resources = resourceManager_;
+    }
+    return resources->getResource(type, productKey, name, path, hierarchical);
 }
 
 } // namespace OV::VT3

@@ -113,6 +113,12 @@ int32_t StaticCommunicator::cancelOperations(int32_t kind, bool wait)
     return kResultOk;
 }
 
+int32_t StaticCommunicator::getResource(const std::string& type, const std::string& productKey, const std::string& name,
+                                        std::string& path, bool hierarchical)
+{
+    OV_VT3_FORWARD(getResource(type, productKey, name, path, hierarchical));
+}
+
 void StaticCommunicator::queueNotification(const OperationReport& report)
 {
     std::lock_guard lock(notificationMutex_);

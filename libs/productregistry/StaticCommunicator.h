@@ -56,6 +56,10 @@ public:
     // kind, waited for with `wait`; 0 when none runs.
     int32_t cancelOperations(int32_t kind, bool wait);
 
+    // A product resource's file; the product key as "|Vendor|Product".
+    int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
+                        std::string& path, bool hierarchical);
+
     void queueNotification(const OperationReport& report) override;
     // The notifications queued so far, oldest first; the queue is emptied.
     std::list<OperationReport> takeNotifications();
