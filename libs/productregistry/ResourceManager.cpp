@@ -1,9 +1,12 @@
 #include "productregistry/ResourceManager.h"
 
+#include "gp/FileContainerStorage.h"
 #include "gp/FilePath.h"
 #include "gp/FileType.h"
+#include "gp/TextConversion.h"
 #include "gp/FolderIterator.h"
 #include "productregistry/ElementReading.h"
+#include "productregistry/Engine.h"
 #include "productregistry/EngineDB.h"
 #include "productregistry/ProductRegistryNames.h"
 #include "productregistry/ResourceInstallation.h"
@@ -46,6 +49,25 @@ std::string lastFolderName(const GP::FilePath& folder)
     while (!text.empty() && text.back() == '/')
         text.pop_back();
     return text.substr(text.rfind('/') + 1);
+}
+
+// The item's path below the extraction folder, "|" separating; false when an
+// element would leave the folder or name nothing.
+bool itemRelativePath(const std::string& itemPath, std::string& relative)
+{
+    relative.clear();
+    size_t begin = 1; // the leading dot of ".QVResources"
+    while (begin <= itemPath.size()) {
+        const size_t end = itemPath.find('|', begin);
+        const std::string element = itemPath.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (element.empty() || element == "." || element == ".." || element.find_first_of("/\\") != std::string::npos)
+            return false;
+        relative += (relative.empty() ? "" : "/") + element;
+        if (end == std::string::npos)
+            break;
+        begin = end + 1;
+    }
+    return !relative.empty();
 }
 
 bool folderExists(const std::string& text)
@@ -166,6 +188,10 @@ bool ResourceManager::scan(const GP::FilePath& folder)
     if (!folder.folderExists())
         return true;
     log(fmt::format("ResourceManager::scan : {} ", folder.text()), 5);
+    GP::FolderIterator files(GP::FolderIterator::kQuiet, GP::FileKind::get(GP::FileKind::kAllFiles), folder);
+    for (GP::FilePath file; files.next(file);)
+        if (file.kind() == GP::FilePath::kFile && lowerCased(file.getExtension(false)) == "ovcnt" && !scanMonolith(file))
+            return false;
     GP::FilePath resources;
     resources.setFolderPath(folderText(folder) + "QVResources", true);
     if (!resources.folderExists())
@@ -186,6 +212,53 @@ bool ResourceManager::scan(const GP::FilePath& folder)
         }
     }
     return true;
+}
+
+bool ResourceManager::scanMonolith(const GP::FilePath& file)
+{
+    GP::FilePath temp;
+    if (!Engine::instance().getPath(kPathTempFolder, temp)) {
+        log("ResourceManager::scanMonolith : Unable to get TEMP folder location", 1);
+        return false;
+    }
+    log(fmt::format("ResourceManager::scanMonolith : {} ", file.text()), 5);
+    // A folder of its own: files of one stem, or none, never meet another's.
+    GP::FilePath extraction;
+    extraction.setFolderPath(folderText(temp) + "QVResources-" + uuidToText(newSharedRandomUuid()), true);
+    size_t resources = 0;
+    size_t extracted = 0;
+    GP::FileContainerStorage container;
+    std::vector<GP::FileContainerContentInfo> items;
+    if (container.openPath(file, GP::kModeRead, 0, GP::FileContainerStorage::kUnlimited))
+        container.listContents(items);
+    for (const GP::FileContainerContentInfo& item : items) {
+        if (item.name.rfind(".QVResources", 0) != 0)
+            continue;
+        ++resources;
+        std::string relative;
+        if (!itemRelativePath(item.name, relative))
+            continue;
+        const GP::FilePath target(folderText(extraction) + relative);
+        GP::FilePath folder;
+        folder.setFolderPath(target.getDirectory(true), true);
+        if (!folder.folderExists() && !folder.createFolders(true))
+            continue;
+        if (container.openContent(item.name) &&
+            container.extractContent(folder, nullptr, GP::utf8ToWide(target.getFileName(true))))
+            ++extracted;
+        container.closeContent();
+    }
+    container.closeAll();
+    log(fmt::format("ResourceManager::scanMonolith : {0} out of {1} resource files extracted from {2}", extracted,
+                    resources, file.getFileName(true)),
+        5);
+    bool scanned = false;
+    if (extracted == resources)
+        scanned = scan(extraction);
+    else
+        log(fmt::format("ResourceManager::scanMonolith : Unable to extract part of the content of {} ", file.text()), 1);
+    extraction.deleteFolderTree();
+    return scanned;
 }
 
 bool ResourceManager::updateResources(const GP::FilePath& source, const ResourceRecord& record)

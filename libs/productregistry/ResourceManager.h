@@ -35,9 +35,15 @@ public:
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
                         std::string& value, bool hierarchical);
 
-    // Installs the folder's "QVResources" whose descriptors match their
+    // Installs the resources of the folder's content descriptor files
+    // (".ovcnt"), then of its "QVResources" whose descriptors match their
     // folders; false when an installation failed.
     bool scan(const GP::FilePath& folder);
+    // The ".QVResources" items of a container file, extracted into a fresh
+    // folder of their own and installed; an item whose path would leave that
+    // folder makes the whole file fail. A file that is no container holds
+    // nothing and succeeds.
+    bool scanMonolith(const GP::FilePath& file);
     // Installs the folder unless its version is recorded already.
     bool updateResources(const GP::FilePath& source, const ResourceRecord& record);
 

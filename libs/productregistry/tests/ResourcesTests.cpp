@@ -2,7 +2,11 @@
 #include "RegistryTestHome.h"
 
 #include "gp/Digest.h"
+#include "gp/FileContainerStorage.h"
 #include "gp/FilePath.h"
+#include "gp/TextConversion.h"
+#include "productregistry/EngineDB.h"
+#include "productregistry/ResourceManager.h"
 #include "productregistry/ResourceDescriptor.h"
 #include "productregistry/ResourceInstallation.h"
 #include "productregistry/SqlDatabase.h"
@@ -160,4 +164,53 @@ TEST(Resources, TheScanInstallsNewResourceVersionsOnly)
     EXPECT_EQ(facade.getResource("image", "Prod", "x", path, false), kResultNotPresent);
     ASSERT_EQ(facade.getResource("image", "prod", "x", path, false), kResultOk);
     facade.close();
+}
+
+TEST(Resources, ContainerItemsAreInstalledFromAFolderOfTheirOwn)
+{
+    RegistryTestHome home;
+    fs::create_directories(home.root() / "tmp");
+    const fs::path content = home.root() / "content";
+    const auto container = [](const fs::path& file, const std::vector<std::pair<std::string, std::string>>& items) {
+        OV::GP::FileContainerStorage storage;
+        ASSERT_TRUE(storage.open(OV::GP::utf8ToWide(file.string()), "", OV::GP::kModeUpdate, 0,
+                                 OV::GP::FileContainerStorage::kUnlimited));
+        std::vector<OV::GP::FileContainerContentSource> sources;
+        for (const auto& [name, bytes] : items) {
+            OV::GP::FileContainerContentSource source;
+            source.name = name;
+            source.size = bytes.size();
+            source.data = bytes.data();
+            sources.push_back(source);
+        }
+        ASSERT_EQ(storage.appendContentList(sources, false, true).size(), items.size());
+    };
+    fs::create_directories(content);
+    const std::string meta = "<resource version=\"2.0\"><name>Mono</name><type>image</type></resource>";
+    container(content / "Mono.ovcnt",
+              {{".QVResources|image|Mono|y.PNG", "mono picture"}, {".QVResources|image|Mono|mono.meta", meta},
+               {"Other|item", "not a resource"}});
+    writeFile(content / "Junk.ovcnt", "not a container");
+
+    auto engineDB = std::make_shared<EngineDB>(OV::GP::FilePath((home.root() / "pal.db").string()));
+    ResourceManager resources(engineDB, (home.root() / "local").string() + "/");
+    OV::GP::FilePath folder;
+    folder.setFolderPath(content.string(), true);
+    ASSERT_TRUE(resources.scan(folder));
+    EXPECT_EQ(readFile(home.root() / "local" / "image" / "mono" / "y.png"), "mono picture");
+    OV::GP::FilePath junk((content / "Junk.ovcnt").string());
+    EXPECT_TRUE(resources.scanMonolith(junk));
+    // Every extraction folder is gone again.
+    EXPECT_TRUE(fs::is_empty(home.root() / "tmp"));
+
+    // An item that climbs out of its folder fails the file; nothing lands outside.
+    const fs::path hostile = home.root() / "hostile";
+    fs::create_directories(hostile);
+    container(hostile / "Bad.ovcnt", {{".QVResources|..|..|escape.png", "x"}, {".QVResources|image|Bad|bad.meta", meta}});
+    folder.setFolderPath(hostile.string(), true);
+    EXPECT_FALSE(resources.scan(folder));
+    EXPECT_FALSE(fs::exists(home.root() / "escape.png"));
+    EXPECT_FALSE(fs::exists(home.root() / "tmp" / "escape.png"));
+    EXPECT_FALSE(fs::exists(home.root() / "local" / "image" / "bad"));
+    EXPECT_TRUE(fs::is_empty(home.root() / "tmp"));
 }
