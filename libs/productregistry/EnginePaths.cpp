@@ -29,10 +29,10 @@ const char* const Engine::kSettingsKey = "Software\\Orvelle\\Vantree";
 
 Engine& Engine::instance()
 {
-    // The logger outlives the engine: it is made first.
+    // Never destroyed: facades held in statics may still close it at exit.
     StandardLogger::instance();
-    static Engine engine;
-    return engine;
+    static Engine* const engine = new Engine;
+    return *engine;
 }
 
 bool Engine::readUserPath(const char* value, GP::FilePath& path, bool asFile) const

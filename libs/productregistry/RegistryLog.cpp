@@ -28,8 +28,9 @@ bool localTimeText(std::string& text)
 
 StandardLogger& StandardLogger::instance()
 {
-    static StandardLogger logger;
-    return logger;
+    // Never destroyed: registry objects in statics log until the very end.
+    static StandardLogger* const logger = new StandardLogger;
+    return *logger;
 }
 
 std::string_view StandardLogger::logKeyText()
