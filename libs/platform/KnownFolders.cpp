@@ -137,8 +137,12 @@ std::optional<std::string> knownFolderPath(KnownFolder folder)
         return xdgFolder("XDG_CONFIG_HOME", ".config");
     case KnownFolder::kLocalData:
         return xdgFolder("XDG_DATA_HOME", ".local/share");
-    case KnownFolder::kSharedData:
-        return std::string("/usr/local/share");
+    case KnownFolder::kSharedData: {
+        // The system data root is configurable, so that a test home can hold
+        // the machine-wide folders too.
+        const std::string root = environment("TESSARO_SYSTEM_DATA");
+        return !root.empty() && root.front() == '/' ? withoutTrailingSeparators(root) : std::string("/usr/local/share");
+    }
     case KnownFolder::kProgramFiles:
         return installPrefix();
     case KnownFolder::kTemp: {

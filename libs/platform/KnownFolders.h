@@ -14,7 +14,7 @@ enum class KnownFolder {
     kPictures,
     kConfig,       // XDG_CONFIG_HOME, else ~/.config
     kLocalData,    // XDG_DATA_HOME, else ~/.local/share
-    kSharedData,   // /usr/local/share
+    kSharedData,   // /usr/local/share, or the absolute folder of TESSARO_SYSTEM_DATA
     kProgramFiles, // the install prefix: the folder above the program's own
     kTemp,         // TMPDIR, else /tmp
     kCache,        // XDG_CACHE_HOME, else ~/.cache

@@ -83,6 +83,9 @@ public:
     bool createEmptyFile() const;
     bool deleteFile() const;
     bool removeFolder() const;
+    // The folder with everything in it; true when it does not exist. Links
+    // inside are removed, never followed.
+    bool deleteFolderTree() const;
     bool renameFolder(const FilePath& target) const;
     // Moves a plain file over the target, replacing it in one step (same file system).
     bool renameFile(const FilePath& target) const;

@@ -145,6 +145,31 @@ bool FilePath::deleteFile() const
     return fs::remove(fullPath_, ec);
 }
 
+bool FilePath::deleteFolderTree() const
+{
+    if (hasDriveLetter())
+        return false;
+    const std::string folder = withoutTrailingSeparator(drive_ + directory_);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(folder, ec);
+    if (folder.empty() || !fs::exists(status))
+        return true;
+    if (!fs::is_directory(status))
+        return false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const bool isFolder = fs::is_directory(entry.symlink_status(ec));
+        if (isFolder) {
+            FilePath inner;
+            inner.setFolderPath(entry.path().string(), true);
+            if (!inner.deleteFolderTree())
+                return false;
+        } else if (!fs::remove(entry.path(), ec)) {
+            return false;
+        }
+    }
+    return !ec && fs::remove(folder, ec);
+}
+
 bool FilePath::removeFolder() const
 {
     if (hasDriveLetter())

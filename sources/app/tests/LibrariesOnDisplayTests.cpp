@@ -11,6 +11,8 @@
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
+#include "productregistry/RegistryLog.h"
+#include "productregistry/StringCipher.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
@@ -20,6 +22,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,36 @@ void PrepareInstalledProduct(const testing_support::TempFolder& home)
     }));
 }
 
+// A fourth library that only a product information file in the shared
+// product folder describes, installed for this user.
+void PrepareProductInformationFile(const testing_support::TempFolder& home)
+{
+    const std::filesystem::path content = home.path() / "Libraries" / "Test Brass";
+    std::filesystem::create_directories(content / "Instruments");
+    std::filesystem::create_directories(home.path() / "system" / "Orvelle" / "Vantree");
+    home.write("system/Orvelle/Vantree/Test Brass.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductHints version=\"1\" spec=\"1.0.16\">"
+               "<Product version=\"1\"><Name>Test Brass</Name><UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID>"
+               "<Type>Content</Type><RegKey>Test Brass</RegKey><ScanMode>user</ScanMode><Value>143</Value>"
+               "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>\n");
+    EXPECT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string&) {
+        store.set("Software\\Orvelle\\Test Brass", "ContentDir", platform::SettingsValue::text(content.string()));
+        // The product registry's own log, warnings and errors only.
+        store.set("Software\\Orvelle\\Vantree", "LogLevel", platform::SettingsValue::uint32(2));
+    }));
+}
+
+// The lines of the product registry's log, deciphered.
+std::vector<std::string> RegistryLogLines(const std::filesystem::path& home)
+{
+    std::vector<std::string> lines;
+    std::ifstream log(home / "Documents" / "Orvelle" / "Vantree" / "vt3.log");
+    for (std::string line; std::getline(log, line);)
+        if (!line.empty())
+            lines.push_back(OV::VT3::cipherText(line, OV::VT3::StandardLogger::logKey(), true));
+    return lines;
+}
+
 class LibrariesOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
     void SetUp() override
@@ -112,13 +145,15 @@ protected:
         if (SetUpEnded()) return;
         PrepareLibraries(home_);
     }
+    // The system data root lies in the test's home too.
     void Start(std::vector<std::string> extra = {})
     {
         std::vector<std::string> line{"--device", platform::audio::kWavFileDeviceName};
         line.insert(line.end(), extra.begin(), extra.end());
         run_ = std::make_unique<ProgramRun>(home_.path(), line,
                                             ProgramRun::Input::kNone, "libraries", std::string(), x_->display(),
-                                            std::vector<std::string>{"HOME=" + home_.path().string()});
+                                            std::vector<std::string>{"HOME=" + home_.path().string(),
+                                                                     "TESSARO_SYSTEM_DATA=" + (home_.path() / "system").string()});
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
     void OpenFirstBox()
@@ -207,6 +242,28 @@ TEST_F(LibrariesOnDisplay, ALibraryAddedOnTheCommandLineGetsABox)
     EXPECT_NE(run_->out().find("library 142 is in the libraries tab"), std::string::npos) << run_->out();
     ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-added-on-command-line"));
+}
+
+// A product information file in the shared product folder makes its library
+// known to the program: added by its number, it gets its box.
+TEST_F(LibrariesOnDisplay, ALibraryOfAProductInformationFileGetsABoxWhenAdded)
+{
+    PrepareProductInformationFile(home_);
+    ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "143"}));
+    EXPECT_NE(run_->out().find("library 143 is in the libraries tab"), std::string::npos) << run_->out();
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-added-from-product-information"));
+    // The registry's start wrote its log and its state database.
+    const std::vector<std::string> log = RegistryLogLines(home_.path());
+    ASSERT_FALSE(log.empty());
+    bool checksumWarned = false;
+    for (const std::string& line : log) {
+        EXPECT_TRUE(line.find("]  ERROR: ") != std::string::npos || line.find("]    WARNING: ") != std::string::npos)
+            << line;
+        checksumWarned = checksumWarned || line.find("WARNING: No checksum found in product info") != std::string::npos;
+    }
+    EXPECT_TRUE(checksumWarned);
+    EXPECT_TRUE(std::filesystem::exists(home_.path() / "Documents" / "Orvelle" / "Vantree" / "pal.db"));
 }
 
 } // namespace libraries_on_display_tests

@@ -2,6 +2,7 @@
 
 #include "formats/files/BPath.h"
 #include "formats/files/DatabaseFolders.h"
+#include "formats/files/InstalledProducts.h"
 #include "formats/files/LibraryFolders.h"
 #include "formats/files/MakerRegistryKey.h"
 #include "formats/files/RecentFiles.h"
@@ -408,8 +409,10 @@ void LoadApplicationSettings(bool refreshLibraries)
 
     // The installed libraries: the libraries tab and the library placeholders
     // of instrument files read them.
-    if (refreshLibraries)
+    if (refreshLibraries) {
+        StartProductRegistry();
         RefreshLibraryRegistry(true);
+    }
 }
 
 void ReopenSettingsStore()
@@ -497,6 +500,7 @@ bool WriteApplicationSettings(bool alsoLibraries)
         for (const auto& library : ListLibraries())
             library->StoreState();
         ClearLibraryRegistry();
+        StopProductRegistry();
         ReopenSettingsStore();
     }
     return OV::GP::flushRegistry();

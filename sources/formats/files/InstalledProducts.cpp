@@ -4,6 +4,9 @@
 #include "formats/files/LibraryFolders.h"
 #include "gp/PathText.h"
 #include "gp/Registry.h"
+#include "productregistry/ApplicationNameTable.h"
+#include "productregistry/Engine.h"
+#include "productregistry/StaticCommunicator.h"
 
 #include <atomic>
 #include <cstdio>
@@ -13,33 +16,14 @@ namespace {
 std::atomic<ProductInfoService*> gInstalledService{nullptr};
 const char kInstalledProductsKey[] = "Software\\Orvelle\\Installed Products";
 
-} // namespace
-
-ProductInfoService& ProductInfoService::Get()
-{
-    static RegistryProductInfoService registryService;
-    ProductInfoService* installed = gInstalledService.load();
-    return installed != nullptr ? *installed : registryService;
-}
-
-void ProductInfoService::Install(ProductInfoService* service)
-{
-    gInstalledService.store(service);
-}
-
-void RegistryProductInfoService::RefreshProduct(uint32_t /*productId*/)
-{
-    // Every listing reads the registry afresh.
-}
-
-std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledProducts()
+// The products below "Installed Products", by their numbers.
+void AppendInstalledProducts(std::vector<InstalledProductRecord>& records)
 {
     using OV::GP::Registry;
-    std::vector<InstalledProductRecord> records;
     Registry content;
     if (!content.open(kInstalledProductsKey, Registry::KeyRead | Registry::KeyAllRoots))
-        return records;
-    for (uint32_t n = 10; n <= 999; ++n) {
+        return;
+    for (uint32_t n = kFirstLibraryNumber; n <= kLastLibraryNumber; ++n) {
         char valueName[16];
         std::snprintf(valueName, sizeof(valueName), "%04u", n);
         std::string name;
@@ -57,5 +41,88 @@ std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledPro
         }
         records.push_back(std::move(record));
     }
+}
+
+// The program's one facade of the product registry.
+OV::VT3::StaticCommunicator& ProductRegistry()
+{
+    static OV::VT3::StaticCommunicator facade;
+    return facade;
+}
+
+// The registry's installed content products for this program that carry a
+// library number.
+void AppendRegistryProducts(std::vector<InstalledProductRecord>& records)
+{
+    using namespace OV::VT3;
+    StaticCommunicator& registry = ProductRegistry();
+    std::vector<ProductHandle> relevant;
+    const int32_t tessaro = ApplicationNameTable::instance().idOf("tessaro");
+    if (registry.getRelevantProducts(tessaro, Version(), relevant, false) != kResultOk)
+        return;
+    for (const ProductHandle& product : relevant) {
+        int32_t number = 0;
+        InstalledProductRecord record;
+        std::string folder;
+        if (registry.productGetProductValue(product.upid, number) != kResultOk ||
+            number < static_cast<int32_t>(kFirstLibraryNumber) || number > static_cast<int32_t>(kLastLibraryNumber) ||
+            registry.productGetRegistryKey(product.upid, record.name) != kResultOk ||
+            registry.productGetDisplayName(product.upid, record.displayName) != kResultOk ||
+            registry.productGetContentDir(product.upid, folder) != kResultOk)
+            continue;
+        record.productId = ToLibraryBcd(static_cast<uint32_t>(number));
+        record.usable = !folder.empty();
+        record.contentFolder = OV::GP::utf8ToWidePath(folder);
+        records.push_back(std::move(record));
+    }
+}
+
+} // namespace
+
+ProductInfoService& ProductInfoService::Get()
+{
+    static RegistryProductInfoService registryService;
+    ProductInfoService* installed = gInstalledService.load();
+    return installed != nullptr ? *installed : registryService;
+}
+
+void ProductInfoService::Install(ProductInfoService* service)
+{
+    gInstalledService.store(service);
+}
+
+void RegistryProductInfoService::RefreshProduct(uint32_t /*productId*/)
+{
+    // Started on first use when the program's start did not; only changed
+    // product information files are read again.
+    StartProductRegistry();
+}
+
+std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledProducts()
+{
+    std::vector<InstalledProductRecord> records;
+    AppendInstalledProducts(records);
+    AppendRegistryProducts(records);
     return records;
+}
+
+void StartProductRegistry()
+{
+    using OV::VT3::StaticCommunicator;
+    StaticCommunicator& registry = ProductRegistry();
+    int32_t scan = 0;
+    if (registry.getEngineState() != 0) {
+        registry.startCompleteScan(scan, true);
+        return;
+    }
+    registry.open();
+    if (registry.init() != OV::VT3::kResultOk ||
+        registry.checkVersion(StaticCommunicator::interfaceVersion()) != OV::VT3::kResultOk)
+        return;
+    registry.startCompleteScan(scan, true);
+}
+
+void StopProductRegistry()
+{
+    ProductRegistry().close();
 }

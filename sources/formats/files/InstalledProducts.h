@@ -29,10 +29,18 @@ public:
 
 // Products their installers registered below "Installed Products": each value,
 // named by the library number ("0456"), holds the product's name, whose key holds
-// its "ContentDir" and, optionally, "DisplayName". Unlike the "Content" list these
-// are not listed until the user adds them.
+// its "ContentDir" and, optionally, "DisplayName". Then the installed content
+// products the product registry finds relevant to this program, from their
+// product information files; their "Value" is the library number. Unlike the
+// "Content" list these are not listed until the user adds them.
 class RegistryProductInfoService final : public ProductInfoService {
 public:
     void RefreshProduct(uint32_t productId) override;
     std::vector<InstalledProductRecord> ListInstalledProducts() override;
 };
+
+// The product registry at the program's start: its log opened when the user asks
+// for one, and one complete scan of the installed products (once it runs, a
+// start scans again). Stopping forgets them.
+void StartProductRegistry();
+void StopProductRegistry();

@@ -25,8 +25,6 @@ namespace {
 const char kContentKey[] = "Software\\Orvelle\\Content";
 // Written when the "Content" key is missing; the refresh itself does not read it.
 const char kUserPatchesValue[] = "ts2lib5000";
-constexpr uint32_t kFirstLibraryNumber = 10;
-constexpr uint32_t kLastLibraryNumber = 999;
 // Deeper folders are not searched: no content nests this far, a link loop does.
 constexpr int32_t kMaxSearchDepth = 64;
 

@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+// The numbers an installed library may have.
+inline constexpr uint32_t kFirstLibraryNumber = 10;
+inline constexpr uint32_t kLastLibraryNumber = 999;
+
 // The decimal library number n as binary-coded decimal, one digit per 4 bits.
 uint32_t ToLibraryBcd(uint32_t n);
 

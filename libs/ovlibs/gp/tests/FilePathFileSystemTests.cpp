@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using OV::GP::FilePath;
 using OV::GP::FileType;
@@ -190,3 +191,24 @@ TEST_F(FilePathFileSystemTest, ShortcutsAreLinkFiles)
 }
 
 } // namespace
+
+// A folder tree goes with everything in it; a linked folder inside is
+// removed as a link, its target stays.
+TEST(FilePathFileSystem, DeleteFolderTreeRemovesLinksNotTheirTargets)
+{
+    testing_support::TempFolder temp;
+    const std::filesystem::path tree = temp.path() / "tree";
+    const std::filesystem::path kept = temp.path() / "kept";
+    std::filesystem::create_directories(tree / "a" / "b");
+    std::filesystem::create_directories(kept);
+    std::ofstream(tree / "a" / "b" / "file.txt") << "x";
+    std::ofstream(kept / "keep.txt") << "y";
+    std::filesystem::create_directory_symlink(kept, tree / "a" / "link");
+    OV::GP::FilePath folder;
+    folder.setFolderPath(tree.string(), true);
+    EXPECT_TRUE(folder.deleteFolderTree());
+    EXPECT_FALSE(std::filesystem::exists(tree));
+    EXPECT_TRUE(std::filesystem::exists(kept / "keep.txt"));
+    // A missing folder is gone already.
+    EXPECT_TRUE(folder.deleteFolderTree());
+}

@@ -2,6 +2,7 @@
 
 #include "formats/files/BinPatchHeader.h"
 #include "formats/files/ContainerPatchHeader.h"
+#include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "gp/PathText.h"
 #include "tslibs/ovsound/Repository.h"
@@ -430,6 +431,37 @@ TEST(LibraryFolders, TheRegistryListsInstalledProductsByNumber)
     EXPECT_TRUE(AddLibraryById(0x0456, found));
     ASSERT_NE(BLibraryInfo::Find(0x0456, 0), nullptr);
     EXPECT_EQ(BLibraryInfo::Find(0x0456, 0)->GetContentFolder().ToFileSystemPath(), env.Root() / "Keys/");
+}
+
+// A product information file in the shared product folder: the product
+// registry finds the product relevant to this program, and adding its library
+// number lists it.
+TEST(LibraryFolders, AProductInformationFileMakesItsLibraryAddable)
+{
+    FolderTestEnvironment env;
+    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
+    OV::GP::initFileTypeTable();
+    RefreshLibraryRegistry(true);
+    const fs::path shared = env.Root() / "system" / "Orvelle" / "Vantree";
+    fs::create_directories(shared);
+    std::ofstream(shared / "Test Brass.xml")
+        << "<ProductHints version=\"1\"><Product version=\"1\"><Name>Test Brass</Name>"
+           "<UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID><Type>Content</Type><RegKey>Test Brass</RegKey>"
+           "<Value>143</Value><PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>";
+    WriteKey("Software\\Orvelle\\Test Brass", "ContentDir", (env.Root() / "Brass").string());
+
+    bool found = false;
+    EXPECT_TRUE(AddLibraryById(0x0143, found));
+    EXPECT_TRUE(found);
+    const BLibraryInfo* library = BLibraryInfo::Find(0x0143, 0);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->GetName(), "Test Brass");
+    EXPECT_EQ(library->GetContentFolder().ToFileSystemPath(), env.Root() / "Brass/");
+    // A number no product carries adds nothing.
+    found = false;
+    EXPECT_FALSE(AddLibraryById(0x0144, found));
+    EXPECT_FALSE(found);
+    StopProductRegistry();
 }
 
 TEST(LibraryFolders, EnabledLibrariesAreWalkedInKeyOrder)

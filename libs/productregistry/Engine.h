@@ -1,0 +1,206 @@
+#pragma once
+// The registry's process-wide engine: its settings keys, its folders and its
+// log. Reached through `instance`; the lookups may run on any registry thread.
+
+#include "gp/FilePath.h"
+#include "productregistry/AccessGate.h"
+#include "productregistry/RegistryLog.h"
+#include "productregistry/Uuid.h"
+#include "productregistry/Version.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace OV::VT3 {
+
+class EngineDB;
+class Product;
+class ProductDB;
+class ProductInfoDB;
+class ProductScan;
+class ResourceManager;
+
+// What an operation tells the client that started it.
+struct OperationReport {
+    int32_t operationId = 0;
+    int32_t kind = 0;  // 1 product information, 2 one product, 3 complete scan
+    int32_t event = 0; // 3 finished
+    int32_t result = 0;
+};
+
+class RegistryClient {
+public:
+    virtual ~RegistryClient() = default;
+    // On the operation's thread.
+    virtual void queueNotification(const OperationReport& report) = 0;
+};
+
+// Result codes of the registry's operations.
+enum ResultCode : int32_t {
+    kResultOk = 0,
+    kResultNotInitialised = 3,
+    kResultFacadeNotInitialised = 4,
+    kResultNotScanned = 7,
+    kResultVersionTooLow = 9,
+    kResultBusy = 11,
+    kResultNotApplicable = 12,
+    kResultNothingLoaded = 13,
+    kResultNoFacade = 14,
+    kResultNotPresent = 18,
+    kResultNoSuchProduct = 20,
+    kResultSameKindRunning = 21,
+};
+
+// The kinds `Engine::getPath` answers.
+enum PathKind : int32_t {
+    kPathInstallFolder = 0,
+    kPathConfFolder = 1,
+    kPathSharedFolder = 2,
+    kPathSharedFolderX86 = 3,
+    kPathUserDataFolder = 4,
+    kPathDownloadFolder = 5,
+    kPathLogFile = 6,
+    kPathProductsDatabase = 7,
+    kPathMakerSharedFolder = 8,
+    kPathMakerSharedFolderX86 = 9,
+    kPathTempFolder = 10,
+    kPathInstallerFolder = 11,
+};
+
+class Engine : public SupportsLogging {
+public:
+    static Engine& instance();
+
+    // The path is emptied first; false (after its message) when the kind's
+    // source is unavailable.
+    bool getPath(int32_t kind, GP::FilePath& path);
+    // "pal.db" beside the products database file.
+    GP::FilePath engineDatabasePath();
+
+    // Opens the log when the user's "LogLevel" asks for one.
+    void setUpLogging();
+
+    // Opens the log and the engine state database of the current settings.
+    void init();
+    bool isInitialised() const { return initialised_; }
+    // Forgets the products, closes the databases and ends the log.
+    void deInit();
+
+    // The scans, each on a thread of its own holding the access gate from its
+    // start to its end: 11 while another holds it, 21 while one of the same
+    // kind runs, 3 before `init`. With `wait`, the scan's result (23 when it
+    // was cancelled). A complete scan loads the changed product information
+    // files of the registry's folders, checks every product's installation
+    // and records the installed versions for the next start.
+    int32_t startCompleteScan(RegistryClient* client, int32_t& operationId, bool wait);
+    // An empty path: the registry's folders; else that file or folder.
+    int32_t startLoadProductInfos(RegistryClient* client, int32_t& operationId, const std::string& path, bool wait);
+    // 13 before product information was loaded.
+    int32_t startProductScan(RegistryClient* client, int32_t& operationId, const Uuid& upid, bool wait);
+    // Every running scan is asked to stop; with `remove`, returns once none runs.
+    int32_t cancelOperations(bool remove);
+    // The running scan of that kind, shared so that it outlives its end.
+    std::shared_ptr<ProductScan> findOperationOfKind(int32_t kind);
+
+    // Installed content products relevant to the application; 7 before a scan.
+    int32_t getRelevantProducts(uint32_t applicationId, const Version& applicationVersion, std::vector<Uuid>& list,
+                                bool includeSuperseded);
+    // The product's entry, shared so that it outlives the next scan;
+    // 7 before a scan, 20 for an unknown product.
+    int32_t findProduct(const Uuid& upid, std::shared_ptr<const Product>& product);
+    // Installed products (3 or 6) counted, superseded ones only when asked.
+    int32_t getNumInstalledProducts(uint64_t& count, bool includeSuperseded);
+    // Also a product known only from its information file: it gets an entry
+    // that is not installed. 20 when neither knows the UPID.
+    int32_t getProduct(const Uuid& upid);
+
+    // The clients whose reports the engine sends; 12 registering twice or
+    // unregistering an unknown one.
+    int32_t registerClient(const void* client);
+    int32_t unregisterClient(const void* client);
+
+    // The product queries: the answer of the product's entry or information.
+    int32_t productGetProductName(const Uuid& upid, std::string& name);
+    int32_t productGetDisplayName(const Uuid& upid, std::string& name);
+    int32_t productGetInternalName(const Uuid& upid, std::string& name);
+    int32_t productGetFamilyName(const Uuid& upid, std::string& name);
+    int32_t productGetType(const Uuid& upid, int32_t& type);
+    int32_t productGetPoweredBy(const Uuid& upid, int32_t& application);
+    int32_t productGetProductValue(const Uuid& upid, int32_t& value);
+    int32_t productGetRegistryKey(const Uuid& upid, std::string& key);
+    int32_t productIsBundle(const Uuid& upid, bool& bundle);
+    int32_t productGetCompany(const Uuid& upid, std::string& company);
+    int32_t productGetVendor(const Uuid& upid, std::string& vendor);
+    int32_t productGetWebsite(const Uuid& upid, std::string& website);
+    int32_t productGetShopLink(const Uuid& upid, std::string& link);
+    int32_t productIsQZSEnabled(const Uuid& upid, bool& enabled);
+    int32_t productIsFactoryLibrary(const Uuid& upid, bool& factoryLibrary);
+    int32_t productGetInstallName(const Uuid& upid, std::string& name);
+    // Ends with "/"; empty when the product has none.
+    int32_t productGetContentDir(const Uuid& upid, std::string& folder);
+    int32_t productGetInstalledVersion(const Uuid& upid, int32_t platform, Version& version);
+    // 18 when the product has no such value, or not of that kind.
+    int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, int32_t& value);
+    int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, std::string& value);
+    int32_t productGetNumProductSpecificValue(const Uuid& upid, int32_t& count);
+
+    // A product resource's file: 0 found, 18 not found, 3 before `init`.
+    int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
+                        std::string& path, bool hierarchical);
+
+    // The maker's web address the shop links are made from.
+    static const char* const kMakerWebAddress;
+
+    // The key paths of the registry's own settings, below the maker's key.
+    static const char* const kSettingsKey;
+
+private:
+    Engine();
+    ~Engine() override;
+    // The settings keys are opened for each lookup: the stores they live in
+    // may be reloaded meanwhile, and a key missing now may be there next time.
+    bool readUserPath(const char* value, GP::FilePath& path, bool asFile) const;
+
+    // Guards both databases: scans fill them while queries read them.
+    // The resources of the new and updated installations installed, and their
+    // versions recorded for the next start.
+    void scanProductResources();
+    int32_t startScan(RegistryClient* client, int32_t& operationId, int32_t kind, const std::string& path,
+                      const Uuid& target, bool wait);
+    void loadProductInfos(const std::string& path);
+    void scanProducts(int32_t kind, const Uuid& target);
+    // On the scan's thread, as it ends.
+    void handleScanFinished(ProductScan& scan, int32_t result);
+    // The common course of a product query: traced, 3 and 7 checked, the
+    // entry looked up (20 when none) and handed to `read` for the answer.
+    int32_t answer(const char* query, const Uuid& upid, const std::function<int32_t(const Product&)>& read);
+
+    std::recursive_mutex productDbMutex_;
+    std::shared_ptr<ProductInfoDB> productInfoDB_;
+    std::shared_ptr<EngineDB> engineDB_;
+    std::shared_ptr<ResourceManager> resourceManager_;
+    std::unique_ptr<ProductDB> productDB_;
+    std::atomic<bool> initialised_{false};
+    std::atomic<bool> productsScanned_{false};
+    std::atomic<bool> productInfosLoaded_{false};
+    std::set<const void*> clients_;
+
+    AccessGate accessGate_;
+    struct RunningOperation {
+        std::shared_ptr<ProductScan> scan;
+        RegistryClient* client = nullptr;
+    };
+    std::mutex operationsMutex_;
+    std::map<int32_t, RunningOperation> operations_;
+    // Kept until the next scan ends: its thread may still be returning.
+    std::shared_ptr<ProductScan> lastFinishedOperation_;
+};
+
+} // namespace OV::VT3

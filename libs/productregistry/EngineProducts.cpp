@@ -1,0 +1,145 @@
+#include "productregistry/Engine.h"
+
+#include "productregistry/EngineDB.h"
+#include "productregistry/ProductDB.h"
+#include "productregistry/ProductInfoDB.h"
+#include "productregistry/ProductScan.h"
+#include "productregistry/ResourceManager.h"
+
+#include <utility>
+
+namespace OV::VT3 {
+
+Engine::Engine() : productInfoDB_(std::make_shared<ProductInfoDB>()) {}
+
+Engine::~Engine() = default;
+
+void Engine::init()
+{
+    std::lock_guard lock(productDbMutex_);
+    if (initialised_)
+        return;
+    setUpLogging();
+    log("Engine::init", 4);
+    engineDB_ = std::make_shared<EngineDB>(engineDatabasePath());
+    resourceManager_ = std::make_shared<ResourceManager>(engineDB_, std::string());
+    resourceManager_->addFileResourceType("image", {"png", "jpg"});
+    resourceManager_->addFileResourceType("database", {"db"});
+    resourceManager_->addFileResourceType("dist_database", {"json"});
+    productDB_ = std::make_unique<ProductDB>(productInfoDB_, engineDB_);
+    initialised_ = true;
+    log("Engine initialized", 6);
+}
+
+void Engine::deInit()
+{
+    log("Engine::deInit", 4);
+    // No scan thread runs once this returns.
+    cancelOperations(true);
+    {
+        std::lock_guard lock(productDbMutex_);
+        initialised_ = false;
+        productsScanned_ = false;
+        productInfosLoaded_ = false;
+        productDB_.reset();
+        resourceManager_.reset();
+        engineDB_.reset();
+        productInfoDB_->clear();
+    }
+    StandardLogger::instance().endLog();
+}
+
+int32_t Engine::getRelevantProducts(uint32_t applicationId, const Version& applicationVersion, std::vector<Uuid>& list,
+                                    bool includeSuperseded)
+{
+    if (isLogging(4))
+        log("Engine::getRelevantProducts (" + std::to_string(applicationId) + ", " +
+                (includeSuperseded ? "true" : "false") + ")",
+            4);
+    // Waits for a running scan; under the lock a de-initialisation cannot take
+    // the databases away meanwhile.
+    accessGate_.passShared();
+    std::lock_guard lock(productDbMutex_);
+    if (!initialised_)
+        return kResultNotInitialised;
+    if (!productsScanned_)
+        return kResultNotScanned;
+    list = productDB_->getRelevantProducts(applicationId, applicationVersion, includeSuperseded);
+    return kResultOk;
+}
+
+int32_t Engine::findProduct(const Uuid& upid, std::shared_ptr<const Product>& product)
+{
+    accessGate_.passShared();
+    std::lock_guard lock(productDbMutex_);
+    if (!initialised_)
+        return kResultNotInitialised;
+    if (!productsScanned_)
+        return kResultNotScanned;
+    std::shared_ptr<const Product> found = productDB_->find(upid);
+    if (found == nullptr)
+        return kResultNoSuchProduct;
+    product = std::move(found);
+    return kResultOk;
+}
+
+int32_t Engine::getNumInstalledProducts(uint64_t& count, bool includeSuperseded)
+{
+    log(std::string("Engine::getNumInstalledProducts (getSuperseded=") + (includeSuperseded ? "true" : "false") + ")", 4);
+    accessGate_.passShared();
+    std::lock_guard lock(productDbMutex_);
+    if (!initialised_)
+        return kResultNotInitialised;
+    if (!productsScanned_)
+        return kResultNotScanned;
+    uint64_t installed = 0;
+    for (const std::shared_ptr<Product>& entry : productDB_->installedEntries())
+        installed += includeSuperseded || !entry->superseded ? 1 : 0;
+    count = installed;
+    return kResultOk;
+}
+
+int32_t Engine::getProduct(const Uuid& upid)
+{
+    log("Engine::getProduct (UPID=" + uuidToText(upid) + ")", 4);
+    accessGate_.passShared();
+    std::lock_guard lock(productDbMutex_);
+    if (!initialised_)
+        return kResultNotInitialised;
+    if (!productsScanned_)
+        return kResultNotScanned;
+    if (productDB_->find(upid) != nullptr)
+        return kResultOk;
+    const ProductInfo* record = productInfoDB_->findByUpid(upid);
+    if (record == nullptr)
+        return kResultNoSuchProduct;
+    productDB_->addProductEntry(std::make_shared<Product>(record));
+    return kResultOk;
+}
+
+int32_t Engine::registerClient(const void* client)
+{
+    std::lock_guard lock(productDbMutex_);
+    return clients_.insert(client).second ? kResultOk : kResultNotApplicable;
+}
+
+int32_t Engine::unregisterClient(const void* client)
+{
+    std::lock_guard lock(productDbMutex_);
+    return clients_.erase(client) != 0 ? kResultOk : kResultNotApplicable;
+}
+
+int32_t Engine::getResource(const std::string& type, const std::string& productKey, const std::string& name,
+                            std::string& path, bool hierarchical)
+{
+    std::shared_ptr<ResourceManager> resources;
+    {
+        std::lock_guard lock(productDbMutex_);
+        if (!initialised_)
+            return kResultNotInitialised;
+        resources = resourceManager_;
+    }
+    return resources->getResource(type, productKey, name, path, hierarchical);
+}
+
+} // namespace OV::VT3

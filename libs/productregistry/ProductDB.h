@@ -1,0 +1,65 @@
+#pragma once
+// The products the registry counts as present: one entry per product
+// information record whose settings show an installation. Every operation
+// runs under the engine's product-database mutex.
+
+#include "productregistry/Product.h"
+#include "productregistry/RegistryLog.h"
+#include "productregistry/Uuid.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace OV::VT3 {
+
+class EngineDB;
+class ProductInfoDB;
+
+class ProductDB : public SupportsLogging {
+public:
+    ProductDB(std::shared_ptr<ProductInfoDB> infos, std::shared_ptr<EngineDB> engineDB);
+
+    void clear();
+    // A complete scan: every record's installation read afresh.
+    void rescanAll(const std::function<void(const std::string&, size_t index, size_t count)>& progress = {});
+    void scanInstalledProducts(const std::function<void(const std::string&, size_t, size_t)>& progress);
+    // True when the record's product has an entry afterwards.
+    bool checkProductInstallation(const ProductInfo& record);
+    // One product; its information is looked for in the shared folders when unknown.
+    void scanProduct(const Uuid& upid);
+    void addProductEntry(std::shared_ptr<Product> entry);
+    // 0 removed, 12 no such entry.
+    int32_t removeProduct(const Uuid& upid);
+
+    // Shared, so that a query's answer outlives a rescan.
+    std::shared_ptr<const Product> find(const Uuid& upid) const;
+    // Installed content products relevant to the application, in display-name order.
+    std::vector<Uuid> getRelevantProducts(uint32_t applicationId, const Version& applicationVersion,
+                                          bool includeSuperseded) const;
+    size_t size() const { return entries_.size(); }
+    // The installed entries, in UPID order.
+    std::vector<std::shared_ptr<Product>> installedEntries() const;
+
+    // Marks every entry an installed entry supersedes.
+    void evaluateSupersessions();
+    // Bundles take the entries their members name; a bundle without any
+    // installed member (and not one of the legacy bundles) is not installed.
+    void assignBundleMembers();
+    // Of two products with one display name, the one that gives way shows its
+    // internal name.
+    void resolveDisplayNameConflict(Product& added);
+
+private:
+    void registerProduct(const std::shared_ptr<Product>& entry);
+
+    std::shared_ptr<ProductInfoDB> infos_;
+    std::shared_ptr<EngineDB> engineDB_;
+    std::map<Uuid, std::shared_ptr<Product>> entries_;
+    std::set<std::string> registryKeys_;
+};
+
+} // namespace OV::VT3

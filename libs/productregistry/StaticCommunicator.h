@@ -1,0 +1,102 @@
+#pragma once
+// The one object through which the program talks to the product registry:
+// every operation checks that the facade is initialised (4 otherwise) and
+// forwards to the engine, which answers by UPID with a result code and never
+// throws.
+
+#include "productregistry/Engine.h"
+#include "productregistry/Uuid.h"
+#include "productregistry/Version.h"
+
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace OV::VT3 {
+
+class StaticCommunicator;
+
+// A product as the facade's lists give it; valid with a facade and a UPID.
+struct ProductHandle {
+    StaticCommunicator* facade = nullptr;
+    Uuid upid{};
+
+    bool isValid() const { return facade != nullptr && !upid.is_nil(); }
+};
+
+class StaticCommunicator final : public RegistryClient {
+public:
+    // The registry's interface version, 0.11.16.
+    static Version interfaceVersion();
+
+    StaticCommunicator() = default;
+    ~StaticCommunicator() override;
+    StaticCommunicator(const StaticCommunicator&) = delete;
+    StaticCommunicator& operator=(const StaticCommunicator&) = delete;
+
+    int32_t open();
+    int32_t close();
+    // 3 before `open`; the engine's code when it cannot start; 12 when this
+    // facade is registered already.
+    int32_t init();
+    int32_t deInit();
+    // 9 when the registry is older than the version asked for.
+    int32_t checkVersion(const Version& requested) const;
+    // 0 while the facade or the engine is down, 1 when the engine is ready.
+    int32_t getEngineState() const;
+
+    // The scans start on threads of their own; their ends are queued as
+    // notifications. With `wait` the caller gets the scan's result.
+    int32_t startCompleteScan(int32_t& operationId, bool wait);
+    int32_t startLoadProductInfos(int32_t& operationId, const std::string& path, bool wait);
+    int32_t startProductScan(int32_t& operationId, const Uuid& upid, bool wait);
+    // Kind 0: every running scan asked to stop. Else the running scan of that
+    // kind, waited for with `wait`; 0 when none runs.
+    int32_t cancelOperations(int32_t kind, bool wait);
+
+    // A product resource's file; the product key as "|Vendor|Product".
+    int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
+                        std::string& path, bool hierarchical);
+
+    void queueNotification(const OperationReport& report) override;
+    // The notifications queued so far, oldest first; the queue is emptied.
+    std::list<OperationReport> takeNotifications();
+
+    int32_t getNumInstalledProducts(uint64_t& count, bool includeSuperseded);
+    // Emptied on failure.
+    int32_t getProduct(const Uuid& upid, ProductHandle& product);
+    int32_t getRelevantProducts(int32_t applicationId, const Version& version, std::vector<ProductHandle>& products,
+                                bool includeSuperseded);
+
+    int32_t productGetProductName(const Uuid& upid, std::string& name);
+    int32_t productGetDisplayName(const Uuid& upid, std::string& name);
+    int32_t productGetInternalName(const Uuid& upid, std::string& name);
+    int32_t productGetFamilyName(const Uuid& upid, std::string& name);
+    int32_t productGetType(const Uuid& upid, int32_t& type);
+    int32_t productGetPoweredBy(const Uuid& upid, int32_t& application);
+    int32_t productGetProductValue(const Uuid& upid, int32_t& value);
+    int32_t productGetRegistryKey(const Uuid& upid, std::string& key);
+    int32_t productIsBundle(const Uuid& upid, bool& bundle);
+    int32_t productGetCompany(const Uuid& upid, std::string& company);
+    int32_t productGetVendor(const Uuid& upid, std::string& vendor);
+    int32_t productGetWebsite(const Uuid& upid, std::string& website);
+    int32_t productGetShopLink(const Uuid& upid, std::string& link);
+    int32_t productIsQZSEnabled(const Uuid& upid, bool& enabled);
+    int32_t productIsFactoryLibrary(const Uuid& upid, bool& factoryLibrary);
+    int32_t productGetInstallName(const Uuid& upid, std::string& name);
+    int32_t productGetContentDir(const Uuid& upid, std::string& folder);
+    int32_t productGetInstalledVersion(const Uuid& upid, int32_t platform, Version& version);
+    int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, int32_t& value);
+    int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, std::string& value);
+    int32_t productGetNumProductSpecificValue(const Uuid& upid, int32_t& count);
+
+private:
+    std::mutex notificationMutex_;
+    std::list<OperationReport> notifications_;
+    bool opened_ = false;
+    bool initialised_ = false;
+};
+
+} // namespace OV::VT3

@@ -1,0 +1,73 @@
+#include "productregistry/StringCipher.h"
+
+#include "gp/Base64.h"
+
+// The block functions are the library's standard Blowfish; only the
+// higher-level interface is the newer one.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/blowfish.h>
+
+namespace OV::VT3 {
+
+struct BlowfishKey::Schedule {
+    BF_KEY key;
+};
+
+BlowfishKey::BlowfishKey(std::string_view keyBytes) : schedule_(std::make_unique<Schedule>())
+{
+    BF_set_key(&schedule_->key, static_cast<int>(keyBytes.size()), reinterpret_cast<const unsigned char*>(keyBytes.data()));
+}
+
+BlowfishKey::~BlowfishKey() = default;
+
+void BlowfishKey::processBlocks(std::string& bytes, bool decipher) const
+{
+    auto* data = reinterpret_cast<unsigned char*>(bytes.data());
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8)
+        BF_ecb_encrypt(data + at, data + at, &schedule_->key, decipher ? BF_DECRYPT : BF_ENCRYPT);
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+} // namespace
+
+std::string cipherText(std::string_view text, const BlowfishKey& key, bool decipher)
+{
+    if (text.empty())
+        return {};
+    std::string bytes;
+    if (decipher) {
+        const std::string_view base64 = trimmed(text);
+        const std::vector<uint8_t> decoded = GP::decodeBase64(base64.data(), base64.size());
+        bytes.assign(decoded.begin(), decoded.end());
+    } else {
+        bytes.assign(text);
+    }
+    // One to eight zero bytes: the deciphered text always ends at a zero.
+    bytes.resize((bytes.size() + 8) / 8 * 8, '\0');
+    key.processBlocks(bytes, decipher);
+    if (!decipher)
+        return GP::encodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+std::string cipherTextWithKey(std::string_view text, std::string_view keyText, bool decipher)
+{
+    if (text.empty() || keyText.empty())
+        return std::string(text);
+    std::string keyBytes(keyText);
+    keyBytes.push_back('\0');
+    const BlowfishKey key(keyBytes);
+    return cipherText(text, key, decipher);
+}
+
+} // namespace OV::VT3
