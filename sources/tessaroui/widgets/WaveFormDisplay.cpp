@@ -46,6 +46,12 @@ int32_t WaveFormDisplay::FramesPerColumn(int32_t framesPerPixel, int64_t frames,
     return int32_t(std::clamp<int64_t>(fitting, 1, std::max(framesPerPixel, 1)));
 }
 
+float WaveFormDisplay::VerticalZoomOf(const BZone& zone)
+{
+    const float zoom = zone.zoomScaleY;
+    return zoom > 1.0f ? std::min(zoom, kMaxVerticalZoom) : 1.0f;
+}
+
 OV::GP::Rect WaveFormDisplay::LaneRect(int32_t lane, int32_t channels) const
 {
     const int32_t n = std::max(channels, 1);
@@ -98,7 +104,7 @@ bool WaveFormDisplay::paint(OV::UIA::Picture& picture, const OV::GP::Region& reg
     const int32_t channels = std::max(GetChannelCount(), 1);
     if (!readPeaks(*zone, zoneIndex, work.left - rect_.left, columns, channels)) return true;
     OV::UIA::PictureStateGuard guard(picture, intersect(work, region.bounds()));
-    drawPeaks(picture, work, channels, 0);
+    drawPeaks(picture, work, channels, 0, VerticalZoomOf(*zone));
     const int32_t cursor = PlayCursorColumn();
     if (cursor >= 0 && rect_.left + cursor >= work.left && rect_.left + cursor < work.right)
         picture.drawVLine(rect_.left + cursor, work.top, work.height(), kPlayCursorColour);
@@ -112,7 +118,7 @@ int32_t WaveFormDisplay::PlayCursorColumn() const
 }
 
 void WaveFormDisplay::drawPeaks(OV::UIA::Picture& picture, const OV::GP::Rect& work, int32_t channels,
-                                uint32_t colour) const
+                                uint32_t colour, float verticalZoom) const
 {
     const uint32_t ink = colour != 0 ? colour : waveColour;
     const int32_t n = std::max(channels, 1);
@@ -128,10 +134,14 @@ void WaveFormDisplay::drawPeaks(OV::UIA::Picture& picture, const OV::GP::Rect& w
             const float* pairs = peakBuffer_.data() + size_t(lane) * size_t(columns) * 2;
             float previousMin = 0.0f;
             float previousMax = 0.0f;
+            // Zoomed in, the peaks reach past the lane and are cut at its edges.
+            const float reach = m * verticalZoom;
+            const float top = float(clip.top) - 1.0f;
+            const float bottom = float(clip.bottom) + 1.0f;
             for (int32_t x = clip.left; x < clip.right; ++x) {
                 const int32_t i = x - work.left;
-                float yMin = float(yc) - m * pairs[2 * i];
-                const float yMax = float(yc) - m * pairs[2 * i + 1];
+                float yMin = std::clamp(float(yc) - reach * pairs[2 * i], top, bottom);
+                const float yMax = std::clamp(float(yc) - reach * pairs[2 * i + 1], top, bottom);
                 // A flat column still shows one pixel.
                 if (yMin == yMax) yMin += 1.0f;
                 picture.drawLineAA(float(x), yMax, float(x), yMin, ink);

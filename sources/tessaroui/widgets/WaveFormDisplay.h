@@ -50,6 +50,10 @@ public:
     // at the zone's scale: a sample that would not fill it is stretched, never
     // below 1 frame per column.
     static int32_t FramesPerColumn(int32_t framesPerPixel, int64_t frames, int32_t columns);
+    // The zone's vertical zoom within 1 .. kMaxVerticalZoom (a stored value
+    // out of range, or not a number, taken as the nearest).
+    static constexpr float kMaxVerticalZoom = 64.0f;
+    static float VerticalZoomOf(const BZone& zone);
     // The lanes' rectangles for `channels` channels, from the visible strip.
     OV::GP::Rect LaneRect(int32_t lane, int32_t channels) const;
 
@@ -65,7 +69,8 @@ public:
 private:
     // Columns at the work area's left `left` (control-relative) into the buffer.
     bool readPeaks(const BZone& zone, int32_t zoneIndex, int32_t left, int32_t columns, int32_t channels);
-    void drawPeaks(OV::UIA::Picture& picture, const OV::GP::Rect& work, int32_t channels, uint32_t colour) const;
+    void drawPeaks(OV::UIA::Picture& picture, const OV::GP::Rect& work, int32_t channels, uint32_t colour,
+                   float verticalZoom) const;
     void notify(int32_t event, void* record, int32_t kind, int32_t x, int32_t y);
 
     std::vector<float> peakBuffer_;
