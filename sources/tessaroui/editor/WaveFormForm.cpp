@@ -1,6 +1,7 @@
 #include "tessaroui/editor/WaveFormForm.h"
 
 #include "engine/core/BEngineZoneOperations.h"
+#include "engine/editing/AuditionPreview.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
@@ -143,6 +144,9 @@ void WaveFormForm::Refresh()
     }
     const std::string path = z->GetSample()->path.GetFileName().ToString();
     const bool changed = zoneIndex != displayedZone_ || path != displayedPath_;
+    // An audition of the zone shown before ends with its view.
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (changed && displayedZone_ >= 0 && engine != nullptr) StopPreview(*engine->GetOwnerEngine(), false);
     displayedZone_ = zoneIndex;
     displayedPath_ = path;
     if (changed) {

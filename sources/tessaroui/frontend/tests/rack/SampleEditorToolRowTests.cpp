@@ -5,6 +5,8 @@
 // zone's neighbouring sample files. Two zones in one group, both selected,
 // each playing a file of its own in the test's folder.
 
+#include "engine/editing/AuditionPreview.h"
+#include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -394,6 +396,20 @@ TEST_F(SampleEditorToolRowTest, ThePreviousAndNextButtonsPlayTheNeighbouringFile
     Tick();
     ClickControl(*panel, SampleEditorModule::kPreviousSampleId);
     EXPECT_EQ(FileOf(0), "a.wav");
+}
+
+// The view of another zone ends the audition of the one it showed: Play on
+// the low zone, then the high zone selected as the mapping editor does.
+TEST_F(SampleEditorToolRowTest, SelectingAnotherZoneStopsTheAuditionOfTheShownOne)
+{
+    ClickControl(*panel, SampleEditorModule::kPlayId);
+    EXPECT_TRUE(host->renderBuffer(100));
+    ASSERT_TRUE(IsPreviewPlaying(*engine));
+    SelectZone(*engine, 0, 1, false);
+    NotifyInstrument();
+    EXPECT_FALSE(IsPreviewPlaying(*engine)) << "asked to stop";
+    for (int32_t block = 0; block < 20 && !IsPreviewIdle(*engine); ++block) EXPECT_TRUE(host->renderBuffer(441));
+    EXPECT_TRUE(IsPreviewIdle(*engine));
 }
 
 } // namespace
