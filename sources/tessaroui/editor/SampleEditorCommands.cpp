@@ -36,10 +36,17 @@ constexpr const char* kDCRemovalWarning =
 constexpr int64_t kShortLoopSearch = 3200;
 constexpr int64_t kLongLoopSearch = 40000;
 
-OV::VUX::PopupMenuControl* menuOf(OV::VUX::Form& form, int32_t id)
+// The button's menu emptied; without a zone it holds "<no zone selected>"
+// alone and null comes back.
+OV::VUX::PopupMenuControl* startMenu(OV::VUX::Form& form, int32_t id, const BZone* zone)
 {
     auto* button = dynamic_cast<ButtonMenuControl2*>(form.findControl(id));
-    return button != nullptr ? &button->getMenu() : nullptr;
+    if (button == nullptr) return nullptr;
+    OV::VUX::PopupMenuControl& menu = button->getMenu();
+    menu.clearMenu();
+    if (zone != nullptr) return &menu;
+    menu.addEntry({}, kNoZoneSelected, "", SampleEditorModule::kNoZoneEntry);
+    return nullptr;
 }
 
 void addSeparator(OV::VUX::PopupMenuControl& menu, const OV::VUX::DETAIL::MenuPath& path)
@@ -64,14 +71,9 @@ const BLoop* SampleEditorModule::playingCurrentLoop(const BZone& zone) const
 
 void SampleEditorModule::BuildSnapMenu()
 {
-    OV::VUX::PopupMenuControl* menu = menuOf(*this, kSnapMenuId);
-    if (menu == nullptr) return;
-    menu->clearMenu();
     const BZone* zone = selectedZone();
-    if (zone == nullptr) {
-        menu->addEntry({}, kNoZoneSelected, "", kNoZoneEntry);
-        return;
-    }
+    OV::VUX::PopupMenuControl* menu = startMenu(*this, kSnapMenuId, zone);
+    if (menu == nullptr) return;
     menu->addCheckboxEntry({}, "snap loop to zero crossing  ", zone->loopSnapMode == zone_loop::kSnapZeroCrossing,
                            kSnapZeroCrossing);
     menu->addCheckboxEntry({}, "snap loop to value crossing  ", zone->loopSnapMode == zone_loop::kSnapValueCrossing,
@@ -80,15 +82,9 @@ void SampleEditorModule::BuildSnapMenu()
 
 void SampleEditorModule::BuildCommandMenu()
 {
-    OV::VUX::PopupMenuControl* menu = menuOf(*this, kCommandMenuId);
-    if (menu == nullptr) return;
-    menu->clearMenu();
     const BZone* zone = selectedZone();
-    if (zone == nullptr) {
-        menu->addEntry({}, kNoZoneSelected, "", kNoZoneEntry);
-        return;
-    }
-    if (zone->curEditorTab == kSampleEditTab) return;
+    OV::VUX::PopupMenuControl* menu = startMenu(*this, kCommandMenuId, zone);
+    if (menu == nullptr || zone->curEditorTab == kSampleEditTab) return;
     if (zone->loops.GetLoop(zone->selectedLoopIdx) != nullptr) {
         menu->addEntry({}, "find loop end (short)  ", "", kFindLoopEndShort);
         menu->addEntry({}, "find loop end (long)  ", "", kFindLoopEndLong);

@@ -165,7 +165,7 @@ void SampleEditorModule::RefreshFromEngine()
     if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
     if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
     if (editPage_ != nullptr) editPage_->RefreshFromEngine();
-    refreshWaveView();
+    applyZoomMode();
     SETempoSync::UpdateSliceSensOverlay(*this);
     BuildSnapMenu();
     BuildCommandMenu();
@@ -247,6 +247,8 @@ void SampleEditorModule::SelectTab(int32_t tab)
     {
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
         zone->curEditorTab = static_cast<int8_t>(tab);
+        // Another tab shows the waveform again.
+        p->loopEditView = 0;
     }
     RefreshFromEngine();
     // A press on the shown tab's switch leaves it on.

@@ -175,6 +175,10 @@ public:
     // while a drag goes on. The loop page and the wave view's drag share it.
     void SetCurrentLoopEnd(int64_t end, bool grid, bool deferred);
     void SetLoopMode(int32_t loop, int32_t mode, bool alternate);
+    // The waveform view's splice of the current loop on or off; only for a
+    // loop that plays until the end or the release. Switching tabs ends it.
+    void ToggleLoopEditView();
+    bool IsLoopEditViewOn() const;
     // The wave view's loop transport: the loop, made current, auditioned
     // looped, or the audition stopped; the loop switched off and deselected.
     void ToggleLoopPreview(int32_t loop);

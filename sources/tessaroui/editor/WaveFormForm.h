@@ -133,6 +133,8 @@ private:
     // The zone's scale, under the slot's guard.
     void setZoom(BZone& zone, int32_t framesPerPixel);
     bool setVerticalZoom(BZone& zone, float zoom);
+    // The owner shows the current loop's splice: the horizontal zoom rests.
+    bool inSpliceView() const;
     void scrollToFrame(int64_t frame);
     // The zoom, then the scroll offset at the same fraction of the new range.
     bool rescale(BZone& zone, int32_t framesPerPixel);

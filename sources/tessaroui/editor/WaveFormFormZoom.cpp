@@ -28,7 +28,7 @@ int32_t WaveFormForm::FitZoom() const
 bool WaveFormForm::ZoomIn(int32_t factor)
 {
     BZone* z = zone();
-    if (z == nullptr || factor < 2) return false;
+    if (z == nullptr || factor < 2 || inSpliceView()) return false;
     const int32_t scale = WaveViewBinding::FramesPerPixel(*z);
     if (scale < 2) return false;
     return rescale(*z, std::max(scale / factor, 1));
@@ -37,12 +37,14 @@ bool WaveFormForm::ZoomIn(int32_t factor)
 bool WaveFormForm::ZoomOut(int32_t factor)
 {
     BZone* z = zone();
-    if (z == nullptr || factor < 2) return false;
+    if (z == nullptr || factor < 2 || inSpliceView()) return false;
     const int32_t scale = WaveViewBinding::FramesPerPixel(*z);
     const int32_t fit = FitZoom();
     if (scale >= fit) return false;
     return rescale(*z, int32_t(std::min<int64_t>(int64_t(scale) * factor, fit)));
 }
+
+bool WaveFormForm::inSpliceView() const { return owner_ != nullptr && owner_->IsLoopEditViewOn(); }
 
 bool WaveFormForm::ZoomInVertically(float factor)
 {
@@ -87,7 +89,7 @@ void WaveFormForm::ShowFrames(int64_t first, int64_t count)
 {
     BZone* z = zone();
     const int64_t width = VisibleWidth();
-    if (z == nullptr || width <= 0 || count <= 0) return;
+    if (z == nullptr || width <= 0 || count <= 0 || inSpliceView()) return;
     setZoom(*z, int32_t(std::clamp<int64_t>(count / width, 1, FitZoom())));
     UpdateContentSize();
     scrollToFrame(first);

@@ -212,6 +212,16 @@ TEST_F(SampleEditorToolRowTest, TheSnapMenuChecksTheZonesModeAndTheActiveModeCho
     EXPECT_EQ(Zone(0).loopSnapMode, 2);
     Choose(SampleEditorModule::kSnapMenuId, "snap loop to value crossing  ", SampleEditorModule::kSnapValueCrossing);
     EXPECT_EQ(Zone(0).loopSnapMode, 0);
+
+    // Without a zone both menus offer nothing but that.
+    Program().selectedZoneIndex = -1;
+    NotifyInstrument();
+    for (int32_t id : {SampleEditorModule::kSnapMenuId, SampleEditorModule::kCommandMenuId}) {
+        menu = PressButtonMenu(*panel, id, at);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->entryCount({}), 1);
+        TakeMenuEntry(*menu, at, {}, "<no zone selected>", SampleEditorModule::kNoZoneEntry);
+    }
 }
 
 TEST_F(SampleEditorToolRowTest, TheCommandMenuShowsItsLoopToolsAndInEditModeStaysEmptyWithItsMessage)
