@@ -2700,7 +2700,6 @@ TEST_F(MapEditorDropTest, SelectedSlicesDroppedOnTheMapPlayOnTheirKeysWithMillis
     }
 }
 
-} // namespace
 // "Auto add OMT velocity morph" asks first: Cancel changes nothing; OK makes
 // the two selected zones a layer, a velocity map of it, a morph filter on the
 // map in their group's first insert slot and velocity on its morph, one undo
@@ -2764,4 +2763,5 @@ TEST_F(MapEditorPanelTest, AutoAddVelocityMorphFromTheEditMenuBuildsTheMorphAndU
     EXPECT_EQ(Zone(0).morphGroupIdx, unlayered);
 }
 
+} // namespace
 } // namespace map_editor_panel_test
