@@ -663,6 +663,9 @@ public:
     uint8_t editorOpenScript = 0;
     uint8_t editorOpenProp = 0;
     uint8_t mapEditSelGroupsOnly = 0;
+    // The wave editor shows the current loop's splice (its end before its
+    // start) in place of the waveform; the editor's, not stored.
+    uint8_t loopEditView = 0;
     uint8_t mapEditOption = 0;
     // Where the mapping editor's map was scrolled to, in map view [0] and in
     // list view [1]: kept while the instrument is loaded, not saved.

@@ -246,6 +246,11 @@ public:
     // What the loop editor snaps loop points to (zone_loop::kSnap...); the
     // editor's choice, not stored.
     int16_t loopSnapMode = 0;
+    // The sample editor page's unit of the selection numbers (kUnitFrames,
+    // kUnitMilliseconds); the editor's choice, not stored.
+    static constexpr int16_t kUnitFrames = 0;
+    static constexpr int16_t kUnitMilliseconds = 1;
+    int16_t editTimeUnit = kUnitFrames;
     int16_t zleIdxDisplayed = 0;
     // One bit per envelope whose pen draws whole slices; the editor's, not stored.
     uint16_t zlePenMask = 0;

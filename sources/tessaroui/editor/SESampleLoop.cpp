@@ -58,7 +58,7 @@ void SESampleLoop::initialize()
     for (int32_t i = 0; i < 8; ++i)
         if (getControlAs(loopSwitches_[i], kLoopSwitchIds[i])) loopSwitches_[i]->addListener(this);
     OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : {kActivateId, kExternalEditorId})
+    for (int32_t id : {kActivateId, kExternalEditorId, kLoopEditId})
         if (getControlAs(button, id)) button->addListener(this);
     if (getControlAs(modeMenu_, kModeMenuId)) {
         modeMenu_->addListener(this);
@@ -112,6 +112,13 @@ void SESampleLoop::UpdateLoopSwitches()
         activate->invalidate(0);
     }
     if (modeMenu_ != nullptr) modeMenu_->setEnabled(hasCurrent && !user);
+    OV::VUX::SwitchControl* loopEdit = nullptr;
+    if (getControlAs(loopEdit, kLoopEditId)) {
+        const BProgram* p = owner_->program();
+        loopEdit->setEnabled(hasCurrent);
+        loopEdit->setState(p != nullptr && p->loopEditView != 0 ? 1 : 0);
+        loopEdit->invalidate(0);
+    }
 }
 
 void SESampleLoop::setModeFrame(int32_t style)
@@ -210,6 +217,7 @@ bool SESampleLoop::onControlEvent(int32_t controlId, int32_t code, void* data)
     BZone* z = zone();
     switch (controlId) {
     case kExternalEditorId: owner_->EditWithExternalEditor(); return true;
+    case kLoopEditId: owner_->ToggleLoopEditView(); return true;
     case kActivateId: {
         const auto* activate = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(kActivateId));
         if (activate != nullptr && activate->getState() > 0)

@@ -34,6 +34,9 @@ public:
     static constexpr int32_t kTuneEditId = 67;
     // The zone's sample in the external wave editor.
     static constexpr int32_t kExternalEditorId = 3;
+    // The waveform shows the current loop's splice; for a loop that plays
+    // until the end or until the release.
+    static constexpr int32_t kLoopEditId = 2;
     // Mode menu entries: the mode, plus 256 for back and forth.
     static constexpr int32_t kAlternateBit = 256;
     static constexpr int32_t kNoLoopEntry = 0;

@@ -48,10 +48,8 @@ void SEWaveEdit::initialize()
         }
     ValueEditControl* edit = nullptr;
     for (int32_t id : kSelectionEdits)
-        if (getControlAs(edit, id)) {
-            edit->setValueType(AlphaNumericalValue::kInt);
-            edit->addListener(this);
-        }
+        if (getControlAs(edit, id)) edit->addListener(this);
+    if (getControlAs(button, kMillisecondsId)) button->addListener(this);
     ShowMessage(false);
     ready_ = true;
 }
@@ -119,19 +117,45 @@ void SEWaveEdit::showSelection()
     const BSamplePoolItem* sample = z->GetSample();
     const int64_t frames = sample != nullptr ? sample->info.frameCount : 0;
     const bool selected = sample != nullptr && z->editSelectionLength > 0;
+    const bool ms = z->editTimeUnit == BZone::kUnitMilliseconds && sample != nullptr && sample->GetFileRate() > 0.0f;
+    const double rate = sample != nullptr ? double(sample->GetFileRate()) : 0.0;
+    // Milliseconds to one decimal, as the frames round to them.
+    const auto shown = [&](int64_t value) {
+        return ms ? AlphaNumericalValue::fromDouble(std::round(double(value) * 10000.0 / rate) / 10.0)
+                  : AlphaNumericalValue::fromInt(int32_t(std::min<int64_t>(value, INT32_MAX)));
+    };
     const int64_t values[] = {z->editSelectionStart, int64_t{z->editSelectionStart} + z->editSelectionLength,
                               z->editSelectionLength};
+    OV::VUX::SwitchControl* unit = nullptr;
+    if (getControlAs(unit, kMillisecondsId) && unit->getState() != (ms ? 1 : 0)) {
+        unit->setState(ms ? 1 : 0);
+        unit->invalidate(0);
+    }
     for (size_t i = 0; i < std::size(kSelectionEdits); ++i) {
         ValueEditControl* edit = nullptr;
         if (!getControlAs(edit, kSelectionEdits[i])) continue;
         edit->setVisible(true);
+        edit->setValueType(ms ? AlphaNumericalValue::kDouble : AlphaNumericalValue::kInt);
+        edit->setFormat(ms ? "%.1f" : "%d");
         edit->setUnknownValue(!selected);
         if (!selected) continue;
-        edit->setMinimum(AlphaNumericalValue::fromInt(0));
-        edit->setMaximum(AlphaNumericalValue::fromInt(int32_t(std::min<int64_t>(frames, INT32_MAX))));
-        edit->setValue(AlphaNumericalValue::fromInt(int32_t(std::min<int64_t>(values[i], INT32_MAX))), false, 0,
-                       nullptr, true);
+        edit->setMinimum(shown(0));
+        edit->setMaximum(shown(frames));
+        edit->setValue(shown(values[i]), false, 0, nullptr, true);
     }
+}
+
+void SEWaveEdit::setTimeUnit(bool milliseconds)
+{
+    BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    BZone* z = zone();
+    if (e == nullptr || z == nullptr) return;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
+        z->editTimeUnit = milliseconds ? BZone::kUnitMilliseconds : BZone::kUnitFrames;
+    }
+    RefreshFromEngine();
 }
 
 void SEWaveEdit::SetSelectionFromEdit(int32_t editId, double value)
@@ -146,7 +170,10 @@ void SEWaveEdit::SetSelectionFromEdit(int32_t editId, double value)
     const int64_t frames = z->GetSample()->info.frameCount;
     const int64_t start = z->editSelectionStart;
     const int64_t length = z->editSelectionLength;
-    // Typed text may be anything: clamp before it becomes a frame.
+    // Milliseconds typed become frames; typed text may be anything: clamp
+    // before it becomes a frame.
+    const double rate = z->GetSample()->GetFileRate();
+    if (z->editTimeUnit == BZone::kUnitMilliseconds && rate > 0.0) value *= rate * 0.001;
     const auto typed = int64_t(std::clamp(std::floor(value + 0.5), 0.0, double(frames)));
     BEngineZoneOperations& zones = e->ZoneOperations();
     if (editId == kSelectionLengthId) {
@@ -182,6 +209,11 @@ bool SEWaveEdit::onControlEvent(int32_t controlId, int32_t code, void*)
     case kSelectionLengthId: {
         const auto* edit = dynamic_cast<const ValueEditControl*>(findControl(controlId));
         if (edit != nullptr) SetSelectionFromEdit(controlId, edit->value().getNumber());
+        return true;
+    }
+    case kMillisecondsId: {
+        const auto* unit = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(kMillisecondsId));
+        setTimeUnit(unit != nullptr && unit->getState() > 0);
         return true;
     }
     case kCopyId: owner_->CutOrCopySelection(false); return true;

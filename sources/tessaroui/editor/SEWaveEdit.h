@@ -39,6 +39,8 @@ public:
     static constexpr int32_t kSelectionStartId = 7;
     static constexpr int32_t kSelectionEndId = 6;
     static constexpr int32_t kSelectionLengthId = 5;
+    // The selection numbers in milliseconds (one decimal) instead of frames.
+    static constexpr int32_t kMillisecondsId = 26;
     static constexpr int32_t kMessageId = 10;
     // The history menus' entry when there is nothing to step to.
     static constexpr int32_t kNothingEntry = 0;
@@ -59,6 +61,8 @@ private:
     BZone* zone() const;
     void buildHistoryMenus();
     void showSelection();
+    // The zone's selection numbers in frames or in milliseconds.
+    void setTimeUnit(bool milliseconds);
     // The history menu's chosen entry: negative steps back, positive forward.
     void stepToChosen(int32_t menuId);
 

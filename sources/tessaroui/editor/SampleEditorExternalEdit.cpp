@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kNotInEditMode = "Not possible in edit mode!";
 constexpr const char* kNotForThisSample = "external editing is not possible for this sample";
 constexpr const char* kNoEditorSet =
     "you did not yet configure an external wave editor.\nyou can set an external wave editor in the options dialog";
@@ -53,7 +52,7 @@ void SampleEditorModule::EditWithExternalEditor()
         sample = zone->GetSample()->path;
     }
     if (e->ZoneOperations().IsZoneOnEditTab(GetProgramIndex(), zoneIndex)) {
-        tell(kNotInEditMode, OV::GP::kIconWarning);
+        tell(SampleEditorModule::kNotInEditMode, OV::GP::kIconWarning);
         return;
     }
     // A sample packed into a monolith or a container has no file of its own.

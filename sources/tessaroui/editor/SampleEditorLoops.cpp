@@ -171,3 +171,23 @@ void SampleEditorModule::RemoveLoop(int32_t loop)
     if (IsPreviewPlaying(*e->GetOwnerEngine())) StopPreview(*e->GetOwnerEngine(), false);
     SetLoopMode(loop, BLoop::kModeNone, false);
 }
+
+bool SampleEditorModule::IsLoopEditViewOn() const
+{
+    const BProgram* p = program();
+    return p != nullptr && p->loopEditView != 0;
+}
+
+void SampleEditorModule::ToggleLoopEditView()
+{
+    BEngineOperations* e = GetEngine();
+    BProgram* p = program();
+    const BZone* zone = selectedZone();
+    const BLoop* loop = zone != nullptr ? zone->loops.GetLoop(zone->selectedLoopIdx) : nullptr;
+    if (e != nullptr && p != nullptr && loop != nullptr &&
+        (loop->mode == BLoop::kModeUntilEnd || loop->mode == BLoop::kModeUntilRelease)) {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        p->loopEditView = p->loopEditView != 0 ? 0 : 1;
+    }
+    RefreshFromEngine();
+}

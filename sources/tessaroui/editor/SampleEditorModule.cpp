@@ -3,6 +3,7 @@
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/AuditionPreview.h"
+#include "engine/editing/SampleExchange.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
@@ -23,6 +24,7 @@
 #include "tessaroui/editor/SampleLoopTransport.h"
 #include "tessaroui/editor/SampleSliceTransport.h"
 #include "tessaroui/editor/WaveFormForm.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/SelectionCtrl.h"
 #include "tessaroui/widgets/SliceSensOverlay.h"
@@ -116,8 +118,12 @@ void SampleEditorModule::initialize()
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kDetachId, kAllLoopsId, kGridId, kGridFixedId, kGridAutoId,
-                       kFollowPlaybackId, kAutoPrelistenId})
+                       kFollowPlaybackId, kAutoPrelistenId, kPreviousSampleId, kNextSampleId, kJumpToZoneStartId,
+                       kJumpToZoneEndId, kJumpToLoopStartId, kJumpToLoopEndId, kZoomOnLoopId, kVerticalZoomOutId,
+                       kVerticalZoomInId})
         AttachControl(button, id);
+    ButtonMenuControl2* menu = nullptr;
+    for (int32_t id : {kSnapMenuId, kCommandMenuId}) AttachControl(menu, id);
     for (const SampleEditorTab& entry : kSampleEditorTabs) AttachControl(button, entry.switchId);
     OV::VUX::ValueEditControl* edit = nullptr;
     for (int32_t id : kSampleRangeEdits)
@@ -159,8 +165,28 @@ void SampleEditorModule::RefreshFromEngine()
     if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
     if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
     if (editPage_ != nullptr) editPage_->RefreshFromEngine();
-    refreshWaveView();
+    applyZoomMode();
     SETempoSync::UpdateSliceSensOverlay(*this);
+    BuildSnapMenu();
+    BuildCommandMenu();
+    updateToolRow();
+}
+
+void SampleEditorModule::updateToolRow()
+{
+    BEngineOperations* e = GetEngine();
+    if (e == nullptr) return;
+    bool editable = false;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BZone* zone = selectedZone();
+        if (zone == nullptr) return;
+        editable = zone->userZone == 0;
+    }
+    // A script's zone keeps its sample, its range and its loops.
+    for (int32_t id : {kPreviousSampleId, kNextSampleId, kCommandMenuId, kSampleStartEditId, kSampleEndEditId,
+                       kStartModRangeEditId})
+        if (OV::VUX::Control* control = findControl(id)) control->setEnabled(editable);
 }
 
 void SampleEditorModule::attachPage()
@@ -221,6 +247,8 @@ void SampleEditorModule::SelectTab(int32_t tab)
     {
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
         zone->curEditorTab = static_cast<int8_t>(tab);
+        // Another tab shows the waveform again.
+        p->loopEditView = 0;
     }
     RefreshFromEngine();
     // A press on the shown tab's switch leaves it on.
@@ -379,6 +407,7 @@ void SampleEditorModule::showSample()
 
 bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (controlId == kSnapMenuId || controlId == kCommandMenuId) return onMenuControl(controlId, code, data);
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     BProgram* p = program();
     BEngineOperations* e = GetEngine();
@@ -403,6 +432,22 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     case kPlayId: StartPreview(IsSwitchOn(kLoopId) ? kLooped : kWholeZone, -1); return true;
     case kStopId: StopPreview(*e->GetOwnerEngine(), false); return true;
     case kLoopId: return true;
+    case kJumpToZoneStartId: NavigateView(kViewSampleStart); return true;
+    case kJumpToZoneEndId: NavigateView(kViewSampleEnd); return true;
+    case kJumpToLoopStartId: NavigateView(kViewLoopStart); return true;
+    case kJumpToLoopEndId: NavigateView(kViewLoopEnd); return true;
+    case kZoomOnLoopId: NavigateView(kViewOntoLoop); return true;
+    case kVerticalZoomInId:
+    case kVerticalZoomOutId:
+        if (waveView_ != nullptr && controlId == kVerticalZoomInId) waveView_->ZoomInVertically();
+        if (waveView_ != nullptr && controlId == kVerticalZoomOutId) waveView_->ZoomOutVertically();
+        return true;
+    case kPreviousSampleId:
+    case kNextSampleId:
+        if (SelectNeighbourSample(*e->GetOwnerEngine(), GetProgramIndex(), p->selectedZoneIndex,
+                                  controlId == kNextSampleId))
+            NotifyProgramChanged();
+        return true;
     case kSampleLoopTabId: SelectTab(kSampleLoopTab); return true;
     case kZoneEnvelopesTabId: SelectTab(kZoneEnvelopesTab); return true;
     case kSyncSliceTabId: SelectTab(kSyncSliceTab); return true;

@@ -12,6 +12,7 @@
 #include <memory>
 
 class BEngineOperations;
+class BLoop;
 class BProgram;
 class BZone;
 class ExternalWaveEditor;
@@ -59,6 +60,50 @@ public:
     // picking a selection, loop or slice in the view auditions it.
     static constexpr int32_t kFollowPlaybackId = 35;
     static constexpr int32_t kAutoPrelistenId = 36;
+    // The tool row under the waveform: the zone's neighbouring sample files,
+    // the view taken to the sample's or the current loop's ends or onto the
+    // loop, the waveform's height zoom, the snap menu and the command menu.
+    static constexpr int32_t kPreviousSampleId = 43;
+    static constexpr int32_t kNextSampleId = 46;
+    static constexpr int32_t kJumpToZoneStartId = 4;
+    static constexpr int32_t kJumpToZoneEndId = 10;
+    static constexpr int32_t kJumpToLoopStartId = 44;
+    static constexpr int32_t kJumpToLoopEndId = 8;
+    static constexpr int32_t kZoomOnLoopId = 9;
+    static constexpr int32_t kVerticalZoomOutId = 47;
+    static constexpr int32_t kVerticalZoomInId = 48;
+    static constexpr int32_t kSnapMenuId = 45;
+    static constexpr int32_t kCommandMenuId = 42;
+
+    // The entries of the snap and command menus.
+    enum MenuCommand : int32_t {
+        kNoZoneEntry = -1,
+        kSnapZeroCrossing = 9,
+        kSnapValueCrossing = 10,
+        kFindLoopEndShort = 11,
+        kFindLoopEndLong = 12,
+        kRestoreLoops = 13,
+        kAllSelectedZonesMenu = 17,
+        kRemoveDC = 18,
+        kCopyLoopSettings = 19,
+        kCopySampleStart = 20,
+        kCopyStartModRange = 21,
+        kRestoreSelectedLoops = 22,
+        kLoopEndsEarlier = 24,
+        kLoopEndsLater = 25,
+        kLoopStartsEarlier = 26,
+        kLoopStartsLater = 27,
+    };
+    // The external editor and the command menu refuse a zone in edit mode.
+    static constexpr const char* kNotInEditMode = "Not possible in edit mode!";
+    // Where NavigateView takes the view.
+    enum ViewTarget : int32_t {
+        kViewSampleStart = 0,
+        kViewSampleEnd = 1,
+        kViewLoopStart = 2,
+        kViewLoopEnd = 3,
+        kViewOntoLoop = 4,
+    };
 
     // What StartPreview is asked for: stop; the zone once; the current loop
     // (in the loop tab) or the selection, looped; the selection once; a slice
@@ -130,6 +175,10 @@ public:
     // while a drag goes on. The loop page and the wave view's drag share it.
     void SetCurrentLoopEnd(int64_t end, bool grid, bool deferred);
     void SetLoopMode(int32_t loop, int32_t mode, bool alternate);
+    // The waveform view's splice of the current loop on or off; only for a
+    // loop that plays until the end or the release. Switching tabs ends it.
+    void ToggleLoopEditView();
+    bool IsLoopEditViewOn() const;
     // The wave view's loop transport: the loop, made current, auditioned
     // looped, or the audition stopped; the loop switched off and deselected.
     void ToggleLoopPreview(int32_t loop);
@@ -160,6 +209,18 @@ public:
     // zone reads its file again if it changed.
     void EditWithExternalEditor();
     bool IsExternalEditorRunning() const;
+    // The snap menu's entries for the zone's snap mode; the command menu's
+    // loop tools, empty in edit mode.
+    void BuildSnapMenu();
+    void BuildCommandMenu();
+    // A snap entry chosen: that snap mode, or none when it was the zone's.
+    void ChooseSnapMode(int32_t entry);
+    // A command menu entry on the selected zone, or on every selected zone
+    // for those of the sub-menu; each one undo step.
+    void RunCommand(int32_t entry);
+    // The view centred on the target; onto the loop it zooms to show the
+    // current loop from the left edge. The loop targets need a playing loop.
+    void NavigateView(int32_t target);
     // Null while another tab shows.
     SESampleLoop* GetLoopPage() const { return loopPage_; }
     SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }
@@ -194,6 +255,8 @@ private:
     void followPointer(const void* moveRecord);
     void countHover();
     void updateGridSwitches();
+    // Enabled unless the zone is a script's.
+    void updateToolRow();
     bool zoneIsSliceable() const;
     void setGridMode(int32_t mode);
 
@@ -221,6 +284,10 @@ private:
     std::unique_ptr<ExternalWaveEditor> externalEditor_;
     int32_t externalEditZone_ = -1;
     void watchExternalEditor();
+    bool onMenuControl(int32_t controlId, int32_t code, void* data);
+    // The loop of the zone's editors when it plays; null otherwise.
+    const BLoop* playingCurrentLoop(const BZone& zone) const;
+    void copyRangeValueToSelectedZones(int32_t controlId);
     WaveFormForm* waveView_ = nullptr;
     SelectionCtrl* selection_ = nullptr;
     int32_t shownTab_ = kSampleLoopTab;

@@ -70,11 +70,16 @@ void SampleEditorModule::SyncSelectionOverlay()
 bool SampleEditorModule::IsZoomModeOn() const
 {
     const auto* zoom = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(kZoomSwitchId));
-    return zoom != nullptr && zoom->getState() > 0;
+    // The splice view has no frames to zoom to.
+    return zoom != nullptr && zoom->getState() > 0 && !IsLoopEditViewOn();
 }
 
 void SampleEditorModule::applyZoomMode()
 {
+    if (auto* zoom = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kZoomSwitchId))) {
+        zoom->setEnabled(!IsLoopEditViewOn());
+        zoom->invalidate(0);
+    }
     RubberBandZoom* band = waveView_ != nullptr ? waveView_->GetRubberBand() : nullptr;
     if (band != nullptr) band->SetZoomMode(IsZoomModeOn());
     refreshWaveView();

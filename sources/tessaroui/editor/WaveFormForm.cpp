@@ -1,6 +1,7 @@
 #include "tessaroui/editor/WaveFormForm.h"
 
 #include "engine/core/BEngineZoneOperations.h"
+#include "engine/editing/AuditionPreview.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
@@ -143,6 +144,9 @@ void WaveFormForm::Refresh()
     }
     const std::string path = z->GetSample()->path.GetFileName().ToString();
     const bool changed = zoneIndex != displayedZone_ || path != displayedPath_;
+    // An audition of the zone shown before ends with its view.
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (changed && displayedZone_ >= 0 && engine != nullptr) StopPreview(*engine->GetOwnerEngine(), false);
     displayedZone_ = zoneIndex;
     displayedPath_ = path;
     if (changed) {
@@ -167,8 +171,12 @@ void WaveFormForm::UpdateContentSize()
     const BZone* z = zone();
     const int32_t visibleWidth = VisibleWidth();
     const int32_t height = VisibleHeight();
+    // The splice view is as wide as the view: its halves are the loop's end and start.
+    const bool splice = owner_ != nullptr && owner_->IsLoopEditViewOn();
     int32_t width = 0;
-    if (z != nullptr) {
+    if (z != nullptr && splice) {
+        width = visibleWidth;
+    } else if (z != nullptr) {
         const int64_t frames = z->GetSample()->info.frameCount;
         const int32_t scale = WaveViewBinding::FramesPerPixel(*z);
         width = int32_t(std::min<int64_t>((frames + scale - 1) / scale, kMaxContentWidth));
@@ -182,15 +190,16 @@ void WaveFormForm::UpdateContentSize()
     if (timeScale_ != nullptr) {
         timeScale_->setRect({0, 0, std::max(width, visibleWidth), kTimeScaleHeight});
         timeScale_->visibleWidth = visibleWidth;
-        timeScale_->mode = z != nullptr && z->gridMode != BZone::kGridNone ? SampleTimeScale::kBarsAndBeats
-                                                                          : SampleTimeScale::kTime;
+        timeScale_->mode = z != nullptr && z->gridMode != BZone::kGridNone && !splice ? SampleTimeScale::kBarsAndBeats
+                                                                                    : SampleTimeScale::kTime;
+        timeScale_->setEnabled(!splice);
         timeScale_->invalidate(OV::VUX::Control::kAllDirty);
     }
     if (loops_ != nullptr) {
         // The loops show on the loop and slice tabs and are edited on the first.
         const int32_t tab = owner_ != nullptr ? owner_->GetShownTab() : SampleEditorModule::kSampleLoopTab;
         const bool zoom = owner_ != nullptr && owner_->IsZoomModeOn();
-        loops_->setVisible(z != nullptr && tab != SampleEditorModule::kZoneEnvelopesTab);
+        loops_->setVisible(z != nullptr && tab != SampleEditorModule::kZoneEnvelopesTab && !splice);
         loops_->setEnabled(z != nullptr && tab == SampleEditorModule::kSampleLoopTab && !zoom && z->userZone == 0);
         loops_->setRect({0, kTimeScaleHeight, std::max(width, visibleWidth), std::max(height - kBottomMargin, kTimeScaleHeight)});
         loops_->invalidate(OV::VUX::Control::kAllDirty);
@@ -198,7 +207,8 @@ void WaveFormForm::UpdateContentSize()
     if (sliceGrid_ != nullptr) {
         // The markers are edited unless the zone is the user's; their regions are picked on the slice tab.
         const int32_t tab = owner_ != nullptr ? owner_->GetShownTab() : SampleEditorModule::kSampleLoopTab;
-        sliceGrid_->setEnabled(z != nullptr && z->userZone == 0);
+        sliceGrid_->setVisible(!splice);
+        sliceGrid_->setEnabled(z != nullptr && z->userZone == 0 && !splice);
         sliceGrid_->showRegions = tab == SampleEditorModule::kSyncSliceTab;
         sliceGrid_->setRect({0, kTimeScaleHeight, std::max(width, visibleWidth), std::max(height, kTimeScaleHeight)});
         sliceGrid_->invalidate(OV::VUX::Control::kAllDirty);
@@ -225,8 +235,9 @@ void WaveFormForm::PlaceBoundaries()
     const BZone* z = zone();
     for (SampleBoundary* boundary : {startBoundary_, endBoundary_}) {
         if (boundary == nullptr) continue;
-        boundary->setVisible(z != nullptr);
-        boundary->setEnabled(z != nullptr && z->userZone == 0 && (owner_ == nullptr || !owner_->IsZoomModeOn()) &&
+        const bool splice = owner_ != nullptr && owner_->IsLoopEditViewOn();
+        boundary->setVisible(z != nullptr && !splice);
+        boundary->setEnabled(z != nullptr && !splice && z->userZone == 0 && (owner_ == nullptr || !owner_->IsZoomModeOn()) &&
                              (owner_ == nullptr || owner_->GetShownTab() != SampleEditorModule::kZoneEnvelopesTab));
         if (z == nullptr) continue;
         const int64_t scale = WaveViewBinding::FramesPerPixel(*z);

@@ -91,6 +91,15 @@ public:
     bool ZoomIn(int32_t factor = kZoomFactor);
     bool ZoomOut(int32_t factor = kZoomFactor);
     static constexpr int32_t kZoomFactor = 2;
+    // The waveform's height, 1 to 64 times the lane's; the zone keeps it.
+    // Both false when nothing changed.
+    bool ZoomInVertically(float factor = kVerticalZoomFactor);
+    bool ZoomOutVertically(float factor = kVerticalZoomFactor);
+    static constexpr float kVerticalZoomFactor = 1.75f;
+    // The frame in the middle of the view, as far as the content reaches.
+    void CentreOnFrame(int64_t frame);
+    // The frames from `first` filling the view from its left edge.
+    void ShowFrames(int64_t first, int64_t count);
     // The audition's frame (-1 when none plays) as the display's cursor.
     // Following, the view keeps it in the middle while it plays and goes
     // back to where it was when it ends.
@@ -123,6 +132,9 @@ private:
     BZone* zone(int32_t* zoneIndex = nullptr) const;
     // The zone's scale, under the slot's guard.
     void setZoom(BZone& zone, int32_t framesPerPixel);
+    bool setVerticalZoom(BZone& zone, float zoom);
+    // The owner shows the current loop's splice: the horizontal zoom rests.
+    bool inSpliceView() const;
     void scrollToFrame(int64_t frame);
     // The zoom, then the scroll offset at the same fraction of the new range.
     bool rescale(BZone& zone, int32_t framesPerPixel);

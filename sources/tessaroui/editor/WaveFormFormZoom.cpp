@@ -1,11 +1,15 @@
 // The waveform view's horizontal zoom, between one frame per pixel and the
-// scale at which the whole sample fits, keeping the view's place; and the
-// audition's cursor, which the view can follow.
+// scale at which the whole sample fits, keeping the view's place; its
+// vertical zoom; the places it is taken to; and the audition's cursor, which
+// the view can follow.
 
 #include "tessaroui/editor/WaveFormForm.h"
 
+#include "engine/face/BEngineOperations.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/widgets/WaveFormDisplay.h"
 
 #include <algorithm>
@@ -24,7 +28,7 @@ int32_t WaveFormForm::FitZoom() const
 bool WaveFormForm::ZoomIn(int32_t factor)
 {
     BZone* z = zone();
-    if (z == nullptr || factor < 2) return false;
+    if (z == nullptr || factor < 2 || inSpliceView()) return false;
     const int32_t scale = WaveViewBinding::FramesPerPixel(*z);
     if (scale < 2) return false;
     return rescale(*z, std::max(scale / factor, 1));
@@ -33,11 +37,62 @@ bool WaveFormForm::ZoomIn(int32_t factor)
 bool WaveFormForm::ZoomOut(int32_t factor)
 {
     BZone* z = zone();
-    if (z == nullptr || factor < 2) return false;
+    if (z == nullptr || factor < 2 || inSpliceView()) return false;
     const int32_t scale = WaveViewBinding::FramesPerPixel(*z);
     const int32_t fit = FitZoom();
     if (scale >= fit) return false;
     return rescale(*z, int32_t(std::min<int64_t>(int64_t(scale) * factor, fit)));
+}
+
+bool WaveFormForm::inSpliceView() const { return owner_ != nullptr && owner_->IsLoopEditViewOn(); }
+
+bool WaveFormForm::ZoomInVertically(float factor)
+{
+    BZone* z = zone();
+    if (z == nullptr || !(factor > 1.0f)) return false;
+    const float zoom = WaveFormDisplay::VerticalZoomOf(*z);
+    return zoom < WaveFormDisplay::kMaxVerticalZoom &&
+           setVerticalZoom(*z, std::min(zoom * factor, WaveFormDisplay::kMaxVerticalZoom));
+}
+
+bool WaveFormForm::ZoomOutVertically(float factor)
+{
+    BZone* z = zone();
+    if (z == nullptr || !(factor > 1.0f)) return false;
+    const float zoom = WaveFormDisplay::VerticalZoomOf(*z);
+    return zoom > 1.0f && setVerticalZoom(*z, std::max(zoom / factor, 1.0f));
+}
+
+bool WaveFormForm::setVerticalZoom(BZone& z, float zoom)
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (engine == nullptr) return false;
+    {
+        BProcessingLocks::SlotGuard guard(engine->GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
+        z.zoomScaleY = zoom;
+    }
+    if (display_ != nullptr) display_->invalidate(OV::VUX::Control::kAllDirty);
+    return true;
+}
+
+void WaveFormForm::CentreOnFrame(int64_t frame)
+{
+    const BZone* z = zone();
+    if (z == nullptr) return;
+    const int64_t x = int64_t(VisibleWidth()) / 2 - frame / WaveViewBinding::FramesPerPixel(*z);
+    // Only offsets into the content; the sample's start stays at the left edge.
+    setScrollPosition({int32_t(std::clamp<int64_t>(x, INT32_MIN, 0)), getScrollOffset().y}, true);
+}
+
+void WaveFormForm::ShowFrames(int64_t first, int64_t count)
+{
+    BZone* z = zone();
+    const int64_t width = VisibleWidth();
+    if (z == nullptr || width <= 0 || count <= 0 || inSpliceView()) return;
+    setZoom(*z, int32_t(std::clamp<int64_t>(count / width, 1, FitZoom())));
+    UpdateContentSize();
+    scrollToFrame(first);
 }
 
 bool WaveFormForm::rescale(BZone& z, int32_t framesPerPixel)

@@ -1,6 +1,7 @@
 #pragma once
 // The sample editor's waveform of the selected zone: per pixel column the
-// minimum and maximum of the frames that fall into it, one lane per channel.
+// minimum and maximum of the frames that fall into it, one lane per channel;
+// in the instrument's loop-edit view the current loop's splice instead.
 // The peaks come from the engine on each paint (it keeps
 // the last request), into a buffer the owning form sizes once. UI thread.
 
@@ -13,6 +14,8 @@
 namespace OV::GP {
 class Region;
 }
+
+class BLoop;
 
 class WaveFormDisplay : public OV::VUX::Control {
 public:
@@ -50,6 +53,10 @@ public:
     // at the zone's scale: a sample that would not fill it is stretched, never
     // below 1 frame per column.
     static int32_t FramesPerColumn(int32_t framesPerPixel, int64_t frames, int32_t columns);
+    // The zone's vertical zoom within 1 .. kMaxVerticalZoom (a stored value
+    // out of range, or not a number, taken as the nearest).
+    static constexpr float kMaxVerticalZoom = 64.0f;
+    static float VerticalZoomOf(const BZone& zone);
     // The lanes' rectangles for `channels` channels, from the visible strip.
     OV::GP::Rect LaneRect(int32_t lane, int32_t channels) const;
 
@@ -61,11 +68,23 @@ public:
     int32_t playCursor = -1;
     // The play cursor's column (control-relative); -1 without one.
     int32_t PlayCursorColumn() const;
+    // The loop whose splice the display shows: the instrument's loop-edit
+    // view is on and the zone's current loop plays until the end or the
+    // release. Null otherwise.
+    const BLoop* SplicedLoop() const;
+    static constexpr uint32_t kSpliceColour = 0xbeffbe31;
+    static constexpr uint32_t kPastLoopColour = 0x60ffffff;
+    static constexpr uint32_t kSeamColour = 0x80ffffff;
 
 private:
-    // Columns at the work area's left `left` (control-relative) into the buffer.
-    bool readPeaks(const BZone& zone, int32_t zoneIndex, int32_t left, int32_t columns, int32_t channels);
-    void drawPeaks(OV::UIA::Picture& picture, const OV::GP::Rect& work, int32_t channels, uint32_t colour) const;
+    // `columns` columns of `framesPerColumn` frames from `firstFrame` into the buffer.
+    bool readPeaks(int32_t zoneIndex, int64_t firstFrame, int32_t columns, int32_t framesPerColumn, int32_t channels);
+    // The splice view: the frames before the loop's end left of the middle,
+    // the loop's start right of it, one frame a column.
+    void paintSplice(OV::UIA::Picture& picture, const OV::GP::Region& region, int32_t zoneIndex, const BLoop& loop,
+                     int32_t channels);
+    void drawPeaks(OV::UIA::Picture& picture, const OV::GP::Rect& work, int32_t channels, uint32_t colour,
+                   float verticalZoom) const;
     void notify(int32_t event, void* record, int32_t kind, int32_t x, int32_t y);
 
     std::vector<float> peakBuffer_;

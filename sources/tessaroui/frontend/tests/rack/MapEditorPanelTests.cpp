@@ -229,47 +229,7 @@ protected:
     // The Edit menu opened by a press on its button; `at` is where the press went.
     EasyPopupMenuControl* PressEditMenu(OV::GP::Point& at)
     {
-        auto* button = dynamic_cast<ButtonMenuControl2*>(panel->findControl(MapEditorModule::kEditMenuId));
-        if (button == nullptr) return nullptr;
-        const OV::GP::Rect r = button->getRect();
-        at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        panel->formPointToWindow(at);
-        Mouse({at.x, at.y}, UIA::kButtonDown);
-        return button->getMenu().isAttached() ? &button->getMenu() : nullptr;
-    }
-    // An open menu page against its golden picture.
-    void ExpectPageGolden(VUX::DETAIL::StandardMenuControl& page, const char* golden)
-    {
-        const OV::GP::Rect p = page.getRect();
-        UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(p.right, p.bottom, true));
-        canvas.clear(0xFF000000);
-        page.paint(canvas, OV::GP::Region(p));
-        UIA::Picture shown;
-        ASSERT_TRUE(shown.setSize(p.width(), p.height(), true));
-        UIA::Picture::copyPictureRect(shown, 0, 0, p.width(), p.height(), canvas, p.left, p.top);
-        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
-                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
-                                                    golden, "tessarorack_tests", 8, 100);
-    }
-    // The entry of the Edit menu (under `parent`, a top-level row, when one
-    // is given) taken and the button released.
-    void TakeMenuEntry(EasyPopupMenuControl& menu, OV::GP::Point at, VUX::DETAIL::MenuPath parent,
-                       const std::string& label, int32_t command)
-    {
-        for (int32_t i = 0; i < 40; ++i) {
-            VUX::DETAIL::MenuPath path = parent;
-            path.push_back(i);
-            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
-            if (entry != nullptr && entry->label == label) {
-                EXPECT_EQ(entry->getCommandId(), command);
-                menu.activateEntry(path);
-                Mouse({at.x, at.y}, UIA::kButtonUp);
-                Tick();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no \"" << label << "\" in the Edit menu";
+        return PressButtonMenu(*panel, MapEditorModule::kEditMenuId, at);
     }
     // The Edit menu opened by a press on its button, the entry taken, the
     // button released; with `golden` the open menu's page is compared first.
@@ -280,7 +240,7 @@ protected:
         ASSERT_NE(menu, nullptr) << "the Edit menu opens";
         if (golden != nullptr) {
             ASSERT_NE(menu->levelPage(0), nullptr);
-            ASSERT_NO_FATAL_FAILURE(ExpectPageGolden(*menu->levelPage(0), golden));
+            ASSERT_NO_FATAL_FAILURE(ExpectMenuPageGolden(*menu->levelPage(0), golden));
         }
         TakeMenuEntry(*menu, at, {}, label, command);
     }
@@ -293,18 +253,14 @@ protected:
         OV::GP::Point at;
         EasyPopupMenuControl* menu = PressEditMenu(at);
         ASSERT_NE(menu, nullptr) << "the Edit menu opens";
-        int32_t row = -1;
-        for (int32_t i = 0; i < 40 && row < 0; ++i) {
-            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu->entryAt({i}));
-            if (entry != nullptr && entry->label == subMenu) row = i;
-        }
+        const int32_t row = MenuRow(*menu, subMenu);
         ASSERT_GE(row, 0) << "no \"" << subMenu << "\" in the Edit menu";
         if (golden != nullptr) {
             // The row lit, its sub-menu opens a few ticks later.
             menu->pageHighlighted(*menu->levelPage(0), row);
             for (int32_t t = 0; t < 30 && menu->levelCount() < 2; ++t) Tick();
             ASSERT_EQ(menu->levelCount(), 2) << "the sub-menu opens";
-            ASSERT_NO_FATAL_FAILURE(ExpectPageGolden(*menu->levelPage(1), golden));
+            ASSERT_NO_FATAL_FAILURE(ExpectMenuPageGolden(*menu->levelPage(1), golden));
         }
         TakeMenuEntry(*menu, at, {row}, label, command);
     }
@@ -2744,7 +2700,6 @@ TEST_F(MapEditorDropTest, SelectedSlicesDroppedOnTheMapPlayOnTheirKeysWithMillis
     }
 }
 
-} // namespace
 // "Auto add OMT velocity morph" asks first: Cancel changes nothing; OK makes
 // the two selected zones a layer, a velocity map of it, a morph filter on the
 // map in their group's first insert slot and velocity on its morph, one undo
@@ -2808,4 +2763,5 @@ TEST_F(MapEditorPanelTest, AutoAddVelocityMorphFromTheEditMenuBuildsTheMorphAndU
     EXPECT_EQ(Zone(0).morphGroupIdx, unlayered);
 }
 
+} // namespace
 } // namespace map_editor_panel_test

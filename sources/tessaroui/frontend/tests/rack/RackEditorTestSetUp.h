@@ -24,10 +24,17 @@
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/WindowEvents.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
+#include "uia/Picture.h"
+#include "vux/core/src/menus/MenuEntry.h"
+#include "vux/core/src/menus/StandardMenuControl.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "vux/resource/ResourceManager.h"
 
@@ -174,6 +181,70 @@ protected:
 
     // What a notice for the edited instrument does on the next tick.
     void Tick() { manager->OnTimer(nullptr); }
+
+    // A press on the form's button menu (ButtonMenu2) through the rack's
+    // event path: its open menu, null when none opened; `at` is where the
+    // press went, in window coordinates.
+    EasyPopupMenuControl* PressButtonMenu(OV::VUX::Form& form, int32_t id, OV::GP::Point& at)
+    {
+        auto* button = dynamic_cast<ButtonMenuControl2*>(form.findControl(id));
+        if (button == nullptr) return nullptr;
+        const OV::GP::Rect r = button->getRect();
+        at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        form.formPointToWindow(at);
+        MouseInWindow(at, OV::UIA::kButtonDown);
+        return button->getMenu().isAttached() ? &button->getMenu() : nullptr;
+    }
+    // The entry `label` of the open menu (under `parent`, a row of the level
+    // above, when given) taken and the button released there.
+    void TakeMenuEntry(EasyPopupMenuControl& menu, OV::GP::Point at, OV::VUX::DETAIL::MenuPath parent,
+                       const std::string& label, int32_t command)
+    {
+        for (int32_t i = 0; i < 40; ++i) {
+            OV::VUX::DETAIL::MenuPath path = parent;
+            path.push_back(i);
+            const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
+            if (entry != nullptr && entry->label == label) {
+                EXPECT_EQ(entry->getCommandId(), command);
+                menu.activateEntry(path);
+                MouseInWindow(at, OV::UIA::kButtonUp);
+                Tick();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no \"" << label << "\" in the menu";
+    }
+    // The row of the open menu's top level labelled `label`; -1 for none.
+    static int32_t MenuRow(EasyPopupMenuControl& menu, const std::string& label)
+    {
+        for (int32_t i = 0; i < 40; ++i) {
+            const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(menu.entryAt({i}));
+            if (entry != nullptr && entry->label == label) return i;
+        }
+        return -1;
+    }
+    // An open menu page against its golden picture.
+    void ExpectMenuPageGolden(OV::VUX::DETAIL::StandardMenuControl& page, const char* golden)
+    {
+        const OV::GP::Rect p = page.getRect();
+        OV::UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(p.right, p.bottom, true));
+        canvas.clear(0xFF000000);
+        page.paint(canvas, OV::GP::Region(p));
+        OV::UIA::Picture shown;
+        ASSERT_TRUE(shown.setSize(p.width(), p.height(), true));
+        OV::UIA::Picture::copyPictureRect(shown, 0, 0, p.width(), p.height(), canvas, p.left, p.top);
+        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                    golden, "tessarorack_tests", 8, 100);
+    }
+    void MouseInWindow(OV::GP::Point at, int32_t click)
+    {
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        OV::UIA::MouseButtonRecord record{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, click};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
+    }
 
     // The edit view, then one of its tab-bar editors by its switch: the
     // instrument's open flag goes from 0 to 1 and the editor's host shows.

@@ -277,5 +277,32 @@ TEST_F(SampleEditorEditTabTest, TheTypedSelectionStaysInsideTheSample)
     EXPECT_EQ(Shown(SEWaveEdit::kSelectionEndId), std::to_string(kFrames));
 }
 
+// The "ms" switch shows the selection in milliseconds to a tenth, up to the
+// sample's length, and takes typed milliseconds; off, frames again. The
+// zone keeps its unit.
+TEST_F(SampleEditorEditTabTest, InMillisecondsTheSelectionIsShownAndTypedInTenthsOfAMillisecond)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditTab());
+    ASSERT_NO_FATAL_FAILURE(Select(4410, 4410));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEWaveEdit::kMillisecondsId));
+    EXPECT_EQ(Zone().editTimeUnit, BZone::kUnitMilliseconds);
+    EXPECT_EQ(Shown(SEWaveEdit::kSelectionStartId), "100.0");
+    EXPECT_EQ(Shown(SEWaveEdit::kSelectionEndId), "200.0");
+    EXPECT_EQ(Shown(SEWaveEdit::kSelectionLengthId), "100.0");
+    auto* start = dynamic_cast<VUX::ValueEditControl*>(page->findControl(SEWaveEdit::kSelectionStartId));
+    ASSERT_NE(start, nullptr);
+    // 10,000 frames at 44,100 Hz: 226.8 ms.
+    EXPECT_DOUBLE_EQ(start->maximum().getNumber(), 226.8);
+    start->setValue(VUX::AlphaNumericalValue::fromDouble(50.05), true, 0, nullptr, true);
+    EXPECT_EQ(Zone().editSelectionStart, 2207) << "50.05 ms at 44.1 frames a millisecond";
+    EXPECT_EQ(Shown(SEWaveEdit::kSelectionStartId), "50.0");
+    start->setValue(VUX::AlphaNumericalValue::fromDouble(1e9), true, 0, nullptr, true);
+    EXPECT_EQ(Zone().editSelectionStart, kFrames - 4410) << "kept inside the sample";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEWaveEdit::kMillisecondsId));
+    EXPECT_EQ(Zone().editTimeUnit, BZone::kUnitFrames);
+    EXPECT_EQ(Shown(SEWaveEdit::kSelectionStartId), std::to_string(kFrames - 4410));
+}
+
 } // namespace
 } // namespace sample_edit_tab_test

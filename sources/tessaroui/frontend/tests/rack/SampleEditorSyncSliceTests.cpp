@@ -284,7 +284,7 @@ TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAn
 }
 
 // The automatic grid shows the sensitivity overlay at the zone's 0.4: its
-// lines 28 of the 70 pixels in from the edges (the wave view under its time scale). The upper line dragged down
+// lines 23 of the 59 pixels in from the edges (the wave view under its time scale). The upper line dragged down
 // turns red over a shade and cuts the grid again as it goes; the release
 // is one undo step with the zone's new sensitivity; the lower line dragged
 // to the bottom gives 0 and no more slices than 1 gave; the grid off hides it.
@@ -299,27 +299,27 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
     ASSERT_EQ(Program().GetZone(0)->gridMode, BZone::kGridAuto);
     ASSERT_TRUE(overlay->isVisible() && overlay->isEnabled());
     EXPECT_EQ(overlay->value, 0.4f);
-    EXPECT_EQ(overlay->maxMargin, 70);
-    EXPECT_EQ(overlay->margin, 28);
+    EXPECT_EQ(overlay->maxMargin, 59);
+    EXPECT_EQ(overlay->margin, 23);
 
     const OV::GP::Rect r = overlay->getRect();
 
     engine->ResetUndoHistory(0);
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
-    MoveOnOverlay(30);
+    MoveOnOverlay(24);
     EXPECT_EQ(overlay->state, SliceSensOverlay::kOverLine);
-    ButtonOnOverlay(30, OV::UIA::kButtonDown);
+    ButtonOnOverlay(24, OV::UIA::kButtonDown);
     EXPECT_EQ(overlay->state, SliceSensOverlay::kDragging);
-    MoveOnOverlay(52);
-    MoveOnOverlay(70);
-    EXPECT_EQ(overlay->margin, 70);
+    MoveOnOverlay(44);
+    MoveOnOverlay(59);
+    EXPECT_EQ(overlay->margin, 59);
     EXPECT_EQ(overlay->value, 1.0f);
     EXPECT_EQ(Program().GetZone(0)->slicerSens, 1.0f) << "cut again while dragged";
-    MoveOnOverlay(52);
-    EXPECT_EQ(overlay->margin, 52);
+    MoveOnOverlay(44);
+    EXPECT_EQ(overlay->margin, 44);
     ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-sensitivity-dragging"));
-    ButtonOnOverlay(52, OV::UIA::kButtonUp);
-    const float dragged = 52.0f / 70.0f;
+    ButtonOnOverlay(44, OV::UIA::kButtonUp);
+    const float dragged = 44.0f / 59.0f;
     EXPECT_EQ(overlay->value, dragged);
     EXPECT_EQ(Program().GetZone(0)->slicerSens, dragged);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "one step for the drag";
@@ -328,7 +328,7 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
     ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-sensitivity-dragged"));
 
     // Up to 1 and down to 0 with the lower line.
-    const int32_t lower = r.height() - 52 - 1;
+    const int32_t lower = r.height() - 44 - 1;
     MoveOnOverlay(lower);
     ASSERT_EQ(overlay->activeLine, SliceSensOverlay::kLowerLine);
     ButtonOnOverlay(lower, OV::UIA::kButtonDown);

@@ -453,6 +453,38 @@ TEST_F(SampleEditorWaveViewTest, TheSelectedLoopsCrossfadeRisesToItsStart)
     EXPECT_EQ(graph->getRect().right, X(Loop(0).start));
 }
 
+// "Loop Edit" on the loop page shows the loop's splice: its last frames left
+// of the middle, its first ones right of it, one frame a column, the tone
+// running on across the seam; the markers, the zoom and the handles rest.
+// Another tab ends it; a one-shot loop has none.
+TEST_F(SampleEditorWaveViewTest, LoopEditShowsTheLoopsSpliceUntilAnotherTabIsChosen)
+{
+    ASSERT_NE(panel->GetLoopPage(), nullptr);
+    ClickControl(*panel->GetLoopPage(), SESampleLoop::kLoopEditId);
+    Tick();
+    ASSERT_EQ(Program().loopEditView, 1);
+    EXPECT_EQ(view->GetDisplay()->SplicedLoop(), &Loop(0));
+    EXPECT_FALSE(view->GetLoops()->isVisible());
+    EXPECT_FALSE(view->GetBoundary(0)->isVisible());
+    EXPECT_FALSE(view->GetSliceGrid()->isVisible());
+    EXPECT_FALSE(view->ZoomIn()) << "the splice shows every frame";
+    EXPECT_FALSE(panel->findControl(SampleEditorModule::kZoomSwitchId)->isEnabled());
+    EXPECT_EQ(view->GetDisplay()->getRect().width(), view->VisibleWidth());
+    ASSERT_NO_FATAL_FAILURE(ExpectViewGolden("wave-view-loop-splice"));
+
+    ClickControl(*panel, SampleEditorModule::kSyncSliceTabId);
+    Tick();
+    EXPECT_EQ(Program().loopEditView, 0);
+    ClickControl(*panel, SampleEditorModule::kSampleLoopTabId);
+    Tick();
+    EXPECT_TRUE(view->GetLoops()->isVisible());
+
+    panel->SetLoopMode(0, BLoop::kModeOneShot, false);
+    ClickControl(*panel->GetLoopPage(), SESampleLoop::kLoopEditId);
+    Tick();
+    EXPECT_EQ(Program().loopEditView, 0) << "a one-shot loop has no splice";
+}
+
 TEST_F(SampleEditorWaveViewTest, ALoopTwoPixelsWideHasAFourPixelMoveBandCentredOnIt)
 {
     SampleLoopsControl& loops = *view->GetLoops();
