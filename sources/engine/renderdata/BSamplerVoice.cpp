@@ -316,14 +316,14 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
             area.pitchFactors = area.modBuffer;
         }
     }
-    // The factors are read first and multiplied in one run: a missing group,
-    // program, zone or loop gives x 1, which keeps every bit, and the chain
-    // of products waits on no branch.
-    // A factor of exactly 1 keeps every bit: where all the tunes are 1 (the
-    // usual case), the key's ratio is the product's one step, and the long
-    // chain of multiplies stays off the path the read waits on.
+    // The factors are read first: a missing group, program, zone or loop
+    // gives x 1, and a factor of exactly 1 keeps every bit. Where every tune
+    // is 1 (the usual case) the ratio is one product of the rate and the
+    // key's factors, with the bits the whole chain of products would give:
+    // the read waits on that chain only where a tune is set.
     const float tuneFactor = sample->info.tuneFactor;
     const float rateRatio = SampleRateRatio(*sample, context.engineSampleRate);
+    // The loop the first span plays; later spans look again.
     const BLoop* activeLoop = voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
     const float loopTune = voice.inLoop && activeLoop != nullptr ? activeLoop->tune : 1.0f;
     float product = 0.0f;
