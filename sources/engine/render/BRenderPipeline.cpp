@@ -1007,7 +1007,9 @@ inline int32_t BRenderPipeline::PlaceVoicesInLanes(int64_t block, uint32_t& dire
     // The lanes' links are written only where they change: a voice's line
     // left alone stays in the cache of the thread that renders it.
     int32_t count = 0;
-    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    int32_t walked = 0;
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++walked) {
+        walkAhead_.Ahead(walked);
         if (voice->stage == BVoice::kSampleAwaited) {
             voice->startDelay = 0;
             continue;
@@ -1534,8 +1536,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 9. Delayed releases, and the voices counted in the same walk: a release
     // leaves the list as it is.
+    // The last block's order asks for the voices ahead: mostly the same.
     int32_t listed = 0;
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        walkAhead_.Ahead(listed);
+        walkAhead_.Note(listed, voice);
         ++listed;
         if (!voice->delayedRelease)
             continue;
@@ -1595,12 +1600,18 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     state_.cursorFrames.store(-1, std::memory_order_relaxed);
     // The voices left that wait for a re-sync are noted on the way.
     bool syncPending = false;
-    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr;) {
+    // The voices kept are noted in their order for the walks after.
+    int32_t walked = 0;
+    int32_t kept = 0;
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; ++walked) {
+        walkAhead_.Ahead(walked);
         BVoice* following = voice->NextActive();
-        if (voice->retire)
+        if (voice->retire) {
             voiceRender_.RetireVoice(voice);
-        else
+        } else {
+            walkAhead_.Note(kept++, voice);
             syncPending = syncPending || voice->moduleSyncPending;
+        }
         voice = following;
     }
 
@@ -1653,7 +1664,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     bool lanesAscending = true;
     int32_t lastLane = -1;
     const BGroup* lastGroup = nullptr;
-    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    int32_t staged = 0;
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++staged) {
+        walkAhead_.Ahead(staged);
         int32_t stage = -1;
         // Only a block of at most one voice a lane asks, once a run of one group's voices.
         if (voice->group != lastGroup && count <= RS::kLanes) {

@@ -8,6 +8,7 @@
 // stopped.
 
 #include "engine/processing/BEngineRenderState.h"
+#include "engine/render/VoiceWalkAhead.h"
 #include "engine/units/BFXDataCollector.h"
 #include "memory/BHeapMem.h"
 #include "platform/Event.h"
@@ -296,6 +297,7 @@ private:
     RestWatch restWatch_;
     LaneState lanes_[BEngineRenderState::kLanes];
     std::atomic<int32_t> laneThreads_{1};
+    VoiceWalkAhead walkAhead_;
     // The slots the current block's slot stage asks for, one bit each.
     std::atomic<uint64_t> slotsWaiting_{0};
     // Helpers the voice stage may wake, lowered while they come late.

@@ -160,6 +160,10 @@ float SampleRateRatio(const BSample& sample, float engineSampleRate)
 {
     // The file's own rate where it was read, else the rate the sample was made at.
     const float rate = sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : sample.sampleRate;
+    // A sample at the engine's rate, the usual case, is 1 as the division
+    // would give it, without the division's wait.
+    if (rate == engineSampleRate)
+        return 1.0f;
     return rate > 0.0f && engineSampleRate > 0.0f ? rate / engineSampleRate : 1.0f;
 }
 
@@ -312,23 +316,37 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
             area.pitchFactors = area.modBuffer;
         }
     }
-    // The factors are read first and multiplied in one run: a missing group,
-    // program, zone or loop gives x 1, which keeps every bit, and the chain
-    // of products waits on no branch.
-    float product = SampleRateRatio(*sample, context.engineSampleRate) * sample->info.tuneFactor;
+    // The factors are read first: a missing group, program, zone or loop
+    // gives x 1, and a factor of exactly 1 keeps every bit. Where every tune
+    // is 1 (the usual case) the ratio is one product of the rate and the
+    // key's factors, with the bits the whole chain of products would give:
+    // the read waits on that chain only where a tune is set.
+    const float tuneFactor = sample->info.tuneFactor;
+    const float rateRatio = SampleRateRatio(*sample, context.engineSampleRate);
+    // The loop the first span plays; later spans look again.
+    const BLoop* activeLoop = voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
+    const float loopTune = voice.inLoop && activeLoop != nullptr ? activeLoop->tune : 1.0f;
+    float product = 0.0f;
     if (!voice.isPreview) {
         const float groupTune = voice.group != nullptr ? voice.group->tune : 1.0f;
         const float programTune = voice.program != nullptr ? voice.program->tune : 1.0f;
         const float zoneTune = voice.zone != nullptr ? ReadLive(voice.zone->zoneTune) : 1.0f;
-        product *= voice.eventTune * voice.keyTrackingRatio;
-        product *= context.masterTuneRatio;
-        product *= groupTune;
-        product *= programTune;
-        product *= zoneTune;
+        const bool unity = (tuneFactor == 1.0f) & (context.masterTuneRatio == 1.0f) & (groupTune == 1.0f) &
+                           (programTune == 1.0f) & (zoneTune == 1.0f) & (loopTune == 1.0f);
+        if (unity) [[likely]] {
+            product = rateRatio * (voice.eventTune * voice.keyTrackingRatio);
+        } else {
+            product = rateRatio * tuneFactor;
+            product *= voice.eventTune * voice.keyTrackingRatio;
+            product *= context.masterTuneRatio;
+            product *= groupTune;
+            product *= programTune;
+            product *= zoneTune;
+            product *= loopTune;
+        }
+    } else {
+        product = rateRatio * tuneFactor * loopTune;
     }
-    // The loop the first span plays; later spans look again.
-    const BLoop* activeLoop = voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
-    product *= voice.inLoop && activeLoop != nullptr ? activeLoop->tune : 1.0f;
     // A broken factor (NaN, negative, absurd) must not run the position wild.
     const auto bounded = [](float ratio) { return ratio > 0.0f ? std::min(ratio, kMaxReadRatio) : 0.0f; };
     ReadRatioMemo& memo = voice.readRatio;

@@ -311,6 +311,15 @@ struct BVoice : BVoiceSampleState {
 
     static constexpr size_t kRecordOffset = 32;
 
+    // The record's link and the line of the flags and the routing the block's
+    // list walks read.
+    [[gnu::always_inline]] void PrefetchWalkedFields() const
+    {
+        __builtin_prefetch(reinterpret_cast<const char*>(this) - kRecordOffset);
+        __builtin_prefetch(&retire);
+        __builtin_prefetch(&group);
+    }
+
     // The lines of the record that a block's render reads, asked for ahead
     // of the render: between two blocks the other voices' renders push a
     // voice out of the core's nearest caches, and the render waits on every
