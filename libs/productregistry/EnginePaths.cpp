@@ -139,6 +139,9 @@ void Engine::setUpLogging()
     }
     if (level == 0)
         return;
+    std::string logKey;
+    if (key.readString("LogKey", logKey))
+        StandardLogger::chooseLogKey(logKey);
     GP::FilePath file;
     getPath(kPathLogFile, file);
     file.setFileName("vt3.log", true);

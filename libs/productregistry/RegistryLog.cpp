@@ -11,7 +11,26 @@ namespace OV::VT3 {
 
 namespace {
 
-constexpr std::string_view kLogKey = "K7QZ3W";
+constexpr std::string_view kDefaultLogKey = "K7QZ3W";
+
+std::mutex& chosenKeyMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The key text chosen from the settings; empty for the built-in one.
+std::string& chosenKeyText()
+{
+    static std::string text;
+    return text;
+}
+
+bool& keyFixed()
+{
+    static bool fixed = false;
+    return fixed;
+}
 constexpr uint32_t kModeWrite = 2;
 
 // "2020-Oct-07 09:05:03", or nothing when the local time is unknown.
@@ -33,14 +52,21 @@ StandardLogger& StandardLogger::instance()
     return *logger;
 }
 
-std::string_view StandardLogger::logKeyText()
+void StandardLogger::chooseLogKey(std::string_view text)
 {
-    return kLogKey;
+    std::lock_guard lock(chosenKeyMutex());
+    if (!keyFixed() && !text.empty())
+        chosenKeyText() = std::string(text);
 }
 
 const BlowfishKey& StandardLogger::logKey()
 {
-    static const BlowfishKey key(std::string_view(kLogKey.data(), kLogKey.size() + 1));
+    static const BlowfishKey key = [] {
+        std::lock_guard lock(chosenKeyMutex());
+        keyFixed() = true;
+        const std::string text = chosenKeyText().empty() ? std::string(kDefaultLogKey) : chosenKeyText();
+        return BlowfishKey(std::string_view(text.c_str(), text.size() + 1));
+    }();
     return key;
 }
 

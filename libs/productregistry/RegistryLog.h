@@ -43,9 +43,12 @@ public:
     // Writes the end marker and closes the file; nothing when no log is open.
     void endLog();
 
-    // The key the log's lines are enciphered with (its bytes and a zero).
+    // The key the log's lines are enciphered with (its bytes and a zero):
+    // the user's "LogKey" setting when it was chosen before the first line,
+    // else the built-in one, whose value the setting's default keeps. Fixed
+    // once a line was enciphered, so a log never holds two keys.
     static const BlowfishKey& logKey();
-    static std::string_view logKeyText();
+    static void chooseLogKey(std::string_view text);
 
 private:
     StandardLogger() = default;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -126,14 +127,15 @@ void PrepareProductInformationFile(const testing_support::TempFolder& home)
     }));
 }
 
-// The lines of the product registry's log, deciphered.
-std::vector<std::string> RegistryLogLines(const std::filesystem::path& home)
+// The lines of the product registry's log, deciphered with `key`.
+std::vector<std::string> RegistryLogLines(const std::filesystem::path& home,
+                                          const OV::VT3::BlowfishKey& key = OV::VT3::StandardLogger::logKey())
 {
     std::vector<std::string> lines;
     std::ifstream log(home / "Documents" / "Orvelle" / "Vantree" / "vt3.log");
     for (std::string line; std::getline(log, line);)
         if (!line.empty())
-            lines.push_back(OV::VT3::cipherText(line, OV::VT3::StandardLogger::logKey(), true));
+            lines.push_back(OV::VT3::cipherText(line, key, true));
     return lines;
 }
 
@@ -264,6 +266,25 @@ TEST_F(LibrariesOnDisplay, ALibraryOfAProductInformationFileGetsABoxWhenAdded)
     }
     EXPECT_TRUE(checksumWarned);
     EXPECT_TRUE(std::filesystem::exists(home_.path() / "Documents" / "Orvelle" / "Vantree" / "pal.db"));
+}
+
+// The log's key is the user's "LogKey" setting where there is one: the log
+// then reads with that key, and not with the built-in one.
+TEST_F(LibrariesOnDisplay, TheRegistryLogIsEncipheredWithTheKeyTheSettingsName)
+{
+    PrepareProductInformationFile(home_);
+    constexpr std::string_view kKeyText{"Backstage-7\0", 12};
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store, const std::string&) {
+        store.set("Software\\Orvelle\\Vantree", "LogKey", platform::SettingsValue::text("Backstage-7"));
+    }));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto warned = [](const std::vector<std::string>& lines) {
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("WARNING: No checksum found in product info") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(warned(RegistryLogLines(home_.path(), OV::VT3::BlowfishKey(kKeyText))));
+    EXPECT_FALSE(warned(RegistryLogLines(home_.path())));
 }
 
 } // namespace libraries_on_display_tests
