@@ -115,11 +115,15 @@ int32_t FindGroupByName(const BProgram* program, const char* name)
     return -1;
 }
 
+// At namespace scope, so its destructor is registered before main: a local
+// static would register it on first use, which may be the audio thread's,
+// and that registration can allocate.
+const std::string kNoGroupName;
+
 const std::string& GetGroupName(const BProgram* program, int32_t group)
 {
-    static const std::string empty;
     const BGroup* found = GroupAt(program, group);
-    return found != nullptr ? found->name : empty;
+    return found != nullptr ? found->name : kNoGroupName;
 }
 
 const char* GetGroupNameText(const BProgram* program, int32_t group)
