@@ -182,6 +182,9 @@ private:
     // entry looked up (20 when none) and handed to `read` for the answer.
     int32_t answer(const char* query, const Uuid& upid, const std::function<int32_t(const Product&)>& read);
 
+    // Holds the product database for a query once no scan runs: 0, or the
+    // answer a query gives before `init` or the first scan.
+    int32_t enterProductQuery(std::unique_lock<std::recursive_mutex>& lock);
     std::recursive_mutex productDbMutex_;
     std::shared_ptr<ProductInfoDB> productInfoDB_;
     std::shared_ptr<EngineDB> engineDB_;

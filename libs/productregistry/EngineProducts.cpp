@@ -49,6 +49,17 @@ void Engine::deInit()
     StandardLogger::instance().endLog();
 }
 
+int32_t Engine::enterProductQuery(std::unique_lock<std::recursive_mutex>& lock)
+{
+    // Waits for a running scan; under the lock a de-initialisation cannot take
+    // the databases away meanwhile.
+    accessGate_.passShared();
+    lock = std::unique_lock(productDbMutex_);
+    if (!initialised_)
+        return kResultNotInitialised;
+    return productsScanned_ ? kResultOk : kResultNotScanned;
+}
+
 int32_t Engine::getRelevantProducts(uint32_t applicationId, const Version& applicationVersion, std::vector<Uuid>& list,
                                     bool includeSuperseded)
 {
@@ -56,26 +67,18 @@ int32_t Engine::getRelevantProducts(uint32_t applicationId, const Version& appli
         log("Engine::getRelevantProducts (" + std::to_string(applicationId) + ", " +
                 (includeSuperseded ? "true" : "false") + ")",
             4);
-    // Waits for a running scan; under the lock a de-initialisation cannot take
-    // the databases away meanwhile.
-    accessGate_.passShared();
-    std::lock_guard lock(productDbMutex_);
-    if (!initialised_)
-        return kResultNotInitialised;
-    if (!productsScanned_)
-        return kResultNotScanned;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (const int32_t entered = enterProductQuery(lock); entered != kResultOk)
+        return entered;
     list = productDB_->getRelevantProducts(applicationId, applicationVersion, includeSuperseded);
     return kResultOk;
 }
 
 int32_t Engine::findProduct(const Uuid& upid, std::shared_ptr<const Product>& product)
 {
-    accessGate_.passShared();
-    std::lock_guard lock(productDbMutex_);
-    if (!initialised_)
-        return kResultNotInitialised;
-    if (!productsScanned_)
-        return kResultNotScanned;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (const int32_t entered = enterProductQuery(lock); entered != kResultOk)
+        return entered;
     std::shared_ptr<const Product> found = productDB_->find(upid);
     if (found == nullptr)
         return kResultNoSuchProduct;
@@ -86,12 +89,9 @@ int32_t Engine::findProduct(const Uuid& upid, std::shared_ptr<const Product>& pr
 int32_t Engine::getNumInstalledProducts(uint64_t& count, bool includeSuperseded)
 {
     log(std::string("Engine::getNumInstalledProducts (getSuperseded=") + (includeSuperseded ? "true" : "false") + ")", 4);
-    accessGate_.passShared();
-    std::lock_guard lock(productDbMutex_);
-    if (!initialised_)
-        return kResultNotInitialised;
-    if (!productsScanned_)
-        return kResultNotScanned;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (const int32_t entered = enterProductQuery(lock); entered != kResultOk)
+        return entered;
     uint64_t installed = 0;
     for (const std::shared_ptr<Product>& entry : productDB_->installedEntries())
         installed += includeSuperseded || !entry->superseded ? 1 : 0;
@@ -102,12 +102,9 @@ int32_t Engine::getNumInstalledProducts(uint64_t& count, bool includeSuperseded)
 int32_t Engine::getProduct(const Uuid& upid)
 {
     log("Engine::getProduct (UPID=" + uuidToText(upid) + ")", 4);
-    accessGate_.passShared();
-    std::lock_guard lock(productDbMutex_);
-    if (!initialised_)
-        return kResultNotInitialised;
-    if (!productsScanned_)
-        return kResultNotScanned;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (const int32_t entered = enterProductQuery(lock); entered != kResultOk)
+        return entered;
     if (productDB_->find(upid) != nullptr)
         return kResultOk;
     const ProductInfo* record = productInfoDB_->findByUpid(upid);
