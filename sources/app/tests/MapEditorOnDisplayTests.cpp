@@ -351,6 +351,7 @@ TEST_F(MapEditorOnDisplay, AWavFilesOwnLoopAndUnityNoteComeWithItsDrop)
     Xdo({"mouseup", "1"});
     // The wave editor's loop page in place of the mapping editor.
     ClickAt(kWaveSwitchX, kMappingSwitchY);
+    WaitUntilSettled();
     ClickAt(kMappingSwitchX, kMappingSwitchY);
     MoveTo(400, 100);
     shotHeight_ = 290;

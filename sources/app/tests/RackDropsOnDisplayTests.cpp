@@ -170,6 +170,7 @@ TEST_F(RackDropsOnDisplay, AWavFileDroppedOnTheRackBringsItsOwnLoopAndUnityNote)
     ASSERT_NO_FATAL_FAILURE(DropAt(home_.path() / "looped.wav", 200, 60));
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
+    WaitUntilSettled();
     MoveTo(400, 100);
     shotHeight_ = 290;
     ExpectGolden("rack-drop-wav-loop");

@@ -141,8 +141,18 @@ protected:
         MoveTo(x, y);
         Xdo({"click", "1"});
     }
-    // The edit view's Script Editor switch, which shows the script slots.
-    void OpenScriptEditor() { ClickAt(kScriptEditorSwitchX, kScriptEditorSwitchY); }
+    // Until the program has done what the test did, its timer passes too: an
+    // editor a click opens is built on the next pass, and a gesture sent
+    // before that would meet the place without it. Never under a question
+    // box, whose own loop does not answer.
+    void WaitUntilSettled() { ASSERT_TRUE(run_->Settle()) << run_->out() << run_->err(); }
+    // The edit view's Script Editor switch, which shows the script slots,
+    // once they are there.
+    void OpenScriptEditor()
+    {
+        ClickAt(kScriptEditorSwitchX, kScriptEditorSwitchY);
+        WaitUntilSettled();
+    }
     static constexpr int kScriptEditorSwitchX = 323;
     static constexpr int kScriptEditorSwitchY = 119;
     testing_support::PngImage Shot() const

@@ -118,6 +118,7 @@ TEST_F(SampleEditTabOnDisplay, CropKeepsTheDraggedAndTypedFramesAndUndoGivesTheS
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
+    WaitUntilSettled();
     ClickAt(kEditTabX, kEditTabY);
     MoveTo(400, 100);
     ExpectGolden("sample-edit-tab");

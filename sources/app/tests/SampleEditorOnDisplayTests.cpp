@@ -109,6 +109,7 @@ protected:
         shotHeight_ = 330;
         ClickAt(kEditSwitchX, kEditSwitchY);
         ClickAt(kWaveSwitchX, kWaveSwitchY);
+        WaitUntilSettled();
         ClickAt(kEnvelopesTabX, kEnvelopesTabY);
         ClickAt(kVolumeX, kVolumeY);
         MoveTo(kEditorLeft + 1, kLevelZeroY);
@@ -154,6 +155,7 @@ TEST_F(SampleEditorOnDisplay, PlayAuditionsTheZoneOnceAndWithLoopUntilStop)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
+    WaitUntilSettled();
     ExpectGolden("sample-editor-on-display");
 
     const size_t beforePlay = RecordedFrames();
@@ -217,6 +219,7 @@ TEST_F(SampleEditorOnDisplay, ALoopStartDraggedAndEndTypedOnTheLoopPageAreTheLoo
     constexpr int kEnd = kFrames / 4 + 2150;
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
+    WaitUntilSettled();
     MoveTo(kLoopStartX, kLoopFieldsY);
     Xdo({"mousedown", "1"});
     for (int d = 5; d <= kDragged; d += 5) DragTo(kLoopStartX, kLoopFieldsY - d);
@@ -262,6 +265,7 @@ TEST_F(SampleEditorOnDisplay, AZoneRangeTypedBesideTheTransportIsWhatPlayAuditio
     constexpr int kEnd = kFrames * 3 / 4;
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
+    WaitUntilSettled();
     for (const auto& [x, value] : {std::pair{kSampleStartX, kStart}, std::pair{kSampleEndX, kEnd}}) {
         MoveTo(x, kTransportY);
         Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
@@ -295,6 +299,7 @@ TEST_F(SampleEditorOnDisplay, AVolumeEnvelopeDrawnOnTheZoneEnvelopesTabIsHeardAn
     shotHeight_ = 330;
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
+    WaitUntilSettled();
     ClickAt(kEnvelopesTabX, kEnvelopesTabY);
     ClickAt(kVolumeX, kVolumeY);
     ExpectGolden("zone-envelopes-volume-added");
@@ -448,6 +453,7 @@ TEST_F(SyncSliceOnDisplay, TheGridsSlicesAreWrittenAsMidiAndEachPlaysOnItsKey)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
+    WaitUntilSettled();
     ClickAt(kSyncTabX, kTabsY);
     MoveTo(400, 100);
     ExpectGolden("sample-editor-sync-slice-tab");

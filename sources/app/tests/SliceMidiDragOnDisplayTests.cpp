@@ -51,6 +51,7 @@ TEST_F(SliceMidiDragOnDisplay, TheSlicesFileDraggedOntoAnotherProgramIsDroppedTh
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
+    WaitUntilSettled();
     ClickAt(kSyncTabX, kSyncTabY);
     ClickAt(kGridSwitchX, kGridSwitchY);
     ExpectGolden("slice-midi-drag-sync-tab");

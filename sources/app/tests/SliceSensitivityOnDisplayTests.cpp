@@ -52,6 +52,7 @@ TEST_F(SliceSensitivityOnDisplay, TheUpperLineDraggedDownMovesBothLinesInwards)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
+    WaitUntilSettled();
     ClickAt(kAutoSwitchX, kAutoSwitchY);
     ExpectGolden("slice-sensitivity-shown");
     MoveTo(kLineX, kUpperLineY + 2);
@@ -90,6 +91,7 @@ TEST_F(SliceSyncPageOnDisplay, TheSlidersDragMovesTheLinesAndAltWithLockLocksEve
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kWaveSwitchX, kWaveSwitchY);
+    WaitUntilSettled();
     ClickAt(kSyncTabX, kSyncTabY);
     ClickAt(kAutoSwitchX, kAutoSwitchY);
     ExpectGolden("slice-sensitivity-sync-page");

@@ -56,6 +56,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "long.qzi", "waveview"));
         ClickAt(kEditSwitchX, kEditSwitchY);
         ClickAt(kWaveSwitchX, kWaveSwitchY);
+        WaitUntilSettled();
     }
 };
 
