@@ -2,6 +2,10 @@
 
 #include "platform/DynamicLibrary.h"
 
+// The block functions are the library's standard Blowfish; only the
+// higher-level interface is the newer one.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/blowfish.h>
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
 #include <openssl/sha.h>
@@ -19,9 +23,10 @@ namespace {
 // resident.
 struct CryptoEntries {
     decltype(&SHA1) sha1 = nullptr;
-    decltype(&SHA256) sha256 = nullptr;
     decltype(&EVP_EncodeBlock) encodeBlock = nullptr;
     decltype(&EVP_DecodeBlock) decodeBlock = nullptr;
+    decltype(&BF_set_key) blowfishSetKey = nullptr;
+    decltype(&BF_ecb_encrypt) blowfishBlock = nullptr;
 };
 
 template <typename Entry> bool findCryptoEntry(void* library, const char* name, Entry& entry)
@@ -30,20 +35,34 @@ template <typename Entry> bool findCryptoEntry(void* library, const char* name, 
     return entry != nullptr;
 }
 
-// Null when the library or one of its entries is missing; loaded once and kept.
-const CryptoEntries* cryptoEntries()
+struct LoadedCrypto {
+    CryptoEntries entries;
+    bool digests = false;
+    bool blowfish = false;
+};
+
+// Loaded once and kept.
+const LoadedCrypto& loadedCrypto()
 {
-    static CryptoEntries entries;
-    static bool complete = false;
+    static LoadedCrypto loaded;
     static std::once_flag once;
     std::call_once(once, [] {
         void* library = loadDynamicLibrary("libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR));
-        complete = findCryptoEntry(library, "SHA1", entries.sha1) &&
-                   findCryptoEntry(library, "SHA256", entries.sha256) &&
-                   findCryptoEntry(library, "EVP_EncodeBlock", entries.encodeBlock) &&
-                   findCryptoEntry(library, "EVP_DecodeBlock", entries.decodeBlock);
+        CryptoEntries& entries = loaded.entries;
+        loaded.digests = findCryptoEntry(library, "SHA1", entries.sha1) &&
+                         findCryptoEntry(library, "EVP_EncodeBlock", entries.encodeBlock) &&
+                         findCryptoEntry(library, "EVP_DecodeBlock", entries.decodeBlock);
+        loaded.blowfish = findCryptoEntry(library, "BF_set_key", entries.blowfishSetKey) &&
+                          findCryptoEntry(library, "BF_ecb_encrypt", entries.blowfishBlock);
     });
-    return complete ? &entries : nullptr;
+    return loaded;
+}
+
+// Null when the library or one of its digest and base64 entries is missing.
+const CryptoEntries* cryptoEntries()
+{
+    const LoadedCrypto& loaded = loadedCrypto();
+    return loaded.digests ? &loaded.entries : nullptr;
 }
 
 // The block coder counts in int: longer texts go through in pieces.
@@ -63,10 +82,6 @@ std::vector<uint8_t> computeDigest(DigestKind kind, const void* data, size_t len
     case DigestKind::SHA1:
         digest.resize(SHA_DIGEST_LENGTH);
         crypto->sha1(bytes, length, digest.data());
-        break;
-    case DigestKind::SHA256:
-        digest.resize(SHA256_DIGEST_LENGTH);
-        crypto->sha256(bytes, length, digest.data());
         break;
     }
     return digest;
@@ -96,6 +111,29 @@ int64_t decodeBase64Block(const char* text, size_t length, uint8_t* out)
         written += got;
     }
     return written;
+}
+
+struct BlowfishSchedule::Key {
+    BF_KEY schedule;
+};
+
+BlowfishSchedule::BlowfishSchedule(std::string_view keyBytes)
+{
+    const LoadedCrypto& loaded = loadedCrypto();
+    if (!loaded.blowfish) return;
+    key_ = std::make_unique<Key>();
+    loaded.entries.blowfishSetKey(&key_->schedule, static_cast<int>(keyBytes.size()),
+                                  reinterpret_cast<const unsigned char*>(keyBytes.data()));
+}
+
+BlowfishSchedule::~BlowfishSchedule() = default;
+
+void BlowfishSchedule::processBlocks(uint8_t* bytes, size_t length, bool decipher) const
+{
+    if (key_ == nullptr) return;
+    const auto block = loadedCrypto().entries.blowfishBlock;
+    for (size_t at = 0; at + 8 <= length; at += 8)
+        block(bytes + at, bytes + at, &key_->schedule, decipher ? BF_DECRYPT : BF_ENCRYPT);
 }
 
 } // namespace platform

@@ -2,29 +2,15 @@
 
 #include "gp/Base64.h"
 
-// The block functions are the library's standard Blowfish; only the
-// higher-level interface is the newer one.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/blowfish.h>
-
 namespace OV::VT3 {
 
-struct BlowfishKey::Schedule {
-    BF_KEY key;
-};
-
-BlowfishKey::BlowfishKey(std::string_view keyBytes) : schedule_(std::make_unique<Schedule>())
-{
-    BF_set_key(&schedule_->key, static_cast<int>(keyBytes.size()), reinterpret_cast<const unsigned char*>(keyBytes.data()));
-}
+BlowfishKey::BlowfishKey(std::string_view keyBytes) : schedule_(keyBytes) {}
 
 BlowfishKey::~BlowfishKey() = default;
 
 void BlowfishKey::processBlocks(std::string& bytes, bool decipher) const
 {
-    auto* data = reinterpret_cast<unsigned char*>(bytes.data());
-    for (size_t at = 0; at + 8 <= bytes.size(); at += 8)
-        BF_ecb_encrypt(data + at, data + at, &schedule_->key, decipher ? BF_DECRYPT : BF_ENCRYPT);
+    schedule_.processBlocks(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), decipher);
 }
 
 namespace {

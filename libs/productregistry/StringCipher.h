@@ -2,7 +2,8 @@
 // The registry's string cipher: Blowfish in ECB mode over zero-padded text,
 // base64 on the enciphered side. The log and the category names use it.
 
-#include <memory>
+#include "platform/Crypto.h"
+
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,7 @@ public:
     void processBlocks(std::string& bytes, bool decipher) const;
 
 private:
-    struct Schedule;
-    std::unique_ptr<Schedule> schedule_;
+    platform::BlowfishSchedule schedule_;
 };
 
 // Enciphering gives base64 text; deciphering takes it (white space around it

@@ -2,6 +2,7 @@
 
 #include "gp/HexText.h"
 #include "gp/Md5.h"
+#include "gp/Sha256.h"
 #include "platform/Crypto.h"
 
 namespace OV::GP {
@@ -15,7 +16,10 @@ std::vector<uint8_t> digestBytes(const void* data, size_t length, int32_t algori
         return {digest.begin(), digest.end()};
     }
     case kDigestSHA1: return platform::computeDigest(platform::DigestKind::SHA1, data, length);
-    case kDigestSHA256: return platform::computeDigest(platform::DigestKind::SHA256, data, length);
+    case kDigestSHA256: {
+        const auto digest = Sha256(data, length);
+        return {digest.begin(), digest.end()};
+    }
     default: return {};
     }
 }

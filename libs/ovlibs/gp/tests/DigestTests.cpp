@@ -44,6 +44,10 @@ TEST(Digest, PublishedTestVectors)
         {"abc", OV::GP::kDigestSHA256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {twoBlocks, OV::GP::kDigestSHA256, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         {million, OV::GP::kDigestSHA256, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        // Either side of where the length no longer fits the last block (Python's hashlib).
+        {std::string(55, 'a'), OV::GP::kDigestSHA256, "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), OV::GP::kDigestSHA256, "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(64, 'a'), OV::GP::kDigestSHA256, "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OV::GP::digestHexOfText(c.text, c.algorithm), c.hex) << c.text.substr(0, 20) << " " << c.algorithm;
@@ -92,8 +96,10 @@ TEST(Digest, CryptoLibraryLoadsWithTheFirstDigestOnly)
     EXPECT_EXIT(
         {
             if (digestTestCryptoMapped()) std::exit(1);
-            // Every load takes an MD5 of the patch header: that one is the library's own.
+            // Every load takes an MD5 of the patch header, and every start a SHA-256 of the usage
+            // client's id: those two are the library's own.
             if (OV::GP::digestHexOfText("abc", OV::GP::kDigestMD5).empty() || digestTestCryptoMapped()) std::exit(4);
+            if (OV::GP::digestHexOfText("abc", OV::GP::kDigestSHA256).empty() || digestTestCryptoMapped()) std::exit(5);
             if (OV::GP::digestHexOfText("abc", OV::GP::kDigestSHA1).empty()) std::exit(2);
             std::exit(digestTestCryptoMapped() ? 0 : 3);
         },
