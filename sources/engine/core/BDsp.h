@@ -70,7 +70,6 @@ public:
 
     int32_t GetVoiceCapacity() const { return voiceCapacity_; }
     int32_t GetOutputChannelCapacity() const { return outputChannelCapacity_; }
-    float GetPreviewGain() const { return previewGain_; }
     int32_t GetEnableFlag(int32_t index) const { return enableFlags_[index]; }
 
 protected:
@@ -96,7 +95,6 @@ protected:
     int32_t voiceCapacity_ = 0;
     int32_t outputChannelCapacity_ = 0;
     uint16_t flags2_ = 0;
-    float previewGain_ = 1.0f;
 
     BRecordList voiceWorkLists_[kVoiceWorkListKinds][kMaxProcessingThreads];
     BLevelMeter historyRings_[kHistoryRingCount];

@@ -118,9 +118,8 @@ BEngine::BEngine()
             throw BEngineConstructionError("no memory for the render areas");
 
         const BAppSettings& settings = BAppSettings::Get();
-        previewGain_ = settings.GetPreviewGain();
         // The preview voice plays at the stored gain from the first pre-listen.
-        voiceRender_.SetPreviewVolume(previewGain_);
+        voiceRender_.SetPreviewVolume(settings.GetPreviewGain());
         // The master volume of the last run, from the first block on.
         GetRenderState().masterTargetVolume.store(settings.GetMasterVolumeGain(), std::memory_order_relaxed);
         GetRenderState().masterCurrentVolume = settings.GetMasterVolumeGain();

@@ -128,9 +128,8 @@ public:
     bool IsDebuggerConnected() const override;
     // The link to the authoring tool, or null when it could not be made.
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
-    // The instrument schema the authoring tool's exchange reads and writes; never null.
+    // The schemas the authoring tool's exchange and the performance views are read against; never null.
     const ov::scrivo::tessaro_instrument::InstrumentTypes* GetInstrumentTypes() const;
-    // The schema performance views are read against; never null.
     const ov::scrivo::tessaro_designer::DesignerTypes* GetDesignerTypes() const;
     BBank* GetRack() const final { return rack_.get(); }
     BModelServices& GetModelServices() final { return modelServices_; }
@@ -185,18 +184,9 @@ public:
     BVoiceRenderer& GetVoiceRenderer() { return voiceRender_; }
     void OnVoiceRenderFailed(BVoice& voice) override { voiceRender_.OnVoiceRenderFailed(voice); }
     uint32_t GetVoiceRenderFailures(bool reset) { return voiceRender_.GetVoiceRenderFailures(reset); }
-    virtual int32_t GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
-                                   int32_t outputChannel) const;
-    virtual void SetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
-                                int32_t outputChannel, int32_t code);
     bool IsProcessTimingOn(bool ignoreSelection) const final { return voiceRender_.IsProcessTimingOn(ignoreSelection); }
     float GetSampleRate() const final { return voiceRender_.GetSampleRate(); }
     void SetSampleRate(float rate) final;
-    void SetPreviewVolume(float volume)
-    {
-        previewGain_ = volume;
-        voiceRender_.SetPreviewVolume(volume);
-    }
 
     // --- Block render (BRenderPipeline) and its hooks.
     BRenderPipeline& GetRenderPipeline() { return pipeline_; }
@@ -433,9 +423,7 @@ public:
     bool HasPurgedZonesInEditedGroups(int32_t programIndex, int32_t groupIndex) const final;
     BPath GetProgramFilePath(int32_t programIndex) const final;
     BPath FindAdjacentFile(const BPath& path, bool next) const final;
-    // The header's and the browser's neighbour: among the folder's files of
-    // the same instrument, multi, bank, group or kit kind, wrapping at the
-    // ends; empty when the file is its folder's only one of that kind.
+    // The next or previous file of the same patch kind in its folder, wrapping; empty when none.
     BPath FindAdjacentPatchFile(const BPath& path, bool next) const;
     // The instrument's folder and its name made a file name ("qzi" added with the flag).
     BPath GetInstrumentSavePath(int32_t programIndex, bool withExtension) const final;
@@ -512,10 +500,8 @@ private:
     void RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table, int32_t frames);
     // With the last engine the background loader and the streaming thread end.
     void ReleaseProcessServices();
-    // Runs `setFlags` between two blocks and ends there the voices (of `slot`,
-    // of every slot for -1) that play zones now purged; waits until they are
-    // silent, and zones whose voices still sound after the wait are purged no
-    // longer, so that no voice ever reads freed data.
+    // Runs `setFlags` between two blocks and ends the voices (of `slot`, all for -1) that play
+    // zones now purged; zones still sounding after the wait stay loaded, so no voice reads freed data.
     void PurgeZonesBetweenBlocks(int32_t slot, const std::function<void()>& setFlags);
     // The streaming mode the sub-block's voices start and read in.
     void FollowStreamingRequest();

@@ -73,7 +73,7 @@ int32_t GetGroupRoutingColumns(BEngine& engine, int32_t programIndex)
 
 int32_t GetGroupRoutingCell(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t row, int32_t column)
 {
-    return engine.GetRoutingCode(programIndex, groupIndex, row, column);
+    return engine.GetVoiceRenderer().GetRoutingCode(programIndex, groupIndex, row, column);
 }
 
 bool SetGroupRoutingCell(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t row, int32_t column,

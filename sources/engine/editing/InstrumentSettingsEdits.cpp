@@ -219,7 +219,7 @@ void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const 
 int32_t SetPreviewVolume(BEngine& engine, float gain)
 {
     const bool audible = gain > 0.0f && std::isfinite(gain);
-    engine.SetPreviewVolume(audible ? gain : 0.0f);
+    engine.GetVoiceRenderer().SetPreviewVolume(audible ? gain : 0.0f);
     const int32_t setting =
         audible ? int32_t(std::clamp(std::trunc(-600.0 * std::log2(double(gain))), double(-settings_edits::kSilentPreview),
                                      double(settings_edits::kSilentPreview)))

@@ -240,6 +240,20 @@ BGroupOutputRoutingBase* BVoiceRenderer::FindGroupRouting(int32_t instrumentInde
     return group->GetOutputRouting(program->outputChannelCount);
 }
 
+int32_t BVoiceRenderer::GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
+                                       int32_t outputChannel) const
+{
+    const BGroupOutputRoutingBase* routing = FindGroupRouting(instrumentIndex, groupIndex);
+    return routing != nullptr ? routing->GetCode(voiceChannel, outputChannel) : 0;
+}
+
+void BVoiceRenderer::SetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
+                                    int32_t outputChannel, int32_t code)
+{
+    if (BGroupOutputRoutingBase* routing = FindGroupRouting(instrumentIndex, groupIndex))
+        routing->SetCode(voiceChannel, outputChannel, code);
+}
+
 bool BVoiceRenderer::IsVoiceMetered(const BVoice& voice) const
 {
     if (!AreGroupMetersShown())

@@ -84,6 +84,11 @@ public:
     float GetMasterTuneRatio() const;
     // Null for a missing program or group, and for a channel count without a matrix.
     BGroupOutputRoutingBase* FindGroupRouting(int32_t instrumentIndex, int32_t groupIndex) const;
+    // A group's routing cell, addressed by instrument index (slot x 128 + entry): 0 where
+    // there is no matrix, and a write there does nothing.
+    int32_t GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel, int32_t outputChannel) const;
+    void SetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel, int32_t outputChannel,
+                        int32_t code);
 
     // --- What the editor shows, which the render times and meters.
     bool IsProcessTimingOn(bool ignoreSelection) const

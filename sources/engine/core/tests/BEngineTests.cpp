@@ -292,7 +292,7 @@ TEST_F(EngineTest, GainsComeFromTheSettings)
     for (auto [volume, gain] : {std::pair{0, 1.0f}, std::pair{600, 0.5f}}) {
         settings.previewVolume = volume;
         BInstrument instrument(nullptr);
-        EXPECT_FLOAT_EQ(instrument.GetPreviewGain(), gain);
+        EXPECT_FLOAT_EQ(instrument.GetVoiceRenderer().GetPreviewVolume(), gain);
         EXPECT_FLOAT_EQ(instrument.HostTransport().GetMetronomeGain(), settings.GetMetronomeGain());
     }
     settings.previewVolume = saved.previewVolume;

@@ -1260,7 +1260,7 @@ TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAn
     auto engine = MakeEngine(1, {2}, nullptr);
     engine->GetVoicePool().SetBlockCacheBlocks(4);
     ASSERT_EQ(engine->GetVoicePool().ResizeBlockCacheArea(), 0);
-    engine->SetPreviewVolume(0.25f);
+    engine->GetVoiceRenderer().SetPreviewVolume(0.25f);
     RS::PreviewRequest& preview = engine->GetRenderState().preview;
     BSample sample(BPath(), BSample::kFileWav);
     constexpr int32_t kFrames = 20000;

@@ -40,7 +40,7 @@ protected:
         ASSERT_NE(zone_, nullptr);
         zone_->slices = SliceTable({{0, 0.0f, 0}, {480, 480.0f, 0}, {960, 960.0f, 0}, {kFrames, float(kFrames), 0}},
                                    kFrames);
-        rack_->SetPreviewVolume(kVolume);
+        rack_->GetVoiceRenderer().SetPreviewVolume(kVolume);
     }
     BEngine& Engine() { return *rack_; }
     int32_t State() { return rack_->GetRenderState().preview.state.load(); }

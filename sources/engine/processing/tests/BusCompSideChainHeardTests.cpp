@@ -69,9 +69,9 @@ protected:
         kick.RebuildModulation(true, true, false, true);
         // One of the three is heard: the kick's own output is off but for its dry render.
         for (int32_t i = 0; i < 2; ++i) {
-            rack_->SetRoutingCode(0, kKickGroup, i, i, heard == Heard::kDryKick ? 4 : 0);
+            rack_->GetVoiceRenderer().SetRoutingCode(0, kKickGroup, i, i, heard == Heard::kDryKick ? 4 : 0);
             if (heard == Heard::kDryKick)
-                rack_->SetRoutingCode(0, kPadGroup, i, i, 0);
+                rack_->GetVoiceRenderer().SetRoutingCode(0, kPadGroup, i, i, 0);
         }
         if (heard == Heard::kKeyedPad) {
             ASSERT_NO_FATAL_FAILURE(PutKeyedBusComp());

@@ -97,7 +97,7 @@ protected:
         latent_->volume = 1.0f;
         latent_->GetGroup(0)->volume = 1.0f;
         for (int32_t c = 0; c < 2; ++c)
-            rack_->SetRoutingCode(latent_->GetProgramIndex(), 0, c, c, 4);
+            rack_->GetVoiceRenderer().SetRoutingCode(latent_->GetProgramIndex(), 0, c, c, 4);
         ASSERT_NE(engine_test::AddSampleZone(*latent_, NewSample(burst)), nullptr);
         latent_->RebuildKeyZoneTable();
         if (bus >= 0)

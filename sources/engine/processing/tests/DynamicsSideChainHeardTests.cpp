@@ -265,7 +265,7 @@ protected:
                   nullptr);
         program_->GetGroup(1)->output = BVoice::kDestinationBusBase + kBus;
         for (int32_t i = 0; i < 2; ++i)
-            rack_->SetRoutingCode(0, 0, i, i, 0);
+            rack_->GetVoiceRenderer().SetRoutingCode(0, 0, i, i, 0);
         BParFX* send = Group().insertEffects.ResetSlot(kSendSlot);
         ASSERT_NE(send, nullptr);
         send->effectType = BParFX::kSendLevels;

@@ -62,30 +62,30 @@ protected:
 TEST_F(EngineRouting, TheInstrumentsOutputWidthChoosesTheMatrix)
 {
     program->outputChannelCount = 2;
-    engine->SetRoutingCode(kIndex, 1, 1, 0, 5);
-    EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 1, 0), 5);
+    engine->GetVoiceRenderer().SetRoutingCode(kIndex, 1, 1, 0, 5);
+    EXPECT_EQ(engine->GetVoiceRenderer().GetRoutingCode(kIndex, 1, 1, 0), 5);
     EXPECT_EQ(program->GetGroup(1)->outRouting2.GetCode(1, 0), 5);
-    EXPECT_EQ(engine->GetRoutingCode(kIndex, 0, 1, 0), 0) << "another group";
+    EXPECT_EQ(engine->GetVoiceRenderer().GetRoutingCode(kIndex, 0, 1, 0), 0) << "another group";
 
     program->outputChannelCount = 6;
-    EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 1, 0), 0);
-    engine->SetRoutingCode(kIndex, 1, 0, 5, 3);
-    EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 0, 5), 3);
+    EXPECT_EQ(engine->GetVoiceRenderer().GetRoutingCode(kIndex, 1, 1, 0), 0);
+    engine->GetVoiceRenderer().SetRoutingCode(kIndex, 1, 0, 5, 3);
+    EXPECT_EQ(engine->GetVoiceRenderer().GetRoutingCode(kIndex, 1, 0, 5), 3);
 
     program->outputChannelCount = 2;
-    EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 1, 0), 5) << "switching back keeps the matrix";
+    EXPECT_EQ(engine->GetVoiceRenderer().GetRoutingCode(kIndex, 1, 1, 0), 5) << "switching back keeps the matrix";
 
-    const int32_t before = engine->GetRoutingCode(kIndex, 1, 0, 0);
+    const int32_t before = engine->GetVoiceRenderer().GetRoutingCode(kIndex, 1, 0, 0);
     for (int32_t count : {0, 17, -1}) {
         program->outputChannelCount = count;
-        engine->SetRoutingCode(kIndex, 1, 0, 0, 6);
-        EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 0, 0), 0) << count;
+        engine->GetVoiceRenderer().SetRoutingCode(kIndex, 1, 0, 0, 6);
+        EXPECT_EQ(engine->GetVoiceRenderer().GetRoutingCode(kIndex, 1, 0, 0), 0) << count;
     }
     program->outputChannelCount = 2;
-    EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 0, 0), before) << "writes at a bad width change nothing";
-    EXPECT_EQ(engine->GetRoutingCode(kIndex, 7, 0, 0), 0);
-    EXPECT_EQ(engine->GetRoutingCode(kIndex + 1, 0, 0, 0), 0);
-    EXPECT_EQ(engine->GetRoutingCode(-1, 0, 0, 0), 0);
+    EXPECT_EQ(engine->GetVoiceRenderer().GetRoutingCode(kIndex, 1, 0, 0), before) << "writes at a bad width change nothing";
+    EXPECT_EQ(engine->GetVoiceRenderer().GetRoutingCode(kIndex, 7, 0, 0), 0);
+    EXPECT_EQ(engine->GetVoiceRenderer().GetRoutingCode(kIndex + 1, 0, 0, 0), 0);
+    EXPECT_EQ(engine->GetVoiceRenderer().GetRoutingCode(-1, 0, 0, 0), 0);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ public:
         const int32_t codes[2][2] = {{left, kOff}, {kOff, right}};
         for (int32_t i = 0; i < 2; ++i)
             for (int32_t j = 0; j < 2; ++j)
-                rack_->SetRoutingCode(program_->GetProgramIndex(), group, i, j, codes[i][j]);
+                rack_->GetVoiceRenderer().SetRoutingCode(program_->GetProgramIndex(), group, i, j, codes[i][j]);
     }
 
     // The held note in buffers of `length`, `write` run once before the

@@ -59,7 +59,7 @@ protected:
             program.GetGroup(0)->volume = 1.0f;
             program.GetGroup(0)->pan = 0.0f;
             for (int32_t c = 0; c < 2; ++c)
-                engine_->SetRoutingCode(program.GetProgramIndex(), 0, c, c, 4);
+                engine_->GetVoiceRenderer().SetRoutingCode(program.GetProgramIndex(), 0, c, c, 4);
             BZone* zone = program.GetZone(program.AddZone(0));
             ASSERT_NE(zone, nullptr);
             zone->rootKey = 60;

@@ -52,7 +52,7 @@ inline void MakeUnityPath(BInstrument& engine, BProgram& program, int32_t group 
     program.GetGroup(group)->volume = 1.0f;
     program.GetGroup(group)->pan = 0.0f;
     for (int32_t i = 0; i < 2; ++i)
-        engine.SetRoutingCode(0, group, i, i, 4);
+        engine.GetVoiceRenderer().SetRoutingCode(0, group, i, i, 4);
 }
 
 // A square LFO of `hz` from phase 0 (up first) in the group's first

@@ -205,7 +205,7 @@ TEST_F(OutputLatencyTest, AnInstrumentsOwnChainLatencyIsMatchedByTheOthersEvents
     late->volume = 1.0f;
     late->GetGroup(0)->volume = 1.0f;
     for (int32_t c = 0; c < 2; ++c)
-        rack_->SetRoutingCode(late->GetProgramIndex(), 0, c, c, 4);
+        rack_->GetVoiceRenderer().SetRoutingCode(late->GetProgramIndex(), 0, c, c, 4);
     ASSERT_NE(engine_test::AddSampleZone(*late, NewSample(Click())), nullptr);
     late->RebuildKeyZoneTable();
     BParFX* block = late->mainBus.effects.ResetSlot(0);

@@ -199,7 +199,7 @@ TEST_F(OutputMixingHeard, ASendRoutedToAnEngineOutputSkipsTheInstrumentAndOneNam
         levels->sendLevels.values[0] = 0.5f;
         Group().RebuildModulation(true, true, false, true);
         for (int32_t i = 0; i < 2; ++i)
-            rack_->SetRoutingCode(0, 0, i, i, 0);
+            rack_->GetVoiceRenderer().SetRoutingCode(0, 0, i, i, 0);
         program_->volume = 0.5f;
         program_->pan = -1.0f;
         NoteOn(0);

@@ -99,15 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
         // the left at -12 dB, as the editors and scripts set cells.
         RoutingEdit{"Crossed",
                     [](BInstrument& rack, BProgram&) {
-                        rack.SetRoutingCode(0, 0, 0, 0, 0);
-                        rack.SetRoutingCode(0, 0, 1, 1, 0);
-                        rack.SetRoutingCode(0, 0, 0, 1, kUnityCode);
-                        rack.SetRoutingCode(0, 0, 1, 0, kMinus12Code);
+                        rack.GetVoiceRenderer().SetRoutingCode(0, 0, 0, 0, 0);
+                        rack.GetVoiceRenderer().SetRoutingCode(0, 0, 1, 1, 0);
+                        rack.GetVoiceRenderer().SetRoutingCode(0, 0, 0, 1, kUnityCode);
+                        rack.GetVoiceRenderer().SetRoutingCode(0, 0, 1, 0, kMinus12Code);
                     },
                     SineDb(kRight) - 12.0412, SineDb(kLeft)},
         // Straight, the right side at -12 dB.
         RoutingEdit{"RightLower",
-                    [](BInstrument& rack, BProgram&) { rack.SetRoutingCode(0, 0, 1, 1, kMinus12Code); },
+                    [](BInstrument& rack, BProgram&) { rack.GetVoiceRenderer().SetRoutingCode(0, 0, 1, 1, kMinus12Code); },
                     SineDb(kLeft), SineDb(kRight) - 12.0412},
         // One output channel: its matrix takes the left channel alone.
         RoutingEdit{"OneOutputChannel", [](BInstrument&, BProgram& program) { program.outputChannelCount = 1; },

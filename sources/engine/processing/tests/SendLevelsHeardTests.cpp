@@ -108,7 +108,7 @@ protected:
     void RouteDry(int32_t instrument, int32_t group, bool on)
     {
         for (int32_t i = 0; i < 2; ++i)
-            rack_->SetRoutingCode(instrument, group, i, i, on ? 4 : 0);
+            rack_->GetVoiceRenderer().SetRoutingCode(instrument, group, i, i, on ? 4 : 0);
     }
 
     // A new host with program 0 of one group; the old one's samples leave their zones first.

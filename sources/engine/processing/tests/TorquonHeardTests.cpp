@@ -233,7 +233,7 @@ protected:
         sends->sendLevels.values[BEffectSends::SideChainLevel(kBus)] = 1.0f;
         kickGroup.RebuildModulation(true, true, false, true);
         for (int32_t c = 0; c < 2; ++c)
-            rack_->SetRoutingCode(0, 1, c, c, 0);
+            rack_->GetVoiceRenderer().SetRoutingCode(0, 1, c, c, 0);
 
         BInsertBus& bus = *program_->GetBus(kBus);
         BParFX* block = bus.effects.ResetSlot(0);

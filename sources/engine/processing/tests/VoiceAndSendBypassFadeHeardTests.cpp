@@ -102,7 +102,7 @@ protected:
         RecreateSendEffects(*program_, true, false, false, -1);
         ASSERT_TRUE(program_->sendEffectInstances[0].IsLive() || program_->pendingSendEffectInstances[0].IsLive());
         for (int32_t c = 0; c < 2; ++c)
-            rack_->SetRoutingCode(0, 0, c, c, 0);
+            rack_->GetVoiceRenderer().SetRoutingCode(0, 0, c, c, 0);
         BParFX* sends = Group().insertEffects.ResetSlot(kSendsSlot);
         ASSERT_NE(sends, nullptr);
         sends->effectType = BParFX::kSendLevels;

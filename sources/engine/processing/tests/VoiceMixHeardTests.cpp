@@ -86,7 +86,7 @@ protected:
     {
         for (int32_t i = 0; i < 2; ++i)
             for (int32_t j = 0; j < 2; ++j)
-                rack_->SetRoutingCode(program_->GetProgramIndex(), 0, i, j, codes[i][j]);
+                rack_->GetVoiceRenderer().SetRoutingCode(program_->GetProgramIndex(), 0, i, j, codes[i][j]);
     }
 };
 

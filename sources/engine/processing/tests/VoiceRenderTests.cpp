@@ -116,7 +116,7 @@ protected:
         group.pan = 0.0f;
         // Straight through: voice channel i into output channel i.
         for (int32_t i = 0; i < 16; ++i)
-            engine->SetRoutingCode(0, 0, i, i, 4);
+            engine->GetVoiceRenderer().SetRoutingCode(0, 0, i, i, 4);
         voice.instrumentIndex.store(0);
         voice.groupIndex = 0;
         voice.group = &group;
@@ -400,7 +400,7 @@ TEST_F(VoiceRender, RoutingMatrixDecidesWhatReachesEachOutput)
         UseGroup(c.outputs);
         engine->GetProgram(0)->GetGroup(0)->GetOutputRouting(c.outputs)->Clear();
         for (const auto& code : c.codes)
-            engine->SetRoutingCode(0, 0, code[0], code[1], code[2]);
+            engine->GetVoiceRenderer().SetRoutingCode(0, 0, code[0], code[1], code[2]);
         const auto out = Render(kBlock);
         for (int32_t j = 0; j < c.outputs; ++j)
             for (int32_t i = 0; i < kBlock; ++i)

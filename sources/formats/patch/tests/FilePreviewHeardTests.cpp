@@ -54,7 +54,7 @@ protected:
         HostedGroupTest::SetUp();
         InstallSamplePoolLoader();
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-        rack_->SetPreviewVolume(kVolume);
+        rack_->GetVoiceRenderer().SetPreviewVolume(kVolume);
     }
     void TearDown() override
     {

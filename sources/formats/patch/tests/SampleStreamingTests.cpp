@@ -261,7 +261,7 @@ protected:
         group.volume = 1.0f;
         group.pan = 0.0f;
         for (int32_t i = 0; i < 2; ++i)
-            engine->SetRoutingCode(0, 0, i, i, 4);
+            engine->GetVoiceRenderer().SetRoutingCode(0, 0, i, i, 4);
         const int32_t index = program->AddZone(0);
         ASSERT_GE(index, 0);
         zone = program->GetZone(index);

@@ -35,7 +35,7 @@ protected:
         HostedGroupTest::SetUp();
         InstallSamplePoolLoader();
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-        rack_->SetPreviewVolume(kVolume);
+        rack_->GetVoiceRenderer().SetPreviewVolume(kVolume);
         path_ = sample_signals::TestWavPath();
         ASSERT_NO_FATAL_FAILURE(
             sample_signals::WriteWav(path_, sample_signals::Sine(kFrames, 44100.0, kFrequency, kLevel), 44100));

@@ -49,7 +49,7 @@ TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithRealVoicesNeedsNoHeap)
         ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
         program->GetGroup(0)->volume = 0.5f;
         for (int32_t i = 0; i < 2; ++i)
-            engine->SetRoutingCode(0, 0, i, i, 4);
+            engine->GetVoiceRenderer().SetRoutingCode(0, 0, i, i, 4);
         BSamplePoolItem* zoneSamples[] = {&plain, &compressed};
         for (int32_t z = 0; z < 2; ++z) {
             const int32_t zoneIndex = program->AddZone(0);
@@ -124,7 +124,7 @@ TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
         BProgram* program = nullptr;
         ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
         for (int32_t i = 0; i < 2; ++i)
-            engine->SetRoutingCode(0, 0, i, i, 4);
+            engine->GetVoiceRenderer().SetRoutingCode(0, 0, i, i, 4);
         const int32_t zoneIndex = program->AddZone(0);
         ASSERT_GE(zoneIndex, 0);
         BZone* zone = program->GetZone(zoneIndex);

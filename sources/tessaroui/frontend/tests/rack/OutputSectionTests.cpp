@@ -179,7 +179,7 @@ protected:
         program->pan = 0.0f;
         program->GetGroup(0)->volume = 1.0f;
         program->GetGroup(0)->pan = 0.0f;
-        for (int32_t i = 0; i < 2; ++i) rack->SetRoutingCode(slot * BBank::kProgramsPerSlot, 0, i, i, 4);
+        for (int32_t i = 0; i < 2; ++i) rack->GetVoiceRenderer().SetRoutingCode(slot * BBank::kProgramsPerSlot, 0, i, i, 4);
         programs.push_back(program);
         if (!withZone) return;
         samples.push_back(std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav));
