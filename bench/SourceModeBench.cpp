@@ -47,7 +47,7 @@ struct ModeRack {
         BAppSettings::Get().SetProcessingThreadCount(1);
         BProgram* program = bench::OpenHostedProgram(host, rack, kRate, 64);
         for (int32_t c = 0; c < 2; ++c)
-            rack->SetRoutingCode(0, 0, c, c, 4);
+            rack->GetVoiceRenderer().SetRoutingCode(0, 0, c, c, 4);
 
         sample = bench::AddLoopedToneZone(*program, kSampleFrames, int32_t(kRate), kFirstKey, kSampleFrames / 4);
 

@@ -55,7 +55,7 @@ struct VoiceRack {
         BProgram* program = bench::OpenHostedProgram(host, rack, kRate, 2 * kVoices);
         program->GetVoiceLimit(0).maxNumVoices = 2 * kVoices;
         for (int32_t c = 0; c < 2; ++c)
-            rack->SetRoutingCode(0, 0, c, c, 4);
+            rack->GetVoiceRenderer().SetRoutingCode(0, 0, c, c, 4);
 
         sample = bench::AddLoopedToneZone(*program, kSampleFrames, int32_t(kRate), kRootKey, kSampleFrames / 8);
 

@@ -68,7 +68,7 @@ struct WavetableRack {
         BAppSettings::Get().SetProcessingThreadCount(1);
         BProgram* program = bench::OpenHostedProgram(host, rack, kWtRate, 2 * kWtVoices);
         for (int32_t ch = 0; ch < 2; ++ch)
-            rack->SetRoutingCode(0, 0, ch, ch, 4);
+            rack->GetVoiceRenderer().SetRoutingCode(0, 0, ch, ch, 4);
         sample = bench::AddLoopedToneZone(*program, kWtSampleFrames, int32_t(kWtRate), kWtFirstKey,
                                           kWtSampleFrames / 4);
         BGroup& group = *program->GetGroup(0);
