@@ -56,6 +56,10 @@ void QueueState::reloadOfflineCache()
             return;
         path = offlineCachePath_;
     }
+    // No cache is the usual start: asked first rather than thrown and caught.
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing))
+        return;
     try {
         Value content = readJsonFile(path);
         ValueVector* entries = content.get<ValueVector>();

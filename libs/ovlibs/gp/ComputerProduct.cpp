@@ -1,6 +1,7 @@
 #include "gp/ComputerProduct.h"
 
 #include "gp/WmiConnection.h"
+#include "platform/MachineIdentity.h"
 
 #include <stdexcept>
 
@@ -8,6 +9,9 @@ namespace OV::GP {
 
 std::string getComputerProduct(const std::string& dmiFolder)
 {
+    // Asked first so that a machine without the data throws nothing at start:
+    // the first exception maps the unwinder's tables.
+    if (!platform::hasDmiFields(dmiFolder)) return "unknown";
     try {
         WmiConnection connection(dmiFolder);
         connection.connect("ROOT\\CIMV2");

@@ -63,8 +63,11 @@ void VariantObject::setValue(const std::shared_ptr<Object>& object)
     if (!type_->alternatives().contains(*objectType)) {
         std::string names;
         for (size_t i = 0; i < type_->alternatives().count(); ++i)
-            if (const std::shared_ptr<const Type> alternative = type_->alternatives().at(i))
-                names += (names.empty() ? "" : "|") + describeType(*alternative);
+            if (const std::shared_ptr<const Type> alternative = type_->alternatives().at(i)) {
+                if (!names.empty())
+                    names += '|';
+                names += describeType(*alternative);
+            }
         throw std::runtime_error(fmt::format("invalid type, expected {}{{{}}}, got {}", describeType(*type_), names,
                                              describeType(*objectType)));
     }
