@@ -11,7 +11,7 @@
 #include "tessaroui/dialogs/ShowInFileBrowser.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "gp/MessageBox.h"
-#include "platform/Trash.h"
+#include "gp/FilePath.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/TranslateText.h"
@@ -761,7 +761,7 @@ void BrowserViewFileBase::DeleteSelectedFiles()
             continue;
         }
         // A file the Trash refuses stays where it is: nothing is unlinked unasked.
-        platform::moveToTrash(file.string());
+        OV::GP::FilePath(file.string()).moveToRecycleBin(false);
     }
     if (skipped) {
         const std::string text = TranslateText("You can only delete OV-Tessaro family files and samples!");
