@@ -118,6 +118,7 @@ TEST_F(AutomationKeywords, InstrumentsAndBanksAreMadeNamedLoadedSavedAndRemoved)
 {
     const std::string piano = app_test::PianoPath();
     const std::filesystem::path saved = home.path() / "saved" / "Copy.qzi";
+    const std::filesystem::path multi = home.path() / "saved" / "Whole.qzm";
     std::filesystem::create_directories(saved.parent_path());
     Drive([&](ProgramRun&, const Client& client) {
         const std::vector<std::string> answers = client(R"([
@@ -137,8 +138,9 @@ TEST_F(AutomationKeywords, InstrumentsAndBanksAreMadeNamedLoadedSavedAndRemoved)
             ["run_keyword", "Tessaro Load Program", [256, ")" + piano + R"("]],
             ["run_keyword", "Tessaro Get Program Name", [256]],
             ["run_keyword", "Tessaro Save Program", [258, ")" + saved.string() + R"("]],
-            ["run_keyword", "Tessaro Save Program", [256, "saved/Copy.qzi"]]])");
-        ASSERT_EQ(answers.size(), 17u);
+            ["run_keyword", "Tessaro Save Program", [256, "saved/Copy.qzi"]],
+            ["run_keyword", "Tessaro Save Program", [-1, ")" + multi.string() + R"("]]])");
+        ASSERT_EQ(answers.size(), 18u);
         EXPECT_EQ(answers[0], Pass("true"));
         // The first free slot of the emptied rack, as a whole slot's index.
         EXPECT_EQ(answers[1], Pass("0"));
@@ -159,9 +161,13 @@ TEST_F(AutomationKeywords, InstrumentsAndBanksAreMadeNamedLoadedSavedAndRemoved)
         // Any index of the slot saves the slot.
         EXPECT_EQ(answers[15], Pass("true"));
         EXPECT_EQ(answers[16], Pass("false"));
+        // -1: the whole multi.
+        EXPECT_EQ(answers[17], Pass("true"));
     });
-    if (!IsSkipped())
+    if (!IsSkipped()) {
         EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+        EXPECT_TRUE(std::filesystem::is_regular_file(multi));
+    }
 }
 
 TEST_F(AutomationKeywords, ScriptsAreSetAndReadAndMidiEventsReachThem)
