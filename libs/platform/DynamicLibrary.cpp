@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace platform {
 
 void* loadDynamicLibrary(const std::string& fileName)
@@ -25,6 +28,21 @@ std::string dynamicLibraryError()
 {
     const char* text = dlerror();
     return text != nullptr ? text : std::string();
+}
+
+std::string moduleInBuildTree(const std::string& folderInBuild, const std::string& fileName)
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    if (error)
+        return {};
+    for (; !folder.empty(); folder = folder.parent_path()) {
+        if (std::filesystem::is_regular_file(folder / "CMakeCache.txt", error))
+            return (folder / folderInBuild / fileName).string();
+        if (folder == folder.root_path())
+            break;
+    }
+    return {};
 }
 
 } // namespace platform

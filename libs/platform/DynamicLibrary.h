@@ -15,4 +15,10 @@ void* findLibrarySymbol(void* library, const char* name);
 // Why the last load or look-up on this thread failed; empty when none did.
 std::string dynamicLibraryError();
 
+// A module of this build where the build put it: `folderInBuild` under the
+// nearest folder above the running program that holds a build's cache (a run
+// path would not do: the sanitizer's dlopen searches its own). Empty outside
+// a build tree.
+std::string moduleInBuildTree(const std::string& folderInBuild, const std::string& fileName);
+
 } // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
-// One HTTP/1.1 exchange over plain TCP, blocking its caller: the method, an
-// absolute "http://host[:port]/path" URL, a body with its content type. Any
-// thread; each call has its own connection.
+// One HTTP/1.1 exchange, blocking its caller: the method, an absolute
+// "http[s]://host[:port]/path" URL, a body with its content type. Any thread;
+// each call has its own connection.
 
 #include <atomic>
 #include <string>
@@ -22,7 +22,9 @@ struct HttpResponse {
 bool isHttpUrl(const std::string& url);
 
 // Gives up after `timeoutMs`, or soon after `*cancel` turns true (null: never).
-// An https URL is refused as a transport error: no TLS layer is linked.
+// https verifies the server's certificate against the system's store (or
+// the file SSL_CERT_FILE names) and its host name; a refused certificate is a
+// transport error. The TLS libraries are loaded with the first https call.
 HttpResponse httpRequest(const std::string& method, const std::string& url, const std::string& body,
                          const std::string& contentType, int timeoutMs, const std::atomic<bool>* cancel);
 

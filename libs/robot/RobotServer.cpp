@@ -1,5 +1,8 @@
 #include "robot/RobotServer.h"
 
+#include "uia/AppModule.h"
+#include "uia/IApplication.h"
+
 #include <stdexcept>
 
 RobotServer::RobotServer(BInstrument* instrument, const std::string& productLabel, uint16_t port)
@@ -13,10 +16,23 @@ RobotServer::RobotServer(BInstrument* instrument, const std::string& productLabe
     if (!server_->bindAndListen(port))
         throw std::runtime_error("can't bind to port for robotframework");
     timer_ = startTimer(kPollIntervalMs, 0);
-    ov::robot::detail::keyword_builder(*library_)
-        .create("Is Active")
-        .doc("Answers true while the remote server runs")
-        .bind({}, [](ov::robot::RpcArray&) { return ov::robot::RpcValue(true); });
+    using ov::robot::RpcArray;
+    using ov::robot::RpcValue;
+    const ov::robot::detail::keyword_builder add(*library_);
+    add.create("Is Active").doc("Check if Tessaro is active").bind({}, [](RpcArray&) { return RpcValue(true); });
+    add.create("Get Version").doc("Returns the application name and version").bind({}, [productLabel](RpcArray&) {
+        return RpcValue(productLabel);
+    });
+    // The answer goes out before the loop takes the quit: the application
+    // ends through its Exit handling, which ends this server too.
+    add.create("Stop Remote Server").doc("Shutdown application").bind({}, [](RpcArray&) {
+        OV::UIA::AppModule* module = OV::UIA::getAppModule();
+        OV::UIA::IApplication* application = module != nullptr ? module->application() : nullptr;
+        if (application == nullptr)
+            throw std::runtime_error("No Application");
+        application->quit();
+        return RpcValue();
+    });
 }
 
 RobotServer::~RobotServer()

@@ -2,12 +2,14 @@
 // A usage-data service of the test's own: Python's http.server on 127.0.0.1,
 // which logs every request and answers as the test tells it: "ok" (the
 // configuration file to a GET, 200 to a POST), "fail" (500), "status N"
-// or "hang" (accepts and never answers). Stopped with the object.
+// or "hang" (accepts and never answers). Over TLS when given a certificate,
+// at "localhost". Stopped with the object.
 
 #include "gp/Base64.h"
 #include "usagedata/TrackingEvent.h"
 
 #include "ChildProcess.h"
+#include "TestCertificates.h"
 
 #include <chrono>
 #include <filesystem>
@@ -53,6 +55,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer("POST")
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if len(sys.argv) > 3:
+    import ssl
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    # A refused handshake fails that accept only; the server goes on.
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 with open(folder + "/port.tmp", "w") as f:
     f.write(str(server.server_address[1]))
 import os
@@ -82,21 +90,26 @@ template <class Condition> bool waitForUsage(Condition condition, int seconds = 
 
 class UsageTestServer {
 public:
-    explicit UsageTestServer(const std::filesystem::path& folder) : folder_(folder)
+    explicit UsageTestServer(const std::filesystem::path& folder, const ServerCertificate* tls = nullptr)
+        : folder_(folder), origin_(tls != nullptr ? "https://localhost:" : "http://127.0.0.1:")
     {
         std::filesystem::create_directories(folder_);
         setMode("ok");
         writeFile("tracking.cfg", "");
         writeFile("script.py", kUsageServerScript);
-        pid_ = spawn({"python3", (folder_ / "script.py").string(), folder_.string()},
-                                      environmentWith("PYTHONDONTWRITEBYTECODE", "1"));
+        std::vector<std::string> arguments{"python3", (folder_ / "script.py").string(), folder_.string()};
+        if (tls != nullptr) {
+            arguments.push_back(tls->certificate.string());
+            arguments.push_back(tls->key.string());
+        }
+        pid_ = spawn(arguments, environmentWith("PYTHONDONTWRITEBYTECODE", "1"));
         waitForUsage([&] { return std::filesystem::exists(folder_ / "port"); });
         port_ = readFile("port");
         writeFile("tracking.cfg", "TrackingServiceURL = " + url("/track") + "\nVersion = 1\n");
     }
     ~UsageTestServer() { stopChild(pid_); }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + port_ + path; }
+    std::string url(const std::string& path) const { return origin_ + port_ + path; }
     void setMode(const std::string& mode) { writeFile("mode", mode); }
 
     std::vector<UsageRequest> requests() const
@@ -135,6 +148,7 @@ private:
     }
 
     std::filesystem::path folder_;
+    std::string origin_;
     std::string port_;
     int pid_ = -1;
 };

@@ -1,9 +1,9 @@
 #pragma once
-// The remote automation server of a rack, started only while the hidden
-// test-automation switch is on.
+// The remote automation server of a rack, with the keywords that drive it,
+// started only while the hidden test-automation switch is on.
 
-class BInstrument;
+class BProgramInstrument;
 
 // Replaces (and ends) a server started before.
-void StartAutomationServer(BInstrument* rack);
+void StartAutomationServer(BProgramInstrument& rack);
 void StopAutomationServer();

@@ -167,7 +167,7 @@ bool BApp::start()
     else if (command_.follow == CommandLine::Follow::kLink)
         JoinLinkSession();
     if (OV::GP::isFeatureSwitchOn(kTestAutomationSwitch))
-        StartAutomationServer(&rack_->Instrument());
+        StartAutomationServer(*rack_);
     fmt::print("{}: playing on {}; Ctrl-C quits\n", kProductName, DescribeDevice());
     std::fflush(stdout);
     exitCode_ = 0;

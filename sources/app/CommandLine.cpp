@@ -2,6 +2,7 @@
 
 #include "app/BApp.h"
 #include "formats/files/BinPatchHeader.h"
+#include "usagedata/ProductLabel.h"
 
 #include <fmt/core.h>
 
@@ -145,5 +146,5 @@ std::string CommandLine::Usage(std::string_view program)
 std::string CommandLine::VersionText()
 {
     const uint32_t packed = GetAppVersionPacked();
-    return fmt::format("{} {}.{}.{}", BApp::kProductName, packed >> 24, (packed >> 16) & 0xFF, (packed >> 8) & 0xFF);
+    return ProductNameWithVersion(fmt::format("{}.{}.{}", packed >> 24, (packed >> 16) & 0xFF, (packed >> 8) & 0xFF));
 }

@@ -216,6 +216,8 @@ public:
     static constexpr int32_t kKindStringArray = 7;
     static constexpr int32_t kKindConstInteger = 28;
     static constexpr int32_t kKindConstReal = 29;
+    // The user-interface controls (ui_knob ...), whose value reads as an integer.
+    static bool IsControlVariableKind(int32_t kind) { return kind >= 10 && kind <= 26 && kind != 24; }
 
     class VariableBase;
     class Variable;
@@ -663,7 +665,6 @@ private:
     void AssignControl(int32_t typeCode, int32_t index, int32_t first, int32_t second, int32_t delta);
     // `element` is the column of a table.
     int32_t ReadControlValue(int32_t typeCode, int32_t index, int32_t element);
-    static bool IsControlVariableKind(int32_t kind) { return kind >= 10 && kind <= 26 && kind != 24; }
     // add_menu_item, set_text, add_text_line, move_control, hide_part and friends.
     bool IsControlBuiltin(int32_t kind) const;
     // $CONTROL_PAR_AUTOMATION_ID on a knob, slider, switch or an XY pad's entry.

@@ -3,9 +3,7 @@
 #include "platform/DynamicLibrary.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 namespace ovxml {
 
@@ -28,34 +26,13 @@ const XmlModule* loadXmlModule(const std::string& fileName, std::string& error)
     return module;
 }
 
-namespace {
-
-// The module where the build put it: under the nearest folder above the
-// running program that holds a build's cache. Empty outside a build tree.
-std::string moduleInBuildTree()
-{
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    if (error)
-        return {};
-    for (; !folder.empty(); folder = folder.parent_path()) {
-        if (std::filesystem::is_regular_file(folder / "CMakeCache.txt", error))
-            return (folder / TESSARO_XML_MODULE_DIR / kXmlModuleFile).string();
-        if (folder == folder.root_path())
-            break;
-    }
-    return {};
-}
-
-} // namespace
-
 const XmlModule* xmlModule()
 {
     static const XmlModule* module = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
         std::string error;
-        const std::string built = moduleInBuildTree();
+        const std::string built = platform::moduleInBuildTree(TESSARO_XML_MODULE_DIR, kXmlModuleFile);
         if (!built.empty())
             module = loadXmlModule(built, error);
         std::string elsewhere;

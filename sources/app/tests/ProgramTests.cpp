@@ -9,6 +9,7 @@
 #include "app/tests/RecordedWav.h"
 #include "platform/SettingsStore.h"
 #include "testing/ChildProcess.h"
+#include "testing/PrivateLoopback.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -351,7 +352,8 @@ TEST(Program, SaysOnceThatThereIsNoMidiSystem)
 
 // With the hidden test-automation switch on, a test tool on the same machine
 // asks the running program "Is Active" through Python's XML-RPC client on
-// port 8270; without it nothing listens there.
+// port 8270; without it nothing listens there. Each run has a loopback of
+// its own, so that no other run holds the port.
 TEST(Program, TheAutomationSwitchStartsTheRemoteServer)
 {
     const std::string script = "import socket, sys, xmlrpc.client\n"
@@ -367,16 +369,20 @@ TEST(Program, TheAutomationSwitchStartsTheRemoteServer)
                                                                      const std::string& key) {
             store.set(key, "a03e7b5c91d24f68e0b3c7a59d14e82f6c0a3b7d", platform::SettingsValue::uint32(on ? 1 : 0));
         }));
-        ProgramRun run(home.path(), {}, ProgramRun::Input::kNone, on ? "on" : "off");
-        ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.err();
-        const std::string answer = (home.path() / "answer.txt").string();
-        EXPECT_EQ(testing_support::runToEnd({"python3", "-c", script}, testing_support::environmentWith("A", "1"),
-                                            answer),
-                  0);
-        std::ifstream in(answer);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text, on ? "{'return': True, 'status': 'PASS'}\n" : "refused\n") << run.err();
-        EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+        const std::string why = testing_support::runOnPrivateLoopback([&] {
+            ProgramRun run(home.path(), {}, ProgramRun::Input::kNone, on ? "on" : "off");
+            ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.err();
+            const std::string answer = (home.path() / "answer.txt").string();
+            EXPECT_EQ(testing_support::runToEnd({"python3", "-c", script}, testing_support::environmentWith("A", "1"),
+                                                answer),
+                      0);
+            std::ifstream in(answer);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(text, on ? "{'return': True, 'status': 'PASS'}\n" : "refused\n") << run.err();
+            EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+        });
+        if (!why.empty())
+            GTEST_SKIP() << why;
     }
 }
 

@@ -88,6 +88,43 @@ TEST(UsageDataOfTheProgram, OnceAllowedTheStartAndTheEndReachTheService)
     EXPECT_EQ(app_test::StoredProgramNumber(home.path(), "zelk-init"), std::optional<uint64_t>(0));
 }
 
+// The instrument named on the command line sends its four facts once its
+// load ended, numbers as numbers; a file that does not load sends nothing.
+TEST(UsageDataOfTheProgram, AnInstrumentsLoadSendsItsFactsAndAFailedLoadNothing)
+{
+    for (const bool loads : {true, false}) {
+        SCOPED_TRACE(loads);
+        testing_support::TempFolder home;
+        testing_support::UsageTestServer server(home.path() / "service");
+        ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store,
+                                                                    const std::string& key) {
+            store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
+            store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+        }));
+        const std::string file = loads ? PianoPath() : (home.path() / "Missing.qzi").string();
+        ProgramRun run(home.path(), {file});
+        ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+        EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+        ASSERT_TRUE(testing_support::waitForUsage([&] {
+            const std::vector<ValueMap> events = PostedEvents(server);
+            return !events.empty() && EventName(events.back()) == "Application end";
+        })) << run.err();
+
+        std::vector<ValueMap> loaded;
+        for (const ValueMap& event : PostedEvents(server))
+            if (EventName(event) == "Instrument loaded")
+                loaded.push_back(event);
+        ASSERT_EQ(loaded.size(), loads ? 1u : 0u);
+        if (!loads)
+            continue;
+        EXPECT_NE(PropertyOf(loaded[0], "Has custom GUI").get<int64_t>(), nullptr);
+        EXPECT_EQ(PropertyOf(loaded[0], "Library ID"), Value(int64_t(0)));
+        EXPECT_NE(PropertyOf(loaded[0], "Resource container name hash").get<std::string>(), nullptr);
+        EXPECT_NE(PropertyOf(loaded[0], "Resource container modification timestamp").get<std::string>(), nullptr);
+        EXPECT_EQ(PropertyOf(loaded[0], "OS name"), Value("linux"));
+    }
+}
+
 TEST(UsageDataOfTheProgram, WithoutTheUsersChoiceNothingLeavesAndTheExitKeepsTheEvents)
 {
     testing_support::TempFolder home;

@@ -8,6 +8,7 @@
 #include "engine/processing/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BScriptControlAccess.h"
+#include "engine/core/BScriptVariableReader.h"
 #include "engine/core/BEngineNotificationQueue.h"
 #include "uia/MonotonicClock.h"
 #include "engine/core/BEngineEditFollowUps.h"
@@ -60,6 +61,7 @@ BEngine::BEngine()
     busSection_ = std::make_unique<BBusSectionEdits>(modelServices_, locks_);
     ownServices_ = MakeOwnServices(*this);
     scriptControls_ = std::make_unique<BScriptControlAccess>(rack_, locks_, eventStage_, multiScriptGuard_);
+    scriptReads_ = std::make_unique<BScriptVariableReader>(*scriptControls_);
     zoneEditor_ = std::make_unique<BZoneEditor>(
         BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_});
     scriptBridge_->AttachEventStage(*eventStage_);
@@ -142,6 +144,8 @@ BEngine::BEngine()
         throw;
     }
 }
+
+BScriptReads& BEngine::ScriptReads() { return *scriptReads_; }
 
 BEngine::~BEngine()
 {

@@ -56,6 +56,7 @@ class BBank;
 class BBusSectionEdits;
 class BChangeFlags;
 class BScriptControlAccess;
+class BScriptVariableReader;
 class BEngineDialogs;
 class BEngineEditFollowUps;
 class BEngineNotificationQueue;
@@ -400,6 +401,7 @@ public:
     void ReplaceImpulsePath(int32_t programIndex, const BPath& from, const BPath& to) final;
     void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
                           int32_t channel) final;
+    bool InjectMidiEvent(int32_t status, int32_t channel, int32_t data1, int32_t data2) final;
     int32_t SaveUndoState(int32_t programIndex, const BPath& path) final;
     int32_t RestoreUndoState(int32_t programIndex, const BPath& path) final;
     BUndoRecorder& UndoRecorder() { return *undo_; }
@@ -480,6 +482,7 @@ public:
     void ReinitialiseScripts();
     void RefreshMultiScripts(uint32_t changedSlots = 0) final;
     BScriptSlotEdits& ScriptSlotEdits() final { return scriptSlotEdits_; }
+    BScriptReads& ScriptReads() final;
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot) final;
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
     BScriptBridge& GetScriptBridge() { return *scriptBridge_; }
@@ -589,6 +592,7 @@ private:
     BMultiScriptGuard multiScriptGuard_;
     // The script controls' guards, locks and readers' copies (BScriptControlAccess.h).
     std::unique_ptr<BScriptControlAccess> scriptControls_;
+    std::unique_ptr<BScriptVariableReader> scriptReads_;
     // A control the user worked on the panel makes the instrument modified.
     void MarkEditedByPanel(int32_t programIndex);
     // The services the engine answers itself: the script controls the host

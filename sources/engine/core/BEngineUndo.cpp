@@ -87,4 +87,12 @@ void BEngine::QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value
     render_.keyboardQueue.Post(channel, code, value, 0, target);
 }
 
+bool BEngine::InjectMidiEvent(int32_t status, int32_t channel, int32_t data1, int32_t data2)
+{
+    if (status < 0x80 || status > 0xEF || channel < 0 || channel > 15)
+        return false;
+    const int32_t packed = (status & 0xF0) | (data1 & 127) << 8 | (data2 & 127) << 16;
+    return render_.keyboardQueue.Post(channel, BKeyboardEventQueue::kChannelMessage, packed);
+}
+
 BUndoSteps& BEngine::UndoSteps() { return *undo_; }

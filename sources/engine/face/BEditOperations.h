@@ -45,6 +45,11 @@ public:
     virtual void InvalidatePerformanceView(int32_t programIndex) = 0;
     virtual void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
                                   int32_t channel) = 0;
+    // One channel message (status 0x80..0xEF, its low bits ignored) on
+    // `channel` 0..15 of the first port, played on the next block as if it
+    // came in from a MIDI port: the multi scripts see it first. False for
+    // another status or channel.
+    virtual bool InjectMidiEvent(int32_t status, int32_t channel, int32_t data1, int32_t data2) = 0;
 
     // What an edit of the model from above takes and owes: the slot guards it
     // edits under, the audio thread's hand-over, and the rebuilds after it.

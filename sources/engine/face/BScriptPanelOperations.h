@@ -2,6 +2,7 @@
 // The scripts' user-interface side: their controls as the panels show and
 // work them, help texts, file selectors and the performance view's layout.
 
+#include "engine/face/BScriptReads.h"
 #include "engine/face/BScriptSlotWrites.h"
 #include "engine/core/BScriptControlProperty.h"
 
@@ -70,6 +71,8 @@ public:
     // slot's guard; false for a slot or an instrument that is not there.
     // The slot's source, title, bypass, linked file and password.
     virtual BScriptSlotWrites& ScriptSlotEdits() = 0;
+    // A running script's variables and control parameters by name.
+    virtual BScriptReads& ScriptReads() = 0;
     // A linked script's text, ending in a line break; false when the slot
     // links nothing or the file cannot be read.
     virtual bool ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, std::string& text) const = 0;

@@ -54,6 +54,16 @@ bool BKeyboardEventQueue::ToMessage(int32_t kind, int32_t value, Message& messag
     case kProgramChange:
         message = Message{0xC0, value & 127, 0};
         return true;
+    case kChannelMessage: {
+        const int32_t status = value & 0xF0;
+        const int32_t data1 = (value >> 8) & 127;
+        const int32_t data2 = (value >> 16) & 127;
+        if ((value & 0x80) == 0 || status == 0xF0)
+            return false;
+        // A note-on without velocity releases the note.
+        message = status == 0x90 && data2 == 0 ? Message{0x80, data1, 0} : Message{status, data1, data2};
+        return true;
+    }
     default:
         return false;
     }

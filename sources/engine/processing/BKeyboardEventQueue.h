@@ -22,6 +22,9 @@ public:
     static constexpr int32_t kPitchBend = 128;     // value -8192..8191
     static constexpr int32_t kModulationWheel = 129;
     static constexpr int32_t kProgramChange = 130;
+    // Any channel message: value = status | data1 << 8 | data2 << 16 (the
+    // channel is the entry's).
+    static constexpr int32_t kChannelMessage = 131;
 
     struct Message {
         int32_t status = 0;

@@ -31,13 +31,16 @@ def fault(name, call, code, message):
         check(name, (f.faultCode, text), (code, message))
 
 
-check("names", proxy.get_keyword_names(), ["Add", "Is Active", "Name Of"])
+check("names", proxy.get_keyword_names(), ["Add", "Get Version", "Is Active", "Name Of", "Stop Remote Server"])
 check("active", proxy.run_keyword("Is Active", []), {"status": "PASS", "return": True})
 check("arguments none", proxy.get_keyword_arguments("Is Active"), [])
 check("arguments two", proxy.get_keyword_arguments("Add"), ["arg1", "arg2"])
 check("documentation", proxy.get_keyword_documentation("Add"), "Arguments: int int\n\nAdds two numbers")
 check("documentation none", proxy.get_keyword_documentation("Is Active"),
-      "Arguments: \n\nAnswers true while the remote server runs")
+      "Arguments: \n\nCheck if Tessaro is active")
+check("version", proxy.run_keyword("Get Version", []), {"status": "PASS", "return": "Tessaro 6.6.0"})
+check("no application", proxy.run_keyword("Stop Remote Server", []),
+      {"status": "FAIL", "error": "No Application", "return": ""})
 check("intro", proxy.get_keyword_documentation("__intro__"),
       "This is the documentation for the keywords for ``Tessaro 6.6.0``")
 check("init", "8270" in proxy.get_keyword_documentation("__init__"), True)
@@ -59,7 +62,8 @@ check("help", proxy.system.methodHelp("run_keyword"), "Run a keyword")
 multi = xmlrpc.client.MultiCall(proxy)
 multi.get_keyword_names()
 multi.run_keyword("Is Active", [])
-check("multicall", list(multi()), [["Add", "Is Active", "Name Of"], {"status": "PASS", "return": True}])
+check("multicall", list(multi()),
+      [["Add", "Get Version", "Is Active", "Name Of", "Stop Remote Server"], {"status": "PASS", "return": True}])
 
 
 def raw(body, headers):

@@ -1120,6 +1120,9 @@ TEST(KeyboardEventQueue, EntriesBecomeMidiMessages)
         {60, 100, 0x90, 60, 100}, {60, 0, 0x80, 60, 0},       {61, -40, 0x80, 61, 40},
         {128, 0, 0xE0, 0, 64},    {128, -8192, 0xE0, 0, 0},   {128, 8191, 0xE0, 127, 127},
         {129, 77, 0xB0, 1, 77},   {130, 5, 0xC0, 5, 0},
+        // Any channel message, its status's channel bits dropped; a note-on without velocity releases.
+        {131, 0xB3 | 7 << 8 | 99 << 16, 0xB0, 7, 99}, {131, 0x90 | 60 << 8, 0x80, 60, 0},
+        {131, 0xD0 | 200 << 8, 0xD0, 200 & 127, 0},
     };
     for (const Case& c : cases) {
         BKeyboardEventQueue::Message message;
@@ -1130,6 +1133,7 @@ TEST(KeyboardEventQueue, EntriesBecomeMidiMessages)
     }
     BKeyboardEventQueue::Message message;
     EXPECT_FALSE(BKeyboardEventQueue::ToMessage(131, 0, message));
+    EXPECT_FALSE(BKeyboardEventQueue::ToMessage(131, 0xF0 | 1 << 8, message));
     EXPECT_FALSE(BKeyboardEventQueue::ToMessage(-1, 0, message));
 
     BKeyboardEventQueue queue;
