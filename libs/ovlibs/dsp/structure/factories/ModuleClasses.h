@@ -7,6 +7,7 @@
 
 #include "dsp/structure/core/Module.h"
 #include "dsp/structure/factories/ImplModuleFactory.h"
+#include "dsp/structure/macros/InstrumentMacro.h"
 #include "dsp/structure/pins/PinModules.h"
 #include "dsp/structure/pins/ScalarPins.h"
 
@@ -151,15 +152,6 @@ OV_SD_MODULE_CLASS(ScopedBusTap, 0x7FFF0021, 10081, 0, 2, ConstantInternalModule
 OV_SD_MODULE_CLASS(ScopedBusSend, 0x7FFF0022, 10079, 0, 2, ConstantInternalModule<1>)
 
 #undef OV_SD_MODULE_CLASS
-
-// The instrument macro keeps two sets, filled once per process by its factory.
-class InstrumentMacro : public ImplModule<InstrumentMacro, 7, 10027, NormalModule, 0, 2> {
-public:
-    using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
-    static PropertyTemplateSet& secondClassTemplates();
-    PropertyTemplateSet& secondPropertyTemplates() { return secondClassTemplates(); }
-};
 
 // The 90 factories in ascending type id.
 std::span<ModuleFactory* const> moduleFactories();

@@ -52,17 +52,6 @@ void AbstractPortModuleBase::releasePortIndex()
         structure()->portIndices(kind).release(portIndex());
 }
 
-template <class Base>
-void EditableDescriptionImpl<Base>::replaceDescription(TextEdit& edit)
-{
-    std::unique_ptr<char[]> old = std::move(description_);
-    description_ = std::move(edit.newText);
-    if (edit.keepPrevious)
-        edit.previous = std::move(old);
-}
-
-template class EditableDescriptionImpl<AbstractPortModuleBase>;
-
 void ImplPinModule::clearTexts()
 {
     name_[0] = '\0';

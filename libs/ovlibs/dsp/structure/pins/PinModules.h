@@ -72,7 +72,13 @@ public:
 
 protected:
     // Takes the edit's new text; the old one goes back into the edit when asked.
-    void replaceDescription(TextEdit& edit);
+    void replaceDescription(TextEdit& edit)
+    {
+        std::unique_ptr<char[]> old = std::move(description_);
+        description_ = std::move(edit.newText);
+        if (edit.keepPrevious)
+            edit.previous = std::move(old);
+    }
 
 private:
     std::unique_ptr<char[]> description_;
