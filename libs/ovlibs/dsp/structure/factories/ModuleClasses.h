@@ -10,6 +10,7 @@
 #include "dsp/structure/macros/InstrumentMacro.h"
 #include "dsp/structure/pins/PinModules.h"
 #include "dsp/structure/pins/ScalarPins.h"
+#include "dsp/structure/pins/V4QPorts.h"
 
 #include <cstdint>
 #include <span>
@@ -107,10 +108,8 @@ OV_SD_MODULE_CLASS(MacroOutputPinMDELSel, 11006, 10021, 2, 2, ImplPinModuleBase<
 OV_SD_MODULE_CLASS(MacroOutputPinBundle, 11007, 10024, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kBundleSignal, 0>)
 OV_SD_MODULE_CLASS(InstrInputPinFloat, 12000, 10000, 1, 2, ImplPinModuleBase<SingleInputPinModuleBase, kFloatSignal, 2>)
 OV_SD_MODULE_CLASS(InstrInputPinInt, 12001, 10001, 1, 2, ImplPinModuleBase<SingleInputPinModuleBase, kIntSignal, 0>)
-OV_SD_MODULE_CLASS(V4QModuleInputPin, 12002, 10004, 1, 2, PortKindModule<1>)
 OV_SD_MODULE_CLASS(InstrOutputPinFloat, 13000, 10002, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kFloatSignal, 2>)
 OV_SD_MODULE_CLASS(InstrOutputPinInt, 13001, 10003, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kIntSignal, 0>)
-OV_SD_MODULE_CLASS(V4QModuleOutputPin, 13002, 10006, 2, 2, PortKindModule<2>)
 OV_SD_MODULE_CLASS(BundleMUXFiberDefScalar, 14000, 10087, 1, 3, PortKindModule<1>)
 OV_SD_MODULE_CLASS(BundleMUXFiberDefBundle, 14003, 10088, 1, 3, PortKindModule<1>)
 OV_SD_MODULE_CLASS(BundleDMXFiberPickupScalar, 15000, 10089, 2, 4, PortKindModule<2>)
@@ -125,22 +124,6 @@ OV_SD_MODULE_CLASS(OBCQuickBus, 0x7FFF0003, 10074, 0, 2, ConstantInternalModule<
 OV_SD_MODULE_CLASS(BoolCtlQuickBus, 0x7FFF0004, 10074, 0, 2, ConstantInternalModule<1>)
 OV_SD_MODULE_CLASS(BundleQuickBus, 0x7FFF0005, 10074, 0, 2, ConstantInternalModule<1>)
 OV_SD_MODULE_CLASS(QuickConst, 0x7FFF0010, 10028, 0, 2, ConstantInternalModule<3>)
-
-// The table-reference input pin shares its set with its base.
-class V4QTableRefInputPinModuleBase : public PortKindModule<1> {
-public:
-    using PortKindModule<1>::PortKindModule;
-    static PropertyTemplateSet& classTemplates()
-    {
-        static PropertyTemplateSet templates;
-        return templates;
-    }
-};
-class V4QModuleROTableRefInputPin
-    : public ImplModule<V4QModuleROTableRefInputPin, 12003, 10005, V4QTableRefInputPinModuleBase, 1, 2> {
-public:
-    using ImplModule::ImplModule;
-};
 } // namespace IM
 
 OV_SD_MODULE_CLASS(ScopedBusDistrDefScalar, 20000, 10075, 0, 2, NormalModule)

@@ -42,6 +42,18 @@ enum PinNotice : int32_t {
     kOutputPinRenamed = 20,
 };
 
+// Owner notices of a pin's type change.
+enum PinTypeNotice : int32_t {
+    kInputPinChangeBegins = 9,
+    kInputPinChangeEnds = 10,
+    kInputPinPrecisionDependencyBefore = 11,
+    kInputPinPrecisionDependencyAfter = 12,
+    kOutputPinChangeBegins = 23,
+    kOutputPinChangeEnds = 24,
+    kOutputPinPrecisionDependencyBefore = 25,
+    kOutputPinPrecisionDependencyAfter = 26,
+};
+
 // The port index word of pins and bundle fibers.
 class AbstractPortModuleBase : public Module {
 public:
