@@ -99,6 +99,20 @@ void Structure::sendModuleEvent(uint32_t code, Module* module)
     deliverForAnswer(*this, code, &record, false);
 }
 
+void Structure::notifyQuickBus(uint32_t code, Module* bus)
+{
+    const InternalReference hold(bus);
+    EventRecord record;
+    record.subject = bus;
+    deliver(*this, code, &record);
+}
+
+void Structure::notifyQuickBusesRenumbered()
+{
+    const EventRecord none;
+    deliver(*this, kQuickBusesRenumbered, &none);
+}
+
 void Structure::tellOwner(Module* module, int32_t inputCode, int32_t outputCode)
 {
     const int32_t kind = module->isInternal() ? 0 : module->listKind();

@@ -5,6 +5,8 @@
 // runs) and never destroyed before exit; a factory fills its class's set
 // when initialised and empties it when shut down. Thread of the root.
 
+#include "dsp/structure/buses/QuickBus.h"
+#include "dsp/structure/buses/ScopedBuses.h"
 #include "dsp/structure/core/Module.h"
 #include "dsp/structure/factories/ImplModuleFactory.h"
 #include "dsp/structure/macros/InstrumentMacro.h"
@@ -119,20 +121,8 @@ OV_SD_MODULE_CLASS(BundleDMX, 30001, 10083, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(BundleFreeze, 30002, 10084, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(BundleMerge, 30003, 10085, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(BundleSplit, 30004, 10086, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ScalarQuickBus, 0x7FFF0002, 10074, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(OBCQuickBus, 0x7FFF0003, 10074, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(BoolCtlQuickBus, 0x7FFF0004, 10074, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(BundleQuickBus, 0x7FFF0005, 10074, 0, 2, ConstantInternalModule<1>)
 OV_SD_MODULE_CLASS(QuickConst, 0x7FFF0010, 10028, 0, 2, ConstantInternalModule<3>)
 } // namespace IM
-
-OV_SD_MODULE_CLASS(ScopedBusDistrDefScalar, 20000, 10075, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ScopedBusDistrDefBundle, 20003, 10076, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ScopedBusSingleReceptDefScalar, 21000, 10077, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ScopedBusSingleReceptDefBundle, 21003, 10078, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ScopedBusPickup, 0x7FFF0020, 10080, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(ScopedBusTap, 0x7FFF0021, 10081, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(ScopedBusSend, 0x7FFF0022, 10079, 0, 2, ConstantInternalModule<1>)
 
 #undef OV_SD_MODULE_CLASS
 

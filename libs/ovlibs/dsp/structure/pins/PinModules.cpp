@@ -12,14 +12,6 @@ namespace {
 
 constexpr int32_t kDefaultInputHelp = 40047;
 
-std::unique_ptr<char[]> copyOf(const char* text)
-{
-    const size_t length = std::strlen(text) + 1;
-    std::unique_ptr<char[]> copy(new char[length]);
-    std::memcpy(copy.get(), text, length);
-    return copy;
-}
-
 } // namespace
 
 void AbstractPortModuleBase::setPortIndex(uint32_t index)
@@ -111,7 +103,7 @@ int32_t ImplPinModule::setTextValue(const PropertyRef& ref, TextEdit& edit)
         return EditableDescriptionImpl::setTextValue(ref, edit);
     beforeRename();
     if (edit.keepPrevious)
-        edit.previous = name_[0] != '\0' ? copyOf(name_) : nullptr;
+        edit.previous = name_[0] != '\0' ? copyText(name_) : nullptr;
     copyCut(edit.newText ? edit.newText.get() : "", name_, kPinNameBuffer);
     edit.newText.reset();
     afterRename();
