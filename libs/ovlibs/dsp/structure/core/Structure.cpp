@@ -42,7 +42,8 @@ int64_t Structure::modulesMemoryFootprint() const
 Structure& Structure::root()
 {
     Structure* at = this;
-    while (at->ownerModule_ != nullptr)
+    // A module made outside any structure heads its own tree.
+    while (at->ownerModule_ != nullptr && at->ownerModule_->structure() != nullptr)
         at = at->ownerModule_->structure();
     return *at;
 }

@@ -6,6 +6,7 @@
 // when initialised and empties it when shut down. Thread of the root.
 
 #include "dsp/structure/buses/QuickBus.h"
+#include "dsp/structure/bundles/BundleModules.h"
 #include "dsp/structure/buses/ScopedBuses.h"
 #include "dsp/structure/core/Module.h"
 #include "dsp/structure/factories/ImplModuleFactory.h"
@@ -18,14 +19,6 @@
 #include <span>
 
 namespace OV::SD {
-
-// The list kind of a port module's class until its pin base answers it.
-template <int32_t Kind>
-class PortKindModule : public AbstractPortModuleBase {
-public:
-    using AbstractPortModuleBase::AbstractPortModuleBase;
-    int32_t listKind() const override { return Kind; }
-};
 
 // An internal module class with its constant answer.
 template <int32_t Constant>
@@ -112,15 +105,6 @@ OV_SD_MODULE_CLASS(InstrInputPinFloat, 12000, 10000, 1, 2, ImplPinModuleBase<Sin
 OV_SD_MODULE_CLASS(InstrInputPinInt, 12001, 10001, 1, 2, ImplPinModuleBase<SingleInputPinModuleBase, kIntSignal, 0>)
 OV_SD_MODULE_CLASS(InstrOutputPinFloat, 13000, 10002, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kFloatSignal, 2>)
 OV_SD_MODULE_CLASS(InstrOutputPinInt, 13001, 10003, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kIntSignal, 0>)
-OV_SD_MODULE_CLASS(BundleMUXFiberDefScalar, 14000, 10087, 1, 3, PortKindModule<1>)
-OV_SD_MODULE_CLASS(BundleMUXFiberDefBundle, 14003, 10088, 1, 3, PortKindModule<1>)
-OV_SD_MODULE_CLASS(BundleDMXFiberPickupScalar, 15000, 10089, 2, 4, PortKindModule<2>)
-OV_SD_MODULE_CLASS(BundleDMXFiberPickupBundle, 15003, 10090, 2, 4, PortKindModule<2>)
-OV_SD_MODULE_CLASS(BundleMUX, 30000, 10082, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BundleDMX, 30001, 10083, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BundleFreeze, 30002, 10084, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BundleMerge, 30003, 10085, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BundleSplit, 30004, 10086, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(QuickConst, 0x7FFF0010, 10028, 0, 2, ConstantInternalModule<3>)
 } // namespace IM
 

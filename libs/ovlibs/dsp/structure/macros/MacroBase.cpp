@@ -5,23 +5,6 @@
 
 namespace OV::SD {
 
-namespace {
-
-const GP::IntrusiveList<Module>& pinList(const Structure& inner, int32_t listKind)
-{
-    return listKind == 1 ? inner.inputPinModules() : inner.outputPinModules();
-}
-
-int32_t countOf(const GP::IntrusiveList<Module>& list)
-{
-    int32_t count = 0;
-    for (const Module* module = list.first(); module != nullptr; module = module->listNext())
-        ++count;
-    return count;
-}
-
-} // namespace
-
 MacroBase::MacroBase(Structure* structure)
     : EditableDescriptionImpl(structure), inner_(std::make_unique<InstrumentMacroStructure>(*this, *this))
 {
@@ -41,21 +24,7 @@ void MacroBase::releaseIcon()
 
 ImplPinModule* MacroBase::pinOfIndex(int32_t listKind, uint32_t index) const
 {
-    for (Module* module = pinList(*inner_, listKind).first(); module != nullptr; module = module->listNext()) {
-        auto* pin = dynamic_cast<ImplPinModule*>(module);
-        if (pin != nullptr && pin->portIndex() == index)
-            return pin;
-    }
-    return nullptr;
-}
-
-ImplPinModule* MacroBase::pinAt(int32_t listKind, int32_t position) const
-{
-    int32_t at = 0;
-    for (Module* module = pinList(*inner_, listKind).first(); module != nullptr; module = module->listNext(), ++at)
-        if (at == position)
-            return dynamic_cast<ImplPinModule*>(module);
-    return nullptr;
+    return dynamic_cast<ImplPinModule*>(findPortModule(*inner_, listKind, index));
 }
 
 void MacroBase::copyTypeName(char* buffer) const
@@ -80,21 +49,13 @@ void MacroBase::clearTexts()
     EditableDescriptionImpl::clearTexts();
 }
 
-int32_t MacroBase::inputCount() const { return countOf(inner_->inputPinModules()); }
+int32_t MacroBase::inputCount() const { return portModuleCount(*inner_, 1); }
 
-int32_t MacroBase::outputCount() const { return countOf(inner_->outputPinModules()); }
+int32_t MacroBase::outputCount() const { return portModuleCount(*inner_, 2); }
 
-PinInfo MacroBase::inputPinInfo(int32_t index) const
-{
-    const ImplPinModule* pin = pinAt(1, index);
-    return {pin != nullptr ? pin->portIndex() : 0xFFFFFFFFu};
-}
+PinInfo MacroBase::inputPinInfo(int32_t index) const { return portPinInfo(*inner_, 1, index); }
 
-PinInfo MacroBase::outputPinInfo(int32_t index) const
-{
-    const ImplPinModule* pin = pinAt(2, index);
-    return {pin != nullptr ? pin->portIndex() : 0xFFFFFFFFu};
-}
+PinInfo MacroBase::outputPinInfo(int32_t index) const { return portPinInfo(*inner_, 2, index); }
 
 void MacroBase::inputName(uint32_t pinId, char* buffer) const
 {
@@ -201,13 +162,13 @@ bool MacroBase::namePropertyId(const PropertyTemplateSet* set, uint32_t& id)
 void MacroBase::changePrecision(int32_t value)
 {
     notifyModuleEvent(kPinTypesChanging);
-    for (int32_t kind : {1, 2})
-        for (Module* module = pinList(*inner_, kind).first(); module != nullptr; module = module->listNext())
+    for (const GP::IntrusiveList<Module>* list : {&inner_->inputPinModules(), &inner_->outputPinModules()})
+        for (Module* module = list->first(); module != nullptr; module = module->listNext())
             if (auto* pin = dynamic_cast<PinModule*>(module))
                 pin->beforePrecisionChange();
     precision_ = value;
-    for (int32_t kind : {1, 2})
-        for (Module* module = pinList(*inner_, kind).first(); module != nullptr; module = module->listNext())
+    for (const GP::IntrusiveList<Module>* list : {&inner_->inputPinModules(), &inner_->outputPinModules()})
+        for (Module* module = list->first(); module != nullptr; module = module->listNext())
             if (auto* pin = dynamic_cast<PinModule*>(module))
                 pin->afterPrecisionChange();
     notifyModuleEvent(kPinTypesChanged);

@@ -78,7 +78,6 @@ protected:
 private:
     // The pin of that index in the inner input (kind 1) or output (2) list.
     ImplPinModule* pinOfIndex(int32_t listKind, uint32_t index) const;
-    ImplPinModule* pinAt(int32_t listKind, int32_t position) const;
     void rename(TextEdit& edit, bool throughDefinition);
     void changePrecision(int32_t value);
     void releaseIcon();

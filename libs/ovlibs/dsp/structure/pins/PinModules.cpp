@@ -14,6 +14,48 @@ constexpr int32_t kDefaultInputHelp = 40047;
 
 } // namespace
 
+namespace {
+
+const GP::IntrusiveList<Module>& pinList(const Structure& inner, int32_t listKind)
+{
+    return listKind == 1 ? inner.inputPinModules() : inner.outputPinModules();
+}
+
+} // namespace
+
+int32_t portModuleCount(const Structure& inner, int32_t listKind)
+{
+    int32_t count = 0;
+    for (const Module* module = pinList(inner, listKind).first(); module != nullptr; module = module->listNext())
+        ++count;
+    return count;
+}
+
+AbstractPortModuleBase* portModuleAt(const Structure& inner, int32_t listKind, int32_t position)
+{
+    int32_t at = 0;
+    for (Module* module = pinList(inner, listKind).first(); module != nullptr; module = module->listNext(), ++at)
+        if (at == position)
+            return dynamic_cast<AbstractPortModuleBase*>(module);
+    return nullptr;
+}
+
+AbstractPortModuleBase* findPortModule(const Structure& inner, int32_t listKind, uint32_t index)
+{
+    for (Module* module = pinList(inner, listKind).first(); module != nullptr; module = module->listNext()) {
+        auto* pin = dynamic_cast<AbstractPortModuleBase*>(module);
+        if (pin != nullptr && pin->portIndex() == index)
+            return pin;
+    }
+    return nullptr;
+}
+
+PinInfo portPinInfo(const Structure& inner, int32_t listKind, int32_t position)
+{
+    const AbstractPortModuleBase* pin = portModuleAt(inner, listKind, position);
+    return {pin != nullptr ? pin->portIndex() : 0xFFFFFFFFu};
+}
+
 void AbstractPortModuleBase::setPortIndex(uint32_t index)
 {
     portIndexWord_ = (portIndexWord_ & ~(kPortIndexMask | kAutomaticIndex)) | (index & kPortIndexMask);

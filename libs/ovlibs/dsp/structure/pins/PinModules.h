@@ -74,6 +74,16 @@ private:
     uint32_t portIndexWord_ = kNewPortIndexWord;
 };
 
+// The ports of a module owning a structure are the pin modules there:
+// input pins (list kind 1) or output pins (2), numbered by their indices.
+int32_t portModuleCount(const Structure& inner, int32_t listKind);
+// The pin module at the position in its list; null past the end.
+AbstractPortModuleBase* portModuleAt(const Structure& inner, int32_t listKind, int32_t position);
+// The pin module holding the index; null when none does.
+AbstractPortModuleBase* findPortModule(const Structure& inner, int32_t listKind, uint32_t index);
+// The pin id at the position: its index, or 0xFFFFFFFF past the end.
+PinInfo portPinInfo(const Structure& inner, int32_t listKind, int32_t position);
+
 // A description of the module's own, null until set.
 template <class Base>
 class EditableDescriptionImpl : public Base {
