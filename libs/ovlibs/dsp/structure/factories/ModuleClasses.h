@@ -9,6 +9,7 @@
 #include "dsp/structure/bundles/BundleModules.h"
 #include "dsp/structure/buses/ScopedBuses.h"
 #include "dsp/structure/core/Module.h"
+#include "dsp/structure/operations/ArithmeticModules.h"
 #include "dsp/structure/factories/ImplModuleFactory.h"
 #include "dsp/structure/macros/InstrumentMacro.h"
 #include "dsp/structure/pins/PinModules.h"
@@ -40,31 +41,12 @@ public:
     };
 
 namespace IM {
-OV_SD_MODULE_CLASS(Const, 1, 10028, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Add, 2, 10025, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Mult, 3, 10037, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Sub, 4, 10038, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Div, 5, 10039, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(Knob, 6, 10026, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(SampleRateClock, 9, 10029, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(Router, 10, 10030, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(Merge, 11, 10031, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Compare, 13, 10034, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(CompareSign, 16, 10035, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(InvertSign, 17, 10041, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Abs, 18, 10042, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(SquareRoot, 19, 10043, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BinaryExp, 20, 10044, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BinaryLog, 21, 10045, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(LatchRead, 22, 10033, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(LatchWrite, 23, 10032, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitShiftLeft, 24, 10046, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitShiftRight, 25, 10047, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitNOT, 26, 10048, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitAND, 27, 10049, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitOR, 28, 10050, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitXOR, 29, 10051, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(DenormalCancel, 30, 10052, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MDERoot, 31, 10053, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MDEIdx, 32, 10054, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MDECvt, 33, 10056, 0, 2, NormalModule)
@@ -82,8 +64,6 @@ OV_SD_MODULE_CLASS(Array, 44, 10067, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(Index, 45, 10068, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(LatchOrder, 46, 10069, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(ArrayInfo, 47, 10070, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(LogApprox, 48, 10071, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ExpApprox, 49, 10072, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(InitArray, 50, 10073, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MacroInputPinScalar, 10000, 10009, 1, 2, ScalarPin<MacroInputPinModuleBase>)
 OV_SD_MODULE_CLASS(MacroInputPinLatchOBC, 10001, 10010, 1, 2, LatchPin<MacroInputPinModuleBase>)
@@ -105,7 +85,6 @@ OV_SD_MODULE_CLASS(InstrInputPinFloat, 12000, 10000, 1, 2, ImplPinModuleBase<Sin
 OV_SD_MODULE_CLASS(InstrInputPinInt, 12001, 10001, 1, 2, ImplPinModuleBase<SingleInputPinModuleBase, kIntSignal, 0>)
 OV_SD_MODULE_CLASS(InstrOutputPinFloat, 13000, 10002, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kFloatSignal, 2>)
 OV_SD_MODULE_CLASS(InstrOutputPinInt, 13001, 10003, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kIntSignal, 0>)
-OV_SD_MODULE_CLASS(QuickConst, 0x7FFF0010, 10028, 0, 2, ConstantInternalModule<3>)
 } // namespace IM
 
 #undef OV_SD_MODULE_CLASS
