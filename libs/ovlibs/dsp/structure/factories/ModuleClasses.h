@@ -10,6 +10,7 @@
 #include "dsp/structure/buses/ScopedBuses.h"
 #include "dsp/structure/core/Module.h"
 #include "dsp/structure/operations/ArithmeticModules.h"
+#include "dsp/structure/operations/MemoryModules.h"
 #include "dsp/structure/factories/ImplModuleFactory.h"
 #include "dsp/structure/macros/InstrumentMacro.h"
 #include "dsp/structure/pins/PinModules.h"
@@ -43,10 +44,6 @@ public:
 namespace IM {
 OV_SD_MODULE_CLASS(Knob, 6, 10026, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(SampleRateClock, 9, 10029, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Router, 10, 10030, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Merge, 11, 10031, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(LatchRead, 22, 10033, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(LatchWrite, 23, 10032, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MDERoot, 31, 10053, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MDEIdx, 32, 10054, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MDECvt, 33, 10056, 0, 2, NormalModule)
@@ -57,14 +54,8 @@ OV_SD_MODULE_CLASS(ASGen, 37, 10060, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(ASTerm, 38, 10061, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MDELSel, 39, 10062, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MDEToL, 40, 10063, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(EventMerge, 41, 10064, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(EventSensitiveBoolCtl, 42, 10065, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(BoolCtlInvert, 43, 10066, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Array, 44, 10067, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Index, 45, 10068, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(LatchOrder, 46, 10069, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ArrayInfo, 47, 10070, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(InitArray, 50, 10073, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MacroInputPinScalar, 10000, 10009, 1, 2, ScalarPin<MacroInputPinModuleBase>)
 OV_SD_MODULE_CLASS(MacroInputPinLatchOBC, 10001, 10010, 1, 2, LatchPin<MacroInputPinModuleBase>)
 OV_SD_MODULE_CLASS(MacroInputPinBoolCtl, 10002, 10011, 1, 2, ImplPinModuleBase<MacroInputPinModuleBase, kBoolCtlSignal, 0>)
