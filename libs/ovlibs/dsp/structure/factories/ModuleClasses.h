@@ -5,14 +5,15 @@
 // runs) and never destroyed before exit; a factory fills its class's set
 // when initialised and empties it when shut down. Thread of the root.
 
-#include "dsp/structure/buses/QuickBus.h"
 #include "dsp/structure/bundles/BundleModules.h"
+#include "dsp/structure/buses/QuickBus.h"
 #include "dsp/structure/buses/ScopedBuses.h"
 #include "dsp/structure/core/Module.h"
-#include "dsp/structure/operations/ArithmeticModules.h"
-#include "dsp/structure/operations/MemoryModules.h"
 #include "dsp/structure/factories/ImplModuleFactory.h"
 #include "dsp/structure/macros/InstrumentMacro.h"
+#include "dsp/structure/operations/ArithmeticModules.h"
+#include "dsp/structure/operations/ControlModules.h"
+#include "dsp/structure/operations/MemoryModules.h"
 #include "dsp/structure/pins/PinModules.h"
 #include "dsp/structure/pins/ScalarPins.h"
 #include "dsp/structure/pins/V4QPorts.h"
@@ -21,14 +22,6 @@
 #include <span>
 
 namespace OV::SD {
-
-// An internal module class with its constant answer.
-template <int32_t Constant>
-class ConstantInternalModule : public InternalNormalModule {
-public:
-    using InternalNormalModule::InternalNormalModule;
-    int32_t constantQuery() const override { return Constant; }
-};
 
 #define OV_SD_MODULE_CLASS(Name, TypeId, NameId, PortKind, StructureKind, ...)                                \
     class Name : public ImplModule<Name, TypeId, NameId, __VA_ARGS__, PortKind, StructureKind> {                  \
@@ -42,20 +35,6 @@ public:
     };
 
 namespace IM {
-OV_SD_MODULE_CLASS(Knob, 6, 10026, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(SampleRateClock, 9, 10029, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDERoot, 31, 10053, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDEIdx, 32, 10054, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDECvt, 33, 10056, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDETerm, 34, 10057, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(AEGen, 35, 10058, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(AETerm, 36, 10059, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ASGen, 37, 10060, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ASTerm, 38, 10061, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDELSel, 39, 10062, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDEToL, 40, 10063, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(EventSensitiveBoolCtl, 42, 10065, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BoolCtlInvert, 43, 10066, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MacroInputPinScalar, 10000, 10009, 1, 2, ScalarPin<MacroInputPinModuleBase>)
 OV_SD_MODULE_CLASS(MacroInputPinLatchOBC, 10001, 10010, 1, 2, LatchPin<MacroInputPinModuleBase>)
 OV_SD_MODULE_CLASS(MacroInputPinBoolCtl, 10002, 10011, 1, 2, ImplPinModuleBase<MacroInputPinModuleBase, kBoolCtlSignal, 0>)
