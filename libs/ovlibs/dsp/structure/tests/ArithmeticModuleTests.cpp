@@ -186,9 +186,11 @@ TEST_F(Arithmetic, AQuickConstantStandsWhileUsedAndFollowsTheInputItFeeds)
     listen(root, events);
     ASSERT_EQ(constant->setFloatValue(ref(*constant, 1), 2.5, nullptr), 1);
     EXPECT_TRUE(events.heard.empty()) << "not inserted: no 4020";
-    ASSERT_TRUE(constant->insert(false, false, nullptr));
+    constant->addReference(); // the host's, until its first user holds it
     ASSERT_TRUE(add->connect(1000, constant, 1, false, false, 0));
+    EXPECT_TRUE(constant->isInserted()) << "put in place by its first user";
     EXPECT_EQ(constant->pinCount(), 1);
+    constant->releaseReference();
     events.heard.clear();
     ASSERT_EQ(constant->setFloatValue(ref(*constant, 1), 3.5, nullptr), 1);
     EXPECT_EQ(events.codes(), (std::vector<uint32_t>{4020}));
