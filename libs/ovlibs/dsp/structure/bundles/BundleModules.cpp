@@ -58,21 +58,6 @@ void BundleOwnerModule::onPinModuleEvent(int32_t code, Module* pinModule)
 
 namespace IM {
 
-#define OV_SD_CLASS_TEMPLATES(Name)                                                                            \
-    PropertyTemplateSet& Name::classTemplates()                                                                \
-    {                                                                                                          \
-        static PropertyTemplateSet templates;                                                                  \
-        return templates;                                                                                      \
-    }
-
-OV_SD_CLASS_TEMPLATES(BundleMUX)
-OV_SD_CLASS_TEMPLATES(BundleDMX)
-OV_SD_CLASS_TEMPLATES(BundleFreeze)
-OV_SD_CLASS_TEMPLATES(BundleMerge)
-OV_SD_CLASS_TEMPLATES(BundleSplit)
-
-#undef OV_SD_CLASS_TEMPLATES
-
 const char* BundleMUX::description() const { return catalogueText(40050); }
 
 void BundleMUX::inputName(uint32_t pinId, char* buffer) const

@@ -42,13 +42,29 @@ private:
     std::unique_ptr<BundleStructure> inner_;
 };
 
+// One bundle input, pin 1, and its record.
+template <class Base>
+class OneBundleInput : public Base {
+public:
+    using Base::Base;
+    ~OneBundleInput() override { Module::releaseHeldSource(input_); }
+
+    int32_t inputCount() const override { return 1; }
+    PinInfo inputPinInfo(int32_t) const override { return {1}; }
+    void inputName(uint32_t, char* buffer) const override { buffer[0] = '\0'; }
+    PortType inputType(uint32_t) const override { return {5, 0, -1}; }
+    InputRecord* inputRecord(uint32_t) override { return &input_; }
+
+private:
+    InputRecord input_;
+};
+
 namespace IM {
 
 // The packer: one input per fiber definition, one bundle output.
 class BundleMUX final : public ImplModule<BundleMUX, 30000, 10082, BundleOwnerModule, 0, 2> {
 public:
     explicit BundleMUX(Structure* structure) : ImplModule(structure, BundleStructure::kPacking) {}
-    static PropertyTemplateSet& classTemplates();
 
     int32_t iconResourceId() const override { return 42; }
     const char* description() const override;
@@ -66,49 +82,29 @@ public:
 };
 
 // The unpacker: one bundle input, one output per fiber pickup.
-class BundleDMX final : public ImplModule<BundleDMX, 30001, 10083, BundleOwnerModule, 0, 2> {
+class BundleDMX final : public ImplModule<BundleDMX, 30001, 10083, OneBundleInput<BundleOwnerModule>, 0, 2> {
 public:
     explicit BundleDMX(Structure* structure) : ImplModule(structure, BundleStructure::kUnpacking) {}
-    ~BundleDMX() override { releaseHeldSource(input_); }
-    static PropertyTemplateSet& classTemplates();
 
     int32_t iconResourceId() const override { return 43; }
     const char* description() const override;
-    int32_t inputCount() const override { return 1; }
-    PinInfo inputPinInfo(int32_t) const override { return {1}; }
-    void inputName(uint32_t, char* buffer) const override { buffer[0] = '\0'; }
-    PortType inputType(uint32_t) const override { return {5, 0, -1}; }
-    InputRecord* inputRecord(uint32_t) override { return &input_; }
     int32_t outputCount() const override { return portModuleCount(*innerStructure(), 2); }
     PinInfo outputPinInfo(int32_t index) const override { return portPinInfo(*innerStructure(), 2, index); }
     void outputName(uint32_t pinId, char* buffer) const override;
     PortType outputType(uint32_t pinId) const override;
     bool outputPinQuery(uint32_t pinId) override { return fiberQuery(pinId); }
-
-private:
-    InputRecord input_;
 };
 
-class BundleFreeze final : public ImplModule<BundleFreeze, 30002, 10084, NormalModule, 0, 2> {
+class BundleFreeze final : public ImplModule<BundleFreeze, 30002, 10084, OneBundleInput<NormalModule>, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    ~BundleFreeze() override { releaseHeldSource(input_); }
-    static PropertyTemplateSet& classTemplates();
 
     int32_t iconResourceId() const override { return 44; }
     const char* description() const override;
-    int32_t inputCount() const override { return 1; }
-    PinInfo inputPinInfo(int32_t) const override { return {1}; }
-    void inputName(uint32_t, char* buffer) const override { buffer[0] = '\0'; }
-    PortType inputType(uint32_t) const override { return {5, 0, -1}; }
-    InputRecord* inputRecord(uint32_t) override { return &input_; }
     int32_t outputCount() const override { return 1; }
     PinInfo outputPinInfo(int32_t) const override { return {1}; }
     void outputName(uint32_t, char* buffer) const override { buffer[0] = '\0'; }
     PortType outputType(uint32_t) const override { return {5, 0, -1}; }
-
-private:
-    InputRecord input_;
 };
 
 // Two bundle inputs, 1 and 2: their records and the types of fixed bundle pins.
@@ -132,7 +128,6 @@ private:
 class BundleMerge final : public ImplModule<BundleMerge, 30003, 10085, TwoBundleInputs, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
 
     int32_t iconResourceId() const override;
     int32_t pinAlignment() const override;
@@ -153,7 +148,6 @@ private:
 class BundleSplit final : public ImplModule<BundleSplit, 30004, 10086, TwoBundleInputs, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
 
     int32_t iconResourceId() const override { return 48; }
     const char* description() const override;

@@ -7,6 +7,7 @@
 #include "dsp/structure/factories/ImplModuleFactory.h"
 #include "dsp/structure/impl/ScalarModules.h"
 #include "dsp/structure/pins/PinModules.h"
+#include "dsp/structure/pins/ScalarPins.h"
 #include "dsp/structure/pool/SharedStringPool.h"
 
 #include <cstdint>
@@ -64,28 +65,13 @@ public:
     PortType ownerPortType() const override { return inputType(1); }
 };
 
-// A scalar fiber tells its owner of a change of its type; a precision change
-// matters only while it carries floats.
+// A scalar fiber tells its owner of a change of its type as a scalar pin
+// does, and reports its settings' type at stage 0.
 template <class Base>
-class ScalarFiber : public ImplScalarModule<Base> {
+class ScalarFiber : public ScalarPin<Base> {
 public:
-    using ImplScalarModule<Base>::ImplScalarModule;
-
+    using ScalarPin<Base>::ScalarPin;
     PortType pinSignalType() const override { return this->makePortType(0, 0, -1); }
-    void onSignalTypeChanged(int32_t, int32_t) override
-    {
-        this->noticeOwner(kInputPinChangeBegins, kOutputPinChangeBegins);
-        this->notifyModuleEvent(kPinTypesChanging);
-        this->signalType.setPhase(1);
-        finishPinTypeChange(*this);
-        this->noticeOwner(kInputPinChangeEnds, kOutputPinChangeEnds);
-    }
-    void onPrecisionChanged(int32_t, int32_t) override
-    {
-        this->noticeOwner(kInputPinChangeBegins, kOutputPinChangeBegins);
-        this->precision.setPhase(1);
-        this->noticeOwner(kInputPinChangeEnds, kOutputPinChangeEnds);
-    }
 };
 
 template <class Base>
@@ -97,23 +83,11 @@ public:
 
 namespace IM {
 
-#define OV_SD_FIBER_CLASS(Name, TypeId, NameId, Base, Kind)                                                    \
-    class Name final : public ImplModule<Name, TypeId, NameId, Base, Kind, Kind + 2> {                           \
-    public:                                                                                                      \
-        using ImplModule::ImplModule;                                                                            \
-        static PropertyTemplateSet& classTemplates()                                                             \
-        {                                                                                                        \
-            static PropertyTemplateSet templates;                                                                \
-            return templates;                                                                                    \
-        }                                                                                                        \
-    };
 
-OV_SD_FIBER_CLASS(BundleMUXFiberDefScalar, 14000, 10087, ScalarFiber<BundleMUXFiberDefBase>, 1)
-OV_SD_FIBER_CLASS(BundleMUXFiberDefBundle, 14003, 10088, BundleFiber<BundleMUXFiberDefBase>, 1)
-OV_SD_FIBER_CLASS(BundleDMXFiberPickupScalar, 15000, 10089, ScalarFiber<BundleDMXFiberPickupBase>, 2)
-OV_SD_FIBER_CLASS(BundleDMXFiberPickupBundle, 15003, 10090, BundleFiber<BundleDMXFiberPickupBase>, 2)
-
-#undef OV_SD_FIBER_CLASS
+OV_SD_MODULE_CLASS(BundleMUXFiberDefScalar, 14000, 10087, 1, 3, ScalarFiber<BundleMUXFiberDefBase>)
+OV_SD_MODULE_CLASS(BundleMUXFiberDefBundle, 14003, 10088, 1, 3, BundleFiber<BundleMUXFiberDefBase>)
+OV_SD_MODULE_CLASS(BundleDMXFiberPickupScalar, 15000, 10089, 2, 4, ScalarFiber<BundleDMXFiberPickupBase>)
+OV_SD_MODULE_CLASS(BundleDMXFiberPickupBundle, 15003, 10090, 2, 4, BundleFiber<BundleDMXFiberPickupBase>)
 
 } // namespace IM
 

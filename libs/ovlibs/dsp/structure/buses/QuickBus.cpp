@@ -272,30 +272,6 @@ uint32_t QuickBusBase::propertyFlags(const PropertyRef& ref)
 
 namespace IM {
 
-PropertyTemplateSet& ScalarQuickBus::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
-PropertyTemplateSet& OBCQuickBus::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
-PropertyTemplateSet& BoolCtlQuickBus::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
-PropertyTemplateSet& BundleQuickBus::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
 uint32_t ScalarQuickBus::propertyFlags(const PropertyRef& ref)
 {
     const uint32_t id = ref.propertyTemplate->id();

@@ -97,7 +97,6 @@ class ScalarQuickBus final
     : public ImplModule<ScalarQuickBus, 0x7FFF0002, 10074, ImplAutoScalarModule<QuickBusBase>, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     PortType quickBusPortType() const override { return makePortType(0, 0, -1); }
     uint32_t propertyFlags(const PropertyRef& ref) override;
 };
@@ -105,7 +104,6 @@ public:
 class OBCQuickBus final : public ImplModule<OBCQuickBus, 0x7FFF0003, 10074, QuickBusBase, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     // Nothing sets the stored type: no kind, a plain signal.
     PortType quickBusPortType() const override { return storedType_; }
 
@@ -116,14 +114,12 @@ private:
 class BoolCtlQuickBus final : public ImplModule<BoolCtlQuickBus, 0x7FFF0004, 10074, QuickBusBase, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     PortType quickBusPortType() const override { return {6, 0, -1}; }
 };
 
 class BundleQuickBus final : public ImplModule<BundleQuickBus, 0x7FFF0005, 10074, QuickBusBase, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     PortType quickBusPortType() const override { return {5, 0, -1}; }
 };
 

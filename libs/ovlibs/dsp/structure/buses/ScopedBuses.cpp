@@ -93,21 +93,4 @@ const char* ScopedBusDistrDefBase::description() const { return catalogueText(40
 
 const char* ScopedBusReceptDefBase::description() const { return catalogueText(40049); }
 
-#define OV_SD_CLASS_TEMPLATES(Name)                                                                            \
-    PropertyTemplateSet& Name::classTemplates()                                                                \
-    {                                                                                                          \
-        static PropertyTemplateSet templates;                                                                  \
-        return templates;                                                                                      \
-    }
-
-OV_SD_CLASS_TEMPLATES(ScopedBusDistrDefScalar)
-OV_SD_CLASS_TEMPLATES(ScopedBusDistrDefBundle)
-OV_SD_CLASS_TEMPLATES(ScopedBusSingleReceptDefScalar)
-OV_SD_CLASS_TEMPLATES(ScopedBusSingleReceptDefBundle)
-OV_SD_CLASS_TEMPLATES(ScopedBusSend)
-OV_SD_CLASS_TEMPLATES(ScopedBusPickup)
-OV_SD_CLASS_TEMPLATES(ScopedBusTap)
-
-#undef OV_SD_CLASS_TEMPLATES
-
 } // namespace OV::SD

@@ -80,7 +80,6 @@ public:
     class Name final : public ImplModule<Name, TypeId, NameId, Base, 0, 2> {                                     \
     public:                                                                                                      \
         using ImplModule::ImplModule;                                                                            \
-        static PropertyTemplateSet& classTemplates();                                                            \
         PortType busPortType() const override { return Type; }                                                   \
     };
 
@@ -178,7 +177,6 @@ public:
     class Name final : public ImplModule<Name, TypeId, NameId, ImplScopedBusAccessor<Base>, 0, 2> {              \
     public:                                                                                                      \
         using ImplModule::ImplModule;                                                                            \
-        static PropertyTemplateSet& classTemplates();                                                            \
         Extra                                                                                                    \
     };
 

@@ -23,16 +23,6 @@
 
 namespace OV::SD {
 
-#define OV_SD_MODULE_CLASS(Name, TypeId, NameId, PortKind, StructureKind, ...)                                \
-    class Name : public ImplModule<Name, TypeId, NameId, __VA_ARGS__, PortKind, StructureKind> {                  \
-    public:                                                                                                      \
-        using ImplModule::ImplModule;                                                                            \
-        static PropertyTemplateSet& classTemplates()                                                             \
-        {                                                                                                        \
-            static PropertyTemplateSet templates;                                                                \
-            return templates;                                                                                    \
-        }                                                                                                        \
-    };
 
 namespace IM {
 OV_SD_MODULE_CLASS(MacroInputPinScalar, 10000, 10009, 1, 2, ScalarPin<MacroInputPinModuleBase>)
@@ -56,8 +46,6 @@ OV_SD_MODULE_CLASS(InstrInputPinInt, 12001, 10001, 1, 2, ImplPinModuleBase<Singl
 OV_SD_MODULE_CLASS(InstrOutputPinFloat, 13000, 10002, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kFloatSignal, 2>)
 OV_SD_MODULE_CLASS(InstrOutputPinInt, 13001, 10003, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kIntSignal, 0>)
 } // namespace IM
-
-#undef OV_SD_MODULE_CLASS
 
 // The 90 factories in ascending type id.
 std::span<ModuleFactory* const> moduleFactories();

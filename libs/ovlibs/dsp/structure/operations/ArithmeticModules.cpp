@@ -111,24 +111,12 @@ void ImplConst<B>::onSignalTypeChanged(int32_t oldKind, int32_t newKind)
 template class ImplConst<NormalScalarModule>;
 template class ImplConst<ImplScalarModule<ImplPinnedInternalModule<InternalNormalModule>>>;
 
-PropertyTemplateSet& Const::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
 bool Const::displayPropertyId(const PropertyTemplateSet* set, uint32_t& id)
 {
     if (set != &propertyTemplates())
         return false;
     id = kConstValuePropertyId;
     return true;
-}
-
-PropertyTemplateSet& QuickConst::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
 }
 
 template <int32_t FirstIcon, int32_t Criteria>
@@ -166,18 +154,6 @@ void ImplCompare<FirstIcon, Criteria>::copyCriterion(char* buffer, size_t size) 
 
 template class ImplCompare<26, 6>;
 template class ImplCompare<32, 4>;
-
-PropertyTemplateSet& Compare::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
-PropertyTemplateSet& CompareSign::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
 
 void CompareSign::copyTypeName(char* buffer) const
 {
@@ -227,18 +203,6 @@ void ExpApproxBase::copyShownName(const char* prefix, char* buffer) const
     const size_t length = std::strlen(prefix);
     std::memcpy(buffer, prefix, length);
     formatGeneral(base_, 4, true, buffer + length, kNameBuffer - length);
-}
-
-PropertyTemplateSet& ExpApprox::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
-PropertyTemplateSet& LogApprox::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
 }
 
 } // namespace OV::SD::IM

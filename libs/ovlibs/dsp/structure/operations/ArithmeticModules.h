@@ -62,9 +62,7 @@ struct Look : Shape {
 };
 
 template <class Spec>
-using UnaryScalar = FixedInputModule<NormalAutoScalarModule, Spec>;
-template <class Spec>
-using BinaryScalar = FixedInputModule<NormalAutoScalarModule, Spec>;
+using ScalarOp = FixedInputModule<NormalAutoScalarModule, Spec>;
 template <class Spec>
 using NaryScalar = GrowableInputModule<NormalAutoScalarModule, Spec>;
 template <class Spec>
@@ -74,22 +72,22 @@ using IntOp = FixedInputModule<NormalModule, Spec>;
 template <class Spec>
 using NaryInt = GrowableInputModule<NormalModule, Spec>;
 
-OV_SD_OPERATION_CLASS(Add, 2, 10025, NaryScalar<Look<NaryShape, 1, 40013>>)
-OV_SD_OPERATION_CLASS(Mult, 3, 10037, NaryScalar<Look<NaryShape, 23, 40015>>)
-OV_SD_OPERATION_CLASS(Sub, 4, 10038, BinaryScalar<Look<BinaryShape, 25, 40014>>)
-OV_SD_OPERATION_CLASS(Div, 5, 10039, BinaryScalar<Look<BinaryShape, 13, 40016>>)
-OV_SD_OPERATION_CLASS(InvertSign, 17, 10041, UnaryScalar<Look<UnaryShape, 18, 40010>>)
-OV_SD_OPERATION_CLASS(Abs, 18, 10042, UnaryScalar<Look<UnaryShape, 2, 40009>>)
-OV_SD_OPERATION_CLASS(SquareRoot, 19, 10043, FloatOp<Look<UnaryShape, 0, 0>>)
-OV_SD_OPERATION_CLASS(BinaryExp, 20, 10044, FloatOp<Look<PowerShape, 0, 0>>)
-OV_SD_OPERATION_CLASS(BinaryLog, 21, 10045, FloatOp<Look<PowerShape, 0, 0>>)
-OV_SD_OPERATION_CLASS(BitShiftLeft, 24, 10046, IntOp<Look<ShiftShape, 8, 40021>>)
-OV_SD_OPERATION_CLASS(BitShiftRight, 25, 10047, IntOp<Look<ShiftShape, 9, 40022>>)
-OV_SD_OPERATION_CLASS(BitNOT, 26, 10048, IntOp<Look<UnaryIntShape, 6, 40018>>)
-OV_SD_OPERATION_CLASS(BitAND, 27, 10049, NaryInt<Look<NaryIntShape, 5, 40017>>)
-OV_SD_OPERATION_CLASS(BitOR, 28, 10050, NaryInt<Look<NaryIntShape, 7, 40019>>)
-OV_SD_OPERATION_CLASS(BitXOR, 29, 10051, NaryInt<Look<NaryIntShape, 10, 40020>>)
-OV_SD_OPERATION_CLASS(DenormalCancel, 30, 10052, FloatOp<Look<UnaryShape, 12, 40046>>)
+OV_SD_MODULE_CLASS(Add, 2, 10025, 0, 2, NaryScalar<Look<NaryShape, 1, 40013>>)
+OV_SD_MODULE_CLASS(Mult, 3, 10037, 0, 2, NaryScalar<Look<NaryShape, 23, 40015>>)
+OV_SD_MODULE_CLASS(Sub, 4, 10038, 0, 2, ScalarOp<Look<BinaryShape, 25, 40014>>)
+OV_SD_MODULE_CLASS(Div, 5, 10039, 0, 2, ScalarOp<Look<BinaryShape, 13, 40016>>)
+OV_SD_MODULE_CLASS(InvertSign, 17, 10041, 0, 2, ScalarOp<Look<UnaryShape, 18, 40010>>)
+OV_SD_MODULE_CLASS(Abs, 18, 10042, 0, 2, ScalarOp<Look<UnaryShape, 2, 40009>>)
+OV_SD_MODULE_CLASS(SquareRoot, 19, 10043, 0, 2, FloatOp<Look<UnaryShape, 0, 0>>)
+OV_SD_MODULE_CLASS(BinaryExp, 20, 10044, 0, 2, FloatOp<Look<PowerShape, 0, 0>>)
+OV_SD_MODULE_CLASS(BinaryLog, 21, 10045, 0, 2, FloatOp<Look<PowerShape, 0, 0>>)
+OV_SD_MODULE_CLASS(BitShiftLeft, 24, 10046, 0, 2, IntOp<Look<ShiftShape, 8, 40021>>)
+OV_SD_MODULE_CLASS(BitShiftRight, 25, 10047, 0, 2, IntOp<Look<ShiftShape, 9, 40022>>)
+OV_SD_MODULE_CLASS(BitNOT, 26, 10048, 0, 2, IntOp<Look<UnaryIntShape, 6, 40018>>)
+OV_SD_MODULE_CLASS(BitAND, 27, 10049, 0, 2, NaryInt<Look<NaryIntShape, 5, 40017>>)
+OV_SD_MODULE_CLASS(BitOR, 28, 10050, 0, 2, NaryInt<Look<NaryIntShape, 7, 40019>>)
+OV_SD_MODULE_CLASS(BitXOR, 29, 10051, 0, 2, NaryInt<Look<NaryIntShape, 10, 40020>>)
+OV_SD_MODULE_CLASS(DenormalCancel, 30, 10052, 0, 2, FloatOp<Look<UnaryShape, 12, 40046>>)
 
 struct ConstSpec {
     static constexpr std::array<PinSpec, 1> outputs{settingsPin(1)};
@@ -120,7 +118,6 @@ private:
 class Const final : public ImplModule<Const, 1, 10028, ImplConst<NormalScalarModule>, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     // Its shown name displays the value.
     bool displayPropertyId(const PropertyTemplateSet* set, uint32_t& id) override;
 };
@@ -131,7 +128,6 @@ class QuickConst final
                         ImplConst<ImplScalarModule<ImplPinnedInternalModule<InternalNormalModule>>>, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
 
     int32_t constantQuery() const override { return 3; }
     int32_t connectionRole() const override { return 2; }
@@ -140,7 +136,7 @@ public:
 };
 
 // A comparison: its criterion shows as its name and picks its icon.
-using CompareBase = BinaryScalar<Look<CompareShape, 0, 0>>;
+using CompareBase = ScalarOp<Look<CompareShape, 0, 0>>;
 
 template <int32_t FirstIcon, int32_t Criteria>
 class ImplCompare : public CompareBase {
@@ -164,7 +160,6 @@ protected:
 class Compare final : public ImplModule<Compare, 13, 10034, ImplCompare<26, 6>, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     const char* description() const override { return catalogueText(40034); }
     void copyTypeName(char* buffer) const override { copyCriterion(buffer, kNameBuffer); }
 };
@@ -172,7 +167,6 @@ public:
 class CompareSign final : public ImplModule<CompareSign, 16, 10035, ImplCompare<32, 4>, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     const char* description() const override { return catalogueText(40035); }
     void copyTypeName(char* buffer) const override;
 };
@@ -199,7 +193,6 @@ private:
 class ExpApprox final : public ImplModule<ExpApprox, 49, 10072, ExpApproxBase, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     const char* description() const override { return catalogueText(40011); }
     void copyTypeName(char* buffer) const override { copyShownName("~exp", buffer); }
 };
@@ -207,7 +200,6 @@ public:
 class LogApprox final : public ImplModule<LogApprox, 48, 10071, ExpApproxBase, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     const char* description() const override { return catalogueText(40012); }
     void copyTypeName(char* buffer) const override { copyShownName("~log", buffer); }
 };

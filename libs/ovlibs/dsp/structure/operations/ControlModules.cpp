@@ -47,22 +47,10 @@ void ImplMDEModeModule<Base>::copyCode(char* buffer) const
     buffer[3] = '\0';
 }
 
-PropertyTemplateSet& MDEIdx::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
 void MDEIdx::copyTypeName(char* buffer) const
 {
     copyCode(buffer);
     std::memcpy(buffer + 3, " Idx", 5);
-}
-
-PropertyTemplateSet& MDECvt::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
 }
 
 void MDECvt::copyTypeName(char* buffer) const
@@ -73,12 +61,6 @@ void MDECvt::copyTypeName(char* buffer) const
 }
 
 Knob::Knob(Structure* structure) : ImplModule(structure) {}
-
-PropertyTemplateSet& Knob::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
 
 double* Knob::fieldOf(const PropertyRef& ref)
 {

@@ -55,16 +55,15 @@ OV_SD_PIN_LIST(Float32In, fixedPin(1, kFloat32Pin))
 
 #undef OV_SD_PIN_LIST
 
-OV_SD_OPERATION_CLASS(MDETerm, 34, 10057, FixedInputModule<NormalAutoScalarModule, Pins<ScalarOverMDERoot, ScalarOut>>)
-OV_SD_OPERATION_CLASS(MDELSel, 39, 10062, FixedInputModule<NormalModule, Pins<MDELSelIn, LayerOut>>)
-OV_SD_OPERATION_CLASS(MDEToL, 40, 10063, FixedInputModule<NormalAutoScalarModule, Pins<MDEToLIn, ScalarOut>>)
-OV_SD_OPERATION_CLASS(AEGen, 35, 10058, FixedInputModule<NormalAutoScalarModule, Pins<ScalarIn, AEGenOut>>)
-OV_SD_OPERATION_CLASS(AETerm, 36, 10059, FixedInputModule<NormalAutoScalarModule, Pins<AETermIn, ScalarOut>>)
-OV_SD_OPERATION_CLASS(ASTerm, 38, 10061, FixedInputModule<NormalAutoScalarModule, Pins<ASTermIn, ScalarOut>>)
-OV_SD_OPERATION_CLASS(SampleRateClock, 9, 10029, FixedInputModule<NormalModule, Pins<NoPins, Float32Out>>)
-OV_SD_OPERATION_CLASS(BoolCtlInvert, 43, 10066, FixedInputModule<NormalModule, Pins<BoolIn, BoolOut, 11, 40037>>)
-OV_SD_OPERATION_CLASS(EventSensitiveBoolCtl, 42, 10065,
-                      FixedInputModule<NormalModule, Pins<Float32In, BoolOut, 15, 40036>>)
+OV_SD_MODULE_CLASS(MDETerm, 34, 10057, 0, 2, FixedInputModule<NormalAutoScalarModule, Pins<ScalarOverMDERoot, ScalarOut>>)
+OV_SD_MODULE_CLASS(MDELSel, 39, 10062, 0, 2, FixedInputModule<NormalModule, Pins<MDELSelIn, LayerOut>>)
+OV_SD_MODULE_CLASS(MDEToL, 40, 10063, 0, 2, FixedInputModule<NormalAutoScalarModule, Pins<MDEToLIn, ScalarOut>>)
+OV_SD_MODULE_CLASS(AEGen, 35, 10058, 0, 2, FixedInputModule<NormalAutoScalarModule, Pins<ScalarIn, AEGenOut>>)
+OV_SD_MODULE_CLASS(AETerm, 36, 10059, 0, 2, FixedInputModule<NormalAutoScalarModule, Pins<AETermIn, ScalarOut>>)
+OV_SD_MODULE_CLASS(ASTerm, 38, 10061, 0, 2, FixedInputModule<NormalAutoScalarModule, Pins<ASTermIn, ScalarOut>>)
+OV_SD_MODULE_CLASS(SampleRateClock, 9, 10029, 0, 2, FixedInputModule<NormalModule, Pins<NoPins, Float32Out>>)
+OV_SD_MODULE_CLASS(BoolCtlInvert, 43, 10066, 0, 2, FixedInputModule<NormalModule, Pins<BoolIn, BoolOut, 11, 40037>>)
+OV_SD_MODULE_CLASS(EventSensitiveBoolCtl, 42, 10065, 0, 2, FixedInputModule<NormalModule, Pins<Float32In, BoolOut, 15, 40036>>)
 
 // A count kept for the compiler, within 1 to 1024.
 template <class Base>
@@ -91,8 +90,8 @@ private:
     int32_t count_ = 16;
 };
 
-OV_SD_OPERATION_CLASS(MDERoot, 31, 10053, CountSettingModule<FixedInputModule<NormalModule, Pins<NoPins, MDERootOut>>>)
-OV_SD_OPERATION_CLASS(ASGen, 37, 10060, CountSettingModule<FixedInputModule<NormalModule, Pins<IntIn, ASGenOut>>>)
+OV_SD_MODULE_CLASS(MDERoot, 31, 10053, 0, 2, CountSettingModule<FixedInputModule<NormalModule, Pins<NoPins, MDERootOut>>>)
+OV_SD_MODULE_CLASS(ASGen, 37, 10060, 0, 2, CountSettingModule<FixedInputModule<NormalModule, Pins<IntIn, ASGenOut>>>)
 
 // The two MDE modes, shown as a three-letter code ("MDP" by default).
 template <class Base>
@@ -118,7 +117,6 @@ class MDEIdx final
     : public ImplModule<MDEIdx, 32, 10054, ImplMDEModeModule<FixedInputModule<NormalModule, Pins<MDEIdxIn, IntOut>>>, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     void copyTypeName(char* buffer) const override;
 };
 
@@ -128,7 +126,6 @@ class MDECvt final
                         2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
     void copyTypeName(char* buffer) const override;
 };
 
@@ -137,7 +134,6 @@ public:
     static constexpr size_t kNameBytes = 32;
 
     explicit Knob(Structure* structure);
-    static PropertyTemplateSet& classTemplates();
 
     void copyTypeName(char* buffer) const override { copyCut(name_, buffer, kNameBuffer); }
     int32_t setFloatValue(const PropertyRef& ref, double value, double* previous) override;

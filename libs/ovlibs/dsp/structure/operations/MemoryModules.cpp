@@ -13,12 +13,6 @@ SharedArray& emptyTable()
 
 } // namespace
 
-PropertyTemplateSet& LatchOrder::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
 PortType LatchOrder::pinType(const PinSpec& pin) const
 {
     if (pin.dimension != kConnectionDimension)
@@ -50,12 +44,6 @@ int32_t LatchOrder::integerValue(const PropertyRef& ref)
     return MemoryModule::integerValue(ref);
 }
 
-PropertyTemplateSet& Array::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
 int32_t Array::setIntegerValue(const PropertyRef& ref, int32_t value, int32_t* previous)
 {
     if (ref.set != &propertyTemplates() || ref.propertyTemplate->id() != kArraySizePropertyId)
@@ -79,12 +67,6 @@ int32_t Array::integerValue(const PropertyRef& ref)
 InitArray::InitArray(Structure* structure) : ImplModule(structure), table_(&emptyTable()) { table_->retain(); }
 
 InitArray::~InitArray() { CountedObject::release(table_); }
-
-PropertyTemplateSet& InitArray::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
 
 PortType InitArray::pinType(const PinSpec&) const
 {

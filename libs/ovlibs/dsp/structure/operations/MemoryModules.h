@@ -39,9 +39,9 @@ struct EventMergeSpec : MergeSpec {
     static constexpr int32_t help = 40044;
 };
 
-OV_SD_OPERATION_CLASS(Router, 10, 10030, FixedInputModule<NormalAutoScalarModule, RouterSpec>)
-OV_SD_OPERATION_CLASS(Merge, 11, 10031, GrowableInputModule<NormalAutoScalarModule, MergeSpec>)
-OV_SD_OPERATION_CLASS(EventMerge, 41, 10064, GrowableInputModule<NormalModule, EventMergeSpec>)
+OV_SD_MODULE_CLASS(Router, 10, 10030, 0, 2, FixedInputModule<NormalAutoScalarModule, RouterSpec>)
+OV_SD_MODULE_CLASS(Merge, 11, 10031, 0, 2, GrowableInputModule<NormalAutoScalarModule, MergeSpec>)
+OV_SD_MODULE_CLASS(EventMerge, 41, 10064, 0, 2, GrowableInputModule<NormalModule, EventMergeSpec>)
 
 struct LatchReadSpec {
     static constexpr std::array<PinSpec, 2> inputs{fixedPin(2, kFloat32Pin, "C", 40001),
@@ -69,8 +69,8 @@ public:
     void onPrecisionChanged(int32_t, int32_t) override { changeMemoryModule(*this, this->precision, {Steps...}); }
 };
 
-OV_SD_OPERATION_CLASS(LatchRead, 22, 10033, MemoryModule<LatchReadSpec, 3, -1, 0, -3>)
-OV_SD_OPERATION_CLASS(LatchWrite, 23, 10032, MemoryModule<LatchWriteSpec, 3, -1, 0, -3>)
+OV_SD_MODULE_CLASS(LatchRead, 22, 10033, 0, 2, MemoryModule<LatchReadSpec, 3, -1, 0, -3>)
+OV_SD_MODULE_CLASS(LatchWrite, 23, 10032, 0, 2, MemoryModule<LatchWriteSpec, 3, -1, 0, -3>)
 
 // The memory pins whose dimension is the connection type take this one.
 constexpr int32_t kConnectionDimension = -2;
@@ -86,7 +86,6 @@ struct LatchOrderSpec {
 class LatchOrder final : public ImplModule<LatchOrder, 46, 10069, MemoryModule<LatchOrderSpec, 1, -1, 3, -2, 0, -3>, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
 
     PortType pinType(const PinSpec& pin) const override;
     int32_t setIntegerValue(const PropertyRef& ref, int32_t value, int32_t* previous) override;
@@ -106,7 +105,6 @@ struct ArraySpec {
 class Array final : public ImplModule<Array, 44, 10067, MemoryModule<ArraySpec, 0, -1>, 0, 2> {
 public:
     using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
 
     int32_t setIntegerValue(const PropertyRef& ref, int32_t value, int32_t* previous) override;
     int32_t integerValue(const PropertyRef& ref) override;
@@ -129,8 +127,8 @@ struct ArrayInfoSpec {
     static constexpr int32_t help = 40028;
 };
 
-OV_SD_OPERATION_CLASS(Index, 45, 10068, MemoryModule<IndexSpec, 3, -1, 0, -2>)
-OV_SD_OPERATION_CLASS(ArrayInfo, 47, 10070, MemoryModule<ArrayInfoSpec, 3, -1>)
+OV_SD_MODULE_CLASS(Index, 45, 10068, 0, 2, MemoryModule<IndexSpec, 3, -1, 0, -2>)
+OV_SD_MODULE_CLASS(ArrayInfo, 47, 10070, 0, 2, MemoryModule<ArrayInfoSpec, 3, -1>)
 
 struct InitArraySpec {
     static constexpr std::array<PinSpec, 1> outputs{settingsPin(2, "", 40029, 0, 0, 1)};
@@ -144,7 +142,6 @@ class InitArray final
 public:
     explicit InitArray(Structure* structure);
     ~InitArray() override;
-    static PropertyTemplateSet& classTemplates();
 
     PortType pinType(const PinSpec& pin) const override;
     void onPrecisionChanged(int32_t, int32_t) override { changeMemoryModule(*this, precision, {0, -1}); }

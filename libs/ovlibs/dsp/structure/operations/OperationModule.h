@@ -70,6 +70,21 @@ const PinSpec* findPin(const std::array<PinSpec, N>& pins, uint32_t id)
     return nullptr;
 }
 
+// A pin's label into a 24-byte buffer, left alone for an id without a pin.
+template <size_t N>
+void copyPinLabel(const std::array<PinSpec, N>& pins, uint32_t id, char* buffer)
+{
+    if (const PinSpec* pin = findPin(pins, id))
+        copyCut(pin->label, buffer, 24);
+}
+
+template <size_t N>
+const char* pinHelp(const std::array<PinSpec, N>& pins, uint32_t id)
+{
+    const PinSpec* pin = findPin(pins, id);
+    return pin != nullptr && pin->help != 0 ? catalogueText(pin->help) : "";
+}
+
 // The outputs, icon and help text every operation module takes from its spec.
 template <class Base, class Spec>
 class SpecModule : public Base {
@@ -83,16 +98,8 @@ public:
     {
         return {index >= 0 && index < outputCount() ? Spec::outputs[static_cast<size_t>(index)].id : 0};
     }
-    void outputName(uint32_t pinId, char* buffer) const override
-    {
-        if (const PinSpec* pin = findPin(Spec::outputs, pinId))
-            copyCut(pin->label, buffer, 24);
-    }
-    const char* outputHelp(uint32_t pinId) const override
-    {
-        const PinSpec* pin = findPin(Spec::outputs, pinId);
-        return pin != nullptr && pin->help != 0 ? catalogueText(pin->help) : "";
-    }
+    void outputName(uint32_t pinId, char* buffer) const override { copyPinLabel(Spec::outputs, pinId, buffer); }
+    const char* outputHelp(uint32_t pinId) const override { return pinHelp(Spec::outputs, pinId); }
     PortType outputType(uint32_t pinId) const override
     {
         const PinSpec* pin = findPin(Spec::outputs, pinId);
@@ -127,16 +134,8 @@ public:
                 return &records_[index];
         return nullptr;
     }
-    void inputName(uint32_t pinId, char* buffer) const override
-    {
-        if (const PinSpec* pin = findPin(Spec::inputs, pinId))
-            copyCut(pin->label, buffer, 24);
-    }
-    const char* inputHelp(uint32_t pinId) const override
-    {
-        const PinSpec* pin = findPin(Spec::inputs, pinId);
-        return pin != nullptr && pin->help != 0 ? catalogueText(pin->help) : "";
-    }
+    void inputName(uint32_t pinId, char* buffer) const override { copyPinLabel(Spec::inputs, pinId, buffer); }
+    const char* inputHelp(uint32_t pinId) const override { return pinHelp(Spec::inputs, pinId); }
     PortType inputType(uint32_t pinId) const override
     {
         const PinSpec* pin = findPin(Spec::inputs, pinId);
@@ -224,17 +223,6 @@ private:
     GrowableInputs inputs_;
 };
 
-// A class of the family with its identity and its own template set.
-#define OV_SD_OPERATION_CLASS(Name, TypeId, NameId, ...)                                                         \
-    class Name final : public ImplModule<Name, TypeId, NameId, __VA_ARGS__, 0, 2> {                              \
-    public:                                                                                                      \
-        using ImplModule::ImplModule;                                                                            \
-        static PropertyTemplateSet& classTemplates()                                                             \
-        {                                                                                                        \
-            static PropertyTemplateSet templates;                                                                \
-            return templates;                                                                                    \
-        }                                                                                                        \
-    };
 
 // A change of a memory module's settings: no memory connection survives.
 // Steps: n > 0 disconnects input n, 0 the users of output 2, -k sets phase k.

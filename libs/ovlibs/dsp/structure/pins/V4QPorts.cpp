@@ -5,18 +5,6 @@
 
 namespace OV::SD::IM {
 
-PropertyTemplateSet& V4QModuleInputPin::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
-PropertyTemplateSet& V4QModuleOutputPin::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
 PropertyTemplateSet& V4QTableRefInputPinModuleBase::classTemplates()
 {
     static PropertyTemplateSet templates;

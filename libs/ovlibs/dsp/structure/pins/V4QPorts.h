@@ -105,7 +105,6 @@ class V4QModuleInputPin final
           ImplModule<V4QModuleInputPin, 12002, 10004, ImplPinModuleBase<SingleInputPinModuleBase, 1, 2>, 1, 2>> {
 public:
     using V4QPortEventModeMixinGlue::V4QPortEventModeMixinGlue;
-    static PropertyTemplateSet& classTemplates();
 
     int32_t iconResourceId() const override { return eventMode_ == 1 ? 36 : eventMode_ == 0 ? 37 : 0; }
 };
@@ -115,7 +114,6 @@ class V4QModuleOutputPin final
           ImplModule<V4QModuleOutputPin, 13002, 10006, ImplPinModuleBase<OutputPinModuleBase, 1, 2>, 2, 2>> {
 public:
     using V4QPortEventModeMixinGlue::V4QPortEventModeMixinGlue;
-    static PropertyTemplateSet& classTemplates();
 
     int32_t iconResourceId() const override;
     int32_t setIntegerValue(const PropertyRef& ref, int32_t value, int32_t* previous) override;
@@ -163,6 +161,7 @@ class V4QModuleROTableRefInputPin final
       public V4QPortModuleBase {
 public:
     using ImplModule::ImplModule;
+    using V4QTableRefInputPinModuleBase::classTemplates;
 };
 
 } // namespace IM
