@@ -240,3 +240,25 @@ TEST_F(Macros, DescriptionIsEditableInTheDefinitionOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Macros, MacrosNestedAThousandDeepAreClearedAndDestroyed)
+{
+    Structure* at = &inner();
+    for (int depth = 0; depth < 1000; ++depth) {
+        Module* nested = findModuleFactory(7)->createModule(nullptr, 7, at);
+        ASSERT_TRUE(nested->insert(false, false, nullptr));
+        at = nested->innerStructure();
+    }
+    EXPECT_EQ(&at->root(), &root);
+    Module* first = inner().nextModule(nullptr);
+    inner().clear(false);
+    EXPECT_FALSE(first->isInserted()) << "kept for reattach";
+    inner().reattach();
+    EXPECT_TRUE(first->isInserted());
+    ASSERT_TRUE(macro->remove(false));
+    delete macro; // the whole chain with it
+}
+
+} // namespace

@@ -143,8 +143,9 @@ TEST_F(MemoryModules, ATablesElementTypeDecidesItsOutputAndConnections)
     for (const Case& c : {Case{{1, 3, -1}, 8, true, true}, Case{{2, 0, -1}, 8, true, false},
                           Case{{2, 0, -1}, 4, true, true}, Case{{2, 0, 0}, 4, false, true},
                           Case{{1, 2, -1}, 0, false, true}}) {
-        if (!live(*index, 3))
+        if (!live(*index, 3)) {
             ASSERT_TRUE(index->connect(3, table, 2, false, false, 0));
+        }
         auto* value = new SharedArray(c.bytes);
         SharedArray* old = nullptr;
         PortType oldType;
