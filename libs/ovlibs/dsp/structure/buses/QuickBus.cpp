@@ -16,6 +16,12 @@ QuickBusBase* nextOf(QuickBusBase* bus) { return static_cast<Links*>(bus)->listN
 
 QuickBusBase::~QuickBusBase()
 {
+    leavePlace();
+    releaseHeldSource(input_);
+}
+
+void QuickBusBase::leavePlace()
+{
     if (isMaster()) {
         handOver(std::move(name_));
         leaveRegistry();
@@ -24,7 +30,6 @@ QuickBusBase::~QuickBusBase()
     } else {
         leaveRegistry();
     }
-    releaseHeldSource(input_);
 }
 
 const char* QuickBusBase::reportedName() const
@@ -210,15 +215,10 @@ int32_t QuickBusBase::rename(const char* name, TextEdit& edit)
     // An empty name stands for no bus: it never joins a group.
     QuickBusBase* found = text[0] != '\0' ? findEntry(text) : nullptr;
     if (found != nullptr) {
-        if (isMaster()) {
-            handOver(std::move(name_));
-            leaveRegistry();
-        } else if (group_ != nullptr) {
-            leaveGroup();
-        } else {
-            leaveRegistry();
+        const bool ungrouped = group_ == nullptr;
+        leavePlace();
+        if (ungrouped)
             name_.reset();
-        }
         joinGroupOf(*found);
     } else if (isMaster()) {
         std::unique_ptr<char[]> former = std::move(name_);

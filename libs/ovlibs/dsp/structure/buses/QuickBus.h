@@ -80,6 +80,8 @@ private:
     // Renumbers the members behind it; 4019 when any moved, or always.
     void leaveMemberList(bool announceAlways);
     void leaveGroup();
+    // Out of the registry or its group; a master hands the group on with its name.
+    void leavePlace();
     void handOver(std::unique_ptr<char[]> name);
     static void dissolveIfEmpty(QuickBusGroup* group);
     int32_t rename(const char* name, TextEdit& edit);
