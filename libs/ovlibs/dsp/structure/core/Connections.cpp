@@ -25,9 +25,10 @@ bool Module::connect(uint32_t inputPinId, Module* source, uint32_t outputPinId, 
                      uint32_t flagWord)
 {
     InputRecord* record = hasInput(inputPinId) ? inputRecord(inputPinId) : nullptr;
-    // A source outside the lists could be deleted under the record.
-    if (record == nullptr || source == nullptr || source->structure() != structure_ || !source->isInserted() ||
-        outputPinId >= kNoPin || !source->hasOutput(outputPinId))
+    // A source outside the lists could be deleted under the record; an
+    // internal one is held, and its first user puts it in place.
+    if (record == nullptr || source == nullptr || source->structure() != structure_ ||
+        (!source->isInserted() && !source->isInternal()) || outputPinId >= kNoPin || !source->hasOutput(outputPinId))
         return false;
     if (materialize && (!record->isTentative() || record->source != source))
         return false;

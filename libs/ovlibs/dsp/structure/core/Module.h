@@ -95,7 +95,8 @@ public:
     // ORs the mode's two bits into the record; clears none.
     virtual void setInputEventMode(uint32_t pinId, int32_t mode, bool inside);
     virtual void clearInputEventModes();
-    virtual bool getScopeInfo(int32_t, bool&, int32_t&) { return false; }
+    // Direction 1 distribution, -1 reception; hasState -1, 0 or 1.
+    virtual bool getScopeInfo(int32_t& /*direction*/, int32_t& /*hasState*/, int32_t& /*state*/) { return false; }
     virtual void clearTexts() {}
     virtual bool isInternal() const { return false; }
     // 1 ordinary, 2 quick provider, 3 bus sender, 4 quick bus.

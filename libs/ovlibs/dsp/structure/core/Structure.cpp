@@ -42,7 +42,8 @@ int64_t Structure::modulesMemoryFootprint() const
 Structure& Structure::root()
 {
     Structure* at = this;
-    while (at->ownerModule_ != nullptr)
+    // A module made outside any structure heads its own tree.
+    while (at->ownerModule_ != nullptr && at->ownerModule_->structure() != nullptr)
         at = at->ownerModule_->structure();
     return *at;
 }
@@ -97,6 +98,20 @@ void Structure::sendModuleEvent(uint32_t code, Module* module)
     EventRecord record;
     record.subject = module;
     deliverForAnswer(*this, code, &record, false);
+}
+
+void Structure::notifyQuickBus(uint32_t code, Module* bus)
+{
+    const InternalReference hold(bus);
+    EventRecord record;
+    record.subject = bus;
+    deliver(*this, code, &record);
+}
+
+void Structure::notifyQuickBusesRenumbered()
+{
+    const EventRecord none;
+    deliver(*this, kQuickBusesRenumbered, &none);
 }
 
 void Structure::tellOwner(Module* module, int32_t inputCode, int32_t outputCode)

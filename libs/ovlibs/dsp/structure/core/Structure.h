@@ -18,6 +18,7 @@
 namespace OV::SD {
 
 class FinalizationBatch;
+class QuickBusBase;
 class UndoStack;
 
 // Structure event codes (1000 and 1001 bracket a clear).
@@ -66,7 +67,9 @@ public:
 class Finalizer {
 public:
     virtual FinalizationBatch* finalizationBatch() = 0;
+    // The names of scoped buses.
     virtual SharedStringPool& stringPool() = 0;
+    virtual SharedStringPool& fiberNamePool() = 0;
 
 protected:
     ~Finalizer() = default;
@@ -152,6 +155,9 @@ public:
     void disconnectAllFrom(Module* module, bool recordUndo);
     // Event 4020 naming a quick constant that changed, while it is inserted.
     void notifyQuickConstantChanged(Module* constant);
+    // A quick-bus event (4014, 4015, 4018) about the bus, held while delivered.
+    void notifyQuickBus(uint32_t code, Module* bus);
+    void notifyQuickBusesRenumbered();
     void disconnectAllFromPin(Module* source, uint32_t outputPinId);
 
     bool isBeingWalkedOrLocked() const { return isBeingWalked() || lockCount > 0; }
@@ -160,6 +166,8 @@ public:
 
     int32_t lockCount = 0;
     int32_t heldInternalCount = 0;
+    // The ungrouped quick buses and the masters of groups, in order of entry.
+    GP::IntrusiveList<QuickBusBase> quickBusRegistry;
 
 protected:
     // The destruction of a structure that owns its modules: its number goes,

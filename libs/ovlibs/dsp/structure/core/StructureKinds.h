@@ -23,9 +23,13 @@ public:
     // Empties the lists, deleting their modules, and gives up its number.
     ~InnerStructure() override;
 
-    UndoStack* undoStack() override { return root().undoStack(); }
-    StructureRegistry* structureRegistry() override { return root().structureRegistry(); }
-    Finalizer* finalizer() override { return root().finalizer(); }
+    // None while the tree has no root above this structure.
+    UndoStack* undoStack() override { return hasRoot() ? root().undoStack() : nullptr; }
+    StructureRegistry* structureRegistry() override { return hasRoot() ? root().structureRegistry() : nullptr; }
+    Finalizer* finalizer() override { return hasRoot() ? root().finalizer() : nullptr; }
+
+private:
+    bool hasRoot() { return &root() != this; }
 };
 
 // The structure's own size plus its modules'.

@@ -72,17 +72,32 @@ private:
 };
 
 // What a module class answers of its identity: type id, the factory's name,
-// its size and its static template set.
+// its size and its static template set, one per class unless the class
+// names another.
 template <class Class, int32_t TypeId, int32_t NameId, class Base, int32_t PortKind, int32_t StructureKind>
 class ImplModule : public Base {
 public:
     using Factory = ImplModuleFactory<Class, TypeId, NameId, PortKind, StructureKind>;
     using Base::Base;
 
+    static PropertyTemplateSet& classTemplates()
+    {
+        static PropertyTemplateSet templates;
+        return templates;
+    }
+
     int32_t typeId() const override { return TypeId; }
     const char* typeName() const override { return Factory::instance().getTypeName(); }
     int64_t objectSize() const override { return static_cast<int64_t>(sizeof(Class)); }
     PropertyTemplateSet& propertyTemplates() override { return Class::classTemplates(); }
 };
+
+
+// A module class that adds nothing to its base but its identity.
+#define OV_SD_MODULE_CLASS(Name, TypeId, NameId, PortKind, StructureKind, ...)                                \
+    class Name final : public ImplModule<Name, TypeId, NameId, __VA_ARGS__, PortKind, StructureKind> {            \
+    public:                                                                                                      \
+        using ImplModule::ImplModule;                                                                            \
+    };
 
 } // namespace OV::SD

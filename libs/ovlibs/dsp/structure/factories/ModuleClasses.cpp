@@ -15,18 +15,6 @@ ModuleFactory* factory()
 
 } // namespace
 
-PropertyTemplateSet& InstrumentMacro::classTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
-PropertyTemplateSet& InstrumentMacro::secondClassTemplates()
-{
-    static PropertyTemplateSet templates;
-    return templates;
-}
-
 std::span<ModuleFactory* const> moduleFactories()
 {
     static const std::array<ModuleFactory*, 90> factories = {

@@ -5,89 +5,26 @@
 // runs) and never destroyed before exit; a factory fills its class's set
 // when initialised and empties it when shut down. Thread of the root.
 
+#include "dsp/structure/bundles/BundleModules.h"
+#include "dsp/structure/buses/QuickBus.h"
+#include "dsp/structure/buses/ScopedBuses.h"
 #include "dsp/structure/core/Module.h"
 #include "dsp/structure/factories/ImplModuleFactory.h"
+#include "dsp/structure/macros/InstrumentMacro.h"
+#include "dsp/structure/operations/ArithmeticModules.h"
+#include "dsp/structure/operations/ControlModules.h"
+#include "dsp/structure/operations/MemoryModules.h"
 #include "dsp/structure/pins/PinModules.h"
 #include "dsp/structure/pins/ScalarPins.h"
+#include "dsp/structure/pins/V4QPorts.h"
 
 #include <cstdint>
 #include <span>
 
 namespace OV::SD {
 
-// The list kind of a port module's class until its pin base answers it.
-template <int32_t Kind>
-class PortKindModule : public AbstractPortModuleBase {
-public:
-    using AbstractPortModuleBase::AbstractPortModuleBase;
-    int32_t listKind() const override { return Kind; }
-};
-
-// An internal module class with its constant answer.
-template <int32_t Constant>
-class ConstantInternalModule : public InternalNormalModule {
-public:
-    using InternalNormalModule::InternalNormalModule;
-    int32_t constantQuery() const override { return Constant; }
-};
-
-#define OV_SD_MODULE_CLASS(Name, TypeId, NameId, PortKind, StructureKind, ...)                                \
-    class Name : public ImplModule<Name, TypeId, NameId, __VA_ARGS__, PortKind, StructureKind> {                  \
-    public:                                                                                                      \
-        using ImplModule::ImplModule;                                                                            \
-        static PropertyTemplateSet& classTemplates()                                                             \
-        {                                                                                                        \
-            static PropertyTemplateSet templates;                                                                \
-            return templates;                                                                                    \
-        }                                                                                                        \
-    };
 
 namespace IM {
-OV_SD_MODULE_CLASS(Const, 1, 10028, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Add, 2, 10025, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Mult, 3, 10037, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Sub, 4, 10038, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Div, 5, 10039, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Knob, 6, 10026, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(SampleRateClock, 9, 10029, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Router, 10, 10030, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Merge, 11, 10031, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Compare, 13, 10034, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(CompareSign, 16, 10035, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(InvertSign, 17, 10041, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Abs, 18, 10042, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(SquareRoot, 19, 10043, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BinaryExp, 20, 10044, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BinaryLog, 21, 10045, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(LatchRead, 22, 10033, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(LatchWrite, 23, 10032, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitShiftLeft, 24, 10046, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitShiftRight, 25, 10047, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitNOT, 26, 10048, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitAND, 27, 10049, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitOR, 28, 10050, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BitXOR, 29, 10051, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(DenormalCancel, 30, 10052, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDERoot, 31, 10053, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDEIdx, 32, 10054, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDECvt, 33, 10056, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDETerm, 34, 10057, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(AEGen, 35, 10058, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(AETerm, 36, 10059, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ASGen, 37, 10060, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ASTerm, 38, 10061, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDELSel, 39, 10062, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(MDEToL, 40, 10063, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(EventMerge, 41, 10064, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(EventSensitiveBoolCtl, 42, 10065, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BoolCtlInvert, 43, 10066, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Array, 44, 10067, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(Index, 45, 10068, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(LatchOrder, 46, 10069, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ArrayInfo, 47, 10070, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(LogApprox, 48, 10071, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ExpApprox, 49, 10072, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(InitArray, 50, 10073, 0, 2, NormalModule)
 OV_SD_MODULE_CLASS(MacroInputPinScalar, 10000, 10009, 1, 2, ScalarPin<MacroInputPinModuleBase>)
 OV_SD_MODULE_CLASS(MacroInputPinLatchOBC, 10001, 10010, 1, 2, LatchPin<MacroInputPinModuleBase>)
 OV_SD_MODULE_CLASS(MacroInputPinBoolCtl, 10002, 10011, 1, 2, ImplPinModuleBase<MacroInputPinModuleBase, kBoolCtlSignal, 0>)
@@ -106,60 +43,9 @@ OV_SD_MODULE_CLASS(MacroOutputPinMDELSel, 11006, 10021, 2, 2, ImplPinModuleBase<
 OV_SD_MODULE_CLASS(MacroOutputPinBundle, 11007, 10024, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kBundleSignal, 0>)
 OV_SD_MODULE_CLASS(InstrInputPinFloat, 12000, 10000, 1, 2, ImplPinModuleBase<SingleInputPinModuleBase, kFloatSignal, 2>)
 OV_SD_MODULE_CLASS(InstrInputPinInt, 12001, 10001, 1, 2, ImplPinModuleBase<SingleInputPinModuleBase, kIntSignal, 0>)
-OV_SD_MODULE_CLASS(V4QModuleInputPin, 12002, 10004, 1, 2, PortKindModule<1>)
 OV_SD_MODULE_CLASS(InstrOutputPinFloat, 13000, 10002, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kFloatSignal, 2>)
 OV_SD_MODULE_CLASS(InstrOutputPinInt, 13001, 10003, 2, 2, ImplPinModuleBase<OutputPinModuleBase, kIntSignal, 0>)
-OV_SD_MODULE_CLASS(V4QModuleOutputPin, 13002, 10006, 2, 2, PortKindModule<2>)
-OV_SD_MODULE_CLASS(BundleMUXFiberDefScalar, 14000, 10087, 1, 3, PortKindModule<1>)
-OV_SD_MODULE_CLASS(BundleMUXFiberDefBundle, 14003, 10088, 1, 3, PortKindModule<1>)
-OV_SD_MODULE_CLASS(BundleDMXFiberPickupScalar, 15000, 10089, 2, 4, PortKindModule<2>)
-OV_SD_MODULE_CLASS(BundleDMXFiberPickupBundle, 15003, 10090, 2, 4, PortKindModule<2>)
-OV_SD_MODULE_CLASS(BundleMUX, 30000, 10082, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BundleDMX, 30001, 10083, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BundleFreeze, 30002, 10084, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BundleMerge, 30003, 10085, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(BundleSplit, 30004, 10086, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ScalarQuickBus, 0x7FFF0002, 10074, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(OBCQuickBus, 0x7FFF0003, 10074, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(BoolCtlQuickBus, 0x7FFF0004, 10074, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(BundleQuickBus, 0x7FFF0005, 10074, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(QuickConst, 0x7FFF0010, 10028, 0, 2, ConstantInternalModule<3>)
-
-// The table-reference input pin shares its set with its base.
-class V4QTableRefInputPinModuleBase : public PortKindModule<1> {
-public:
-    using PortKindModule<1>::PortKindModule;
-    static PropertyTemplateSet& classTemplates()
-    {
-        static PropertyTemplateSet templates;
-        return templates;
-    }
-};
-class V4QModuleROTableRefInputPin
-    : public ImplModule<V4QModuleROTableRefInputPin, 12003, 10005, V4QTableRefInputPinModuleBase, 1, 2> {
-public:
-    using ImplModule::ImplModule;
-};
 } // namespace IM
-
-OV_SD_MODULE_CLASS(ScopedBusDistrDefScalar, 20000, 10075, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ScopedBusDistrDefBundle, 20003, 10076, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ScopedBusSingleReceptDefScalar, 21000, 10077, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ScopedBusSingleReceptDefBundle, 21003, 10078, 0, 2, NormalModule)
-OV_SD_MODULE_CLASS(ScopedBusPickup, 0x7FFF0020, 10080, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(ScopedBusTap, 0x7FFF0021, 10081, 0, 2, ConstantInternalModule<1>)
-OV_SD_MODULE_CLASS(ScopedBusSend, 0x7FFF0022, 10079, 0, 2, ConstantInternalModule<1>)
-
-#undef OV_SD_MODULE_CLASS
-
-// The instrument macro keeps two sets, filled once per process by its factory.
-class InstrumentMacro : public ImplModule<InstrumentMacro, 7, 10027, NormalModule, 0, 2> {
-public:
-    using ImplModule::ImplModule;
-    static PropertyTemplateSet& classTemplates();
-    static PropertyTemplateSet& secondClassTemplates();
-    PropertyTemplateSet& secondPropertyTemplates() { return secondClassTemplates(); }
-};
 
 // The 90 factories in ascending type id.
 std::span<ModuleFactory* const> moduleFactories();

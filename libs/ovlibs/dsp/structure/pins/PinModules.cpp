@@ -12,15 +12,49 @@ namespace {
 
 constexpr int32_t kDefaultInputHelp = 40047;
 
-std::unique_ptr<char[]> copyOf(const char* text)
+} // namespace
+
+namespace {
+
+const GP::IntrusiveList<Module>& pinList(const Structure& inner, int32_t listKind)
 {
-    const size_t length = std::strlen(text) + 1;
-    std::unique_ptr<char[]> copy(new char[length]);
-    std::memcpy(copy.get(), text, length);
-    return copy;
+    return listKind == 1 ? inner.inputPinModules() : inner.outputPinModules();
 }
 
 } // namespace
+
+int32_t portModuleCount(const Structure& inner, int32_t listKind)
+{
+    int32_t count = 0;
+    for (const Module* module = pinList(inner, listKind).first(); module != nullptr; module = module->listNext())
+        ++count;
+    return count;
+}
+
+AbstractPortModuleBase* portModuleAt(const Structure& inner, int32_t listKind, int32_t position)
+{
+    int32_t at = 0;
+    for (Module* module = pinList(inner, listKind).first(); module != nullptr; module = module->listNext(), ++at)
+        if (at == position)
+            return dynamic_cast<AbstractPortModuleBase*>(module);
+    return nullptr;
+}
+
+AbstractPortModuleBase* findPortModule(const Structure& inner, int32_t listKind, uint32_t index)
+{
+    for (Module* module = pinList(inner, listKind).first(); module != nullptr; module = module->listNext()) {
+        auto* pin = dynamic_cast<AbstractPortModuleBase*>(module);
+        if (pin != nullptr && pin->portIndex() == index)
+            return pin;
+    }
+    return nullptr;
+}
+
+PinInfo portPinInfo(const Structure& inner, int32_t listKind, int32_t position)
+{
+    const AbstractPortModuleBase* pin = portModuleAt(inner, listKind, position);
+    return {pin != nullptr ? pin->portIndex() : 0xFFFFFFFFu};
+}
 
 void AbstractPortModuleBase::setPortIndex(uint32_t index)
 {
@@ -51,17 +85,6 @@ void AbstractPortModuleBase::releasePortIndex()
     if (kind == 1 || kind == 2)
         structure()->portIndices(kind).release(portIndex());
 }
-
-template <class Base>
-void EditableDescriptionImpl<Base>::replaceDescription(TextEdit& edit)
-{
-    std::unique_ptr<char[]> old = std::move(description_);
-    description_ = std::move(edit.newText);
-    if (edit.keepPrevious)
-        edit.previous = std::move(old);
-}
-
-template class EditableDescriptionImpl<AbstractPortModuleBase>;
 
 void ImplPinModule::clearTexts()
 {
@@ -122,7 +145,7 @@ int32_t ImplPinModule::setTextValue(const PropertyRef& ref, TextEdit& edit)
         return EditableDescriptionImpl::setTextValue(ref, edit);
     beforeRename();
     if (edit.keepPrevious)
-        edit.previous = name_[0] != '\0' ? copyOf(name_) : nullptr;
+        edit.previous = name_[0] != '\0' ? copyText(name_) : nullptr;
     copyCut(edit.newText ? edit.newText.get() : "", name_, kPinNameBuffer);
     edit.newText.reset();
     afterRename();

@@ -42,6 +42,18 @@ enum PinNotice : int32_t {
     kOutputPinRenamed = 20,
 };
 
+// Owner notices of a pin's type change.
+enum PinTypeNotice : int32_t {
+    kInputPinChangeBegins = 9,
+    kInputPinChangeEnds = 10,
+    kInputPinPrecisionDependencyBefore = 11,
+    kInputPinPrecisionDependencyAfter = 12,
+    kOutputPinChangeBegins = 23,
+    kOutputPinChangeEnds = 24,
+    kOutputPinPrecisionDependencyBefore = 25,
+    kOutputPinPrecisionDependencyAfter = 26,
+};
+
 // The port index word of pins and bundle fibers.
 class AbstractPortModuleBase : public Module {
 public:
@@ -62,6 +74,16 @@ private:
     uint32_t portIndexWord_ = kNewPortIndexWord;
 };
 
+// The ports of a module owning a structure are the pin modules there:
+// input pins (list kind 1) or output pins (2), numbered by their indices.
+int32_t portModuleCount(const Structure& inner, int32_t listKind);
+// The pin module at the position in its list; null past the end.
+AbstractPortModuleBase* portModuleAt(const Structure& inner, int32_t listKind, int32_t position);
+// The pin module holding the index; null when none does.
+AbstractPortModuleBase* findPortModule(const Structure& inner, int32_t listKind, uint32_t index);
+// The pin id at the position: its index, or 0xFFFFFFFF past the end.
+PinInfo portPinInfo(const Structure& inner, int32_t listKind, int32_t position);
+
 // A description of the module's own, null until set.
 template <class Base>
 class EditableDescriptionImpl : public Base {
@@ -72,7 +94,13 @@ public:
 
 protected:
     // Takes the edit's new text; the old one goes back into the edit when asked.
-    void replaceDescription(TextEdit& edit);
+    void replaceDescription(TextEdit& edit)
+    {
+        std::unique_ptr<char[]> old = std::move(description_);
+        description_ = std::move(edit.newText);
+        if (edit.keepPrevious)
+            edit.previous = std::move(old);
+    }
 
 private:
     std::unique_ptr<char[]> description_;

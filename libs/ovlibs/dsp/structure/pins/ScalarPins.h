@@ -14,18 +14,6 @@ namespace OV::SD {
 
 constexpr uint32_t kConnectionTypePropertyId = 0x80000008;
 
-// Owner notices of a pin's type change.
-enum PinTypeNotice : int32_t {
-    kInputPinChangeBegins = 9,
-    kInputPinChangeEnds = 10,
-    kInputPinPrecisionDependencyBefore = 11,
-    kInputPinPrecisionDependencyAfter = 12,
-    kOutputPinChangeBegins = 23,
-    kOutputPinChangeEnds = 24,
-    kOutputPinPrecisionDependencyBefore = 25,
-    kOutputPinPrecisionDependencyAfter = 26,
-};
-
 // Reads the new (pending) settings, whatever the stage.
 constexpr int32_t kPendingStage = -1;
 

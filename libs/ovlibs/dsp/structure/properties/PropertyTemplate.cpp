@@ -22,6 +22,15 @@ void copyCut(const char* text, char* out, size_t buffer)
     out[length] = '\0';
 }
 
+std::unique_ptr<char[]> copyText(const char* text)
+{
+    const char* from = text != nullptr ? text : "";
+    const size_t length = std::strlen(from) + 1;
+    std::unique_ptr<char[]> copy(new char[length]);
+    std::memcpy(copy.get(), from, length);
+    return copy;
+}
+
 PropertyTemplate::PropertyTemplate(const Identity& identity)
     : id_(identity.id),
       tag_(identity.tag),

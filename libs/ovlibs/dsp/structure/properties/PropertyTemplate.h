@@ -30,6 +30,8 @@ constexpr size_t kItemTextBuffer = 100; // item texts: at most 99 characters
 // Copies at most `buffer - 1` bytes of `text` into `out`, ending on a whole
 // UTF-8 sequence, and always terminates it. Null copies "".
 void copyCut(const char* text, char* out, size_t buffer);
+// A whole copy made with new[]; null copies "".
+std::unique_ptr<char[]> copyText(const char* text);
 
 class PropertyTemplate : public GP::DETAIL::ListItemImpl<PropertyTemplate> {
 public:

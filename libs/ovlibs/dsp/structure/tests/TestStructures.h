@@ -239,6 +239,7 @@ public:
 
     FinalizationBatch* finalizationBatch() override { return &batch; }
     SharedStringPool& stringPool() override { return pool; }
+    SharedStringPool& fiberNamePool() override { return fiberPool; }
 
     UndoStack& stack() { return *undo_; }
     void dropUndo() { undo_.reset(); }
@@ -294,6 +295,7 @@ public:
     StructureRegistry registry;
     TestBatch batch;
     SharedStringPool pool;
+    SharedStringPool fiberPool;
 
 private:
     std::unique_ptr<UndoStack> undo_;
