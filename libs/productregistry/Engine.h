@@ -4,6 +4,7 @@
 
 #include "gp/FilePath.h"
 #include "productregistry/AccessGate.h"
+#include "productregistry/Notifications.h"
 #include "productregistry/RegistryLog.h"
 #include "productregistry/Uuid.h"
 #include "productregistry/Version.h"
@@ -24,6 +25,7 @@ class EngineDB;
 class Product;
 class ProductDB;
 class ProductInfoDB;
+class ProductPicture;
 class ProductScan;
 class ResourceManager;
 
@@ -40,6 +42,9 @@ public:
     virtual ~RegistryClient() = default;
     // On the operation's thread.
     virtual void queueNotification(const OperationReport& report) = 0;
+    // On the thread that caused it, the client set held: the client must not
+    // call back into the engine.
+    virtual void notify(uint32_t /*kind*/, NotificationData& /*data*/) {}
 };
 
 // Result codes of the registry's operations.
@@ -123,8 +128,10 @@ public:
 
     // The clients whose reports the engine sends; 12 registering twice or
     // unregistering an unknown one.
-    int32_t registerClient(const void* client);
-    int32_t unregisterClient(const void* client);
+    int32_t registerClient(RegistryClient* client);
+    int32_t unregisterClient(RegistryClient* client);
+    // Every registered client in address order.
+    void notifyClients(uint32_t kind, NotificationData& data);
 
     // The product queries: the answer of the product's entry or information.
     int32_t productGetProductName(const Uuid& upid, std::string& name);
@@ -150,6 +157,9 @@ public:
     int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, int32_t& value);
     int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, std::string& value);
     int32_t productGetNumProductSpecificValue(const Uuid& upid, int32_t& count);
+    // Kind 0 the icon, 1 the header, 2 the installed flavour's logo; 18 when
+    // the product has no image of that kind. Shared, so that it outlives a rescan.
+    int32_t productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image);
 
     // A product resource's file: 0 found, 18 not found, 3 before `init`.
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
@@ -193,7 +203,9 @@ private:
     std::atomic<bool> initialised_{false};
     std::atomic<bool> productsScanned_{false};
     std::atomic<bool> productInfosLoaded_{false};
-    std::set<const void*> clients_;
+    // Innermost: nothing else is locked while it is held.
+    std::mutex clientsMutex_;
+    std::set<RegistryClient*> clients_;
 
     AccessGate accessGate_;
     struct RunningOperation {

@@ -2,6 +2,8 @@
 
 #include "gp/TextConversion.h"
 #include "productregistry/Product.h"
+#include "productregistry/ProductDB.h"
+#include "productregistry/ProductPicture.h"
 
 namespace OV::VT3 {
 
@@ -193,6 +195,23 @@ int32_t Engine::productGetNumProductSpecificValue(const Uuid& upid, int32_t& cou
     return answer("productGetNumProductSpecificValue", upid, [&count](const Product& p) {
         return give(count, static_cast<int32_t>(p.info->productSpecific.size()));
     });
+}
+
+int32_t Engine::productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image)
+{
+    if (isLogging(4))
+        log("Engine::productGetImage (UPID=" + uuidToText(upid) + ", kind=" + std::to_string(kind) + ")", 4);
+    // Held while the image loads: the image maps are the product database's.
+    std::unique_lock<std::recursive_mutex> lock;
+    if (const int32_t entered = enterProductQuery(lock); entered != kResultOk)
+        return entered;
+    if (productDB_->find(upid) == nullptr)
+        return kResultNoSuchProduct;
+    std::shared_ptr<const ProductPicture> found = productDB_->imageOf(upid, kind);
+    if (found == nullptr)
+        return kResultNotPresent;
+    image = std::move(found);
+    return kResultOk;
 }
 
 } // namespace OV::VT3

@@ -6,6 +6,7 @@
 #include "productregistry/RegistryLog.h"
 #include "productregistry/Version.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -79,6 +80,9 @@ public:
     std::string contentDir; // ends with "/" when set
     std::map<int32_t, Target> targets;
     Version version;
+    // The product database's image id per image kind (icon, header, logo); 0
+    // while none is recorded. Changed under the product database's mutex.
+    std::array<uint32_t, 3> imageIds{};
 };
 
 } // namespace OV::VT3

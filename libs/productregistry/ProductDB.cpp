@@ -23,6 +23,8 @@ void ProductDB::clear()
     for (const auto& [upid, entry] : entries_)
         entry->forgetRelations();
     entries_.clear();
+    imagePaths_.clear();
+    images_.clear();
 }
 
 void ProductDB::rescanAll(const std::function<void(const std::string&, size_t, size_t)>& progress)

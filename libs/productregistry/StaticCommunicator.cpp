@@ -268,6 +268,11 @@ int32_t StaticCommunicator::productGetNumProductSpecificValue(const Uuid& upid, 
     OV_VT3_FORWARD(productGetNumProductSpecificValue(upid, count));
 }
 
+int32_t StaticCommunicator::productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image)
+{
+    OV_VT3_FORWARD(productGetImage(upid, kind, image));
+}
+
 #undef OV_VT3_FORWARD
 
 } // namespace OV::VT3

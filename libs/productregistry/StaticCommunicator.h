@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -91,6 +92,8 @@ public:
     int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, int32_t& value);
     int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, std::string& value);
     int32_t productGetNumProductSpecificValue(const Uuid& upid, int32_t& count);
+    // Kind 0 the icon, 1 the header, 2 the logo, as PNG bytes the caller decodes.
+    int32_t productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image);
 
 private:
     std::mutex notificationMutex_;
