@@ -24,6 +24,7 @@ namespace OV::VT3 {
 class EngineDB;
 class Product;
 class ProductDB;
+class ProductInfo;
 class ProductInfoDB;
 class ProductPicture;
 class ProductScan;
@@ -160,6 +161,37 @@ public:
     // Kind 0 the icon, 1 the header, 2 the installed flavour's logo; 18 when
     // the product has no image of that kind. Shared, so that it outlives a rescan.
     int32_t productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image);
+    // The name of the product's flavour of that value; the display name for
+    // flavour 0 or a value no flavour has.
+    int32_t productGetFlavourName(const Uuid& upid, uint32_t flavour, std::string& name);
+    // The installed flavour's value; 0 for a product installed without one.
+    int32_t productGetFlavourValue(const Uuid& upid, int32_t& value);
+    // Nil unless the registry derived the product's record from another product.
+    int32_t productGetParentUPID(const Uuid& upid, Uuid& parent);
+    // Applications and plug-ins: the folder of that platform's target; other
+    // kinds: the first target's, whatever the platform. Empty without one.
+    int32_t productGetInstallDir(const Uuid& upid, int32_t platform, std::string& folder);
+    int32_t productGetContentDir(const Uuid& upid, std::u16string& folder);
+    // Whether the relevance block of the product's installed version marks
+    // the application's entry as native content: one whose window holds the
+    // version, or (ForVersionsFrom) one that does not end before it. False
+    // but for content products.
+    int32_t productHasNativeContent(const Uuid& upid, uint32_t applicationId, const Version& version, bool& native);
+    int32_t productHasNativeContentForVersionsFrom(const Uuid& upid, uint32_t applicationId, const Version& version,
+                                                   bool& native);
+    // The index-th product-specific value in key order; 18 past the end or
+    // for a value of the other kind.
+    int32_t productGetProductSpecificKeyAndStringValue(const Uuid& upid, uint32_t index, std::string& key,
+                                                       std::string& value);
+    int32_t productGetProductSpecificKeyAndIntValue(const Uuid& upid, uint32_t index, std::string& key,
+                                                    int32_t& value);
+    int32_t productIsInstalledAsBundleMember(const Uuid& upid, bool& member);
+    // Appends the members the bundle's information lists, each given an
+    // entry; 1, and nothing appended, when one cannot have one. Nothing for
+    // a product that is no bundle.
+    int32_t productGetBundleMembers(const Uuid& upid, std::vector<Uuid>& members);
+    // Appends the parts the installed flavour lists that are installed.
+    int32_t productGetPartsOfBundle(const Uuid& upid, std::vector<Uuid>& parts);
 
     // A product resource's file: 0 found, 18 not found, 3 before `init`.
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
@@ -191,6 +223,8 @@ private:
     // The common course of a product query: traced, 3 and 7 checked, the
     // entry looked up (20 when none) and handed to `read` for the answer.
     int32_t answer(const char* query, const Uuid& upid, const std::function<int32_t(const Product&)>& read);
+    // The record a bundle's member key names; null when none does.
+    const ProductInfo* bundleMemberInfo(const std::string& key) const;
 
     // Holds the product database for a query once no scan runs: 0, or the
     // answer a query gives before `init` or the first scan.

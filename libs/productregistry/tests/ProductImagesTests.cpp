@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUpidApp = "cccccccc-0000-4000-8000-000000000001";
+constexpr const char* kUpidPoweringApp = "cccccccc-0000-4000-8000-000000000001";
 const std::string kTessaroContent = "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility>";
 
 std::vector<uint8_t> fileBytes(const fs::path& file)
@@ -164,7 +164,7 @@ TEST_F(ProductImages, EachKindComesFromItsFileOrItsBytes)
     for (const int32_t kind : {-1, 3, 1000})
         EXPECT_EQ(image(kUpidA, kind, none), kResultNotPresent) << kind;
     EXPECT_EQ(image(kUpidB, 1, none), kResultNotPresent);
-    EXPECT_EQ(image(kUpidApp, 0, none), kResultNoSuchProduct);
+    EXPECT_EQ(image(kUpidPoweringApp, 0, none), kResultNoSuchProduct);
     EXPECT_EQ(none, nullptr);
 
     // The file is read once: gone from the disk, the recorded picture stays.
@@ -223,7 +223,7 @@ TEST_F(ProductImages, AContentProductBorrowsThePicturesOfItsApplication)
                productElement("Keys", kUpidA, "Test Keys", 1, kTessaroContent) +
                    "<Product version=\"1\"><Name>Tessaro</Name><InternalName>tessaro</InternalName>"
                    "<Type>app</Type><UPID>" +
-                   std::string(kUpidApp) +
+                   std::string(kUpidPoweringApp) +
                    "</UPID><BinName>tessaro</BinName><FileExtension>qzi</FileExtension>"
                    "<Icon>app</Icon><Logo>app</Logo></Product>");
     install("Test Keys");

@@ -70,16 +70,14 @@ void AppendRegistryProducts(std::vector<InstalledProductRecord>& records)
     for (const ProductHandle& product : RelevantRegistryProducts()) {
         int32_t number = 0;
         InstalledProductRecord record;
-        std::string folder;
         if (registry.productGetProductValue(product.upid, number) != kResultOk ||
             number < static_cast<int32_t>(kFirstLibraryNumber) || number > static_cast<int32_t>(kLastLibraryNumber) ||
             registry.productGetRegistryKey(product.upid, record.name) != kResultOk ||
             registry.productGetDisplayName(product.upid, record.displayName) != kResultOk ||
-            registry.productGetContentDir(product.upid, folder) != kResultOk)
+            registry.productGetContentDir(product.upid, record.contentFolder) != kResultOk)
             continue;
         record.productId = ToLibraryBcd(static_cast<uint32_t>(number));
-        record.usable = !folder.empty();
-        record.contentFolder = OV::GP::utf8ToWidePath(folder);
+        record.usable = !record.contentFolder.empty();
         records.push_back(std::move(record));
     }
 }

@@ -1,0 +1,206 @@
+// The product queries about a product's flavours, its installation folders,
+// the applications it has native content for and its bundle.
+
+#include "productregistry/Engine.h"
+
+#include "gp/PathText.h"
+#include "productregistry/Product.h"
+#include "productregistry/ProductDB.h"
+#include "productregistry/ProductInfoDB.h"
+
+#include <fmt/format.h>
+
+namespace OV::VT3 {
+
+namespace {
+
+// The relevance entry of the application that the product's installed
+// version declares, the first that `fits`; null when there is none.
+template <class Fits>
+const ApplicationRelevance* relevanceFor(const Product& product, uint32_t applicationId, Fits fits)
+{
+    const RelevanceMap& relevance = product.info->relevance;
+    const Version installed = product.targets.empty() ? Version() : product.installedVersion();
+    auto block = relevance.begin();
+    if (!installed.isUnset())
+        while (block != relevance.end() && !block->first.contains(installed))
+            ++block;
+    if (block == relevance.end())
+        return nullptr;
+    for (const ApplicationRelevance& entry : block->second)
+        if (entry.applicationId == applicationId && fits(entry.versions))
+            return &entry;
+    return nullptr;
+}
+
+// The index-th product-specific value in key order, when it is a T.
+template <class T>
+int32_t productSpecificAt(const Product& product, uint32_t index, std::string& key, T& value)
+{
+    const auto& values = product.info->productSpecific;
+    if (index >= values.size())
+        return kResultNotPresent;
+    const auto& [name, stored] = *std::next(values.begin(), static_cast<std::ptrdiff_t>(index));
+    if (!std::holds_alternative<T>(stored))
+        return kResultNotPresent;
+    key = name;
+    value = std::get<T>(stored);
+    return kResultOk;
+}
+
+} // namespace
+
+const ProductInfo* Engine::bundleMemberInfo(const std::string& key) const
+{
+    // As the bundles take their members: by registry key, else by name.
+    if (const ProductInfo* byKey = productInfoDB_->findByRegKey(key))
+        return byKey;
+    for (const ProductInfo* record : productInfoDB_->products())
+        if (record->name == key)
+            return record;
+    return nullptr;
+}
+
+int32_t Engine::productGetFlavourName(const Uuid& upid, uint32_t flavour, std::string& name)
+{
+    return answer("productGetFlavourName", upid, [flavour, &name](const Product& p) {
+        for (const ProductFlavour& candidate : p.info->flavours) {
+            if (flavour != 0 && candidate.value == static_cast<int32_t>(flavour)) {
+                name = candidate.name;
+                return kResultOk;
+            }
+        }
+        name = p.displayName();
+        return kResultOk;
+    });
+}
+
+int32_t Engine::productGetFlavourValue(const Uuid& upid, int32_t& value)
+{
+    return answer("productGetFlavourValue", upid, [&value](const Product& p) {
+        value = p.baseInfo != p.info ? p.baseInfo->value : 0;
+        return kResultOk;
+    });
+}
+
+int32_t Engine::productGetParentUPID(const Uuid& upid, Uuid& parent)
+{
+    return answer("productGetParentUPID", upid, [this, &parent](const Product& p) {
+        parent = p.info->parentUpid;
+        log(fmt::format("Parent UPID: {}", uuidToText(parent)), 7);
+        return kResultOk;
+    });
+}
+
+int32_t Engine::productGetInstallDir(const Uuid& upid, int32_t platform, std::string& folder)
+{
+    return answer("productGetInstallDir", upid, [platform, &folder](const Product& p) {
+        folder.clear();
+        if (p.targets.empty())
+            return kResultOk;
+        if (p.info->type != kTypeApplication && p.info->type != kTypePlugin)
+            folder = p.targets.begin()->second.folder;
+        else if (const auto target = p.targets.find(platform); target != p.targets.end())
+            folder = target->second.folder;
+        return kResultOk;
+    });
+}
+
+int32_t Engine::productGetContentDir(const Uuid& upid, std::u16string& folder)
+{
+    return answer("productGetContentDir", upid, [&folder](const Product& p) {
+        folder = GP::utf8ToWidePath(p.contentDir);
+        return kResultOk;
+    });
+}
+
+int32_t Engine::productHasNativeContent(const Uuid& upid, uint32_t applicationId, const Version& version,
+                                        bool& native)
+{
+    return answer("productHasNativeContent", upid, [this, applicationId, &version, &native](const Product& p) {
+        const ApplicationRelevance* entry = relevanceFor(p, applicationId, [&version](const VersionRange& range) {
+            return version.isUnset() || range.contains(version);
+        });
+        native = p.info->type == kTypeContent && entry != nullptr && entry->nativeContent;
+        log(std::string("productHasNativeContent: ") + (native ? "true" : "false"), 7);
+        return kResultOk;
+    });
+}
+
+int32_t Engine::productHasNativeContentForVersionsFrom(const Uuid& upid, uint32_t applicationId,
+                                                       const Version& version, bool& native)
+{
+    return answer("productHasNativeContentForVersionsFrom", upid, [this, applicationId, &version,
+                                                                    &native](const Product& p) {
+        const ApplicationRelevance* entry = relevanceFor(p, applicationId, [&version](const VersionRange& range) {
+            return version.isUnset() || range.max.isUnset() || !(range.max < version);
+        });
+        native = p.info->type == kTypeContent && entry != nullptr && entry->nativeContent;
+        log(std::string("productHasNativeContentForVersionsFrom: ") + (native ? "true" : "false"), 7);
+        return kResultOk;
+    });
+}
+
+int32_t Engine::productGetProductSpecificKeyAndStringValue(const Uuid& upid, uint32_t index, std::string& key,
+                                                           std::string& value)
+{
+    return answer("productGetProductSpecificKeyAndStringValue", upid,
+                  [index, &key, &value](const Product& p) { return productSpecificAt(p, index, key, value); });
+}
+
+int32_t Engine::productGetProductSpecificKeyAndIntValue(const Uuid& upid, uint32_t index, std::string& key,
+                                                        int32_t& value)
+{
+    return answer("productGetProductSpecificKeyAndIntValue", upid,
+                  [index, &key, &value](const Product& p) { return productSpecificAt(p, index, key, value); });
+}
+
+int32_t Engine::productIsInstalledAsBundleMember(const Uuid& upid, bool& member)
+{
+    return answer("productIsInstalledAsBundleMember", upid, [&member](const Product& p) {
+        member = p.bundle != nullptr;
+        return kResultOk;
+    });
+}
+
+int32_t Engine::productGetBundleMembers(const Uuid& upid, std::vector<Uuid>& members)
+{
+    const ProductInfo* bundle = nullptr;
+    if (const int32_t found = answer("productGetBundleMembers", upid, [this, &upid, &bundle](const Product&) {
+            bundle = productInfoDB_->findByUpid(upid);
+            return bundle != nullptr ? kResultOk : kResultNoSuchProduct;
+        });
+        found != kResultOk)
+        return found;
+    if (!bundle->isBundle())
+        return kResultOk;
+    // All or none: a member the registry cannot give an entry leaves the list as it was.
+    std::vector<Uuid> resolved;
+    for (const std::string& key : bundle->bundleMemberKeys) {
+        const ProductInfo* member = bundleMemberInfo(key);
+        if (member == nullptr)
+            continue;
+        if (getProduct(member->upid) != kResultOk)
+            return 1;
+        resolved.push_back(member->upid);
+    }
+    members.insert(members.end(), resolved.begin(), resolved.end());
+    return kResultOk;
+}
+
+int32_t Engine::productGetPartsOfBundle(const Uuid& upid, std::vector<Uuid>& parts)
+{
+    return answer("productGetPartsOfBundle", upid, [this, &parts](const Product& p) {
+        for (const std::string& key : p.baseInfo->bundleMemberKeys) {
+            const ProductInfo* part = bundleMemberInfo(key);
+            std::shared_ptr<const Product> entry;
+            if (part == nullptr || findProduct(part->upid, entry) != kResultOk)
+                continue;
+            if (entry->installState == kInstalled || entry->installState == kFactoryLibrary)
+                parts.push_back(part->upid);
+        }
+        return kResultOk;
+    });
+}
+
+} // namespace OV::VT3
