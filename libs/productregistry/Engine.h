@@ -164,6 +164,10 @@ public:
     // The name of the product's flavour of that value; the display name for
     // flavour 0 or a value no flavour has.
     int32_t productGetFlavourName(const Uuid& upid, uint32_t flavour, std::string& name);
+    // The binary's file name for a plug-in format (1 standalone, 2 and 4 VST,
+    // 8 RTAS, 32 and 64 AAX, 128 DXi, 256 VST3); empty for another format or
+    // when the product names no binary for it.
+    int32_t productGetBinaryName(const Uuid& upid, int32_t format, std::string& name);
     // The installed flavour's value; 0 for a product installed without one.
     int32_t productGetFlavourValue(const Uuid& upid, int32_t& value);
     // Nil unless the registry derived the product's record from another product.

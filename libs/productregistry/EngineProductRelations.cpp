@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include <map>
+
 namespace OV::VT3 {
 
 namespace {
@@ -71,6 +73,23 @@ int32_t Engine::productGetFlavourName(const Uuid& upid, uint32_t flavour, std::s
             }
         }
         name = p.displayName();
+        return kResultOk;
+    });
+}
+
+int32_t Engine::productGetBinaryName(const Uuid& upid, int32_t format, std::string& name)
+{
+    return answer("productGetBinaryName", upid, [format, &name](const Product& p) {
+        static const std::map<int32_t, const char*> kExtensions = {
+            {1, "exe"}, {2, "dll"}, {4, "dll"}, {8, "dpm"}, {32, "aaxplugin"}, {64, "aaxplugin"}, {128, "dll"}, {256, "vst3"}};
+        name.clear();
+        const auto extension = kExtensions.find(format);
+        if (extension == kExtensions.end())
+            return kResultOk;
+        // No name for the format gives none, not a bare extension.
+        const auto* entry = p.info->binName.bestFor(static_cast<uint32_t>(format));
+        if (entry != nullptr && !entry->value.empty())
+            name = entry->value + "." + extension->second;
         return kResultOk;
     });
 }

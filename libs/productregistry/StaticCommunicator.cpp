@@ -287,6 +287,11 @@ int32_t StaticCommunicator::productGetFlavourName(const Uuid& upid, uint32_t fla
     OV_VT3_FORWARD(productGetFlavourName(upid, flavour, name));
 }
 
+int32_t StaticCommunicator::productGetBinaryName(const Uuid& upid, int32_t format, std::string& name)
+{
+    OV_VT3_FORWARD(productGetBinaryName(upid, format, name));
+}
+
 int32_t StaticCommunicator::productGetFlavourValue(const Uuid& upid, int32_t& value)
 {
     OV_VT3_FORWARD(productGetFlavourValue(upid, value));

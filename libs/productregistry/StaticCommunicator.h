@@ -96,6 +96,7 @@ public:
     // Kind 0 the icon, 1 the header, 2 the logo, as PNG bytes the caller decodes.
     int32_t productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image);
     int32_t productGetFlavourName(const Uuid& upid, uint32_t flavour, std::string& name);
+    int32_t productGetBinaryName(const Uuid& upid, int32_t format, std::string& name);
     int32_t productGetFlavourValue(const Uuid& upid, int32_t& value);
     int32_t productGetParentUPID(const Uuid& upid, Uuid& parent);
     int32_t productGetInstallDir(const Uuid& upid, int32_t platform, std::string& folder);

@@ -50,7 +50,8 @@ protected:
                        "<Member>Keys</Member></Members></Product>"
                        "<Product version=\"1\"><Name>Tessaro</Name><InternalName>tessaro</InternalName><Type>app</Type>"
                        "<UPID>" +
-                       kUpidApplication + "</UPID><RegKey>Test App</RegKey><BinName>tessaro</BinName></Product>");
+                       kUpidApplication + "</UPID><RegKey>Test App</RegKey><BinName>tessaro</BinName>"
+                       "<BinName target=\"VST\">tessaro-vst</BinName></Product>");
         RegistryTestHome::setProductValue("Test Keys", "ContentDir", "/c/keys");
         RegistryTestHome::setProductValue("Test Keys", "ContentVersion", "2.0");
         RegistryTestHome::setProductValue("Test Bundle", "InstallDir", "/c/bundle");
@@ -97,6 +98,17 @@ TEST_F(ProductRelationQueries, NamesFoldersAndValues)
         ASSERT_EQ(facade_.productGetInstallDir(upid(c.product), c.platform, text), kResultOk);
         EXPECT_EQ(text, c.folder) << c.product << " " << c.platform;
     }
+    // The binary of the format's target, else the one for every target.
+    const std::pair<int32_t, const char*> binaries[] = {{1, "tessaro.exe"},  {2, "tessaro-vst.dll"}, {8, "tessaro.dpm"},
+                                                        {16, ""},            {64, "tessaro.aaxplugin"}, {256, "tessaro.vst3"},
+                                                        {-1, ""}};
+    for (const auto& [format, binary] : binaries) {
+        text = "stale";
+        ASSERT_EQ(facade_.productGetBinaryName(upid(kUpidApplication), format, text), kResultOk);
+        EXPECT_EQ(text, binary) << format;
+    }
+    ASSERT_EQ(facade_.productGetBinaryName(upid(kUpidA), 1, text), kResultOk);
+    EXPECT_EQ(text, "");
     std::u16string wide;
     ASSERT_EQ(facade_.productGetContentDir(upid(kUpidA), wide), kResultOk);
     EXPECT_EQ(wide, u"/c/keys/");
