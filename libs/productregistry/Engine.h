@@ -62,6 +62,7 @@ enum ResultCode : int32_t {
     kResultNotPresent = 18,
     kResultNoSuchProduct = 20,
     kResultSameKindRunning = 21,
+    kResultStoreNotWritable = 22,
 };
 
 // The kinds `Engine::getPath` answers.
@@ -164,6 +165,14 @@ public:
     // The name of the product's flavour of that value; the display name for
     // flavour 0 or a value no flavour has.
     int32_t productGetFlavourName(const Uuid& upid, uint32_t flavour, std::string& name);
+    // The folder, ending with "/", stored under the product's settings key as
+    // "InstallDir" (platform 1), "InstallVSTDir" (2) or "InstallVST64Dir"
+    // (4), and then taken by the entry. 12 for another platform, 22 when the
+    // setting cannot be written (the entry unchanged either way), 20 unless
+    // the product is installed. Waits for a running scan.
+    int32_t productSetInstallDir(const Uuid& upid, int32_t platform, const std::string& folder);
+    // The same for "ContentDir".
+    int32_t productSetContentDir(const Uuid& upid, const std::string& folder);
     // The binary's file name for a plug-in format (1 standalone, 2 and 4 VST,
     // 8 RTAS, 32 and 64 AAX, 128 DXi, 256 VST3); empty for another format or
     // when the product names no binary for it.
@@ -227,6 +236,10 @@ private:
     // The common course of a product query: traced, 3 and 7 checked, the
     // entry looked up (20 when none) and handed to `read` for the answer.
     int32_t answer(const char* query, const Uuid& upid, const std::function<int32_t(const Product&)>& read);
+    // Runs `change` on the installed entry, holding the access gate and the
+    // product database; 20 when the product is not installed.
+    int32_t changeInstalledProduct(const char* operation, const Uuid& upid,
+                                   const std::function<int32_t(Product&)>& change);
     // The record a bundle's member key names; null when none does.
     const ProductInfo* bundleMemberInfo(const std::string& key) const;
 

@@ -24,9 +24,12 @@ int32_t Engine::answer(const char* query, const Uuid& upid, const std::function<
 {
     if (isLogging(4))
         log(std::string("Engine::") + query + " (UPID=" + uuidToText(upid) + ")", 4);
-    std::shared_ptr<const Product> product;
-    const int32_t found = findProduct(upid, product);
-    return found == kResultOk ? read(*product) : found;
+    // Read under the lock: the folder setters change entries in place.
+    std::unique_lock<std::recursive_mutex> lock;
+    if (const int32_t entered = enterProductQuery(lock); entered != kResultOk)
+        return entered;
+    const std::shared_ptr<const Product> product = productDB_->find(upid);
+    return product != nullptr ? read(*product) : kResultNoSuchProduct;
 }
 
 int32_t Engine::productGetProductName(const Uuid& upid, std::string& name)

@@ -212,10 +212,8 @@ int32_t Engine::productGetPartsOfBundle(const Uuid& upid, std::vector<Uuid>& par
     return answer("productGetPartsOfBundle", upid, [this, &parts](const Product& p) {
         for (const std::string& key : p.baseInfo->bundleMemberKeys) {
             const ProductInfo* part = bundleMemberInfo(key);
-            std::shared_ptr<const Product> entry;
-            if (part == nullptr || findProduct(part->upid, entry) != kResultOk)
-                continue;
-            if (entry->installState == kInstalled || entry->installState == kFactoryLibrary)
+            const std::shared_ptr<const Product> entry = part != nullptr ? productDB_->find(part->upid) : nullptr;
+            if (entry != nullptr && (entry->installState == kInstalled || entry->installState == kFactoryLibrary))
                 parts.push_back(part->upid);
         }
         return kResultOk;

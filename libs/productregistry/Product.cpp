@@ -11,16 +11,6 @@ namespace {
 
 constexpr const char* kMakerKey = "Software\\Orvelle\\";
 
-std::string asFolder(std::string text)
-{
-    for (char& c : text)
-        if (c == '\\')
-            c = '/';
-    if (!text.empty() && text.back() != '/')
-        text += '/';
-    return text;
-}
-
 } // namespace
 
 Product::Product(const ProductInfo* record) : info(record), baseInfo(record)
@@ -41,6 +31,33 @@ bool Product::isUsableRegistryKey(const std::string& key)
     return key != own;
 }
 
+std::string Product::folderText(std::string text)
+{
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    if (!text.empty() && text.back() != '/')
+        text += '/';
+    return text;
+}
+
+bool Product::writeSetting(const char* name, const std::string& text) const
+{
+    const std::string path = kMakerKey + registryKey;
+    GP::Registry key;
+    if (!isUsableRegistryKey(registryKey) ||
+        !key.open(path, GP::Registry::KeyRead | GP::Registry::KeyWrite | GP::Registry::KeyCreate |
+                            GP::Registry::KeyLocalMachine)) {
+        log("Could not open registry key for writing: " + path, 1);
+        return false;
+    }
+    if (!key.writeString(name, text)) {
+        log("Could not write value to system registry " + path, 1);
+        return false;
+    }
+    return true;
+}
+
 void Product::scanProductInstallation()
 {
     if (info == nullptr) {
@@ -57,11 +74,11 @@ void Product::scanProductInstallation()
     if (keyFound) {
         std::string text;
         if (key.readString("InstallDir", text) && !text.empty())
-            targets[1].folder = asFolder(text);
+            targets[1].folder = folderText(text);
         // An empty content folder is none (not the root).
         if ((key.readString("ContentDir", text) && !text.empty()) ||
             (key.readString("SystemContentDir", text) && !text.empty()))
-            contentDir = asFolder(text);
+            contentDir = folderText(text);
         if (key.readString("ContentVersion", text)) {
             const Version stored = Version::parse(text);
             if (!stored.isUnset() && version < stored)

@@ -65,6 +65,11 @@ public:
     // What the registry keys the product's settings by; false for a key that
     // would leave the maker's branch or name the registry's own key.
     static bool isUsableRegistryKey(const std::string& key);
+    // The folder with "/" separators, ending with one; empty stays empty.
+    static std::string folderText(std::string text);
+    // A text value under the product's settings key in the system's store;
+    // false, after its message, when the key or the value cannot be written.
+    bool writeSetting(const char* name, const std::string& text) const;
 
     const ProductInfo* info;
     const ProductInfo* baseInfo;

@@ -258,6 +258,12 @@ std::shared_ptr<const Product> ProductDB::find(const Uuid& upid) const
     return found == entries_.end() ? nullptr : found->second;
 }
 
+Product* ProductDB::findForChange(const Uuid& upid)
+{
+    const auto found = entries_.find(upid);
+    return found == entries_.end() ? nullptr : found->second.get();
+}
+
 std::vector<Uuid> ProductDB::getRelevantProducts(uint32_t applicationId, const Version& applicationVersion,
                                                  bool includeSuperseded) const
 {

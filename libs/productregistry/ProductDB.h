@@ -38,6 +38,8 @@ public:
 
     // Shared, so that a query's answer outlives a rescan.
     std::shared_ptr<const Product> find(const Uuid& upid) const;
+    // The entry to change in place; null when unknown.
+    Product* findForChange(const Uuid& upid);
     // Installed content products relevant to the application, in display-name order.
     std::vector<Uuid> getRelevantProducts(uint32_t applicationId, const Version& applicationVersion,
                                           bool includeSuperseded) const;

@@ -292,6 +292,16 @@ int32_t StaticCommunicator::productGetBinaryName(const Uuid& upid, int32_t forma
     OV_VT3_FORWARD(productGetBinaryName(upid, format, name));
 }
 
+int32_t StaticCommunicator::productSetInstallDir(const Uuid& upid, int32_t platform, const std::string& folder)
+{
+    OV_VT3_FORWARD(productSetInstallDir(upid, platform, folder));
+}
+
+int32_t StaticCommunicator::productSetContentDir(const Uuid& upid, const std::string& folder)
+{
+    OV_VT3_FORWARD(productSetContentDir(upid, folder));
+}
+
 int32_t StaticCommunicator::productGetFlavourValue(const Uuid& upid, int32_t& value)
 {
     OV_VT3_FORWARD(productGetFlavourValue(upid, value));

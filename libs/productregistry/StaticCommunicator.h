@@ -97,6 +97,8 @@ public:
     int32_t productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image);
     int32_t productGetFlavourName(const Uuid& upid, uint32_t flavour, std::string& name);
     int32_t productGetBinaryName(const Uuid& upid, int32_t format, std::string& name);
+    int32_t productSetInstallDir(const Uuid& upid, int32_t platform, const std::string& folder);
+    int32_t productSetContentDir(const Uuid& upid, const std::string& folder);
     int32_t productGetFlavourValue(const Uuid& upid, int32_t& value);
     int32_t productGetParentUPID(const Uuid& upid, Uuid& parent);
     int32_t productGetInstallDir(const Uuid& upid, int32_t platform, std::string& folder);

@@ -20,7 +20,7 @@ using namespace OV::VT3;
 using namespace registry_test;
 namespace fs = std::filesystem;
 
-namespace {
+namespace product_images_tests {
 
 constexpr const char* kUpidPoweringApp = "cccccccc-0000-4000-8000-000000000001";
 const std::string kTessaroContent = "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility>";
@@ -61,8 +61,6 @@ public:
     std::vector<std::string> names;
     std::vector<uint8_t> answer;
 };
-
-} // namespace
 
 TEST(ProductPicture, OnlyBytesThatBeginAPngImageAreKept)
 {
@@ -244,3 +242,5 @@ TEST_F(ProductImages, QueriesBeforeAScanOrInitAnswerTheirCodes)
     Engine::instance().deInit();
     EXPECT_EQ(image(kUpidA, 0, picture), kResultNotInitialised);
 }
+
+} // namespace product_images_tests

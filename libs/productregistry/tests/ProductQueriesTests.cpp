@@ -1,13 +1,16 @@
 // The product queries about flavours, folders, native content, indexed
-// product-specific values and bundles, through the facade as the program
-// asks them.
+// product-specific values and bundles, and the folder setters, through the
+// facade as the program asks them.
 
 #include "ProductInfoFiles.h"
 #include "RegistryTestHome.h"
 
+#include "gp/Registry.h"
 #include "productregistry/StaticCommunicator.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace OV::VT3;
 using namespace registry_test;
@@ -33,7 +36,7 @@ std::vector<std::string> upidTexts(const std::vector<ProductHandle>& handles)
 
 } // namespace
 
-class ProductRelationQueries : public testing::Test {
+class ProductQueries : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -72,7 +75,7 @@ protected:
     StaticCommunicator facade_;
 };
 
-TEST_F(ProductRelationQueries, NamesFoldersAndValues)
+TEST_F(ProductQueries, NamesFoldersAndValues)
 {
     std::string text;
     for (const auto& [flavour, name] : {std::pair<uint32_t, const char*>{2, "Keys Lite"}, {0, "Keys"}, {5, "Keys"}}) {
@@ -129,8 +132,9 @@ TEST_F(ProductRelationQueries, NamesFoldersAndValues)
                                  : facade_.productGetProductSpecificKeyAndIntValue(upid(kUpidA), c.index, key, value);
         EXPECT_EQ(code, c.code) << c.index << c.asText;
         EXPECT_EQ(key, code == kResultOk ? c.key : "unchanged") << c.index << c.asText;
-        if (code == kResultOk)
+        if (code == kResultOk) {
             EXPECT_TRUE(c.asText ? valueText == "one" : value == 7) << c.index;
+        }
     }
     EXPECT_EQ(facade_.productGetFlavourName(upid("dddddddd-0000-4000-8000-000000000003"), 0, text),
               kResultNoSuchProduct);
@@ -138,7 +142,7 @@ TEST_F(ProductRelationQueries, NamesFoldersAndValues)
 
 // The block of the installed version 2.0 decides: tessaro's window 3.0 to
 // 4.0, quadrix's entry without native content.
-TEST_F(ProductRelationQueries, NativeContentFollowsTheInstalledVersionsBlock)
+TEST_F(ProductQueries, NativeContentFollowsTheInstalledVersionsBlock)
 {
     const struct {
         const char* product;
@@ -166,7 +170,7 @@ TEST_F(ProductRelationQueries, NativeContentFollowsTheInstalledVersionsBlock)
 // The bundle lists its members by registry key or name; one the registry
 // does not know is left out. A member that is not installed gets an entry
 // as it is handed out, but is no installed part.
-TEST_F(ProductRelationQueries, BundlesGiveTheirMembersAndInstalledParts)
+TEST_F(ProductQueries, BundlesGiveTheirMembersAndInstalledParts)
 {
     bool member = false;
     ASSERT_EQ(facade_.productIsInstalledAsBundleMember(upid(kUpidA), member), kResultOk);
@@ -195,4 +199,59 @@ TEST_F(ProductRelationQueries, BundlesGiveTheirMembersAndInstalledParts)
     ASSERT_EQ(facade_.productGetBundleMembers(upid(kUpidA), handles), kResultOk);
     ASSERT_EQ(facade_.productGetPartsOfBundle(upid(kUpidA), handles), kResultOk);
     EXPECT_TRUE(handles.empty());
+}
+
+// A folder is stored under the product's key, then taken by the entry; a
+// platform without a setting or a store that refuses the write leaves both
+// as they were.
+TEST_F(ProductQueries, FolderSettersStoreFirstAndChangeOnlyOnSuccess)
+{
+    const auto stored = [](const char* key, const char* name) {
+        OV::GP::Registry registry;
+        std::string text = "<none>";
+        if (registry.open(std::string("Software\\Orvelle\\") + key, OV::GP::Registry::KeyRead |
+                                                                       OV::GP::Registry::KeyLocalMachine))
+            registry.readString(name, text);
+        return text;
+    };
+    std::string folder;
+    ASSERT_EQ(facade_.productSetContentDir(upid(kUpidA), "/moved\\keys"), kResultOk);
+    EXPECT_EQ(stored("Test Keys", "ContentDir"), "/moved/keys/");
+    ASSERT_EQ(facade_.productGetContentDir(upid(kUpidA), folder), kResultOk);
+    EXPECT_EQ(folder, "/moved/keys/");
+    ASSERT_EQ(facade_.productGetInstallDir(upid(kUpidA), 1, folder), kResultOk);
+    EXPECT_EQ(folder, "/moved/keys/");
+
+    const struct {
+        int32_t platform;
+        const char* given;
+        int32_t code;
+        const char* value;
+        const char* folder;
+    } platforms[] = {{2, "/vst", kResultOk, "InstallVSTDir", "/vst/"},
+                     {4, "\\vst64\\", kResultOk, "InstallVST64Dir", "/vst64/"},
+                     {1, "/apps/new", kResultOk, "InstallDir", "/apps/new/"},
+                     {8, "/rtas", kResultNotApplicable, "InstallRTASDir", ""}};
+    for (const auto& c : platforms) {
+        EXPECT_EQ(facade_.productSetInstallDir(upid(kUpidApplication), c.platform, c.given), c.code) << c.platform;
+        ASSERT_EQ(facade_.productGetInstallDir(upid(kUpidApplication), c.platform, folder), kResultOk);
+        EXPECT_EQ(folder, c.folder) << c.platform;
+        EXPECT_EQ(stored("Test App", c.value), c.code == kResultOk ? c.folder : "<none>") << c.platform;
+    }
+    // Only installed products: Pads is known, but not installed.
+    EXPECT_EQ(facade_.productSetContentDir(upid(kUpidB), "/pads"), kResultNoSuchProduct);
+
+    // A plain file where the system's store lies: no write can succeed.
+    fs::rename(home_.root() / "machine", home_.root() / "machine-kept");
+    std::ofstream(home_.root() / "machine") << "x";
+    {
+        std::lock_guard lock(OV::GP::registryMutex());
+        OV::GP::DETAIL::resetRegistryStores();
+    }
+    EXPECT_EQ(facade_.productSetContentDir(upid(kUpidA), "/elsewhere"), kResultStoreNotWritable);
+    EXPECT_EQ(facade_.productSetInstallDir(upid(kUpidApplication), 1, "/elsewhere"), kResultStoreNotWritable);
+    ASSERT_EQ(facade_.productGetContentDir(upid(kUpidA), folder), kResultOk);
+    EXPECT_EQ(folder, "/moved/keys/");
+    ASSERT_EQ(facade_.productGetInstallDir(upid(kUpidApplication), 1, folder), kResultOk);
+    EXPECT_EQ(folder, "/apps/new/");
 }
