@@ -205,6 +205,10 @@ public:
     int32_t productGetBundleMembers(const Uuid& upid, std::vector<Uuid>& members);
     // Appends the parts the installed flavour lists that are installed.
     int32_t productGetPartsOfBundle(const Uuid& upid, std::vector<Uuid>& parts);
+    // The name under which the bundle lists the member: the flavour its key
+    // names, else the member's own. From the product information alone: 20
+    // for an unknown bundle or a member it does not list, 12 for no bundle.
+    int32_t productGetBundleMemberFlavourName(const Uuid& bundleUpid, const Uuid& memberUpid, std::string& name);
 
     // A product resource's file: 0 found, 18 not found, 3 before `init`.
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,

@@ -50,6 +50,18 @@ int32_t productSpecificAt(const Product& product, uint32_t index, std::string& k
     return kResultOk;
 }
 
+// The first flavour of that name and its product; null when none has it.
+const ProductFlavour* flavourNamed(const ProductInfoDB& infos, const std::string& name, const ProductInfo*& owner)
+{
+    for (const ProductInfo* record : infos.products())
+        for (const ProductFlavour& flavour : record->flavours)
+            if (flavour.name == name) {
+                owner = record;
+                return &flavour;
+            }
+    return nullptr;
+}
+
 } // namespace
 
 const ProductInfo* Engine::bundleMemberInfo(const std::string& key) const
@@ -218,6 +230,30 @@ int32_t Engine::productGetPartsOfBundle(const Uuid& upid, std::vector<Uuid>& par
         }
         return kResultOk;
     });
+}
+
+int32_t Engine::productGetBundleMemberFlavourName(const Uuid& bundleUpid, const Uuid& memberUpid, std::string& name)
+{
+    if (isLogging(4))
+        log("Engine::productGetBundleMemberFlavourName (bundleId=" + uuidToText(bundleUpid) +
+                ", bundleMemberId=" + uuidToText(memberUpid) + ")",
+            4);
+    // Straight from the product information: the member need not be installed.
+    const ProductInfo* bundle = productInfoDB_->findByUpid(bundleUpid);
+    if (bundle == nullptr)
+        return kResultNoSuchProduct;
+    if (!bundle->isBundle())
+        return kResultNotApplicable;
+    for (const std::string& key : bundle->bundleMemberKeys) {
+        const ProductInfo* member = bundleMemberInfo(key);
+        // A key may name one of a product's flavours.
+        const ProductFlavour* flavour = member == nullptr ? flavourNamed(*productInfoDB_, key, member) : nullptr;
+        if (member == nullptr || member->upid != memberUpid)
+            continue;
+        name = flavour != nullptr ? flavour->name : member->name;
+        return kResultOk;
+    }
+    return kResultNoSuchProduct;
 }
 
 } // namespace OV::VT3

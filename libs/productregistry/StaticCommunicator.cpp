@@ -361,6 +361,12 @@ int32_t StaticCommunicator::productGetPartsOfBundle(const Uuid& upid, std::vecto
     return appendHandles(parts, [&](std::vector<Uuid>& list) { return engine().productGetPartsOfBundle(upid, list); });
 }
 
+int32_t StaticCommunicator::productGetBundleMemberFlavourName(const Uuid& bundleUpid, const Uuid& memberUpid,
+                                                              std::string& name)
+{
+    OV_VT3_FORWARD(productGetBundleMemberFlavourName(bundleUpid, memberUpid, name));
+}
+
 #undef OV_VT3_FORWARD
 
 } // namespace OV::VT3

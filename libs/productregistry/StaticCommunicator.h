@@ -114,6 +114,7 @@ public:
     // These two append to the list.
     int32_t productGetBundleMembers(const Uuid& upid, std::vector<ProductHandle>& members);
     int32_t productGetPartsOfBundle(const Uuid& upid, std::vector<ProductHandle>& parts);
+    int32_t productGetBundleMemberFlavourName(const Uuid& bundleUpid, const Uuid& memberUpid, std::string& name);
 
 private:
     // Handles of the UPIDs `list` gives, appended when it answers 0.

@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* kUpidBundle = "bbbbbbbb-0000-4000-8000-000000000001";
 constexpr const char* kUpidApplication = "cccccccc-0000-4000-8000-000000000002";
+constexpr const char* kUpidLiteBundle = "bbbbbbbb-0000-4000-8000-000000000003";
+constexpr const char* kUpidOther = "dddddddd-0000-4000-8000-000000000003";
 
 Uuid upid(const char* text)
 {
@@ -51,6 +53,8 @@ protected:
                        "<Product version=\"1\"><Name>Bundle</Name><Type>bundle</Type><UPID>" + kUpidBundle +
                        "</UPID><RegKey>Test Bundle</RegKey><Members><Member>Test Pads</Member><Member>Unknown</Member>"
                        "<Member>Keys</Member></Members></Product>"
+                       "<Product version=\"1\"><Name>Lite Bundle</Name><Type>bundle</Type><UPID>" + kUpidLiteBundle +
+                       "</UPID><RegKey>Lite Bundle</RegKey><Members><Member>Keys Lite</Member></Members></Product>"
                        "<Product version=\"1\"><Name>Tessaro</Name><InternalName>tessaro</InternalName><Type>app</Type>"
                        "<UPID>" +
                        kUpidApplication + "</UPID><RegKey>Test App</RegKey><BinName>tessaro</BinName>"
@@ -136,7 +140,7 @@ TEST_F(ProductQueries, NamesFoldersAndValues)
             EXPECT_TRUE(c.asText ? valueText == "one" : value == 7) << c.index;
         }
     }
-    EXPECT_EQ(facade_.productGetFlavourName(upid("dddddddd-0000-4000-8000-000000000003"), 0, text),
+    EXPECT_EQ(facade_.productGetFlavourName(upid(kUpidOther), 0, text),
               kResultNoSuchProduct);
 }
 
@@ -193,6 +197,25 @@ TEST_F(ProductQueries, BundlesGiveTheirMembersAndInstalledParts)
     handles.clear();
     ASSERT_EQ(facade_.productGetPartsOfBundle(upid(kUpidBundle), handles), kResultOk);
     EXPECT_EQ(upidTexts(handles), (std::vector<std::string>{kUpidA}));
+
+    // The names under which the bundle lists its members.
+    const struct {
+        const char* bundle;
+        const char* member;
+        int32_t code;
+        const char* name;
+    } listed[] = {{kUpidBundle, kUpidA, kResultOk, "Keys"},
+                  {kUpidBundle, kUpidB, kResultOk, "Pads"},
+                  {kUpidLiteBundle, kUpidA, kResultOk, "Keys Lite"},
+                  {kUpidLiteBundle, kUpidB, kResultNoSuchProduct, ""},
+                  {kUpidA, kUpidB, kResultNotApplicable, ""},
+                  {kUpidOther, kUpidA, kResultNoSuchProduct, ""}};
+    for (const auto& c : listed) {
+        name = "unchanged";
+        EXPECT_EQ(facade_.productGetBundleMemberFlavourName(upid(c.bundle), upid(c.member), name), c.code)
+            << c.bundle << " " << c.member;
+        EXPECT_EQ(name, c.code == kResultOk ? c.name : "unchanged");
+    }
 
     // A product that is no bundle has neither.
     handles.clear();
