@@ -22,7 +22,7 @@ template <class Fits>
 const ApplicationRelevance* relevanceFor(const Product& product, uint32_t applicationId, Fits fits)
 {
     const RelevanceMap& relevance = product.info->relevance;
-    const Version installed = product.targets.empty() ? Version() : product.installedVersion();
+    const Version installed = product.installedVersion();
     auto block = relevance.begin();
     if (!installed.isUnset())
         while (block != relevance.end() && !block->first.contains(installed))
@@ -196,26 +196,26 @@ int32_t Engine::productIsInstalledAsBundleMember(const Uuid& upid, bool& member)
 
 int32_t Engine::productGetBundleMembers(const Uuid& upid, std::vector<Uuid>& members)
 {
-    const ProductInfo* bundle = nullptr;
-    if (const int32_t found = answer("productGetBundleMembers", upid, [this, &upid, &bundle](const Product&) {
-            bundle = productInfoDB_->findByUpid(upid);
-            return bundle != nullptr ? kResultOk : kResultNoSuchProduct;
+    // The members' UPIDs taken under the lock; entries are given outside it,
+    // where a scan may be waited for.
+    std::vector<Uuid> listed;
+    if (const int32_t found = answer("productGetBundleMembers", upid, [this, &upid, &listed](const Product&) {
+            const ProductInfo* bundle = productInfoDB_->findByUpid(upid);
+            if (bundle == nullptr)
+                return static_cast<int32_t>(kResultNoSuchProduct);
+            if (bundle->isBundle())
+                for (const std::string& key : bundle->bundleMemberKeys)
+                    if (const ProductInfo* member = bundleMemberInfo(key))
+                        listed.push_back(member->upid);
+            return static_cast<int32_t>(kResultOk);
         });
         found != kResultOk)
         return found;
-    if (!bundle->isBundle())
-        return kResultOk;
     // All or none: a member the registry cannot give an entry leaves the list as it was.
-    std::vector<Uuid> resolved;
-    for (const std::string& key : bundle->bundleMemberKeys) {
-        const ProductInfo* member = bundleMemberInfo(key);
-        if (member == nullptr)
-            continue;
-        if (getProduct(member->upid) != kResultOk)
+    for (const Uuid& member : listed)
+        if (getProduct(member) != kResultOk)
             return 1;
-        resolved.push_back(member->upid);
-    }
-    members.insert(members.end(), resolved.begin(), resolved.end());
+    members.insert(members.end(), listed.begin(), listed.end());
     return kResultOk;
 }
 
