@@ -22,6 +22,11 @@ Product::Product(const ProductInfo* record) : info(record), baseInfo(record)
     registryKey = record->regKey.resolvedValue;
 }
 
+Product::Product(std::shared_ptr<const ProductInfo> own) : Product(own.get())
+{
+    ownRecord = std::move(own);
+}
+
 bool Product::isUsableRegistryKey(const std::string& key)
 {
     if (key.empty() || key == "." || key == ".." || key.find_first_of("\\/") != std::string::npos)
@@ -39,6 +44,14 @@ std::string Product::folderText(std::string text)
     if (!text.empty() && text.back() != '/')
         text += '/';
     return text;
+}
+
+bool Product::readSetting(const char* name, std::string& text) const
+{
+    GP::Registry key;
+    return isUsableRegistryKey(registryKey) &&
+           key.open(kMakerKey + registryKey, GP::Registry::KeyRead | GP::Registry::KeyLocalMachine) &&
+           key.readString(name, text);
 }
 
 bool Product::writeSetting(const char* name, const std::string& text) const

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -36,6 +37,9 @@ public:
     // The record is not owned; it outlives the entry (the product information
     // database keeps its records).
     explicit Product(const ProductInfo* record);
+    // An entry of a record made for it alone (a factory library's), which
+    // lives as long as the entry.
+    explicit Product(std::shared_ptr<const ProductInfo> ownRecord);
 
     struct Target {
         std::string folder; // ends with "/"
@@ -68,9 +72,13 @@ public:
     // The folder with "/" separators, ending with one; empty stays empty.
     static std::string folderText(std::string text);
     // A text value under the product's settings key in the system's store;
+    // false when there is none.
+    bool readSetting(const char* name, std::string& text) const;
+    // A text value under the product's settings key in the system's store;
     // false, after its message, when the key or the value cannot be written.
     bool writeSetting(const char* name, const std::string& text) const;
 
+    std::shared_ptr<const ProductInfo> ownRecord;
     const ProductInfo* info;
     const ProductInfo* baseInfo;
     bool useInternalName = false;

@@ -72,8 +72,13 @@ public:
     std::shared_ptr<const ProductPicture> findImage(uint32_t id) const;
 
 private:
+    // The content product of the factory library the installed application
+    // comes with at its version, as an entry of state 6; none when the
+    // application declares none or its folder cannot be told.
+    void addFactoryLibraryProduct(const Product& application);
     uint32_t storeImage(std::shared_ptr<const ProductPicture> picture);
-    void registerProduct(const std::shared_ptr<Product>& entry);
+    // False when an entry of the UPID is there already.
+    bool registerProduct(const std::shared_ptr<Product>& entry);
 
     std::shared_ptr<ProductInfoDB> infos_;
     std::shared_ptr<EngineDB> engineDB_;
