@@ -19,6 +19,13 @@ public:
         exclusive_ = true;
         return true;
     }
+    // Waits until no other holder has it.
+    void takeExclusive()
+    {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return !exclusive_; });
+        exclusive_ = true;
+    }
     void releaseExclusive()
     {
         {

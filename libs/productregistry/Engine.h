@@ -4,6 +4,7 @@
 
 #include "gp/FilePath.h"
 #include "productregistry/AccessGate.h"
+#include "productregistry/Notifications.h"
 #include "productregistry/RegistryLog.h"
 #include "productregistry/Uuid.h"
 #include "productregistry/Version.h"
@@ -23,7 +24,9 @@ namespace OV::VT3 {
 class EngineDB;
 class Product;
 class ProductDB;
+class ProductInfo;
 class ProductInfoDB;
+class ProductPicture;
 class ProductScan;
 class ResourceManager;
 
@@ -40,6 +43,9 @@ public:
     virtual ~RegistryClient() = default;
     // On the operation's thread.
     virtual void queueNotification(const OperationReport& report) = 0;
+    // On the thread that caused it, the client set held: the client must not
+    // call back into the engine.
+    virtual void notify(uint32_t /*kind*/, NotificationData& /*data*/) {}
 };
 
 // Result codes of the registry's operations.
@@ -56,6 +62,7 @@ enum ResultCode : int32_t {
     kResultNotPresent = 18,
     kResultNoSuchProduct = 20,
     kResultSameKindRunning = 21,
+    kResultStoreNotWritable = 22,
 };
 
 // The kinds `Engine::getPath` answers.
@@ -123,8 +130,10 @@ public:
 
     // The clients whose reports the engine sends; 12 registering twice or
     // unregistering an unknown one.
-    int32_t registerClient(const void* client);
-    int32_t unregisterClient(const void* client);
+    int32_t registerClient(RegistryClient* client);
+    int32_t unregisterClient(RegistryClient* client);
+    // Every registered client in address order.
+    void notifyClients(uint32_t kind, NotificationData& data);
 
     // The product queries: the answer of the product's entry or information.
     int32_t productGetProductName(const Uuid& upid, std::string& name);
@@ -150,6 +159,56 @@ public:
     int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, int32_t& value);
     int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, std::string& value);
     int32_t productGetNumProductSpecificValue(const Uuid& upid, int32_t& count);
+    // Kind 0 the icon, 1 the header, 2 the installed flavour's logo; 18 when
+    // the product has no image of that kind. Shared, so that it outlives a rescan.
+    int32_t productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image);
+    // The name of the product's flavour of that value; the display name for
+    // flavour 0 or a value no flavour has.
+    int32_t productGetFlavourName(const Uuid& upid, uint32_t flavour, std::string& name);
+    // The folder, ending with "/", stored under the product's settings key as
+    // "InstallDir" (platform 1), "InstallVSTDir" (2) or "InstallVST64Dir"
+    // (4), and then taken by the entry. 12 for another platform, 22 when the
+    // setting cannot be written (the entry unchanged either way), 20 unless
+    // the product is installed. Waits for a running scan.
+    int32_t productSetInstallDir(const Uuid& upid, int32_t platform, const std::string& folder);
+    // The same for "ContentDir".
+    int32_t productSetContentDir(const Uuid& upid, const std::string& folder);
+    // The binary's file name for a plug-in format (1 standalone, 2 and 4 VST,
+    // 8 RTAS, 32 and 64 AAX, 128 DXi, 256 VST3); empty for another format or
+    // when the product names no binary for it.
+    int32_t productGetBinaryName(const Uuid& upid, int32_t format, std::string& name);
+    // The installed flavour's value; 0 for a product installed without one.
+    int32_t productGetFlavourValue(const Uuid& upid, int32_t& value);
+    // Nil unless the registry derived the product's record from another product.
+    int32_t productGetParentUPID(const Uuid& upid, Uuid& parent);
+    // Applications and plug-ins: the folder of that platform's target; other
+    // kinds: the first target's, whatever the platform. Empty without one.
+    int32_t productGetInstallDir(const Uuid& upid, int32_t platform, std::string& folder);
+    int32_t productGetContentDir(const Uuid& upid, std::u16string& folder);
+    // Whether the relevance block of the product's installed version marks
+    // the application's entry as native content: one whose window holds the
+    // version, or (ForVersionsFrom) one that does not end before it. False
+    // but for content products.
+    int32_t productHasNativeContent(const Uuid& upid, uint32_t applicationId, const Version& version, bool& native);
+    int32_t productHasNativeContentForVersionsFrom(const Uuid& upid, uint32_t applicationId, const Version& version,
+                                                   bool& native);
+    // The index-th product-specific value in key order; 18 past the end or
+    // for a value of the other kind.
+    int32_t productGetProductSpecificKeyAndStringValue(const Uuid& upid, uint32_t index, std::string& key,
+                                                       std::string& value);
+    int32_t productGetProductSpecificKeyAndIntValue(const Uuid& upid, uint32_t index, std::string& key,
+                                                    int32_t& value);
+    int32_t productIsInstalledAsBundleMember(const Uuid& upid, bool& member);
+    // Appends the members the bundle's information lists, each given an
+    // entry; 1, and nothing appended, when one cannot have one. Nothing for
+    // a product that is no bundle.
+    int32_t productGetBundleMembers(const Uuid& upid, std::vector<Uuid>& members);
+    // Appends the parts the installed flavour lists that are installed.
+    int32_t productGetPartsOfBundle(const Uuid& upid, std::vector<Uuid>& parts);
+    // The name under which the bundle lists the member: the flavour its key
+    // names, else the member's own. From the product information alone: 20
+    // for an unknown bundle or a member it does not list, 12 for no bundle.
+    int32_t productGetBundleMemberFlavourName(const Uuid& bundleUpid, const Uuid& memberUpid, std::string& name);
 
     // A product resource's file: 0 found, 18 not found, 3 before `init`.
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
@@ -181,6 +240,12 @@ private:
     // The common course of a product query: traced, 3 and 7 checked, the
     // entry looked up (20 when none) and handed to `read` for the answer.
     int32_t answer(const char* query, const Uuid& upid, const std::function<int32_t(const Product&)>& read);
+    // Runs `change` on the installed entry, holding the access gate and the
+    // product database; 20 when the product is not installed.
+    int32_t changeInstalledProduct(const char* operation, const Uuid& upid,
+                                   const std::function<int32_t(Product&)>& change);
+    // The record a bundle's member key names; null when none does.
+    const ProductInfo* bundleMemberInfo(const std::string& key) const;
 
     // Holds the product database for a query once no scan runs: 0, or the
     // answer a query gives before `init` or the first scan.
@@ -193,7 +258,9 @@ private:
     std::atomic<bool> initialised_{false};
     std::atomic<bool> productsScanned_{false};
     std::atomic<bool> productInfosLoaded_{false};
-    std::set<const void*> clients_;
+    // Innermost: nothing else is locked while it is held.
+    std::mutex clientsMutex_;
+    std::set<RegistryClient*> clients_;
 
     AccessGate accessGate_;
     struct RunningOperation {

@@ -2,6 +2,8 @@
 
 #include "gp/TextConversion.h"
 #include "productregistry/Product.h"
+#include "productregistry/ProductDB.h"
+#include "productregistry/ProductPicture.h"
 
 namespace OV::VT3 {
 
@@ -22,9 +24,12 @@ int32_t Engine::answer(const char* query, const Uuid& upid, const std::function<
 {
     if (isLogging(4))
         log(std::string("Engine::") + query + " (UPID=" + uuidToText(upid) + ")", 4);
-    std::shared_ptr<const Product> product;
-    const int32_t found = findProduct(upid, product);
-    return found == kResultOk ? read(*product) : found;
+    // Read under the lock: the folder setters change entries in place.
+    std::unique_lock<std::recursive_mutex> lock;
+    if (const int32_t entered = enterProductQuery(lock); entered != kResultOk)
+        return entered;
+    const std::shared_ptr<const Product> product = productDB_->find(upid);
+    return product != nullptr ? read(*product) : kResultNoSuchProduct;
 }
 
 int32_t Engine::productGetProductName(const Uuid& upid, std::string& name)
@@ -193,6 +198,23 @@ int32_t Engine::productGetNumProductSpecificValue(const Uuid& upid, int32_t& cou
     return answer("productGetNumProductSpecificValue", upid, [&count](const Product& p) {
         return give(count, static_cast<int32_t>(p.info->productSpecific.size()));
     });
+}
+
+int32_t Engine::productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image)
+{
+    if (isLogging(4))
+        log("Engine::productGetImage (UPID=" + uuidToText(upid) + ", kind=" + std::to_string(kind) + ")", 4);
+    // Held while the image loads: the image maps are the product database's.
+    std::unique_lock<std::recursive_mutex> lock;
+    if (const int32_t entered = enterProductQuery(lock); entered != kResultOk)
+        return entered;
+    if (productDB_->find(upid) == nullptr)
+        return kResultNoSuchProduct;
+    std::shared_ptr<const ProductPicture> found = productDB_->imageOf(upid, kind);
+    if (found == nullptr)
+        return kResultNotPresent;
+    image = std::move(found);
+    return kResultOk;
 }
 
 } // namespace OV::VT3

@@ -114,16 +114,23 @@ int32_t Engine::getProduct(const Uuid& upid)
     return kResultOk;
 }
 
-int32_t Engine::registerClient(const void* client)
+int32_t Engine::registerClient(RegistryClient* client)
 {
-    std::lock_guard lock(productDbMutex_);
+    std::lock_guard lock(clientsMutex_);
     return clients_.insert(client).second ? kResultOk : kResultNotApplicable;
 }
 
-int32_t Engine::unregisterClient(const void* client)
+int32_t Engine::unregisterClient(RegistryClient* client)
 {
-    std::lock_guard lock(productDbMutex_);
+    std::lock_guard lock(clientsMutex_);
     return clients_.erase(client) != 0 ? kResultOk : kResultNotApplicable;
+}
+
+void Engine::notifyClients(uint32_t kind, NotificationData& data)
+{
+    std::lock_guard lock(clientsMutex_);
+    for (RegistryClient* client : clients_)
+        client->notify(kind, data);
 }
 
 int32_t Engine::getResource(const std::string& type, const std::string& productKey, const std::string& name,

@@ -11,16 +11,6 @@ namespace {
 
 constexpr const char* kMakerKey = "Software\\Orvelle\\";
 
-std::string asFolder(std::string text)
-{
-    for (char& c : text)
-        if (c == '\\')
-            c = '/';
-    if (!text.empty() && text.back() != '/')
-        text += '/';
-    return text;
-}
-
 } // namespace
 
 Product::Product(const ProductInfo* record) : info(record), baseInfo(record)
@@ -32,6 +22,11 @@ Product::Product(const ProductInfo* record) : info(record), baseInfo(record)
     registryKey = record->regKey.resolvedValue;
 }
 
+Product::Product(std::shared_ptr<const ProductInfo> own) : Product(own.get())
+{
+    ownRecord = std::move(own);
+}
+
 bool Product::isUsableRegistryKey(const std::string& key)
 {
     if (key.empty() || key == "." || key == ".." || key.find_first_of("\\/") != std::string::npos)
@@ -39,6 +34,41 @@ bool Product::isUsableRegistryKey(const std::string& key)
     // The registry's own settings are never a product's.
     const std::string own = std::string(Engine::kSettingsKey).substr(std::string(kMakerKey).size());
     return key != own;
+}
+
+std::string Product::folderText(std::string text)
+{
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    if (!text.empty() && text.back() != '/')
+        text += '/';
+    return text;
+}
+
+bool Product::readSetting(const char* name, std::string& text) const
+{
+    GP::Registry key;
+    return isUsableRegistryKey(registryKey) &&
+           key.open(kMakerKey + registryKey, GP::Registry::KeyRead | GP::Registry::KeyLocalMachine) &&
+           key.readString(name, text);
+}
+
+bool Product::writeSetting(const char* name, const std::string& text) const
+{
+    const std::string path = kMakerKey + registryKey;
+    GP::Registry key;
+    if (!isUsableRegistryKey(registryKey) ||
+        !key.open(path, GP::Registry::KeyRead | GP::Registry::KeyWrite | GP::Registry::KeyCreate |
+                            GP::Registry::KeyLocalMachine)) {
+        log("Could not open registry key for writing: " + path, 1);
+        return false;
+    }
+    if (!key.writeString(name, text)) {
+        log("Could not write value to system registry " + path, 1);
+        return false;
+    }
+    return true;
 }
 
 void Product::scanProductInstallation()
@@ -57,11 +87,11 @@ void Product::scanProductInstallation()
     if (keyFound) {
         std::string text;
         if (key.readString("InstallDir", text) && !text.empty())
-            targets[1].folder = asFolder(text);
+            targets[1].folder = folderText(text);
         // An empty content folder is none (not the root).
         if ((key.readString("ContentDir", text) && !text.empty()) ||
             (key.readString("SystemContentDir", text) && !text.empty()))
-            contentDir = asFolder(text);
+            contentDir = folderText(text);
         if (key.readString("ContentVersion", text)) {
             const Version stored = Version::parse(text);
             if (!stored.isUnset() && version < stored)

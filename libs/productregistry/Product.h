@@ -6,8 +6,10 @@
 #include "productregistry/RegistryLog.h"
 #include "productregistry/Version.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -35,6 +37,9 @@ public:
     // The record is not owned; it outlives the entry (the product information
     // database keeps its records).
     explicit Product(const ProductInfo* record);
+    // An entry of a record made for it alone (a factory library's), which
+    // lives as long as the entry.
+    explicit Product(std::shared_ptr<const ProductInfo> ownRecord);
 
     struct Target {
         std::string folder; // ends with "/"
@@ -64,7 +69,16 @@ public:
     // What the registry keys the product's settings by; false for a key that
     // would leave the maker's branch or name the registry's own key.
     static bool isUsableRegistryKey(const std::string& key);
+    // The folder with "/" separators, ending with one; empty stays empty.
+    static std::string folderText(std::string text);
+    // A text value under the product's settings key in the system's store;
+    // false when there is none.
+    bool readSetting(const char* name, std::string& text) const;
+    // A text value under the product's settings key in the system's store;
+    // false, after its message, when the key or the value cannot be written.
+    bool writeSetting(const char* name, const std::string& text) const;
 
+    std::shared_ptr<const ProductInfo> ownRecord;
     const ProductInfo* info;
     const ProductInfo* baseInfo;
     bool useInternalName = false;
@@ -79,6 +93,9 @@ public:
     std::string contentDir; // ends with "/" when set
     std::map<int32_t, Target> targets;
     Version version;
+    // The product database's image id per image kind (icon, header, logo); 0
+    // while none is recorded. Changed under the product database's mutex.
+    std::array<uint32_t, 3> imageIds{};
 };
 
 } // namespace OV::VT3

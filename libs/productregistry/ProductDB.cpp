@@ -23,6 +23,8 @@ void ProductDB::clear()
     for (const auto& [upid, entry] : entries_)
         entry->forgetRelations();
     entries_.clear();
+    imagePaths_.clear();
+    images_.clear();
 }
 
 void ProductDB::rescanAll(const std::function<void(const std::string&, size_t, size_t)>& progress)
@@ -126,7 +128,9 @@ void ProductDB::addProductEntry(std::shared_ptr<Product> entry)
     const std::string& name = entry->baseInfo->name;
     entry->legacyBundle =
         entry->info->isBundle() && (name == "OV Totalia 2" || name == "Totalia 3" || name == "OV Totalia Essentials");
-    registerProduct(entry);
+    // An entry of a UPID present already is dropped, and makes nothing more.
+    if (registerProduct(entry))
+        addFactoryLibraryProduct(*entry);
 }
 
 namespace {
@@ -210,7 +214,7 @@ void ProductDB::assignBundleMembers()
     }
 }
 
-void ProductDB::registerProduct(const std::shared_ptr<Product>& entry)
+bool ProductDB::registerProduct(const std::shared_ptr<Product>& entry)
 {
     const std::string upid = uuidToText(entry->info->upid);
     const Version current = entry->currentVersion();
@@ -232,7 +236,7 @@ void ProductDB::registerProduct(const std::shared_ptr<Product>& entry)
     }
     log(text + entry->info->internalName, 6);
     registryKeys_.insert(entry->registryKey);
-    entries_.emplace(entry->info->upid, entry);
+    return entries_.emplace(entry->info->upid, entry).second;
 }
 
 int32_t ProductDB::removeProduct(const Uuid& upid)
@@ -254,6 +258,12 @@ std::shared_ptr<const Product> ProductDB::find(const Uuid& upid) const
 {
     const auto found = entries_.find(upid);
     return found == entries_.end() ? nullptr : found->second;
+}
+
+Product* ProductDB::findForChange(const Uuid& upid)
+{
+    const auto found = entries_.find(upid);
+    return found == entries_.end() ? nullptr : found->second.get();
 }
 
 std::vector<Uuid> ProductDB::getRelevantProducts(uint32_t applicationId, const Version& applicationVersion,

@@ -18,6 +18,7 @@ namespace OV::VT3 {
 
 class EngineDB;
 class ProductInfoDB;
+class ProductPicture;
 
 class ProductDB : public SupportsLogging {
 public:
@@ -37,6 +38,8 @@ public:
 
     // Shared, so that a query's answer outlives a rescan.
     std::shared_ptr<const Product> find(const Uuid& upid) const;
+    // The entry to change in place; null when unknown.
+    Product* findForChange(const Uuid& upid);
     // Installed content products relevant to the application, in display-name order.
     std::vector<Uuid> getRelevantProducts(uint32_t applicationId, const Version& applicationVersion,
                                           bool includeSuperseded) const;
@@ -53,13 +56,36 @@ public:
     // internal name.
     void resolveDisplayNameConflict(Product& added);
 
+    // The image of a product's entry as the queries answer it: the one of its
+    // recorded id, else loaded by `getImage`. Null for an unknown product too.
+    std::shared_ptr<const ProductPicture> imageOf(const Uuid& upid, int32_t kind);
+    // The entry's image of the kind (0 icon, 1 header, 2 logo); a content
+    // product without an icon or header of its own borrows those of the
+    // application that powers it. Null when there is none.
+    std::shared_ptr<const ProductPicture> getImage(Product& entry, int32_t kind);
+    // Image ids: 0 when nothing loads.
+    uint32_t loadImage(const ProductImage& image);
+    // "<shared folder>/icons/<name>.png", each name read once; the clients are
+    // asked for a file that is not there or not a PNG image.
+    uint32_t loadImageFromFile(const std::string& name);
+    uint32_t loadImageFromData(const std::vector<uint8_t>& bytes);
+    std::shared_ptr<const ProductPicture> findImage(uint32_t id) const;
+
 private:
-    void registerProduct(const std::shared_ptr<Product>& entry);
+    // The content product of the factory library the installed application
+    // comes with at its version, as an entry of state 6; none when the
+    // application declares none or its folder cannot be told.
+    void addFactoryLibraryProduct(const Product& application);
+    uint32_t storeImage(std::shared_ptr<const ProductPicture> picture);
+    // False when an entry of the UPID is there already.
+    bool registerProduct(const std::shared_ptr<Product>& entry);
 
     std::shared_ptr<ProductInfoDB> infos_;
     std::shared_ptr<EngineDB> engineDB_;
     std::map<Uuid, std::shared_ptr<Product>> entries_;
     std::set<std::string> registryKeys_;
+    std::map<std::string, uint32_t> imagePaths_;
+    std::map<uint32_t, std::shared_ptr<const ProductPicture>> images_;
 };
 
 } // namespace OV::VT3

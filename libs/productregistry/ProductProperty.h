@@ -38,6 +38,18 @@ public:
         } while (element.toNextSiblingNamed(name.c_str()));
     }
 
+    // The most specific entry that matches the targets with any host
+    // version; of equally specific ones the last. Null when none matches.
+    const Entry* bestFor(uint32_t targets) const
+    {
+        const Entry* chosen = nullptr;
+        for (const Entry& entry : entries)
+            if (entry.requirement.matches(targets, Version()) &&
+                (chosen == nullptr || entry.requirement.specificity() >= chosen->requirement.specificity()))
+                chosen = &entry;
+        return chosen;
+    }
+
     std::string name;
     std::string key;
     std::vector<Entry> entries;
@@ -62,13 +74,7 @@ public:
     void readFrom(const XML::Node& parent)
     {
         Property<T>::readFrom(parent);
-        const typename Property<T>::Entry* chosen = nullptr;
-        for (const auto& entry : this->entries) {
-            if (!entry.requirement.matches(1, Version()))
-                continue;
-            if (chosen == nullptr || entry.requirement.specificity() >= chosen->requirement.specificity())
-                chosen = &entry;
-        }
+        const typename Property<T>::Entry* chosen = this->bestFor(1);
         if (chosen == nullptr)
             return;
         resolvedValue = chosen->value;

@@ -150,15 +150,24 @@ int32_t StaticCommunicator::getProduct(const Uuid& upid, ProductHandle& product)
 int32_t StaticCommunicator::getRelevantProducts(int32_t applicationId, const Version& version,
                                                 std::vector<ProductHandle>& products, bool includeSuperseded)
 {
+    if (initialised_)
+        products.clear();
+    return appendHandles(products, [&](std::vector<Uuid>& relevant) {
+        return engine().getRelevantProducts(static_cast<uint32_t>(applicationId), version, relevant,
+                                            includeSuperseded);
+    });
+}
+
+int32_t StaticCommunicator::appendHandles(std::vector<ProductHandle>& handles,
+                                          const std::function<int32_t(std::vector<Uuid>&)>& list)
+{
     if (!initialised_)
         return kResultFacadeNotInitialised;
-    products.clear();
-    std::vector<Uuid> relevant;
-    const int32_t result =
-        engine().getRelevantProducts(static_cast<uint32_t>(applicationId), version, relevant, includeSuperseded);
+    std::vector<Uuid> upids;
+    const int32_t result = list(upids);
     if (result == kResultOk)
-        for (const Uuid& upid : relevant)
-            products.push_back(ProductHandle{this, upid});
+        for (const Uuid& upid : upids)
+            handles.push_back(ProductHandle{this, upid});
     return result;
 }
 
@@ -266,6 +275,96 @@ int32_t StaticCommunicator::productGetProductSpecificValue(const Uuid& upid, con
 int32_t StaticCommunicator::productGetNumProductSpecificValue(const Uuid& upid, int32_t& count)
 {
     OV_VT3_FORWARD(productGetNumProductSpecificValue(upid, count));
+}
+
+int32_t StaticCommunicator::productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image)
+{
+    OV_VT3_FORWARD(productGetImage(upid, kind, image));
+}
+
+int32_t StaticCommunicator::productGetFlavourName(const Uuid& upid, uint32_t flavour, std::string& name)
+{
+    OV_VT3_FORWARD(productGetFlavourName(upid, flavour, name));
+}
+
+int32_t StaticCommunicator::productGetBinaryName(const Uuid& upid, int32_t format, std::string& name)
+{
+    OV_VT3_FORWARD(productGetBinaryName(upid, format, name));
+}
+
+int32_t StaticCommunicator::productSetInstallDir(const Uuid& upid, int32_t platform, const std::string& folder)
+{
+    OV_VT3_FORWARD(productSetInstallDir(upid, platform, folder));
+}
+
+int32_t StaticCommunicator::productSetContentDir(const Uuid& upid, const std::string& folder)
+{
+    OV_VT3_FORWARD(productSetContentDir(upid, folder));
+}
+
+int32_t StaticCommunicator::productGetFlavourValue(const Uuid& upid, int32_t& value)
+{
+    OV_VT3_FORWARD(productGetFlavourValue(upid, value));
+}
+
+int32_t StaticCommunicator::productGetParentUPID(const Uuid& upid, Uuid& parent)
+{
+    OV_VT3_FORWARD(productGetParentUPID(upid, parent));
+}
+
+int32_t StaticCommunicator::productGetInstallDir(const Uuid& upid, int32_t platform, std::string& folder)
+{
+    OV_VT3_FORWARD(productGetInstallDir(upid, platform, folder));
+}
+
+int32_t StaticCommunicator::productGetContentDir(const Uuid& upid, std::u16string& folder)
+{
+    OV_VT3_FORWARD(productGetContentDir(upid, folder));
+}
+
+int32_t StaticCommunicator::productHasNativeContent(const Uuid& upid, uint32_t applicationId, const Version& version,
+                                                    bool& native)
+{
+    OV_VT3_FORWARD(productHasNativeContent(upid, applicationId, version, native));
+}
+
+int32_t StaticCommunicator::productHasNativeContentForVersionsFrom(const Uuid& upid, uint32_t applicationId,
+                                                                   const Version& version, bool& native)
+{
+    OV_VT3_FORWARD(productHasNativeContentForVersionsFrom(upid, applicationId, version, native));
+}
+
+int32_t StaticCommunicator::productGetProductSpecificKeyAndStringValue(const Uuid& upid, uint32_t index,
+                                                                       std::string& key, std::string& value)
+{
+    OV_VT3_FORWARD(productGetProductSpecificKeyAndStringValue(upid, index, key, value));
+}
+
+int32_t StaticCommunicator::productGetProductSpecificKeyAndIntValue(const Uuid& upid, uint32_t index,
+                                                                    std::string& key, int32_t& value)
+{
+    OV_VT3_FORWARD(productGetProductSpecificKeyAndIntValue(upid, index, key, value));
+}
+
+int32_t StaticCommunicator::productIsInstalledAsBundleMember(const Uuid& upid, bool& member)
+{
+    OV_VT3_FORWARD(productIsInstalledAsBundleMember(upid, member));
+}
+
+int32_t StaticCommunicator::productGetBundleMembers(const Uuid& upid, std::vector<ProductHandle>& members)
+{
+    return appendHandles(members, [&](std::vector<Uuid>& list) { return engine().productGetBundleMembers(upid, list); });
+}
+
+int32_t StaticCommunicator::productGetPartsOfBundle(const Uuid& upid, std::vector<ProductHandle>& parts)
+{
+    return appendHandles(parts, [&](std::vector<Uuid>& list) { return engine().productGetPartsOfBundle(upid, list); });
+}
+
+int32_t StaticCommunicator::productGetBundleMemberFlavourName(const Uuid& bundleUpid, const Uuid& memberUpid,
+                                                              std::string& name)
+{
+    OV_VT3_FORWARD(productGetBundleMemberFlavourName(bundleUpid, memberUpid, name));
 }
 
 #undef OV_VT3_FORWARD

@@ -9,7 +9,9 @@
 #include "productregistry/Version.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -91,8 +93,33 @@ public:
     int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, int32_t& value);
     int32_t productGetProductSpecificValue(const Uuid& upid, const std::string& key, std::string& value);
     int32_t productGetNumProductSpecificValue(const Uuid& upid, int32_t& count);
+    // Kind 0 the icon, 1 the header, 2 the logo, as PNG bytes the caller decodes.
+    int32_t productGetImage(const Uuid& upid, int32_t kind, std::shared_ptr<const ProductPicture>& image);
+    int32_t productGetFlavourName(const Uuid& upid, uint32_t flavour, std::string& name);
+    int32_t productGetBinaryName(const Uuid& upid, int32_t format, std::string& name);
+    int32_t productSetInstallDir(const Uuid& upid, int32_t platform, const std::string& folder);
+    int32_t productSetContentDir(const Uuid& upid, const std::string& folder);
+    int32_t productGetFlavourValue(const Uuid& upid, int32_t& value);
+    int32_t productGetParentUPID(const Uuid& upid, Uuid& parent);
+    int32_t productGetInstallDir(const Uuid& upid, int32_t platform, std::string& folder);
+    int32_t productGetContentDir(const Uuid& upid, std::u16string& folder);
+    int32_t productHasNativeContent(const Uuid& upid, uint32_t applicationId, const Version& version, bool& native);
+    int32_t productHasNativeContentForVersionsFrom(const Uuid& upid, uint32_t applicationId, const Version& version,
+                                                   bool& native);
+    int32_t productGetProductSpecificKeyAndStringValue(const Uuid& upid, uint32_t index, std::string& key,
+                                                       std::string& value);
+    int32_t productGetProductSpecificKeyAndIntValue(const Uuid& upid, uint32_t index, std::string& key,
+                                                    int32_t& value);
+    int32_t productIsInstalledAsBundleMember(const Uuid& upid, bool& member);
+    // These two append to the list.
+    int32_t productGetBundleMembers(const Uuid& upid, std::vector<ProductHandle>& members);
+    int32_t productGetPartsOfBundle(const Uuid& upid, std::vector<ProductHandle>& parts);
+    int32_t productGetBundleMemberFlavourName(const Uuid& bundleUpid, const Uuid& memberUpid, std::string& name);
 
 private:
+    // Handles of the UPIDs `list` gives, appended when it answers 0.
+    int32_t appendHandles(std::vector<ProductHandle>& handles, const std::function<int32_t(std::vector<Uuid>&)>& list);
+
     std::mutex notificationMutex_;
     std::list<OperationReport> notifications_;
     bool opened_ = false;

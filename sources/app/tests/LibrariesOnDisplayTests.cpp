@@ -127,6 +127,38 @@ void PrepareProductInformationFile(const testing_support::TempFolder& home)
     }));
 }
 
+// A picture of colour bands, written as PNG.
+void WriteBandsPicture(const std::filesystem::path& file, int width, int height, std::vector<uint32_t> bands)
+{
+    std::filesystem::create_directories(file.parent_path());
+    testing_support::PngImage image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.pixels.push_back(bands[size_t(x * int(bands.size()) / width)]);
+    EXPECT_TRUE(testing_support::writePng(file.string(), image));
+}
+
+// Product information for the two libraries of PrepareLibraries: the first
+// names a header picture, the second only an icon.
+void PrepareProductPictures(const testing_support::TempFolder& home)
+{
+    const std::filesystem::path shared = home.path() / "system" / "Orvelle" / "Vantree";
+    WriteBandsPicture(shared / "icons" / "keys-header.png", 300, 60, {0xFF2060A0u, 0xFFE0A020u, 0xFF20A060u});
+    WriteBandsPicture(shared / "icons" / "pads.png", 48, 48, {0xFFC03030u, 0xFFF0F0F0u});
+    const auto product = [](const char* name, const char* upid, int value, const std::string& pictures) {
+        return std::string("<Product version=\"1\"><Name>") + name + "</Name><UPID>" + upid +
+               "</UPID><Type>Content</Type><RegKey>" + name + "</RegKey><Value>" + std::to_string(value) +
+               "</Value><ScanMode>user</ScanMode><PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility>" + pictures + "</Product>";
+    };
+    home.write("system/Orvelle/Vantree/ProductHints.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductHints version=\"1\" spec=\"1.0.16\">" +
+                   product("Test Keys", "0a1b2c3d-0000-4000-8000-000000000140", 140,
+                           "<Header>keys-header</Header><Icon>pads</Icon>") +
+                   product("Test Pads", "0a1b2c3d-0000-4000-8000-000000000141", 141, "<Icon>pads.png</Icon>") +
+                   "</ProductHints>\n");
+}
+
 // The lines of the product registry's log, deciphered with `key`.
 std::vector<std::string> RegistryLogLines(const std::filesystem::path& home,
                                           const OV::VT3::BlowfishKey& key = OV::VT3::StandardLogger::logKey())
@@ -266,6 +298,16 @@ TEST_F(LibrariesOnDisplay, ALibraryOfAProductInformationFileGetsABoxWhenAdded)
     }
     EXPECT_TRUE(checksumWarned);
     EXPECT_TRUE(std::filesystem::exists(home_.path() / "Documents" / "Orvelle" / "Vantree" / "pal.db"));
+}
+
+// Libraries without pictures of their own show those their product
+// information names: the first its header, the second its icon.
+TEST_F(LibrariesOnDisplay, BoxesShowThePicturesOfTheirProductInformation)
+{
+    PrepareProductPictures(home_);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-pictures"));
 }
 
 // The log's key is the user's "LogKey" setting where there is one: the log

@@ -6,6 +6,7 @@
 #include "gp/Registry.h"
 #include "productregistry/ApplicationNameTable.h"
 #include "productregistry/Engine.h"
+#include "productregistry/ProductPicture.h"
 #include "productregistry/StaticCommunicator.h"
 
 #include <atomic>
@@ -50,29 +51,33 @@ OV::VT3::StaticCommunicator& ProductRegistry()
     return facade;
 }
 
-// The registry's installed content products for this program that carry a
-// library number.
+// The registry's installed content products relevant to this program.
+std::vector<OV::VT3::ProductHandle> RelevantRegistryProducts()
+{
+    using namespace OV::VT3;
+    std::vector<ProductHandle> relevant;
+    const int32_t tessaro = ApplicationNameTable::instance().idOf("tessaro");
+    if (ProductRegistry().getRelevantProducts(tessaro, Version(), relevant, false) != kResultOk)
+        relevant.clear();
+    return relevant;
+}
+
+// Those that carry a library number.
 void AppendRegistryProducts(std::vector<InstalledProductRecord>& records)
 {
     using namespace OV::VT3;
     StaticCommunicator& registry = ProductRegistry();
-    std::vector<ProductHandle> relevant;
-    const int32_t tessaro = ApplicationNameTable::instance().idOf("tessaro");
-    if (registry.getRelevantProducts(tessaro, Version(), relevant, false) != kResultOk)
-        return;
-    for (const ProductHandle& product : relevant) {
+    for (const ProductHandle& product : RelevantRegistryProducts()) {
         int32_t number = 0;
         InstalledProductRecord record;
-        std::string folder;
         if (registry.productGetProductValue(product.upid, number) != kResultOk ||
             number < static_cast<int32_t>(kFirstLibraryNumber) || number > static_cast<int32_t>(kLastLibraryNumber) ||
             registry.productGetRegistryKey(product.upid, record.name) != kResultOk ||
             registry.productGetDisplayName(product.upid, record.displayName) != kResultOk ||
-            registry.productGetContentDir(product.upid, folder) != kResultOk)
+            registry.productGetContentDir(product.upid, record.contentFolder) != kResultOk)
             continue;
         record.productId = ToLibraryBcd(static_cast<uint32_t>(number));
-        record.usable = !folder.empty();
-        record.contentFolder = OV::GP::utf8ToWidePath(folder);
+        record.usable = !record.contentFolder.empty();
         records.push_back(std::move(record));
     }
 }
@@ -104,6 +109,26 @@ std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledPro
     AppendInstalledProducts(records);
     AppendRegistryProducts(records);
     return records;
+}
+
+std::vector<uint8_t> RegistryProductInfoService::ProductPicturePng(uint32_t productId)
+{
+    using namespace OV::VT3;
+    StaticCommunicator& registry = ProductRegistry();
+    for (const ProductHandle& product : RelevantRegistryProducts()) {
+        int32_t number = 0;
+        if (registry.productGetProductValue(product.upid, number) != kResultOk ||
+            number < static_cast<int32_t>(kFirstLibraryNumber) || number > static_cast<int32_t>(kLastLibraryNumber) ||
+            ToLibraryBcd(static_cast<uint32_t>(number)) != productId)
+            continue;
+        std::shared_ptr<const ProductPicture> picture;
+        constexpr int32_t kHeader = 1;
+        constexpr int32_t kIcon = 0;
+        if (registry.productGetImage(product.upid, kHeader, picture) == kResultOk ||
+            registry.productGetImage(product.upid, kIcon, picture) == kResultOk)
+            return picture->bytes();
+    }
+    return {};
 }
 
 void StartProductRegistry()

@@ -20,6 +20,9 @@ public:
     // Reads the product's information again (the records answered next show it).
     virtual void RefreshProduct(uint32_t productId) = 0;
     virtual std::vector<InstalledProductRecord> ListInstalledProducts() = 0;
+    // The PNG bytes of the picture the product's information names for the
+    // library (its header, else its icon); empty when there is none.
+    virtual std::vector<uint8_t> ProductPicturePng(uint32_t /*productId*/) { return {}; }
 
     // The process-wide service: the registry's one unless another is installed
     // (null brings the registry's back).
@@ -37,6 +40,7 @@ class RegistryProductInfoService final : public ProductInfoService {
 public:
     void RefreshProduct(uint32_t productId) override;
     std::vector<InstalledProductRecord> ListInstalledProducts() override;
+    std::vector<uint8_t> ProductPicturePng(uint32_t productId) override;
 };
 
 // The product registry at the program's start: its log opened when the user asks

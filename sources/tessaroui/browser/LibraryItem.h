@@ -61,12 +61,15 @@ public:
 
     void SetLibrary(BLibraryInfo* record, BrowserLibraries* owner);
     // The box's picture: a loose file of the content folder, else the cached or
-    // contained picture, else the default background. UI thread.
+    // contained picture, else the product registry's picture of the library,
+    // else the default background. UI thread.
     void UpdatePicture();
     bool LoadLoosePicture();
     // A picture taken from a container goes to the cache; with useCache a
     // cache file that decodes is shown without opening the container.
     bool LoadContainerPicture(bool useCache);
+    // The registry's picture goes to the cache too, named by its bytes.
+    bool LoadProductPicture();
     // The picture id the box shows; -1 for the default background.
     int32_t GetPictureId() const { return pictureId; }
     void UpdateExpansion();

@@ -5,6 +5,8 @@
 
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/BPath.h"
+#include "formats/files/InstalledProducts.h"
+#include "gp/MemoryStream.h"
 #include "tessaroui/browser/LibraryPictureCache.h"
 #include "tessaroui/panels/DynamicPictureRegistry.h"
 #include "uia/Picture.h"
@@ -33,7 +35,7 @@ void LibraryItem::UpdatePicture()
 {
     pictureId = -1;
     if (library == nullptr) return;
-    if (LoadLoosePicture() || LoadContainerPicture(true)) return;
+    if (LoadLoosePicture() || LoadContainerPicture(true) || LoadProductPicture()) return;
     if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(background)) label->setPictureId(kDefaultPicture);
 }
 
@@ -81,4 +83,20 @@ bool LibraryItem::LoadContainerPicture(bool useCache)
             return true;
     }
     return showPicture(source);
+}
+
+bool LibraryItem::LoadProductPicture()
+{
+    if (library == nullptr) return false;
+    std::vector<uint8_t> png = ProductInfoService::Get().ProductPicturePng(library->GetLibraryId());
+    if (png.empty()) return false;
+    const fs::path cache = GetProductPictureCachePath(*library, png, true);
+    std::error_code error;
+    if (cache.empty()) return false;
+    if (fs::is_regular_file(cache, error) && showPicture(BPath::FromFileSystemPath(cache))) return true;
+    // The registry checks only that the bytes begin a PNG file; decoding is ours.
+    OV::UIA::Picture picture;
+    OV::GP::MemoryStream stream;
+    return stream.openBuffer(OV::GP::kModeRead, png.data(), png.size()) && picture.loadPNG(stream, false) &&
+           WritePictureCache(picture, cache) && showPicture(BPath::FromFileSystemPath(cache));
 }

@@ -42,12 +42,23 @@ bool libraryResourceContainer(const BLibraryInfo& library, fs::path& container)
     return path.ToFileSystemPath(container);
 }
 
-// Stable across starts, and safe in a file name whatever the name holds.
-uint64_t libraryNameHash(const std::string& name)
+// Stable across starts, and safe in a file name whatever the bytes hold.
+template <class Bytes>
+uint64_t stableHash(const Bytes& bytes)
 {
     uint64_t hash = 0xCBF29CE484222325ull;
-    for (const char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+    for (const auto c : bytes) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
     return hash;
+}
+
+fs::path pictureCacheFolder(bool createFolder)
+{
+    const std::optional<std::string> cache = platform::knownFolderPath(platform::KnownFolder::kCache);
+    if (!cache) return {};
+    const fs::path folder = fs::path(*cache) / "LibrariesCache";
+    std::error_code error;
+    if (createFolder && !fs::is_directory(folder, error)) fs::create_directories(folder, error);
+    return folder;
 }
 
 } // namespace
@@ -80,11 +91,9 @@ BPath FindContainerPicture(const BLibraryInfo& library)
 
 fs::path GetPictureCachePath(const BLibraryInfo& library, bool createFolder)
 {
-    const std::optional<std::string> cache = platform::knownFolderPath(platform::KnownFolder::kCache);
-    if (!cache) return {};
-    const fs::path folder = fs::path(*cache) / "LibrariesCache";
+    const fs::path folder = pictureCacheFolder(createFolder);
+    if (folder.empty()) return {};
     std::error_code error;
-    if (createFolder && !fs::is_directory(folder, error)) fs::create_directories(folder, error);
     fs::path container;
     if (!libraryResourceContainer(library, container)) return {};
     const fs::file_time_type written = fs::last_write_time(container, error);
@@ -95,7 +104,15 @@ fs::path GetPictureCachePath(const BLibraryInfo& library, bool createFolder)
     // The id itself, not a short form that folds ids together; the record holds
     // the user's own libraries all as id 0, so their name tells them apart.
     return folder / fmt::format("Ts{}_{}_{:016x}_{}.cache", library.GetLibraryId(), library.GetSubId(),
-                                libraryNameHash(library.GetName()), seconds);
+                                stableHash(library.GetName()), seconds);
+}
+
+fs::path GetProductPictureCachePath(const BLibraryInfo& library, const std::vector<uint8_t>& png, bool createFolder)
+{
+    const fs::path folder = pictureCacheFolder(createFolder);
+    if (folder.empty()) return {};
+    return folder / fmt::format("Ts{}_{}_{:016x}_p{:016x}.cache", library.GetLibraryId(), library.GetSubId(),
+                                stableHash(library.GetName()), stableHash(png));
 }
 
 bool WritePictureCache(const OV::UIA::Picture& picture, const fs::path& target)

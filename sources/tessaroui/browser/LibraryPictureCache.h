@@ -7,7 +7,9 @@
 #include "formats/files/BPath.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 class BLibraryInfo;
 
@@ -33,6 +35,13 @@ BPath FindContainerPicture(const BLibraryInfo& library);
 // name. Empty when the library has no container or the cache folder is
 // unknown; with createFolder the folder is made.
 std::filesystem::path GetPictureCachePath(const BLibraryInfo& library, bool createFolder);
+
+// "<cache>/LibrariesCache/Ts<id>_<sub-id>_<name hash>_p<picture hash>.cache"
+// for a picture the product registry gives as PNG bytes: other bytes give a
+// new name. Empty when the cache folder is unknown; with createFolder the
+// folder is made.
+std::filesystem::path GetProductPictureCachePath(const BLibraryInfo& library, const std::vector<uint8_t>& png,
+                                                 bool createFolder);
 
 // The picture as an 18-byte-header, 32-bit, bottom-up TGA, written beside the
 // target and renamed over it, so a reader never sees half a file. False, and
