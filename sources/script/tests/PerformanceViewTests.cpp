@@ -21,7 +21,7 @@ namespace designer = ov::scrivo::tessaro_designer;
 
 // Alternatives of a control, in the schema's order.
 enum Alternative {
-    kPanel = 0, kButton = 1, kKnob = 3, kLabel = 4, kMenu = 6, kSlider = 7, kTable = 9, kWaveTable = 13, kXYPad = 14,
+    kPanel = 0, kButton = 1, kFileSelector = 2, kKnob = 3, kLabel = 4, kMenu = 6, kSlider = 7, kTable = 9, kWaveTable = 13, kXYPad = 14,
     kMouseArea = 15
 };
 
@@ -79,6 +79,8 @@ protected:
     {
         host_.document = document;
         parser_.SetOwner(0, 0);
+        // As the engine does before each compile.
+        parser_.ResetUIControls();
         return parser_.Compile(script, false, true);
     }
     int32_t idOf(const char* name) const { return parser_.FindVariable(name); }
@@ -179,6 +181,20 @@ TEST_F(PerformanceViewTest, ControlsWithoutAScriptNameArePassedOver)
         << parser_.GetErrorText();
     EXPECT_EQ(parser_.GetUIControlCount(), 1);
     EXPECT_GE(idOf("$ok"), 0);
+}
+
+TEST_F(PerformanceViewTest, AFourthFileSelectorIsTheScriptsError)
+{
+    json selectors = json::array();
+    for (const char* id : {"a", "b", "c"})
+        selectors.push_back(control(kFileSelector, withId(id)));
+    ASSERT_EQ(load(viewDocument(selectors)), 0) << parser_.GetErrorText();
+    EXPECT_EQ(parser_.GetControlCount(11), 3);
+    selectors.push_back(control(kFileSelector, withId("d")));
+    EXPECT_EQ(load(viewDocument(selectors)), 1);
+    EXPECT_EQ(parser_.GetErrorText(),
+              "ERROR (line 2): Only up to three ui_file_selector control are allowed per script!");
+    EXPECT_LT(idOf("$d"), 0);
 }
 
 TEST_F(PerformanceViewTest, TwoPathsOnOneVariableLeaveTheSecondOutAndReadOn)
