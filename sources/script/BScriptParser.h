@@ -88,6 +88,9 @@ public:
                                     MPrsExpression* a2, MPrsExpression* a3);
     // The new record, or null after reporting why not.
     UIControl* CreateUIControl(const char* name, int32_t typeCode, int32_t size);
+    // The declaration's arguments: a knob's, value edit's range and ratio, a
+    // slider's range, a table's grid and range, a label's or waveform's grid.
+    void InitUIControl(int32_t uiId, int32_t a, int32_t b, int32_t c);
     // By front-end kind (1..16) and index in its list; null outside.
     int32_t GetControlCount(int32_t kind) const;
     UIControl* GetControl(int32_t kind, int32_t index);
@@ -128,6 +131,11 @@ public:
     // written since the last call; cleared.
     bool TakeFileSelectorChanged(int32_t index);
     void SetXYValueFromUI(int32_t index, int32_t entry, double value);
+    // add_menu_item with the entry's visibility; a menu's first entry
+    // replaces its placeholder.
+    void AddMenuEntry(int32_t uiId, const char* text, int32_t value, bool visible);
+    // An XY pad's value at the element, held to 0..1; other controls keep theirs.
+    void SetXYValue(int32_t uiId, int32_t element, double value);
     // The panel state word (the pointer's modifier keys) of the kinds that
     // keep one; a table's or XY pad's active index (`both`: also the index
     // the pointer is on); an XY pad's event value or a mouse area's drop
@@ -341,6 +349,9 @@ public:
     bool IsMessageLogged() const { return IsLogging(kLogMessage); }
     bool IsWarningLogged() const { return IsLogging(kLogWarning); }
     void SetMakePerfview() { if (!checkOnly_) makePerfview_ = true; }
+    // load_performance_view: the instrument's view document of that name
+    // declares its controls; the script then provides the instrument's view.
+    void LoadPerformanceView(const char* name);
     void SetHideInstIcon() { if (!checkOnly_) hideInstIcon_ = true; }
     void SetShowLibraryTab() { if (!checkOnly_ && !IsMultiScript()) showLibraryTab_ = true; }
     bool HasMakePerfview() const { return makePerfview_; }

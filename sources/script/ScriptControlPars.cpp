@@ -863,6 +863,45 @@ void BScriptParser::SetXYValueFromUI(int32_t index, int32_t entry, double value)
     MarkValuesChanged();
 }
 
+void BScriptParser::AddMenuEntry(int32_t uiId, const char* text, int32_t value, bool visible)
+{
+    using namespace script_control_pars;
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    if (c == nullptr || kind != kMenu)
+        return;
+    auto& menu = static_cast<UIMenuControl&>(*c);
+    if (menu.placeholder) {
+        menu.items.clear();
+        menu.placeholder = false;
+    }
+    UIMenuControl::Item item;
+    item.text.SetPool(scriptPool_);
+    // Room for the longest text: set_menu_item_str may rename the item
+    // from a callback, where no storage can be taken.
+    if (ReserveScriptText(item.text))
+        StoreText(item.text, text);
+    else
+        item.text = text;
+    item.value = value;
+    item.visible = visible;
+    menu.items.push_back(std::move(item));
+    MarkLayoutChanged();
+}
+
+void BScriptParser::SetXYValue(int32_t uiId, int32_t element, double value)
+{
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    if (c == nullptr || kind != script_control_pars::kXY)
+        return;
+    auto& pad = static_cast<UIXYControl&>(*c);
+    if (element < 0 || element >= pad.valueCount)
+        return;
+    pad.entries[static_cast<size_t>(element)].value = std::clamp(value, 0.0, 1.0);
+    MarkValuesChanged();
+}
+
 BScriptParser::UIControl* BScriptParser::FindControlOfKind(int32_t uiId, int32_t kind, const char* notDeclared,
                                                            const char* notOfKind)
 {
@@ -1031,26 +1070,8 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
     case kAddMenuItem: {
         EvalString(p->s1, text);
         const int32_t value = arg(0);
-        int32_t kind = 0;
-        UIControl* c = FindControl(p->var, &kind);
-        if (c == nullptr || kind != kMenu || runKind_ != kInitCallback)
-            break;
-        auto& menu = static_cast<UIMenuControl&>(*c);
-        if (menu.placeholder) {
-            menu.items.clear();
-            menu.placeholder = false;
-        }
-        UIMenuControl::Item item;
-        item.text.SetPool(scriptPool_);
-        // Room for the longest text: set_menu_item_str may rename the item
-        // from a callback, where no storage can be taken.
-        if (ReserveScriptText(item.text))
-            StoreText(item.text, text);
-        else
-            item.text = text;
-        item.value = value;
-        menu.items.push_back(std::move(item));
-        MarkLayoutChanged();
+        if (runKind_ == kInitCallback)
+            AddMenuEntry(p->var, text, value, true);
         break;
     }
     case kSetControlHelp: {

@@ -320,7 +320,7 @@ statement
     | K_WATCH_ARRAY_IDX '(' T_INT_ARRAY ',' iexpr ')' T_EOL                     { $$ = script.BuildNamedCall(K_WATCH_ARRAY_IDX, kWatchArrayIdx, 'v', $3, {}, {}, $5); }
     | K_WATCH_ARRAY_IDX '(' T_REAL_ARRAY ',' iexpr ')' T_EOL                    { $$ = script.BuildNamedCall(K_WATCH_ARRAY_IDX, kWatchArrayIdx, 'v', $3, {}, {}, $5); }
     | K_WATCH_ARRAY_IDX '(' T_STRING_ARRAY ',' iexpr ')' T_EOL                  { $$ = script.BuildNamedCall(K_WATCH_ARRAY_IDX, kWatchArrayIdx, 'v', $3, {}, {}, $5); }
-    | K_LOAD_PERFORMANCE_VIEW '(' T_TEXT ')'                                    { $$ = nullptr; }
+    | K_LOAD_PERFORMANCE_VIEW '(' T_TEXT ')'                                    { script.LoadPerformanceView($3); $$ = nullptr; }
     | K_HIDE_INST_ICON T_EOL                                                    { script.SetHideInstIcon(); $$ = nullptr; }
     | K_ALLOW_GROUP '(' iexpr ')' T_EOL                                         { $$ = script.BuildCall(K_ALLOW_GROUP, kAllowGroup, {$3}, {}); }
     | K_DISALLOW_GROUP '(' iexpr ')' T_EOL                                      { $$ = script.BuildCall(K_DISALLOW_GROUP, kDisallowGroup, {$3}, {}); }

@@ -16,6 +16,9 @@
 struct BEngineEvent;
 struct ScriptWaitRecord;
 class ScriptWorkBudget;
+namespace ov::scrivo::tessaro_designer {
+struct DesignerTypes;
+}
 
 class ScriptHost {
 public:
@@ -445,6 +448,14 @@ public:
     // of the array (mode 2, named after it) among its resources, loose or
     // inside its library's resource container; false when it has none.
     virtual bool ReadScriptArrayResource(int32_t /*program*/, const char* /*name*/, std::string& /*text*/)
+    {
+        return false;
+    }
+    // The schema performance-view documents are read against; null without an engine.
+    virtual const ov::scrivo::tessaro_designer::DesignerTypes* GetScriptDesignerTypes() const { return nullptr; }
+    // The whole content of the instrument's performance-view document of
+    // that name among its resources; false when it has none or it is empty.
+    virtual bool ReadScriptPerformanceView(int32_t /*program*/, const char* /*name*/, std::string& /*text*/)
     {
         return false;
     }

@@ -157,10 +157,6 @@ MPrsStatement* BScriptParser::DeclareUIControl(const char* name, MPrsExpression*
     const int32_t type = TypeOfLetter(letter);
     if (type == 0)
         return drop();
-    if (type == kFileSelector && GetControlCount(11) >= kMaxFileSelectors) {
-        ReportCompileError("Only up to three ui_file_selector control are allowed per script!");
-        return drop();
-    }
     UIControl* control = CreateUIControl(name, type, sizeValue);
     if (control == nullptr)
         return drop();
@@ -183,6 +179,10 @@ BScriptParser::UIControl* BScriptParser::CreateUIControl(const char* name, int32
         ResetUIControls();
     if (GetControlCount(kind) >= kMaxControlsPerKind) {
         ReportCompileError("too many controls of this type!");
+        return nullptr;
+    }
+    if (typeCode == kFileSelector && GetControlCount(kind) >= kMaxFileSelectors) {
+        ReportCompileError("Only up to three ui_file_selector control are allowed per script!");
         return nullptr;
     }
     std::string variableName = name;
@@ -258,12 +258,17 @@ BScriptParser::UIControl* BScriptParser::CreateUIControl(const char* name, int32
 
 void BScriptParser::RunControlDeclaration(const MPrsStatement& statement)
 {
-    using namespace script_ui_declarations;
     const int32_t a = statement.e[0] != nullptr ? EvalInt(statement.e[0]) : 0;
     const int32_t b = statement.e[1] != nullptr ? EvalInt(statement.e[1]) : 0;
     const int32_t c = statement.e[2] != nullptr ? EvalInt(statement.e[2]) : 0;
+    InitUIControl(statement.var, a, b, c);
+}
+
+void BScriptParser::InitUIControl(int32_t uiId, int32_t a, int32_t b, int32_t c)
+{
+    using namespace script_ui_declarations;
     int32_t kind = 0;
-    UIControl* control = FindControl(statement.var, &kind);
+    UIControl* control = FindControl(uiId, &kind);
     if (control == nullptr)
         return;
     MarkLayoutChanged();

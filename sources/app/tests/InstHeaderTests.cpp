@@ -9,6 +9,9 @@
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderForm.h"
+#include "tessaroui/editor/PerfViewModule.h"
+#include "tessaroui/frontend/PerfViewSubFormCtrl.h"
+#include "engine/parblocks/BParScript.h"
 #include "tessaroui/frontend/InstHeaderSmall.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/panels/ModuleHost.h"
@@ -1195,6 +1198,85 @@ TEST_F(InstHeaderTest, LookOfTheBankHeaderWithItsEntryTable)
     Ticks(4);
     EXPECT_EQ(bank->getSize().height, 220);
     ExpectLooksLike(*bank, "bank_header_table");
+}
+
+// Two script slots whose scripts load views from the instrument's resources:
+// the header frame grows by the view and its tab row, a tab per slot, the
+// shown slot's on; a tab shows its slot's view, rebuilt once.
+TEST_F(InstHeaderTest, ViewsOfTwoScriptSlotsShowUnderTheHeaderWithATabEach)
+{
+    testing_support::TempFolder resources;
+    std::filesystem::create_directories(resources.path() / "performance_view");
+    const auto view = [](const char* label, int height) {
+        return std::string(R"({"formatVersion": 0, "type": {"name": "UI", "version": 0}, "value": {"performanceView": {)") +
+               R"("size": {"width": 633, "height": )" + std::to_string(height) +
+               R"(}, "controls": [{"index": 4, "value": {"common": {"id": ")" + label +
+               R"(", "position": {"x": 10, "y": 10}}, "text": {"string": ")" + label + R"("}}}]}}})";
+    };
+    resources.write("performance_view/first.qczp", view("first", 60));
+    resources.write("performance_view/second.qczp", view("second", 80));
+    program->resourceFolders.push_back(BPath::FromFileSystemPath(resources.path(), true));
+    const auto apply = [&](int32_t slot, const std::string& text) {
+        BParScript& params = *program->GetScriptSlot(slot);
+        params.text = text.c_str();
+        params.applyPending = true;
+    };
+    apply(1, "on init\nload_performance_view(\"first\")\nend on\n");
+    apply(3, "on init\nload_performance_view(\"second\")\nend on\n");
+    program->GetScriptSlot(3)->textA = "X";
+    engine->RecompileScripts(0, false);
+    ASSERT_EQ(program->GetPerfViewMask(), (1u << 1) | (1u << 3));
+
+    // Room for the view below the header.
+    manager_.resizeForm(&holder_, 633, 300);
+    ASSERT_NE(Build(), nullptr);
+    auto* host = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+    auto* frame = dynamic_cast<InstHeaderForm*>(host->getSubForm());
+    ASSERT_NE(frame, nullptr);
+    Ticks(1);
+    PerfViewSubFormCtrl* place = frame->GetPerfViewHost();
+    ASSERT_NE(place, nullptr);
+    PerfViewModule* panel = place->GetModule();
+    ASSERT_NE(panel, nullptr) << "built once the instrument has a view";
+    EXPECT_EQ(panel->GetScriptSlot(), 1);
+    EXPECT_EQ(panel->GetListedSlot(0), 1);
+    EXPECT_EQ(panel->GetListedSlot(1), 3);
+    EXPECT_EQ(panel->GetListedSlot(2), -1);
+    for (int32_t entry = 0; entry < 5; ++entry)
+        EXPECT_EQ(panel->GetTab(entry)->isVisible(), entry < 2) << entry;
+    EXPECT_EQ(panel->GetTab(0)->getState(), 1);
+    EXPECT_EQ(panel->GetTab(1)->getState(), 0);
+    EXPECT_EQ(panel->GetTab(1)->getText(), "Tab 2") << "a one-letter title is no tab text";
+    EXPECT_EQ(host->getRect().height(), InstHeaderForm::kHeaderHeight + 60 + PerfViewModule::kTabRowHeight);
+    ExpectLooksLike(*frame, "inst-header-two-views");
+
+    // The second tab, clicked where it shows.
+    const int32_t rebuilds = panel->GetFullRebuildCount();
+    const OV::GP::Rect tab = panel->GetTab(1)->getRect();
+    const OV::GP::Rect under = place->getRect();
+    Click(under.left + (tab.left + tab.right) / 2, under.top + (tab.top + tab.bottom) / 2);
+    Ticks(2);
+    EXPECT_EQ(program->GetPerfViewScriptIndex(), 3);
+    EXPECT_EQ(panel->GetScriptSlot(), 3);
+    EXPECT_EQ(panel->GetFullRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(panel->GetTab(1)->getState(), 1);
+    EXPECT_EQ(host->getRect().height(), InstHeaderForm::kHeaderHeight + 80 + PerfViewModule::kTabRowHeight);
+    EXPECT_EQ(panel->GetTab(1)->getRect().top, panel->getSize().height - PerfViewModule::kTabRowHeight + 3)
+        << "the tabs keep to the bottom";
+    ExpectLooksLike(*frame, "inst-header-second-view");
+}
+
+// An instrument without a view gets none: its header keeps its height and no panel is made.
+TEST_F(InstHeaderTest, AnInstrumentWithoutAViewHasNoViewPanel)
+{
+    ASSERT_NE(Build(), nullptr);
+    auto* host = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+    auto* frame = dynamic_cast<InstHeaderForm*>(host->getSubForm());
+    ASSERT_NE(frame, nullptr);
+    Ticks(2);
+    ASSERT_NE(frame->GetPerfViewHost(), nullptr);
+    EXPECT_EQ(frame->GetPerfViewHost()->GetModule(), nullptr);
+    EXPECT_EQ(host->getRect().height(), InstHeaderForm::kHeaderHeight);
 }
 
 } // namespace

@@ -86,6 +86,19 @@ protected:
         file[0] = char(std::tolower(file[0]));
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, file + ".qzi", runName));
     }
+    // The info bar above the status bar at the window's bottom, against its reference.
+    void ExpectHelpLine(const std::string& name)
+    {
+        constexpr int kStatusBarHeight = 20;
+        constexpr int kInfoBarHeight = 50;
+        const auto helpLine = [&] {
+            const testing_support::PngImage window = WindowShot();
+            return testing_support::crop(window, kRackLeft, window.height - kStatusBarHeight - kInfoBarHeight,
+                                         kRackWidth, kInfoBarHeight);
+        };
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(helpLine, name, std::string(test->test_suite_name()) + "." + test->name());
+    }
     // A second more recorded from `before`, the program quit, its recording
     // decoded by sox (nothing when either fails).
     std::optional<app_test::Recording> RecordingASecondOnFrom(size_t before)
@@ -142,22 +155,11 @@ TEST_F(ScriptPanelOnDisplay, TheEditedInstrumentsPanelTakesTheKnobTheMenuAndTheB
 // info bar under the rack.
 TEST_F(ScriptPanelOnDisplay, TheKnobsHelpShowsInTheInfoBarWhenThePointerPassesIt)
 {
-    constexpr int kStatusBarHeight = 20;
-    constexpr int kInfoBarHeight = 50;
-    const auto helpLine = [&] {
-        const testing_support::PngImage window = WindowShot();
-        return testing_support::crop(window, kRackLeft, window.height - kStatusBarHeight - kInfoBarHeight, kRackWidth,
-                                     kInfoBarHeight);
-    };
-    const auto expectHelpLine = [&](const std::string& name) {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        app_test::ExpectWindowMatchesGolden(helpLine, name, std::string(test->test_suite_name()) + "." + test->name());
-    };
     ClickAt(kEditSwitchX, kEditSwitchY);
     OpenScriptEditor();
-    expectHelpLine("script-panel-help-before");
+    ExpectHelpLine("script-panel-help-before");
     GlideTo(kButtonX, kButtonY + 40, (kDialLeft + kDialRight) / 2, kDialY);
-    expectHelpLine("script-panel-help-on-knob");
+    ExpectHelpLine("script-panel-help-on-knob");
 }
 
 // A button whose callback writes a message: the line shows in the status bar
@@ -839,5 +841,77 @@ TEST_F(ScriptLabelsOnDisplay, TheLabelsShowTheirTextsInTheirBandsAndTheTallOneSc
     EXPECT_EQ(after.top, bar.top);
     EXPECT_EQ(after.bottom, bar.bottom);
     ExpectGolden("script-labels-scrolled");
+}
+// A script whose performance view, a document among the instrument's
+// resources, declares the label, knob and button: the view shows under the
+// rack header without opening any editor.
+constexpr const char* kViewScript = "on init\n"
+                                    "load_performance_view(\"view\")\n"
+                                    "set_text($shown, \"idle\")\n"
+                                    "end on\n"
+                                    "on ui_control ($pitch)\n"
+                                    "set_text($shown, \"pitch \" & $pitch)\n"
+                                    "end on\n"
+                                    "on ui_control ($play)\n"
+                                    "play_note(60 + $pitch, 100, 0, 300000)\n"
+                                    "set_text($shown, \"played \" & $pitch)\n"
+                                    "end on\n";
+constexpr const char* kViewDocument = R"({"formatVersion": 0, "type": {"name": "UI", "version": 0},
+ "value": {"performanceView": {"size": {"width": 633, "height": 100}, "background": {"color": 3160128},
+  "controls": [
+   {"index": 4, "value": {"common": {"id": "shown", "position": {"x": 10, "y": 10}, "size": {"width": 200, "height": 20}}}},
+   {"index": 3, "value": {"common": {"id": "pitch", "position": {"x": 260, "y": 10}, "infoPaneText": "Transposes the note"},
+                          "name": "Pitch", "value": {"min": 0, "max": 12, "default": 0}}},
+   {"index": 1, "value": {"common": {"id": "play", "position": {"x": 420, "y": 30}, "size": {"width": 87, "height": 18}},
+                          "text": {"string": "Play"}}}]}}})";
+constexpr int kViewShotHeight = 180;
+
+class PerformanceViewOnDisplay : public ScriptedInstrumentOnDisplay {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(home_.path() / "Resources" / "performance_view");
+        home_.write("Resources/performance_view/view.qczp", kViewDocument);
+        StartScripted(kViewScript, "Viewed", 0.5, kViewShotHeight, "perfview");
+    }
+};
+
+// Where the view shows them, in rack coordinates: the knob's track and the button.
+constexpr int kViewDialLeft = 275;
+constexpr int kViewDialRight = 357;
+constexpr int kViewDialY = 138;
+constexpr int kViewButtonX = 477;
+constexpr int kViewButtonY = 145;
+
+TEST_F(PerformanceViewOnDisplay, TheViewShowsUnderTheHeaderAndItsControlsRunTheScript)
+{
+    ExpectGolden("perf-view-shown");
+
+    // The knob from its left stop past its right end: its callback shows 12.
+    MoveTo(kViewDialLeft + 4, kViewDialY);
+    Xdo({"mousedown", "1"});
+    DragTo(kViewDialRight + 20, kViewDialY);
+    Xdo({"mouseup", "1"});
+    ExpectGolden("perf-view-knob-released");
+
+    const size_t before = RecordedFrames();
+    ClickAt(kViewButtonX, kViewButtonY);
+    ExpectGolden("perf-view-played");
+    const std::optional<app_test::Recording> recording = RecordingASecondOnFrom(before);
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << "only the button plays\n" << run_->out() << run_->err();
+    const auto [start, end] = sounds[0];
+    EXPECT_NEAR(double(end - start), 0.3 * kRate, 0.02 * kRate);
+    // The knob's 12 semitones: an octave above the root.
+    const app_test::SineMeasure measure = app_test::MeasureSine(*recording, start + 480, start + 9600);
+    EXPECT_NEAR(measure.frequency, 2.0 * kRootPitch, 1.0);
+}
+// The knob's help from the document shows in the info bar while the pointer is on it.
+TEST_F(PerformanceViewOnDisplay, TheKnobsHelpFromTheDocumentShowsInTheInfoBar)
+{
+    ExpectGolden("perf-view-shown");
+    GlideTo(kViewButtonX, kViewButtonY + 20, (kViewDialLeft + kViewDialRight) / 2, kViewDialY);
+    ExpectHelpLine("perf-view-help-on-knob");
 }
 } // namespace script_panel_on_display_tests

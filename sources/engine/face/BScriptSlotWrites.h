@@ -29,6 +29,11 @@ public:
     // the multi's script slot panel, shows; read and written under the slot's guard.
     virtual int32_t GetShownScriptSlot(int32_t programIndex) = 0;
     virtual bool SetShownScriptSlot(int32_t programIndex, int32_t scriptSlot) = 0;
+    // The script slot whose performance view the instrument shows; false
+    // for a slot without a view. The view is to be rebuilt then.
+    virtual bool SetPerformanceViewSlot(int32_t programIndex, int32_t scriptSlot) = 0;
+    // Whether the instrument's performance view must be rebuilt; cleared.
+    virtual bool TakePerformanceViewChanged(int32_t programIndex) = 0;
     // Compiles the text on a parser of its own, so the running script is
     // never touched.
     virtual BScriptCheck CheckScriptSource(int32_t programIndex, int32_t scriptSlot, const std::string& text) = 0;

@@ -218,6 +218,8 @@ public:
     std::filesystem::path ResolveScriptArrayFile(int32_t program, const char* name, int32_t mode, const char* path,
                                                  bool save) override;
     bool ReadScriptArrayResource(int32_t program, const char* name, std::string& text) override;
+    const ov::scrivo::tessaro_designer::DesignerTypes* GetScriptDesignerTypes() const override;
+    bool ReadScriptPerformanceView(int32_t program, const char* name, std::string& text) override;
     // --- Engine parameters (bodies in BScriptBridgeEngineParameters.cpp).
     double GetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer) const override;
     double GetScriptMasterVolume() const override;

@@ -121,6 +121,26 @@ bool BScriptSlotEdits::SetShownScriptSlot(int32_t programIndex, int32_t scriptSl
     return true;
 }
 
+bool BScriptSlotEdits::SetPerformanceViewSlot(int32_t programIndex, int32_t scriptSlot)
+{
+    if (programIndex < 0 || BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
+        return false;
+    BProcessingLocks::SlotGuard guard(engine_.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr || scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots ||
+        ((program->GetPerfViewMask() >> scriptSlot) & 1u) == 0)
+        return false;
+    program->SetPerfViewScriptIndex(static_cast<int16_t>(scriptSlot));
+    program->perfViewRebuild.store(1, std::memory_order_release);
+    return true;
+}
+
+bool BScriptSlotEdits::TakePerformanceViewChanged(int32_t programIndex)
+{
+    BProgram* program = programIndex >= 0 ? engine_.GetProgram(programIndex) : nullptr;
+    return program != nullptr && program->perfViewRebuild.exchange(0, std::memory_order_acq_rel) != 0;
+}
+
 BScriptCheck BScriptSlotEdits::CheckScriptSource(int32_t programIndex, int32_t scriptSlot, const std::string& text)
 {
     BScriptParser parser(&engine_.GetScriptBridge(), engine_.GetScriptBridge().GetScriptLexer());

@@ -22,6 +22,8 @@ public:
     bool SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* text) override;
     int32_t GetShownScriptSlot(int32_t programIndex) override;
     bool SetShownScriptSlot(int32_t programIndex, int32_t scriptSlot) override;
+    bool SetPerformanceViewSlot(int32_t programIndex, int32_t scriptSlot) override;
+    bool TakePerformanceViewChanged(int32_t programIndex) override;
     BScriptCheck CheckScriptSource(int32_t programIndex, int32_t scriptSlot, const std::string& text) override;
 
 private:

@@ -213,8 +213,7 @@ void ScriptUIModule::SetScript(int32_t programIndex, int32_t scriptSlot)
 {
     if (programIndex == programIndex_ && scriptSlot == scriptSlot_ && built_)
         return;
-    programIndex_ = programIndex;
-    scriptSlot_ = scriptSlot;
+    ChooseScript(programIndex, scriptSlot);
     if (isInitialised())
         RebuildScriptUI(true);
 }

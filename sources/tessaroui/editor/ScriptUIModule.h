@@ -142,6 +142,12 @@ public:
 protected:
     // The multi's panel: program index -1 addresses the multi's scripts.
     explicit ScriptUIModule(bool multi);
+    // The script the panel addresses, for the rebuild that follows.
+    void ChooseScript(int32_t programIndex, int32_t scriptSlot)
+    {
+        programIndex_ = programIndex;
+        scriptSlot_ = scriptSlot;
+    }
 
 private:
     // Whether the panel addresses scripts: an instrument's or the multi's.

@@ -6,6 +6,10 @@
 #include "engine/patch/BZone.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "tessaroui/editor/PerfViewModule.h"
+#include "tessaroui/frontend/PerfViewSubFormCtrl.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/detail/PanelItem.h"
@@ -63,8 +67,52 @@ bool InstHeaderForm::onEvent(int32_t event, void* record, intptr_t extra)
         const InstHeaderBase* header = hostControl_->GetModule();
         BEngineOperations* engine = header != nullptr ? header->GetEngine() : nullptr;
         const int32_t index = header != nullptr ? header->GetProgramIndex() : -1;
-        if (const BProgram* program = engine != nullptr && index >= 0 ? engine->GetProgram(index) : nullptr)
+        if (const BProgram* program = engine != nullptr && index >= 0 ? engine->GetProgram(index) : nullptr) {
             ShowLoadingProgress(LoadedFraction(*program));
+            followPerformanceView(*program, index);
+        }
     }
     return OV::VUX::Form::onEvent(event, record, extra);
+}
+
+PerfViewSubFormCtrl* InstHeaderForm::GetPerfViewHost() const
+{
+    return dynamic_cast<PerfViewSubFormCtrl*>(findControl(PerfViewSubFormCtrl::kControlId));
+}
+
+void InstHeaderForm::followPerformanceView(const BProgram& program, int32_t programIndex)
+{
+    PerfViewSubFormCtrl* view = GetPerfViewHost();
+    InstHeaderBase* header = hostControl_->GetModule();
+    if (view == nullptr || header == nullptr) return;
+    const bool hasView = program.GetPerfViewMask() != 0;
+    if (hasView && !view->IsBuilt()) {
+        view->SetProgramIndex(programIndex);
+        // The view adopts the host of the header it sits under.
+        ModuleHost* host = header->GetHost();
+        if (host != nullptr) host->BeginModuleCreation();
+        view->Build();
+        if (host != nullptr) host->EndModuleCreation();
+    }
+    const PerfViewModule* module = view->GetModule();
+    const int32_t height = hasView && module != nullptr ? module->GetViewHeight() : 0;
+    view->setVisible(height > 0);
+    view->setEnabled(height > 0);
+    const OV::UIA::Size size = getSize();
+    const OV::GP::Rect place = view->getRect();
+    if (place.top != kHeaderHeight || place.height() != height)
+        view->setRect({0, kHeaderHeight, size.width, kHeaderHeight + height});
+    if (size.height == kHeaderHeight + height) return;
+    const OV::GP::Rect frame = hostControl_->getRect();
+    hostControl_->setRect({frame.left, frame.top, frame.right, frame.top + kHeaderHeight + height});
+    if (TessaroFormManager* manager = header->GetFormManager()) manager->RequestRelayout(false);
+}
+
+void InstHeaderForm::setSize(OV::UIA::Size size)
+{
+    OV::VUX::Form::setSize(size);
+    if (PerfViewSubFormCtrl* view = GetPerfViewHost()) {
+        const OV::GP::Rect place = view->getRect();
+        if (place.width() != size.width) view->setRect({0, place.top, size.width, place.bottom});
+    }
 }

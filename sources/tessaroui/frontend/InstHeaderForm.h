@@ -1,6 +1,7 @@
 #pragma once
 // The frame of a full instrument header in the rack (form 160): the header
-// (form 134) over the instrument's performance view.
+// (form 134) over the instrument's performance view, which is made once a
+// script of the instrument provides one and grows the frame by its height.
 
 #include "vux/core/src/forms/Form.h"
 
@@ -8,6 +9,7 @@
 
 class BProgram;
 class InstHeaderBaseSFC;
+class PerfViewSubFormCtrl;
 
 class InstHeaderForm : public OV::VUX::Form {
 public:
@@ -17,6 +19,7 @@ public:
     static constexpr int32_t kBackgroundLabelId = 4;
     static constexpr int32_t kProgressTrackId = 2;
     static constexpr int32_t kProgressFillId = 6;
+    static constexpr int32_t kHeaderHeight = 68;
 
     // The background label over the whole form in the header's colour, the
     // loading-progress bar hidden.
@@ -32,11 +35,20 @@ public:
     // is in memory; 1 without samples.
     static float LoadedFraction(const BProgram& program);
 
+    // The view's place under the header; null when the form has none.
+    PerfViewSubFormCtrl* GetPerfViewHost() const;
+    // The view takes the frame's width.
+    void setSize(OV::UIA::Size size) override;
+
     // The rack's control that shows this form.
     InstHeaderBaseSFC* GetHostControl() const { return hostControl_; }
     void SetHostControl(InstHeaderBaseSFC* control) { hostControl_ = control; }
 
 private:
+    // Builds the view the first time the instrument has one, and sizes the
+    // frame to the header and the view's height (the view's 0 without one).
+    void followPerformanceView(const BProgram& program, int32_t programIndex);
+
     InstHeaderBaseSFC* hostControl_ = nullptr;
     int32_t progressFullWidth_ = 0;
 };

@@ -10,6 +10,8 @@
 #include "tessaroui/frontend/InstHeaderSmall.h"
 #include "tessaroui/frontend/InstSnapshotForm.h"
 #include "tessaroui/frontend/InstTableSubForm.h"
+#include "tessaroui/editor/PerfViewModule.h"
+#include "tessaroui/frontend/PerfViewSubFormCtrl.h"
 #include "vux/core/src/ControlFactory.h"
 
 namespace {
@@ -42,4 +44,6 @@ void RegisterInstHeaderTypes()
     OV::VUX::registerControlType(InstHeaderBigSFC::kTypeName, &instHeaderMakeControl<InstHeaderBigSFC>);
     OV::VUX::registerControlType(InstAuxLevelsSubFormControl::kTypeName,
                                  &instHeaderMakeControl<InstAuxLevelsSubFormControl>);
+    OV::VUX::registerFormType(PerfViewModule::kTypeName, &instHeaderMakeForm<PerfViewModule>);
+    OV::VUX::registerControlType(PerfViewSubFormCtrl::kTypeName, &instHeaderMakeControl<PerfViewSubFormCtrl>);
 }

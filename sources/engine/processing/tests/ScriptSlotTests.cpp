@@ -6,9 +6,12 @@
 #include "engine/processing/BEventStage.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
+#include "formats/files/BPath.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -350,6 +353,30 @@ TEST_F(ScriptSlots, WaitsResumeInTimeOrderAmongTheEvents)
     const std::vector<std::pair<int32_t, int32_t>> expected = {{61, 1}, {62, 0}};
     EXPECT_EQ(seen.notes, expected);
     stage.ClearPendingEvents(-1, false);
+}
+
+// The view document is looked up among the instrument's resources: one that
+// is there declares its controls and marks the slot as having a view; a
+// missing or unreadable one is the script's error and marks nothing.
+TEST_F(ScriptSlots, PerformanceViewsComeFromTheInstrumentsResources)
+{
+    testing_support::TempFolder resources;
+    std::filesystem::create_directories(resources.path() / "performance_view");
+    resources.write("performance_view/view.qczp",
+                    R"({"formatVersion": 0, "type": {"name": "UI", "version": 0}, "value": {"performanceView": )"
+                    R"({"controls": [{"index": 3, "value": {"common": {"id": "cutoff"}}}]}}})");
+    resources.write("performance_view/broken.qczp", "{");
+    program->resourceFolders.push_back(BPath::FromFileSystemPath(resources.path(), true));
+    Apply(0, "on init\nload_performance_view(\"view\")\nend on\n");
+    Apply(1, "on init\nload_performance_view(\"missing\")\nend on\n");
+    Apply(2, "on init\nload_performance_view(\"broken\")\nend on\n");
+    Recompile();
+    EXPECT_EQ(program->GetPerfViewMask(), 1u << 0);
+    EXPECT_GE(Script(0)->FindVariable("$cutoff"), 0);
+    EXPECT_EQ(program->GetScriptSlot(1)->compileError,
+              "ERROR (line 2): load_performance_view(): Couldn't read performance view file.");
+    EXPECT_EQ(program->GetScriptSlot(2)->compileError,
+              "ERROR (line 2): load_performance_view(): Performance view file format is incorrect.");
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Control 3 of the full instrument header: holds the place of the
+// instrument's performance view and makes it only when the header asks
+// (Build), so an instrument without a view has none of its controls.
+
+#include "tessaroui/frontend/DeferredSubFormControl.h"
+
+#include <cstdint>
+
+class PerfViewModule;
+
+class PerfViewSubFormCtrl : public DeferredSubFormControl {
+public:
+    static constexpr const char* kTypeName = "PerfViewSubFormCtrl";
+    static constexpr int32_t kControlId = 3;
+
+    OV::VUX::Form* createForm() override;
+    void SetProgramIndex(int32_t programIndex);
+    // Null until built.
+    PerfViewModule* GetModule() const { return module_; }
+
+private:
+    PerfViewModule* module_ = nullptr;
+    int32_t programIndex_ = -1;
+};
