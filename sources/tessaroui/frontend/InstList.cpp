@@ -223,7 +223,7 @@ void InstList::BuildHeaderStrip()
             deleteAuxStrip(index);
             continue;
         }
-        // Outside the rack view the view mode decides (no instrument has a performance view yet).
+        // Outside the rack view the view mode decides.
         bool small = container->smallRackUnit != 0;
         if (kind == BProgramContainer::kKindInstrument && (severalInOtherMode || !rackMode)) small = viewMode == 2;
         if (kind == BProgramContainer::kKindBank && !rackMode) small = viewMode == 2;
