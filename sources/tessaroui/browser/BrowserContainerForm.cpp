@@ -37,6 +37,10 @@ OV::VUX::SwitchControl* BrowserContainerForm::GetTabSwitch(int32_t index) const
 void BrowserContainerForm::activate(int32_t index)
 {
     BrowserViewSubFormControl* control = viewControls[index];
+    if (control != nullptr && control->GetView() == nullptr && kDeferredFormIds[index] != 0) {
+        control->setFormId(kDeferredFormIds[index]);
+        control->setRect(control->getRect());
+    }
     if (control != nullptr && control->GetView() != nullptr) control->GetView()->Activate();
     activated[index] = 1;
 }

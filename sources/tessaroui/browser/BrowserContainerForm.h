@@ -21,6 +21,9 @@ public:
     enum View : int32_t { kLibraries = 0, kFiles = 1, kDatabase = 2, kExpert = 3, kAutomation = 4 };
     static constexpr std::array<int32_t, kViewCount> kViewControlIds{7, 1, 3, 12, 10};
     static constexpr std::array<int32_t, kViewCount> kTabSwitchIds{9, 2, 6, 11, 8};
+    // The forms of the views built on their first activation, not at start
+    // (0: built with the container).
+    static constexpr std::array<int32_t, kViewCount> kDeferredFormIds{0, 0, 0, 0, 130};
 
     void initialize() override;
     void setSize(OV::UIA::Size size) override;
