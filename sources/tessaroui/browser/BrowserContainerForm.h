@@ -13,6 +13,7 @@ namespace OV::VUX {
 class SwitchControl;
 }
 class BrowserViewSubFormControl;
+class ModuleHost;
 
 class BrowserContainerForm : public OV::VUX::Form, public OV::VUX::ControlListener {
 public:
@@ -50,4 +51,5 @@ private:
     int32_t rightMargin = 0;
     std::array<uint8_t, kViewCount> activated{};
     int32_t selected = -1;
+    ModuleHost* host = nullptr;
 };

@@ -26,6 +26,9 @@
 namespace {
 
 constexpr int32_t kCoverIds[] = {8, 10, 14};
+// What keeps to the bottom edge; the source list and its frame take the rest.
+constexpr int32_t kBottomIds[] = {9, 4, 2, 97, 72, 67, 71, 68, 20, 11, 8, 10, 14};
+constexpr int32_t kSourceFrameId = 5;
 constexpr int32_t kMinimumColumnWidth = 20;
 constexpr int32_t kSoftTakeoverOnFont = 67;
 constexpr int32_t kSoftTakeoverOffFont = 15;
@@ -129,6 +132,11 @@ void BrowserViewAutomation::initialize()
         if (OV::VUX::Control* cover = findControl(id)) covers_.push_back(cover);
     UpdateDetailControls();
     CaptureRowLayout();
+    for (const int32_t id : kBottomIds)
+        if (OV::VUX::Control* control = findControl(id)) designRects_.emplace_back(control, control->getRect());
+    for (const int32_t id : {kSourceFrameId, kSourceListId})
+        if (OV::VUX::Control* control = findControl(id)) designRects_.emplace_back(control, control->getRect());
+    PlaceForHeight(getSize().height);
     Subscribe(4);
 }
 
@@ -142,7 +150,24 @@ void BrowserViewAutomation::release()
 void BrowserViewAutomation::setSize(OV::UIA::Size size)
 {
     BrowserView::setSize(size);
+    PlaceForHeight(size.height);
     Relayout();
+}
+
+void BrowserViewAutomation::PlaceForHeight(int32_t height)
+{
+    if (designRects_.empty() || height <= 0) return;
+    const int32_t shift = height - kDesignHeight;
+    for (auto& [control, design] : designRects_) {
+        OV::GP::Rect rect = design;
+        if (control->getId() == kSourceFrameId || control->getId() == kSourceListId) {
+            rect.bottom = std::max(rect.top, rect.bottom + shift);
+        } else {
+            rect.top += shift;
+            rect.bottom += shift;
+        }
+        if (rect != control->getRect()) control->setRect(rect);
+    }
 }
 
 void BrowserViewAutomation::Relayout()
@@ -380,7 +405,9 @@ bool BrowserViewAutomation::onControlEvent(int32_t controlId, int32_t code, void
                 selectedSource_ = static_cast<int32_t>(sourceList_->getRowUserData(info->row));
             FillAssignmentList(selectedSource_);
             UpdateDetailControls();
-        } else if (code == kRowDeselected) {
+        } else if (code == kRowDeselected && sourceList_ != nullptr && info != nullptr &&
+                   sourceList_->getRowUserData(info->row) == selectedSource_) {
+            // Only the shown source's own row: a newly chosen row is told after the old one.
             selectedSource_ = -1;
             FillAssignmentList(-1);
             UpdateDetailControls();

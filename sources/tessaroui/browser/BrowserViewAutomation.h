@@ -8,6 +8,7 @@
 #include "tessaroui/browser/BrowserView.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class BasicValueEdit;
@@ -33,6 +34,8 @@ public:
     static constexpr int32_t kToEditId = 68;
     static constexpr int32_t kControllerRows = 128;
     static constexpr int32_t kHostRows = 512;
+    // The form's height in its resource.
+    static constexpr int32_t kDesignHeight = 536;
 
     // What names one assignment for the engine's edit operations, and what
     // its row shows; a copy, as the engine's records move when edited.
@@ -69,6 +72,7 @@ public:
     const DragDropDataAutomation* GetDragData() const { return dragData_.get(); }
 
 private:
+    void PlaceForHeight(int32_t height);
     void UpdateSourceHeader();
     void FillSourceList();
     void FillAssignmentList(int32_t number);
@@ -93,6 +97,9 @@ private:
     BasicValueEdit* fromEdit_ = nullptr;
     BasicValueEdit* toEdit_ = nullptr;
     std::vector<OV::VUX::Control*> covers_;
+    // Where the resource places the controls that follow the tab's height:
+    // the bottom ones keep to the bottom edge, the source list takes the rest.
+    std::vector<std::pair<OV::VUX::Control*, OV::GP::Rect>> designRects_;
     int32_t selectedSource_ = -1;
     bool listShowsMidi_ = true;
     std::vector<Assignment> assignments_;
