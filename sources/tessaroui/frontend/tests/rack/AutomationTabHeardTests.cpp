@@ -8,6 +8,7 @@
 #include "engine/editing/MidiAutomationEdits.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "formats/files/BAppSettings.h"
 #include "tessaroui/browser/BrowserContainerForm.h"
 #include "tessaroui/browser/BrowserViewAutomation.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
@@ -82,6 +83,7 @@ protected:
     }
     void SetUp() override
     {
+        savedView_ = BAppSettings::Get().lastBrowserView;
         RackEditorTest::SetUp();
         if (HasFatalFailure()) return;
         auto delegate = std::make_unique<RecordingDragDelegate>();
@@ -94,6 +96,8 @@ protected:
     {
         RackEditorTest::TearDown();
         UIA::installDragDropDelegate(nullptr);
+        // The tab chosen is a setting the next test would start with.
+        BAppSettings::Get().lastBrowserView = savedView_;
     }
     BrowserViewAutomation* OpenTab()
     {
@@ -173,6 +177,7 @@ protected:
         return found;
     }
 
+    int32_t savedView_ = 0;
     RecordingDragDelegate* drags_ = nullptr;
     BrowserContainerForm* container_ = nullptr;
 };
