@@ -277,6 +277,45 @@ TEST_F(AutomationTabHeardTest, AControllerDroppedOnTheVolumeFaderDrivesItOverThe
     EXPECT_NEAR(HeldLevelDb(), quarter, 0.1);
 }
 
+// Soft takeover switched on from the tab: a controller far from the fader's
+// value no longer makes it jump; once it meets the value it takes over.
+TEST_F(AutomationTabHeardTest, SoftTakeoverKeepsTheFaderUntilTheControllerMeetsIt)
+{
+    BrowserViewAutomation* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    auto* sources = Control<FileList>(*view, BrowserViewAutomation::kSourceListId);
+    auto* takeover = Control<VUX::SwitchControl>(*view, BrowserViewAutomation::kSoftTakeoverId);
+    ComboFader* fader = HeaderVolumeFader();
+    ASSERT_TRUE(sources != nullptr && takeover != nullptr && fader != nullptr);
+    ASSERT_NO_FATAL_FAILURE(DragSourceRow(*sources, kVolumeController));
+    ASSERT_TRUE(DropOn(*fader));
+    Tick(*view);
+    ASSERT_NO_FATAL_FAILURE(SendController(127));
+    const BAutomationObject assignment = *AssignmentsOfController().front();
+    const auto volume = [&] {
+        BParameterCell cell;
+        engine->GetEngineParameter(&cell, assignment.programIndex, assignment.parameterId, kValueNormalized,
+                                   assignment.slot, assignment.groupIndex, assignment.genericIndex);
+        return cell.GetFloat();
+    };
+    ASSERT_NEAR(volume(), 1.0f, 1e-4f);
+
+    takeover->setState(1);
+    view->onControlEvent(BrowserViewAutomation::kSoftTakeoverId, 100001, nullptr);
+    EXPECT_EQ(AssignmentsOfController().front()->softTakeOver, 1);
+    EXPECT_EQ(takeover->getFontId(), 67u) << "the switch's label shows it is on";
+    ASSERT_NO_FATAL_FAILURE(SendController(0));
+    EXPECT_NEAR(volume(), 1.0f, 1e-4f) << "no jump";
+    ASSERT_NO_FATAL_FAILURE(SendController(127));
+    ASSERT_NO_FATAL_FAILURE(SendController(64));
+    EXPECT_NEAR(volume(), 64.0f / 127.0f, 1e-3f) << "taken over once met";
+
+    takeover->setState(0);
+    view->onControlEvent(BrowserViewAutomation::kSoftTakeoverId, 100001, nullptr);
+    EXPECT_EQ(AssignmentsOfController().front()->softTakeOver, 0);
+    EXPECT_EQ(takeover->getFontId(), 15u);
+}
+
 // A controller that comes in lights its row for the tick that sees it.
 TEST_F(AutomationTabHeardTest, TheActivityPollHighlightsTheControllerThatMoves)
 {
