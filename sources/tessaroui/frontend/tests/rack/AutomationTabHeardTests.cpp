@@ -200,6 +200,13 @@ TEST_F(AutomationTabHeardTest, TheTabIsBuiltWhenFirstChosenAndListsEveryControll
     for (const int32_t cover : {8, 10, 14}) EXPECT_TRUE(view->findControl(cover)->isVisible()) << cover;
     EXPECT_FALSE(view->findControl(BrowserViewAutomation::kRemoveId)->isEnabled());
 
+    // A refresh in the same mode keeps the list where it was scrolled to.
+    sources->setScrollPosition({0, 200}, true);
+    const int32_t scrolled = sources->getScrollOffset().y;
+    ASSERT_GT(scrolled, 0);
+    view->RefreshFromEngine();
+    EXPECT_EQ(sources->getScrollOffset().y, scrolled);
+
     // The host switch lists the 512 host parameters, from the top.
     auto* hostTab = Control<VUX::SwitchControl>(*view, BrowserViewAutomation::kHostTabId);
     hostTab->setState(1);
