@@ -1,6 +1,6 @@
 // The browser's automation tab as the program builds it beside the rack, on
-// an engine a host plays through its own render entry: the tab is built when
-// first chosen; a controller row dragged onto the header's volume fader
+// an engine a host plays through its own render entry: the tab (as the
+// expert tab) is built when first chosen; a controller row dragged onto the header's volume fader
 // assigns it; "From %" narrows the range, heard as the fader's position at
 // the controller's low end; Remove takes the assignment out of the engine and
 // the controller no longer moves the volume.
@@ -184,8 +184,9 @@ protected:
 
 TEST_F(AutomationTabHeardTest, TheTabIsBuiltWhenFirstChosenAndListsEveryControllerAsNotAssigned)
 {
-    EXPECT_EQ(container_->GetViewControl(BrowserContainerForm::kAutomation)->GetView(), nullptr)
-        << "nothing of the tab is built at start";
+    for (const int32_t deferred : {BrowserContainerForm::kExpert, BrowserContainerForm::kAutomation})
+        EXPECT_EQ(container_->GetViewControl(deferred)->GetView(), nullptr) << "nothing of view " << deferred
+                                                                            << " is built at start";
     BrowserViewAutomation* view = OpenTab();
     ASSERT_NE(view, nullptr);
     auto* sources = Control<FileList>(*view, BrowserViewAutomation::kSourceListId);
