@@ -71,11 +71,6 @@ void setEditValue(BasicValueEdit* edit, double value)
 
 } // namespace
 
-BrowserViewAutomation::~BrowserViewAutomation()
-{
-    dragData_.reset();
-}
-
 void BrowserViewAutomation::initialize()
 {
     if (isInitialised()) return;

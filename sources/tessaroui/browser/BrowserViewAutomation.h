@@ -53,7 +53,6 @@ public:
         bool transient = false;
     };
 
-    ~BrowserViewAutomation() override;
     void initialize() override;
     void release() override;
     void setSize(OV::UIA::Size size) override;
@@ -65,9 +64,6 @@ public:
     void Relayout() override;
 
     bool IsMidiMode() const;
-    int32_t GetSelectedSource() const { return selectedSource_; }
-    // The assignments listed, in row order.
-    const std::vector<Assignment>& GetAssignments() const { return assignments_; }
     // The payload of the last drag started; null before any.
     const DragDropDataAutomation* GetDragData() const { return dragData_.get(); }
 
