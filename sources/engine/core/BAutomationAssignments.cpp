@@ -118,6 +118,7 @@ void BAutomationAssignments::Install(Target& target, BHeapArray<BAutomationObjec
     // Until the lists are relinked they still reach the old records, which
     // `prepared` keeps alive.
     RebuildSlotAutomationLists(*target.container);
+    changed_.store(true, std::memory_order_release);
 }
 
 bool BAutomationAssignments::Add(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
@@ -192,6 +193,37 @@ bool BAutomationAssignments::Remove(int32_t programIndex, int32_t groupIndex, in
         return false;
     }
     return true;
+}
+
+bool BAutomationAssignments::Edit(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
+                                  int32_t parameterId, int32_t kind, int32_t number, BAutomationField field,
+                                  float value)
+{
+    // The audio thread skips a slot whose guard is held: the record is
+    // written in place.
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    Target target;
+    if (!Choose(programIndex, groupIndex, parameterId, target))
+        return false;
+    BHeapArray<BAutomationObject>& live = *target.records;
+    for (int32_t i = 0; i < live.GetCount(); ++i) {
+        BAutomationObject& r = live[i];
+        if (!aa::Matches(r, slot, genericIndex, parameterId) || r.kind != kind || r.number != number)
+            continue;
+        const float bounded = std::isnan(value) ? 0.0f : std::fmin(std::fmax(value, 0.0f), 1.0f);
+        switch (field) {
+        case BAutomationField::kRangeStart: r.rangeMin = bounded; break;
+        case BAutomationField::kRangeEnd: r.rangeMax = bounded; break;
+        case BAutomationField::kSoftTakeover:
+            r.softTakeOver = value > 0.0f ? 1 : 0;
+            r.takeoverSide = 0;
+            break;
+        }
+        if (target.program != nullptr && target.records != &target.container->GetAutomation())
+            target.program->modified = 1;
+        return true;
+    }
+    return false;
 }
 
 void BAutomationAssignments::RemoveScriptSlot(int32_t programIndex, int32_t scriptSlot, bool keepValid)
@@ -324,6 +356,7 @@ void BAutomationAssignments::RebuildLists(int32_t slot)
     for (int32_t s = first; s <= last; ++s)
         if (BProgramContainer* container = rack->GetSlot(s))
             RebuildSlotAutomationLists(*container);
+    changed_.store(true, std::memory_order_release);
 }
 
 void BAutomationAssignments::DispatchHost(int32_t id, float x)
@@ -354,6 +387,14 @@ bool BAutomationAssignments::IsHostActivitySet(int32_t id) const
 {
     return id >= 0 && id < kHostIds &&
            (hostActivity_[id / 64].load(std::memory_order_relaxed) >> (id % 64) & 1u) != 0;
+}
+
+bool BAutomationAssignments::TakeHostActivity(int32_t id)
+{
+    if (id < 0 || id >= kHostIds)
+        return false;
+    const uint64_t bit = uint64_t(1) << (id % 64);
+    return (hostActivity_[id / 64].fetch_and(~bit, std::memory_order_relaxed) & bit) != 0;
 }
 
 void BAutomationAssignments::ClearHostActivity()

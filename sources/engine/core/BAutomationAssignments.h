@@ -5,6 +5,8 @@
 // at a time under the slot's guard; a record array is prepared beside the
 // live one and exchanged by an audio-thread task, the old one freed after.
 
+#include "engine/face/BParameterOperations.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -60,6 +62,14 @@ public:
     // Removes the first matching assignment; false when none matched.
     bool Remove(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex, int32_t parameterId,
                 int32_t kind, int32_t number);
+    // One field of the assignment that Remove would remove: its range start
+    // or end (clamped to 0..1) or its soft takeover (value above 0 on). False
+    // when no assignment matched.
+    bool Edit(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex, int32_t parameterId,
+              int32_t kind, int32_t number, BAutomationField field, float value);
+    // Whether assignments were added, removed or relinked since the last
+    // call. Interface thread.
+    bool TakeChanged() { return changed_.exchange(false, std::memory_order_acq_rel); }
     // Drops the instrument's assignments to the parameters of script slot
     // 0..4; with `keepValid` those of controls the script still declares stay.
     void RemoveScriptSlot(int32_t programIndex, int32_t scriptSlot, bool keepValid);
@@ -81,6 +91,8 @@ public:
     // Whether a host value arrived for the id since the last clear.
     bool IsHostActivitySet(int32_t id) const;
     void ClearHostActivity();
+    // Whether a host value arrived for the id since the last take of it.
+    bool TakeHostActivity(int32_t id);
 
 private:
     struct Target;
@@ -101,4 +113,5 @@ private:
     const BEngineRenderState& render_;
     BEngine* owner_;
     std::atomic<uint64_t> hostActivity_[kHostIds / 64] = {};
+    std::atomic<bool> changed_{false};
 };

@@ -244,6 +244,10 @@ public:
                        int32_t parameterId, int32_t kind, int32_t number, bool pushValue) final;
     bool RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
                           int32_t parameterId, int32_t kind, int32_t number) final;
+    bool EditAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
+                        int32_t parameterId, int32_t kind, int32_t number, BAutomationField field, float value) final;
+    bool TakeAutomationChanged() final { return automation_.TakeChanged(); }
+    bool TakeAutomationActivity(int32_t kind, int32_t number) final;
     void RemoveScriptSlotAutomation(int32_t programIndex, int32_t scriptSlot, bool keepValid) final;
     void RemoveScriptCreatedAutomation(int32_t programIndex, int32_t scriptSlot);
     bool AddScriptAutomation(int32_t programIndex, int32_t slot, int32_t parameterId, int32_t automationId,

@@ -36,6 +36,11 @@ bool BEngine::WasControllerReceived(int32_t controller) const { return changeFla
 
 void BEngine::ClearControllerFlags() { changeFlags_->ClearControllerFlags(); }
 
+bool BEngine::TakeAutomationActivity(int32_t kind, int32_t number)
+{
+    return kind == 1 ? changeFlags_->TakeControllerActivity(number) : automation_.TakeHostActivity(number);
+}
+
 void BEngine::ClearKeyboardDisplay(bool all)
 {
     if (eventStage_)

@@ -1,5 +1,6 @@
 #include "engine/editing/MidiAutomationEdits.h"
 
+#include "engine/editing/EffectSlotEdits.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BAutomationLists.h"
 #include "engine/patch/BAutomationObject.h"
@@ -22,10 +23,21 @@ void AssignMidiAutomation(BEngineOperations& engine, int32_t programIndex, int32
     }
 }
 
-bool RemoveMidiAutomation(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
-                          int32_t location, int32_t parameterId, int32_t kind, int32_t number)
+bool RemoveAutomationAssignment(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
+                                int32_t moduleSlot, int32_t location, int32_t parameterId, int32_t kind,
+                                int32_t number)
 {
-    return engine.RemoveAutomation(programIndex, groupIndex, moduleSlot, location, parameterId, kind, number);
+    using namespace effect_chain_code;
+    const BProgram* program = engine.GetProgram(programIndex);
+    const bool linkedBuses = groupIndex < 0 && program != nullptr && program->busLinkFlag != 0 &&
+                             location >= kFirstBus && location <= kLastBus;
+    if (!linkedBuses)
+        return engine.RemoveAutomation(programIndex, groupIndex, moduleSlot, location, parameterId, kind, number);
+    bool removed = false;
+    for (int32_t bus = kFirstBus; bus <= kLastBus; ++bus)
+        removed = engine.RemoveAutomation(programIndex, groupIndex, moduleSlot, bus, parameterId, kind, number) ||
+                  removed;
+    return removed;
 }
 
 namespace {

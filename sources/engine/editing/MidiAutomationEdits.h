@@ -12,9 +12,12 @@ class BEngineOperations;
 // unless singleGroup; for a negative group the instrument level.
 void AssignMidiAutomation(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
                           int32_t location, int32_t parameterId, int32_t kind, int32_t number, bool singleGroup);
-// False when no assignment matched: callers that repeat it stop there.
-bool RemoveMidiAutomation(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
-                          int32_t location, int32_t parameterId, int32_t kind, int32_t number);
+// An instrument-level assignment on a bus chain of an instrument whose buses
+// are linked goes from every bus chain. False when no assignment matched:
+// callers that repeat it stop there.
+bool RemoveAutomationAssignment(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
+                                int32_t moduleSlot, int32_t location, int32_t parameterId, int32_t kind,
+                                int32_t number);
 // The assignment after `previous` (null: the first) of a MIDI controller
 // (kind 1, 0..127) or host automation id (kind 2, 0..1023), rack slot by rack
 // slot; null at the end or for a number outside its kind's range.

@@ -104,6 +104,14 @@ void BChangeFlags::ClearControllerFlags()
         word.store(0, std::memory_order_relaxed);
 }
 
+bool BChangeFlags::TakeControllerActivity(int32_t controller)
+{
+    if (controller < 0 || controller > 127)
+        return false;
+    const uint64_t bit = uint64_t(1) << (controller % 64);
+    return (movedControllers_[controller / 64].fetch_and(~bit, std::memory_order_relaxed) & bit) != 0;
+}
+
 bool BChangeFlags::ConsumeMetronomeBlink()
 {
     // A click landing between the load and the exchange wins: the counter is

@@ -31,9 +31,13 @@ public:
         if (controller < 0 || controller > 127)
             return;
         receivedControllers_[controller / 64].fetch_or(uint64_t(1) << (controller % 64), std::memory_order_relaxed);
+        movedControllers_[controller / 64].fetch_or(uint64_t(1) << (controller % 64), std::memory_order_relaxed);
     }
     bool WasControllerReceived(int32_t controller) const;
     void ClearControllerFlags();
+    // Whether the controller came in since the last take of it; apart from
+    // the learn's flags, which a take leaves alone.
+    bool TakeControllerActivity(int32_t controller);
 
     // Audio thread, at each click; the panel shows it for three ticks.
     void SignalMetronomeClick() { metronomeBlink_.store(3, std::memory_order_relaxed); }
@@ -59,6 +63,7 @@ private:
     BParameterChangeMask slotMarks_[kSlots];
     BParameterChangeMask rackMarks_;
     std::atomic<uint64_t> receivedControllers_[2] = {};
+    std::atomic<uint64_t> movedControllers_[2] = {};
     std::atomic<int32_t> metronomeBlink_{0};
     // Connections own their callbacks; the list holds weak references.
     std::mutex multiNameMutex_;

@@ -2,6 +2,7 @@
 
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/browser/BrowserView.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@ void BrowserContainerForm::initialize()
 {
     if (isInitialised()) return;
     Form::initialize();
+    // Built with the main frame: the views built later adopt the same host.
+    host = ModuleHost::CreatingModuleHost();
     for (int32_t i = 0; i < kViewCount; ++i) {
         viewControls[i] = dynamic_cast<BrowserViewSubFormControl*>(findControl(kViewControlIds[i]));
         tabSwitches[i] = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kTabSwitchIds[i]));
@@ -37,6 +40,15 @@ OV::VUX::SwitchControl* BrowserContainerForm::GetTabSwitch(int32_t index) const
 void BrowserContainerForm::activate(int32_t index)
 {
     BrowserViewSubFormControl* control = viewControls[index];
+    if (control != nullptr && control->GetView() == nullptr && kDeferredFormIds[index] != 0) {
+        // Loading the form sizes the control to the form's design: the view
+        // takes the place the container gave it back.
+        const OV::GP::Rect place = control->getRect();
+        if (host != nullptr) host->BeginModuleCreation();
+        control->setFormId(kDeferredFormIds[index]);
+        if (host != nullptr) host->EndModuleCreation();
+        control->setRect(place);
+    }
     if (control != nullptr && control->GetView() != nullptr) control->GetView()->Activate();
     activated[index] = 1;
 }

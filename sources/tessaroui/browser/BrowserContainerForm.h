@@ -13,6 +13,7 @@ namespace OV::VUX {
 class SwitchControl;
 }
 class BrowserViewSubFormControl;
+class ModuleHost;
 
 class BrowserContainerForm : public OV::VUX::Form, public OV::VUX::ControlListener {
 public:
@@ -21,6 +22,9 @@ public:
     enum View : int32_t { kLibraries = 0, kFiles = 1, kDatabase = 2, kExpert = 3, kAutomation = 4 };
     static constexpr std::array<int32_t, kViewCount> kViewControlIds{7, 1, 3, 12, 10};
     static constexpr std::array<int32_t, kViewCount> kTabSwitchIds{9, 2, 6, 11, 8};
+    // The forms of the views built on their first activation, not at start
+    // (0: built with the container).
+    static constexpr std::array<int32_t, kViewCount> kDeferredFormIds{0, 0, 0, 93, 130};
 
     void initialize() override;
     void setSize(OV::UIA::Size size) override;
@@ -47,4 +51,5 @@ private:
     int32_t rightMargin = 0;
     std::array<uint8_t, kViewCount> activated{};
     int32_t selected = -1;
+    ModuleHost* host = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "tessaroui/browser/BrowserViewFiles.h"
 #include "tessaroui/browser/BrowserLibraries.h"
 #include "tessaroui/browser/BrowserViewLibraries.h"
+#include "tessaroui/browser/BrowserViewAutomation.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/browser/LibraryItem.h"
@@ -45,4 +46,5 @@ void RegisterBrowserTypes()
     OV::VUX::registerControlClass(&InstrumentNavigatorSFCtrl::TypeName, &makeBrowserControl<InstrumentNavigatorSFCtrl>);
     OV::VUX::registerFormType(BrowserViewMonitor::TypeName(), &makeBrowserForm<BrowserViewMonitor>);
     OV::VUX::registerFormType(BrowserCreateLib::kTypeName, &makeBrowserForm<BrowserCreateLib>);
+    OV::VUX::registerFormType(BrowserViewAutomation::TypeName(), &makeBrowserForm<BrowserViewAutomation>);
 }

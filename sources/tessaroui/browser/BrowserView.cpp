@@ -51,7 +51,11 @@ void browserMoveTop(OV::VUX::Control* control, int32_t top)
 
 OV::VUX::Form* BrowserViewSubFormControl::createForm()
 {
-    OV::VUX::Form* form = getFormTypeName().empty() ? nullptr : OV::VUX::createRegisteredForm(getFormTypeName());
+    // A view without its form id is built when its tab is first chosen
+    // (BrowserContainerForm::kDeferredFormIds): until then it costs nothing.
+    OV::VUX::Form* form = getFormTypeName().empty() || getFormId() == 0
+                              ? nullptr
+                              : OV::VUX::createRegisteredForm(getFormTypeName());
     view = dynamic_cast<BrowserView*>(form);
     if (view != nullptr) view->SetHostControl(this);
     if (form != nullptr) return form;

@@ -473,8 +473,11 @@ void Multi::queueRackChanges()
 
 bool Multi::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::UIA::DragEvent::kOver && !editMode_ && record != nullptr)
-        return onDragOver(*static_cast<OV::UIA::Event*>(record));
+    // What the rack does not take (an automation source, say) goes on to the
+    // control under the pointer.
+    if (event == OV::UIA::DragEvent::kOver && !editMode_ && record != nullptr &&
+        onDragOver(*static_cast<OV::UIA::Event*>(record)))
+        return true;
     if (event == OV::UIA::DragEvent::kDrop && record != nullptr) {
         if (editMode_) return false;
         return onDrop(*static_cast<OV::UIA::Event*>(record));

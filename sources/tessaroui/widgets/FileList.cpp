@@ -52,6 +52,30 @@ void FileList::invalidate(uint32_t bits)
     ListControl2::invalidate(bits);
 }
 
+bool FileList::SetRowHighlighted(int32_t row, bool highlighted)
+{
+    if (row < 0 || row >= getRowCount() || IsRowHighlighted(row) == highlighted) return false;
+    if (highlightedRows.size() <= static_cast<size_t>(row)) highlightedRows.resize(static_cast<size_t>(getRowCount()), 0);
+    highlightedRows[static_cast<size_t>(row)] = highlighted ? 1 : 0;
+    return true;
+}
+
+bool FileList::IsRowHighlighted(int32_t row) const
+{
+    return row >= 0 && static_cast<size_t>(row) < highlightedRows.size() && highlightedRows[static_cast<size_t>(row)] != 0;
+}
+
+void FileList::paintCell(OV::UIA::Picture& picture, int32_t row, int32_t column, const OV::GP::Rect& rect)
+{
+    if (!IsRowHighlighted(row) || row >= getRowCount()) {
+        ListControl2::paintCell(picture, row, column, rect);
+        return;
+    }
+    std::string text;
+    getCellText(row, column, text);
+    getCellItem(column).drawCell(picture, rect, text, true, !isRowEnabled(row));
+}
+
 void FileList::paintHeaderCell(OV::UIA::Picture& picture, int32_t column, const OV::GP::Rect& rect)
 {
     OV::GP::Rect cut = rect;

@@ -18,6 +18,7 @@ public:
     bool isColumnResizable(int32_t column) const override { return column != 0; }
     int32_t getHeaderHeight() const override { return 18; }
     void paintHeaderCell(OV::UIA::Picture& picture, int32_t column, const OV::GP::Rect& rect) override;
+    void paintCell(OV::UIA::Picture& picture, int32_t row, int32_t column, const OV::GP::Rect& rect) override;
     void sortRows(const std::vector<SortKey>& criteria) override;
     void invalidate(uint32_t bits) override;
     void attach(OV::VUX::ControlParent* parent) override;
@@ -30,6 +31,11 @@ public:
     // rows are filled; the stretch column gives up the room.
     void FitColumnsToCells();
     void SetKeepFirstRow(bool keep) { keepFirstRow = keep; }
+    // A highlighted row is drawn as a selected one (a source that is moving,
+    // say); true when the state changed. Rows beyond the list are ignored.
+    bool SetRowHighlighted(int32_t row, bool highlighted);
+    bool IsRowHighlighted(int32_t row) const;
+    void ClearHighlights() { highlightedRows.clear(); }
     int32_t GetStretchColumn() const { return stretchColumn; }
 
 private:
@@ -39,6 +45,7 @@ private:
     int32_t stretchBaseWidth = 0;
     bool keepFirstRow = false;
     std::vector<SortComparisonResult> comparators;
+    std::vector<uint8_t> highlightedRows;
 };
 
 // The column and row under a point of the list (control coordinates); true

@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ScriptMouseArea.h"
 
-#include "tessaroui/widgets/AutomationDropData.h"
+#include "tessaroui/widgets/DragDropDataAutomation.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 
 #include "gp/FileType.h"
@@ -82,7 +82,7 @@ void ScriptMouseArea::notifyDrag(void* record, DropEventInfo::ItemMap items, int
 
 bool ScriptMouseArea::onDragOver(OV::UIA::Event& drag)
 {
-    if (OV::UIA::hasInternalDragObject(drag, AutomationDropData::FormatTag())) return false;
+    if (OV::UIA::hasInternalDragObject(drag, DragDropDataAutomation::FormatTag())) return false;
     DropEventInfo::ItemMap items = CollectItems(drag);
     const bool anyItem = hasAnyItem(items);
     if (anyItem)

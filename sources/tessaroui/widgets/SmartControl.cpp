@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/SmartControl.h"
 
-#include "tessaroui/widgets/AutomationDropData.h"
+#include "tessaroui/widgets/DragDropDataAutomation.h"
 #include "tessaroui/widgets/ParameterPanel.h"
 #include "tessaroui/widgets/TranslateText.h"
 
@@ -142,8 +142,8 @@ void SmartControl::removeAssignments(int32_t controller)
             copies.push_back({r->groupIndex, r->slot, r->genericIndex, r->kind, r->number});
         for (const Found& f : copies) {
             SmartEngineSuspension suspension(*target);
-            if (RemoveMidiAutomation(*target, owner->GetProgramIndex(), f.group, f.slot, f.location, parameterId,
-                                     f.kind, f.number))
+            if (RemoveAutomationAssignment(*target, owner->GetProgramIndex(), f.group, f.slot, f.location,
+                                           parameterId, f.kind, f.number))
                 removed = true;
         }
     }
@@ -297,10 +297,10 @@ bool SmartControl::onLearnTick()
 bool SmartControl::onDrag(int32_t event, void* record, intptr_t extra)
 {
     auto* drag = static_cast<OV::UIA::Event*>(record);
-    const AutomationDropData* dropped =
+    const DragDropDataAutomation* dropped =
         drag != nullptr
-            ? dynamic_cast<const AutomationDropData*>(
-                  OV::UIA::getInternalDragObject(*drag, AutomationDropData::FormatTag()))
+            ? dynamic_cast<const DragDropDataAutomation*>(
+                  OV::UIA::getInternalDragObject(*drag, DragDropDataAutomation::FormatTag()))
             : nullptr;
     if (dropped == nullptr || !offersAutomation() || parameterId == 0)
         return SubFormControl::onEvent(event, record, extra);
@@ -312,7 +312,7 @@ bool SmartControl::onDrag(int32_t event, void* record, intptr_t extra)
     if (BEngineOperations* target = engine()) {
         SmartEngineSuspension suspension(*target);
         AssignMidiAutomation(*target, owner->GetProgramIndex(), owner->GetGroupIndex(), owner->GetSlotIndex(),
-                             owner->GetLocationKind(), parameterId, dropped->sourceKind, dropped->sourceNumber,
+                             owner->GetLocationKind(), parameterId, dropped->kind, dropped->number,
                              false);
     }
     const ModuleNotification any{-1, 0};

@@ -156,6 +156,46 @@ TEST_F(AutomationAssignmentsTest, RemovesTheFirstMatchAndAnAnySlotRecordForEvery
     EXPECT_EQ(Walk(Slot(0).automationLists[7]).size(), 1u);
 }
 
+// The automation tab's edits reach the record Remove would take, in place;
+// bounds outside 0..1 or not a number are held to the range, and a change of
+// the records (not an edit of one) is told once.
+TEST_F(AutomationAssignmentsTest, EditsWriteTheMatchingRecordInPlaceWithinTheRange)
+{
+    engine_->TakeAutomationChanged();
+    ASSERT_TRUE(AddVolume(kMidi, 7));
+    ASSERT_TRUE(AddVolume(kHost, 7));
+    EXPECT_TRUE(engine_->TakeAutomationChanged());
+    EXPECT_FALSE(engine_->TakeAutomationChanged());
+    const struct {
+        BAutomationField field;
+        float value;
+        float rangeMin, rangeMax;
+        uint8_t softTakeOver;
+    } cases[] = {
+        {BAutomationField::kRangeStart, 0.25f, 0.25f, 1.0f, 0},
+        {BAutomationField::kRangeEnd, 0.75f, 0.25f, 0.75f, 0},
+        {BAutomationField::kRangeStart, -3.0f, 0.0f, 0.75f, 0},
+        {BAutomationField::kRangeEnd, 7.0f, 0.0f, 1.0f, 0},
+        {BAutomationField::kRangeEnd, std::nanf(""), 0.0f, 0.0f, 0},
+        {BAutomationField::kSoftTakeover, 1.0f, 0.0f, 0.0f, 1},
+        {BAutomationField::kSoftTakeover, 0.0f, 0.0f, 0.0f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_TRUE(engine_->EditAutomation(0, -1, 0, -1, kVolume, kMidi, 7, c.field, c.value));
+        ASSERT_EQ(Records().GetCount(), 2);
+        EXPECT_EQ(Records()[0].rangeMin, c.rangeMin);
+        EXPECT_EQ(Records()[0].rangeMax, c.rangeMax);
+        EXPECT_EQ(Records()[0].softTakeOver, c.softTakeOver);
+        // The host record of the same number is another source.
+        EXPECT_EQ(Records()[1].rangeMin, 0.0f);
+        EXPECT_EQ(Records()[1].rangeMax, 1.0f);
+    }
+    EXPECT_FALSE(engine_->TakeAutomationChanged());
+    EXPECT_FALSE(engine_->EditAutomation(0, -1, 0, -1, kVolume, kMidi, 8, BAutomationField::kRangeStart, 0.5f));
+    EXPECT_FALSE(engine_->EditAutomation(128, -1, 0, -1, kVolume, kMidi, 7, BAutomationField::kRangeStart, 0.5f));
+}
+
 TEST_F(AutomationAssignmentsTest, AppliedValuesArePositionsOnTheSourceRange)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -214,6 +214,25 @@ TEST_F(ChangeFlagsTest, ControllerFlagsCoverAllControllersAndClearWhole)
         EXPECT_FALSE(flags_.WasControllerReceived(controller)) << controller;
 }
 
+// The automation tab takes a controller's activity once per arrival; the
+// learn's flags stay for the learn, and clearing them leaves the activity.
+TEST_F(ChangeFlagsTest, ControllerActivityIsTakenOnceAndApartFromTheLearnFlags)
+{
+    for (int32_t controller : {0, 64, 127})
+        flags_.SetControllerReceived(controller);
+    flags_.ClearControllerFlags();
+    for (int32_t controller = 0; controller < 128; ++controller)
+        EXPECT_EQ(flags_.TakeControllerActivity(controller), controller == 0 || controller == 64 || controller == 127)
+            << controller;
+    for (int32_t controller : {0, 64, 127})
+        EXPECT_FALSE(flags_.TakeControllerActivity(controller)) << controller;
+    flags_.SetControllerReceived(5);
+    EXPECT_TRUE(flags_.TakeControllerActivity(5));
+    EXPECT_TRUE(flags_.WasControllerReceived(5));
+    EXPECT_FALSE(flags_.TakeControllerActivity(-1));
+    EXPECT_FALSE(flags_.TakeControllerActivity(128));
+}
+
 TEST_F(ChangeFlagsTest, AMetronomeClickBlinksForThreeTicks)
 {
     EXPECT_FALSE(flags_.ConsumeMetronomeBlink());

@@ -7,7 +7,7 @@
 #include "WidgetTestSupport.h"
 
 #include "engine/core/tests/BEngineTestAccess.h"
-#include "tessaroui/widgets/AutomationDropData.h"
+#include "tessaroui/widgets/DragDropDataAutomation.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ScriptButton.h"
 #include "tessaroui/widgets/ScriptEventInfo.h"
@@ -461,7 +461,7 @@ TEST_F(ScriptMouseAreaTest, BrowserEntriesCountAsAudioOnlyForSampleKinds)
     // An automation source is not the area's, even when it listens to drags.
     area_->SetReceiveDragEvents(true);
     UIA::InternalClipBoardFormat automation;
-    automation.dragObject = UIA::addLiveDragObject(std::make_shared<AutomationDropData>(1, 2));
+    automation.dragObject = UIA::addLiveDragObject(std::make_shared<DragDropDataAutomation>(1, 2));
     UIA::Event source;
     source.offeredEffects = UIA::Event::kDropCopy;
     source.data = UIA::DETAIL::DirectDataObject::create(automation);

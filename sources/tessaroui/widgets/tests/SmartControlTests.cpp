@@ -4,7 +4,7 @@
 
 #include "WidgetTestParts.h"
 
-#include "tessaroui/widgets/AutomationDropData.h"
+#include "tessaroui/widgets/DragDropDataAutomation.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 
 #include "engine/editing/MidiAutomationEdits.h"
@@ -274,7 +274,7 @@ TEST_F(GroupSmartControlTest, SourcesPickedFromTheMenuModulateTheParameterInEver
 TEST_F(SmartControlTest, DropsAssignTheDraggedSourceAndALeaveAlwaysClearsTheHighlight)
 {
     UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
-    auto payload = std::make_shared<AutomationDropData>(kMidi, 21);
+    auto payload = std::make_shared<DragDropDataAutomation>(kMidi, 21);
     UIA::InternalClipBoardFormat internal;
     internal.dragObject = UIA::addLiveDragObject(payload);
     UIA::Event drag;
