@@ -5,9 +5,6 @@
 #include "engine/editing/AuditionPreview.h"
 #include "engine/editing/SampleExchange.h"
 #include "engine/parameters/EngineQueries.h"
-#include "engine/parblocks/BParSrcMode.h"
-#include "engine/patch/BGroup.h"
-#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -20,8 +17,8 @@
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SETempoSync.h"
-#include "tessaroui/editor/SEWaveEdit.h"
 #include "tessaroui/editor/SESubFormBaseCtrl.h"
+#include "tessaroui/editor/SEWaveEdit.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/editor/SampleLoopTransport.h"
 #include "tessaroui/editor/SampleSliceTransport.h"
@@ -33,7 +30,6 @@
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
-#include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -57,6 +53,13 @@ void setLabel(OV::VUX::Form& form, int32_t id, const std::string& text)
 
 constexpr int32_t kSampleRangeEdits[] = {SampleEditorModule::kSampleStartEditId, SampleEditorModule::kSampleEndEditId,
                                          SampleEditorModule::kStartModRangeEditId};
+
+// The tab area's form under its tabs, when it is a T.
+template <class T> T* tabPage(const LoopEditSubForm* area)
+{
+    const SESubFormBaseCtrl* tabForm = area != nullptr ? area->GetTabFormControl() : nullptr;
+    return tabForm != nullptr ? dynamic_cast<T*>(tabForm->getSubForm()) : nullptr;
+}
 
 } // namespace
 
@@ -86,9 +89,9 @@ void SampleEditorModule::initialize()
     if (isInitialised()) return;
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kDetachId, kFollowPlaybackId, kAutoPrelistenId, kPreviousSampleId, kNextSampleId, kJumpToZoneStartId,
-                       kJumpToZoneEndId, kJumpToLoopStartId, kJumpToLoopEndId, kZoomOnLoopId, kVerticalZoomOutId,
-                       kVerticalZoomInId})
+    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kDetachId, kFollowPlaybackId, kAutoPrelistenId,
+                       kPreviousSampleId, kNextSampleId, kJumpToZoneStartId, kJumpToZoneEndId, kJumpToLoopStartId,
+                       kJumpToLoopEndId, kZoomOnLoopId, kVerticalZoomOutId, kVerticalZoomInId})
         AttachControl(button, id);
     ButtonMenuControl2* menu = nullptr;
     for (int32_t id : {kSnapMenuId, kCommandMenuId}) AttachControl(menu, id);
@@ -154,16 +157,6 @@ LoopEditSubForm* SampleEditorModule::GetTabArea() const
 {
     return tabArea_ != nullptr ? dynamic_cast<LoopEditSubForm*>(tabArea_->getSubForm()) : nullptr;
 }
-
-namespace {
-
-template <class Page> Page* tabPage(const LoopEditSubForm* area)
-{
-    const SESubFormBaseCtrl* tabForm = area != nullptr ? area->GetTabFormControl() : nullptr;
-    return tabForm != nullptr ? dynamic_cast<Page*>(tabForm->getSubForm()) : nullptr;
-}
-
-} // namespace
 
 SESampleLoop* SampleEditorModule::GetLoopPage() const { return tabPage<SESampleLoop>(GetTabArea()); }
 SEZoneEnvelopes* SampleEditorModule::GetEnvelopePage() const { return tabPage<SEZoneEnvelopes>(GetTabArea()); }
