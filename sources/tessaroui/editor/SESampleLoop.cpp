@@ -75,14 +75,14 @@ BZone* SESampleLoop::zone() const
     return p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
 }
 
-void SESampleLoop::RefreshFromEngine(int32_t excluded)
+void SESampleLoop::RefreshFromEngine()
 {
     BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (e == nullptr) return;
     // No undo or load replaces the zone while its loops are read.
     BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(),
                                       BProcessingLocks::GuardedSlotOf(owner_->GetProgramIndex()));
-    UpdateLoopEdits(excluded);
+    UpdateLoopEdits(0);
     UpdateLoopSwitches();
     BuildLoopModeMenu();
 }

@@ -5,8 +5,7 @@
 // on and off; the page's edits go to the engine at once, one undo step for
 // each gesture. UI thread only.
 
-#include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/forms/Form.h"
+#include "tessaroui/editor/SESubFormBase.h"
 
 #include <cstdint>
 
@@ -19,7 +18,7 @@ class LabelControl;
 class SwitchControl;
 } // namespace OV::VUX
 
-class SESampleLoop : public OV::VUX::Form, public OV::VUX::ControlListener {
+class SESampleLoop : public SESubFormBase {
 public:
     static constexpr const char* kTypeName = "SESampleLoop";
     static constexpr int32_t kFormId = 203;
@@ -48,9 +47,8 @@ public:
     void initialize() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
-    void SetOwner(SampleEditorModule* owner) { owner_ = owner; }
     // The edits (but `excluded`, the one being dragged), the switches and the menu.
-    void RefreshFromEngine(int32_t excluded = 0);
+    void RefreshFromEngine() override;
     void UpdateLoopSwitches();
     void BuildLoopModeMenu();
     void UpdateLoopEdits(int32_t excluded);
@@ -64,7 +62,6 @@ private:
     // until release, 3 until release back and forth, 4 one shot, 5 none.
     void setModeFrame(int32_t style);
 
-    SampleEditorModule* owner_ = nullptr;
     OV::VUX::SwitchControl* loopSwitches_[8] = {};
     ButtonMenuControlWrapper* modeMenu_ = nullptr;
     int32_t selectedLoop_ = -1;

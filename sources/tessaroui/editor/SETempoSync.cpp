@@ -12,6 +12,7 @@
 #include "formats/files/BPath.h"
 #include "formats/patch/ZoneSliceMapping.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/editor/LoopEditSubForm.h"
 #include "tessaroui/editor/MidiDragFile.h"
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/editor/SliceGridControls.h"
@@ -86,10 +87,6 @@ void SETempoSync::initialize()
         if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(id))) button->addListener(this);
     for (int32_t id : {kBarsEditId, kBeatsEditId, kTicksEditId, kFadeEditId, kBaseKeyEditId})
         if (auto* edit = dynamic_cast<ValueEditControl*>(findControl(id))) edit->addListener(this);
-    for (int32_t id : slice_grid_controls::kControlIds)
-        if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
-    for (int32_t id : slice_grid_controls::kAutoControlIds)
-        if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     // It acts only on a click that started on it, which gives it the focus.
     if (OV::VUX::Control* drag = findControl(kDragMidiId)) drag->setCanFocus(true);
     const BAppSettings& settings = BAppSettings::Get();
@@ -130,7 +127,6 @@ void SETempoSync::RefreshFromEngine()
     setSwitch(*this, kDuvuSwitchId, mode == zone_sync::kDuvuDuzavudEvu, true);
     setSwitch(*this, kBeatMachineSwitchId, mode == zone_sync::kBeatMachine, true);
     if (auto* key = findControl(kBaseKeyEditId)) key->setEnabled(!switchOn(*this, kFindFreeKeysId));
-    slice_grid_controls::Refresh(*this, *owner_);
 }
 
 void SETempoSync::applyLength(int32_t controlId)
@@ -251,8 +247,6 @@ std::filesystem::path SETempoSync::DragMidiToHost()
 
 bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
-    if (code == OV::VUX::ControlNotice::kGestureEnded)
-        return owner_ != nullptr && slice_grid_controls::OnControl(*this, *owner_, controlId, code, data);
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     switch (controlId) {
     case kBarsEditId:
@@ -278,9 +272,8 @@ bool SETempoSync::onControlEvent(int32_t controlId, int32_t code, void* data)
         if (auto* key = findControl(kBaseKeyEditId)) key->setEnabled(!switchOn(*this, kFindFreeKeysId));
         return true;
     case kDragMidiId: onDragMidiPressed(); return true;
-    default: break;
+    default: return false;
     }
-    return owner_ != nullptr && slice_grid_controls::OnControl(*this, *owner_, controlId, code, data);
 }
 
 void SETempoSync::onDragMidiPressed()
@@ -322,7 +315,7 @@ bool SETempoSync::OnSliceSensOverlay(SampleEditorModule& panel, const void* noti
                        OV::UIA::WindowEvent::kMouseButton;
     e->ZoneOperations().SetZoneSliceSensitivity(panel.GetProgramIndex(), p->selectedZoneIndex, overlay->value,
                                                 slice_grid_controls::MinSliceMs(), final);
-    if (SETempoSync* page = panel.GetSyncPage()) slice_grid_controls::ShowSensitivity(*page, overlay->value);
+    if (LoopEditSubForm* area = panel.GetTabArea()) slice_grid_controls::ShowSensitivity(*area, overlay->value);
     if (final) {
         panel.RefreshFromEngine();
         panel.NotifyProgramChanged();

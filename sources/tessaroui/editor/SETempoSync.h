@@ -3,11 +3,10 @@
 // beats and ticks, its group switched to a tempo-following source mode, and
 // "Drag Midi to Host", which writes the zone's slices as a MIDI file (a note
 // a slice on keys of their own), drags the file out and maps each slice to
-// its key as a zone. Below, the slice grid's tempo and measure
+// its key as a zone. The slice grid's row below it belongs to the tab area
 // (SliceGridControls). UI thread only.
 
-#include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/forms/Form.h"
+#include "tessaroui/editor/SESubFormBase.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +15,7 @@
 
 class SampleEditorModule;
 
-class SETempoSync : public OV::VUX::Form, public OV::VUX::ControlListener {
+class SETempoSync : public SESubFormBase {
 public:
     static constexpr const char* kTypeName = "SETempoSync";
     static constexpr int32_t kFormId = 202;
@@ -47,8 +46,7 @@ public:
     void initialize() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
-    void SetOwner(SampleEditorModule* owner) { owner_ = owner; }
-    void RefreshFromEngine();
+    void RefreshFromEngine() override;
     // The button's work for the selected zone; the written file's path, empty
     // when nothing was written (a message said why).
     std::filesystem::path DragMidiToHost();
@@ -63,7 +61,6 @@ private:
     bool findSliceKeys(std::vector<int16_t>& keys);
     bool writeSliceFile(const std::filesystem::path& path, const std::string& name, const std::vector<int16_t>& keys);
 
-    SampleEditorModule* owner_ = nullptr;
     int32_t bars_ = 0;
     int32_t beats_ = 0;
     int32_t ticks_ = 0;

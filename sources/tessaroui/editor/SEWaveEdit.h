@@ -6,8 +6,7 @@
 // stepped back and forth, one step or to an entry of its menus. Showing the
 // page puts the zone in edit mode. UI thread only.
 
-#include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/forms/Form.h"
+#include "tessaroui/editor/SESubFormBase.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +15,7 @@ class BZone;
 class ButtonMenuControlWrapper;
 class SampleEditorModule;
 
-class SEWaveEdit : public OV::VUX::Form, public OV::VUX::ControlListener {
+class SEWaveEdit : public SESubFormBase {
 public:
     static constexpr const char* kTypeName = "SEWaveEdit";
     static constexpr int32_t kFormId = 205;
@@ -48,9 +47,8 @@ public:
     void initialize() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
-    void SetOwner(SampleEditorModule* owner) { owner_ = owner; }
     // The history menus and the selection edits from the selected zone.
-    void RefreshFromEngine();
+    void RefreshFromEngine() override;
     // The selection from one of its edits (start, end or length) and the
     // edit's raw value; nothing without a selection.
     void SetSelectionFromEdit(int32_t editId, double value);
@@ -66,7 +64,6 @@ private:
     // The history menu's chosen entry: negative steps back, positive forward.
     void stepToChosen(int32_t menuId);
 
-    SampleEditorModule* owner_ = nullptr;
     ButtonMenuControlWrapper* undoList_ = nullptr;
     ButtonMenuControlWrapper* redoList_ = nullptr;
     bool ready_ = false;

@@ -46,14 +46,6 @@ void SEZoneEnvelopes::initialize()
     if (getControlAs(editor_, kEditorId)) editor_->addListener(this);
 }
 
-void SEZoneEnvelopes::SetOwner(SampleEditorModule* owner)
-{
-    owner_ = owner;
-    if (editor_ == nullptr) return;
-    editor_->engine = owner != nullptr ? owner->GetEngine() : nullptr;
-    editor_->programIndex = owner != nullptr ? owner->GetProgramIndex() : -1;
-}
-
 BZone* SEZoneEnvelopes::zone() const
 {
     BProgram* p = owner_ != nullptr ? owner_->program() : nullptr;
@@ -95,6 +87,11 @@ void SEZoneEnvelopes::buildEnvelopeMenu()
 void SEZoneEnvelopes::RefreshFromEngine()
 {
     BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (editor_ != nullptr) {
+        // The editor edits the owner's instrument, whichever slot it shows.
+        editor_->engine = e;
+        editor_->programIndex = GetProgramIndex();
+    }
     if (e == nullptr) return;
     buildEnvelopeMenu();
     const BProgram* p = owner_->program();

@@ -9,8 +9,7 @@
 // edit goes to the engine at once as one undo step and plays from the next
 // note on. UI thread only.
 
-#include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/forms/Form.h"
+#include "tessaroui/editor/SESubFormBase.h"
 
 #include <cstdint>
 
@@ -19,7 +18,7 @@ class ButtonMenuControlWrapper;
 class SampleEditorModule;
 class ZLEnvEditor;
 
-class SEZoneEnvelopes : public OV::VUX::Form, public OV::VUX::ControlListener {
+class SEZoneEnvelopes : public SESubFormBase {
 public:
     static constexpr const char* kTypeName = "SEZoneEnvelopes";
     static constexpr int32_t kFormId = 204;
@@ -43,9 +42,8 @@ public:
     void initialize() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
-    void SetOwner(SampleEditorModule* owner);
     // The menu, the editor's sample and its curve from the selected zone.
-    void RefreshFromEngine();
+    void RefreshFromEngine() override;
     ZLEnvEditor* GetEditor() const { return editor_; }
 
 private:
@@ -62,7 +60,6 @@ private:
     int32_t switchState(int32_t controlId);
     void showSwitch(int32_t controlId, bool on, bool enabled);
 
-    SampleEditorModule* owner_ = nullptr;
     ButtonMenuControlWrapper* envelopeMenu_ = nullptr;
     ZLEnvEditor* editor_ = nullptr;
     // What the editor's waveform was read for: another zone or sample reads it again.

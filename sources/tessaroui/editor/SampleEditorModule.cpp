@@ -5,9 +5,6 @@
 #include "engine/editing/AuditionPreview.h"
 #include "engine/editing/SampleExchange.h"
 #include "engine/parameters/EngineQueries.h"
-#include "engine/parblocks/BParSrcMode.h"
-#include "engine/patch/BGroup.h"
-#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -16,9 +13,11 @@
 #include "memory/BPoolString.h"
 #include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
+#include "tessaroui/editor/LoopEditSubForm.h"
 #include "tessaroui/editor/MapEditorModule.h"
 #include "tessaroui/editor/SESampleLoop.h"
 #include "tessaroui/editor/SETempoSync.h"
+#include "tessaroui/editor/SESubFormBaseCtrl.h"
 #include "tessaroui/editor/SEWaveEdit.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/editor/SampleLoopTransport.h"
@@ -31,7 +30,6 @@
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
-#include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -56,37 +54,11 @@ void setLabel(OV::VUX::Form& form, int32_t id, const std::string& text)
 constexpr int32_t kSampleRangeEdits[] = {SampleEditorModule::kSampleStartEditId, SampleEditorModule::kSampleEndEditId,
                                          SampleEditorModule::kStartModRangeEditId};
 
-// The tabs that have a page: the zone's tab, its switch and the page's form.
-struct SampleEditorTab {
-    int32_t tab;
-    int32_t switchId;
-    const char* typeName;
-    int32_t formId;
-};
-constexpr SampleEditorTab kSampleEditorTabs[] = {
-    {SampleEditorModule::kSampleLoopTab, SampleEditorModule::kSampleLoopTabId, SESampleLoop::kTypeName,
-     SESampleLoop::kFormId},
-    {SampleEditorModule::kSyncSliceTab, SampleEditorModule::kSyncSliceTabId, SETempoSync::kTypeName,
-     SETempoSync::kFormId},
-    {SampleEditorModule::kZoneEnvelopesTab, SampleEditorModule::kZoneEnvelopesTabId, SEZoneEnvelopes::kTypeName,
-     SEZoneEnvelopes::kFormId},
-    {SampleEditorModule::kSampleEditTab, SampleEditorModule::kSampleEditTabId, SEWaveEdit::kTypeName,
-     SEWaveEdit::kFormId},
-};
-
-const SampleEditorTab* sampleEditorTab(int32_t tab)
+// The tab area's form under its tabs, when it is a T.
+template <class T> T* tabPage(const LoopEditSubForm* area)
 {
-    for (const SampleEditorTab& entry : kSampleEditorTabs)
-        if (entry.tab == tab) return &entry;
-    return nullptr;
-}
-
-// A wavetable plays no loops and has no slices; a user zone's are the script's.
-bool zoneHasOwnSample(const BProgram& program, const BZone* zone)
-{
-    const BGroup* group = zone != nullptr ? program.GetGroup(zone->groupIndex) : nullptr;
-    return zone != nullptr && zone->GetSample() != nullptr && zone->userZone == 0 &&
-           (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kWavetable);
+    const SESubFormBaseCtrl* tabForm = area != nullptr ? area->GetTabFormControl() : nullptr;
+    return tabForm != nullptr ? dynamic_cast<T*>(tabForm->getSubForm()) : nullptr;
 }
 
 } // namespace
@@ -117,14 +89,12 @@ void SampleEditorModule::initialize()
     if (isInitialised()) return;
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kDetachId, kAllLoopsId, kGridId, kGridFixedId, kGridAutoId,
-                       kFollowPlaybackId, kAutoPrelistenId, kPreviousSampleId, kNextSampleId, kJumpToZoneStartId,
-                       kJumpToZoneEndId, kJumpToLoopStartId, kJumpToLoopEndId, kZoomOnLoopId, kVerticalZoomOutId,
-                       kVerticalZoomInId})
+    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId, kDetachId, kFollowPlaybackId, kAutoPrelistenId,
+                       kPreviousSampleId, kNextSampleId, kJumpToZoneStartId, kJumpToZoneEndId, kJumpToLoopStartId,
+                       kJumpToLoopEndId, kZoomOnLoopId, kVerticalZoomOutId, kVerticalZoomInId})
         AttachControl(button, id);
     ButtonMenuControl2* menu = nullptr;
     for (int32_t id : {kSnapMenuId, kCommandMenuId}) AttachControl(menu, id);
-    for (const SampleEditorTab& entry : kSampleEditorTabs) AttachControl(button, entry.switchId);
     OV::VUX::ValueEditControl* edit = nullptr;
     for (int32_t id : kSampleRangeEdits)
         if (AttachControl(edit, id)) {
@@ -133,7 +103,7 @@ void SampleEditorModule::initialize()
         }
     SliceSensOverlay* overlay = nullptr;
     AttachControl(overlay, SETempoSync::kSliceSensOverlayId);
-    attachPage();
+    if (getControlAs(tabArea_, kTabAreaId)) tabArea_->SetOwnerModule(this);
     attachWaveView();
     Subscribe(kNotificationPass);
     RefreshFromEngine();
@@ -153,18 +123,12 @@ void SampleEditorModule::PrepareForPopup()
 void SampleEditorModule::RefreshFromEngine()
 {
     if (!CanRefreshNow()) return;
-    showZonesTab();
     showSample();
     if (auto* follow = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kFollowPlaybackId)))
         follow->setState(BAppSettings::Get().playbackAutoScroll ? 1 : 0);
     UpdateSampleRangeEdits(0);
     UpdatePlayCursor();
-    updateAllLoopsSwitch();
-    updateGridSwitches();
-    if (loopPage_ != nullptr) loopPage_->RefreshFromEngine();
-    if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
-    if (syncPage_ != nullptr) syncPage_->RefreshFromEngine();
-    if (editPage_ != nullptr) editPage_->RefreshFromEngine();
+    if (tabArea_ != nullptr) tabArea_->RefreshForm();
     applyZoomMode();
     SETempoSync::UpdateSliceSensOverlay(*this);
     BuildSnapMenu();
@@ -189,70 +153,20 @@ void SampleEditorModule::updateToolRow()
         if (OV::VUX::Control* control = findControl(id)) control->setEnabled(editable);
 }
 
-void SampleEditorModule::attachPage()
+LoopEditSubForm* SampleEditorModule::GetTabArea() const
 {
-    OV::VUX::SubFormControl* page = nullptr;
-    if (!GetSwitchControl(page, kLoopPageId)) return;
-    loopPage_ = dynamic_cast<SESampleLoop*>(page->getSubForm());
-    envelopePage_ = dynamic_cast<SEZoneEnvelopes*>(page->getSubForm());
-    syncPage_ = dynamic_cast<SETempoSync*>(page->getSubForm());
-    editPage_ = dynamic_cast<SEWaveEdit*>(page->getSubForm());
-    if (loopPage_ != nullptr) loopPage_->SetOwner(this);
-    if (envelopePage_ != nullptr) envelopePage_->SetOwner(this);
-    if (syncPage_ != nullptr) syncPage_->SetOwner(this);
-    if (editPage_ != nullptr) editPage_->SetOwner(this);
-    for (const SampleEditorTab& entry : kSampleEditorTabs)
-        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(entry.switchId))) {
-            button->setState(entry.tab == shownTab_ ? 1 : 0);
-            button->invalidate(0);
-        }
+    return tabArea_ != nullptr ? dynamic_cast<LoopEditSubForm*>(tabArea_->getSubForm()) : nullptr;
 }
 
-bool SampleEditorModule::zoneIsSliceable() const
-{
-    BEngineOperations* e = GetEngine();
-    if (e == nullptr) return false;
-    BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
-    const BProgram* p = program();
-    return p != nullptr && zoneHasOwnSample(*p, p->GetZone(p->selectedZoneIndex));
-}
+SESampleLoop* SampleEditorModule::GetLoopPage() const { return tabPage<SESampleLoop>(GetTabArea()); }
+SEZoneEnvelopes* SampleEditorModule::GetEnvelopePage() const { return tabPage<SEZoneEnvelopes>(GetTabArea()); }
+SETempoSync* SampleEditorModule::GetSyncPage() const { return tabPage<SETempoSync>(GetTabArea()); }
+SEWaveEdit* SampleEditorModule::GetEditPage() const { return tabPage<SEWaveEdit>(GetTabArea()); }
 
-void SampleEditorModule::showZonesTab()
+int32_t SampleEditorModule::GetShownTab() const
 {
-    const BZone* zone = selectedZone();
-    // A tab without a page here shows the loops, and so does the slice tab
-    // for a zone that cannot be sliced.
-    int32_t tab = zone != nullptr && sampleEditorTab(zone->curEditorTab) != nullptr ? zone->curEditorTab
-                                                                                   : kSampleLoopTab;
-    if (tab == kSyncSliceTab && !zoneIsSliceable()) tab = kSampleLoopTab;
-    if (tab == shownTab_) return;
-    auto* page = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kLoopPageId));
-    const SampleEditorTab* entry = sampleEditorTab(tab);
-    if (page == nullptr) return;
-    shownTab_ = tab;
-    page->setFormTypeName(entry->typeName);
-    page->setFormId(entry->formId);
-    attachPage();
-}
-
-void SampleEditorModule::SelectTab(int32_t tab)
-{
-    BEngineOperations* e = GetEngine();
-    BProgram* p = program();
-    BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
-    if (e == nullptr || zone == nullptr || sampleEditorTab(tab) == nullptr) {
-        attachPage();
-        return;
-    }
-    {
-        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
-        zone->curEditorTab = static_cast<int8_t>(tab);
-        // Another tab shows the waveform again.
-        p->loopEditView = 0;
-    }
-    RefreshFromEngine();
-    // A press on the shown tab's switch leaves it on.
-    attachPage();
+    const LoopEditSubForm* area = GetTabArea();
+    return area != nullptr && area->GetCurrentTab() >= 0 ? area->GetCurrentTab() : kSampleLoopTab;
 }
 
 void SampleEditorModule::NotifyProgramChanged()
@@ -261,63 +175,21 @@ void SampleEditorModule::NotifyProgramChanged()
     NotifyFormManager(&entry, true);
 }
 
-void SampleEditorModule::updateGridSwitches()
+int32_t SampleEditorModule::SetGridMode(int32_t mode)
 {
     BEngineOperations* e = GetEngine();
-    if (e == nullptr) return;
-    const bool sliceable = zoneIsSliceable();
-    int32_t grid = BZone::kGridNone;
+    int32_t zoneIndex = -1;
+    if (e == nullptr || selectedZone(&zoneIndex) == nullptr) return -1;
+    e->ZoneOperations().SetZoneGridMode(GetProgramIndex(), zoneIndex, mode);
+    int32_t now = BZone::kGridNone;
     {
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
-        if (const BZone* zone = selectedZone()) grid = zone->gridMode;
+        if (const BZone* zone = selectedZone()) now = zone->gridMode;
     }
-    const struct {
-        int32_t id;
-        bool on;
-        bool enabled;
-    } states[] = {{kSyncSliceTabId, shownTab_ == kSyncSliceTab, sliceable},
-                  {kGridId, grid != BZone::kGridNone, sliceable},
-                  {kGridFixedId, grid == BZone::kGridFixed, sliceable},
-                  {kGridAutoId, grid == BZone::kGridAuto, sliceable}};
-    for (const auto& state : states)
-        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(state.id))) {
-            button->setState(state.on ? 1 : 0);
-            button->setEnabled(state.enabled);
-            button->invalidate(0);
-        }
-}
-
-void SampleEditorModule::setGridMode(int32_t mode)
-{
-    BEngineOperations* e = GetEngine();
-    const BProgram* p = program();
-    if (e == nullptr || p == nullptr) return;
-    e->ZoneOperations().SetZoneGridMode(GetProgramIndex(), p->selectedZoneIndex, mode);
+    if (now != BZone::kGridNone) lastGridMode_ = now;
     RefreshFromEngine();
     NotifyProgramChanged();
-}
-
-void SampleEditorModule::updateAllLoopsSwitch()
-{
-    auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kAllLoopsId));
-    BEngineOperations* e = GetEngine();
-    if (button == nullptr || e == nullptr) return;
-    bool playing = false;
-    bool editable = false;
-    {
-        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
-        const BProgram* p = program();
-        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
-        editable = p != nullptr && zoneHasOwnSample(*p, zone);
-        for (int32_t n = 0; zone != nullptr && n < BLoopArray::kLoopCount; ++n) {
-            const int32_t mode = zone->loops.GetLoop(n)->mode;
-            playing = playing || mode == BLoop::kModeOneShot || mode == BLoop::kModeUntilEnd ||
-                      mode == BLoop::kModeUntilRelease;
-        }
-    }
-    button->setState(playing ? 1 : 0);
-    button->setEnabled(editable);
-    button->invalidate(0);
+    return now == mode ? 0 : -1;
 }
 
 void SampleEditorModule::UpdateSampleRangeEdits(int32_t excluded)
@@ -415,7 +287,7 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     switch (controlId) {
     case kZoomSwitchId: applyZoomMode(); return true;
     case kSelectionId: {
-        if (envelopePage_ != nullptr) envelopePage_->RefreshFromEngine();
+        if (SEZoneEnvelopes* page = GetEnvelopePage()) page->RefreshFromEngine();
         const auto* notice = static_cast<const SelectionCtrl::Notice*>(data);
         if (notice != nullptr && notice->kind == SelectionCtrl::kFinished) PrelistenSelection();
         return true;
@@ -448,22 +320,7 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
                                   controlId == kNextSampleId))
             NotifyProgramChanged();
         return true;
-    case kSampleLoopTabId: SelectTab(kSampleLoopTab); return true;
-    case kZoneEnvelopesTabId: SelectTab(kZoneEnvelopesTab); return true;
-    case kSyncSliceTabId: SelectTab(kSyncSliceTab); return true;
-    case kSampleEditTabId: SelectTab(kSampleEditTab); return true;
-    case kGridId:
-        setGridMode(IsSwitchOn(kGridId) ? BZone::kGridFixed : BZone::kGridNone);
-        return true;
-    case kGridFixedId: setGridMode(BZone::kGridFixed); return true;
-    case kGridAutoId: setGridMode(BZone::kGridAuto); return true;
     case SETempoSync::kSliceSensOverlayId: return SETempoSync::OnSliceSensOverlay(*this, data);
-    case kAllLoopsId:
-        if (IsSwitchOn(kAllLoopsId))
-            ActivateLoop(-1);
-        else
-            DeactivateLoop(-1);
-        return true;
     case kDetachId:
         if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kDetachId))) button->setState(0);
         if (auto* view = GetHostControl() != nullptr ? dynamic_cast<InstEdit*>(GetHostControl()->getParent()) : nullptr)

@@ -16,6 +16,8 @@ class BLoop;
 class BProgram;
 class BZone;
 class ExternalWaveEditor;
+class LoopEditSubForm;
+class LoopEditSubFormCtrl;
 class SESampleLoop;
 class SETempoSync;
 class SEWaveEdit;
@@ -40,18 +42,8 @@ public:
     static constexpr int32_t kSampleStartEditId = 95;
     static constexpr int32_t kStartModRangeEditId = 96;
     static constexpr int32_t kSampleEndEditId = 119;
-    // The page under the tabs shows the chosen tab's form.
-    static constexpr int32_t kLoopPageId = 200;
-    static constexpr int32_t kSampleLoopTabId = 3;
-    static constexpr int32_t kZoneEnvelopesTabId = 5;
-    static constexpr int32_t kSyncSliceTabId = 7;
-    static constexpr int32_t kSampleEditTabId = 6;
-    // The slice grid on or off, fixed or cut where the notes start.
-    static constexpr int32_t kGridId = 209;
-    static constexpr int32_t kGridFixedId = 210;
-    static constexpr int32_t kGridAutoId = 211;
-    // Every loop of the zone on or off at once; on while any loop plays.
-    static constexpr int32_t kAllLoopsId = 17;
+    // The tabs, the grid's switches and the chosen tab's form (LoopEditSubForm).
+    static constexpr int32_t kTabAreaId = 1;
     // The waveform view, the selection over it, and plain drags zooming.
     static constexpr int32_t kWaveViewId = 66;
     static constexpr int32_t kSelectionId = 32;
@@ -221,16 +213,20 @@ public:
     // The view centred on the target; onto the loop it zooms to show the
     // current loop from the left edge. The loop targets need a playing loop.
     void NavigateView(int32_t target);
+    // Null without the tab area in the form.
+    LoopEditSubForm* GetTabArea() const;
     // Null while another tab shows.
-    SESampleLoop* GetLoopPage() const { return loopPage_; }
-    SEZoneEnvelopes* GetEnvelopePage() const { return envelopePage_; }
-    SETempoSync* GetSyncPage() const { return syncPage_; }
-    SEWaveEdit* GetEditPage() const { return editPage_; }
-    // The page of the tab (one of the zone's editor tabs) under the tab
-    // switches, kept as the selected zone's tab; nothing without a zone or
-    // for a tab without a page.
-    void SelectTab(int32_t tab);
-    int32_t GetShownTab() const { return shownTab_; }
+    SESampleLoop* GetLoopPage() const;
+    SEZoneEnvelopes* GetEnvelopePage() const;
+    SETempoSync* GetSyncPage() const;
+    SEWaveEdit* GetEditPage() const;
+    // The loop tab until the tab area shows one.
+    int32_t GetShownTab() const;
+    // The selected zone's slice grid off, fixed or automatic; 0 when the
+    // zone took the mode, -1 otherwise. A grid switched on takes the mode
+    // it had last (fixed at first).
+    int32_t SetGridMode(int32_t mode);
+    int32_t GetLastGridMode() const { return lastGridMode_; }
     // Tells the form manager the instrument changed.
     void NotifyProgramChanged();
     // Null without the view in the form.
@@ -249,24 +245,17 @@ public:
 private:
     bool inPopup_ = false;
     void showSample();
-    void updateAllLoopsSwitch();
     // The edit's value to the zone: one undo step for a gesture.
     void applyRangeEdit(int32_t controlId, bool final);
     void followPointer(const void* moveRecord);
     void countHover();
-    void updateGridSwitches();
     // Enabled unless the zone is a script's.
     void updateToolRow();
-    bool zoneIsSliceable() const;
-    void setGridMode(int32_t mode);
 
     LabelHoverHint hoverHint_;
-    // The page shown: a new tab's page replaces the old one.
-    void attachPage();
     void attachWaveView();
     void refreshWaveView();
     void applyZoomMode();
-    void showZonesTab();
     // The selected zone of a sample edit, -1 when the edit may not run (the
     // user told why); `whole`: the selection may cover the whole sample.
     struct SelectionEdit {
@@ -276,10 +265,8 @@ private:
     // After an edit: the view fits the new sample.
     void showEditedSample();
 
-    SESampleLoop* loopPage_ = nullptr;
-    SEZoneEnvelopes* envelopePage_ = nullptr;
-    SETempoSync* syncPage_ = nullptr;
-    SEWaveEdit* editPage_ = nullptr;
+    LoopEditSubFormCtrl* tabArea_ = nullptr;
+    int32_t lastGridMode_ = 1;
     // The external wave editor's session and the zone it edits.
     std::unique_ptr<ExternalWaveEditor> externalEditor_;
     int32_t externalEditZone_ = -1;
@@ -290,7 +277,6 @@ private:
     void copyRangeValueToSelectedZones(int32_t controlId);
     WaveFormForm* waveView_ = nullptr;
     SelectionCtrl* selection_ = nullptr;
-    int32_t shownTab_ = kSampleLoopTab;
     // Where the loop started when a drag of its start began; -1 between drags.
     int64_t loopStartAnchor_ = -1;
     // Where the loop ended when a drag of its end began; -1 between drags.

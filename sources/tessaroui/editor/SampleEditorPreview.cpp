@@ -33,7 +33,7 @@ void SampleEditorModule::StartPreview(int32_t request, int32_t index)
     }
     // On the slice tab with the grid on, the picked slice is what plays.
     const int32_t picked = waveView_ != nullptr ? waveView_->GetSelectedSlice() : -1;
-    if (shownTab_ == kSyncSliceTab && zone->gridMode != BZone::kGridNone && picked >= 0) {
+    if (GetShownTab() == kSyncSliceTab && zone->gridMode != BZone::kGridNone && picked >= 0) {
         request = IsSwitchOn(kLoopId) ? kSliceLooped : kSlice;
         index = picked;
     }

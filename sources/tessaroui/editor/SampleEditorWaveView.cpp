@@ -52,9 +52,10 @@ void SampleEditorModule::refreshWaveView()
     if (waveView_ != nullptr) waveView_->Refresh();
     if (selection_ == nullptr) return;
     // The envelopes and the sample's edits work on the selection.
-    const bool shown = (shownTab_ == kZoneEnvelopesTab || shownTab_ == kSampleEditTab) && selectedZone() != nullptr;
-    selection_->selectionColour = shownTab_ == kZoneEnvelopesTab ? kEnvelopeSelectionColour : kSelectionColour;
-    selection_->cursorColour = shownTab_ == kZoneEnvelopesTab ? kEnvelopeCursorColour : kCursorColour;
+    const int32_t tab = GetShownTab();
+    const bool shown = (tab == kZoneEnvelopesTab || tab == kSampleEditTab) && selectedZone() != nullptr;
+    selection_->selectionColour = tab == kZoneEnvelopesTab ? kEnvelopeSelectionColour : kSelectionColour;
+    selection_->cursorColour = tab == kZoneEnvelopesTab ? kEnvelopeCursorColour : kCursorColour;
     selection_->setVisible(shown);
     selection_->setEnabled(shown && !IsZoomModeOn());
     SyncSelectionOverlay();

@@ -18,7 +18,7 @@ class SwitchControl;
 class SampleLoopTransport : public OV::VUX::Form, public OV::VUX::ControlListener {
 public:
     static constexpr const char* kTypeName = "SampleLoopTransport";
-    static constexpr int32_t kFormId = 208;
+    static constexpr int32_t kFormId = 4905;
     static constexpr int32_t kLabelId = 1;
     static constexpr int32_t kPlayId = 46;
     static constexpr int32_t kRemoveId = 3;

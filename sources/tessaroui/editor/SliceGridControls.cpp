@@ -31,8 +31,22 @@ using OV::VUX::ValueEditControl;
 constexpr int32_t kMostWidthNumerator = 99;
 constexpr int32_t kMostWidthDenominator = 64;
 // The width's label and the stroke between its edits.
-constexpr int32_t kWidthLabelId = 15;
-constexpr int32_t kWidthSlashId = 16;
+constexpr int32_t kWidthLabelId = 75;
+constexpr int32_t kWidthSlashId = 8;
+// Shown whatever the grid: the tempo's and the time signature's labels and
+// the stroke between the signature's edits, the tempo, the signature and
+// the marker tools.
+constexpr int32_t kRowShownIds[] = {86,
+                                    87,
+                                    88,
+                                    kTempoEditId,
+                                    kTempoDoubleId,
+                                    kTempoHalfId,
+                                    kSignatureNumeratorId,
+                                    kSignatureDenominatorId,
+                                    kLockToolId,
+                                    kRemoveToolId,
+                                    kAddToolId};
 constexpr int32_t kWidthControlIds[] = {kWidthLabelId,       kWidthNumeratorId, kWidthSlashId,
                                         kWidthDenominatorId, kWidthHalfId,      kWidthDoubleId};
 // The sensitivity's track and the bar along it up to the value.
@@ -296,7 +310,7 @@ void ShowSensitivity(OV::VUX::Form& form, float value)
     bar->invalidate(OV::VUX::Control::kAllDirty);
 }
 
-void Refresh(OV::VUX::Form& form, SampleEditorModule& panel)
+void Refresh(OV::VUX::Form& form, SampleEditorModule& panel, bool shown)
 {
     const GridState state = readGrid(panel);
     const bool editable = state.zone && state.mode != BZone::kGridNone && !state.fixedTempo;
@@ -312,8 +326,9 @@ void Refresh(OV::VUX::Form& form, SampleEditorModule& panel)
     enable(form, kWidthDoubleId, fixed);
     // The automatic grid's controls take the width's place.
     const bool automatic = state.zone && state.mode == BZone::kGridAuto;
-    for (int32_t id : kWidthControlIds) showControl(form, id, !automatic);
-    for (int32_t id : kAutoShownIds) showControl(form, id, automatic && !state.fixedTempo);
+    for (int32_t id : kRowShownIds) showControl(form, id, shown);
+    for (int32_t id : kWidthControlIds) showControl(form, id, shown && !automatic);
+    for (int32_t id : kAutoShownIds) showControl(form, id, shown && automatic && !state.fixedTempo);
     enable(form, kSensitivityId, editable);
     if (automatic) ShowSensitivity(form, state.sensitivity);
     show(form, kMinSliceDurationId, AlphaNumericalValue::fromInt(int32_t(MinSliceMs())), automatic && !state.fixedTempo);

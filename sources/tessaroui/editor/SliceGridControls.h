@@ -1,5 +1,6 @@
 #pragma once
-// The slice grid's row on the sync and slice page: the tempo the grid
+// The slice grid's row of the wave editor's tab area, shown with the sync
+// and slice tab: the tempo the grid
 // counts at (typed, doubled or halved), the time signature, the fixed
 // grid's slice width as a note fraction or, on the automatic grid, its
 // sensitivity and shortest slice, and the wave view's marker tools (a click
@@ -19,8 +20,8 @@ class Form;
 namespace slice_grid_controls {
 
 inline constexpr int32_t kTempoEditId = 4;
-inline constexpr int32_t kTempoDoubleId = 114;
-inline constexpr int32_t kTempoHalfId = 116;
+inline constexpr int32_t kTempoDoubleId = 14;
+inline constexpr int32_t kTempoHalfId = 16;
 inline constexpr int32_t kWidthNumeratorId = 20;
 inline constexpr int32_t kWidthDenominatorId = 21;
 inline constexpr int32_t kWidthHalfId = 31;
@@ -32,7 +33,7 @@ inline constexpr int32_t kRemoveToolId = 105;
 inline constexpr int32_t kAddToolId = 106;
 inline constexpr int32_t kSensitivityId = 107;
 inline constexpr int32_t kMinSliceLabelId = 76;
-inline constexpr int32_t kMinSliceDurationId = 112;
+inline constexpr int32_t kMinSliceDurationId = 12;
 
 // The shortest slice's range, in milliseconds.
 inline constexpr int32_t kShortestMinSlice = 10;
@@ -42,7 +43,7 @@ inline constexpr int32_t kLongestMinSlice = 500;
 inline constexpr float kLowestTempo = 0.1f;
 inline constexpr float kHighestTempo = 400.0f;
 
-// Every control of the row, for the page to listen to.
+// Every control of the row, for the tab area to listen to.
 inline constexpr int32_t kControlIds[] = {kTempoEditId,        kTempoDoubleId,        kTempoHalfId,
                                           kWidthNumeratorId,   kWidthDenominatorId,   kWidthHalfId,
                                           kWidthDoubleId,      kSignatureNumeratorId, kSignatureDenominatorId,
@@ -50,8 +51,9 @@ inline constexpr int32_t kControlIds[] = {kTempoEditId,        kTempoDoubleId,  
 // The automatic grid's controls, shown in the width's place.
 inline constexpr int32_t kAutoControlIds[] = {kSensitivityId, kMinSliceDurationId};
 
-// The controls show the selected zone's grid.
-void Refresh(OV::VUX::Form& form, SampleEditorModule& panel);
+// The controls show the selected zone's grid; the row is hidden unless
+// `shown`.
+void Refresh(OV::VUX::Form& form, SampleEditorModule& panel, bool shown);
 // A control's notice (`code`, `notice` as the control sent them); false for
 // a control that is none of these.
 bool OnControl(OV::VUX::Form& form, SampleEditorModule& panel, int32_t controlId, int32_t code, const void* notice);

@@ -23,6 +23,8 @@
 #include "tessaroui/editor/SETempoSync.h"
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/editor/SEWaveEdit.h"
+#include "tessaroui/editor/LoopEditSubForm.h"
+#include "tessaroui/editor/SESubFormBaseCtrl.h"
 #include "tessaroui/editor/ZoneMapForm.h"
 #include "tessaroui/editor/IFXChainModule.h"
 #include "tessaroui/editor/IFXIcon.h"
@@ -126,6 +128,9 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(SEZoneEnvelopes::kTypeName, &rackMakeForm<SEZoneEnvelopes>);
     OV::VUX::registerFormType(SEWaveEdit::kTypeName, &rackMakeForm<SEWaveEdit>);
     OV::VUX::registerFormType(SETempoSync::kTypeName, &rackMakeForm<SETempoSync>);
+    OV::VUX::registerFormType(LoopEditSubForm::kTypeName, &rackMakeForm<LoopEditSubForm>);
+    OV::VUX::registerControlType(SESubFormBaseCtrl::kTypeName, &rackMakeControl<SESubFormBaseCtrl>);
+    OV::VUX::registerControlType(LoopEditSubFormCtrl::kTypeName, &rackMakeControl<LoopEditSubFormCtrl>);
     OV::VUX::registerFormType(SampleEditorModule::kTypeName, &rackMakeForm<SampleEditorModule>);
     OV::VUX::registerFormType(WaveFormForm::kTypeName, &rackMakeForm<WaveFormForm>);
     OV::VUX::registerFormType(SampleLoopTransport::kTypeName, &rackMakeForm<SampleLoopTransport>);

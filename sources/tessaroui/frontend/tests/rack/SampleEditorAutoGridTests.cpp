@@ -70,14 +70,14 @@ protected:
     void OpenAutoGrid()
     {
         ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridAutoId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridAutoId));
         Tick();
         ASSERT_EQ(Program().GetZone(0)->gridMode, BZone::kGridAuto);
     }
     int32_t Markers() { return Program().GetZone(0)->slices.GetCount(); }
     VUX::SelectorControl& Slider()
     {
-        auto* slider = dynamic_cast<VUX::SelectorControl*>(Page().findControl(grid::kSensitivityId));
+        auto* slider = dynamic_cast<VUX::SelectorControl*>(GridRow().findControl(grid::kSensitivityId));
         EXPECT_NE(slider, nullptr);
         return *slider;
     }
@@ -90,7 +90,7 @@ protected:
     // A left click on the page's control with Alt held, through the rack.
     void AltClick(int32_t controlId)
     {
-        const OV::GP::Point at = RackPointOf(Page(), controlId);
+        const OV::GP::Point at = RackPointOf(GridRow(), controlId);
         for (int32_t click : {OV::UIA::kButtonDown, OV::UIA::kButtonUp}) {
             OV::UIA::MouseButtonRecord record{at.x, at.y, OV::UIA::kKeyAlt, OV::UIA::kLeftButton, click};
             rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
@@ -101,7 +101,7 @@ protected:
     // there (x in the slider's own columns).
     void DragSlider(int32_t from, int32_t to)
     {
-        const OV::GP::Point middle = RackPointOf(Page(), grid::kSensitivityId);
+        const OV::GP::Point middle = RackPointOf(GridRow(), grid::kSensitivityId);
         const int32_t left = middle.x - Slider().getRect().width() / 2;
         const auto send = [&](int32_t x, int32_t click) {
             OV::UIA::MouseButtonRecord record{left + x, middle.y, 0, OV::UIA::kLeftButton, click};
@@ -132,11 +132,11 @@ TEST_F(SampleEditorAutoGridTest, ALongerMinimumSliceDurationCutsTheBeatIntoFewer
     BAppSettings::Get().defaultMinSliceDuration = 50;
     ASSERT_NO_FATAL_FAILURE(OpenAutoGrid());
     for (int32_t id : {grid::kSensitivityId, grid::kMinSliceLabelId, grid::kMinSliceDurationId})
-        EXPECT_TRUE(Page().findControl(id)->isVisible()) << id;
+        EXPECT_TRUE(GridRow().findControl(id)->isVisible()) << id;
     for (int32_t id : {grid::kWidthNumeratorId, grid::kWidthDenominatorId, grid::kWidthHalfId, grid::kWidthDoubleId})
-        EXPECT_FALSE(Page().findControl(id)->isVisible()) << id;
-    EXPECT_TRUE(Page().findControl(grid::kMinSliceDurationId)->isEnabled());
-    EXPECT_EQ(ShownOnPage(grid::kMinSliceDurationId), "50 ms");
+        EXPECT_FALSE(GridRow().findControl(id)->isVisible()) << id;
+    EXPECT_TRUE(GridRow().findControl(grid::kMinSliceDurationId)->isEnabled());
+    EXPECT_EQ(ShownOn(GridRow(), grid::kMinSliceDurationId), "50 ms");
     EXPECT_EQ(Markers(), 10) << "eight hits at the setting's 50 ms, the start and the end";
     ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-auto-grid-row"));
 
@@ -148,12 +148,12 @@ TEST_F(SampleEditorAutoGridTest, ALongerMinimumSliceDurationCutsTheBeatIntoFewer
     } cases[] = {{10, 10, 12}, {50, 50, 10}, {100, 100, 8}, {500, 500, 3}, {5, 10, 12}, {2000, 500, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE("typed " + std::to_string(c.typed));
-        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(grid::kMinSliceDurationId));
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(GridRow().findControl(grid::kMinSliceDurationId));
         ASSERT_NE(edit, nullptr);
         // Past the edit's own limits, as a text typed in.
         edit->setMinimum(VUX::AlphaNumericalValue::fromInt(-1000));
         edit->setMaximum(VUX::AlphaNumericalValue::fromInt(10000));
-        ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kMinSliceDurationId, c.typed));
+        ASSERT_NO_FATAL_FAILURE(TypeOn(GridRow(), grid::kMinSliceDurationId, c.typed));
         EXPECT_EQ(BAppSettings::Get().defaultMinSliceDuration, c.stored);
         EXPECT_EQ(Markers(), c.markers);
     }
@@ -161,15 +161,15 @@ TEST_F(SampleEditorAutoGridTest, ALongerMinimumSliceDurationCutsTheBeatIntoFewer
 
     // The fixed grid shows its width again; the automatic grid chosen anew
     // cuts at the setting too.
-    ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kMinSliceDurationId, 100));
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridFixedId));
+    ASSERT_NO_FATAL_FAILURE(TypeOn(GridRow(), grid::kMinSliceDurationId, 100));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridFixedId));
     Tick();
-    EXPECT_TRUE(Page().findControl(grid::kWidthNumeratorId)->isVisible());
-    EXPECT_FALSE(Page().findControl(grid::kSensitivityId)->isVisible());
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    EXPECT_TRUE(GridRow().findControl(grid::kWidthNumeratorId)->isVisible());
+    EXPECT_FALSE(GridRow().findControl(grid::kSensitivityId)->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
     Tick();
     ASSERT_EQ(Program().GetZone(0)->gridMode, BZone::kGridNone);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridAutoId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridAutoId));
     Tick();
     EXPECT_EQ(Markers(), 8);
 }
@@ -241,12 +241,12 @@ TEST_F(SampleEditorAutoGridTest, AltAndAClickOnLockOrDeleteActsOnEveryMarker)
     ASSERT_NO_FATAL_FAILURE(AltClick(grid::kLockToolId));
     for (int32_t i = 0; i + 1 < count; ++i) EXPECT_TRUE(locked(i)) << i;
     EXPECT_FALSE(locked(count - 1)) << "the end closes the table: no slice";
-    EXPECT_EQ(SwitchState(Page(), grid::kLockToolId), 0);
+    EXPECT_EQ(SwitchState(GridRow(), grid::kLockToolId), 0);
     EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kNormal);
 
     ASSERT_NO_FATAL_FAILURE(AltClick(grid::kRemoveToolId));
     EXPECT_EQ(Markers(), count) << "all locked";
-    EXPECT_EQ(SwitchState(Page(), grid::kRemoveToolId), 0);
+    EXPECT_EQ(SwitchState(GridRow(), grid::kRemoveToolId), 0);
 
     engine->ToggleSliceMute(0, 0, 2);
     engine->ToggleSliceMute(0, 0, 3);
@@ -262,7 +262,7 @@ TEST_F(SampleEditorAutoGridTest, AltAndAClickOnLockOrDeleteActsOnEveryMarker)
     ASSERT_TRUE(engine->UndoRedo(0, -1));
     EXPECT_EQ(Markers(), count);
 
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kRemoveToolId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kRemoveToolId));
     EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kRemoveTool);
     EXPECT_EQ(Markers(), count);
 }

@@ -58,7 +58,7 @@ protected:
     void OpenEditTab()
     {
         ASSERT_NO_FATAL_FAILURE(OpenWaveEditorLoopsOff());
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kSampleEditTabId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kSampleEditTabId));
         page = panel->GetEditPage();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->isVisible());

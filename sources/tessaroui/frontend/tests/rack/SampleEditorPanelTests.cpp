@@ -24,6 +24,7 @@
 #include "tessaroui/editor/SEZoneEnvelopes.h"
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/SampleEditorTabArea.h"
 #include "formats/patch/tests/RenderingAside.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
@@ -97,11 +98,12 @@ protected:
         const auto* label = dynamic_cast<const VUX::LabelControl*>(panel->findControl(id));
         return label != nullptr ? label->getText() : std::string("(no label)");
     }
-    int32_t SwitchState(int32_t id)
+    int32_t SwitchState(const VUX::Form& form, int32_t id)
     {
-        const auto* button = dynamic_cast<const VUX::SwitchControl*>(panel->findControl(id));
+        const auto* button = dynamic_cast<const VUX::SwitchControl*>(form.findControl(id));
         return button != nullptr ? button->getState() : -1;
     }
+    int32_t SwitchState(int32_t id) { return SwitchState(*panel, id); }
 
     // `frames` of the left output in buffers of `length`, a tick of the
     // interface after each.
@@ -566,7 +568,7 @@ TEST_F(SampleEditorPanelTest, AllLoopsSwitchesEveryLoopOffAndTheDefinedOnesBackO
 {
     ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
     const auto loop = [&](int32_t n) -> const BLoop& { return *Program().GetZone(0)->loops.GetLoop(n); };
-    ASSERT_EQ(SwitchState(SampleEditorModule::kAllLoopsId), 1) << "loop 1 plays";
+    ASSERT_EQ(SwitchState(TabArea(*panel), LoopEditSubForm::kAllLoopsId), 1) << "loop 1 plays";
     // Loop 2 takes the whole zone and is switched off again: it holds a loop but plays none.
     ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kLoopSwitchIds[1]));
     ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SESampleLoop::kActivateId));
@@ -576,7 +578,7 @@ TEST_F(SampleEditorPanelTest, AllLoopsSwitchesEveryLoopOffAndTheDefinedOnesBackO
     engine->ResetUndoHistory(0);
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
 
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kAllLoopsId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kAllLoopsId));
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
     EXPECT_EQ(loop(0).mode, BLoop::kModeNone);
     EXPECT_EQ(loop(0).start, kLoopStart) << "a loop that played keeps its points";
@@ -584,16 +586,16 @@ TEST_F(SampleEditorPanelTest, AllLoopsSwitchesEveryLoopOffAndTheDefinedOnesBackO
     EXPECT_EQ(loop(1).length, 0) << "one that was off is cleared";
     EXPECT_EQ(loop(1).start, 0);
     EXPECT_EQ(Program().GetZone(0)->selectedLoopIdx, -1);
-    EXPECT_EQ(SwitchState(SampleEditorModule::kAllLoopsId), 0);
+    EXPECT_EQ(SwitchState(TabArea(*panel), LoopEditSubForm::kAllLoopsId), 0);
     EXPECT_EQ(PageSwitch(SESampleLoop::kActivateId), 0);
     EXPECT_NEAR(double(LastSound(HeldNote(2 * kFrames, 17))), double(kFrames), 4.0) << "played once";
 
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kAllLoopsId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kAllLoopsId));
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2);
     EXPECT_EQ(loop(0).mode, BLoop::kModeUntilEnd);
     EXPECT_EQ(loop(1).mode, BLoop::kModeNone) << "nothing left to switch on";
     EXPECT_EQ(Program().GetZone(0)->selectedLoopIdx, 0) << "the lowest switched on is current";
-    EXPECT_EQ(SwitchState(SampleEditorModule::kAllLoopsId), 1);
+    EXPECT_EQ(SwitchState(TabArea(*panel), LoopEditSubForm::kAllLoopsId), 1);
     EXPECT_EQ(PageSwitch(SESampleLoop::kLoopSwitchIds[0]), 1);
     EXPECT_EQ(Repeating(HeldNote(3 * kFrames, 33), kLoopLength), 3000u);
     // A note on and off in one buffer starts at its frame.
@@ -606,7 +608,7 @@ TEST_F(SampleEditorPanelTest, AllLoopsSwitchesEveryLoopOffAndTheDefinedOnesBackO
     ASSERT_TRUE(engine->UndoRedo(0, -1));
     NotifyInstrument();
     EXPECT_EQ(loop(0).mode, BLoop::kModeNone);
-    EXPECT_EQ(SwitchState(SampleEditorModule::kAllLoopsId), 0);
+    EXPECT_EQ(SwitchState(TabArea(*panel), LoopEditSubForm::kAllLoopsId), 0);
     EXPECT_NEAR(double(LastSound(HeldNote(2 * kFrames, 441))), double(kFrames), 4.0);
     ASSERT_TRUE(engine->UndoRedo(0, 1));
     NotifyInstrument();
@@ -630,7 +632,7 @@ TEST_F(SampleEditorPanelTest, AllLoopsSwitchesEveryLoopOffAndTheDefinedOnesBackO
     // A user zone's loops are its script's.
     Program().GetZone(0)->userZone = 1;
     panel->RefreshFromEngine();
-    EXPECT_FALSE(panel->findControl(SampleEditorModule::kAllLoopsId)->isEnabled());
+    EXPECT_FALSE(TabArea(*panel).findControl(LoopEditSubForm::kAllLoopsId)->isEnabled());
     Program().GetZone(0)->userZone = 0;
 }
 
@@ -649,7 +651,8 @@ TEST_F(SampleEditorPanelTest, TheLoopPageOffersBackAndForthAndCrossFadesByTheGro
         bool backAndForth;
         bool fades;
     };
-    for (const Case c : {Case{0, true, true}, Case{1, false, false}, Case{2, false, false}, Case{3, false, false},
+    // A wavetable (2) shows the edit tab in the loop tab's place.
+    for (const Case c : {Case{0, true, true}, Case{1, false, false}, Case{3, false, false},
                          Case{4, true, true}, Case{5, false, false}, Case{9, false, false}}) {
         SCOPED_TRACE("source mode " + std::to_string(c.source));
         group.sourceMode.sourceMode = c.source;
@@ -712,7 +715,7 @@ protected:
     void OpenEnvelopeTab()
     {
         ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kZoneEnvelopesTabId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kZoneEnvelopesTabId));
         page = panel->GetEnvelopePage();
         ASSERT_NE(page, nullptr);
         editor = page->GetEditor();
@@ -953,7 +956,7 @@ TEST_F(SampleEditorEnvelopeTabTest, TheMenuListsTheZonesEnvelopesAndDeleteAsksFi
     EXPECT_EQ(MenuText(), GetModulationTargetName(2)) << "the envelope left is shown";
 
     // The loop tab's switch brings the loop page back; the zone keeps its tab.
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kSampleLoopTabId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kSampleLoopTabId));
     EXPECT_NE(panel->GetLoopPage(), nullptr);
     EXPECT_EQ(panel->GetEnvelopePage(), nullptr);
     EXPECT_EQ(zone.curEditorTab, SampleEditorModule::kSampleLoopTab);
@@ -1252,7 +1255,7 @@ TEST_F(SampleEditorEnvelopeTabTest, RandomizeAndThePenHoldTheGridsSlices)
     EXPECT_EQ(Points(), 1);
     EXPECT_EQ(Steps(), steps);
 
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
     Tick();
     steps = Steps();
     const SliceTable& slices = Program().GetZone(0)->slices;
@@ -1465,7 +1468,7 @@ TEST_F(SampleEditorEnvelopeTabTest, TheToolsEditBesideTheAudioThread)
     ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
     const int32_t high = AddPointAt(2000, 1.0f);
     AddPointAt(4000, 0.25f);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
     host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
     {
         RenderingAside aside(*host);

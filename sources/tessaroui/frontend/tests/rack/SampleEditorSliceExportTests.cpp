@@ -63,7 +63,7 @@ protected:
     void PressDragWithBaseKey(int32_t baseKey)
     {
         ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
         Tick();
         ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), 9) << "eight eighths and the end";
         ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kFindFreeKeysId));
@@ -168,7 +168,7 @@ TEST_F(SampleEditorSliceExportFullKeyboardTest, TooFewKeysAskOrSaySoAndChangeNot
     answer = OV::GP::kButtonNo;
     const BZone& zone = *Program().GetZone(0);
     ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
     Tick();
     ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));
     ASSERT_EQ(messages.size(), 1u);
@@ -251,10 +251,10 @@ TEST_F(SampleEditorSliceExportTinyTest, AThreeFrameSampleIsSlicedAndExportedWith
 {
     namespace grid = slice_grid_controls;
     ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
     Tick();
     for (int32_t id : {grid::kTempoDoubleId, grid::kTempoHalfId, grid::kWidthDoubleId, grid::kWidthHalfId})
-        ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), id));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), id));
     ASSERT_NO_FATAL_FAILURE(TypeOnPage(SETempoSync::kBarsEditId, 999));
     const int32_t groups = Program().GetGroupCount();
     ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), SETempoSync::kDragMidiId));

@@ -19,6 +19,7 @@
 #include "tessaroui/editor/SampleSliceTransport.h"
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/SampleEditorTabArea.h"
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
 #include "uia/Picture.h"
@@ -97,7 +98,7 @@ protected:
         panel = dynamic_cast<SampleEditorModule*>(waveHost->getSubForm());
         ASSERT_NE(panel, nullptr);
         EXPECT_NE(panel->GetLoopPage(), nullptr) << "the loop tab first";
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kSyncSliceTabId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kSyncSliceTabId));
         Tick();
         ASSERT_NE(panel->GetSyncPage(), nullptr);
         EXPECT_EQ(panel->GetLoopPage(), nullptr);
@@ -109,19 +110,23 @@ protected:
         const auto* button = dynamic_cast<const VUX::SwitchControl*>(form.findControl(id));
         return button != nullptr ? button->getState() : -1;
     }
-    void TypeOnPage(int32_t id, double value)
+    // The slice grid's row, shown with the sync tab.
+    LoopEditSubForm& GridRow() { return TabArea(*panel); }
+    void TypeOn(VUX::Form& form, int32_t id, double value)
     {
-        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(id));
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(form.findControl(id));
         ASSERT_NE(edit, nullptr);
-        ASSERT_TRUE(edit->isEnabled());
+        ASSERT_TRUE(edit->isEnabled() && edit->isVisible());
         edit->setValue(VUX::AlphaNumericalValue::fromDouble(value), true, 0, nullptr, true);
         Tick();
     }
-    std::string ShownOnPage(int32_t id)
+    void TypeOnPage(int32_t id, double value) { TypeOn(Page(), id, value); }
+    std::string ShownOn(VUX::Form& form, int32_t id)
     {
-        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(id));
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(form.findControl(id));
         return edit != nullptr ? edit->shownText() : "<none>";
     }
+    std::string ShownOnPage(int32_t id) { return ShownOn(Page(), id); }
     // Where the drag's file of a sample named `name` is written.
     std::filesystem::path MidiPath(const std::string& name = "tones") const
     {

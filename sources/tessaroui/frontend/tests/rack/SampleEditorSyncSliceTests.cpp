@@ -40,10 +40,10 @@ TEST_F(SampleEditorSyncSliceTest, DragMidiToHostWritesTheSlicesNotesAndMapsEachS
     EXPECT_FALSE(std::filesystem::exists(MidiPath()));
     EXPECT_EQ(Program().GetGroupCount(), 1);
 
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
     Tick();
-    EXPECT_EQ(SwitchState(*panel, SampleEditorModule::kGridId), 1);
-    EXPECT_EQ(SwitchState(*panel, SampleEditorModule::kGridFixedId), 1);
+    EXPECT_EQ(SwitchState(TabArea(*panel), LoopEditSubForm::kGridId), 1);
+    EXPECT_EQ(SwitchState(TabArea(*panel), LoopEditSubForm::kGridFixedId), 1);
     ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), 5) << "four quarters and the end";
 
     const auto font = [&](int32_t id) {
@@ -111,7 +111,7 @@ protected:
 TEST_F(SampleEditorSyncSliceFullKeyboardTest, WithoutFreeKeysTheZonesAreMovedOnYesAndTheNextPressMapsTheSlices)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
     Tick();
     EXPECT_EQ(SwitchState(Page(), SETempoSync::kFindFreeKeysId), 1);
     EXPECT_FALSE(Page().findControl(SETempoSync::kBaseKeyEditId)->isEnabled());
@@ -172,7 +172,7 @@ TEST_F(SampleEditorSyncSliceTest, TheLengthEditsAndSyncSwitchesChangeTheZoneAndI
     EXPECT_FALSE(Program().GetGroup(0)->sourceMode.speedLock);
     EXPECT_EQ(Program().GetGroupCount(), 1) << "alone in its group, the zone stays";
 
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kSampleLoopTabId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kSampleLoopTabId));
     Tick();
     EXPECT_NE(panel->GetLoopPage(), nullptr);
     EXPECT_EQ(Program().GetZone(0)->curEditorTab, SampleEditorModule::kSampleLoopTab);
@@ -188,10 +188,10 @@ TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAn
 {
     namespace grid = slice_grid_controls;
     ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
-    for (int32_t id : grid::kControlIds) EXPECT_FALSE(Page().findControl(id)->isEnabled()) << id;
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    for (int32_t id : grid::kControlIds) EXPECT_FALSE(GridRow().findControl(id)->isEnabled()) << id;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
     Tick();
-    for (int32_t id : grid::kControlIds) EXPECT_TRUE(Page().findControl(id)->isEnabled()) << id;
+    for (int32_t id : grid::kControlIds) EXPECT_TRUE(GridRow().findControl(id)->isEnabled()) << id;
     const auto tempo = [&] {
         float bpm = 0.0f;
         EXPECT_EQ(engine->GetZoneTempo(0, 0, bpm), 0);
@@ -207,30 +207,30 @@ TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAn
         EXPECT_LE(bpm, grid::kHighestTempo);
         return bpm;
     };
-    EXPECT_EQ(ShownOnPage(grid::kTempoEditId), "240.00");
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoDoubleId));
+    EXPECT_EQ(ShownOn(GridRow(), grid::kTempoEditId), "240.00");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kTempoDoubleId));
     expectInRange(grid::kHighestTempo - 0.06f, grid::kHighestTempo);
-    EXPECT_EQ(ShownOnPage(grid::kTempoEditId), "399.96");
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoDoubleId));
+    EXPECT_EQ(ShownOn(GridRow(), grid::kTempoEditId), "399.96");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kTempoDoubleId));
     expectInRange(grid::kHighestTempo - 0.06f, grid::kHighestTempo);
-    for (int32_t i = 0; i < 12; ++i) ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoHalfId));
+    for (int32_t i = 0; i < 12; ++i) ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kTempoHalfId));
     const float lowest = expectInRange(grid::kLowestTempo, grid::kLowestTempo + 0.06f);
-    EXPECT_EQ(ShownOnPage(grid::kTempoEditId), "0.12");
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoHalfId));
+    EXPECT_EQ(ShownOn(GridRow(), grid::kTempoEditId), "0.12");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kTempoHalfId));
     EXPECT_FLOAT_EQ(tempo(), lowest);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kTempoDoubleId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kTempoDoubleId));
     expectInRange(2 * lowest - 0.06f, 2 * lowest);
-    ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kTempoEditId, 1000.0));
+    ASSERT_NO_FATAL_FAILURE(TypeOn(GridRow(), grid::kTempoEditId, 1000.0));
     expectInRange(grid::kHighestTempo - 0.06f, grid::kHighestTempo);
-    ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kTempoEditId, 240.0));
+    ASSERT_NO_FATAL_FAILURE(TypeOn(GridRow(), grid::kTempoEditId, 240.0));
     EXPECT_FLOAT_EQ(tempo(), 240.0f);
     EXPECT_EQ(Program().GetZone(0)->slices.GetCount(), 5);
 
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kWidthDoubleId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kWidthDoubleId));
     EXPECT_EQ(Program().GetZone(0)->fixedUnitDenom, 8);
     EXPECT_EQ(Program().GetZone(0)->slices.GetCount(), 9) << "eight eighths and the end";
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kWidthHalfId));
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kWidthHalfId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kWidthHalfId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kWidthHalfId));
     EXPECT_EQ(Program().GetZone(0)->fixedUnitDenom, 2);
     EXPECT_EQ(Program().GetZone(0)->slices.GetCount(), 3);
     const struct {
@@ -244,33 +244,33 @@ TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAn
                   {grid::kWidthDenominatorId, 4, 1, 4}};
     for (const auto& w : widths) {
         SCOPED_TRACE(std::to_string(w.id) + " typed " + std::to_string(w.typed));
-        auto* edit = dynamic_cast<VUX::ValueEditControl*>(Page().findControl(w.id));
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(GridRow().findControl(w.id));
         ASSERT_NE(edit, nullptr);
         // Past the edit's own limits, as a text typed in.
         edit->setMinimum(VUX::AlphaNumericalValue::fromInt(-1000));
         edit->setMaximum(VUX::AlphaNumericalValue::fromInt(1000));
-        ASSERT_NO_FATAL_FAILURE(TypeOnPage(w.id, w.typed));
+        ASSERT_NO_FATAL_FAILURE(TypeOn(GridRow(), w.id, w.typed));
         EXPECT_EQ(Program().GetZone(0)->fixedUnitNum, w.numerator);
         EXPECT_EQ(Program().GetZone(0)->fixedUnitDenom, w.denominator);
     }
-    ASSERT_NO_FATAL_FAILURE(TypeOnPage(grid::kSignatureNumeratorId, 3));
+    ASSERT_NO_FATAL_FAILURE(TypeOn(GridRow(), grid::kSignatureNumeratorId, 3));
     int32_t numerator = 0, denominator = 0;
     EXPECT_EQ(engine->GetZoneTimeSignature(0, 0, numerator, denominator), 0);
     EXPECT_EQ(std::vector<int32_t>({numerator, denominator}), std::vector<int32_t>({3, 4}));
-    EXPECT_EQ(ShownOnPage(grid::kSignatureNumeratorId), "3");
+    EXPECT_EQ(ShownOn(GridRow(), grid::kSignatureNumeratorId), "3");
 
     // The marker tools, one at a time, are the wave view's slice grid's.
     SliceGrid* sliceGrid = panel->GetWaveView()->GetSliceGrid();
     ASSERT_NE(sliceGrid, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kAddToolId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kAddToolId));
     EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kAddTool);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kRemoveToolId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kRemoveToolId));
     EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kRemoveTool);
-    EXPECT_EQ(SwitchState(Page(), grid::kAddToolId), 0);
-    EXPECT_EQ(SwitchState(Page(), grid::kRemoveToolId), 1);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kRemoveToolId));
+    EXPECT_EQ(SwitchState(GridRow(), grid::kAddToolId), 0);
+    EXPECT_EQ(SwitchState(GridRow(), grid::kRemoveToolId), 1);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kRemoveToolId));
     EXPECT_EQ(sliceGrid->toolMode, SliceGrid::kNormal);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(Page(), grid::kAddToolId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kAddToolId));
     const int32_t markers = Program().GetZone(0)->slices.GetCount();
     const int32_t z = Program().GetZone(0)->zoomScaleX;
     const OV::GP::Point at{kSlice / 2 / z, WaveFormForm::kTimeScaleHeight + 40};
@@ -279,7 +279,7 @@ TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAn
     Tick();
     ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), markers + 1) << "a marker added where clicked";
     EXPECT_NEAR(Program().GetZone(0)->slices[1].position, kSlice / 2, z);
-    EXPECT_EQ(SwitchState(Page(), grid::kAddToolId), 1) << "the tool stays on";
+    EXPECT_EQ(SwitchState(GridRow(), grid::kAddToolId), 1) << "the tool stays on";
     ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-grid-row"));
 }
 
@@ -294,7 +294,7 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
     auto* overlay = dynamic_cast<SliceSensOverlay*>(panel->findControl(SETempoSync::kSliceSensOverlayId));
     ASSERT_NE(overlay, nullptr);
     EXPECT_FALSE(overlay->isVisible()) << "no grid";
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridAutoId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridAutoId));
     Tick();
     ASSERT_EQ(Program().GetZone(0)->gridMode, BZone::kGridAuto);
     ASSERT_TRUE(overlay->isVisible() && overlay->isEnabled());
@@ -346,7 +346,7 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
     EXPECT_EQ(Program().GetZone(0)->slicerSens, dragged) << "undone one drag";
     EXPECT_EQ(overlay->value, dragged);
 
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
     Tick();
     EXPECT_FALSE(overlay->isVisible() || overlay->isEnabled()) << "the grid is off";
 }
@@ -358,7 +358,7 @@ TEST_F(SampleEditorSyncSliceTest, TheSensitivityOverlaysLinesSetTheAutomaticGrid
 TEST_F(SampleEditorSyncSliceTest, TheTransportOverThePickedSlicePlaysLocksAndRemovesIt)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
-    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kGridId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
     Tick();
     ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), 5);
     WaveFormForm* view = panel->GetWaveView();

@@ -18,6 +18,7 @@
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/SampleEditorTabArea.h"
 #include "tessaroui/widgets/WaveFormDisplay.h"
 #include "tessaroui/widgets/WaveViewBinding.h"
 
@@ -239,7 +240,7 @@ TEST_F(SampleEditorToolRowTest, TheCommandMenuShowsItsLoopToolsAndInEditModeStay
     MouseInWindow(at, OV::UIA::kButtonUp);
     Tick();
 
-    ClickControl(*panel, SampleEditorModule::kSampleEditTabId);
+    ClickControl(TabArea(*panel), LoopEditSubForm::kSampleEditTabId);
     Tick();
     ASSERT_EQ(Zone(0).curEditorTab, SampleEditorModule::kSampleEditTab);
     messages.clear();

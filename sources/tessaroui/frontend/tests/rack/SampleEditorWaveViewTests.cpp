@@ -23,6 +23,7 @@
 #include "tessaroui/editor/SampleLoopTransport.h"
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/SampleEditorTabArea.h"
 #include "tessaroui/widgets/GraphDisplay.h"
 #include "tessaroui/widgets/RubberBandZoom.h"
 #include "tessaroui/widgets/SampleBoundary.h"
@@ -472,10 +473,10 @@ TEST_F(SampleEditorWaveViewTest, LoopEditShowsTheLoopsSpliceUntilAnotherTabIsCho
     EXPECT_EQ(view->GetDisplay()->getRect().width(), view->VisibleWidth());
     ASSERT_NO_FATAL_FAILURE(ExpectViewGolden("wave-view-loop-splice"));
 
-    ClickControl(*panel, SampleEditorModule::kSyncSliceTabId);
+    ClickControl(TabArea(*panel), LoopEditSubForm::kSyncSliceTabId);
     Tick();
     EXPECT_EQ(Program().loopEditView, 0);
-    ClickControl(*panel, SampleEditorModule::kSampleLoopTabId);
+    ClickControl(TabArea(*panel), LoopEditSubForm::kSampleLoopTabId);
     Tick();
     EXPECT_TRUE(view->GetLoops()->isVisible());
 
@@ -597,7 +598,7 @@ TEST_F(SampleEditorWaveViewTest, TheRubberBandZoomsToTheDrawnBandAndAnEmptyBandS
 
 TEST_F(SampleEditorWaveViewTest, WithTheGridOnTheRulerCountsBeatsAndADragToTheLeftRaisesTheTempo)
 {
-    ClickControl(*panel, SampleEditorModule::kGridId);
+    ClickControl(TabArea(*panel), LoopEditSubForm::kGridId);
     Tick();
     ASSERT_NE(Zone().gridMode, BZone::kGridNone);
     EXPECT_EQ(view->GetTimeScale()->mode, SampleTimeScale::kBarsAndBeats);
@@ -623,7 +624,7 @@ TEST_F(SampleEditorWaveViewTest, WithTheGridOnTheRulerCountsBeatsAndADragToTheLe
 
 TEST_F(SampleEditorWaveViewTest, TheSelectionsLeftEdgeStopsThirtyTwoFramesBeforeItsEnd)
 {
-    panel->SelectTab(SampleEditorModule::kZoneEnvelopesTab);
+    TabArea(*panel).SelectTab(SampleEditorModule::kZoneEnvelopesTab);
     Tick();
     SelectionCtrl* selection = panel->GetSelectionOverlay();
     ASSERT_NE(selection, nullptr);
@@ -681,7 +682,7 @@ TEST_F(SampleEditorThreeFramesTest, ALoopSwitchedOnStaysWithinTheSampleAndTheVie
     // The file's loop of 3 frames is too short to load; switched on, loop 0
     // takes the whole sample, 3 frames, not the 4 a loop keeps elsewhere.
     ASSERT_EQ(Loop(0).length, 0);
-    ClickControl(*panel, SampleEditorModule::kAllLoopsId);
+    ClickControl(TabArea(*panel), LoopEditSubForm::kAllLoopsId);
     EXPECT_NE(Loop(0).mode, BLoop::kModeNone);
     EXPECT_EQ(Loop(0).start, 0);
     EXPECT_EQ(Loop(0).length, 3);
@@ -766,7 +767,7 @@ TEST_F(SampleEditorTenThousandFramesTest, AViewOfNoWidthFitsAtOneFramePerPixelAn
 // and goes when the audition has ended.
 TEST_F(SampleEditorWaveViewTest, WithListenOnAClickInTheWaveformAuditionsFromThereAndTheCursorRunsAlong)
 {
-    panel->SelectTab(SampleEditorModule::kZoneEnvelopesTab);
+    TabArea(*panel).SelectTab(SampleEditorModule::kZoneEnvelopesTab);
     Tick();
     ClickControl(*panel, SampleEditorModule::kAutoPrelistenId);
     ASSERT_TRUE(panel->IsSwitchOn(SampleEditorModule::kAutoPrelistenId));
@@ -847,9 +848,9 @@ TEST_F(SampleEditorWaveViewTest, FollowKeepsTheCursorInTheMiddleAndStopEndsTheAu
 // waiting for it; the next blocks end it, and the slice picked again plays.
 TEST_F(SampleEditorWaveViewTest, ASlicePickedWhileNoBlockRendersReturnsAndTheNextPickPlaysIt)
 {
-    ClickControl(*panel, SampleEditorModule::kSyncSliceTabId);
+    ClickControl(TabArea(*panel), LoopEditSubForm::kSyncSliceTabId);
     Tick();
-    ClickControl(*panel, SampleEditorModule::kGridId);
+    ClickControl(TabArea(*panel), LoopEditSubForm::kGridId);
     Tick();
     ASSERT_NE(Zone().gridMode, BZone::kGridNone);
     ASSERT_GE(Zone().slices.GetCount(), 3);

@@ -5,6 +5,7 @@
 
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/SampleEditorTabArea.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ protected:
                                               &InstEdit::GetWaveEditorHost, editorHost));
         panel = dynamic_cast<SampleEditorModule*>(editorHost->getSubForm());
         ASSERT_NE(panel, nullptr);
-        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kAllLoopsId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kAllLoopsId));
     }
 
     SampleEditorModule* panel = nullptr;
