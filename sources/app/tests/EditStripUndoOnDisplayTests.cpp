@@ -62,6 +62,8 @@ protected:
         shotHeight_ = 120;
         ASSERT_NO_FATAL_FAILURE(StartWith(ToneInstrument("Tuned", kRate, kTonePitch), "tuned.qzi", "editstrip"));
         ClickAt(kEditSwitchX, kEditSwitchY);
+        // The strip is built by the switch: a click before it is there is lost.
+        WaitUntilSettled();
     }
     void ClickStrip(int x) { ClickAt(x, kStripY); }
     // Moves within another window, twice so the move is seen, and clicks.
