@@ -1,0 +1,99 @@
+#pragma once
+// What the link's tests share: a clock they step, the records the link logs,
+// and tables of their own service (removed again at the end).
+
+#include "scrivo-common/ipc/LinkClock.h"
+#include "scrivo-common/ipc/ShmemAccess.h"
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace link_test {
+
+class ManualClock : public ov::scrivo::ipc::LinkClock {
+public:
+    uint64_t steadyMs() const override { return steady; }
+    int64_t systemTicks() const override { return ticks; }
+    void advanceMs(int64_t ms)
+    {
+        steady += static_cast<uint64_t>(ms);
+        ticks += ms * 10000;
+    }
+    uint64_t steady = 1000000;
+    int64_t ticks = 17000000000000000;
+};
+
+class LogRecorder : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    std::vector<std::string> messages() const
+    {
+        std::lock_guard lock(copyMutex_);
+        return messages_;
+    }
+    size_t count(const std::string& text) const
+    {
+        const auto all = messages();
+        return static_cast<size_t>(std::count(all.begin(), all.end(), text));
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& message) override
+    {
+        std::lock_guard lock(copyMutex_);
+        messages_.emplace_back(message.payload.data(), message.payload.size());
+    }
+    void flush_() override {}
+
+private:
+    mutable std::mutex copyMutex_;
+    std::vector<std::string> messages_;
+};
+
+// Routes the default logger to a recorder for the test's life.
+class RecordedLog {
+public:
+    RecordedLog()
+        : recorder_(std::make_shared<LogRecorder>()), previous_(spdlog::default_logger())
+    {
+        auto logger = std::make_shared<spdlog::logger>("link-test", recorder_);
+        logger->set_level(spdlog::level::trace);
+        spdlog::set_default_logger(logger);
+    }
+    ~RecordedLog() { spdlog::set_default_logger(previous_); }
+    LogRecorder& operator*() const { return *recorder_; }
+    LogRecorder* operator->() const { return recorder_.get(); }
+
+private:
+    std::shared_ptr<LogRecorder> recorder_;
+    std::shared_ptr<spdlog::logger> previous_;
+};
+
+// Settings of a service no other test or process uses; its table goes at the end.
+class OwnService {
+public:
+    explicit OwnService(const std::string& tag, ov::scrivo::ipc::Version version = {11, 0})
+    {
+        settings.endpoint.name = "Tessaro Test Service " + std::to_string(getpid()) + " " + tag;
+        settings.endpoint.version = version;
+        settings.endpoint.computerId = {0x001A2B3C4D5E0000ull, 0x0000000500000003ull};
+        settings.endpoint.port = 40001;
+        stem = ov::scrivo::ipc::shmemNameStem(settings);
+    }
+    ~OwnService()
+    {
+        boost::interprocess::shared_memory_object::remove((stem + "_shm").c_str());
+        boost::interprocess::shared_memory_object::remove((stem + "_mtx").c_str());
+    }
+    ov::scrivo::ipc::ServiceDiscoverySettings settings;
+    std::string stem;
+};
+
+} // namespace link_test
