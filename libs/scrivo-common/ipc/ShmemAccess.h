@@ -59,6 +59,8 @@ public:
     // Whether [data, data + size) lies inside the mapped segment.
     bool contains(const void* data, size_t size) const
     {
+        if (size == 0)
+            return true;  // nothing is read; an empty vector has no buffer
         const auto base = reinterpret_cast<uintptr_t>(segment_.get_address());
         const auto begin = reinterpret_cast<uintptr_t>(data);
         const size_t total = segment_.get_size();

@@ -1,0 +1,242 @@
+#include "LinkTestSupport.h"
+
+#include "scrivo-common/ipc/ServiceClient.h"
+#include "scrivo-common/ipc/ServiceServer.h"
+
+#include "BesideProgram.h"
+#include "ChildProcess.h"
+#include "HangGuard.h"
+
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace {
+
+using namespace ov::scrivo::ipc;
+using link_test::OwnService;
+using link_test::RecordedLog;
+
+// Runs the context's ready handlers until `done` holds.
+template <class Done>
+bool pollUntil(boost::asio::io_context& context, Done done)
+{
+    const auto limit = std::chrono::steady_clock::now() + testing_support::kHangGuard;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        context.run_one_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        text += digits[static_cast<unsigned char>(c) >> 4];
+        text += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return text;
+}
+
+// A blocking caller of a server in this process.
+class RawCaller {
+public:
+    explicit RawCaller(uint16_t port) : socket_(context_) { socket_.connect({boost::asio::ip::address_v4::loopback(), port}); }
+    void send(const std::string& bytes) { boost::asio::write(socket_, boost::asio::buffer(bytes)); }
+    // The next reply, or nothing when the server closed the connection.
+    std::optional<RpcFrameView> reply()
+    {
+        while (!unpacker_.next(handle_)) {
+            unpacker_.reserve_buffer(4096);
+            boost::system::error_code error;
+            const size_t length = socket_.read_some(boost::asio::buffer(unpacker_.buffer(), 4096), error);
+            if (error)
+                return std::nullopt;
+            unpacker_.buffer_consumed(length);
+        }
+        return viewFrame(handle_.get());
+    }
+
+private:
+    boost::asio::io_context context_;
+    boost::asio::ip::tcp::socket socket_;
+    msgpack::unpacker unpacker_;
+    msgpack::object_handle handle_;
+};
+
+std::string packedOf(const msgpack::object& object)
+{
+    msgpack::sbuffer buffer;
+    msgpack::pack(buffer, object);
+    return std::string(buffer.data(), buffer.size());
+}
+
+TEST(RpcServer, ListensOnLoopbackAndChecksEveryCallBeforeTheMethod)
+{
+    RpcServer server(2);
+    int calls = 0;
+    server.bind("add", 2, [&](const msgpack::object_array& params) {
+        ++calls;
+        return packed(params.ptr[0].as<int>() + params.ptr[1].as<int>());
+    });
+    server.bind("busy", 0, [](const msgpack::object_array&) -> std::string { throw RpcError("busy", packed(0u)); });
+    server.start();
+    ASSERT_NE(server.port(), 0);
+
+    RawCaller caller(server.port());
+    const struct {
+        std::string method;
+        std::string params;
+        std::string error;   // packed
+        std::string result;  // packed
+    } cases[] = {
+        {"add", packed(std::make_tuple(2, 3)), packed(msgpack::type::nil_t()), packed(5)},
+        {"add", packed(std::make_tuple(2)), {}, packed(msgpack::type::nil_t())},
+        {"add", packed(std::make_tuple(2, "x")), packed(std::string("std::bad_cast")), packed(msgpack::type::nil_t())},
+        {"missing", packed(std::make_tuple()), {}, packed(msgpack::type::nil_t())},
+        {"busy", packed(std::make_tuple()), packed(0u), packed(msgpack::type::nil_t())},
+    };
+    uint32_t id = 1;
+    for (const auto& c : cases) {
+        caller.send(requestFrame(id, c.method, c.params));
+        const auto reply = caller.reply();
+        ASSERT_TRUE(reply) << c.method;
+        EXPECT_EQ(reply->id, id);
+        if (!c.error.empty())
+            EXPECT_EQ(hex(packedOf(reply->error)), hex(c.error)) << c.method;
+        else
+            EXPECT_EQ(reply->error.type, msgpack::type::STR) << c.method;
+        EXPECT_EQ(hex(packedOf(reply->result)), hex(c.result)) << c.method;
+        ++id;
+    }
+    // The sum and the call that failed decoding; a wrong count, an unknown
+    // name or another method never reach it.
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(RpcServer, APeerSendingNoValidFrameLosesItsConnection)
+{
+    RecordedLog log;
+    RpcServer server(1);
+    server.bind("ping", 0, [](const msgpack::object_array&) { return packed(1); });
+    server.start();
+    std::string deep(100000, '\x91');
+    deep += '\xc0';
+    const std::string inputs[] = {
+        deep,                                   // arrays nested 100,000 deep
+        std::string(65536, '\xc1'),             // 64 KiB of a byte no frame has
+        packed(std::make_tuple(0, -1, "ping", std::make_tuple())),  // a negative id
+        packed(std::make_tuple(9, 1, "ping", std::make_tuple())),   // no such kind
+        packed(std::string("ping")),
+    };
+    for (const std::string& input : inputs) {
+        RawCaller caller(server.port());
+        caller.send(input);
+        EXPECT_FALSE(caller.reply());
+    }
+    RawCaller caller(server.port());
+    caller.send(requestFrame(3, "ping", packed(std::make_tuple())));
+    ASSERT_TRUE(caller.reply()) << "the server goes on serving others";
+    size_t closed = 0;
+    for (const std::string& message : log->messages())
+        closed += message.rfind("Closed a connection that sent no valid call", 0) == 0;
+    EXPECT_EQ(closed, std::size(inputs));
+}
+
+class LinkPeer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* folder = std::getenv("TEST_TMPDIR");
+        output = std::string(folder != nullptr ? folder : "/tmp") + "/link-peer-" + std::to_string(getpid()) + ".txt";
+    }
+    void TearDown() override
+    {
+        if (peer > 0) {
+            kill(peer, SIGKILL);
+            waitpid(peer, nullptr, 0);
+        }
+        std::remove(output.c_str());
+    }
+    void startPeer(const std::string& name, int major)
+    {
+        peer = testing_support::spawn({testing_support::besideProgramText(TESSARO_LINK_PEER), "serve", name,
+                                       std::to_string(major), output},
+                                      testing_support::environmentWith("TESSARO_LINK_PEER", "1"));
+        ASSERT_GT(peer, 0);
+    }
+    std::vector<std::string> received() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(output);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    int peer = -1;
+    std::string output;
+};
+
+TEST_F(LinkPeer, ThePeersServiceIsFoundConnectedAndLostOnceWhenItDies)
+{
+    OwnService service("debugging", {5, 0});
+    boost::asio::io_context context;
+    ServiceClient client(context, service.settings);
+    std::vector<DiscoveredServiceEndpoint> added;
+    int lost = 0;
+    client.endpointAdded.connect([&](const DiscoveredServiceEndpoint& e) {
+        added.push_back(e);
+        client.connect(e);
+    });
+    client.endpointLost.connect([&](const DiscoveredServiceEndpoint&) { ++lost; });
+    EXPECT_THROW(client.post("notify", std::make_tuple(5, "")), std::runtime_error);
+
+    startPeer(service.settings.endpoint.name, 5);
+    ASSERT_TRUE(pollUntil(context, [&] { return client.isConnected(); }));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].address, "127.0.0.1");
+    EXPECT_NE(added[0].endpoint.port, 0);
+    EXPECT_EQ(added[0].endpoint.computerId, ComputerId::localComputerId());
+
+    client.post("notify", std::make_tuple(3, "Restoring failed"));
+    ASSERT_TRUE(pollUntil(context, [&] { return !received().empty(); }));
+    EXPECT_EQ(received()[0], "notify 9203b052657374"
+                             "6f72696e67206661696c6564");
+
+    kill(peer, SIGKILL);
+    waitpid(peer, nullptr, 0);
+    peer = -1;
+    ASSERT_TRUE(pollUntil(context, [&] { return lost == 1; }));
+    EXPECT_FALSE(client.isConnected());
+    // The element stays behind in the table, stale: nothing more is reported.
+    context.run_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(added.size(), 1u);
+}
+
+TEST_F(LinkPeer, AnotherMajorVersionIsIncompatibleAndNotConnected)
+{
+    OwnService service("incompatible", {5, 0});
+    boost::asio::io_context context;
+    ServiceClient client(context, service.settings);
+    int added = 0;
+    std::optional<Version> seen;
+    client.endpointAdded.connect([&](const DiscoveredServiceEndpoint&) { ++added; });
+    client.endpointIncompatible.connect([&](const DiscoveredServiceEndpoint& e) { seen = e.endpoint.version; });
+    startPeer(service.settings.endpoint.name, 6);
+    ASSERT_TRUE(pollUntil(context, [&] { return seen.has_value(); }));
+    EXPECT_EQ(seen->major, 6);
+    EXPECT_EQ(added, 0);
+    EXPECT_FALSE(client.isConnected());
+}
+
+} // namespace
