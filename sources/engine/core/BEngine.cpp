@@ -30,6 +30,7 @@
 #include "gp/MemoryStream.h"
 #include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
+#include "engine/control/BDebuggingSources.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include "engine/core/BScriptControlReaders.h"
@@ -126,7 +127,8 @@ BEngine::BEngine()
 
         if (!messageStream_->open(3, kMessageStreamBytes, kMessageStreamGrowth))
             throw BEngineConstructionError("no memory for the message stream");
-        debuggingClient_ = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(this);
+        debuggingSources_ = std::make_unique<BDebuggingSources>(*this);
+        debuggingClient_ = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(debuggingSources_.get());
         scrivoSchemas_ = std::make_unique<BScrivoSchemas>();
 
         frequencyArea_.Finish();

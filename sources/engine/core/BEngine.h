@@ -100,6 +100,8 @@ struct DesignerTypes;
 }
 class BScrivoSchemas;
 
+class BDebuggingSources;
+
 class BEngine : public BEngineTypes,
                 public BDsp,
                 public BRenderHooks,
@@ -127,7 +129,7 @@ public:
     virtual float GetHostLoad() const { return 0.0f; }
     bool IsDebuggerConnected() const override;
     // The link to the authoring tool, or null when it could not be made.
-    ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
+    ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const override { return debuggingClient_.get(); }
     // The schemas the authoring tool's exchange and the performance views are read against; never null.
     const ov::scrivo::tessaro_instrument::InstrumentTypes* GetInstrumentTypes() const;
     const ov::scrivo::tessaro_designer::DesignerTypes* GetDesignerTypes() const;
@@ -547,6 +549,7 @@ private:
     BGroupReset groupReset_{*this};
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
+    std::unique_ptr<BDebuggingSources> debuggingSources_;
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;
     BAudioTaskQueue audioTaskQueue_;
     std::unique_ptr<BEngineNotificationQueue> notifications_;

@@ -8,7 +8,19 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "BesideProgram.h"
+#include "ChildProcess.h"
+#include "HangGuard.h"
+
+#include <boost/asio/io_context.hpp>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <mutex>
@@ -94,6 +106,64 @@ public:
     }
     ov::scrivo::ipc::ServiceDiscoverySettings settings;
     std::string stem;
+};
+
+// Runs the context's ready handlers until `done` holds.
+template <class Done>
+bool pollUntil(boost::asio::io_context& context, Done done)
+{
+    const auto limit = std::chrono::steady_clock::now() + testing_support::kHangGuard;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        context.run_one_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The tool's end of the link: the peer program serving a debugging service of
+// the test's own name, which writes each notification it gets to a file.
+class PeerProcess {
+public:
+    explicit PeerProcess(const char* program) : program_(program)
+    {
+        const char* folder = std::getenv("TEST_TMPDIR");
+        output_ = std::string(folder != nullptr ? folder : "/tmp") + "/link-peer-" + std::to_string(getpid()) + ".txt";
+    }
+    ~PeerProcess()
+    {
+        kill();
+        std::remove(output_.c_str());
+    }
+    void serve(const std::string& name, int major)
+    {
+        pid_ = testing_support::spawn({testing_support::besideProgramText(program_), "serve", name,
+                                       std::to_string(major), output_},
+                                      testing_support::environmentWith("TESSARO_LINK_PEER", "1"));
+        ASSERT_GT(pid_, 0);
+    }
+    void kill()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // "method hex-of-params", one a line, in the order received.
+    std::vector<std::string> received() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(output_);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    const char* program_;
+    std::string output_;
+    int pid_ = -1;
 };
 
 } // namespace link_test

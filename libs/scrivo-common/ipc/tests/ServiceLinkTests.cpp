@@ -21,19 +21,7 @@ namespace {
 using namespace ov::scrivo::ipc;
 using link_test::OwnService;
 using link_test::RecordedLog;
-
-// Runs the context's ready handlers until `done` holds.
-template <class Done>
-bool pollUntil(boost::asio::io_context& context, Done done)
-{
-    const auto limit = std::chrono::steady_clock::now() + testing_support::kHangGuard;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        context.run_one_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using link_test::pollUntil;
 
 std::string hex(const std::string& bytes)
 {
@@ -153,37 +141,7 @@ TEST(RpcServer, APeerSendingNoValidFrameLosesItsConnection)
 
 class LinkPeer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* folder = std::getenv("TEST_TMPDIR");
-        output = std::string(folder != nullptr ? folder : "/tmp") + "/link-peer-" + std::to_string(getpid()) + ".txt";
-    }
-    void TearDown() override
-    {
-        if (peer > 0) {
-            kill(peer, SIGKILL);
-            waitpid(peer, nullptr, 0);
-        }
-        std::remove(output.c_str());
-    }
-    void startPeer(const std::string& name, int major)
-    {
-        peer = testing_support::spawn({testing_support::besideProgramText(TESSARO_LINK_PEER), "serve", name,
-                                       std::to_string(major), output},
-                                      testing_support::environmentWith("TESSARO_LINK_PEER", "1"));
-        ASSERT_GT(peer, 0);
-    }
-    std::vector<std::string> received() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(output);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    int peer = -1;
-    std::string output;
+    link_test::PeerProcess peer{TESSARO_LINK_PEER};
 };
 
 TEST_F(LinkPeer, ThePeersServiceIsFoundConnectedAndLostOnceWhenItDies)
@@ -200,7 +158,7 @@ TEST_F(LinkPeer, ThePeersServiceIsFoundConnectedAndLostOnceWhenItDies)
     client.endpointLost.connect([&](const DiscoveredServiceEndpoint&) { ++lost; });
     EXPECT_THROW(client.post("notify", std::make_tuple(5, "")), std::runtime_error);
 
-    startPeer(service.settings.endpoint.name, 5);
+    peer.serve(service.settings.endpoint.name, 5);
     ASSERT_TRUE(pollUntil(context, [&] { return client.isConnected(); }));
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].address, "127.0.0.1");
@@ -208,13 +166,11 @@ TEST_F(LinkPeer, ThePeersServiceIsFoundConnectedAndLostOnceWhenItDies)
     EXPECT_EQ(added[0].endpoint.computerId, ComputerId::localComputerId());
 
     client.post("notify", std::make_tuple(3, "Restoring failed"));
-    ASSERT_TRUE(pollUntil(context, [&] { return !received().empty(); }));
-    EXPECT_EQ(received()[0], "notify 9203b052657374"
+    ASSERT_TRUE(pollUntil(context, [&] { return !peer.received().empty(); }));
+    EXPECT_EQ(peer.received()[0], "notify 9203b052657374"
                              "6f72696e67206661696c6564");
 
-    kill(peer, SIGKILL);
-    waitpid(peer, nullptr, 0);
-    peer = -1;
+    peer.kill();
     ASSERT_TRUE(pollUntil(context, [&] { return lost == 1; }));
     EXPECT_FALSE(client.isConnected());
     // The element stays behind in the table, stale: nothing more is reported.
@@ -232,7 +188,7 @@ TEST_F(LinkPeer, AnotherMajorVersionIsIncompatibleAndNotConnected)
     std::optional<Version> seen;
     client.endpointAdded.connect([&](const DiscoveredServiceEndpoint&) { ++added; });
     client.endpointIncompatible.connect([&](const DiscoveredServiceEndpoint& e) { seen = e.endpoint.version; });
-    startPeer(service.settings.endpoint.name, 6);
+    peer.serve(service.settings.endpoint.name, 6);
     ASSERT_TRUE(pollUntil(context, [&] { return seen.has_value(); }));
     EXPECT_EQ(seen->major, 6);
     EXPECT_EQ(added, 0);
