@@ -9,12 +9,6 @@
 
 namespace ov::scrivo::process {
 
-std::vector<std::string> authoringToolProcessNames()
-{
-    return {"ScrivoTools", "ScrivoToolsD", "com.orvelle.ScrivoTools", "Quillo Tools", "Quillo ToolsD",
-            "com.orvelle.Quillo Tools"};
-}
-
 namespace {
 
 ProcessScan scanSystem()

@@ -14,9 +14,6 @@
 
 namespace ov::scrivo::process {
 
-// The authoring tool's executable names, compared case-sensitively and whole.
-std::vector<std::string> authoringToolProcessNames();
-
 struct ProcessScan {
     std::vector<std::string> names;
     std::string error;

@@ -31,6 +31,7 @@
 #include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
 #include "engine/control/BDebuggingSources.h"
+#include "engine/control/DeveloperServices.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include "engine/core/BScriptControlReaders.h"
@@ -149,6 +150,7 @@ BEngine::~BEngine()
 {
     // Its running request still reaches into the rack and the scripts.
     analysisWorker_.reset();
+    developerServices_.reset();
     debuggingClient_.reset();
     pipeline_.StopAuxThreads();
 
@@ -188,6 +190,12 @@ void BEngine::SetDirtyBit(int32_t bit)
     if (bit < 0 || bit >= static_cast<int32_t>(sizeof dirtyBits_ * 8))
         return;
     dirtyBits_[bit / 32] |= 1u << (bit % 32);
+}
+
+void BEngine::StartDeveloperServices()
+{
+    if (!developerServices_)
+        developerServices_ = std::make_unique<ov::scrivo::DeveloperServices>(*debuggingClient_);
 }
 
 bool BEngine::IsDebuggerConnected() const

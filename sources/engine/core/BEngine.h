@@ -91,6 +91,7 @@ class Stream;
 }
 namespace ov::scrivo {
 class ScrivoDebuggingClient;
+class DeveloperServices;
 }
 namespace ov::scrivo::tessaro_instrument {
 struct InstrumentTypes;
@@ -130,6 +131,10 @@ public:
     bool IsDebuggerConnected() const override;
     // The link to the authoring tool, or null when it could not be made.
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const override { return debuggingClient_.get(); }
+    // The link's services while the authoring tool runs; null until the program starts them.
+    ov::scrivo::DeveloperServices* GetDeveloperServices() const { return developerServices_.get(); }
+    // UI thread, once the UI thread's timers run.
+    void StartDeveloperServices();
     // The schemas the authoring tool's exchange and the performance views are read against; never null.
     const ov::scrivo::tessaro_instrument::InstrumentTypes* GetInstrumentTypes() const;
     const ov::scrivo::tessaro_designer::DesignerTypes* GetDesignerTypes() const;
@@ -551,6 +556,7 @@ private:
     BEngineServices* services_ = nullptr;
     std::unique_ptr<BDebuggingSources> debuggingSources_;
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;
+    std::unique_ptr<ov::scrivo::DeveloperServices> developerServices_;
     BAudioTaskQueue audioTaskQueue_;
     std::unique_ptr<BEngineNotificationQueue> notifications_;
     std::unique_ptr<BSampleAnalysisWorker> analysisWorker_;

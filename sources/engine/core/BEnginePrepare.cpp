@@ -15,6 +15,7 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "memory/BPoolMem.h"
+#include "engine/control/DeveloperServices.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include <algorithm>
@@ -241,6 +242,7 @@ void BEngine::SetSampleRate(float rate)
 
 void BEngine::ShutdownProcessing(bool detachInterface)
 {
+    developerServices_.reset();
     debuggingClient_.reset();
     render_.profiling.store(false, std::memory_order_relaxed);
     LockProcessing(false);

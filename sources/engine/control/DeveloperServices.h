@@ -1,0 +1,45 @@
+#pragma once
+// The sampler's end of the link with the authoring tool: while the tool runs
+// it keeps the link's services and polls them on the UI thread's 33 ms tick;
+// when the tool is not running none of them exists. Everything here runs on
+// the UI thread.
+
+#include "scrivointegration/ScrivoToolsMonitor.h"
+
+#include "scrivo-common/ipc/Signal.h"
+
+#include <memory>
+
+class Timer;
+
+namespace ov::scrivo {
+
+class ScrivoDebuggingClient;
+
+class DeveloperServices {
+public:
+    static constexpr uint32_t kTickMs = 33;
+
+    DeveloperServices(ScrivoDebuggingClient& debuggingClient,
+                      std::unique_ptr<ScrivoToolsMonitor> monitor = std::make_unique<ScrivoToolsMonitor>());
+    ~DeveloperServices();
+
+    void startServers();
+    void stopServers();
+    bool servicesRun() const { return debuggingLinked_; }
+    // One tick: the tool's presence, then each service's ready work.
+    void onTick();
+
+    ScrivoToolsMonitor& monitor() { return *monitor_; }
+
+private:
+    void onScrivoToolsRunning(bool running);
+
+    ScrivoDebuggingClient& debuggingClient_;
+    std::unique_ptr<ScrivoToolsMonitor> monitor_;
+    ipc::Connection presence_;
+    bool debuggingLinked_ = false;
+    std::unique_ptr<Timer> timer_;
+};
+
+} // namespace ov::scrivo
