@@ -1,5 +1,7 @@
 #include "scrivo-common/ipc/RpcConnection.h"
 
+#include "platform/CloseOnExec.h"
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
@@ -9,6 +11,10 @@ RpcConnection::RpcConnection(boost::asio::io_context& context) : context_(contex
 
 void RpcConnection::start(const boost::asio::ip::tcp::endpoint& peer)
 {
+    boost::system::error_code error;
+    socket_.open(peer.protocol(), error);
+    if (!error)
+        platform::setCloseOnExec(socket_.native_handle());
     socket_.async_connect(peer, [self = shared_from_this()](const boost::system::error_code& error) {
         if (error || self->state_.load() == State::disconnected) {
             self->state_ = State::disconnected;

@@ -3,6 +3,8 @@
 #include "scrivo-common/ipc/LinkLog.h"
 #include "scrivo-common/ipc/RpcSession.h"
 
+#include "platform/CloseOnExec.h"
+
 #include <fmt/format.h>
 
 namespace ov::scrivo::ipc {
@@ -13,6 +15,7 @@ RpcServer::RpcServer(unsigned workers)
     : acceptor_(context_, tcp::tcp::endpoint(tcp::address_v4::loopback(), 0)), workerCount_(workers)
 {
     port_ = acceptor_.local_endpoint().port();
+    platform::setCloseOnExec(acceptor_.native_handle());
 }
 
 RpcServer::~RpcServer()
@@ -53,6 +56,7 @@ void RpcServer::accept()
         boost::system::error_code peerError;
         const auto peer = socket.remote_endpoint(peerError);
         if (!error && !peerError && peer.address().is_loopback()) {
+            platform::setCloseOnExec(socket.native_handle());
             auto session = std::make_shared<RpcSession>(std::move(socket), *this);
             {
                 std::lock_guard lock(sessionsMutex_);

@@ -9,29 +9,13 @@
 
 namespace {
 
+using link_test::hex;
+using link_test::unhex;
+
 using namespace ov::scrivo;
 using tessaro_debugging::Message;
 using tessaro_debugging::MessageFixedSize;
 using tessaro_debugging::Notification;
-
-std::string hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const char c : bytes) {
-        text += digits[static_cast<unsigned char>(c) >> 4];
-        text += digits[static_cast<unsigned char>(c) & 15];
-    }
-    return text;
-}
-
-std::string unhex(const std::string& text)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    return bytes;
-}
 
 TEST(DebuggingWireForm, MessagesAndNotificationsGoOutInTheToolsForm)
 {

@@ -19,15 +19,9 @@
 
 namespace {
 
-using app_test::ProgramRun;
+using link_test::unhex;
 
-std::string unhex(const std::string& text)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    return bytes;
-}
+using app_test::ProgramRun;
 
 // Source and text of each "logMessage" the peer got.
 std::vector<std::pair<std::string, std::string>> scriptMessages(const std::vector<std::string>& lines)

@@ -10,7 +10,13 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include "platform/CloseOnExec.h"
+#include "platform/Process.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
 
 #include <csignal>
 #include <fstream>
@@ -18,26 +24,21 @@
 
 namespace {
 
+using link_test::hex;
+
 using namespace ov::scrivo::ipc;
 using link_test::OwnService;
 using link_test::RecordedLog;
 using link_test::pollUntil;
 
-std::string hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const char c : bytes) {
-        text += digits[static_cast<unsigned char>(c) >> 4];
-        text += digits[static_cast<unsigned char>(c) & 15];
-    }
-    return text;
-}
-
 // A blocking caller of a server in this process.
 class RawCaller {
 public:
-    explicit RawCaller(uint16_t port) : socket_(context_) { socket_.connect({boost::asio::ip::address_v4::loopback(), port}); }
+    explicit RawCaller(uint16_t port) : socket_(context_)
+    {
+        socket_.connect({boost::asio::ip::address_v4::loopback(), port});
+        platform::setCloseOnExec(socket_.native_handle());
+    }
     void send(const std::string& bytes) { boost::asio::write(socket_, boost::asio::buffer(bytes)); }
     // The next reply, or nothing when the server closed the connection.
     std::optional<RpcFrameView> reply()
@@ -137,6 +138,28 @@ TEST(RpcServer, APeerSendingNoValidFrameLosesItsConnection)
     for (const std::string& message : log->messages())
         closed += message.rfind("Closed a connection that sent no valid call", 0) == 0;
     EXPECT_EQ(closed, std::size(inputs));
+}
+
+TEST(RpcServer, AProgramStartedMeanwhileInheritsNoneOfItsSockets)
+{
+    RpcServer server(1);
+    server.bind("ping", 0, [](const msgpack::object_array&) { return packed(1); });
+    server.start();
+    RawCaller caller(server.port());
+    caller.send(requestFrame(1, "ping", packed(std::make_tuple())));
+    ASSERT_TRUE(caller.reply());
+    const int child = testing_support::spawn({"/bin/sleep", "600"}, testing_support::environmentWith("X", "1"));
+    ASSERT_GT(child, 0);
+    while (platform::programPathOfProcess(child).find("sleep") == std::string::npos)
+        std::this_thread::yield();
+    int sockets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd")) {
+        std::error_code error;
+        sockets += std::filesystem::read_symlink(entry.path(), error).string().rfind("socket:", 0) == 0;
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(sockets, 0);
 }
 
 class LinkPeer : public ::testing::Test {
