@@ -72,6 +72,29 @@ TEST(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingServi
     // The instrument by its name in the rack (its file's), then the multi's.
     EXPECT_EQ(first.first, "linked - New (default)");
 
+    // The tool lists the rack through the instrument service and asks for
+    // change counts: a handle it was not given, or a slot outside the rack,
+    // never reaches the rack.
+    const auto callService = [&](const std::string& method, const std::string& params) {
+        const auto output = home.path() / "call.txt";
+        const int status = testing_support::runToEnd({testing_support::besideProgramText(TESSARO_LINK_PEER), "call",
+                                                      "Quillo Tessaro Instrument Service", "11", method, params},
+                                                     testing_support::environmentWith("X", "1"), output.string());
+        std::ifstream in(output);
+        std::string line;
+        std::getline(in, line);
+        return status == 0 ? line : "status " + std::to_string(status);
+    };
+    const std::string listing = callService("listInstruments", "90");
+    ASSERT_EQ(listing.substr(0, 7), "c0 9194") << listing;
+    const std::string handle = listing.substr(7, 2);  // a small number: one byte
+    EXPECT_EQ(listing.substr(9), "a66c696e6b656400c3") << "\"linked\" in slot 0, editable";
+    EXPECT_EQ(callService("lastInstrumentChange", "9194" + handle + "a000c3").substr(0, 3), "c0 ");
+    const std::string stale = callService("lastInstrumentChange", "9194" + std::string("7f") + "a000c3");
+    EXPECT_NE(stale.substr(0, 2), "c0") << stale;
+    EXPECT_EQ(callService("lastInstrumentChange", "9194" + handle + "a0cd2328c3"), "c0 00") << "slot 9000";
+    EXPECT_EQ(callService("lastInstrumentChange", "9194" + handle + "a0ffc3"), "c0 00") << "slot -1";
+
     kill(toolPid, SIGKILL);
     waitpid(toolPid, nullptr, 0);
     EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();

@@ -1,13 +1,18 @@
 #include "engine/control/DeveloperServices.h"
 
+#include "engine/control/BInstrumentAccess.h"
+#include "engine/control/UiThreadCalls.h"
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineLifecycle.h"
 #include "engine/core/Timer.h"
 #include "scrivo-common/ipc/LinkLog.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/interprocess/exceptions.hpp>
 #include <boost/system/system_error.hpp>
+
+#include <optional>
 
 void StartDeveloperServices(BEngine& engine) { engine.StartDeveloperServices(); }
 
@@ -35,8 +40,33 @@ bool makeService(Start start)
 
 } // namespace
 
-DeveloperServices::DeveloperServices(ScrivoDebuggingClient& debuggingClient, std::unique_ptr<ScrivoToolsMonitor> monitor)
-    : debuggingClient_(debuggingClient), monitor_(std::move(monitor))
+// The instrument service with its own I/O context and the UI-thread calls of its workers.
+class InstrumentServer {
+public:
+    explicit InstrumentServer(BEngine& engine)
+        : server_(context_, std::make_unique<BInstrumentAccess>(engine, calls_))
+    {
+    }
+    ~InstrumentServer() { calls_.cancelAll(); }
+    void poll(const std::string& instanceName)
+    {
+        if (instanceName != announcedName_) {
+            server_.updateInstanceInfo(instanceName);
+            announcedName_ = instanceName;
+        }
+        context_.poll();
+    }
+
+private:
+    boost::asio::io_context context_;
+    UiThreadCalls calls_;
+    tessaro_instrument::Server server_;
+    std::optional<std::string> announcedName_;
+};
+
+DeveloperServices::DeveloperServices(BEngine& engine, ScrivoDebuggingClient& debuggingClient,
+                                     std::unique_ptr<ScrivoToolsMonitor> monitor)
+    : engine_(engine), debuggingClient_(debuggingClient), monitor_(std::move(monitor))
 {
     timer_ = std::make_unique<Timer>(kTickMs, [this] { onTick(); });
     monitor_->update();
@@ -57,6 +87,10 @@ void DeveloperServices::startServers()
     debuggingLinked_ = makeService([this] { debuggingClient_.startLink(); });
     if (!debuggingLinked_)
         SCRIVO_LINK_LOG(spdlog::level::err, "Scrivo debugging client can not be started.");
+    if (!makeService([this] { instrumentServer_ = std::make_unique<InstrumentServer>(engine_); })) {
+        instrumentServer_.reset();
+        SCRIVO_LINK_LOG(spdlog::level::err, "Scrivo instrument server can not be started.");
+    }
 }
 
 void DeveloperServices::stopServers()
@@ -64,6 +98,7 @@ void DeveloperServices::stopServers()
     if (debuggingLinked_)
         debuggingClient_.stopLink();
     debuggingLinked_ = false;
+    instrumentServer_.reset();
 }
 
 void DeveloperServices::onTick()
@@ -73,6 +108,8 @@ void DeveloperServices::onTick()
         monitor_->update();
         if (debuggingLinked_)
             debuggingClient_.process();
+        if (instrumentServer_)
+            instrumentServer_->poll(engine_.GetMultiName());
     } catch (const std::exception& error) {
         SCRIVO_LINK_LOG(spdlog::level::err, "Developer services tick failed: {}", error.what());
     }

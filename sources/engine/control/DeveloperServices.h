@@ -10,23 +10,25 @@
 
 #include <memory>
 
+class BEngine;
 class Timer;
 
 namespace ov::scrivo {
 
 class ScrivoDebuggingClient;
+class InstrumentServer;
 
 class DeveloperServices {
 public:
     static constexpr uint32_t kTickMs = 33;
 
-    DeveloperServices(ScrivoDebuggingClient& debuggingClient,
+    DeveloperServices(BEngine& engine, ScrivoDebuggingClient& debuggingClient,
                       std::unique_ptr<ScrivoToolsMonitor> monitor = std::make_unique<ScrivoToolsMonitor>());
     ~DeveloperServices();
 
     void startServers();
     void stopServers();
-    bool servicesRun() const { return debuggingLinked_; }
+    bool servicesRun() const { return debuggingLinked_ || instrumentServer_ != nullptr; }
     // One tick: the tool's presence, then each service's ready work.
     void onTick();
 
@@ -35,10 +37,12 @@ public:
 private:
     void onScrivoToolsRunning(bool running);
 
+    BEngine& engine_;
     ScrivoDebuggingClient& debuggingClient_;
     std::unique_ptr<ScrivoToolsMonitor> monitor_;
     ipc::Connection presence_;
     bool debuggingLinked_ = false;
+    std::unique_ptr<InstrumentServer> instrumentServer_;
     std::unique_ptr<Timer> timer_;
 };
 

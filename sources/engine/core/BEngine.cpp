@@ -195,7 +195,7 @@ void BEngine::SetDirtyBit(int32_t bit)
 void BEngine::StartDeveloperServices()
 {
     if (!developerServices_)
-        developerServices_ = std::make_unique<ov::scrivo::DeveloperServices>(*debuggingClient_);
+        developerServices_ = std::make_unique<ov::scrivo::DeveloperServices>(*this, *debuggingClient_);
 }
 
 bool BEngine::IsDebuggerConnected() const
