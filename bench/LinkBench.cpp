@@ -57,10 +57,11 @@ private:
     std::unique_ptr<ShmemTableAccess> access_;
 };
 
+template <int64_t Count>
 void copyRecords(benchmark::State& state)
 {
     std::vector<ServiceEndpoint> records;
-    for (int64_t i = 0; i < state.range(0); ++i)
+    for (int64_t i = 0; i < Count; ++i)
         records.push_back(endpointNumber(i));
     for (auto _ : state) {
         std::vector<DiscoveredServiceEndpoint> copy;
@@ -70,9 +71,10 @@ void copyRecords(benchmark::State& state)
     }
 }
 
+template <int64_t Count>
 void readUnderLock(benchmark::State& state)
 {
-    BenchTable table(state.range(0));
+    BenchTable table(Count);
     for (auto _ : state) {
         std::vector<DiscoveredServiceEndpoint> copy;
         table.access().execute([&](const ShmemEndpointTable& elements) {
@@ -108,7 +110,9 @@ void copyMessage(benchmark::State& state)
     static MessageFixedSize slots[64];
     size_t next = 0;
     for (auto _ : state) {
-        slots[next++ & 63] = message;
+        MessageFixedSize& slot = slots[next++ & 63];
+        slot = message;
+        benchmark::DoNotOptimize(&slot);
         benchmark::ClobberMemory();
     }
 }
@@ -126,12 +130,12 @@ void pushMessage(benchmark::State& state)
     }
 }
 
-BENCHMARK(copyRecords)->Name("endpoint table read 1/baseline")->Arg(1);
-BENCHMARK(readUnderLock)->Name("endpoint table read 1/ours")->Arg(1);
-BENCHMARK(copyRecords)->Name("endpoint table read 100/baseline")->Arg(100);
-BENCHMARK(readUnderLock)->Name("endpoint table read 100/ours")->Arg(100);
-BENCHMARK(copyRecords)->Name("endpoint table read 1000/baseline")->Arg(1000);
-BENCHMARK(readUnderLock)->Name("endpoint table read 1000/ours")->Arg(1000);
+BENCHMARK_TEMPLATE(copyRecords, 1)->Name("endpoint table read 1/baseline");
+BENCHMARK_TEMPLATE(readUnderLock, 1)->Name("endpoint table read 1/ours");
+BENCHMARK_TEMPLATE(copyRecords, 100)->Name("endpoint table read 100/baseline");
+BENCHMARK_TEMPLATE(readUnderLock, 100)->Name("endpoint table read 100/ours");
+BENCHMARK_TEMPLATE(copyRecords, 1000)->Name("endpoint table read 1000/baseline");
+BENCHMARK_TEMPLATE(readUnderLock, 1000)->Name("endpoint table read 1000/ours");
 BENCHMARK(copyMessage)->Name("script message push/baseline");
 BENCHMARK(pushMessage)->Name("script message push/ours");
 
