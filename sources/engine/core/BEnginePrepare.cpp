@@ -16,7 +16,6 @@
 #include "engine/voices/BVoiceStealer.h"
 #include "memory/BPoolMem.h"
 #include "engine/control/DeveloperServices.h"
-#include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,8 +241,9 @@ void BEngine::SetSampleRate(float rate)
 
 void BEngine::ShutdownProcessing(bool detachInterface)
 {
+    // The link stops first; the debugging client itself stays to the engine's
+    // end, as a script still running until processing is locked may push into it.
     developerServices_.reset();
-    debuggingClient_.reset();
     render_.profiling.store(false, std::memory_order_relaxed);
     LockProcessing(false);
     // The auxiliary threads leave their loop on the exit stage; each is woken
