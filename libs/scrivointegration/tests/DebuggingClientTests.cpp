@@ -3,6 +3,7 @@
 #include "../../scrivo-common/ipc/tests/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <msgpack.hpp>
 
 #include <thread>
@@ -151,7 +152,7 @@ TEST_F(DebuggingClient, AFullRingCountsItsDropsAndSaysHowMany)
 {
     connect();
     for (int i = 0; i < 10006; ++i)
-        client.pushMessage(entry(-1, "m" + std::to_string(i)));
+        client.pushMessage(entry(-1, fmt::format("m{}", i)));
     client.process();
     ASSERT_TRUE(until([&] { return logMessages(peer.received()).size() >= 10001u; }));
     const auto messages = logMessages(peer.received());

@@ -8,7 +8,7 @@
 
 #include "../../../libs/scrivo-common/ipc/tests/LinkTestSupport.h"
 
-#include "platform/AudioDriver.h"
+#include "platform/SimulatedAudioDriver.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
