@@ -16,6 +16,7 @@
 #include "tessaroui/frontend/ProgramFileDialogs.h"
 #include "app/StatusTextDisplay.h"
 #include "app/TessaroAboutDialog.h"
+#include "engine/core/BEngineLifecycle.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/face/BProgramInstrument.h"
 #include "formats/files/BAppSettings.h"
@@ -168,6 +169,7 @@ bool BApp::start()
         JoinLinkSession();
     if (OV::GP::isFeatureSwitchOn(kTestAutomationSwitch))
         StartAutomationServer(*rack_);
+    StartDeveloperServices(*rack_->Engine().GetOwnerEngine());
     fmt::print("{}: playing on {}; Ctrl-C quits\n", kProductName, DescribeDevice());
     std::fflush(stdout);
     exitCode_ = 0;

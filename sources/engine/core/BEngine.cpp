@@ -31,6 +31,8 @@
 #include "gp/MemoryStream.h"
 #include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
+#include "engine/control/BDebuggingSources.h"
+#include "engine/control/DeveloperServices.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include "engine/core/BScriptControlReaders.h"
@@ -128,7 +130,8 @@ BEngine::BEngine()
 
         if (!messageStream_->open(3, kMessageStreamBytes, kMessageStreamGrowth))
             throw BEngineConstructionError("no memory for the message stream");
-        debuggingClient_ = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(this);
+        debuggingSources_ = std::make_unique<BDebuggingSources>(*this);
+        debuggingClient_ = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(debuggingSources_.get());
         scrivoSchemas_ = std::make_unique<BScrivoSchemas>();
 
         frequencyArea_.Finish();
@@ -151,6 +154,7 @@ BEngine::~BEngine()
 {
     // Its running request still reaches into the rack and the scripts.
     analysisWorker_.reset();
+    developerServices_.reset();
     debuggingClient_.reset();
     pipeline_.StopAuxThreads();
 
@@ -190,6 +194,12 @@ void BEngine::SetDirtyBit(int32_t bit)
     if (bit < 0 || bit >= static_cast<int32_t>(sizeof dirtyBits_ * 8))
         return;
     dirtyBits_[bit / 32] |= 1u << (bit % 32);
+}
+
+void BEngine::StartDeveloperServices()
+{
+    if (!developerServices_)
+        developerServices_ = std::make_unique<ov::scrivo::DeveloperServices>(*this, *debuggingClient_);
 }
 
 bool BEngine::IsDebuggerConnected() const

@@ -92,6 +92,7 @@ class Stream;
 }
 namespace ov::scrivo {
 class ScrivoDebuggingClient;
+class DeveloperServices;
 }
 namespace ov::scrivo::tessaro_instrument {
 struct InstrumentTypes;
@@ -100,6 +101,8 @@ namespace ov::scrivo::tessaro_designer {
 struct DesignerTypes;
 }
 class BScrivoSchemas;
+
+class BDebuggingSources;
 
 class BEngine : public BEngineTypes,
                 public BDsp,
@@ -128,7 +131,11 @@ public:
     virtual float GetHostLoad() const { return 0.0f; }
     bool IsDebuggerConnected() const override;
     // The link to the authoring tool, or null when it could not be made.
-    ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
+    ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const override { return debuggingClient_.get(); }
+    // The link's services while the authoring tool runs; null until the program starts them.
+    ov::scrivo::DeveloperServices* GetDeveloperServices() const { return developerServices_.get(); }
+    // UI thread, once the UI thread's timers run.
+    void StartDeveloperServices();
     // The schemas the authoring tool's exchange and the performance views are read against; never null.
     const ov::scrivo::tessaro_instrument::InstrumentTypes* GetInstrumentTypes() const;
     const ov::scrivo::tessaro_designer::DesignerTypes* GetDesignerTypes() const;
@@ -554,7 +561,9 @@ private:
     BGroupReset groupReset_{*this};
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
+    std::unique_ptr<BDebuggingSources> debuggingSources_;
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;
+    std::unique_ptr<ov::scrivo::DeveloperServices> developerServices_;
     BAudioTaskQueue audioTaskQueue_;
     std::unique_ptr<BEngineNotificationQueue> notifications_;
     std::unique_ptr<BSampleAnalysisWorker> analysisWorker_;

@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <functional>
 
+class BEngine;
 class BFormManager;
 class VUXProgressDialogFrontend;
 
 // Process-wide: what the engine calls to tell the interface that something
 // changed, once it has a form manager.
 void SetFormNotifyHook(void (*hook)(BFormManager* manager));
+
+// The link with the authoring tool, from now on while the tool runs. UI
+// thread, once its timers run.
+void StartDeveloperServices(BEngine& engine);
 
 // --- Progress jobs.
 

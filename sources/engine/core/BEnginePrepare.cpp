@@ -15,7 +15,7 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "memory/BPoolMem.h"
-#include "scrivointegration/ScrivoDebuggingClient.h"
+#include "engine/control/DeveloperServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,7 +241,9 @@ void BEngine::SetSampleRate(float rate)
 
 void BEngine::ShutdownProcessing(bool detachInterface)
 {
-    debuggingClient_.reset();
+    // The link stops first; the debugging client itself stays to the engine's
+    // end, as a script still running until processing is locked may push into it.
+    developerServices_.reset();
     render_.profiling.store(false, std::memory_order_relaxed);
     LockProcessing(false);
     // The auxiliary threads leave their loop on the exit stage; each is woken

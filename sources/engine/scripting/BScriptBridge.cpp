@@ -5,6 +5,8 @@
 
 #include "engine/scripting/BScriptBridge.h"
 
+#include "scrivointegration/ScrivoDebuggingClient.h"
+
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/render/BVoiceRenderer.h"
 #include "engine/voices/BVoicePool.h"
@@ -21,6 +23,7 @@
 #include "engine/renderdata/BVoice.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"
+#include "script/ScriptLogRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -383,11 +386,26 @@ void BScriptBridge::SetScriptStatusText(const char* text)
     statusText_.Write(text != nullptr ? text : "");
 }
 
-// The authoring tool's link takes no log records yet: they are dropped even
-// while it is connected.
 bool BScriptBridge::IsScriptDebuggerAttached() const
 {
     return host_.IsDebuggerConnected();
 }
 
-void BScriptBridge::SendScriptLogRecord(const ScriptLogRecord& /*record*/) {}
+// On the thread that runs the script, the audio thread included: one copy
+// into the client's ring, sent from the UI thread's tick.
+void BScriptBridge::SendScriptLogRecord(const ScriptLogRecord& record)
+{
+    ov::scrivo::ScrivoDebuggingClient* client = host_.GetDebuggingClient();
+    if (client == nullptr)
+        return;
+    ov::scrivo::tessaro_debugging::MessageFixedSize entry;
+    entry.slot = record.instrumentSlot;
+    entry.script = record.scriptSlot;
+    entry.line = record.line;
+    entry.kind = record.kind;
+    entry.wallTime = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count() / 100;
+    entry.engineTime = record.engineTimeUs;
+    entry.setText(record.text);
+    client->pushMessage(entry);
+}

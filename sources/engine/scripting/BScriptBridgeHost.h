@@ -6,6 +6,9 @@
 #include <string>
 
 class BEngine;
+namespace ov::scrivo {
+class ScrivoDebuggingClient;
+}
 class BEngineNotificationQueue;
 class BFormManager;
 class BHostTransport;
@@ -18,6 +21,8 @@ public:
     virtual float GetTempoBpm() const = 0;
     virtual bool IsOnAudioThread() const = 0;
     virtual bool IsDebuggerConnected() const = 0;
+    // Where script log records go while the debugger is connected.
+    virtual ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const = 0;
     virtual bool HasHostInterface() const = 0;
     // Null while the engine is built.
     virtual BEngineNotificationQueue* GetNotificationQueue() const = 0;

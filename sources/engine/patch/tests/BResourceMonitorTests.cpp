@@ -99,7 +99,7 @@ protected:
         BAppSettings::Get().enableResourceAutoUpdate = true;
         engine = std::make_unique<BInstrument>(nullptr);
         ASSERT_NE(engine->GetRack()->CreateProgram(kSlot * BBank::kProgramsPerSlot), nullptr);
-        link = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(engine.get());
+        link = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(nullptr);
         monitor = MakeMonitor();
         for (const fs::path& folder : {scripts, performanceView, root / "other"})
             fs::create_directories(folder);

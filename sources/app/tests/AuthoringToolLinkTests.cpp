@@ -1,0 +1,103 @@
+// The program's link with the authoring tool: while a program of the tool's
+// name runs, the program finds the tool's debugging service (a peer program
+// of the tests' own) and sends it what the instrument's script prints.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/SineBurstWav.h"
+
+#include "../../../libs/scrivo-common/ipc/tests/LinkTestSupport.h"
+
+#include "platform/SimulatedAudioDriver.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+#include <msgpack.hpp>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using link_test::unhex;
+
+using app_test::ProgramRun;
+
+// Source and text of each "logMessage" the peer got.
+std::vector<std::pair<std::string, std::string>> scriptMessages(const std::vector<std::string>& lines)
+{
+    std::vector<std::pair<std::string, std::string>> messages;
+    for (const std::string& line : lines) {
+        if (line.rfind("logMessage ", 0) != 0)
+            continue;
+        const std::string bytes = unhex(line.substr(11));
+        const msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
+        const msgpack::object& m = handle.get();
+        messages.emplace_back(m.via.array.ptr[0].as<std::string>(), m.via.array.ptr[6].as<std::string>());
+    }
+    return messages;
+}
+
+TEST(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingService)
+{
+    testing_support::TempFolder home;
+    home.write("tone.wav", app_test::SineBurstWav(44100, 4410, 0, 440.0, 0.3));
+    InstrumentSpec instrument;
+    instrument.name = "Linked";
+    instrument.zones.emplace_back().sample = home.path() / "tone.wav";
+    instrument.script = "on init\nset_listener($OV_SIGNAL_TIMER_MS, 50000)\nend on\n"
+                        "on listener\nmessage(\"tick from the script\")\nend on\n";
+    std::string error;
+    const auto file = home.path() / "linked.qzi";
+    ASSERT_TRUE(MakeSampleInstrument(file, instrument, error)) << error;
+
+    // The tool, as the process list shows it: a program of its name.
+    const std::string prefix = "test" + std::to_string(getpid());
+    const auto tool = home.path() / (prefix + ".Quillo Tools");
+    std::filesystem::copy_file("/bin/sleep", tool);
+    int toolPid = testing_support::spawn({tool.string(), "600"}, testing_support::environmentWith("X", "1"));
+    ASSERT_GT(toolPid, 0);
+    while (platform::programPathOfProcess(toolPid) != tool.string())
+        std::this_thread::yield();
+
+    link_test::PeerProcess peer{TESSARO_LINK_PEER};
+    peer.serve("Quillo Tessaro Debugging Service", 5);
+    ProgramRun run(home.path(), {"--device", platform::audio::kWavFileDeviceName, file.string()},
+                   ProgramRun::Input::kNone, "link", {}, {}, {"TESSARO_AUTHORING_TOOL_PREFIX=" + prefix});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    ASSERT_TRUE(run.Eventually([&] { return !scriptMessages(peer.received()).empty(); })) << run.err();
+    const auto first = scriptMessages(peer.received()).front();
+    EXPECT_EQ(first.second, "tick from the script");
+    // The instrument by its name in the rack (its file's), then the multi's.
+    EXPECT_EQ(first.first, "linked - New (default)");
+
+    // The tool lists the rack through the instrument service and asks for
+    // change counts: a handle it was not given, or a slot outside the rack,
+    // never reaches the rack.
+    const auto callService = [&](const std::string& method, const std::string& params) {
+        const auto output = home.path() / "call.txt";
+        const int status = testing_support::runToEnd({testing_support::besideProgramText(TESSARO_LINK_PEER), "call",
+                                                      "Quillo Tessaro Instrument Service", "11", method, params},
+                                                     testing_support::environmentWith("X", "1"), output.string());
+        std::ifstream in(output);
+        std::string line;
+        std::getline(in, line);
+        return status == 0 ? line : "status " + std::to_string(status);
+    };
+    const std::string listing = callService("listInstruments", "90");
+    ASSERT_EQ(listing.substr(0, 7), "c0 9194") << listing;
+    const std::string handle = listing.substr(7, 2);  // a small number: one byte
+    EXPECT_EQ(listing.substr(9), "a66c696e6b656400c3") << "\"linked\" in slot 0, editable";
+    EXPECT_EQ(callService("lastInstrumentChange", "9194" + handle + "a000c3").substr(0, 3), "c0 ");
+    const std::string stale = callService("lastInstrumentChange", "9194" + std::string("7f") + "a000c3");
+    EXPECT_NE(stale.substr(0, 2), "c0") << stale;
+    EXPECT_EQ(callService("lastInstrumentChange", "9194" + handle + "a0cd2328c3"), "c0 00") << "slot 9000";
+    EXPECT_EQ(callService("lastInstrumentChange", "9194" + handle + "a0ffc3"), "c0 00") << "slot -1";
+
+    kill(toolPid, SIGKILL);
+    waitpid(toolPid, nullptr, 0);
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
+}
+
+} // namespace

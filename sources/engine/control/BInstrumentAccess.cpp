@@ -1,0 +1,68 @@
+#include "engine/control/BInstrumentAccess.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+
+#include <stdexcept>
+
+std::vector<BInstrumentAccess::InstrumentInfo> BInstrumentAccess::listInstruments()
+{
+    return calls_.call<std::vector<InstrumentInfo>>([this] { return listOnUiThread(); });
+}
+
+std::vector<BInstrumentAccess::InstrumentInfo> BInstrumentAccess::listOnUiThread()
+{
+    std::vector<InstrumentInfo> list;
+    std::map<const BProgram*, uint64_t> kept;
+    for (int32_t index = 0; index < BBank::kProgramIndexCount; ++index) {
+        if (!engine_.IsProgramSlotUsed(index))
+            continue;
+        const BProgram* program = engine_.GetProgram(index);
+        if (program == nullptr)
+            continue;
+        const uint64_t handle = handleOf(program);
+        kept[program] = handle;
+        // The engine marks no instrument as closed to editing.
+        list.push_back({handle, std::string(program->name.c_str()), index, true});
+    }
+    handles_ = std::move(kept);
+    return list;
+}
+
+uint64_t BInstrumentAccess::handleOf(const BProgram* program)
+{
+    const auto known = handles_.find(program);
+    return known != handles_.end() ? known->second : nextHandle_++;
+}
+
+const BProgram* BInstrumentAccess::programOf(const InstrumentInfo& info) const
+{
+    if (info.slot < 0 || info.slot >= BBank::kProgramIndexCount || !engine_.IsProgramSlotUsed(info.slot))
+        return nullptr;
+    const BProgram* program = engine_.GetProgram(info.slot);
+    const auto known = handles_.find(program);
+    if (known == handles_.end() || known->second != info.handle)
+        throw std::invalid_argument("The instrument of this handle is no longer in that slot; list again");
+    return program;
+}
+
+BInstrumentAccess::InstrumentPacked BInstrumentAccess::instrument(const InstrumentInfo& info)
+{
+    calls_.call<bool>([&] { return programOf(info) != nullptr; });
+    throw std::runtime_error("Reading an instrument for the tool is not available in this version");
+}
+
+void BInstrumentAccess::setInstrument(const InstrumentInfo& info, const InstrumentPacked&)
+{
+    calls_.call<bool>([&] { return programOf(info) != nullptr; });
+    throw std::runtime_error("Replacing an instrument from the tool is not available in this version");
+}
+
+uint64_t BInstrumentAccess::lastInstrumentChange(const InstrumentInfo& info)
+{
+    return calls_.call<uint64_t>([&]() -> uint64_t {
+        const BProgram* program = programOf(info);
+        return program != nullptr ? static_cast<uint64_t>(program->changeCounter) : 0u;
+    });
+}

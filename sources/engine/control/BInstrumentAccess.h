@@ -1,0 +1,40 @@
+#pragma once
+// The rack as the instrument service shows it to the authoring tool. The
+// tool's numbers are checked before they reach the rack: a slot outside the
+// rack or a handle that no longer names the slot's instrument is refused.
+// Calls come on the service's workers and are answered on the UI thread.
+
+#include "engine/control/UiThreadCalls.h"
+#include "scrivointegration/InstrumentService.h"
+
+#include <map>
+
+class BEngine;
+class BProgram;
+
+class BInstrumentAccess final : public ov::scrivo::tessaro_instrument::AccessInterface {
+public:
+    using InstrumentInfo = ov::scrivo::tessaro_instrument::InstrumentInfo;
+    using InstrumentPacked = ov::scrivo::tessaro_instrument::InstrumentPacked;
+
+    BInstrumentAccess(BEngine& engine, UiThreadCalls& calls) : engine_(engine), calls_(calls) {}
+
+    std::vector<InstrumentInfo> listInstruments() override;
+    InstrumentPacked instrument(const InstrumentInfo& info) override;
+    void setInstrument(const InstrumentInfo& info, const InstrumentPacked& packed) override;
+    uint64_t lastInstrumentChange(const InstrumentInfo& info) override;
+
+    // UI thread: the listing itself.
+    std::vector<InstrumentInfo> listOnUiThread();
+
+private:
+    const BProgram* programOf(const InstrumentInfo& info) const;
+    uint64_t handleOf(const BProgram* program);
+
+    BEngine& engine_;
+    UiThreadCalls& calls_;
+    // Opaque handles, never addresses: the tool's handle must name the
+    // instrument it was given for. UI thread only.
+    std::map<const BProgram*, uint64_t> handles_;
+    uint64_t nextHandle_ = 1;
+};
