@@ -31,12 +31,26 @@ OV::DB::SetDefinition defaultSetDefinition()
     return definition;
 }
 
+namespace {
+
+// A text that is not UTF-8 keeps its bytes: names from files may be anything.
+std::string upperOrSame(const std::string& text)
+{
+    std::string upper = text;
+    try {
+        OV::GP::toUpperUTF8(upper);
+    } catch (const std::exception&) {
+        return text;
+    }
+    return upper;
+}
+
+} // namespace
+
 bool attributeTextLess(const std::string& a, const std::string& b)
 {
-    std::string upperA = a;
-    std::string upperB = b;
-    OV::GP::toUpperUTF8(upperA);
-    OV::GP::toUpperUTF8(upperB);
+    const std::string upperA = upperOrSame(a);
+    const std::string upperB = upperOrSame(b);
     if (upperA != upperB) return upperA < upperB;
     return a < b;
 }

@@ -4,9 +4,10 @@
 
 namespace BRWS {
 
-Broadcast::Worker::~Worker()
+Broadcast::~Broadcast()
 {
-    // Each listener told in turn may leave; one that stays ends the round.
+    // Told while the notifier still stands, so that a listener can leave.
+    std::list<Listener*>& listeners = worker->listeners;
     size_t before = listeners.size() + 1;
     while (!listeners.empty() && listeners.size() != before) {
         before = listeners.size();

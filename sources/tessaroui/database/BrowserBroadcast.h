@@ -23,7 +23,6 @@ public:
 
     struct Worker {
         explicit Worker(Broadcast* owner) : owner(owner) {}
-        ~Worker();
         Broadcast* owner;
         std::list<Listener*> listeners;
         int32_t notifyDepth = 0;
@@ -32,7 +31,8 @@ public:
     };
 
     Broadcast();
-    virtual ~Broadcast() = default;
+    // Tells the listeners, first to last while each one leaves, that it goes.
+    virtual ~Broadcast();
     Broadcast(const Broadcast&) = delete;
     Broadcast& operator=(const Broadcast&) = delete;
 

@@ -34,7 +34,9 @@ OV::DB::Query searchTextQuery(const std::string& text)
 
 void AttributeListQuerySource::setValues(std::vector<OV::DB::Query> values, bool silent)
 {
-    query = OV::DB::Query(static_cast<OV::DB::Query::Kind>(combineKind), std::move(values));
+    // No values, no condition: an empty Or would match nothing.
+    query = values.empty() ? OV::DB::Query()
+                           : OV::DB::Query(static_cast<OV::DB::Query::Kind>(combineKind), std::move(values));
     if (!silent) changed();
 }
 
@@ -42,7 +44,8 @@ void AttributeListQuerySource::setCombineKind(int32_t kind)
 {
     if (kind == combineKind) return;
     combineKind = kind;
-    query = OV::DB::Query(static_cast<OV::DB::Query::Kind>(kind), std::move(query.children));
+    if (!query.children.empty())
+        query = OV::DB::Query(static_cast<OV::DB::Query::Kind>(kind), std::move(query.children));
     changed();
 }
 
