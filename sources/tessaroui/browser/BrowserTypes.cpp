@@ -1,10 +1,14 @@
 #include "tessaroui/browser/BrowserTypes.h"
 
+#include "tessaroui/browser/BrowserAttributesForm.h"
+#include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/BrowserMultilistForm.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/BrowserView.h"
 #include "tessaroui/browser/BrowserViewFiles.h"
 #include "tessaroui/browser/BrowserLibraries.h"
+#include "tessaroui/browser/BrowserViewDatabase.h"
 #include "tessaroui/browser/BrowserViewLibraries.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
@@ -45,4 +49,10 @@ void RegisterBrowserTypes()
     OV::VUX::registerControlClass(&InstrumentNavigatorSFCtrl::TypeName, &makeBrowserControl<InstrumentNavigatorSFCtrl>);
     OV::VUX::registerFormType(BrowserViewMonitor::TypeName(), &makeBrowserForm<BrowserViewMonitor>);
     OV::VUX::registerFormType(BrowserCreateLib::kTypeName, &makeBrowserForm<BrowserCreateLib>);
+    OV::VUX::registerFormType(BrowserViewDatabase::TypeName(), &makeBrowserForm<BrowserViewDatabase>);
+    BrowserViewSubFormControl::DeferViewType(BrowserViewDatabase::TypeName(), BrowserViewDatabase::kFormId);
+    OV::VUX::registerFormType(BRWS::BrowserAttributesForm::TypeName(), &makeBrowserForm<BRWS::BrowserAttributesForm>);
+    OV::VUX::registerFormType(BRWS::BrowserMultilistForm::TypeName(), &makeBrowserForm<BRWS::BrowserMultilistForm>);
+    OV::VUX::registerControlType(BRWS::BrowserAttributesListControl::getTypeName(),
+                                 &makeBrowserControl<BRWS::BrowserAttributesListControl>);
 }
