@@ -68,6 +68,8 @@ constexpr Spot kMultiButton{31, kBrowserTop + 46};
 constexpr Area kKindButtonsArea{0, kBrowserTop + 34, app_test::kBrowserWidth, kBrowserTop + 58};
 constexpr Spot kInstrButton{133, kBrowserTop + 46};
 constexpr Spot kSampleButton{235, kBrowserTop + 46};
+// The third entry of a column's own menu, opened at its fifth row.
+constexpr Spot kOwnMenuVendor{TypeRow(4).x + 40, TypeRow(4).y + 50};
 constexpr Spot kSearchField{100, kBrowserTop + 265};
 constexpr Area kSearchAndResultsArea{0, kBrowserTop + 255, app_test::kBrowserWidth, kBrowserTop + 380};
 constexpr Spot kVoicesLabel{app_test::kBrowserWidth + 530, kBrowserTop + 44};
@@ -251,6 +253,21 @@ TEST_F(DatabaseTabOnDisplay, TypeNarrowsTheVendorsAVendorListsItsInstrumentsAndT
     ASSERT_NO_FATAL_FAILURE(Click(kSearchField));
     Xdo({"type", "--delay", "20", "rhodes"});
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kSearchAndResultsArea, "database-tab-searched-rhodes"));
+}
+
+// A right click on a column opens its menu: the containers, its own ticked,
+// and the options; choosing another container shows it in that column.
+TEST_F(DatabaseTabOnDisplay, AColumnsMenuChangesWhatItShows)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-type-tree"));
+    ASSERT_NO_FATAL_FAILURE(PointTo(TypeRow(4).x, TypeRow(4).y));
+    Xdo({"click", "3"});
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-column-own-menu"));
+    ASSERT_NO_FATAL_FAILURE(PointTo(kOwnMenuVendor.x - 20, kOwnMenuVendor.y - 10));
+    ASSERT_NO_FATAL_FAILURE(Click(kOwnMenuVendor));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-column-changed"));
 }
 
 } // namespace database_tab_on_display_tests

@@ -4,6 +4,7 @@
 #include "tessaroui/widgets/ListScrollBars.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 
+#include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -123,6 +124,28 @@ void BrowserAttributesFormBase::LayoutColumns()
         addColumnSwitch->setRect(rect);
     }
     setBaseSize({std::max(x, size.width), size.height});
+}
+
+bool BrowserAttributesFormBase::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
+        const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        if (mouse->button == OV::UIA::kRightButton) {
+            if (mouse->click != OV::UIA::kButtonDown) return true;
+            // The columns lie in the scrolled content.
+            const OV::GP::Point offset = getScrollOffset();
+            const OV::GP::Point point{mouse->x - offset.x, mouse->y - offset.y};
+            BrowserMultilistForm* clicked = nullptr;
+            for (BrowserMultilistForm* column : columns) {
+                const OV::GP::Rect area = column->GetHostControl()->getRect();
+                if (point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom)
+                    clicked = column;
+            }
+            OpenMenu(clicked, point);
+            return true;
+        }
+    }
+    return OV::VUX::ScrollableForm::onEvent(event, record, extra);
 }
 
 void BrowserAttributesFormBase::OpenMenu(BrowserMultilistForm* column, OV::GP::Point at)

@@ -29,6 +29,9 @@ public:
 
     void initialize() override;
     void setSize(OV::UIA::Size size) override;
+    // A right-button press opens the menu of the column under it, or of the
+    // empty area right of the columns.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
     virtual void SetQueryResult(DatabaseQueryResult* result) { queryResult = result; }
