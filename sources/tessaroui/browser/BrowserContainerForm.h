@@ -24,7 +24,7 @@ public:
     static constexpr std::array<int32_t, kViewCount> kTabSwitchIds{9, 2, 6, 11, 8};
     // The forms of the views built on their first activation, not at start
     // (0: built with the container).
-    static constexpr std::array<int32_t, kViewCount> kDeferredFormIds{0, 0, 0, 93, 130};
+    static constexpr std::array<int32_t, kViewCount> kDeferredFormIds{0, 0, 122, 93, 130};
 
     void initialize() override;
     void setSize(OV::UIA::Size size) override;

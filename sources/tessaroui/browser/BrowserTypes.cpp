@@ -1,10 +1,14 @@
 #include "tessaroui/browser/BrowserTypes.h"
 
+#include "tessaroui/browser/BrowserAttributesForm.h"
+#include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/BrowserMultilistForm.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/BrowserView.h"
 #include "tessaroui/browser/BrowserViewFiles.h"
 #include "tessaroui/browser/BrowserLibraries.h"
+#include "tessaroui/browser/BrowserViewDatabase.h"
 #include "tessaroui/browser/BrowserViewLibraries.h"
 #include "tessaroui/browser/BrowserViewAutomation.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
@@ -47,4 +51,9 @@ void RegisterBrowserTypes()
     OV::VUX::registerFormType(BrowserViewMonitor::TypeName(), &makeBrowserForm<BrowserViewMonitor>);
     OV::VUX::registerFormType(BrowserCreateLib::kTypeName, &makeBrowserForm<BrowserCreateLib>);
     OV::VUX::registerFormType(BrowserViewAutomation::TypeName(), &makeBrowserForm<BrowserViewAutomation>);
+    OV::VUX::registerFormType(BrowserViewDatabase::TypeName(), &makeBrowserForm<BrowserViewDatabase>);
+    OV::VUX::registerFormType(BRWS::BrowserAttributesForm::TypeName(), &makeBrowserForm<BRWS::BrowserAttributesForm>);
+    OV::VUX::registerFormType(BRWS::BrowserMultilistForm::TypeName(), &makeBrowserForm<BRWS::BrowserMultilistForm>);
+    OV::VUX::registerControlType(BRWS::BrowserAttributesListControl::getTypeName(),
+                                 &makeBrowserControl<BRWS::BrowserAttributesListControl>);
 }

@@ -4,6 +4,7 @@
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/FileInfoRecord.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "uia/WindowEvents.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace {
 
