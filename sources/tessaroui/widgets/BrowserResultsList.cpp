@@ -50,8 +50,8 @@ void BrowserResultsList::detach()
 {
     SaveSettings();
     if (selectionTarget)
-        if (ItemSelectionManager* target = selectionTarget())
-            target->Clear();
+        if (ItemSelectionTarget* target = selectionTarget())
+            target->clear();
     ListControlFitCustomColumns::detach();
 }
 
@@ -278,8 +278,8 @@ void BrowserResultsList::tellOwner()
     std::vector<int32_t> items;
     GetSelectedItems(items);
     if (selectionTarget)
-        if (ItemSelectionManager* target = selectionTarget())
-            target->SetItems(items);
+        if (ItemSelectionTarget* target = selectionTarget())
+            target->setItems(items);
     selectionChanged = 0;
 }
 
