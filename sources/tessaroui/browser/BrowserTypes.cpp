@@ -2,6 +2,8 @@
 
 #include "tessaroui/browser/BrowserCreateLib.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
+#include "tessaroui/browser/BrowserResultsListStackForm.h"
+#include "tessaroui/browser/BrowserSingleSaveForm.h"
 #include "tessaroui/browser/BrowserView.h"
 #include "tessaroui/browser/BrowserViewFiles.h"
 #include "tessaroui/browser/BrowserLibraries.h"
@@ -45,4 +47,8 @@ void RegisterBrowserTypes()
     OV::VUX::registerControlClass(&InstrumentNavigatorSFCtrl::TypeName, &makeBrowserControl<InstrumentNavigatorSFCtrl>);
     OV::VUX::registerFormType(BrowserViewMonitor::TypeName(), &makeBrowserForm<BrowserViewMonitor>);
     OV::VUX::registerFormType(BrowserCreateLib::kTypeName, &makeBrowserForm<BrowserCreateLib>);
+    OV::VUX::registerFormType(BRWS::BrowserResultsListStackForm::kTypeName,
+                              &makeBrowserForm<BRWS::BrowserResultsListStackForm>);
+    OV::VUX::registerFormType(BRWS::SingleEditScrollForm::kTypeName, &makeBrowserForm<BRWS::SingleEditScrollForm>);
+    OV::VUX::registerFormType(BRWS::BrowserSingleSaveForm::kTypeName, &makeBrowserForm<BRWS::BrowserSingleSaveForm>);
 }
