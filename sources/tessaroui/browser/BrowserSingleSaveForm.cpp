@@ -16,16 +16,16 @@ namespace {
 
 constexpr const char* kKeyTempo = "Tempo";
 
-OV::DB::Database& db()
+OV::DB::Database& infoDatabase()
 {
     return OV::DB::Database::instance();
 }
 
 OV::DB::AttributeValue itemValue(int32_t item, const char* keyName)
 {
-    const int32_t key = db().findPropertyKey(keyName);
-    const int32_t property = key >= 0 ? db().getItemPropertyOfKey(item, key) : -1;
-    return property >= 0 ? db().getPropertyValue(property) : OV::DB::AttributeValue();
+    const int32_t key = infoDatabase().findPropertyKey(keyName);
+    const int32_t property = key >= 0 ? infoDatabase().getItemPropertyOfKey(item, key) : -1;
+    return property >= 0 ? infoDatabase().getPropertyValue(property) : OV::DB::AttributeValue();
 }
 
 } // namespace
@@ -88,10 +88,10 @@ void BrowserSingleSaveForm::SaveItemInfo(int32_t item)
                                                                         {commentEdit, OV::DB::kKeyComment}};
     for (const auto& [edit, key] : fields)
         if (edit != nullptr && keptKeys.count(key))
-            db().setItemString(item, key, edit->getText());
+            infoDatabase().setItemString(item, key, edit->getText());
     if (tempoEdit != nullptr && keptKeys.count(kKeyTempo)) {
         const int64_t thousandths = int64_t(std::floor(tempoEdit->value().toDouble() * 1000.0 + 0.5));
-        db().setItemProperty(item, db().lookupPropertyKey(kKeyTempo), OV::DB::AttributeValue::integer(thousandths));
+        infoDatabase().setItemProperty(item, infoDatabase().lookupPropertyKey(kKeyTempo), OV::DB::AttributeValue::integer(thousandths));
     }
 }
 

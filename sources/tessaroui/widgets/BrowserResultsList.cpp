@@ -269,6 +269,7 @@ void BrowserResultsList::SelectAll()
         selection.emplace(row, GetItemAt(row));
     selectionChanged = 1;
     invalidate(kAllDirty);
+    tellOwner();
 }
 
 void BrowserResultsList::tellOwner()

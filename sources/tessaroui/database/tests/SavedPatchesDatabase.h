@@ -92,7 +92,8 @@ protected:
         BInstrument scratch(nullptr);
         BProgram* program = AddOneZoneInstrument(scratch, 0, "low.wav");
         ASSERT_NE(program, nullptr);
-        program->name = "Inside";
+        // Named after its file, as a loaded instrument shows it.
+        program->name = fs::path(relative).stem().string();
         describe(program->GetSoundInfo());
         engine_test::MakeUnityPath(scratch, *program);
         scratch.FinishLoad(-1, false, -1, false);

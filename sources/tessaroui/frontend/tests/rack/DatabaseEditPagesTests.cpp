@@ -2,10 +2,18 @@
 // and brought in by the file search, built from the program's resources: the
 // Edit command shows one item's form or the several items' list, the one
 // item's edits reach the database only when editing ends with them kept, and
-// then only for the fields it showed or the user edited.
+// then only for the fields it showed or the user edited; the edits of
+// several items reach their patch files when kept; results dragged onto the
+// rack fill consecutive slots and leave pending edits out of the files.
 
 #include "tessaroui/browser/BrowserResultsListStackForm.h"
 #include "tessaroui/browser/BrowserSingleSaveForm.h"
+#include "tessaroui/browser/DatabaseResultsActions.h"
+#include "tessaroui/database/ItemSelectionManager.h"
+#include "tessaroui/frontend/InstList.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/database/tests/SavedPatchesDatabase.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/widgets/BrowserMultisaveList.h"
@@ -13,6 +21,9 @@
 
 #include "GoldenPicture.h"
 #include "testing/BesideProgram.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
@@ -21,6 +32,9 @@
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace database_edit_pages_test {
 
@@ -203,6 +217,182 @@ TEST_F(DatabaseEditPages, KeptEditsWriteWhatTheFormShowedOrTheUserEditedAndNothi
             << c.what << ": the colour the form never showed";
         EXPECT_EQ(valueOf(item, OV::DB::kKeyAuthor), AttributeValue::text("Ann")) << c.what;
     }
+}
+
+// Keeps what a drag carries instead of handing it to a window.
+class RecordingDrags : public OV::UIA::WindowingDragDropDelegate {
+public:
+    explicit RecordingDrags(std::shared_ptr<OV::UIA::DragDropData>& last) : last(last) {}
+    void startInternalDrag(std::shared_ptr<OV::UIA::DragDropData> payload, uint32_t, OV::UIA::WindowBase*,
+                           OV::UIA::DragDropSupport::DragImageRef, OV::UIA::DragFinishedCallback) override
+    {
+        last = std::move(payload);
+    }
+    std::shared_ptr<OV::UIA::DragDropData>& last;
+};
+
+struct RecordingTab : BRWS::DatabaseEditView {
+    void showAttributePage(int32_t page) override { pages.push_back(page); }
+    void editModeChanged(bool editing) override { modes.push_back(editing); }
+    void reloadFromDatabase() override { ++reloads; }
+    std::vector<int32_t> pages;
+    std::vector<bool> modes;
+    int reloads = 0;
+};
+
+constexpr int32_t kRackWidth = 664;
+constexpr int32_t kRackHeight = 760;
+
+class DatabaseResults : public DatabaseEditPages {
+protected:
+    void SetUp() override
+    {
+        DatabaseEditPages::SetUp();
+        OV::UIA::installDragDropDelegate(std::make_unique<RecordingDrags>(dragged));
+        ASSERT_NO_FATAL_FAILURE(rack_test::MakeStereoEngine(rackEngine));
+        BAppSettings::Get().ts2PMiniView = false;
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(rackEngine.get());
+        manager->SetFrameResources(&resources);
+        ASSERT_TRUE(manager->BuildMainFrame());
+        RackContainerForm* rack = manager->GetRackContainer();
+        ASSERT_NE(rack, nullptr);
+        rack->setSize({kRackWidth, kRackHeight});
+        multi = rack->GetMulti();
+        ASSERT_NE(multi, nullptr);
+        actions = std::make_unique<BRWS::DatabaseResultsActions>(*multi, selection, stack, tab);
+        stack.GetResultsList()->SetSelectionTarget([this] { return &selection; });
+    }
+    void TearDown() override
+    {
+        stack.GetResultsList()->SetSelectionTarget({});
+        actions.reset();
+        manager->removeAllForms();
+        manager.reset();
+        rackEngine.reset();
+        OV::UIA::installDragDropDelegate(nullptr);
+        DatabaseEditPages::TearDown();
+    }
+
+    void selectResults(const std::vector<int32_t>& selected)
+    {
+        BRWS::BrowserResultsList& list = *stack.GetResultsList();
+        list.SetResults(std::make_shared<OV::DB::VectorWorker>(selected, false));
+        list.SelectAll();
+        ASSERT_EQ(selection.itemCount, int32_t(selected.size()));
+    }
+    std::string NameIn(int32_t slot) const
+    {
+        const BProgram* program = rackEngine->GetProgram(slot * BBank::kProgramsPerSlot);
+        return program != nullptr ? program->name : std::string();
+    }
+    std::vector<std::string> fileBytes()
+    {
+        std::vector<std::string> bytes;
+        for (int i = 0; i < 3; ++i) {
+            std::ifstream in(folder_.file(relative(i)), std::ios::binary);
+            bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return bytes;
+    }
+    int32_t vendorProperty(const std::string& name)
+    {
+        return db.findProperty(db.lookupPropertyKey(OV::DB::kKeyVendor), AttributeValue::text(name));
+    }
+
+    std::shared_ptr<OV::UIA::DragDropData> dragged;
+    std::unique_ptr<BInstrument> rackEngine;
+    std::unique_ptr<TessaroFormManager> manager;
+    Multi* multi = nullptr;
+    BRWS::ItemSelectionManager selection;
+    RecordingTab tab;
+    std::unique_ptr<BRWS::DatabaseResultsActions> actions;
+};
+
+TEST_F(DatabaseResults, ThreeResultsDraggedOntoTheRackFillConsecutiveSlotsAndLeaveTheFilesAlone)
+{
+    const BPath old = rack_test::WriteNamedInstrument(*rackEngine, folder_.path(), "Old");
+    ASSERT_EQ(rackEngine->LoadInstrument(2 * BBank::kProgramsPerSlot, 0, old, 1), 0);
+    multi->UpdateInstLists();
+    multi->Layout();
+    selectResults(items);
+    selection.setAttributeTicked("Organ", true);
+    const std::vector<std::string> before = fileBytes();
+
+    actions->DragItems(items);
+    const auto* payload = dynamic_cast<const BrowserListDropData*>(dragged.get());
+    ASSERT_NE(payload, nullptr);
+    ASSERT_EQ(payload->items.size(), 3u);
+    OV::UIA::InternalClipBoardFormat internal;
+    internal.dragObject = OV::UIA::addLiveDragObject(dragged);
+    OV::UIA::Event drag;
+    const OV::VUX::Control* header = multi->GetList(0)->GetHeader(2);
+    ASSERT_NE(header, nullptr);
+    const OV::GP::Rect page = multi->findControl(Multi::kPageHostIds[0])->getRect();
+    drag.x = page.left + 20;
+    drag.y = page.top + header->getRect().top + 10;
+    drag.offeredEffects = OV::UIA::Event::kDropCopy;
+    drag.data = OV::UIA::DETAIL::DirectDataObject::create(internal);
+    ASSERT_TRUE(multi->onEvent(OV::UIA::DragEvent::kOver, &drag, 0));
+    ASSERT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
+    EXPECT_EQ(NameIn(2), "s0");
+    EXPECT_EQ(NameIn(3), "s1");
+    EXPECT_EQ(NameIn(4), "s2");
+    EXPECT_EQ(NameIn(5), "");
+
+    EXPECT_EQ(fileBytes(), before) << "a copy drag with pending edits rewrites nothing";
+    for (const int32_t item : items)
+        EXPECT_FALSE(db.itemHasAttribute(item, "Organ"));
+    EXPECT_TRUE(selection.modified);
+}
+
+TEST_F(DatabaseResults, EditsOfSeveralItemsReachTheirFilesOnlyWhenKept)
+{
+    selectResults({items[0], items[1]});
+    actions->EditItems();
+    ASSERT_TRUE(actions->IsEditing());
+    EXPECT_EQ(stack.GetPage(), BrowserResultsListStackForm::kSeveralItems);
+    EXPECT_EQ(tab.pages, std::vector<int32_t>{3});
+    EXPECT_EQ(tab.modes, std::vector<bool>{true});
+    selection.setAttributeTicked("Organ", true);
+    selection.setPropertyTicked(vendorProperty("Nord"), true);
+    EXPECT_FALSE(db.itemHasAttribute(items[0], "Organ")) << "not before editing ends";
+
+    actions->LeaveEditMode(true);
+    EXPECT_FALSE(actions->IsEditing());
+    EXPECT_EQ(stack.GetPage(), BrowserResultsListStackForm::kResults);
+    EXPECT_EQ(tab.pages, (std::vector<int32_t>{3, 0}));
+    EXPECT_EQ(tab.modes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(tab.reloads, 1);
+    for (const int i : {0, 1}) {
+        EXPECT_TRUE(db.itemHasAttribute(items[size_t(i)], "Organ")) << i;
+        EXPECT_EQ(valueOf(items[size_t(i)], OV::DB::kKeyVendor), AttributeValue::text("Nord")) << i;
+        SoundInfoRecord read;
+        ASSERT_TRUE(ReadSoundInfoForDatabase(PathOf(relative(i)), read)) << i;
+        EXPECT_EQ(read.vendor, "Nord") << i;
+        EXPECT_EQ(read.attributes.count("Organ"), 1u) << i;
+    }
+    EXPECT_EQ(selection.attributeTick("Organ"), BRWS::ItemAttributesMap::kTickAll) << "counted from the database";
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+    const std::vector<std::string> before = fileBytes();
+    actions->EditItems();
+    selection.setAttributeTicked("Guitar", true);
+    actions->LeaveEditMode(false);
+    EXPECT_EQ(fileBytes(), before) << "left without keeping";
+    EXPECT_FALSE(db.itemHasAttribute(items[0], "Guitar"));
+    EXPECT_EQ(selection.attributeTick("Guitar"), BRWS::ItemAttributesMap::kTickNone) << "the stored state again";
+    EXPECT_FALSE(selection.modified);
+}
+
+TEST_F(DatabaseResults, OpeningLoadsTheInstrumentsIntoFreeSlotsAndNothingForAnItemWithoutAFile)
+{
+    EXPECT_TRUE(actions->OpenResults({items[2], items[0]}));
+    EXPECT_EQ(NameIn(0), "s2");
+    EXPECT_EQ(NameIn(1), "s0");
+    db.removeKeyFromItem(items[1], db.lookupPropertyKey(OV::DB::kKeyURL));
+    EXPECT_FALSE(actions->OpenResults({items[1], items[2]}));
+    EXPECT_EQ(NameIn(2), "") << "nothing loaded";
 }
 
 } // namespace database_edit_pages_test
