@@ -2,7 +2,6 @@
 
 #include "tessaroui/widgets/BrowserListColumns.h"
 #include "tessaroui/widgets/ListScrollBars.h"
-#include "tslibs/attributedb/Database.h"
 
 namespace BRWS {
 
@@ -44,14 +43,8 @@ void BrowserMultisaveList::getCell(int32_t row, int32_t dataColumn, OV::VUX::Alp
 {
     value.type = OV::VUX::AlphaNumericalValue::kText;
     value.text.clear();
-    const int32_t item = GetItemAt(row);
-    if (item < 0 || dataColumn != kColumnName)
-        return;
-    OV::DB::Database& database = OV::DB::Database::instance();
-    const int32_t key = database.findPropertyKey(BrowserColumnTable()[kColumnName].key);
-    const int32_t property = key >= 0 ? database.getItemPropertyOfKey(item, key) : -1;
-    if (property >= 0)
-        value.text = FormatBrowserCell(kColumnName, database.getPropertyValue(property));
+    if (dataColumn == kColumnName)
+        value.text = ItemCellText(GetItemAt(row), kColumnName);
 }
 
 int32_t BrowserMultisaveList::getColumnKind(int32_t) const { return OV::VUX::AlphaNumericalValue::kText; }

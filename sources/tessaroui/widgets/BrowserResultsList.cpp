@@ -174,15 +174,7 @@ void BrowserResultsList::getCell(int32_t row, int32_t dataColumn, OV::VUX::Alpha
     value.text.clear();
     if (row < 0 || row >= getRowCount() || dataColumn < 0 || dataColumn >= kBrowserColumnCount)
         return;
-    const int32_t item = GetItemAt(row);
-    if (item < 0)
-        return;
-    OV::DB::Database& database = OV::DB::Database::instance();
-    const int32_t key = database.findPropertyKey(BrowserColumnTable()[size_t(dataColumn)].key);
-    const int32_t property = key >= 0 ? database.getItemPropertyOfKey(item, key) : -1;
-    if (property < 0)
-        return;
-    value.text = FormatBrowserCell(dataColumn, database.getPropertyValue(property));
+    value.text = ItemCellText(GetItemAt(row), dataColumn);
 }
 
 int32_t BrowserResultsList::getColumnKind(int32_t) const { return OV::VUX::AlphaNumericalValue::kText; }
