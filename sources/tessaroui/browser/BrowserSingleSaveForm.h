@@ -25,7 +25,7 @@ namespace BRWS {
 class BrowserSingleSaveForm : public OV::VUX::Form, public OV::VUX::ControlListener {
 public:
     static constexpr const char* kTypeName = "BrowserSingleSaveForm";
-    static constexpr int32_t kFormId = 230;
+    static constexpr int32_t kFormId = 239;
     static constexpr int32_t kTempoId = 4;
     static constexpr int32_t kTempoClearId = 5;
     static constexpr int32_t kVendorId = 10;
