@@ -197,8 +197,9 @@ TEST_F(DatabaseEditPages, KeptEditsWriteWhatTheFormShowedOrTheUserEditedAndNothi
             db.setItemProperty(item, tempoKey, AttributeValue::integer(120500));
         editItems({item});
         ASSERT_EQ(stack.GetPage(), BrowserResultsListStackForm::kSingleItem) << c.what;
-        if (!c.storedTempo)
+        if (!c.storedTempo) {
             EXPECT_DOUBLE_EQ(form().Tempo(), -0.001) << c.what;
+        }
         if (c.editVendor)
             typeInto(BrowserSingleSaveForm::kVendorId, "Moog");
         if (c.clearTempo) {
