@@ -235,6 +235,9 @@ bool MakeSampleInstrument(const std::filesystem::path& target, const InstrumentS
     if (!ShapeInstrument(engine, *program, spec, error) || !AddZones(*program, spec, error))
         return false;
     made->FinishBuiltInstruments();
+    program->GetSoundInfo().vendor = spec.vendor;
+    program->GetSoundInfo().author = spec.author;
+    program->GetSoundInfo().attributes = spec.attributes;
 
     PatchSaverSettings settings;
     settings.engine = engine.GetOwnerEngine();

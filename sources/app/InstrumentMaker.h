@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ struct InstrumentSpec {
     std::string script;
     // The installed library the instrument belongs to (its coded id).
     uint32_t libraryId = 0;
+    // The sound information the database reads.
+    std::string vendor;
+    std::string author;
+    std::set<std::string> attributes;
 };
 
 // True when saved; otherwise what failed is in `error` and nothing is written.

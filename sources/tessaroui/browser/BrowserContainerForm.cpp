@@ -37,6 +37,12 @@ OV::VUX::SwitchControl* BrowserContainerForm::GetTabSwitch(int32_t index) const
 void BrowserContainerForm::activate(int32_t index)
 {
     BrowserViewSubFormControl* control = viewControls[index];
+    if (control != nullptr) {
+        ModuleHost* host = nullptr;
+        for (BrowserViewSubFormControl* other : viewControls)
+            if (host == nullptr && other != nullptr && other->GetView() != nullptr) host = other->GetView()->GetHost();
+        control->BuildDeferredView(host);
+    }
     if (control != nullptr && control->GetView() != nullptr) control->GetView()->Activate();
     activated[index] = 1;
 }

@@ -1,12 +1,16 @@
 #include "tessaroui/browser/BrowserTypes.h"
 
+#include "tessaroui/browser/BrowserAttributesForm.h"
+#include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/BrowserMultilistForm.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/BrowserResultsListStackForm.h"
 #include "tessaroui/browser/BrowserSingleSaveForm.h"
 #include "tessaroui/browser/BrowserView.h"
 #include "tessaroui/browser/BrowserViewFiles.h"
 #include "tessaroui/browser/BrowserLibraries.h"
+#include "tessaroui/browser/BrowserViewDatabase.h"
 #include "tessaroui/browser/BrowserViewLibraries.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
@@ -51,4 +55,10 @@ void RegisterBrowserTypes()
                               &makeBrowserForm<BRWS::BrowserResultsListStackForm>);
     OV::VUX::registerFormType(BRWS::SingleEditScrollForm::kTypeName, &makeBrowserForm<BRWS::SingleEditScrollForm>);
     OV::VUX::registerFormType(BRWS::BrowserSingleSaveForm::kTypeName, &makeBrowserForm<BRWS::BrowserSingleSaveForm>);
+    OV::VUX::registerFormType(BrowserViewDatabase::TypeName(), &makeBrowserForm<BrowserViewDatabase>);
+    BrowserViewSubFormControl::DeferViewType(BrowserViewDatabase::TypeName(), BrowserViewDatabase::kFormId);
+    OV::VUX::registerFormType(BRWS::BrowserAttributesForm::TypeName(), &makeBrowserForm<BRWS::BrowserAttributesForm>);
+    OV::VUX::registerFormType(BRWS::BrowserMultilistForm::TypeName(), &makeBrowserForm<BRWS::BrowserMultilistForm>);
+    OV::VUX::registerControlType(BRWS::BrowserAttributesListControl::getTypeName(),
+                                 &makeBrowserControl<BRWS::BrowserAttributesListControl>);
 }

@@ -4,6 +4,7 @@
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/FileInfoRecord.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
+#include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "uia/WindowEvents.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -49,8 +52,40 @@ void browserMoveTop(OV::VUX::Control* control, int32_t top)
 
 } // namespace
 
+namespace {
+
+std::map<std::string, int32_t>& deferredViewTypes()
+{
+    static std::map<std::string, int32_t> types;
+    return types;
+}
+
+} // namespace
+
+void BrowserViewSubFormControl::DeferViewType(const std::string& typeName, int32_t formId)
+{
+    deferredViewTypes()[typeName] = formId;
+}
+
+void BrowserViewSubFormControl::BuildDeferredView(ModuleHost* host)
+{
+    const auto deferred = deferredViewTypes().find(getFormTypeName());
+    if (deferredBuilt || deferred == deferredViewTypes().end()) return;
+    deferredBuilt = true;
+    view = nullptr;
+    if (host != nullptr) host->BeginModuleCreation();
+    setFormId(deferred->second);
+    if (host != nullptr) host->EndModuleCreation();
+}
+
 OV::VUX::Form* BrowserViewSubFormControl::createForm()
 {
+    if (!deferredBuilt && deferredViewTypes().count(getFormTypeName()) != 0) {
+        auto* empty = new OV::VUX::Form();
+        empty->setBackgroundMode(1);
+        empty->setBackgroundColor(kEmptyViewColour);
+        return empty;
+    }
     OV::VUX::Form* form = getFormTypeName().empty() ? nullptr : OV::VUX::createRegisteredForm(getFormTypeName());
     view = dynamic_cast<BrowserView*>(form);
     if (view != nullptr) view->SetHostControl(this);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class BrowserView;
+class ModuleHost;
 class BrowserPreviewSubForm;
 class InstrumentNavigator;
 class InstrumentNavigatorSFCtrl;
@@ -22,9 +23,15 @@ public:
     OV::VUX::Form* createForm() override;
     void setEnabled(bool enabled) override;
     BrowserView* GetView() const { return view; }
+    // A view of a deferred type is the empty background until this builds
+    // it from its form: start-up does not pay for a tab never shown. The
+    // view adopts the host the other views were made with.
+    void BuildDeferredView(ModuleHost* host);
+    static void DeferViewType(const std::string& typeName, int32_t formId);
 
 private:
     BrowserView* view = nullptr;
+    bool deferredBuilt = false;
 };
 
 class BrowserView : public Module {

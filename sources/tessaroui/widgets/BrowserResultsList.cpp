@@ -308,6 +308,17 @@ bool BrowserResultsList::onEvent(int32_t event, void* record, intptr_t extra)
             }
         }
     }
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
+        const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        // A double click on a row loads what is selected: its first click selected the row.
+        if (mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kDoubleClick) {
+            const int32_t row = getRowAt(mouse.y);
+            if (row >= 0 && row < getRowCount() && isRowSelected(row)) {
+                LoadSelected();
+                return true;
+            }
+        }
+    }
     if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr &&
         (static_cast<const OV::UIA::KeyRecord*>(record)->key & 0x0FFFFFFFu) == OV::UIA::kKeyEnter) {
         LoadSelected();

@@ -1,0 +1,242 @@
+// The program's database tab on a test X server, on the WAV-file device,
+// over a sound database the importer filled from saved instruments: the
+// first column's type narrows the vendor column added from the column
+// menu, a vendor lists its instruments, a double click loads one into the
+// first free slot where it sounds, and the columns are there after a restart.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/RecordedWav.h"
+#include "app/tests/SineBurstWav.h"
+#include "app/tests/XwdPicture.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "tessaroui/database/DatabaseFileTypeProxies.h"
+#include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
+#include "testing/TempFolder.h"
+#include "tslibs/attributedb/Database.h"
+#include "tslibs/attributedb/Importer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace database_tab_on_display_tests {
+
+using app_test::Eventually;
+using app_test::ProgramRun;
+
+constexpr uint32_t kRate = 48000;
+
+struct Spot {
+    int x = 0;
+    int y = 0;
+};
+struct Area {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+constexpr Spot kDatabaseTab{163, kBrowserTop + 16};
+// The attribute columns' area and the results below the search field.
+constexpr Area kColumnsArea{6, kBrowserTop + 59, 320, kBrowserTop + 251};
+constexpr Area kResultsArea{6, kBrowserTop + 276, 320, kBrowserTop + 420};
+// The first column's rows (its tree's levels), 14 pixels apart below its header.
+constexpr int kFirstRowY = kBrowserTop + 61 + 18 + 7;
+constexpr int kRowPitch = 14;
+constexpr Spot TypeRow(int row) { return {40, kFirstRowY + kRowPitch * row}; }
+// The column added right of the two-level tree.
+constexpr Spot VendorRow(int row) { return {8 + 232 + 40, kFirstRowY + kRowPitch * row}; }
+constexpr Spot kAddColumnSwitch{8 + 232 + 9, kBrowserTop + 61 + 9};
+// Below the results' header, 19 pixels apart.
+constexpr Spot ResultRow(int row) { return {60, kBrowserTop + 318 + 19 * row}; }
+// The column menu's third entry, below the switch.
+constexpr Spot kVendorEntry{276, kBrowserTop + 59 + 67};
+constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
+constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 120};
+constexpr Spot kSearchField{100, kBrowserTop + 265};
+constexpr Area kSearchAndResultsArea{0, kBrowserTop + 255, app_test::kBrowserWidth, kBrowserTop + 380};
+constexpr Spot kVoicesLabel{app_test::kBrowserWidth + 530, kBrowserTop + 44};
+
+struct Sound {
+    const char* name;
+    const char* vendor;
+    std::set<std::string> attributes;
+    double pitch;
+};
+const Sound kSounds[] = {
+    {"Grand", "Orvelle", {"Piano/Keys", "Grand Piano"}, 440.0},
+    {"Rhodes", "Keyworks", {"Piano/Keys", "Electric Piano"}, 550.0},
+    {"Drawbar", "Pipeline", {"Organ", "Electric Organ"}, 660.0},
+};
+
+// The instrument types as levels of a tree and a class over the vendors.
+constexpr const char* kVocabulary =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quoz2-attribute-definition version=\"110\"><attributes>"
+    "<set name=\"Instrument\"><attribute name=\"Piano/Keys\"/><attribute name=\"Organ\"/></set>"
+    "<sets apply-to=\"Instrument\"><set name=\"Vendor\" derive-from=\"Vendor\" sort=\"true\"/></sets>"
+    "<tree name=\"Type\"><pair><first name=\"\"/><second name=\"\"/></pair></tree>"
+    "</attributes></quoz2-attribute-definition>";
+
+class DatabaseTabOnDisplay : public app_test::ProgramOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded()) return;
+        ASSERT_NO_FATAL_FAILURE(PrepareSounds());
+    }
+    std::filesystem::path DatabaseFolder() const { return home_.path() / "data" / "Tessaro" / "Db"; }
+    // Saved instruments, imported into the program's database file, and the
+    // vocabulary the program reads beside it.
+    void PrepareSounds()
+    {
+        std::filesystem::create_directories(home_.path() / "Sounds");
+        std::filesystem::create_directories(DatabaseFolder());
+        for (const Sound& sound : kSounds) {
+            const std::string wav = std::string("Sounds/") + sound.name + ".wav";
+            home_.write(wav, app_test::SineBurstWav(kRate, kRate, 0, sound.pitch, 0.5));
+            InstrumentSpec instrument;
+            instrument.name = sound.name;
+            instrument.masterVolume = 1.0f;
+            instrument.volumeEnvelope = VolumeEnvelopeSpec{};
+            instrument.vendor = sound.vendor;
+            instrument.attributes = sound.attributes;
+            InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+            zone.sample = home_.path() / wav;
+            zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
+            std::string error;
+            ASSERT_TRUE(MakeSampleInstrument(Patch(sound), instrument, error)) << error;
+        }
+        // The test program's own database steps aside while the program's file is filled.
+        const bool held = OV::DB::isOpen();
+        const std::string heldFile = OV::DB::databaseFilePath();
+        const std::string heldFactory = OV::DB::factoryDatabaseFolder();
+        const std::string heldUser = OV::DB::userDatabaseFolder();
+        OV::DB::shutdown();
+        bool isNew = false;
+        ASSERT_TRUE(OV::DB::initialize("Tessaro", (DatabaseFolder() / OV::DB::kDatabaseFileName).string(), {}, {},
+                                       isNew));
+        RegisterDatabaseFileTypeProxies();
+        OV::DB::Database& db = OV::DB::Database::instance();
+        const int32_t url = db.findOrAddPropertyKey(OV::DB::kKeyURL);
+        for (const Sound& sound : kSounds) {
+            const std::string path = Patch(sound).string();
+            OV::DB::Importer::importFile(db.findOrCreateItem(db.findOrAddStringProperty(url, path, true)), path, nullptr);
+        }
+        EXPECT_EQ(db.getAttributeUsers("TessaroInstrument").size(), std::size(kSounds));
+        OV::DB::shutdown();
+        if (held) {
+            ASSERT_TRUE(OV::DB::initialize("Tessaro", heldFile, heldFactory, heldUser, isNew));
+            RegisterDatabaseFileTypeProxies();
+        }
+        std::ofstream(DatabaseFolder() / "Debug.qad") << kVocabulary;
+    }
+    std::filesystem::path Patch(const Sound& sound) const
+    {
+        return home_.path() / "Sounds" / (std::string(sound.name) + ".qzi");
+    }
+    void Start()
+    {
+        Xdo({"mousemove", "--sync", "1150", "300"});
+        run_ = std::make_unique<ProgramRun>(home_.path(),
+                                            std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
+                                            ProgramRun::Input::kNone, "database", std::string(), x_->display(),
+                                            std::vector<std::string>{"HOME=" + home_.path().string()});
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    }
+    void Click(Spot at) { ClickOn(at.x, at.y); }
+    void DoubleClick(Spot at) { DoubleClickOn(at.x, at.y); }
+    void PauseBetweenClicks() { Xdo({"sleep", "0.6"}); }
+    void ExpectAreaMatchesGolden(const Area& area, const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                return testing_support::crop(WindowShot(), area.left, area.top, area.right - area.left,
+                                             area.bottom - area.top);
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
+    }
+    std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
+    void Play(size_t frames)
+    {
+        const auto recorded = [&] {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(wav(), error);
+            return error ? size_t(0) : size_t(size) / 8;
+        };
+        const size_t from = recorded();
+        ASSERT_TRUE(Eventually([&] { return recorded() >= from + frames; })) << run_->err();
+    }
+    // With the computer keyboard on, "q" (key 60) held half a second; the one
+    // sound of the run's recording is at `hz`.
+    void ExpectQToSoundAt(double hz)
+    {
+        ASSERT_NO_FATAL_FAILURE(Click(kVoicesLabel));
+        TypeKeyboardSwitchWord();
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+        Xdo({"keydown", "q"});
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+        Xdo({"keyup", "q"});
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
+        ASSERT_TRUE(recording.has_value());
+        const auto sounds = app_test::Sounds(recording->frames);
+        ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+        const auto [from, to] = sounds.front();
+        ASSERT_GT(to - from, size_t(kRate / 4));
+        EXPECT_NEAR(app_test::MeasureSine(*recording, from + 2000, from + kRate / 4).frequency, hz, 0.5);
+    }
+};
+
+// The tab opened, a vendor column added from the column menu; "Piano/Keys"
+// ticked in the type tree narrows it to Keyworks and Orvelle, Orvelle lists
+// Grand alone, and its double click loads it into the empty rack, where Q
+// sounds its 440 Hz. Started again, the tab shows the tree and the vendor
+// column it had, and a word typed into its search field finds Rhodes.
+TEST_F(DatabaseTabOnDisplay, TypeNarrowsTheVendorsAVendorListsItsInstrumentsAndTheLoadedOneSounds)
+{
+    if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-type-tree"));
+    ASSERT_NO_FATAL_FAILURE(Click(kAddColumnSwitch));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden({6, kBrowserTop + 59, 320, kBrowserTop + 200},
+                                                    "database-tab-column-menu"));
+    // The menu follows the pointer over its entries before it takes a click.
+    ASSERT_NO_FATAL_FAILURE(PointTo(kVendorEntry.x - 20, kVendorEntry.y - 10));
+    ASSERT_NO_FATAL_FAILURE(Click(kVendorEntry));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-vendor-column"));
+    ASSERT_NO_FATAL_FAILURE(Click(TypeRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-piano-vendors"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(VendorRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-orvelle-results"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ResultRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "database-tab-loaded-grand"));
+    ExpectQToSoundAt(440.0);
+
+    // Started again: the tab shows its columns as they were.
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-columns-after-restart"));
+    // A word typed into the search field finds its instrument.
+    ASSERT_NO_FATAL_FAILURE(Click(kSearchField));
+    Xdo({"type", "--delay", "20", "rhodes"});
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kSearchAndResultsArea, "database-tab-searched-rhodes"));
+}
+
+} // namespace database_tab_on_display_tests

@@ -1,0 +1,152 @@
+#include "tessaroui/browser/BrowserAttributesFormBase.h"
+
+#include "tessaroui/browser/BrowserMultilistForm.h"
+#include "tessaroui/widgets/ListScrollBars.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/menus/MenuHost.h"
+
+namespace BRWS {
+
+BrowserAttributesFormBase::BrowserAttributesFormBase()
+{
+    menu.setId(kMenuId);
+}
+
+BrowserAttributesFormBase::~BrowserAttributesFormBase()
+{
+    menu.close();
+}
+
+void BrowserAttributesFormBase::initialize()
+{
+    if (isInitialised()) return;
+    OV::VUX::ScrollableForm::initialize();
+    SetupListScrollBars(*this, 0);
+    setVerticalScrollBarMode(0);
+    menu.addListener(this);
+    fillerLabel = findControl(kFillerLabelId);
+    addColumnSwitch = findControl(kAddColumnSwitchId);
+    if (addColumnSwitch != nullptr) addColumnSwitch->addListener(this);
+    // The menu opens once the switch has let the pointer go, so that its
+    // release does not wait in the open menu.
+    if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(addColumnSwitch))
+        button->setClickMode(OV::VUX::SwitchControl::kClickOnRelease);
+    // Every column is made like the template column, which is not kept.
+    if (OV::VUX::Control* column = findControl(1)) {
+        templateRect = column->getRect();
+        deleteControl(1);
+    }
+}
+
+BrowserMultilistForm* BrowserAttributesFormBase::AddColumn(int32_t slotId, int32_t position)
+{
+    auto* host = new OV::VUX::SubFormControl();
+    host->setFormTypeName(BrowserMultilistForm::TypeName());
+    host->setFormId(BrowserMultilistForm::kFormId);
+    host->setId(slotId + kFirstColumnControlId);
+    host->setRect(templateRect);
+    host->setLayer(3);
+    addControl(host);
+    auto* column = dynamic_cast<BrowserMultilistForm*>(host->getSubForm());
+    if (column == nullptr) {
+        deleteControl(host->getId());
+        return nullptr;
+    }
+    column->SetHostControl(host);
+    column->SetSlotId(slotId);
+    column->SetQueryResult(queryResult);
+    column->initialize();
+    auto at = columns.begin();
+    for (int32_t index = 0; at != columns.end() && (position < 0 || index < position); ++index)
+        ++at;
+    columns.insert(position < 0 ? columns.end() : at, column);
+    LayoutColumns();
+    return column;
+}
+
+void BrowserAttributesFormBase::RemoveColumn(int32_t slotId)
+{
+    for (auto column = columns.begin(); column != columns.end(); ++column)
+        if ((*column)->GetSlotId() == slotId) {
+            (*column)->Detach();
+            columns.erase(column);
+            deleteControl(slotId + kFirstColumnControlId);
+            break;
+        }
+    LayoutColumns();
+}
+
+void BrowserAttributesFormBase::RemoveAllColumns()
+{
+    while (!columns.empty()) {
+        BrowserMultilistForm* column = columns.front();
+        column->Detach();
+        columns.pop_front();
+        deleteControl(column->GetSlotId() + kFirstColumnControlId);
+    }
+    LayoutColumns();
+}
+
+void BrowserAttributesFormBase::setSize(OV::UIA::Size size)
+{
+    OV::VUX::ScrollableForm::setSize(size);
+    LayoutColumns();
+}
+
+void BrowserAttributesFormBase::LayoutColumns()
+{
+    const OV::UIA::Size size = getSize();
+    int32_t x = templateRect.left;
+    const int32_t top = templateRect.top;
+    const int32_t bottom = std::max(top + 1, size.height - 2);
+    for (BrowserMultilistForm* column : columns) {
+        OV::VUX::SubFormControl* host = column->GetHostControl();
+        const int32_t width = host->getRect().width();
+        const OV::GP::Rect rect{x, top, x + width, bottom};
+        if (host->getRect() != rect) host->setRect(rect);
+        x = rect.right + 1;
+    }
+    if (fillerLabel != nullptr) {
+        fillerLabel->setVisible(x < size.width);
+        if (x < size.width) fillerLabel->setRect({x, top, size.width, bottom});
+    }
+    if (addColumnSwitch != nullptr) {
+        OV::GP::Rect rect = addColumnSwitch->getRect();
+        const int32_t width = rect.width();
+        rect.left = std::max(0, std::min(x, size.width - width));
+        rect.right = rect.left + width;
+        addColumnSwitch->setRect(rect);
+    }
+    setBaseSize({std::max(x, size.width), size.height});
+}
+
+void BrowserAttributesFormBase::OpenMenu(BrowserMultilistForm* column, OV::GP::Point at)
+{
+    menuColumn = column;
+    BuildContextMenu(column);
+    if (menu.entryCount({}) == 0) return;
+    formPointToWindow(at);
+    if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) menu.showAtPoint(at, manager);
+}
+
+bool BrowserAttributesFormBase::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged) return true;
+    if (controlId == kAddColumnSwitchId && addColumnSwitch != nullptr) {
+        const OV::GP::Rect rect = addColumnSwitch->getRect();
+        OpenMenu(nullptr, {rect.left, rect.bottom});
+        return true;
+    }
+    if (controlId == kMenuId && data != nullptr) {
+        OnContextMenuEntry(getEventEntryId(menu, *static_cast<const OV::VUX::MenuPathNoticeRecord*>(data)));
+        return true;
+    }
+    return false;
+}
+
+} // namespace BRWS

@@ -1,0 +1,60 @@
+#pragma once
+// The scrolling row of attribute columns of the database tab: columns made
+// from the column form, laid side by side at full height with a filler
+// right of the last, and the add-column switch whose menu the subclass
+// fills. UI thread.
+
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
+
+#include "vux/core/src/forms/ScrollableForm.h"
+
+#include <cstdint>
+#include <list>
+
+namespace BRWS {
+
+class BrowserMultilistForm;
+class DatabaseQueryResult;
+
+class BrowserAttributesFormBase : public OV::VUX::ScrollableForm, public OV::VUX::ControlListener {
+public:
+    static constexpr int32_t kAddColumnSwitchId = 2;
+    static constexpr int32_t kGridLabelId = 3;
+    static constexpr int32_t kFillerLabelId = 6;
+    static constexpr int32_t kMenuId = 100;
+    static constexpr int32_t kFirstColumnControlId = 101;
+
+    BrowserAttributesFormBase();
+    ~BrowserAttributesFormBase() override;
+
+    void initialize() override;
+    void setSize(OV::UIA::Size size) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+
+    virtual void SetQueryResult(DatabaseQueryResult* result) { queryResult = result; }
+    // Fills the menu for a column, or for the empty area (null).
+    virtual void BuildContextMenu(BrowserMultilistForm* column) = 0;
+    virtual bool OnContextMenuEntry(int32_t entryId) = 0;
+    virtual void RemoveColumn(int32_t slotId);
+
+    BrowserMultilistForm* AddColumn(int32_t slotId, int32_t position = -1);
+    const std::list<BrowserMultilistForm*>& GetColumns() const { return columns; }
+    void RemoveAllColumns();
+    void LayoutColumns();
+    EasyPopupMenuControl& GetMenu() { return menu; }
+    // The column the open menu was built for.
+    BrowserMultilistForm* GetMenuColumn() const { return menuColumn; }
+
+protected:
+    void OpenMenu(BrowserMultilistForm* column, OV::GP::Point at);
+
+    DatabaseQueryResult* queryResult = nullptr;
+    std::list<BrowserMultilistForm*> columns;
+    OV::VUX::Control* fillerLabel = nullptr;
+    OV::VUX::Control* addColumnSwitch = nullptr;
+    OV::GP::Rect templateRect;
+    EasyPopupMenuControl menu;
+    BrowserMultilistForm* menuColumn = nullptr;
+};
+
+} // namespace BRWS

@@ -1,0 +1,278 @@
+#include "tessaroui/browser/BrowserAttributesListControl.h"
+
+#include "tslibs/attributedb/Database.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+
+#include <ctime>
+
+namespace BRWS {
+
+std::string PropertyValueText(int32_t property)
+{
+    const OV::DB::AttributeValue value = OV::DB::Database::instance().getPropertyValue(property);
+    switch (value.kind) {
+    case OV::DB::AttributeValue::kInteger: return std::to_string(value.number);
+    case OV::DB::AttributeValue::kText: return value.string;
+    case OV::DB::AttributeValue::kTextList: {
+        std::string text;
+        for (const std::string& element : value.list)
+            text += (text.empty() ? "" : ", ") + element;
+        return text;
+    }
+    case OV::DB::AttributeValue::kDateTime: {
+        const std::time_t seconds = static_cast<std::time_t>(value.number / 1000000);
+        std::tm local{};
+        if (value.number < 0 || localtime_r(&seconds, &local) == nullptr) return {};
+        char text[32] = {};
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+        return text;
+    }
+    default: return {};
+    }
+}
+
+BrowserAttributesListControl::BrowserAttributesListControl() : source(this) {}
+
+BrowserAttributesListControl::~BrowserAttributesListControl()
+{
+    DetachFromContainer();
+    if (queryResult != nullptr) {
+        source.setColumn(false, source.getColumnPosition());
+        queryResult->getSetContainers().removeColumn(this);
+    }
+}
+
+void BrowserAttributesListControl::SetQueryResult(DatabaseQueryResult* result)
+{
+    queryResult = result;
+    source.setOwner(result);
+}
+
+void BrowserAttributesListControl::SetListActive(bool active, int32_t position)
+{
+    if (queryResult == nullptr) return;
+    const bool wasActive = source.isColumn();
+    source.setColumn(active, position);
+    if (active && !wasActive) queryResult->addQuerySource(&source.query);
+    if (!active && wasActive) source.detach();
+}
+
+void BrowserAttributesListControl::BindContainer(AttributesContainerBase* shown)
+{
+    DetachFromContainer();
+    container = shown;
+    if (container != nullptr && !container->notifier.isListening(this)) container->notifier.addListener(this, true);
+}
+
+void BrowserAttributesListControl::DetachFromContainer()
+{
+    if (container != nullptr && container->notifier.isListening(this)) container->notifier.removeListener(this);
+    container = nullptr;
+    rows.clear();
+    attributeNames.clear();
+    propertyValueIds.clear();
+    contentKind = kNothing;
+}
+
+void BrowserAttributesListControl::onBroadcast(Broadcast* from)
+{
+    if (from == nullptr) {
+        // The container goes: leaving lets its next listener be told.
+        if (container != nullptr) container->notifier.removeListener(this);
+        container = nullptr;
+        rows.clear();
+        contentKind = kNothing;
+    } else {
+        showContainer();
+    }
+    publishSelection(false);
+    invalidate(kAllDirty);
+}
+
+void BrowserAttributesListControl::showContainer()
+{
+    const std::vector<std::string> kept = GetTickedTexts();
+    rows.clear();
+    if (auto* property = dynamic_cast<PropertyVariantContainer*>(container)) {
+        showPropertyValues(property->shownValues);
+    } else if (auto* names = dynamic_cast<AttributeClassContainer*>(container)) {
+        showAttributes(names->shownValues);
+    } else if (auto* level = dynamic_cast<AttributesTreeSubAttributesContainer*>(container)) {
+        showAttributes(level->shownValues);
+        // A level keeps its ticks across a change of its members.
+        TickTexts(kept);
+    } else {
+        contentKind = kNothing;
+    }
+}
+
+void BrowserAttributesListControl::showAttributes(const std::vector<std::string>& names)
+{
+    contentKind = kAttributes;
+    attributeNames = names;
+    propertyValueIds.clear();
+    for (const std::string& name : names)
+        rows.push_back({name, name, -1, false});
+}
+
+void BrowserAttributesListControl::showPropertyValues(const std::vector<int32_t>& ids)
+{
+    contentKind = kProperties;
+    propertyValueIds = ids;
+    attributeNames.clear();
+    for (int32_t id : ids)
+        rows.push_back({PropertyValueText(id), {}, id, false});
+}
+
+bool BrowserAttributesListControl::isRowSelected(int32_t row) const
+{
+    return row >= 0 && row < getRowCount() && rows[size_t(row)].ticked;
+}
+
+void BrowserAttributesListControl::storeRowSelected(int32_t row, bool selected)
+{
+    if (row >= 0 && row < getRowCount()) rows[size_t(row)].ticked = selected;
+}
+
+void BrowserAttributesListControl::getCell(int32_t row, int32_t, OV::VUX::AlphaNumericalValue& value) const
+{
+    value.type = OV::VUX::AlphaNumericalValue::kText;
+    value.text = row >= 0 && row < getRowCount() ? rows[size_t(row)].text : std::string();
+}
+
+void BrowserAttributesListControl::updateLayout()
+{
+    ListControlDefImpl::updateLayout();
+    if (layoutDepth > 0) return;
+    ++layoutDepth;
+    // The single column takes the visible width.
+    setColumnWidth(0, std::max(1, getView().width()));
+    --layoutDepth;
+}
+
+bool BrowserAttributesListControl::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
+        const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        const OV::GP::Rect& view = getView();
+        const bool inRows = mouse.x >= view.left && mouse.x < view.right && mouse.y >= view.top && mouse.y < view.bottom;
+        if (inRows && mouse.button == OV::UIA::kLeftButton) {
+            if (mouse.click != OV::UIA::kButtonDown) return true;
+            const int32_t row = getRowAt(mouse.y);
+            if (row < 0 || row >= getRowCount()) return true;
+            const bool modified = (mouse.modifiers & (OV::UIA::kKeyAlt | OV::UIA::kKeyCtrl | OV::UIA::kKeyShift)) != 0;
+            const bool multi = GetSelectionMode() == kMultiSelect;
+            // Multi: a plain click toggles; single: a plain click picks the row alone
+            // (a second click lets it go), a modified click toggles.
+            if (multi != modified || isRowSelected(row)) {
+                ToggleRow(row, !isRowSelected(row));
+            } else {
+                for (Row& other : rows)
+                    other.ticked = false;
+                ToggleRow(row, true);
+            }
+            return true;
+        }
+    }
+    return ListControlDefImpl::onEvent(event, record, extra);
+}
+
+void BrowserAttributesListControl::ToggleRow(int32_t row, bool on)
+{
+    if (row < 0 || row >= getRowCount()) return;
+    rows[size_t(row)].ticked = on;
+    invalidate(kAllDirty);
+    if (queryResult == nullptr) return;
+    // The second level and the columns change before one search runs.
+    QuerySuspension batch(*queryResult, false);
+    showTreeChildren();
+    publishSelection(false);
+}
+
+void BrowserAttributesListControl::ClearTicks()
+{
+    for (Row& row : rows)
+        row.ticked = false;
+    showTreeChildren();
+    publishSelection(false);
+    invalidate(kAllDirty);
+}
+
+void BrowserAttributesListControl::showTreeChildren()
+{
+    auto* level = dynamic_cast<AttributesTreeSubAttributesContainer*>(container);
+    if (level == nullptr || level->column != 0) return;
+    level->showMembers(GetTickedTexts(), false);
+}
+
+std::vector<std::string> BrowserAttributesListControl::GetTickedTexts() const
+{
+    std::vector<std::string> texts;
+    for (const Row& row : rows)
+        if (row.ticked) texts.push_back(row.text);
+    return texts;
+}
+
+void BrowserAttributesListControl::TickTexts(const std::vector<std::string>& texts)
+{
+    for (const std::string& text : texts)
+        for (Row& row : rows)
+            if (row.text == text) {
+                row.ticked = true;
+                break;
+            }
+}
+
+void BrowserAttributesListControl::publishSelection(bool silent)
+{
+    std::vector<OV::DB::Query> terms;
+    for (const Row& row : rows)
+        if (row.ticked)
+            terms.push_back(contentKind == kProperties ? OV::DB::Query::hasPropertyId(row.property)
+                                                       : OV::DB::Query::hasAttribute(row.value));
+    source.setValues(std::move(terms), silent || !source.isColumn());
+}
+
+int32_t BrowserAttributesListControl::entryIndexOf(const Row& row) const
+{
+    if (contentKind == kProperties) {
+        const auto found = std::find(propertyValueIds.begin(), propertyValueIds.end(), row.property);
+        return found != propertyValueIds.end() ? int32_t(found - propertyValueIds.begin()) : -1;
+    }
+    const auto found = std::find(attributeNames.begin(), attributeNames.end(), row.value);
+    return found != attributeNames.end() ? int32_t(found - attributeNames.begin()) : -1;
+}
+
+std::vector<std::pair<int32_t, std::string>> BrowserAttributesListControl::getTickedRows() const
+{
+    std::vector<std::pair<int32_t, std::string>> ticked;
+    for (const Row& row : rows)
+        if (row.ticked) ticked.emplace_back(entryIndexOf(row), row.text);
+    return ticked;
+}
+
+int32_t BrowserAttributesListControl::getPropertyKey() const
+{
+    const auto* property = dynamic_cast<const PropertyVariantContainer*>(container);
+    return property != nullptr ? property->keyId : -1;
+}
+
+void BrowserAttributesListControl::showColumnState(const ColumnState& state)
+{
+    rows.clear();
+    if (state.kind == ColumnState::kProperties) {
+        for (int32_t id : state.propertyEntries)
+            rows.push_back({PropertyValueText(id), {}, id, false});
+    } else {
+        for (const std::string& name : state.attributeEntries)
+            rows.push_back({name, name, -1, false});
+    }
+    for (int32_t index : state.selectedIndices)
+        if (index >= 0 && index < getRowCount()) rows[size_t(index)].ticked = true;
+    // The term follows the ticks that are still offered; the caller runs the search.
+    publishSelection(true);
+    invalidate(kAllDirty);
+}
+
+} // namespace BRWS

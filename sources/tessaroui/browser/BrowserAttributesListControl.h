@@ -1,0 +1,105 @@
+#pragma once
+// One list of an attribute column in the database tab: the values of one
+// container (the members of a class, the values of a property, one level of
+// a tree). A click ticks or unticks a value; the ticks become the list's
+// query term, narrow the columns to its right and run the search again. A
+// tick in a tree's first level shows the members of the ticked levels in the
+// second. UI thread.
+
+#include "tessaroui/database/AttributeColumns.h"
+#include "tessaroui/database/AttributesContainers.h"
+#include "tessaroui/database/BrowserBroadcast.h"
+#include "tessaroui/database/DatabaseQueryResult.h"
+
+#include "vux/core/src/lists/ListControlDefImpl.h"
+
+#include <string>
+#include <vector>
+
+namespace BRWS {
+
+class BrowserAttributesListControl : public OV::VUX::DETAIL::ListControlDefImpl,
+                                     public AttributeColumnList,
+                                     public Broadcast::Listener {
+public:
+    static const char* getTypeName() { return "BrowserAttributesListControl"; }
+    enum SelectionMode : int32_t { kSingleSelect = 1, kMultiSelect = 2 };
+
+    BrowserAttributesListControl();
+    ~BrowserAttributesListControl() override;
+
+    void SetQueryResult(DatabaseQueryResult* result);
+    void BindContainer(AttributesContainerBase* shown);
+    void DetachFromContainer();
+    AttributesContainerBase* GetContainer() const { return container; }
+    // Joins the query (as one of its sources) and the column chain at a position.
+    void SetListActive(bool active, int32_t position);
+    bool IsListActive() const { return source.isColumn(); }
+    void SetSelectionMode(int32_t mode) { source.selectionMode = mode; }
+    int32_t GetSelectionMode() const { return source.selectionMode; }
+    void SetCombinationMode(int32_t mode) { source.setCombineKind(mode); }
+    int32_t GetCombinationMode() const { return source.getCombineKind(); }
+    // Row operations; rows outside the list are ignored.
+    void ToggleRow(int32_t row, bool on);
+    void ClearTicks();
+    std::vector<std::string> GetTickedTexts() const;
+    // Ticks the rows of these texts (the first of equal ones).
+    void TickTexts(const std::vector<std::string>& texts);
+
+    // Broadcast::Listener: the container changed (or went, with null).
+    void onBroadcast(Broadcast* source) override;
+
+    // The list.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    int32_t getColumnCount() const override { return 1; }
+    int32_t getRowCount() const override { return static_cast<int32_t>(rows.size()); }
+    bool isRowSelected(int32_t row) const override;
+    void storeRowSelected(int32_t row, bool selected) override;
+    std::string getColumnTitle(int32_t) const override { return {}; }
+    void getCell(int32_t row, int32_t dataColumn, OV::VUX::AlphaNumericalValue& value) const override;
+    int32_t getColumnKind(int32_t) const override { return OV::VUX::AlphaNumericalValue::kText; }
+    bool isCellEditable(int32_t, int32_t) const override { return false; }
+    void updateLayout() override;
+
+    // AttributeColumnList.
+    int32_t getListKind() const override { return contentKind; }
+    int32_t getColumnPosition() const override { return source.getColumnPosition(); }
+    const std::vector<std::string>& getTextEntries() const override { return attributeNames; }
+    const std::vector<int32_t>& getIdEntries() const override { return propertyValueIds; }
+    std::vector<std::pair<int32_t, std::string>> getTickedRows() const override;
+    int32_t getPropertyKey() const override;
+    const OV::DB::Query& getColumnQuery() const override { return source.query; }
+    void showColumnState(const ColumnState& state) override;
+
+private:
+    struct Row {
+        std::string text;
+        std::string value; // the attribute text
+        int32_t property = -1;
+        bool ticked = false;
+    };
+    enum ContentKind : int32_t { kAttributes = 0, kProperties = 1, kNothing = 3 };
+
+    void showContainer();
+    void showAttributes(const std::vector<std::string>& names);
+    void showPropertyValues(const std::vector<int32_t>& ids);
+    void publishSelection(bool silent);
+    // A first tree level hands its ticks to the level below.
+    void showTreeChildren();
+    int32_t entryIndexOf(const Row& row) const;
+
+    DatabaseQueryResult* queryResult = nullptr;
+    AttributesContainerBase* container = nullptr;
+    AttributeListQuerySource source;
+    std::vector<std::string> attributeNames;
+    std::vector<int32_t> propertyValueIds;
+    std::vector<Row> rows;
+    int32_t contentKind = kNothing;
+    int32_t layoutDepth = 0;
+};
+
+// A property value as the lists show it: numbers in decimal, lists joined
+// by ", ", dates as local "YYYY-MM-DD HH:MM".
+std::string PropertyValueText(int32_t property);
+
+} // namespace BRWS

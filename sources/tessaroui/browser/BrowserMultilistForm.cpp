@@ -1,0 +1,149 @@
+#include "tessaroui/browser/BrowserMultilistForm.h"
+
+#include "tessaroui/browser/BrowserAttributesListControl.h"
+#include "tessaroui/database/DatabaseQueryResult.h"
+
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+
+namespace BRWS {
+
+BrowserMultilistForm::~BrowserMultilistForm()
+{
+    Detach();
+}
+
+void BrowserMultilistForm::initialize()
+{
+    if (isInitialised()) return;
+    Form::initialize();
+    header = findControl(kHeaderId);
+    for (size_t index = 0; index < lists.size(); ++index)
+        lists[index] = dynamic_cast<BrowserAttributesListControl*>(findControl(kListIds[index]));
+    if (lists[0] != nullptr) listWidth = lists[0]->getRect().width();
+    if (lists[0] != nullptr && lists[1] != nullptr) listGap = lists[1]->getRect().left - lists[0]->getRect().right;
+    for (BrowserAttributesListControl* list : lists)
+        if (list != nullptr) list->SetQueryResult(queryResult);
+    if (auto* text = dynamic_cast<OV::VUX::SwitchControl*>(header)) text->setText({});
+    layoutLists();
+}
+
+void BrowserMultilistForm::SetQueryResult(DatabaseQueryResult* result)
+{
+    queryResult = result;
+    for (BrowserAttributesListControl* list : lists)
+        if (list != nullptr) list->SetQueryResult(result);
+}
+
+void BrowserMultilistForm::SetContainer(int32_t containerId)
+{
+    if (container != nullptr && container->notifier.isListening(this)) container->notifier.removeListener(this);
+    container = containerId != 0 && queryResult != nullptr ? queryResult->getSetContainers().getContainer(containerId)
+                                                           : nullptr;
+    if (auto* text = dynamic_cast<OV::VUX::SwitchControl*>(header))
+        text->setText(container != nullptr ? container->getDisplayName() : std::string());
+    if (container != nullptr) container->notifier.addListener(this, false);
+    listCount = GetLevelCount();
+    bindLists();
+    if (container != nullptr && container->getDefinition() != nullptr)
+        SetSelectionMode(container->getDefinition()->selectMode == OV::DB::SetDefinition::kMulti
+                             ? BrowserAttributesListControl::kMultiSelect
+                             : BrowserAttributesListControl::kSingleSelect);
+}
+
+void BrowserMultilistForm::bindLists()
+{
+    auto* tree = dynamic_cast<AttributesTreesContainer*>(container);
+    for (size_t index = 0; index < lists.size(); ++index) {
+        BrowserAttributesListControl* list = lists[index];
+        if (list == nullptr) continue;
+        AttributesContainerBase* shown = nullptr;
+        if (tree != nullptr && index < tree->shownValues.size()) shown = tree->shownValues[index];
+        else if (tree == nullptr && index == 0) shown = container;
+        if (int32_t(index) >= listCount) shown = nullptr;
+        list->BindContainer(shown);
+        list->SetListActive(active && shown != nullptr, slotId);
+    }
+    layoutLists();
+}
+
+void BrowserMultilistForm::SetListCount(int32_t count)
+{
+    count = std::max(1, std::min(count, GetLevelCount()));
+    if (count == listCount) return;
+    listCount = count;
+    bindLists();
+}
+
+void BrowserMultilistForm::SetCombinationMode(int32_t mode)
+{
+    if (container == nullptr || container->getLevelCount() == 0) return;
+    for (int32_t index = 0; index < listCount; ++index)
+        if (BrowserAttributesListControl* list = GetList(index)) list->SetCombinationMode(mode);
+}
+
+void BrowserMultilistForm::SetSelectionMode(int32_t mode)
+{
+    if (container == nullptr || container->getLevelCount() == 0) return;
+    for (int32_t index = 0; index < listCount; ++index)
+        if (BrowserAttributesListControl* list = GetList(index)) list->SetSelectionMode(mode);
+}
+
+void BrowserMultilistForm::SetListsActive(bool on)
+{
+    active = on;
+    for (int32_t index = 0; index < int32_t(lists.size()); ++index)
+        if (BrowserAttributesListControl* list = lists[size_t(index)])
+            list->SetListActive(on && index < listCount && list->GetContainer() != nullptr, slotId);
+}
+
+BrowserAttributesListControl* BrowserMultilistForm::GetList(int32_t index) const
+{
+    return index >= 0 && index < int32_t(lists.size()) ? lists[size_t(index)] : nullptr;
+}
+
+void BrowserMultilistForm::Detach()
+{
+    for (BrowserAttributesListControl* list : lists)
+        if (list != nullptr) {
+            list->SetListActive(false, slotId);
+            list->DetachFromContainer();
+        }
+    if (container != nullptr && container->notifier.isListening(this)) container->notifier.removeListener(this);
+    container = nullptr;
+}
+
+void BrowserMultilistForm::onBroadcast(Broadcast* source)
+{
+    if (source == nullptr) {
+        // The container goes: leaving lets its next listener be told.
+        if (container != nullptr) container->notifier.removeListener(this);
+        container = nullptr;
+        if (auto* text = dynamic_cast<OV::VUX::SwitchControl*>(header)) text->setText({});
+        return;
+    }
+    if (auto* text = dynamic_cast<OV::VUX::SwitchControl*>(header)) text->setText(container->getDisplayName());
+}
+
+void BrowserMultilistForm::layoutLists()
+{
+    if (lists[0] == nullptr) return;
+    const int32_t shown = std::max(1, std::min(listCount, int32_t(lists.size())));
+    const int32_t width = shown * listWidth + (shown - 1) * listGap;
+    for (int32_t index = 0; index < int32_t(lists.size()); ++index)
+        if (BrowserAttributesListControl* list = lists[size_t(index)]) list->setVisible(index < shown);
+    if (header != nullptr) {
+        OV::GP::Rect rect = header->getRect();
+        rect.right = rect.left + width;
+        header->setRect(rect);
+    }
+    if (hostControl != nullptr) {
+        OV::GP::Rect rect = hostControl->getRect();
+        if (rect.width() != width) {
+            rect.right = rect.left + width;
+            hostControl->setRect(rect);
+        }
+    }
+}
+
+} // namespace BRWS

@@ -1,0 +1,72 @@
+#pragma once
+// One column of the database tab's search form: a header with the
+// container's name over one list per level of the container (a tree shows
+// two, side by side). Its lists join the search and the column chain at the
+// column's slot. UI thread.
+
+#include "tessaroui/database/AttributesContainers.h"
+#include "tessaroui/database/BrowserBroadcast.h"
+
+#include "vux/core/src/forms/Form.h"
+
+#include <array>
+#include <cstdint>
+
+namespace OV::VUX {
+class SubFormControl;
+}
+
+namespace BRWS {
+
+class BrowserAttributesListControl;
+class DatabaseQueryResult;
+
+class BrowserMultilistForm : public OV::VUX::Form, public BrowserSlot, public Broadcast::Listener {
+public:
+    static const char* TypeName() { return "BrowserMultilistForm"; }
+    static constexpr int32_t kFormId = 228;
+    static constexpr int32_t kHeaderId = 3;
+    static constexpr std::array<int32_t, 2> kListIds{1000, 1001};
+
+    ~BrowserMultilistForm() override;
+    void initialize() override;
+
+    // Also the lists': the form is built (and initialised) before it is handed the result.
+    void SetQueryResult(DatabaseQueryResult* result);
+    void SetHostControl(OV::VUX::SubFormControl* host) { hostControl = host; }
+    OV::VUX::SubFormControl* GetHostControl() const { return hostControl; }
+    void SetSlotId(int32_t id) { slotId = id; }
+    int32_t GetSlotId() const { return slotId; }
+
+    // 0 for none; the lists show its levels.
+    void SetContainer(int32_t containerId);
+    AttributesContainerBase* GetContainer() const { return container; }
+    int32_t GetLevelCount() const { return container != nullptr ? container->getLevelCount() : 1; }
+    void SetListCount(int32_t count);
+    int32_t GetListCount() const { return listCount; }
+    void SetCombinationMode(int32_t mode);
+    void SetSelectionMode(int32_t mode);
+    void SetListsActive(bool active);
+    BrowserAttributesListControl* GetList(int32_t index) const;
+    // Detaches every list from its container.
+    void Detach();
+
+    void onBroadcast(Broadcast* source) override;
+
+private:
+    void bindLists();
+    void layoutLists();
+
+    DatabaseQueryResult* queryResult = nullptr;
+    OV::VUX::SubFormControl* hostControl = nullptr;
+    AttributesContainerBase* container = nullptr;
+    OV::VUX::Control* header = nullptr;
+    std::array<BrowserAttributesListControl*, 2> lists{};
+    int32_t listWidth = 0;
+    int32_t listGap = 1;
+    int32_t listCount = 1;
+    int32_t slotId = -1;
+    bool active = false;
+};
+
+} // namespace BRWS

@@ -1,0 +1,425 @@
+#include "tessaroui/browser/BrowserViewDatabase.h"
+
+#include "tessaroui/browser/BrowserAttributesForm.h"
+#include "tessaroui/database/DatabaseStartup.h"
+#include "tessaroui/panels/PanelFormServices.h"
+#include "tessaroui/widgets/BrowserResultsList.h"
+
+#include "formats/files/BPath.h"
+#include "gp/Registry.h"
+#include "gp/TextConversion.h"
+#include "tslibs/attributedb/Database.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+struct TypeButtonSpec {
+    int32_t kind;
+    const char* typeName;
+};
+// In the order of kTypeButtonIds: Multi, Bank, Instr, Group, Sample, Preset.
+constexpr TypeButtonSpec kTypeButtonSpecs[] = {{0, "TessaroMulti"},      {0, "TessaroBank"}, {0, "TessaroInstrument"},
+                                               {3, "TessaroGroup"},      {1, "TypeSample"},  {2, "TessaroPreset"}};
+constexpr int32_t kKindStateVersion = 1;
+// The exit waits this long for the view's database jobs.
+constexpr auto kJobWaitStep = std::chrono::milliseconds(25);
+constexpr int32_t kJobWaitSteps = 400;
+
+void showText(OV::VUX::Control* control, const std::string& text)
+{
+    if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(control)) label->setText(text);
+}
+
+BRWS::VocabularySelection selectionOfKind(int32_t kind)
+{
+    switch (kind) {
+    case 1: return {"Sound", {"TypeSample"}};
+    case 2: return {"TessaroPreset", {"TessaroPreset"}};
+    case 3: return {"Sound", {"TessaroGroup"}};
+    default: return {"Sound", {"Instrument"}};
+    }
+}
+
+} // namespace
+
+BrowserViewDatabase::~BrowserViewDatabase()
+{
+    if (callbackRegistered) UnregisterDbBGJobCallback(this);
+    // The columns' lists reach the query result: they go while it stands.
+    if (attributesForm != nullptr) {
+        if (currentKind >= 0) attributesForm->StoreSearchSetup(setupOfKind(currentKind));
+        attributesForm->Close();
+    }
+    if (initialised && currentKind >= 0) WriteKindState();
+    // A reload still running reaches the containers: bounded, the exit never hangs on it.
+    for (int32_t step = 0; *pendingJobs > 0 && step < kJobWaitSteps; ++step)
+        std::this_thread::sleep_for(kJobWaitStep);
+}
+
+int32_t BrowserViewDatabase::setupOfKind(int32_t kind)
+{
+    switch (kind) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    default: return 0;
+    }
+}
+
+void BrowserViewDatabase::initialize()
+{
+    if (isInitialised()) return;
+    BrowserViewFilesAndDB::initialize();
+    searchEdit = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kSearchEditId));
+    // Not built yet: the tab shows the empty background until it is first shown.
+    if (searchEdit == nullptr) return;
+    searchEdit->addListener(this);
+    searchEdit->setText({});
+    for (size_t index = 0; index < typeButtons.size(); ++index) {
+        TypeButton& button = typeButtons[index];
+        button.control = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kTypeButtonIds[index]));
+        button.kind = kTypeButtonSpecs[index].kind;
+        button.typeName = kTypeButtonSpecs[index].typeName;
+        if (button.control == nullptr) continue;
+        button.control->addListener(this);
+        button.control->setState(button.kind == 0 ? 1 : 0);
+        topRow.push_back(button.control);
+    }
+    CaptureRowLayout();
+    statusLabel = findControl(kStatusLabelId);
+    showText(statusLabel, "initializing");
+    dbStateLabel = findControl(kDbStateLabelId);
+    showText(dbStateLabel, IsDatabaseReady() && IsDatabaseReadOnly() ? "Readonly Database" : "");
+    clearButton = findControl(kClearButtonId);
+    if (clearButton != nullptr) clearButton->addListener(this);
+    editButton = findControl(kEditButtonId);
+    if (editButton != nullptr) editButton->setEnabled(false);
+    if (OV::VUX::Control* cancel = findControl(kCancelButtonId)) {
+        cancel->setEnabled(false);
+        cancel->setVisible(false);
+    }
+    resultsControl = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kResultsId));
+    if (resultsControl != nullptr && resultsControl->getSubForm() != nullptr) {
+        resultsList = dynamic_cast<BRWS::BrowserResultsList*>(resultsControl->getSubForm()->findControl(kResultsListId));
+        if (resultsList != nullptr) {
+            resultsList->SetQueryOwner(this);
+            resultsList->SetActions(this);
+        }
+    }
+    attributesControl = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kAttributesId));
+    if (attributesControl != nullptr)
+        attributesForm = dynamic_cast<BRWS::BrowserAttributesForm*>(attributesControl->getSubForm());
+    if (attributesForm != nullptr) attributesForm->SetQueryResult(this);
+    DatabaseQueryResult::initialize();
+    initialised = true;
+}
+
+void BrowserViewDatabase::release()
+{
+    if (initialised) {
+        if (attributesForm != nullptr && currentKind >= 0) attributesForm->StoreSearchSetup(setupOfKind(currentKind));
+        if (currentKind >= 0) WriteKindState();
+        DatabaseQueryResult::release();
+        if (hasQuerySource(&typeFilterQuery)) removeQuerySource(&typeFilterQuery);
+        resultsList = nullptr;
+        initialised = false;
+    }
+    BrowserViewFilesAndDB::release();
+}
+
+void BrowserViewDatabase::Activate()
+{
+    BrowserViewFilesAndDB::Activate();
+    if (!initialised) return;
+    if (!callbackRegistered) {
+        RegisterDbBGJobCallback(this);
+        callbackRegistered = true;
+    }
+    if (!kindStateLoaded) {
+        kindStateLoaded = true;
+        ReadKindState();
+    }
+}
+
+void BrowserViewDatabase::ReadKindState()
+{
+    OV::GP::Registry key;
+    std::string text;
+    if (!key.open(PanelFormServices::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyCurrentUser) ||
+        !key.readString(kKindStateValue, text)) {
+        for (TypeButton& button : typeButtons)
+            if (button.control != nullptr) button.control->setState(button.kind == 0 ? 1 : 0);
+        SetKind(0);
+        return;
+    }
+    std::istringstream values(text);
+    int32_t version = 0;
+    int32_t kind = 0;
+    if (!(values >> version) || version > kKindStateVersion || !(values >> kind)) return;
+    for (TypeButton& button : typeButtons) {
+        int32_t on = 0;
+        if (!(values >> on)) return;
+        if (button.control != nullptr) button.control->setState(on == 1 ? 1 : 0);
+    }
+    SetKind(kind >= 0 && kind <= 3 ? kind : 0);
+}
+
+std::string BrowserViewDatabase::KindStateText() const
+{
+    std::string text = std::to_string(kKindStateVersion) + " " + std::to_string(currentKind) + " ";
+    for (const TypeButton& button : typeButtons)
+        text += std::string(button.control != nullptr && button.control->getState() != 0 ? "1" : "0") + " ";
+    return text;
+}
+
+void BrowserViewDatabase::WriteKindState() const
+{
+    OV::GP::Registry key;
+    if (key.open(PanelFormServices::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
+                                                          OV::GP::Registry::KeyCreate |
+                                                          OV::GP::Registry::KeyCurrentUser))
+        key.writeString(kKindStateValue, KindStateText());
+}
+
+void BrowserViewDatabase::SetKind(int32_t kind)
+{
+    if (attributesForm != nullptr && currentKind >= 0) attributesForm->StoreSearchSetup(setupOfKind(currentKind));
+    currentKind = kind;
+    bool anyOn = false;
+    for (TypeButton& button : typeButtons) {
+        if (button.control == nullptr) continue;
+        if (button.kind != kind) button.control->setState(0);
+        anyOn = anyOn || button.control->getState() != 0;
+    }
+    // A kind chosen without its buttons (a stored state) turns them all on.
+    if (!anyOn)
+        for (TypeButton& button : typeButtons)
+            if (button.control != nullptr && button.kind == kind) button.control->setState(1);
+    vocabularySelection = selectionOfKind(kind);
+    {
+        BRWS::QuerySuspension batch(*this, true);
+        // The columns let go of the containers before they are rebuilt elsewhere.
+        if (attributesForm != nullptr) attributesForm->RemoveAllColumns();
+        getSetContainers().removeClassContainers();
+        getSetContainers().removeTreeContainers();
+        getSetContainers().notifyListeners();
+    }
+    applyTypeFilter();
+    const BRWS::VocabularySelection selection = vocabularySelection;
+    BRWS::SetContainers* containers = &getSetContainers();
+    if (DatabaseThread() == nullptr) {
+        containers->reloadFromDatabase(selection, false);
+        kindChangePending = true;
+        jobFinished();
+        return;
+    }
+    ++*pendingJobs;
+    std::shared_ptr<std::atomic<int32_t>> pending = pendingJobs;
+    PostDatabaseJob([containers, selection, pending] {
+        containers->reloadFromDatabase(selection, false);
+        --*pending;
+    });
+    kindChangePending = true;
+}
+
+void BrowserViewDatabase::jobFinished()
+{
+    if (!kindChangePending || *pendingJobs > 0 || !initialised) return;
+    kindChangePending = false;
+    BRWS::QuerySuspension batch(*this, true);
+    if (attributesForm != nullptr) attributesForm->SelectSearchSetup(setupOfKind(currentKind));
+    getSetContainers().recomputeColumns();
+    update(true);
+}
+
+void BrowserViewDatabase::applyTypeFilter()
+{
+    std::vector<OV::DB::Query> types;
+    for (const TypeButton& button : typeButtons)
+        if (button.control != nullptr && button.control->getState() != 0)
+            types.push_back(OV::DB::Query::hasAttribute(button.typeName));
+    if (!types.empty()) {
+        typeFilterQuery = OV::DB::Query(OV::DB::Query::kOr, std::move(types));
+        if (!hasQuerySource(&typeFilterQuery)) addQuerySource(&typeFilterQuery);
+        getSetContainers().setBaseQuery(OV::DB::Query(OV::DB::Query::kAnd, {typeFilterQuery}));
+        getSetContainers().recomputeColumns();
+    } else if (hasQuerySource(&typeFilterQuery)) {
+        removeQuerySource(&typeFilterQuery);
+    }
+    update(true);
+    Relayout();
+}
+
+void BrowserViewDatabase::onTypeButton(size_t index)
+{
+    TypeButton& button = typeButtons[index];
+    if (button.control->getState() == 0) {
+        bool otherOn = false;
+        for (const TypeButton& other : typeButtons)
+            otherOn = otherOn || (other.control != nullptr && other.control->getState() != 0);
+        // One button always stays on.
+        if (otherOn) applyTypeFilter();
+        else button.control->setState(1);
+        return;
+    }
+    if (button.kind != currentKind) SetKind(button.kind);
+    else applyTypeFilter();
+}
+
+bool BrowserViewDatabase::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (BrowserViewFilesAndDB::onControlEvent(controlId, code, data)) return true;
+    if (code != OV::VUX::ControlNotice::kValueChanged || !initialised) return false;
+    for (size_t index = 0; index < typeButtons.size(); ++index)
+        if (typeButtons[index].control != nullptr && controlId == kTypeButtonIds[index]) {
+            onTypeButton(index);
+            return true;
+        }
+    if (controlId == kClearButtonId) {
+        clearSearch();
+        return true;
+    }
+    return false;
+}
+
+void BrowserViewDatabase::clearSearch()
+{
+    if (attributesForm != nullptr) attributesForm->ClearAllSelections();
+    if (searchEdit != nullptr) searchEdit->setText({});
+    lastSearchText.clear();
+    appliedSearchText.clear();
+    setSearchText({});
+}
+
+void BrowserViewDatabase::tickSearch()
+{
+    if (searchTicks == kSearchTicks) setSearchText(appliedSearchText);
+    const std::string& text = searchEdit->getText();
+    if (text != lastSearchText) {
+        lastSearchText = text;
+        appliedSearchText = text;
+        try {
+            OV::GP::toUpperUTF8(appliedSearchText);
+        } catch (const std::exception&) {
+            // A text that is not UTF-8 is searched as typed.
+        }
+        searchTicks = 0;
+    } else if (searchTicks <= kSearchTicks) {
+        ++searchTicks;
+    }
+}
+
+bool BrowserViewDatabase::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick && initialised && isVisible()) tickSearch();
+    return BrowserViewFilesAndDB::onEvent(event, record, extra);
+}
+
+void BrowserViewDatabase::onResult(const std::shared_ptr<OV::DB::Query::Vector::Worker>& result)
+{
+    ++resultGeneration;
+    if (resultsList != nullptr) resultsList->SetResults(result);
+    const int32_t count = result != nullptr ? result->size() : 0;
+    showText(statusLabel, count > 0 ? std::to_string(count) + " results" : std::string());
+}
+
+std::string BrowserViewDatabase::ItemPath(int32_t item)
+{
+    OV::DB::Database& db = OV::DB::Database::instance();
+    const int32_t key = db.findPropertyKey(OV::DB::kKeyURL);
+    if (key < 0 || item < 0) return {};
+    const OV::DB::AttributeValue url = db.getPropertyValue(db.getItemPropertyOfKey(item, key));
+    if (url.kind != OV::DB::AttributeValue::kText) return {};
+    std::string path = url.string;
+    constexpr std::string_view kFileScheme = "file://";
+    if (path.compare(0, kFileScheme.size(), kFileScheme) == 0) path.erase(0, kFileScheme.size());
+    // Only a local file: anything else is not opened.
+    return !path.empty() && path.front() == '/' && path.find("://") == std::string::npos ? path : std::string();
+}
+
+void BrowserViewDatabase::LoadItems(const std::vector<int32_t>& items)
+{
+    std::vector<BPath> files;
+    for (int32_t item : items) {
+        const std::string path = ItemPath(item);
+        if (!path.empty()) files.push_back(BPath::FromFileSystemPath(path));
+    }
+    if (!files.empty()) LoadFilesIntoSlot(files, -1);
+}
+
+bool BrowserViewDatabase::SaveItems(const std::vector<int32_t>&)
+{
+    // Saving edited attributes is the editing page's.
+    return false;
+}
+
+void BrowserViewDatabase::DragItems(const std::vector<int32_t>&)
+{
+    // Dragging results is the view jobs' (loads into the rack's slots).
+}
+
+void BrowserViewDatabase::ComputePaneArea()
+{
+    const OV::VUX::Control* first = typeButtons[0].control;
+    paneAreaLeft = 8;
+    paneAreaTop = first != nullptr ? first->getRect().bottom + 3 : paneTop;
+    paneAreaRight = getSize().width - 5;
+    paneAreaBottom = getSize().height - bottomMargin;
+}
+
+void BrowserViewDatabase::OnSeparator1Dragged(int32_t delta)
+{
+    if (separator1 == nullptr) return;
+    OV::GP::Rect rect = separator1->getRect();
+    const int32_t top = std::max(paneAreaTop + 64, std::min(rect.top + delta, paneAreaBottom - rect.height() - 128));
+    rect.bottom = top + rect.height();
+    rect.top = top;
+    separator1->setRect(rect);
+    Relayout();
+}
+
+void BrowserViewDatabase::Relayout()
+{
+    const int32_t width = paneAreaRight - paneAreaLeft;
+    if (!initialised || width <= 0 || !HasLayoutSize()) return;
+    if (navigatorControl != nullptr) navigatorControl->setVisible(false);
+    if (separator2 != nullptr) separator2->setVisible(false);
+    const int32_t sepHeight = separator1 != nullptr ? separator1->getRect().height() : 5;
+    int32_t sepTop = separator1 != nullptr ? separator1->getRect().top : (paneAreaTop + paneAreaBottom) / 2;
+    sepTop = std::max(paneAreaTop + 64, std::min(sepTop, paneAreaBottom - sepHeight - 128));
+    if (separator1 != nullptr) separator1->setRect({paneAreaLeft - 2, sepTop, paneAreaRight + 2, sepTop + sepHeight});
+    if (upperBackground != nullptr) upperBackground->setRect({paneAreaLeft - 2, paneAreaTop, paneAreaRight + 2, sepTop});
+    if (attributesControl != nullptr) attributesControl->setRect({paneAreaLeft, paneAreaTop + 2, paneAreaRight, sepTop - 2});
+    int32_t y = sepTop + sepHeight;
+    if (searchEdit != nullptr) {
+        const int32_t height = searchEdit->getRect().height();
+        searchEdit->setRect({paneAreaLeft - 2, y, paneAreaRight + 2, y + height});
+        if (clearButton != nullptr) {
+            const int32_t side = clearButton->getRect().height();
+            clearButton->setRect({paneAreaRight + 2 - 18, y + 4, paneAreaRight + 2 - 18 + side, y + 4 + side});
+        }
+        if (statusLabel != nullptr) {
+            const OV::GP::Rect rect = statusLabel->getRect();
+            const int32_t right = paneAreaRight + 2 - 18 - 4;
+            statusLabel->setRect({right - rect.width(), y + 2, right, y + 2 + rect.height()});
+        }
+        y += height + 3;
+    }
+    if (middleBackground != nullptr) middleBackground->setRect({paneAreaLeft - 2, y - 2, paneAreaRight + 2, paneAreaBottom});
+    if (resultsControl != nullptr) resultsControl->setRect({paneAreaLeft, y, paneAreaRight, paneAreaBottom - 2});
+    const bool samples = currentKind == 1;
+    if (previewControl != nullptr) {
+        previewControl->setVisible(samples);
+        previewControl->setEnabled(samples);
+    }
+    if (dbStateLabel != nullptr) dbStateLabel->setVisible(!samples);
+    if (editButton != nullptr) editButton->setVisible(!samples);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The browser's database tab: file-kind buttons, the attribute columns, the
+// search field and the results, which load into the rack. Built on its
+// first showing: until then it is the browser's empty background. The kind
+// buttons survive a restart ("dbtypesel"), the columns through the search
+// form's set-ups. UI thread; the kind change reloads the containers on the
+// database's thread.
+
+#include "tessaroui/browser/BrowserView.h"
+#include "tessaroui/database/DatabaseJobs.h"
+#include "tessaroui/database/DatabaseQueryResult.h"
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace OV::VUX {
+class SwitchControl;
+class TextEditControl;
+}
+
+namespace BRWS {
+class BrowserAttributesForm;
+class BrowserResultsList;
+}
+
+class BrowserViewDatabase : public BrowserViewFilesAndDB,
+                            public BRWS::DatabaseQueryResult,
+                            public BRWS::BrowserResultsActions,
+                            public DbBGJobCallback {
+public:
+    static const char* TypeName() { return "BrowserViewDatabase"; }
+    static constexpr int32_t kFormId = kDatabaseForm;
+    static constexpr const char* kKindStateValue = "dbtypesel";
+    static constexpr std::array<int32_t, 6> kTypeButtonIds{13, 14, 16, 26, 17, 25};
+    static constexpr int32_t kSearchEditId = 10;
+    static constexpr int32_t kResultsId = 3;
+    static constexpr int32_t kAttributesId = 12;
+    static constexpr int32_t kEditButtonId = 15;
+    static constexpr int32_t kCancelButtonId = 22;
+    static constexpr int32_t kClearButtonId = 23;
+    static constexpr int32_t kStatusLabelId = 24;
+    static constexpr int32_t kDbStateLabelId = 33;
+    static constexpr int32_t kResultsListId = 3;
+    // Ticks (40 ms) a typed text must stay before it is searched.
+    static constexpr int32_t kSearchTicks = 2;
+
+    ~BrowserViewDatabase() override;
+
+    void initialize() override;
+    void release() override;
+    void Activate() override;
+    void Relayout() override;
+    void ComputePaneArea() override;
+    void OnSeparator1Dragged(int32_t delta) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    int32_t GetViewFormId() const override { return kDatabaseForm; }
+
+    // The query.
+    bool canQuery() const override { return resultsList != nullptr; }
+    void onResult(const std::shared_ptr<OV::DB::Query::Vector::Worker>& result) override;
+
+    // The results' actions.
+    void LoadItems(const std::vector<int32_t>& items) override;
+    bool SaveItems(const std::vector<int32_t>& items) override;
+    void DragItems(const std::vector<int32_t>& items) override;
+    // Editing the items' attributes is the editing page's: this is where it starts.
+    void EditItems() override {}
+
+    void jobStarted() override {}
+    void jobFinished() override;
+
+    void SetKind(int32_t kind);
+    int32_t GetKind() const { return currentKind; }
+    std::string KindStateText() const;
+    // The stored kind buttons; the default state when none is stored or it is newer.
+    void ReadKindState();
+    void WriteKindState() const;
+    BRWS::BrowserAttributesForm* GetAttributesForm() const { return attributesForm; }
+    BRWS::BrowserResultsList* GetResultsList() const { return resultsList; }
+    int32_t GetResultGeneration() const { return resultGeneration; }
+    // The path of an item's "URL" when it is a local file; empty otherwise.
+    static std::string ItemPath(int32_t item);
+
+private:
+    struct TypeButton {
+        OV::VUX::SwitchControl* control = nullptr;
+        int32_t kind = 0;
+        const char* typeName = "";
+    };
+    void applyTypeFilter();
+    void onTypeButton(size_t index);
+    void clearSearch();
+    void tickSearch();
+    static int32_t setupOfKind(int32_t kind);
+
+    std::array<TypeButton, 6> typeButtons{};
+    OV::VUX::TextEditControl* searchEdit = nullptr;
+    OV::VUX::Control* statusLabel = nullptr;
+    OV::VUX::Control* dbStateLabel = nullptr;
+    OV::VUX::Control* clearButton = nullptr;
+    OV::VUX::Control* editButton = nullptr;
+    OV::VUX::SubFormControl* resultsControl = nullptr;
+    OV::VUX::SubFormControl* attributesControl = nullptr;
+    BRWS::BrowserResultsList* resultsList = nullptr;
+    BRWS::BrowserAttributesForm* attributesForm = nullptr;
+    OV::DB::Query typeFilterQuery;
+    std::string lastSearchText;
+    std::string appliedSearchText;
+    int32_t searchTicks = kSearchTicks + 1;
+    int32_t currentKind = -1;
+    int32_t resultGeneration = 0;
+    bool initialised = false;
+    bool kindStateLoaded = false;
+    bool kindChangePending = false;
+    bool callbackRegistered = false;
+    // Jobs of this view posted and not yet finished; the exit waits for them.
+    std::shared_ptr<std::atomic<int32_t>> pendingJobs = std::make_shared<std::atomic<int32_t>>(0);
+};
