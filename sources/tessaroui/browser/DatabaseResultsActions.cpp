@@ -3,6 +3,7 @@
 #include "formats/files/BPath.h"
 #include "tessaroui/browser/BrowserFileListing.h"
 #include "tessaroui/browser/BrowserResultsListStackForm.h"
+#include "tessaroui/browser/BrowserViewDatabase.h"
 #include "tessaroui/database/DatabaseStartup.h"
 #include "tessaroui/database/ItemSelectionManager.h"
 #include "tessaroui/panels/Module.h"
@@ -22,15 +23,6 @@ namespace {
 OV::DB::Database& resultsDatabase()
 {
     return OV::DB::Database::instance();
-}
-
-// The item's file; empty when it has no location.
-std::string itemLocation(int32_t item)
-{
-    const int32_t key = resultsDatabase().findPropertyKey(OV::DB::kKeyURL);
-    const int32_t property = key >= 0 ? resultsDatabase().getItemPropertyOfKey(item, key) : -1;
-    const OV::DB::AttributeValue value = property >= 0 ? resultsDatabase().getPropertyValue(property) : OV::DB::AttributeValue();
-    return value.kind == OV::DB::AttributeValue::kText ? value.string : std::string();
 }
 
 // The browser's kind of the item's file by its type attribute; 0 for a kind
@@ -63,7 +55,7 @@ bool DatabaseResultsActions::OpenResults(const std::vector<int32_t>& items)
 {
     std::vector<BPath> patches, samples;
     for (const int32_t item : items) {
-        const std::string location = itemLocation(item);
+        const std::string location = BrowserViewDatabase::ItemPath(item);
         if (location.empty())
             return false;
         const uint16_t kind = itemKind(item);
@@ -92,11 +84,11 @@ bool DatabaseResultsActions::SaveItems(const std::vector<int32_t>& items)
 void DatabaseResultsActions::DragItems(const std::vector<int32_t>& items)
 {
     // Presets and groups have no target that takes them from here.
-    if (currentKind != kInstruments && currentKind != kMultis)
+    if (currentKind != kPatches && currentKind != kSamples)
         return;
     auto payload = std::make_shared<BrowserListDropData>();
     for (const int32_t item : items) {
-        const std::string location = itemLocation(item);
+        const std::string location = BrowserViewDatabase::ItemPath(item);
         if (!location.empty())
             payload->AddItem(BPath::FromFileSystemPath(location), itemKind(item));
     }
@@ -118,7 +110,6 @@ void DatabaseResultsActions::EnterEditMode()
         results.GetPage() != BrowserResultsListStackForm::kSeveralItems)
         return;
     editing = true;
-    tab.showAttributePage(results.GetPage());
     tab.editModeChanged(true);
 }
 
@@ -135,7 +126,6 @@ void DatabaseResultsActions::LeaveEditMode(bool save)
     // What the lists show is the database's again.
     selection.discardEdits();
     results.ShowResultsPage();
-    tab.showAttributePage(0);
     selection.recount();
     tab.reloadFromDatabase();
     tab.editModeChanged(false);

@@ -20,9 +20,6 @@ class ItemSelectionManager;
 class DatabaseEditView {
 public:
     virtual ~DatabaseEditView() = default;
-    // The attribute panel's editing page for one item (2) or several (3); 0:
-    // its search page again.
-    virtual void showAttributePage(int32_t page) = 0;
     // Buttons, search row and status as editing begins or ends.
     virtual void editModeChanged(bool editing) = 0;
     // The database changed under the containers, columns and query.
@@ -32,7 +29,7 @@ public:
 class DatabaseResultsActions : public BrowserResultsActions {
 public:
     // The results' kinds as the tab's kind buttons choose them.
-    enum Kind : int32_t { kInstruments = 0, kMultis = 1, kPresets = 2, kGroups = 3 };
+    enum Kind : int32_t { kPatches = 0, kSamples = 1, kPresets = 2, kGroups = 3 };
 
     DatabaseResultsActions(Module& view, ItemSelectionManager& selection, BrowserResultsListStackForm& results,
                            DatabaseEditView& tab);
@@ -56,7 +53,7 @@ private:
     ItemSelectionManager& selection;
     BrowserResultsListStackForm& results;
     DatabaseEditView& tab;
-    int32_t currentKind = kInstruments;
+    int32_t currentKind = kPatches;
     bool editing = false;
 };
 

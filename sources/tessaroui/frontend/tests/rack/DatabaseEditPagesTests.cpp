@@ -233,10 +233,8 @@ public:
 };
 
 struct RecordingTab : BRWS::DatabaseEditView {
-    void showAttributePage(int32_t page) override { pages.push_back(page); }
     void editModeChanged(bool editing) override { modes.push_back(editing); }
     void reloadFromDatabase() override { ++reloads; }
-    std::vector<int32_t> pages;
     std::vector<bool> modes;
     int reloads = 0;
 };
@@ -353,7 +351,6 @@ TEST_F(DatabaseResults, EditsOfSeveralItemsReachTheirFilesOnlyWhenKept)
     actions->EditItems();
     ASSERT_TRUE(actions->IsEditing());
     EXPECT_EQ(stack.GetPage(), BrowserResultsListStackForm::kSeveralItems);
-    EXPECT_EQ(tab.pages, std::vector<int32_t>{3});
     EXPECT_EQ(tab.modes, std::vector<bool>{true});
     selection.setAttributeTicked("Organ", true);
     selection.setPropertyTicked(vendorProperty("Nord"), true);
@@ -362,7 +359,6 @@ TEST_F(DatabaseResults, EditsOfSeveralItemsReachTheirFilesOnlyWhenKept)
     actions->LeaveEditMode(true);
     EXPECT_FALSE(actions->IsEditing());
     EXPECT_EQ(stack.GetPage(), BrowserResultsListStackForm::kResults);
-    EXPECT_EQ(tab.pages, (std::vector<int32_t>{3, 0}));
     EXPECT_EQ(tab.modes, (std::vector<bool>{true, false}));
     EXPECT_EQ(tab.reloads, 1);
     for (const int i : {0, 1}) {
