@@ -65,6 +65,10 @@ constexpr Spot ResultRow(int row) { return {60, kBrowserTop + 318 + 19 * row}; }
 constexpr Spot kVendorEntry{276, kBrowserTop + 59 + 67};
 constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
 constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 120};
+constexpr Spot kMultiButton{31, kBrowserTop + 46};
+constexpr Area kKindButtonsArea{0, kBrowserTop + 34, app_test::kBrowserWidth, kBrowserTop + 58};
+constexpr Spot kInstrButton{133, kBrowserTop + 46};
+constexpr Spot kSampleButton{235, kBrowserTop + 46};
 constexpr Spot kSearchField{100, kBrowserTop + 265};
 constexpr Area kSearchAndResultsArea{0, kBrowserTop + 255, app_test::kBrowserWidth, kBrowserTop + 380};
 constexpr Spot kVoicesLabel{app_test::kBrowserWidth + 530, kBrowserTop + 44};
@@ -192,15 +196,19 @@ protected:
 
 // The tab opened, a vendor column added from the column menu; "Piano/Keys"
 // ticked in the type tree narrows it to Keyworks and Orvelle, Orvelle lists
-// Grand alone, and its double click loads it into the empty rack, where Q
+// Grand alone; the samples' columns come and go with their button and the
+// ticks are back with the instruments'; a double click loads Grand into the empty rack, where Q
 // sounds its 440 Hz. Started again, the tab shows the tree and the vendor
-// column it had, and a word typed into its search field finds Rhodes.
+// column it had and the kind buttons as they were left, and a word typed
+// into its search field finds Rhodes.
 TEST_F(DatabaseTabOnDisplay, TypeNarrowsTheVendorsAVendorListsItsInstrumentsAndTheLoadedOneSounds)
 {
     if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-type-tree"));
+    // Multi off: the instruments and banks are still searched.
+    ASSERT_NO_FATAL_FAILURE(Click(kMultiButton));
     ASSERT_NO_FATAL_FAILURE(Click(kAddColumnSwitch));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden({6, kBrowserTop + 59, 320, kBrowserTop + 200},
                                                     "database-tab-column-menu"));
@@ -213,6 +221,11 @@ TEST_F(DatabaseTabOnDisplay, TypeNarrowsTheVendorsAVendorListsItsInstrumentsAndT
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(Click(VendorRow(0)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-orvelle-results"));
+    // Samples have columns of their own; back on instruments the ticks return.
+    ASSERT_NO_FATAL_FAILURE(Click(kSampleButton));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-sample-columns"));
+    ASSERT_NO_FATAL_FAILURE(Click(kInstrButton));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-instruments-again"));
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(DoubleClick(ResultRow(0)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "database-tab-loaded-grand"));
@@ -222,6 +235,7 @@ TEST_F(DatabaseTabOnDisplay, TypeNarrowsTheVendorsAVendorListsItsInstrumentsAndT
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-columns-after-restart"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kKindButtonsArea, "database-tab-kinds-after-restart"));
     // A word typed into the search field finds its instrument.
     ASSERT_NO_FATAL_FAILURE(Click(kSearchField));
     Xdo({"type", "--delay", "20", "rhodes"});

@@ -121,18 +121,13 @@ void BrowserAttributesForm::restoreSearchSetup(int32_t index)
         if (state.combinationMode != 0) column->SetCombinationMode(state.combinationMode);
         if (state.selectionMode != -1) column->SetSelectionMode(state.selectionMode);
         column->SetListsActive(state.listsActive != 0);
-        if (settingsBusy == 0)
-            for (int32_t list = 0; list < column->GetListCount() && size_t(list) < state.ticks.size(); ++list)
-                if (BrowserAttributesListControl* control = column->GetList(list))
-                    for (const std::string& text : state.ticks[size_t(list)]) {
-                        control->TickTexts({text});
-                    }
+        if (settingsBusy != 0) continue;
+        for (int32_t list = 0; list < column->GetListCount() && size_t(list) < state.ticks.size(); ++list)
+            if (BrowserAttributesListControl* control = column->GetList(list)) {
+                control->TickTexts(state.ticks[size_t(list)]);
+                control->PublishTicks();
+            }
     }
-    // Ticks restored without a click: the lists publish them once.
-    for (BrowserMultilistForm* column : GetColumns())
-        for (int32_t list = 0; list < column->GetListCount(); ++list)
-            if (BrowserAttributesListControl* control = column->GetList(list))
-                if (!control->GetTickedTexts().empty()) control->ToggleRow(-1, false);
     registry.recomputeColumns();
     queryResult->update(false);
 }

@@ -182,21 +182,24 @@ void BrowserAttributesListControl::ToggleRow(int32_t row, bool on)
 {
     if (row < 0 || row >= getRowCount()) return;
     rows[size_t(row)].ticked = on;
-    invalidate(kAllDirty);
-    if (queryResult == nullptr) return;
     // The second level and the columns change before one search runs.
-    QuerySuspension batch(*queryResult, false);
-    showTreeChildren();
-    publishSelection(false);
+    PublishTicks();
 }
 
 void BrowserAttributesListControl::ClearTicks()
 {
     for (Row& row : rows)
         row.ticked = false;
+    PublishTicks();
+}
+
+void BrowserAttributesListControl::PublishTicks()
+{
+    invalidate(kAllDirty);
+    if (queryResult == nullptr) return;
+    QuerySuspension batch(*queryResult, false);
     showTreeChildren();
     publishSelection(false);
-    invalidate(kAllDirty);
 }
 
 void BrowserAttributesListControl::showTreeChildren()
@@ -260,6 +263,9 @@ int32_t BrowserAttributesListControl::getPropertyKey() const
 
 void BrowserAttributesListControl::showColumnState(const ColumnState& state)
 {
+    // A state without ticks (the first column's) keeps the list's own where
+    // their values are still offered.
+    const std::vector<std::string> kept = GetTickedTexts();
     rows.clear();
     if (state.kind == ColumnState::kProperties) {
         for (int32_t id : state.propertyEntries)
@@ -270,6 +276,7 @@ void BrowserAttributesListControl::showColumnState(const ColumnState& state)
     }
     for (int32_t index : state.selectedIndices)
         if (index >= 0 && index < getRowCount()) rows[size_t(index)].ticked = true;
+    if (state.selectedIndices.empty()) TickTexts(kept);
     // The term follows the ticks that are still offered; the caller runs the search.
     publishSelection(true);
     invalidate(kAllDirty);

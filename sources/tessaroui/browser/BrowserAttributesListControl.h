@@ -43,8 +43,10 @@ public:
     void ToggleRow(int32_t row, bool on);
     void ClearTicks();
     std::vector<std::string> GetTickedTexts() const;
-    // Ticks the rows of these texts (the first of equal ones).
+    // Ticks the rows of these texts (the first of equal ones), silently.
     void TickTexts(const std::vector<std::string>& texts);
+    // Ticks set without a click reach the query and the tree's next level.
+    void PublishTicks();
 
     // Broadcast::Listener: the container changed (or went, with null).
     void onBroadcast(Broadcast* source) override;

@@ -27,6 +27,7 @@
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/BrowserTypes.h"
 #include "tessaroui/browser/BrowserView.h"
+#include "tessaroui/browser/BrowserViewDatabase.h"
 #include "tessaroui/browser/BrowserViewFiles.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
@@ -1621,6 +1622,27 @@ TEST_F(InstrumentNavigatorTest, AFileMadeInAShownFolderIsListedAtTheNextTickAndQ
     BAppSettings::Get().autoRefreshBrowserX = false;
     closeChange(200);
     EXPECT_EQ(view->GetAutoRefreshBurst(), 5);
+}
+
+// The database tab costs nothing at start: its view is the empty background
+// until the tab is first shown, then built with the host the other views
+// have; without a stored state it starts on Multi, Bank and Instr.
+TEST_F(BrowserFrameTest, TheDatabaseViewIsBuiltWhenItsTabIsFirstShown)
+{
+    ASSERT_TRUE(manager->BuildMainFrame());
+    container = dynamic_cast<BrowserContainerForm*>(manager->GetBrowserContainer());
+    ASSERT_NE(container, nullptr);
+    BrowserViewSubFormControl* control = container->GetViewControl(BrowserContainerForm::kDatabase);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetView(), nullptr) << "nothing built before the tab is shown";
+    container->SelectView(BrowserContainerForm::kDatabase);
+    auto* view = dynamic_cast<BrowserViewDatabase*>(control->GetView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view->GetHost(), nullptr) << "it reaches the rack like the other views";
+    EXPECT_NE(view->GetResultsList(), nullptr);
+    EXPECT_NE(view->GetAttributesForm(), nullptr);
+    EXPECT_EQ(view->GetKind(), 0);
+    EXPECT_EQ(view->KindStateText(), "1 0 1 1 1 0 0 0 ");
 }
 
 } // namespace
