@@ -6,6 +6,7 @@
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramDatabaseFile.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RecordedWav.h"
@@ -124,28 +125,16 @@ protected:
             std::string error;
             ASSERT_TRUE(MakeSampleInstrument(Patch(sound), instrument, error)) << error;
         }
-        // The test program's own database steps aside while the program's file is filled.
-        const bool held = OV::DB::isOpen();
-        const std::string heldFile = OV::DB::databaseFilePath();
-        const std::string heldFactory = OV::DB::factoryDatabaseFolder();
-        const std::string heldUser = OV::DB::userDatabaseFolder();
-        OV::DB::shutdown();
-        bool isNew = false;
-        ASSERT_TRUE(OV::DB::initialize("Tessaro", (DatabaseFolder() / OV::DB::kDatabaseFileName).string(), {}, {},
-                                       isNew));
-        RegisterDatabaseFileTypeProxies();
-        OV::DB::Database& db = OV::DB::Database::instance();
-        const int32_t url = db.findOrAddPropertyKey(OV::DB::kKeyURL);
-        for (const Sound& sound : kSounds) {
-            const std::string path = Patch(sound).string();
-            OV::DB::Importer::importFile(db.findOrCreateItem(db.findOrAddStringProperty(url, path, true)), path, nullptr);
-        }
-        EXPECT_EQ(db.getAttributeUsers("TessaroInstrument").size(), std::size(kSounds));
-        OV::DB::shutdown();
-        if (held) {
-            ASSERT_TRUE(OV::DB::initialize("Tessaro", heldFile, heldFactory, heldUser, isNew));
-            RegisterDatabaseFileTypeProxies();
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
+                const int32_t url = db.findOrAddPropertyKey(OV::DB::kKeyURL);
+                for (const Sound& sound : kSounds) {
+                    const std::string path = Patch(sound).string();
+                    OV::DB::Importer::importFile(db.findOrCreateItem(db.findOrAddStringProperty(url, path, true)),
+                                                 path, nullptr);
+                }
+                EXPECT_EQ(db.getAttributeUsers("TessaroInstrument").size(), std::size(kSounds));
+            }));
         std::ofstream(DatabaseFolder() / "Debug.qad") << kVocabulary;
     }
     std::filesystem::path Patch(const Sound& sound) const

@@ -10,6 +10,7 @@
 #include "app/tests/XwdPicture.h"
 #include "formats/files/BPath.h"
 #include "platform/SettingsStore.h"
+#include "platform/SimulatedAudioDriver.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/UsageTestServer.h"

@@ -5,6 +5,8 @@
 #include "tessaroui/browser/BrowserCreateLib.h"
 #include "tessaroui/browser/BrowserMultilistForm.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
+#include "tessaroui/browser/BrowserResultsListStackForm.h"
+#include "tessaroui/browser/BrowserSingleSaveForm.h"
 #include "tessaroui/browser/BrowserView.h"
 #include "tessaroui/browser/BrowserViewFiles.h"
 #include "tessaroui/browser/BrowserLibraries.h"
@@ -51,6 +53,10 @@ void RegisterBrowserTypes()
     OV::VUX::registerFormType(BrowserViewMonitor::TypeName(), &makeBrowserForm<BrowserViewMonitor>);
     OV::VUX::registerFormType(BrowserCreateLib::kTypeName, &makeBrowserForm<BrowserCreateLib>);
     OV::VUX::registerFormType(BrowserViewAutomation::TypeName(), &makeBrowserForm<BrowserViewAutomation>);
+    OV::VUX::registerFormType(BRWS::BrowserResultsListStackForm::kTypeName,
+                              &makeBrowserForm<BRWS::BrowserResultsListStackForm>);
+    OV::VUX::registerFormType(BRWS::SingleEditScrollForm::kTypeName, &makeBrowserForm<BRWS::SingleEditScrollForm>);
+    OV::VUX::registerFormType(BRWS::BrowserSingleSaveForm::kTypeName, &makeBrowserForm<BRWS::BrowserSingleSaveForm>);
     OV::VUX::registerFormType(BrowserViewDatabase::TypeName(), &makeBrowserForm<BrowserViewDatabase>);
     OV::VUX::registerFormType(BRWS::BrowserAttributesForm::TypeName(), &makeBrowserForm<BRWS::BrowserAttributesForm>);
     OV::VUX::registerFormType(BRWS::BrowserMultilistForm::TypeName(), &makeBrowserForm<BRWS::BrowserMultilistForm>);

@@ -1,6 +1,7 @@
 #include "tessaroui/browser/BrowserViewDatabase.h"
 
 #include "tessaroui/browser/BrowserAttributesForm.h"
+#include "tessaroui/browser/BrowserResultsListStackForm.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/database/DatabaseStartup.h"
 #include "tessaroui/panels/PanelFormServices.h"
@@ -108,13 +109,9 @@ void BrowserViewDatabase::initialize()
         cancel->setVisible(false);
     }
     resultsControl = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kResultsId));
-    if (resultsControl != nullptr && resultsControl->getSubForm() != nullptr) {
-        resultsList = dynamic_cast<BRWS::BrowserResultsList*>(resultsControl->getSubForm()->findControl(kResultsListId));
-        if (resultsList != nullptr) {
-            resultsList->SetQueryOwner(this);
-            resultsList->SetActions(this);
-        }
-    }
+    if (resultsControl != nullptr)
+        if (auto* stack = dynamic_cast<BRWS::BrowserResultsListStackForm*>(resultsControl->getSubForm()))
+            wireResults(*stack);
     attributesControl = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kAttributesId));
     if (attributesControl != nullptr)
         attributesForm = dynamic_cast<BRWS::BrowserAttributesForm*>(attributesControl->getSubForm());
@@ -130,6 +127,8 @@ void BrowserViewDatabase::release()
         if (currentKind >= 0) WriteKindState();
         DatabaseQueryResult::release();
         if (hasQuerySource(&typeFilterQuery)) removeQuerySource(&typeFilterQuery);
+        if (resultsList != nullptr) resultsList->SetSelectionTarget({});
+        resultsActions.reset();
         resultsList = nullptr;
         initialised = false;
     }
@@ -288,6 +287,10 @@ bool BrowserViewDatabase::onControlEvent(int32_t controlId, int32_t code, void* 
         clearSearch();
         return true;
     }
+    if (controlId == kEditButtonId || controlId == kCancelButtonId) {
+        onEditButton(controlId == kEditButtonId);
+        return true;
+    }
     return false;
 }
 
@@ -348,23 +351,19 @@ std::string BrowserViewDatabase::ItemPath(int32_t item)
 
 void BrowserViewDatabase::LoadItems(const std::vector<int32_t>& items)
 {
-    std::vector<BPath> files;
-    for (int32_t item : items) {
-        const std::string path = ItemPath(item);
-        if (!path.empty()) files.push_back(BPath::FromFileSystemPath(path));
-    }
-    if (!files.empty()) LoadFilesIntoSlot(files, -1);
+    if (resultsActions != nullptr) resultsActions->LoadItems(items);
 }
 
-bool BrowserViewDatabase::SaveItems(const std::vector<int32_t>&)
+bool BrowserViewDatabase::SaveItems(const std::vector<int32_t>& items)
 {
-    // Saving edited attributes is the editing page's.
-    return false;
+    return resultsActions != nullptr && resultsActions->SaveItems(items);
 }
 
-void BrowserViewDatabase::DragItems(const std::vector<int32_t>&)
+void BrowserViewDatabase::DragItems(const std::vector<int32_t>& items)
 {
-    // Dragging results is the view jobs' (loads into the rack's slots).
+    if (resultsActions == nullptr) return;
+    resultsActions->SetKind(currentKind);
+    resultsActions->DragItems(items);
 }
 
 void BrowserViewDatabase::ComputePaneArea()

@@ -7,6 +7,8 @@
 // database's thread.
 
 #include "tessaroui/browser/BrowserView.h"
+#include "tessaroui/browser/DatabaseResultsActions.h"
+#include "tessaroui/database/ItemSelectionManager.h"
 #include "tessaroui/database/DatabaseJobs.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
 
@@ -29,6 +31,7 @@ class BrowserResultsList;
 class BrowserViewDatabase : public BrowserViewFilesAndDB,
                             public BRWS::DatabaseQueryResult,
                             public BRWS::BrowserResultsActions,
+                            public BRWS::DatabaseEditView,
                             public DbBGJobCallback {
 public:
     static const char* TypeName() { return "BrowserViewDatabase"; }
@@ -66,8 +69,12 @@ public:
     void LoadItems(const std::vector<int32_t>& items) override;
     bool SaveItems(const std::vector<int32_t>& items) override;
     void DragItems(const std::vector<int32_t>& items) override;
-    // Editing the items' attributes is the editing page's: this is where it starts.
-    void EditItems() override {}
+    void EditItems() override;
+    // Editing (BrowserViewDatabaseEditing.cpp).
+    void editModeChanged(bool editing) override;
+    void reloadFromDatabase() override;
+    BRWS::ItemSelectionManager& GetItemSelectionManager() { return selectionManager; }
+    BRWS::DatabaseResultsActions* GetResultsActions() const { return resultsActions.get(); }
 
     void jobStarted() override {}
     void jobFinished() override;
@@ -96,6 +103,12 @@ private:
     void tickSearch();
     static int32_t setupOfKind(int32_t kind);
 
+    // The Edit button saves while editing; Cancel leaves without saving.
+    void onEditButton(bool save);
+    void wireResults(BRWS::BrowserResultsListStackForm& stack);
+
+    BRWS::ItemSelectionManager selectionManager;
+    std::unique_ptr<BRWS::DatabaseResultsActions> resultsActions;
     std::array<TypeButton, 6> typeButtons{};
     OV::VUX::TextEditControl* searchEdit = nullptr;
     OV::VUX::Control* statusLabel = nullptr;

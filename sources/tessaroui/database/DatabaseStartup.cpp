@@ -4,6 +4,7 @@
 #include "tessaroui/database/DatabaseFiles.h"
 #include "tessaroui/database/DatabaseFileTypeProxies.h"
 #include "tessaroui/database/DatabaseJobs.h"
+#include "tessaroui/database/MaintenanceJobs.h"
 
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/ContentFolders.h"
@@ -349,4 +350,21 @@ void RunLibraryDatabaseImport()
 {
     const std::unique_ptr<OV::UIA::ProgressIndicator> display = jobDisplay ? jobDisplay(false) : nullptr;
     ImportLibraryDatabases(display.get());
+}
+
+bool SaveItemsToPatchFiles(const std::list<int32_t>& items)
+{
+    if (items.empty())
+        return false;
+    const std::unique_ptr<OV::UIA::ProgressIndicator> display = jobDisplay ? jobDisplay(false) : nullptr;
+    {
+        SaveTessaroFilesJob job(display.get(), items);
+        if (job.start() && job.running()) {
+            while (job.step())
+                job.update();
+            job.notifyFinished();
+        }
+    }
+    CommitDatabaseIfReady();
+    return true;
 }

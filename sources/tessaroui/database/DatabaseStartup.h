@@ -4,8 +4,9 @@
 // the ready flag every user tests, and the folder placeholders that stored
 // locations begin with so that they survive a move of the content.
 
-#include <functional>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,3 +88,7 @@ void SetDatabaseJobDisplay(DatabaseJobDisplay display);
 // The start-up's import step, on the UI thread: ImportLibraryDatabases with
 // the job display (no cancel switch) when there is one.
 void RunLibraryDatabaseImport();
+// Writes the database's sound information of the items into their patch
+// files with the job display (no cancel switch), then commits the database.
+// False, doing nothing, for no items. UI thread.
+bool SaveItemsToPatchFiles(const std::list<int32_t>& items);

@@ -1,5 +1,7 @@
 #include "tessaroui/widgets/BrowserListColumns.h"
 
+#include "tslibs/attributedb/Database.h"
+
 #include <fmt/format.h>
 
 #include <ctime>
@@ -71,6 +73,16 @@ std::string FormatBrowserCell(int32_t columnId, const OV::DB::AttributeValue& va
     }
     default: return {};
     }
+}
+
+std::string ItemCellText(int32_t item, int32_t columnId)
+{
+    if (item < 0 || columnId < 0 || columnId >= kBrowserColumnCount)
+        return {};
+    OV::DB::Database& database = OV::DB::Database::instance();
+    const int32_t key = database.findPropertyKey(BrowserColumnTable()[size_t(columnId)].key);
+    const int32_t property = key >= 0 ? database.getItemPropertyOfKey(item, key) : -1;
+    return property >= 0 ? FormatBrowserCell(columnId, database.getPropertyValue(property)) : std::string();
 }
 
 } // namespace BRWS

@@ -36,5 +36,7 @@ std::string FormatSampleSize(int64_t kilobytes);
 std::string FormatTempo(int64_t thousandths);
 // The cell text of a column's value; "" for ids outside the table.
 std::string FormatBrowserCell(int32_t columnId, const OV::DB::AttributeValue& value);
+// The cell text of a database item's column; "" when the item has no value.
+std::string ItemCellText(int32_t item, int32_t columnId);
 
 } // namespace BRWS

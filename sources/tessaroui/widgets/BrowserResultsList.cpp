@@ -50,8 +50,8 @@ void BrowserResultsList::detach()
 {
     SaveSettings();
     if (selectionTarget)
-        if (ItemSelectionManager* target = selectionTarget())
-            target->Clear();
+        if (ItemSelectionTarget* target = selectionTarget())
+            target->clear();
     ListControlFitCustomColumns::detach();
 }
 
@@ -174,15 +174,7 @@ void BrowserResultsList::getCell(int32_t row, int32_t dataColumn, OV::VUX::Alpha
     value.text.clear();
     if (row < 0 || row >= getRowCount() || dataColumn < 0 || dataColumn >= kBrowserColumnCount)
         return;
-    const int32_t item = GetItemAt(row);
-    if (item < 0)
-        return;
-    OV::DB::Database& database = OV::DB::Database::instance();
-    const int32_t key = database.findPropertyKey(BrowserColumnTable()[size_t(dataColumn)].key);
-    const int32_t property = key >= 0 ? database.getItemPropertyOfKey(item, key) : -1;
-    if (property < 0)
-        return;
-    value.text = FormatBrowserCell(dataColumn, database.getPropertyValue(property));
+    value.text = ItemCellText(GetItemAt(row), dataColumn);
 }
 
 int32_t BrowserResultsList::getColumnKind(int32_t) const { return OV::VUX::AlphaNumericalValue::kText; }
@@ -269,6 +261,7 @@ void BrowserResultsList::SelectAll()
         selection.emplace(row, GetItemAt(row));
     selectionChanged = 1;
     invalidate(kAllDirty);
+    tellOwner();
 }
 
 void BrowserResultsList::tellOwner()
@@ -278,8 +271,8 @@ void BrowserResultsList::tellOwner()
     std::vector<int32_t> items;
     GetSelectedItems(items);
     if (selectionTarget)
-        if (ItemSelectionManager* target = selectionTarget())
-            target->SetItems(items);
+        if (ItemSelectionTarget* target = selectionTarget())
+            target->setItems(items);
     selectionChanged = 0;
 }
 

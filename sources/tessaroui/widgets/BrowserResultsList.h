@@ -6,6 +6,7 @@
 // the last sort in the application's settings. Loading, dragging and the
 // selection go to the owner. UI thread.
 
+#include "tessaroui/widgets/ItemSelectionTarget.h"
 #include "tslibs/attributedb/Query.h"
 #include "tessaroui/widgets/ListControlFitCustomColumns.h"
 
@@ -43,14 +44,6 @@ public:
     virtual void SetOrdering(const OV::DB::QueryOrdering& ordering) = 0;
 };
 
-// The owner's record of the selected items.
-class ItemSelectionManager {
-public:
-    virtual ~ItemSelectionManager() = default;
-    virtual void SetItems(const std::vector<int32_t>& items) = 0;
-    virtual void Clear() = 0;
-};
-
 class BrowserResultsList : public ListControlFitCustomColumns, public BrowserListData {
 public:
     static const char* getTypeName() { return "BrowserResultsList"; }
@@ -74,7 +67,7 @@ public:
 
     void SetQueryOwner(BrowserDBQueryResult* owner) { queryOwner = owner; }
     void SetActions(BrowserResultsActions* owner) { actions = owner; }
-    void SetSelectionTarget(std::function<ItemSelectionManager*()> target) { selectionTarget = std::move(target); }
+    void SetSelectionTarget(std::function<ItemSelectionTarget*()> target) { selectionTarget = std::move(target); }
 
     // The settings as attach reads them and detach writes them.
     void LoadSettings();
@@ -110,7 +103,7 @@ private:
     std::array<int32_t, 9> sortMarkers{2, 2, 2, 2, 2, 2, 2, 2, 2};
     BrowserDBQueryResult* queryOwner = nullptr;
     BrowserResultsActions* actions = nullptr;
-    std::function<ItemSelectionManager*()> selectionTarget;
+    std::function<ItemSelectionTarget*()> selectionTarget;
 };
 
 } // namespace BRWS

@@ -18,6 +18,7 @@
 #include "tessaroui/widgets/MultiLineTextEdit.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "tessaroui/widgets/ProgressBar.h"
+#include "tessaroui/widgets/BrowserMultisaveList.h"
 #include "tessaroui/widgets/BrowserResultsList.h"
 #include "tessaroui/widgets/RangeControl.h"
 #include "tessaroui/widgets/StepEditor.h"
@@ -132,5 +133,6 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("CheckBoxArray", &makeWidgetControl<CheckBoxArray>);
     OV::VUX::registerControlType(ButtonMenuControlWrapper::kTypeName, &makeWidgetControl<ButtonMenuControlWrapper>);
     OV::VUX::registerControlClass(&BRWS::BrowserResultsList::getTypeName, &makeWidgetControl<BRWS::BrowserResultsList>);
+    OV::VUX::registerControlClass(&BRWS::BrowserMultisaveList::getTypeName, &makeWidgetControl<BRWS::BrowserMultisaveList>);
     OV::VUX::registerControlType(MultiLineTextEdit::kTypeName, &makeWidgetControl<MultiLineTextEdit>);
 }

@@ -31,14 +31,14 @@ namespace UIA = OV::UIA;
 
 constexpr const char* kRegistryName = "Tessaro Results Test";
 
-struct RecordingOwner : BRWS::BrowserResultsActions, BRWS::BrowserDBQueryResult, BRWS::ItemSelectionManager {
+struct RecordingOwner : BRWS::BrowserResultsActions, BRWS::BrowserDBQueryResult, BRWS::ItemSelectionTarget {
     void LoadItems(const std::vector<int32_t>& items) override { loads.push_back(items); }
     bool SaveItems(const std::vector<int32_t>&) override { return true; }
     void DragItems(const std::vector<int32_t>& items) override { drags.push_back(items); }
     void EditItems() override {}
     void SetOrdering(const DB::QueryOrdering& ordering) override { orderings.push_back(ordering); }
-    void SetItems(const std::vector<int32_t>& items) override { told.push_back(items); }
-    void Clear() override { ++cleared; }
+    void setItems(const std::vector<int32_t>& items) override { told.push_back(items); }
+    void clear() override { ++cleared; }
 
     std::vector<std::vector<int32_t>> loads, drags, told;
     std::vector<DB::QueryOrdering> orderings;

@@ -1,0 +1,144 @@
+// The program's database tab on a test X server editing one found instrument:
+// Edit shows its form in the results area, the vendor typed there reaches
+// neither the database nor the file until Save, and after Save both the
+// database and the patch file hold it.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramDatabaseFile.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/SineBurstWav.h"
+#include "app/tests/XwdPicture.h"
+#include "formats/files/BPath.h"
+#include "formats/serialization/SoundInfoForDatabase.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "testing/PngFile.h"
+#include "tslibs/attributedb/Database.h"
+#include "tslibs/attributedb/Importer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace database_edit_on_display_tests {
+
+constexpr uint32_t kRate = 48000;
+constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+constexpr int kDatabaseTabX = 163;
+constexpr int kSearchFieldX = 100;
+constexpr int kSearchFieldY = kBrowserTop + 253;
+constexpr int kFirstResultY = kBrowserTop + 306;
+// The Edit switch below the results, above the preview bar's top.
+constexpr int kEditButtonX = 38;
+constexpr int kEditButtonY = kBrowserTop + 506;
+// The results area as the tab lays it out; the vendor field at (67, 32) in it.
+constexpr int kResultsLeft = 8;
+constexpr int kResultsTop = kBrowserTop + 283;
+constexpr int kVendorFieldX = kResultsLeft + 67 + 40;
+constexpr int kVendorFieldY = kResultsTop + 40;
+struct Box {
+    int left, top, right, bottom;
+};
+constexpr Box kPathField{67, 104, 204, 119};
+
+class DatabaseEditOnDisplay : public app_test::ProgramOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded()) return;
+        ASSERT_NO_FATAL_FAILURE(PrepareSound());
+    }
+    std::filesystem::path DatabaseFile() const
+    {
+        return home_.path() / "data" / "Tessaro" / "Db" / OV::DB::kDatabaseFileName;
+    }
+    std::filesystem::path Patch() const { return home_.path() / "Sounds" / "Grand.qzi"; }
+
+    // One saved instrument, imported into the program's database file.
+    void PrepareSound()
+    {
+        std::filesystem::create_directories(home_.path() / "Sounds");
+        std::filesystem::create_directories(DatabaseFile().parent_path());
+        home_.write("Sounds/Grand.wav", app_test::SineBurstWav(kRate, kRate, 0, 440.0, 0.5));
+        InstrumentSpec instrument;
+        instrument.name = "Grand";
+        instrument.vendor = "Orvelle";
+        instrument.attributes = {"Piano/Keys", "Grand Piano"};
+        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+        zone.sample = home_.path() / "Sounds" / "Grand.wav";
+        std::string error;
+        ASSERT_TRUE(MakeSampleInstrument(Patch(), instrument, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+            const int32_t url = db.findOrAddPropertyKey(OV::DB::kKeyURL);
+            const std::string path = Patch().string();
+            OV::DB::Importer::importFile(db.findOrCreateItem(db.findOrAddStringProperty(url, path, true)), path,
+                                         nullptr);
+        }));
+    }
+    std::string StoredVendor()
+    {
+        std::string vendor;
+        app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+            const int32_t item = db.findFileItem(Patch().string());
+            const int32_t key = db.findPropertyKey(OV::DB::kKeyVendor);
+            if (item >= 0 && key >= 0) vendor = db.getPropertyValue(db.getItemPropertyOfKey(item, key)).string;
+        });
+        return vendor;
+    }
+    void Start()
+    {
+        Xdo({"mousemove", "--sync", "1150", "300"});
+        run_ = std::make_unique<app_test::ProgramRun>(home_.path(),
+                                            std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
+                                            app_test::ProgramRun::Input::kNone, "database", std::string(), x_->display(),
+                                            std::vector<std::string>{"HOME=" + home_.path().string()});
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    }
+    // The results area as the window shows it, once it matches. The path
+    // field shows the test's folder, which differs from run to run: blanked.
+    void ExpectResultsAreaMatchesGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                testing_support::PngImage area = testing_support::crop(WindowShot(), kResultsLeft, kResultsTop, 308, 200);
+                for (int y = kPathField.top; y < kPathField.bottom; ++y)
+                    for (int x = kPathField.left; x < kPathField.right; ++x)
+                        area.pixels[size_t(y) * size_t(area.width) + size_t(x)] = 0xFF000000;
+                return area;
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
+    }
+};
+
+TEST_F(DatabaseEditOnDisplay, AVendorTypedIntoTheFormIsSavedIntoTheDatabaseAndThePatch)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ClickOn(kSearchFieldX, kSearchFieldY);
+    Xdo({"type", "--delay", "20", "grand"});
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    ClickOn(60, kFirstResultY);
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-grand-form"));
+    ClickOn(kVendorFieldX, kVendorFieldY);
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "20", "Moog"});
+    Xdo({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-grand-typed"));
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-grand-saved"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    EXPECT_EQ(StoredVendor(), "Moog");
+    SoundInfoRecord read;
+    ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch()), read));
+    EXPECT_EQ(read.vendor, "Moog");
+}
+
+} // namespace database_edit_on_display_tests

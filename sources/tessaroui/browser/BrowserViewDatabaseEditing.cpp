@@ -1,0 +1,60 @@
+// The database tab's side of editing the selected results' attributes: the
+// results area and the row of buttons while editing, and what is read again
+// from the database when it ends.
+
+#include "tessaroui/browser/BrowserResultsListStackForm.h"
+#include "tessaroui/browser/BrowserViewDatabase.h"
+#include "tessaroui/database/DatabaseStartup.h"
+#include "tessaroui/widgets/BrowserResultsList.h"
+
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+
+void BrowserViewDatabase::wireResults(BRWS::BrowserResultsListStackForm& stack)
+{
+    stack.WireResultsPage(this, this);
+    resultsList = stack.GetResultsList();
+    if (resultsList != nullptr) resultsList->SetSelectionTarget([this] { return &selectionManager; });
+    resultsActions = std::make_unique<BRWS::DatabaseResultsActions>(*this, selectionManager, stack, *this);
+    // The database may still be opening: Edit asks whether it is writable when pressed.
+    if (editButton != nullptr) {
+        editButton->addListener(this);
+        editButton->setEnabled(true);
+    }
+    if (OV::VUX::Control* cancel = findControl(kCancelButtonId)) cancel->addListener(this);
+}
+
+void BrowserViewDatabase::EditItems()
+{
+    if (resultsActions != nullptr && !IsDatabaseReadOnly()) resultsActions->EditItems();
+}
+
+void BrowserViewDatabase::onEditButton(bool save)
+{
+    if (resultsActions == nullptr) return;
+    if (resultsActions->IsEditing())
+        resultsActions->LeaveEditMode(save);
+    else if (save)
+        EditItems();
+}
+
+void BrowserViewDatabase::editModeChanged(bool editing)
+{
+    if (auto* edit = dynamic_cast<OV::VUX::SwitchControl*>(editButton)) edit->setText(editing ? "Save" : "Edit");
+    for (const TypeButton& button : typeButtons)
+        if (button.control != nullptr) button.control->setEnabled(!editing);
+    if (OV::VUX::Control* cancel = findControl(kCancelButtonId)) {
+        cancel->setEnabled(editing);
+        cancel->setVisible(editing);
+    }
+    for (OV::VUX::Control* control : {statusLabel, static_cast<OV::VUX::Control*>(searchEdit), clearButton})
+        if (control != nullptr) {
+            control->setVisible(!editing);
+            control->setEnabled(!editing);
+        }
+}
+
+void BrowserViewDatabase::reloadFromDatabase()
+{
+    requery(false);
+}
