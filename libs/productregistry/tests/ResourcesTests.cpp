@@ -1,5 +1,6 @@
 #include "ProductInfoFiles.h"
 #include "RegistryTestHome.h"
+#include "ResourceScanEnds.h"
 
 #include "gp/Digest.h"
 #include "gp/FileContainerStorage.h"
@@ -119,8 +120,10 @@ TEST(Resources, TheScanInstallsNewResourceVersionsOnly)
         StaticCommunicator facade;
         facade.open();
         EXPECT_EQ(facade.init(), kResultOk);
+        ResourceScanEnds resourceScans;
         int32_t scan = 0;
         EXPECT_EQ(facade.startCompleteScan(scan, true), kResultOk);
+        resourceScans.waitFor(1);
         return facade.close();
     };
     start();
