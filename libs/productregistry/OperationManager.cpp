@@ -13,13 +13,9 @@ uint64_t operationKey(const Operation2& operation)
 
 OperationManager& OperationManager::instance()
 {
-    static OperationManager manager;
-    return manager;
-}
-
-OperationManager::~OperationManager()
-{
-    stop();
+    // Never destroyed, as the task scheduler.
+    static OperationManager* const manager = new OperationManager;
+    return *manager;
 }
 
 void OperationManager::enable()

@@ -51,7 +51,7 @@ private:
         std::set<Client*> clients;
     };
     OperationManager() = default;
-    ~OperationManager();
+    ~OperationManager() = delete;
     void handleReport(uint64_t key, int32_t event, int32_t status, const std::shared_ptr<const OperationData>& data);
 
     bool enabled_ = false;

@@ -18,16 +18,10 @@ thread_local bool onWorker = false;
 
 TaskScheduler& TaskScheduler::instance()
 {
-    static TaskScheduler scheduler;
-    return scheduler;
-}
-
-TaskScheduler::~TaskScheduler()
-{
-    std::unique_lock lock(mutex_);
-    tasks_.clear();
-    lock.unlock();
-    stop();
+    // Never destroyed: a facade of the registry may end the engine from an
+    // exit handler that runs after this one's would.
+    static TaskScheduler* const scheduler = new TaskScheduler;
+    return *scheduler;
 }
 
 bool TaskScheduler::start(uint32_t maxThreads)

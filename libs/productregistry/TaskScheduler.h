@@ -40,7 +40,7 @@ private:
     using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
 
     TaskScheduler() = default;
-    ~TaskScheduler();
+    ~TaskScheduler() = delete;
     bool attach(Task* task);
     void detach(Task* task);
     void post(Task& task, std::function<void()> handler);
