@@ -236,12 +236,11 @@ private:
     // may be reloaded meanwhile, and a key missing now may be there next time.
     bool readUserPath(const char* value, GP::FilePath& path, bool asFile) const;
 
-    // Guards both databases: scans fill them while queries read them.
     int32_t startScan(RegistryClient* client, int32_t& operationId, int32_t kind, const std::string& path,
                       const Uuid& target, bool wait);
     void loadProductInfos(const std::string& path);
     void scanProducts(int32_t kind, const Uuid& target);
-    // On the scan's thread, as it ends.
+    // On the worker that ran the scan, as it ends.
     void handleScanFinished(ProductScan& scan, int32_t result);
     // The common course of a product query: traced, 3 and 7 checked, the
     // entry looked up (20 when none) and handed to `read` for the answer.
@@ -256,6 +255,7 @@ private:
     // Holds the product database for a query once no scan runs: 0, or the
     // answer a query gives before `init` or the first scan.
     int32_t enterProductQuery(std::unique_lock<std::recursive_mutex>& lock);
+    // Guards both databases: scans fill them while queries read them.
     std::recursive_mutex productDbMutex_;
     std::shared_ptr<ProductInfoDB> productInfoDB_;
     std::shared_ptr<EngineDB> engineDB_;
