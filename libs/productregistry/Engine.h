@@ -5,6 +5,7 @@
 #include "gp/FilePath.h"
 #include "productregistry/AccessGate.h"
 #include "productregistry/Notifications.h"
+#include "productregistry/OperationManager.h"
 #include "productregistry/RegistryLog.h"
 #include "productregistry/Uuid.h"
 #include "productregistry/Version.h"
@@ -81,7 +82,7 @@ enum PathKind : int32_t {
     kPathInstallerFolder = 11,
 };
 
-class Engine : public SupportsLogging {
+class Engine : public SupportsLogging, public OperationManager::Client {
 public:
     static Engine& instance();
 
@@ -100,7 +101,7 @@ public:
     // Forgets the products, closes the databases and ends the log.
     void deInit();
 
-    // The scans, each on a thread of its own holding the access gate from its
+    // The scans, each on the task scheduler holding the access gate from its
     // start to its end: 11 while another holds it, 21 while one of the same
     // kind runs, 3 before `init`. With `wait`, the scan's result (23 when it
     // was cancelled). A complete scan loads the changed product information
@@ -115,6 +116,14 @@ public:
     int32_t cancelOperations(bool remove);
     // The running scan of that kind, shared so that it outlives its end.
     std::shared_ptr<ProductScan> findOperationOfKind(int32_t kind);
+    // Queues the resource scan of the installed products: 0 (or joined an
+    // equal one), 3 before `init`, 13 before a scan of the products.
+    int32_t startResourceScan();
+    // Asks the queued resource scan to stop and waits for its end.
+    void abortResourceScan();
+    // The reports of the resource scan; nothing to do with them here.
+    void onOperationEvent(uint64_t key, int32_t event, int32_t status,
+                          std::shared_ptr<const OperationData> data) override;
 
     // Installed content products relevant to the application; 7 before a scan.
     int32_t getRelevantProducts(uint32_t applicationId, const Version& applicationVersion, std::vector<Uuid>& list,
@@ -227,15 +236,11 @@ private:
     // may be reloaded meanwhile, and a key missing now may be there next time.
     bool readUserPath(const char* value, GP::FilePath& path, bool asFile) const;
 
-    // Guards both databases: scans fill them while queries read them.
-    // The resources of the new and updated installations installed, and their
-    // versions recorded for the next start.
-    void scanProductResources();
     int32_t startScan(RegistryClient* client, int32_t& operationId, int32_t kind, const std::string& path,
                       const Uuid& target, bool wait);
     void loadProductInfos(const std::string& path);
     void scanProducts(int32_t kind, const Uuid& target);
-    // On the scan's thread, as it ends.
+    // On the worker that ran the scan, as it ends.
     void handleScanFinished(ProductScan& scan, int32_t result);
     // The common course of a product query: traced, 3 and 7 checked, the
     // entry looked up (20 when none) and handed to `read` for the answer.
@@ -250,6 +255,7 @@ private:
     // Holds the product database for a query once no scan runs: 0, or the
     // answer a query gives before `init` or the first scan.
     int32_t enterProductQuery(std::unique_lock<std::recursive_mutex>& lock);
+    // Guards both databases: scans fill them while queries read them.
     std::recursive_mutex productDbMutex_;
     std::shared_ptr<ProductInfoDB> productInfoDB_;
     std::shared_ptr<EngineDB> engineDB_;
@@ -269,8 +275,9 @@ private:
     };
     std::mutex operationsMutex_;
     std::map<int32_t, RunningOperation> operations_;
-    // Kept until the next scan ends: its thread may still be returning.
+    // Kept until the next scan ends: its handler may still be returning.
     std::shared_ptr<ProductScan> lastFinishedOperation_;
+    std::atomic<int32_t> resourceScanOperationId_{0};
 };
 
 } // namespace OV::VT3

@@ -4,6 +4,7 @@
 #include "productregistry/ProductDB.h"
 #include "productregistry/ProductInfoDB.h"
 #include "productregistry/ProductScan.h"
+#include "productregistry/TaskScheduler.h"
 #include "productregistry/ResourceManager.h"
 
 #include <utility>
@@ -27,6 +28,10 @@ void Engine::init()
     resourceManager_->addFileResourceType("database", {"db"});
     resourceManager_->addFileResourceType("dist_database", {"json"});
     productDB_ = std::make_unique<ProductDB>(productInfoDB_, engineDB_);
+    // One worker at first; it grows only when work waits for a free one.
+    TaskScheduler::instance().start(4);
+    OperationManager::instance().enable();
+    OperationManager::instance().registerClient(this);
     initialised_ = true;
     log("Engine initialized", 6);
 }
@@ -34,8 +39,10 @@ void Engine::init()
 void Engine::deInit()
 {
     log("Engine::deInit", 4);
-    // No scan thread runs once this returns.
+    // No scan runs once this returns.
     cancelOperations(true);
+    OperationManager::instance().stop();
+    resourceScanOperationId_ = 0;
     {
         std::lock_guard lock(productDbMutex_);
         initialised_ = false;
@@ -46,6 +53,8 @@ void Engine::deInit()
         engineDB_.reset();
         productInfoDB_->clear();
     }
+    // Its last handlers hold the databases: they go before the log ends.
+    TaskScheduler::instance().stop();
     StandardLogger::instance().endLog();
 }
 

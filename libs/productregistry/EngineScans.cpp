@@ -4,6 +4,7 @@
 #include "productregistry/Product.h"
 #include "productregistry/ProductDB.h"
 #include "productregistry/ProductInfoDB.h"
+#include "productregistry/ProductResourceScan.h"
 #include "productregistry/ProductScan.h"
 #include "productregistry/ResourceManager.h"
 
@@ -40,6 +41,7 @@ int32_t Engine::startScan(RegistryClient* client, int32_t& operationId, int32_t 
         return kResultNotInitialised;
     if (!accessGate_.tryTakeExclusive())
         return kResultBusy;
+    abortResourceScan();
     if (findOperationOfKind(kind) != nullptr) {
         accessGate_.releaseExclusive();
         return kResultSameKindRunning;
@@ -109,9 +111,7 @@ void Engine::handleScanFinished(ProductScan& scan, int32_t result)
             productInfosLoaded_ = true;
         if (scan.kind() == kSingleProductScan || scan.kind() == kCompleteScan) {
             productsScanned_ = true;
-            std::lock_guard lock(productDbMutex_);
-            if (productDB_ != nullptr)
-                scanProductResources();
+            startResourceScan();
         }
     }
     accessGate_.releaseExclusive();
@@ -160,50 +160,61 @@ std::shared_ptr<ProductScan> Engine::findOperationOfKind(int32_t kind)
     return nullptr;
 }
 
-void Engine::scanProductResources()
+int32_t Engine::startResourceScan()
 {
-    log("ProductResourceScan::perform : started product resource scan", 5);
-    GP::FilePath local;
-    local.setFolderPath(resourceManager_->localFolder(), true);
-    // Without installed resources, every product installs its own again.
-    const bool resourcesKept = local.folderExists();
-    if (!resourcesKept)
-        engineDB_->clearResourceCache();
-    GP::FilePath sharedBase;
-    const bool sharedKnown = getPath(kPathMakerSharedFolder, sharedBase);
-    for (const std::shared_ptr<Product>& entry : productDB_->installedEntries()) {
-        const bool changed = entry->installChange == kChangeNew || entry->installChange == kChangeUpdated;
-        if (resourcesKept && (entry->info->upidInvalid || !changed))
-            continue;
-        bool failed = false;
-        GP::FilePath folder;
-        for (const std::string& text : {entry->contentDir, entry->targets.count(1) != 0 ? entry->targets.at(1).folder
-                                                                                         : std::string()}) {
-            if (text.empty())
-                continue;
-            folder.setFolderPath(text, true);
-            failed = !resourceManager_->scan(folder) || failed;
-        }
-        // The shared program folder of the product, by the first of its names that exists there.
-        if (sharedKnown) {
-            std::vector<std::string> names{entry->info->name};
-            for (const std::string& name : {entry->info->internalName, entry->baseInfo->name})
-                if (name != names.back())
-                    names.push_back(name);
-            for (const std::string& name : names) {
-                folder.setFolderPath(sharedBase.getDirectory(true) + name, true);
-                if (!folder.folderExists()) {
-                    log(fmt::format("ProductResourceScan::perform : {} does not exist", folder.text()), 2);
-                    continue;
-                }
-                failed = !resourceManager_->scan(folder) || failed;
-                break;
-            }
-        }
-        if (!failed && !entry->info->upidInvalid)
-            engineDB_->setInstalledVersion(entry->info->upid, entry->currentVersion());
+    log("Engine::startResourceScan", 4);
+    if (!initialised_)
+        return kResultNotInitialised;
+    if (!productsScanned_)
+        return kResultNothingLoaded;
+    std::vector<ResourceScanItem> items;
+    std::string sharedBase;
+    std::shared_ptr<ResourceManager> resources;
+    std::shared_ptr<EngineDB> engineDB;
+    {
+        std::lock_guard lock(productDbMutex_);
+        if (productDB_ == nullptr)
+            return kResultNotInitialised;
+        for (const std::shared_ptr<Product>& entry : productDB_->installedEntries())
+            items.emplace_back(*entry);
+        GP::FilePath base;
+        if (getPath(kPathMakerSharedFolder, base))
+            sharedBase = base.getDirectory(true);
+        resources = resourceManager_;
+        engineDB = engineDB_;
     }
-    log("ProductResourceScan::perform : end of product resource scan", 5);
+    int32_t id = 0;
+    const int32_t queued = OperationManager::instance().start(
+        this, ProductResourceScanDef(std::move(items), std::move(resources), std::move(engineDB), sharedBase), id);
+    if (queued == 0)
+        resourceScanOperationId_ = id;
+    switch (queued) {
+    case 0:
+        return kResultOk;
+    case 2:
+        return kResultNotApplicable;
+    case 3:
+    case 4:
+        return kResultNothingLoaded;
+    case 5:
+        return kResultSameKindRunning;
+    case 6:
+        return 24;
+    default:
+        return 1;
+    }
+}
+
+void Engine::abortResourceScan()
+{
+    const int32_t id = resourceScanOperationId_.load();
+    if (id != 0 && OperationManager::instance().cancel(this, id, true) == 0)
+        log("ResourceScan aborted", 6);
+}
+
+void Engine::onOperationEvent(uint64_t /*key*/, int32_t /*event*/, int32_t /*status*/,
+                              std::shared_ptr<const OperationData> /*data*/)
+{
 }
 
 } // namespace OV::VT3

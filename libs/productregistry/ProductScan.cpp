@@ -1,7 +1,5 @@
 #include "productregistry/ProductScan.h"
 
-#include "platform/ThreadName.h"
-
 #include <fmt/format.h>
 
 namespace OV::VT3 {
@@ -30,17 +28,6 @@ ProductScan::ProductScan(int32_t kind, Phases phases) : id_(nextOperationId++), 
 {
 }
 
-ProductScan::~ProductScan()
-{
-    if (!thread_.joinable())
-        return;
-    // The last owner may be the scan's own thread, which has finished its work.
-    if (thread_.get_id() == std::this_thread::get_id())
-        thread_.detach();
-    else
-        thread_.join();
-}
-
 int32_t ProductScan::start()
 {
     const char* trace = traceOfKind(kind_);
@@ -48,11 +35,11 @@ int32_t ProductScan::start()
         return 1;
     log(trace, 5);
     status_ = kOperationRunning;
-    // The thread keeps the scan alive until it has reported its end.
-    thread_ = std::thread([self = shared_from_this()] {
-        platform::setCurrentThreadName("ProductScan");
-        self->run();
-    });
+    // The handler keeps the scan alive until it has reported its end.
+    if (!post([self = shared_from_this()] { self->run(); })) {
+        status_ = kOperationCreated;
+        return 2;
+    }
     return 0;
 }
 

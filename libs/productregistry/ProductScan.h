@@ -1,9 +1,10 @@
 #pragma once
-// A scan of the registry run on a thread of its own ("ProductScan"): it loads
-// product information, then (unless cancelled between the two phases) scans
-// the products, and reports its end to the engine.
+// A scan of the registry, run on the task scheduler: it loads product
+// information, then (unless cancelled between the two phases) scans the
+// products, and reports its end to the engine.
 
 #include "productregistry/RegistryLog.h"
+#include "productregistry/TaskScheduler.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace OV::VT3 {
 
@@ -31,7 +31,7 @@ enum OperationStatus : int32_t {
 
 inline constexpr int32_t kResultCancelled = 23;
 
-class ProductScan : public SupportsLogging, public std::enable_shared_from_this<ProductScan> {
+class ProductScan : public Task, public SupportsLogging, public std::enable_shared_from_this<ProductScan> {
 public:
     struct Phases {
         std::function<void()> loadProductInfos; // kinds 1 and 3
@@ -41,12 +41,10 @@ public:
     };
 
     ProductScan(int32_t kind, Phases phases);
-    // Waits for the scan's thread, unless it is the thread itself.
-    ~ProductScan() override;
     ProductScan(const ProductScan&) = delete;
     ProductScan& operator=(const ProductScan&) = delete;
 
-    // Starts the thread; 1 for an unknown kind.
+    // Queues the scan; 1 for an unknown kind, 2 when the scheduler does not run.
     int32_t start();
     // A running scan is asked to stop at its next cancellation point.
     void requestCancel();
@@ -70,7 +68,6 @@ private:
     std::mutex finishedMutex_;
     std::condition_variable finishedEvent_;
     bool finished_ = false;
-    std::thread thread_;
 };
 
 } // namespace OV::VT3

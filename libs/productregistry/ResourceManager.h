@@ -2,7 +2,7 @@
 // The resources of installed products (pictures, databases, distribution
 // files): installed from the "QVResources" folders products ship into the
 // machine-wide resources folder, and found again by type, product key and
-// name. Scans run on the registry's scan threads, lookups on the clients'.
+// name. Scans run on the registry's workers, lookups on the clients' threads.
 
 #include "productregistry/RegistryLog.h"
 #include "productregistry/ResourceDescriptor.h"

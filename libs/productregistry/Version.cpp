@@ -87,8 +87,10 @@ std::string Version::toString(int parts) const
     const uint32_t values[] = {majorPart, minorPart, patchPart, buildPart};
     const int count = parts < 1 ? 1 : (parts > 4 ? 4 : parts);
     std::string text = std::to_string(values[0]);
-    for (int i = 1; i < count; ++i)
-        text += "." + std::to_string(values[i]);
+    for (int i = 1; i < count; ++i) {
+        text += '.';
+        text += std::to_string(values[i]);
+    }
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "ProductInfoFiles.h"
 #include "RegistryTestHome.h"
+#include "ResourceScanEnds.h"
 
 #include "gp/Registry.h"
 #include "ovxml/Document.h"
@@ -116,7 +117,10 @@ TEST_F(EngineProducts, TheNextStartTellsNewUpdatedAndKnownInstallations)
     const auto changeAtNextStart = [&engine] {
         engine.deInit();
         engine.init();
+        ResourceScanEnds resourceScans;
         EXPECT_EQ(completeScan(engine), kResultOk);
+        // The versions are recorded by the resource scan the complete scan queued.
+        resourceScans.waitFor(1);
         std::shared_ptr<const Product> product;
         return engine.findProduct(uuidFromText(kUpidA), product) == kResultOk ? product->installChange : -1;
     };

@@ -1,5 +1,6 @@
 #include "ProductInfoFiles.h"
 #include "RegistryTestHome.h"
+#include "ResourceScanEnds.h"
 
 #include "productregistry/ProductScan.h"
 #include "productregistry/StaticCommunicator.h"
@@ -8,6 +9,7 @@
 
 #include "gp/Registry.h"
 #include "productregistry/Engine.h"
+#include "productregistry/TaskScheduler.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -151,4 +153,22 @@ TEST_F(Operations, DeInitEndsARunningScan)
     EXPECT_EQ(scan->result(), kResultCancelled);
     std::string folder;
     EXPECT_EQ(facade_.productGetContentDir(uuidFromText(kUpidA), folder), kResultNotInitialised);
+}
+
+TEST_F(Operations, TheStartScanAndItsResourceScanShareOneWorker)
+{
+    ResourceScanEnds resourceScans;
+    int32_t id = 0;
+    ASSERT_EQ(facade_.startCompleteScan(id, true), kResultOk);
+    resourceScans.waitFor(1);
+    EXPECT_EQ(OV::VT3::TaskScheduler::instance().workerCount(), 1u);
+    // A single product's scan queues a resource scan of its own.
+    ASSERT_EQ(facade_.startProductScan(id, uuidFromText(kUpidA), true), kResultOk);
+    resourceScans.waitFor(2);
+    // Stopped with the engine, started again with it.
+    EXPECT_EQ(facade_.deInit(), kResultOk);
+    EXPECT_FALSE(OV::VT3::TaskScheduler::instance().isRunning());
+    ASSERT_EQ(facade_.init(), kResultOk);
+    EXPECT_TRUE(OV::VT3::TaskScheduler::instance().isRunning());
+    EXPECT_EQ(Engine::instance().startResourceScan(), kResultNothingLoaded);
 }

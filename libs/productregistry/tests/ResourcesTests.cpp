@@ -1,5 +1,6 @@
 #include "ProductInfoFiles.h"
 #include "RegistryTestHome.h"
+#include "ResourceScanEnds.h"
 
 #include "gp/Digest.h"
 #include "gp/FileContainerStorage.h"
@@ -119,8 +120,10 @@ TEST(Resources, TheScanInstallsNewResourceVersionsOnly)
         StaticCommunicator facade;
         facade.open();
         EXPECT_EQ(facade.init(), kResultOk);
+        ResourceScanEnds resourceScans;
         int32_t scan = 0;
         EXPECT_EQ(facade.startCompleteScan(scan, true), kResultOk);
+        resourceScans.waitFor(1);
         return facade.close();
     };
     start();
@@ -164,6 +167,38 @@ TEST(Resources, TheScanInstallsNewResourceVersionsOnly)
     EXPECT_EQ(facade.getResource("image", "Prod", "x", path, false), kResultNotPresent);
     ASSERT_EQ(facade.getResource("image", "prod", "x", path, false), kResultOk);
     facade.close();
+}
+
+// The shared program folder of a product is the one below the maker's folder
+// that its name gives; a name that climbs out of it gives none.
+TEST(Resources, TheScanFindsSharedFoldersByNameAndNeverAboveThem)
+{
+    RegistryTestHome home;
+    const fs::path system = home.root() / "system";
+    const fs::path maker = system / "Orvelle";
+    writeHints(maker / "Vantree" / "Prods.xml",
+               productElement("Kept", kUpidA, "Kept", 1) + productElement("../Escape", kUpidB, "Escape", 1));
+    for (const char* key : {"Kept", "Escape"}) {
+        fs::create_directories(home.root() / "content" / key);
+        RegistryTestHome::setProductValue(key, "ContentDir", (home.root() / "content" / key).string());
+    }
+    for (const fs::path& folder : {maker / "Kept", system / "Escape"}) {
+        const std::string name = folder.filename().string();
+        writeFile(folder / "QVResources" / "image" / name / "s.PNG", name);
+        writeMeta(folder / "QVResources" / "image" / name / "s.meta", "1.0", name, "image");
+    }
+
+    StaticCommunicator facade;
+    facade.open();
+    ASSERT_EQ(facade.init(), kResultOk);
+    ResourceScanEnds resourceScans;
+    int32_t scan = 0;
+    ASSERT_EQ(facade.startCompleteScan(scan, true), kResultOk);
+    resourceScans.waitFor(1);
+    facade.close();
+    const fs::path installed = system / "OV Resources" / "image";
+    EXPECT_EQ(readFile(installed / "kept" / "s.png"), "Kept");
+    EXPECT_FALSE(fs::exists(installed / "escape"));
 }
 
 TEST(Resources, ContainerItemsAreInstalledFromAFolderOfTheirOwn)
