@@ -4,7 +4,10 @@
 // end reach the service.
 
 #include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
 #include "platform/SettingsStore.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 #include "testing/UsageTestServer.h"
 
@@ -79,6 +82,17 @@ TEST(UsageDataOfTheProgram, OnceAllowedTheStartAndTheEndReachTheService)
     EXPECT_EQ(PropertyOf(events.front(), "Abnormal termination"), Value(int64_t(0)));
     EXPECT_EQ(PropertyOf(events.front(), "OS name"), Value("linux"));
     EXPECT_EQ(PropertyOf(events.front(), "token"), Value("c3e85a17d90b4f62e1a7c5d38b046f29"));
+    // Counted before anything was done: the start itself, and no host.
+    const struct {
+        const char* key;
+        Value value;
+    } atStart[] = {
+        {"Editors open count", int64_t(1)}, {"Received MIDI input", int64_t(0)}, {"Panel:Master:Clicks", int64_t(0)},
+        {"Samples dropped count", int64_t(0)}, {"Host name", ""}, {"Host version", ""},
+        {"Library:Products:List", ValueVector{}}, {"Library:Products:ListSNPID", ValueMap{}},
+    };
+    for (const auto& property : atStart)
+        EXPECT_EQ(PropertyOf(events.front(), property.key), property.value) << property.key;
     EXPECT_EQ(EventName(events.back()), "Application end");
     // The instrument named on the command line, once its load ended.
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
@@ -147,6 +161,54 @@ TEST(UsageDataOfTheProgram, WithoutTheUsersChoiceNothingLeavesAndTheExitKeepsThe
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(EventName(*events.front().get<ValueMap>()), "Application start");
     EXPECT_EQ(EventName(*events.back().get<ValueMap>()), "Application end");
+}
+
+// On the main window: the master panel shown and two clicks on its play
+// switch reach the end event's counters, and no other panel's.
+TEST(UsageDataOfTheProgram, ClicksOnTheMasterPanelAreCounted)
+{
+    std::string reason;
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
+    if (x == nullptr)
+        GTEST_SKIP() << reason;
+    testing_support::TempFolder home;
+    ASSERT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
+    testing_support::UsageTestServer server(home.path() / "service");
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
+        store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+    }));
+    ProgramRun run(home.path(), {"--device", platform::audio::kWavFileDeviceName, PianoPath()},
+                   ProgramRun::Input::kNone, "usage", std::string(), x->display());
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(run, *x, window));
+    const auto xdo = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), "xdotool");
+        ASSERT_EQ(x->run(command), 0);
+    };
+    // F4 shows the master panel.
+    xdo({"windowfocus", "--sync", window});
+    xdo({"key", "F4"});
+    ASSERT_TRUE(run.Settle()) << run.err();
+    for (int click = 0; click < 2; ++click) {
+        // From just above first: a move to where the pointer is never syncs.
+        const std::string px = std::to_string(app_test::kMasterPlaySwitchX);
+        xdo({"mousemove", "--sync", "--window", window, px, std::to_string(app_test::kMasterPlaySwitchY - 3)});
+        xdo({"mousemove", "--sync", "--window", window, px, std::to_string(app_test::kMasterPlaySwitchY)});
+        xdo({"click", "1"});
+    }
+    ASSERT_TRUE(run.Settle()) << run.err();
+
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    ASSERT_TRUE(testing_support::waitForUsage([&] {
+        const std::vector<ValueMap> events = PostedEvents(server);
+        return !events.empty() && EventName(events.back()) == "Application end";
+    })) << run.err();
+
+    const std::vector<ValueMap> events = PostedEvents(server);
+    EXPECT_EQ(PropertyOf(events.back(), "Panel:Master:Clicks"), Value(int64_t(2)));
+    EXPECT_EQ(PropertyOf(events.back(), "Panel:Keyboard:Clicks"), Value(int64_t(0)));
+    EXPECT_EQ(PropertyOf(events.back(), "Editors open count"), Value(int64_t(1)));
 }
 
 } // namespace
