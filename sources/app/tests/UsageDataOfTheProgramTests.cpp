@@ -7,9 +7,13 @@
 #include "app/tests/ProgramWindows.h"
 #include "platform/SettingsStore.h"
 #include "platform/SimulatedAudioDriver.h"
+#include "testing/JackTestClient.h"
+#include "testing/JackTestServer.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 #include "testing/UsageTestServer.h"
+
+#include <jack/jack.h>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +213,56 @@ TEST(UsageDataOfTheProgram, ClicksOnTheMasterPanelAreCounted)
     EXPECT_EQ(PropertyOf(events.back(), "Panel:Master:Clicks"), Value(int64_t(2)));
     EXPECT_EQ(PropertyOf(events.back(), "Panel:Keyboard:Clicks"), Value(int64_t(0)));
     EXPECT_EQ(PropertyOf(events.back(), "Editors open count"), Value(int64_t(1)));
+}
+
+// A note played into the program's own Jack port is MIDI input the end
+// event reports; the start event, sent before it, reports none.
+TEST(UsageDataOfTheProgram, MidiPlayedIntoTheProgramIsReported)
+{
+    testing_support::JackTestServer jack;
+    ASSERT_TRUE(jack.start()) << testing_support::JackTestServer::reason();
+    testing_support::TempFolder home;
+    testing_support::UsageTestServer server(home.path() / "service");
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
+        store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+    }));
+    ProgramRun run(home.path(), {PianoPath()}, ProgramRun::Input::kNone, "midi", jack.name());
+    ASSERT_TRUE(run.WaitForOutput("playing on Audio only (no timeline sync) (Jack)")) << run.out() << run.err();
+    {
+        testing_support::JackServerScope scope(jack.name());
+        testing_support::JackTestClient keys("usage-keys");
+        testing_support::JackTestClient ears("usage-ears", 20.0);
+        ASSERT_FALSE(keys.addMidiOut("out").empty());
+        ASSERT_FALSE(ears.addAudioIn("in").empty());
+        ASSERT_TRUE(keys.activate());
+        ASSERT_TRUE(ears.activate());
+        const auto own = keys.ports("^Orvelle[^:]*:Tessaro$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+        const auto out = ears.ports("^Orvelle[^:]*:(Output 1|Out 1 - .*)$", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        ASSERT_EQ(own.size(), 1u);
+        ASSERT_EQ(out.size(), 1u);
+        ASSERT_TRUE(keys.connect("usage-keys:out", own[0]));
+        ASSERT_TRUE(ears.connect(out[0], "usage-ears:in"));
+        ears.startRecording();
+        ASSERT_TRUE(ears.waitRecorded(2048));
+        keys.sendAt(0, 0, {0x90, 60, 110});
+        ASSERT_TRUE(keys.waitSent());
+        // Handled once the program has played the periods after it.
+        const uint32_t noteOn = keys.sent().back().frame - ears.recordingStart();
+        ASSERT_TRUE(ears.waitRecorded(noteOn + 4800));
+        const std::vector<float> sound = ears.recording(0);
+        ASSERT_TRUE(std::any_of(sound.begin() + long(std::min<size_t>(noteOn, sound.size())), sound.end(),
+                                [](float sample) { return sample > 1e-3f || sample < -1e-3f; }));
+    }
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    ASSERT_TRUE(testing_support::waitForUsage([&] {
+        const std::vector<ValueMap> events = PostedEvents(server);
+        return !events.empty() && EventName(events.back()) == "Application end";
+    })) << run.err();
+
+    const std::vector<ValueMap> events = PostedEvents(server);
+    EXPECT_EQ(PropertyOf(events.front(), "Received MIDI input"), Value(int64_t(0)));
+    EXPECT_EQ(PropertyOf(events.back(), "Received MIDI input"), Value(int64_t(1)));
 }
 
 } // namespace
