@@ -29,8 +29,9 @@ Value QueuedProperty(const std::string& key)
     std::vector<ov::zelk::QueueItem> items = queue.takeItems(queue.size());
     Value value;
     EXPECT_FALSE(items.empty());
-    if (!items.empty())
+    if (!items.empty()) {
         EXPECT_TRUE(ov::zelk::payloadProperty(items.back().payload, key, value)) << key;
+    }
     return value;
 }
 
