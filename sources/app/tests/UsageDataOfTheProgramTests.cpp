@@ -143,6 +143,45 @@ TEST(UsageDataOfTheProgram, AnInstrumentsLoadSendsItsFactsAndAFailedLoadNothing)
     }
 }
 
+// Two libraries registered as their installers do: the one the libraries
+// tab lists (visibility 3) is named with its product number, the hidden one
+// is not.
+TEST(UsageDataOfTheProgram, TheListedLibrariesAreNamedWithTheirProductNumbers)
+{
+    testing_support::TempFolder home;
+    testing_support::UsageTestServer server(home.path() / "service");
+    const struct {
+        const char* value;
+        const char* name;
+        uint32_t visibility;
+    } libraries[] = {{"ts2lib0140", "Test Keys", 3}, {"ts2lib0141", "Test Pads", 1}};
+    for (const auto& library : libraries)
+        std::filesystem::create_directories(home.path() / "Libraries" / library.name / "Instruments");
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
+        store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+        for (const auto& library : libraries) {
+            store.set("Software\\Orvelle\\Content", library.value, platform::SettingsValue::text(library.name));
+            const std::string libraryKey = std::string("Software\\Orvelle\\") + library.name;
+            const std::filesystem::path content = home.path() / "Libraries" / library.name;
+            store.set(libraryKey, "ContentDir", platform::SettingsValue::text(content.string() + "/"));
+            store.set(libraryKey, "Visibility", platform::SettingsValue::uint32(library.visibility));
+        }
+    }));
+    ProgramRun run(home.path(), {PianoPath()});
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    ASSERT_TRUE(testing_support::waitForUsage([&] {
+        const std::vector<ValueMap> events = PostedEvents(server);
+        return !events.empty() && EventName(events.back()) == "Application end";
+    })) << run.err();
+
+    const std::vector<ValueMap> events = PostedEvents(server);
+    EXPECT_EQ(PropertyOf(events.back(), "Library:Products:List"), Value(ValueVector{"Test Keys"}));
+    // Library 0x140 (the registration's digits): three hexadecimal digits.
+    EXPECT_EQ(PropertyOf(events.back(), "Library:Products:ListSNPID"), Value(ValueMap{{"Test Keys", "140"}}));
+}
+
 TEST(UsageDataOfTheProgram, WithoutTheUsersChoiceNothingLeavesAndTheExitKeepsTheEvents)
 {
     testing_support::TempFolder home;
