@@ -60,7 +60,7 @@ std::string BUsageData::offlineCachePath()
     return error ? std::string() : (folder / "offlineCache").string();
 }
 
-void BUsageData::startUsageData(const std::string& applicationKey, int32_t flavour)
+void BUsageData::startUsageData(const std::string& applicationKey, int32_t flavour, UsageProductName productName)
 {
     Front& usage = front();
     std::vector<ov::zelk::Event> early;
@@ -76,7 +76,9 @@ void BUsageData::startUsageData(const std::string& applicationKey, int32_t flavo
     ov::zelk::setSendApplicationEndEvent(false);
     ov::zelk::setOfflineCache(offlineCachePath(), kOfflineCacheLimit);
     ov::zelk::start(applicationKey, {6, 6, 1, 0}, unsigned(flavour), true);
-    registerUsageMetrics(UsageTimeTracker::instance());
+    UsageTimeTracker& tracker = UsageTimeTracker::instance();
+    tracker.countEditorOpened();
+    registerUsageMetrics(tracker, std::move(productName));
     if (flavour == 0)
         ov::zelk::setProjectToken(ov::zelk::analyticsProjectToken());
     ov::zelk::track(ov::zelk::applicationStartEvent(), 0);

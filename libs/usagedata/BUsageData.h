@@ -4,6 +4,7 @@
 // exit run on the UI thread and the exit task; the rest on any thread.
 
 #include "usagedata/TrackingEvent.h"
+#include "usagedata/UsageMetrics.h"
 #include "usagedata/UsageValue.h"
 
 #include <cstdint>
@@ -19,8 +20,10 @@ public:
     static void setGlobalProperty(const std::string& name, UsageValue value);
     // Starts the client under the application's settings key once per
     // process and queues "Application start"; the flavour (0 productive, 1
-    // beta, 2 test) goes out as "App flavour".
-    static void startUsageData(const std::string& applicationKey, int32_t flavour = 0);
+    // beta, 2 test) goes out as "App flavour". Product names let the events
+    // name the content products in use.
+    static void startUsageData(const std::string& applicationKey, int32_t flavour = 0,
+                               UsageProductName productName = {});
     // Queues a usage event; one made before the start waits for it, one made
     // after the exit is dropped.
     static void track(ov::zelk::Event event);

@@ -45,6 +45,9 @@ public:
     // One more instrument host was constructed.
     void countInstance() { ++instanceCount_; }
     uint64_t getInstanceCount() const { return instanceCount_.load(); }
+    // Once a run, when usage data starts.
+    void countEditorOpened() { ++editorsOpenCount_; }
+    uint64_t getEditorsOpenCount() const { return editorsOpenCount_.load(); }
 
     // Raises the largest occupied-slot count seen; returns the maximum.
     uint64_t updateMaxProductCount(uint64_t count)
@@ -85,6 +88,28 @@ public:
     }
     int32_t getReportedSetting(int32_t key) const { return key >= 0 && key < kSettingKeys ? settingValues_[key].load() : 0; }
 
+    // Samples dropped onto the mapping editor, counted per file.
+    void addSamplesDropped(uint64_t count) { samplesDroppedCount_ += count; }
+    uint64_t getSamplesDroppedCount() const { return samplesDroppedCount_.load(); }
+    // Set from the audio thread: one relaxed store, and only the first time.
+    void setMidiInputReceived(bool received)
+    {
+        if (midiInputReceived_.load(std::memory_order_relaxed) != received)
+            midiInputReceived_.store(received, std::memory_order_relaxed);
+    }
+    bool getMidiInputReceived() const { return midiInputReceived_.load(std::memory_order_relaxed); }
+    // A mouse button event that reached panel 0 to 4 (UsagePanelKey); only a
+    // release (click action 2) counts, so a click counts once.
+    void countPanelClick(int panelIndex, int32_t clickAction)
+    {
+        if (panelIndex >= 0 && panelIndex < kPanels && clickAction == 2)
+            ++panelClicks_[panelIndex];
+    }
+    uint64_t getPanelClicks(int panelIndex) const
+    {
+        return panelIndex >= 0 && panelIndex < kPanels ? panelClicks_[panelIndex].load() : 0;
+    }
+
     // The engine's usage notifications, kinds 402 to 408 and 650, counted per kind.
     void countEngineNotification(int32_t kind)
     {
@@ -99,6 +124,7 @@ public:
 
 private:
     static constexpr int32_t kSettingKeys = 16;
+    static constexpr int kPanels = 5;
     static constexpr int32_t kNotificationKinds = 8;
 
     static int32_t NotificationSlot(int32_t kind)
@@ -126,6 +152,10 @@ private:
     std::atomic<int64_t> outputTotal_{0};
 
     std::atomic<uint64_t> instanceCount_{0};
+    std::atomic<uint64_t> editorsOpenCount_{0};
+    std::atomic<uint64_t> samplesDroppedCount_{0};
+    std::atomic<bool> midiInputReceived_{false};
+    std::atomic<uint64_t> panelClicks_[kPanels] = {};
     std::atomic<uint64_t> maxProductCount_{0};
     std::atomic<uint64_t> saveCounts_[3] = {};
     std::atomic<uint64_t> exportCount_{0};

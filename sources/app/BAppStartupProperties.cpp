@@ -3,10 +3,52 @@
 
 #include "app/BApp.h"
 
+#include "formats/files/BLibraryInfo.h"
 #include "uia/AppModule.h"
 #include "uia/Application.h"
 #include "uia/Monitors.h"
 #include "usagedata/BUsageData.h"
+#include "usagedata/UsageMetrics.h"
+
+namespace {
+
+// The installed libraries a user sees in the libraries tab: enabled, not
+// removed, of visibility 3.
+template <typename Visit>
+void forEachListedLibrary(Visit visit)
+{
+    for (const BLibraryInfo* library = BLibraryInfo::GetNextEnabled(nullptr); library != nullptr;
+         library = BLibraryInfo::GetNextEnabled(library))
+        if (!library->IsUserRemoved() && library->GetVisibility() == 3)
+            visit(*library);
+}
+
+void RegisterProgramMetrics()
+{
+    // The stand-alone program runs in no host: its name and version are empty.
+    registerStringMetric("Host name", [] { return std::string(); });
+    registerStringMetric("Host version", [] { return std::string(); });
+    registerListMetric("Library:Products:List", [] {
+        ov::zelk::ValueVector names;
+        forEachListedLibrary([&](const BLibraryInfo& library) { names.emplace_back(library.GetName()); });
+        return names;
+    });
+    registerMapMetric("Library:Products:ListSNPID", [] {
+        ov::zelk::ValueMap numbers;
+        forEachListedLibrary([&](const BLibraryInfo& library) {
+            numbers[library.GetName()] = ov::zelk::Value(ProductNumberText(library.GetLibraryId()));
+        });
+        return numbers;
+    });
+}
+
+std::string ContentProductName(uint32_t productNumber)
+{
+    const BLibraryInfo* library = BLibraryInfo::Find(productNumber, 0);
+    return library != nullptr ? library->GetName() : std::string();
+}
+
+} // namespace
 
 BApp::StartupProperties BApp::BuildStartupProperties(const OV::UIA::IApplication* application,
                                                      const OV::UIA::MonitorList& monitors)
@@ -36,5 +78,6 @@ void BApp::StartUsageData(const OV::UIA::IApplication* application, const OV::UI
 {
     for (const auto& [name, value] : BuildStartupProperties(application, monitors))
         BUsageData::setGlobalProperty(name, value);
-    BUsageData::startUsageData(kUsageApplicationKey);
+    RegisterProgramMetrics();
+    BUsageData::startUsageData(kUsageApplicationKey, 0, &ContentProductName);
 }

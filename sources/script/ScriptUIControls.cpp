@@ -2,6 +2,8 @@
 // lists the controls live in.
 #include "script/ScriptUIControls.h"
 
+#include <algorithm>
+
 namespace script_ui_controls {
 
 using Value = ControlParValue;
@@ -33,6 +35,52 @@ Value AutomationName(bool set, const BPoolString& name, const BPoolString& capti
 }
 
 } // namespace script_ui_controls
+
+void BScriptParser::UIControl::SetLabelGridSize(int32_t columns, int32_t rows)
+{
+    gridWidth = std::clamp(columns, 1, kGridColumns);
+    gridHeight = std::clamp(rows, 1, kGridRows);
+}
+
+void BScriptParser::UIKnobControl::SetKnobRange(int32_t low, int32_t high, int32_t ratio)
+{
+    minimum = low;
+    maximum = high;
+    displayRatio = ratio;
+    defaultValue = value = low;
+}
+
+void BScriptParser::UISliderControl::SetSliderRange(int32_t low, int32_t high)
+{
+    minimum = low;
+    maximum = high;
+    defaultValue = value = low;
+}
+
+void BScriptParser::UITableControl::SetTableGridSize(int32_t columns, int32_t rows, int32_t valueRange)
+{
+    gridWidth = std::clamp(columns, 2, 6);
+    gridHeight = rows == 1 ? 1 : std::clamp(rows, 2, 6);
+    range = valueRange;
+}
+
+void BScriptParser::UIValueEditControl::SetValueEditRange(int32_t low, int32_t high, int32_t ratio)
+{
+    if (ratio < 0) {
+        ratio = 1;
+    } else if (ratio == 0) {
+        high = std::min(high, 127);
+        low = std::max(low, 0);
+        if (high < low) {
+            low = 0;
+            high = 127;
+        }
+    }
+    minimum = low;
+    maximum = high;
+    displayRatio = ratio;
+    value = low;
+}
 
 using script_ui_controls::Value;
 

@@ -48,6 +48,8 @@ struct BScriptParser::UIControl {
     virtual ControlParValue GetControlPar(int32_t id) const;
     virtual ControlParValue GetControlParAt(int32_t, int32_t) const { return ControlParValue::None(); }
     virtual void ResetValue() { value = 0; }
+    // The declared size of a label or a label-sized control: 1..6 columns, 1..16 rows.
+    void SetLabelGridSize(int32_t columns, int32_t rows);
     // The host automation settings of the kinds a host can automate, else null.
     virtual UIAutomatable* GetAutomation() { return nullptr; }
 
@@ -101,6 +103,8 @@ struct BScriptParser::UIAutomatable {
 
 struct BScriptParser::UIKnobControl : UIControl, UIAutomatable {
     ControlParValue GetControlPar(int32_t id) const override;
+    // The declared range; the knob starts at its minimum.
+    void SetKnobRange(int32_t low, int32_t high, int32_t ratio);
     int32_t minimum = 0;
     int32_t maximum = 100;
     int32_t displayRatio = 1;
@@ -112,6 +116,9 @@ struct BScriptParser::UIKnobControl : UIControl, UIAutomatable {
 
 struct BScriptParser::UIValueEditControl : UIControl {
     ControlParValue GetControlPar(int32_t id) const override;
+    // The declared range: a negative ratio is 1; ratio 0 shows note names,
+    // so the range stays within 0..127. The value starts at the minimum.
+    void SetValueEditRange(int32_t low, int32_t high, int32_t ratio);
     int32_t minimum = 0;
     int32_t maximum = 127;
     int32_t displayRatio = 1;
@@ -153,6 +160,8 @@ struct BScriptParser::UILevelMeterControl : UIControl {
 
 struct BScriptParser::UISliderControl : UIControl, UIAutomatable {
     ControlParValue GetControlPar(int32_t id) const override;
+    // The declared range; the slider starts at its minimum.
+    void SetSliderRange(int32_t low, int32_t high);
     int32_t minimum = 0;
     int32_t maximum = 100;
     int32_t defaultValue = 0;
@@ -172,6 +181,8 @@ struct BScriptParser::UITableControl : UIControl {
     static constexpr int32_t kMaxColumns = 128;
     ControlParValue GetControlPar(int32_t id) const override;
     ControlParValue GetControlParAt(int32_t id, int32_t index) const override;
+    // 2..6 columns; one row, or 2..6.
+    void SetTableGridSize(int32_t columns, int32_t rows, int32_t valueRange);
     void ClearValues() { columns.fill(0); }
     std::array<int32_t, kMaxColumns> columns{};
     int32_t size = 2;

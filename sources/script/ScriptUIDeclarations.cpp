@@ -68,11 +68,6 @@ void SetControlText(BPoolString& text, const char* value)
     StoreScriptText(text, value, std::strlen(value));
 }
 
-int32_t ClampGridWidth(int32_t value, int32_t low)
-{
-    return value > 6 ? 6 : (value <= low ? low : value);
-}
-
 } // namespace script_ui_declarations
 
 void BScriptParser::ResetUIControls()
@@ -273,55 +268,12 @@ void BScriptParser::InitUIControl(int32_t uiId, int32_t a, int32_t b, int32_t c)
         return;
     MarkLayoutChanged();
     switch (kind) {
-    case 2: {
-        auto& knob = static_cast<UIKnobControl&>(*control);
-        knob.minimum = a;
-        knob.maximum = b;
-        knob.displayRatio = c;
-        knob.defaultValue = knob.value = a;
-        break;
-    }
-    case 9: {
-        auto& slider = static_cast<UISliderControl&>(*control);
-        slider.minimum = a;
-        slider.maximum = b;
-        slider.defaultValue = slider.value = a;
-        break;
-    }
-    case 4: {
-        auto& edit = static_cast<UIValueEditControl&>(*control);
-        int32_t low = a;
-        int32_t high = b;
-        int32_t ratio = c;
-        if (c < 0) {
-            ratio = 1;
-        } else if (c == 0) {
-            // Note names: only MIDI notes can be shown.
-            high = std::min(high, 127);
-            low = std::max(low, 0);
-            if (high < low) {
-                low = 0;
-                high = 127;
-            }
-        }
-        edit.minimum = low;
-        edit.maximum = high;
-        edit.displayRatio = ratio;
-        edit.value = low;
-        break;
-    }
-    case 6: {
-        auto& table = static_cast<UITableControl&>(*control);
-        table.gridWidth = ClampGridWidth(a, 2);
-        table.gridHeight = b == 1 ? 1 : ClampGridWidth(b, 2);
-        table.range = c;
-        break;
-    }
+    case 2: static_cast<UIKnobControl&>(*control).SetKnobRange(a, b, c); break;
+    case 9: static_cast<UISliderControl&>(*control).SetSliderRange(a, b); break;
+    case 4: static_cast<UIValueEditControl&>(*control).SetValueEditRange(a, b, c); break;
+    case 6: static_cast<UITableControl&>(*control).SetTableGridSize(a, b, c); break;
     case 5:
-    case 7:
-        control->gridWidth = a > 6 ? 6 : (a <= 1 ? 1 : a);
-        control->gridHeight = b > 16 ? 16 : (b < 2 ? 1 : b);
-        break;
+    case 7: control->SetLabelGridSize(a, b); break;
     default:
         break;
     }

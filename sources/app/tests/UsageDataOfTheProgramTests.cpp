@@ -4,9 +4,16 @@
 // end reach the service.
 
 #include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
 #include "platform/SettingsStore.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "testing/JackTestClient.h"
+#include "testing/JackTestServer.h"
+#include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 #include "testing/UsageTestServer.h"
+
+#include <jack/jack.h>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +86,17 @@ TEST(UsageDataOfTheProgram, OnceAllowedTheStartAndTheEndReachTheService)
     EXPECT_EQ(PropertyOf(events.front(), "Abnormal termination"), Value(int64_t(0)));
     EXPECT_EQ(PropertyOf(events.front(), "OS name"), Value("linux"));
     EXPECT_EQ(PropertyOf(events.front(), "token"), Value("c3e85a17d90b4f62e1a7c5d38b046f29"));
+    // Counted before anything was done: the start itself, and no host.
+    const struct {
+        const char* key;
+        Value value;
+    } atStart[] = {
+        {"Editors open count", int64_t(1)}, {"Received MIDI input", int64_t(0)}, {"Panel:Master:Clicks", int64_t(0)},
+        {"Samples dropped count", int64_t(0)}, {"Host name", ""}, {"Host version", ""},
+        {"Library:Products:List", ValueVector{}}, {"Library:Products:ListSNPID", ValueMap{}},
+    };
+    for (const auto& property : atStart)
+        EXPECT_EQ(PropertyOf(events.front(), property.key), property.value) << property.key;
     EXPECT_EQ(EventName(events.back()), "Application end");
     // The instrument named on the command line, once its load ended.
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
@@ -125,6 +143,45 @@ TEST(UsageDataOfTheProgram, AnInstrumentsLoadSendsItsFactsAndAFailedLoadNothing)
     }
 }
 
+// Two libraries registered as their installers do: the one the libraries
+// tab lists (visibility 3) is named with its product number, the hidden one
+// is not.
+TEST(UsageDataOfTheProgram, TheListedLibrariesAreNamedWithTheirProductNumbers)
+{
+    testing_support::TempFolder home;
+    testing_support::UsageTestServer server(home.path() / "service");
+    const struct {
+        const char* value;
+        const char* name;
+        uint32_t visibility;
+    } libraries[] = {{"ts2lib0140", "Test Keys", 3}, {"ts2lib0141", "Test Pads", 1}};
+    for (const auto& library : libraries)
+        std::filesystem::create_directories(home.path() / "Libraries" / library.name / "Instruments");
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
+        store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+        for (const auto& library : libraries) {
+            store.set("Software\\Orvelle\\Content", library.value, platform::SettingsValue::text(library.name));
+            const std::string libraryKey = std::string("Software\\Orvelle\\") + library.name;
+            const std::filesystem::path content = home.path() / "Libraries" / library.name;
+            store.set(libraryKey, "ContentDir", platform::SettingsValue::text(content.string() + "/"));
+            store.set(libraryKey, "Visibility", platform::SettingsValue::uint32(library.visibility));
+        }
+    }));
+    ProgramRun run(home.path(), {PianoPath()});
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    ASSERT_TRUE(testing_support::waitForUsage([&] {
+        const std::vector<ValueMap> events = PostedEvents(server);
+        return !events.empty() && EventName(events.back()) == "Application end";
+    })) << run.err();
+
+    const std::vector<ValueMap> events = PostedEvents(server);
+    EXPECT_EQ(PropertyOf(events.back(), "Library:Products:List"), Value(ValueVector{"Test Keys"}));
+    // Library 0x140 (the registration's digits): three hexadecimal digits.
+    EXPECT_EQ(PropertyOf(events.back(), "Library:Products:ListSNPID"), Value(ValueMap{{"Test Keys", "140"}}));
+}
+
 TEST(UsageDataOfTheProgram, WithoutTheUsersChoiceNothingLeavesAndTheExitKeepsTheEvents)
 {
     testing_support::TempFolder home;
@@ -147,6 +204,104 @@ TEST(UsageDataOfTheProgram, WithoutTheUsersChoiceNothingLeavesAndTheExitKeepsThe
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(EventName(*events.front().get<ValueMap>()), "Application start");
     EXPECT_EQ(EventName(*events.back().get<ValueMap>()), "Application end");
+}
+
+// On the main window: the master panel shown and two clicks on its play
+// switch reach the end event's counters, and no other panel's.
+TEST(UsageDataOfTheProgram, ClicksOnTheMasterPanelAreCounted)
+{
+    std::string reason;
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
+    if (x == nullptr)
+        GTEST_SKIP() << reason;
+    testing_support::TempFolder home;
+    ASSERT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
+    testing_support::UsageTestServer server(home.path() / "service");
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
+        store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+    }));
+    ProgramRun run(home.path(), {"--device", platform::audio::kWavFileDeviceName, PianoPath()},
+                   ProgramRun::Input::kNone, "usage", std::string(), x->display());
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(run, *x, window));
+    const auto xdo = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), "xdotool");
+        ASSERT_EQ(x->run(command), 0);
+    };
+    // F4 shows the master panel.
+    xdo({"windowfocus", "--sync", window});
+    xdo({"key", "F4"});
+    ASSERT_TRUE(run.Settle()) << run.err();
+    for (int click = 0; click < 2; ++click) {
+        // From just above first: a move to where the pointer is never syncs.
+        const std::string px = std::to_string(app_test::kMasterPlaySwitchX);
+        xdo({"mousemove", "--sync", "--window", window, px, std::to_string(app_test::kMasterPlaySwitchY - 3)});
+        xdo({"mousemove", "--sync", "--window", window, px, std::to_string(app_test::kMasterPlaySwitchY)});
+        xdo({"click", "1"});
+    }
+    ASSERT_TRUE(run.Settle()) << run.err();
+
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    ASSERT_TRUE(testing_support::waitForUsage([&] {
+        const std::vector<ValueMap> events = PostedEvents(server);
+        return !events.empty() && EventName(events.back()) == "Application end";
+    })) << run.err();
+
+    const std::vector<ValueMap> events = PostedEvents(server);
+    EXPECT_EQ(PropertyOf(events.back(), "Panel:Master:Clicks"), Value(int64_t(2)));
+    EXPECT_EQ(PropertyOf(events.back(), "Panel:Keyboard:Clicks"), Value(int64_t(0)));
+    EXPECT_EQ(PropertyOf(events.back(), "Editors open count"), Value(int64_t(1)));
+}
+
+// A note played into the program's own Jack port is MIDI input the end
+// event reports; the start event, sent before it, reports none.
+TEST(UsageDataOfTheProgram, MidiPlayedIntoTheProgramIsReported)
+{
+    testing_support::JackTestServer jack;
+    ASSERT_TRUE(jack.start()) << testing_support::JackTestServer::reason();
+    testing_support::TempFolder home;
+    testing_support::UsageTestServer server(home.path() / "service");
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
+        store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+    }));
+    ProgramRun run(home.path(), {PianoPath()}, ProgramRun::Input::kNone, "midi", jack.name());
+    ASSERT_TRUE(run.WaitForOutput("playing on Audio only (no timeline sync) (Jack)")) << run.out() << run.err();
+    {
+        testing_support::JackServerScope scope(jack.name());
+        testing_support::JackTestClient keys("usage-keys");
+        testing_support::JackTestClient ears("usage-ears", 20.0);
+        ASSERT_FALSE(keys.addMidiOut("out").empty());
+        ASSERT_FALSE(ears.addAudioIn("in").empty());
+        ASSERT_TRUE(keys.activate());
+        ASSERT_TRUE(ears.activate());
+        const auto own = keys.ports("^Orvelle[^:]*:Tessaro$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+        const auto out = ears.ports("^Orvelle[^:]*:(Output 1|Out 1 - .*)$", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        ASSERT_EQ(own.size(), 1u);
+        ASSERT_EQ(out.size(), 1u);
+        ASSERT_TRUE(keys.connect("usage-keys:out", own[0]));
+        ASSERT_TRUE(ears.connect(out[0], "usage-ears:in"));
+        ears.startRecording();
+        ASSERT_TRUE(ears.waitRecorded(2048));
+        keys.sendAt(0, 0, {0x90, 60, 110});
+        ASSERT_TRUE(keys.waitSent());
+        // Handled once the program has played the periods after it.
+        const uint32_t noteOn = keys.sent().back().frame - ears.recordingStart();
+        ASSERT_TRUE(ears.waitRecorded(noteOn + 4800));
+        const std::vector<float> sound = ears.recording(0);
+        ASSERT_TRUE(std::any_of(sound.begin() + long(std::min<size_t>(noteOn, sound.size())), sound.end(),
+                                [](float sample) { return sample > 1e-3f || sample < -1e-3f; }));
+    }
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    ASSERT_TRUE(testing_support::waitForUsage([&] {
+        const std::vector<ValueMap> events = PostedEvents(server);
+        return !events.empty() && EventName(events.back()) == "Application end";
+    })) << run.err();
+
+    const std::vector<ValueMap> events = PostedEvents(server);
+    EXPECT_EQ(PropertyOf(events.front(), "Received MIDI input"), Value(int64_t(0)));
+    EXPECT_EQ(PropertyOf(events.back(), "Received MIDI input"), Value(int64_t(1)));
 }
 
 } // namespace

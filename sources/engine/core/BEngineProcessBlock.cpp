@@ -6,6 +6,7 @@
 #include "engine/processing/BHostBridge.h"
 #include "engine/processing/BHostBufferCuts.h"
 #include "platform/ThreadPriority.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include "ab/AudioBlock.h"
 #include "ab/InterfaceBase.h"
@@ -231,6 +232,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
             lastFrame = at;
             const int32_t at32 = static_cast<int32_t>(std::clamp<int64_t>(at, 0, frames));
             if (event.kind == OV::AB::MidiEvent::kShortMessage) {
+                UsageTimeTracker::instance().setMidiInputReceived(true);
                 const int32_t status = event.status();
                 if ((status & 0xF0) != 0xF0)
                     eventStage_->QueueMidiEvent(status, event.data1(), event.data2(), event.port, stamp, -1, -1);

@@ -112,6 +112,32 @@ TEST(ScriptUIControls, EveryKindIsDeclaredWithItsDefaults)
     EXPECT_EQ(s.script.GetControlCount(kKnob), 1);
 }
 
+// Declared sizes and ranges held within what each kind can show: grid sizes
+// clamped per kind, a note-name value edit within 0..127, a negative ratio 1.
+TEST(ScriptUIControls, DeclaredSizesAndRangesAreKeptWithinTheirKinds)
+{
+    Controls s;
+    s.LoadInit("declare ui_label $l (0, 40)\ndeclare ui_table %wide[8] (7, 1, 10)\ndeclare ui_table %narrow[8] (1, 3, 10)\n"
+               "declare ui_value_edit $low (-5, 200, 0)\ndeclare ui_value_edit $inverted (10, 5, 0)\n"
+               "declare ui_value_edit $ratio (10, 5, -1)\ndeclare ui_value_edit $tenths (-5, 200, 10)\n");
+    const struct {
+        const char* name;
+        int32_t parameter;
+        int32_t expected;
+    } cases[] = {
+        {"$l", 8, 1},         {"$l", 7, 16},         {"%wide", 8, 6},        {"%wide", 7, 1},
+        {"%narrow", 8, 2},    {"%narrow", 7, 3},     {"$low", 10, 0},        {"$low", 11, 127},
+        {"$low", 91, 0},      {"$inverted", 10, 0},  {"$inverted", 11, 127}, {"$ratio", 10, 10},
+        {"$ratio", 11, 5},    {"$ratio", 91, 1},     {"$tenths", 10, -5},    {"$tenths", 11, 200},
+        {"$tenths", 91, 10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s.Par(c.name, c.parameter), c.expected) << c.name << " parameter " << c.parameter;
+    // The value starts at the kept minimum.
+    EXPECT_EQ(s.At(kValueEdit, 0).value, 0);
+    EXPECT_EQ(s.At(kValueEdit, 2).value, 10);
+}
+
 // A waveform's looks set by the script, and the slice values and edited
 // slice the panel writes, read back as the panel and the script see them.
 TEST(ScriptUIControls, AWaveformTakesItsColoursAndThePanelsSliceValues)

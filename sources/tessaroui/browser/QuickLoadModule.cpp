@@ -18,6 +18,7 @@
 
 QuickLoadModule::QuickLoadModule()
 {
+    usagePanel_ = 3;
     OV::GP::Registry key;
     uint32_t tab = 0;
     if (key.open(PanelFormServices::kViewSettingsKey, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyCurrentUser) &&

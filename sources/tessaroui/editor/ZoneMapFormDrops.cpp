@@ -12,6 +12,7 @@
 #include "tessaroui/widgets/SampleEditorDropData.h"
 #include "tessaroui/widgets/ZoneMap.h"
 #include "uia/DragDropSupport.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -85,8 +86,10 @@ bool ZoneMapForm::HandleDrop(const OV::UIA::Event& drag, OV::GP::Point point, bo
     dropping_ = true;
     if (slices > 0)
         zoneMap_->DropSlices();
-    else
+    else {
+        UsageTimeTracker::instance().addSamplesDropped(samples.size());
         zoneMap_->DropSamples(samples, program->activeGroupIdx);
+    }
     dropping_ = false;
     return true;
 }

@@ -32,6 +32,7 @@ public:
     // Control id of key i (0 = the leftmost C).
     static const std::array<int32_t, kKeyCount> kKeyIds;
 
+    KeyboardModule() { usagePanel_ = 2; }
     void initialize() override;
     void RefreshFromEngine() override;
     int32_t GetProgramIndex() const override;

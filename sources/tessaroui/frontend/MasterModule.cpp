@@ -93,7 +93,7 @@ uint32_t MasterModule::NowMilliseconds()
     return masterClock();
 }
 
-MasterModule::MasterModule() : lastTap_(NowMilliseconds()) {}
+MasterModule::MasterModule() : lastTap_(NowMilliseconds()) { usagePanel_ = 1; }
 
 void MasterModule::initialize()
 {

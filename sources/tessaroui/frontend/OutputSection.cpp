@@ -60,7 +60,7 @@ WholeEngineSuspension::~WholeEngineSuspension()
     if (engine_ != nullptr) engine_->ResumeProgram(-1);
 }
 
-OutputModule::OutputModule() = default;
+OutputModule::OutputModule() { usagePanel_ = 0; }
 OutputModule::~OutputModule() = default;
 
 BEngine* OutputModule::GetEngineObject() const

@@ -8,6 +8,7 @@
 
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
+#include "usagedata/UsageTimeTracker.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/detail/PanelItem.h"
 
@@ -100,6 +101,9 @@ bool Module::onEvent(int32_t event, void* record, intptr_t extra)
         RefreshChangedControls();
         return handled;
     case OV::UIA::WindowEvent::kMouseButton:
+        if (usagePanel_ >= 0 && record != nullptr)
+            UsageTimeTracker::instance().countPanelClick(
+                usagePanel_, static_cast<const OV::UIA::MouseButtonRecord*>(record)->click);
         return handled || onMouseButton(record);
     case OV::UIA::WindowEvent::kKeyDown: {
         if (handled || record == nullptr || !IsSelectionFrameShown()) return handled;

@@ -274,6 +274,9 @@ public:
 protected:
     // Set by the panels that have presets.
     BPath presetSubfolder_;
+    // The panels whose clicks the usage data counts set their number (0 to 4,
+    // UsagePanelKey); -1 counts nothing.
+    int usagePanel_ = -1;
     // Tells the engine which parameter was touched and how (708): the first,
     // a middle or the last event of a gesture.
     void sendTouch(int32_t parameterId, float value, bool final, bool first);
