@@ -86,8 +86,9 @@ TEST_F(TrackingTlsTest, OnlyATrustedCertificateForTheHostIsAccepted)
             platform::httpRequest("POST", server->url("/track"), "body", ov::zelk::kUploadContentType, 30000, nullptr);
         EXPECT_EQ(response.received, c.accepted) << c.name << ": " << response.error;
         EXPECT_EQ(response.status, c.accepted ? 200 : 0) << c.name;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_NE(response.error.find("certificate verify failed"), std::string::npos) << c.name << ": " << response.error;
+        }
         // A refused server never sees the request.
         EXPECT_EQ(server->requests().size(), c.accepted ? 1u : 0u) << c.name;
         server.reset();

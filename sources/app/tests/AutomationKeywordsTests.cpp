@@ -55,8 +55,9 @@ protected:
             ProgramRun run(home.path(), {});
             ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.err();
             steps(run, [&](const std::string& calls) { return Call(calls, run); });
-            if (run.running())
+            if (run.running()) {
                 EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+            }
         });
         if (!why.empty())
             GTEST_SKIP() << why;
