@@ -207,12 +207,19 @@ TEST_F(DesignerTypesTest, ControlIdsOfAReadListAndItsLaterEdits)
     controls->set(0, element(types.labelType, "Knob"));
     controls->append(element(types.buttonType, "7"));
     controls->append(element(types.buttonType, "7"));
+    // A renamed control frees its id; a new control in an element takes a fresh one.
+    asStruct(control(controls->at(8))->get("common"))->getString("id")->setValue("zz");
+    controls->append(element(types.buttonType, "b"));
+    asVariant(controls->at(1))->setValue(types.knobType->createObject());
+    EXPECT_EQ(thrown([&] { asStruct(control(controls->at(2))->get("common"))->getString("id")->setValue("zz"); }),
+              "Control-ID already used");
+    controls->append(element(types.buttonType, "Knob3"));
     std::vector<std::string> ids;
     for (uint64_t i = 0; i < controls->size(); ++i)
         ids.push_back(idOf(controls->at(i)));
     // The first knob is given its fresh id while the one it replaces still holds "Knob1".
-    EXPECT_EQ(ids, std::vector<std::string>({"Knob6", "Knob2", "Knob3", "Knob", "Knob4", "id", "id1", "Knob5", "b",
-                                             "b1", "b2", "b3", "b4", "b5", "b6", "007", "b7", "7", "1"}));
+    EXPECT_EQ(ids, std::vector<std::string>({"Knob6", "Knob1", "Knob3", "Knob", "Knob4", "id", "id1", "Knob5", "zz",
+                                             "b1", "b2", "b3", "b4", "b5", "b6", "007", "b7", "7", "1", "b", "Knob2"}));
 }
 
 } // namespace designer_types_tests
