@@ -175,4 +175,54 @@ TEST_F(PerfViewMetersOnDisplay, TheMetersShowTheOutputWithinTheScriptsRanges)
     EXPECT_NEAR(double(plain), 0.25 * full, 2.0);
 }
 
+constexpr const char* kSelectorDocument = R"({"formatVersion": 0, "type": {"name": "UI", "version": 0},
+ "value": {"performanceView": {"size": {"width": 633, "height": 110}, "background": {"color": 3160128},
+  "controls": [
+   {"index": 2, "value": {"common": {"id": "fs", "position": {"x": 10, "y": 10}, "size": {"width": 300, "height": 90}},
+                          "columnWidth": 200}},
+   {"index": 4, "value": {"common": {"id": "said", "position": {"x": 330, "y": 10}, "size": {"width": 200, "height": 20}}}}]}}})";
+// The selector's second row, in rack coordinates.
+constexpr int kSecondRowX = 78;
+constexpr int kSecondRowY = 139;
+
+class PerfViewFileSelectorOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
+        std::filesystem::create_directories(home_.path() / "Resources" / "performance_view");
+        home_.write("Resources/performance_view/picker.qczp", kSelectorDocument);
+        std::filesystem::create_directories(home_.path() / "sounds");
+        for (const char* name : {"Snare.wav", "Kick 01.wav", "notes.txt"})
+            home_.write(std::string("sounds/") + name, app_test::SineBurstWav(kRate, kRate / 10, 0, 480.0, 0.5));
+        const std::string script = "on init\n"
+                                   "load_performance_view(\"picker\")\n"
+                                   "set_control_par_str(get_ui_id($fs), $CONTROL_PAR_BASEPATH, \"" +
+                                   (home_.path() / "sounds").string() +
+                                   "\")\n"
+                                   "set_control_par(get_ui_id($fs), $CONTROL_PAR_FILE_TYPE, $OV_FILE_TYPE_AUDIO)\n"
+                                   "set_text($said, \"none\")\n"
+                                   "end on\n"
+                                   "on ui_control ($fs)\n"
+                                   "set_text($said, \"picked \" & fs_get_filename(get_ui_id($fs), 1))\n"
+                                   "end on\n";
+        shotHeight_ = 230;
+        InstrumentSpec instrument = ToneInstrument("Picker", kRate, 480.0);
+        instrument.script = script;
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "picker.qzi", "perfviewpicker"));
+    }
+};
+
+// The audio files by name, the text file left out; a click on the second
+// names it to the script, whose callback shows its name.
+TEST_F(PerfViewFileSelectorOnDisplay, AFilePickedInTheViewsSelectorReachesTheScript)
+{
+    WaitUntilSettled();
+    ExpectGolden("perf-view-file-selector");
+    ClickAt(kSecondRowX, kSecondRowY);
+    ExpectGolden("perf-view-file-selector-picked");
+}
+
 } // namespace perf_view_events_on_display_tests
