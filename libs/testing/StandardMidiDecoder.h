@@ -56,7 +56,9 @@ inline std::optional<DecodedMidi> DecodeMidi(const std::filesystem::path& path)
         if (!need(8)) return std::nullopt;
         const std::string type(b.begin() + long(at), b.begin() + long(at) + 4);
         at += 4;
-        const size_t end = at + be(4);
+        // The length first: `at + be(4)` may read `at` before be moves it.
+        const size_t length = be(4);
+        const size_t end = at + length;
         if (end > b.size()) return std::nullopt;
         if (type != "MTrk") {
             at = end;

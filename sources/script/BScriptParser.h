@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class BPoolMem;
@@ -130,6 +131,8 @@ public:
     // Whether file selector `index` was declared or had its base path
     // written since the last call; cleared.
     bool TakeFileSelectorChanged(int32_t index);
+    // Whether the script wrote a selector's file since the last call; cleared.
+    bool TakeFileSelectorsReselect() { return std::exchange(fileSelectorsReselect_, false); }
     void SetXYValueFromUI(int32_t index, int32_t entry, double value);
     // add_menu_item with the entry's visibility; a menu's first entry
     // replaces its placeholder.
@@ -764,6 +767,7 @@ private:
     bool makePerfview_ = false;
     bool hideInstIcon_ = false;
     bool showLibraryTab_ = false;
+    bool fileSelectorsReselect_ = false;
 
     // --- Private section: context checks.
     // Reports a check's message with the name put in place of its placeholder.

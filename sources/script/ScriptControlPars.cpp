@@ -646,6 +646,7 @@ void BScriptParser::SetControlParStr(int32_t uiId, int32_t parameter, const char
         StoreText(selector.filePath, text);
         StoreText(selector.fileName, file.filename().string().c_str());
         StoreText(selector.fileStem, file.stem().string().c_str());
+        fileSelectorsReselect_ = true;
         return;
     }
     case 52:

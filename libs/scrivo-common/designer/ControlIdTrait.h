@@ -7,12 +7,16 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace ov::scrivo::tessaro_designer {
 
 struct DesignerTypes;
+class ControlIdIndex;
 
 // Whether a control id, as it is, follows the rule of "ControlId": letters,
 // digits and underscores only (no "/", no blanks, not empty).
@@ -21,7 +25,8 @@ bool isValidControlId(std::string_view id);
 class ControlIdTrait final : public data::VectorTrait {
 public:
     // The schema outlives the trait.
-    explicit ControlIdTrait(const DesignerTypes* designerTypes) : designerTypes_(designerTypes) {}
+    explicit ControlIdTrait(const DesignerTypes* designerTypes);
+    ~ControlIdTrait() override;
 
     uint64_t initialSize() const override { return 0; }
     uint64_t minSize() const override { return 0; }
@@ -34,7 +39,14 @@ public:
     std::string freshId(const data::VectorObject& vector, const std::string& base) const;
 
 private:
+    // The list's index, made at its first check.
+    ControlIdIndex& indexOf(const data::VectorObject& vector) const;
+
     const DesignerTypes* designerTypes_;
+    // By list; those of lists gone are dropped as the map grows.
+    mutable std::mutex indexesMutex_;
+    mutable std::unordered_map<const data::VectorObject*, std::unique_ptr<ControlIdIndex>> indexes_;
+    mutable size_t sweepAt_ = 64;
     data::LiveCount<ControlIdTrait> count_;
 };
 

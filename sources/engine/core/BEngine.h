@@ -276,6 +276,7 @@ public:
                               const char* text, int32_t field = 0) final;
     int32_t TakeFileSelectorRequest(int32_t programIndex, int32_t scriptSlot, int32_t selector) final;
     bool TakeFileSelectorChanged(int32_t programIndex, int32_t scriptSlot, int32_t selector) final;
+    bool TakeFileSelectorsReselect(int32_t programIndex, int32_t scriptSlot) final;
     std::filesystem::path ResolveScriptSelectorFolder(int32_t programIndex, const std::string& folder) final;
     void SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                    int32_t cursor, double value, bool notify) final;

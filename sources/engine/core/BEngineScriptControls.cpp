@@ -406,6 +406,13 @@ bool BEngine::TakeFileSelectorChanged(int32_t programIndex, int32_t scriptSlot, 
     });
 }
 
+bool BEngine::TakeFileSelectorsReselect(int32_t programIndex, int32_t scriptSlot)
+{
+    return scriptControls_->WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        return script != nullptr && script->TakeFileSelectorsReselect();
+    });
+}
+
 std::filesystem::path BEngine::ResolveScriptSelectorFolder(int32_t programIndex, const std::string& folder)
 {
     const std::filesystem::path resolved = GetScriptBridge().ResolveScriptPanelPath(programIndex, folder.c_str());

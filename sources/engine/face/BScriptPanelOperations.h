@@ -44,6 +44,9 @@ public:
     // Whether the selector was declared or its folder written since the
     // last call (the same folder again included); cleared.
     virtual bool TakeFileSelectorChanged(int32_t programIndex, int32_t scriptSlot, int32_t selector) = 0;
+    // Whether the script wrote one of its selectors' files since the last
+    // call, so that a kept list shows that file again; cleared.
+    virtual bool TakeFileSelectorsReselect(int32_t programIndex, int32_t scriptSlot) = 0;
     // The folder a file selector of the instrument's scripts may list, with
     // its links and ".." resolved; empty, with the reason on the status line,
     // when it is no folder of the instrument's own.

@@ -1,7 +1,11 @@
 #include "tessaroui/editor/MidiDragFile.h"
 
+#include "formats/files/BPath.h"
 #include "gp/TextEncoding.h"
 #include "platform/KnownFolders.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
 
 #include <optional>
 #include <system_error>
@@ -36,6 +40,14 @@ std::filesystem::path Folder()
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return folder;
+}
+
+void OfferForDrop(const std::filesystem::path& file)
+{
+    BPath::FromFileSystemPath(file).RememberInAutoList(0);
+    OV::UIA::FileListClipBoardFormat files;
+    files.files = {OV::GP::FilePath(file.string())};
+    OV::UIA::DragDropSupport::startDrag(files, OV::UIA::Event::kDropCopy, nullptr, nullptr);
 }
 
 } // namespace midi_drag_file

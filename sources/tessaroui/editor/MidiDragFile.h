@@ -23,4 +23,8 @@ std::string FileNameOf(std::string_view name, std::string_view fallback);
 // when there is no cache folder.
 std::filesystem::path Folder();
 
+// Drags the written file out as a copy for another program to take; the
+// file stays behind for it, listed so that a later run clears it.
+void OfferForDrop(const std::filesystem::path& file);
+
 } // namespace midi_drag_file

@@ -20,7 +20,6 @@
 #include "tessaroui/widgets/SliceSensOverlay.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/BMessage.h"
-#include "uia/DragDropSupport.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
@@ -233,11 +232,7 @@ std::filesystem::path SETempoSync::DragMidiToHost()
             return {};
     }
     if (!writeSliceFile(path, name, keys)) return {};
-    // The file is left behind for the host; the list lets a later run clear it.
-    BPath::FromFileSystemPath(path).RememberInAutoList(0);
-    OV::UIA::FileListClipBoardFormat files;
-    files.files = {OV::GP::FilePath(path.string())};
-    OV::UIA::DragDropSupport::startDrag(files, OV::UIA::Event::kDropCopy, nullptr, nullptr);
+    midi_drag_file::OfferForDrop(path);
     // The mapping holds the slot's edit lock itself, for its own edit only.
     if (MapSlicesToKeys(*e->GetOwnerEngine(), owner_->GetProgramIndex(), zoneIndex, float(fadeMs(*this)), keys) == 0)
         if (WaveFormForm* view = owner_->GetWaveView()) view->ShowStatusMessage(TranslateText(kMappedText));

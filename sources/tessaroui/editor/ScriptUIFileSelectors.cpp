@@ -1,7 +1,8 @@
 // The script panel's file selectors: one folder list per declared selector
 // of each shown script slot, kept across rebuilds while the folder, file
-// type and column width stay and the script wrote no folder; a pick hands
-// the file to the script.
+// type and column width stay and the script wrote no folder; a file the
+// script wrote shows again once in a kept list; a pick hands the file to
+// the script.
 
 #include "tessaroui/editor/ScriptUIModule.h"
 
@@ -98,35 +99,40 @@ void ScriptUIModule::createFileSelectors()
         // A folder written again, even the same one, reads it afresh.
         const bool same = selector.widget != nullptr && selector.base == base && selector.fileType == fileType &&
                           selector.columnWidth == columnWidth && !declarationChanged;
-        if (same)
-            continue;
-        removeFileSelector(entry);
-        const int32_t kind = fileType == 3 ? QL::Tree::kScriptArrays
-                                           : fileType == 4 ? QL::Tree::kAudioFiles : QL::Tree::kMidiFiles;
-        selector.tree = std::make_unique<QL::Tree>(kind);
-        selector.tree->loadFolder(BPath::FromFileSystemPath(folder, true));
-        // The script's folder is only read: no renames, moves or deletes.
-        selector.tree->setLocked(true);
-        selector.base = base;
-        selector.fileType = fileType;
-        selector.columnWidth = columnWidth;
-        auto* widget = new QL::QLFoldersSubFormControl();
-        widget->setId(kFileSelectorIdBase + entry);
-        widget->setFormTypeName(QL::QLFoldersForm::kTypeName);
-        widget->setFormId(kFileSelectorFormId);
-        widget->setRect({0, 0, 87, 18});
-        widget->setVisible(false);
-        widget->setEnabled(false);
-        addControl(widget);
-        selector.widget = widget;
-        if (QL::QLFoldersForm* form = widget->getFoldersForm()) {
-            form->contextMenuEnabled = false;
-            form->setTree(selector.tree.get());
-            form->setColumnWidth(columnWidth);
-            form->pickCallback = [this, entry](const QL::Leaf& file) { pickFile(entry, file.target); };
-            if (!reveal.empty())
-                form->reveal(reveal);
+        if (!same) {
+            removeFileSelector(entry);
+            const int32_t kind = fileType == 3 ? QL::Tree::kScriptArrays
+                                               : fileType == 4 ? QL::Tree::kAudioFiles : QL::Tree::kMidiFiles;
+            selector.tree = std::make_unique<QL::Tree>(kind);
+            selector.tree->loadFolder(BPath::FromFileSystemPath(folder, true));
+            // The script's folder is only read: no renames, moves or deletes.
+            selector.tree->setLocked(true);
+            selector.base = base;
+            selector.fileType = fileType;
+            selector.columnWidth = columnWidth;
+            auto* widget = new QL::QLFoldersSubFormControl();
+            widget->setId(kFileSelectorIdBase + entry);
+            widget->setFormTypeName(QL::QLFoldersForm::kTypeName);
+            widget->setFormId(kFileSelectorFormId);
+            widget->setRect({0, 0, 87, 18});
+            widget->setVisible(false);
+            widget->setEnabled(false);
+            addControl(widget);
+            selector.widget = widget;
+            if (QL::QLFoldersForm* form = widget->getFoldersForm()) {
+                form->contextMenuEnabled = false;
+                form->setTree(selector.tree.get());
+                form->setColumnWidth(columnWidth);
+                form->pickCallback = [this, entry](const QL::Leaf& file) { pickFile(entry, file.target); };
+            }
         }
+        // A new list shows its file; a kept one only when the script wrote a
+        // file since, and then the first of the script's lists takes the flag.
+        const bool fresh = !same && !reveal.empty();
+        const bool reselect = !fresh && engine->TakeFileSelectorsReselect(programIndex_, slot);
+        QL::QLFoldersForm* form = selector.widget->getFoldersForm();
+        if (form != nullptr && !reveal.empty() && (fresh || reselect))
+            form->reveal(reveal);
     }
 }
 

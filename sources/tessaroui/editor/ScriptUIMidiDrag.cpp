@@ -4,17 +4,12 @@
 
 #include "engine/face/BEngineOperations.h"
 #include "formats/files/BPath.h"
-#include "formats/files/UserFolders.h"
 #include "tessaroui/editor/MidiDragFile.h"
-#include "uia/ClipBoardFormat.h"
-#include "uia/DragDropSupport.h"
-#include "uia/Event.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/Control.h"
 
 #include <algorithm>
 #include <string>
-#include <system_error>
 
 namespace script_ui_midi_drag {
 
@@ -65,22 +60,16 @@ void ScriptUIModule::startArmedMidiDrag(const OV::UIA::MouseMoveRecord& move)
 std::filesystem::path ScriptUIModule::DragMidiExportArea(int32_t area)
 {
     BEngineOperations* engine = GetEngine();
-    std::filesystem::path folder;
-    if (engine == nullptr || programIndex_ < 0 || !GetLocalAppDataFolder().ToFileSystemPath(folder))
+    if (engine == nullptr || programIndex_ < 0)
         return {};
-    // A folder that cannot be made fails the write below.
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path folder = midi_drag_file::Folder();
+    if (folder.empty())
+        return {};
     const std::string name =
         midi_drag_file::FileNameOf(engine->GetScriptMidiExportAreaName(programIndex_, area), "Untitled");
     const std::filesystem::path file = folder / (name + ".mid");
-    const BPath path = BPath::FromFileSystemPath(file);
-    // Left behind for the host; the list lets a later run clear it.
-    path.RememberInAutoList(0);
-    if (!engine->WriteScriptMidiExport(programIndex_, path, area))
+    if (!engine->WriteScriptMidiExport(programIndex_, BPath::FromFileSystemPath(file), area))
         return {};
-    OV::UIA::FileListClipBoardFormat files;
-    files.files = {OV::GP::FilePath(file.string())};
-    OV::UIA::DragDropSupport::startDrag(files, OV::UIA::Event::kDropCopy, nullptr, nullptr);
+    midi_drag_file::OfferForDrop(file);
     return file;
 }

@@ -134,7 +134,7 @@ public:
     static constexpr int32_t kFileSelectorEntries = 15;
     QL::QLFoldersSubFormControl* GetFileSelector(int32_t scriptSlot, int32_t index) const;
 
-    // Writes the instrument's script MIDI export area to the user's data
+    // Writes the instrument's script MIDI export area to the MIDI drag
     // folder, named after the area, and drags that file out; the file, empty
     // when nothing was written.
     std::filesystem::path DragMidiExportArea(int32_t area);

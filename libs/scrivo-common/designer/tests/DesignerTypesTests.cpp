@@ -182,4 +182,44 @@ TEST_F(DesignerTypesTest, PerformanceViewDocumentsReadAgainstUI)
     EXPECT_EQ(thrown([&] { readVersionedJson(types.uiType, other); }), "invalid index, size is 16, got 16");
 }
 
+// The ids a list gives stay those of comparing each control with every one
+// before it, whatever order controls come, go and are replaced in.
+TEST_F(DesignerTypesTest, ControlIdsOfAReadListAndItsLaterEdits)
+{
+    json entries = json::array();
+    const auto add = [&](int kind, const char* id) {
+        json value = json::object();
+        if (id != nullptr) value["common"] = {{"id", id}};
+        entries.push_back({{"index", kind}, {"value", value}});
+    };
+    for (const char* id : {"Knob1", "Knob1", "Knob2", "Knob", "Knob"}) add(3, id);
+    add(3, nullptr);
+    add(4, nullptr);
+    add(4, "Knob");
+    for (int i = 0; i < 6; ++i) add(1, "b");
+    add(1, "b3");
+    add(1, "007");
+    add(1, "7");
+    const auto controls = asStruct(types.viewType->createObject())->getVector("controls");
+    assignFromJson(*controls, entries);
+    controls->resize(controls->size() - 1);
+    controls->append(element(types.knobType, "b"));
+    controls->set(0, element(types.labelType, "Knob"));
+    controls->append(element(types.buttonType, "7"));
+    controls->append(element(types.buttonType, "7"));
+    // A renamed control frees its id; a new control in an element takes a fresh one.
+    asStruct(control(controls->at(8))->get("common"))->getString("id")->setValue("zz");
+    controls->append(element(types.buttonType, "b"));
+    asVariant(controls->at(1))->setValue(types.knobType->createObject());
+    EXPECT_EQ(thrown([&] { asStruct(control(controls->at(2))->get("common"))->getString("id")->setValue("zz"); }),
+              "Control-ID already used");
+    controls->append(element(types.buttonType, "Knob3"));
+    std::vector<std::string> ids;
+    for (uint64_t i = 0; i < controls->size(); ++i)
+        ids.push_back(idOf(controls->at(i)));
+    // The first knob is given its fresh id while the one it replaces still holds "Knob1".
+    EXPECT_EQ(ids, std::vector<std::string>({"Knob6", "Knob1", "Knob3", "Knob", "Knob4", "id", "id1", "Knob5", "zz",
+                                             "b1", "b2", "b3", "b4", "b5", "b6", "007", "b7", "7", "1", "b", "Knob2"}));
+}
+
 } // namespace designer_types_tests

@@ -193,6 +193,33 @@ TEST_F(ScriptFileSelectorPanelTest, ARebuildKeepsTheListUnlessItsWidthChanges)
     EXPECT_EQ(Rows(0).size(), 4u);
 }
 
+// The file the script names shows in its new list, and once more in the
+// kept list at the next rebuild although the user went to a folder since;
+// after that the list stays where the user left it.
+TEST_F(ScriptFileSelectorPanelTest, TheScriptsFileShowsInTheNewListAndOnceMoreInTheKeptOne)
+{
+    std::string text = Script(150);
+    text.insert(text.find("end on\n"), "set_control_par_str(get_ui_id($fs), $CONTROL_PAR_FILEPATH, \"" +
+                                            (sounds / "c.wav").string() + "\")\n");
+    ASSERT_NO_FATAL_FAILURE(Compile(text));
+    const auto selected = [&] {
+        std::vector<int32_t> rows;
+        for (int32_t row = 0; Column(0) != nullptr && row < Column(0)->getRowCount(); ++row)
+            if (Column(0)->isRowSelected(row)) rows.push_back(row);
+        return rows;
+    };
+    panel->RebuildScriptUI(true);
+    EXPECT_EQ(selected(), std::vector<int32_t>{3}) << "c.wav in the new list";
+    // The folder "more": no file picked.
+    ClickRow(0);
+    ASSERT_EQ(selected(), std::vector<int32_t>{0});
+    panel->RebuildScriptUI(true);
+    EXPECT_EQ(selected(), std::vector<int32_t>{3}) << "shown again in the kept list";
+    ClickRow(0);
+    panel->RebuildScriptUI(true);
+    EXPECT_EQ(selected(), std::vector<int32_t>{0}) << "where the user left it";
+}
+
 // A file that arrives in the folder shows once the script writes the
 // folder again, the same folder as before.
 TEST_F(ScriptFileSelectorPanelTest, TheScriptWritingItsFolderAgainReadsTheFolderAfresh)

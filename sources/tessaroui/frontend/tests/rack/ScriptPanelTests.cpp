@@ -10,10 +10,10 @@
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/StandardMidiFile.h"
-#include "formats/files/UserFolders.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
+#include "tessaroui/editor/MidiDragFile.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/panels/DynamicFontPool.h"
@@ -1216,7 +1216,7 @@ TEST_F(ScriptPanelTest, APanelWhoseScriptSetsNoColourKeepsItsOwn)
 
 
 // A label the script made a drag source: pressed, then moved inside, it
-// writes the script's export area to the user's data folder under the
+// writes the script's export area to the MIDI drag folder under the
 // area's name, the notes moved to the area's start, each with its note-off;
 // the name cannot lead the file out of that folder.
 class ScriptMidiDragPanelTest : public ScriptPanelTest {
@@ -1237,10 +1237,16 @@ protected:
                "mf_set_export_area(\"../groove\", 480, 3000, -1, -1)\n"
                "end on\n";
     }
+    void SetUp() override
+    {
+        // The drag's files go to the cache folder, kept inside the test's home.
+        environment.Set("XDG_CACHE_HOME", (environment.Root() / "cache").string());
+        ScriptPanelTest::SetUp();
+    }
     std::filesystem::path DataFolder()
     {
-        std::filesystem::path folder;
-        EXPECT_TRUE(GetLocalAppDataFolder().ToFileSystemPath(folder));
+        const std::filesystem::path folder = midi_drag_file::Folder();
+        EXPECT_FALSE(folder.empty());
         return folder;
     }
     UIA::Point Centre(int32_t index)
