@@ -232,6 +232,7 @@ TEST_F(LoopEditSubFormTest, TheSyncTabsLampShowsWhetherTheGroupFollowsTheTempoAn
     EXPECT_EQ(Group().sourceMode.sourceMode, BParSrcMode::kBeatMachine);
     EXPECT_TRUE(Group().sourceMode.speedLock);
     EXPECT_EQ(SwitchState(LoopEditSubForm::kSyncedId), 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("wave-editor-sync-lamp-lit"));
 
     // Clicked again, on the shown sync tab and from another tab: the lamp
     // still shows the group, which stays as it is.
@@ -324,6 +325,7 @@ TEST_F(LoopEditFixedTempoTest, TheHintStandsInTheWidthsPlaceUntilTheGridIsTurned
         for (int32_t id : hint) EXPECT_EQ(Visible(id), s.hint) << id;
         for (int32_t id : width) EXPECT_EQ(Visible(id), row && !s.hint) << id;
         EXPECT_EQ(Enabled(slice_grid_controls::kTempoEditId), Zone().gridMode != BZone::kGridNone && !s.fixedTempo);
+        if (s.hint) ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("wave-editor-fixed-tempo-hint"));
     }
     EXPECT_EQ(Zone().gridMode, BZone::kGridFixed);
 }
