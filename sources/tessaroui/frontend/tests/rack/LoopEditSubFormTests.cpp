@@ -325,7 +325,9 @@ TEST_F(LoopEditFixedTempoTest, TheHintStandsInTheWidthsPlaceUntilTheGridIsTurned
         for (int32_t id : hint) EXPECT_EQ(Visible(id), s.hint) << id;
         for (int32_t id : width) EXPECT_EQ(Visible(id), row && !s.hint) << id;
         EXPECT_EQ(Enabled(slice_grid_controls::kTempoEditId), Zone().gridMode != BZone::kGridNone && !s.fixedTempo);
-        if (s.hint) ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("wave-editor-fixed-tempo-hint"));
+        if (s.hint) {
+            ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("wave-editor-fixed-tempo-hint"));
+        }
     }
     EXPECT_EQ(Zone().gridMode, BZone::kGridFixed);
 }
