@@ -67,8 +67,23 @@ struct ZoneState {
     bool userZone = false;
     int32_t sourceMode = BParSrcMode::kSampler;
     bool loopPlays = false;
+    bool synced = false;
     int32_t gridMode = BZone::kGridNone;
 };
+
+// The machines that can follow the tempo, once the group's speed is locked to it.
+bool followsTempo(const BParSrcMode& source)
+{
+    switch (source.sourceMode) {
+    case BParSrcMode::kTimeMachine:
+    case BParSrcMode::kBeatMachine:
+    case BParSrcMode::kTimeMachine2:
+    case BParSrcMode::kS1200Machine:
+    case BParSrcMode::kMP60Machine:
+    case BParSrcMode::kDuvuDuzavudEvu: return source.speedLock;
+    default: return false;
+    }
+}
 
 ZoneState readZone(SampleEditorModule& owner)
 {
@@ -83,7 +98,10 @@ ZoneState readZone(SampleEditorModule& owner)
     state.tab = zone->curEditorTab;
     state.sample = zone->GetSample() != nullptr;
     state.userZone = zone->userZone != 0;
-    if (const BGroup* group = p->GetGroup(zone->groupIndex)) state.sourceMode = group->sourceMode.sourceMode;
+    if (const BGroup* group = p->GetGroup(zone->groupIndex)) {
+        state.sourceMode = group->sourceMode.sourceMode;
+        state.synced = followsTempo(group->sourceMode);
+    }
     for (int32_t n = 0; n < BLoopArray::kLoopCount; ++n) {
         const int32_t mode = zone->loops.GetLoop(n)->mode;
         state.loopPlays = state.loopPlays || mode == BLoop::kModeOneShot || mode == BLoop::kModeUntilEnd ||
@@ -91,6 +109,19 @@ ZoneState readZone(SampleEditorModule& owner)
     }
     state.gridMode = zone->gridMode;
     return state;
+}
+
+void showSynced(const OV::VUX::Form& form, const ZoneState& state)
+{
+    const bool editable = state.zone && !state.userZone && state.sourceMode != BParSrcMode::kWavetable;
+    setSwitch(form, LoopEditSubForm::kSyncedId, state.synced, editable);
+}
+
+void showGridMode(const OV::VUX::Form& form, int32_t id, bool on, bool enabled)
+{
+    setSwitch(form, id, on, enabled);
+    if (OV::VUX::SwitchControl* button = switchOf(form, id))
+        button->setFontId(on ? LoopEditSubForm::kActiveGridModeFont : LoopEditSubForm::kTabFont);
 }
 
 } // namespace
@@ -101,7 +132,7 @@ void LoopEditSubForm::initialize()
     SESubFormBase::initialize();
     for (const TabEntry& entry : kTabs)
         if (OV::VUX::SwitchControl* button = switchOf(*this, entry.switchId)) button->addListener(this);
-    for (int32_t id : {kAllLoopsId, kGridId, kGridFixedId, kGridAutoId})
+    for (int32_t id : {kAllLoopsId, kSyncedId, kGridId, kGridFixedId, kGridAutoId})
         if (OV::VUX::SwitchControl* button = switchOf(*this, id)) button->addListener(this);
     for (int32_t id : slice_grid_controls::kControlIds)
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
@@ -151,9 +182,10 @@ void LoopEditSubForm::RefreshFromEngine()
         if (OV::VUX::Control* control = findControl(entry.id)) control->setEnabled(entry.enabled);
     if (SESubFormBaseCtrl* tabForm = GetTabFormControl()) tabForm->RefreshForm();
     setSwitch(*this, kAllLoopsId, state.loopPlays && !wavetable, ownSample);
+    showSynced(*this, state);
     setSwitch(*this, kGridId, state.gridMode != BZone::kGridNone, ownSample);
-    setSwitch(*this, kGridFixedId, state.gridMode == BZone::kGridFixed, ownSample);
-    setSwitch(*this, kGridAutoId, state.gridMode == BZone::kGridAuto, ownSample);
+    showGridMode(*this, kGridFixedId, state.gridMode == BZone::kGridFixed, ownSample);
+    showGridMode(*this, kGridAutoId, state.gridMode == BZone::kGridAuto, ownSample);
     refreshGrid();
 }
 
@@ -231,6 +263,10 @@ bool LoopEditSubForm::onControlEvent(int32_t controlId, int32_t code, void* data
                 owner_->ActivateLoop(-1);
             else
                 owner_->DeactivateLoop(-1);
+            return true;
+        case kSyncedId:
+            SelectTab(SampleEditorModule::kSyncSliceTab);
+            showSynced(*this, readZone(*owner_));
             return true;
         case kGridId: onGridSwitch(); return true;
         case kGridFixedId: owner_->SetGridMode(BZone::kGridFixed); return true;

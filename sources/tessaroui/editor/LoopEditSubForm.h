@@ -21,10 +21,16 @@ public:
     static constexpr int32_t kSampleEditTabId = 6;
     // Every loop of the zone on or off at once; on while any loop plays.
     static constexpr int32_t kAllLoopsId = 17;
+    // The sync tab's lamp: lit while the zone's group plays in time with
+    // the tempo; a click opens the sync tab.
+    static constexpr int32_t kSyncedId = 18;
     static constexpr int32_t kGridId = 19;
     static constexpr int32_t kGridFixedId = 9;
     static constexpr int32_t kGridAutoId = 10;
     static constexpr int32_t kTabFormId = 15;
+    // The tabs' font, and the grid mode's tab that is on.
+    static constexpr uint32_t kTabFont = 83;
+    static constexpr uint32_t kActiveGridModeFont = 84;
     static constexpr const char* kBeatMachineRefusal = "Cannot Edit the wave while in beat machine mode.";
 
     void initialize() override;

@@ -54,6 +54,10 @@ constexpr int32_t kSensitivityTrackId = 34;
 constexpr int32_t kSensitivityBarId = 33;
 constexpr int32_t kAutoShownIds[] = {kSensitivityTrackId, kSensitivityBarId, kSensitivityId, kMinSliceLabelId,
                                      kMinSliceDurationId};
+// While the file's own tempo sets the grid, its plate and text stand in the
+// width's place: turning the grid off and on again gives the grid back to
+// the hand.
+constexpr int32_t kFixedTempoHintIds[] = {kFixedTempoHintPlateId, kFixedTempoHintId};
 
 ValueEditControl* editOf(OV::VUX::Form& form, int32_t id) { return dynamic_cast<ValueEditControl*>(form.findControl(id)); }
 
@@ -327,8 +331,9 @@ void Refresh(OV::VUX::Form& form, SampleEditorModule& panel, bool shown)
     // The automatic grid's controls take the width's place.
     const bool automatic = state.zone && state.mode == BZone::kGridAuto;
     for (int32_t id : kRowShownIds) showControl(form, id, shown);
-    for (int32_t id : kWidthControlIds) showControl(form, id, shown && !automatic);
+    for (int32_t id : kWidthControlIds) showControl(form, id, shown && !automatic && !state.fixedTempo);
     for (int32_t id : kAutoShownIds) showControl(form, id, shown && automatic && !state.fixedTempo);
+    for (int32_t id : kFixedTempoHintIds) showControl(form, id, shown && state.fixedTempo);
     enable(form, kSensitivityId, editable);
     if (automatic) ShowSensitivity(form, state.sensitivity);
     show(form, kMinSliceDurationId, AlphaNumericalValue::fromInt(int32_t(MinSliceMs())), automatic && !state.fixedTempo);

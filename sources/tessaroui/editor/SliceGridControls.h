@@ -7,7 +7,8 @@
 // locks, removes or adds a slice marker while one is on; Alt and a click on
 // Lock or Delete locks every slice or removes every unlocked marker).
 // Editable while the zone's grid is on and its sample has no tempo of its
-// own; the width only on the fixed grid. UI thread only.
+// own (a hint then says how to get it back); the width only on the fixed
+// grid. UI thread only.
 
 #include <cstdint>
 
@@ -34,6 +35,8 @@ inline constexpr int32_t kAddToolId = 106;
 inline constexpr int32_t kSensitivityId = 107;
 inline constexpr int32_t kMinSliceLabelId = 76;
 inline constexpr int32_t kMinSliceDurationId = 12;
+inline constexpr int32_t kFixedTempoHintPlateId = 77;
+inline constexpr int32_t kFixedTempoHintId = 78;
 
 // The shortest slice's range, in milliseconds.
 inline constexpr int32_t kShortestMinSlice = 10;

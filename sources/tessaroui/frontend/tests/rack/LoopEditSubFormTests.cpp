@@ -1,12 +1,15 @@
 // The wave editor's tab area, worked through the rack's event path: its
 // own form in the panel's sub-form control, the tab forms it shows and
 // hands the panel to, what a group's source mode and a script's zone allow,
-// and the grid switch that comes back in the mode it had.
+// the sync tab's lamp, the grid switch that comes back in the mode it had,
+// and the hint that stands in the width's place while a loop file's own
+// tempo sets the grid.
 
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/tests/LoopChunkWriter.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "tessaroui/editor/LoopEditSubForm.h"
 #include "tessaroui/editor/SESampleLoop.h"
@@ -22,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace loop_edit_sub_form_test {
@@ -56,6 +61,8 @@ protected:
     }
     bool Enabled(int32_t id) { return area->findControl(id)->isEnabled(); }
     int32_t SwitchState(int32_t id) { return dynamic_cast<VUX::SwitchControl*>(area->findControl(id))->getState(); }
+    uint32_t FontOf(int32_t id) { return dynamic_cast<VUX::SwitchControl*>(area->findControl(id))->getFontId(); }
+    bool Visible(int32_t id) { return area->findControl(id)->isVisible(); }
     void Click(int32_t id)
     {
         ASSERT_NO_FATAL_FAILURE(ClickControl(*area, id));
@@ -176,6 +183,70 @@ TEST_F(LoopEditSubFormTest, TheSourceModeAndAScriptsZoneDecideWhichTabsAndGridSw
     Group().sourceMode.sourceMode = BParSrcMode::kSampler;
 }
 
+// The sync tab's lamp is lit while the group's machine follows the tempo (its
+// speed locked to it), disabled where the sync tab has nothing to set; a
+// click on it opens the sync tab and leaves it showing the group. Syncing
+// the group on the sync tab lights it.
+TEST_F(LoopEditSubFormTest, TheSyncTabsLampShowsWhetherTheGroupFollowsTheTempoAndOpensTheSyncTab)
+{
+    const struct {
+        int32_t sourceMode;
+        bool speedLock;
+        bool userZone;
+        bool lit;
+        bool enabled;
+    } cases[] = {
+        {BParSrcMode::kSampler, true, false, false, true},       {BParSrcMode::kToneMachine, true, false, false, true},
+        {BParSrcMode::kDFD, true, false, false, true},           {BParSrcMode::kTimeMachine, false, false, false, true},
+        {BParSrcMode::kTimeMachine, true, false, true, true},    {BParSrcMode::kBeatMachine, true, false, true, true},
+        {BParSrcMode::kTimeMachine2, true, false, true, true},   {BParSrcMode::kS1200Machine, true, false, true, true},
+        {BParSrcMode::kMP60Machine, true, false, true, true},    {BParSrcMode::kDuvuDuzavudEvu, true, false, true, true},
+        {BParSrcMode::kDuvuDuzavudEvu, true, true, true, false}, {BParSrcMode::kWavetable, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("source mode " + std::to_string(c.sourceMode) + (c.speedLock ? " locked" : "") +
+                     (c.userZone ? " script's zone" : ""));
+        Group().sourceMode.sourceMode = c.sourceMode;
+        Group().sourceMode.speedLock = c.speedLock;
+        Zone().userZone = c.userZone ? 1 : 0;
+        panel->RefreshFromEngine();
+        EXPECT_EQ(SwitchState(LoopEditSubForm::kSyncedId), c.lit ? 1 : 0);
+        EXPECT_EQ(Enabled(LoopEditSubForm::kSyncedId), c.enabled);
+    }
+    Group().sourceMode.sourceMode = BParSrcMode::kSampler;
+    Group().sourceMode.speedLock = false;
+    Zone().userZone = 0;
+    Zone().curEditorTab = SampleEditorModule::kSampleLoopTab;
+    panel->RefreshFromEngine();
+    ASSERT_EQ(panel->GetShownTab(), SampleEditorModule::kSampleLoopTab);
+
+    ASSERT_NO_FATAL_FAILURE(Click(LoopEditSubForm::kSyncedId));
+    EXPECT_EQ(panel->GetShownTab(), SampleEditorModule::kSyncSliceTab);
+    EXPECT_EQ(Zone().curEditorTab, SampleEditorModule::kSyncSliceTab);
+    EXPECT_EQ(SwitchState(LoopEditSubForm::kSyncSliceTabId), 1);
+    EXPECT_EQ(SwitchState(LoopEditSubForm::kSyncedId), 0);
+    ASSERT_NE(panel->GetSyncPage(), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel->GetSyncPage(), SETempoSync::kBeatMachineSwitchId));
+    Tick();
+    EXPECT_EQ(Group().sourceMode.sourceMode, BParSrcMode::kBeatMachine);
+    EXPECT_TRUE(Group().sourceMode.speedLock);
+    EXPECT_EQ(SwitchState(LoopEditSubForm::kSyncedId), 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("wave-editor-sync-lamp-lit"));
+
+    // Clicked again, on the shown sync tab and from another tab: the lamp
+    // still shows the group, which stays as it is.
+    for (int32_t from : {LoopEditSubForm::kSyncSliceTabId, LoopEditSubForm::kZoneEnvelopesTabId}) {
+        SCOPED_TRACE("from " + std::to_string(from));
+        ASSERT_NO_FATAL_FAILURE(Click(from));
+        ASSERT_NO_FATAL_FAILURE(Click(LoopEditSubForm::kSyncedId));
+        EXPECT_EQ(panel->GetShownTab(), SampleEditorModule::kSyncSliceTab);
+        EXPECT_EQ(SwitchState(LoopEditSubForm::kSyncedId), 1);
+        EXPECT_EQ(Group().sourceMode.sourceMode, BParSrcMode::kBeatMachine);
+        EXPECT_TRUE(Group().sourceMode.speedLock);
+    }
+}
+
 // The grid switch turned on gives the fixed grid at first, and afterwards
 // the mode the zone's grid had last; Fix and Auto choose outright.
 TEST_F(LoopEditSubFormTest, TheGridSwitchComesBackInTheModeItHadLast)
@@ -195,9 +266,70 @@ TEST_F(LoopEditSubFormTest, TheGridSwitchComesBackInTheModeItHadLast)
         EXPECT_EQ(SwitchState(LoopEditSubForm::kGridId), s.mode != BZone::kGridNone ? 1 : 0);
         EXPECT_EQ(SwitchState(LoopEditSubForm::kGridFixedId), s.mode == BZone::kGridFixed ? 1 : 0);
         EXPECT_EQ(SwitchState(LoopEditSubForm::kGridAutoId), s.mode == BZone::kGridAuto ? 1 : 0);
+        EXPECT_EQ(FontOf(LoopEditSubForm::kGridFixedId),
+                  s.mode == BZone::kGridFixed ? LoopEditSubForm::kActiveGridModeFont : LoopEditSubForm::kTabFont);
+        EXPECT_EQ(FontOf(LoopEditSubForm::kGridAutoId),
+                  s.mode == BZone::kGridAuto ? LoopEditSubForm::kActiveGridModeFont : LoopEditSubForm::kTabFont);
+        for (int32_t id : {LoopEditSubForm::kSampleLoopTabId, LoopEditSubForm::kSyncSliceTabId,
+                           LoopEditSubForm::kZoneEnvelopesTabId, LoopEditSubForm::kSampleEditTabId})
+            EXPECT_EQ(FontOf(id), LoopEditSubForm::kTabFont) << id;
     }
     EXPECT_EQ(panel->SetGridMode(BZone::kGridAuto), 0);
     EXPECT_EQ(panel->GetLastGridMode(), BZone::kGridAuto);
+}
+
+// The zone's sample is a loop file that brings its tempo (4 beats over its
+// 88,200 frames at 44.1 kHz: 120 BPM) and slices.
+class LoopEditFixedTempoTest : public LoopEditSubFormTest {
+protected:
+    void WriteInstrument() override
+    {
+        constexpr int32_t kLoopFrames = 88200;
+        SaveLoopedZoneInstrument(sample_signals::MakeSignal(kLoopFrames), kRate, "loop.wav", "Loop", 0, 0);
+        const std::filesystem::path wav = folder.path() / "loop.wav";
+        std::string bytes;
+        {
+            std::ifstream in(wav, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        using namespace loop_chunks;
+        std::ofstream(wav, std::ios::binary) << WithChunks(bytes, {StrcChunk({22050, 44100}), AcidChunk(4, 4, 4)}, false);
+    }
+};
+
+// While the file's tempo sets the grid the hint stands in the width's place
+// on the sync tab (and nowhere on the other tabs); the grid turned off and
+// on again gives the grid to the hand: the hint goes, the width comes back.
+TEST_F(LoopEditFixedTempoTest, TheHintStandsInTheWidthsPlaceUntilTheGridIsTurnedOffAndOnAgain)
+{
+    EXPECT_FLOAT_EQ(Zone().fileTempo, 120.0f);
+    const int32_t hint[] = {slice_grid_controls::kFixedTempoHintPlateId, slice_grid_controls::kFixedTempoHintId};
+    const int32_t width[] = {slice_grid_controls::kWidthNumeratorId, slice_grid_controls::kWidthDenominatorId,
+                             slice_grid_controls::kWidthHalfId, slice_grid_controls::kWidthDoubleId};
+    ASSERT_NO_FATAL_FAILURE(Click(LoopEditSubForm::kGridFixedId));
+    ASSERT_EQ(Zone().gridMode, BZone::kGridFixed);
+    ASSERT_GT(Zone().fileTempo, 0.0f);
+
+    const struct {
+        int32_t click;
+        bool fixedTempo;
+        bool hint;
+    } steps[] = {{LoopEditSubForm::kSampleLoopTabId, true, false}, {LoopEditSubForm::kSyncSliceTabId, true, true},
+                 {LoopEditSubForm::kGridId, false, false},        {LoopEditSubForm::kGridId, false, false}};
+    int32_t step = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE("step " + std::to_string(step++));
+        ASSERT_NO_FATAL_FAILURE(Click(s.click));
+        EXPECT_EQ(Zone().fileTempo > 0.0f, s.fixedTempo);
+        const bool row = panel->GetShownTab() == SampleEditorModule::kSyncSliceTab;
+        for (int32_t id : hint) EXPECT_EQ(Visible(id), s.hint) << id;
+        for (int32_t id : width) EXPECT_EQ(Visible(id), row && !s.hint) << id;
+        EXPECT_EQ(Enabled(slice_grid_controls::kTempoEditId), Zone().gridMode != BZone::kGridNone && !s.fixedTempo);
+        if (s.hint) {
+            ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("wave-editor-fixed-tempo-hint"));
+        }
+    }
+    EXPECT_EQ(Zone().gridMode, BZone::kGridFixed);
 }
 
 } // namespace

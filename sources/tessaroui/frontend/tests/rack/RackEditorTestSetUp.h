@@ -238,6 +238,18 @@ protected:
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA),
                                                     golden, "tessarorack_tests", 8, 100);
     }
+    // The rack's top as it paints, against its golden picture.
+    void ExpectRackGolden(const std::string& name)
+    {
+        Tick();
+        OV::UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(kEditorRackWidth, 460, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kEditorRackWidth, 460}));
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 300);
+    }
     void MouseInWindow(OV::GP::Point at, int32_t click)
     {
         OV::GP::Point origin{0, 0};

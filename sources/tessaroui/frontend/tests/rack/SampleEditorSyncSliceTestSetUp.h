@@ -20,9 +20,6 @@
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/SampleEditorTabArea.h"
-#include "testing/BesideProgram.h"
-#include "testing/GoldenPicture.h"
-#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "gp/FilePath.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -172,18 +169,6 @@ protected:
         }
     }
 
-    // The rack's top as it paints, against its golden picture.
-    void ExpectRackGolden(const std::string& name)
-    {
-        Tick();
-        OV::UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(kEditorRackWidth, 460, true));
-        canvas.clear(0xFF000000);
-        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kEditorRackWidth, 460}));
-        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
-                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
-                                                    "tessarorack_tests", 8, 300);
-    }
     // The pointer moved to a point of the form's content, through the rack.
     void MoveOver(VUX::Form& form, OV::GP::Point at)
     {
