@@ -1,25 +1,58 @@
 #pragma once
-// The browser's expert tab. Of its pages only the library-creation page is
-// here; it is offered while the authors' hidden feature switch is on, and
-// the tab shows the empty view otherwise.
+// The browser's expert tab: the selected instrument's groups and zones, and
+// the library-creation page while the authors' hidden feature switch is on.
+// One page is shown at a time; the shown list is rebuilt on every fifth
+// timer tick and, for the zones, whenever the engine's parameters change.
+// UI thread only.
 
 #include "tessaroui/browser/BrowserView.h"
 
+#include <array>
+
 class BrowserCreateLib;
+class MonitorListBase;
+class MultiStateSwitch;
 
 class BrowserViewMonitor : public BrowserView {
 public:
     static const char* TypeName() { return "BrowserViewMonitor"; }
-    static constexpr int32_t kCreateLibPageId = 5;
+    enum Page : int32_t { kGroupsPage, kZonesPage, kCreateLibPage, kPageCount };
+    static constexpr int32_t kGroupsButtonId = 25;
+    static constexpr int32_t kZonesButtonId = 26;
     static constexpr int32_t kCreateLibButtonId = 28;
+    static constexpr int32_t kGroupsListId = 8;
+    static constexpr int32_t kZonesListId = 9;
+    static constexpr int32_t kCreateLibPageId = 5;
+    static constexpr int32_t kEditFlagPictureId = 11;
+    static constexpr int32_t kPlayingPictureId = 12;
     // The hidden feature switch that offers the library-creation page.
     static constexpr int32_t kCreateLibSwitch = 2;
+    static constexpr int32_t kRefreshTicks = 5;
 
     void initialize() override;
-    void Relayout() override {}
-    bool onControlEvent(int32_t, int32_t, void*) override { return false; }
+    void setSize(OV::UIA::Size size) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    void RefreshFromEngine() override;
+    void Relayout() override;
     int32_t GetViewFormId() const override { return kMonitorForm; }
 
+    // A page outside the pages offered shows nothing.
+    void SelectPage(int32_t page);
+    int32_t GetPage() const { return page_; }
+    MonitorListBase* GetList(int32_t page) const;
     // Null while the page is not offered.
     BrowserCreateLib* GetCreateLibPage() const;
+
+private:
+    void UpdatePageButtons();
+    void RefreshShownList();
+
+    std::array<MultiStateSwitch*, kPageCount> buttons_{};
+    std::array<OV::VUX::Control*, kPageCount> pages_{};
+    int32_t page_ = kGroupsPage;
+    int32_t refreshCountdown_ = 0;
+    bool createLibOffered_ = false;
+    // Where the resource puts the pages' top: they fill the view below it.
+    int32_t pageTop_ = 0;
 };
