@@ -1,0 +1,51 @@
+// The browser's expert tab in the running program on a test X server: its
+// switch builds it empty while no instrument is selected; a click on the
+// rack's header lists the instrument's groups; the zones button shows its
+// zones, the loaded one selected.
+
+#include "app/tests/RackOnDisplayTest.h"
+
+#include <gtest/gtest.h>
+
+namespace expert_tab_on_display_tests {
+
+constexpr uint32_t kRate = 48000;
+constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+constexpr int kExpertTabX = 226;
+constexpr int kPageButtonsY = kBrowserTop + 46;
+constexpr int kGroupsButtonX = 57;
+constexpr int kZonesButtonX = 161;
+// The first slot's header, on its background: a click selects the instrument.
+constexpr int kHeaderX = app_test::kBrowserWidth + 8 + 250;
+constexpr int kHeaderY = kBrowserTop + 34 + 30;
+
+class ExpertTabOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        RackOnDisplayTest::SetUp();
+        if (SetUpEnded()) return;
+        ASSERT_NO_FATAL_FAILURE(StartWith(ToneInstrument("Tone", kRate, 480.0), "tone.qzi", "expert"));
+    }
+    void ExpectBrowserMatchesGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] { return testing_support::crop(WindowShot(), 0, kBrowserTop, app_test::kBrowserWidth, 536); }, name,
+            std::string(test->test_suite_name()) + "." + test->name());
+    }
+};
+
+TEST_F(ExpertTabOnDisplay, ItsPagesListTheGroupsAndZonesOfTheOpenedInstrument)
+{
+    ClickOn(kExpertTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-nothing-selected"));
+    ClickOn(kHeaderX, kHeaderY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-groups"));
+    ClickOn(kZonesButtonX, kPageButtonsY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones"));
+    ClickOn(kGroupsButtonX, kPageButtonsY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-groups"));
+}
+
+} // namespace expert_tab_on_display_tests
