@@ -1,12 +1,31 @@
 #include "tessaroui/browser/BrowserViewMonitor.h"
 
+#include "engine/patch/BZone.h"
 #include "gp/FeatureSwitches.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
 #include "tessaroui/browser/MonitorListGroups.h"
 #include "tessaroui/browser/MonitorListZones.h"
+#include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Key 0 is "C-2".
+std::string monitorNoteName(int32_t key)
+{
+    static constexpr const char* kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const int32_t k = std::clamp(key, 0, 127);
+    return fmt::format("{}{}", kNames[k % 12], k / 12 - 2);
+}
+
+} // namespace
 
 void BrowserViewMonitor::initialize()
 {
@@ -125,4 +144,30 @@ bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* /
             return true;
         }
     return false;
+}
+
+std::array<std::string, 6> BrowserViewMonitor::ZoneInfoLines(const BZone& zone)
+{
+    const double db = 6.0 * std::log2(double(zone.zoneVolume));
+    const double pan = double(zone.zonePan) * 100.0;
+    const std::string volume = zone.zonePan == 0.0f ? fmt::format("{:.2f} dB\nPanning: CENTERED", db)
+                               : zone.zonePan < 0.0f ? fmt::format("{:.2f} dB\nPanning: {:.0f} Left", db, pan)
+                                                     : fmt::format("{:.2f} dB\nPanning: {:.0f} Right", db, pan);
+    return {"Root Key: ",
+            fmt::format("Note: {} - MIDI: {}", monitorNoteName(zone.rootKey), zone.rootKey),
+            "Volume: ",
+            volume,
+            "Zone Tune: ",
+            fmt::format("{:.2f} St.", 12.0 * std::log2(double(zone.zoneTune)))};
+}
+
+void BrowserViewMonitor::ShowZoneInfo(const BZone& zone)
+{
+    if (PanelFormServices* services = GetFormServices())
+        services->ShowInfoLines(MonitorListZones::GetZoneDisplayName(zone), ZoneInfoLines(zone), 2);
+}
+
+void BrowserViewMonitor::ClearInfoBar()
+{
+    if (PanelFormServices* services = GetFormServices()) services->ShowInfoLines({}, {}, 0);
 }

@@ -8,8 +8,10 @@
 #include "tessaroui/browser/BrowserView.h"
 
 #include <array>
+#include <string>
 
 class BrowserCreateLib;
+class BZone;
 class MonitorListBase;
 class MultiStateSwitch;
 
@@ -43,6 +45,14 @@ public:
     MonitorListBase* GetList(int32_t page) const;
     // Null while the page is not offered.
     BrowserCreateLib* GetCreateLibPage() const;
+
+    // The info bar tells of the zone chosen in the zones list, and is
+    // emptied when it is no longer chosen.
+    void ShowZoneInfo(const BZone& zone);
+    void ClearInfoBar();
+    // The info bar's lines of a zone: volume in dB of its factor with its
+    // panning, tune in semitones of its ratio.
+    static std::array<std::string, 6> ZoneInfoLines(const BZone& zone);
 
 private:
     void UpdatePageButtons();

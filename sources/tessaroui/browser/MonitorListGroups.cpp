@@ -35,19 +35,19 @@ void MonitorListGroups::Rebuild()
     const BProgram* program = SelectedInstrument();
     bool changed = StoreHeader(kNameColumn, program != nullptr ? program->name + " Groups" : "");
     changed = StoreHeader(kIndexColumn, program != nullptr ? "ID" : "") || changed;
-    int32_t rows = 0;
+    int32_t filled = 0;
     int32_t current = -1;
     for (int32_t g = 0; program != nullptr && g < program->GetGroupCount(); ++g) {
         const BGroup& group = *program->GetGroup(g);
         const bool isCurrent = g == program->activeGroupIdx;
-        if (isCurrent) current = rows;
-        changed = FillRow(rows++,
+        if (isCurrent) current = filled;
+        changed = FillRow(filled++,
                           {group.selectedForEdit != 0 ? "1" : "0", group.name, fmt::format("{}", g),
                            group.GetPlayingVoiceCount() > 0 ? "1" : "0"},
                           g, group.selectedInGroupEditor != 0 || isCurrent) ||
                   changed;
     }
-    FinishRebuild(changed, rows, current);
+    FinishRebuild(changed, filled, current);
 }
 
 bool MonitorListGroups::notify(int32_t code, OV::VUX::ListEventInfo& info)

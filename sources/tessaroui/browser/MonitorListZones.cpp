@@ -42,16 +42,16 @@ void MonitorListZones::Rebuild()
     if (program != nullptr && program->GetGroup(program->activeGroupIdx) == nullptr) program = nullptr;
     bool changed = StoreHeader(kNameColumn, program != nullptr ? program->name + " Zones" : "");
     disabledRows.clear();
-    int32_t rows = 0;
+    int32_t filled = 0;
     int32_t current = -1;
     for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z) {
         const BZone& zone = *program->GetZone(z);
-        if (!IsZoneInMapView(*program, zone)) disabledRows.push_back(rows);
-        if (z == program->selectedZoneIndex) current = rows;
-        changed = FillRow(rows++, {GetZoneDisplayName(zone), fmt::format("{}", zone.uniqueID)}, z, zone.selected != 0) ||
+        if (!IsZoneInMapView(*program, zone)) disabledRows.push_back(filled);
+        if (z == program->selectedZoneIndex) current = filled;
+        changed = FillRow(filled++, {GetZoneDisplayName(zone), fmt::format("{}", zone.uniqueID)}, z, zone.selected != 0) ||
                   changed;
     }
-    FinishRebuild(changed, rows, current);
+    FinishRebuild(changed, filled, current);
 }
 
 bool MonitorListZones::notify(int32_t code, OV::VUX::ListEventInfo& info)
@@ -85,9 +85,15 @@ void MonitorListZones::OnRowSelection(int32_t row, bool selected)
     BZone* zone = program != nullptr ? program->GetZone(RowObject(row)) : nullptr;
     if (engine == nullptr || zone == nullptr) return;
     // A sample zone and user zones are never selected together.
+    const bool wasCurrent = program->selectedZoneIndex == RowObject(row);
     DeselectZones(*engine->GetOwnerEngine(), SelectedProgram(), zone->userZone == 0);
     zone->selected = selected ? 1 : 0;
-    if (selected && row == clickedRow_) program->selectedZoneIndex = RowObject(row);
+    if (!selected && wasCurrent) {
+        if (owner_ != nullptr) owner_->ClearInfoBar();
+    } else if (selected && row == clickedRow_) {
+        program->selectedZoneIndex = RowObject(row);
+        if (owner_ != nullptr) owner_->ShowZoneInfo(*zone);
+    }
     NotifyInstrumentChanged(SelectedProgram());
 }
 

@@ -8,6 +8,8 @@
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "tessaroui/browser/MonitorListGroups.h"
 #include "tessaroui/browser/MonitorListZones.h"
+#include "tessaroui/frontend/InfoBar.h"
+#include "tessaroui/frontend/InfoBarFileInfo.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "uia/KeyCodes.h"
@@ -227,9 +229,18 @@ TEST_F(ExpertTabTest, TheZonesPageListsZonesAndKeepsThoseOutsideTheSelectedGroup
     EXPECT_EQ(Program().GetZone(1)->selected, 0);
     EXPECT_EQ(Program().selectedZoneIndex, -1);
 
+    Program().GetZone(2)->zoneVolume = 0.5f;
+    Program().GetZone(2)->zonePan = -0.5f;
     Click(zones, 2, MonitorListZones::kNameColumn);
     EXPECT_EQ(Program().GetZone(2)->selected, 1);
     EXPECT_EQ(Program().selectedZoneIndex, 2) << "the clicked zone becomes current";
+    // The info bar tells of it.
+    ASSERT_NE(manager->GetInfoBar(), nullptr);
+    const InfoBarFileInfo& info = *manager->GetInfoBar()->GetFileInfo();
+    EXPECT_EQ(info.GetTitle(), "Sub");
+    EXPECT_EQ(info.GetLine(1), "Note: C3 - MIDI: 60");
+    EXPECT_EQ(info.GetLine(3), "-6.00 dB\nPanning: -50 Left");
+    EXPECT_EQ(info.GetLine(5), "0.00 St.");
     Click(zones, 0, MonitorListZones::kNameColumn);
     EXPECT_EQ(Program().GetZone(0)->selected, 1);
     EXPECT_EQ(Program().GetZone(2)->selected, 0);
@@ -237,12 +248,45 @@ TEST_F(ExpertTabTest, TheZonesPageListsZonesAndKeepsThoseOutsideTheSelectedGroup
     view->RefreshFromEngine();
     EXPECT_EQ(zones.GetCurrentRow(), 0);
 
+    // The current zone deselected (Ctrl): none is current, the info bar empties.
+    Click(zones, 0, MonitorListZones::kNameColumn, UIA::kKeyCtrl);
+    EXPECT_EQ(Program().GetZone(0)->selected, 0);
+    EXPECT_EQ(Program().selectedZoneIndex, -1);
+    EXPECT_EQ(info.GetTitle(), "");
+
     // A double click turns the instrument's editor to the sample editor.
     Program().editorOpenMap = 1;
     Program().editorOpenSample = 0;
     Click(zones, 0, MonitorListZones::kNameColumn, 0, true);
     EXPECT_EQ(Program().editorOpenMap, 0);
     EXPECT_EQ(Program().editorOpenSample, 1);
+}
+
+TEST(ExpertTabZoneInfo, TheInfoBarLinesGiveLevelPanningAndTuneOfTheZone)
+{
+    struct Case {
+        float volume, pan, tune;
+        int16_t key;
+        const char* note;
+        const char* level;
+        const char* tuneText;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f, 1.0f, 0, "Note: C-2 - MIDI: 0", "0.00 dB\nPanning: CENTERED", "0.00 St."},
+        {0.5f, -0.5f, 2.0f, 61, "Note: C#3 - MIDI: 61", "-6.00 dB\nPanning: -50 Left", "12.00 St."},
+        {2.0f, 0.25f, 0.5f, 127, "Note: G8 - MIDI: 127", "6.00 dB\nPanning: 25 Right", "-12.00 St."},
+    };
+    for (const Case& c : cases) {
+        BZone zone;
+        zone.zoneVolume = c.volume;
+        zone.zonePan = c.pan;
+        zone.zoneTune = c.tune;
+        zone.rootKey = c.key;
+        const auto lines = BrowserViewMonitor::ZoneInfoLines(zone);
+        EXPECT_EQ(lines[1], c.note);
+        EXPECT_EQ(lines[3], c.level);
+        EXPECT_EQ(lines[5], c.tuneText);
+    }
 }
 
 TEST(ExpertTabZoneNames, AZoneShowsItsSampleNameOrWhatItIs)
