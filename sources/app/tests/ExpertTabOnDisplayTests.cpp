@@ -1,7 +1,7 @@
 // The browser's expert tab in the running program on a test X server: its
 // switch builds it empty while no instrument is selected; a click on the
 // rack's header lists the instrument's groups; the zones button shows its
-// zones, the loaded one selected.
+// zones, the loaded one selected, and a search text filters them.
 
 #include "app/tests/RackOnDisplayTest.h"
 
@@ -15,6 +15,8 @@ constexpr int kExpertTabX = 226;
 constexpr int kPageButtonsY = kBrowserTop + 46;
 constexpr int kGroupsButtonX = 57;
 constexpr int kZonesButtonX = 161;
+constexpr int kSearchButtonX = 38;
+constexpr int kSearchBarY = kBrowserTop + 69;
 // The first slot's header, on its background: a click selects the instrument.
 constexpr int kHeaderX = app_test::kBrowserWidth + 8 + 250;
 constexpr int kHeaderY = kBrowserTop + 34 + 30;
@@ -43,6 +45,12 @@ TEST_F(ExpertTabOnDisplay, ItsPagesListTheGroupsAndZonesOfTheOpenedInstrument)
     ClickOn(kHeaderX, kHeaderY);
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-groups"));
     ClickOn(kZonesButtonX, kPageButtonsY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones"));
+    // A search text no zone's name holds empties the list.
+    ClickOn(kSearchButtonX, kSearchBarY);
+    Xdo({"type", "--delay", "10", "xyz"});
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones-filtered"));
+    ClickOn(kSearchButtonX, kSearchBarY);
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones"));
     ClickOn(kGroupsButtonX, kPageButtonsY);
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-groups"));

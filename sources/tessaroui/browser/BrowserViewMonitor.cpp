@@ -9,6 +9,7 @@
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 
 #include <fmt/format.h>
 
@@ -37,7 +38,7 @@ void BrowserViewMonitor::initialize()
     for (int32_t p = 0; p < kPageCount; ++p) {
         buttons_[size_t(p)] = dynamic_cast<MultiStateSwitch*>(findControl(buttonIds[size_t(p)]));
         pages_[size_t(p)] = findControl(pageIds[size_t(p)]);
-        if (pages_[size_t(p)] != nullptr) pageTop_ = pages_[size_t(p)]->getRect().top;
+        if (pages_[size_t(p)] != nullptr) pageTops_[size_t(p)] = pages_[size_t(p)]->getRect().top;
         MultiStateSwitch* button = buttons_[size_t(p)];
         if (button == nullptr) continue;
         const bool offered = p != kCreateLibPage || createLibOffered_;
@@ -54,6 +55,11 @@ void BrowserViewMonitor::initialize()
         if (source != nullptr) source->setVisible(false);
     for (const int32_t p : {kGroupsPage, kZonesPage})
         if (MonitorListBase* list = GetList(p)) list->SetOwner(this);
+    searchButton_ = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kSearchButtonId));
+    searchField_ = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kSearchFieldId));
+    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchButton_),
+                                      static_cast<OV::VUX::Control*>(searchField_)})
+        if (control != nullptr) control->addListener(this);
     if (MonitorListBase* groups = GetList(kGroupsPage))
         groups->SetPictureColumns({editFlags, {0, 1}, MonitorListGroups::kEditColumn},
                                   {playing, {0, 0}, MonitorListGroups::kPlayingColumn});
@@ -82,6 +88,7 @@ void BrowserViewMonitor::SelectPage(int32_t page)
         pages_[size_t(p)]->setEnabled(p == page);
     }
     page_ = page;
+    UpdateSearchBar();
     RefreshShownList();
     UpdatePageButtons();
 }
@@ -109,13 +116,19 @@ void BrowserViewMonitor::setSize(OV::UIA::Size size)
 void BrowserViewMonitor::Relayout()
 {
     const OV::UIA::Size size = getSize();
-    for (OV::VUX::Control* page : pages_) {
+    for (int32_t p = 0; p < kPageCount; ++p) {
+        OV::VUX::Control* page = pages_[size_t(p)];
         if (page == nullptr) continue;
         OV::GP::Rect rect = page->getRect();
-        rect.top = pageTop_;
+        rect.top = pageTops_[size_t(p)];
         rect.right = std::max(rect.left, size.width);
         rect.bottom = std::max(rect.top, size.height);
         page->setRect(rect);
+    }
+    if (searchField_ != nullptr) {
+        OV::GP::Rect rect = searchField_->getRect();
+        rect.right = std::max(rect.left, size.width - 3);
+        searchField_->setRect(rect);
     }
     if (MonitorListBase* list = GetList(page_)) list->FitColumns();
     UpdatePageButtons();
@@ -123,6 +136,7 @@ void BrowserViewMonitor::Relayout()
 
 bool BrowserViewMonitor::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if (event == OV::VUX::ToolkitEvent::kTick) TakeSearchText();
     if (event == OV::VUX::ToolkitEvent::kTick && --refreshCountdown_ <= 0) {
         refreshCountdown_ = kRefreshTicks;
         if (hostControl != nullptr && hostControl->isVisible()) RefreshShownList();
@@ -138,12 +152,53 @@ void BrowserViewMonitor::RefreshFromEngine()
 bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
     if (code == 100004 || code == 100005) return false;
+    if (controlId == kSearchButtonId) {
+        SetSearchMode(!searchMode_);
+        return true;
+    }
+    if (controlId == kSearchFieldId) {
+        TakeSearchText();
+        return true;
+    }
     for (int32_t p = 0; p < kPageCount; ++p)
         if (buttons_[size_t(p)] != nullptr && controlId == buttons_[size_t(p)]->getId()) {
             SelectPage(p);
             return true;
         }
     return false;
+}
+
+void BrowserViewMonitor::SetSearchMode(bool on)
+{
+    searchMode_ = on;
+    UpdateSearchBar();
+    if (on && searchField_ != nullptr) searchField_->startEditing();
+    TakeSearchText();
+}
+
+void BrowserViewMonitor::UpdateSearchBar()
+{
+    const bool listShown = GetList(page_) != nullptr;
+    if (searchButton_ != nullptr) {
+        searchButton_->setVisible(listShown);
+        searchButton_->setEnabled(listShown);
+        searchButton_->setState(searchMode_ ? 1 : 0);
+    }
+    if (searchField_ != nullptr) {
+        searchField_->setVisible(listShown && searchMode_);
+        searchField_->setEnabled(listShown && searchMode_);
+    }
+}
+
+void BrowserViewMonitor::TakeSearchText()
+{
+    // Closing the search shows every row again at once.
+    const std::string text = searchMode_ && searchField_ != nullptr ? searchField_->getText() : std::string();
+    if (text == searchText_) return;
+    searchText_ = text;
+    for (const int32_t p : {kGroupsPage, kZonesPage})
+        if (MonitorListBase* list = GetList(p)) list->SetFilter(searchText_);
+    RefreshShownList();
 }
 
 std::array<std::string, 6> BrowserViewMonitor::ZoneInfoLines(const BZone& zone)

@@ -15,6 +15,11 @@ class BZone;
 class MonitorListBase;
 class MultiStateSwitch;
 
+namespace OV::VUX {
+class SwitchControl;
+class TextEditControl;
+} // namespace OV::VUX
+
 class BrowserViewMonitor : public BrowserView {
 public:
     static const char* TypeName() { return "BrowserViewMonitor"; }
@@ -27,6 +32,8 @@ public:
     static constexpr int32_t kCreateLibPageId = 5;
     static constexpr int32_t kEditFlagPictureId = 11;
     static constexpr int32_t kPlayingPictureId = 12;
+    static constexpr int32_t kSearchButtonId = 13;
+    static constexpr int32_t kSearchFieldId = 14;
     // The hidden feature switch that offers the library-creation page.
     static constexpr int32_t kCreateLibSwitch = 2;
     static constexpr int32_t kRefreshTicks = 5;
@@ -57,12 +64,21 @@ public:
 private:
     void UpdatePageButtons();
     void RefreshShownList();
+    // The search bar shows above the lists; its field only in search mode,
+    // whose text then filters them by name.
+    void SetSearchMode(bool on);
+    void UpdateSearchBar();
+    void TakeSearchText();
 
     std::array<MultiStateSwitch*, kPageCount> buttons_{};
     std::array<OV::VUX::Control*, kPageCount> pages_{};
+    OV::VUX::SwitchControl* searchButton_ = nullptr;
+    OV::VUX::TextEditControl* searchField_ = nullptr;
+    bool searchMode_ = false;
+    std::string searchText_;
     int32_t page_ = kGroupsPage;
     int32_t refreshCountdown_ = 0;
     bool createLibOffered_ = false;
-    // Where the resource puts the pages' top: they fill the view below it.
-    int32_t pageTop_ = 0;
+    // Where the resource puts each page's top: they fill the view below it.
+    std::array<int32_t, kPageCount> pageTops_{};
 };

@@ -3,6 +3,7 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "gp/TextConversion.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "tessaroui/widgets/ListScrollBars.h"
 #include "tessaroui/widgets/ModuleNotification.h"
@@ -28,6 +29,20 @@ void MonitorListBase::SetPictureColumns(const PictureColumn& a, const PictureCol
 {
     pictures_[0] = a;
     pictures_[1] = b;
+}
+
+void MonitorListBase::SetFilter(const std::string& text)
+{
+    filter_ = text;
+    OV::GP::toUpperUTF8(filter_);
+}
+
+bool MonitorListBase::MatchesFilter(const std::string& name) const
+{
+    if (filter_.empty()) return true;
+    std::string upper = name;
+    OV::GP::toUpperUTF8(upper);
+    return upper.find(filter_) != std::string::npos;
 }
 
 bool MonitorListBase::isRowEnabled(int32_t row) const

@@ -38,6 +38,9 @@ public:
     virtual void FitColumns() = 0;
 
     void SetOwner(BrowserViewMonitor* owner) { owner_ = owner; }
+    // Rows whose name holds the text, in any case; all with an empty text.
+    void SetFilter(const std::string& text);
+    bool MatchesFilter(const std::string& name) const;
     void SetPictureColumns(const PictureColumn& a, const PictureColumn& b);
     int32_t GetCurrentRow() const { return currentRow_; }
     // The engine index the row shows; -1 past the rows.
@@ -65,5 +68,7 @@ protected:
 
 private:
     int32_t currentRow_ = -1;
+    // Upper case.
+    std::string filter_;
     PictureColumn pictures_[2];
 };

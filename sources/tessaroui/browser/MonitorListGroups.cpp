@@ -39,6 +39,7 @@ void MonitorListGroups::Rebuild()
     int32_t current = -1;
     for (int32_t g = 0; program != nullptr && g < program->GetGroupCount(); ++g) {
         const BGroup& group = *program->GetGroup(g);
+        if (!MatchesFilter(group.name)) continue;
         const bool isCurrent = g == program->activeGroupIdx;
         if (isCurrent) current = filled;
         changed = FillRow(filled++,

@@ -46,9 +46,11 @@ void MonitorListZones::Rebuild()
     int32_t current = -1;
     for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z) {
         const BZone& zone = *program->GetZone(z);
+        const std::string name = GetZoneDisplayName(zone);
+        if (!MatchesFilter(name)) continue;
         if (!IsZoneInMapView(*program, zone)) disabledRows.push_back(filled);
         if (z == program->selectedZoneIndex) current = filled;
-        changed = FillRow(filled++, {GetZoneDisplayName(zone), fmt::format("{}", zone.uniqueID)}, z, zone.selected != 0) ||
+        changed = FillRow(filled++, {name, fmt::format("{}", zone.uniqueID)}, z, zone.selected != 0) ||
                   changed;
     }
     FinishRebuild(changed, filled, current);

@@ -14,6 +14,8 @@
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "uia/KeyCodes.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +76,11 @@ protected:
         if (view != nullptr) view->setVisible(true);
         return view;
     }
-    // A page button pressed and released through the view's event path.
-    static void PressPageButton(BrowserViewMonitor& view, int32_t id)
+    // A button pressed and released through the view's event path.
+    static void PressPageButton(BrowserViewMonitor& view, int32_t id, bool pageButton = true)
     {
-        auto* button = dynamic_cast<MultiStateSwitch*>(view.findControl(id));
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(view.findControl(id));
+        ASSERT_EQ(dynamic_cast<MultiStateSwitch*>(button) != nullptr, pageButton);
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
         const OV::GP::Rect r = button->getRect();
@@ -171,6 +174,43 @@ TEST_F(ExpertTabTest, ClicksOnGroupRowsChooseTheCurrentGroupAndHandItOnWhenDesel
     EXPECT_EQ(Program().activeGroupIdx, 0);
     Ticks(*view, BrowserViewMonitor::kRefreshTicks);
     EXPECT_EQ(groups.GetCurrentRow(), 0);
+}
+
+TEST_F(ExpertTabTest, TheSearchTextFiltersTheListsByNameInAnyCase)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
+    auto* field = dynamic_cast<OV::VUX::TextEditControl*>(view->findControl(BrowserViewMonitor::kSearchFieldId));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isVisible()) << "the field shows in search mode only";
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kSearchButtonId, false));
+    ASSERT_TRUE(field->isVisible());
+
+    struct Case {
+        const char* typed;
+        std::vector<std::string> groups;
+    };
+    const Case cases[] = {
+        {"OR", {"Orchestra", "Chord"}},
+        {"bass", {"Bass"}},
+        {"xyz", {}},
+        {"", {"Orchestra", "Chord", "Bass"}},
+    };
+    for (const Case& c : cases) {
+        field->setText(c.typed);
+        Ticks(*view, 1);
+        EXPECT_EQ(Column(groups, MonitorListGroups::kNameColumn), c.groups) << c.typed;
+    }
+    field->setText("sub");
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
+    MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
+    Ticks(*view, 1);
+    EXPECT_EQ(Column(zones, MonitorListZones::kNameColumn), (std::vector<std::string>{"Sub"}));
+    // Closing the search shows every zone again at once.
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kSearchButtonId, false));
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(zones.getRowCount(), 3);
 }
 
 TEST_F(ExpertTabTest, TheEditColumnTogglesFlagsAndTheCurrentGroupStaysEdited)
