@@ -1,7 +1,8 @@
 // The browser's expert tab in the running program on a test X server: its
 // switch builds it empty while no instrument is selected; a click on the
 // rack's header lists the instrument's groups; the zones button shows its
-// zones, the loaded one selected, and a search text filters them.
+// zones, the loaded one selected, and a search text filters them; a
+// double click on a group's name renames it.
 
 #include "app/tests/RackOnDisplayTest.h"
 
@@ -17,6 +18,9 @@ constexpr int kGroupsButtonX = 57;
 constexpr int kZonesButtonX = 161;
 constexpr int kSearchButtonX = 38;
 constexpr int kSearchBarY = kBrowserTop + 69;
+// The first group's name, below the list's header.
+constexpr int kFirstNameX = 100;
+constexpr int kFirstRowY = kBrowserTop + 80 + 18 + 9;
 // The first slot's header, on its background: a click selects the instrument.
 constexpr int kHeaderX = app_test::kBrowserWidth + 8 + 250;
 constexpr int kHeaderY = kBrowserTop + 34 + 30;
@@ -54,6 +58,12 @@ TEST_F(ExpertTabOnDisplay, ItsPagesListTheGroupsAndZonesOfTheOpenedInstrument)
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones"));
     ClickOn(kGroupsButtonX, kPageButtonsY);
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-groups"));
+    // A double click on the name edits it; Return renames the group.
+    DoubleClickOn(kFirstNameX, kFirstRowY);
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "10", "Strings"});
+    Xdo({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-group-renamed"));
 }
 
 } // namespace expert_tab_on_display_tests

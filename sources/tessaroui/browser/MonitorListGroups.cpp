@@ -1,10 +1,13 @@
 #include "tessaroui/browser/MonitorListGroups.h"
 
+#include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/TextEditControl.h"
 
 #include <fmt/format.h>
 
@@ -18,6 +21,7 @@ void MonitorListGroups::attach(OV::VUX::ControlParent* parent)
     setColumn(kNameColumn, "", 100);
     setColumn(kIndexColumn, "ID", kIndexWidth);
     setColumn(kPlayingColumn, "", kPictureWidth);
+    setColumnKind(kNameColumn, 2);
     setSelectionMode(2);
 }
 
@@ -62,6 +66,17 @@ bool MonitorListGroups::notify(int32_t code, OV::VUX::ListEventInfo& info)
                       (mouse.modifiers & OV::UIA::kKeyShift) == 0;
         if (pressTaken_ && mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kButtonDown)
             ToggleEditFlags(info.row, (mouse.modifiers & OV::UIA::kKeyAlt) != 0);
+        if (info.column == kNameColumn && RowObject(info.row) >= 0 && mouse.button == OV::UIA::kLeftButton &&
+            mouse.click == OV::UIA::kDoubleClick) {
+            // The cell is editable only while renaming, so the flag comes first.
+            renaming_ = true;
+            renaming_ = startEditing(info.row, kNameColumn);
+        }
+    } else if (code == kEditCommitted || code == kEditCancelled) {
+        renaming_ = false;
+    } else if (code == OV::VUX::ControlNotice::kValueChanged && renaming_ && info.data != nullptr) {
+        const auto* edited = static_cast<const OV::VUX::TextEditCommitRecord*>(info.data);
+        if (edited->text != nullptr) Rename(info.row, edited->text);
     } else if (code == kRowSelected || code == kRowDeselected) {
         OnRowSelection(info.row, code == kRowSelected);
     }
@@ -119,6 +134,16 @@ void MonitorListGroups::OnRowSelection(int32_t row, bool selected)
             }
         }
     }
+}
+
+void MonitorListGroups::Rename(int32_t row, const std::string& name)
+{
+    BEngineOperations* engine = Engine();
+    const int32_t program = SelectedProgram();
+    if (engine == nullptr || program < 0 || engine->GetProgram(program)->GetGroup(RowObject(row)) == nullptr) return;
+    // The engine records the step of a new name.
+    SetGroupName(*engine->GetOwnerEngine(), program, RowObject(row), name);
+    NotifyInstrumentChanged(program);
 }
 
 void MonitorListGroups::MakeCurrent(int32_t group)

@@ -176,6 +176,27 @@ TEST_F(ExpertTabTest, ClicksOnGroupRowsChooseTheCurrentGroupAndHandItOnWhenDesel
     EXPECT_EQ(groups.GetCurrentRow(), 0);
 }
 
+TEST_F(ExpertTabTest, ADoubleClickOnAGroupsNameRenamesItInTheEngine)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
+    Ticks(*view, 1);
+    EXPECT_FALSE(groups.isCellEditable(1, MonitorListGroups::kNameColumn)) << "a single click renames nothing";
+    Click(groups, 1, MonitorListGroups::kNameColumn, 0, true);
+    ASSERT_TRUE(groups.isEditing());
+    EXPECT_EQ(groups.getEditRow(), 1);
+    // The editor commits its text, as Return does.
+    OV::VUX::TextEditCommitRecord record{{UIA::WindowEvent::kKeyDown, nullptr}, "Strings"};
+    OV::VUX::ListEventInfo info{0, &record, 1, MonitorListGroups::kNameColumn};
+    groups.notify(OV::VUX::ControlNotice::kValueChanged, info);
+    groups.endEditing(true);
+    EXPECT_EQ(Group(1).name, "Strings");
+    EXPECT_FALSE(groups.isCellEditable(1, MonitorListGroups::kNameColumn));
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(groups.getCellText(1, MonitorListGroups::kNameColumn), "Strings");
+}
+
 TEST_F(ExpertTabTest, TheSearchTextFiltersTheListsByNameInAnyCase)
 {
     BrowserViewMonitor* view = OpenTab();
