@@ -6,6 +6,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "gp/TextEncoding.h"
+#include "tessaroui/browser/BrowserViewMonitor.h"
 #include "uia/WindowEvents.h"
 
 #include <fmt/format.h>
