@@ -30,6 +30,9 @@ using app_test::ProgramRun;
 
 constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr int kExpertTabX = 226;
+// The tab opens on its groups; the page's button is the row's last.
+constexpr int kCreateLibButtonX = 267;
+constexpr int kPageButtonsY = kBrowserTop + 46;
 // The page lies 60 pixels down the tab.
 constexpr int kPageTop = kBrowserTop + 60;
 constexpr int kSourceFieldY = kPageTop + 55;
@@ -92,6 +95,7 @@ protected:
                                             std::vector<std::string>{"HOME=" + home_.path().string()});
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
         ClickOn(kExpertTabX, kBrowserTop + 16);
+        if (offered) ClickOn(kCreateLibButtonX, kPageButtonsY);
     }
     void TypeInto(int y, const std::string& text)
     {

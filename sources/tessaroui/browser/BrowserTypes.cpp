@@ -16,6 +16,8 @@
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/browser/LibraryItem.h"
+#include "tessaroui/browser/MonitorListGroups.h"
+#include "tessaroui/browser/MonitorListZones.h"
 
 #include "vux/core/src/ControlFactory.h"
 
@@ -62,4 +64,6 @@ void RegisterBrowserTypes()
     OV::VUX::registerFormType(BRWS::BrowserMultilistForm::TypeName(), &makeBrowserForm<BRWS::BrowserMultilistForm>);
     OV::VUX::registerControlType(BRWS::BrowserAttributesListControl::getTypeName(),
                                  &makeBrowserControl<BRWS::BrowserAttributesListControl>);
+    OV::VUX::registerControlClass(&MonitorListGroups::TypeName, &makeBrowserControl<MonitorListGroups>);
+    OV::VUX::registerControlClass(&MonitorListZones::TypeName, &makeBrowserControl<MonitorListZones>);
 }

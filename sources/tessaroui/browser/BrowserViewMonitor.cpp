@@ -1,25 +1,228 @@
 #include "tessaroui/browser/BrowserViewMonitor.h"
 
+#include "engine/patch/BZone.h"
 #include "gp/FeatureSwitches.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/MonitorListGroups.h"
+#include "tessaroui/browser/MonitorListZones.h"
+#include "tessaroui/panels/PanelFormServices.h"
+#include "tessaroui/widgets/MultiStateSwitch.h"
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Key 0 is "C-2".
+std::string monitorNoteName(int32_t key)
+{
+    static constexpr const char* kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const int32_t k = std::clamp(key, 0, 127);
+    return fmt::format("{}{}", kNames[k % 12], k / 12 - 2);
+}
+
+} // namespace
 
 void BrowserViewMonitor::initialize()
 {
     if (isInitialised()) return;
     BrowserView::initialize();
-    const bool offered = OV::GP::isFeatureSwitchOn(kCreateLibSwitch);
-    for (const int32_t id : {kCreateLibPageId, kCreateLibButtonId})
-        if (OV::VUX::Control* control = findControl(id)) {
-            control->setVisible(offered);
-            control->setEnabled(offered);
-        }
-    // The one page there is stays chosen.
-    if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kCreateLibButtonId))) button->setState(1);
+    createLibOffered_ = OV::GP::isFeatureSwitchOn(kCreateLibSwitch);
+    constexpr std::array<int32_t, kPageCount> buttonIds{kGroupsButtonId, kZonesButtonId, kCreateLibButtonId};
+    constexpr std::array<int32_t, kPageCount> pageIds{kGroupsListId, kZonesListId, kCreateLibPageId};
+    for (int32_t p = 0; p < kPageCount; ++p) {
+        buttons_[size_t(p)] = dynamic_cast<MultiStateSwitch*>(findControl(buttonIds[size_t(p)]));
+        pages_[size_t(p)] = findControl(pageIds[size_t(p)]);
+        if (pages_[size_t(p)] != nullptr) pageTops_[size_t(p)] = pages_[size_t(p)]->getRect().top;
+        MultiStateSwitch* button = buttons_[size_t(p)];
+        if (button == nullptr) continue;
+        const bool offered = p != kCreateLibPage || createLibOffered_;
+        button->setVisible(offered);
+        button->setEnabled(offered);
+        if (!offered) continue;
+        button->addListener(this);
+        topRow.push_back(button);
+    }
+    CaptureRowLayout();
+    auto* editFlags = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kEditFlagPictureId));
+    auto* playing = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kPlayingPictureId));
+    for (OV::VUX::SwitchControl* source : {editFlags, playing})
+        if (source != nullptr) source->setVisible(false);
+    for (const int32_t p : {kGroupsPage, kZonesPage})
+        if (MonitorListBase* list = GetList(p)) list->SetOwner(this);
+    searchButton_ = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kSearchButtonId));
+    searchField_ = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kSearchFieldId));
+    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchButton_),
+                                      static_cast<OV::VUX::Control*>(searchField_)})
+        if (control != nullptr) control->addListener(this);
+    if (MonitorListBase* groups = GetList(kGroupsPage))
+        groups->SetPictureColumns({editFlags, {0, 1}, MonitorListGroups::kEditColumn},
+                                  {playing, {0, 0}, MonitorListGroups::kPlayingColumn});
+    SelectPage(kGroupsPage);
+    Subscribe(4);
+    Relayout();
+}
+
+MonitorListBase* BrowserViewMonitor::GetList(int32_t page) const
+{
+    return page == kGroupsPage || page == kZonesPage ? dynamic_cast<MonitorListBase*>(pages_[size_t(page)]) : nullptr;
 }
 
 BrowserCreateLib* BrowserViewMonitor::GetCreateLibPage() const
 {
-    auto* page = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kCreateLibPageId));
-    return page != nullptr && page->isVisible() ? dynamic_cast<BrowserCreateLib*>(page->getSubForm()) : nullptr;
+    auto* page = dynamic_cast<OV::VUX::SubFormControl*>(pages_[kCreateLibPage]);
+    return createLibOffered_ && page != nullptr ? dynamic_cast<BrowserCreateLib*>(page->getSubForm()) : nullptr;
+}
+
+void BrowserViewMonitor::SelectPage(int32_t page)
+{
+    if (page == kCreateLibPage && !createLibOffered_) page = -1;
+    for (int32_t p = 0; p < kPageCount; ++p) {
+        if (pages_[size_t(p)] == nullptr) continue;
+        pages_[size_t(p)]->setVisible(p == page);
+        pages_[size_t(p)]->setEnabled(p == page);
+    }
+    page_ = page;
+    UpdateSearchBar();
+    RefreshShownList();
+    UpdatePageButtons();
+}
+
+void BrowserViewMonitor::UpdatePageButtons()
+{
+    for (int32_t p = 0; p < kPageCount; ++p)
+        if (buttons_[size_t(p)] != nullptr) buttons_[size_t(p)]->setState(p == page_ ? 1 : 0);
+}
+
+void BrowserViewMonitor::RefreshShownList()
+{
+    MonitorListBase* list = GetList(page_);
+    if (list == nullptr) return;
+    list->FitColumns();
+    list->Rebuild();
+}
+
+void BrowserViewMonitor::setSize(OV::UIA::Size size)
+{
+    BrowserView::setSize(size);
+    Relayout();
+}
+
+void BrowserViewMonitor::Relayout()
+{
+    const OV::UIA::Size size = getSize();
+    for (int32_t p = 0; p < kPageCount; ++p) {
+        OV::VUX::Control* page = pages_[size_t(p)];
+        if (page == nullptr) continue;
+        OV::GP::Rect rect = page->getRect();
+        rect.top = pageTops_[size_t(p)];
+        rect.right = std::max(rect.left, size.width);
+        rect.bottom = std::max(rect.top, size.height);
+        page->setRect(rect);
+    }
+    if (searchField_ != nullptr) {
+        OV::GP::Rect rect = searchField_->getRect();
+        rect.right = std::max(rect.left, size.width - 3);
+        searchField_->setRect(rect);
+    }
+    if (MonitorListBase* list = GetList(page_)) list->FitColumns();
+    UpdatePageButtons();
+}
+
+bool BrowserViewMonitor::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick) TakeSearchText();
+    if (event == OV::VUX::ToolkitEvent::kTick && --refreshCountdown_ <= 0) {
+        refreshCountdown_ = kRefreshTicks;
+        if (hostControl != nullptr && hostControl->isVisible()) RefreshShownList();
+    }
+    return BrowserView::onEvent(event, record, extra);
+}
+
+void BrowserViewMonitor::RefreshFromEngine()
+{
+    if (page_ == kZonesPage) RefreshShownList();
+}
+
+bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+{
+    if (code == 100004 || code == 100005) return false;
+    if (controlId == kSearchButtonId) {
+        SetSearchMode(!searchMode_);
+        return true;
+    }
+    if (controlId == kSearchFieldId) {
+        TakeSearchText();
+        return true;
+    }
+    for (int32_t p = 0; p < kPageCount; ++p)
+        if (buttons_[size_t(p)] != nullptr && controlId == buttons_[size_t(p)]->getId()) {
+            SelectPage(p);
+            return true;
+        }
+    return false;
+}
+
+void BrowserViewMonitor::SetSearchMode(bool on)
+{
+    searchMode_ = on;
+    UpdateSearchBar();
+    if (on && searchField_ != nullptr) searchField_->startEditing();
+    TakeSearchText();
+}
+
+void BrowserViewMonitor::UpdateSearchBar()
+{
+    const bool listShown = GetList(page_) != nullptr;
+    if (searchButton_ != nullptr) {
+        searchButton_->setVisible(listShown);
+        searchButton_->setEnabled(listShown);
+        searchButton_->setState(searchMode_ ? 1 : 0);
+    }
+    if (searchField_ != nullptr) {
+        searchField_->setVisible(listShown && searchMode_);
+        searchField_->setEnabled(listShown && searchMode_);
+    }
+}
+
+void BrowserViewMonitor::TakeSearchText()
+{
+    // Closing the search shows every row again at once.
+    const std::string text = searchMode_ && searchField_ != nullptr ? searchField_->getText() : std::string();
+    if (text == searchText_) return;
+    searchText_ = text;
+    for (const int32_t p : {kGroupsPage, kZonesPage})
+        if (MonitorListBase* list = GetList(p)) list->SetFilter(searchText_);
+    RefreshShownList();
+}
+
+std::array<std::string, 6> BrowserViewMonitor::ZoneInfoLines(const BZone& zone)
+{
+    const double db = 6.0 * std::log2(double(zone.zoneVolume));
+    const double pan = double(zone.zonePan) * 100.0;
+    const std::string volume = zone.zonePan == 0.0f ? fmt::format("{:.2f} dB\nPanning: CENTERED", db)
+                               : zone.zonePan < 0.0f ? fmt::format("{:.2f} dB\nPanning: {:.0f} Left", db, pan)
+                                                     : fmt::format("{:.2f} dB\nPanning: {:.0f} Right", db, pan);
+    return {"Root Key: ",
+            fmt::format("Note: {} - MIDI: {}", monitorNoteName(zone.rootKey), zone.rootKey),
+            "Volume: ",
+            volume,
+            "Zone Tune: ",
+            fmt::format("{:.2f} St.", 12.0 * std::log2(double(zone.zoneTune)))};
+}
+
+void BrowserViewMonitor::ShowZoneInfo(const BZone& zone)
+{
+    if (PanelFormServices* services = GetFormServices())
+        services->ShowInfoLines(MonitorListZones::GetZoneDisplayName(zone), ZoneInfoLines(zone), 2);
+}
+
+void BrowserViewMonitor::ClearInfoBar()
+{
+    if (PanelFormServices* services = GetFormServices()) services->ShowInfoLines({}, {}, 0);
 }

@@ -1,25 +1,84 @@
 #pragma once
-// The browser's expert tab. Of its pages only the library-creation page is
-// here; it is offered while the authors' hidden feature switch is on, and
-// the tab shows the empty view otherwise.
+// The browser's expert tab: the selected instrument's groups and zones, and
+// the library-creation page while the authors' hidden feature switch is on.
+// One page is shown at a time; the shown list is rebuilt on every fifth
+// timer tick and, for the zones, whenever the engine's parameters change.
+// UI thread only.
 
 #include "tessaroui/browser/BrowserView.h"
 
+#include <array>
+#include <string>
+
 class BrowserCreateLib;
+class BZone;
+class MonitorListBase;
+class MultiStateSwitch;
+
+namespace OV::VUX {
+class SwitchControl;
+class TextEditControl;
+} // namespace OV::VUX
 
 class BrowserViewMonitor : public BrowserView {
 public:
     static const char* TypeName() { return "BrowserViewMonitor"; }
-    static constexpr int32_t kCreateLibPageId = 5;
+    enum Page : int32_t { kGroupsPage, kZonesPage, kCreateLibPage, kPageCount };
+    static constexpr int32_t kGroupsButtonId = 25;
+    static constexpr int32_t kZonesButtonId = 26;
     static constexpr int32_t kCreateLibButtonId = 28;
+    static constexpr int32_t kGroupsListId = 8;
+    static constexpr int32_t kZonesListId = 9;
+    static constexpr int32_t kCreateLibPageId = 5;
+    static constexpr int32_t kEditFlagPictureId = 11;
+    static constexpr int32_t kPlayingPictureId = 12;
+    static constexpr int32_t kSearchButtonId = 13;
+    static constexpr int32_t kSearchFieldId = 14;
     // The hidden feature switch that offers the library-creation page.
     static constexpr int32_t kCreateLibSwitch = 2;
+    static constexpr int32_t kRefreshTicks = 5;
 
     void initialize() override;
-    void Relayout() override {}
-    bool onControlEvent(int32_t, int32_t, void*) override { return false; }
+    void setSize(OV::UIA::Size size) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    void RefreshFromEngine() override;
+    void Relayout() override;
     int32_t GetViewFormId() const override { return kMonitorForm; }
 
+    // A page outside the pages offered shows nothing.
+    void SelectPage(int32_t page);
+    int32_t GetPage() const { return page_; }
+    MonitorListBase* GetList(int32_t page) const;
     // Null while the page is not offered.
     BrowserCreateLib* GetCreateLibPage() const;
+
+    // The info bar tells of the zone chosen in the zones list, and is
+    // emptied when it is no longer chosen.
+    void ShowZoneInfo(const BZone& zone);
+    void ClearInfoBar();
+    // The info bar's lines of a zone: volume in dB of its factor with its
+    // panning, tune in semitones of its ratio.
+    static std::array<std::string, 6> ZoneInfoLines(const BZone& zone);
+
+private:
+    void UpdatePageButtons();
+    void RefreshShownList();
+    // The search bar shows above the lists; its field only in search mode,
+    // whose text then filters them by name.
+    void SetSearchMode(bool on);
+    void UpdateSearchBar();
+    void TakeSearchText();
+
+    std::array<MultiStateSwitch*, kPageCount> buttons_{};
+    std::array<OV::VUX::Control*, kPageCount> pages_{};
+    OV::VUX::SwitchControl* searchButton_ = nullptr;
+    OV::VUX::TextEditControl* searchField_ = nullptr;
+    bool searchMode_ = false;
+    std::string searchText_;
+    int32_t page_ = kGroupsPage;
+    int32_t refreshCountdown_ = 0;
+    bool createLibOffered_ = false;
+    // Where the resource puts each page's top: they fill the view below it.
+    std::array<int32_t, kPageCount> pageTops_{};
 };

@@ -4,6 +4,7 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "tessaroui/frontend/InfoBar.h"
+#include "tessaroui/frontend/InfoBarFileInfo.h"
 
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/panels/Module.h"
@@ -210,6 +211,15 @@ void TessaroFormManager::clearHelpTag()
 void TessaroFormManager::ShowFileInfo(FileInfoRecord& record)
 {
     if (InfoBar* bar = GetInfoBar()) bar->ShowFileInfo(record);
+}
+
+void TessaroFormManager::ShowInfoLines(const std::string& title, const std::array<std::string, 6>& lines, int32_t icon)
+{
+    InfoBar* bar = GetInfoBar();
+    InfoBarFileInfo* info = bar != nullptr ? bar->GetFileInfo() : nullptr;
+    if (info == nullptr) return;
+    info->SetLines(title, lines);
+    bar->SetIcon(icon);
 }
 
 // What opens over the frame takes the pointer: the hint of what it covers goes.

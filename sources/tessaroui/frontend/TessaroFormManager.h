@@ -325,6 +325,7 @@ public:
     void ActOnOptionsFlags(int32_t flags);
     InfoBar* GetInfoBar() const;
     void ShowFileInfo(FileInfoRecord& record) override;
+    void ShowInfoLines(const std::string& title, const std::array<std::string, 6>& lines, int32_t icon) override;
     StatusBar* GetStatusBar() const;
 
     void arrangeForms(OV::VUX::Form* from) override;

@@ -7,7 +7,9 @@
 
 #include "uia/Geometry.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 class BPath;
 class TessaroFormManager;
@@ -45,6 +47,9 @@ public:
     virtual void FileWritten(const BPath& file) = 0;
     // The info bar's file line; nothing without an info bar.
     virtual void ShowFileInfo(FileInfoRecord& record) = 0;
+    // The info bar's title, six lines and icon kind (InfoBar::SetIcon), as
+    // the expert tab tells of a zone; nothing without an info bar.
+    virtual void ShowInfoLines(const std::string& title, const std::array<std::string, 6>& lines, int32_t icon) = 0;
 
     // The side panel hidden and the rack laid out without it.
     virtual void HideQuickLoadPanel() = 0;

@@ -1,0 +1,74 @@
+#pragma once
+// The expert tab's lists: rows rebuilt from the engine on each refresh,
+// writing only cells that differ (so an idle refresh repaints nothing and
+// keeps the scroll position), picture columns drawn from a hidden switch's
+// frames, and rows drawn disabled that cannot be clicked. UI thread only;
+// the engine's objects are read on each rebuild and never kept.
+
+#include "tessaroui/widgets/List2ControlEx.h"
+
+#include <string>
+#include <vector>
+
+class BEngineOperations;
+class BProgram;
+class BrowserViewMonitor;
+
+namespace OV::VUX {
+class SwitchControl;
+}
+
+class MonitorListBase : public List2ControlEx {
+public:
+    static constexpr int32_t kRowHeight = 18;
+
+    struct PictureColumn {
+        OV::VUX::SwitchControl* source = nullptr;
+        OV::GP::Point offset;
+        int32_t column = -1;
+    };
+
+    void attach(OV::VUX::ControlParent* parent) override;
+    void paintCell(OV::UIA::Picture& picture, int32_t row, int32_t column, const OV::GP::Rect& rect) override;
+    bool isRowEnabled(int32_t row) const override;
+
+    // Fills the rows from the engine.
+    virtual void Rebuild() = 0;
+    // Sets the column widths from the list's width.
+    virtual void FitColumns() = 0;
+
+    void SetOwner(BrowserViewMonitor* owner) { owner_ = owner; }
+    // Rows whose name holds the text, in any case; all with an empty text.
+    void SetFilter(const std::string& text);
+    bool MatchesFilter(const std::string& name) const;
+    void SetPictureColumns(const PictureColumn& a, const PictureColumn& b);
+    int32_t GetCurrentRow() const { return currentRow_; }
+    // The engine index the row shows; -1 past the rows.
+    int32_t RowObject(int32_t row) const;
+
+protected:
+    BEngineOperations* Engine() const;
+    // The instrument the rack has selected (the edited one first) as its
+    // program index; -1 when none.
+    int32_t SelectedProgram() const;
+    BProgram* SelectedInstrument() const;
+    // The width left for text columns beside the vertical scroll bar.
+    int32_t InnerWidth() const;
+
+    // Rebuild steps: row `row` (appended when missing) gets the texts and
+    // the object; true when anything was written.
+    bool FillRow(int32_t row, const std::vector<std::string>& cells, int32_t object, bool selected);
+    bool StoreHeader(int32_t column, const std::string& title);
+    void FinishRebuild(bool changed, int32_t rowCount, int32_t current);
+    // Asks the front end to redraw the instrument's panels.
+    void NotifyInstrumentChanged(int32_t programIndex);
+
+    std::vector<int32_t> disabledRows;
+    BrowserViewMonitor* owner_ = nullptr;
+
+private:
+    int32_t currentRow_ = -1;
+    // Upper case.
+    std::string filter_;
+    PictureColumn pictures_[2];
+};

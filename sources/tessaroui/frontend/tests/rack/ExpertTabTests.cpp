@@ -1,0 +1,362 @@
+// The browser's expert tab as the program builds it beside the rack: built
+// when first chosen, its groups and zones pages list the selected
+// instrument's, and clicks in them change the engine's groups and zones as
+// the editors see them.
+
+#include "engine/patch/BGroup.h"
+#include "tessaroui/browser/BrowserContainerForm.h"
+#include "tessaroui/browser/BrowserViewMonitor.h"
+#include "tessaroui/browser/MonitorListGroups.h"
+#include "tessaroui/browser/MonitorListZones.h"
+#include "tessaroui/frontend/InfoBar.h"
+#include "tessaroui/frontend/InfoBarFileInfo.h"
+#include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/widgets/MultiStateSwitch.h"
+#include "uia/KeyCodes.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace expert_tab_test {
+namespace {
+
+namespace UIA = OV::UIA;
+
+struct GroupSpec {
+    const char* group;
+    const char* sample;
+};
+constexpr GroupSpec kGroups[] = {{"Orchestra", "Violin Sustain"}, {"Chord", "Piano C3"}, {"Bass", "Sub"}};
+
+class ExpertTabTest : public rack_test::RackEditorTest {
+protected:
+    void WriteInstrument() override
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        for (const GroupSpec& spec : kGroups) {
+            const int32_t g = program->AddGroup();
+            program->GetGroup(g)->name = spec.group;
+            const std::filesystem::path wav = folder.path() / (std::string(spec.sample) + ".wav");
+            sample_signals::WriteWav(wav, sample_signals::Sine(4410, kEditorRate, 440.0, 0.5), int32_t(kEditorRate));
+            BZone* zone = program->GetZone(program->AddZone(g));
+            zone->rootKey = 60;
+            ASSERT_EQ(LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr,
+                                     nullptr, true),
+                      0);
+        }
+        program->name = "Ensemble";
+        SaveInstrument(scratch, *program, "Ensemble.qzi");
+    }
+    void SetUp() override
+    {
+        savedView_ = BAppSettings::Get().lastBrowserView;
+        RackEditorTest::SetUp();
+        if (HasFatalFailure()) return;
+        container_ = dynamic_cast<BrowserContainerForm*>(manager->GetBrowserContainer());
+        ASSERT_NE(container_, nullptr);
+        engine->GetRack()->selectedSlot = 0;
+    }
+    void TearDown() override
+    {
+        RackEditorTest::TearDown();
+        BAppSettings::Get().lastBrowserView = savedView_;
+    }
+    BrowserViewMonitor* OpenTab()
+    {
+        container_->SelectView(BrowserContainerForm::kExpert);
+        auto* view =
+            dynamic_cast<BrowserViewMonitor*>(container_->GetViewControl(BrowserContainerForm::kExpert)->GetView());
+        if (view != nullptr) view->setVisible(true);
+        return view;
+    }
+    // A button pressed and released through the view's event path.
+    static void PressPageButton(BrowserViewMonitor& view, int32_t id, bool pageButton = true)
+    {
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(view.findControl(id));
+        ASSERT_EQ(dynamic_cast<MultiStateSwitch*>(button) != nullptr, pageButton);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        const OV::GP::Rect r = button->getRect();
+        for (int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
+            UIA::MouseButtonRecord mouse{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, UIA::kLeftButton, click};
+            view.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
+        }
+    }
+    // A click (or double click) on a cell through the list's event path.
+    static void Click(MonitorListBase& list, int32_t row, int32_t column, uint32_t modifiers = 0, bool twice = false)
+    {
+        const OV::GP::Rect cell = list.getCellScreenRect(row, column);
+        UIA::MouseButtonRecord mouse{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2, modifiers,
+                                     UIA::kLeftButton, UIA::kButtonDown};
+        std::vector<int32_t> clicks{UIA::kButtonDown, UIA::kButtonUp};
+        if (twice) clicks.insert(clicks.end(), {UIA::kDoubleClick, UIA::kButtonUp});
+        for (const int32_t click : clicks) {
+            mouse.click = click;
+            list.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
+        }
+    }
+    static void Ticks(BrowserViewMonitor& view, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i) view.onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    }
+    static std::vector<std::string> Column(const MonitorListBase& list, int32_t column)
+    {
+        std::vector<std::string> cells;
+        for (int32_t row = 0; row < list.getRowCount(); ++row) cells.push_back(list.getCellText(row, column));
+        return cells;
+    }
+    BGroup& Group(int32_t g) { return *Program().GetGroup(g); }
+
+    int32_t savedView_ = 0;
+    BrowserContainerForm* container_ = nullptr;
+};
+
+TEST_F(ExpertTabTest, TheTabOpensOnTheGroupsOfTheSelectedInstrument)
+{
+    EXPECT_EQ(container_->GetViewControl(BrowserContainerForm::kExpert)->GetView(), nullptr)
+        << "the tab is built when first chosen";
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetPage(), BrowserViewMonitor::kGroupsPage);
+    EXPECT_EQ(view->findControl(BrowserViewMonitor::kCreateLibButtonId)->isVisible(), false)
+        << "library creation only with the authors' switch";
+    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
+    EXPECT_TRUE(groups.isVisible());
+    EXPECT_FALSE(view->GetList(BrowserViewMonitor::kZonesPage)->isVisible());
+    EXPECT_EQ(groups.getColumnTitle(MonitorListGroups::kNameColumn), "Ensemble Groups");
+    EXPECT_EQ(Column(groups, MonitorListGroups::kNameColumn), (std::vector<std::string>{"Orchestra", "Chord", "Bass"}));
+    EXPECT_EQ(Column(groups, MonitorListGroups::kIndexColumn), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(groups.GetCurrentRow(), Program().activeGroupIdx);
+
+    // A group added in the engine shows on the fifth tick, not before (the
+    // first tick after the tab opened refreshes).
+    Ticks(*view, 1);
+    Program().GetGroup(Program().AddGroup())->name = "Pads";
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks - 1);
+    EXPECT_EQ(groups.getRowCount(), 3);
+    Ticks(*view, 1);
+    EXPECT_EQ(groups.getRowCount(), 4);
+
+    // No instrument selected: an empty list under blank headers.
+    engine->GetRack()->selectedSlot = -1;
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(groups.getRowCount(), 0);
+    EXPECT_EQ(groups.getColumnTitle(MonitorListGroups::kNameColumn), "");
+}
+
+TEST_F(ExpertTabTest, ClicksOnGroupRowsChooseTheCurrentGroupAndHandItOnWhenDeselected)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
+    Program().activeGroupIdx = 0;
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+
+    Click(groups, 2, MonitorListGroups::kNameColumn);
+    EXPECT_EQ(Program().activeGroupIdx, 2) << "a plain click makes the group current";
+    Click(groups, 0, MonitorListGroups::kNameColumn, UIA::kKeyCtrl);
+    EXPECT_EQ(Program().activeGroupIdx, 0) << "so does a Ctrl click";
+    EXPECT_TRUE(Group(0).selectedInGroupEditor != 0 && Group(2).selectedInGroupEditor != 0);
+    EXPECT_EQ(Group(1).selectedInGroupEditor, 0);
+
+    // The current group deselected by Ctrl: the next selected group,
+    // counting on past the end, becomes current.
+    Program().activeGroupIdx = 2;
+    Click(groups, 2, MonitorListGroups::kNameColumn, UIA::kKeyCtrl);
+    EXPECT_EQ(Group(2).selectedInGroupEditor, 0);
+    EXPECT_EQ(Program().activeGroupIdx, 0);
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(groups.GetCurrentRow(), 0);
+}
+
+TEST_F(ExpertTabTest, ADoubleClickOnAGroupsNameRenamesItInTheEngine)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
+    Ticks(*view, 1);
+    EXPECT_FALSE(groups.isCellEditable(1, MonitorListGroups::kNameColumn)) << "a single click renames nothing";
+    Click(groups, 1, MonitorListGroups::kNameColumn, 0, true);
+    ASSERT_TRUE(groups.isEditing());
+    EXPECT_EQ(groups.getEditRow(), 1);
+    // The editor commits its text, as Return does.
+    OV::VUX::TextEditCommitRecord record{{UIA::WindowEvent::kKeyDown, nullptr}, "Strings"};
+    OV::VUX::ListEventInfo info{0, &record, 1, MonitorListGroups::kNameColumn};
+    groups.notify(OV::VUX::ControlNotice::kValueChanged, info);
+    groups.endEditing(true);
+    EXPECT_EQ(Group(1).name, "Strings");
+    EXPECT_FALSE(groups.isCellEditable(1, MonitorListGroups::kNameColumn));
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(groups.getCellText(1, MonitorListGroups::kNameColumn), "Strings");
+}
+
+TEST_F(ExpertTabTest, TheSearchTextFiltersTheListsByNameInAnyCase)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
+    auto* field = dynamic_cast<OV::VUX::TextEditControl*>(view->findControl(BrowserViewMonitor::kSearchFieldId));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isVisible()) << "the field shows in search mode only";
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kSearchButtonId, false));
+    ASSERT_TRUE(field->isVisible());
+
+    struct Case {
+        const char* typed;
+        std::vector<std::string> groups;
+    };
+    const Case cases[] = {
+        {"OR", {"Orchestra", "Chord"}},
+        {"bass", {"Bass"}},
+        {"xyz", {}},
+        {"", {"Orchestra", "Chord", "Bass"}},
+    };
+    for (const Case& c : cases) {
+        field->setText(c.typed);
+        Ticks(*view, 1);
+        EXPECT_EQ(Column(groups, MonitorListGroups::kNameColumn), c.groups) << c.typed;
+    }
+    field->setText("sub");
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
+    MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
+    Ticks(*view, 1);
+    EXPECT_EQ(Column(zones, MonitorListZones::kNameColumn), (std::vector<std::string>{"Sub"}));
+    // Closing the search shows every zone again at once.
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kSearchButtonId, false));
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(zones.getRowCount(), 3);
+}
+
+TEST_F(ExpertTabTest, TheEditColumnTogglesFlagsAndTheCurrentGroupStaysEdited)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
+    Program().activeGroupIdx = 1;
+    for (int32_t g = 0; g < 3; ++g) Group(g).selectedForEdit = 1;
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    const auto flags = [&] {
+        return std::vector<int>{Group(0).selectedForEdit, Group(1).selectedForEdit, Group(2).selectedForEdit};
+    };
+    struct Case {
+        int32_t row;
+        uint32_t modifiers;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {1, 0, {1, 1, 1}},                 // the current group's flag stays on
+        {0, 0, {0, 1, 1}},                 // another's is inverted
+        {0, 0, {1, 1, 1}},                 // and back
+        {2, UIA::kKeyAlt, {0, 1, 0}},      // all on: Alt leaves only the current group's
+        {0, UIA::kKeyAlt, {1, 1, 1}},      // one off: Alt turns all on
+    };
+    for (const Case& c : cases) {
+        Click(groups, c.row, MonitorListGroups::kEditColumn, c.modifiers);
+        EXPECT_EQ(flags(), c.after) << "row " << c.row << " modifiers " << c.modifiers;
+        EXPECT_EQ(Program().activeGroupIdx, 1) << "the edit column chooses no group";
+    }
+    EXPECT_EQ(Column(groups, MonitorListGroups::kEditColumn), (std::vector<std::string>{"1", "1", "1"}));
+}
+
+TEST_F(ExpertTabTest, TheZonesPageListsZonesAndKeepsThoseOutsideTheSelectedGroupsFromBeingChosen)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
+    ASSERT_EQ(view->GetPage(), BrowserViewMonitor::kZonesPage);
+    EXPECT_FALSE(view->GetList(BrowserViewMonitor::kGroupsPage)->isVisible());
+    MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
+    EXPECT_EQ(zones.getColumnTitle(MonitorListZones::kNameColumn), "Ensemble Zones");
+    EXPECT_EQ(Column(zones, MonitorListZones::kNameColumn),
+              (std::vector<std::string>{"Violin Sustain", "Piano C3", "Sub"}));
+
+    // Only the current group and the selected ones are in the mapping
+    // editor's view: the other zones are disabled and a click leaves them.
+    Program().mapEditSelGroupsOnly = 1;
+    Program().activeGroupIdx = 0;
+    Group(2).selectedInGroupEditor = 1;
+    Program().selectedZoneIndex = -1;
+    view->RefreshFromEngine();
+    EXPECT_FALSE(zones.isRowEnabled(1));
+    EXPECT_TRUE(zones.isRowEnabled(0) && zones.isRowEnabled(2));
+    Click(zones, 1, MonitorListZones::kNameColumn);
+    EXPECT_EQ(Program().GetZone(1)->selected, 0);
+    EXPECT_EQ(Program().selectedZoneIndex, -1);
+
+    Program().GetZone(2)->zoneVolume = 0.5f;
+    Program().GetZone(2)->zonePan = -0.5f;
+    Click(zones, 2, MonitorListZones::kNameColumn);
+    EXPECT_EQ(Program().GetZone(2)->selected, 1);
+    EXPECT_EQ(Program().selectedZoneIndex, 2) << "the clicked zone becomes current";
+    // The info bar tells of it.
+    ASSERT_NE(manager->GetInfoBar(), nullptr);
+    const InfoBarFileInfo& info = *manager->GetInfoBar()->GetFileInfo();
+    EXPECT_EQ(info.GetTitle(), "Sub");
+    EXPECT_EQ(info.GetLine(1), "Note: C3 - MIDI: 60");
+    EXPECT_EQ(info.GetLine(3), "-6.00 dB\nPanning: -50 Left");
+    EXPECT_EQ(info.GetLine(5), "0.00 St.");
+    Click(zones, 0, MonitorListZones::kNameColumn);
+    EXPECT_EQ(Program().GetZone(0)->selected, 1);
+    EXPECT_EQ(Program().GetZone(2)->selected, 0);
+    EXPECT_EQ(Program().selectedZoneIndex, 0);
+    view->RefreshFromEngine();
+    EXPECT_EQ(zones.GetCurrentRow(), 0);
+
+    // The current zone deselected (Ctrl): none is current, the info bar empties.
+    Click(zones, 0, MonitorListZones::kNameColumn, UIA::kKeyCtrl);
+    EXPECT_EQ(Program().GetZone(0)->selected, 0);
+    EXPECT_EQ(Program().selectedZoneIndex, -1);
+    EXPECT_EQ(info.GetTitle(), "");
+
+    // A double click turns the instrument's editor to the sample editor.
+    Program().editorOpenMap = 1;
+    Program().editorOpenSample = 0;
+    Click(zones, 0, MonitorListZones::kNameColumn, 0, true);
+    EXPECT_EQ(Program().editorOpenMap, 0);
+    EXPECT_EQ(Program().editorOpenSample, 1);
+}
+
+TEST(ExpertTabZoneInfo, TheInfoBarLinesGiveLevelPanningAndTuneOfTheZone)
+{
+    struct Case {
+        float volume, pan, tune;
+        int16_t key;
+        const char* note;
+        const char* level;
+        const char* tuneText;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f, 1.0f, 0, "Note: C-2 - MIDI: 0", "0.00 dB\nPanning: CENTERED", "0.00 St."},
+        {0.5f, -0.5f, 2.0f, 61, "Note: C#3 - MIDI: 61", "-6.00 dB\nPanning: -50 Left", "12.00 St."},
+        {2.0f, 0.25f, 0.5f, 127, "Note: G8 - MIDI: 127", "6.00 dB\nPanning: 25 Right", "-12.00 St."},
+    };
+    for (const Case& c : cases) {
+        BZone zone;
+        zone.zoneVolume = c.volume;
+        zone.zonePan = c.pan;
+        zone.zoneTune = c.tune;
+        zone.rootKey = c.key;
+        const auto lines = BrowserViewMonitor::ZoneInfoLines(zone);
+        EXPECT_EQ(lines[1], c.note);
+        EXPECT_EQ(lines[3], c.level);
+        EXPECT_EQ(lines[5], c.tuneText);
+    }
+}
+
+TEST(ExpertTabZoneNames, AZoneShowsItsSampleNameOrWhatItIs)
+{
+    BZone zone;
+    EXPECT_EQ(MonitorListZones::GetZoneDisplayName(zone), "Empty User Zone");
+    zone.userZone = 1;
+    EXPECT_EQ(MonitorListZones::GetZoneDisplayName(zone), "(User) Empty User Zone");
+}
+
+} // namespace
+} // namespace expert_tab_test
