@@ -7,6 +7,7 @@
 #include "app/RenderComparison.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/StandardMidiBytes.h"
+#include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/patch/tests/Ts1PatchTestSupport.h"
 #include "testing/BesideProgram.h"
 #include "testing/ChildProcess.h"
