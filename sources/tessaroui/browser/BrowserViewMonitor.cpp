@@ -49,8 +49,8 @@ void BrowserViewMonitor::initialize()
         topRow.push_back(button);
     }
     CaptureRowLayout();
-    auto* editFlags = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kEditFlagPictureId));
-    auto* playing = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kPlayingPictureId));
+    auto* editFlags = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kEditFlagSwitchId));
+    auto* playing = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kPlayingSwitchId));
     for (OV::VUX::SwitchControl* source : {editFlags, playing})
         if (source != nullptr) source->setVisible(false);
     for (const int32_t p : {kGroupsPage, kZonesPage})

@@ -30,8 +30,8 @@ public:
     static constexpr int32_t kGroupsListId = 8;
     static constexpr int32_t kZonesListId = 9;
     static constexpr int32_t kCreateLibPageId = 5;
-    static constexpr int32_t kEditFlagPictureId = 11;
-    static constexpr int32_t kPlayingPictureId = 12;
+    static constexpr int32_t kEditFlagSwitchId = 11;
+    static constexpr int32_t kPlayingSwitchId = 12;
     static constexpr int32_t kSearchButtonId = 13;
     static constexpr int32_t kSearchFieldId = 14;
     // The hidden feature switch that offers the library-creation page.
