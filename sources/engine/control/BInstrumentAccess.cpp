@@ -1,8 +1,14 @@
 #include "engine/control/BInstrumentAccess.h"
 
+#include "engine/control/InstrumentExport.h"
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+
+#include "scrivo-common/data/Json.h"
+#include "scrivo-common/data/StructObject.h"
+
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -49,8 +55,18 @@ const BProgram* BInstrumentAccess::programOf(const InstrumentInfo& info) const
 
 BInstrumentAccess::InstrumentPacked BInstrumentAccess::instrument(const InstrumentInfo& info)
 {
-    calls_.call<bool>([&] { return programOf(info) != nullptr; });
-    throw std::runtime_error("Reading an instrument for the tool is not available in this version");
+    // Read on the UI thread: an edit there is never seen half done.
+    return calls_.call<InstrumentPacked>([&]() -> InstrumentPacked {
+        const BProgram* program = programOf(info);
+        const auto* types = engine_.GetInstrumentTypes();
+        if (program == nullptr || types == nullptr)
+            return {};
+        const auto instrument = ExportInstrument(*program, *types);
+        if (instrument == nullptr)
+            return {};
+        const std::vector<uint8_t> bytes = nlohmann::json::to_msgpack(ov::scrivo::data::toJson(*instrument));
+        return {std::string(bytes.begin(), bytes.end())};
+    });
 }
 
 void BInstrumentAccess::setInstrument(const InstrumentInfo& info, const InstrumentPacked&)
