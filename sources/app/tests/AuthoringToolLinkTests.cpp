@@ -1,6 +1,7 @@
 // The program's link with the authoring tool: while a program of the tool's
 // name runs, the program finds the tool's debugging service (a peer program
-// of the tests' own) and sends it what the instrument's script prints.
+// of the tests' own) and sends it what the instrument's script prints; the
+// tool lists the rack and reads an instrument through the instrument service.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/ProgramRun.h"
@@ -8,11 +9,18 @@
 
 #include "../../../libs/scrivo-common/ipc/tests/LinkTestSupport.h"
 
+#include "scrivo-common/data/Json.h"
+#include "scrivo-common/data/ScalarObject.h"
+#include "scrivo-common/data/StructObject.h"
+#include "scrivo-common/data/VectorObject.h"
+#include "scrivo-common/instrument/InstrumentTypes.h"
+
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
 #include <msgpack.hpp>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <thread>
@@ -94,6 +102,28 @@ TEST(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingServi
     EXPECT_NE(stale.substr(0, 2), "c0") << stale;
     EXPECT_EQ(callService("lastInstrumentChange", "9194" + handle + "a0cd2328c3"), "c0 00") << "slot 9000";
     EXPECT_EQ(callService("lastInstrumentChange", "9194" + handle + "a0ffc3"), "c0 00") << "slot -1";
+
+    // The tool reads the instrument: the bytes of its JSON form as
+    // MessagePack, which the data model reads back.
+    const std::string read = callService("instrument", "9194" + handle + "a000c3");
+    ASSERT_EQ(read.substr(0, 3), "c0 ") << read;
+    const std::string reply = unhex(read.substr(3));
+    const msgpack::object_handle replied = msgpack::unpack(reply.data(), reply.size());
+    ASSERT_EQ(replied.get().type, msgpack::type::ARRAY);
+    const msgpack::object& data = replied.get().via.array.ptr[0];
+    ASSERT_EQ(data.type, msgpack::type::BIN);
+    const std::vector<uint8_t> form(data.via.bin.ptr, data.via.bin.ptr + data.via.bin.size);
+    const ov::scrivo::tessaro_instrument::InstrumentTypes types;
+    const auto object = ov::scrivo::data::asStruct(
+        ov::scrivo::data::fromJson(types.instrument, ov::scrivo::data::parseMessagePack(form)));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->getString("name")->value(), "linked");
+    const auto zones = object->getVector("groups")->structAt(0)->getVector("zones");
+    ASSERT_EQ(zones->size(), 1u);
+    EXPECT_EQ(zones->structAt(0)->getString("file")->value(), (home.path() / "tone.wav").string());
+    EXPECT_EQ(zones->structAt(0)->getInt("sampleEnd")->value(), 4410);
+    EXPECT_NE(callService("instrument", "9194" + std::string("7f") + "a000c3").substr(0, 2), "c0") << "stale handle";
+    EXPECT_EQ(callService("instrument", "9194" + handle + "a0cd2328c3"), "c0 91c400") << "slot 9000: no instrument";
 
     kill(toolPid, SIGKILL);
     waitpid(toolPid, nullptr, 0);
