@@ -1,12 +1,17 @@
 #include "engine/control/BInstrumentAccess.h"
 
 #include "engine/control/InstrumentExport.h"
+#include "engine/control/InstrumentImport.h"
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 
 #include "scrivo-common/data/Json.h"
 #include "scrivo-common/data/StructObject.h"
+#include "scrivo-common/instrument/InstrumentTypes.h"
+#include "scrivointegration/ScrivoDebuggingClient.h"
+
+#include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
@@ -69,10 +74,33 @@ BInstrumentAccess::InstrumentPacked BInstrumentAccess::instrument(const Instrume
     });
 }
 
-void BInstrumentAccess::setInstrument(const InstrumentInfo& info, const InstrumentPacked&)
+void BInstrumentAccess::setInstrument(const InstrumentInfo& info, const InstrumentPacked& packed)
 {
-    calls_.call<bool>([&] { return programOf(info) != nullptr; });
-    throw std::runtime_error("Replacing an instrument from the tool is not available in this version");
+    const auto* types = engine_.GetInstrumentTypes();
+    if (types == nullptr)
+        throw std::runtime_error("The instrument schema is not available");
+    // Decoded here, on the worker: a malformed push never reaches the rack.
+    const std::vector<uint8_t> bytes(packed.data.begin(), packed.data.end());
+    const auto instrument = ov::scrivo::data::asStruct(
+        ov::scrivo::data::fromJson(types->instrument, ov::scrivo::data::parseMessagePack(bytes)));
+    calls_.call<bool>([&] {
+        if (programOf(info) == nullptr)
+            return false;
+        try {
+            ImportInstrument(engine_, info.slot, *instrument);
+        } catch (const std::exception& error) {
+            notifyTool(3, fmt::format("push failed ({})", error.what()));
+            throw;
+        }
+        notifyTool(2, "");
+        return true;
+    });
+}
+
+void BInstrumentAccess::notifyTool(int32_t kind, const std::string& text)
+{
+    if (auto* client = engine_.GetDebuggingClient())
+        client->notify(kind, text);
 }
 
 uint64_t BInstrumentAccess::lastInstrumentChange(const InstrumentInfo& info)
