@@ -25,6 +25,46 @@ using namespace ov::scrivo::data;
 float dbToGain(double db) { return static_cast<float>(std::exp2(static_cast<double>(static_cast<float>(db)) / 6.0)); }
 float semitonesToRatio(double semitones) { return static_cast<float>(std::exp2(semitones / 12.0)); }
 
+// The reader takes numbers as they come: every value the peer sent must lie
+// in its field's range before any of them reaches the engine.
+template <class Held>
+void checkScalar(const Object& object)
+{
+    const auto& scalar = static_cast<const Held&>(object);
+    const auto& trait = scalar.scalarType()->trait();
+    if (trait != nullptr && !trait->validate(scalar.value()))
+        throw std::runtime_error(
+            fmt::format("{} {} is outside its range", scalar.scalarType()->name(), scalar.value()));
+}
+
+void checkValues(const Object& object)
+{
+    switch (object.type()->tag()) {
+    case TypeTag::Int: checkScalar<IntObject>(object); break;
+    case TypeTag::Real: checkScalar<RealObject>(object); break;
+    case TypeTag::Struct: {
+        const auto& structure = static_cast<const StructObject&>(object);
+        for (size_t i = 0; i < structure.structType()->fieldCount(); ++i)
+            if (const auto field = structure.find(i))
+                checkValues(*field);
+        if (structure.structType()->name() != "MidiDataRange")
+            break;
+        if (const auto low = structure.findInt("low"), high = structure.findInt("high");
+            low != nullptr && high != nullptr && low->value() > high->value())
+            throw std::runtime_error(fmt::format("the range {}..{} is inverted", low->value(), high->value()));
+        break;
+    }
+    case TypeTag::Vector: {
+        const auto& vector = static_cast<const VectorObject&>(object);
+        for (uint64_t i = 0; i < vector.size(); ++i)
+            if (vector.at(i) != nullptr)
+                checkValues(*vector.at(i));
+        break;
+    }
+    default: break;
+    }
+}
+
 // The zones the export wrote for each group, in the order it wrote them.
 std::vector<std::vector<BZone*>> exportedZones(const BProgram& program)
 {
@@ -51,6 +91,7 @@ struct GroupUpdate {
 void match(const BProgram& program, const StructObject& instrument, std::vector<GroupUpdate>& groups,
            std::vector<ZoneUpdate>& zones)
 {
+    checkValues(instrument);
     const auto groupObjects = instrument.findVector("groups");
     if (groupObjects == nullptr)
         return;

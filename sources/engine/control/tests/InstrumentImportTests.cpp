@@ -105,6 +105,19 @@ TEST_F(InstrumentImport, APushThatDoesNotFitChangesNothing)
                  "/elsewhere/other.wav");
          },
          "plays"},
+        // The reader stores numbers unchecked: the ranges are the import's to check.
+        {"a root key past 127",
+         [](StructObject& i) {
+             i.getVector("groups")->structAt(2)->getVector("zones")->structAt(0)->getInt("rootKey")->storeUnchecked(300);
+         },
+         "outside its range"},
+        {"an inverted key range",
+         [](StructObject& i) {
+             const auto keys = asStruct(i.getVector("groups")->structAt(2)->getVector("zones")->structAt(0)->get("keyRange"));
+             keys->getInt("low")->storeUnchecked(90);
+             keys->getInt("high")->storeUnchecked(20);
+         },
+         "inverted"},
     };
     for (const Case& c : cases) {
         const auto before = Export();
