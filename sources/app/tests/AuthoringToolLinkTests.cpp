@@ -1,7 +1,8 @@
 // The program's link with the authoring tool: while a program of the tool's
 // name runs, the program finds the tool's debugging service (a peer program
 // of the tests' own) and sends it what the instrument's script prints; the
-// tool lists the rack and reads an instrument through the instrument service.
+// tool lists the rack, reads an instrument and pushes it back changed
+// through the instrument service.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/ProgramRun.h"
