@@ -22,6 +22,7 @@ namespace {
 
 using namespace ov::scrivo::data;
 
+// Minus infinity gives silence.
 float dbToGain(double db) { return static_cast<float>(std::exp2(static_cast<double>(static_cast<float>(db)) / 6.0)); }
 float semitonesToRatio(double semitones) { return static_cast<float>(std::exp2(semitones / 12.0)); }
 
@@ -132,7 +133,7 @@ void ifSet(const std::shared_ptr<Object>& field, Apply apply)
 
 void applyGroup(BGroup& group, const StructObject& object)
 {
-    ifSet(object.findReal("volume"), [&](double db) { group.volume = std::isinf(db) && db < 0 ? 0.0f : dbToGain(db); });
+    ifSet(object.findReal("volume"), [&](double db) { group.volume = dbToGain(db); });
     ifSet(object.findReal("pan"), [&](double pan) { group.pan = static_cast<float>(pan * 0.01); });
     ifSet(object.findReal("tune"), [&](double tune) { group.tune = semitonesToRatio(tune); });
 }
@@ -172,7 +173,9 @@ void applyLoops(BZone& zone, const VectorObject& loops)
 void applyZone(BZone& zone, const StructObject& object)
 {
     const int64_t length = zone.sample->info.frameCount;
-    ifSet(object.findReal("volume"), [&](double db) { zone.zoneVolume = db <= -36.0 ? 0.0f : dbToGain(db); });
+    // The field's floor of -36 dB stands for itself: a silent zone, read as
+    // -36, comes back at -36 dB, never silencing a zone that was at -36.
+    ifSet(object.findReal("volume"), [&](double db) { zone.zoneVolume = dbToGain(db); });
     ifSet(object.findReal("pan"), [&](double pan) { zone.zonePan = static_cast<float>(pan * 0.01); });
     ifSet(object.findReal("tune"), [&](double tune) { zone.zoneTune = semitonesToRatio(tune); });
     ifSet(object.findInt("rootKey"), [&](long long key) { zone.rootKey = static_cast<int16_t>(key); });
