@@ -1,6 +1,8 @@
 // The program's link with the authoring tool: while a program of the tool's
 // name runs, the program finds the tool's debugging service (a peer program
-// of the tests' own) and sends it what the instrument's script prints.
+// of the tests' own) and sends it what the instrument's script prints; the
+// tool lists the rack, reads an instrument and pushes it back changed
+// through the instrument service.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/ProgramRun.h"
@@ -8,11 +10,18 @@
 
 #include "../../../libs/scrivo-common/ipc/tests/LinkTestSupport.h"
 
+#include "scrivo-common/data/Json.h"
+#include "scrivo-common/data/ScalarObject.h"
+#include "scrivo-common/data/StructObject.h"
+#include "scrivo-common/data/VectorObject.h"
+#include "scrivo-common/instrument/InstrumentTypes.h"
+
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
 #include <msgpack.hpp>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <thread>
@@ -94,6 +103,76 @@ TEST(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingServi
     EXPECT_NE(stale.substr(0, 2), "c0") << stale;
     EXPECT_EQ(callService("lastInstrumentChange", "9194" + handle + "a0cd2328c3"), "c0 00") << "slot 9000";
     EXPECT_EQ(callService("lastInstrumentChange", "9194" + handle + "a0ffc3"), "c0 00") << "slot -1";
+
+    // The tool reads the instrument: the bytes of its JSON form as
+    // MessagePack, which the data model reads back.
+    const std::string read = callService("instrument", "9194" + handle + "a000c3");
+    ASSERT_EQ(read.substr(0, 3), "c0 ") << read;
+    const std::string reply = unhex(read.substr(3));
+    const msgpack::object_handle replied = msgpack::unpack(reply.data(), reply.size());
+    ASSERT_EQ(replied.get().type, msgpack::type::ARRAY);
+    const msgpack::object& data = replied.get().via.array.ptr[0];
+    ASSERT_EQ(data.type, msgpack::type::BIN);
+    const std::vector<uint8_t> form(data.via.bin.ptr, data.via.bin.ptr + data.via.bin.size);
+    const ov::scrivo::tessaro_instrument::InstrumentTypes types;
+    const auto object = ov::scrivo::data::asStruct(
+        ov::scrivo::data::fromJson(types.instrument, ov::scrivo::data::parseMessagePack(form)));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->getString("name")->value(), "linked");
+    const auto zones = object->getVector("groups")->structAt(0)->getVector("zones");
+    ASSERT_EQ(zones->size(), 1u);
+    EXPECT_EQ(zones->structAt(0)->getString("file")->value(), (home.path() / "tone.wav").string());
+    EXPECT_EQ(zones->structAt(0)->getInt("sampleEnd")->value(), 4410);
+    EXPECT_NE(callService("instrument", "9194" + std::string("7f") + "a000c3").substr(0, 2), "c0") << "stale handle";
+    EXPECT_EQ(callService("instrument", "9194" + handle + "a0cd2328c3"), "c0 91c400") << "slot 9000: no instrument";
+
+    // The tool turns the zone down and pushes the instrument back; it hears
+    // of the outcome through its debugging service.
+    const auto push = [&](const ov::scrivo::data::Object& instrument) {
+        const std::vector<uint8_t> bytes = nlohmann::json::to_msgpack(ov::scrivo::data::toJson(instrument));
+        msgpack::sbuffer buffer;
+        msgpack::packer<msgpack::sbuffer> packer(buffer);
+        packer.pack_array(2);
+        packer.pack_array(4);
+        packer.pack(static_cast<uint64_t>(std::stoul(handle, nullptr, 16)));
+        packer.pack(std::string());
+        packer.pack(0);
+        packer.pack(true);
+        packer.pack_array(1);
+        packer.pack_bin(static_cast<uint32_t>(bytes.size()));
+        packer.pack_bin_body(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+        return callService("setInstrument", link_test::hex(std::string(buffer.data(), buffer.size())));
+    };
+    const auto notifications = [&] {
+        std::vector<std::pair<int32_t, std::string>> found;
+        for (const std::string& line : peer.received()) {
+            if (line.rfind("notify ", 0) != 0)
+                continue;
+            const std::string bytes = unhex(line.substr(7));
+            const msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
+            found.emplace_back(handle.get().via.array.ptr[0].as<int32_t>(), handle.get().via.array.ptr[1].as<std::string>());
+        }
+        return found;
+    };
+    zones->structAt(0)->getReal("volume")->setValue(-6.0);
+    EXPECT_EQ(push(*object), "c0 c0");
+    ASSERT_TRUE(run.Eventually([&] { return !notifications().empty(); })) << run.err();
+    EXPECT_EQ(notifications().back(), std::make_pair(2, std::string()));
+    const std::string reread = unhex(callService("instrument", "9194" + handle + "a000c3").substr(3));
+    const msgpack::object_handle rereplied = msgpack::unpack(reread.data(), reread.size());
+    const msgpack::object& again = rereplied.get().via.array.ptr[0];
+    const auto changed = ov::scrivo::data::asStruct(ov::scrivo::data::fromJson(
+        types.instrument, ov::scrivo::data::parseMessagePack(
+                              std::vector<uint8_t>(again.via.bin.ptr, again.via.bin.ptr + again.via.bin.size))));
+    EXPECT_NEAR(changed->getVector("groups")->structAt(0)->getVector("zones")->structAt(0)->getReal("volume")->value(),
+                -6.0, 1e-3);
+
+    // A push of another shape is refused whole, and the tool is told why.
+    object->getVector("groups")->resize(2);
+    EXPECT_NE(push(*object).substr(0, 2), "c0");
+    ASSERT_TRUE(run.Eventually([&] { return notifications().size() == 2; })) << run.err();
+    EXPECT_EQ(notifications().back().first, 3);
+    EXPECT_EQ(notifications().back().second.rfind("push failed (", 0), 0u) << notifications().back().second;
 
     kill(toolPid, SIGKILL);
     waitpid(toolPid, nullptr, 0);

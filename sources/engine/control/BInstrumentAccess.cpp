@@ -1,8 +1,19 @@
 #include "engine/control/BInstrumentAccess.h"
 
+#include "engine/control/InstrumentExport.h"
+#include "engine/control/InstrumentImport.h"
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+
+#include "scrivo-common/data/Json.h"
+#include "scrivo-common/data/StructObject.h"
+#include "scrivo-common/instrument/InstrumentTypes.h"
+#include "scrivointegration/ScrivoDebuggingClient.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -49,14 +60,47 @@ const BProgram* BInstrumentAccess::programOf(const InstrumentInfo& info) const
 
 BInstrumentAccess::InstrumentPacked BInstrumentAccess::instrument(const InstrumentInfo& info)
 {
-    calls_.call<bool>([&] { return programOf(info) != nullptr; });
-    throw std::runtime_error("Reading an instrument for the tool is not available in this version");
+    // Read on the UI thread: an edit there is never seen half done.
+    return calls_.call<InstrumentPacked>([&]() -> InstrumentPacked {
+        const BProgram* program = programOf(info);
+        const auto* types = engine_.GetInstrumentTypes();
+        if (program == nullptr || types == nullptr)
+            return {};
+        const auto instrument = ExportInstrument(*program, *types);
+        if (instrument == nullptr)
+            return {};
+        const std::vector<uint8_t> bytes = nlohmann::json::to_msgpack(ov::scrivo::data::toJson(*instrument));
+        return {std::string(bytes.begin(), bytes.end())};
+    });
 }
 
-void BInstrumentAccess::setInstrument(const InstrumentInfo& info, const InstrumentPacked&)
+void BInstrumentAccess::setInstrument(const InstrumentInfo& info, const InstrumentPacked& packed)
 {
-    calls_.call<bool>([&] { return programOf(info) != nullptr; });
-    throw std::runtime_error("Replacing an instrument from the tool is not available in this version");
+    const auto* types = engine_.GetInstrumentTypes();
+    if (types == nullptr)
+        throw std::runtime_error("The instrument schema is not available");
+    // Decoded here, on the worker: a malformed push never reaches the rack.
+    const std::vector<uint8_t> bytes(packed.data.begin(), packed.data.end());
+    const auto instrument = ov::scrivo::data::asStruct(
+        ov::scrivo::data::fromJson(types->instrument, ov::scrivo::data::parseMessagePack(bytes)));
+    calls_.call<bool>([&] {
+        if (programOf(info) == nullptr)
+            return false;
+        try {
+            ImportInstrument(engine_, info.slot, *instrument);
+        } catch (const std::exception& error) {
+            notifyTool(3, fmt::format("push failed ({})", error.what()));
+            throw;
+        }
+        notifyTool(2, "");
+        return true;
+    });
+}
+
+void BInstrumentAccess::notifyTool(int32_t kind, const std::string& text)
+{
+    if (auto* client = engine_.GetDebuggingClient())
+        client->notify(kind, text);
 }
 
 uint64_t BInstrumentAccess::lastInstrumentChange(const InstrumentInfo& info)
