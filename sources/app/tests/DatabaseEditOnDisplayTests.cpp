@@ -14,6 +14,7 @@
 #include "formats/serialization/SoundInfoForDatabase.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/PngFile.h"
+#include "testing/XdndForeignSource.h"
 #include "tslibs/attributedb/Database.h"
 #include "tslibs/attributedb/Importer.h"
 
@@ -187,6 +188,42 @@ TEST_F(DatabaseEditOnDisplay, DeletingAResultsFileAsksAndMovesItToTheTrash)
     EXPECT_TRUE(std::filesystem::is_regular_file(home_.path() / "Sounds" / "Grand.wav"));
     app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
         EXPECT_LT(db.findFileItem(Patch().string()), 0);
+    });
+}
+
+// An instrument the database does not know, dropped from the file manager
+// onto the results, joins the database and is listed; a text file dropped
+// with it is skipped.
+TEST_F(DatabaseEditOnDisplay, FilesDroppedOnTheResultsJoinTheDatabase)
+{
+    const std::filesystem::path rhodes = home_.path() / "Sounds" / "Rhodes.qzi";
+    InstrumentSpec instrument;
+    instrument.name = "Rhodes";
+    instrument.vendor = "Keyworks";
+    InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+    zone.sample = home_.path() / "Sounds" / "Grand.wav";
+    std::string error;
+    ASSERT_TRUE(MakeSampleInstrument(rhodes, instrument, error)) << error;
+    home_.write("Sounds/notes.txt", "not a sound");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ClickOn(kSearchFieldX, kSearchFieldY);
+    Xdo({"type", "--delay", "20", "grand"});
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    ASSERT_TRUE(testing_support::dropFilesFromAnotherProgram(
+        x_->display(), std::stoull(window_, nullptr, 0), 60, kFirstResultY + 40,
+        "file://" + rhodes.string() + "\r\nfile://" + (home_.path() / "Sounds" / "notes.txt").string() + "\r\n"))
+        << run_->err();
+    // The search still finds Grand alone; emptied, it lists Rhodes too.
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    ClickOn(kSearchFieldX, kSearchFieldY);
+    Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-dropped-rhodes", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        EXPECT_GE(db.findFileItem(rhodes.string()), 0);
+        EXPECT_LT(db.findFileItem((home_.path() / "Sounds" / "notes.txt").string()), 0);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "tessaroui/database/DatabaseQueryResult.h"
 #include "tessaroui/database/DatabaseStartup.h"
 #include "tessaroui/dialogs/ShowInFileBrowser.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/BrowserResultsList.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/TranslateText.h"
@@ -12,6 +13,9 @@
 #include "gp/FilePath.h"
 #include "gp/MessageBox.h"
 #include "tslibs/attributedb/Database.h"
+#include "tslibs/attributedb/FileTypeProxy.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/menus/MenuEntry.h"
@@ -24,6 +28,13 @@ namespace BRWS {
 namespace {
 
 constexpr uint32_t kKeyA = 65;
+
+// Files of a kind the database knows; others are skipped.
+bool addToDatabase(const std::string& path)
+{
+    OV::DB::FileTypeProxy* proxy = OV::DB::proxyForFile(path);
+    return proxy != nullptr && OV::DB::Database::instance().updateFileItem(path, proxy) >= 0;
+}
 
 bool askUser(const std::string& question)
 {
@@ -81,8 +92,41 @@ bool BrowserResultsListForm::openItemMenu(OV::GP::Point at)
     return true;
 }
 
+bool BrowserResultsListForm::onDrag(int32_t event, OV::UIA::Event& drag)
+{
+    if (!IsDatabaseReady() || IsDatabaseReadOnly()) return false;
+    std::vector<std::string> paths;
+    // The files stay where they are: a link where the source offers one.
+    uint32_t effect = OV::UIA::Event::kDropLink | OV::UIA::Event::kDropCopy;
+    if (const auto* rows = dynamic_cast<const BrowserListDropData*>(
+            OV::UIA::getInternalDragObject(drag, BrowserListDropData::FormatTag()))) {
+        if (rows->source == BrowserListDropData::kSourceDatabaseResults) return false;
+        effect = OV::UIA::Event::kDropCopy;
+        for (const BrowserListDropItem& row : rows->items) {
+            std::filesystem::path file;
+            if (row.path.ToFileSystemPath(file)) paths.push_back(file.string());
+        }
+    } else if (const std::optional<std::vector<OV::GP::FilePath>> files =
+                   OV::UIA::dragDropDelegate().getDragFileList(drag)) {
+        for (const OV::GP::FilePath& file : *files) paths.emplace_back(file.text());
+    } else {
+        return false;
+    }
+    if (event == OV::UIA::DragEvent::kOver) {
+        drag.acceptDrop(this, effect);
+        return true;
+    }
+    bool added = false;
+    for (const std::string& path : paths) added = addToDatabase(path) || added;
+    if (added && queryResult != nullptr) queryResult->run(false);
+    return true;
+}
+
 bool BrowserResultsListForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if ((event == OV::UIA::DragEvent::kOver || event == OV::UIA::DragEvent::kDrop) && record != nullptr &&
+        onDrag(event, *static_cast<OV::UIA::Event*>(record)))
+        return true;
     if (list != nullptr && event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
         const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
         const OV::GP::Rect area = list->getRect();
@@ -101,7 +145,7 @@ bool BrowserResultsListForm::onEvent(int32_t event, void* record, intptr_t extra
             return true;
         }
     }
-    if (list != nullptr && event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
+    if (list != nullptr && list->isFocused() && event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
         const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key;
         if ((key & OV::UIA::kKeyCtrl) != 0 && (key & 0xFFFFu) == kKeyA) {
             list->SelectAll();

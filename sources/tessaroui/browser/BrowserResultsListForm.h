@@ -1,7 +1,8 @@
 #pragma once
 // The page of the database tab's results area that holds the result list:
 // its item menu (edit, load, delete from the database, delete the files,
-// open the containing folder) and select-all. UI thread.
+// open the containing folder), select-all, and files dropped on it, which
+// join the database. UI thread.
 
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -9,6 +10,10 @@
 
 #include <cstdint>
 #include <string>
+
+namespace OV::UIA {
+struct Event;
+}
 
 namespace BRWS {
 
@@ -39,6 +44,8 @@ public:
 
 private:
     bool openItemMenu(OV::GP::Point at);
+    // False when the drag is not for the results.
+    bool onDrag(int32_t event, OV::UIA::Event& drag);
     void openContainingFolder();
 
     BrowserResultsList* list = nullptr;
