@@ -1,6 +1,7 @@
 #include "tessaroui/browser/BrowserResultsListForm.h"
 
 #include "tessaroui/browser/BrowserViewDatabase.h"
+#include "tessaroui/database/DatabaseFiles.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
 #include "tessaroui/database/DatabaseStartup.h"
 #include "tessaroui/dialogs/ShowInFileBrowser.h"
@@ -29,11 +30,13 @@ namespace {
 
 constexpr uint32_t kKeyA = 65;
 
-// Files of a kind the database knows; others are skipped.
+// Files of a kind the database knows; others are skipped. While the
+// database's thread is busy the import queues behind its work.
 bool addToDatabase(const std::string& path)
 {
-    OV::DB::FileTypeProxy* proxy = OV::DB::proxyForFile(path);
-    return proxy != nullptr && OV::DB::Database::instance().updateFileItem(path, proxy) >= 0;
+    if (OV::DB::proxyForFile(path) == nullptr) return false;
+    UpdateFileInDatabase(BPath::FromFileSystemPath(path), false);
+    return true;
 }
 
 bool askUser(const std::string& question)
