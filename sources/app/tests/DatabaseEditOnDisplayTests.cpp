@@ -14,6 +14,7 @@
 #include "formats/serialization/SoundInfoForDatabase.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/PngFile.h"
+#include "testing/XdndForeignSource.h"
 #include "tslibs/attributedb/Database.h"
 #include "tslibs/attributedb/Importer.h"
 
@@ -44,6 +45,10 @@ struct Box {
     int left, top, right, bottom;
 };
 constexpr Box kPathField{67, 104, 204, 119};
+// The item menu opens at a right click on a result; its fourth entry moves
+// the files to the Trash.
+constexpr int kMenuEntryPitch = 17;
+constexpr int kDeleteFilesEntryY = kFirstResultY + kMenuEntryPitch * 3 + 9;
 
 class DatabaseEditOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -99,15 +104,16 @@ protected:
                                             std::vector<std::string>{"HOME=" + home_.path().string()});
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
-    // The results area as the window shows it, once it matches. The path
-    // field shows the test's folder, which differs from run to run: blanked.
-    void ExpectResultsAreaMatchesGolden(const std::string& name)
+    // The results area as the window shows it, once it matches. The edit
+    // form's path field shows the test's folder, which differs from run to
+    // run: blanked.
+    void ExpectResultsAreaMatchesGolden(const std::string& name, bool blankPath = true)
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         app_test::ExpectWindowMatchesGolden(
             [&] {
                 testing_support::PngImage area = testing_support::crop(WindowShot(), kResultsLeft, kResultsTop, 308, 200);
-                for (int y = kPathField.top; y < kPathField.bottom; ++y)
+                for (int y = kPathField.top; blankPath && y < kPathField.bottom; ++y)
                     for (int x = kPathField.left; x < kPathField.right; ++x)
                         area.pixels[size_t(y) * size_t(area.width) + size_t(x)] = 0xFF000000;
                 return area;
@@ -139,6 +145,86 @@ TEST_F(DatabaseEditOnDisplay, AVendorTypedIntoTheFormIsSavedIntoTheDatabaseAndTh
     SoundInfoRecord read;
     ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch()), read));
     EXPECT_EQ(read.vendor, "Moog");
+}
+
+// The item menu's "Delete file(s) physically" asks first: Escape keeps the
+// file and its entry; OK moves the patch to the Trash, where it can be
+// restored, and takes its entry out of the database and the results.
+TEST_F(DatabaseEditOnDisplay, DeletingAResultsFileAsksAndMovesItToTheTrash)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ClickOn(kSearchFieldX, kSearchFieldY);
+    Xdo({"type", "--delay", "20", "grand"});
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    const auto chooseDeleteFiles = [&] {
+        PointTo(60, kFirstResultY);
+        Xdo({"click", "3"});
+        ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-item-menu", false));
+        PointTo(80, kDeleteFilesEntryY - 6);
+        ClickOn(80, kDeleteFilesEntryY);
+    };
+    const auto answerBox = [&](const char* key) {
+        std::string box;
+        ASSERT_TRUE(app_test::WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
+            << run_->out() << run_->err();
+        ASSERT_FALSE(box.empty()) << run_->out() << run_->err();
+        ASSERT_TRUE(app_test::WaitUntilViewable(*x_, box));
+        Xdo({"key", "--window", box, key});
+        ASSERT_TRUE(app_test::WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(chooseDeleteFiles());
+    ASSERT_NO_FATAL_FAILURE(answerBox("Escape"));
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-selected", false));
+    EXPECT_TRUE(std::filesystem::exists(Patch()));
+
+    ASSERT_NO_FATAL_FAILURE(chooseDeleteFiles());
+    ASSERT_NO_FATAL_FAILURE(answerBox("Return"));
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-after-delete", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    EXPECT_FALSE(std::filesystem::exists(Patch()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(home_.path() / "data" / "Trash" / "files" / "Grand.qzi"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(home_.path() / "Sounds" / "Grand.wav"));
+    app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        EXPECT_LT(db.findFileItem(Patch().string()), 0);
+    });
+}
+
+// An instrument the database does not know, dropped from the file manager
+// onto the results, joins the database and is listed; a text file dropped
+// with it is skipped.
+TEST_F(DatabaseEditOnDisplay, FilesDroppedOnTheResultsJoinTheDatabase)
+{
+    const std::filesystem::path rhodes = home_.path() / "Sounds" / "Rhodes.qzi";
+    InstrumentSpec instrument;
+    instrument.name = "Rhodes";
+    instrument.vendor = "Keyworks";
+    InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+    zone.sample = home_.path() / "Sounds" / "Grand.wav";
+    std::string error;
+    ASSERT_TRUE(MakeSampleInstrument(rhodes, instrument, error)) << error;
+    home_.write("Sounds/notes.txt", "not a sound");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ClickOn(kSearchFieldX, kSearchFieldY);
+    Xdo({"type", "--delay", "20", "grand"});
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    ASSERT_TRUE(testing_support::dropFilesFromAnotherProgram(
+        x_->display(), std::stoull(window_, nullptr, 0), 60, kFirstResultY + 40,
+        "file://" + rhodes.string() + "\r\nfile://" + (home_.path() / "Sounds" / "notes.txt").string() + "\r\n"))
+        << run_->err();
+    // The search still finds Grand alone; emptied, it lists Rhodes too.
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    ClickOn(kSearchFieldX, kSearchFieldY);
+    Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-dropped-rhodes", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        EXPECT_GE(db.findFileItem(rhodes.string()), 0);
+        EXPECT_LT(db.findFileItem((home_.path() / "Sounds" / "notes.txt").string()), 0);
+    });
 }
 
 } // namespace database_edit_on_display_tests

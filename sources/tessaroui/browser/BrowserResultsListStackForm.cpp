@@ -1,13 +1,15 @@
 #include "tessaroui/browser/BrowserResultsListStackForm.h"
 
+#include "tessaroui/browser/BrowserResultsListForm.h"
 #include "tessaroui/browser/BrowserSingleSaveForm.h"
+#include "tessaroui/database/DatabaseQueryResult.h"
 #include "tessaroui/widgets/BrowserMultisaveList.h"
 #include "tessaroui/widgets/BrowserResultsList.h"
 
 namespace BRWS {
 
 BrowserResultsListStackForm::BrowserResultsListStackForm()
-    : resultsPage(std::make_unique<OV::VUX::Form>())
+    : resultsPage(std::make_unique<BrowserResultsListForm>())
     , multiEditPage(std::make_unique<OV::VUX::Form>())
     , singleEditPage(std::make_unique<SingleEditScrollForm>())
 {
@@ -34,8 +36,7 @@ void BrowserResultsListStackForm::initialize()
     showForm(kResultsFormId);
     // The pages came after this form was sized.
     StackedForm::setSize(getSize());
-    resultsList = dynamic_cast<BrowserResultsList*>(
-        resultsPage->findControlOfType(kResultsListId, BrowserResultsList::getTypeName()));
+    resultsList = resultsPage->GetList();
     multisaveList = dynamic_cast<BrowserMultisaveList*>(
         multiEditPage->findControlOfType(kMultisaveListId, BrowserMultisaveList::getTypeName()));
     singleSaveForm = singleEditPage->GetEditForm();
@@ -89,8 +90,9 @@ void BrowserResultsListStackForm::ApplySingleItemEdits()
         singleSaveForm->SaveIfChanged();
 }
 
-void BrowserResultsListStackForm::WireResultsPage(BrowserDBQueryResult* queryResult, BrowserResultsActions* actions)
+void BrowserResultsListStackForm::WireResultsPage(DatabaseQueryResult* queryResult, BrowserResultsActions* actions)
 {
+    resultsPage->Wire(queryResult, actions);
     if (resultsList == nullptr)
         return;
     resultsList->SetQueryOwner(queryResult);

@@ -11,10 +11,11 @@
 
 namespace BRWS {
 
-class BrowserDBQueryResult;
 class BrowserMultisaveList;
 class BrowserResultsActions;
 class BrowserResultsList;
+class BrowserResultsListForm;
+class DatabaseQueryResult;
 class BrowserSingleSaveForm;
 class SingleEditScrollForm;
 
@@ -43,16 +44,17 @@ public:
     void ShowResultsPage();
     // Editing ends with the changes kept: the single item's form writes them.
     void ApplySingleItemEdits();
-    void WireResultsPage(BrowserDBQueryResult* queryResult, BrowserResultsActions* actions);
+    void WireResultsPage(DatabaseQueryResult* queryResult, BrowserResultsActions* actions);
 
     BrowserResultsList* GetResultsList() const { return resultsList; }
+    BrowserResultsListForm* GetResultsForm() const { return resultsPage.get(); }
     BrowserMultisaveList* GetMultisaveList() const { return multisaveList; }
     BrowserSingleSaveForm* GetSingleSaveForm() const { return singleSaveForm; }
     const std::vector<int32_t>& GetEditItems() const { return editItems; }
     Page GetPage() const { return page; }
 
 private:
-    std::unique_ptr<OV::VUX::Form> resultsPage;
+    std::unique_ptr<BrowserResultsListForm> resultsPage;
     std::unique_ptr<OV::VUX::Form> multiEditPage;
     std::unique_ptr<SingleEditScrollForm> singleEditPage;
     BrowserResultsList* resultsList = nullptr;

@@ -87,6 +87,8 @@ void DatabaseResultsActions::DragItems(const std::vector<int32_t>& items)
     if (currentKind != kPatches && currentKind != kSamples)
         return;
     auto payload = std::make_shared<BrowserListDropData>();
+    // The results refuse their own items dropped back on them.
+    payload->source = BrowserListDropData::kSourceDatabaseResults;
     for (const int32_t item : items) {
         const std::string location = BrowserViewDatabase::ItemPath(item);
         if (!location.empty())

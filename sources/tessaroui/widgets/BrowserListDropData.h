@@ -21,6 +21,7 @@ class BrowserListDropData : public OV::UIA::DragDropData {
 public:
     // Where the drag began: a browser list, or the quick-load panel.
     static constexpr int32_t kSourceBrowserList = 0;
+    static constexpr int32_t kSourceDatabaseResults = 1;
     static constexpr int32_t kSourceQuickLoad = 2;
 
     BrowserListDropData();
