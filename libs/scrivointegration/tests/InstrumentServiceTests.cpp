@@ -25,15 +25,19 @@ public:
     InstrumentPacked instrument(const InstrumentInfo& info) override
     {
         ++calls;
-        asked.push_back(info);
+        {
+            // The server's thread writes; the test reads once the reply came.
+            std::lock_guard lock(mutex);
+            asked.push_back(info);
+        }
         return {info.slot == 130 ? std::string("\x81\xa4name\xa5Grand", 12) : std::string()};
     }
     void setInstrument(const InstrumentInfo& info, const InstrumentPacked& packed) override
     {
         ++calls;
+        std::unique_lock lock(mutex);
         asked.push_back(info);
         pushed.push_back(packed.data);
-        std::unique_lock lock(mutex);
         inSet = true;
         changed.notify_all();
         changed.wait(lock, [this] { return !holdSet; });
@@ -122,6 +126,7 @@ TEST_F(InstrumentServiceTest, ThePeerListsReadsPushesAndAsksForChanges)
     };
     for (const auto& c : cases)
         EXPECT_EQ(call(c.method, c.params), c.reply) << c.method;
+    std::lock_guard lock(access->mutex);
     ASSERT_EQ(access->asked.size(), 3u);
     EXPECT_EQ(access->asked[0].slot, -1);
     EXPECT_EQ(access->asked[0].handle, 11u);
@@ -177,7 +182,10 @@ TEST_F(InstrumentServiceTest, ALockedCallDuringASlowPushIsBusyAndTheChangeCountI
 
     // With a listing remembered, a busy service answers it.
     EXPECT_EQ(call("listInstruments", "90").substr(0, 4), "c0 9");
-    access->holdSet = true;
+    {
+        std::lock_guard lock(access->mutex);
+        access->holdSet = true;
+    }
     const int again = startCall("setInstrument", "92940ba54772616e64cc82c391c400", 1);
     {
         std::unique_lock lock(access->mutex);

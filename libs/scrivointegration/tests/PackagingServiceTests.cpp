@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace {
 
 using namespace ov::scrivo;
@@ -12,14 +14,21 @@ using namespace ov::scrivo::packaging;
 // A packer that records the requests and reports the state it is given.
 class RecordingPacker : public TessaroRemoteInterface {
 public:
+    // Called on the server's worker; the test reads once the replies came.
     PackagingState createPackage(const PackageRequest& request) override
     {
+        std::lock_guard lock(mutex);
         requests.push_back(request);
         state = {1, "Packaging started"};
         return state;
     }
-    PackagingState getPackagingState() override { return state; }
+    PackagingState getPackagingState() override
+    {
+        std::lock_guard lock(mutex);
+        return state;
+    }
 
+    std::mutex mutex;
     std::vector<PackageRequest> requests;
     PackagingState state;
 };
@@ -69,6 +78,7 @@ TEST(PackagingService, RequestsAreDecodedAndStatesAnsweredToThePeer)
             EXPECT_EQ(reply, c.reply) << c.method << " " << c.params;
         }
     }
+    std::lock_guard lock(packer->mutex);
     ASSERT_EQ(packer->requests.size(), 1u);
     EXPECT_EQ(packer->requests[0].defaultName, "a");
     EXPECT_EQ(packer->requests[0].name, "b");
