@@ -182,37 +182,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(DateOnTheFixedDay(file));
     }
     std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
-    // Until the recording has grown by `frames` from now.
-    void Play(size_t frames)
-    {
-        const auto recorded = [&] {
-            std::error_code error;
-            const auto size = std::filesystem::file_size(wav(), error);
-            return error ? size_t(0) : size_t(size) / 8;
-        };
-        const size_t from = recorded();
-        ASSERT_TRUE(Eventually([&] { return recorded() >= from + frames; })) << run_->err();
-    }
-    // The slot header's "Voices" label clicked (the list takes no more
-    // typing), the computer keyboard switched on and "q" (key 60) held half
-    // a second; the run ends, and the one sound of its recording is at `hz`.
     void ExpectQToSoundAt(double hz)
     {
-        ASSERT_NO_FATAL_FAILURE(Click(kVoicesLabel));
-        TypeKeyboardSwitchWord();
-        ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 4));
-        Xdo({"keydown", "q"});
-        ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 2));
-        Xdo({"keyup", "q"});
-        ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 4));
-        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
-        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
-        ASSERT_TRUE(recording.has_value());
-        const auto sounds = app_test::Sounds(recording->frames);
-        ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
-        const auto [from, to] = sounds.front();
-        ASSERT_GT(to - from, size_t(kBrowserRate / 4));
-        EXPECT_NEAR(app_test::MeasureSine(*recording, from + 2000, from + kBrowserRate / 4).frequency, hz, 0.5);
+        ASSERT_NO_FATAL_FAILURE(ProgramOnDisplayTest::ExpectQToSoundAt(hz, kBrowserRate, kVoicesLabel.x, kVoicesLabel.y));
     }
 };
 
@@ -459,9 +431,9 @@ TEST_F(BrowserOnDisplay, PreListenPlaysTheSelectedSampleThroughThePreviewVoice)
     ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(Click(ListRow(kBellRowInSounds)));
-    ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 4));
+    ASSERT_NO_FATAL_FAILURE(PlayFrames(kBrowserRate / 4));
     ASSERT_NO_FATAL_FAILURE(Click(kPrelistenSwitch));
-    ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate * 2));
+    ASSERT_NO_FATAL_FAILURE(PlayFrames(kBrowserRate * 2));
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);

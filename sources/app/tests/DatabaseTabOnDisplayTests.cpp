@@ -163,36 +163,9 @@ protected:
             },
             name, std::string(test->test_suite_name()) + "." + test->name());
     }
-    std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
-    void Play(size_t frames)
-    {
-        const auto recorded = [&] {
-            std::error_code error;
-            const auto size = std::filesystem::file_size(wav(), error);
-            return error ? size_t(0) : size_t(size) / 8;
-        };
-        const size_t from = recorded();
-        ASSERT_TRUE(Eventually([&] { return recorded() >= from + frames; })) << run_->err();
-    }
-    // With the computer keyboard on, "q" (key 60) held half a second; the one
-    // sound of the run's recording is at `hz`.
     void ExpectQToSoundAt(double hz)
     {
-        ASSERT_NO_FATAL_FAILURE(Click(kVoicesLabel));
-        TypeKeyboardSwitchWord();
-        ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
-        Xdo({"keydown", "q"});
-        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
-        Xdo({"keyup", "q"});
-        ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
-        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
-        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
-        ASSERT_TRUE(recording.has_value());
-        const auto sounds = app_test::Sounds(recording->frames);
-        ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
-        const auto [from, to] = sounds.front();
-        ASSERT_GT(to - from, size_t(kRate / 4));
-        EXPECT_NEAR(app_test::MeasureSine(*recording, from + 2000, from + kRate / 4).frequency, hz, 0.5);
+        ASSERT_NO_FATAL_FAILURE(ProgramOnDisplayTest::ExpectQToSoundAt(hz, kRate, kVoicesLabel.x, kVoicesLabel.y));
     }
 };
 

@@ -4,6 +4,7 @@
 // and the main window is the one of the main form's size and its menu bar.
 
 #include "app/tests/ProgramRun.h"
+#include "app/tests/RecordedWav.h"
 #include "app/tests/XwdPicture.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
@@ -252,6 +253,39 @@ protected:
     testing_support::PngImage WindowShot() const { return ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
 
     testing_support::XvfbServer* x_ = nullptr;
+    // Until the program's recording has grown by `frames` from now.
+    void PlayFrames(size_t frames)
+    {
+        const auto recorded = [&] {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(WavOf(home_.path()), error);
+            return error ? size_t(0) : size_t(size) / 8;
+        };
+        const size_t from = recorded();
+        ASSERT_TRUE(Eventually([&] { return recorded() >= from + frames; })) << run_->err();
+    }
+    // The label at (x, y) clicked (a list there takes no more typing), the
+    // computer keyboard switched on and "q" (key 60) held half a second; the
+    // run ends, and the one sound of its recording, at `rate`, is at `hz`.
+    void ExpectQToSoundAt(double hz, uint32_t rate, int x, int y)
+    {
+        ASSERT_NO_FATAL_FAILURE(ClickOn(x, y));
+        TypeKeyboardSwitchWord();
+        ASSERT_NO_FATAL_FAILURE(PlayFrames(rate / 4));
+        Xdo({"keydown", "q"});
+        ASSERT_NO_FATAL_FAILURE(PlayFrames(rate / 2));
+        Xdo({"keyup", "q"});
+        ASSERT_NO_FATAL_FAILURE(PlayFrames(rate / 4));
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+        const std::optional<Recording> recording = DecodeWithSox(WavOf(home_.path()));
+        ASSERT_TRUE(recording.has_value());
+        const auto sounds = Sounds(recording->frames);
+        ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+        const auto [from, to] = sounds.front();
+        ASSERT_GT(to - from, size_t(rate / 4));
+        EXPECT_NEAR(MeasureSine(*recording, from + 2000, from + rate / 4).frequency, hz, 0.5);
+    }
+
     testing_support::TempFolder home_;
     std::unique_ptr<ProgramRun> run_;
     std::string window_;
