@@ -1,4 +1,5 @@
 #include "engine/control/BInstrumentAccess.h"
+#include "engine/core/BScrivoSchemas.h"
 
 #include "engine/control/InstrumentExport.h"
 #include "engine/control/InstrumentImport.h"
@@ -63,7 +64,7 @@ BInstrumentAccess::InstrumentPacked BInstrumentAccess::instrument(const Instrume
     // Read on the UI thread: an edit there is never seen half done.
     return calls_.call<InstrumentPacked>([&]() -> InstrumentPacked {
         const BProgram* program = programOf(info);
-        const auto* types = engine_.GetInstrumentTypes();
+        const auto* types = engine_.Schemas().InstrumentTypes();
         if (program == nullptr || types == nullptr)
             return {};
         const auto instrument = ExportInstrument(*program, *types);
@@ -76,7 +77,7 @@ BInstrumentAccess::InstrumentPacked BInstrumentAccess::instrument(const Instrume
 
 void BInstrumentAccess::setInstrument(const InstrumentInfo& info, const InstrumentPacked& packed)
 {
-    const auto* types = engine_.GetInstrumentTypes();
+    const auto* types = engine_.Schemas().InstrumentTypes();
     if (types == nullptr)
         throw std::runtime_error("The instrument schema is not available");
     // Decoded here, on the worker: a malformed push never reaches the rack.

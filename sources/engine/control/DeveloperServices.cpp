@@ -1,5 +1,6 @@
 #include "engine/control/DeveloperServices.h"
 
+#include "engine/control/BAuthoringLink.h"
 #include "engine/control/BInstrumentAccess.h"
 #include "engine/control/UiThreadCalls.h"
 #include "engine/core/BEngine.h"
@@ -14,7 +15,7 @@
 
 #include <optional>
 
-void StartDeveloperServices(BEngine& engine) { engine.StartDeveloperServices(); }
+void StartDeveloperServices(BEngine& engine) { engine.AuthoringLink().StartServices(); }
 
 namespace ov::scrivo {
 

@@ -21,7 +21,7 @@ struct BEngineRenderState;
 template <class T>
 class BHeapArray;
 
-class BAutomationAssignments {
+class BAutomationAssignments final : public BAutomationEdits {
 public:
     static constexpr int32_t kHostIds = 1024;
     // Host automation ids the host hears of.
@@ -62,14 +62,9 @@ public:
     // Removes the first matching assignment; false when none matched.
     bool Remove(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex, int32_t parameterId,
                 int32_t kind, int32_t number);
-    // One field of the assignment that Remove would remove: its range start
-    // or end (clamped to 0..1) or its soft takeover (value above 0 on). False
-    // when no assignment matched.
     bool Edit(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex, int32_t parameterId,
-              int32_t kind, int32_t number, BAutomationField field, float value);
-    // Whether assignments were added, removed or relinked since the last
-    // call. Interface thread.
-    bool TakeChanged() { return changed_.exchange(false, std::memory_order_acq_rel); }
+              int32_t kind, int32_t number, BAutomationField field, float value) override;
+    bool TakeChanged() override { return changed_.exchange(false, std::memory_order_acq_rel); }
     // Drops the instrument's assignments to the parameters of script slot
     // 0..4; with `keepValid` those of controls the script still declares stay.
     void RemoveScriptSlot(int32_t programIndex, int32_t scriptSlot, bool keepValid);

@@ -31,8 +31,7 @@
 #include "gp/MemoryStream.h"
 #include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
-#include "engine/control/BDebuggingSources.h"
-#include "engine/control/DeveloperServices.h"
+#include "engine/control/BAuthoringLink.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include "engine/core/BScriptControlReaders.h"
@@ -130,8 +129,7 @@ BEngine::BEngine()
 
         if (!messageStream_->open(3, kMessageStreamBytes, kMessageStreamGrowth))
             throw BEngineConstructionError("no memory for the message stream");
-        debuggingSources_ = std::make_unique<BDebuggingSources>(*this);
-        debuggingClient_ = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(debuggingSources_.get());
+        authoringLink_ = std::make_unique<BAuthoringLink>(*this);
         scrivoSchemas_ = std::make_unique<BScrivoSchemas>();
 
         frequencyArea_.Finish();
@@ -154,8 +152,7 @@ BEngine::~BEngine()
 {
     // Its running request still reaches into the rack and the scripts.
     analysisWorker_.reset();
-    developerServices_.reset();
-    debuggingClient_.reset();
+    authoringLink_.reset();
     pipeline_.StopAuxThreads();
 
     outputChannels_.Release();
@@ -170,9 +167,7 @@ BEngine::~BEngine()
 
 BPanelQueries& BEngine::PanelQueries() { return *panelQueries_; }
 
-const ov::scrivo::tessaro_instrument::InstrumentTypes* BEngine::GetInstrumentTypes() const { return scrivoSchemas_->InstrumentTypes(); }
 
-const ov::scrivo::tessaro_designer::DesignerTypes* BEngine::GetDesignerTypes() const { return scrivoSchemas_->DesignerTypes(); }
 
 BMorphLayers& BEngine::MorphLayers() { return *morphLayers_; }
 
@@ -196,15 +191,15 @@ void BEngine::SetDirtyBit(int32_t bit)
     dirtyBits_[bit / 32] |= 1u << (bit % 32);
 }
 
-void BEngine::StartDeveloperServices()
+ov::scrivo::ScrivoDebuggingClient* BEngine::GetDebuggingClient() const
 {
-    if (!developerServices_)
-        developerServices_ = std::make_unique<ov::scrivo::DeveloperServices>(*this, *debuggingClient_);
+    return authoringLink_ ? authoringLink_->DebuggingClient() : nullptr;
 }
 
 bool BEngine::IsDebuggerConnected() const
 {
-    return debuggingClient_ != nullptr && debuggingClient_->isConnected();
+    const ov::scrivo::ScrivoDebuggingClient* client = GetDebuggingClient();
+    return client != nullptr && client->isConnected();
 }
 
 BProgram* BEngine::GetProgram(int32_t programIndex) const

@@ -92,17 +92,9 @@ class Stream;
 }
 namespace ov::scrivo {
 class ScrivoDebuggingClient;
-class DeveloperServices;
-}
-namespace ov::scrivo::tessaro_instrument {
-struct InstrumentTypes;
-}
-namespace ov::scrivo::tessaro_designer {
-struct DesignerTypes;
 }
 class BScrivoSchemas;
-
-class BDebuggingSources;
+class BAuthoringLink;
 
 class BEngine : public BEngineTypes,
                 public BDsp,
@@ -131,14 +123,10 @@ public:
     virtual float GetHostLoad() const { return 0.0f; }
     bool IsDebuggerConnected() const override;
     // The link to the authoring tool, or null when it could not be made.
-    ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const override { return debuggingClient_.get(); }
-    // The link's services while the authoring tool runs; null until the program starts them.
-    ov::scrivo::DeveloperServices* GetDeveloperServices() const { return developerServices_.get(); }
-    // UI thread, once the UI thread's timers run.
-    void StartDeveloperServices();
+    ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const override;
+    BAuthoringLink& AuthoringLink() { return *authoringLink_; }
     // The schemas the authoring tool's exchange and the performance views are read against; never null.
-    const ov::scrivo::tessaro_instrument::InstrumentTypes* GetInstrumentTypes() const;
-    const ov::scrivo::tessaro_designer::DesignerTypes* GetDesignerTypes() const;
+    const BScrivoSchemas& Schemas() const { return *scrivoSchemas_; }
     BBank* GetRack() const final { return rack_.get(); }
     BModelServices& GetModelServices() final { return modelServices_; }
     BProgram* GetProgram(int32_t programIndex) const final;
@@ -251,9 +239,7 @@ public:
                        int32_t parameterId, int32_t kind, int32_t number, bool pushValue) final;
     bool RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
                           int32_t parameterId, int32_t kind, int32_t number) final;
-    bool EditAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
-                        int32_t parameterId, int32_t kind, int32_t number, BAutomationField field, float value) final;
-    bool TakeAutomationChanged() final { return automation_.TakeChanged(); }
+    BAutomationEdits& AutomationEdits() final { return automation_; }
     bool TakeAutomationActivity(int32_t kind, int32_t number) final;
     void RemoveScriptSlotAutomation(int32_t programIndex, int32_t scriptSlot, bool keepValid) final;
     void RemoveScriptCreatedAutomation(int32_t programIndex, int32_t scriptSlot);
@@ -562,9 +548,7 @@ private:
     BGroupReset groupReset_{*this};
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
-    std::unique_ptr<BDebuggingSources> debuggingSources_;
-    std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;
-    std::unique_ptr<ov::scrivo::DeveloperServices> developerServices_;
+    std::unique_ptr<BAuthoringLink> authoringLink_;
     BAudioTaskQueue audioTaskQueue_;
     std::unique_ptr<BEngineNotificationQueue> notifications_;
     std::unique_ptr<BSampleAnalysisWorker> analysisWorker_;

@@ -15,12 +15,6 @@ bool BEngine::RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t
     return automation_.Remove(programIndex, groupIndex, slot, genericIndex, parameterId, kind, number);
 }
 
-bool BEngine::EditAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
-                             int32_t parameterId, int32_t kind, int32_t number, BAutomationField field, float value)
-{
-    return automation_.Edit(programIndex, groupIndex, slot, genericIndex, parameterId, kind, number, field, value);
-}
-
 float BEngine::ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
                                   int32_t genericIndex)
 {

@@ -15,7 +15,7 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "memory/BPoolMem.h"
-#include "engine/control/DeveloperServices.h"
+#include "engine/control/BAuthoringLink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,7 +243,8 @@ void BEngine::ShutdownProcessing(bool detachInterface)
 {
     // The link stops first; the debugging client itself stays to the engine's
     // end, as a script still running until processing is locked may push into it.
-    developerServices_.reset();
+    if (authoringLink_)
+        authoringLink_->StopServices();
     render_.profiling.store(false, std::memory_order_relaxed);
     LockProcessing(false);
     // The auxiliary threads leave their loop on the exit stage; each is woken

@@ -2,12 +2,13 @@
 // Engine parameters by id and their host automation, for the panels and the
 // patch files.
 
+#include "engine/face/BAutomationEdits.h"
+
 #include <cstdint>
 
 struct BParameterCell;
 
 // What the automation tab edits of an assignment.
-enum class BAutomationField : int32_t { kRangeStart, kRangeEnd, kSoftTakeover };
 
 class BParameterOperations {
 public:
@@ -27,13 +28,7 @@ public:
                                int32_t parameterId, int32_t kind, int32_t number, bool pushValue) = 0;
     virtual bool RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
                                   int32_t parameterId, int32_t kind, int32_t number) = 0;
-    // One field of the assignment RemoveAutomation would remove; false when
-    // none matched. Range bounds are clamped to 0..1.
-    virtual bool EditAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
-                                int32_t parameterId, int32_t kind, int32_t number, BAutomationField field,
-                                float value) = 0;
-    // Whether assignments were added, removed or relinked since the last call.
-    virtual bool TakeAutomationChanged() = 0;
+    virtual BAutomationEdits& AutomationEdits() = 0;
     // Whether the source (kind 1 a MIDI controller, 2 a host automation id)
     // sent a value since the last call for it. Interface thread.
     virtual bool TakeAutomationActivity(int32_t kind, int32_t number) = 0;

@@ -1,5 +1,6 @@
 // The engine's side of load_performance_view: the schema and the document.
 #include "engine/scripting/BScriptBridge.h"
+#include "engine/core/BScrivoSchemas.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BProgram.h"
@@ -8,7 +9,7 @@
 const ov::scrivo::tessaro_designer::DesignerTypes* BScriptBridge::GetScriptDesignerTypes() const
 {
     const BEngine* engine = host_.GetOwnerEngine();
-    return engine != nullptr ? engine->GetDesignerTypes() : nullptr;
+    return engine != nullptr ? engine->Schemas().DesignerTypes() : nullptr;
 }
 
 bool BScriptBridge::ReadScriptPerformanceView(int32_t program, const char* name, std::string& text)

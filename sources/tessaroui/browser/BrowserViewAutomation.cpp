@@ -353,7 +353,7 @@ void BrowserViewAutomation::ApplyToSelection(int32_t controlId)
     }
     for (const int32_t i : selected) {
         Assignment& a = assignments_[static_cast<size_t>(i)];
-        if (!engine->EditAutomation(a.programIndex, a.groupIndex, a.slot, a.genericIndex, a.parameterId, a.kind,
+        if (!engine->AutomationEdits().Edit(a.programIndex, a.groupIndex, a.slot, a.genericIndex, a.parameterId, a.kind,
                                     a.number, field, value))
             continue;
         switch (field) {
@@ -450,7 +450,7 @@ void BrowserViewAutomation::PollActivity()
         changed = sourceList_->SetRowHighlighted(row, active) || changed;
         if (active && firstActive < 0) firstActive = row;
     }
-    if (engine->TakeAutomationChanged()) RefreshFromEngine();
+    if (engine->AutomationEdits().TakeChanged()) RefreshFromEngine();
     else if (changed) sourceList_->invalidate(OV::VUX::Control::kAllDirty);
     if (firstActive >= 0) RevealRow(*sourceList_, firstActive);
 }

@@ -3,6 +3,7 @@
 // outside a field's range clamped instead of losing the whole instrument.
 
 #include "../../parameters/tests/ParameterAccessTestSupport.h"
+#include "engine/core/BScrivoSchemas.h"
 
 #include "engine/control/InstrumentExport.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -48,7 +49,7 @@ protected:
             zone.SetSample(&sample_);
         return zone;
     }
-    std::shared_ptr<StructObject> Export() { return ExportInstrument(*program_, *engine_->GetInstrumentTypes()); }
+    std::shared_ptr<StructObject> Export() { return ExportInstrument(*program_, *engine_->Schemas().InstrumentTypes()); }
     static std::shared_ptr<StructObject> ZoneOf(const std::shared_ptr<StructObject>& instrument, uint64_t group,
                                                 uint64_t zone)
     {
@@ -177,7 +178,7 @@ TEST_F(InstrumentExport, GroupsScriptsAndNamesSurviveTheWireForm)
 
     // What the service sends: MessagePack of the JSON form, read back equal.
     const std::vector<uint8_t> bytes = nlohmann::json::to_msgpack(toJson(*instrument));
-    const auto back = fromJson(engine_->GetInstrumentTypes()->instrument, parseMessagePack(bytes));
+    const auto back = fromJson(engine_->Schemas().InstrumentTypes()->instrument, parseMessagePack(bytes));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->equals(*instrument));
     EXPECT_EQ(asStruct(back)->getString("name")->value(), "Grüße 音");

@@ -3,6 +3,7 @@
 // not fit the entry changes nothing at all.
 
 #include "../../parameters/tests/ParameterAccessTestSupport.h"
+#include "engine/core/BScrivoSchemas.h"
 
 #include "engine/control/InstrumentExport.h"
 #include "engine/control/InstrumentImport.h"
@@ -40,7 +41,7 @@ protected:
             program_->GetZone(z)->SetSample(nullptr);
         ParameterAccessTest::TearDown();
     }
-    std::shared_ptr<StructObject> Export() { return ExportInstrument(*program_, *engine_->GetInstrumentTypes()); }
+    std::shared_ptr<StructObject> Export() { return ExportInstrument(*program_, *engine_->Schemas().InstrumentTypes()); }
     static std::shared_ptr<StructObject> ZoneOf(const std::shared_ptr<StructObject>& instrument, uint64_t group)
     {
         return instrument->getVector("groups")->structAt(group)->getVector("zones")->structAt(0);

@@ -3,6 +3,7 @@
 // plays exactly as before.
 
 #include "engine/control/InstrumentExport.h"
+#include "engine/core/BScrivoSchemas.h"
 #include "engine/control/InstrumentImport.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "scrivo-common/data/ScalarObject.h"
@@ -34,7 +35,7 @@ protected:
         NoteOn(0);
         return Render(8820, 441);
     }
-    std::shared_ptr<StructObject> Read() { return ExportInstrument(*program_, *rack_->GetInstrumentTypes()); }
+    std::shared_ptr<StructObject> Read() { return ExportInstrument(*program_, *rack_->Schemas().InstrumentTypes()); }
     static std::shared_ptr<RealObject> ZoneVolume(const std::shared_ptr<StructObject>& instrument)
     {
         return instrument->getVector("groups")->structAt(0)->getVector("zones")->structAt(0)->getReal("volume");

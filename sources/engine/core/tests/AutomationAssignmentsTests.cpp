@@ -161,11 +161,11 @@ TEST_F(AutomationAssignmentsTest, RemovesTheFirstMatchAndAnAnySlotRecordForEvery
 // the records (not an edit of one) is told once.
 TEST_F(AutomationAssignmentsTest, EditsWriteTheMatchingRecordInPlaceWithinTheRange)
 {
-    engine_->TakeAutomationChanged();
+    engine_->AutomationEdits().TakeChanged();
     ASSERT_TRUE(AddVolume(kMidi, 7));
     ASSERT_TRUE(AddVolume(kHost, 7));
-    EXPECT_TRUE(engine_->TakeAutomationChanged());
-    EXPECT_FALSE(engine_->TakeAutomationChanged());
+    EXPECT_TRUE(engine_->AutomationEdits().TakeChanged());
+    EXPECT_FALSE(engine_->AutomationEdits().TakeChanged());
     const struct {
         BAutomationField field;
         float value;
@@ -182,7 +182,7 @@ TEST_F(AutomationAssignmentsTest, EditsWriteTheMatchingRecordInPlaceWithinTheRan
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_TRUE(engine_->EditAutomation(0, -1, 0, -1, kVolume, kMidi, 7, c.field, c.value));
+        EXPECT_TRUE(engine_->AutomationEdits().Edit(0, -1, 0, -1, kVolume, kMidi, 7, c.field, c.value));
         ASSERT_EQ(Records().GetCount(), 2);
         EXPECT_EQ(Records()[0].rangeMin, c.rangeMin);
         EXPECT_EQ(Records()[0].rangeMax, c.rangeMax);
@@ -191,9 +191,9 @@ TEST_F(AutomationAssignmentsTest, EditsWriteTheMatchingRecordInPlaceWithinTheRan
         EXPECT_EQ(Records()[1].rangeMin, 0.0f);
         EXPECT_EQ(Records()[1].rangeMax, 1.0f);
     }
-    EXPECT_FALSE(engine_->TakeAutomationChanged());
-    EXPECT_FALSE(engine_->EditAutomation(0, -1, 0, -1, kVolume, kMidi, 8, BAutomationField::kRangeStart, 0.5f));
-    EXPECT_FALSE(engine_->EditAutomation(128, -1, 0, -1, kVolume, kMidi, 7, BAutomationField::kRangeStart, 0.5f));
+    EXPECT_FALSE(engine_->AutomationEdits().TakeChanged());
+    EXPECT_FALSE(engine_->AutomationEdits().Edit(0, -1, 0, -1, kVolume, kMidi, 8, BAutomationField::kRangeStart, 0.5f));
+    EXPECT_FALSE(engine_->AutomationEdits().Edit(128, -1, 0, -1, kVolume, kMidi, 7, BAutomationField::kRangeStart, 0.5f));
 }
 
 TEST_F(AutomationAssignmentsTest, AppliedValuesArePositionsOnTheSourceRange)

@@ -1,6 +1,7 @@
 // Every engine builds the authoring tool's schemas and lets them go with itself.
 
 #include "EngineTestSupport.h"
+#include "engine/core/BScrivoSchemas.h"
 
 #include "ab/InterfaceBase.h"
 #include "engine/core/BInstrument.h"
@@ -22,11 +23,11 @@ TEST_F(EngineTest, BuildsTheAuthoringSchemasAndReleasesThemWithItself)
     {
         OV::AB::InterfaceBase host;
         auto engine = std::make_unique<BInstrument>(&host);
-        const auto* types = engine->GetInstrumentTypes();
+        const auto* types = engine->Schemas().InstrumentTypes();
         ASSERT_NE(types, nullptr);
         // Seven structure types of the instrument, forty-nine of the designer.
         EXPECT_EQ(ObjectCounterRegistry::instance().count<Struct>(), structs + 7 + 49);
-        const auto* designer = engine->GetDesignerTypes();
+        const auto* designer = engine->Schemas().DesignerTypes();
         ASSERT_NE(designer, nullptr);
         const auto view = readVersionedJson(
             designer->uiType, {{"formatVersion", 0}, {"type", {{"name", "UI"}, {"version", 0}}}, {"value", nullptr}});
