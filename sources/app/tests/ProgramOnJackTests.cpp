@@ -5,6 +5,7 @@
 // README's and the user guide's Jack steps and the program's options the guide
 // names work as written.
 
+#include "app/tests/ProgramJackClients.h"
 #include "app/tests/ProgramRun.h"
 #include "testing/JackClientInTurn.h"
 #include "testing/JackTestClient.h"
@@ -63,16 +64,7 @@ TEST(ProgramOnJack, PlaysOnJackThroughAPeriodChangeAndLivesThroughTheServerGoing
         JackServerScope scope(server.name());
         JackTestClient keys("program-keys");
         JackTestClient ears("program-ears", 20.0);
-        ASSERT_FALSE(keys.addMidiOut("out").empty());
-        ASSERT_FALSE(ears.addAudioIn("in").empty());
-        ASSERT_TRUE(keys.activate());
-        ASSERT_TRUE(ears.activate());
-        const auto own = keys.ports("^Orvelle[^:]*:Tessaro$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
-        const auto out = ears.ports("^Orvelle[^:]*:(Output 1|Out 1 - .*)$", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-        ASSERT_EQ(own.size(), 1u);
-        ASSERT_EQ(out.size(), 1u);
-        ASSERT_TRUE(keys.connect("program-keys:out", own[0]));
-        ASSERT_TRUE(ears.connect(out[0], "program-ears:in"));
+        ASSERT_NO_FATAL_FAILURE(app_test::WireKeysAndEarsToTheProgram(keys, "program-keys", ears, "program-ears"));
 
         // A held chord while the period goes to 128 and back.
         ears.startRecording();

@@ -3,6 +3,7 @@
 // allowed it, and once allowed the start, the instrument it loads and the
 // end reach the service.
 
+#include "app/tests/ProgramJackClients.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "platform/SettingsStore.h"
@@ -272,16 +273,7 @@ TEST(UsageDataOfTheProgram, MidiPlayedIntoTheProgramIsReported)
         testing_support::JackServerScope scope(jack.name());
         testing_support::JackTestClient keys("usage-keys");
         testing_support::JackTestClient ears("usage-ears", 20.0);
-        ASSERT_FALSE(keys.addMidiOut("out").empty());
-        ASSERT_FALSE(ears.addAudioIn("in").empty());
-        ASSERT_TRUE(keys.activate());
-        ASSERT_TRUE(ears.activate());
-        const auto own = keys.ports("^Orvelle[^:]*:Tessaro$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
-        const auto out = ears.ports("^Orvelle[^:]*:(Output 1|Out 1 - .*)$", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-        ASSERT_EQ(own.size(), 1u);
-        ASSERT_EQ(out.size(), 1u);
-        ASSERT_TRUE(keys.connect("usage-keys:out", own[0]));
-        ASSERT_TRUE(ears.connect(out[0], "usage-ears:in"));
+        ASSERT_NO_FATAL_FAILURE(app_test::WireKeysAndEarsToTheProgram(keys, "usage-keys", ears, "usage-ears"));
         ears.startRecording();
         ASSERT_TRUE(ears.waitRecorded(2048));
         keys.sendAt(0, 0, {0x90, 60, 110});
