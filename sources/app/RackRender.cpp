@@ -50,9 +50,8 @@ uint64_t FrameOf(double seconds, uint32_t rate) { return uint64_t(std::llround(s
 
 } // namespace
 
-bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, std::string& error)
+bool RenderRack(const RackRenderRequest& request, const RenderSink& sink, std::string& error)
 {
-    frames.clear();
     if (request.bufferFrames == 0 || request.loadRate == 0 || request.playRate == 0) {
         error = "rates and the buffer length must not be 0";
         return false;
@@ -82,7 +81,7 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
     const uint32_t rate = request.playRate;
     const double end = (request.song.empty() ? 0.0 : request.song.back().seconds) + request.tailSeconds;
     const uint64_t total = FrameOf(end, rate);
-    frames.reserve(size_t(total) * BApp::kOutputChannels);
+    std::vector<float> block(size_t(request.bufferFrames) * BApp::kOutputChannels);
     size_t next = 0;
     // This thread renders nothing but buffers from here on, as a device's
     // thread does: the floating-point mode is set once, not in every buffer.
@@ -101,13 +100,15 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
             return false;
         }
         const OV::AB::AudioBlock& out = *rack.HostSide().getOutputBuses().at(0);
-        const size_t at = frames.size();
-        frames.resize(at + size_t(length) * BApp::kOutputChannels);
         for (uint32_t c = 0; c < uint32_t(BApp::kOutputChannels); ++c) {
             const float* from = out.getChannel(c);
-            float* to = frames.data() + at + c;
+            float* to = block.data() + c;
             for (uint32_t i = 0; i < length; ++i)
                 to[size_t(i) * BApp::kOutputChannels] = from[i];
+        }
+        if (!sink(block.data(), size_t(length) * BApp::kOutputChannels)) {
+            error = "the render's output could not be taken at frame " + std::to_string(start);
+            return false;
         }
     }
     if (host->getDroppedEventCount() != 0) {
@@ -120,4 +121,16 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
         return false;
     }
     return true;
+}
+
+bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, std::string& error)
+{
+    frames.clear();
+    return RenderRack(
+        request,
+        [&frames](const float* samples, size_t count) {
+            frames.insert(frames.end(), samples, samples + count);
+            return true;
+        },
+        error);
 }

@@ -12,7 +12,9 @@
 #include "formats/files/StandardMidiFile.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,5 +31,12 @@ struct RackRenderRequest {
     bool allChannels = false;
 };
 
-// The stereo output, interleaved; false with the reason in `error`.
+// Each buffer's stereo output, interleaved (`count` samples), as it is
+// rendered, so that a long render is never held whole; a sink that answers
+// false ends the render.
+using RenderSink = std::function<bool(const float* samples, size_t count)>;
+
+// False with the reason in `error`.
+bool RenderRack(const RackRenderRequest& request, const RenderSink& sink, std::string& error);
+// The whole stereo output, interleaved.
 bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, std::string& error);

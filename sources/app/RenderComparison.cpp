@@ -2,13 +2,15 @@
 
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
-#include "gp/Digest.h"
+#include "gp/HexText.h"
 
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -19,9 +21,12 @@ double Decibels(double ratio) { return ratio > 0.0 ? 10.0 * std::log10(ratio) : 
 
 } // namespace
 
-std::string RenderHash(const std::vector<float>& samples)
+void RenderHash::add(const float* samples, size_t count) noexcept { digest_.add(samples, count * sizeof(float)); }
+
+std::string RenderHash::finish()
 {
-    return OV::GP::digestHex(samples.data(), samples.size() * sizeof(float), OV::GP::kDigestSHA256);
+    const auto digest = digest_.finish();
+    return OV::GP::toHex(digest.data(), digest.size());
 }
 
 RenderDifference CompareRenders(const std::vector<float>& reference, const std::vector<float>& render,
@@ -56,12 +61,45 @@ std::string DescribeDifference(const RenderDifference& difference)
     return text;
 }
 
-bool WriteRenderFile(const std::filesystem::path& path, const std::vector<float>& samples)
+RenderFileWriter::RenderFileWriter(std::filesystem::path path)
+    : path_(std::move(path)), partial_(path_.string() + ".part")
 {
-    BFile file;
-    const uint64_t bytes = samples.size() * sizeof(float);
-    return file.Open(BPath::FromFileSystemPath(path), true, true, BFileBase::kAnyType, nullptr, nullptr) == 0 &&
-           file.Write(samples.data(), bytes) == bytes && file.Close() == 0;
+    open_ = file_.Open(BPath::FromFileSystemPath(partial_), true, true, BFileBase::kAnyType, nullptr, nullptr) == 0;
+}
+
+RenderFileWriter::~RenderFileWriter()
+{
+    if (open_)
+        discard();
+}
+
+bool RenderFileWriter::add(const float* samples, size_t count)
+{
+    const uint64_t bytes = count * sizeof(float);
+    return open_ && file_.Write(samples, bytes) == bytes;
+}
+
+bool RenderFileWriter::commit()
+{
+    if (!open_)
+        return false;
+    open_ = false;
+    std::error_code failure;
+    if (file_.Close() == 0)
+        std::filesystem::rename(partial_, path_, failure);
+    else
+        failure = std::make_error_code(std::errc::io_error);
+    if (failure)
+        std::filesystem::remove(partial_, failure);
+    return !failure;
+}
+
+void RenderFileWriter::discard()
+{
+    open_ = false;
+    file_.Close();
+    std::error_code ignored;
+    std::filesystem::remove(partial_, ignored);
 }
 
 bool ReadRenderFile(const std::filesystem::path& path, std::vector<float>& samples)

@@ -1,5 +1,6 @@
 #include "gp/Sha256.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace OV::GP {
@@ -69,27 +70,50 @@ void compress(uint32_t state[8], const uint8_t block[64])
 
 } // namespace
 
-std::array<uint8_t, 32> Sha256(const void* data, size_t length) noexcept
+Sha256Stream::Sha256Stream() noexcept { std::memcpy(state_, kInitial, sizeof state_); }
+
+void Sha256Stream::add(const void* data, size_t length) noexcept
 {
-    uint32_t state[8];
-    std::memcpy(state, kInitial, sizeof state);
     const auto* bytes = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    for (; length - done >= 64; done += 64) compress(state, bytes + done);
+    length_ += length;
+    if (pendingLength_ > 0) {
+        const size_t taken = std::min(length, sizeof pending_ - pendingLength_);
+        std::memcpy(pending_ + pendingLength_, bytes, taken);
+        pendingLength_ += taken;
+        bytes += taken;
+        length -= taken;
+        if (pendingLength_ < sizeof pending_)
+            return;
+        compress(state_, pending_);
+        pendingLength_ = 0;
+    }
+    for (; length >= 64; bytes += 64, length -= 64) compress(state_, bytes);
+    if (length > 0) std::memcpy(pending_, bytes, length);
+    pendingLength_ = length;
+}
+
+std::array<uint8_t, 32> Sha256Stream::finish() noexcept
+{
     // The rest, the 1 bit, zeros, and the length in bits: one block or two.
     uint8_t tail[128] = {};
-    const size_t rest = length - done;
-    if (rest > 0) std::memcpy(tail, bytes + done, rest);
-    tail[rest] = 0x80;
-    const size_t tailLength = rest < 56 ? 64 : 128;
-    const uint64_t bits = uint64_t(length) * 8;
+    std::memcpy(tail, pending_, pendingLength_);
+    tail[pendingLength_] = 0x80;
+    const size_t tailLength = pendingLength_ < 56 ? 64 : 128;
+    const uint64_t bits = length_ * 8;
     for (int i = 0; i < 8; ++i) tail[tailLength - 1 - i] = uint8_t(bits >> (8 * i));
-    compress(state, tail);
-    if (tailLength == 128) compress(state, tail + 64);
+    compress(state_, tail);
+    if (tailLength == 128) compress(state_, tail + 64);
     std::array<uint8_t, 32> digest{};
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j) digest[size_t(i * 4 + j)] = uint8_t(state[i] >> (24 - 8 * j));
+        for (int j = 0; j < 4; ++j) digest[size_t(i * 4 + j)] = uint8_t(state_[i] >> (24 - 8 * j));
     return digest;
+}
+
+std::array<uint8_t, 32> Sha256(const void* data, size_t length) noexcept
+{
+    Sha256Stream stream;
+    if (length > 0) stream.add(data, length);
+    return stream.finish();
 }
 
 } // namespace OV::GP

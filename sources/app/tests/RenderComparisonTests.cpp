@@ -8,17 +8,30 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <numbers>
 #include <vector>
 
 namespace {
 
+std::string HashOf(const std::vector<float>& samples)
+{
+    RenderHash hash;
+    hash.add(samples.data(), samples.size());
+    return hash.finish();
+}
+
 TEST(RenderComparison, TheHashIsSha256OfTheFloatBytes)
 {
     // printf '\x00\x00\x00\x00\x00\x00\x80\x3f' | sha256sum
-    EXPECT_EQ(RenderHash({0.0f, 1.0f}), "22b6f43bd8d27738d3213f29e96b62d01d9d6c0ab4f9732aaae803186f51eab7");
-    EXPECT_NE(RenderHash({0.0f, 1.0f}), RenderHash({-0.0f, 1.0f}));
+    EXPECT_EQ(HashOf({0.0f, 1.0f}), "22b6f43bd8d27738d3213f29e96b62d01d9d6c0ab4f9732aaae803186f51eab7");
+    EXPECT_NE(HashOf({0.0f, 1.0f}), HashOf({-0.0f, 1.0f}));
+    RenderHash inPieces;
+    const float samples[] = {0.0f, 1.0f};
+    inPieces.add(samples, 1);
+    inPieces.add(samples + 1, 1);
+    EXPECT_EQ(inPieces.finish(), HashOf({0.0f, 1.0f}));
 }
 
 TEST(RenderComparison, DistanceIsMeasuredAgainstTheReference)
@@ -53,10 +66,24 @@ TEST(RenderComparison, RenderFilesHoldTheSamplesAsTheyAre)
 {
     testing_support::TempFolder folder;
     const std::vector<float> samples = {0.25f, -0.0f, std::numeric_limits<float>::quiet_NaN(), 1e-40f};
-    ASSERT_TRUE(WriteRenderFile(folder.path() / "render.f32", samples));
+    {
+        RenderFileWriter writer(folder.path() / "render.f32");
+        ASSERT_TRUE(writer.add(samples.data(), 2));
+        ASSERT_TRUE(writer.add(samples.data() + 2, 2));
+        ASSERT_TRUE(writer.commit());
+    }
     std::vector<float> read;
     ASSERT_TRUE(ReadRenderFile(folder.path() / "render.f32", read));
-    EXPECT_EQ(RenderHash(read), RenderHash(samples));
+    EXPECT_EQ(HashOf(read), HashOf(samples));
+    // A writer dropped before its commit, as after a failed render, leaves the last file.
+    {
+        RenderFileWriter writer(folder.path() / "render.f32");
+        ASSERT_TRUE(writer.add(samples.data(), 1));
+    }
+    ASSERT_TRUE(ReadRenderFile(folder.path() / "render.f32", read));
+    EXPECT_EQ(read.size(), samples.size());
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "render.f32.part"));
+    EXPECT_FALSE(RenderFileWriter(folder.path() / "no-folder" / "render.f32").isOpen());
     folder.write("odd.f32", "abc");
     EXPECT_FALSE(ReadRenderFile(folder.path() / "odd.f32", read));
     EXPECT_FALSE(ReadRenderFile(folder.path() / "missing.f32", read));

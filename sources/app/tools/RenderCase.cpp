@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -106,10 +107,22 @@ int Render(int argc, char** argv)
         request.instrument = instrument;
     else if (ok)
         ok = BuildGateInstrument(instrument, work.path() / "instrument", request.instrument, error);
-    std::vector<float> frames;
-    ok = ok && RenderRack(request, frames, error);
+    // Buffer by buffer to the digest and the file, never held whole.
+    std::optional<RenderFileWriter> out;
+    if (ok && argc == 8 && !out.emplace(args[7]).isOpen()) {
+        error = std::string("cannot write ") + args[7];
+        ok = false;
+    }
+    RenderHash hash;
+    uint64_t samples = 0;
+    const auto take = [&](const float* block, size_t count) {
+        hash.add(block, count);
+        samples += count;
+        return !out || out->add(block, count);
+    };
+    ok = ok && RenderRack(request, take, error);
     module.ExitLibraries();
-    if (ok && argc == 8 && !WriteRenderFile(args[7], frames)) {
+    if (ok && out && !out->commit()) {
         error = std::string("cannot write ") + args[7];
         ok = false;
     }
@@ -117,7 +130,7 @@ int Render(int argc, char** argv)
         fmt::print(stderr, "{}\n", error);
         return kFailed;
     }
-    fmt::print("{} {}\n", RenderHash(frames), frames.size() / BApp::kOutputChannels);
+    fmt::print("{} {}\n", hash.finish(), samples / BApp::kOutputChannels);
     return 0;
 }
 

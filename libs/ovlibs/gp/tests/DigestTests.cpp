@@ -1,10 +1,13 @@
 #include "gp/Base64.h"
 #include "gp/Digest.h"
+#include "gp/HexText.h"
+#include "gp/Sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <link.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,6 +60,23 @@ TEST(Digest, PublishedTestVectors)
     EXPECT_EQ(OV::GP::digestHex(nullptr, 5, OV::GP::kDigestMD5), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(OV::GP::digestHex("abc", 3, 4), "");
     EXPECT_TRUE(OV::GP::digestBytes("abc", 3, 0).empty());
+}
+
+TEST(Digest, Sha256OfPiecesIsThatOfTheWhole)
+{
+    // Pieces that end inside, at and across a block's edge, and empty ones.
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += char('a' + i % 26);
+    const std::string whole = OV::GP::digestHexOfText(text, OV::GP::kDigestSHA256);
+    for (const size_t piece : {size_t(1), size_t(7), size_t(55), size_t(63), size_t(64), size_t(65), size_t(130)}) {
+        OV::GP::Sha256Stream stream;
+        for (size_t at = 0; at < text.size(); at += piece) {
+            stream.add(text.data() + at, std::min(piece, text.size() - at));
+            stream.add(text.data(), 0);
+        }
+        const auto digest = stream.finish();
+        EXPECT_EQ(OV::GP::toHex(digest.data(), digest.size()), whole) << piece;
+    }
 }
 
 TEST(Digest, ThreadsDigestAtOnceFromTheFirstCall)
