@@ -283,6 +283,44 @@ TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAn
     ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-grid-row"));
 }
 
+// The grid's edits dim while the grid keeps them: off, all of them; on the
+// fixed grid the shortest slice; on the automatic grid the width. The row
+// with the grid off is the golden picture beside the grid-on one.
+TEST_F(SampleEditorSyncSliceTest, TheGridEditsFacesShowWhichOfThemTheGridTakes)
+{
+    namespace grid = slice_grid_controls;
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    const auto fontOf = [&](int32_t id) {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(GridRow().findControl(id));
+        return edit != nullptr ? edit->getTextItem().fontId() : 0u;
+    };
+    const struct {
+        const char* grid;
+        int32_t switchId;
+        uint32_t tempo, signature, width, minSlice;
+    } cases[] = {
+        {"off", 0, grid::kTempoLockedFont, grid::kLockedFont, grid::kLockedFont, grid::kLockedFont},
+        {"fixed", LoopEditSubForm::kGridId, grid::kTempoEditableFont, grid::kEditableFont, grid::kEditableFont,
+         grid::kLockedFont},
+        {"auto", LoopEditSubForm::kGridAutoId, grid::kTempoEditableFont, grid::kEditableFont, grid::kLockedFont,
+         grid::kEditableFont},
+        {"off again", LoopEditSubForm::kGridId, grid::kTempoLockedFont, grid::kLockedFont, grid::kLockedFont,
+         grid::kLockedFont},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("grid ") + c.grid);
+        if (c.switchId != 0) ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), c.switchId));
+        Tick();
+        EXPECT_EQ(fontOf(grid::kTempoEditId), c.tempo);
+        EXPECT_EQ(fontOf(grid::kSignatureNumeratorId), c.signature);
+        EXPECT_EQ(fontOf(grid::kSignatureDenominatorId), c.signature);
+        EXPECT_EQ(fontOf(grid::kWidthNumeratorId), c.width);
+        EXPECT_EQ(fontOf(grid::kWidthDenominatorId), c.width);
+        EXPECT_EQ(fontOf(grid::kMinSliceDurationId), c.minSlice);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-grid-row-kept"));
+}
+
 // The automatic grid shows the sensitivity overlay at the zone's 0.4: its
 // lines 23 of the 59 pixels in from the edges (the wave view under its time scale). The upper line dragged down
 // turns red over a shade and cuts the grid again as it goes; the release
