@@ -411,7 +411,9 @@ TEST_F(SampleEditorSyncSliceTest, TheGridEditsFacesShowWhichOfThemTheGridTakes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("grid ") + c.grid);
-        if (c.switchId != 0) ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), c.switchId));
+        if (c.switchId != 0) {
+            ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), c.switchId));
+        }
         Tick();
         EXPECT_EQ(fontOf(grid::kTempoEditId), c.tempo);
         EXPECT_EQ(fontOf(grid::kSignatureNumeratorId), c.signature);
