@@ -2,6 +2,7 @@
 
 #include "engine/control/BEnginePanelQueries.h"
 
+#include "engine/core/BEngineTypes.h"
 #include "engine/editing/BWaveformOverviews.h"
 #include "engine/face/BRackOperations.h"
 #include "engine/parblocks/BParSrcMode.h"
@@ -88,7 +89,7 @@ int32_t BEnginePanelQueries::GetFirstMarkedSlice(int32_t programIndex, int32_t z
 {
     const BZone* zone = EditorSlicedZone(parts_.rack, programIndex, zoneIndex);
     for (int32_t i = 0; zone != nullptr && i < zone->slices.GetCount(); ++i)
-        if ((zone->slices[size_t(i)].flags & 8u) != 0)
+        if ((zone->slices[size_t(i)].flags & BEngineTypes::kSliceFromGrid) != 0)
             return i;
     return -1;
 }

@@ -178,17 +178,15 @@ bool BEngine::TakeMidiActivity(int32_t slot)
     return eventStage_->TakeMidiActivity(slot);
 }
 
-int32_t BEngine::GetBankEntry(int32_t slot) const
-{
-    const BProgramContainer* container = slotHeaderContainer(*this, slot);
-    return container != nullptr && container->slotKind == BProgramContainer::kKindBank ? container->GetPlayingEntry()
-                                                                                       : -1;
-}
+int32_t BEngine::GetBankEntry(int32_t slot) const { return master_.GetBankCurrentEntry(slot); }
 
 void BEngine::SetBankEntry(int32_t slot, int32_t entry)
 {
-    if (GetBankEntry(slot) < 0 || entry < 0 || entry >= BProgramContainer::kProgramCount) return;
-    BProgramContainer* container = rack_->GetSlot(slot);
+    BProgramContainer* container = rack_ != nullptr && slot >= 0 && slot < BBank::kSlotCount ? rack_->GetSlot(slot)
+                                                                                                : nullptr;
+    if (container == nullptr || container->slotKind != BProgramContainer::kKindBank || entry < 0 ||
+        entry >= BProgramContainer::kProgramCount)
+        return;
     // The render and the event stage read the entry that plays.
     BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
     container->SetPlayingEntry(entry);

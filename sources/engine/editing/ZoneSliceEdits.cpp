@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/ZoneLoopEdits.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -137,18 +138,6 @@ int32_t AddZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIn
     return added;
 }
 
-int32_t GetAnchorSliceIndex(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
-{
-    const BProgram* program = engine.GetProgram(programIndex);
-    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr || !zone->HasSample())
-        return -1;
-    for (int32_t i = 0; i < zone->slices.GetCount(); ++i)
-        if ((zone->slices[size_t(i)].flags & BEngineTypes::kSliceFromGrid) != 0)
-            return i;
-    return -1;
-}
-
 namespace zone_slice_edits {
 
 // Whether boundary `index` may go: neither frame 0, the end (the table's
@@ -208,7 +197,7 @@ int32_t EditWholeTable(BEngine& engine, int32_t programIndex, int32_t zoneIndex,
     if (zone == nullptr || !zone->HasSample() || zone->slices.empty())
         return -1;
     SliceTable table = zone->slices;
-    const int32_t changed = edit(*zone, GetAnchorSliceIndex(engine, programIndex, zoneIndex), table);
+    const int32_t changed = edit(*zone, engine.PanelQueries().GetFirstMarkedSlice(programIndex, zoneIndex), table);
     if (changed > 0)
         InstallAsStep(engine, *program, programIndex, zoneIndex, *zone, table);
     return changed;
@@ -222,7 +211,7 @@ int32_t RemoveZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zon
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample() ||
-        !slice_edits::Removable(*zone, index, GetAnchorSliceIndex(engine, programIndex, zoneIndex)))
+        !slice_edits::Removable(*zone, index, engine.PanelQueries().GetFirstMarkedSlice(programIndex, zoneIndex)))
         return -1;
     SliceTable table = zone->slices;
     std::vector<BZone::Slice> kept(table.begin(), table.end());

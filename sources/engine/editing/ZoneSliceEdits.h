@@ -35,9 +35,6 @@ int32_t LockAllZoneSlices(BEngine& engine, int32_t programIndex, int32_t zoneInd
 // one undo step; locked ones stay. The number removed (0: none, no step),
 // -1 without a sample or slice table.
 int32_t RemoveUnlockedZoneSliceMarkers(BEngine& engine, int32_t programIndex, int32_t zoneIndex);
-// The first boundary the fixed grid counts from (flag kSliceFromGrid), -1
-// when none or the zone has no sample or slices.
-int32_t GetAnchorSliceIndex(BEngine& engine, int32_t programIndex, int32_t zoneIndex);
 
 // Every loop of the selected zones (zone -1; any other value: every zone
 // with a sample) that have no slice grid moves its end (`moveEnds`) or its

@@ -27,7 +27,8 @@ public:
     virtual int32_t GetZoneLoopTune(int32_t programIndex, int32_t zoneIndex, int32_t loop, float& octaves,
                                     char* text, size_t size) const = 0;
     // The zone's slices: the count (-1 without a sample or table), the first
-    // marked one (flag 8; -1 none), how many carry flag 4, and one's flag 4.
+    // marked one (flag 8: the fixed grid's anchor, which slice edits spare;
+    // -1 none), how many carry flag 4, and one's flag 4.
     virtual int32_t GetSliceCount(int32_t programIndex, int32_t zoneIndex) const = 0;
     virtual int32_t GetFirstMarkedSlice(int32_t programIndex, int32_t zoneIndex) const = 0;
     virtual int32_t CountFlaggedSlices(int32_t programIndex, int32_t zoneIndex) const = 0;

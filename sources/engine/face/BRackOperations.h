@@ -115,6 +115,7 @@ public:
     virtual BPath GetInstrumentSavePath(int32_t programIndex, bool withExtension) const = 0;
     virtual BPath GetBankSavePath(int32_t slot, bool withExtension) const = 0;
     virtual int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const = 0;
+    // The bank headers' name for the master section's GetBankCurrentEntry.
     virtual int32_t GetBankEntry(int32_t slot) const = 0;
     virtual void SetBankEntry(int32_t slot, int32_t entry) = 0;
     virtual bool TakeMidiActivity(int32_t slot) = 0;

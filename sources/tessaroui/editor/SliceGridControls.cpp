@@ -67,13 +67,18 @@ double editNumber(OV::VUX::Form& form, int32_t id)
     return edit != nullptr ? edit->value().getNumber() : 0.0;
 }
 
-void show(OV::VUX::Form& form, int32_t id, AlphaNumericalValue value, bool enabled)
+// The edit's face tells an edit the grid takes from one it keeps: the
+// control draws the same either way.
+void show(OV::VUX::Form& form, int32_t id, AlphaNumericalValue value, bool enabled, uint32_t font)
 {
     if (ValueEditControl* edit = editOf(form, id)) {
         edit->setValue(value, false, 0, nullptr, true);
         edit->setEnabled(enabled);
+        if (edit->getTextItem().setFontId(font, form.getFontManager())) edit->invalidate(OV::VUX::Control::kAllDirty);
     }
 }
+
+uint32_t editFont(bool editable) { return editable ? kEditableFont : kLockedFont; }
 
 // The marker tools' switches and the slice grid's tool each names.
 struct MarkerTool {
@@ -319,13 +324,16 @@ void Refresh(OV::VUX::Form& form, SampleEditorModule& panel, bool shown)
     const GridState state = readGrid(panel);
     const bool editable = state.zone && state.mode != BZone::kGridNone && !state.fixedTempo;
     const bool fixed = state.zone && state.mode == BZone::kGridFixed;
-    show(form, kTempoEditId, AlphaNumericalValue::fromDouble(state.tempo), editable);
+    show(form, kTempoEditId, AlphaNumericalValue::fromDouble(state.tempo), editable,
+         editable ? kTempoEditableFont : kTempoLockedFont);
     enable(form, kTempoDoubleId, editable);
     enable(form, kTempoHalfId, editable);
-    show(form, kSignatureNumeratorId, AlphaNumericalValue::fromInt(state.signatureNumerator), editable);
-    show(form, kSignatureDenominatorId, AlphaNumericalValue::fromInt(state.signatureDenominator), editable);
-    show(form, kWidthNumeratorId, AlphaNumericalValue::fromInt(state.widthNumerator), fixed);
-    show(form, kWidthDenominatorId, AlphaNumericalValue::fromInt(state.widthDenominator), fixed);
+    show(form, kSignatureNumeratorId, AlphaNumericalValue::fromInt(state.signatureNumerator), editable,
+         editFont(editable));
+    show(form, kSignatureDenominatorId, AlphaNumericalValue::fromInt(state.signatureDenominator), editable,
+         editFont(editable));
+    show(form, kWidthNumeratorId, AlphaNumericalValue::fromInt(state.widthNumerator), fixed, editFont(fixed));
+    show(form, kWidthDenominatorId, AlphaNumericalValue::fromInt(state.widthDenominator), fixed, editFont(fixed));
     enable(form, kWidthHalfId, fixed);
     enable(form, kWidthDoubleId, fixed);
     // The automatic grid's controls take the width's place.
@@ -336,7 +344,8 @@ void Refresh(OV::VUX::Form& form, SampleEditorModule& panel, bool shown)
     for (int32_t id : kFixedTempoHintIds) showControl(form, id, shown && state.fixedTempo);
     enable(form, kSensitivityId, editable);
     if (automatic) ShowSensitivity(form, state.sensitivity);
-    show(form, kMinSliceDurationId, AlphaNumericalValue::fromInt(int32_t(MinSliceMs())), automatic && !state.fixedTempo);
+    show(form, kMinSliceDurationId, AlphaNumericalValue::fromInt(int32_t(MinSliceMs())), automatic && !state.fixedTempo,
+         editFont(automatic));
     const SliceGrid* grid = sliceGridOf(panel);
     for (const MarkerTool& tool : kMarkerTools)
         if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(form.findControl(tool.id))) {

@@ -46,6 +46,13 @@ inline constexpr int32_t kLongestMinSlice = 500;
 inline constexpr float kLowestTempo = 0.1f;
 inline constexpr float kHighestTempo = 400.0f;
 
+// The edits' faces: the tempo's and the others' while the grid takes them,
+// and while it keeps them.
+inline constexpr uint32_t kTempoEditableFont = 54;
+inline constexpr uint32_t kTempoLockedFont = 60;
+inline constexpr uint32_t kEditableFont = 16;
+inline constexpr uint32_t kLockedFont = 20;
+
 // Every control of the row, for the tab area to listen to.
 inline constexpr int32_t kControlIds[] = {kTempoEditId,        kTempoDoubleId,        kTempoHalfId,
                                           kWidthNumeratorId,   kWidthDenominatorId,   kWidthHalfId,

@@ -4,6 +4,7 @@
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/editing/ZoneSliceEdits.h"
 #include "engine/face/BEngineOperations.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -181,7 +182,7 @@ int32_t SliceGrid::LockSlice(int32_t index, bool force)
 {
     const Shown s = shown();
     if (s.zone == nullptr || index < 0 || index >= s.zone->slices.GetCount() ||
-        index == GetAnchorSliceIndex(*s.engine->GetOwnerEngine(), s.slot, s.zoneIndex) ||
+        index == s.engine->PanelQueries().GetFirstMarkedSlice(s.slot, s.zoneIndex) ||
         (!force && sliceGridLocked(*s.zone, index)))
         return -1;
     s.engine->ZoneOperations().ToggleSliceMute(s.slot, s.zoneIndex, index);
@@ -375,7 +376,7 @@ void SliceGrid::drawMarker(OV::UIA::Picture& picture, const Shown& s, int32_t x,
     const int32_t top = rect_.top;
     const int32_t clipTop = picture.drawingBounds().top;
     picture.fillRect(x, clipTop, 1, clipHeight, colour);
-    const bool anchor = index >= 0 && index == GetAnchorSliceIndex(*s.engine->GetOwnerEngine(), s.slot, s.zoneIndex);
+    const bool anchor = index >= 0 && index == s.engine->PanelQueries().GetFirstMarkedSlice(s.slot, s.zoneIndex);
     if (anchor) {
         if (const OV::UIA::Picture* flag = flagPicture.get()) OV::UIA::Picture::copyPicture(picture, x, top, *flag, 0);
         return;

@@ -37,7 +37,15 @@ TEST_F(EngineStatusQueries, UsedSlotsAndBankEntries)
     container->slotKind = BProgramContainer::kKindBank;
     container->SetPlayingEntry(5);
     EXPECT_EQ(rack_->HostTransport().GetBankCurrentEntry(slot), 5);
+    EXPECT_EQ(rack_->GetBankEntry(slot), 5) << "the bank headers ask the same";
+    rack_->SetBankEntry(slot, 7);
+    EXPECT_EQ(rack_->GetBankEntry(slot), 7);
     container->slotKind = BProgramContainer::kKindInstrument;
+    // Only a bank takes an entry: an empty slot reads 0 and stays so.
+    for (const int32_t other : {slot, slot + 1, -1, 64}) rack_->SetBankEntry(other, 3);
+    EXPECT_EQ(rack_->GetBankEntry(slot), -1);
+    EXPECT_EQ(rack_->GetBankEntry(slot + 1), 0);
+    EXPECT_EQ(rack_->GetRack()->GetSlot(slot + 1)->GetPlayingEntry(), 0);
 }
 
 // n = 1000: 769 magnitudes, then 231 of 1e-6; a held gate refuses the read

@@ -20,6 +20,7 @@
 #include "tessaroui/editor/WaveFormForm.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/SampleEditorTabArea.h"
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "gp/FilePath.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -178,16 +179,20 @@ protected:
         OV::UIA::MouseMoveRecord record{at.x - origin.x, at.y - origin.y, 0};
         rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &record, 0);
     }
-    // A press and release at a point of the form's content, through the rack.
-    void ClickAt(VUX::Form& form, OV::GP::Point at)
+    // The left button pressed or released at a point of the form's content
+    // with the keys `modifiers` held, through the rack.
+    void Press(VUX::Form& form, OV::GP::Point at, int32_t click, uint32_t modifiers)
     {
         form.formPointToWindow(at);
         OV::GP::Point origin{0, 0};
         rack->formPointToWindow(origin);
-        for (int32_t click : {OV::UIA::kButtonDown, OV::UIA::kButtonUp}) {
-            OV::UIA::MouseButtonRecord record{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, click};
-            rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
-        }
+        OV::UIA::MouseButtonRecord record{at.x - origin.x, at.y - origin.y, modifiers, OV::UIA::kLeftButton, click};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
+    }
+    // A press and release at a point of the form's content, through the rack.
+    void ClickAt(VUX::Form& form, OV::GP::Point at)
+    {
+        for (int32_t click : {OV::UIA::kButtonDown, OV::UIA::kButtonUp}) Press(form, at, click, 0);
     }
 
     // The pointer moved to, or its left button pressed or released at, row

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -281,6 +282,147 @@ TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAn
     EXPECT_NEAR(Program().GetZone(0)->slices[1].position, kSlice / 2, z);
     EXPECT_EQ(SwitchState(GridRow(), grid::kAddToolId), 1) << "the tool stays on";
     ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-grid-row"));
+}
+
+// The slice grid over the wave, by the pointer: a marker dragged in the
+// flag strip moves the fixed grid's run from it on and ends locked (one
+// undo step); presses between markers select, Shift extends, Ctrl toggles,
+// and the picked slice's transport plays it from its new place; the lock
+// tool's click turns a marker's lock over, and a locked marker outlives a
+// new width.
+TEST_F(SampleEditorSyncSliceTest, TheSliceMarkersDraggedSelectedAndLockedInTheWaveAreTheZonesSlices)
+{
+    namespace grid = slice_grid_controls;
+    constexpr int32_t kMoved = 3000;
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), LoopEditSubForm::kGridId));
+    Tick();
+    ASSERT_EQ(Program().GetZone(0)->slices.GetCount(), 5);
+    WaveFormForm* view = panel->GetWaveView();
+    ASSERT_NE(view, nullptr);
+    const OV::GP::Rect strip = view->GetSliceGrid()->getRect();
+    const int32_t z = Program().GetZone(0)->zoomScaleX;
+    const auto markerAt = [&](int32_t frame) { return OV::GP::Point{strip.left + frame / z, strip.top + 2}; };
+    const auto slice = [&](int32_t i) { return Program().GetZone(0)->slices[size_t(i)]; };
+    const auto locked = [&](int32_t i) { return (slice(i).flags & BEngineTypes::kSliceMuted) != 0; };
+    const auto selected = [&] {
+        std::vector<int32_t> picked;
+        for (int32_t i = 0; i < Program().GetZone(0)->slices.GetCount(); ++i)
+            if ((slice(i).flags & BEngineTypes::kSliceSelected) != 0) picked.push_back(i);
+        return picked;
+    };
+
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_NO_FATAL_FAILURE(MoveOver(*view, markerAt(2 * kSlice)));
+    ASSERT_NO_FATAL_FAILURE(Press(*view, markerAt(2 * kSlice), OV::UIA::kButtonDown, 0));
+    for (int32_t k = 1; k <= 4; ++k) ASSERT_NO_FATAL_FAILURE(MoveOver(*view, markerAt(2 * kSlice + k * kMoved / 4)));
+    ASSERT_NO_FATAL_FAILURE(Press(*view, markerAt(2 * kSlice + kMoved), OV::UIA::kButtonUp, 0));
+    Tick();
+    EXPECT_EQ(slice(1).position, kSlice);
+    EXPECT_NEAR(slice(2).position, 2 * kSlice + kMoved, z);
+    EXPECT_EQ(slice(3).position - slice(2).position, kSlice) << "the grid's run moves with it";
+    EXPECT_TRUE(locked(2)) << "a dragged marker ends locked";
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "the drag is one step";
+
+    // Between the markers, under the flag strip.
+    const auto regionAt = [&](int32_t i) {
+        return OV::GP::Point{strip.left + (slice(i).position + slice(i + 1).position) / 2 / z, strip.top + 40};
+    };
+    const struct {
+        int32_t region;
+        uint32_t modifiers;
+        std::vector<int32_t> selected;
+    } picks[] = {{1, 0, {1}}, {3, OV::UIA::kKeyShift, {1, 2, 3}}, {2, OV::UIA::kKeyCtrl, {1, 3}}, {2, 0, {2}}};
+    for (const auto& pick : picks) {
+        SCOPED_TRACE("region " + std::to_string(pick.region) + " modifiers " + std::to_string(pick.modifiers));
+        ASSERT_NO_FATAL_FAILURE(Press(*view, regionAt(pick.region), OV::UIA::kButtonDown, pick.modifiers));
+        ASSERT_NO_FATAL_FAILURE(Press(*view, regionAt(pick.region), OV::UIA::kButtonUp, pick.modifiers));
+        Tick();
+        EXPECT_EQ(selected(), pick.selected);
+    }
+
+    // The picked slice's transport plays the third tone from where the
+    // marker was let go, then the fourth up to the moved next marker.
+    SampleSliceTransport* transport = view->GetSliceTransport();
+    ASSERT_NE(transport, nullptr);
+    ASSERT_EQ(transport->GetSliceIndex(), 2);
+    SetPreviewVolume(*engine, 0.5f);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*transport, SampleSliceTransport::kPlayId));
+    std::vector<float> heard;
+    while (heard.size() < size_t(2 * kSlice)) {
+        EXPECT_TRUE(host->renderBuffer(509));
+        const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+        heard.insert(heard.end(), channel, channel + 509);
+        Tick();
+    }
+    const double rate = engine->GetSampleRate();
+    const size_t third = size_t(kSlice - kMoved);
+    // Windows of whole periods of the tones' 200 Hz difference: neither
+    // leaks into the other's line.
+    constexpr size_t kPeriods = 441;
+    EXPECT_GT(sample_signals::ToneLevelDb(heard, kTones[2], 1000, 13 * kPeriods, rate), -30.0);
+    EXPECT_LT(sample_signals::ToneLevelDb(heard, kTones[3], 1000, 13 * kPeriods, rate), -60.0);
+    EXPECT_GT(sample_signals::ToneLevelDb(heard, kTones[3], third + 500, 5 * kPeriods, rate), -30.0);
+    EXPECT_LT(sample_signals::ToneLevelDb(heard, kTones[2], third + 500, 5 * kPeriods, rate), -60.0);
+    float after = 0.0f;
+    for (size_t i = size_t(kSlice) + 2000; i < heard.size(); ++i) after = std::max(after, std::fabs(heard[i]));
+    EXPECT_LT(after, 1e-4f) << "the slice ends at the moved next marker";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kLockToolId));
+    for (const bool expected : {true, false}) {
+        ASSERT_NO_FATAL_FAILURE(MoveOver(*view, markerAt(kSlice)));
+        ASSERT_NO_FATAL_FAILURE(ClickAt(*view, markerAt(kSlice)));
+        EXPECT_EQ(locked(1), expected) << "the tool's click turns the lock over";
+    }
+    // The dragged marker, still locked, lies between the eighths' places.
+    const int32_t kept = slice(2).position;
+    ASSERT_NE(kept % (kSlice / 2), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kLockToolId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(GridRow(), grid::kWidthDoubleId));
+    Tick();
+    std::vector<int32_t> positions;
+    for (int32_t i = 0; i < Program().GetZone(0)->slices.GetCount(); ++i) positions.push_back(slice(i).position);
+    EXPECT_NE(std::find(positions.begin(), positions.end(), kept), positions.end()) << "the locked marker stays";
+}
+
+// The grid's edits dim while the grid keeps them: off, all of them; on the
+// fixed grid the shortest slice; on the automatic grid the width. The row
+// with the grid off is the golden picture beside the grid-on one.
+TEST_F(SampleEditorSyncSliceTest, TheGridEditsFacesShowWhichOfThemTheGridTakes)
+{
+    namespace grid = slice_grid_controls;
+    ASSERT_NO_FATAL_FAILURE(OpenSyncTab());
+    const auto fontOf = [&](int32_t id) {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(GridRow().findControl(id));
+        return edit != nullptr ? edit->getTextItem().fontId() : 0u;
+    };
+    const struct {
+        const char* grid;
+        int32_t switchId;
+        uint32_t tempo, signature, width, minSlice;
+    } cases[] = {
+        {"off", 0, grid::kTempoLockedFont, grid::kLockedFont, grid::kLockedFont, grid::kLockedFont},
+        {"fixed", LoopEditSubForm::kGridId, grid::kTempoEditableFont, grid::kEditableFont, grid::kEditableFont,
+         grid::kLockedFont},
+        {"auto", LoopEditSubForm::kGridAutoId, grid::kTempoEditableFont, grid::kEditableFont, grid::kLockedFont,
+         grid::kEditableFont},
+        {"off again", LoopEditSubForm::kGridId, grid::kTempoLockedFont, grid::kLockedFont, grid::kLockedFont,
+         grid::kLockedFont},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("grid ") + c.grid);
+        if (c.switchId != 0) {
+            ASSERT_NO_FATAL_FAILURE(ClickControl(TabArea(*panel), c.switchId));
+        }
+        Tick();
+        EXPECT_EQ(fontOf(grid::kTempoEditId), c.tempo);
+        EXPECT_EQ(fontOf(grid::kSignatureNumeratorId), c.signature);
+        EXPECT_EQ(fontOf(grid::kSignatureDenominatorId), c.signature);
+        EXPECT_EQ(fontOf(grid::kWidthNumeratorId), c.width);
+        EXPECT_EQ(fontOf(grid::kWidthDenominatorId), c.width);
+        EXPECT_EQ(fontOf(grid::kMinSliceDurationId), c.minSlice);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRackGolden("sample-editor-grid-row-kept"));
 }
 
 // The automatic grid shows the sensitivity overlay at the zone's 0.4: its

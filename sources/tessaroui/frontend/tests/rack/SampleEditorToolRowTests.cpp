@@ -12,6 +12,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "formats/files/BUndoBufferStore.h"
 #include "formats/patch/SampleEditIO.h"
 #include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
@@ -21,6 +22,7 @@
 #include "tessaroui/frontend/tests/rack/SampleEditorTabArea.h"
 #include "tessaroui/widgets/WaveFormDisplay.h"
 #include "tessaroui/widgets/WaveViewBinding.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +326,37 @@ TEST_F(SampleEditorToolRowTest, TheSampleStartAndRestoredLoopsReachTheOtherSelec
     EXPECT_EQ(Loop(1).length, int32_t(kFileLoopLength));
     ASSERT_TRUE(engine->UndoRedo(0, -1));
     EXPECT_EQ(Loop(1).start, kOtherLoopStart);
+}
+
+// The start-modulation range typed in the header stays within the sample;
+// the command menu copies the current zone's to the other selected zone as
+// one undo step.
+TEST_F(SampleEditorToolRowTest, TheTypedStartModRangeStaysInTheSampleAndReachesTheOtherSelectedZone)
+{
+    auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(SampleEditorModule::kStartModRangeEditId));
+    ASSERT_NE(edit, nullptr);
+    // Past the edit's own limits, as a text typed in.
+    edit->setMinimum(VUX::AlphaNumericalValue::fromInt(-100000));
+    edit->setMaximum(VUX::AlphaNumericalValue::fromInt(1000000));
+    const int32_t otherRange = Zone(1).sampleStartModRange;
+    const struct {
+        int32_t typed, range;
+    } cases[] = {{8000, 8000}, {100000, kFrames}, {-5, 0}, {4410, 4410}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->setValue(VUX::AlphaNumericalValue::fromInt(c.typed), true, 0, nullptr, true);
+        manager->OnTimer(nullptr);
+        EXPECT_EQ(Zone(0).sampleStartModRange, c.range);
+        EXPECT_EQ(edit->shownText(), std::to_string(c.range));
+    }
+    EXPECT_EQ(Zone(1).sampleStartModRange, otherRange) << "typed for the current zone only";
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ChooseForAllSelected("copy current start-mod settings  ", SampleEditorModule::kCopyStartModRange);
+    EXPECT_EQ(Zone(1).sampleStartModRange, 4410);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Zone(1).sampleStartModRange, otherRange);
+    EXPECT_EQ(Zone(0).sampleStartModRange, 4410);
 }
 
 TEST_F(SampleEditorToolRowTest, DCRemovalAsksFirstAndTakesTheOffsetOutOfEverySelectedZonesSample)
