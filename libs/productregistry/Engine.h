@@ -219,6 +219,14 @@ public:
     // for an unknown bundle or a member it does not list, 12 for no bundle.
     int32_t productGetBundleMemberFlavourName(const Uuid& bundleUpid, const Uuid& memberUpid, std::string& name);
 
+    // Adds the library a monolith or "<library>_info.qzx" file names, with
+    // its folder and version in the product's settings; appends its UPID.
+    // 2 not a file, 11 busy when the flags' low byte asks not to wait, else
+    // `ProductDB::addProduct`'s code.
+    int32_t addProducts(const std::string& path, std::vector<Uuid>& added, uint32_t flags);
+    // 0 with the answer of `ProductDB::checkProductLocationImpl`; 7 before a scan.
+    int32_t checkProductLocationImpl(const Uuid& upid, const std::string& path, int32_t& answer);
+
     // A product resource's file: 0 found, 18 not found, 3 before `init`.
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
                         std::string& path, bool hierarchical);
@@ -249,6 +257,8 @@ private:
     // product database; 20 when the product is not installed.
     int32_t changeInstalledProduct(const char* operation, const Uuid& upid,
                                    const std::function<int32_t(Product&)>& change);
+    // Runs `work` holding the access gate; 11 when it may not wait for it.
+    int32_t withLocationGate(bool wait, const std::function<int32_t()>& work);
     // The record a bundle's member key names; null when none does.
     const ProductInfo* bundleMemberInfo(const std::string& key) const;
 

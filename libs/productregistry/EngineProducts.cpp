@@ -27,7 +27,7 @@ void Engine::init()
     resourceManager_->addFileResourceType("image", {"png", "jpg"});
     resourceManager_->addFileResourceType("database", {"db"});
     resourceManager_->addFileResourceType("dist_database", {"json"});
-    productDB_ = std::make_unique<ProductDB>(productInfoDB_, engineDB_);
+    productDB_ = std::make_unique<ProductDB>(productInfoDB_, engineDB_, resourceManager_);
     // One worker at first; it grows only when work waits for a free one.
     TaskScheduler::instance().start(4);
     OperationManager::instance().enable();

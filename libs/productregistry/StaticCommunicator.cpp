@@ -119,6 +119,18 @@ int32_t StaticCommunicator::getResource(const std::string& type, const std::stri
     OV_VT3_FORWARD(getResource(type, productKey, name, path, hierarchical));
 }
 
+int32_t StaticCommunicator::checkProductLocation(const Uuid& upid, const std::string& path, int32_t& answer)
+{
+    OV_VT3_FORWARD(checkProductLocationImpl(upid, path, answer));
+}
+
+int32_t StaticCommunicator::addProducts(const std::string& path, std::vector<ProductHandle>& products)
+{
+    constexpr uint32_t kWaitForScan = 1;
+    return appendHandles(products,
+                         [&](std::vector<Uuid>& added) { return engine().addProducts(path, added, kWaitForScan); });
+}
+
 void StaticCommunicator::queueNotification(const OperationReport& report)
 {
     std::lock_guard lock(notificationMutex_);

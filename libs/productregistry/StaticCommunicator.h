@@ -58,6 +58,13 @@ public:
     // kind, waited for with `wait`; 0 when none runs.
     int32_t cancelOperations(int32_t kind, bool wait);
 
+    // Whether the file (a monolith or "<library>_info.qzx") belongs to the
+    // product: `answer` 0 it does, 1 another product's, 2 none or unusable.
+    int32_t checkProductLocation(const Uuid& upid, const std::string& path, int32_t& answer);
+    // Adds the library the file names, waiting for a running scan; appends
+    // one handle per product added.
+    int32_t addProducts(const std::string& path, std::vector<ProductHandle>& products);
+
     // A product resource's file; the product key as "|Vendor|Product".
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
                         std::string& path, bool hierarchical);
