@@ -127,6 +127,40 @@ void PrepareProductInformationFile(const testing_support::TempFolder& home)
     }));
 }
 
+// The settings store of the machine, which the test's runs name.
+std::filesystem::path MachineConfig(const testing_support::TempFolder& home) { return home.path() / "machine"; }
+
+std::string MachineSetting(const testing_support::TempFolder& home, const std::string& key, const std::string& name)
+{
+    platform::SettingsStore store((MachineConfig(home) / "Orvelle" / "registry" / "machine.settings").string());
+    if (store.load() != platform::SettingsStore::LoadState::kLoaded)
+        return "(no store)";
+    const platform::SettingsValue* value = store.find(key, name);
+    return value != nullptr && value->type == platform::SettingsValueType::kString ? value->bytes : "(none)";
+}
+
+// The library of PrepareProductInformationFile installed for the machine
+// into a folder that has gone since; its content now lies in "Moved Brass",
+// beside its information file.
+std::filesystem::path PrepareMovedProduct(const testing_support::TempFolder& home)
+{
+    std::filesystem::create_directories(home.path() / "system" / "Orvelle" / "Vantree");
+    home.write("system/Orvelle/Vantree/Test Brass.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductHints version=\"1\" spec=\"1.0.16\">"
+               "<Product version=\"1\"><Name>Test Brass</Name><UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID>"
+               "<Type>Content</Type><RegKey>Test Brass</RegKey><Value>143</Value>"
+               "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>\n");
+    const std::filesystem::path moved = home.path() / "Libraries" / "Moved Brass";
+    std::filesystem::create_directories(moved / "Instruments");
+    home.write("Libraries/Moved Brass/Test Brass_info.qzx", "info");
+    platform::SettingsStore store((MachineConfig(home) / "Orvelle" / "registry" / "machine.settings").string());
+    store.load();
+    store.set("Software\\Orvelle\\Test Brass", "ContentDir",
+              platform::SettingsValue::text((home.path() / "Libraries" / "Gone Brass").string() + "/"));
+    EXPECT_TRUE(store.save());
+    return moved;
+}
+
 // A picture of colour bands, written as PNG.
 void WriteBandsPicture(const std::filesystem::path& file, int width, int height, std::vector<uint32_t> bands)
 {
@@ -187,7 +221,8 @@ protected:
         run_ = std::make_unique<ProgramRun>(home_.path(), line,
                                             ProgramRun::Input::kNone, "libraries", std::string(), x_->display(),
                                             std::vector<std::string>{"HOME=" + home_.path().string(),
-                                                                     "TESSARO_SYSTEM_DATA=" + (home_.path() / "system").string()});
+                                                                     "TESSARO_SYSTEM_DATA=" + (home_.path() / "system").string(),
+                                                                     "TESSARO_MACHINE_CONFIG=" + MachineConfig(home_).string()});
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
     void OpenFirstBox()
@@ -298,6 +333,23 @@ TEST_F(LibrariesOnDisplay, ALibraryOfAProductInformationFileGetsABoxWhenAdded)
     }
     EXPECT_TRUE(checksumWarned);
     EXPECT_TRUE(std::filesystem::exists(home_.path() / "Documents" / "Orvelle" / "Vantree" / "pal.db"));
+}
+
+// A library whose folder has gone is located by its box: the folder chosen
+// holds the library's information file, so the product registry records it
+// as where the product is installed, at version 1.0.0, and the box shows the
+// content again.
+TEST_F(LibrariesOnDisplay, LocatingAProductsLibraryRecordsItsNewFolder)
+{
+    const std::filesystem::path moved = PrepareMovedProduct(home_);
+    ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "143"}));
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-content-gone"));
+    ASSERT_NO_FATAL_FAILURE(Click(BoxInstruments(2)));
+    ASSERT_NO_FATAL_FAILURE(app_test::AnswerFileDialog(*x_, *run_, "Library Content Missing", moved.string()));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-located"));
+    EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentDir"), moved.string() + "/");
+    EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentVersion"), "1.0.0");
 }
 
 // Libraries without pictures of their own show those their product

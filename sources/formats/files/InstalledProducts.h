@@ -23,6 +23,10 @@ public:
     // The PNG bytes of the picture the product's information names for the
     // library (its header, else its icon); empty when there is none.
     virtual std::vector<uint8_t> ProductPicturePng(uint32_t /*productId*/) { return {}; }
+    // The library's information file ("<library>_info.qzx") the user found
+    // becomes where the product is installed: 0 recorded, 1 the file is
+    // another product's, 2 nothing known of the product or the file.
+    virtual int32_t RecordProductLocation(uint32_t /*productId*/, const std::string& /*infoFile*/) { return 2; }
 
     // The process-wide service: the registry's one unless another is installed
     // (null brings the registry's back).
@@ -41,6 +45,7 @@ public:
     void RefreshProduct(uint32_t productId) override;
     std::vector<InstalledProductRecord> ListInstalledProducts() override;
     std::vector<uint8_t> ProductPicturePng(uint32_t productId) override;
+    int32_t RecordProductLocation(uint32_t productId, const std::string& infoFile) override;
 };
 
 // The product registry at the program's start: its log opened when the user asks
