@@ -66,6 +66,13 @@ enum ResultCode : int32_t {
     kResultStoreNotWritable = 22,
 };
 
+enum EngineState : int32_t {
+    kStateNotInitialised = 0,
+    kStateInitialising = 1,
+    kStateDeInitialising = 2,
+    kStateReady = 3,
+};
+
 // The kinds `Engine::getPath` answers.
 enum PathKind : int32_t {
     kPathInstallFolder = 0,
@@ -98,6 +105,10 @@ public:
     // Opens the log and the engine state database of the current settings.
     void init();
     bool isInitialised() const { return initialised_; }
+    int32_t state() const { return state_; }
+    // Only a ready engine leaves its state for another, and any state may
+    // become ready; a change tells the clients (kind 0) when asked to.
+    bool setState(int32_t state, bool notify);
     // Forgets the products, closes the databases and ends the log.
     void deInit();
 
@@ -272,6 +283,8 @@ private:
     std::shared_ptr<ResourceManager> resourceManager_;
     std::unique_ptr<ProductDB> productDB_;
     std::atomic<bool> initialised_{false};
+    std::mutex stateMutex_;
+    std::atomic<int32_t> state_{kStateNotInitialised};
     std::atomic<bool> productsScanned_{false};
     std::atomic<bool> productInfosLoaded_{false};
     // Innermost: nothing else is locked while it is held.
