@@ -51,9 +51,9 @@ int32_t Engine::checkProductLocationImpl(const Uuid& upid, const std::string& pa
         std::lock_guard lock(productDbMutex_);
         if (!initialised_)
             return static_cast<int32_t>(kResultNotInitialised);
-        const ProductInfo* info = nullptr;
+        Uuid found{};
         Version version;
-        answer = productDB_->checkProductLocationImpl(upid, GP::FilePath(path), info, version);
+        answer = productDB_->checkProductLocationImpl(upid, GP::FilePath(path), found, version);
         return static_cast<int32_t>(kResultOk);
     });
 }

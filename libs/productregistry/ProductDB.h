@@ -45,13 +45,15 @@ public:
 
     // Whether a library's file (a monolith, or "<library>_info.qzx") belongs
     // to the product: 0 it does, 1 it belongs to another, 2 no product or an
-    // unusable path. A nil UPID asks only for the file's product. Reading a
-    // monolith merges its information, as a scan would.
-    int32_t checkProductLocationImpl(const Uuid& upid, const GP::FilePath& file, const ProductInfo*& info,
-                                     Version& version);
-    // The monolith's own information, else that of the library the
-    // information file names (version 1.0.0); null when neither.
-    const ProductInfo* getProductInfoForLocation(const GP::FilePath& file, Version& version);
+    // unusable path. A nil UPID asks only for the file's product, handed out
+    // in `found`. A question: nothing is merged, written or installed.
+    int32_t checkProductLocationImpl(const Uuid& upid, const GP::FilePath& file, Uuid& found, Version& version);
+    // The monolith's own information read into `into` (with `install`, the
+    // registry's own database, the record written back and the monolith's
+    // resources installed), else that of the library the information file
+    // names (version 1.0.0); null when neither.
+    const ProductInfo* getProductInfoForLocation(const GP::FilePath& file, ProductInfoDB& into, bool install,
+                                                 Version& version);
     // The record whose registry key, else whose name, is the library's.
     const ProductInfo* findLibraryProductInfo(const GP::FilePath& file) const;
     // Installs the file's content product at its folder in the product's
@@ -100,6 +102,8 @@ private:
     // application declares none or its folder cannot be told.
     void addFactoryLibraryProduct(const Product& application);
     uint32_t storeImage(std::shared_ptr<const ProductPicture> picture);
+    int32_t checkLocation(const Uuid& upid, const GP::FilePath& file, ProductInfoDB& into, bool install,
+                          const ProductInfo*& info, Version& version);
     // False when an entry of the UPID is there already.
     bool registerProduct(const std::shared_ptr<Product>& entry);
 

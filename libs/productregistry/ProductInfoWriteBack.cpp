@@ -5,6 +5,7 @@
 #include "ovxml/Document.h"
 #include "ovxml/Node.h"
 #include "productregistry/Engine.h"
+#include "productregistry/Product.h"
 
 #include <algorithm>
 #include <string>
@@ -36,6 +37,11 @@ bool ProductInfoDB::storeProductInfoFile(const ProductInfo& record)
     }
     if (!isPlainFileStem(record.name)) {
         log("Product name unusable as a file name: " + record.name, 1);
+        return false;
+    }
+    // Such a product is never installed: its file would only be read again and again.
+    if (!Product::isUsableRegistryKey(record.regKey.resolvedValue)) {
+        log("Product registry key unusable: " + record.regKey.resolvedValue, 1);
         return false;
     }
     const GP::FilePath temporary(download.getDirectory(true) + "vt3.tmp");

@@ -57,8 +57,19 @@ int32_t Product::installFromLocation(const GP::FilePath& location, const Version
     return 0;
 }
 
-int32_t ProductDB::checkProductLocationImpl(const Uuid& upid, const GP::FilePath& file, const ProductInfo*& info,
+int32_t ProductDB::checkProductLocationImpl(const Uuid& upid, const GP::FilePath& file, Uuid& found,
                                             Version& version)
+{
+    ProductInfoDB scratch;
+    const ProductInfo* info = nullptr;
+    const int32_t result = checkLocation(upid, file, scratch, false, info, version);
+    if (info != nullptr)
+        found = info->upid;
+    return result;
+}
+
+int32_t ProductDB::checkLocation(const Uuid& upid, const GP::FilePath& file, ProductInfoDB& into, bool install,
+                                 const ProductInfo*& info, Version& version)
 {
     log("ProductDB::checkProductLocationImpl: " + file.text(), 5);
     // Only a full path names one file wherever the program runs from.
@@ -67,9 +78,12 @@ int32_t ProductDB::checkProductLocationImpl(const Uuid& upid, const GP::FilePath
         return 2;
     }
     Version found;
-    const ProductInfo* record = getProductInfoForLocation(file, found);
+    const ProductInfo* record = getProductInfoForLocation(file, into, install, found);
     if (record == nullptr)
         return 2;
+    // A monolith naming no UPID is the product its registry key names.
+    if (const ProductInfo* known = record->upidInvalid ? infos_->findByRegKey(record->regKey.resolvedValue) : nullptr)
+        record = known;
     if (!upid.is_nil() && upid != record->upid)
         return 1;
     info = record;
@@ -77,17 +91,18 @@ int32_t ProductDB::checkProductLocationImpl(const Uuid& upid, const GP::FilePath
     return 0;
 }
 
-const ProductInfo* ProductDB::getProductInfoForLocation(const GP::FilePath& file, Version& version)
+const ProductInfo* ProductDB::getProductInfoForLocation(const GP::FilePath& file, ProductInfoDB& into, bool install,
+                                                        Version& version)
 {
     XML::Document document;
     XML::Node root;
     Version monolithVersion;
-    if (infos_->readMonolithInfo(file, document, monolithVersion) && root.setToRoot(document)) {
+    if (into.readMonolithInfo(file, document, monolithVersion) && root.setToRoot(document)) {
         GP::FileInfo fileInfo;
         file.getFileInfo(fileInfo);
         const ProductInfo* record = nullptr;
-        if (infos_->readProductInfoDocument(root, fileInfo.lastWriteTime, &record, true, true) && record != nullptr) {
-            if (resources_ != nullptr)
+        if (into.readProductInfoDocument(root, fileInfo.lastWriteTime, &record, true, install) && record != nullptr) {
+            if (install && resources_ != nullptr)
                 resources_->scanMonolith(file);
             version = monolithVersion;
             return record;
@@ -125,7 +140,7 @@ int32_t ProductDB::addProduct(const GP::FilePath& file, std::shared_ptr<const Pr
     log("ProductDB::addProduct: " + file.text(), 5);
     const ProductInfo* info = nullptr;
     Version version;
-    if (checkProductLocationImpl(Uuid{}, file, info, version) != 0)
+    if (checkLocation(Uuid{}, file, *infos_, true, info, version) != 0)
         return 12;
     auto entry = std::make_shared<Product>(info);
     if (const int32_t result = entry->installFromLocation(file, version); result != 0)

@@ -169,6 +169,14 @@ TEST_F(ProductLocations, AMonolithIsAddedAndWrittenBack)
     writeMonolith(monolith,
                   hints(productElement("Brass", kMonolithUpid, "Test Brass", 1, "<Company>Orvelle</Company>")),
                   "2.5.1");
+    // Asking whose it is merges, writes and installs nothing.
+    int32_t answer = -1;
+    ASSERT_EQ(Engine::instance().checkProductLocationImpl(uuidFromText(kMonolithUpid), monolith.string(), answer),
+              kResultOk);
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(fs::exists(shared_ / "Brass.xml"));
+    EXPECT_EQ(Engine::instance().getProduct(uuidFromText(kMonolithUpid)), kResultNoSuchProduct);
+
     std::vector<Uuid> added;
     ASSERT_EQ(Engine::instance().addProducts(monolith.string(), added, 1), kResultOk);
     ASSERT_EQ(added.size(), 1u);
@@ -194,6 +202,8 @@ TEST_F(ProductLocations, TheWriteBackNeverReplacesAFile)
     record.name = "Foo";
     record.type = kTypeContent;
     record.upid = uuidFromText(kMonolithUpid);
+    record.regKey.resolvedValue = "Test Foo";
+    record.regKey.resolved = true;
     writeHints(shared_ / "Foo.xml", "");
     writeHints(shared_ / "Foo 1.xml", "");
     const auto before = filesIn(home_.root());
@@ -261,6 +271,10 @@ TEST_F(ProductLocations, MonolithsThatGiveNoProduct)
     writeMonolith(library_ / "escape.ovcnt", hints(productElement("../x", kMonolithUpid, "Test Escape", 1)), "1.0");
     std::vector<Uuid> added;
     EXPECT_EQ(Engine::instance().addProducts((library_ / "tool.ovcnt").string(), added, 1), kResultNotApplicable);
+    // The registry's own settings are never a library's.
+    writeMonolith(library_ / "own.ovcnt", hints(productElement("Own", "eeeeeeee-0000-4000-8000-000000000005", "Vantree", 1)), "1.0");
+    EXPECT_EQ(Engine::instance().addProducts((library_ / "own.ovcnt").string(), added, 1), kResultStoreNotWritable);
+    EXPECT_EQ(setting("Vantree", "ContentDir"), "(none)");
     EXPECT_EQ(Engine::instance().addProducts((library_ / "escape.ovcnt").string(), added, 1), kResultOk);
     EXPECT_EQ(setting("Test Escape", "ContentDir"), library_.string() + "/");
     EXPECT_EQ(filesIn(shared_), before);
