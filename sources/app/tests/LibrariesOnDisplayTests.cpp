@@ -43,6 +43,7 @@ struct Area {
 };
 constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr Spot kLibrariesTab{37, kBrowserTop + 16};
+constexpr Spot kSearchField{100, kBrowserTop + 46};
 constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
 // The info bar above the status bar, under the browser.
 constexpr int kStatusBarHeight = 20;
@@ -110,7 +111,7 @@ void PrepareInstalledProduct(const testing_support::TempFolder& home)
 
 // A fourth library that only a product information file in the shared
 // product folder describes, installed for this user.
-void PrepareProductInformationFile(const testing_support::TempFolder& home)
+void PrepareProductInformationFile(const testing_support::TempFolder& home, const std::string& more = "")
 {
     const std::filesystem::path content = home.path() / "Libraries" / "Test Brass";
     std::filesystem::create_directories(content / "Instruments");
@@ -119,7 +120,7 @@ void PrepareProductInformationFile(const testing_support::TempFolder& home)
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductHints version=\"1\" spec=\"1.0.16\">"
                "<Product version=\"1\"><Name>Test Brass</Name><UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID>"
                "<Type>Content</Type><RegKey>Test Brass</RegKey><ScanMode>user</ScanMode><Value>143</Value>"
-               "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>\n");
+               "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility>" + more + "</Product></ProductHints>\n");
     EXPECT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string&) {
         store.set("Software\\Orvelle\\Test Brass", "ContentDir", platform::SettingsValue::text(content.string()));
         // The product registry's own log, warnings and errors only.
@@ -350,6 +351,18 @@ TEST_F(LibrariesOnDisplay, LocatingAProductsLibraryRecordsItsNewFolder)
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-located"));
     EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentDir"), moved.string() + "/");
     EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentVersion"), "1.0.0");
+}
+
+// The search of the tab finds a library by the company its product
+// information names.
+TEST_F(LibrariesOnDisplay, TheSearchFindsALibraryByItsProductsCompany)
+{
+    PrepareProductInformationFile(home_, "<Company>Brassworks Audio</Company>");
+    ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "143"}));
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kSearchField));
+    Xdo({"type", "--delay", "20", "brassw"});
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-found-by-company"));
 }
 
 // Libraries without pictures of their own show those their product

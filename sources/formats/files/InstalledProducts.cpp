@@ -139,6 +139,17 @@ std::vector<uint8_t> RegistryProductInfoService::ProductPicturePng(uint32_t prod
     return {};
 }
 
+std::string RegistryProductInfoService::ProductCompany(uint32_t productId)
+{
+    using namespace OV::VT3;
+    const std::optional<ProductHandle> product = RegistryProductOfLibrary(productId);
+    std::string company;
+    if (product && (ProductRegistry().productGetCompany(product->upid, company) != kResultOk || company.empty()) &&
+        ProductRegistry().productGetVendor(product->upid, company) != kResultOk)
+        company.clear();
+    return company;
+}
+
 int32_t RegistryProductInfoService::RecordProductLocation(uint32_t productId, const std::string& infoFile)
 {
     using namespace OV::VT3;
