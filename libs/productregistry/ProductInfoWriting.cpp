@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <stdexcept>
+#include <type_traits>
 
 namespace OV::VT3 {
 
