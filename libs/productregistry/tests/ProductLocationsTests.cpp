@@ -49,10 +49,12 @@ void writeMonolith(const fs::path& file, const std::string& info, const std::str
     OV::GP::FileContainerStorage container;
     ASSERT_TRUE(container.open(OV::GP::utf8ToWide(file.string()), "", OV::GP::kModeUpdate, 0,
                                OV::GP::FileContainerStorage::kUnlimited));
-    if (!info.empty())
+    if (!info.empty()) {
         ASSERT_TRUE(container.writeMetadata(std::vector<uint8_t>(info.begin(), info.end()), true));
-    if (!version.empty())
+    }
+    if (!version.empty()) {
         ASSERT_TRUE(container.setContainerName(version));
+    }
 }
 
 std::string hints(const std::string& products)
