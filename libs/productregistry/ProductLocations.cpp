@@ -60,6 +60,7 @@ int32_t Product::installFromLocation(const GP::FilePath& location, const Version
 int32_t ProductDB::checkProductLocationImpl(const Uuid& upid, const GP::FilePath& file, Uuid& found,
                                             Version& version)
 {
+    // A question: a monolith's information is read aside, never into the registry's own.
     ProductInfoDB scratch;
     const ProductInfo* info = nullptr;
     const int32_t result = checkLocation(upid, file, scratch, false, info, version);
