@@ -71,10 +71,9 @@ void writeImage(XML::Node& parent, const char* name, const ProductImage& image)
         }
         return;
     }
-    XML::Node family;
-    if (const auto* reference = std::get_if<ProductFamilyRef>(&image.reference);
-        reference != nullptr && element.appendChild("ProductFamily", nullptr, &family))
-        writeFamily(family, *reference);
+    // In the image element itself, where reading takes the family from.
+    if (const auto* reference = std::get_if<ProductFamilyRef>(&image.reference))
+        writeFamily(element, *reference);
 }
 
 template <class T>

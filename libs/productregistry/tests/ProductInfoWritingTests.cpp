@@ -117,15 +117,20 @@ TEST(ProductInfoWriting, WhatIsLeftOut)
         ASSERT_TRUE(readProduct(std::string("<ProductHints><Product>") + c.body + "</Product></ProductHints>", info));
         EXPECT_EQ(written(info).find(c.absent), std::string::npos) << c.body;
     }
-    // With a family, the images are the family's.
+    // With a family, the images are the family's, and read back as such.
     ProductInfo family;
     ASSERT_TRUE(readProduct("<ProductHints><Product><Name>F</Name><Type>content</Type><ProductFamily><Name>Fam"
-                            "</Name><Version>2</Version></ProductFamily></Product></ProductHints>",
+                            "</Name><Version>2</Version></ProductFamily><Icon><Name>Fam</Name><Version>3</Version>"
+                            "</Icon></Product></ProductHints>",
                             family));
     ProductInfo back;
     ASSERT_TRUE(readProduct(written(family), back));
     EXPECT_EQ(back.family.name, "Fam");
     EXPECT_EQ(back.family.version, 2u);
+    ASSERT_EQ(back.icon.kind, ProductImage::kFamily);
+    const auto& icon = std::get<ProductFamilyRef>(back.icon.reference);
+    EXPECT_EQ(icon.name, "Fam");
+    EXPECT_EQ(icon.version, 3u);
 
     ProductInfo app;
     ASSERT_TRUE(readProduct("<ProductHints><Product><Name>Q</Name><Type>app</Type><HostMode>HOST</HostMode>"
