@@ -10,6 +10,8 @@
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
+#include "gp/FileContainerStorage.h"
+#include "gp/TextConversion.h"
 #include "platform/SettingsStore.h"
 #include "productregistry/RegistryLog.h"
 #include "productregistry/StringCipher.h"
@@ -232,6 +234,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
         ASSERT_NO_FATAL_FAILURE(Click(BoxInstruments(0)));
     }
+    // The third box's library, whose content is missing, located in `folder`.
+    void LocateTheThirdBox(const std::filesystem::path& folder)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "143"}));
+        ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+        ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-content-gone"));
+        ASSERT_NO_FATAL_FAILURE(Click(BoxInstruments(2)));
+        ASSERT_NO_FATAL_FAILURE(app_test::AnswerFileDialog(*x_, *run_, "Library Content Missing", folder.string()));
+        ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-located"));
+    }
     void MoveTo(Spot at) { PointTo(at.x, at.y); }
     void Click(Spot at) { ClickOn(at.x, at.y); }
     void DoubleClick(Spot at) { DoubleClickOn(at.x, at.y); }
@@ -343,14 +355,35 @@ TEST_F(LibrariesOnDisplay, ALibraryOfAProductInformationFileGetsABoxWhenAdded)
 TEST_F(LibrariesOnDisplay, LocatingAProductsLibraryRecordsItsNewFolder)
 {
     const std::filesystem::path moved = PrepareMovedProduct(home_);
-    ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "143"}));
-    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
-    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-content-gone"));
-    ASSERT_NO_FATAL_FAILURE(Click(BoxInstruments(2)));
-    ASSERT_NO_FATAL_FAILURE(app_test::AnswerFileDialog(*x_, *run_, "Library Content Missing", moved.string()));
-    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-located"));
+    ASSERT_NO_FATAL_FAILURE(LocateTheThirdBox(moved));
     EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentDir"), moved.string() + "/");
     EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentVersion"), "1.0.0");
+}
+
+// Located through its identification file, a monolith with newer product
+// information: the monolith's version is recorded, and its information is
+// written back beside the other product information files, under a name of
+// its own.
+TEST_F(LibrariesOnDisplay, LocatingAMonolithLibraryWritesItsInformationBack)
+{
+    const std::filesystem::path moved = PrepareMovedProduct(home_);
+    std::filesystem::remove(moved / "Test Brass_info.qzx");
+    const std::string info =
+        "<ProductHints><Product version=\"2\"><Name>Test Brass</Name><UPID>0a1b2c3d-0000-4000-8000-000000000143"
+        "</UPID><Type>Content</Type><RegKey>Test Brass</RegKey><Value>143</Value><PoweredBy>Tessaro</PoweredBy>"
+        "<Visibility>1</Visibility></Product></ProductHints>";
+    OV::GP::FileContainerStorage monolith;
+    ASSERT_TRUE(monolith.open(OV::GP::utf8ToWide((moved / "Test Brass.ovcnt").string()), "", OV::GP::kModeUpdate, 0,
+                              OV::GP::FileContainerStorage::kUnlimited));
+    ASSERT_TRUE(monolith.writeMetadata(std::vector<uint8_t>(info.begin(), info.end()), true));
+    ASSERT_TRUE(monolith.setContainerName("2.0.1"));
+    monolith.closeAll();
+
+    ASSERT_NO_FATAL_FAILURE(LocateTheThirdBox(moved));
+    EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentDir"), moved.string() + "/");
+    EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentVersion"), "2.0.1");
+    const std::filesystem::path shared = home_.path() / "system" / "Orvelle" / "Vantree";
+    EXPECT_TRUE(std::filesystem::exists(shared / "Test Brass 1.xml"));
 }
 
 // The search of the tab finds a library by the company its product

@@ -150,18 +150,18 @@ std::string RegistryProductInfoService::ProductCompany(uint32_t productId)
     return company;
 }
 
-int32_t RegistryProductInfoService::RecordProductLocation(uint32_t productId, const std::string& infoFile)
+int32_t RegistryProductInfoService::RecordProductLocation(uint32_t productId, const std::string& libraryFile)
 {
     using namespace OV::VT3;
     constexpr int32_t kUnknown = 2;
     const std::optional<ProductHandle> product = RegistryProductOfLibrary(productId);
     int32_t answer = kUnknown;
-    if (!product || ProductRegistry().checkProductLocation(product->upid, infoFile, answer) != kResultOk)
+    if (!product || ProductRegistry().checkProductLocation(product->upid, libraryFile, answer) != kResultOk)
         return kUnknown;
     if (answer != 0)
         return answer;
     std::vector<ProductHandle> added;
-    return ProductRegistry().addProducts(infoFile, added) == kResultOk ? 0 : kUnknown;
+    return ProductRegistry().addProducts(libraryFile, added) == kResultOk ? 0 : kUnknown;
 }
 
 void StartProductRegistry()

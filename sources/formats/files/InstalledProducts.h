@@ -26,10 +26,11 @@ public:
     // The company its product information names for the library (else its
     // vendor); empty when there is none.
     virtual std::string ProductCompany(uint32_t /*productId*/) { return {}; }
-    // The library's information file ("<library>_info.qzx") the user found
-    // becomes where the product is installed: 0 recorded, 1 the file is
-    // another product's, 2 nothing known of the product or the file.
-    virtual int32_t RecordProductLocation(uint32_t /*productId*/, const std::string& /*infoFile*/) { return 2; }
+    // The library's file the user found (a monolith carrying the product's
+    // information, or "<library>_info.qzx") becomes where the product is
+    // installed: 0 recorded, 1 the file is another product's, 2 nothing
+    // known of the product or the file.
+    virtual int32_t RecordProductLocation(uint32_t /*productId*/, const std::string& /*libraryFile*/) { return 2; }
 
     // The process-wide service: the registry's one unless another is installed
     // (null brings the registry's back).
@@ -48,7 +49,7 @@ public:
     void RefreshProduct(uint32_t productId) override;
     std::vector<InstalledProductRecord> ListInstalledProducts() override;
     std::vector<uint8_t> ProductPicturePng(uint32_t productId) override;
-    int32_t RecordProductLocation(uint32_t productId, const std::string& infoFile) override;
+    int32_t RecordProductLocation(uint32_t productId, const std::string& libraryFile) override;
     std::string ProductCompany(uint32_t productId) override;
 };
 

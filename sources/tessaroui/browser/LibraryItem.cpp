@@ -117,11 +117,14 @@ bool LocateLibraryContent(PanelFormServices* forms, OV::VUX::ResourceManager* re
                                TranslateText("Library Content Missing").c_str());
         return false;
     }
-    // A registry product's library is installed where its information file lies.
-    const fs::path infoFile = folder / (library->GetName() + "_info.qzx");
+    // A registry product's library is installed where its identification
+    // file (a monolith with the product's information) or its information
+    // file lies.
+    fs::path libraryFile = folder / (library->GetName() + ".ovcnt");
+    if (!fs::is_regular_file(libraryFile, error)) libraryFile = folder / (library->GetName() + "_info.qzx");
     constexpr int32_t kAnotherProduct = 1;
-    if (fs::is_regular_file(infoFile, error) &&
-        ProductInfoService::Get().RecordProductLocation(library->GetLibraryId(), infoFile.string()) == kAnotherProduct) {
+    if (fs::is_regular_file(libraryFile, error) &&
+        ProductInfoService::Get().RecordProductLocation(library->GetLibraryId(), libraryFile.string()) == kAnotherProduct) {
         const std::string text = TranslateText("The chosen folder holds another library.");
         OV::GP::showMessageBox(text.c_str(), text.size(), OV::GP::kButtonOK, OV::GP::kButtonOK, OV::GP::kIconWarning,
                                TranslateText("Library Content Missing").c_str());
