@@ -66,6 +66,13 @@ enum ResultCode : int32_t {
     kResultStoreNotWritable = 22,
 };
 
+enum EngineState : int32_t {
+    kStateNotInitialised = 0,
+    kStateInitialising = 1,
+    kStateDeInitialising = 2,
+    kStateReady = 3,
+};
+
 // The kinds `Engine::getPath` answers.
 enum PathKind : int32_t {
     kPathInstallFolder = 0,
@@ -98,6 +105,10 @@ public:
     // Opens the log and the engine state database of the current settings.
     void init();
     bool isInitialised() const { return initialised_; }
+    int32_t state() const { return state_; }
+    // Only a ready engine leaves its state for another, and any state may
+    // become ready; a change tells the clients (kind 0) when asked to.
+    bool setState(int32_t state, bool notify);
     // Forgets the products, closes the databases and ends the log.
     void deInit();
 
@@ -219,6 +230,14 @@ public:
     // for an unknown bundle or a member it does not list, 12 for no bundle.
     int32_t productGetBundleMemberFlavourName(const Uuid& bundleUpid, const Uuid& memberUpid, std::string& name);
 
+    // Adds the library a monolith or "<library>_info.qzx" file names, with
+    // its folder and version in the product's settings; appends its UPID.
+    // 2 not a file, 11 busy when the flags' low byte asks not to wait, else
+    // `ProductDB::addProduct`'s code.
+    int32_t addProducts(const std::string& path, std::vector<Uuid>& added, uint32_t flags);
+    // 0 with the answer of `ProductDB::checkProductLocationImpl`; 7 before a scan.
+    int32_t checkProductLocationImpl(const Uuid& upid, const std::string& path, int32_t& answer);
+
     // A product resource's file: 0 found, 18 not found, 3 before `init`.
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
                         std::string& path, bool hierarchical);
@@ -249,6 +268,8 @@ private:
     // product database; 20 when the product is not installed.
     int32_t changeInstalledProduct(const char* operation, const Uuid& upid,
                                    const std::function<int32_t(Product&)>& change);
+    // Runs `work` holding the access gate; 11 when it may not wait for it.
+    int32_t withLocationGate(bool wait, const std::function<int32_t()>& work);
     // The record a bundle's member key names; null when none does.
     const ProductInfo* bundleMemberInfo(const std::string& key) const;
 
@@ -262,6 +283,8 @@ private:
     std::shared_ptr<ResourceManager> resourceManager_;
     std::unique_ptr<ProductDB> productDB_;
     std::atomic<bool> initialised_{false};
+    std::mutex stateMutex_;
+    std::atomic<int32_t> state_{kStateNotInitialised};
     std::atomic<bool> productsScanned_{false};
     std::atomic<bool> productInfosLoaded_{false};
     // Innermost: nothing else is locked while it is held.

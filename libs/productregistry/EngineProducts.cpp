@@ -27,18 +27,41 @@ void Engine::init()
     resourceManager_->addFileResourceType("image", {"png", "jpg"});
     resourceManager_->addFileResourceType("database", {"db"});
     resourceManager_->addFileResourceType("dist_database", {"json"});
-    productDB_ = std::make_unique<ProductDB>(productInfoDB_, engineDB_);
+    productDB_ = std::make_unique<ProductDB>(productInfoDB_, engineDB_, resourceManager_);
+    setState(kStateInitialising, true);
     // One worker at first; it grows only when work waits for a free one.
     TaskScheduler::instance().start(4);
     OperationManager::instance().enable();
     OperationManager::instance().registerClient(this);
     initialised_ = true;
     log("Engine initialized", 6);
+    setState(kStateReady, true);
+}
+
+bool Engine::setState(int32_t state, bool notify)
+{
+    log("Engine::setState " + std::to_string(state), 4);
+    int32_t previous = kStateNotInitialised;
+    {
+        std::lock_guard lock(stateMutex_);
+        previous = state_;
+        if (previous != kStateReady && state != kStateReady) {
+            log("Engine::setState - could not set state", 2);
+            return false;
+        }
+        state_ = state;
+    }
+    if (previous != state && notify) {
+        NotificationData changed;
+        notifyClients(kNotifyStateChanged, changed);
+    }
+    return true;
 }
 
 void Engine::deInit()
 {
     log("Engine::deInit", 4);
+    setState(kStateDeInitialising, false);
     // No scan runs once this returns.
     cancelOperations(true);
     OperationManager::instance().stop();
@@ -56,6 +79,7 @@ void Engine::deInit()
     // Its last handlers hold the databases: they go before the log ends.
     TaskScheduler::instance().stop();
     StandardLogger::instance().endLog();
+    state_ = kStateNotInitialised;
 }
 
 int32_t Engine::enterProductQuery(std::unique_lock<std::recursive_mutex>& lock)

@@ -128,6 +128,10 @@ void Engine::handleScanFinished(ProductScan& scan, int32_t result)
     }
     // Dropped outside the lock: dropping waits for that scan's thread.
     previous.reset();
+    if (scan.kind() == kLoadProductInfos || scan.kind() == kSingleProductScan || scan.kind() == kCompleteScan) {
+        NotificationData finished;
+        notifyClients(kNotifyScanFinished, finished);
+    }
 }
 
 int32_t Engine::cancelOperations(bool remove)

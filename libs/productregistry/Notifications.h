@@ -8,6 +8,9 @@
 namespace OV::VT3 {
 
 enum NotificationKind : uint32_t {
+    kNotifyStateChanged = 0,
+    // A scan of product information or products ended: answers may differ.
+    kNotifyScanFinished = 4,
     kNotifyNeedImage = 7,
 };
 

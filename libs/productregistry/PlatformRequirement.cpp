@@ -124,6 +124,33 @@ void PlatformRequirement::readFrom(const XML::Node& element)
     }
 }
 
+void PlatformRequirement::writeTo(XML::Node& element) const
+{
+    if (target != kAllTargets)
+        element.setAttribute("target", targetTextOfMask(target));
+    writeWindow(element, version);
+    static const char* const kPlatformNames[] = {"", "Win", "Mac", "nativeos", "linux"};
+    if (platform > 0 && platform <= 4)
+        element.setAttribute("platform", kPlatformNames[platform]);
+    // All four windows: a written-back file must read as the one it came from.
+    const std::pair<const char*, const VersionRange*> windows[] = {
+        {"Win", &osWin}, {"Mac", &osMac}, {"NativeOS", &osNative}, {"Linux", &osLinux}};
+    for (const auto& [suffix, window] : windows) {
+        if (!window->min.isUnset())
+            element.setAttribute((std::string("minOSVersion") + suffix).c_str(), window->min.toString(4));
+        if (!window->max.isUnset())
+            element.setAttribute((std::string("maxOSVersion") + suffix).c_str(), window->max.toString(4));
+    }
+}
+
+void writeWindow(XML::Node& element, const VersionRange& window)
+{
+    if (!window.min.isUnset())
+        element.setAttribute("minVersion", window.min.toString(4));
+    if (!window.max.isUnset())
+        element.setAttribute("maxVersion", window.max.toString(4));
+}
+
 bool PlatformRequirement::matches(uint32_t targets, const Version& applicationVersion) const
 {
     if (platform != 0 && platform != 1)

@@ -38,12 +38,17 @@ struct PlatformRequirement {
 
     // From the element's attributes; an absent attribute changes nothing.
     void readFrom(const XML::Node& element);
+    // As attributes of the element, each only when it narrows anything.
+    void writeTo(XML::Node& element) const;
     void setPlatform(std::string_view text);
 
     bool matches(uint32_t targets, const Version& applicationVersion) const;
     // More narrowing counts higher; the most specific matching entry wins.
     uint32_t specificity() const;
 };
+
+// "minVersion" and "maxVersion" for the bounds that are set, four parts each.
+void writeWindow(XML::Node& element, const VersionRange& window);
 
 // False for an element narrowed to another platform or to operating-system
 // versions that exclude the running one. `emptyPlatformRejects`: the product

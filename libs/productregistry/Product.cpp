@@ -56,6 +56,16 @@ bool Product::readSetting(const char* name, std::string& text) const
 
 bool Product::writeSetting(const char* name, const std::string& text) const
 {
+    return writeValue([&](GP::Registry& key) { return key.writeString(name, text); });
+}
+
+bool Product::writeNumberSetting(const char* name, uint32_t value) const
+{
+    return writeValue([&](GP::Registry& key) { return key.writeDWord(name, value); });
+}
+
+bool Product::writeValue(const std::function<bool(GP::Registry&)>& write) const
+{
     const std::string path = kMakerKey + registryKey;
     GP::Registry key;
     if (!isUsableRegistryKey(registryKey) ||
@@ -64,7 +74,7 @@ bool Product::writeSetting(const char* name, const std::string& text) const
         log("Could not open registry key for writing: " + path, 1);
         return false;
     }
-    if (!key.writeString(name, text)) {
+    if (!write(key)) {
         log("Could not write value to system registry " + path, 1);
         return false;
     }

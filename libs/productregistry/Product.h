@@ -8,10 +8,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+
+namespace OV::GP {
+class FilePath;
+class Registry;
+}
 
 namespace OV::VT3 {
 
@@ -49,6 +55,11 @@ public:
     // Reads the product's settings key and decides the installation state.
     void scanProductInstallation();
     void evaluateInstallationState(bool keyFound);
+    // Records the location's folder and the version as the content product's
+    // "ContentDir" and "ContentVersion", with its product-specific values, and
+    // reads the installation back: 0, 13 not a content product, 22 a value
+    // could not be written.
+    int32_t installFromLocation(const GP::FilePath& location, const Version& contentVersion);
 
     std::string displayName() const;
     // Drops the pointers to other entries (bundle, members, superseded ones).
@@ -77,6 +88,7 @@ public:
     // A text value under the product's settings key in the system's store;
     // false, after its message, when the key or the value cannot be written.
     bool writeSetting(const char* name, const std::string& text) const;
+    bool writeNumberSetting(const char* name, uint32_t value) const;
 
     std::shared_ptr<const ProductInfo> ownRecord;
     const ProductInfo* info;
@@ -96,6 +108,9 @@ public:
     // The product database's image id per image kind (icon, header, logo); 0
     // while none is recorded. Changed under the product database's mutex.
     std::array<uint32_t, 3> imageIds{};
+
+private:
+    bool writeValue(const std::function<bool(GP::Registry&)>& write) const;
 };
 
 } // namespace OV::VT3

@@ -11,8 +11,9 @@
 
 namespace OV::VT3 {
 
-ProductDB::ProductDB(std::shared_ptr<ProductInfoDB> infos, std::shared_ptr<EngineDB> engineDB)
-    : infos_(std::move(infos)), engineDB_(std::move(engineDB))
+ProductDB::ProductDB(std::shared_ptr<ProductInfoDB> infos, std::shared_ptr<EngineDB> engineDB,
+                     std::shared_ptr<ResourceManager> resources)
+    : infos_(std::move(infos)), engineDB_(std::move(engineDB)), resources_(std::move(resources))
 {
 }
 

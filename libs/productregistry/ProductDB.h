@@ -6,6 +6,7 @@
 #include "productregistry/Product.h"
 #include "productregistry/RegistryLog.h"
 #include "productregistry/Uuid.h"
+#include "productregistry/Version.h"
 
 #include <functional>
 #include <map>
@@ -14,15 +15,21 @@
 #include <string>
 #include <vector>
 
+namespace OV::GP {
+class FilePath;
+}
+
 namespace OV::VT3 {
 
 class EngineDB;
 class ProductInfoDB;
 class ProductPicture;
+class ResourceManager;
 
 class ProductDB : public SupportsLogging {
 public:
-    ProductDB(std::shared_ptr<ProductInfoDB> infos, std::shared_ptr<EngineDB> engineDB);
+    ProductDB(std::shared_ptr<ProductInfoDB> infos, std::shared_ptr<EngineDB> engineDB,
+              std::shared_ptr<ResourceManager> resources = nullptr);
 
     void clear();
     // A complete scan: every record's installation read afresh.
@@ -35,6 +42,24 @@ public:
     void addProductEntry(std::shared_ptr<Product> entry);
     // 0 removed, 12 no such entry.
     int32_t removeProduct(const Uuid& upid);
+
+    // Whether a library's file (a monolith, or "<library>_info.qzx") belongs
+    // to the product: 0 it does, 1 it belongs to another, 2 no product or an
+    // unusable path. A nil UPID asks only for the file's product, handed out
+    // in `found`. A question: nothing is merged, written or installed.
+    int32_t checkProductLocationImpl(const Uuid& upid, const GP::FilePath& file, Uuid& found, Version& version);
+    // The monolith's own information read into `into` (with `install`, the
+    // registry's own database, the record written back and the monolith's
+    // resources installed), else that of the library the information file
+    // names (version 1.0.0); null when neither.
+    const ProductInfo* getProductInfoForLocation(const GP::FilePath& file, ProductInfoDB& into, bool install,
+                                                 Version& version);
+    // The record whose registry key, else whose name, is the library's.
+    const ProductInfo* findLibraryProductInfo(const GP::FilePath& file) const;
+    // Installs the file's content product at its folder in the product's
+    // settings and gives it a fresh entry: 0, 12 no product found, 13 not
+    // content, 22 the settings could not be written.
+    int32_t addProduct(const GP::FilePath& file, std::shared_ptr<const Product>& added);
 
     // Shared, so that a query's answer outlives a rescan.
     std::shared_ptr<const Product> find(const Uuid& upid) const;
@@ -77,11 +102,14 @@ private:
     // application declares none or its folder cannot be told.
     void addFactoryLibraryProduct(const Product& application);
     uint32_t storeImage(std::shared_ptr<const ProductPicture> picture);
+    int32_t checkLocation(const Uuid& upid, const GP::FilePath& file, ProductInfoDB& into, bool install,
+                          const ProductInfo*& info, Version& version);
     // False when an entry of the UPID is there already.
     bool registerProduct(const std::shared_ptr<Product>& entry);
 
     std::shared_ptr<ProductInfoDB> infos_;
     std::shared_ptr<EngineDB> engineDB_;
+    std::shared_ptr<ResourceManager> resources_;
     std::map<Uuid, std::shared_ptr<Product>> entries_;
     std::set<std::string> registryKeys_;
     std::map<std::string, uint32_t> imagePaths_;

@@ -60,6 +60,7 @@ public:
 
     // The common part of a product or flavour element; false without "Name".
     bool readCommonPart(const XML::Node& element);
+    void writeCommonPart(XML::Node& element) const;
 
     // Kind 1 a warning, 2 an error; empty by default.
     std::function<void(int32_t kind, const std::string& text)> problemReport;
@@ -86,6 +87,7 @@ class ProductFlavour : public ProductInfoBase {
 public:
     explicit ProductFlavour(const ProductInfo* owner) : parent(owner) { value = -1; }
     bool readFrom(const XML::Node& element);
+    void writeTo(XML::Node& element) const;
 
     const ProductInfo* parent; // not owned
 };
@@ -96,6 +98,8 @@ public:
 
     // Fills the record from a "Product" element; false when it has no name.
     bool readFrom(const XML::Node& element);
+    // Appends the record's attributes and children to a "Product" element.
+    void writeTo(XML::Node& element) const;
     bool isBundle() const { return type == kTypeBundle; }
     // True without a checksum; else the record's checksum must be the one given.
     bool verifyChecksum() const;

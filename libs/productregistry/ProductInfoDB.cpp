@@ -101,7 +101,7 @@ bool ProductInfoDB::readProductInfo(const GP::FilePath& file, bool updateMode)
     XML::Node root;
     if (!document.read(file) || !root.setToRoot(document))
         return false;
-    return readProductInfoDocument(root, lastWriteTime(file));
+    return readProductInfoDocument(root, lastWriteTime(file), nullptr, false, false);
 }
 
 bool ProductInfoDB::validateProductHints(const XML::Node& root) const
@@ -138,15 +138,21 @@ bool ProductInfoDB::isHintForThisEngine(const XML::Node& product) const
     return true;
 }
 
-bool ProductInfoDB::readProductInfoDocument(const XML::Node& root, const boost::posix_time::ptime& fileTime)
+bool ProductInfoDB::readProductInfoDocument(const XML::Node& root, const boost::posix_time::ptime& fileTime,
+                                            const ProductInfo** added, bool singleProduct, bool writeBack)
 {
     if (!validateProductHints(root))
         return false;
+    bool anyAdded = false;
     XML::Node element = root;
     element.toFirstChildNamed("Product");
     do {
         if (!isHintForThisEngine(element))
             continue;
+        if (singleProduct && anyAdded) {
+            log("More than one valid product info node in monolith file!", 1);
+            break;
+        }
         auto record = std::make_unique<ProductInfo>();
         if (!record->readFrom(element)) {
             log("Could not read product info data", 1);
@@ -156,8 +162,13 @@ bool ProductInfoDB::readProductInfoDocument(const XML::Node& root, const boost::
             log(fmt::format("Invalid checksum ({} - UPID: {})", record->name, uuidToText(record->upid)), 1);
             continue;
         }
+        if (singleProduct && record->type != kTypeContent)
+            return false;
         record->fileTime = fileTime;
-        addProductInfo(std::move(record));
+        const ProductInfo* kept = addProductInfo(std::move(record), writeBack);
+        if (added != nullptr)
+            *added = kept;
+        anyAdded = true;
     } while (element.toNextSiblingNamed("Product"));
     return true;
 }
@@ -194,16 +205,24 @@ int32_t ProductInfoDB::assignUpid(ProductInfo& record)
     return 2;
 }
 
-void ProductInfoDB::addProductInfo(std::unique_ptr<ProductInfo> record)
+const ProductInfo* ProductInfoDB::addProductInfo(std::unique_ptr<ProductInfo> record, bool writeBack)
 {
     std::lock_guard lock(mutex_);
+    ProductInfo* kept = mergeProductInfo(std::move(record), writeBack);
+    if (kept != nullptr && writeBack)
+        storeProductInfoFile(*kept);
+    return kept;
+}
+
+ProductInfo* ProductInfoDB::mergeProductInfo(std::unique_ptr<ProductInfo> record, bool& writeBack)
+{
     log("ProductInfoDB::addProductInfo: " + record->internalName, 5);
     auto found = products_.find(record->upid);
     if (found == products_.end()) {
         log("UPID not in db yet", 6);
         const int32_t known = assignUpid(*record);
         if (known == 2)
-            return;
+            return nullptr;
         if (known == 1) {
             log("adding new product to db: " + uuidToText(record->upid), 6);
             log("storing known reg key: " + record->regKey.resolvedValue, 6);
@@ -211,18 +230,19 @@ void ProductInfoDB::addProductInfo(std::unique_ptr<ProductInfo> record)
             records_.push_back(std::move(record));
             productsByRegKey_[stored->regKey.resolvedValue] = stored;
             products_.emplace(stored->upid, stored);
-            return;
+            return stored;
         }
         found = products_.find(record->upid);
         if (found == products_.end()) {
             log("Known product without UPID", 1);
-            return;
+            return nullptr;
         }
     }
     ProductInfo& stored = *found->second;
     if (stored.formatVersion >= record->formatVersion) {
         log("Product info with higher version already in db", 6);
-        return;
+        writeBack = false;
+        return &stored;
     }
     log("Product info in db has lower version", 6);
     log("updating existing product in db: " + uuidToText(stored.upid), 6);
@@ -231,6 +251,7 @@ void ProductInfoDB::addProductInfo(std::unique_ptr<ProductInfo> record)
     stored = *record;
     for (ProductFlavour& flavour : stored.flavours)
         flavour.parent = &stored;
+    return &stored;
 }
 
 void ProductInfoDB::clear()

@@ -21,7 +21,12 @@ namespace OV::GP {
 class FilePath;
 }
 
+namespace ovxml {
+class Document;
+}
+
 namespace OV::XML {
+using Document = ovxml::Document;
 class Node;
 }
 
@@ -52,12 +57,32 @@ public:
     // 0 known product, 1 new product, 2 refused.
     int32_t assignUpid(ProductInfo& record);
 
+    // The document's "Product" elements merged in; `added` names the record
+    // the database keeps of the last one added. A monolith's document
+    // (`singleProduct`) holds one content product, and `writeBack` stores a
+    // record it adds as a product information file of its own.
+    bool readProductInfoDocument(const XML::Node& root, const boost::posix_time::ptime& fileTime,
+                                 const ProductInfo** added, bool singleProduct, bool writeBack);
+    // The information part of a monolith file, and the container's name as its
+    // version (unset, with a warning, when it names none).
+    bool readMonolithInfo(const GP::FilePath& monolith, XML::Document& document, Version& version);
+
+    // Written to the download folder's "vt3.tmp", then moved into the shared
+    // folder as "<name>.xml", or "<name> <n>.xml" when that exists: a file
+    // there is never replaced.
+    bool storeProductInfoFile(const ProductInfo& record);
+    bool writeProductInfoFile(const GP::FilePath& target, const ProductInfo& record);
+    // "ProductHints" with "spec" 1.0.16 holding the record's one "Product".
+    bool buildProductHintsDocument(XML::Document& document, const ProductInfo& record);
+
 private:
-    bool readProductInfoDocument(const XML::Node& root, const boost::posix_time::ptime& fileTime);
     bool validateProductHints(const XML::Node& root) const;
     bool isHintForThisEngine(const XML::Node& product) const;
-    // The record's storage moves into the database or is dropped.
-    void addProductInfo(std::unique_ptr<ProductInfo> record);
+    // The record's storage moves into the database or is dropped; the record
+    // the database keeps of it, null when refused.
+    const ProductInfo* addProductInfo(std::unique_ptr<ProductInfo> record, bool writeBack);
+    // `writeBack` is turned off when a stored record of a higher version wins.
+    ProductInfo* mergeProductInfo(std::unique_ptr<ProductInfo> record, bool& writeBack);
 
     // Guards everything below: scans fill the database while queries read it.
     mutable std::recursive_mutex mutex_;

@@ -28,6 +28,8 @@ using RelevanceMap = std::map<VersionRange, std::vector<ApplicationRelevance>>;
 // Appends the "Relevance" children's applications; inverted windows and
 // applications the name table does not know are dropped.
 void readRelevance(const XML::Node& element, RelevanceMap& relevance);
+// One "Relevance" child per window, ascending, each with its applications by name.
+void writeRelevance(XML::Node& element, const RelevanceMap& relevance);
 
 struct FactoryLibrary {
     VersionRange versions;
@@ -45,6 +47,8 @@ struct FactoryLibrary {
 // Every "FactoryLibrary" child under its version window; an equal window's
 // declaration is replaced.
 void readFactoryLibraries(const XML::Node& element, std::map<VersionRange, FactoryLibrary>& libraries);
+// The declarations' own UPIDs are not written: each reading makes new ones.
+void writeFactoryLibraries(XML::Node& element, const std::map<VersionRange, FactoryLibrary>& libraries);
 
 struct Supersession {
     Uuid upid{};
@@ -53,6 +57,8 @@ struct Supersession {
 };
 
 void readSupersessions(const XML::Node& element, std::multimap<Uuid, Supersession>& supersessions);
+// One "Supersession" child per window of the superseding product, ascending.
+void writeSupersessions(XML::Node& element, const std::multimap<Uuid, Supersession>& supersessions);
 
 struct QZSEnabled {
     VersionRange versions;

@@ -79,7 +79,29 @@ int32_t StaticCommunicator::checkVersion(const Version& requested) const
 
 int32_t StaticCommunicator::getEngineState() const
 {
-    return initialised_ && engine().isInitialised() ? 1 : 0;
+    const int32_t state = engine().state();
+    if (!initialised_ || state == kStateNotInitialised)
+        return 0;
+    return state == kStateReady ? 1 : 2;
+}
+
+int32_t StaticCommunicator::addListener(int32_t key, Listener listener)
+{
+    std::lock_guard lock(listenersMutex_);
+    return listeners_.emplace(key, std::move(listener)).second ? kResultOk : kResultNotApplicable;
+}
+
+int32_t StaticCommunicator::removeListener(int32_t key)
+{
+    std::lock_guard lock(listenersMutex_);
+    return listeners_.erase(key) != 0 ? kResultOk : kResultNotApplicable;
+}
+
+void StaticCommunicator::notify(uint32_t kind, NotificationData& data)
+{
+    std::lock_guard lock(listenersMutex_);
+    for (auto& [key, listener] : listeners_)
+        listener(kind, data);
 }
 
 int32_t StaticCommunicator::startCompleteScan(int32_t& operationId, bool wait)
@@ -117,6 +139,18 @@ int32_t StaticCommunicator::getResource(const std::string& type, const std::stri
                                         std::string& path, bool hierarchical)
 {
     OV_VT3_FORWARD(getResource(type, productKey, name, path, hierarchical));
+}
+
+int32_t StaticCommunicator::checkProductLocation(const Uuid& upid, const std::string& path, int32_t& answer)
+{
+    OV_VT3_FORWARD(checkProductLocationImpl(upid, path, answer));
+}
+
+int32_t StaticCommunicator::addProducts(const std::string& path, std::vector<ProductHandle>& products)
+{
+    constexpr uint32_t kWaitForScan = 1;
+    return appendHandles(products,
+                         [&](std::vector<Uuid>& added) { return engine().addProducts(path, added, kWaitForScan); });
 }
 
 void StaticCommunicator::queueNotification(const OperationReport& report)

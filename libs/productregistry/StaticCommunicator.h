@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,8 +47,17 @@ public:
     int32_t deInit();
     // 9 when the registry is older than the version asked for.
     int32_t checkVersion(const Version& requested) const;
-    // 0 while the facade or the engine is down, 1 when the engine is ready.
+    // 0 while the facade or the engine is down, 1 when the engine is ready,
+    // 2 while it starts or stops.
     int32_t getEngineState() const;
+
+    // Every engine notification goes to each listener, in key order, on the
+    // thread that caused it; a listener must not call back into the registry.
+    using Listener = std::function<void(uint32_t kind, NotificationData& data)>;
+    // 12 when the key has a listener already.
+    int32_t addListener(int32_t key, Listener listener);
+    int32_t removeListener(int32_t key);
+    void notify(uint32_t kind, NotificationData& data) override;
 
     // The scans start on threads of their own; their ends are queued as
     // notifications. With `wait` the caller gets the scan's result.
@@ -57,6 +67,13 @@ public:
     // Kind 0: every running scan asked to stop. Else the running scan of that
     // kind, waited for with `wait`; 0 when none runs.
     int32_t cancelOperations(int32_t kind, bool wait);
+
+    // Whether the file (a monolith or "<library>_info.qzx") belongs to the
+    // product: `answer` 0 it does, 1 another product's, 2 none or unusable.
+    int32_t checkProductLocation(const Uuid& upid, const std::string& path, int32_t& answer);
+    // Adds the library the file names, waiting for a running scan; appends
+    // one handle per product added.
+    int32_t addProducts(const std::string& path, std::vector<ProductHandle>& products);
 
     // A product resource's file; the product key as "|Vendor|Product".
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
@@ -120,6 +137,8 @@ private:
     // Handles of the UPIDs `list` gives, appended when it answers 0.
     int32_t appendHandles(std::vector<ProductHandle>& handles, const std::function<int32_t(std::vector<Uuid>&)>& list);
 
+    std::mutex listenersMutex_;
+    std::map<int32_t, Listener> listeners_;
     std::mutex notificationMutex_;
     std::list<OperationReport> notifications_;
     bool opened_ = false;

@@ -125,3 +125,43 @@ TEST(StaticCommunicator, ProductsByUpid)
     EXPECT_EQ(count, 2u);
     facade.close();
 }
+
+// The engine's state and the end of its scans reach the facade's listeners.
+TEST(StaticCommunicator, ListenersHearStateChangesAndFinishedScans)
+{
+    RegistryTestHome home;
+    struct Recorder final : RegistryClient {
+        void queueNotification(const OperationReport&) override {}
+        void notify(uint32_t kind, NotificationData&) override { kinds.push_back(kind); }
+        std::vector<uint32_t> kinds;
+    } early;
+    Engine& engine = Engine::instance();
+    ASSERT_EQ(engine.registerClient(&early), kResultOk);
+    engine.init();
+    EXPECT_EQ(early.kinds, std::vector<uint32_t>{kNotifyStateChanged});
+    // Only a ready engine leaves its state for another; any may become ready.
+    EXPECT_TRUE(engine.setState(kStateInitialising, false));
+    EXPECT_FALSE(engine.setState(kStateDeInitialising, false));
+    EXPECT_EQ(engine.state(), kStateInitialising);
+    EXPECT_TRUE(engine.setState(kStateReady, false));
+    engine.deInit();
+    EXPECT_EQ(engine.state(), kStateNotInitialised);
+    EXPECT_EQ(early.kinds.size(), 1u);
+    ASSERT_EQ(engine.unregisterClient(&early), kResultOk);
+
+    StaticCommunicator facade;
+    std::vector<uint32_t> heard;
+    ASSERT_EQ(facade.addListener(2, [&](uint32_t kind, NotificationData&) { heard.push_back(kind); }), kResultOk);
+    EXPECT_EQ(facade.addListener(2, [](uint32_t, NotificationData&) {}), kResultNotApplicable);
+    ASSERT_EQ(facade.open(), kResultOk);
+    ASSERT_EQ(facade.init(), kResultOk);
+    int32_t operation = 0;
+    ASSERT_EQ(facade.startCompleteScan(operation, true), kResultOk);
+    ASSERT_EQ(facade.startLoadProductInfos(operation, "", true), kResultOk);
+    EXPECT_EQ(heard, (std::vector<uint32_t>{kNotifyScanFinished, kNotifyScanFinished}));
+    EXPECT_EQ(facade.removeListener(2), kResultOk);
+    EXPECT_EQ(facade.removeListener(2), kResultNotApplicable);
+    ASSERT_EQ(facade.deInit(), kResultOk);
+    EXPECT_EQ(facade.getEngineState(), 0);
+    facade.close();
+}

@@ -10,6 +10,8 @@
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
+#include "gp/FileContainerStorage.h"
+#include "gp/TextConversion.h"
 #include "platform/SettingsStore.h"
 #include "productregistry/RegistryLog.h"
 #include "productregistry/StringCipher.h"
@@ -43,6 +45,7 @@ struct Area {
 };
 constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr Spot kLibrariesTab{37, kBrowserTop + 16};
+constexpr Spot kSearchField{100, kBrowserTop + 46};
 constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
 // The info bar above the status bar, under the browser.
 constexpr int kStatusBarHeight = 20;
@@ -110,7 +113,7 @@ void PrepareInstalledProduct(const testing_support::TempFolder& home)
 
 // A fourth library that only a product information file in the shared
 // product folder describes, installed for this user.
-void PrepareProductInformationFile(const testing_support::TempFolder& home)
+void PrepareProductInformationFile(const testing_support::TempFolder& home, const std::string& more = "")
 {
     const std::filesystem::path content = home.path() / "Libraries" / "Test Brass";
     std::filesystem::create_directories(content / "Instruments");
@@ -119,12 +122,46 @@ void PrepareProductInformationFile(const testing_support::TempFolder& home)
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductHints version=\"1\" spec=\"1.0.16\">"
                "<Product version=\"1\"><Name>Test Brass</Name><UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID>"
                "<Type>Content</Type><RegKey>Test Brass</RegKey><ScanMode>user</ScanMode><Value>143</Value>"
-               "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>\n");
+               "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility>" + more + "</Product></ProductHints>\n");
     EXPECT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string&) {
         store.set("Software\\Orvelle\\Test Brass", "ContentDir", platform::SettingsValue::text(content.string()));
         // The product registry's own log, warnings and errors only.
         store.set("Software\\Orvelle\\Vantree", "LogLevel", platform::SettingsValue::uint32(2));
     }));
+}
+
+// The settings store of the machine, which the test's runs name.
+std::filesystem::path MachineConfig(const testing_support::TempFolder& home) { return home.path() / "machine"; }
+
+std::string MachineSetting(const testing_support::TempFolder& home, const std::string& key, const std::string& name)
+{
+    platform::SettingsStore store((MachineConfig(home) / "Orvelle" / "registry" / "machine.settings").string());
+    if (store.load() != platform::SettingsStore::LoadState::kLoaded)
+        return "(no store)";
+    const platform::SettingsValue* value = store.find(key, name);
+    return value != nullptr && value->type == platform::SettingsValueType::kString ? value->bytes : "(none)";
+}
+
+// The library of PrepareProductInformationFile installed for the machine
+// into a folder that has gone since; its content now lies in "Moved Brass",
+// beside its information file.
+std::filesystem::path PrepareMovedProduct(const testing_support::TempFolder& home)
+{
+    std::filesystem::create_directories(home.path() / "system" / "Orvelle" / "Vantree");
+    home.write("system/Orvelle/Vantree/Test Brass.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductHints version=\"1\" spec=\"1.0.16\">"
+               "<Product version=\"1\"><Name>Test Brass</Name><UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID>"
+               "<Type>Content</Type><RegKey>Test Brass</RegKey><Value>143</Value>"
+               "<PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>\n");
+    const std::filesystem::path moved = home.path() / "Libraries" / "Moved Brass";
+    std::filesystem::create_directories(moved / "Instruments");
+    home.write("Libraries/Moved Brass/Test Brass_info.qzx", "info");
+    platform::SettingsStore store((MachineConfig(home) / "Orvelle" / "registry" / "machine.settings").string());
+    store.load();
+    store.set("Software\\Orvelle\\Test Brass", "ContentDir",
+              platform::SettingsValue::text((home.path() / "Libraries" / "Gone Brass").string() + "/"));
+    EXPECT_TRUE(store.save());
+    return moved;
 }
 
 // A picture of colour bands, written as PNG.
@@ -187,7 +224,8 @@ protected:
         run_ = std::make_unique<ProgramRun>(home_.path(), line,
                                             ProgramRun::Input::kNone, "libraries", std::string(), x_->display(),
                                             std::vector<std::string>{"HOME=" + home_.path().string(),
-                                                                     "TESSARO_SYSTEM_DATA=" + (home_.path() / "system").string()});
+                                                                     "TESSARO_SYSTEM_DATA=" + (home_.path() / "system").string(),
+                                                                     "TESSARO_MACHINE_CONFIG=" + MachineConfig(home_).string()});
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
     void OpenFirstBox()
@@ -195,6 +233,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
         ASSERT_NO_FATAL_FAILURE(Click(BoxInstruments(0)));
+    }
+    // The third box's library, whose content is missing, located in `folder`.
+    void LocateTheThirdBox(const std::filesystem::path& folder)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "143"}));
+        ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+        ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-content-gone"));
+        ASSERT_NO_FATAL_FAILURE(Click(BoxInstruments(2)));
+        ASSERT_NO_FATAL_FAILURE(app_test::AnswerFileDialog(*x_, *run_, "Library Content Missing", folder.string()));
+        ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-located"));
     }
     void MoveTo(Spot at) { PointTo(at.x, at.y); }
     void Click(Spot at) { ClickOn(at.x, at.y); }
@@ -298,6 +346,56 @@ TEST_F(LibrariesOnDisplay, ALibraryOfAProductInformationFileGetsABoxWhenAdded)
     }
     EXPECT_TRUE(checksumWarned);
     EXPECT_TRUE(std::filesystem::exists(home_.path() / "Documents" / "Orvelle" / "Vantree" / "pal.db"));
+}
+
+// A library whose folder has gone is located by its box: the folder chosen
+// holds the library's information file, so the product registry records it
+// as where the product is installed, at version 1.0.0, and the box shows the
+// content again.
+TEST_F(LibrariesOnDisplay, LocatingAProductsLibraryRecordsItsNewFolder)
+{
+    const std::filesystem::path moved = PrepareMovedProduct(home_);
+    ASSERT_NO_FATAL_FAILURE(LocateTheThirdBox(moved));
+    EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentDir"), moved.string() + "/");
+    EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentVersion"), "1.0.0");
+}
+
+// Located through its identification file, a monolith with newer product
+// information: the monolith's version is recorded, and its information is
+// written back beside the other product information files, under a name of
+// its own.
+TEST_F(LibrariesOnDisplay, LocatingAMonolithLibraryWritesItsInformationBack)
+{
+    const std::filesystem::path moved = PrepareMovedProduct(home_);
+    std::filesystem::remove(moved / "Test Brass_info.qzx");
+    const std::string info =
+        "<ProductHints><Product version=\"2\"><Name>Test Brass</Name><UPID>0a1b2c3d-0000-4000-8000-000000000143"
+        "</UPID><Type>Content</Type><RegKey>Test Brass</RegKey><Value>143</Value><PoweredBy>Tessaro</PoweredBy>"
+        "<Visibility>1</Visibility></Product></ProductHints>";
+    OV::GP::FileContainerStorage monolith;
+    ASSERT_TRUE(monolith.open(OV::GP::utf8ToWide((moved / "Test Brass.ovcnt").string()), "", OV::GP::kModeUpdate, 0,
+                              OV::GP::FileContainerStorage::kUnlimited));
+    ASSERT_TRUE(monolith.writeMetadata(std::vector<uint8_t>(info.begin(), info.end()), true));
+    ASSERT_TRUE(monolith.setContainerName("2.0.1"));
+    monolith.closeAll();
+
+    ASSERT_NO_FATAL_FAILURE(LocateTheThirdBox(moved));
+    EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentDir"), moved.string() + "/");
+    EXPECT_EQ(MachineSetting(home_, "Software\\Orvelle\\Test Brass", "ContentVersion"), "2.0.1");
+    const std::filesystem::path shared = home_.path() / "system" / "Orvelle" / "Vantree";
+    EXPECT_TRUE(std::filesystem::exists(shared / "Test Brass 1.xml"));
+}
+
+// The search of the tab finds a library by the company its product
+// information names.
+TEST_F(LibrariesOnDisplay, TheSearchFindsALibraryByItsProductsCompany)
+{
+    PrepareProductInformationFile(home_, "<Company>Brassworks Audio</Company>");
+    ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "143"}));
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kSearchField));
+    Xdo({"type", "--delay", "20", "brassw"});
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-found-by-company"));
 }
 
 // Libraries without pictures of their own show those their product

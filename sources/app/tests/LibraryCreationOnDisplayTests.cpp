@@ -46,9 +46,6 @@ constexpr int kCreateY = kButtonsY;
 constexpr int kCancelX = 166;
 constexpr int kSaveX = 245;
 constexpr int kLoadX = 294;
-// In the file dialog: its path field.
-constexpr int kDialogPathX = 200;
-constexpr int kDialogPathY = 61;
 constexpr const char* kCreateLibSwitchName = "62d8f0b4a91c3e57d2a0f6c84b1e937a5d0c2e6f";
 
 // Every file below `folder` with its bytes.
@@ -108,21 +105,7 @@ protected:
     // proposed name when empty), then Return.
     void AnswerFileDialog(const std::string& title, const std::string& typed)
     {
-        std::string dialog;
-        ASSERT_TRUE(app_test::WaitFor([&] {
-            dialog = testing_support::findWindowByTitle(*x_, title);
-            return !dialog.empty() || !run_->running();
-        })) << run_->err();
-        ASSERT_TRUE(app_test::WaitUntilViewable(*x_, dialog));
-        Xdo({"windowfocus", "--sync", dialog});
-        if (!typed.empty()) {
-            Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(kDialogPathX),
-                 std::to_string(kDialogPathY), "click", "1"});
-            Xdo({"key", "ctrl+a"});
-            Xdo({"type", "--delay", "20", typed});
-        }
-        Xdo({"key", "Return"});
-        ASSERT_TRUE(app_test::WaitFor([&] { return testing_support::findWindowByTitle(*x_, title).empty(); }));
+        app_test::AnswerFileDialog(*x_, *run_, title, typed);
     }
     void ExpectMatchesGolden(int top, int bottom, const std::string& name)
     {

@@ -168,23 +168,35 @@ inline void ChooseAudioAndMidiSettings(const testing_support::XvfbServer& x, Pro
     ASSERT_FALSE(dialog.empty());
 }
 
-// "Load..." by Ctrl+O over the main window, the path typed into the load
-// dialog's edit and Enter, as a user does; returns once the dialog closed.
-inline void LoadThroughTheDialog(const testing_support::XvfbServer& x, ProgramRun& run, const std::string& path)
+// The file dialog of that title answered as a user does: the path typed into
+// its edit over what it shows (none: as it stands) and Enter; returns once
+// the dialog closed.
+inline void AnswerFileDialog(const testing_support::XvfbServer& x, ProgramRun& run, const std::string& title,
+                             const std::string& typed)
 {
-    ASSERT_EQ(x.run({"xdotool", "key", "ctrl+o"}), 0);
     std::string dialog;
     ASSERT_TRUE(WaitFor([&] {
-        dialog = testing_support::findWindowByTitle(x, "Load Patch");
+        dialog = testing_support::findWindowByTitle(x, title);
         return !dialog.empty() || !run.running();
     })) << run.out() << run.err();
     ASSERT_TRUE(WaitUntilViewable(x, dialog));
     ASSERT_EQ(x.run({"xdotool", "windowfocus", "--sync", dialog}), 0);
-    // The path's edit takes the keyboard on a click into it.
-    ASSERT_EQ(x.run({"xdotool", "mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"}), 0);
-    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", path}), 0);
+    if (!typed.empty()) {
+        // The path's edit takes the keyboard on a click into it.
+        ASSERT_EQ(x.run({"xdotool", "mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"}), 0);
+        ASSERT_EQ(x.run({"xdotool", "key", "ctrl+a"}), 0);
+        ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", typed}), 0);
+    }
     ASSERT_EQ(x.run({"xdotool", "key", "Return"}), 0);
-    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(x, "Load Patch").empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(x, title).empty(); }));
+}
+
+// "Load..." by Ctrl+O over the main window and the path typed into the load
+// dialog.
+inline void LoadThroughTheDialog(const testing_support::XvfbServer& x, ProgramRun& run, const std::string& path)
+{
+    ASSERT_EQ(x.run({"xdotool", "key", "ctrl+o"}), 0);
+    AnswerFileDialog(x, run, "Load Patch", path);
 }
 
 // Caps Lock on at the test's X server while this lives (the lock is the

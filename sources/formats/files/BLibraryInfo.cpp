@@ -1,6 +1,7 @@
 #include "formats/files/BLibraryInfo.h"
 
 #include "formats/files/BFile.h"
+#include "formats/files/InstalledProducts.h"
 #include "formats/files/LibraryIdAliasTable.h"
 #include "formats/files/MonolithIndex.h"
 #include "gp/Registry.h"
@@ -62,6 +63,9 @@ bool BLibraryInfo::LoadRegistryInfo()
         if (key.readDWord("Visibility", number))
             visibility_ = number;
         key.readString("Company", vendor_);
+        // A registry product's company is in its product information.
+        if (vendor_.empty() && libraryId_ != kLegacyLibraryId)
+            vendor_ = ProductInfoService::Get().ProductCompany(libraryId_);
         if (contentFolder_.IsEmpty() && key.readString("ContentDir", folderText) && !folderText.empty()) {
             contentFolder_.SetFromString(folderText);
             contentFolder_.MakeFolder();

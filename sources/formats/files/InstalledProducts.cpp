@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -82,6 +83,20 @@ void AppendRegistryProducts(std::vector<InstalledProductRecord>& records)
     }
 }
 
+// The relevant product whose number is the library's.
+std::optional<OV::VT3::ProductHandle> RegistryProductOfLibrary(uint32_t productId)
+{
+    using namespace OV::VT3;
+    for (const ProductHandle& product : RelevantRegistryProducts()) {
+        int32_t number = 0;
+        if (ProductRegistry().productGetProductValue(product.upid, number) == kResultOk &&
+            number >= static_cast<int32_t>(kFirstLibraryNumber) && number <= static_cast<int32_t>(kLastLibraryNumber) &&
+            ToLibraryBcd(static_cast<uint32_t>(number)) == productId)
+            return product;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ProductInfoService& ProductInfoService::Get()
@@ -114,21 +129,39 @@ std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledPro
 std::vector<uint8_t> RegistryProductInfoService::ProductPicturePng(uint32_t productId)
 {
     using namespace OV::VT3;
-    StaticCommunicator& registry = ProductRegistry();
-    for (const ProductHandle& product : RelevantRegistryProducts()) {
-        int32_t number = 0;
-        if (registry.productGetProductValue(product.upid, number) != kResultOk ||
-            number < static_cast<int32_t>(kFirstLibraryNumber) || number > static_cast<int32_t>(kLastLibraryNumber) ||
-            ToLibraryBcd(static_cast<uint32_t>(number)) != productId)
-            continue;
-        std::shared_ptr<const ProductPicture> picture;
-        constexpr int32_t kHeader = 1;
-        constexpr int32_t kIcon = 0;
-        if (registry.productGetImage(product.upid, kHeader, picture) == kResultOk ||
-            registry.productGetImage(product.upid, kIcon, picture) == kResultOk)
-            return picture->bytes();
-    }
+    const std::optional<ProductHandle> product = RegistryProductOfLibrary(productId);
+    std::shared_ptr<const ProductPicture> picture;
+    constexpr int32_t kHeader = 1;
+    constexpr int32_t kIcon = 0;
+    if (product && (ProductRegistry().productGetImage(product->upid, kHeader, picture) == kResultOk ||
+                    ProductRegistry().productGetImage(product->upid, kIcon, picture) == kResultOk))
+        return picture->bytes();
     return {};
+}
+
+std::string RegistryProductInfoService::ProductCompany(uint32_t productId)
+{
+    using namespace OV::VT3;
+    const std::optional<ProductHandle> product = RegistryProductOfLibrary(productId);
+    std::string company;
+    if (product && (ProductRegistry().productGetCompany(product->upid, company) != kResultOk || company.empty()) &&
+        ProductRegistry().productGetVendor(product->upid, company) != kResultOk)
+        company.clear();
+    return company;
+}
+
+int32_t RegistryProductInfoService::RecordProductLocation(uint32_t productId, const std::string& libraryFile)
+{
+    using namespace OV::VT3;
+    constexpr int32_t kUnknown = 2;
+    const std::optional<ProductHandle> product = RegistryProductOfLibrary(productId);
+    int32_t answer = kUnknown;
+    if (!product || ProductRegistry().checkProductLocation(product->upid, libraryFile, answer) != kResultOk)
+        return kUnknown;
+    if (answer != 0)
+        return answer;
+    std::vector<ProductHandle> added;
+    return ProductRegistry().addProducts(libraryFile, added) == kResultOk ? 0 : kUnknown;
 }
 
 void StartProductRegistry()

@@ -23,6 +23,14 @@ public:
     // The PNG bytes of the picture the product's information names for the
     // library (its header, else its icon); empty when there is none.
     virtual std::vector<uint8_t> ProductPicturePng(uint32_t /*productId*/) { return {}; }
+    // The company its product information names for the library (else its
+    // vendor); empty when there is none.
+    virtual std::string ProductCompany(uint32_t /*productId*/) { return {}; }
+    // The library's file the user found (a monolith carrying the product's
+    // information, or "<library>_info.qzx") becomes where the product is
+    // installed: 0 recorded, 1 the file is another product's, 2 nothing
+    // known of the product or the file.
+    virtual int32_t RecordProductLocation(uint32_t /*productId*/, const std::string& /*libraryFile*/) { return 2; }
 
     // The process-wide service: the registry's one unless another is installed
     // (null brings the registry's back).
@@ -41,6 +49,8 @@ public:
     void RefreshProduct(uint32_t productId) override;
     std::vector<InstalledProductRecord> ListInstalledProducts() override;
     std::vector<uint8_t> ProductPicturePng(uint32_t productId) override;
+    int32_t RecordProductLocation(uint32_t productId, const std::string& libraryFile) override;
+    std::string ProductCompany(uint32_t productId) override;
 };
 
 // The product registry at the program's start: its log opened when the user asks

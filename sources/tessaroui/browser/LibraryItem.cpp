@@ -2,6 +2,7 @@
 
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/BPath.h"
+#include "formats/files/InstalledProducts.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
 #include "tessaroui/dialogs/ShowInFileBrowser.h"
@@ -112,6 +113,19 @@ bool LocateLibraryContent(PanelFormServices* forms, OV::VUX::ResourceManager* re
     std::error_code error;
     if (folder.empty() || !fs::is_directory(folder, error)) {
         const std::string text = TranslateText("The chosen folder cannot be read.");
+        OV::GP::showMessageBox(text.c_str(), text.size(), OV::GP::kButtonOK, OV::GP::kButtonOK, OV::GP::kIconWarning,
+                               TranslateText("Library Content Missing").c_str());
+        return false;
+    }
+    // A registry product's library is installed where its identification
+    // file (a monolith with the product's information) or its information
+    // file lies.
+    fs::path libraryFile = folder / (library->GetName() + ".ovcnt");
+    if (!fs::is_regular_file(libraryFile, error)) libraryFile = folder / (library->GetName() + "_info.qzx");
+    constexpr int32_t kAnotherProduct = 1;
+    if (fs::is_regular_file(libraryFile, error) &&
+        ProductInfoService::Get().RecordProductLocation(library->GetLibraryId(), libraryFile.string()) == kAnotherProduct) {
+        const std::string text = TranslateText("The chosen folder holds another library.");
         OV::GP::showMessageBox(text.c_str(), text.size(), OV::GP::kButtonOK, OV::GP::kButtonOK, OV::GP::kIconWarning,
                                TranslateText("Library Content Missing").c_str());
         return false;
