@@ -115,8 +115,6 @@ private:
     int ends_ = 0;
 };
 
-} // namespace
-
 class Scheduler : public testing::Test {
 protected:
     void SetUp() override
@@ -212,3 +210,5 @@ TEST(SchedulerStopped, OperationsAreUnusableAndStartsRefused)
     int32_t id = 0;
     EXPECT_EQ(OperationManager::instance().start(&client, GatedDefinition(gate, 1), id), 3);
 }
+
+} // namespace
