@@ -356,6 +356,9 @@ public:
     // After the init callback: every watched variable once, while the
     // debugger is attached.
     void ReportWatchedVariables();
+    // One variable whose values came from outside (an array file), once per
+    // watched element or once whole.
+    void ReportWatchedVariable(int32_t id);
     bool IsWatchingLogged() const { return IsLogging(kLogWatching); }
     bool IsMessageLogged() const { return IsLogging(kLogMessage); }
     bool IsWarningLogged() const { return IsLogging(kLogWarning); }

@@ -145,6 +145,16 @@ void BScriptParser::ReportWatchedVariables()
     watchList_.ForEach([this](int32_t id, int32_t element) { SendWatchReport(id, element, 0); });
 }
 
+void BScriptParser::ReportWatchedVariable(int32_t id)
+{
+    if (!IsWatchReported() || !watchList_.IsListed(id))
+        return;
+    watchList_.ForEach([&](int32_t watched, int32_t element) {
+        if (watched == id)
+            SendWatchReport(id, element, 0);
+    });
+}
+
 bool BScriptParser::IsWatchReported() const
 {
     return IsLogging(kLogWatching) && !watchList_.IsEmpty() && Host().IsScriptDebuggerAttached();

@@ -138,6 +138,18 @@ TEST(ScriptWatching, AnElementOutsideTheArrayIsRefusedWhenInitRuns)
     EXPECT_TRUE(Reports(s).empty());
 }
 
+// An array filled from a file reports its watched elements.
+TEST(ScriptWatching, AnArrayReadFromAFileReportsItsWatchedElements)
+{
+    TextScript s;
+    s.host.debugger = true;
+    s.Load("on init\ndeclare %a[3]\ndeclare !t[2]\nwatch_array_idx(%a, 1)\nend on\n");
+    s.host.logs.clear();
+    ASSERT_TRUE(s.script.ReplaceIntArrayValues("%a", {4, 5, 6}));
+    ASSERT_TRUE(s.script.ReplaceStringArrayValues("!t", {"a", "b"}));
+    EXPECT_EQ(Reports(s), (std::vector<Report>{{"%a[1]: 5", 1, 0}}));
+}
+
 // A recompile starts a new registry.
 TEST(ScriptWatching, ARecompileForgetsTheWatchedVariables)
 {
