@@ -150,6 +150,19 @@ TEST(ScriptWatching, AnArrayReadFromAFileReportsItsWatchedElements)
     EXPECT_EQ(Reports(s), (std::vector<Report>{{"%a[1]: 5", 1, 0}}));
 }
 
+// A report holds at most 255 characters, however long the value.
+TEST(ScriptWatching, ALongValueIsCutTo255Characters)
+{
+    TextScript s;
+    s.host.debugger = true;
+    const std::string longest(MPrsStringExpr::kMaxText, 'z');
+    s.Load("on init\ndeclare @s\nwatch_var(@s)\n@s := \"" + longest + "\"\nend on\n");
+    const std::vector<Report> reports = Reports(s);
+    ASSERT_EQ(reports.size(), 2u) << "the assignment's, then the init callback's";
+    EXPECT_EQ(reports[0].text, ("@s: " + longest).substr(0, ScriptLogRecord::kMaxText));
+    EXPECT_EQ(reports[0].line, 4);
+}
+
 // A recompile starts a new registry.
 TEST(ScriptWatching, ARecompileForgetsTheWatchedVariables)
 {
