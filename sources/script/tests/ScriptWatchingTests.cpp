@@ -3,6 +3,8 @@
 #include "ScriptTextFixture.h"
 
 #include "script/BScriptWatchList.h"
+#include "script/ScriptControlCodes.h"
+#include "script/ScriptUIControls.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,25 @@ TEST(ScriptWatching, AnArrayReadFromAFileReportsItsWatchedElements)
     ASSERT_TRUE(s.script.ReplaceIntArrayValues("%a", {4, 5, 6}));
     ASSERT_TRUE(s.script.ReplaceStringArrayValues("!t", {"a", "b"}));
     EXPECT_EQ(Reports(s), (std::vector<Report>{{"%a[1]: 5", 1, 0}}));
+}
+
+// A control moved on the panel reports its new value when its callback
+// starts, at the first line of its body.
+TEST(ScriptWatching, AWatchedControlReportsWhenItsCallbackRuns)
+{
+    TextScript s;
+    s.host.debugger = true;
+    s.Load("on init\ndeclare ui_knob $cutoff(0, 100, 1)\nwatch_var($cutoff)\nend on\n"
+           "on ui_control($cutoff)\nmessage(\"moved\")\nend on\n");
+    s.host.logs.clear();
+    const int32_t kind = script_controls::DeclareTypeToUIControlKind(14);
+    s.script.SetControlValueFromUI(kind, 0, 42);
+    BEngineEvent event;
+    event.kind = BEngineEvent::kNoteOn;
+    event.data1 = s.script.GetControl(kind, 0)->uiId;
+    s.script.RunCallback(BScriptParser::kUIControlCallback, &event);
+    EXPECT_EQ(Reports(s), (std::vector<Report>{{"$cutoff: 42", -1, 5}}));
+    EXPECT_EQ(s.CountTexts("moved"), 1u);
 }
 
 // A report holds at most 255 characters, however long the value.
