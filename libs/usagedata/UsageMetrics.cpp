@@ -130,5 +130,6 @@ void registerUsageMetrics(UsageTimeTracker& tracker, UsageProductName productNam
     count("Bank saved count", [&tracker] { return tracker.getSaveCount(2); });
     count("Multi saved count", [&tracker] { return tracker.getSaveCount(0); });
     count("Samples dropped count", [&tracker] { return tracker.getSamplesDroppedCount(); });
+    count("Script file update count", [&tracker] { return tracker.getScriptFileUpdateCount(); });
     count("Received MIDI input", [&tracker] { return tracker.getMidiInputReceived() ? 1 : 0; });
 }

@@ -88,6 +88,9 @@ public:
     }
     int32_t getReportedSetting(int32_t key) const { return key >= 0 && key < kSettingKeys ? settingValues_[key].load() : 0; }
 
+    // A linked script whose file changed since it was read, compiled again.
+    void countScriptFileUpdate() { ++scriptFileUpdateCount_; }
+    uint64_t getScriptFileUpdateCount() const { return scriptFileUpdateCount_.load(); }
     // Samples dropped onto the mapping editor, counted per file.
     void addSamplesDropped(uint64_t count) { samplesDroppedCount_ += count; }
     uint64_t getSamplesDroppedCount() const { return samplesDroppedCount_.load(); }
@@ -154,6 +157,7 @@ private:
     std::atomic<uint64_t> instanceCount_{0};
     std::atomic<uint64_t> editorsOpenCount_{0};
     std::atomic<uint64_t> samplesDroppedCount_{0};
+    std::atomic<uint64_t> scriptFileUpdateCount_{0};
     std::atomic<bool> midiInputReceived_{false};
     std::atomic<uint64_t> panelClicks_[kPanels] = {};
     std::atomic<uint64_t> maxProductCount_{0};

@@ -106,6 +106,7 @@ int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffec
     // and timer; a check must leave those of the running script as they are.
     if (!checkOnly_) {
         ResetMessages();
+        watchList_.Clear();
         ClearContextMarks();
         ResetVztTimer();
     }
@@ -212,6 +213,7 @@ void BScriptParser::FinishCallback(MPrsCallback* callback, MPrsStatement* body)
     currentCallbackType_ = 0;
     if (callback == nullptr)
         return;
+    body = PrependControlWatch(*callback, body);
     LinkContinuations(body, nullptr);
     callback->body = body;
 }

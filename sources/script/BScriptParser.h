@@ -2,6 +2,7 @@
 // The script engine of one script slot: compiles a script text into its
 // callbacks and keeps the results of the last compile for its callers.
 
+#include "script/BScriptWatchList.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptTree.h"
 #include "script/ScriptWorkBudget.h"
@@ -348,6 +349,16 @@ public:
     MPrsStatement* UseCodeIf(const char* name, bool whenSet, MPrsStatement* statements);
 
     void DisableLogging(MPrsExpression* type);
+    // watch_var: the variable, watched whole, is reported after each
+    // assignment the rest of the script makes to it.
+    void WatchVariable(int token, const char* name);
+    const BScriptWatchList& GetWatchList() const { return watchList_; }
+    // After the init callback: every watched variable once, while the
+    // debugger is attached.
+    void ReportWatchedVariables();
+    // One variable whose values came from outside (an array file), once per
+    // watched element or once whole.
+    void ReportWatchedVariable(int32_t id);
     bool IsWatchingLogged() const { return IsLogging(kLogWatching); }
     bool IsMessageLogged() const { return IsLogging(kLogMessage); }
     bool IsWarningLogged() const { return IsLogging(kLogWarning); }
@@ -823,10 +834,33 @@ private:
     friend struct ScriptExpressionTestAccess;
 
     // --- Private section: messages and warnings.
-    void SendLogRecord(int32_t kind, const char* text, bool compileTime);
+    // A run-time record names the running callback's line, or `line` when
+    // given (>= 0); a watch report names its variable and element.
+    void SendLogRecord(int32_t kind, const char* text, bool compileTime, int32_t line = -1, int32_t variable = -1,
+                       int32_t element = -1);
     uint8_t logSwitches_[3] = {1, 1, 1};
     std::string firstWarningText_;
     int32_t firstWarningLine_ = 0;
+
+    // --- Private section: watched variables (ScriptWatching.cpp).
+    // The id of a user variable that may be watched, or -1 after the report.
+    int32_t CheckWatchTarget(const char* builtin, const char* name);
+    // watch_array_idx's variable, listed whole until its init adds the element.
+    int32_t CheckWatchedArray(const char* name);
+    // An array's, table's or XY pad's element count; 0 for the rest.
+    int32_t WatchedElementCount(int32_t id);
+    // The assignment, followed by its report when the variable is listed.
+    MPrsStatement* AddWatchStatement(int32_t id, MPrsStatement* assignment, bool hasElement);
+    // A ui_control callback of a control watched whole reports it first.
+    MPrsStatement* PrependControlWatch(const MPrsCallback& callback, MPrsStatement* body);
+    void RunWatchNotification(const MPrsStatement& statement);
+    void RunWatchArrayIndex(const MPrsStatement& statement);
+    bool IsWatchReported() const;
+    void SendWatchReport(int32_t id, int32_t element, int32_t line);
+    void FormatWatchText(int32_t id, int32_t element, char* out, size_t size);
+    BScriptWatchList watchList_;
+    // The element the last assignment wrote, for the report that follows it.
+    int32_t lastAssignedElement_ = -1;
 
     // --- Private section: run entries and persistence.
     struct RunTarget {

@@ -55,6 +55,7 @@ bool BScriptParser::ReplaceIntArrayValues(std::string_view name, const std::vect
     auto& elements = static_cast<VariableArray*>(variable)->elements;
     const size_t count = std::min(size_t(elements.Size()), values.size());
     std::copy_n(values.begin(), count, elements.begin());
+    ReportWatchedVariable(FindVariable(name));
     return true;
 }
 
@@ -68,6 +69,7 @@ bool BScriptParser::ReplaceStringArrayValues(std::string_view name, const std::v
     // Into the storage each text has: nothing is allocated while the audio thread stands.
     for (int32_t i = 0; i < count; ++i)
         StoreScriptText(elements[i], values[size_t(i)].c_str(), values[size_t(i)].size());
+    ReportWatchedVariable(FindVariable(name));
     return true;
 }
 

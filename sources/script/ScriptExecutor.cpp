@@ -200,6 +200,7 @@ void BScriptParser::AssignInt(const MPrsStatement* p, int32_t delta)
     // Arguments first, checks after.
     const int32_t first = EvalInt(p->e[0]);
     const int32_t second = delta == 0 ? EvalInt(p->e[1]) : 0;
+    lastAssignedElement_ = (delta == 0 ? p->e[1] : p->e[0]) != nullptr ? first : -1;
     VariableBase* target = GetUserVariable(p->var);
     if (target == nullptr)
         return;
@@ -250,6 +251,7 @@ void BScriptParser::AssignReal(const MPrsStatement* p)
     using namespace scriptexecutor;
     const int32_t index = p->e[0] != nullptr ? EvalInt(p->e[0]) : 0;
     const double value = EvalReal(p->r1);
+    lastAssignedElement_ = p->e[0] != nullptr ? index : -1;
     VariableBase* target = GetUserVariable(p->var);
     if (target == nullptr)
         return;
@@ -298,6 +300,7 @@ void BScriptParser::ExecuteStringAssign(const MPrsStatement* p)
     const int32_t index = p->e[0] != nullptr ? EvalInt(p->e[0]) : 0;
     char text[MPrsStringExpr::kMaxText + 1];
     EvalString(p->s1, text);
+    lastAssignedElement_ = p->e[0] != nullptr ? index : -1;
     AssignString(GetUserVariable(p->var), index, text);
 }
 
@@ -318,7 +321,7 @@ bool BScriptParser::IsExecutedStatement(int32_t kind) const
     case kSelect: case kCase: case kMessage: case kExit: case kCall: case kWait: case kWaitTicks:
     case kWaitAsync: case kStopWait: case kDetectPitch: case kDetectRms: case kDetectPeak:
     case kDetectLoudness: case kDetectInstrumentType: case kDetectDrumType: case kDetectSampleType:
-    case kSort: case kResetVztTimer: case kReadPersistentVar: case kWatchArrayIdx:
+    case kSort: case kResetVztTimer: case kReadPersistentVar: case kWatchArrayIdx: case kWatchNotification:
         return true;
     default:
         return IsControlBuiltin(kind) || IsEngineBuiltin(kind) || IsEventBuiltin(kind);
@@ -508,7 +511,10 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
                 ReadPersistentVar(variable->name.c_str());
             break;
         case kWatchArrayIdx:
-            // Its reports go to the authoring tool's link, which takes none yet.
+            RunWatchArrayIndex(*p);
+            break;
+        case kWatchNotification:
+            RunWatchNotification(*p);
             break;
         default:
             if (IsControlBuiltin(p->kind))

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct ScriptLogRecord {
+    static constexpr int32_t kWatch = 0;
     static constexpr int32_t kMessage = 1;
     static constexpr int32_t kWarning = 2;
     static constexpr int32_t kCompile = 3;
@@ -20,5 +21,7 @@ struct ScriptLogRecord {
     // of giving its slot.
     char ownerName[64] = {};
     char text[kMaxText + 1] = {};
-    uint8_t extra[16] = {};
+    // A watch report names its variable and, when one was given, the element.
+    int32_t variable = -1;
+    int32_t element = -1;
 };

@@ -57,7 +57,8 @@ void BScriptParser::ResetMessages()
     firstWarningLine_ = 0;
 }
 
-void BScriptParser::SendLogRecord(int32_t kind, const char* text, bool compileTime)
+void BScriptParser::SendLogRecord(int32_t kind, const char* text, bool compileTime, int32_t line, int32_t variable,
+                                  int32_t element)
 {
     ScriptHost& host = Host();
     if (!host.IsScriptDebuggerAttached())
@@ -66,6 +67,8 @@ void BScriptParser::SendLogRecord(int32_t kind, const char* text, bool compileTi
     record.instrumentSlot = ownerSlot_;
     record.scriptSlot = ownerScriptSlot_;
     record.kind = kind;
+    record.variable = variable;
+    record.element = element;
     record.counterTicks = std::chrono::steady_clock::now().time_since_epoch().count();
     scriptmessages::CopyCut(record.text, sizeof record.text, text);
     if (compileTime) {
@@ -73,7 +76,7 @@ void BScriptParser::SendLogRecord(int32_t kind, const char* text, bool compileTi
         scriptmessages::CopyCut(record.ownerName, sizeof record.ownerName,
                 IsMultiScript() ? "Multi" : host.GetScriptInstrumentName(ownerSlot_));
     } else {
-        record.line = currentLine_;
+        record.line = line >= 0 ? line : currentLine_;
         const double rate = host.GetScriptSampleRate();
         if (runEvent_ != nullptr && rate > 0.0) {
             const int64_t frame = host.GetScriptFrameCounter() + (runEvent_->time >> 10);

@@ -155,6 +155,7 @@ int32_t BScriptParser::RunCallback(int32_t kind, BEngineEvent* event)
 
     if (init) {
         ApplyStoredValues();
+        ReportWatchedVariables();
         if (host_ != nullptr) {
             host_->RememberScriptTransportState();
             if (userZoneIds_.empty() && instrumentScript)

@@ -549,6 +549,9 @@ MPrsStatement* BScriptParser::BuildNamedCall(int token, int32_t kind, char check
     case 'a':
         id = CheckArrayOperand(token, name);
         break;
+    case 'w':
+        id = CheckWatchedArray(name);
+        break;
     case 'i':
     case 'r':
     case 's':
@@ -567,6 +570,8 @@ MPrsStatement* BScriptParser::BuildNamedCall(int token, int32_t kind, char check
     MPrsStatement* node = BuildCall(0, kind, integers, strings);
     node->var = id;
     node->x = index;
+    if (kind == ScriptKind::kInc || kind == ScriptKind::kDec)
+        return AddWatchStatement(id, node, integers.size() != 0);
     return node;
 }
 
@@ -602,7 +607,7 @@ MPrsStatement* BScriptParser::BuildAssignment(char type, const char* name, MPrsE
         node->s1 = textValue;
         break;
     }
-    return node;
+    return AddWatchStatement(id, node, index != nullptr);
 }
 
 MPrsExpression* BScriptParser::WrapCall(MPrsStatement* call)

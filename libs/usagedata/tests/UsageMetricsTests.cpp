@@ -72,7 +72,7 @@ TEST(UsageMetrics, ClicksCountOnceOnTheReleaseAndOnlyForTheFivePanels)
     }
 }
 
-TEST(UsageMetrics, DropsEditorsAndMidiInputAreCounted)
+TEST(UsageMetrics, DropsEditorsMidiInputAndScriptFileUpdatesAreCounted)
 {
     registerUsageMetrics(Tracker());
     const uint64_t dropped = QueuedCount("Samples dropped count");
@@ -88,6 +88,10 @@ TEST(UsageMetrics, DropsEditorsAndMidiInputAreCounted)
     EXPECT_EQ(QueuedCount("Received MIDI input"), 1u);
     Tracker().setMidiInputReceived(true);
     EXPECT_EQ(QueuedCount("Received MIDI input"), 1u);
+
+    const uint64_t updates = QueuedCount("Script file update count");
+    Tracker().countScriptFileUpdate();
+    EXPECT_EQ(QueuedCount("Script file update count"), updates + 1);
 }
 
 // Two products of one name are listed twice and timed once; timers of

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -207,52 +208,76 @@ TEST(UsageDataOfTheProgram, WithoutTheUsersChoiceNothingLeavesAndTheExitKeepsThe
     EXPECT_EQ(EventName(*events.back().get<ValueMap>()), "Application end");
 }
 
-// On the main window: the master panel shown and two clicks on its play
-// switch reach the end event's counters, and no other panel's.
-TEST(UsageDataOfTheProgram, ClicksOnTheMasterPanelAreCounted)
+// On the main window: a panel opened and two clicks on it reach the end
+// event's counter of that panel, and no other panel's. The master panel
+// counts on its play switch; the edit view, opened by the rack header's edit
+// switch, once on a bare place of its tab bar and once on its script editor
+// switch, inside a panel of its own, which takes the press.
+TEST(UsageDataOfTheProgram, ClicksOnAPanelAreCountedForItAlone)
 {
     std::string reason;
     testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
     if (x == nullptr)
         GTEST_SKIP() << reason;
-    testing_support::TempFolder home;
-    ASSERT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
-    testing_support::UsageTestServer server(home.path() / "service");
-    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string& key) {
-        store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
-        store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
-    }));
-    ProgramRun run(home.path(), {"--device", platform::audio::kWavFileDeviceName, PianoPath()},
-                   ProgramRun::Input::kNone, "usage", std::string(), x->display());
-    std::string window;
-    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(run, *x, window));
-    const auto xdo = [&](std::vector<std::string> command) {
-        command.insert(command.begin(), "xdotool");
-        ASSERT_EQ(x->run(command), 0);
+    constexpr int kRackLeft = app_test::kBrowserWidth;
+    constexpr int kRackTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+    const struct {
+        const char* counted;
+        const char* notCounted;
+        const char* openKey;  // or the rack header's edit switch
+        std::pair<int, int> clicks[2];
+    } cases[] = {
+        {"Panel:Master:Clicks", "Panel:Edit:Clicks", "F4",
+         {{app_test::kMasterPlaySwitchX, app_test::kMasterPlaySwitchY},
+          {app_test::kMasterPlaySwitchX, app_test::kMasterPlaySwitchY}}},
+        {"Panel:Edit:Clicks", "Panel:Master:Clicks", nullptr,
+         {{kRackLeft + 450, kRackTop + 119}, {kRackLeft + 323, kRackTop + 119}}},
     };
-    // F4 shows the master panel.
-    xdo({"windowfocus", "--sync", window});
-    xdo({"key", "F4"});
-    ASSERT_TRUE(run.Settle()) << run.err();
-    for (int click = 0; click < 2; ++click) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counted);
+        testing_support::TempFolder home;
+        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
+        testing_support::UsageTestServer server(home.path() / "service");
+        ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string& key) {
+            store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
+            store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+        }));
+        ProgramRun run(home.path(), {"--device", platform::audio::kWavFileDeviceName, PianoPath()},
+                       ProgramRun::Input::kNone, "usage", std::string(), x->display());
+        std::string window;
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(run, *x, window));
+        const auto xdo = [&](std::vector<std::string> command) {
+            command.insert(command.begin(), "xdotool");
+            ASSERT_EQ(x->run(command), 0);
+        };
         // From just above first: a move to where the pointer is never syncs.
-        const std::string px = std::to_string(app_test::kMasterPlaySwitchX);
-        xdo({"mousemove", "--sync", "--window", window, px, std::to_string(app_test::kMasterPlaySwitchY - 3)});
-        xdo({"mousemove", "--sync", "--window", window, px, std::to_string(app_test::kMasterPlaySwitchY)});
-        xdo({"click", "1"});
-    }
-    ASSERT_TRUE(run.Settle()) << run.err();
+        const auto clickAt = [&](int px, int py) {
+            xdo({"mousemove", "--sync", "--window", window, std::to_string(px), std::to_string(py - 3)});
+            xdo({"mousemove", "--sync", "--window", window, std::to_string(px), std::to_string(py)});
+            xdo({"click", "1"});
+        };
+        xdo({"windowfocus", "--sync", window});
+        if (c.openKey != nullptr)
+            xdo({"key", c.openKey});
+        else
+            clickAt(kRackLeft + 19, kRackTop + 45);
+        ASSERT_TRUE(run.Settle()) << run.err();
+        for (const auto& [px, py] : c.clicks)
+            clickAt(px, py);
+        ASSERT_TRUE(run.Settle()) << run.err();
 
-    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
-    ASSERT_TRUE(testing_support::waitForUsage([&] {
+        EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+        ASSERT_TRUE(testing_support::waitForUsage([&] {
+            const std::vector<ValueMap> events = PostedEvents(server);
+            return !events.empty() && EventName(events.back()) == "Application end";
+        })) << run.err();
+
         const std::vector<ValueMap> events = PostedEvents(server);
-        return !events.empty() && EventName(events.back()) == "Application end";
-    })) << run.err();
-
-    const std::vector<ValueMap> events = PostedEvents(server);
-    EXPECT_EQ(PropertyOf(events.back(), "Panel:Master:Clicks"), Value(int64_t(2)));
-    EXPECT_EQ(PropertyOf(events.back(), "Panel:Keyboard:Clicks"), Value(int64_t(0)));
-    EXPECT_EQ(PropertyOf(events.back(), "Editors open count"), Value(int64_t(1)));
+        EXPECT_EQ(PropertyOf(events.back(), c.counted), Value(int64_t(2)));
+        EXPECT_EQ(PropertyOf(events.back(), c.notCounted), Value(int64_t(0)));
+        EXPECT_EQ(PropertyOf(events.back(), "Panel:Keyboard:Clicks"), Value(int64_t(0)));
+        EXPECT_EQ(PropertyOf(events.back(), "Editors open count"), Value(int64_t(1)));
+    }
 }
 
 // A note played into the program's own Jack port is MIDI input the end

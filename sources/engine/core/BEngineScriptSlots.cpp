@@ -14,6 +14,7 @@
 #include "engine/scripting/BScriptBridge.h"
 #include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include <cstring>
 #include <new>
@@ -225,6 +226,8 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
             parser->SetConditionList(&program.GetConditionList());
             std::string candidate;
             bool hasCandidate = false;
+            // The linked file reads otherwise than the text it last gave.
+            bool fileChanged = false;
             if (slot.replacementPending) {
                 candidate = std::move(slot.replacementText);
                 slot.replacementText.clear();
@@ -261,11 +264,15 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
                 }
             } else if (!slot.linkedFileName.empty()) {
                 hasCandidate = LoadLinkedScriptFile(program, s, candidate);
+                fileChanged = hasCandidate && !slot.text.IsEmpty() && candidate != slot.text.c_str();
             }
             const bool checkOnly = !slot.applyPending;
             if (hasCandidate || !slot.text.IsEmpty()) {
-                if (CompileScriptSlot(*parser, slot, hasCandidate ? &candidate : nullptr, checkOnly, !checkOnly))
+                if (CompileScriptSlot(*parser, slot, hasCandidate ? &candidate : nullptr, checkOnly, !checkOnly)) {
                     slot.text = candidate.c_str();
+                    if (fileChanged)
+                        UsageTimeTracker::instance().countScriptFileUpdate();
+                }
                 takeFlags(s, *parser, checkOnly && !hasCandidate);
             }
             if (parser->HasPersistenceChangedCallback())

@@ -407,5 +407,9 @@ void BScriptBridge::SendScriptLogRecord(const ScriptLogRecord& record)
                          std::chrono::system_clock::now().time_since_epoch()).count() / 100;
     entry.engineTime = record.engineTimeUs;
     entry.setText(record.text);
+    entry.hasVariable = record.variable >= 0;
+    entry.variable = record.variable;
+    entry.hasElement = record.element >= 0;
+    entry.element = record.element;
     client->pushMessage(entry);
 }

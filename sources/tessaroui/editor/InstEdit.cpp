@@ -15,6 +15,7 @@
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
+#include "usagedata/UsageTimeTracker.h"
 #include "engine/patch/BProgram.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -361,6 +362,10 @@ bool InstEdit::onEditorKey(uint32_t key)
 bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (!enabled_) return true;
+    // Every release inside the view counts once, whichever of its panels takes it.
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr)
+        UsageTimeTracker::instance().countPanelClick(kUsagePanel,
+                                                     static_cast<const OV::UIA::MouseButtonRecord*>(record)->click);
     if (event == OV::VUX::ToolkitEvent::kTick) {
         if (mapPopup_ != nullptr) mapPopup_->Tick();
         if (samplePopup_ != nullptr) samplePopup_->Tick();

@@ -34,6 +34,8 @@ class InstEdit : public OV::VUX::ScrollableForm, public OV::VUX::ControlListener
 public:
     static constexpr const char* kTypeName = "InstEdit";
     static constexpr int32_t kHeaderId = 5;
+    // The usage data's number of the edit view ("Panel:Edit").
+    static constexpr int kUsagePanel = 4;
     // The type the form makes the header control under: the rack's full header.
     static constexpr const char* kHeaderTypeName = "InstHeaderBigSFC";
     static constexpr int32_t kSourceHostId = 7;

@@ -7,6 +7,7 @@
 #include "formats/files/BPath.h"
 #include "formats/files/ResourceContainer.h"
 #include "script/BScriptParser.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include "TempFolder.h"
 
@@ -106,6 +107,41 @@ TEST_F(EngineFileInformation, LinkedScriptIsReadFromTheScriptFolder)
         EXPECT_EQ(text, "kept") << name;
     }
     EXPECT_FALSE(rack_->ReadLinkedScriptSource(index, 99, text));
+}
+
+// A linked file that reads otherwise than the text it last gave counts as a
+// script file update once its new text compiles: not the first read, not a
+// read of the same text, not a text that fails.
+TEST_F(EngineFileInformation, AChangedLinkedScriptCountsAsAScriptFileUpdate)
+{
+    const std::filesystem::path resources = folder_.path() / "Resources";
+    program_->resourcesPath = BPath::FromFileSystemPath(resources, true);
+    BParScript* slot = program_->GetScriptSlot(0);
+    slot->linkedFileName = "linked.txt";
+    const int32_t index = program_->GetProgramIndex();
+    const UsageTimeTracker& tracker = UsageTimeTracker::instance();
+    const struct {
+        const char* text;
+        uint64_t added;
+    } steps[] = {
+        {"on init\ndeclare $v := 1\nend on\n", 0},
+        {"on init\ndeclare $v := 1\nend on\n", 0},
+        {"on init\ndeclare $v := 2\nend on\n", 1},
+        {"on init\ndeclare $v :=\nend on\n", 0},
+        {"on init\ndeclare $v := 3\nend on\n", 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        WriteText(resources / "scripts" / "linked.txt", step.text);
+        const uint64_t before = tracker.getScriptFileUpdateCount();
+        slot->applyPending = true;
+        rack_->RecompileScripts(index, false);
+        EXPECT_EQ(tracker.getScriptFileUpdateCount(), before + step.added);
+    }
+    int32_t value = 0;
+    ASSERT_NE(program_->GetScriptEngine(0), nullptr);
+    EXPECT_TRUE(program_->GetScriptEngine(0)->ReadIntByName("$v", 0, value));
+    EXPECT_EQ(value, 3);
 }
 
 // An instrument of a packed library reads its linked script from the
