@@ -35,6 +35,7 @@ constexpr int kDatabaseTabX = 163;
 constexpr int kSearchFieldX = 100;
 constexpr int kSearchFieldY = kBrowserTop + 253;
 constexpr int kFirstResultY = kBrowserTop + 306;
+constexpr int kResultRowPitch = 19;
 // The Edit switch below the results, above the preview bar's top.
 constexpr int kEditButtonX = 38;
 constexpr int kEditButtonY = kBrowserTop + 506;
@@ -64,12 +65,12 @@ constexpr int kCancelButtonX = 104;
 constexpr int kMenuEntryPitch = 17;
 constexpr int kDeleteFilesEntryY = kFirstResultY + kMenuEntryPitch * 3 + 9;
 
-// Two classes the editing page offers: the instrument's kind and its character.
+// Two classes the editing page offers: the instrument's type and its character.
 constexpr const char* kVocabulary =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quoz2-attribute-definition version=\"110\"><attributes>"
     "<set name=\"Instrument\"><attribute name=\"Piano/Keys\"/><attribute name=\"Organ\"/></set>"
-    "<set name=\"Character\"><attribute name=\"Bright\"/><attribute name=\"Grand Piano\"/>"
-    "<attribute name=\"Warm\"/></set>"
+    "<set name=\"Character\"><attribute name=\"Electric Piano\"/><attribute name=\"Grand Piano\"/>"
+    "<attribute name=\"Upright Piano\"/></set>"
     "</attributes></quoz2-attribute-definition>";
 
 class DatabaseEditOnDisplay : public app_test::ProgramOnDisplayTest {
@@ -187,10 +188,10 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageTicksTheAttributesOfTheSelectedInstr
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(FindGrandAndEdit());
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-classes"));
-    // "Grand Piano" taken away, "Bright" given; Cancel forgets both.
+    // "Grand Piano" taken away, "Electric Piano" given; Cancel forgets both.
     ClickOn(kValueListX, PageRowY(1));
     ClickOn(kValueListX, PageRowY(0));
-    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-bright"));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-electric"));
     ClickOn(kCancelButtonX, kEditButtonY);
     ClickOn(kEditButtonX, kEditButtonY);
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-classes"));
@@ -205,12 +206,12 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageTicksTheAttributesOfTheSelectedInstr
     const std::set<std::string> stored = StoredAttributes();
     for (const char* carried : {"Grand Piano", "Organ", "Piano/Keys"})
         EXPECT_EQ(stored.count(carried), 1u) << carried;
-    EXPECT_EQ(stored.count("Bright"), 0u);
+    EXPECT_EQ(stored.count("Electric Piano"), 0u);
     SoundInfoRecord read;
     ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch()), read));
     EXPECT_EQ(read.attributes.count("Organ"), 1u);
     EXPECT_EQ(read.attributes.count("Grand Piano"), 1u);
-    EXPECT_EQ(read.attributes.count("Bright"), 0u);
+    EXPECT_EQ(read.attributes.count("Electric Piano"), 0u);
 }
 
 TEST_F(DatabaseEditOnDisplay, AVendorTypedIntoTheFormIsSavedIntoTheDatabaseAndThePatch)
@@ -236,6 +237,40 @@ TEST_F(DatabaseEditOnDisplay, AVendorTypedIntoTheFormIsSavedIntoTheDatabaseAndTh
     SoundInfoRecord read;
     ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch()), read));
     EXPECT_EQ(read.vendor, "Moog");
+}
+
+// Three instruments edited together: the Info group comes first with the
+// vendors each carries; the character class marks what some of them carry;
+// a click on a value some carry gives it to all three, written on Save.
+TEST_F(DatabaseEditOnDisplay, TheEditingPageOfThreeInstrumentsTicksWhatSomeCarry)
+{
+    ASSERT_NO_FATAL_FAILURE(AddInstrument("Rhodes", "Keyworks", {"Piano/Keys", "Electric Piano"}));
+    ASSERT_NO_FATAL_FAILURE(AddInstrument("Drawbar", "Pipeline", {"Organ", "Electric Piano"}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three", false));
+    ClickOn(60, kFirstResultY);
+    Xdo({"keydown", "shift"});
+    ClickOn(60, kFirstResultY + kResultRowPitch * 2);
+    Xdo({"keyup", "shift"});
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
+    ClickOn(kGroupListX, PageRowY(1));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-character"));
+    ClickOn(kValueListX, PageRowY(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-electric"));
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three-edited", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    for (const char* name : {"Grand", "Rhodes", "Drawbar"}) {
+        EXPECT_EQ(StoredAttributes(name).count("Electric Piano"), 1u) << name;
+        SoundInfoRecord read;
+        ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch(name)), read)) << name;
+        EXPECT_EQ(read.attributes.count("Electric Piano"), 1u) << name;
+    }
+    EXPECT_EQ(StoredAttributes("Grand").count("Grand Piano"), 1u);
+    EXPECT_EQ(StoredAttributes("Rhodes").count("Grand Piano"), 0u);
 }
 
 // The item menu's "Delete file(s) physically" asks first: Escape keeps the

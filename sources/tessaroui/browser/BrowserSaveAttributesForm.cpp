@@ -2,6 +2,7 @@
 
 #include "tessaroui/browser/BrowserAttributeClassForm.h"
 #include "tessaroui/browser/BrowserMultilistForm.h"
+#include "tessaroui/database/DatabaseQueryResult.h"
 
 #include "vux/core/src/containers/SubFormControl.h"
 
@@ -47,7 +48,15 @@ void BrowserSaveAttributesForm::RemoveColumn(int32_t)
 BrowserMultilistForm* BrowserSaveAttributesForm::ShowContainer(int32_t containerId)
 {
     BrowserMultilistForm* column = columns.empty() ? AddColumn(kColumnSlot) : columns.front();
-    if (column == nullptr) return nullptr;
+    if (column == nullptr || queryResult == nullptr) return nullptr;
+    {
+        // The Info classes offer every value stored, read again each time editing starts.
+        SetContainers& registry = queryResult->getSetContainers();
+        std::lock_guard lock(registry.getMutex());
+        auto* property = dynamic_cast<PropertyVariantContainer*>(registry.findContainer(containerId));
+        if (property != nullptr && property->infoProperty != 0 && property->shownValues.empty())
+            property->fillFromDatabase();
+    }
     column->SetEditSelection(selection);
     column->SetContainer(containerId);
     LayoutColumns();
@@ -62,6 +71,7 @@ void BrowserSaveAttributesForm::DetachFromDatabase()
         column->Detach();
         column->SetEditSelection(nullptr);
     }
+    if (queryResult != nullptr) queryResult->getSetContainers().clearInfoLists();
 }
 
 void BrowserSaveAttributesBGForm::initialize()
