@@ -63,6 +63,9 @@ constexpr int kCancelButtonX = 104;
 // The item menu opens at a right click on a result; its fourth entry moves
 // the files to the Trash.
 constexpr int kMenuEntryPitch = 17;
+// The results' header, over the Bank column right of Name.
+constexpr int kHeaderY = kResultsTop + 8;
+constexpr int kBankHeaderX = kResultsLeft + 230;
 constexpr int kDeleteFilesEntryY = kFirstResultY + kMenuEntryPitch * 3 + 9;
 
 // Two classes the editing page offers: the instrument's type and its character.
@@ -271,6 +274,32 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageOfThreeInstrumentsTicksWhatSomeCarry
     }
     EXPECT_EQ(StoredAttributes("Grand").count("Grand Piano"), 1u);
     EXPECT_EQ(StoredAttributes("Rhodes").count("Grand Piano"), 0u);
+}
+
+// A right click on the results' header opens the column chooser; "Vendor"
+// chosen over the Bank column stands before it, and again after a restart.
+TEST_F(DatabaseEditOnDisplay, TheColumnChooserShowsAColumnWhereItWasOpened)
+{
+    const auto findGrand = [&] {
+        ClickOn(kDatabaseTabX, kBrowserTop + 16);
+        ClickOn(kSearchFieldX, kSearchFieldY);
+        Xdo({"type", "--delay", "20", "grand"});
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    findGrand();
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    PointTo(kBankHeaderX, kHeaderY);
+    Xdo({"click", "3"});
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-column-chooser", false));
+    PointTo(kBankHeaderX + 40, kHeaderY + kMenuEntryPitch + 3);
+    ClickOn(kBankHeaderX + 40, kHeaderY + kMenuEntryPitch + 9);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-vendor-shown"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    findGrand();
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-vendor-shown"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 // The item menu's "Delete file(s) physically" asks first: Escape keeps the
