@@ -50,7 +50,6 @@ void BrowserAttributeClassForm::StartEditing(bool severalItems)
     classList->ClearRows();
     groupList->FillClassList(severalItems ? BrowserAttributeClassList::kInfoAndStandardGroups
                                           : BrowserAttributeClassList::kStandardGroup);
-    singleFile = !severalItems;
     rememberedGroupRow = 0;
     rememberedClassName.clear();
     SelectClassGroup(0);
@@ -75,19 +74,13 @@ void BrowserAttributeClassForm::SelectClassGroup(int32_t row)
 {
     if (groupList == nullptr || classList == nullptr) return;
     int32_t chosen = row < 0 ? 0 : row;
-    if (singleFile && chosen > 1) chosen = 0;
+    if (chosen >= groupList->getRowCount()) chosen = 0;
     groupList->ChooseRow(chosen);
     classList->setVisible(true);
     classList->setEnabled(true);
-    if (groupList->GetListType() == BrowserAttributeClassList::kStandardGroup) {
-        classList->FillClassList(chosen != 0 ? BrowserAttributeClassList::kUserClasses
-                                             : BrowserAttributeClassList::kStandardClasses);
-    } else if (groupList->GetListType() == BrowserAttributeClassList::kInfoAndStandardGroups) {
-        constexpr int32_t kTypes[] = {BrowserAttributeClassList::kInfoClasses,
-                                      BrowserAttributeClassList::kStandardClasses,
-                                      BrowserAttributeClassList::kUserClasses};
-        if (chosen < 3) classList->FillClassList(kTypes[chosen]);
-    }
+    // "Info" leads the groups only when several items are edited.
+    const bool info = groupList->GetListType() == BrowserAttributeClassList::kInfoAndStandardGroups && chosen == 0;
+    classList->FillClassList(info ? BrowserAttributeClassList::kInfoClasses : BrowserAttributeClassList::kStandardClasses);
     rememberedGroupRow = chosen;
 }
 
@@ -96,10 +89,7 @@ void BrowserAttributeClassForm::SelectClassRow(int32_t row)
     if (classList == nullptr || !classList->isVisible()) return;
     ++updateDepth;
     DetachFromSelection();
-    const int32_t rows = classList->getRowCount();
-    // The create row of the user classes chooses nothing.
-    const bool createRow = row >= 0 && row < rows && classList->GetRows()[size_t(row)].createRow;
-    if (row >= 0 && row < rows && !createRow) {
+    if (row >= 0 && row < classList->getRowCount()) {
         classList->ChooseRow(row);
         chooseClass(row);
     } else {
@@ -157,17 +147,22 @@ void BrowserAttributeClassForm::onBroadcast(Broadcast* source)
         if (editForm != nullptr) editForm->RemoveColumn(BrowserSaveAttributesForm::kColumnSlot);
         return;
     }
-    if (updateDepth > 0) return;
-    // Its rows may have moved: the class is found again by its name.
+    if (updateDepth > 0 || chosenContainer == nullptr) return;
+    // Its name or members changed: the rows again, the class still chosen.
+    // Its column hears the change itself; binding it again would be told again.
+    ++updateDepth;
+    const AttributesContainerIdentifier chosen = chosenContainer->identifier();
     SelectClassGroup(rememberedGroupRow);
-    int32_t row = 0;
     if (classList != nullptr)
         for (int32_t index = 0; index < classList->getRowCount(); ++index)
-            if (classList->GetRows()[size_t(index)].text == rememberedClassName) {
-                row = index;
-                break;
+            if (const BrowserAttributeClassList::Row& row = classList->GetRows()[size_t(index)];
+                row.hasContainer && row.identifier == chosen) {
+                classList->ChooseRow(index);
+                rememberedClassRow = index;
+                rememberedClassName = row.text;
             }
-    SelectClassRow(row);
+    refreshTicks();
+    --updateDepth;
 }
 
 void BrowserAttributeClassForm::onSelectionChanged(ItemSelectionManager&)

@@ -65,7 +65,6 @@ private:
     int32_t rememberedGroupRow = 0;
     int32_t rememberedClassRow = 0;
     std::string rememberedClassName;
-    bool singleFile = false;
     bool listening = false;
 };
 

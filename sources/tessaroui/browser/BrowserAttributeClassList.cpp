@@ -43,15 +43,10 @@ void BrowserAttributeClassList::FillClassList(int32_t type)
     rows.clear();
     chosenRow = -1;
     switch (type) {
-    // The user's own classes are a group of their own, last.
-    case kStandardGroup:
-        rows.push_back(textRow("Standard"));
-        rows.push_back(textRow("User"));
-        break;
+    case kStandardGroup: rows.push_back(textRow("Standard")); break;
     case kInfoAndStandardGroups:
         rows.push_back(textRow("Info"));
         rows.push_back(textRow("Standard"));
-        rows.push_back(textRow("User"));
         break;
     default: {
         if (queryResult == nullptr) break;
@@ -68,12 +63,6 @@ void BrowserAttributeClassList::FillClassList(int32_t type)
                     (container != nullptr && container->getDefinition() != nullptr))
                     addContainerRow(container);
             }
-        } else if (type == kUserClasses) {
-            for (int32_t id : registry.getUserClassIds())
-                addContainerRow(registry.findContainer(id));
-            Row create = textRow(kCreateText);
-            create.createRow = true;
-            rows.push_back(std::move(create));
         } else if (type == kInfoClasses) {
             if (const auto* info = dynamic_cast<const InfoContainer*>(registry.findContainer(kInfoContainerId)))
                 for (const PropertyVariantContainer* property : info->shownValues)

@@ -1,8 +1,7 @@
 #pragma once
 // One of the two lists of the editing page's class form: the groups of
-// classes ("Info" and "Standard"), or the classes of one group, the user's
-// own with a row to make another. A class's mark tells whether the selected
-// items carry values of it. A click chooses a row and tells the form
+// classes ("Info" and "Standard"), or the classes of one group. A class's
+// mark tells whether the selected items carry values of it. A click chooses a row and tells the form
 // (ListNotice::kRowSelected); the list only shows and selects. UI thread.
 
 #include "tessaroui/database/AttributesContainers.h"
@@ -19,20 +18,17 @@ class DatabaseQueryResult;
 class BrowserAttributeClassList : public OV::VUX::DETAIL::ListControlDefImpl {
 public:
     static const char* getTypeName() { return "BrowserAttributeClassList"; }
-    static constexpr const char* kCreateText = "(Create new ...)";
     enum ListType : int32_t {
         kStandardGroup = 0,
         kInfoAndStandardGroups = 1,
         kStandardClasses = 2,
-        kUserClasses = 3,
         kInfoClasses = 4,
     };
     struct Row {
         std::string text;
-        // The class's container; none for a group or the create row.
+        // The class's container; none for a group.
         bool hasContainer = false;
         AttributesContainerIdentifier identifier;
-        bool createRow = false;
         int32_t tick = 0;
     };
 
