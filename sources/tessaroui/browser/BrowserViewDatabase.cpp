@@ -2,6 +2,7 @@
 
 #include "tessaroui/browser/BrowserAttributesForm.h"
 #include "tessaroui/browser/BrowserResultsListStackForm.h"
+#include "tessaroui/browser/BrowserSaveAttributesForm.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/database/DatabaseStartup.h"
 #include "tessaroui/panels/PanelFormServices.h"
