@@ -51,7 +51,6 @@ void BrowserAttributeClassForm::StartEditing(bool severalItems)
     groupList->FillClassList(severalItems ? BrowserAttributeClassList::kInfoAndStandardGroups
                                           : BrowserAttributeClassList::kStandardGroup);
     rememberedGroupRow = 0;
-    rememberedClassName.clear();
     SelectClassGroup(0);
     SelectClassRow(rememberedClassRow);
 }
@@ -116,7 +115,6 @@ void BrowserAttributeClassForm::chooseClass(int32_t row)
         return;
     }
     rememberedClassRow = row;
-    rememberedClassName = classList->GetRows()[size_t(row)].text;
     BrowserMultilistForm* column = editForm->ShowContainer(id);
     if (column != nullptr && !chosenContainer->notifier.isListening(this)) chosenContainer->notifier.addListener(this, false);
 }
@@ -159,7 +157,6 @@ void BrowserAttributeClassForm::onBroadcast(Broadcast* source)
                 row.hasContainer && row.identifier == chosen) {
                 classList->ChooseRow(index);
                 rememberedClassRow = index;
-                rememberedClassName = row.text;
             }
     refreshTicks();
     --updateDepth;

@@ -11,8 +11,6 @@
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
 
-#include <string>
-
 namespace BRWS {
 
 class AttributesContainerBase;
@@ -64,7 +62,6 @@ private:
     int32_t updateDepth = 0;
     int32_t rememberedGroupRow = 0;
     int32_t rememberedClassRow = 0;
-    std::string rememberedClassName;
     bool listening = false;
 };
 
