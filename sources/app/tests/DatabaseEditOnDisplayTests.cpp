@@ -22,6 +22,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ constexpr int kDatabaseTabX = 163;
 constexpr int kSearchFieldX = 100;
 constexpr int kSearchFieldY = kBrowserTop + 253;
 constexpr int kFirstResultY = kBrowserTop + 306;
+constexpr int kResultRowPitch = 19;
 // The Edit switch below the results, above the preview bar's top.
 constexpr int kEditButtonX = 38;
 constexpr int kEditButtonY = kBrowserTop + 506;
@@ -45,10 +48,33 @@ struct Box {
     int left, top, right, bottom;
 };
 constexpr Box kPathField{67, 104, 204, 119};
+// The editing page over the attribute columns: the group list, the class
+// list right of it and the column of the chosen class, rows 14 pixels apart
+// below their headers.
+constexpr int kColumnsLeft = 6;
+constexpr int kColumnsTop = kBrowserTop + 59;
+constexpr int kPageRowY = kBrowserTop + 61 + 18 + 7;
+constexpr int kPageRowPitch = 14;
+constexpr int PageRowY(int row) { return kPageRowY + kPageRowPitch * row; }
+constexpr int kGroupListX = 8 + 30;
+constexpr int kClassListX = 8 + 65 + 40;
+constexpr int kValueListX = 8 + 185 + 40;
+constexpr int kCancelButtonX = 104;
 // The item menu opens at a right click on a result; its fourth entry moves
 // the files to the Trash.
 constexpr int kMenuEntryPitch = 17;
+// The results' header, over the Bank column right of Name.
+constexpr int kHeaderY = kResultsTop + 8;
+constexpr int kBankHeaderX = kResultsLeft + 230;
 constexpr int kDeleteFilesEntryY = kFirstResultY + kMenuEntryPitch * 3 + 9;
+
+// Two classes the editing page offers: the instrument's type and its character.
+constexpr const char* kVocabulary =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quoz2-attribute-definition version=\"110\"><attributes>"
+    "<set name=\"Instrument\"><attribute name=\"Piano/Keys\"/><attribute name=\"Organ\"/></set>"
+    "<set name=\"Character\"><attribute name=\"Electric Piano\"/><attribute name=\"Grand Piano\"/>"
+    "<attribute name=\"Upright Piano\"/></set>"
+    "</attributes></quoz2-attribute-definition>";
 
 class DatabaseEditOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -62,7 +88,10 @@ protected:
     {
         return home_.path() / "data" / "Tessaro" / "Db" / OV::DB::kDatabaseFileName;
     }
-    std::filesystem::path Patch() const { return home_.path() / "Sounds" / "Grand.qzi"; }
+    std::filesystem::path Patch(const std::string& name = "Grand") const
+    {
+        return home_.path() / "Sounds" / (name + ".qzi");
+    }
 
     // One saved instrument, imported into the program's database file.
     void PrepareSound()
@@ -70,20 +99,34 @@ protected:
         std::filesystem::create_directories(home_.path() / "Sounds");
         std::filesystem::create_directories(DatabaseFile().parent_path());
         home_.write("Sounds/Grand.wav", app_test::SineBurstWav(kRate, kRate, 0, 440.0, 0.5));
+        ASSERT_NO_FATAL_FAILURE(AddInstrument("Grand", "Orvelle", {"Piano/Keys", "Grand Piano"}));
+        std::ofstream(DatabaseFile().parent_path() / "Debug.qad") << kVocabulary;
+    }
+    void AddInstrument(const std::string& name, const std::string& vendor, const std::set<std::string>& attributes)
+    {
         InstrumentSpec instrument;
-        instrument.name = "Grand";
-        instrument.vendor = "Orvelle";
-        instrument.attributes = {"Piano/Keys", "Grand Piano"};
+        instrument.name = name;
+        instrument.vendor = vendor;
+        instrument.attributes = attributes;
         InstrumentZoneSpec& zone = instrument.zones.emplace_back();
         zone.sample = home_.path() / "Sounds" / "Grand.wav";
         std::string error;
-        ASSERT_TRUE(MakeSampleInstrument(Patch(), instrument, error)) << error;
+        ASSERT_TRUE(MakeSampleInstrument(Patch(name), instrument, error)) << error;
         ASSERT_NO_FATAL_FAILURE(app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
             const int32_t url = db.findOrAddPropertyKey(OV::DB::kKeyURL);
-            const std::string path = Patch().string();
+            const std::string path = Patch(name).string();
             OV::DB::Importer::importFile(db.findOrCreateItem(db.findOrAddStringProperty(url, path, true)), path,
                                          nullptr);
         }));
+    }
+    std::set<std::string> StoredAttributes(const std::string& name = "Grand")
+    {
+        std::vector<std::string> attributes;
+        app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+            const int32_t item = db.findFileItem(Patch(name).string());
+            if (item >= 0) attributes = db.getItemAttributes(item);
+        });
+        return {attributes.begin(), attributes.end()};
     }
     std::string StoredVendor()
     {
@@ -120,7 +163,59 @@ protected:
             },
             name, std::string(test->test_suite_name()) + "." + test->name());
     }
+    void ExpectColumnsAreaMatchesGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] { return testing_support::crop(WindowShot(), kColumnsLeft, kColumnsTop, 314, 180); }, name,
+            std::string(test->test_suite_name()) + "." + test->name());
+    }
+    void FindGrandAndEdit()
+    {
+        ClickOn(kDatabaseTabX, kBrowserTop + 16);
+        ClickOn(kSearchFieldX, kSearchFieldY);
+        Xdo({"type", "--delay", "20", "grand"});
+        ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+        ClickOn(60, kFirstResultY);
+        ClickOn(kEditButtonX, kEditButtonY);
+    }
 };
+
+// Edit shows the editing page in the columns' place: the classes of the
+// selected instrument with a mark where it carries values, and the chosen
+// class's values ticked as it carries them. A click there changes nothing
+// stored until Save: Cancel forgets it, Save writes it into the database
+// and the patch file.
+TEST_F(DatabaseEditOnDisplay, TheEditingPageTicksTheAttributesOfTheSelectedInstrument)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(FindGrandAndEdit());
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-classes"));
+    // "Grand Piano" taken away, "Electric Piano" given; Cancel forgets both.
+    ClickOn(kValueListX, PageRowY(1));
+    ClickOn(kValueListX, PageRowY(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-electric"));
+    ClickOn(kCancelButtonX, kEditButtonY);
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-classes"));
+    // The other class, "Organ" given and kept.
+    ClickOn(kClassListX, PageRowY(1));
+    ClickOn(kValueListX, PageRowY(1));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-organ"));
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-selected", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    const std::set<std::string> stored = StoredAttributes();
+    for (const char* carried : {"Grand Piano", "Organ", "Piano/Keys"})
+        EXPECT_EQ(stored.count(carried), 1u) << carried;
+    EXPECT_EQ(stored.count("Electric Piano"), 0u);
+    SoundInfoRecord read;
+    ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch()), read));
+    EXPECT_EQ(read.attributes.count("Organ"), 1u);
+    EXPECT_EQ(read.attributes.count("Grand Piano"), 1u);
+    EXPECT_EQ(read.attributes.count("Electric Piano"), 0u);
+}
 
 TEST_F(DatabaseEditOnDisplay, AVendorTypedIntoTheFormIsSavedIntoTheDatabaseAndThePatch)
 {
@@ -145,6 +240,66 @@ TEST_F(DatabaseEditOnDisplay, AVendorTypedIntoTheFormIsSavedIntoTheDatabaseAndTh
     SoundInfoRecord read;
     ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch()), read));
     EXPECT_EQ(read.vendor, "Moog");
+}
+
+// Three instruments edited together: the Info group comes first with the
+// vendors each carries; the character class marks what some of them carry;
+// a click on a value some carry gives it to all three, written on Save.
+TEST_F(DatabaseEditOnDisplay, TheEditingPageOfThreeInstrumentsTicksWhatSomeCarry)
+{
+    ASSERT_NO_FATAL_FAILURE(AddInstrument("Rhodes", "Keyworks", {"Piano/Keys", "Electric Piano"}));
+    ASSERT_NO_FATAL_FAILURE(AddInstrument("Drawbar", "Pipeline", {"Organ", "Electric Piano"}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three", false));
+    ClickOn(60, kFirstResultY);
+    Xdo({"keydown", "shift"});
+    ClickOn(60, kFirstResultY + kResultRowPitch * 2);
+    Xdo({"keyup", "shift"});
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
+    ClickOn(kGroupListX, PageRowY(1));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-character"));
+    ClickOn(kValueListX, PageRowY(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-electric"));
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three-edited", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    for (const char* name : {"Grand", "Rhodes", "Drawbar"}) {
+        EXPECT_EQ(StoredAttributes(name).count("Electric Piano"), 1u) << name;
+        SoundInfoRecord read;
+        ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch(name)), read)) << name;
+        EXPECT_EQ(read.attributes.count("Electric Piano"), 1u) << name;
+    }
+    EXPECT_EQ(StoredAttributes("Grand").count("Grand Piano"), 1u);
+    EXPECT_EQ(StoredAttributes("Rhodes").count("Grand Piano"), 0u);
+}
+
+// A right click on the results' header opens the column chooser; "Vendor"
+// chosen over the Bank column stands before it, and again after a restart.
+TEST_F(DatabaseEditOnDisplay, TheColumnChooserShowsAColumnWhereItWasOpened)
+{
+    const auto findGrand = [&] {
+        ClickOn(kDatabaseTabX, kBrowserTop + 16);
+        ClickOn(kSearchFieldX, kSearchFieldY);
+        Xdo({"type", "--delay", "20", "grand"});
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    findGrand();
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    PointTo(kBankHeaderX, kHeaderY);
+    Xdo({"click", "3"});
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-column-chooser", false));
+    PointTo(kBankHeaderX + 40, kHeaderY + kMenuEntryPitch + 3);
+    ClickOn(kBankHeaderX + 40, kHeaderY + kMenuEntryPitch + 9);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-vendor-shown"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    findGrand();
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-vendor-shown"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 // The item menu's "Delete file(s) physically" asks first: Escape keeps the

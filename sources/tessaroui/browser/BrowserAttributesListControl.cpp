@@ -2,6 +2,7 @@
 
 #include "tslibs/attributedb/Database.h"
 #include "uia/KeyCodes.h"
+#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 
 #include <ctime>
@@ -30,6 +31,18 @@ std::string PropertyValueText(int32_t property)
     }
     default: return {};
     }
+}
+
+void PaintTickMark(OV::UIA::Picture& picture, const OV::GP::Rect& row, int32_t tick)
+{
+    if (tick != ItemAttributesMap::kTickAll && tick != ItemAttributesMap::kTickSome) return;
+    constexpr int32_t kSide = 6;
+    constexpr uint32_t kColour = 0xFFD8DCE0;
+    if (row.width() < kSide + 4 || row.height() < kSide) return;
+    const int32_t left = row.right - kSide - 3;
+    const int32_t top = row.top + (row.height() - kSide) / 2;
+    if (tick == ItemAttributesMap::kTickAll) picture.fillRect(left, top, kSide, kSide, kColour);
+    else picture.drawRect(left, top, kSide, kSide, kColour);
 }
 
 BrowserAttributesListControl::BrowserAttributesListControl() : source(this) {}
@@ -63,10 +76,13 @@ void BrowserAttributesListControl::BindContainer(AttributesContainerBase* shown)
     DetachFromContainer();
     container = shown;
     if (container != nullptr && !container->notifier.isListening(this)) container->notifier.addListener(this, true);
+    // Joining tells the list at once: the ticks are right from the start.
+    if (container != nullptr && editSelection != nullptr) editSelection->addListener(this);
 }
 
 void BrowserAttributesListControl::DetachFromContainer()
 {
+    if (editSelection != nullptr) editSelection->removeListener(this);
     if (container != nullptr && container->notifier.isListening(this)) container->notifier.removeListener(this);
     container = nullptr;
     rows.clear();
@@ -86,8 +102,54 @@ void BrowserAttributesListControl::onBroadcast(Broadcast* from)
     } else {
         showContainer();
     }
-    publishSelection(false);
+    if (editSelection != nullptr) refreshTicks();
+    else publishSelection(false);
     invalidate(kAllDirty);
+}
+
+void BrowserAttributesListControl::onSelectionChanged(ItemSelectionManager&)
+{
+    refreshTicks();
+    // A tree's second level offers the members of what the items carry.
+    auto* level = dynamic_cast<AttributesTreeSubAttributesContainer*>(container);
+    if (level != nullptr && level->column == 0) {
+        std::vector<std::string> carried;
+        for (const Row& row : rows)
+            if (row.tick != ItemAttributesMap::kTickNone) carried.push_back(row.value);
+        level->showMembers(carried, false);
+    }
+    invalidate(kAllDirty);
+}
+
+void BrowserAttributesListControl::refreshTicks()
+{
+    const int32_t key = getPropertyKey();
+    for (Row& row : rows)
+        row.tick = editSelection == nullptr ? ItemAttributesMap::kTickNone
+                   : contentKind == kProperties ? editSelection->propertyTick(key, row.property)
+                                                : editSelection->attributeTick(row.value);
+}
+
+int32_t BrowserAttributesListControl::GetRowTick(int32_t row) const
+{
+    return row >= 0 && row < getRowCount() ? rows[size_t(row)].tick : ItemAttributesMap::kTickNone;
+}
+
+void BrowserAttributesListControl::toggleValue(int32_t row)
+{
+    if (row < 0 || row >= getRowCount() || editSelection == nullptr) return;
+    const Row& shown = rows[size_t(row)];
+    const bool add = shown.tick != ItemAttributesMap::kTickAll;
+    // Copied: telling the selection's listeners may rebuild the rows.
+    if (contentKind == kProperties) editSelection->setPropertyTicked(shown.property, add);
+    else editSelection->setAttributeTicked(std::string(shown.value), add);
+}
+
+void BrowserAttributesListControl::paintCell(OV::UIA::Picture& picture, int32_t row, int32_t column,
+                                             const OV::GP::Rect& rect)
+{
+    ListControlDefImpl::paintCell(picture, row, column, rect);
+    if (editSelection != nullptr) PaintTickMark(picture, rect, GetRowTick(row));
 }
 
 void BrowserAttributesListControl::showContainer()
@@ -161,6 +223,10 @@ bool BrowserAttributesListControl::onEvent(int32_t event, void* record, intptr_t
             if (mouse.click != OV::UIA::kButtonDown) return true;
             const int32_t row = getRowAt(mouse.y);
             if (row < 0 || row >= getRowCount()) return true;
+            if (editSelection != nullptr) {
+                toggleValue(row);
+                return true;
+            }
             const bool modified = (mouse.modifiers & (OV::UIA::kKeyAlt | OV::UIA::kKeyCtrl | OV::UIA::kKeyShift)) != 0;
             const bool multi = GetSelectionMode() == kMultiSelect;
             // Multi: a plain click toggles; single: a plain click picks the row alone

@@ -4,12 +4,16 @@
 // a tree). A click ticks or unticks a value; the ticks become the list's
 // query term, narrow the columns to its right and run the search again. A
 // tick in a tree's first level shows the members of the ticked levels in the
-// second. UI thread.
+// second. On the editing page the list shows instead, per value, whether
+// none, all or some of the selected items carry it, and a click gives the
+// value to all of them or takes it away; the items change only as pending
+// edits. UI thread.
 
 #include "tessaroui/database/AttributeColumns.h"
 #include "tessaroui/database/AttributesContainers.h"
 #include "tessaroui/database/BrowserBroadcast.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
+#include "tessaroui/database/ItemSelectionManager.h"
 
 #include "vux/core/src/lists/ListControlDefImpl.h"
 
@@ -20,7 +24,8 @@ namespace BRWS {
 
 class BrowserAttributesListControl : public OV::VUX::DETAIL::ListControlDefImpl,
                                      public AttributeColumnList,
-                                     public Broadcast::Listener {
+                                     public Broadcast::Listener,
+                                     public ItemSelectionManager::Listener {
 public:
     static const char* getTypeName() { return "BrowserAttributesListControl"; }
     enum SelectionMode : int32_t { kSingleSelect = 1, kMultiSelect = 2 };
@@ -29,6 +34,11 @@ public:
     ~BrowserAttributesListControl() override;
 
     void SetQueryResult(DatabaseQueryResult* result);
+    // Null for searching; set before a container is bound.
+    void SetEditSelection(ItemSelectionManager* selection) { editSelection = selection; }
+    bool IsEditing() const { return editSelection != nullptr; }
+    // ItemAttributesMap::Tick of a row; none outside the list or while searching.
+    int32_t GetRowTick(int32_t row) const;
     void BindContainer(AttributesContainerBase* shown);
     void DetachFromContainer();
     AttributesContainerBase* GetContainer() const { return container; }
@@ -50,6 +60,8 @@ public:
 
     // Broadcast::Listener: the container changed (or went, with null).
     void onBroadcast(Broadcast* source) override;
+    // ItemSelectionManager::Listener: the ticks follow the selected items.
+    void onSelectionChanged(ItemSelectionManager& manager) override;
 
     // The list.
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
@@ -62,6 +74,7 @@ public:
     int32_t getColumnKind(int32_t) const override { return OV::VUX::AlphaNumericalValue::kText; }
     bool isCellEditable(int32_t, int32_t) const override { return false; }
     void updateLayout() override;
+    void paintCell(OV::UIA::Picture& picture, int32_t row, int32_t column, const OV::GP::Rect& rect) override;
 
     // AttributeColumnList.
     int32_t getListKind() const override { return contentKind; }
@@ -79,6 +92,7 @@ private:
         std::string value; // the attribute text
         int32_t property = -1;
         bool ticked = false;
+        int32_t tick = 0;
     };
     enum ContentKind : int32_t { kAttributes = 0, kProperties = 1, kNothing = 3 };
 
@@ -89,8 +103,12 @@ private:
     // A first tree level hands its ticks to the level below.
     void showTreeChildren();
     int32_t entryIndexOf(const Row& row) const;
+    void refreshTicks();
+    // The row's value given to every selected item, or taken from them all.
+    void toggleValue(int32_t row);
 
     DatabaseQueryResult* queryResult = nullptr;
+    ItemSelectionManager* editSelection = nullptr;
     AttributesContainerBase* container = nullptr;
     AttributeListQuerySource source;
     std::vector<std::string> attributeNames;
@@ -103,5 +121,9 @@ private:
 // A property value as the lists show it: numbers in decimal, lists joined
 // by ", ", dates as local "YYYY-MM-DD HH:MM".
 std::string PropertyValueText(int32_t property);
+
+// The mark at a row's right end: a filled square when all selected items
+// carry the value, a hollow one when some do, nothing when none does.
+void PaintTickMark(OV::UIA::Picture& picture, const OV::GP::Rect& row, int32_t tick);
 
 } // namespace BRWS

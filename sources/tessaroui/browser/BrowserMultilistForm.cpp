@@ -35,6 +35,12 @@ void BrowserMultilistForm::SetQueryResult(DatabaseQueryResult* result)
         if (list != nullptr) list->SetQueryResult(result);
 }
 
+void BrowserMultilistForm::SetEditSelection(ItemSelectionManager* selection)
+{
+    for (BrowserAttributesListControl* list : lists)
+        if (list != nullptr) list->SetEditSelection(selection);
+}
+
 void BrowserMultilistForm::SetContainer(int32_t containerId)
 {
     if (container != nullptr && container->notifier.isListening(this)) container->notifier.removeListener(this);

@@ -20,6 +20,7 @@ namespace BRWS {
 
 class BrowserAttributesListControl;
 class DatabaseQueryResult;
+class ItemSelectionManager;
 
 class BrowserMultilistForm : public OV::VUX::Form, public BrowserSlot, public Broadcast::Listener {
 public:
@@ -33,6 +34,8 @@ public:
 
     // Also the lists': the form is built (and initialised) before it is handed the result.
     void SetQueryResult(DatabaseQueryResult* result);
+    // Lists of the editing page tick the selected items' values; set before the container.
+    void SetEditSelection(ItemSelectionManager* selection);
     void SetHostControl(OV::VUX::SubFormControl* host) { hostControl = host; }
     OV::VUX::SubFormControl* GetHostControl() const { return hostControl; }
     void SetSlotId(int32_t id) { slotId = id; }

@@ -90,9 +90,23 @@ bool BrowserResultsListForm::openItemMenu(OV::GP::Point at)
         entry->setCommandId(command);
         menu.addMenuEntry({}, std::move(entry));
     }
+    showMenu(kItemMenuId, at);
+    return true;
+}
+
+void BrowserResultsListForm::openColumnMenu(OV::GP::Point at)
+{
+    menu.close();
+    menu.clearMenu();
+    list->BuildColumnMenu(menu, at.x);
+    showMenu(kColumnMenuId, at);
+}
+
+void BrowserResultsListForm::showMenu(int32_t id, OV::GP::Point at)
+{
+    menu.setId(id);
     formPointToWindow(at);
     if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) menu.showAtPoint(at, manager);
-    return true;
 }
 
 bool BrowserResultsListForm::onDrag(int32_t event, OV::UIA::Event& drag)
@@ -137,6 +151,11 @@ bool BrowserResultsListForm::onEvent(int32_t event, void* record, intptr_t extra
         // The press selects a row not yet selected, the release opens the menu.
         const int32_t row = inList ? list->getRowAt(mouse.y) : -1;
         const int32_t column = inList ? list->getColumnAt(mouse.x) : -1;
+        const bool onHeader = inList && list->isHeaderVisible() && mouse.y < area.top + list->getHeaderHeight();
+        if (mouse.button == OV::UIA::kRightButton && onHeader && column >= 0 && column < list->getColumnCount()) {
+            if (mouse.click == OV::UIA::kButtonUp) openColumnMenu({mouse.x, mouse.y});
+            return true;
+        }
         if (mouse.button == OV::UIA::kRightButton && row >= 0 && row < list->getRowCount() && column >= 0 &&
             column < list->getColumnCount()) {
             if (mouse.click == OV::UIA::kButtonUp)
@@ -160,8 +179,11 @@ bool BrowserResultsListForm::onEvent(int32_t event, void* record, intptr_t extra
 
 bool BrowserResultsListForm::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
-    if (controlId != kItemMenuId || code != OV::VUX::ControlNotice::kValueChanged || data == nullptr) return false;
-    RunCommand(getEventEntryId(menu, *static_cast<const OV::VUX::MenuPathNoticeRecord*>(data)));
+    if (code != OV::VUX::ControlNotice::kValueChanged || data == nullptr || list == nullptr) return false;
+    const int32_t entry = getEventEntryId(menu, *static_cast<const OV::VUX::MenuPathNoticeRecord*>(data));
+    if (controlId == kColumnMenuId) list->ChooseMenuColumn(entry);
+    else if (controlId == kItemMenuId) RunCommand(entry);
+    else return false;
     return true;
 }
 

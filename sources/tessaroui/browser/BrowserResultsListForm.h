@@ -1,6 +1,6 @@
 #pragma once
 // The page of the database tab's results area that holds the result list:
-// its item menu (edit, load, delete from the database, delete the files,
+// the column chooser on its header, its item menu (edit, load, delete from the database, delete the files,
 // open the containing folder), select-all, and files dropped on it, which
 // join the database. UI thread.
 
@@ -24,6 +24,7 @@ class DatabaseQueryResult;
 class BrowserResultsListForm : public OV::VUX::Form, public OV::VUX::ControlListener {
 public:
     static constexpr int32_t kListId = 3;
+    static constexpr int32_t kColumnMenuId = 100;
     static constexpr int32_t kItemMenuId = 101;
     enum Command : int32_t { kEdit = 102, kLoad = 103, kDeleteFiles = 104, kDeleteFromDatabase = 105, kOpenFolder = 106 };
 
@@ -44,6 +45,8 @@ public:
 
 private:
     bool openItemMenu(OV::GP::Point at);
+    void openColumnMenu(OV::GP::Point at);
+    void showMenu(int32_t id, OV::GP::Point at);
     // False when the drag is not for the results.
     bool onDrag(int32_t event, OV::UIA::Event& drag);
     void openContainingFolder();

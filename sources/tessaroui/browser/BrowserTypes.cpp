@@ -1,11 +1,14 @@
 #include "tessaroui/browser/BrowserTypes.h"
 
+#include "tessaroui/browser/BrowserAttributeClassForm.h"
+#include "tessaroui/browser/BrowserAttributeClassList.h"
 #include "tessaroui/browser/BrowserAttributesForm.h"
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
 #include "tessaroui/browser/BrowserMultilistForm.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/BrowserResultsListStackForm.h"
+#include "tessaroui/browser/BrowserSaveAttributesForm.h"
 #include "tessaroui/browser/BrowserSingleSaveForm.h"
 #include "tessaroui/browser/BrowserView.h"
 #include "tessaroui/browser/BrowserViewFiles.h"
@@ -64,6 +67,14 @@ void RegisterBrowserTypes()
     OV::VUX::registerFormType(BRWS::BrowserMultilistForm::TypeName(), &makeBrowserForm<BRWS::BrowserMultilistForm>);
     OV::VUX::registerControlType(BRWS::BrowserAttributesListControl::getTypeName(),
                                  &makeBrowserControl<BRWS::BrowserAttributesListControl>);
+    OV::VUX::registerFormType(BRWS::BrowserSaveAttributesBGForm::TypeName(),
+                              &makeBrowserForm<BRWS::BrowserSaveAttributesBGForm>);
+    OV::VUX::registerFormType(BRWS::BrowserSaveAttributesForm::TypeName(),
+                              &makeBrowserForm<BRWS::BrowserSaveAttributesForm>);
+    OV::VUX::registerFormType(BRWS::BrowserAttributeClassForm::TypeName(),
+                              &makeBrowserForm<BRWS::BrowserAttributeClassForm>);
+    OV::VUX::registerControlType(BRWS::BrowserAttributeClassList::getTypeName(),
+                                 &makeBrowserControl<BRWS::BrowserAttributeClassList>);
     OV::VUX::registerControlClass(&MonitorListGroups::TypeName, &makeBrowserControl<MonitorListGroups>);
     OV::VUX::registerControlClass(&MonitorListZones::TypeName, &makeBrowserControl<MonitorListZones>);
 }

@@ -2,6 +2,7 @@
 
 #include "tessaroui/browser/BrowserAttributesForm.h"
 #include "tessaroui/browser/BrowserResultsListStackForm.h"
+#include "tessaroui/browser/BrowserSaveAttributesForm.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/database/DatabaseStartup.h"
 #include "tessaroui/panels/PanelFormServices.h"
@@ -55,7 +56,11 @@ BRWS::VocabularySelection selectionOfKind(int32_t kind)
 BrowserViewDatabase::~BrowserViewDatabase()
 {
     if (callbackRegistered) UnregisterDbBGJobCallback(this);
-    // The columns' lists reach the query result: they go while it stands.
+    // The columns' lists reach the query result and the selection: they go while both stand.
+    if (editForm != nullptr) {
+        editForm->DetachFromDatabase();
+        editForm->RemoveAllColumns();
+    }
     if (attributesForm != nullptr) {
         if (currentKind >= 0) attributesForm->StoreSearchSetup(setupOfKind(currentKind));
         attributesForm->Close();
@@ -116,6 +121,7 @@ void BrowserViewDatabase::initialize()
     if (attributesControl != nullptr)
         attributesForm = dynamic_cast<BRWS::BrowserAttributesForm*>(attributesControl->getSubForm());
     if (attributesForm != nullptr) attributesForm->SetQueryResult(this);
+    wireEditPage();
     DatabaseQueryResult::initialize();
     initialised = true;
 }
@@ -397,7 +403,8 @@ void BrowserViewDatabase::Relayout()
     sepTop = std::max(paneAreaTop + 64, std::min(sepTop, paneAreaBottom - sepHeight - 128));
     if (separator1 != nullptr) separator1->setRect({paneAreaLeft - 2, sepTop, paneAreaRight + 2, sepTop + sepHeight});
     if (upperBackground != nullptr) upperBackground->setRect({paneAreaLeft - 2, paneAreaTop, paneAreaRight + 2, sepTop});
-    if (attributesControl != nullptr) attributesControl->setRect({paneAreaLeft, paneAreaTop + 2, paneAreaRight, sepTop - 2});
+    for (OV::VUX::SubFormControl* area : {attributesControl, editPageControl})
+        if (area != nullptr) area->setRect({paneAreaLeft, paneAreaTop + 2, paneAreaRight, sepTop - 2});
     int32_t y = sepTop + sepHeight;
     if (searchEdit != nullptr) {
         const int32_t height = searchEdit->getRect().height();

@@ -26,6 +26,7 @@ class TextEditControl;
 namespace BRWS {
 class BrowserAttributesForm;
 class BrowserResultsList;
+class BrowserSaveAttributesForm;
 }
 
 class BrowserViewDatabase : public BrowserViewFilesAndDB,
@@ -46,6 +47,8 @@ public:
     static constexpr int32_t kStatusLabelId = 24;
     static constexpr int32_t kDbStateLabelId = 33;
     static constexpr int32_t kResultsListId = 3;
+    // Over the attribute columns while editing.
+    static constexpr int32_t kEditPageId = 34;
     // Ticks (40 ms) a typed text must stay before it is searched.
     static constexpr int32_t kSearchTicks = 2;
 
@@ -86,6 +89,7 @@ public:
     void ReadKindState();
     void WriteKindState() const;
     BRWS::BrowserAttributesForm* GetAttributesForm() const { return attributesForm; }
+    BRWS::BrowserSaveAttributesForm* GetEditForm() const { return editForm; }
     BRWS::BrowserResultsList* GetResultsList() const { return resultsList; }
     int32_t GetResultGeneration() const { return resultGeneration; }
     // The path of an item's "URL" when it is a local file; empty otherwise.
@@ -106,6 +110,9 @@ private:
     // The Edit button saves while editing; Cancel leaves without saving.
     void onEditButton(bool save);
     void wireResults(BRWS::BrowserResultsListStackForm& stack);
+    void wireEditPage();
+    // The attribute area shows the editing page or the search columns.
+    void showEditPage(bool editing);
 
     BRWS::ItemSelectionManager selectionManager;
     std::unique_ptr<BRWS::DatabaseResultsActions> resultsActions;
@@ -119,6 +126,8 @@ private:
     OV::VUX::SubFormControl* attributesControl = nullptr;
     BRWS::BrowserResultsList* resultsList = nullptr;
     BRWS::BrowserAttributesForm* attributesForm = nullptr;
+    OV::VUX::SubFormControl* editPageControl = nullptr;
+    BRWS::BrowserSaveAttributesForm* editForm = nullptr;
     OV::DB::Query typeFilterQuery;
     std::string lastSearchText;
     std::string appliedSearchText;

@@ -2,11 +2,15 @@
 // results area and the row of buttons while editing, and what is read again
 // from the database when it ends.
 
+#include "tessaroui/browser/BrowserAttributeClassForm.h"
+#include "tessaroui/browser/BrowserAttributesForm.h"
 #include "tessaroui/browser/BrowserResultsListStackForm.h"
+#include "tessaroui/browser/BrowserSaveAttributesForm.h"
 #include "tessaroui/browser/BrowserViewDatabase.h"
 #include "tessaroui/database/DatabaseStartup.h"
 #include "tessaroui/widgets/BrowserResultsList.h"
 
+#include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
@@ -22,6 +26,39 @@ void BrowserViewDatabase::wireResults(BRWS::BrowserResultsListStackForm& stack)
         editButton->setEnabled(true);
     }
     if (OV::VUX::Control* cancel = findControl(kCancelButtonId)) cancel->addListener(this);
+}
+
+void BrowserViewDatabase::wireEditPage()
+{
+    editPageControl = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kEditPageId));
+    if (editPageControl == nullptr) return;
+    if (auto* page = dynamic_cast<BRWS::BrowserSaveAttributesBGForm*>(editPageControl->getSubForm())) {
+        page->initialize();
+        editForm = page->GetEditForm();
+    }
+    if (editForm != nullptr) editForm->Connect(this, &selectionManager);
+    editPageControl->setVisible(false);
+    editPageControl->setEnabled(false);
+}
+
+void BrowserViewDatabase::showEditPage(bool editing)
+{
+    if (editForm == nullptr || editForm->GetClassForm() == nullptr || attributesControl == nullptr) return;
+    if (editing) {
+        // The search waits while editing: the page's lists share the containers.
+        if (attributesForm != nullptr && currentKind >= 0) attributesForm->StoreSearchSetup(setupOfKind(currentKind));
+        suspend();
+        editForm->GetClassForm()->StartEditing(selectionManager.itemCount > 1);
+    } else {
+        editForm->DetachFromDatabase();
+        if (attributesForm != nullptr && currentKind >= 0) attributesForm->SelectSearchSetup(setupOfKind(currentKind));
+        resume();
+        resumePending(false);
+    }
+    attributesControl->setVisible(!editing);
+    attributesControl->setEnabled(!editing);
+    editPageControl->setVisible(editing);
+    editPageControl->setEnabled(editing);
 }
 
 void BrowserViewDatabase::EditItems()
@@ -40,6 +77,7 @@ void BrowserViewDatabase::onEditButton(bool save)
 
 void BrowserViewDatabase::editModeChanged(bool editing)
 {
+    showEditPage(editing);
     if (auto* edit = dynamic_cast<OV::VUX::SwitchControl*>(editButton)) edit->setText(editing ? "Save" : "Edit");
     for (const TypeButton& button : typeButtons)
         if (button.control != nullptr) button.control->setEnabled(!editing);

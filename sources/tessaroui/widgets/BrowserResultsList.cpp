@@ -2,6 +2,8 @@
 
 #include "gp/RegistryBackEnd.h"
 #include "tessaroui/widgets/BrowserListColumns.h"
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tslibs/attributedb/Database.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
@@ -69,6 +71,33 @@ void BrowserResultsList::applyDefaultLayout(int32_t index)
             setColumnWidth(view, table[size_t(dataColumnFromView(view))].defaultWidth);
     HoldFitGuard(false);
     updateLayout();
+}
+
+void BrowserResultsList::BuildColumnMenu(::EasyPopupMenuControl& menu, int32_t x)
+{
+    const int32_t view = getColumnAt(x);
+    menuColumnId = view >= 0 && view < getColumnCount() ? dataColumnFromView(view) : -1;
+    const auto& table = BrowserColumnTable();
+    for (int32_t column = 0; column < kBrowserColumnCount; ++column) {
+        std::unique_ptr<OV::VUX::DETAIL::MenuEntry> entry =
+            MakeMenuEntry(table[size_t(column)].header, isColumnShown(column), true, true);
+        entry->setCommandId(column);
+        menu.addMenuEntry({}, std::move(entry));
+    }
+}
+
+void BrowserResultsList::ChooseMenuColumn(int32_t columnId)
+{
+    if (columnId < 0 || columnId >= kBrowserColumnCount) return;
+    const bool show = !isColumnShown(columnId);
+    if (!setColumnShown(columnId, show)) return;
+    const int32_t at = menuColumnId >= 0 ? viewColumnFromData(menuColumnId) : -1;
+    if (show && at >= 0) {
+        moveColumn(viewColumnFromData(columnId), at);
+        menuColumnId = -1;
+    }
+    updateLayout();
+    invalidate(kAllDirty);
 }
 
 void BrowserResultsList::LoadSettings()

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class EasyPopupMenuControl;
+
 namespace BRWS {
 
 // Which database item a row of a browser list shows.
@@ -83,6 +85,13 @@ public:
     bool isColumnResizable(int32_t column) const override { return column >= 0; }
     void sortRows(const std::vector<SortKey>& criteria) override;
 
+    // The column chooser: one check entry per table column, its id the
+    // column's; the column under x is remembered for the choice.
+    void BuildColumnMenu(::EasyPopupMenuControl& menu, int32_t x);
+    // A chooser's entry: the column shown or hidden; shown, it stands where
+    // the chooser was opened.
+    void ChooseMenuColumn(int32_t columnId);
+
     int32_t GetFocusItem() const { return focusItem; }
     int32_t GetSortMarker(int32_t position) const { return sortMarkers[size_t(position)]; }
     const std::string& GetLayoutText(int32_t index) const { return layouts[size_t(index)]; }
@@ -96,6 +105,7 @@ private:
     std::shared_ptr<OV::DB::Query::Vector::Worker> results;
     std::map<int32_t, int32_t> selection;
     int32_t focusItem = -1;
+    int32_t menuColumnId = -1;
     uint8_t selectionChanged = 0;
     std::array<std::string, kLayoutCount> layouts;
     std::array<uint8_t, kLayoutCount> layoutUserSized{};
