@@ -17,6 +17,7 @@
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/browser/LibraryItem.h"
 #include "tessaroui/browser/MonitorListGroups.h"
+#include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
 
 #include "vux/core/src/ControlFactory.h"
@@ -66,4 +67,5 @@ void RegisterBrowserTypes()
                                  &makeBrowserControl<BRWS::BrowserAttributesListControl>);
     OV::VUX::registerControlClass(&MonitorListGroups::TypeName, &makeBrowserControl<MonitorListGroups>);
     OV::VUX::registerControlClass(&MonitorListZones::TypeName, &makeBrowserControl<MonitorListZones>);
+    OV::VUX::registerControlClass(&MonitorListParameters::TypeName, &makeBrowserControl<MonitorListParameters>);
 }

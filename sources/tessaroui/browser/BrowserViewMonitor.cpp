@@ -33,8 +33,10 @@ void BrowserViewMonitor::initialize()
     if (isInitialised()) return;
     BrowserView::initialize();
     createLibOffered_ = OV::GP::isFeatureSwitchOn(kCreateLibSwitch);
-    constexpr std::array<int32_t, kPageCount> buttonIds{kGroupsButtonId, kZonesButtonId, kCreateLibButtonId};
-    constexpr std::array<int32_t, kPageCount> pageIds{kGroupsListId, kZonesListId, kCreateLibPageId};
+    constexpr std::array<int32_t, kPageCount> buttonIds{kGroupsButtonId, kZonesButtonId, kParameterButtonId,
+                                                        kCreateLibButtonId};
+    constexpr std::array<int32_t, kPageCount> pageIds{kGroupsListId, kZonesListId, kParameterListId,
+                                                      kCreateLibPageId};
     for (int32_t p = 0; p < kPageCount; ++p) {
         buttons_[size_t(p)] = dynamic_cast<MultiStateSwitch*>(findControl(buttonIds[size_t(p)]));
         pages_[size_t(p)] = findControl(pageIds[size_t(p)]);
@@ -53,10 +55,11 @@ void BrowserViewMonitor::initialize()
     auto* playing = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kPlayingSwitchId));
     for (OV::VUX::SwitchControl* source : {editFlags, playing})
         if (source != nullptr) source->setVisible(false);
-    for (const int32_t p : {kGroupsPage, kZonesPage})
+    for (const int32_t p : {kGroupsPage, kZonesPage, kParameterPage})
         if (MonitorListBase* list = GetList(p)) list->SetOwner(this);
     searchButton_ = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kSearchButtonId));
     searchField_ = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kSearchFieldId));
+    searchFieldBackground_ = findControl(kSearchFieldBackgroundId);
     for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchButton_),
                                       static_cast<OV::VUX::Control*>(searchField_)})
         if (control != nullptr) control->addListener(this);
@@ -70,7 +73,8 @@ void BrowserViewMonitor::initialize()
 
 MonitorListBase* BrowserViewMonitor::GetList(int32_t page) const
 {
-    return page == kGroupsPage || page == kZonesPage ? dynamic_cast<MonitorListBase*>(pages_[size_t(page)]) : nullptr;
+    return page >= kGroupsPage && page <= kParameterPage ? dynamic_cast<MonitorListBase*>(pages_[size_t(page)])
+                                                         : nullptr;
 }
 
 BrowserCreateLib* BrowserViewMonitor::GetCreateLibPage() const
@@ -125,10 +129,11 @@ void BrowserViewMonitor::Relayout()
         rect.bottom = std::max(rect.top, size.height);
         page->setRect(rect);
     }
-    if (searchField_ != nullptr) {
-        OV::GP::Rect rect = searchField_->getRect();
+    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchField_), searchFieldBackground_}) {
+        if (control == nullptr) continue;
+        OV::GP::Rect rect = control->getRect();
         rect.right = std::max(rect.left, size.width - 3);
-        searchField_->setRect(rect);
+        control->setRect(rect);
     }
     if (MonitorListBase* list = GetList(page_)) list->FitColumns();
     UpdatePageButtons();
@@ -184,9 +189,10 @@ void BrowserViewMonitor::UpdateSearchBar()
         searchButton_->setEnabled(listShown);
         searchButton_->setState(searchMode_ ? 1 : 0);
     }
-    if (searchField_ != nullptr) {
-        searchField_->setVisible(listShown && searchMode_);
-        searchField_->setEnabled(listShown && searchMode_);
+    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchField_), searchFieldBackground_}) {
+        if (control == nullptr) continue;
+        control->setVisible(listShown && searchMode_);
+        control->setEnabled(listShown && searchMode_);
     }
 }
 
@@ -196,7 +202,7 @@ void BrowserViewMonitor::TakeSearchText()
     const std::string text = searchMode_ && searchField_ != nullptr ? searchField_->getText() : std::string();
     if (text == searchText_) return;
     searchText_ = text;
-    for (const int32_t p : {kGroupsPage, kZonesPage})
+    for (const int32_t p : {kGroupsPage, kZonesPage, kParameterPage})
         if (MonitorListBase* list = GetList(p)) list->SetFilter(searchText_);
     RefreshShownList();
 }

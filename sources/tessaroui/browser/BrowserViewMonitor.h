@@ -1,6 +1,7 @@
 #pragma once
-// The browser's expert tab: the selected instrument's groups and zones, and
-// the library-creation page while the authors' hidden feature switch is on.
+// The browser's expert tab: the selected instrument's groups and zones, the
+// last touched parameter's values, and the library-creation page while the
+// authors' hidden feature switch is on.
 // One page is shown at a time; the shown list is rebuilt on every fifth
 // timer tick and, for the zones, whenever the engine's parameters change.
 // UI thread only.
@@ -23,17 +24,20 @@ class TextEditControl;
 class BrowserViewMonitor : public BrowserView {
 public:
     static const char* TypeName() { return "BrowserViewMonitor"; }
-    enum Page : int32_t { kGroupsPage, kZonesPage, kCreateLibPage, kPageCount };
+    enum Page : int32_t { kGroupsPage, kZonesPage, kParameterPage, kCreateLibPage, kPageCount };
     static constexpr int32_t kGroupsButtonId = 25;
     static constexpr int32_t kZonesButtonId = 26;
+    static constexpr int32_t kParameterButtonId = 24;
     static constexpr int32_t kCreateLibButtonId = 28;
     static constexpr int32_t kGroupsListId = 8;
     static constexpr int32_t kZonesListId = 9;
+    static constexpr int32_t kParameterListId = 10;
     static constexpr int32_t kCreateLibPageId = 5;
     static constexpr int32_t kEditFlagSwitchId = 11;
     static constexpr int32_t kPlayingSwitchId = 12;
     static constexpr int32_t kSearchButtonId = 13;
     static constexpr int32_t kSearchFieldId = 14;
+    static constexpr int32_t kSearchFieldBackgroundId = 15;
     // The hidden feature switch that offers the library-creation page.
     static constexpr int32_t kCreateLibSwitch = 2;
     static constexpr int32_t kRefreshTicks = 5;
@@ -74,6 +78,7 @@ private:
     std::array<OV::VUX::Control*, kPageCount> pages_{};
     OV::VUX::SwitchControl* searchButton_ = nullptr;
     OV::VUX::TextEditControl* searchField_ = nullptr;
+    OV::VUX::Control* searchFieldBackground_ = nullptr;
     bool searchMode_ = false;
     std::string searchText_;
     int32_t page_ = kGroupsPage;

@@ -1,12 +1,15 @@
 // The browser's expert tab as the program builds it beside the rack: built
 // when first chosen, its groups and zones pages list the selected
 // instrument's, and clicks in them change the engine's groups and zones as
-// the editors see them.
+// the editors see them; its parameter page shows the last touched
+// parameter in each group or instrument, and a drag on a row sets it there.
 
 #include "engine/patch/BGroup.h"
 #include "tessaroui/browser/BrowserContainerForm.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
+#include "engine/parameters/ParameterAddress.h"
 #include "tessaroui/browser/MonitorListGroups.h"
+#include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
@@ -321,6 +324,100 @@ TEST_F(ExpertTabTest, TheZonesPageListsZonesAndKeepsThoseOutsideTheSelectedGroup
     Click(zones, 0, MonitorListZones::kNameColumn, 0, true);
     EXPECT_EQ(Program().editorOpenMap, 0);
     EXPECT_EQ(Program().editorOpenSample, 1);
+}
+
+// Group 1's pan written as an editor writes it: the parameter touched last.
+constexpr int32_t kPanId = 412;
+constexpr int32_t kVolumeId = 411;
+
+TEST_F(ExpertTabTest, TheParameterPageShowsTheTouchedValueInEachGroupAndADragSetsIt)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kParameterButtonId));
+    ASSERT_EQ(view->GetPage(), BrowserViewMonitor::kParameterPage);
+    auto& parameters = dynamic_cast<MonitorListParameters&>(*view->GetList(BrowserViewMonitor::kParameterPage));
+    EXPECT_TRUE(parameters.isVisible());
+    EXPECT_EQ(parameters.getRowCount(), 0);
+    EXPECT_EQ(parameters.getColumnTitle(MonitorListParameters::kNameColumn), "No Parameter Touched");
+
+    const auto setPan = [&](int32_t group, float value) {
+        const BParameterCell cell = BParameterCell::Float(value);
+        engine->SetEngineParameter(0, kPanId, kValueNormalized, &cell, -1, group, 0, true, false, true, false);
+    };
+    const auto pan = [&](int32_t group) {
+        BParameterCell cell;
+        engine->GetEngineParameter(&cell, 0, kPanId, kValueNormalized, -1, group, 0);
+        return cell.GetFloat();
+    };
+    for (int32_t g = 0; g < 3; ++g) setPan(g, 0.5f);
+    setPan(0, 0.25f);
+    setPan(1, 0.5f);
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(parameters.getColumnTitle(MonitorListParameters::kNameColumn), "Ensemble Pan");
+    EXPECT_EQ(Column(parameters, MonitorListParameters::kNameColumn),
+              (std::vector<std::string>{"Orchestra", "Chord", "Bass"}));
+    const std::vector<std::string> values = Column(parameters, MonitorListParameters::kValueColumn);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_NE(values[0], values[1]) << "each group shows its own value";
+    EXPECT_EQ(values[1], values[2]);
+
+    // A drag on Chord's row: up 100 pixels from 0.5 is 0.7, with Shift 0.52;
+    // past the range it stops at the end. Read back from the engine.
+    struct Case {
+        int32_t rise;
+        uint32_t modifiers;
+        float expected;
+    };
+    const Case cases[] = {{100, 0, 0.7f}, {100, UIA::kKeyShift, 0.52f}, {-400, 0, 0.0f}, {300, 0, 1.0f}};
+    for (const Case& c : cases) {
+        setPan(1, 0.5f);
+        const OV::GP::Rect cell = parameters.getCellScreenRect(1, MonitorListParameters::kNameColumn);
+        const int32_t x = (cell.left + cell.right) / 2;
+        const int32_t y = (cell.top + cell.bottom) / 2;
+        UIA::MouseButtonRecord press{x, y, 0, UIA::kLeftButton, UIA::kButtonDown};
+        parameters.handleEvent(UIA::WindowEvent::kMouseButton, &press, 0);
+        EXPECT_EQ(parameters.GetDragRow(), 1);
+        UIA::MouseMoveRecord move{x, y - c.rise, c.modifiers};
+        parameters.handleEvent(UIA::WindowEvent::kMouseMove, &move, 0);
+        UIA::MouseButtonRecord release{x, y - c.rise, 0, UIA::kLeftButton, UIA::kButtonUp};
+        parameters.handleEvent(UIA::WindowEvent::kMouseButton, &release, 0);
+        EXPECT_EQ(parameters.GetDragRow(), -1);
+        EXPECT_NEAR(pan(1), c.expected, 1e-4f) << c.rise << " px, modifiers " << c.modifiers;
+        EXPECT_NEAR(pan(0), 0.25f, 1e-4f) << "the other groups keep theirs";
+        EXPECT_TRUE(parameters.isRowSelected(1));
+        EXPECT_EQ(parameters.getCellText(1, MonitorListParameters::kValueColumn),
+                  MonitorListParameters::FormatParameterValue(FaceOf(engine), {kPanId, 0, 1, -1, 0}));
+    }
+
+    // An instrument's own parameter lists every loaded instrument.
+    ASSERT_EQ(engine->LoadInstrument(BBank::kProgramsPerSlot, 0, instrumentFile, 1), 0);
+    engine->GetProgram(BBank::kProgramsPerSlot)->name = "Second";
+    const BParameterCell loud = BParameterCell::Float(0.9f);
+    engine->SetEngineParameter(0, kVolumeId, kValueNormalized, &loud, -1, -1, 0, false, false, true, false);
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(parameters.getColumnTitle(MonitorListParameters::kNameColumn), "Volume");
+    EXPECT_EQ(Column(parameters, MonitorListParameters::kNameColumn),
+              (std::vector<std::string>{"Ensemble", "Second"}));
+}
+
+TEST_F(ExpertTabTest, AValueThatDoesNotExistThereShowsNA)
+{
+    struct Case {
+        MonitorListParameters::Address address;
+        bool exists;
+    };
+    const Case cases[] = {
+        {{kPanId, 0, 1, -1, 0}, true},
+        {{0, 0, 1, -1, 0}, false},        // no parameter
+        {{kPanId, 300, 0, -1, 0}, false}, // no such instrument
+        {{25, 0, 0, 0, 0}, false},        // a filter's cutoff where no module sits
+    };
+    for (const Case& c : cases) {
+        const std::string text = MonitorListParameters::FormatParameterValue(FaceOf(engine), c.address);
+        EXPECT_EQ(text == " NA", !c.exists) << c.address.id << " in group " << c.address.group << ": " << text;
+    }
+    EXPECT_EQ(MonitorListParameters::FormatParameterValue(nullptr, cases[0].address), " NA");
 }
 
 TEST(ExpertTabZoneInfo, TheInfoBarLinesGiveLevelPanningAndTuneOfTheZone)
