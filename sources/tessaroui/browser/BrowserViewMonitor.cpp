@@ -1,11 +1,16 @@
 #include "tessaroui/browser/BrowserViewMonitor.h"
 
+#include "engine/face/BEngineOperations.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "gp/FeatureSwitches.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
 #include "tessaroui/browser/MonitorListGroups.h"
+#include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
 #include "tessaroui/panels/PanelFormServices.h"
+#include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -231,4 +236,33 @@ void BrowserViewMonitor::ShowZoneInfo(const BZone& zone)
 void BrowserViewMonitor::ClearInfoBar()
 {
     if (PanelFormServices* services = GetFormServices()) services->ShowInfoLines({}, {}, 0);
+}
+
+std::array<std::string, 6> BrowserViewMonitor::GroupInfoLines(BEngineOperations* engine, int32_t programIndex,
+                                                              int32_t group)
+{
+    const BProgram* program = engine != nullptr ? engine->GetProgram(programIndex) : nullptr;
+    const BGroup* shown = program != nullptr ? program->GetGroup(group) : nullptr;
+    if (shown == nullptr) return {};
+    const auto text = [&](int32_t id) {
+        return MonitorListParameters::FormatParameterValue(engine, {id, programIndex, group, -1, 0}, "");
+    };
+    return {"This Group includes: ",
+            fmt::format("{} Zones in Total", shown->zoneCount),
+            "Volume: " + text(kGroupVolumeId),
+            "Panning: " + text(kGroupPanId),
+            "Tune: " + text(kGroupTuneId),
+            ""};
+}
+
+void BrowserViewMonitor::OnCurrentGroupChanged(int32_t programIndex, int32_t group)
+{
+    BEngineOperations* engine = GetEngine();
+    const BProgram* program = engine != nullptr ? engine->GetProgram(programIndex) : nullptr;
+    if (program == nullptr || program->GetGroup(group) == nullptr) return;
+    if (PanelFormServices* services = GetFormServices())
+        services->ShowInfoLines(program->GetGroup(group)->name, GroupInfoLines(engine, programIndex, group),
+                                kGroupInfoIcon);
+    const ModuleNotification entry{programIndex, 0};
+    NotifyFormManager(&entry, false);
 }

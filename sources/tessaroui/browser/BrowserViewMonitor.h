@@ -12,6 +12,7 @@
 #include <string>
 
 class BrowserCreateLib;
+class BEngineOperations;
 class BZone;
 class MonitorListBase;
 class MultiStateSwitch;
@@ -41,6 +42,11 @@ public:
     // The hidden feature switch that offers the library-creation page.
     static constexpr int32_t kCreateLibSwitch = 2;
     static constexpr int32_t kRefreshTicks = 5;
+    static constexpr int32_t kGroupVolumeId = 411;
+    static constexpr int32_t kGroupPanId = 412;
+    static constexpr int32_t kGroupTuneId = 413;
+    // The info bar's group picture.
+    static constexpr int32_t kGroupInfoIcon = 1;
 
     void initialize() override;
     void setSize(OV::UIA::Size size) override;
@@ -61,6 +67,11 @@ public:
     // emptied when it is no longer chosen.
     void ShowZoneInfo(const BZone& zone);
     void ClearInfoBar();
+    // The info bar sums up the group that became current, and the
+    // instrument's panels follow it.
+    void OnCurrentGroupChanged(int32_t programIndex, int32_t group);
+    // The summary's lines: zone count, volume, panning and tune.
+    static std::array<std::string, 6> GroupInfoLines(BEngineOperations* engine, int32_t programIndex, int32_t group);
     // The info bar's lines of a zone: volume in dB of its factor with its
     // panning, tune in semitones of its ratio.
     static std::array<std::string, 6> ZoneInfoLines(const BZone& zone);

@@ -4,6 +4,7 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "tessaroui/browser/BrowserViewMonitor.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -143,7 +144,7 @@ void MonitorListGroups::Rename(int32_t row, const std::string& name)
     if (engine == nullptr || program < 0 || engine->GetProgram(program)->GetGroup(RowObject(row)) == nullptr) return;
     // The engine records the step of a new name.
     SetGroupName(*engine->GetOwnerEngine(), program, RowObject(row), name);
-    NotifyInstrumentChanged(program);
+    if (owner_ != nullptr) owner_->OnCurrentGroupChanged(program, RowObject(row));
 }
 
 void MonitorListGroups::MakeCurrent(int32_t group)
@@ -154,5 +155,5 @@ void MonitorListGroups::MakeCurrent(int32_t group)
     program->activeGroupIdx = group;
     engine->FollowEditedGroup();
     engine->OpenUndoStep(SelectedProgram());
-    NotifyInstrumentChanged(SelectedProgram());
+    if (owner_ != nullptr) owner_->OnCurrentGroupChanged(SelectedProgram(), group);
 }

@@ -57,12 +57,13 @@ void MonitorListParameters::FitColumns()
     setColumnWidth(kValueColumn, kValueWidth);
 }
 
-std::string MonitorListParameters::FormatParameterValue(BEngineOperations* engine, const Address& address)
+std::string MonitorListParameters::FormatParameterValue(BEngineOperations* engine, const Address& address,
+                                                        const char* withoutUnit)
 {
     if (engine == nullptr || !parameterExists(*engine, address)) return " NA";
     const char* text = readParameter(*engine, address, kValueText).GetText();
     const char* unit = ParameterDescriptorTable::Get(address.id).unit;
-    return fmt::format("{} {}", text != nullptr ? text : "", unit != nullptr && unit[0] != '\0' ? unit : "units  ");
+    return fmt::format("{} {}", text != nullptr ? text : "", unit != nullptr && unit[0] != '\0' ? unit : withoutUnit);
 }
 
 void MonitorListParameters::Rebuild()

@@ -35,8 +35,10 @@ public:
     void Rebuild() override;
     void FitColumns() override;
 
-    // " NA" where the parameter does not exist, else its text and unit.
-    static std::string FormatParameterValue(BEngineOperations* engine, const Address& address);
+    // " NA" where the parameter does not exist, else its text and unit
+    // (`withoutUnit` for a parameter that has none).
+    static std::string FormatParameterValue(BEngineOperations* engine, const Address& address,
+                                            const char* withoutUnit = "units  ");
     int32_t GetDragRow() const { return dragRow_; }
 
 private:

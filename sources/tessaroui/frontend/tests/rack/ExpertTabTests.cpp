@@ -164,6 +164,14 @@ TEST_F(ExpertTabTest, ClicksOnGroupRowsChooseTheCurrentGroupAndHandItOnWhenDesel
 
     Click(groups, 2, MonitorListGroups::kNameColumn);
     EXPECT_EQ(Program().activeGroupIdx, 2) << "a plain click makes the group current";
+    // The info bar sums the new current group up.
+    ASSERT_NE(manager->GetInfoBar(), nullptr);
+    const InfoBarFileInfo& info = *manager->GetInfoBar()->GetFileInfo();
+    EXPECT_EQ(info.GetTitle(), "Bass");
+    const std::vector<std::string> summary{info.GetLine(0), info.GetLine(1), info.GetLine(2),
+                                           info.GetLine(3), info.GetLine(4), info.GetLine(5)};
+    EXPECT_EQ(summary, (std::vector<std::string>{"This Group includes: ", "1 Zones in Total", "Volume: -6.0 dB",
+                                                 "Panning: center ", "Tune: 0.00 st.", ""}));
     Click(groups, 0, MonitorListGroups::kNameColumn, UIA::kKeyCtrl);
     EXPECT_EQ(Program().activeGroupIdx, 0) << "so does a Ctrl click";
     EXPECT_TRUE(Group(0).selectedInGroupEditor != 0 && Group(2).selectedInGroupEditor != 0);
