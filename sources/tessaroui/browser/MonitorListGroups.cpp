@@ -67,6 +67,9 @@ bool MonitorListGroups::notify(int32_t code, OV::VUX::ListEventInfo& info)
                       (mouse.modifiers & OV::UIA::kKeyShift) == 0;
         if (pressTaken_ && mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kButtonDown)
             ToggleEditFlags(info.row, (mouse.modifiers & OV::UIA::kKeyAlt) != 0);
+        if (!pressTaken_ && mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kButtonDown &&
+            (mouse.modifiers & OV::UIA::kKeyCtrl) == 0)
+            DeselectHiddenGroups();
         if (info.column == kNameColumn && RowObject(info.row) >= 0 && mouse.button == OV::UIA::kLeftButton &&
             mouse.click == OV::UIA::kDoubleClick) {
             // The cell is editable only while renaming, so the flag comes first.
@@ -111,6 +114,23 @@ void MonitorListGroups::ToggleEditFlags(int32_t row, bool all)
         group.selectedForEdit = group.selectedForEdit != 0 ? 0 : 1;
     }
     Rebuild();
+    NotifyInstrumentChanged(SelectedProgram());
+}
+
+void MonitorListGroups::DeselectHiddenGroups()
+{
+    BEngineOperations* engine = Engine();
+    BProgram* program = SelectedInstrument();
+    if (engine == nullptr || program == nullptr) return;
+    bool changed = false;
+    for (int32_t g = 0; g < program->GetGroupCount(); ++g) {
+        BGroup& group = *program->GetGroup(g);
+        if (group.selectedInGroupEditor == 0 || MatchesFilter(group.name)) continue;
+        group.selectedInGroupEditor = 0;
+        changed = true;
+    }
+    if (!changed) return;
+    engine->OpenUndoStep(SelectedProgram());
     NotifyInstrumentChanged(SelectedProgram());
 }
 

@@ -234,6 +234,17 @@ TEST_F(ExpertTabTest, TheSearchTextFiltersTheListsByNameInAnyCase)
         Ticks(*view, 1);
         EXPECT_EQ(Column(groups, MonitorListGroups::kNameColumn), c.groups) << c.typed;
     }
+
+    // A plain click among the filtered groups deselects the hidden ones; a
+    // Ctrl click leaves them selected.
+    for (const uint32_t modifiers : {uint32_t(UIA::kKeyCtrl), uint32_t(0)}) {
+        for (int32_t g = 0; g < 3; ++g) Group(g).selectedInGroupEditor = 1;
+        field->setText("OR");
+        Ticks(*view, 1);
+        Click(groups, 1, MonitorListGroups::kNameColumn, modifiers);
+        const int hidden = modifiers != 0 ? 1 : 0;
+        EXPECT_EQ(Group(2).selectedInGroupEditor, hidden) << "Bass, hidden, modifiers " << modifiers;
+    }
     field->setText("sub");
     ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
     MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
