@@ -3,6 +3,7 @@
 #include "tessaroui/browser/BrowserAttributesForm.h"
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/BrowserModuleInfo.h"
 #include "tessaroui/browser/BrowserMultilistForm.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/BrowserResultsListStackForm.h"
@@ -68,4 +69,6 @@ void RegisterBrowserTypes()
     OV::VUX::registerControlClass(&MonitorListGroups::TypeName, &makeBrowserControl<MonitorListGroups>);
     OV::VUX::registerControlClass(&MonitorListZones::TypeName, &makeBrowserControl<MonitorListZones>);
     OV::VUX::registerControlClass(&MonitorListParameters::TypeName, &makeBrowserControl<MonitorListParameters>);
+    OV::VUX::registerFormType(BrowserModuleInfo::kTypeName, &makeBrowserForm<BrowserModuleInfo>);
+    OV::VUX::registerControlClass(&BrowserModuleInfoCtrl::TypeName, &makeBrowserControl<BrowserModuleInfoCtrl>);
 }
