@@ -18,11 +18,16 @@ constexpr int kPageButtonsY = kBrowserTop + 46;
 constexpr int kGroupsButtonX = 57;
 constexpr int kZonesButtonX = 124;
 constexpr int kParameterButtonX = 240;
-constexpr int kSearchButtonX = 38;
-constexpr int kSearchBarY = kBrowserTop + 69;
+// The list pages start below the page buttons; the switch that opens the
+// search sits in the list's header, the one that closes it on the bar.
+constexpr int kListTop = kBrowserTop + 60;
+constexpr int kFindX = 290;
+constexpr int kFindY = kListTop + 10;
+constexpr int kCloseSearchX = 311;
+constexpr int kCloseSearchY = kListTop + 11;
 // The first group's name, below the list's header.
 constexpr int kFirstNameX = 100;
-constexpr int kFirstRowY = kBrowserTop + 80 + 18 + 9;
+constexpr int kFirstRowY = kListTop + 2 + 18 + 9;
 // The first slot's header, on its background: a click selects the instrument.
 constexpr int kHeaderX = app_test::kBrowserWidth + 8 + 250;
 constexpr int kHeaderY = kBrowserTop + 34 + 30;
@@ -56,10 +61,10 @@ TEST_F(ExpertTabOnDisplay, ItsPagesListTheGroupsAndZonesOfTheOpenedInstrument)
     ClickOn(kZonesButtonX, kPageButtonsY);
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones"));
     // A search text no zone's name holds empties the list.
-    ClickOn(kSearchButtonX, kSearchBarY);
+    ClickOn(kFindX, kFindY);
     Xdo({"type", "--delay", "10", "xyz"});
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones-filtered"));
-    ClickOn(kSearchButtonX, kSearchBarY);
+    ClickOn(kCloseSearchX, kCloseSearchY);
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones"));
     ClickOn(kGroupsButtonX, kPageButtonsY);
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-groups"));

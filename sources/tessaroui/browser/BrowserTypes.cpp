@@ -17,9 +17,7 @@
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/browser/LibraryItem.h"
-#include "tessaroui/browser/MonitorListGroups.h"
-#include "tessaroui/browser/MonitorListParameters.h"
-#include "tessaroui/browser/MonitorListZones.h"
+#include "tessaroui/browser/MonitorListForm.h"
 
 #include "vux/core/src/ControlFactory.h"
 
@@ -66,9 +64,12 @@ void RegisterBrowserTypes()
     OV::VUX::registerFormType(BRWS::BrowserMultilistForm::TypeName(), &makeBrowserForm<BRWS::BrowserMultilistForm>);
     OV::VUX::registerControlType(BRWS::BrowserAttributesListControl::getTypeName(),
                                  &makeBrowserControl<BRWS::BrowserAttributesListControl>);
-    OV::VUX::registerControlClass(&MonitorListGroups::TypeName, &makeBrowserControl<MonitorListGroups>);
-    OV::VUX::registerControlClass(&MonitorListZones::TypeName, &makeBrowserControl<MonitorListZones>);
-    OV::VUX::registerControlClass(&MonitorListParameters::TypeName, &makeBrowserControl<MonitorListParameters>);
+    OV::VUX::registerFormType(MonitorListFormGroups::kTypeName, &makeBrowserForm<MonitorListFormGroups>);
+    OV::VUX::registerFormType(MonitorListFormZones::kTypeName, &makeBrowserForm<MonitorListFormZones>);
+    OV::VUX::registerFormType(MonitorListFormParameters::kTypeName, &makeBrowserForm<MonitorListFormParameters>);
+    OV::VUX::registerControlClass(&MonitorListSFCGroups::TypeName, &makeBrowserControl<MonitorListSFCGroups>);
+    OV::VUX::registerControlClass(&MonitorListSFCZones::TypeName, &makeBrowserControl<MonitorListSFCZones>);
+    OV::VUX::registerControlClass(&MonitorListSFCParameters::TypeName, &makeBrowserControl<MonitorListSFCParameters>);
     OV::VUX::registerFormType(BrowserModuleInfo::kTypeName, &makeBrowserForm<BrowserModuleInfo>);
     OV::VUX::registerControlClass(&BrowserModuleInfoCtrl::TypeName, &makeBrowserControl<BrowserModuleInfoCtrl>);
 }

@@ -6,6 +6,7 @@
 #include "engine/patch/BZone.h"
 #include "gp/FeatureSwitches.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/MonitorListForm.h"
 #include "tessaroui/browser/MonitorListGroups.h"
 #include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
@@ -14,7 +15,6 @@
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
-#include "vux/core/src/controls/TextEditControl.h"
 
 #include <fmt/format.h>
 
@@ -60,14 +60,13 @@ void BrowserViewMonitor::initialize()
     auto* playing = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kPlayingSwitchId));
     for (OV::VUX::SwitchControl* source : {editFlags, playing})
         if (source != nullptr) source->setVisible(false);
-    for (const int32_t p : {kGroupsPage, kZonesPage, kParameterPage})
+    for (const int32_t p : {kGroupsPage, kZonesPage, kParameterPage}) {
+        MonitorListSubFormCtrl* host = GetListHost(p);
+        if (host == nullptr || host->GetForm() == nullptr) continue;
+        host->addListener(this);
+        host->GetForm()->SetOwner(this);
         if (MonitorListBase* list = GetList(p)) list->SetOwner(this);
-    searchButton_ = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kSearchButtonId));
-    searchField_ = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kSearchFieldId));
-    searchFieldBackground_ = findControl(kSearchFieldBackgroundId);
-    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchButton_),
-                                      static_cast<OV::VUX::Control*>(searchField_)})
-        if (control != nullptr) control->addListener(this);
+    }
     if (MonitorListBase* groups = GetList(kGroupsPage))
         groups->SetPictureColumns({editFlags, {0, 1}, MonitorListGroups::kEditColumn},
                                   {playing, {0, 0}, MonitorListGroups::kPlayingColumn});
@@ -76,10 +75,16 @@ void BrowserViewMonitor::initialize()
     Relayout();
 }
 
+MonitorListSubFormCtrl* BrowserViewMonitor::GetListHost(int32_t page) const
+{
+    return page >= kGroupsPage && page <= kParameterPage ? dynamic_cast<MonitorListSubFormCtrl*>(pages_[size_t(page)])
+                                                         : nullptr;
+}
+
 MonitorListBase* BrowserViewMonitor::GetList(int32_t page) const
 {
-    return page >= kGroupsPage && page <= kParameterPage ? dynamic_cast<MonitorListBase*>(pages_[size_t(page)])
-                                                         : nullptr;
+    const MonitorListSubFormCtrl* host = GetListHost(page);
+    return host != nullptr && host->GetForm() != nullptr ? host->GetForm()->getList() : nullptr;
 }
 
 BrowserCreateLib* BrowserViewMonitor::GetCreateLibPage() const
@@ -97,7 +102,6 @@ void BrowserViewMonitor::SelectPage(int32_t page)
         pages_[size_t(p)]->setEnabled(p == page);
     }
     page_ = page;
-    UpdateSearchBar();
     RefreshShownList();
     UpdatePageButtons();
 }
@@ -110,10 +114,7 @@ void BrowserViewMonitor::UpdatePageButtons()
 
 void BrowserViewMonitor::RefreshShownList()
 {
-    MonitorListBase* list = GetList(page_);
-    if (list == nullptr) return;
-    list->FitColumns();
-    list->Rebuild();
+    if (MonitorListSubFormCtrl* host = GetListHost(page_)) host->Refresh();
 }
 
 void BrowserViewMonitor::setSize(OV::UIA::Size size)
@@ -134,19 +135,12 @@ void BrowserViewMonitor::Relayout()
         rect.bottom = std::max(rect.top, size.height);
         page->setRect(rect);
     }
-    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchField_), searchFieldBackground_}) {
-        if (control == nullptr) continue;
-        OV::GP::Rect rect = control->getRect();
-        rect.right = std::max(rect.left, size.width - 3);
-        control->setRect(rect);
-    }
     if (MonitorListBase* list = GetList(page_)) list->FitColumns();
     UpdatePageButtons();
 }
 
 bool BrowserViewMonitor::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick) TakeSearchText();
     if (event == OV::VUX::ToolkitEvent::kTick && --refreshCountdown_ <= 0) {
         refreshCountdown_ = kRefreshTicks;
         if (hostControl != nullptr && hostControl->isVisible()) RefreshShownList();
@@ -162,54 +156,12 @@ void BrowserViewMonitor::RefreshFromEngine()
 bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
     if (code == 100004 || code == 100005) return false;
-    if (controlId == kSearchButtonId) {
-        SetSearchMode(!searchMode_);
-        return true;
-    }
-    if (controlId == kSearchFieldId) {
-        TakeSearchText();
-        return true;
-    }
     for (int32_t p = 0; p < kPageCount; ++p)
         if (buttons_[size_t(p)] != nullptr && controlId == buttons_[size_t(p)]->getId()) {
             SelectPage(p);
             return true;
         }
     return false;
-}
-
-void BrowserViewMonitor::SetSearchMode(bool on)
-{
-    searchMode_ = on;
-    UpdateSearchBar();
-    if (on && searchField_ != nullptr) searchField_->startEditing();
-    TakeSearchText();
-}
-
-void BrowserViewMonitor::UpdateSearchBar()
-{
-    const bool listShown = GetList(page_) != nullptr;
-    if (searchButton_ != nullptr) {
-        searchButton_->setVisible(listShown);
-        searchButton_->setEnabled(listShown);
-        searchButton_->setState(searchMode_ ? 1 : 0);
-    }
-    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchField_), searchFieldBackground_}) {
-        if (control == nullptr) continue;
-        control->setVisible(listShown && searchMode_);
-        control->setEnabled(listShown && searchMode_);
-    }
-}
-
-void BrowserViewMonitor::TakeSearchText()
-{
-    // Closing the search shows every row again at once.
-    const std::string text = searchMode_ && searchField_ != nullptr ? searchField_->getText() : std::string();
-    if (text == searchText_) return;
-    searchText_ = text;
-    for (const int32_t p : {kGroupsPage, kZonesPage, kParameterPage})
-        if (MonitorListBase* list = GetList(p)) list->SetFilter(searchText_);
-    RefreshShownList();
 }
 
 std::array<std::string, 6> BrowserViewMonitor::ZoneInfoLines(const BZone& zone)

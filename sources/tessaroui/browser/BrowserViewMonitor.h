@@ -15,12 +15,12 @@ class BrowserCreateLib;
 class BEngineOperations;
 class BZone;
 class MonitorListBase;
+class MonitorListSubFormCtrl;
 class MultiStateSwitch;
 
 namespace OV::VUX {
 class SwitchControl;
-class TextEditControl;
-} // namespace OV::VUX
+}
 
 class BrowserViewMonitor : public BrowserView {
 public:
@@ -36,9 +36,6 @@ public:
     static constexpr int32_t kCreateLibPageId = 5;
     static constexpr int32_t kEditFlagSwitchId = 11;
     static constexpr int32_t kPlayingSwitchId = 12;
-    static constexpr int32_t kSearchButtonId = 13;
-    static constexpr int32_t kSearchFieldId = 14;
-    static constexpr int32_t kSearchFieldBackgroundId = 15;
     // The hidden feature switch that offers the library-creation page.
     static constexpr int32_t kCreateLibSwitch = 2;
     static constexpr int32_t kRefreshTicks = 5;
@@ -60,6 +57,7 @@ public:
     void SelectPage(int32_t page);
     int32_t GetPage() const { return page_; }
     MonitorListBase* GetList(int32_t page) const;
+    MonitorListSubFormCtrl* GetListHost(int32_t page) const;
     // Null while the page is not offered.
     BrowserCreateLib* GetCreateLibPage() const;
 
@@ -79,19 +77,9 @@ public:
 private:
     void UpdatePageButtons();
     void RefreshShownList();
-    // The search bar shows above the lists; its field only in search mode,
-    // whose text then filters them by name.
-    void SetSearchMode(bool on);
-    void UpdateSearchBar();
-    void TakeSearchText();
 
     std::array<MultiStateSwitch*, kPageCount> buttons_{};
     std::array<OV::VUX::Control*, kPageCount> pages_{};
-    OV::VUX::SwitchControl* searchButton_ = nullptr;
-    OV::VUX::TextEditControl* searchField_ = nullptr;
-    OV::VUX::Control* searchFieldBackground_ = nullptr;
-    bool searchMode_ = false;
-    std::string searchText_;
     int32_t page_ = kGroupsPage;
     int32_t refreshCountdown_ = 0;
     bool createLibOffered_ = false;

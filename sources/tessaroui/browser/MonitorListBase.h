@@ -8,11 +8,13 @@
 #include "tessaroui/widgets/List2ControlEx.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class BEngineOperations;
 class BProgram;
 class BrowserViewMonitor;
+class MonitorListForm;
 
 namespace OV::VUX {
 class SwitchControl;
@@ -38,8 +40,8 @@ public:
     virtual void FitColumns() = 0;
 
     void SetOwner(BrowserViewMonitor* owner) { owner_ = owner; }
-    // Rows whose name holds the text, in any case; all with an empty text.
-    void SetFilter(const std::string& text);
+    // The form whose search text filters the rows.
+    void SetForm(MonitorListForm* form) { form_ = form; }
     bool MatchesFilter(const std::string& name) const;
     void SetPictureColumns(const PictureColumn& a, const PictureColumn& b);
     int32_t GetCurrentRow() const { return currentRow_; }
@@ -55,11 +57,14 @@ protected:
     // The width left for text columns beside the vertical scroll bar.
     int32_t InnerWidth() const;
 
-    // Rebuild steps: row `row` (appended when missing) gets the texts and
+    // Rebuild steps: the scroll offset kept (FinishRebuild puts it back);
+    // row `row` (appended when missing) gets the texts and
     // the object; true when anything was written.
+    void SaveScrollPosition();
     bool FillRow(int32_t row, const std::vector<std::string>& cells, int32_t object, bool selected);
     bool StoreHeader(int32_t column, const std::string& title);
     void FinishRebuild(bool changed, int32_t rowCount, int32_t current);
+    void RestoreScrollPosition();
     // Asks the front end to redraw the instrument's panels.
     void NotifyInstrumentChanged(int32_t programIndex);
 
@@ -67,8 +72,8 @@ protected:
     BrowserViewMonitor* owner_ = nullptr;
 
 private:
+    MonitorListForm* form_ = nullptr;
     int32_t currentRow_ = -1;
-    // Upper case.
-    std::string filter_;
+    std::pair<int64_t, int64_t> savedScroll_{0, 0};
     PictureColumn pictures_[2];
 };

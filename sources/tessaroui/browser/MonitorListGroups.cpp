@@ -37,6 +37,7 @@ void MonitorListGroups::FitColumns()
 
 void MonitorListGroups::Rebuild()
 {
+    SaveScrollPosition();
     const BProgram* program = SelectedInstrument();
     bool changed = StoreHeader(kNameColumn, program != nullptr ? program->name + " Groups" : "");
     changed = StoreHeader(kIndexColumn, program != nullptr ? "ID" : "") || changed;

@@ -10,7 +10,6 @@
 
 class MonitorListGroups : public MonitorListBase {
 public:
-    static const char* TypeName() { return "MonitorListGroups"; }
     static constexpr int32_t kEditColumn = 0;
     static constexpr int32_t kNameColumn = 1;
     static constexpr int32_t kIndexColumn = 2;

@@ -70,6 +70,7 @@ void MonitorListParameters::Rebuild()
 {
     BEngineOperations* engine = Engine();
     if (engine == nullptr) return;
+    SaveScrollPosition();
     const BLastTouchedParameter& last = engine->GetLastTouchedParameter();
     Address touched;
     touched.program = last.programIndex.load(std::memory_order_relaxed);

@@ -12,7 +12,6 @@
 
 class MonitorListParameters : public MonitorListBase {
 public:
-    static const char* TypeName() { return "MonitorListParameters"; }
     static constexpr int32_t kNameColumn = 0;
     static constexpr int32_t kValueColumn = 1;
     static constexpr int32_t kValueWidth = 80;

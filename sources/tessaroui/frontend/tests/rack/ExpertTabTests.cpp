@@ -8,6 +8,7 @@
 #include "tessaroui/browser/BrowserContainerForm.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "engine/parameters/ParameterAddress.h"
+#include "tessaroui/browser/MonitorListForm.h"
 #include "tessaroui/browser/MonitorListGroups.h"
 #include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
@@ -20,6 +21,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,17 +81,22 @@ protected:
         if (view != nullptr) view->setVisible(true);
         return view;
     }
-    // A button pressed and released through the view's event path.
-    static void PressPageButton(BrowserViewMonitor& view, int32_t id, bool pageButton = true)
+    // A page button pressed and released through the view's event path.
+    static void PressPageButton(BrowserViewMonitor& view, int32_t id)
     {
-        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(view.findControl(id));
-        ASSERT_EQ(dynamic_cast<MultiStateSwitch*>(button) != nullptr, pageButton);
+        ASSERT_NE(dynamic_cast<MultiStateSwitch*>(view.findControl(id)), nullptr);
+        PressButton(view, id);
+    }
+    // A switch of the form pressed and released through its event path.
+    static void PressButton(OV::VUX::Form& form, int32_t id)
+    {
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(form.findControl(id));
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
         const OV::GP::Rect r = button->getRect();
         for (int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
             UIA::MouseButtonRecord mouse{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, UIA::kLeftButton, click};
-            view.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
+            form.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
         }
     }
     // A click (or double click) on a cell through the list's event path.
@@ -131,8 +138,8 @@ TEST_F(ExpertTabTest, TheTabOpensOnTheGroupsOfTheSelectedInstrument)
     EXPECT_EQ(view->findControl(BrowserViewMonitor::kCreateLibButtonId)->isVisible(), false)
         << "library creation only with the authors' switch";
     MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
-    EXPECT_TRUE(groups.isVisible());
-    EXPECT_FALSE(view->GetList(BrowserViewMonitor::kZonesPage)->isVisible());
+    EXPECT_TRUE(view->GetListHost(BrowserViewMonitor::kGroupsPage)->isVisible());
+    EXPECT_FALSE(view->GetListHost(BrowserViewMonitor::kZonesPage)->isVisible());
     EXPECT_EQ(groups.getColumnTitle(MonitorListGroups::kNameColumn), "Ensemble Groups");
     EXPECT_EQ(Column(groups, MonitorListGroups::kNameColumn), (std::vector<std::string>{"Orchestra", "Chord", "Bass"}));
     EXPECT_EQ(Column(groups, MonitorListGroups::kIndexColumn), (std::vector<std::string>{"0", "1", "2"}));
@@ -208,16 +215,19 @@ TEST_F(ExpertTabTest, ADoubleClickOnAGroupsNameRenamesItInTheEngine)
     EXPECT_EQ(groups.getCellText(1, MonitorListGroups::kNameColumn), "Strings");
 }
 
-TEST_F(ExpertTabTest, TheSearchTextFiltersTheListsByNameInAnyCase)
+TEST_F(ExpertTabTest, EachListsSearchTextFiltersItByNameInAnyCase)
 {
     BrowserViewMonitor* view = OpenTab();
     ASSERT_NE(view, nullptr);
-    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
-    auto* field = dynamic_cast<OV::VUX::TextEditControl*>(view->findControl(BrowserViewMonitor::kSearchFieldId));
+    MonitorListForm& form = *view->GetListHost(BrowserViewMonitor::kGroupsPage)->GetForm();
+    MonitorListBase& groups = *form.getList();
+    auto* field = dynamic_cast<OV::VUX::TextEditControl*>(form.findControl(MonitorListForm::kSearchFieldId));
     ASSERT_NE(field, nullptr);
     EXPECT_FALSE(field->isVisible()) << "the field shows in search mode only";
-    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kSearchButtonId, false));
+    const int32_t plainTop = groups.getRect().top;
+    ASSERT_NO_FATAL_FAILURE(PressButton(form, MonitorListForm::kShowSearchId));
     ASSERT_TRUE(field->isVisible());
+    EXPECT_GT(groups.getRect().top, plainTop) << "the list moves down under the bar";
 
     struct Case {
         const char* typed;
@@ -227,6 +237,7 @@ TEST_F(ExpertTabTest, TheSearchTextFiltersTheListsByNameInAnyCase)
         {"OR", {"Orchestra", "Chord"}},
         {"bass", {"Bass"}},
         {"xyz", {}},
+        {"Enter Search", {"Orchestra", "Chord", "Bass"}},
         {"", {"Orchestra", "Chord", "Bass"}},
     };
     for (const Case& c : cases) {
@@ -245,15 +256,43 @@ TEST_F(ExpertTabTest, TheSearchTextFiltersTheListsByNameInAnyCase)
         const int hidden = modifiers != 0 ? 1 : 0;
         EXPECT_EQ(Group(2).selectedInGroupEditor, hidden) << "Bass, hidden, modifiers " << modifiers;
     }
-    field->setText("sub");
+
+    // The zones have a search of their own; its close switch shows every
+    // zone again at once and moves the list back up.
     ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
-    MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
+    MonitorListForm& zonesForm = *view->GetListHost(BrowserViewMonitor::kZonesPage)->GetForm();
+    MonitorListBase& zones = *zonesForm.getList();
+    EXPECT_EQ(zones.getRowCount(), 3) << "the groups' search filters no zone";
+    ASSERT_NO_FATAL_FAILURE(PressButton(zonesForm, MonitorListForm::kShowSearchId));
+    auto* zoneField = dynamic_cast<OV::VUX::TextEditControl*>(zonesForm.findControl(MonitorListForm::kSearchFieldId));
+    ASSERT_NE(zoneField, nullptr);
+    zoneField->setText("sub");
     Ticks(*view, 1);
     EXPECT_EQ(Column(zones, MonitorListZones::kNameColumn), (std::vector<std::string>{"Sub"}));
-    // Closing the search shows every zone again at once.
-    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kSearchButtonId, false));
-    EXPECT_FALSE(field->isVisible());
+    ASSERT_NO_FATAL_FAILURE(PressButton(zonesForm, MonitorListForm::kHideSearchId));
+    EXPECT_FALSE(zoneField->isVisible());
     EXPECT_EQ(zones.getRowCount(), 3);
+    EXPECT_EQ(zones.getRect().top, plainTop);
+}
+
+TEST_F(ExpertTabTest, ARebuildThatChangesNothingKeepsTheScrollPosition)
+{
+    for (int32_t g = 0; g < 60; ++g) Program().GetGroup(Program().AddGroup())->name = fmt::format("Layer {}", g);
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    ASSERT_EQ(groups.getRowCount(), 63);
+    groups.setScrollPosition({0, 400}, true);
+    const OV::GP::Point scrolled = groups.getScrollOffset();
+    ASSERT_GT(scrolled.y, 0);
+    Ticks(*view, 2 * BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(groups.getScrollOffset(), scrolled);
+    // A renamed group is written in place; the rows stay where they were.
+    Group(40).name = "Renamed";
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(groups.getCellText(40, MonitorListGroups::kNameColumn), "Renamed");
+    EXPECT_EQ(groups.getScrollOffset(), scrolled);
 }
 
 TEST_F(ExpertTabTest, TheEditColumnTogglesFlagsAndTheCurrentGroupStaysEdited)
@@ -293,7 +332,7 @@ TEST_F(ExpertTabTest, TheZonesPageListsZonesAndKeepsThoseOutsideTheSelectedGroup
     ASSERT_NE(view, nullptr);
     ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
     ASSERT_EQ(view->GetPage(), BrowserViewMonitor::kZonesPage);
-    EXPECT_FALSE(view->GetList(BrowserViewMonitor::kGroupsPage)->isVisible());
+    EXPECT_FALSE(view->GetListHost(BrowserViewMonitor::kGroupsPage)->isVisible());
     MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
     EXPECT_EQ(zones.getColumnTitle(MonitorListZones::kNameColumn), "Ensemble Zones");
     EXPECT_EQ(Column(zones, MonitorListZones::kNameColumn),
@@ -356,7 +395,7 @@ TEST_F(ExpertTabTest, TheParameterPageShowsTheTouchedValueInEachGroupAndADragSet
     ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kParameterButtonId));
     ASSERT_EQ(view->GetPage(), BrowserViewMonitor::kParameterPage);
     auto& parameters = dynamic_cast<MonitorListParameters&>(*view->GetList(BrowserViewMonitor::kParameterPage));
-    EXPECT_TRUE(parameters.isVisible());
+    EXPECT_TRUE(view->GetListHost(BrowserViewMonitor::kParameterPage)->isVisible());
     EXPECT_EQ(parameters.getRowCount(), 0);
     EXPECT_EQ(parameters.getColumnTitle(MonitorListParameters::kNameColumn), "No Parameter Touched");
 
