@@ -10,11 +10,16 @@
 #include "tessaroui/browser/MonitorListGroups.h"
 #include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
+#include "tessaroui/panels/GroupCommands.h"
 #include "tessaroui/panels/PanelFormServices.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/menus/MenuHost.h"
+#include "uia/WindowEvents.h"
 
 #include <fmt/format.h>
 
@@ -70,6 +75,11 @@ void BrowserViewMonitor::initialize()
     if (MonitorListBase* groups = GetList(kGroupsPage))
         groups->SetPictureColumns({editFlags, {0, 1}, MonitorListGroups::kEditColumn},
                                   {playing, {0, 0}, MonitorListGroups::kPlayingColumn});
+    groupsMenu_ = dynamic_cast<ButtonMenuControl2*>(findControl(kGroupsMenuId));
+    if (groupsMenu_ != nullptr) {
+        groupsMenu_->addListener(this);
+        AddGroupCommandMenu(groupsMenu_->getMenu(), {}, 0);
+    }
     SelectPage(kGroupsPage);
     Subscribe(4);
     Relayout();
@@ -145,7 +155,46 @@ bool BrowserViewMonitor::onEvent(int32_t event, void* record, intptr_t extra)
         refreshCountdown_ = kRefreshTicks;
         if (hostControl != nullptr && hostControl->isVisible()) RefreshShownList();
     }
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
+        const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        // The press selects nothing; the release opens the menu.
+        if (mouse.button == OV::UIA::kRightButton && GetList(page_) != nullptr) {
+            if (mouse.click == OV::UIA::kButtonUp) ShowContextMenu({mouse.x, mouse.y});
+            return true;
+        }
+    }
     return BrowserView::onEvent(event, record, extra);
+}
+
+bool BrowserViewMonitor::ShowContextMenu(OV::GP::Point point)
+{
+    MonitorListSubFormCtrl* host = GetListHost(page_);
+    MonitorListBase* list = GetList(page_);
+    if (page_ != kGroupsPage || host == nullptr || list == nullptr || groupsMenu_ == nullptr) return false;
+    // The list's area in the view.
+    OV::GP::Rect area = list->getRect();
+    const OV::GP::Rect place = host->getRect();
+    area = {area.left + place.left, area.top + place.top, area.right + place.left, area.bottom + place.top};
+    if (point.x < area.left || point.x >= area.right || point.y < area.top || point.y >= area.bottom) return false;
+    if (list->getSelectedRowCount() == 0) return false;
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (manager == nullptr) return false;
+    OV::GP::Point at{point.x - kMenuOffset, point.y - kMenuOffset};
+    formPointToWindow(at);
+    groupsMenu_->getMenu().showAtPoint(at, manager);
+    return true;
+}
+
+void BrowserViewMonitor::RunGroupsMenuCommand(void* data)
+{
+    const auto* choice = static_cast<const ButtonMenuChoiceRecord*>(data);
+    const MonitorListBase* list = GetList(kGroupsPage);
+    if (choice == nullptr || choice->trigger.event == nullptr || groupsMenu_ == nullptr || list == nullptr) return;
+    const int32_t program = list->SelectedProgram();
+    if (program < 0) return;
+    const int32_t command = getEventEntryId(groupsMenu_->getMenu(),
+                                            *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
+    RunGroupCommand(command, *this, program);
 }
 
 void BrowserViewMonitor::RefreshFromEngine()
@@ -153,9 +202,13 @@ void BrowserViewMonitor::RefreshFromEngine()
     if (page_ == kZonesPage) RefreshShownList();
 }
 
-bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code == 100004 || code == 100005) return false;
+    if (controlId == kGroupsMenuId) {
+        if (code == OV::VUX::ControlNotice::kValueChanged) RunGroupsMenuCommand(data);
+        return false;
+    }
     for (int32_t p = 0; p < kPageCount; ++p)
         if (buttons_[size_t(p)] != nullptr && controlId == buttons_[size_t(p)]->getId()) {
             SelectPage(p);

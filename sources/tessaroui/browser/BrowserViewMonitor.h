@@ -12,6 +12,7 @@
 #include <string>
 
 class BrowserCreateLib;
+class ButtonMenuControl2;
 class BEngineOperations;
 class BZone;
 class MonitorListBase;
@@ -33,6 +34,9 @@ public:
     static constexpr int32_t kGroupsListId = 8;
     static constexpr int32_t kZonesListId = 9;
     static constexpr int32_t kParameterListId = 10;
+    static constexpr int32_t kGroupsMenuId = 4;
+    // The menu opens this far up and left of the pointer.
+    static constexpr int32_t kMenuOffset = 4;
     static constexpr int32_t kCreateLibPageId = 5;
     static constexpr int32_t kEditFlagSwitchId = 11;
     static constexpr int32_t kPlayingSwitchId = 12;
@@ -52,6 +56,9 @@ public:
     void RefreshFromEngine() override;
     void Relayout() override;
     int32_t GetViewFormId() const override { return kMonitorForm; }
+    // The groups' commands at the point, over the groups list with a row
+    // selected; false (no menu) anywhere else.
+    virtual bool ShowContextMenu(OV::GP::Point point);
 
     // A page outside the pages offered shows nothing.
     void SelectPage(int32_t page);
@@ -77,9 +84,11 @@ public:
 private:
     void UpdatePageButtons();
     void RefreshShownList();
+    void RunGroupsMenuCommand(void* data);
 
     std::array<MultiStateSwitch*, kPageCount> buttons_{};
     std::array<OV::VUX::Control*, kPageCount> pages_{};
+    ButtonMenuControl2* groupsMenu_ = nullptr;
     int32_t page_ = kGroupsPage;
     int32_t refreshCountdown_ = 0;
     bool createLibOffered_ = false;

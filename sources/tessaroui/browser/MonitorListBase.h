@@ -48,11 +48,12 @@ public:
     // The engine index the row shows; -1 past the rows.
     int32_t RowObject(int32_t row) const;
 
-protected:
-    BEngineOperations* Engine() const;
     // The instrument the rack has selected (the edited one first) as its
     // program index; -1 when none.
     int32_t SelectedProgram() const;
+
+protected:
+    BEngineOperations* Engine() const;
     BProgram* SelectedInstrument() const;
     // The width left for text columns beside the vertical scroll bar.
     int32_t InnerWidth() const;

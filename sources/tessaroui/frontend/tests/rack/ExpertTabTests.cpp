@@ -12,6 +12,8 @@
 #include "tessaroui/browser/MonitorListGroups.h"
 #include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
+#include "tessaroui/panels/GroupCommands.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
@@ -293,6 +295,57 @@ TEST_F(ExpertTabTest, ARebuildThatChangesNothingKeepsTheScrollPosition)
     Ticks(*view, BrowserViewMonitor::kRefreshTicks);
     EXPECT_EQ(groups.getCellText(40, MonitorListGroups::kNameColumn), "Renamed");
     EXPECT_EQ(groups.getScrollOffset(), scrolled);
+}
+
+// A right click over the groups list opens the groups' commands where the
+// pointer is; a command taken from it works on the instrument.
+TEST_F(ExpertTabTest, ARightClickOnTheGroupsListOpensTheGroupCommands)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    auto* holder = dynamic_cast<ButtonMenuControl2*>(view->findControl(BrowserViewMonitor::kGroupsMenuId));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(holder->isVisible() && holder->getRect().width() > 0) << "the holder itself is never seen";
+    EasyPopupMenuControl& menu = holder->getMenu();
+    Ticks(*view, 1);
+    const auto inRow = [&](int32_t page, int32_t row) {
+        const OV::GP::Rect cell = view->GetList(page)->getCellScreenRect(row, 1);
+        const OV::GP::Rect place = view->GetListHost(page)->getRect();
+        return OV::GP::Point{place.left + (cell.left + cell.right) / 2, place.top + (cell.top + cell.bottom) / 2};
+    };
+    const auto rightClick = [&](OV::GP::Point at) {
+        for (const int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
+            UIA::MouseButtonRecord mouse{at.x, at.y, 0, UIA::kRightButton, click};
+            view->handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
+        }
+    };
+    // Over the page buttons, or on another page: no menu.
+    rightClick({20, 40});
+    EXPECT_FALSE(menu.isAttached());
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kParameterButtonId));
+    rightClick({100, 150});
+    EXPECT_FALSE(menu.isAttached());
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kGroupsButtonId));
+
+    const std::vector<int32_t> selectedBefore{Group(0).selectedInGroupEditor, Group(1).selectedInGroupEditor,
+                                              Group(2).selectedInGroupEditor};
+    rightClick(inRow(BrowserViewMonitor::kGroupsPage, 1));
+    ASSERT_TRUE(menu.isAttached());
+    EXPECT_EQ((std::vector<int32_t>{Group(0).selectedInGroupEditor, Group(1).selectedInGroupEditor,
+                                    Group(2).selectedInGroupEditor}),
+              selectedBefore)
+        << "the right press selects nothing";
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPageGolden(*menu.levelPage(0), "expert-tab-groups-menu"));
+    int32_t duplicate = -1;
+    for (int32_t i = 0; i < menu.entryCount({}); ++i)
+        if (menu.entryAt({i}) != nullptr && menu.entryAt({i})->getCommandId() == kDuplicateSelectedGroups)
+            duplicate = i;
+    ASSERT_GE(duplicate, 0);
+    menu.activateEntry({duplicate});
+    Tick();
+    EXPECT_EQ(Program().GetGroupCount(), 4) << "the edited group duplicated";
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(view->GetList(BrowserViewMonitor::kGroupsPage)->getRowCount(), 4);
 }
 
 TEST_F(ExpertTabTest, TheEditColumnTogglesFlagsAndTheCurrentGroupStaysEdited)
