@@ -1,10 +1,10 @@
 #pragma once
 // The browser's expert tab: the selected instrument's groups and zones, the
 // last touched parameter's values, and the library-creation page while the
-// authors' hidden feature switch is on.
-// One page is shown at a time; the shown list is rebuilt on every fifth
-// timer tick and, for the zones, whenever the engine's parameters change.
-// UI thread only.
+// authors' hidden feature switch is on. One page is shown at a time; the
+// shown list is rebuilt on every fifth timer tick and, for the zones,
+// whenever the engine's parameters change. A right click over the groups
+// list offers the group commands. UI thread only.
 
 #include "tessaroui/browser/BrowserView.h"
 
@@ -18,10 +18,6 @@ class BZone;
 class MonitorListBase;
 class MonitorListSubFormCtrl;
 class MultiStateSwitch;
-
-namespace OV::VUX {
-class SwitchControl;
-}
 
 class BrowserViewMonitor : public BrowserView {
 public:
