@@ -3,6 +3,7 @@
 // The sets: "program" (the default), and "controls", the frame strips of the
 // window tests of the controls.
 #include "InstrumentIcons.h"
+#include "ModulePreviews.h"
 #include "PictureDrawing.h"
 
 #include <algorithm>
@@ -743,7 +744,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-127.png", drawInfoIcon(127)) &&
            testing_support::writePng(folder + "/PICTURE-146.png", drawInfoIcon(146)) &&
            testing_support::writePng(folder + "/PICTURE-147.png", drawInfoIcon(147)) &&
-           writeInstrumentIcons(folder) &&
+           writeInstrumentIcons(folder) && writeModulePreviews(folder) &&
            testing_support::writePng(folder + "/PICTURE-219.png", drawQuickLoadIcons());
 }
 

@@ -2,7 +2,8 @@
 // switch builds it empty while no instrument is selected; a click on the
 // rack's header lists the instrument's groups; the zones button shows its
 // zones, the loaded one selected, and a search text filters them; a
-// double click on a group's name renames it.
+// double click on a group's name renames it. The parameter page lists the
+// parameter the volume fader touched, and a drag on its row sets it.
 
 #include "app/tests/RackOnDisplayTest.h"
 
@@ -15,15 +16,24 @@ constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr int kExpertTabX = 226;
 constexpr int kPageButtonsY = kBrowserTop + 46;
 constexpr int kGroupsButtonX = 57;
-constexpr int kZonesButtonX = 161;
-constexpr int kSearchButtonX = 38;
-constexpr int kSearchBarY = kBrowserTop + 69;
+constexpr int kZonesButtonX = 124;
+constexpr int kParameterButtonX = 240;
+// The list pages start below the page buttons; the switch that opens the
+// search sits in the list's header, the one that closes it on the bar.
+constexpr int kListTop = kBrowserTop + 60;
+constexpr int kFindX = 290;
+constexpr int kFindY = kListTop + 10;
+constexpr int kCloseSearchX = 311;
+constexpr int kCloseSearchY = kListTop + 11;
 // The first group's name, below the list's header.
 constexpr int kFirstNameX = 100;
-constexpr int kFirstRowY = kBrowserTop + 80 + 18 + 9;
+constexpr int kFirstRowY = kListTop + 2 + 18 + 9;
 // The first slot's header, on its background: a click selects the instrument.
 constexpr int kHeaderX = app_test::kBrowserWidth + 8 + 250;
 constexpr int kHeaderY = kBrowserTop + 34 + 30;
+// The first slot's volume fader.
+constexpr int kVolumeFaderX = 468;
+constexpr int kVolumeFaderY = 167;
 
 class ExpertTabOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -51,10 +61,10 @@ TEST_F(ExpertTabOnDisplay, ItsPagesListTheGroupsAndZonesOfTheOpenedInstrument)
     ClickOn(kZonesButtonX, kPageButtonsY);
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones"));
     // A search text no zone's name holds empties the list.
-    ClickOn(kSearchButtonX, kSearchBarY);
+    ClickOn(kFindX, kFindY);
     Xdo({"type", "--delay", "10", "xyz"});
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones-filtered"));
-    ClickOn(kSearchButtonX, kSearchBarY);
+    ClickOn(kCloseSearchX, kCloseSearchY);
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones"));
     ClickOn(kGroupsButtonX, kPageButtonsY);
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-groups"));
@@ -64,6 +74,35 @@ TEST_F(ExpertTabOnDisplay, ItsPagesListTheGroupsAndZonesOfTheOpenedInstrument)
     Xdo({"type", "--delay", "10", "Strings"});
     Xdo({"key", "Return"});
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-group-renamed"));
+}
+
+// The volume fader moved: the instrument's volume is the parameter touched
+// last, listed for the one loaded instrument. Its row dragged up 100 pixels
+// raises it by a fifth of the fader's range, shown while the drag goes on.
+TEST_F(ExpertTabOnDisplay, TheParameterPageShowsTheTouchedVolumeAndADragOnItsRowSetsIt)
+{
+    ClickOn(kExpertTabX, kBrowserTop + 16);
+    ClickOn(kHeaderX, kHeaderY);
+    ClickOn(kParameterButtonX, kPageButtonsY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-parameter-untouched"));
+    PointTo(kVolumeFaderX, kVolumeFaderY);
+    Xdo({"mousedown", "1"});
+    for (const int dx : {-4, -8, -12, -16, -20})
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kVolumeFaderX + dx),
+             std::to_string(kVolumeFaderY)});
+    Xdo({"mouseup", "1"});
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-parameter-touched"));
+    PointTo(kFirstNameX, kFirstRowY);
+    Xdo({"mousedown", "1"});
+    for (int rise = 10; rise <= 50; rise += 10)
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kFirstNameX),
+             std::to_string(kFirstRowY - rise)});
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-parameter-dragging"));
+    for (int rise = 60; rise <= 100; rise += 10)
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kFirstNameX),
+             std::to_string(kFirstRowY - rise)});
+    Xdo({"mouseup", "1"});
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-parameter-dragged"));
 }
 
 } // namespace expert_tab_on_display_tests

@@ -19,7 +19,7 @@
 #include "formats/patch/tests/UndoFileTest.h"
 #include "platform/Clipboard.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
-#include "tessaroui/editor/GroupCommands.h"
+#include "tessaroui/panels/GroupCommands.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/panels/Module.h"
 #include "tessaroui/panels/ModuleHost.h"

@@ -241,6 +241,7 @@ public:
                           int32_t parameterId, int32_t kind, int32_t number) final;
     BAutomationEdits& AutomationEdits() final { return automation_; }
     bool TakeAutomationActivity(int32_t kind, int32_t number) final;
+    const BLastTouchedParameter& GetLastTouchedParameter() const final;
     void RemoveScriptSlotAutomation(int32_t programIndex, int32_t scriptSlot, bool keepValid) final;
     void RemoveScriptCreatedAutomation(int32_t programIndex, int32_t scriptSlot);
     bool AddScriptAutomation(int32_t programIndex, int32_t slot, int32_t parameterId, int32_t automationId,

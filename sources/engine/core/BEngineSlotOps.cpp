@@ -61,6 +61,8 @@ constexpr std::uintmax_t kLinkedScriptLimit = 8u << 20;
 
 bool BEngine::IsProgramSlotUsed(int32_t programIndex) const { return slotOps_->IsProgramSlotUsed(programIndex); }
 
+const BLastTouchedParameter& BEngine::GetLastTouchedParameter() const { return slotOps_->LastTouched(); }
+
 void BEngine::SetStatusText(const std::string& text) { slotOps_->Status().SetStatusText(text); }
 
 BSlotStatus& BEngine::SlotStatus() { return slotOps_->Status(); }

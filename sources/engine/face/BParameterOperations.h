@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct BLastTouchedParameter;
 struct BParameterCell;
 
 // What the automation tab edits of an assignment.
@@ -32,6 +33,8 @@ public:
     // Whether the source (kind 1 a MIDI controller, 2 a host automation id)
     // sent a value since the last call for it. Interface thread.
     virtual bool TakeAutomationActivity(int32_t kind, int32_t number) = 0;
+    // Where the last write by id below 477 went; the audio thread writes it too.
+    virtual const BLastTouchedParameter& GetLastTouchedParameter() const = 0;
 
 
 protected:

@@ -5,6 +5,7 @@
 #include "tessaroui/browser/BrowserAttributesForm.h"
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/BrowserModuleInfo.h"
 #include "tessaroui/browser/BrowserMultilistForm.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
 #include "tessaroui/browser/BrowserResultsListStackForm.h"
@@ -19,8 +20,7 @@
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/browser/LibraryItem.h"
-#include "tessaroui/browser/MonitorListGroups.h"
-#include "tessaroui/browser/MonitorListZones.h"
+#include "tessaroui/browser/MonitorListForm.h"
 
 #include "vux/core/src/ControlFactory.h"
 
@@ -75,6 +75,12 @@ void RegisterBrowserTypes()
                               &makeBrowserForm<BRWS::BrowserAttributeClassForm>);
     OV::VUX::registerControlType(BRWS::BrowserAttributeClassList::getTypeName(),
                                  &makeBrowserControl<BRWS::BrowserAttributeClassList>);
-    OV::VUX::registerControlClass(&MonitorListGroups::TypeName, &makeBrowserControl<MonitorListGroups>);
-    OV::VUX::registerControlClass(&MonitorListZones::TypeName, &makeBrowserControl<MonitorListZones>);
+    OV::VUX::registerFormType(MonitorListFormGroups::kTypeName, &makeBrowserForm<MonitorListFormGroups>);
+    OV::VUX::registerFormType(MonitorListFormZones::kTypeName, &makeBrowserForm<MonitorListFormZones>);
+    OV::VUX::registerFormType(MonitorListFormParameters::kTypeName, &makeBrowserForm<MonitorListFormParameters>);
+    OV::VUX::registerControlClass(&MonitorListSFCGroups::TypeName, &makeBrowserControl<MonitorListSFCGroups>);
+    OV::VUX::registerControlClass(&MonitorListSFCZones::TypeName, &makeBrowserControl<MonitorListSFCZones>);
+    OV::VUX::registerControlClass(&MonitorListSFCParameters::TypeName, &makeBrowserControl<MonitorListSFCParameters>);
+    OV::VUX::registerFormType(BrowserModuleInfo::kTypeName, &makeBrowserForm<BrowserModuleInfo>);
+    OV::VUX::registerControlClass(&BrowserModuleInfoCtrl::TypeName, &makeBrowserControl<BrowserModuleInfoCtrl>);
 }

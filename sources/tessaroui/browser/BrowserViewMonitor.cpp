@@ -1,15 +1,25 @@
 #include "tessaroui/browser/BrowserViewMonitor.h"
 
+#include "engine/face/BEngineOperations.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "gp/FeatureSwitches.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/MonitorListForm.h"
 #include "tessaroui/browser/MonitorListGroups.h"
+#include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
+#include "tessaroui/panels/GroupCommands.h"
 #include "tessaroui/panels/PanelFormServices.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
-#include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/menus/MenuHost.h"
+#include "uia/WindowEvents.h"
 
 #include <fmt/format.h>
 
@@ -33,8 +43,10 @@ void BrowserViewMonitor::initialize()
     if (isInitialised()) return;
     BrowserView::initialize();
     createLibOffered_ = OV::GP::isFeatureSwitchOn(kCreateLibSwitch);
-    constexpr std::array<int32_t, kPageCount> buttonIds{kGroupsButtonId, kZonesButtonId, kCreateLibButtonId};
-    constexpr std::array<int32_t, kPageCount> pageIds{kGroupsListId, kZonesListId, kCreateLibPageId};
+    constexpr std::array<int32_t, kPageCount> buttonIds{kGroupsButtonId, kZonesButtonId, kParameterButtonId,
+                                                        kCreateLibButtonId};
+    constexpr std::array<int32_t, kPageCount> pageIds{kGroupsListId, kZonesListId, kParameterListId,
+                                                      kCreateLibPageId};
     for (int32_t p = 0; p < kPageCount; ++p) {
         buttons_[size_t(p)] = dynamic_cast<MultiStateSwitch*>(findControl(buttonIds[size_t(p)]));
         pages_[size_t(p)] = findControl(pageIds[size_t(p)]);
@@ -53,24 +65,36 @@ void BrowserViewMonitor::initialize()
     auto* playing = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kPlayingSwitchId));
     for (OV::VUX::SwitchControl* source : {editFlags, playing})
         if (source != nullptr) source->setVisible(false);
-    for (const int32_t p : {kGroupsPage, kZonesPage})
+    for (const int32_t p : {kGroupsPage, kZonesPage, kParameterPage}) {
+        MonitorListSubFormCtrl* host = GetListHost(p);
+        if (host == nullptr || host->GetForm() == nullptr) continue;
+        host->addListener(this);
+        host->GetForm()->SetOwner(this);
         if (MonitorListBase* list = GetList(p)) list->SetOwner(this);
-    searchButton_ = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kSearchButtonId));
-    searchField_ = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kSearchFieldId));
-    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchButton_),
-                                      static_cast<OV::VUX::Control*>(searchField_)})
-        if (control != nullptr) control->addListener(this);
+    }
     if (MonitorListBase* groups = GetList(kGroupsPage))
         groups->SetPictureColumns({editFlags, {0, 1}, MonitorListGroups::kEditColumn},
                                   {playing, {0, 0}, MonitorListGroups::kPlayingColumn});
+    groupsMenu_ = dynamic_cast<ButtonMenuControl2*>(findControl(kGroupsMenuId));
+    if (groupsMenu_ != nullptr) {
+        groupsMenu_->addListener(this);
+        AddGroupCommandMenu(groupsMenu_->getMenu(), {}, 0);
+    }
     SelectPage(kGroupsPage);
     Subscribe(4);
     Relayout();
 }
 
+MonitorListSubFormCtrl* BrowserViewMonitor::GetListHost(int32_t page) const
+{
+    return page >= kGroupsPage && page <= kParameterPage ? dynamic_cast<MonitorListSubFormCtrl*>(pages_[size_t(page)])
+                                                         : nullptr;
+}
+
 MonitorListBase* BrowserViewMonitor::GetList(int32_t page) const
 {
-    return page == kGroupsPage || page == kZonesPage ? dynamic_cast<MonitorListBase*>(pages_[size_t(page)]) : nullptr;
+    const MonitorListSubFormCtrl* host = GetListHost(page);
+    return host != nullptr && host->GetForm() != nullptr ? host->GetForm()->getList() : nullptr;
 }
 
 BrowserCreateLib* BrowserViewMonitor::GetCreateLibPage() const
@@ -88,7 +112,6 @@ void BrowserViewMonitor::SelectPage(int32_t page)
         pages_[size_t(p)]->setEnabled(p == page);
     }
     page_ = page;
-    UpdateSearchBar();
     RefreshShownList();
     UpdatePageButtons();
 }
@@ -101,10 +124,7 @@ void BrowserViewMonitor::UpdatePageButtons()
 
 void BrowserViewMonitor::RefreshShownList()
 {
-    MonitorListBase* list = GetList(page_);
-    if (list == nullptr) return;
-    list->FitColumns();
-    list->Rebuild();
+    if (MonitorListSubFormCtrl* host = GetListHost(page_)) host->Refresh();
 }
 
 void BrowserViewMonitor::setSize(OV::UIA::Size size)
@@ -125,23 +145,56 @@ void BrowserViewMonitor::Relayout()
         rect.bottom = std::max(rect.top, size.height);
         page->setRect(rect);
     }
-    if (searchField_ != nullptr) {
-        OV::GP::Rect rect = searchField_->getRect();
-        rect.right = std::max(rect.left, size.width - 3);
-        searchField_->setRect(rect);
-    }
     if (MonitorListBase* list = GetList(page_)) list->FitColumns();
     UpdatePageButtons();
 }
 
 bool BrowserViewMonitor::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick) TakeSearchText();
     if (event == OV::VUX::ToolkitEvent::kTick && --refreshCountdown_ <= 0) {
         refreshCountdown_ = kRefreshTicks;
         if (hostControl != nullptr && hostControl->isVisible()) RefreshShownList();
     }
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
+        const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        // The press selects nothing; the release opens the menu.
+        if (mouse.button == OV::UIA::kRightButton && GetList(page_) != nullptr) {
+            if (mouse.click == OV::UIA::kButtonUp) ShowContextMenu({mouse.x, mouse.y});
+            return true;
+        }
+    }
     return BrowserView::onEvent(event, record, extra);
+}
+
+bool BrowserViewMonitor::ShowContextMenu(OV::GP::Point point)
+{
+    MonitorListSubFormCtrl* host = GetListHost(page_);
+    MonitorListBase* list = GetList(page_);
+    if (page_ != kGroupsPage || host == nullptr || list == nullptr || groupsMenu_ == nullptr) return false;
+    // The list's area in the view.
+    OV::GP::Rect area = list->getRect();
+    const OV::GP::Rect place = host->getRect();
+    area = {area.left + place.left, area.top + place.top, area.right + place.left, area.bottom + place.top};
+    if (point.x < area.left || point.x >= area.right || point.y < area.top || point.y >= area.bottom) return false;
+    if (list->getSelectedRowCount() == 0) return false;
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (manager == nullptr) return false;
+    OV::GP::Point at{point.x - kMenuOffset, point.y - kMenuOffset};
+    formPointToWindow(at);
+    groupsMenu_->getMenu().showAtPoint(at, manager);
+    return true;
+}
+
+void BrowserViewMonitor::RunGroupsMenuCommand(void* data)
+{
+    const auto* choice = static_cast<const ButtonMenuChoiceRecord*>(data);
+    const MonitorListBase* list = GetList(kGroupsPage);
+    if (choice == nullptr || choice->trigger.event == nullptr || groupsMenu_ == nullptr || list == nullptr) return;
+    const int32_t program = list->SelectedProgram();
+    if (program < 0) return;
+    const int32_t command = getEventEntryId(groupsMenu_->getMenu(),
+                                            *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
+    RunGroupCommand(command, *this, program);
 }
 
 void BrowserViewMonitor::RefreshFromEngine()
@@ -149,16 +202,12 @@ void BrowserViewMonitor::RefreshFromEngine()
     if (page_ == kZonesPage) RefreshShownList();
 }
 
-bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code == 100004 || code == 100005) return false;
-    if (controlId == kSearchButtonId) {
-        SetSearchMode(!searchMode_);
-        return true;
-    }
-    if (controlId == kSearchFieldId) {
-        TakeSearchText();
-        return true;
+    if (controlId == kGroupsMenuId) {
+        if (code == OV::VUX::ControlNotice::kValueChanged) RunGroupsMenuCommand(data);
+        return false;
     }
     for (int32_t p = 0; p < kPageCount; ++p)
         if (buttons_[size_t(p)] != nullptr && controlId == buttons_[size_t(p)]->getId()) {
@@ -166,39 +215,6 @@ bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* /
             return true;
         }
     return false;
-}
-
-void BrowserViewMonitor::SetSearchMode(bool on)
-{
-    searchMode_ = on;
-    UpdateSearchBar();
-    if (on && searchField_ != nullptr) searchField_->startEditing();
-    TakeSearchText();
-}
-
-void BrowserViewMonitor::UpdateSearchBar()
-{
-    const bool listShown = GetList(page_) != nullptr;
-    if (searchButton_ != nullptr) {
-        searchButton_->setVisible(listShown);
-        searchButton_->setEnabled(listShown);
-        searchButton_->setState(searchMode_ ? 1 : 0);
-    }
-    if (searchField_ != nullptr) {
-        searchField_->setVisible(listShown && searchMode_);
-        searchField_->setEnabled(listShown && searchMode_);
-    }
-}
-
-void BrowserViewMonitor::TakeSearchText()
-{
-    // Closing the search shows every row again at once.
-    const std::string text = searchMode_ && searchField_ != nullptr ? searchField_->getText() : std::string();
-    if (text == searchText_) return;
-    searchText_ = text;
-    for (const int32_t p : {kGroupsPage, kZonesPage})
-        if (MonitorListBase* list = GetList(p)) list->SetFilter(searchText_);
-    RefreshShownList();
 }
 
 std::array<std::string, 6> BrowserViewMonitor::ZoneInfoLines(const BZone& zone)
@@ -225,4 +241,33 @@ void BrowserViewMonitor::ShowZoneInfo(const BZone& zone)
 void BrowserViewMonitor::ClearInfoBar()
 {
     if (PanelFormServices* services = GetFormServices()) services->ShowInfoLines({}, {}, 0);
+}
+
+std::array<std::string, 6> BrowserViewMonitor::GroupInfoLines(BEngineOperations* engine, int32_t programIndex,
+                                                              int32_t group)
+{
+    const BProgram* program = engine != nullptr ? engine->GetProgram(programIndex) : nullptr;
+    const BGroup* shown = program != nullptr ? program->GetGroup(group) : nullptr;
+    if (shown == nullptr) return {};
+    const auto text = [&](int32_t id) {
+        return MonitorListParameters::FormatParameterValue(engine, {id, programIndex, group, -1, 0}, "");
+    };
+    return {"This Group includes: ",
+            fmt::format("{} Zones in Total", shown->zoneCount),
+            "Volume: " + text(kGroupVolumeId),
+            "Panning: " + text(kGroupPanId),
+            "Tune: " + text(kGroupTuneId),
+            ""};
+}
+
+void BrowserViewMonitor::OnCurrentGroupChanged(int32_t programIndex, int32_t group)
+{
+    BEngineOperations* engine = GetEngine();
+    const BProgram* program = engine != nullptr ? engine->GetProgram(programIndex) : nullptr;
+    if (program == nullptr || program->GetGroup(group) == nullptr) return;
+    if (PanelFormServices* services = GetFormServices())
+        services->ShowInfoLines(program->GetGroup(group)->name, GroupInfoLines(engine, programIndex, group),
+                                kGroupInfoIcon);
+    const ModuleNotification entry{programIndex, 0};
+    NotifyFormManager(&entry, false);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The browser's expert tab: the selected instrument's groups and zones, and
-// the library-creation page while the authors' hidden feature switch is on.
-// One page is shown at a time; the shown list is rebuilt on every fifth
-// timer tick and, for the zones, whenever the engine's parameters change.
-// UI thread only.
+// The browser's expert tab: the selected instrument's groups and zones, the
+// last touched parameter's values, and the library-creation page while the
+// authors' hidden feature switch is on. One page is shown at a time; the
+// shown list is rebuilt on every fifth timer tick and, for the zones,
+// whenever the engine's parameters change. A right click over the groups
+// list offers the group commands. UI thread only.
 
 #include "tessaroui/browser/BrowserView.h"
 
@@ -11,32 +12,38 @@
 #include <string>
 
 class BrowserCreateLib;
+class ButtonMenuControl2;
+class BEngineOperations;
 class BZone;
 class MonitorListBase;
+class MonitorListSubFormCtrl;
 class MultiStateSwitch;
-
-namespace OV::VUX {
-class SwitchControl;
-class TextEditControl;
-} // namespace OV::VUX
 
 class BrowserViewMonitor : public BrowserView {
 public:
     static const char* TypeName() { return "BrowserViewMonitor"; }
-    enum Page : int32_t { kGroupsPage, kZonesPage, kCreateLibPage, kPageCount };
+    enum Page : int32_t { kGroupsPage, kZonesPage, kParameterPage, kCreateLibPage, kPageCount };
     static constexpr int32_t kGroupsButtonId = 25;
     static constexpr int32_t kZonesButtonId = 26;
+    static constexpr int32_t kParameterButtonId = 24;
     static constexpr int32_t kCreateLibButtonId = 28;
     static constexpr int32_t kGroupsListId = 8;
     static constexpr int32_t kZonesListId = 9;
+    static constexpr int32_t kParameterListId = 10;
+    static constexpr int32_t kGroupsMenuId = 4;
+    // The menu opens this far up and left of the pointer.
+    static constexpr int32_t kMenuOffset = 4;
     static constexpr int32_t kCreateLibPageId = 5;
     static constexpr int32_t kEditFlagSwitchId = 11;
     static constexpr int32_t kPlayingSwitchId = 12;
-    static constexpr int32_t kSearchButtonId = 13;
-    static constexpr int32_t kSearchFieldId = 14;
     // The hidden feature switch that offers the library-creation page.
     static constexpr int32_t kCreateLibSwitch = 2;
     static constexpr int32_t kRefreshTicks = 5;
+    static constexpr int32_t kGroupVolumeId = 411;
+    static constexpr int32_t kGroupPanId = 412;
+    static constexpr int32_t kGroupTuneId = 413;
+    // The info bar's group picture.
+    static constexpr int32_t kGroupInfoIcon = 1;
 
     void initialize() override;
     void setSize(OV::UIA::Size size) override;
@@ -45,11 +52,15 @@ public:
     void RefreshFromEngine() override;
     void Relayout() override;
     int32_t GetViewFormId() const override { return kMonitorForm; }
+    // The groups' commands at the point, over the groups list with a row
+    // selected; false (no menu) anywhere else.
+    virtual bool ShowContextMenu(OV::GP::Point point);
 
     // A page outside the pages offered shows nothing.
     void SelectPage(int32_t page);
     int32_t GetPage() const { return page_; }
     MonitorListBase* GetList(int32_t page) const;
+    MonitorListSubFormCtrl* GetListHost(int32_t page) const;
     // Null while the page is not offered.
     BrowserCreateLib* GetCreateLibPage() const;
 
@@ -57,6 +68,11 @@ public:
     // emptied when it is no longer chosen.
     void ShowZoneInfo(const BZone& zone);
     void ClearInfoBar();
+    // The info bar sums up the group that became current, and the
+    // instrument's panels follow it.
+    void OnCurrentGroupChanged(int32_t programIndex, int32_t group);
+    // The summary's lines: zone count, volume, panning and tune.
+    static std::array<std::string, 6> GroupInfoLines(BEngineOperations* engine, int32_t programIndex, int32_t group);
     // The info bar's lines of a zone: volume in dB of its factor with its
     // panning, tune in semitones of its ratio.
     static std::array<std::string, 6> ZoneInfoLines(const BZone& zone);
@@ -64,18 +80,11 @@ public:
 private:
     void UpdatePageButtons();
     void RefreshShownList();
-    // The search bar shows above the lists; its field only in search mode,
-    // whose text then filters them by name.
-    void SetSearchMode(bool on);
-    void UpdateSearchBar();
-    void TakeSearchText();
+    void RunGroupsMenuCommand(void* data);
 
     std::array<MultiStateSwitch*, kPageCount> buttons_{};
     std::array<OV::VUX::Control*, kPageCount> pages_{};
-    OV::VUX::SwitchControl* searchButton_ = nullptr;
-    OV::VUX::TextEditControl* searchField_ = nullptr;
-    bool searchMode_ = false;
-    std::string searchText_;
+    ButtonMenuControl2* groupsMenu_ = nullptr;
     int32_t page_ = kGroupsPage;
     int32_t refreshCountdown_ = 0;
     bool createLibOffered_ = false;

@@ -3,8 +3,8 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
-#include "gp/TextConversion.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
+#include "tessaroui/browser/MonitorListForm.h"
 #include "tessaroui/widgets/ListScrollBars.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -31,18 +31,23 @@ void MonitorListBase::SetPictureColumns(const PictureColumn& a, const PictureCol
     pictures_[1] = b;
 }
 
-void MonitorListBase::SetFilter(const std::string& text)
-{
-    filter_ = text;
-    OV::GP::toUpperUTF8(filter_);
-}
-
 bool MonitorListBase::MatchesFilter(const std::string& name) const
 {
-    if (filter_.empty()) return true;
-    std::string upper = name;
-    OV::GP::toUpperUTF8(upper);
-    return upper.find(filter_) != std::string::npos;
+    return form_ == nullptr || form_->MatchesFilter(name);
+}
+
+void MonitorListBase::SaveScrollPosition()
+{
+    const OV::GP::Point offset = getScrollOffset();
+    savedScroll_ = {offset.x, offset.y};
+}
+
+void MonitorListBase::RestoreScrollPosition()
+{
+    const OV::GP::Point offset = getScrollOffset();
+    if (offset.x == savedScroll_.first && offset.y == savedScroll_.second) return;
+    // The pane clamps what no longer fits the fewer rows.
+    setScrollPosition({int32_t(savedScroll_.first), int32_t(savedScroll_.second)}, false);
 }
 
 bool MonitorListBase::isRowEnabled(int32_t row) const
@@ -134,6 +139,7 @@ void MonitorListBase::FinishRebuild(bool changed, int32_t rowCount, int32_t curr
         changed = true;
     }
     if (changed) invalidate(kAllDirty);
+    RestoreScrollPosition();
 }
 
 void MonitorListBase::NotifyInstrumentChanged(int32_t programIndex)

@@ -8,11 +8,13 @@
 #include "tessaroui/widgets/List2ControlEx.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class BEngineOperations;
 class BProgram;
 class BrowserViewMonitor;
+class MonitorListForm;
 
 namespace OV::VUX {
 class SwitchControl;
@@ -38,28 +40,32 @@ public:
     virtual void FitColumns() = 0;
 
     void SetOwner(BrowserViewMonitor* owner) { owner_ = owner; }
-    // Rows whose name holds the text, in any case; all with an empty text.
-    void SetFilter(const std::string& text);
+    // The form whose search text filters the rows.
+    void SetForm(MonitorListForm* form) { form_ = form; }
     bool MatchesFilter(const std::string& name) const;
     void SetPictureColumns(const PictureColumn& a, const PictureColumn& b);
     int32_t GetCurrentRow() const { return currentRow_; }
     // The engine index the row shows; -1 past the rows.
     int32_t RowObject(int32_t row) const;
 
-protected:
-    BEngineOperations* Engine() const;
     // The instrument the rack has selected (the edited one first) as its
     // program index; -1 when none.
     int32_t SelectedProgram() const;
+
+protected:
+    BEngineOperations* Engine() const;
     BProgram* SelectedInstrument() const;
     // The width left for text columns beside the vertical scroll bar.
     int32_t InnerWidth() const;
 
-    // Rebuild steps: row `row` (appended when missing) gets the texts and
+    // Rebuild steps: the scroll offset kept (FinishRebuild puts it back);
+    // row `row` (appended when missing) gets the texts and
     // the object; true when anything was written.
+    void SaveScrollPosition();
     bool FillRow(int32_t row, const std::vector<std::string>& cells, int32_t object, bool selected);
     bool StoreHeader(int32_t column, const std::string& title);
     void FinishRebuild(bool changed, int32_t rowCount, int32_t current);
+    void RestoreScrollPosition();
     // Asks the front end to redraw the instrument's panels.
     void NotifyInstrumentChanged(int32_t programIndex);
 
@@ -67,8 +73,8 @@ protected:
     BrowserViewMonitor* owner_ = nullptr;
 
 private:
+    MonitorListForm* form_ = nullptr;
     int32_t currentRow_ = -1;
-    // Upper case.
-    std::string filter_;
+    std::pair<int64_t, int64_t> savedScroll_{0, 0};
     PictureColumn pictures_[2];
 };

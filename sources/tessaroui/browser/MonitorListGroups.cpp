@@ -4,6 +4,7 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "tessaroui/browser/BrowserViewMonitor.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -36,6 +37,7 @@ void MonitorListGroups::FitColumns()
 
 void MonitorListGroups::Rebuild()
 {
+    SaveScrollPosition();
     const BProgram* program = SelectedInstrument();
     bool changed = StoreHeader(kNameColumn, program != nullptr ? program->name + " Groups" : "");
     changed = StoreHeader(kIndexColumn, program != nullptr ? "ID" : "") || changed;
@@ -66,6 +68,9 @@ bool MonitorListGroups::notify(int32_t code, OV::VUX::ListEventInfo& info)
                       (mouse.modifiers & OV::UIA::kKeyShift) == 0;
         if (pressTaken_ && mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kButtonDown)
             ToggleEditFlags(info.row, (mouse.modifiers & OV::UIA::kKeyAlt) != 0);
+        if (!pressTaken_ && mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kButtonDown &&
+            (mouse.modifiers & OV::UIA::kKeyCtrl) == 0)
+            DeselectHiddenGroups();
         if (info.column == kNameColumn && RowObject(info.row) >= 0 && mouse.button == OV::UIA::kLeftButton &&
             mouse.click == OV::UIA::kDoubleClick) {
             // The cell is editable only while renaming, so the flag comes first.
@@ -113,6 +118,23 @@ void MonitorListGroups::ToggleEditFlags(int32_t row, bool all)
     NotifyInstrumentChanged(SelectedProgram());
 }
 
+void MonitorListGroups::DeselectHiddenGroups()
+{
+    BEngineOperations* engine = Engine();
+    BProgram* program = SelectedInstrument();
+    if (engine == nullptr || program == nullptr) return;
+    bool changed = false;
+    for (int32_t g = 0; g < program->GetGroupCount(); ++g) {
+        BGroup& group = *program->GetGroup(g);
+        if (group.selectedInGroupEditor == 0 || MatchesFilter(group.name)) continue;
+        group.selectedInGroupEditor = 0;
+        changed = true;
+    }
+    if (!changed) return;
+    engine->OpenUndoStep(SelectedProgram());
+    NotifyInstrumentChanged(SelectedProgram());
+}
+
 void MonitorListGroups::OnRowSelection(int32_t row, bool selected)
 {
     BProgram* program = SelectedInstrument();
@@ -143,7 +165,7 @@ void MonitorListGroups::Rename(int32_t row, const std::string& name)
     if (engine == nullptr || program < 0 || engine->GetProgram(program)->GetGroup(RowObject(row)) == nullptr) return;
     // The engine records the step of a new name.
     SetGroupName(*engine->GetOwnerEngine(), program, RowObject(row), name);
-    NotifyInstrumentChanged(program);
+    if (owner_ != nullptr) owner_->OnCurrentGroupChanged(program, RowObject(row));
 }
 
 void MonitorListGroups::MakeCurrent(int32_t group)
@@ -154,5 +176,5 @@ void MonitorListGroups::MakeCurrent(int32_t group)
     program->activeGroupIdx = group;
     engine->FollowEditedGroup();
     engine->OpenUndoStep(SelectedProgram());
-    NotifyInstrumentChanged(SelectedProgram());
+    if (owner_ != nullptr) owner_->OnCurrentGroupChanged(SelectedProgram(), group);
 }

@@ -3,13 +3,13 @@
 // in each group of the selected instrument. Column 0 toggles the edit flag
 // (Alt: all on, or all but the current group off); selecting rows selects
 // the groups and a plain, Ctrl or Alt click makes the clicked one current;
-// a double click on a name renames the group.
+// a double click on a name renames the group. A plain click deselects the
+// groups a search text hides.
 
 #include "tessaroui/browser/MonitorListBase.h"
 
 class MonitorListGroups : public MonitorListBase {
 public:
-    static const char* TypeName() { return "MonitorListGroups"; }
     static constexpr int32_t kEditColumn = 0;
     static constexpr int32_t kNameColumn = 1;
     static constexpr int32_t kIndexColumn = 2;
@@ -29,6 +29,8 @@ public:
 private:
     void ToggleEditFlags(int32_t row, bool all);
     void OnRowSelection(int32_t row, bool selected);
+    // Without Ctrl a click selects among the listed groups only.
+    void DeselectHiddenGroups();
     void MakeCurrent(int32_t group);
     void Rename(int32_t row, const std::string& name);
 

@@ -39,6 +39,7 @@ void MonitorListZones::FitColumns()
 
 void MonitorListZones::Rebuild()
 {
+    SaveScrollPosition();
     const BProgram* program = SelectedInstrument();
     if (program != nullptr && program->GetGroup(program->activeGroupIdx) == nullptr) program = nullptr;
     bool changed = StoreHeader(kNameColumn, program != nullptr ? program->name + " Zones" : "");

@@ -11,7 +11,6 @@ class BZone;
 
 class MonitorListZones : public MonitorListBase {
 public:
-    static const char* TypeName() { return "MonitorListZones"; }
     static constexpr int32_t kNameColumn = 0;
     static constexpr int32_t kIdColumn = 1;
     static constexpr int32_t kIdWidth = 40;

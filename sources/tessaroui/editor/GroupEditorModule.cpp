@@ -9,7 +9,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BVoiceLimit.h"
-#include "tessaroui/editor/GroupCommands.h"
+#include "tessaroui/panels/GroupCommands.h"
 #include "tessaroui/editor/GroupListForm.h"
 #include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/editor/StartCriteriaForms.h"

@@ -5,7 +5,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BPath.h"
-#include "tessaroui/editor/GroupCommands.h"
+#include "tessaroui/panels/GroupCommands.h"
 #include "tessaroui/panels/Module.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/DragDropSupport.h"

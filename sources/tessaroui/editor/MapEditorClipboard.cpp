@@ -10,7 +10,7 @@
 #include "engine/processing/BProcessingLocks.h"
 #include "formats/patch/GroupClipboard.h"
 #include "gp/MessageBox.h"
-#include "tessaroui/editor/GroupCommands.h"
+#include "tessaroui/panels/GroupCommands.h"
 #include "uia/BMessage.h"
 
 bool MapEditorModule::PasteClipboardZones(int32_t group)

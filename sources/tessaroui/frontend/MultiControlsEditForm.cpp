@@ -8,7 +8,7 @@
 #include "formats/files/BAppSettings.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/UndoRedoDialog.h"
-#include "tessaroui/editor/GroupCommands.h"
+#include "tessaroui/panels/GroupCommands.h"
 #include "tessaroui/panels/EndTextEditing.h"
 #include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/Multi.h"

@@ -1,13 +1,19 @@
 // The browser's expert tab as the program builds it beside the rack: built
 // when first chosen, its groups and zones pages list the selected
 // instrument's, and clicks in them change the engine's groups and zones as
-// the editors see them.
+// the editors see them; its parameter page shows the last touched
+// parameter in each group or instrument, and a drag on a row sets it there.
 
 #include "engine/patch/BGroup.h"
 #include "tessaroui/browser/BrowserContainerForm.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "tessaroui/browser/MonitorListForm.h"
 #include "tessaroui/browser/MonitorListGroups.h"
+#include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
+#include "tessaroui/panels/GroupCommands.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
@@ -17,6 +23,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,17 +83,22 @@ protected:
         if (view != nullptr) view->setVisible(true);
         return view;
     }
-    // A button pressed and released through the view's event path.
-    static void PressPageButton(BrowserViewMonitor& view, int32_t id, bool pageButton = true)
+    // A page button pressed and released through the view's event path.
+    static void PressPageButton(BrowserViewMonitor& view, int32_t id)
     {
-        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(view.findControl(id));
-        ASSERT_EQ(dynamic_cast<MultiStateSwitch*>(button) != nullptr, pageButton);
+        ASSERT_NE(dynamic_cast<MultiStateSwitch*>(view.findControl(id)), nullptr);
+        PressButton(view, id);
+    }
+    // A switch of the form pressed and released through its event path.
+    static void PressButton(OV::VUX::Form& form, int32_t id)
+    {
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(form.findControl(id));
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
         const OV::GP::Rect r = button->getRect();
         for (int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
             UIA::MouseButtonRecord mouse{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, UIA::kLeftButton, click};
-            view.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
+            form.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
         }
     }
     // A click (or double click) on a cell through the list's event path.
@@ -128,8 +140,8 @@ TEST_F(ExpertTabTest, TheTabOpensOnTheGroupsOfTheSelectedInstrument)
     EXPECT_EQ(view->findControl(BrowserViewMonitor::kCreateLibButtonId)->isVisible(), false)
         << "library creation only with the authors' switch";
     MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
-    EXPECT_TRUE(groups.isVisible());
-    EXPECT_FALSE(view->GetList(BrowserViewMonitor::kZonesPage)->isVisible());
+    EXPECT_TRUE(view->GetListHost(BrowserViewMonitor::kGroupsPage)->isVisible());
+    EXPECT_FALSE(view->GetListHost(BrowserViewMonitor::kZonesPage)->isVisible());
     EXPECT_EQ(groups.getColumnTitle(MonitorListGroups::kNameColumn), "Ensemble Groups");
     EXPECT_EQ(Column(groups, MonitorListGroups::kNameColumn), (std::vector<std::string>{"Orchestra", "Chord", "Bass"}));
     EXPECT_EQ(Column(groups, MonitorListGroups::kIndexColumn), (std::vector<std::string>{"0", "1", "2"}));
@@ -161,6 +173,14 @@ TEST_F(ExpertTabTest, ClicksOnGroupRowsChooseTheCurrentGroupAndHandItOnWhenDesel
 
     Click(groups, 2, MonitorListGroups::kNameColumn);
     EXPECT_EQ(Program().activeGroupIdx, 2) << "a plain click makes the group current";
+    // The info bar sums the new current group up.
+    ASSERT_NE(manager->GetInfoBar(), nullptr);
+    const InfoBarFileInfo& info = *manager->GetInfoBar()->GetFileInfo();
+    EXPECT_EQ(info.GetTitle(), "Bass");
+    const std::vector<std::string> summary{info.GetLine(0), info.GetLine(1), info.GetLine(2),
+                                           info.GetLine(3), info.GetLine(4), info.GetLine(5)};
+    EXPECT_EQ(summary, (std::vector<std::string>{"This Group includes: ", "1 Zones in Total", "Volume: -6.0 dB",
+                                                 "Panning: center ", "Tune: 0.00 st.", ""}));
     Click(groups, 0, MonitorListGroups::kNameColumn, UIA::kKeyCtrl);
     EXPECT_EQ(Program().activeGroupIdx, 0) << "so does a Ctrl click";
     EXPECT_TRUE(Group(0).selectedInGroupEditor != 0 && Group(2).selectedInGroupEditor != 0);
@@ -197,16 +217,19 @@ TEST_F(ExpertTabTest, ADoubleClickOnAGroupsNameRenamesItInTheEngine)
     EXPECT_EQ(groups.getCellText(1, MonitorListGroups::kNameColumn), "Strings");
 }
 
-TEST_F(ExpertTabTest, TheSearchTextFiltersTheListsByNameInAnyCase)
+TEST_F(ExpertTabTest, EachListsSearchTextFiltersItByNameInAnyCase)
 {
     BrowserViewMonitor* view = OpenTab();
     ASSERT_NE(view, nullptr);
-    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
-    auto* field = dynamic_cast<OV::VUX::TextEditControl*>(view->findControl(BrowserViewMonitor::kSearchFieldId));
+    MonitorListForm& form = *view->GetListHost(BrowserViewMonitor::kGroupsPage)->GetForm();
+    MonitorListBase& groups = *form.getList();
+    auto* field = dynamic_cast<OV::VUX::TextEditControl*>(form.findControl(MonitorListForm::kSearchFieldId));
     ASSERT_NE(field, nullptr);
     EXPECT_FALSE(field->isVisible()) << "the field shows in search mode only";
-    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kSearchButtonId, false));
+    const int32_t plainTop = groups.getRect().top;
+    ASSERT_NO_FATAL_FAILURE(PressButton(form, MonitorListForm::kShowSearchId));
     ASSERT_TRUE(field->isVisible());
+    EXPECT_GT(groups.getRect().top, plainTop) << "the list moves down under the bar";
 
     struct Case {
         const char* typed;
@@ -216,6 +239,7 @@ TEST_F(ExpertTabTest, TheSearchTextFiltersTheListsByNameInAnyCase)
         {"OR", {"Orchestra", "Chord"}},
         {"bass", {"Bass"}},
         {"xyz", {}},
+        {"Enter Search", {"Orchestra", "Chord", "Bass"}},
         {"", {"Orchestra", "Chord", "Bass"}},
     };
     for (const Case& c : cases) {
@@ -223,15 +247,105 @@ TEST_F(ExpertTabTest, TheSearchTextFiltersTheListsByNameInAnyCase)
         Ticks(*view, 1);
         EXPECT_EQ(Column(groups, MonitorListGroups::kNameColumn), c.groups) << c.typed;
     }
-    field->setText("sub");
+
+    // A plain click among the filtered groups deselects the hidden ones; a
+    // Ctrl click leaves them selected.
+    for (const uint32_t modifiers : {uint32_t(UIA::kKeyCtrl), uint32_t(0)}) {
+        for (int32_t g = 0; g < 3; ++g) Group(g).selectedInGroupEditor = 1;
+        field->setText("OR");
+        Ticks(*view, 1);
+        Click(groups, 1, MonitorListGroups::kNameColumn, modifiers);
+        const int hidden = modifiers != 0 ? 1 : 0;
+        EXPECT_EQ(Group(2).selectedInGroupEditor, hidden) << "Bass, hidden, modifiers " << modifiers;
+    }
+
+    // The zones have a search of their own; its close switch shows every
+    // zone again at once and moves the list back up.
     ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
-    MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
+    MonitorListForm& zonesForm = *view->GetListHost(BrowserViewMonitor::kZonesPage)->GetForm();
+    MonitorListBase& zones = *zonesForm.getList();
+    EXPECT_EQ(zones.getRowCount(), 3) << "the groups' search filters no zone";
+    ASSERT_NO_FATAL_FAILURE(PressButton(zonesForm, MonitorListForm::kShowSearchId));
+    auto* zoneField = dynamic_cast<OV::VUX::TextEditControl*>(zonesForm.findControl(MonitorListForm::kSearchFieldId));
+    ASSERT_NE(zoneField, nullptr);
+    zoneField->setText("sub");
     Ticks(*view, 1);
     EXPECT_EQ(Column(zones, MonitorListZones::kNameColumn), (std::vector<std::string>{"Sub"}));
-    // Closing the search shows every zone again at once.
-    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kSearchButtonId, false));
-    EXPECT_FALSE(field->isVisible());
+    ASSERT_NO_FATAL_FAILURE(PressButton(zonesForm, MonitorListForm::kHideSearchId));
+    EXPECT_FALSE(zoneField->isVisible());
     EXPECT_EQ(zones.getRowCount(), 3);
+    EXPECT_EQ(zones.getRect().top, plainTop);
+}
+
+TEST_F(ExpertTabTest, ARebuildThatChangesNothingKeepsTheScrollPosition)
+{
+    for (int32_t g = 0; g < 60; ++g) Program().GetGroup(Program().AddGroup())->name = fmt::format("Layer {}", g);
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    ASSERT_EQ(groups.getRowCount(), 63);
+    groups.setScrollPosition({0, 400}, true);
+    const OV::GP::Point scrolled = groups.getScrollOffset();
+    ASSERT_GT(scrolled.y, 0);
+    Ticks(*view, 2 * BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(groups.getScrollOffset(), scrolled);
+    // A renamed group is written in place; the rows stay where they were.
+    Group(40).name = "Renamed";
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(groups.getCellText(40, MonitorListGroups::kNameColumn), "Renamed");
+    EXPECT_EQ(groups.getScrollOffset(), scrolled);
+}
+
+// A right click over the groups list opens the groups' commands where the
+// pointer is; a command taken from it works on the instrument.
+TEST_F(ExpertTabTest, ARightClickOnTheGroupsListOpensTheGroupCommands)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    auto* holder = dynamic_cast<ButtonMenuControl2*>(view->findControl(BrowserViewMonitor::kGroupsMenuId));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(holder->isVisible() && holder->getRect().width() > 0) << "the holder itself is never seen";
+    EasyPopupMenuControl& menu = holder->getMenu();
+    Ticks(*view, 1);
+    const auto inRow = [&](int32_t page, int32_t row) {
+        const OV::GP::Rect cell = view->GetList(page)->getCellScreenRect(row, 1);
+        const OV::GP::Rect place = view->GetListHost(page)->getRect();
+        return OV::GP::Point{place.left + (cell.left + cell.right) / 2, place.top + (cell.top + cell.bottom) / 2};
+    };
+    const auto rightClick = [&](OV::GP::Point at) {
+        for (const int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
+            UIA::MouseButtonRecord mouse{at.x, at.y, 0, UIA::kRightButton, click};
+            view->handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
+        }
+    };
+    // Over the page buttons, or on another page: no menu.
+    rightClick({20, 40});
+    EXPECT_FALSE(menu.isAttached());
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kParameterButtonId));
+    rightClick({100, 150});
+    EXPECT_FALSE(menu.isAttached());
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kGroupsButtonId));
+
+    const std::vector<int32_t> selectedBefore{Group(0).selectedInGroupEditor, Group(1).selectedInGroupEditor,
+                                              Group(2).selectedInGroupEditor};
+    rightClick(inRow(BrowserViewMonitor::kGroupsPage, 1));
+    ASSERT_TRUE(menu.isAttached());
+    EXPECT_EQ((std::vector<int32_t>{Group(0).selectedInGroupEditor, Group(1).selectedInGroupEditor,
+                                    Group(2).selectedInGroupEditor}),
+              selectedBefore)
+        << "the right press selects nothing";
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPageGolden(*menu.levelPage(0), "expert-tab-groups-menu"));
+    int32_t duplicate = -1;
+    for (int32_t i = 0; i < menu.entryCount({}); ++i)
+        if (menu.entryAt({i}) != nullptr && menu.entryAt({i})->getCommandId() == kDuplicateSelectedGroups)
+            duplicate = i;
+    ASSERT_GE(duplicate, 0);
+    menu.activateEntry({duplicate});
+    Tick();
+    EXPECT_EQ(Program().GetGroupCount(), 4) << "the edited group duplicated";
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(view->GetList(BrowserViewMonitor::kGroupsPage)->getRowCount(), 4);
 }
 
 TEST_F(ExpertTabTest, TheEditColumnTogglesFlagsAndTheCurrentGroupStaysEdited)
@@ -271,7 +385,7 @@ TEST_F(ExpertTabTest, TheZonesPageListsZonesAndKeepsThoseOutsideTheSelectedGroup
     ASSERT_NE(view, nullptr);
     ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
     ASSERT_EQ(view->GetPage(), BrowserViewMonitor::kZonesPage);
-    EXPECT_FALSE(view->GetList(BrowserViewMonitor::kGroupsPage)->isVisible());
+    EXPECT_FALSE(view->GetListHost(BrowserViewMonitor::kGroupsPage)->isVisible());
     MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
     EXPECT_EQ(zones.getColumnTitle(MonitorListZones::kNameColumn), "Ensemble Zones");
     EXPECT_EQ(Column(zones, MonitorListZones::kNameColumn),
@@ -321,6 +435,100 @@ TEST_F(ExpertTabTest, TheZonesPageListsZonesAndKeepsThoseOutsideTheSelectedGroup
     Click(zones, 0, MonitorListZones::kNameColumn, 0, true);
     EXPECT_EQ(Program().editorOpenMap, 0);
     EXPECT_EQ(Program().editorOpenSample, 1);
+}
+
+// Group 1's pan written as an editor writes it: the parameter touched last.
+constexpr int32_t kPanId = 412;
+constexpr int32_t kVolumeId = 411;
+
+TEST_F(ExpertTabTest, TheParameterPageShowsTheTouchedValueInEachGroupAndADragSetsIt)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kParameterButtonId));
+    ASSERT_EQ(view->GetPage(), BrowserViewMonitor::kParameterPage);
+    auto& parameters = dynamic_cast<MonitorListParameters&>(*view->GetList(BrowserViewMonitor::kParameterPage));
+    EXPECT_TRUE(view->GetListHost(BrowserViewMonitor::kParameterPage)->isVisible());
+    EXPECT_EQ(parameters.getRowCount(), 0);
+    EXPECT_EQ(parameters.getColumnTitle(MonitorListParameters::kNameColumn), "No Parameter Touched");
+
+    const auto setPan = [&](int32_t group, float value) {
+        const BParameterCell cell = BParameterCell::Float(value);
+        engine->SetEngineParameter(0, kPanId, kValueNormalized, &cell, -1, group, 0, true, false, true, false);
+    };
+    const auto pan = [&](int32_t group) {
+        BParameterCell cell;
+        engine->GetEngineParameter(&cell, 0, kPanId, kValueNormalized, -1, group, 0);
+        return cell.GetFloat();
+    };
+    for (int32_t g = 0; g < 3; ++g) setPan(g, 0.5f);
+    setPan(0, 0.25f);
+    setPan(1, 0.5f);
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(parameters.getColumnTitle(MonitorListParameters::kNameColumn), "Ensemble Pan");
+    EXPECT_EQ(Column(parameters, MonitorListParameters::kNameColumn),
+              (std::vector<std::string>{"Orchestra", "Chord", "Bass"}));
+    const std::vector<std::string> values = Column(parameters, MonitorListParameters::kValueColumn);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_NE(values[0], values[1]) << "each group shows its own value";
+    EXPECT_EQ(values[1], values[2]);
+
+    // A drag on Chord's row: up 100 pixels from 0.5 is 0.7, with Shift 0.52;
+    // past the range it stops at the end. Read back from the engine.
+    struct Case {
+        int32_t rise;
+        uint32_t modifiers;
+        float expected;
+    };
+    const Case cases[] = {{100, 0, 0.7f}, {100, UIA::kKeyShift, 0.52f}, {-400, 0, 0.0f}, {300, 0, 1.0f}};
+    for (const Case& c : cases) {
+        setPan(1, 0.5f);
+        const OV::GP::Rect cell = parameters.getCellScreenRect(1, MonitorListParameters::kNameColumn);
+        const int32_t x = (cell.left + cell.right) / 2;
+        const int32_t y = (cell.top + cell.bottom) / 2;
+        UIA::MouseButtonRecord press{x, y, 0, UIA::kLeftButton, UIA::kButtonDown};
+        parameters.handleEvent(UIA::WindowEvent::kMouseButton, &press, 0);
+        EXPECT_EQ(parameters.GetDragRow(), 1);
+        UIA::MouseMoveRecord move{x, y - c.rise, c.modifiers};
+        parameters.handleEvent(UIA::WindowEvent::kMouseMove, &move, 0);
+        UIA::MouseButtonRecord release{x, y - c.rise, 0, UIA::kLeftButton, UIA::kButtonUp};
+        parameters.handleEvent(UIA::WindowEvent::kMouseButton, &release, 0);
+        EXPECT_EQ(parameters.GetDragRow(), -1);
+        EXPECT_NEAR(pan(1), c.expected, 1e-4f) << c.rise << " px, modifiers " << c.modifiers;
+        EXPECT_NEAR(pan(0), 0.25f, 1e-4f) << "the other groups keep theirs";
+        EXPECT_TRUE(parameters.isRowSelected(1));
+        EXPECT_EQ(parameters.getCellText(1, MonitorListParameters::kValueColumn),
+                  MonitorListParameters::FormatParameterValue(FaceOf(engine), {kPanId, 0, 1, -1, 0}));
+    }
+
+    // An instrument's own parameter lists every loaded instrument.
+    ASSERT_EQ(engine->LoadInstrument(BBank::kProgramsPerSlot, 0, instrumentFile, 1), 0);
+    engine->GetProgram(BBank::kProgramsPerSlot)->name = "Second";
+    const BParameterCell loud = BParameterCell::Float(0.9f);
+    engine->SetEngineParameter(0, kVolumeId, kValueNormalized, &loud, -1, -1, 0, false, false, true, false);
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(parameters.getColumnTitle(MonitorListParameters::kNameColumn), "Volume");
+    EXPECT_EQ(Column(parameters, MonitorListParameters::kNameColumn),
+              (std::vector<std::string>{"Ensemble", "Second"}));
+}
+
+TEST_F(ExpertTabTest, AValueThatDoesNotExistThereShowsNA)
+{
+    struct Case {
+        MonitorListParameters::Address address;
+        bool exists;
+    };
+    const Case cases[] = {
+        {{kPanId, 0, 1, -1, 0}, true},
+        {{0, 0, 1, -1, 0}, false},        // no parameter
+        {{kPanId, 300, 0, -1, 0}, false}, // no such instrument
+        {{25, 0, 0, 0, 0}, false},        // a filter's cutoff where no module sits
+    };
+    for (const Case& c : cases) {
+        const std::string text = MonitorListParameters::FormatParameterValue(FaceOf(engine), c.address);
+        EXPECT_EQ(text == " NA", !c.exists) << c.address.id << " in group " << c.address.group << ": " << text;
+    }
+    EXPECT_EQ(MonitorListParameters::FormatParameterValue(nullptr, cases[0].address), " NA");
 }
 
 TEST(ExpertTabZoneInfo, TheInfoBarLinesGiveLevelPanningAndTuneOfTheZone)

@@ -8,7 +8,7 @@
 
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BVoiceLimit.h"
-#include "tessaroui/editor/GroupCommands.h"
+#include "tessaroui/panels/GroupCommands.h"
 #include "tessaroui/editor/GroupEditorModule.h"
 #include "tessaroui/editor/GroupListForm.h"
 #include "tessaroui/editor/StartCriteriaForms.h"

@@ -2,7 +2,8 @@
 // The commands on the groups of one instrument: the edit flags from the
 // selection, delete, purge, the group clipboard and group files. One menu
 // form and one dispatch, so every place that offers them (the edit view's
-// group menu, the group editor) runs the same commands. Each works on the
+// group menu, the group editor, the expert tab's groups list) runs the same
+// commands. Each works on the
 // instrument `programIndex` through `panel`'s engine and asks the form
 // manager to refresh that instrument's panels after a change. UI thread;
 // without an engine or an instrument nothing happens.

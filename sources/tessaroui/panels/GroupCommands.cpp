@@ -1,4 +1,4 @@
-#include "tessaroui/editor/GroupCommands.h"
+#include "tessaroui/panels/GroupCommands.h"
 
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/FormUpdateGuard.h"
