@@ -31,7 +31,7 @@ constexpr uint32_t kRate = 48000;
 constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr int kDatabaseTabX = 163;
 constexpr int kSearchFieldX = 100;
-constexpr int kSearchFieldY = kBrowserTop + 253;
+constexpr int kSearchFieldY = kBrowserTop + 269;
 constexpr int kFirstResultY = kBrowserTop + 306;
 // The Edit switch below the results, above the preview bar's top.
 constexpr int kEditButtonX = 38;
@@ -191,31 +191,45 @@ TEST_F(DatabaseEditOnDisplay, DeletingAResultsFileAsksAndMovesItToTheTrash)
     });
 }
 
-// An instrument the database does not know, dropped from the file manager
-// onto the results, joins the database and is listed; a text file dropped
-// with it is skipped.
+// Instruments the database does not know, dropped from the file manager onto
+// the results while "grand" is searched, join the database; the results show
+// the one the search finds and not the other; a text file dropped with them
+// is skipped. Emptied, the search lists them all.
 TEST_F(DatabaseEditOnDisplay, FilesDroppedOnTheResultsJoinTheDatabase)
 {
-    const std::filesystem::path rhodes = home_.path() / "Sounds" / "Rhodes.qzi";
-    InstrumentSpec instrument;
-    instrument.name = "Rhodes";
-    instrument.vendor = "Keyworks";
-    InstrumentZoneSpec& zone = instrument.zones.emplace_back();
-    zone.sample = home_.path() / "Sounds" / "Grand.wav";
-    std::string error;
-    ASSERT_TRUE(MakeSampleInstrument(rhodes, instrument, error)) << error;
+    const std::filesystem::path sounds = home_.path() / "Sounds";
+    home_.write("Sounds/Tine.wav", app_test::SineBurstWav(kRate, kRate, 0, 880.0, 0.5));
+    const auto makeInstrument = [&](const char* name, const char* sample) {
+        InstrumentSpec instrument;
+        instrument.name = name;
+        instrument.vendor = "Keyworks";
+        instrument.zones.emplace_back().sample = sounds / sample;
+        std::string error;
+        EXPECT_TRUE(MakeSampleInstrument(sounds / (std::string(name) + ".qzi"), instrument, error)) << error;
+        return sounds / (std::string(name) + ".qzi");
+    };
+    // Known before the start, so the search visibly narrows the results.
+    const std::filesystem::path organ = makeInstrument("Organ", "Tine.wav");
+    ASSERT_NO_FATAL_FAILURE(app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        db.updateFileItem(organ.string(), nullptr);
+    }));
+    const std::filesystem::path rhodes = makeInstrument("Rhodes", "Tine.wav");
+    const std::filesystem::path upright = makeInstrument("Grand Upright", "Grand.wav");
+    ASSERT_FALSE(HasFailure());
     home_.write("Sounds/notes.txt", "not a sound");
     ASSERT_NO_FATAL_FAILURE(Start());
     ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-and-organ", false));
     ClickOn(kSearchFieldX, kSearchFieldY);
     Xdo({"type", "--delay", "20", "grand"});
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
     ASSERT_TRUE(testing_support::dropFilesFromAnotherProgram(
         x_->display(), std::stoull(window_, nullptr, 0), 60, kFirstResultY + 40,
-        "file://" + rhodes.string() + "\r\nfile://" + (home_.path() / "Sounds" / "notes.txt").string() + "\r\n"))
+        "file://" + rhodes.string() + "\r\nfile://" + upright.string() + "\r\nfile://" +
+            (sounds / "notes.txt").string() + "\r\n"))
         << run_->err();
-    // The search still finds Grand alone; emptied, it lists Rhodes too.
-    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    // Grand Upright shows once the drop's imports have run: Rhodes was imported with it.
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-dropped-grand-upright", false));
     ClickOn(kSearchFieldX, kSearchFieldY);
     Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-dropped-rhodes", false));
@@ -223,7 +237,8 @@ TEST_F(DatabaseEditOnDisplay, FilesDroppedOnTheResultsJoinTheDatabase)
 
     app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
         EXPECT_GE(db.findFileItem(rhodes.string()), 0);
-        EXPECT_LT(db.findFileItem((home_.path() / "Sounds" / "notes.txt").string()), 0);
+        EXPECT_GE(db.findFileItem(upright.string()), 0);
+        EXPECT_LT(db.findFileItem((sounds / "notes.txt").string()), 0);
     });
 }
 
