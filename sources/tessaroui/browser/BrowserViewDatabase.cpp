@@ -54,6 +54,7 @@ BRWS::VocabularySelection selectionOfKind(int32_t kind)
 
 BrowserViewDatabase::~BrowserViewDatabase()
 {
+    self.reset();
     if (callbackRegistered) UnregisterDbBGJobCallback(this);
     // The columns' lists reach the query result: they go while it stands.
     if (attributesForm != nullptr) {
@@ -323,7 +324,10 @@ void BrowserViewDatabase::tickSearch()
 
 bool BrowserViewDatabase::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick && initialised && isVisible()) tickSearch();
+    if (event == OV::VUX::ToolkitEvent::kTick && initialised) {
+        if (isVisible()) tickSearch();
+        takeDatabaseRequests();
+    }
     return BrowserViewFilesAndDB::onEvent(event, record, extra);
 }
 
