@@ -1,7 +1,8 @@
 // The program's database tab on a test X server editing one found instrument:
 // Edit shows its form in the results area, the vendor typed there reaches
 // neither the database nor the file until Save, and after Save both the
-// database and the patch file hold it.
+// database and the patch file hold it. Files dropped onto the results join
+// the database, and the options dialog's Search DB page updates or resets it.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -12,8 +13,10 @@
 #include "app/tests/XwdPicture.h"
 #include "formats/files/BPath.h"
 #include "formats/serialization/SoundInfoForDatabase.h"
+#include "platform/SettingsStore.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
 #include "testing/XdndForeignSource.h"
 #include "tslibs/attributedb/Database.h"
 #include "tslibs/attributedb/Importer.h"
@@ -49,6 +52,16 @@ constexpr Box kPathField{67, 104, 204, 119};
 // the files to the Trash.
 constexpr int kMenuEntryPitch = 17;
 constexpr int kDeleteFilesEntryY = kFirstResultY + kMenuEntryPitch * 3 + 9;
+// The File menu's "Options..." row, and the options dialog's Search DB page
+// button and its Update and Reset and Scan buttons, in dialog coordinates.
+constexpr int kOptionsRowY = app_test::kAudioSettingsRowY + 30;
+constexpr int kSearchDBPageX = 45;
+constexpr int kSearchDBPageY = 7 + 4 * 22 + 10;
+constexpr int kUpdateX = 88 + 450;
+constexpr int kUpdateY = 7 + 222;
+constexpr int kResetY = 7 + 246;
+// Below the folder list's header: its row and its scroll bar follow the test's folder.
+constexpr Box kFolderRows{98, 117, 468, 262};
 
 class DatabaseEditOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -84,6 +97,56 @@ protected:
             OV::DB::Importer::importFile(db.findOrCreateItem(db.findOrAddStringProperty(url, path, true)), path,
                                          nullptr);
         }));
+    }
+    // The Sounds folder is the database's folder.
+    void SearchTheSoundsFolder()
+    {
+        const BPath folder = BPath::FromFileSystemPath(home_.path() / "Sounds", true);
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store,
+                                                                     const std::string& key) {
+            store.set(key, "searchDBFolderCustom_0000", platform::SettingsValue::text(folder.GetPersistentText().GetData()));
+            store.set(key, "numSearchDBCustomFolders", platform::SettingsValue::uint32(1));
+        }));
+    }
+    // The File menu's "Options...", its Search DB page (pictured), then the
+    // page's button at the height; the dialog ends.
+    void PressOnTheSearchDBPage(int buttonY, const char* answer)
+    {
+        ClickOn(20, 10);
+        ClickOn(40, kOptionsRowY);
+        std::string dialog;
+        ASSERT_TRUE(app_test::WaitFor([&] {
+            return !(dialog = testing_support::findWindowByTitle(*x_, "Options")).empty() || !run_->running();
+        })) << run_->out() << run_->err();
+        ASSERT_FALSE(dialog.empty()) << run_->out() << run_->err();
+        const auto inDialog = [&](int x, int y) {
+            Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(x), std::to_string(y - 3)});
+            Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(x), std::to_string(y)});
+        };
+        inDialog(kSearchDBPageX, kSearchDBPageY);
+        Xdo({"click", "1"});
+        inDialog(300, 290);
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        // The folder list shows the test's folder, which differs from run to run: blanked.
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"}));
+                for (int y = kFolderRows.top; y < kFolderRows.bottom && y < shot.height; ++y)
+                    for (int x = kFolderRows.left; x < kFolderRows.right && x < shot.width; ++x)
+                        shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = 0xFF000000;
+                return shot;
+            },
+            "options-search-db-page", std::string(test->test_suite_name()) + "." + test->name());
+        inDialog(kUpdateX, buttonY);
+        Xdo({"click", "1"});
+        if (answer != nullptr) {
+            std::string box;
+            ASSERT_TRUE(app_test::WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }));
+            ASSERT_FALSE(box.empty()) << run_->out() << run_->err();
+            ASSERT_TRUE(app_test::WaitUntilViewable(*x_, box));
+            Xdo({"key", "--window", box, answer});
+        }
+        ASSERT_TRUE(app_test::WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Options").empty(); }));
     }
     std::string StoredVendor()
     {
@@ -239,6 +302,59 @@ TEST_F(DatabaseEditOnDisplay, FilesDroppedOnTheResultsJoinTheDatabase)
         EXPECT_GE(db.findFileItem(rhodes.string()), 0);
         EXPECT_GE(db.findFileItem(upright.string()), 0);
         EXPECT_LT(db.findFileItem((sounds / "notes.txt").string()), 0);
+    });
+}
+
+// Update on the Search DB page ends the dialog; the database tab then drops
+// the entry of a patch deleted meanwhile and lists the one saved meanwhile.
+TEST_F(DatabaseEditOnDisplay, UpdateOnTheSearchDBPageFollowsTheDatabaseFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(SearchTheSoundsFolder());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    std::filesystem::remove(Patch());
+    const std::filesystem::path organ = home_.path() / "Sounds" / "Organ.qzi";
+    InstrumentSpec instrument;
+    instrument.name = "Organ";
+    instrument.zones.emplace_back().sample = home_.path() / "Sounds" / "Grand.wav";
+    std::string error;
+    ASSERT_TRUE(MakeSampleInstrument(organ, instrument, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(PressOnTheSearchDBPage(kUpdateY, nullptr));
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-organ-after-update", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        EXPECT_LT(db.findFileItem(Patch().string()), 0);
+        EXPECT_GE(db.findFileItem(organ.string()), 0);
+    });
+}
+
+// Reset and Scan asks first; confirmed, the database is made anew from the
+// folder: a vendor the database alone held is read from the patch again.
+TEST_F(DatabaseEditOnDisplay, ResetAndScanOnTheSearchDBPageMakesTheDatabaseAnew)
+{
+    ASSERT_NO_FATAL_FAILURE(SearchTheSoundsFolder());
+    ASSERT_NO_FATAL_FAILURE(app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        db.setItemString(db.findFileItem(Patch().string()), OV::DB::kKeyVendor, "Moog");
+    }));
+    ASSERT_EQ(StoredVendor(), "Moog");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    const std::filesystem::path organ = home_.path() / "Sounds" / "Organ.qzi";
+    InstrumentSpec instrument;
+    instrument.name = "Organ";
+    instrument.zones.emplace_back().sample = home_.path() / "Sounds" / "Grand.wav";
+    std::string error;
+    ASSERT_TRUE(MakeSampleInstrument(organ, instrument, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(PressOnTheSearchDBPage(kResetY, "Return"));
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-and-organ", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    EXPECT_EQ(StoredVendor(), "Orvelle");
+    app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        EXPECT_GE(db.findFileItem(organ.string()), 0);
     });
 }
 

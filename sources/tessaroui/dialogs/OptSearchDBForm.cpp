@@ -38,6 +38,7 @@ void OptSearchDBForm::initialize()
     OptSubForm::initialize();
     if (OV::VUX::ListControl2* list = GetList()) {
         SetUpDialogList(list, true, kListColour);
+        list->setColumnCount(1);
         list->setSelectionMode(1);
     }
     const BAppSettings& settings = BAppSettings::Get();
@@ -66,8 +67,8 @@ void OptSearchDBForm::FillFolderList()
         list->setRowUserData(row, int64_t(index));
         if (font != nullptr) widest = std::max(widest, font->getTextWidth(text) + 16);
     }
-    // Long paths scroll sideways.
-    list->setColumn(0, "Folder / Volume", std::max(widest, list->getRect().width() - 1));
+    // Long paths scroll sideways; the visible width leaves room for the vertical bar.
+    list->setColumn(0, "Folder / Volume", std::max(widest, list->getRect().width() - kScrollBarWidth - 1));
     list->dataChanged();
 }
 

@@ -23,6 +23,7 @@ public:
     static constexpr int32_t kUpdateId = 41;
     static constexpr int32_t kResetId = 42;
     static constexpr uint32_t kListColour = 0xFF1A1A1A;
+    static constexpr int32_t kScrollBarWidth = 15;
     static constexpr const char* kCoveredText = "this folder is covered already by another folder / volume";
     static constexpr const char* kResetQuestion = "Reset and full scan\n\nNote that samples will lose their attributes.";
     static constexpr const char* kOtherInstancesText =
