@@ -2,7 +2,8 @@
 // Edit shows its form in the results area, the vendor typed there reaches
 // neither the database nor the file until Save, and after Save both the
 // database and the patch file hold it. Files dropped onto the results join
-// the database, and the options dialog's Search DB page updates or resets it.
+// the database, "QDB" exports the results into a dump, and the options
+// dialog's Search DB page updates or resets the database.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -39,6 +40,8 @@ constexpr int kFirstResultY = kBrowserTop + 306;
 // The Edit switch below the results, above the preview bar's top.
 constexpr int kEditButtonX = 38;
 constexpr int kEditButtonY = kBrowserTop + 506;
+// Beside it the switch that cancels editing, or exports the results as "QDB".
+constexpr int kQdbButtonX = 104;
 // The results area as the tab lays it out; the vendor field at (67, 32) in it.
 constexpr int kResultsLeft = 8;
 constexpr int kResultsTop = kBrowserTop + 283;
@@ -147,6 +150,14 @@ protected:
             Xdo({"key", "--window", box, answer});
         }
         ASSERT_TRUE(app_test::WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Options").empty(); }));
+    }
+    // The row of switches below the results.
+    void ExpectButtonRowMatchesGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] { return testing_support::crop(WindowShot(), 0, kEditButtonY - 30, 323, 60); }, name,
+            std::string(test->test_suite_name()) + "." + test->name());
     }
     std::string StoredVendor()
     {
@@ -356,6 +367,45 @@ TEST_F(DatabaseEditOnDisplay, ResetAndScanOnTheSearchDBPageMakesTheDatabaseAnew)
     app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
         EXPECT_GE(db.findFileItem(organ.string()), 0);
     });
+}
+
+// With "enableQDBExport" on, the switch beside Edit reads "QDB" and writes
+// the results into the dump file chosen: the found instrument's sound
+// information (without its location: the test's folder lies below none of
+// the program's folders, by which a dump names locations).
+TEST_F(DatabaseEditOnDisplay, QdbWritesTheResultsIntoTheDumpFileChosen)
+{
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "enableQDBExport", platform::SettingsValue::uint32(1));
+    }));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    ASSERT_NO_FATAL_FAILURE(ExpectButtonRowMatchesGolden("database-qdb-button"));
+    ClickOn(kQdbButtonX, kEditButtonY);
+    const std::filesystem::path dump = home_.path() / "Sounds" / "found.qdb";
+    std::string dialog;
+    ASSERT_TRUE(app_test::WaitFor([&] {
+        return !(dialog = testing_support::findWindowByTitle(*x_, "Save Text file")).empty() || !run_->running();
+    })) << run_->err();
+    ASSERT_TRUE(app_test::WaitUntilViewable(*x_, dialog));
+    Xdo({"windowfocus", "--sync", dialog});
+    Xdo({"mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"});
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "20", dump.string()});
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(app_test::WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Save Text file").empty(); }));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    // One item: the found instrument's sound information.
+    const std::string text = home_.read("Sounds/found.qdb");
+    EXPECT_NE(text.find("<soundinfos version=\"110\">"), std::string::npos) << text;
+    size_t items = 0;
+    for (size_t at = text.find("<item>"); at != std::string::npos; at = text.find("<item>", at + 1))
+        ++items;
+    EXPECT_EQ(items, 1u) << text;
+    EXPECT_NE(text.find("<name>Grand</name>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<vendor>Orvelle</vendor>"), std::string::npos) << text;
 }
 
 } // namespace database_edit_on_display_tests

@@ -105,10 +105,7 @@ void BrowserViewDatabase::initialize()
     if (clearButton != nullptr) clearButton->addListener(this);
     editButton = findControl(kEditButtonId);
     if (editButton != nullptr) editButton->setEnabled(false);
-    if (OV::VUX::Control* cancel = findControl(kCancelButtonId)) {
-        cancel->setEnabled(false);
-        cancel->setVisible(false);
-    }
+    showCancelButton(false);
     resultsControl = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kResultsId));
     if (resultsControl != nullptr)
         if (auto* stack = dynamic_cast<BRWS::BrowserResultsListStackForm*>(resultsControl->getSubForm()))
@@ -286,6 +283,10 @@ bool BrowserViewDatabase::onControlEvent(int32_t controlId, int32_t code, void* 
         }
     if (controlId == kClearButtonId) {
         clearSearch();
+        return true;
+    }
+    if (controlId == kCancelButtonId && (resultsActions == nullptr || !resultsActions->IsEditing())) {
+        exportResults();
         return true;
     }
     if (controlId == kEditButtonId || controlId == kCancelButtonId) {

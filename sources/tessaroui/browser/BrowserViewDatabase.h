@@ -113,6 +113,9 @@ private:
 
     // The Edit button saves while editing; Cancel leaves without saving.
     void onEditButton(bool save);
+    // Cancel outside editing, with "enableQDBExport" on: the results go to a dump file.
+    void showCancelButton(bool editing);
+    void exportResults();
     void wireResults(BRWS::BrowserResultsListStackForm& stack);
 
     BRWS::ItemSelectionManager selectionManager;
