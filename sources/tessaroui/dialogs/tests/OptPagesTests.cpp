@@ -27,6 +27,7 @@
 #include "tessaroui/dialogs/CustomFileDialog.h"
 #include "vux/core/src/lists/ListControl2.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
+#include "tslibs/attributedb/FileTypeProxy.h"
 #include "uia/BMessage.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
@@ -354,9 +355,10 @@ TEST_F(OptPagesTest, TheDFDSliderReachesTheEngineWhereADragEndsWhileTheOverrideI
     EXPECT_EQ(preload(), 12288);
 }
 
-// The Search DB page: its switches write their settings; Add appends the
-// folder chosen, refuses one inside a listed folder with the covered
-// message and changes nothing when cancelled; Remove takes the selected
+// The Search DB page: its switches write their settings, the samples' one
+// registering the sample kinds with the database or taking them away; Add
+// appends the folder chosen, refuses one inside a listed folder with the
+// covered message and changes nothing when cancelled; Remove takes the selected
 // row's folder out of the configured and the active lists; Update notes the
 // request for the database tab and asks the front end to show it.
 TEST_F(OptPagesTest, TheSearchDBPageEditsTheFoldersAndAsksTheDatabaseTabForAnUpdate)
@@ -364,13 +366,19 @@ TEST_F(OptPagesTest, TheSearchDBPageEditsTheFoldersAndAsksTheDatabaseTabForAnUpd
     BAppSettings& settings = BAppSettings::Get();
     settings.searchDbCustomFolders.clear();
     ApplyDatabaseFolders();
-    const bool samples = settings.dbSearchSamples;
+    settings.dbSearchSamples = false;
     const bool addFiles = settings.addFilesToDB;
     auto& page = Open<OptSearchDBForm>(4);
+    ASSERT_FALSE(OptSwitchIsOn(page, OptSearchDBForm::kSamplesId));
+    // Samples on: the database knows their kinds at once (no database thread here).
     Flip(page, OptSearchDBForm::kSamplesId);
     Flip(page, OptSearchDBForm::kAddFilesId);
-    EXPECT_EQ(settings.dbSearchSamples, !samples);
+    EXPECT_TRUE(settings.dbSearchSamples);
     EXPECT_EQ(settings.addFilesToDB, !addFiles);
+    EXPECT_NE(OV::DB::proxyForFile("/s/take.wav"), nullptr);
+    EXPECT_NE(OV::DB::proxyForFile("/s/loop.rx2"), nullptr);
+    Flip(page, OptSearchDBForm::kSamplesId);
+    EXPECT_EQ(OV::DB::proxyForFile("/s/take.wav"), nullptr);
 
     std::filesystem::create_directories(folder_.path() / "Sounds" / "Keys");
     std::filesystem::create_directories(folder_.path() / "More");
@@ -421,6 +429,7 @@ TEST_F(OptPagesTest, TheSearchDBPageEditsTheFoldersAndAsksTheDatabaseTabForAnUpd
     EXPECT_FALSE(TakeDatabaseResetRequest());
     settings.searchDbCustomFolders.clear();
     ApplyDatabaseFolders();
+    OV::DB::clearFileTypeProxies();
 }
 
 // Reset and Scan asks first: Cancel leaves everything as it was, OK notes
