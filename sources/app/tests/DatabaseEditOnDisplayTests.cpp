@@ -1,7 +1,9 @@
 // The program's database tab on a test X server editing one found instrument:
 // Edit shows its form in the results area, the vendor typed there reaches
 // neither the database nor the file until Save, and after Save both the
-// database and the patch file hold it.
+// database and the patch file hold it. Files dropped onto the results join
+// the database, "QDB" exports the results into a dump, and the options
+// dialog's Search DB page updates or resets the database.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -12,8 +14,10 @@
 #include "app/tests/XwdPicture.h"
 #include "formats/files/BPath.h"
 #include "formats/serialization/SoundInfoForDatabase.h"
+#include "platform/SettingsStore.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
 #include "testing/XdndForeignSource.h"
 #include "tslibs/attributedb/Database.h"
 #include "tslibs/attributedb/Importer.h"
@@ -33,12 +37,14 @@ constexpr uint32_t kRate = 48000;
 constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr int kDatabaseTabX = 163;
 constexpr int kSearchFieldX = 100;
-constexpr int kSearchFieldY = kBrowserTop + 253;
+constexpr int kSearchFieldY = kBrowserTop + 269;
 constexpr int kFirstResultY = kBrowserTop + 306;
 constexpr int kResultRowPitch = 19;
 // The Edit switch below the results, above the preview bar's top.
 constexpr int kEditButtonX = 38;
 constexpr int kEditButtonY = kBrowserTop + 506;
+// Beside it the switch that cancels editing, or exports the results as "QDB".
+constexpr int kQdbButtonX = 104;
 // The results area as the tab lays it out; the vendor field at (67, 32) in it.
 constexpr int kResultsLeft = 8;
 constexpr int kResultsTop = kBrowserTop + 283;
@@ -67,6 +73,16 @@ constexpr int kMenuEntryPitch = 17;
 constexpr int kHeaderY = kResultsTop + 8;
 constexpr int kBankHeaderX = kResultsLeft + 230;
 constexpr int kDeleteFilesEntryY = kFirstResultY + kMenuEntryPitch * 3 + 9;
+// The File menu's "Options..." row, and the options dialog's Search DB page
+// button and its Update and Reset and Scan buttons, in dialog coordinates.
+constexpr int kOptionsRowY = app_test::kAudioSettingsRowY + 30;
+constexpr int kSearchDBPageX = 45;
+constexpr int kSearchDBPageY = 7 + 4 * 22 + 10;
+constexpr int kUpdateX = 88 + 450;
+constexpr int kUpdateY = 7 + 222;
+constexpr int kResetY = 7 + 246;
+// Below the folder list's header: its row and its scroll bar follow the test's folder.
+constexpr Box kFolderRows{98, 117, 468, 262};
 
 // Two classes the editing page offers: the instrument's type and its character.
 constexpr const char* kVocabulary =
@@ -127,6 +143,64 @@ protected:
             if (item >= 0) attributes = db.getItemAttributes(item);
         });
         return {attributes.begin(), attributes.end()};
+    }
+    // The Sounds folder is the database's folder.
+    void SearchTheSoundsFolder()
+    {
+        const BPath folder = BPath::FromFileSystemPath(home_.path() / "Sounds", true);
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store,
+                                                                     const std::string& key) {
+            store.set(key, "searchDBFolderCustom_0000", platform::SettingsValue::text(folder.GetPersistentText().GetData()));
+            store.set(key, "numSearchDBCustomFolders", platform::SettingsValue::uint32(1));
+        }));
+    }
+    // The File menu's "Options...", its Search DB page (pictured), then the
+    // page's button at the height; the dialog ends.
+    void PressOnTheSearchDBPage(int buttonY, const char* answer)
+    {
+        ClickOn(20, 10);
+        ClickOn(40, kOptionsRowY);
+        std::string dialog;
+        ASSERT_TRUE(app_test::WaitFor([&] {
+            return !(dialog = testing_support::findWindowByTitle(*x_, "Options")).empty() || !run_->running();
+        })) << run_->out() << run_->err();
+        ASSERT_FALSE(dialog.empty()) << run_->out() << run_->err();
+        const auto inDialog = [&](int x, int y) {
+            Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(x), std::to_string(y - 3)});
+            Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(x), std::to_string(y)});
+        };
+        inDialog(kSearchDBPageX, kSearchDBPageY);
+        Xdo({"click", "1"});
+        inDialog(300, 290);
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        // The folder list shows the test's folder, which differs from run to run: blanked.
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"}));
+                for (int y = kFolderRows.top; y < kFolderRows.bottom && y < shot.height; ++y)
+                    for (int x = kFolderRows.left; x < kFolderRows.right && x < shot.width; ++x)
+                        shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = 0xFF000000;
+                return shot;
+            },
+            "options-search-db-page", std::string(test->test_suite_name()) + "." + test->name());
+        inDialog(kUpdateX, buttonY);
+        Xdo({"click", "1"});
+        if (answer != nullptr) {
+            std::string box;
+            ASSERT_TRUE(app_test::WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }));
+            ASSERT_FALSE(box.empty()) << run_->out() << run_->err();
+            ASSERT_TRUE(app_test::WaitUntilViewable(*x_, box));
+            Xdo({"key", "--window", box, answer});
+        }
+        ASSERT_TRUE(app_test::WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Options").empty(); }));
+    }
+    // The row of switches below the results.
+    void ExpectButtonRowMatchesGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] { return testing_support::crop(WindowShot(), 0, kEditButtonY - 30, 323, 60); }, name,
+            std::string(test->test_suite_name()) + "." + test->name());
     }
     std::string StoredVendor()
     {
@@ -346,31 +420,45 @@ TEST_F(DatabaseEditOnDisplay, DeletingAResultsFileAsksAndMovesItToTheTrash)
     });
 }
 
-// An instrument the database does not know, dropped from the file manager
-// onto the results, joins the database and is listed; a text file dropped
-// with it is skipped.
+// Instruments the database does not know, dropped from the file manager onto
+// the results while "grand" is searched, join the database; the results show
+// the one the search finds and not the other; a text file dropped with them
+// is skipped. Emptied, the search lists them all.
 TEST_F(DatabaseEditOnDisplay, FilesDroppedOnTheResultsJoinTheDatabase)
 {
-    const std::filesystem::path rhodes = home_.path() / "Sounds" / "Rhodes.qzi";
-    InstrumentSpec instrument;
-    instrument.name = "Rhodes";
-    instrument.vendor = "Keyworks";
-    InstrumentZoneSpec& zone = instrument.zones.emplace_back();
-    zone.sample = home_.path() / "Sounds" / "Grand.wav";
-    std::string error;
-    ASSERT_TRUE(MakeSampleInstrument(rhodes, instrument, error)) << error;
+    const std::filesystem::path sounds = home_.path() / "Sounds";
+    home_.write("Sounds/Tine.wav", app_test::SineBurstWav(kRate, kRate, 0, 880.0, 0.5));
+    const auto makeInstrument = [&](const char* name, const char* sample) {
+        InstrumentSpec instrument;
+        instrument.name = name;
+        instrument.vendor = "Keyworks";
+        instrument.zones.emplace_back().sample = sounds / sample;
+        std::string error;
+        EXPECT_TRUE(MakeSampleInstrument(sounds / (std::string(name) + ".qzi"), instrument, error)) << error;
+        return sounds / (std::string(name) + ".qzi");
+    };
+    // Known before the start, so the search visibly narrows the results.
+    const std::filesystem::path organ = makeInstrument("Organ", "Tine.wav");
+    ASSERT_NO_FATAL_FAILURE(app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        db.updateFileItem(organ.string(), nullptr);
+    }));
+    const std::filesystem::path rhodes = makeInstrument("Rhodes", "Tine.wav");
+    const std::filesystem::path upright = makeInstrument("Grand Upright", "Grand.wav");
+    ASSERT_FALSE(HasFailure());
     home_.write("Sounds/notes.txt", "not a sound");
     ASSERT_NO_FATAL_FAILURE(Start());
     ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-and-organ", false));
     ClickOn(kSearchFieldX, kSearchFieldY);
     Xdo({"type", "--delay", "20", "grand"});
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
     ASSERT_TRUE(testing_support::dropFilesFromAnotherProgram(
         x_->display(), std::stoull(window_, nullptr, 0), 60, kFirstResultY + 40,
-        "file://" + rhodes.string() + "\r\nfile://" + (home_.path() / "Sounds" / "notes.txt").string() + "\r\n"))
+        "file://" + rhodes.string() + "\r\nfile://" + upright.string() + "\r\nfile://" +
+            (sounds / "notes.txt").string() + "\r\n"))
         << run_->err();
-    // The search still finds Grand alone; emptied, it lists Rhodes too.
-    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    // Grand Upright shows once the drop's imports have run: Rhodes was imported with it.
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-dropped-grand-upright", false));
     ClickOn(kSearchFieldX, kSearchFieldY);
     Xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-dropped-rhodes", false));
@@ -378,8 +466,101 @@ TEST_F(DatabaseEditOnDisplay, FilesDroppedOnTheResultsJoinTheDatabase)
 
     app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
         EXPECT_GE(db.findFileItem(rhodes.string()), 0);
-        EXPECT_LT(db.findFileItem((home_.path() / "Sounds" / "notes.txt").string()), 0);
+        EXPECT_GE(db.findFileItem(upright.string()), 0);
+        EXPECT_LT(db.findFileItem((sounds / "notes.txt").string()), 0);
     });
+}
+
+// Update on the Search DB page ends the dialog; the database tab then drops
+// the entry of a patch deleted meanwhile and lists the one saved meanwhile.
+TEST_F(DatabaseEditOnDisplay, UpdateOnTheSearchDBPageFollowsTheDatabaseFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(SearchTheSoundsFolder());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    std::filesystem::remove(Patch());
+    const std::filesystem::path organ = home_.path() / "Sounds" / "Organ.qzi";
+    InstrumentSpec instrument;
+    instrument.name = "Organ";
+    instrument.zones.emplace_back().sample = home_.path() / "Sounds" / "Grand.wav";
+    std::string error;
+    ASSERT_TRUE(MakeSampleInstrument(organ, instrument, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(PressOnTheSearchDBPage(kUpdateY, nullptr));
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-organ-after-update", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        EXPECT_LT(db.findFileItem(Patch().string()), 0);
+        EXPECT_GE(db.findFileItem(organ.string()), 0);
+    });
+}
+
+// Reset and Scan asks first; confirmed, the database is made anew from the
+// folder: a vendor the database alone held is read from the patch again.
+TEST_F(DatabaseEditOnDisplay, ResetAndScanOnTheSearchDBPageMakesTheDatabaseAnew)
+{
+    ASSERT_NO_FATAL_FAILURE(SearchTheSoundsFolder());
+    ASSERT_NO_FATAL_FAILURE(app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        db.setItemString(db.findFileItem(Patch().string()), OV::DB::kKeyVendor, "Moog");
+    }));
+    ASSERT_EQ(StoredVendor(), "Moog");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    const std::filesystem::path organ = home_.path() / "Sounds" / "Organ.qzi";
+    InstrumentSpec instrument;
+    instrument.name = "Organ";
+    instrument.zones.emplace_back().sample = home_.path() / "Sounds" / "Grand.wav";
+    std::string error;
+    ASSERT_TRUE(MakeSampleInstrument(organ, instrument, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(PressOnTheSearchDBPage(kResetY, "Return"));
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-and-organ", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    EXPECT_EQ(StoredVendor(), "Orvelle");
+    app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        EXPECT_GE(db.findFileItem(organ.string()), 0);
+    });
+}
+
+// With "enableQDBExport" on, the switch beside Edit reads "QDB" and writes
+// the results into the dump file chosen: the found instrument's sound
+// information (without its location: the test's folder lies below none of
+// the program's folders, by which a dump names locations).
+TEST_F(DatabaseEditOnDisplay, QdbWritesTheResultsIntoTheDumpFileChosen)
+{
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "enableQDBExport", platform::SettingsValue::uint32(1));
+    }));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
+    ASSERT_NO_FATAL_FAILURE(ExpectButtonRowMatchesGolden("database-qdb-button"));
+    ClickOn(kQdbButtonX, kEditButtonY);
+    const std::filesystem::path dump = home_.path() / "Sounds" / "found.qdb";
+    std::string dialog;
+    ASSERT_TRUE(app_test::WaitFor([&] {
+        return !(dialog = testing_support::findWindowByTitle(*x_, "Save Text file")).empty() || !run_->running();
+    })) << run_->err();
+    ASSERT_TRUE(app_test::WaitUntilViewable(*x_, dialog));
+    Xdo({"windowfocus", "--sync", dialog});
+    Xdo({"mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"});
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "20", dump.string()});
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(app_test::WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Save Text file").empty(); }));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    // One item: the found instrument's sound information.
+    const std::string text = home_.read("Sounds/found.qdb");
+    EXPECT_NE(text.find("<soundinfos version=\"110\">"), std::string::npos) << text;
+    size_t items = 0;
+    for (size_t at = text.find("<item>"); at != std::string::npos; at = text.find("<item>", at + 1))
+        ++items;
+    EXPECT_EQ(items, 1u) << text;
+    EXPECT_NE(text.find("<name>Grand</name>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<vendor>Orvelle</vendor>"), std::string::npos) << text;
 }
 
 } // namespace database_edit_on_display_tests

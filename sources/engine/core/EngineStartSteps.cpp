@@ -1,5 +1,6 @@
 #include "engine/core/EngineStartSteps.h"
 
+#include "engine/core/BEngineRegistry.h"
 #include "formats/files/BPath.h"
 #include "formats/files/UserFolders.h"
 #include "platform/RexLibrary.h"
@@ -11,6 +12,8 @@ void AllocateEngineTlsSlot() {}
 
 // Nothing to reset: the live engines keep the count, and it is 0 before the first.
 void ResetEngineInstanceCount() {}
+
+int32_t GetEngineInstanceCount() { return BEngineRegistry::GetEngineCount(); }
 
 namespace {
 // Set only by a fresh load of the REX library; REX files are read while it is.

@@ -2,10 +2,14 @@
 // The engine's parts of the process start-up and exit that the application
 // module calls in its order.
 
+#include <cstdint>
+
 // The engine's thread-local storage slot.
 void AllocateEngineTlsSlot();
 // The process-wide count of engines to 0, before the first is made.
 void ResetEngineInstanceCount();
+// The engines living in the process.
+int32_t GetEngineInstanceCount();
 // The engine's global work buffers.
 void CreateEngineGlobals();
 void DestroyEngineGlobals();

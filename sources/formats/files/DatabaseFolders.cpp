@@ -58,6 +58,15 @@ void AddDatabaseFolder(const BPath& folder)
     ApplyDatabaseFolders();
 }
 
+void RemoveDatabaseFolder(size_t index)
+{
+    std::vector<std::string>& configured = BAppSettings::Get().searchDbCustomFolders;
+    if (index >= configured.size())
+        return;
+    configured.erase(configured.begin() + static_cast<std::ptrdiff_t>(index));
+    ApplyDatabaseFolders();
+}
+
 void SetDatabaseFileUpdater(DatabaseFileUpdater updater)
 {
     databaseFileUpdater.store(updater);

@@ -16,6 +16,9 @@ void ClearActiveDatabaseFolders();
 // Appends the folder to the configured list (unless it holds it already) and
 // makes that list the active one.
 void AddDatabaseFolder(const BPath& folder);
+// Removes the configured folder at the index (the later ones move up) and
+// makes that list the active one; nothing for an index outside the list.
+void RemoveDatabaseFolder(size_t index);
 
 // Has the sound database import the file again after it was written or loaded
 // (with the flag, only when it lies in a database folder); nothing while no

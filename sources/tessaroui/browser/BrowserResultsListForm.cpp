@@ -2,6 +2,7 @@
 
 #include "tessaroui/browser/BrowserViewDatabase.h"
 #include "tessaroui/database/DatabaseFiles.h"
+#include "tessaroui/database/DatabaseJobs.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
 #include "tessaroui/database/DatabaseStartup.h"
 #include "tessaroui/dialogs/ShowInFileBrowser.h"
@@ -135,7 +136,8 @@ bool BrowserResultsListForm::onDrag(int32_t event, OV::UIA::Event& drag)
     }
     bool added = false;
     for (const std::string& path : paths) added = addToDatabase(path) || added;
-    if (added && queryResult != nullptr) queryResult->run(false);
+    // Behind the imports on the database's thread, so the results show what they added.
+    if (added && queryResult != nullptr) queryResult->run(DatabaseThread() != nullptr);
     return true;
 }
 

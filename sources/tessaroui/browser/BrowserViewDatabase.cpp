@@ -55,6 +55,7 @@ BRWS::VocabularySelection selectionOfKind(int32_t kind)
 
 BrowserViewDatabase::~BrowserViewDatabase()
 {
+    self.reset();
     if (callbackRegistered) UnregisterDbBGJobCallback(this);
     // The columns' lists reach the query result and the selection: they go while both stand.
     if (editForm != nullptr) {
@@ -109,10 +110,7 @@ void BrowserViewDatabase::initialize()
     if (clearButton != nullptr) clearButton->addListener(this);
     editButton = findControl(kEditButtonId);
     if (editButton != nullptr) editButton->setEnabled(false);
-    if (OV::VUX::Control* cancel = findControl(kCancelButtonId)) {
-        cancel->setEnabled(false);
-        cancel->setVisible(false);
-    }
+    showCancelButton(false);
     resultsControl = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kResultsId));
     if (resultsControl != nullptr)
         if (auto* stack = dynamic_cast<BRWS::BrowserResultsListStackForm*>(resultsControl->getSubForm()))
@@ -293,6 +291,10 @@ bool BrowserViewDatabase::onControlEvent(int32_t controlId, int32_t code, void* 
         clearSearch();
         return true;
     }
+    if (controlId == kCancelButtonId && (resultsActions == nullptr || !resultsActions->IsEditing())) {
+        exportResults();
+        return true;
+    }
     if (controlId == kEditButtonId || controlId == kCancelButtonId) {
         onEditButton(controlId == kEditButtonId);
         return true;
@@ -329,7 +331,10 @@ void BrowserViewDatabase::tickSearch()
 
 bool BrowserViewDatabase::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick && initialised && isVisible()) tickSearch();
+    if (event == OV::VUX::ToolkitEvent::kTick && initialised) {
+        if (isVisible()) tickSearch();
+        takeDatabaseRequests();
+    }
     return BrowserViewFilesAndDB::onEvent(event, record, extra);
 }
 

@@ -107,8 +107,19 @@ private:
     void tickSearch();
     static int32_t setupOfKind(int32_t kind);
 
+    // The database jobs of the options dialog (BrowserViewDatabaseJobs.cpp):
+    // taken at the tick, each run on the UI thread while the database's
+    // thread waits for it, so that no other database job runs meanwhile.
+    void takeDatabaseRequests();
+    bool prepareDatabaseChange();
+    void startDatabaseUpdate(bool reset);
+    void runDatabaseUpdate(bool reset);
+
     // The Edit button saves while editing; Cancel leaves without saving.
     void onEditButton(bool save);
+    // Cancel outside editing, with "enableQDBExport" on: the results go to a dump file.
+    void showCancelButton(bool editing);
+    void exportResults();
     void wireResults(BRWS::BrowserResultsListStackForm& stack);
     void wireEditPage();
     // The attribute area shows the editing page or the search columns.
@@ -140,4 +151,6 @@ private:
     bool callbackRegistered = false;
     // Jobs of this view posted and not yet finished; the exit waits for them.
     std::shared_ptr<std::atomic<int32_t>> pendingJobs = std::make_shared<std::atomic<int32_t>>(0);
+    // The UI-thread steps of the view's jobs reach it through this; it goes first at destruction.
+    std::shared_ptr<BrowserViewDatabase*> self = std::make_shared<BrowserViewDatabase*>(this);
 };

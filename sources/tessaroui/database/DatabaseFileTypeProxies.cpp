@@ -145,6 +145,11 @@ void RefreshDatabaseSearchFolders()
 void RegisterDatabaseFileTypeProxies()
 {
     RefreshDatabaseSearchFolders();
+    RegisterDatabaseFileTypeKinds(BAppSettings::Get().dbSearchSamples);
+}
+
+void RegisterDatabaseFileTypeKinds(bool samples)
+{
     OV::DB::clearFileTypeProxies();
     add<Ts2PatchFileTypeProxy>("Instrument", {"qzi"}, "TessaroInstrument");
     add<Ts2PatchFileTypeProxy>("Multi", {"qzm"}, "TessaroMulti");
@@ -164,7 +169,7 @@ void RegisterDatabaseFileTypeProxies()
         }));
     add<Ts2PatchFileTypeProxy>("Groups", {"qzg"}, "TessaroGroup");
     add<UntaggedFileTypeProxy>("Monolith", {"qzs", "qzx", "qzr"}, "TessaroMonolith");
-    if (BAppSettings::Get().dbSearchSamples) {
+    if (samples) {
         add<UntaggedFileTypeProxy>("Sample", {"wav", "aif", "aiff", "flac", "ogg", "snd", "qcw"}, "TypeSample");
         add<UntaggedFileTypeProxy>("Recycle", {"rex", "rcy", "rx2"}, "TypeSample");
     }

@@ -58,6 +58,9 @@ private:
 // Empties the database's list and registers the kinds anew, with a fresh
 // copy of the search folders. UI thread.
 void RegisterDatabaseFileTypeProxies();
+// The kinds alone, the sample kinds with the flag, over the copy of the
+// folders taken last. Any thread.
+void RegisterDatabaseFileTypeKinds(bool samples);
 // The proxies search a copy of the configured folders, so that a search on
 // the database's thread never reads the settings the UI thread edits; this
 // takes the copy anew. UI thread.

@@ -134,6 +134,8 @@ void DatabaseQueryResult::run(bool async)
         return;
     }
     runPending = false;
+    // A result still on its way answers an older query: it must not replace this one's.
+    CancelAll();
     OV::DB::Query extra;
     addQueryConditions(extra);
     const OV::DB::Query joined(OV::DB::Query::kAnd, currentQuery, extra);

@@ -346,9 +346,14 @@ void ImportLibraryDatabases(OV::UIA::ProgressIndicator* indicator)
 
 void SetDatabaseJobDisplay(DatabaseJobDisplay display) { jobDisplay = std::move(display); }
 
+std::unique_ptr<OV::UIA::ProgressIndicator> MakeDatabaseJobDisplay(std::function<void()> cancel)
+{
+    return jobDisplay ? jobDisplay(std::move(cancel)) : nullptr;
+}
+
 void RunLibraryDatabaseImport()
 {
-    const std::unique_ptr<OV::UIA::ProgressIndicator> display = jobDisplay ? jobDisplay(false) : nullptr;
+    const std::unique_ptr<OV::UIA::ProgressIndicator> display = MakeDatabaseJobDisplay({});
     ImportLibraryDatabases(display.get());
 }
 
@@ -356,7 +361,7 @@ bool SaveItemsToPatchFiles(const std::list<int32_t>& items)
 {
     if (items.empty())
         return false;
-    const std::unique_ptr<OV::UIA::ProgressIndicator> display = jobDisplay ? jobDisplay(false) : nullptr;
+    const std::unique_ptr<OV::UIA::ProgressIndicator> display = MakeDatabaseJobDisplay({});
     {
         SaveTessaroFilesJob job(display.get(), items);
         if (job.start() && job.running()) {

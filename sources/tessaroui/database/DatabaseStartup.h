@@ -83,8 +83,11 @@ void ImportLibraryDatabases(OV::UIA::ProgressIndicator* indicator);
 // Makes the progress display of a database job on the program's window, with
 // or without a switch that cancels the job; the window installs it while it
 // is open. Without one the jobs run unseen. UI thread.
-using DatabaseJobDisplay = std::function<std::unique_ptr<OV::UIA::ProgressIndicator>(bool cancelable)>;
+// The cancel is what the display's cancel switch does; empty: no switch.
+using DatabaseJobDisplay = std::function<std::unique_ptr<OV::UIA::ProgressIndicator>(std::function<void()> cancel)>;
 void SetDatabaseJobDisplay(DatabaseJobDisplay display);
+// The installed display of a job; null without one.
+std::unique_ptr<OV::UIA::ProgressIndicator> MakeDatabaseJobDisplay(std::function<void()> cancel);
 // The start-up's import step, on the UI thread: ImportLibraryDatabases with
 // the job display (no cancel switch) when there is one.
 void RunLibraryDatabaseImport();

@@ -34,7 +34,9 @@ void DBJobProgressDialog::ShowDatabaseJobsOn(OV::VUX::ManagerContainer* owner)
         SetDatabaseJobDisplay({});
         return;
     }
-    SetDatabaseJobDisplay([owner](bool cancelable) -> std::unique_ptr<OV::UIA::ProgressIndicator> {
-        return std::make_unique<DBJobProgressDialog>(owner, cancelable);
+    SetDatabaseJobDisplay([owner](std::function<void()> cancel) -> std::unique_ptr<OV::UIA::ProgressIndicator> {
+        auto dialog = std::make_unique<DBJobProgressDialog>(owner, static_cast<bool>(cancel));
+        dialog->SetJobCancel(std::move(cancel));
+        return dialog;
     });
 }

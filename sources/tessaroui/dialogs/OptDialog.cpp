@@ -10,6 +10,7 @@
 #include "tessaroui/dialogs/OptEngineForm.h"
 #include "tessaroui/dialogs/OptHandlingForm.h"
 #include "tessaroui/dialogs/OptLibrariesForm.h"
+#include "tessaroui/dialogs/OptSearchDBForm.h"
 #include "tessaroui/dialogs/OptLoadSaveForm.h"
 #include "tessaroui/dialogs/OptUsageDataForm.h"
 #include "uia/BMessage.h"
@@ -158,7 +159,7 @@ void RegisterOptionsDialogTypes()
 {
     OV::VUX::registerControlType(OptSubFormControl::kTypeName, &optMakeHolder);
     // The page whose settings this program does not offer yet shows its form as it is.
-    OV::VUX::registerFormType("OptSearchDBForm", &optMakeForm<OptSubForm>);
+    OV::VUX::registerFormType(OptSearchDBForm::kTypeName, &optMakeForm<OptSearchDBForm>);
     OV::VUX::registerFormType(OptLibrariesForm::kTypeName, &optMakeForm<OptLibrariesForm>);
     OV::VUX::registerFormType(OptAppearanceForm::kTypeName, &optMakeForm<OptAppearanceForm>);
     OV::VUX::registerFormType(OptEngineForm::kTypeName, &optMakeForm<OptEngineForm>);

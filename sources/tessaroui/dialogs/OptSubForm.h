@@ -21,6 +21,7 @@ public:
     static constexpr int32_t kRefreshBrowserViews = 2;
     static constexpr int32_t kRefreshInstruments = 4;
     static constexpr int32_t kApplySampleRate = 8;
+    static constexpr int32_t kShowDatabaseTab = 16;
 
     // After every page switch.
     virtual void onActivate() {}

@@ -201,6 +201,9 @@ void TessaroFormManager::ActOnOptionsFlags(int32_t flags)
     if ((flags & OptSubForm::kRefreshBrowserViews) != 0)
         if (auto* browser = dynamic_cast<BrowserContainerForm*>(mainForms_.browser)) browser->ActivateViews(-1);
     if ((flags & OptSubForm::kRefreshInstruments) != 0) host_.QueueNotification({-1, 0}, nullptr);
+    // The tab runs the database update the page asked for.
+    if ((flags & OptSubForm::kShowDatabaseTab) != 0)
+        if (auto* browser = dynamic_cast<BrowserContainerForm*>(mainForms_.browser)) browser->ShowDatabaseView();
     if ((flags & OptSubForm::kApplySampleRate) != 0 && hooks_.applyDeviceSampleRate) hooks_.applyDeviceSampleRate();
 }
 

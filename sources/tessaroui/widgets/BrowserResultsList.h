@@ -61,6 +61,7 @@ public:
     bool notify(int32_t code, OV::VUX::ListEventInfo& info) override;
 
     void SetResults(std::shared_ptr<OV::DB::Query::Vector::Worker> result);
+    const std::shared_ptr<OV::DB::Query::Vector::Worker>& GetResults() const { return results; }
     void SelectLayoutSet(int32_t index);
     void LoadSelected();
     void SelectAll();

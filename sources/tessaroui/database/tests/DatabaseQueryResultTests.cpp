@@ -1,11 +1,16 @@
 // The database tab's query: a change made while suspended shows once resumed,
-// the search text's words, an empty database, and the runs a source change
-// or an unchanged text cause.
+// a later run wins over an earlier one still on its way, the search text's
+// words, an empty database, and the runs a source change or an unchanged
+// text cause.
 
 #include "tessaroui/database/DatabaseQueryResult.h"
 #include "tessaroui/database/tests/SoundsDatabase.h"
 
+#include "uia/InvokeInGuiThread.h"
+
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace database_query_result_test {
 
@@ -53,6 +58,31 @@ TEST_F(QueryResultOverSounds, AChangeMadeWhileSuspendedShowsOnceResumed)
     EXPECT_EQ(results.last->size(), 1);
     results.setSearchText("GRAND");
     EXPECT_EQ(results.runs, 5) << "the same text runs nothing";
+}
+
+// The database's thread is held while the search runs at once: the earlier
+// query's answer, all five sounds, arrives after it and is not shown.
+TEST_F(QueryResultOverSounds, AnAnswerToAnEarlierQueryDoesNotReplaceALaterOne)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWith());
+    OV::UIA::InvokeInGuiThread::create();
+    CreateDatabaseThread();
+    Results results;
+    results.initialize();
+    std::promise<void> gate;
+    PostDatabaseJob([held = gate.get_future().share()] { held.wait(); });
+    results.run(true);
+    results.setSearchText("GRAND");
+    ASSERT_EQ(results.last->size(), 1);
+    const int runs = results.runs;
+    gate.set_value();
+    while (PendingAsyncQueryCount() > 0)
+        OV::UIA::InvokeInGuiThread::ProcessPending();
+    EXPECT_EQ(results.runs, runs);
+    EXPECT_EQ(results.last->size(), 1);
+    DestroyDatabaseThread();
+    OV::UIA::InvokeInGuiThread::ProcessPending();
+    OV::UIA::InvokeInGuiThread::destroy();
 }
 
 TEST_F(QueryResultOverSounds, AQueryOverAnEmptyDatabaseShowsNothing)

@@ -1,7 +1,8 @@
-// The options dialog's Interface, Handling, Load / Import, Engine and DFD
-// pages on the program's own forms and a real engine: what the user sets
-// goes into the settings at once, the pages show what is stored, and the
-// DFD override re-prepares the engine's streaming when a drag ends.
+// The options dialog's Interface, Handling, Load / Import, Engine, DFD and
+// Search DB pages on the program's own forms and a real engine: what the
+// user sets goes into the settings at once, the pages show what is stored,
+// the DFD override re-prepares the engine's streaming when a drag ends, and
+// the Search DB page edits the database folders and asks for an update.
 
 #include "engine/core/BFormManager.h"
 #include "engine/face/BStorageOperations.h"
@@ -10,6 +11,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
+#include "formats/files/DatabaseFolders.h"
 #include "formats/files/UserFolders.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "gp/MessageBox.h"
@@ -20,7 +22,12 @@
 #include "tessaroui/dialogs/OptHandlingForm.h"
 #include "tessaroui/dialogs/OptLoadSaveForm.h"
 #include "tessaroui/dialogs/OptPageControls.h"
+#include "tessaroui/dialogs/OptSearchDBForm.h"
+#include "tessaroui/database/DatabaseMaintenance.h"
+#include "tessaroui/dialogs/CustomFileDialog.h"
+#include "vux/core/src/lists/ListControl2.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
+#include "tslibs/attributedb/FileTypeProxy.h"
 #include "uia/BMessage.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
@@ -346,6 +353,104 @@ TEST_F(OptPagesTest, TheDFDSliderReachesTheEngineWhereADragEndsWhileTheOverrideI
     Flip(page, OptDFDForm::kOverrideId);
     EXPECT_FALSE(settings.overrideInstDFD);
     EXPECT_EQ(preload(), 12288);
+}
+
+// The Search DB page: its switches write their settings, the samples' one
+// registering the sample kinds with the database or taking them away; Add
+// appends the folder chosen, refuses one inside a listed folder with the
+// covered message and changes nothing when cancelled; Remove takes the selected
+// row's folder out of the configured and the active lists; Update notes the
+// request for the database tab and asks the front end to show it.
+TEST_F(OptPagesTest, TheSearchDBPageEditsTheFoldersAndAsksTheDatabaseTabForAnUpdate)
+{
+    BAppSettings& settings = BAppSettings::Get();
+    settings.searchDbCustomFolders.clear();
+    ApplyDatabaseFolders();
+    settings.dbSearchSamples = false;
+    const bool addFiles = settings.addFilesToDB;
+    auto& page = Open<OptSearchDBForm>(4);
+    ASSERT_FALSE(OptSwitchIsOn(page, OptSearchDBForm::kSamplesId));
+    // Samples on: the database knows their kinds at once (no database thread here).
+    Flip(page, OptSearchDBForm::kSamplesId);
+    Flip(page, OptSearchDBForm::kAddFilesId);
+    EXPECT_TRUE(settings.dbSearchSamples);
+    EXPECT_EQ(settings.addFilesToDB, !addFiles);
+    EXPECT_NE(OV::DB::proxyForFile("/s/take.wav"), nullptr);
+    EXPECT_NE(OV::DB::proxyForFile("/s/loop.rx2"), nullptr);
+    Flip(page, OptSearchDBForm::kSamplesId);
+    EXPECT_EQ(OV::DB::proxyForFile("/s/take.wav"), nullptr);
+
+    std::filesystem::create_directories(folder_.path() / "Sounds" / "Keys");
+    std::filesystem::create_directories(folder_.path() / "More");
+    std::string answer;
+    OV::UIA::setNestedLoopRunner([&](const OV::UIA::LoopCondition&) {
+        CustomFileDialog* dialog = CustomFileDialog::Showing();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetKind(), CustomFileDialog::kKindLocateFolder);
+        if (answer.empty()) return dialog->finish(false);
+        dialog->pathEdit()->setText(answer);
+        dialog->finish(true);
+    });
+    const auto rows = [&] {
+        std::vector<std::string> texts;
+        OV::VUX::ListControl2* list = page.GetList();
+        for (int32_t row = 0; list != nullptr && row < list->getRowCount(); ++row)
+            texts.push_back(list->getCellText(row, 0));
+        return texts;
+    };
+    const auto plain = [&](const char* relative) {
+        std::string text;
+        BPath::FromFileSystemPath(folder_.path() / relative, true).FormatPlain(text, BPath::kStyleNative);
+        return text;
+    };
+    for (const char* chosen : {"Sounds", "More", "Sounds/Keys", ""}) {
+        SCOPED_TRACE(chosen);
+        answer = *chosen != '\0' ? (folder_.path() / chosen).string() : std::string();
+        Flip(page, OptSearchDBForm::kAddId);
+    }
+    EXPECT_EQ(said_, std::vector<std::string>{OptSearchDBForm::kCoveredText});
+    EXPECT_EQ(rows(), (std::vector<std::string>{plain("Sounds"), plain("More")}));
+    ASSERT_EQ(GetActiveDatabaseFolders().size(), 2u);
+    EXPECT_EQ(PathOf("Keys").FindContainingDatabaseFolder(), -1);
+    EXPECT_EQ(PathOf("Sounds/Keys").FindContainingDatabaseFolder(), 0);
+
+    Flip(page, OptSearchDBForm::kRemoveId);
+    EXPECT_EQ(rows().size(), 2u) << "no row selected: nothing removed";
+    page.GetList()->setRowSelected(0, true, true);
+    Flip(page, OptSearchDBForm::kRemoveId);
+    EXPECT_EQ(rows(), std::vector<std::string>{plain("More")});
+    EXPECT_EQ(settings.searchDbCustomFolders.size(), 1u);
+    EXPECT_EQ(PathOf("Sounds/Keys").FindContainingDatabaseFolder(), -1);
+
+    EXPECT_FALSE(TakeDatabaseUpdateRequest());
+    Flip(page, OptSearchDBForm::kUpdateId);
+    EXPECT_NE(page.GetResultFlags() & OptSubForm::kShowDatabaseTab, 0);
+    EXPECT_TRUE(TakeDatabaseUpdateRequest());
+    EXPECT_FALSE(TakeDatabaseResetRequest());
+    settings.searchDbCustomFolders.clear();
+    ApplyDatabaseFolders();
+    OV::DB::clearFileTypeProxies();
+}
+
+// Reset and Scan asks first: Cancel leaves everything as it was, OK notes
+// the reset for the database tab.
+TEST_F(OptPagesTest, TheSearchDBPagesResetAsksBeforeItIsNoted)
+{
+    auto& page = Open<OptSearchDBForm>(4);
+    for (const int32_t button : {OV::GP::kButtonCancel, OV::GP::kButtonOK}) {
+        SCOPED_TRACE(button);
+        said_.clear();
+        OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            said_.emplace_back(text);
+            return button;
+        });
+        Flip(page, OptSearchDBForm::kResetId);
+        EXPECT_EQ(said_, std::vector<std::string>{OptSearchDBForm::kResetQuestion});
+        EXPECT_EQ(TakeDatabaseResetRequest(), button == OV::GP::kButtonOK);
+        EXPECT_EQ(page.GetResultFlags() & OptSubForm::kShowDatabaseTab,
+                  button == OV::GP::kButtonOK ? OptSubForm::kShowDatabaseTab : 0);
+    }
+    EXPECT_FALSE(TakeDatabaseUpdateRequest());
 }
 
 } // namespace opt_pages_tests
