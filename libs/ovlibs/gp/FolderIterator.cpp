@@ -1,6 +1,7 @@
 #include "gp/FolderIterator.h"
 
 #include "gp/FilePath.h"
+#include "gp/PathText.h"
 
 #include <array>
 #include <filesystem>
@@ -25,16 +26,6 @@ bool isShortcutName(const std::string& name)
     const std::string tail = name.substr(name.size() - 4);
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return tail[0] == '.' && lower(tail[1]) == 'l' && lower(tail[2]) == 'n' && lower(tail[3]) == 'k';
-}
-
-// The folder text one level up: the last component and its separator are cut off.
-std::string enclosingFolderText(const std::string& folder)
-{
-    if (folder.empty())
-        return folder;
-    const size_t end = folder.back() == '/' ? folder.size() - 1 : folder.size();
-    const size_t separator = end == 0 ? std::string::npos : folder.rfind('/', end - 1);
-    return separator == std::string::npos ? std::string() : folder.substr(0, separator + 1);
 }
 
 } // namespace
@@ -105,7 +96,7 @@ bool FolderIterator::next(FilePath& out)
                 return false;
             levels_->close(depth_);
             --depth_;
-            currentFolder_ = enclosingFolderText(currentFolder_);
+            currentFolder_ = parentFolderText(currentFolder_);
             continue;
         }
 

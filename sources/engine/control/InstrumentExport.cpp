@@ -67,6 +67,8 @@ std::shared_ptr<StructObject> exportScript(const BParScript& slot, const Instrum
 std::shared_ptr<StructObject> exportGroup(const BGroup& group, const InstrumentTypes& types)
 {
     const auto object = asStruct(types.group->createObject());
+    // For the tool's information only: the import does not read it back.
+    object->getInt("id")->setValue(static_cast<long long>(group.id));
     object->getString("name")->setValue(group.name);
     const int32_t mode = group.sourceMode.sourceMode;
     object->getEnum("playbackMode")->setValue(mode >= 0 && mode <= 9 ? static_cast<uint32_t>(mode) : 0u);
@@ -107,6 +109,7 @@ void exportLoops(const BZone& zone, StructObject& object)
 std::shared_ptr<StructObject> exportZone(const BZone& zone, const InstrumentTypes& types)
 {
     const auto object = asStruct(types.zone->createObject());
+    object->getInt("id")->setValue(static_cast<long long>(zone.id));
     object->getBool("user")->setValue(zone.userZone != 0);
     std::string file;
     zone.sample->path.FormatPlain(file, BPath::kStyleNative);

@@ -472,6 +472,7 @@ public:
     int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const final;
     int32_t GetBankEntry(int32_t slot) const final;
     void SetBankEntry(int32_t slot, int32_t entry) final;
+    void MoveBankEntry(int32_t slot, int32_t mode, int32_t from, int32_t to) final;
     bool TakeMidiActivity(int32_t slot) final;
     void UpdateUsageFlag();
 

@@ -103,7 +103,7 @@ void BEngineNotificationQueue::Coalesce(const BEngineNotification& record)
 
 void BEngineNotificationQueue::Drain()
 {
-    if (holdCount_ > 0)
+    if (holdCount_.load(std::memory_order_acquire) > 0)
         return;
     // The producers may not write to the log: the drain tells of what they lost.
     const uint32_t refused = refused_.load(std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 
 #include "engine/core/BEngineNotification.h"
 #include "engine/core/Timer.h"
+#include "engine/sync/UsageGuard.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,18 +40,6 @@ public:
         bool operator()(const Key& a, const Key& b) const;
     };
 
-    // While a guard lives the drain hands on nothing.
-    class HoldGuard {
-    public:
-        explicit HoldGuard(BEngineNotificationQueue& queue) : queue_(queue) { ++queue_.holdCount_; }
-        ~HoldGuard() { queue_.Release(); }
-        HoldGuard(const HoldGuard&) = delete;
-        HoldGuard& operator=(const HoldGuard&) = delete;
-
-    private:
-        BEngineNotificationQueue& queue_;
-    };
-
     // UI thread. The dispatch receives every record that leaves the queue;
     // time stamps and ages are read from `clock` (100 ns units).
     BEngineNotificationQueue(Dispatch dispatch, const OV::UIA::MonotonicClock& clock);
@@ -62,13 +51,13 @@ public:
     // is full: the record is dropped and counted, and the next drain logs
     // how many went.
     bool Push(const BEngineNotification& record);
-    // UI thread.
-    [[nodiscard]] HoldGuard Hold() { return HoldGuard(*this); }
+    // UI thread. While a guard lives the drain hands on nothing.
+    [[nodiscard]] UsageGuard Hold() { return UsageGuard(holdCount_); }
     // UI thread, the timer's tick: hands on what waits, oldest first, and the
     // coalesced records that are old enough, in key order.
     void Drain();
 
-    int32_t GetHoldCount() const { return holdCount_; }
+    int32_t GetHoldCount() const { return holdCount_.load(std::memory_order_relaxed); }
     // Records refused since the queue was made.
     uint32_t GetRefusedCount() const { return refused_.load(std::memory_order_relaxed); }
     size_t GetPendingCount() const { return pending_.size(); }
@@ -90,11 +79,6 @@ private:
     // Counts the refusal; false.
     bool Refuse();
     void Coalesce(const BEngineNotification& record);
-    void Release()
-    {
-        if (holdCount_ > 0)
-            --holdCount_;
-    }
 
     // Zeroed pages: a cell's page becomes resident with the first record
     // that passes through it.
@@ -105,7 +89,7 @@ private:
     alignas(64) std::map<Key, BEngineNotification, KeyLess> pending_;
     Dispatch dispatch_;
     const OV::UIA::MonotonicClock& clock_;
-    int32_t holdCount_ = 0;
+    std::atomic<int32_t> holdCount_{0};
     // What the drain has logged of refused_.
     uint32_t reportedRefusals_ = 0;
     // Last: it ticks only into a queue that is whole.

@@ -1,6 +1,7 @@
 #include "engine/editing/EffectChainMoves.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/EffectSlotFill.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
@@ -133,12 +134,6 @@ bool SameLayout(const BGroup& a, const BGroup& b)
     return true;
 }
 
-bool HoldsEffect(const BParameterArraySer<BParFX, kSlots>& chain, int32_t slot)
-{
-    const BParFX* block = chain.Get(slot);
-    return block != nullptr && block->effectType != BParFX::kNone;
-}
-
 } // namespace effect_chain_moves
 
 namespace chain_moves = effect_chain_moves;
@@ -158,7 +153,7 @@ void MoveGroupEffect(BEngine& engine, int32_t programIndex, int32_t groupIndex, 
     for (int32_t g = 0; g < program->GetGroupCount(); ++g) {
         BGroup& group = *program->GetGroup(g);
         const bool edits = &group == edited || (shared && group.selectedForEdit != 0);
-        if (!edits || !chain_moves::HoldsEffect(group.insertEffects, from))
+        if (!edits || !IsEffectSlotFilled(group.insertEffects, from))
             continue;
         chain_moves::MoveInGroup(*program, g, group, plan);
         moved = true;

@@ -1,6 +1,7 @@
 #include "engine/editing/EffectSlotEdits.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/EffectSlotFill.h"
 #include "engine/face/BUndoSteps.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
@@ -14,47 +15,7 @@
 
 namespace effect_slot_edits {
 
-using Chain = BParameterArraySer<BParFX, 8>;
-
-bool IsSendType(int32_t type)
-{
-    return type >= BParFX::kPhaser && type <= BParFX::kGainer;
-}
-
-bool HoldsEffect(const Chain& chain, int32_t slot)
-{
-    const BParFX* block = chain.Get(slot);
-    return block != nullptr && block->effectType != BParFX::kNone;
-}
-
-// A chain holds one surround panner at most; the one in `replacedSlot` is
-// about to go.
-bool RefusesType(const Chain& chain, int32_t type, int32_t replacedSlot = -1)
-{
-    if (type != BParFX::kSurroundPanner)
-        return false;
-    for (int32_t s = 0; s < 8; ++s)
-        if (const BParFX* block = chain.Get(s);
-            s != replacedSlot && block != nullptr && block->effectType == BParFX::kSurroundPanner)
-            return true;
-    return false;
-}
-
-// The block reset to the type's defaults; false when the slot is taken, the
-// chain refuses the type or no memory is left (the slot then stays empty).
-bool FillSlot(Chain& chain, int32_t slot, int32_t type, int32_t filterKind)
-{
-    if (!Chain::IsValidIndex(slot) || HoldsEffect(chain, slot) || RefusesType(chain, type))
-        return false;
-    BParFX* block = chain.ResetSlot(slot);
-    if (block == nullptr)
-        return false;
-    block->effectType = type;
-    block->insertLevel = IsSendType(type) ? 1.0f : 0.0f;
-    if (type == BParFX::kFilter)
-        block->filter.filterType = filterKind;
-    return true;
-}
+using Chain = EffectChainSlots;
 
 // The buses an edit of `bus` reaches: that one, or for -1 the selected bus
 // or all of them while the bus editor edits all.
@@ -146,7 +107,7 @@ bool RemoveGroupEffects(BEngine& engine, BProgram& program, int32_t programIndex
                         bool thisGroupOnly)
 {
     BGroup* group = program.GetGroup(groupIndex);
-    if (group == nullptr || !HoldsEffect(group->insertEffects, slot))
+    if (group == nullptr || !IsEffectSlotFilled(group->insertEffects, slot))
         return false;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     if (engine.RemoveGroupEffect(programIndex, groupIndex, slot, thisGroupOnly) == 0)
@@ -176,7 +137,7 @@ int32_t InsertGroupEffect(BEngine& engine, int32_t programIndex, int32_t slot, i
         BGroup& group = *program->GetGroup(g);
         if (groupIndex >= 0 ? g != groupIndex : group.selectedForEdit == 0)
             continue;
-        if (!slot_edits::FillSlot(group.insertEffects, slot, type, filterKind))
+        if (!FillEffectSlot(group.insertEffects, slot, type, filterKind))
             continue;
         group.RebuildModulation(true, false, false, true);
         ++filled;
@@ -196,7 +157,7 @@ void InsertBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     bool filled = false;
     slot_edits::ForEachEditedBus(*program, bus, [&](BInsertBus& each) {
-        filled = slot_edits::FillSlot(each.effects, slot, type, filterKind) || filled;
+        filled = FillEffectSlot(each.effects, slot, type, filterKind) || filled;
     });
     if (filled) {
         // A panner put on a bus takes the channels the groups play.
@@ -213,7 +174,7 @@ void InsertInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot,
     if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !BParFX::IsTypeAvailable(type))
         return;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-    if (!slot_edits::FillSlot(program->GetMainBus().effects, slot, type, filterKind))
+    if (!FillEffectSlot(program->GetMainBus().effects, slot, type, filterKind))
         return;
     engine.GroupReset().RefreshEffectLayout(programIndex, -1);
     program->RecreateEffectInChain(false, false, true, -1, true);
@@ -226,7 +187,7 @@ void InsertSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot
     if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !BParFX::IsTypeAvailable(type))
         return;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-    if (!slot_edits::FillSlot(program->GetAuxBus().effects, slot, type, filterKind))
+    if (!FillEffectSlot(program->GetAuxBus().effects, slot, type, filterKind))
         return;
     engine.GroupReset().RefreshEffectLayout(programIndex, -1);
     program->RecreateEffectInSecondChain(false, false, true, -1);
@@ -236,10 +197,10 @@ void InsertSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot
 void InsertSendEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type)
 {
     BProgram* program = nullptr;
-    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !slot_edits::IsSendType(type) || !BParFX::IsTypeAvailable(type))
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !IsSendEffectType(type) || !BParFX::IsTypeAvailable(type))
         return;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-    if (slot_edits::HoldsEffect(program->sendEffects, slot))
+    if (IsEffectSlotFilled(program->sendEffects, slot))
         return;
     BParFX* block = program->sendEffects.ResetSlot(slot);
     if (block == nullptr)
@@ -265,7 +226,7 @@ void RemoveBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     bool freed = false;
     slot_edits::ForEachEditedBus(*program, bus, [&](BInsertBus& each) {
-        freed = freed || slot_edits::HoldsEffect(each.effects, slot);
+        freed = freed || IsEffectSlotFilled(each.effects, slot);
         each.effects.Free(slot);
     });
     if (!freed)
@@ -278,7 +239,7 @@ void RemoveBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_
 void RemoveInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot)
 {
     BProgram* program = nullptr;
-    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !slot_edits::HoldsEffect(program->GetMainBus().effects, slot))
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !IsEffectSlotFilled(program->GetMainBus().effects, slot))
         return;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     program->GetMainBus().effects.Free(slot);
@@ -290,7 +251,7 @@ void RemoveInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot)
 void RemoveSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot)
 {
     BProgram* program = nullptr;
-    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !slot_edits::HoldsEffect(program->GetAuxBus().effects, slot))
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !IsEffectSlotFilled(program->GetAuxBus().effects, slot))
         return;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     program->GetAuxBus().effects.Free(slot);
@@ -302,7 +263,7 @@ void RemoveSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot
 void RemoveSendEffect(BEngine& engine, int32_t programIndex, int32_t slot)
 {
     BProgram* program = nullptr;
-    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !slot_edits::HoldsEffect(program->sendEffects, slot))
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !IsEffectSlotFilled(program->sendEffects, slot))
         return;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     program->sendEffects.Free(slot);
@@ -341,7 +302,7 @@ bool RemoveChainEffect(BEngine& engine, int32_t programIndex, int32_t groupIndex
         return slot_edits::RemoveGroupEffects(engine, *program, programIndex, slot, groupIndex, false);
     bool held = false;
     for (const slot_edits::Chain* each : slot_edits::AddressedChains(*program, groupIndex, chain))
-        held = held || slot_edits::HoldsEffect(*each, slot);
+        held = held || IsEffectSlotFilled(*each, slot);
     if (!held)
         return false;
     if (chain == kSend)
@@ -364,7 +325,7 @@ bool PutChainEffect(BEngine& engine, int32_t programIndex, int32_t groupIndex, i
         !BParFX::IsTypeAvailable(type))
         return false;
     const bool send = groupIndex < 0 && chain == kSend;
-    if (send && !slot_edits::IsSendType(type))
+    if (send && !IsSendEffectType(type))
         return false;
     const std::vector<slot_edits::Chain*> chains = slot_edits::AddressedChains(*program, groupIndex, chain);
     if (chains.empty())
@@ -372,9 +333,9 @@ bool PutChainEffect(BEngine& engine, int32_t programIndex, int32_t groupIndex, i
     // Asked before anything goes: a refused effect leaves the old one in place.
     bool held = false;
     for (const slot_edits::Chain* each : chains) {
-        if (slot_edits::RefusesType(*each, type, slot))
+        if (RefusesEffectType(*each, type, slot))
             return false;
-        held = held || slot_edits::HoldsEffect(*each, slot);
+        held = held || IsEffectSlotFilled(*each, slot);
     }
     {
         BUndoSteps::CompoundStep step(engine.UndoSteps(), programIndex, slot_edits::AddedAction(groupIndex, chain),

@@ -8,6 +8,7 @@
 #include "formats/serialization/BSerError.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
+#include "scrivo-common/data/DataSupport.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ const char* const BGroup::kDefaultModulationScript =
     "         $intensity)\r\n"
     "end on\r\n";
 
-BGroup::BGroup() : serialNumber(NextObjectSerial())
+BGroup::BGroup() : id(ov::scrivo::data::nextUniqueId())
 {
     Reset();
     for (int64_t& index : indexes)

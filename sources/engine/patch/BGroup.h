@@ -17,7 +17,6 @@
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BGroupOutputRouting.h"
 #include "engine/patch/BModuleSlot.h"
-#include "engine/patch/BObjectSerial.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "memory/BHeapArray.h"
 #include "memory/BPoolString.h"
@@ -247,7 +246,9 @@ public:
 
     // Link of the lock-free stack of groups (the render's hand-over list).
     BGroup* stackLink = nullptr;
-    int64_t serialNumber = 0;
+    // Drawn at construction from the counter groups and zones share, so no two
+    // objects of a process ever have the same id; never stored.
+    uint64_t id = 0;
     std::vector<std::string> modulationScripts;
 
     // Edit state; persisted, kept by the reset.

@@ -4,11 +4,12 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/ZonePositions.h"
 #include "engine/sync/LiveValue.h"
+#include "scrivo-common/data/DataSupport.h"
 
 #include <algorithm>
 #include <mutex>
 
-BZone::BZone() : serialNumber(NextObjectSerial())
+BZone::BZone() : id(ov::scrivo::data::nextUniqueId())
 {
     userLink.user = this;
     loops.Reset();

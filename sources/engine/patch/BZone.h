@@ -6,7 +6,6 @@
 
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BLoop.h"
-#include "engine/patch/BObjectSerial.h"
 #include "engine/patch/BSampleInfo.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BSampleBuffer.h"
@@ -166,7 +165,9 @@ public:
     std::vector<std::unique_ptr<BPath>>& GetExtraPaths();
     bool HasExtraPaths() const { return extraPaths != nullptr; }
 
-    int64_t serialNumber = 0;
+    // Drawn at construction from the counter groups and zones share; never
+    // stored, so a loaded zone has a fresh one.
+    uint64_t id = 0;
     // The zone's place in its sample's list of users.
     BSampleUserLink userLink;
 

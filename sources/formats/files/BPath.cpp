@@ -814,7 +814,7 @@ BPath BPath::ResolveAgainstLibrary(int32_t libraryId, int32_t secondKey) const
                                                         : BPath());
 }
 
-void BPath::MakeLibraryRelative(const BPath& base, BPath& out, bool mustExist) const
+void BPath::ReplacePrefix(const BPath& base, BPath& out, bool mustExist) const
 {
     const bool rooted = converter_ != nullptr || IsAbsolute();
     if (!rooted || converter_ != nullptr || !StartsWith(base, false) || (mustExist && (base.IsEmpty() || !base.Exists()))) {

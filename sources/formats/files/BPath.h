@@ -196,7 +196,7 @@ public:
     int32_t FindContainingDatabaseFolder() const;
     // One nameless library placeholder followed by what lies below the base;
     // else a copy.
-    void MakeLibraryRelative(const BPath& base, BPath& out, bool mustExist) const;
+    void ReplacePrefix(const BPath& base, BPath& out, bool mustExist) const;
 
     // --- Text forms ----------------------------------------------------------
     // Plain text in a style; null or empty text gives an empty path.

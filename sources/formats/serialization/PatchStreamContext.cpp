@@ -239,7 +239,7 @@ BPath PatchStreamContext::TransformPath(const BPath& path) const
         const int32_t type = path.GetType();
         if (type == BPath::kTypeLibrary || type == BPath::kTypeFactory)
             return path;
-        path.MakeLibraryRelative(libraryFolder_, out, false);
+        path.ReplacePrefix(libraryFolder_, out, false);
         return out;
     }
     default:

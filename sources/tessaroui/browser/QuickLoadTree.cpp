@@ -4,6 +4,7 @@
 #include "gp/FilePath.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "gp/PathTokenizer.h"
 #include "gp/WorkUnderWay.h"
 #include "platform/FileMove.h"
 #include "platform/ThreadName.h"
@@ -291,8 +292,7 @@ namespace {
 // The last element as given, so that "Pads/" names Pads and "x/.." nothing.
 std::string quickLoadDroppedName(const std::filesystem::path& folder)
 {
-    const std::filesystem::path named = folder.has_filename() ? folder : folder.parent_path();
-    return named.filename().string();
+    return OV::GP::PathTokenizer(OV::GP::FilePath(folder.string())).current();
 }
 
 } // namespace

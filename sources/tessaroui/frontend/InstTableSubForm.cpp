@@ -228,6 +228,17 @@ bool InstTableSubForm::RemoveEntry(int32_t row)
     return true;
 }
 
+bool InstTableSubForm::MoveEntry(int32_t from, int32_t to)
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (engine == nullptr || from == to || !IsEntryUsed(from)) return false;
+    engine->MoveBankEntry(BankSlot(), 1, from, to);
+    lastPressedRow_ = to;
+    FillCaptions();
+    owner_->NotifyFormManager(nullptr, true);
+    return true;
+}
+
 bool InstTableSubForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
@@ -247,12 +258,20 @@ bool InstTableSubForm::onEvent(int32_t event, void* record, intptr_t extra)
             return OpenContextMenu(row, {mouse.x, mouse.y});
         if (mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kButtonDown) {
             pressedRow_ = row;
+            dragging_ = false;
             if (row >= 0) lastPressedRow_ = row;
+            // Held so that a drag to another cell ends here even past the table.
+            if (IsEntryUsed(row)) captureMouse();
             return row >= 0;
         }
         if (mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kButtonUp) {
-            const bool same = row >= 0 && row == pressedRow_;
+            const int32_t pressed = pressedRow_;
+            const bool dragged = dragging_;
             pressedRow_ = -1;
+            dragging_ = false;
+            if (hasCapture()) releaseMouse();
+            if (dragged) return row >= 0 && MoveEntry(pressed, row);
+            const bool same = row >= 0 && row == pressed;
             if (same && row != engine->GetBankEntry(BankSlot())) {
                 engine->SetBankEntry(BankSlot(), row);
                 UpdateCellLooks();
@@ -260,6 +279,11 @@ bool InstTableSubForm::onEvent(int32_t event, void* record, intptr_t extra)
             }
             return same;
         }
+    }
+    if (event == OV::UIA::WindowEvent::kMouseMove && record != nullptr && IsEntryUsed(pressedRow_)) {
+        const auto& move = *static_cast<const OV::UIA::MouseMoveRecord*>(record);
+        const int32_t row = HitTestCell({move.x, move.y});
+        if (row >= 0 && row != pressedRow_) dragging_ = true;
     }
     if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
         const auto& key = *static_cast<const OV::UIA::KeyRecord*>(record);

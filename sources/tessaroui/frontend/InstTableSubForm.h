@@ -1,7 +1,8 @@
 #pragma once
 // The entry table of an expanded bank header (form 159): one cell per entry
 // of the bank with its number and instrument name. A click makes an entry
-// the bank's current one, a double click opens its instrument for editing,
+// the bank's current one, a drag onto another cell swaps the two entries, a
+// double click opens its instrument for editing,
 // Delete or Backspace, or the right button's "  Delete  ", removes the
 // pressed entry (asking about unsaved changes), and instrument files dropped on a cell load into it and the free
 // entries after it; a used cell is replaced only when the user says so.
@@ -65,6 +66,9 @@ public:
     // Removes the entry's instrument from the bank, asking first when it has
     // unsaved changes. False when kept.
     bool RemoveEntry(int32_t row);
+    // A used entry dragged onto another cell: the two change places. False
+    // when nothing moved.
+    bool MoveEntry(int32_t from, int32_t to);
 
     int32_t GetPressedRow() const { return pressedRow_; }
     int32_t GetDropRow() const { return dropRow_; }
@@ -84,6 +88,8 @@ private:
     InstContainer* owner_ = nullptr;
     OV::VUX::LabelControl* cells_[kEntryCount] = {};
     int32_t pressedRow_ = -1;
+    // The pointer left the pressed cell with the button held.
+    bool dragging_ = false;
     int32_t lastPressedRow_ = -1;
     int32_t hoveredRow_ = -1;
     int32_t dropRow_ = -1;

@@ -8,6 +8,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/QuickBrowseData.h"
+#include "scrivo-common/data/DataSupport.h"
 #include "gp/MemoryStream.h"
 #include "PatchTestPools.h"
 
@@ -214,7 +215,7 @@ TEST_F(GroupZoneTest, ResetRestoresSettingsButKeepsEditStateAndZoneCount)
     group->groupPurged = 1;
     group->jembaloCellColor = 7;
     group->zoneCount = 5;
-    const int64_t serial = group->serialNumber;
+    const uint64_t id = group->id;
 
     group->Reset();
 
@@ -236,7 +237,7 @@ TEST_F(GroupZoneTest, ResetRestoresSettingsButKeepsEditStateAndZoneCount)
     EXPECT_EQ(group->groupPurged, 1);
     EXPECT_EQ(group->jembaloCellColor, 7);
     EXPECT_EQ(group->zoneCount, 5);
-    EXPECT_EQ(group->serialNumber, serial);
+    EXPECT_EQ(group->id, id);
 }
 
 // ---------------------------------------------------------------- zones
@@ -267,32 +268,32 @@ TEST_F(GroupZoneTest, NewZoneHasNoSampleAndNoGroup)
     EXPECT_EQ(zone->GetSampleBuffer(2), nullptr);
 }
 
-TEST_F(GroupZoneTest, GroupsAndZonesShareOneSerialCounter)
+TEST_F(GroupZoneTest, GroupsAndZonesShareOneIdCounter)
 {
     auto group = std::make_unique<BGroup>();
     auto zone = std::make_unique<BZone>();
     auto second = std::make_unique<BGroup>();
-    EXPECT_GE(group->serialNumber, 1);
-    EXPECT_EQ(zone->serialNumber, group->serialNumber + 1);
-    EXPECT_EQ(second->serialNumber, zone->serialNumber + 1);
+    EXPECT_GE(group->id, 1u);
+    EXPECT_EQ(zone->id, group->id + 1);
+    EXPECT_EQ(second->id, zone->id + 1);
 
     // Objects made on several threads at once never share a number.
     constexpr int kThreads = 4;
     constexpr int kPerThread = 200;
-    std::vector<std::vector<int64_t>> seen(kThreads);
+    std::vector<std::vector<uint64_t>> seen(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&seen, t] {
             for (int i = 0; i < kPerThread; ++i)
-                seen[t].push_back(NextObjectSerial());
+                seen[t].push_back(ov::scrivo::data::nextUniqueId());
         });
     for (std::thread& thread : threads)
         thread.join();
-    std::set<int64_t> all;
+    std::set<uint64_t> all;
     for (const auto& numbers : seen)
         all.insert(numbers.begin(), numbers.end());
     EXPECT_EQ(all.size(), size_t{kThreads * kPerThread});
-    EXPECT_GT(*all.begin(), second->serialNumber);
+    EXPECT_GT(*all.begin(), second->id);
 }
 
 TEST_F(GroupZoneTest, ZoneJoinsAndLeavesItsSamplesUsers)

@@ -4,7 +4,7 @@
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
 #include "engine/patch/BMidiObject.h"
-#include "engine/patch/BObjectSerial.h"
+#include "scrivo-common/data/DataSupport.h"
 #include "engine/patch/BPoolVector.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/PoolArrays.h"
@@ -73,7 +73,7 @@ TEST_F(PoolArraysTest, ArraysComeZeroedAndConstructedFromTheirPool)
             EXPECT_EQ(zones[z].levelEnvelopes[e].target, -1);
         }
     }
-    EXPECT_NE(zones[0].serialNumber, zones[1].serialNumber);
+    EXPECT_NE(zones[0].id, zones[1].id);
     PoolDeleteArray(pool, zones, 2);
 
     BMidiObject* midi = PoolNewMidiData(pool, 2, pool);
@@ -93,14 +93,14 @@ TEST_F(PoolArraysTest, ArraysComeZeroedAndConstructedFromTheirPool)
 TEST_F(PoolArraysTest, AnExhaustedPoolOrNoCountGivesNoneAndConstructsNothing)
 {
     ExhaustedPool empty;
-    const int64_t serialBefore = NextObjectSerial();
+    const uint64_t idBefore = ov::scrivo::data::nextUniqueId();
     EXPECT_EQ(empty.AllocZeroedInts(4), nullptr);
     EXPECT_EQ(PoolNewScratchRecords(&empty, 2), nullptr);
     EXPECT_EQ(PoolNewBufferNodes(&empty, 2), nullptr);
     EXPECT_EQ(PoolNewZones(&empty, 2), nullptr);
     EXPECT_EQ(PoolNewMidiData(&empty, 2, &empty), nullptr);
-    // A zone draws a serial when it is constructed: none was.
-    EXPECT_EQ(NextObjectSerial(), serialBefore + 1);
+    // A zone draws an id when it is constructed: none was.
+    EXPECT_EQ(ov::scrivo::data::nextUniqueId(), idBefore + 1);
     EXPECT_EQ(empty.GetUsedBytes(), 0u);
 
     BPoolMem* pool = GetGlobalEnginePool();

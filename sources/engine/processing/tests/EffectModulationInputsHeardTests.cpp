@@ -139,4 +139,23 @@ TEST_F(EffectModulationInputsHeard, APannersShiftFollowsTheLfoBetweenTheSpeakers
     }
 }
 
+// A modulated curve effect takes one row value per 32 frames, counted across
+// host buffers: any buffer length gives the same sound to the last bit of
+// precision, so a period cut by a buffer's end resumes in the next.
+TEST_F(EffectModulationInputsHeard, AModulatedCurveEffectSoundsTheSameAtEveryBufferLength)
+{
+    for (const Case& c : kCases) {
+        if (c.type != BParFX::kDistortion && c.type != BParFX::kShaper && c.type != BParFX::kLoFi)
+            continue;
+        SCOPED_TRACE(c.what);
+        const Signal whole = Heard(c, 0.5f, 512);
+        for (const uint32_t buffer : {1u, 31u, 33u, 500u}) {
+            SCOPED_TRACE(buffer);
+            const Signal cut = Heard(c, 0.5f, buffer);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_LT(RelativeDifference(whole, cut), 1e-6);
+        }
+    }
+}
+
 } // namespace effect_modulation_inputs_heard

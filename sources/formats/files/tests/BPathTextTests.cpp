@@ -773,7 +773,7 @@ TEST(BPathStructure, PlaceholdersResolveAgainstExistingFolders)
     EXPECT_TRUE(placeholder.ResolveAgainstCommonFiles().IsEqual(placeholder, false));
 
     BPath relative;
-    BPath::FromFileSystemPath(temp.path() / "Samples/a.wav").MakeLibraryRelative(library, relative, true);
+    BPath::FromFileSystemPath(temp.path() / "Samples/a.wav").ReplacePrefix(library, relative, true);
     EXPECT_EQ(describe(relative), "11: 2:Samples 4:a.wav ");
 
     // Anything but a prefix, or a missing base when it must exist, gives a copy.
@@ -786,11 +786,11 @@ TEST(BPathStructure, PlaceholdersResolveAgainstExistingFolders)
           std::tuple{belowMissing, missingBase, true}, std::tuple{notRooted, library, false},
           std::tuple{library, BPath::FromFileSystemPath(temp.path() / "Samples", true), false}}) {
         BPath copy = placeholder;
-        path.MakeLibraryRelative(base, copy, mustExist);
+        path.ReplacePrefix(base, copy, mustExist);
         EXPECT_TRUE(copy.IsEqual(path, false)) << describe(path) << " against " << describe(base);
     }
     BPath relativeToMissing;
-    belowMissing.MakeLibraryRelative(missingBase, relativeToMissing, false);
+    belowMissing.ReplacePrefix(missingBase, relativeToMissing, false);
     EXPECT_EQ(describe(relativeToMissing), "11: 4:a.wav ");
 }
 

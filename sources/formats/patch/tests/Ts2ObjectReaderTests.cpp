@@ -266,7 +266,7 @@ TEST_F(Ts2ObjectReaderFiles, AWallpaperInTheLibraryIsFoundThere)
     testing_support::TempFolder library;
     const BPath libraryFolder = BPath::FromFileSystemPath(library.path(), true);
     BPath stored;
-    BPath::FromFileSystemPath(library.path() / "art" / "wall.png").MakeLibraryRelative(libraryFolder, stored, false);
+    BPath::FromFileSystemPath(library.path() / "art" / "wall.png").ReplacePrefix(libraryFolder, stored, false);
     struct Provider : BPathFolderProvider {
         BPath folder;
         BPath GetLibraryFolder(int32_t id, int32_t) const override { return id == 0x1234 ? folder : BPath(); }

@@ -12,6 +12,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BUndoBufferStore.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
@@ -410,6 +411,59 @@ TEST_F(MultiStripTest, FilesDroppedOnAUsedBankRowReplaceItOnlyOnYes)
     EXPECT_TRUE(rack_test::DragAndDrop(*multi, FileDrag({files[0]}, CellInMulti(*table, 9))));
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(EntryName(9), "Piano");
+}
+
+// A used entry dragged onto another cell changes places with it, and its
+// undo history goes along: onto an empty cell the instrument moves, onto a
+// used one the two swap.
+TEST_F(MultiStripTest, AnEntryDraggedOntoAnotherCellSwapsWithItAndTakesItsUndoHistory)
+{
+    InstContainer* bank = OpenBank();
+    ASSERT_NE(bank, nullptr);
+    InstTableSubForm* table = bank->GetTable();
+    ASSERT_NE(table, nullptr);
+    BUndoBufferStore& undo = BUndoBufferStore::Instance();
+    folder.write("state.qzi", "the first entry's state");
+    undo.Start(BBank::kProgramsPerSlot + 0, BPath::FromFileSystemPath(folder.path() / "state.qzi"));
+    ASSERT_TRUE(undo.HasHistory(BBank::kProgramsPerSlot + 0));
+    const auto caption = [&](int32_t entry) {
+        return dynamic_cast<const OV::VUX::LabelControl*>(table->findControl(InstTableSubForm::CellId(entry)))->getText();
+    };
+    const auto drag = [&](int32_t from, int32_t to) {
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        const OV::GP::Point start = CellInWindow(*table, from), end = CellInWindow(*table, to);
+        OV::UIA::MouseButtonRecord press{start.x - origin.x, start.y - origin.y, 0, OV::UIA::kLeftButton,
+                                         OV::UIA::kButtonDown};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        OV::UIA::MouseMoveRecord move{end.x - origin.x, end.y - origin.y, 0};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &move, 0);
+        OV::UIA::MouseButtonRecord release{move.x, move.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonUp};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(drag(0, 1));
+    EXPECT_EQ(EntryName(0), "-");
+    EXPECT_EQ(EntryName(1), "First");
+    EXPECT_EQ(caption(0), "001 - ");
+    EXPECT_EQ(caption(1), "002 - First");
+    EXPECT_FALSE(undo.HasHistory(BBank::kProgramsPerSlot + 0));
+    EXPECT_TRUE(undo.HasHistory(BBank::kProgramsPerSlot + 1));
+    EXPECT_FALSE(GetUndoBufferPath(BBank::kProgramsPerSlot + 0).Exists());
+    EXPECT_TRUE(GetUndoBufferPath(BBank::kProgramsPerSlot + 1).Exists());
+
+    ASSERT_NO_FATAL_FAILURE(drag(2, 1));
+    EXPECT_EQ(EntryName(1), "Third");
+    EXPECT_EQ(EntryName(2), "First");
+    EXPECT_EQ(caption(2), "003 - First");
+    EXPECT_TRUE(undo.HasHistory(BBank::kProgramsPerSlot + 2));
+    EXPECT_FALSE(undo.HasHistory(BBank::kProgramsPerSlot + 1));
+
+    // An empty cell has nothing to drag.
+    ASSERT_NO_FATAL_FAILURE(drag(5, 1));
+    EXPECT_EQ(EntryName(1), "Third");
+    EXPECT_EQ(EntryName(5), "-");
+    undo.Remove(-1);
 }
 
 TEST_F(MultiStripTest, DeleteOnAPressedEntryAsksAboutUnsavedChangesFirst)
