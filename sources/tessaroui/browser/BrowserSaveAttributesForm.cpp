@@ -12,7 +12,7 @@ void BrowserSaveAttributesForm::initialize()
 {
     if (isInitialised()) return;
     BrowserAttributesFormBase::initialize();
-    classFormControl = findControl(kClassFormId);
+    classFormControl = findControl(kClassFormControl);
     if (auto* host = dynamic_cast<OV::VUX::SubFormControl*>(classFormControl)) {
         classForm = dynamic_cast<BrowserAttributeClassForm*>(host->getSubForm());
         if (classForm != nullptr) classForm->initialize();
@@ -78,7 +78,7 @@ void BrowserSaveAttributesBGForm::initialize()
 {
     if (isInitialised()) return;
     Form::initialize();
-    editFormControl = findControl(kEditFormId);
+    editFormControl = findControl(kEditFormControl);
     if (auto* host = dynamic_cast<OV::VUX::SubFormControl*>(editFormControl)) {
         editForm = dynamic_cast<BrowserSaveAttributesForm*>(host->getSubForm());
         editFormLeft = host->getRect().left;

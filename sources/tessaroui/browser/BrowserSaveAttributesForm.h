@@ -15,7 +15,7 @@ class BrowserSaveAttributesForm : public BrowserAttributesFormBase {
 public:
     static const char* TypeName() { return "BrowserSaveAttributesForm"; }
     static constexpr int32_t kFormId = 238;
-    static constexpr int32_t kClassFormId = 5;
+    static constexpr int32_t kClassFormControl = 5;
     // The one column's slot.
     static constexpr int32_t kColumnSlot = 1;
 
@@ -44,7 +44,7 @@ class BrowserSaveAttributesBGForm : public OV::VUX::Form {
 public:
     static const char* TypeName() { return "BrowserSaveAttributesBGForm"; }
     static constexpr int32_t kFormId = 233;
-    static constexpr int32_t kEditFormId = 4;
+    static constexpr int32_t kEditFormControl = 4;
 
     void initialize() override;
     void setSize(OV::UIA::Size size) override;
