@@ -408,6 +408,25 @@ TEST_F(LibrariesOnDisplay, BoxesShowThePicturesOfTheirProductInformation)
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-pictures"));
 }
 
+// A library named on the command line whose product the start's complete
+// scan found has only that product checked again.
+TEST_F(LibrariesOnDisplay, ALibraryAddedOnTheCommandLineHasItsProductScannedAlone)
+{
+    PrepareProductInformationFile(home_);
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store, const std::string&) {
+        store.set("Software\\Orvelle\\Vantree", "LogLevel", platform::SettingsValue::uint32(4));
+    }));
+    ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "143"}));
+    EXPECT_NE(run_->out().find("library 143 is in the libraries tab"), std::string::npos) << run_->out();
+    const std::vector<std::string> log = RegistryLogLines(home_.path());
+    const auto count = [&log](const std::string& trace) {
+        return std::count_if(log.begin(), log.end(),
+                             [&trace](const std::string& line) { return line.ends_with(" " + trace); });
+    };
+    EXPECT_EQ(count("Engine::startCompleteScan"), 1);
+    EXPECT_EQ(count("Engine::startProductScan"), 1);
+}
+
 // The log's key is the user's "LogKey" setting where there is one: the log
 // then reads with that key, and not with the built-in one.
 TEST_F(LibrariesOnDisplay, TheRegistryLogIsEncipheredWithTheKeyTheSettingsName)

@@ -111,10 +111,15 @@ void ProductInfoService::Install(ProductInfoService* service)
     gInstalledService.store(service);
 }
 
-void RegistryProductInfoService::RefreshProduct(uint32_t /*productId*/)
+void RegistryProductInfoService::RefreshProduct(uint32_t productId)
 {
-    // Started on first use when the program's start did not; only changed
-    // product information files are read again.
+    // A product the registry lists already is checked alone. Any other needs
+    // the product information read (only changed files are), which a complete
+    // scan does; it also starts the registry when the program's start did not.
+    const std::optional<OV::VT3::ProductHandle> product = RegistryProductOfLibrary(productId);
+    int32_t scan = 0;
+    if (product && ProductRegistry().startProductScan(scan, product->upid, true) == OV::VT3::kResultOk)
+        return;
     StartProductRegistry();
 }
 

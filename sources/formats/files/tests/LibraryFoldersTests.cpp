@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <thread>
 
@@ -461,6 +462,42 @@ TEST(LibraryFolders, AProductInformationFileMakesItsLibraryAddable)
     found = false;
     EXPECT_FALSE(AddLibraryById(0x0144, found));
     EXPECT_FALSE(found);
+    StopProductRegistry();
+}
+
+// Adding a library the registry lists already checks that product's
+// installation alone: its moved content folder is found, another product's
+// move waits for the next complete scan.
+TEST(LibraryFolders, AddingAListedProductAgainChecksThatProductAlone)
+{
+    FolderTestEnvironment env;
+    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
+    OV::GP::initFileTypeTable();
+    RefreshLibraryRegistry(true);
+    const fs::path shared = env.Root() / "system" / "Orvelle" / "Vantree";
+    fs::create_directories(shared);
+    for (const auto& [name, number] : {std::pair<std::string, int>{"Test Brass", 143}, {"Test Winds", 144}}) {
+        std::ofstream(shared / (name + ".xml"))
+            << "<ProductHints version=\"1\"><Product version=\"1\"><Name>" << name
+            << "</Name><UPID>0a1b2c3d-0000-4000-8000-000000000" << number << "</UPID><Type>Content</Type><RegKey>"
+            << name << "</RegKey><Value>" << number
+            << "</Value><PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>";
+        WriteKey("Software\\Orvelle\\" + name, "ContentDir", (env.Root() / "old" / name).string());
+    }
+    bool found = false;
+    ASSERT_TRUE(AddLibraryById(0x0143, found)); // the first use scans every product
+    ASSERT_TRUE(RemoveUserLibrary(0x0143));
+    for (const char* name : {"Test Brass", "Test Winds"})
+        WriteKey(std::string("Software\\Orvelle\\") + name, "ContentDir", (env.Root() / "new" / name).string());
+
+    EXPECT_TRUE(AddLibraryById(0x0143, found));
+    ASSERT_NE(BLibraryInfo::Find(0x0143, 0), nullptr);
+    EXPECT_EQ(BLibraryInfo::Find(0x0143, 0)->GetContentFolder().ToFileSystemPath(), env.Root() / "new" / "Test Brass/");
+    std::map<uint32_t, std::u16string> folders;
+    for (const InstalledProductRecord& record : ProductInfoService::Get().ListInstalledProducts())
+        folders[record.productId] = record.contentFolder;
+    EXPECT_EQ(fs::path(folders[0x0143]), env.Root() / "new" / "Test Brass/");
+    EXPECT_EQ(fs::path(folders[0x0144]), env.Root() / "old" / "Test Winds/");
     StopProductRegistry();
 }
 
