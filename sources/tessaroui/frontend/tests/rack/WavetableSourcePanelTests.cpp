@@ -10,6 +10,8 @@
 
 
 namespace editor_panel_test {
+// Its own names: the rack tests build as one unit.
+namespace wavetable_source_panel {
 namespace {
 
 constexpr int32_t kCycle = 2048;
@@ -146,4 +148,5 @@ TEST_F(WavetableSourcePanelTest, TheFormAndQualityMenusAndTheInharmonicSwitchCho
 }
 
 } // namespace
+} // namespace wavetable_source_panel
 } // namespace editor_panel_test
