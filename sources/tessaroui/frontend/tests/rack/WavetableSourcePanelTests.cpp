@@ -4,62 +4,18 @@
 // through the host's render entry on a cycle of two partials.
 
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/WavetableHeard.h"
 
 #include "engine/parblocks/BParSrcMode.h"
-#include "formats/patch/tests/PatchFileTestSupport.h"
-
 
 namespace editor_panel_test {
 // Its own names: the rack tests build as one unit.
 namespace wavetable_source_panel {
 namespace {
 
-constexpr int32_t kCycle = 2048;
-// Key 60 in equal temperament from A 440.
-constexpr double kKey60Hz = 261.6255653005986;
-
-// Amplitudes of sine partials at `hz` fitted to `x` by least squares (with
-// a constant), and what the fit leaves, in dB against the fitted power.
-struct PartialFit {
-    std::vector<double> amplitudes;
-    double residualDb = 0.0;
-};
-
-PartialFit FitPartials(const std::vector<float>& x, const std::vector<double>& hz)
-{
-    const size_t n = 2 * hz.size() + 1;
-    const auto basis = [&](size_t k, size_t i) {
-        if (k == n - 1) return 1.0;
-        const double w = 2.0 * M_PI * hz[k / 2] * double(i) / double(kRate);
-        return k % 2 == 0 ? std::sin(w) : std::cos(w);
-    };
-    std::vector<std::vector<double>> a(n, std::vector<double>(n + 1, 0.0));
-    for (size_t i = 0; i < x.size(); ++i)
-        for (size_t r = 0; r < n; ++r) {
-            const double br = basis(r, i);
-            for (size_t c = 0; c < n; ++c) a[r][c] += br * basis(c, i);
-            a[r][n] += br * double(x[i]);
-        }
-    for (size_t p = 0; p < n; ++p)
-        for (size_t r = 0; r < n; ++r) {
-            if (r == p) continue;
-            const double f = a[r][p] / a[p][p];
-            for (size_t c = p; c <= n; ++c) a[r][c] -= f * a[p][c];
-        }
-    std::vector<double> coefficient(n);
-    for (size_t r = 0; r < n; ++r) coefficient[r] = a[r][n] / a[r][r];
-    double fitted = 0.0, left = 0.0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        double y = 0.0;
-        for (size_t k = 0; k < n; ++k) y += coefficient[k] * basis(k, i);
-        fitted += y * y;
-        left += (double(x[i]) - y) * (double(x[i]) - y);
-    }
-    PartialFit fit;
-    for (size_t k = 0; k + 1 < n; k += 2) fit.amplitudes.push_back(std::hypot(coefficient[k], coefficient[k + 1]));
-    fit.residualDb = 10.0 * std::log10(left / fitted + 1e-30);
-    return fit;
-}
+using rack_test::FitPartials;
+using rack_test::kKey60Hz;
+using rack_test::PartialFit;
 
 class WavetableSourcePanelTest : public EditorPanelTest {
 protected:
@@ -67,15 +23,13 @@ protected:
     // by the group in the wavetable mode.
     void WriteInstrument() override
     {
-        const std::string bytes = Pcm16WavBytes(2 * kCycle, 1, 44100, [](int i, int) {
-            const double t = 2.0 * M_PI * double(i % kCycle) / kCycle;
-            return int16_t(std::lrint(14000.0 * (std::sin(t) + 0.5 * std::sin(2.0 * t))));
-        });
+        const std::string bytes =
+            rack_test::CycleWavBytes(2, [](int32_t, double t) { return std::sin(t) + 0.5 * std::sin(2.0 * t); });
         WriteOneZoneInstrument("cycle.wav", bytes, "Cycle", BParSrcMode::kWavetable);
     }
 
     // The note of key 60 fitted with partials at 1, 1.5 and 2 times its pitch.
-    PartialFit HeardNote() { return FitPartials(PlayNote(441), {kKey60Hz, 1.5 * kKey60Hz, 2.0 * kKey60Hz}); }
+    PartialFit HeardNote() { return FitPartials(PlayNote(441), kRate, {kKey60Hz, 1.5 * kKey60Hz, 2.0 * kKey60Hz}); }
 
     std::string Caption(GroupSourceModule& source, int32_t id)
     {
@@ -141,7 +95,7 @@ TEST_F(WavetableSourcePanelTest, TheFormAndQualityMenusAndTheInharmonicSwitchCho
     const double h = Group().sourceMode.inharmonic;
     ASSERT_LT(h, 0.3);
     const double octave = 1.0 + std::pow(2.0, 2.0 * h - 1.0);
-    const PartialFit spread = FitPartials(PlayNote(441), {kKey60Hz, octave * kKey60Hz, 2.0 * kKey60Hz});
+    const PartialFit spread = FitPartials(PlayNote(441), kRate, {kKey60Hz, octave * kKey60Hz, 2.0 * kKey60Hz});
     EXPECT_NEAR(spread.amplitudes[0], best.amplitudes[0], 0.05 * best.amplitudes[0]);
     EXPECT_NEAR(spread.amplitudes[1] / spread.amplitudes[0], 0.5, 0.02);
     EXPECT_LT(spread.amplitudes[2] / spread.amplitudes[0], 0.01);
