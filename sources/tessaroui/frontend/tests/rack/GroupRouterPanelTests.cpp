@@ -9,6 +9,7 @@
 // follows the LFO heard while a note plays. A row's "Go to" reaches its
 // modulator's panel, its right-click menu deletes or renames, and an
 // external source's menu learns the next controller the MIDI input gets.
+// In the wavetable mode an LFO turned to "position" sweeps between frames.
 
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
@@ -25,11 +26,13 @@
 #include "tessaroui/editor/GroupRouterModule.h"
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/WavetableHeard.h"
 #include "tessaroui/widgets/HValueGauge.h"
 #include "tessaroui/widgets/StepEditor.h"
 #include "tessaroui/widgets/ValueEditEx.h"
 #include "uia/NestedLoop.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 #include "uia/KeyCodes.h"
 
 #include <algorithm>
@@ -916,6 +919,69 @@ TEST_F(GroupRouterRescalerTest, ALineAndAFastDragFillTheStepsTheyCross)
         EXPECT_NEAR(Table()->values[i], 1.0f - float(i - 10) / 90.0f, 1e-4f) << i;
     }
     EXPECT_NEAR(Table()->values[101], 101.0f / 127.0f, 1e-4f) << "past the drag, the line stays";
+}
+
+// A group in the wavetable mode over a sine frame and a frame with its
+// octave: an LFO from the source's add row, turned to "position" in its
+// row's target menu, sweeps the note between the two frames.
+class WavetableRouterTest : public GroupRouterPanelTest {
+protected:
+    void WriteInstrument() override
+    {
+        const std::string bytes = rack_test::CycleWavBytes(
+            2, [](int32_t cycle, double t) { return 0.6 * (std::sin(t) + (cycle == 1 ? std::sin(2.0 * t) : 0.0)); });
+        WriteOneZoneInstrument("frames.wav", bytes, "Frames", BParSrcMode::kWavetable);
+    }
+    // The octave's level against the fundamental's in windows of 882 frames.
+    static std::vector<double> OctaveRatios(const std::vector<float>& note)
+    {
+        std::vector<double> ratios;
+        for (size_t at = 0; at + 882 <= note.size(); at += 882) {
+            const rack_test::PartialFit fit = rack_test::FitPartials(
+                std::vector<float>(note.begin() + long(at), note.begin() + long(at + 882)), kRate,
+                {rack_test::kKey60Hz, 2.0 * rack_test::kKey60Hz});
+            ratios.push_back(fit.amplitudes[1] / fit.amplitudes[0]);
+        }
+        return ratios;
+    }
+};
+
+TEST_F(WavetableRouterTest, AnLfoTurnedToThePositionSweepsTheNoteBetweenTheFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    const std::vector<double> still = OctaveRatios(PlayNote(441));
+    EXPECT_LT(*std::max_element(still.begin(), still.end()), 0.01) << "the first frame alone";
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*SourcePanel(), 9));
+    Tick();
+    rack->UpdateLayout();
+    ASSERT_EQ(Program().routersOpenSource, 1);
+    UIA::Point at;
+    EasyPopupMenuControl& add = OpenAddMenu(*AddRow(kSourceRows), at);
+    ASSERT_NO_FATAL_FAILURE(Choose(add, {1, 0}, at));
+    GroupRouterModule* row = Row(kSourceRows, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(TargetLabels(*row), (std::vector<std::string>{"pitch", "form", "position", "inharmonic"}));
+    auto* target = dynamic_cast<ButtonMenuControlWrapper*>(row->findControl(GroupRouterModule::kTargetMenuId));
+    ASSERT_NE(target, nullptr);
+    ScrollIntoRack(*row, *target);
+    at = CentreOf(*row, *target);
+    Mouse(at, UIA::kButtonDown);
+    ASSERT_TRUE(target->getMenu().isAttached());
+    ASSERT_NO_FATAL_FAILURE(Choose(target->getMenu(), {2}, at));
+    const BParInternalMod* lfo = Group().internalModulators[0];
+    ASSERT_NE(lfo, nullptr);
+    ASSERT_EQ(lfo->assignmentCount, 1);
+    EXPECT_EQ(lfo->assignments[0].targetKind, 12);
+    EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(Row(kSourceRows, 0)->findControl(GroupRouterModule::kTargetMenuId))
+                  ->getText(),
+              "position");
+
+    // The octave grows as the LFO carries the position to the second frame.
+    const std::vector<double> swept = OctaveRatios(PlayNote(441));
+    const auto [low, high] = std::minmax_element(swept.begin(), swept.end());
+    EXPECT_GT(*high, 0.9) << "the second frame is reached";
+    EXPECT_LT(*low, *high - 0.3) << "the position moves with the LFO";
 }
 
 } // namespace
