@@ -129,6 +129,7 @@ void registerUsageMetrics(UsageTimeTracker& tracker, UsageProductName productNam
     count("Instrument saved count", [&tracker] { return tracker.getSaveCount(1); });
     count("Bank saved count", [&tracker] { return tracker.getSaveCount(2); });
     count("Multi saved count", [&tracker] { return tracker.getSaveCount(0); });
+    count("DAW session saved count", [&tracker] { return tracker.getExportCount(); });
     count("Samples dropped count", [&tracker] { return tracker.getSamplesDroppedCount(); });
     count("Script file update count", [&tracker] { return tracker.getScriptFileUpdateCount(); });
     count("Received MIDI input", [&tracker] { return tracker.getMidiInputReceived() ? 1 : 0; });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -92,6 +93,33 @@ TEST(UsageMetrics, DropsEditorsMidiInputAndScriptFileUpdatesAreCounted)
     const uint64_t updates = QueuedCount("Script file update count");
     Tracker().countScriptFileUpdate();
     EXPECT_EQ(QueuedCount("Script file update count"), updates + 1);
+}
+
+// Each save names its own count and no other.
+TEST(UsageMetrics, EverySaveKindHasItsOwnCount)
+{
+    registerUsageMetrics(Tracker());
+    const char* const keys[] = {"Multi saved count", "Instrument saved count", "Bank saved count",
+                                "Snapshot saved count", "DAW session saved count"};
+    const struct {
+        void (*save)();
+        const char* key;
+    } cases[] = {
+        {[] { Tracker().countSave(0); }, "Multi saved count"},
+        {[] { Tracker().countSave(1); }, "Instrument saved count"},
+        {[] { Tracker().countSave(2); }, "Bank saved count"},
+        {[] { Tracker().countSnapshotSave(); }, "Snapshot saved count"},
+        {[] { Tracker().countExport(); }, "DAW session saved count"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::map<std::string, uint64_t> before;
+        for (const char* key : keys)
+            before[key] = QueuedCount(key);
+        c.save();
+        for (const char* key : keys)
+            EXPECT_EQ(QueuedCount(key), before[key] + (std::string(key) == c.key ? 1 : 0)) << key;
+    }
 }
 
 // Two products of one name are listed twice and timed once; timers of
