@@ -156,8 +156,10 @@ TEST(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingServi
     };
     zones->structAt(0)->getReal("volume")->setValue(-6.0);
     EXPECT_EQ(push(*object), "c0 c0");
-    ASSERT_TRUE(run.Eventually([&] { return !notifications().empty(); })) << run.err();
-    EXPECT_EQ(notifications().back(), std::make_pair(2, std::string()));
+    using Notification = std::pair<int32_t, std::string>;
+    const std::vector<Notification> built = {{0, "Preparing"}, {1, "Group 0/1"}, {1, "Verifying"}, {2, ""}};
+    ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= built.size(); })) << run.err();
+    EXPECT_EQ(notifications(), built);
     const std::string reread = unhex(callService("instrument", "9194" + handle + "a000c3").substr(3));
     const msgpack::object_handle rereplied = msgpack::unpack(reread.data(), reread.size());
     const msgpack::object& again = rereplied.get().via.array.ptr[0];
@@ -167,12 +169,21 @@ TEST(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingServi
     EXPECT_NEAR(changed->getVector("groups")->structAt(0)->getVector("zones")->structAt(0)->getReal("volume")->value(),
                 -6.0, 1e-3);
 
-    // A push of another shape is refused whole, and the tool is told why.
+    // A push that names a file no longer there fails part-way: the rack is
+    // put back, and the tool is told why.
     object->getVector("groups")->resize(2);
+    object->getVector("groups")->structAt(1)->getVector("zones")->append(zones->structAt(0)->clone());
+    const auto lost = ov::scrivo::data::asStruct(object->getVector("groups")->structAt(1)->getVector("zones")->at(0));
+    lost->getString("file")->setValue((home.path() / "gone.wav").string());
     EXPECT_NE(push(*object).substr(0, 2), "c0");
-    ASSERT_TRUE(run.Eventually([&] { return notifications().size() == 2; })) << run.err();
-    EXPECT_EQ(notifications().back().first, 3);
-    EXPECT_EQ(notifications().back().second.rfind("push failed (", 0), 0u) << notifications().back().second;
+    ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= built.size() + 4; })) << run.err();
+    const std::vector<Notification> all = notifications();
+    const std::vector<Notification> failed(all.begin() + std::ptrdiff_t(built.size()), all.end());
+    const std::string reason = "push failed (apply zone failed, zoneIndex -1, file doesn't exist '\"" +
+                               (home.path() / "gone.wav").string() + "\"')";
+    EXPECT_EQ(failed, (std::vector<Notification>{{0, "Preparing"}, {1, "Group 0/2"}, {1, "Group 1/2"}, {3, reason}}));
+    EXPECT_EQ(callService("listInstruments", "90").substr(9), "a66c696e6b656400c3") << "\"linked\" is back";
+    EXPECT_NE(run.out().find(reason + ", restoring succeeded"), std::string::npos) << run.out();
 
     kill(toolPid, SIGKILL);
     waitpid(toolPid, nullptr, 0);

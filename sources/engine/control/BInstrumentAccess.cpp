@@ -2,7 +2,7 @@
 #include "engine/core/BScrivoSchemas.h"
 
 #include "engine/control/InstrumentExport.h"
-#include "engine/control/InstrumentImport.h"
+#include "engine/control/InstrumentAssignment.h"
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -10,9 +10,6 @@
 #include "scrivo-common/data/Json.h"
 #include "scrivo-common/data/StructObject.h"
 #include "scrivo-common/instrument/InstrumentTypes.h"
-#include "scrivointegration/ScrivoDebuggingClient.h"
-
-#include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
@@ -84,24 +81,13 @@ void BInstrumentAccess::setInstrument(const InstrumentInfo& info, const Instrume
     const std::vector<uint8_t> bytes(packed.data.begin(), packed.data.end());
     const auto instrument = ov::scrivo::data::asStruct(
         ov::scrivo::data::fromJson(types->instrument, ov::scrivo::data::parseMessagePack(bytes)));
-    calls_.call<bool>([&] {
+    const auto failure = calls_.call<std::optional<std::string>>([&]() -> std::optional<std::string> {
         if (programOf(info) == nullptr)
-            return false;
-        try {
-            ImportInstrument(engine_, info.slot, *instrument);
-        } catch (const std::exception& error) {
-            notifyTool(3, fmt::format("push failed ({})", error.what()));
-            throw;
-        }
-        notifyTool(2, "");
-        return true;
+            return std::nullopt;
+        return AssignOnUiThread(engine_, info.slot, *instrument);
     });
-}
-
-void BInstrumentAccess::notifyTool(int32_t kind, const std::string& text)
-{
-    if (auto* client = engine_.GetDebuggingClient())
-        client->notify(kind, text);
+    if (failure)
+        throw std::runtime_error(*failure);
 }
 
 uint64_t BInstrumentAccess::lastInstrumentChange(const InstrumentInfo& info)

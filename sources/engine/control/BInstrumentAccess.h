@@ -30,8 +30,6 @@ public:
 private:
     const BProgram* programOf(const InstrumentInfo& info) const;
     uint64_t handleOf(const BProgram* program);
-    // The outcome of a push, for the tool's debugging service.
-    void notifyTool(int32_t kind, const std::string& text);
 
     BEngine& engine_;
     UiThreadCalls& calls_;

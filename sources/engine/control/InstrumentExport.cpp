@@ -56,7 +56,7 @@ std::shared_ptr<StructObject> exportScript(const BParScript& slot, const Instrum
 {
     const auto script = asStruct(types.script->createObject());
     script->getString("name")->setValue(std::string(slot.textA.c_str()));
-    script->getString("sourceCode")->setValue(slot.IsLocked() ? std::string("PASSWORD PROTECTED")
+    script->getString("sourceCode")->setValue(slot.IsLocked() ? std::string(kPasswordProtected)
                                                               : std::string(slot.text.c_str()));
     script->getBool("linked")->setValue(!slot.linkedFileName.empty());
     script->getString("linkedFileName")->setValue(slot.linkedFileName);
@@ -109,7 +109,8 @@ std::shared_ptr<StructObject> exportZone(const BZone& zone, const InstrumentType
     const auto object = asStruct(types.zone->createObject());
     object->getBool("user")->setValue(zone.userZone != 0);
     std::string file;
-    zone.sample->path.FormatPlain(file, BPath::kStyleNative);
+    if (zone.sample != nullptr)
+        zone.sample->path.FormatPlain(file, BPath::kStyleNative);
     object->getString("file")->setValue(file);
     setClamped(object->getInt("rootKey"), zone.rootKey, "root key");
     exportRange(object->get("keyRange"), zone.lowKey, zone.highKey);
@@ -119,7 +120,8 @@ std::shared_ptr<StructObject> exportZone(const BZone& zone, const InstrumentType
     setClamped(object->getReal("tune"), ratioToSemitones(zone.zoneTune), "zone tune");
     setClamped(object->getInt("sampleStart"), zone.sampleStart, "sample start");
     // The end is stored relative to the sample's end.
-    setClamped(object->getInt("sampleEnd"), zone.sample->info.frameCount + zone.sampleEnd, "sample end");
+    if (zone.sample != nullptr)
+        setClamped(object->getInt("sampleEnd"), zone.sample->info.frameCount + zone.sampleEnd, "sample end");
     // -1: no range set, which the schema writes as none.
     setClamped(object->getInt("sampleStartModRange"), std::max(zone.sampleStartModRange, 0), "sample start range");
     const auto grid = asStruct(object->get("grid"));
@@ -149,8 +151,10 @@ std::shared_ptr<StructObject> ExportInstrument(const BProgram& program, const In
             groups->set(static_cast<uint64_t>(g), exportGroup(*program.GetGroup(g), types));
         for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
             const BZone* zone = program.GetZone(z);
-            // A zone without a sample has nothing the tool could play.
-            if (zone == nullptr || !zone->HasSample() || zone->groupIndex < 0 || zone->groupIndex >= groupCount)
+            // A zone without a sample has nothing the tool could play, but a
+            // user zone waits for its script to give it one.
+            if (zone == nullptr || (!zone->HasSample() && zone->userZone == 0) || zone->groupIndex < 0 ||
+                zone->groupIndex >= groupCount)
                 continue;
             groups->structAt(static_cast<uint64_t>(zone->groupIndex))->getVector("zones")->append(exportZone(*zone, types));
         }

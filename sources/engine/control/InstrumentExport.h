@@ -13,6 +13,9 @@ namespace ov::scrivo::tessaro_instrument {
 struct InstrumentTypes;
 }
 
+// What a script with a password shows of its source.
+inline constexpr const char* kPasswordProtected = "PASSWORD PROTECTED";
+
 // Values outside their field's range are clamped (and logged) rather than
 // failing the whole read; null only when the objects cannot be built.
 std::shared_ptr<ov::scrivo::data::StructObject> ExportInstrument(
