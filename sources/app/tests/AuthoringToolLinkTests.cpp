@@ -212,7 +212,8 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= built.size() + 4; })) << run.err();
     const std::vector<Notification> all = notifications();
     const std::vector<Notification> failed(all.begin() + std::ptrdiff_t(built.size()), all.end());
-    const std::string reason = "push failed (apply zone failed, zoneIndex -1, file doesn't exist '\"" +
+    // The zone was made from its bytes, as zone 1, before its file was looked for.
+    const std::string reason = "push failed (apply zone failed, zoneIndex 1, file doesn't exist '\"" +
                                (home.path() / "gone.wav").string() + "\"')";
     EXPECT_EQ(failed, (std::vector<Notification>{{0, "Preparing"}, {1, "Group 0/2"}, {1, "Group 1/2"}, {3, reason}}));
     EXPECT_EQ(callInstruments("listInstruments", "90").substr(9), "a66c696e6b656400c3") << "\"linked\" is back";

@@ -64,7 +64,7 @@ BInstrumentAccess::InstrumentPacked BInstrumentAccess::instrument(const Instrume
         const auto* types = engine_.Schemas().InstrumentTypes();
         if (program == nullptr || types == nullptr)
             return {};
-        const auto instrument = ExportInstrument(*program, *types);
+        const auto instrument = ExportInstrument(engine_, info.slot, *types);
         if (instrument == nullptr)
             return {};
         const std::vector<uint8_t> bytes = nlohmann::json::to_msgpack(ov::scrivo::data::toJson(*instrument));

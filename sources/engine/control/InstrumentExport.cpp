@@ -1,5 +1,7 @@
 #include "engine/control/InstrumentExport.h"
 
+#include "engine/core/BEngine.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -64,10 +66,40 @@ std::shared_ptr<StructObject> exportScript(const BParScript& slot, const Instrum
     return script;
 }
 
-std::shared_ptr<StructObject> exportGroup(const BGroup& group, const InstrumentTypes& types)
+// The engine's own bytes of a group or a zone; empty (and logged) when they
+// cannot be written.
+struct Images {
+    BEngine& engine;
+    int32_t programIndex;
+    const BEngineTypes::GroupImageIO* io = BEngineStateIO::GetGroupImageIO();
+
+    std::vector<uint8_t> group(int32_t groupIndex) const
+    {
+        std::vector<uint8_t> bytes;
+        if (io == nullptr || io->writeGroup(&engine, programIndex, groupIndex, bytes, false) == 0) {
+            SCRIVO_LINK_LOG(spdlog::level::err, "Can not export group {} in program {} as blob.", groupIndex,
+                            programIndex);
+            bytes.clear();
+        }
+        return bytes;
+    }
+    std::vector<uint8_t> zone(int32_t zoneIndex) const
+    {
+        std::vector<uint8_t> bytes;
+        if (io == nullptr || io->writeZones(&engine, programIndex, {zoneIndex}, bytes, false) == 0) {
+            SCRIVO_LINK_LOG(spdlog::level::err, "Can not export zone {} in program {} as blob.", zoneIndex,
+                            programIndex);
+            bytes.clear();
+        }
+        return bytes;
+    }
+};
+
+std::shared_ptr<StructObject> exportGroup(const BGroup& group, std::vector<uint8_t> image, const InstrumentTypes& types)
 {
     const auto object = asStruct(types.group->createObject());
     object->getString("name")->setValue(group.name);
+    object->getBlob("internal")->setData(std::move(image));
     const int32_t mode = group.sourceMode.sourceMode;
     object->getEnum("playbackMode")->setValue(mode >= 0 && mode <= 9 ? static_cast<uint32_t>(mode) : 0u);
     setClamped(object->getReal("volume"), gainToDb(group.volume), "group volume");
@@ -104,9 +136,10 @@ void exportLoops(const BZone& zone, StructObject& object)
     }
 }
 
-std::shared_ptr<StructObject> exportZone(const BZone& zone, const InstrumentTypes& types)
+std::shared_ptr<StructObject> exportZone(const BZone& zone, std::vector<uint8_t> image, const InstrumentTypes& types)
 {
     const auto object = asStruct(types.zone->createObject());
+    object->getBlob("internal")->setData(std::move(image));
     object->getBool("user")->setValue(zone.userZone != 0);
     std::string file;
     if (zone.sample != nullptr)
@@ -133,12 +166,17 @@ std::shared_ptr<StructObject> exportZone(const BZone& zone, const InstrumentType
 
 } // namespace
 
-std::shared_ptr<StructObject> ExportInstrument(const BProgram& program, const InstrumentTypes& types)
+std::shared_ptr<StructObject> ExportInstrument(BEngine& engine, int32_t programIndex, const InstrumentTypes& types)
 {
+    BProgram* found = engine.GetProgram(programIndex);
+    if (found == nullptr)
+        return nullptr;
+    const BProgram& program = *found;
+    const Images images{engine, programIndex};
     try {
         const auto instrument = asStruct(types.instrument->createObject());
         instrument->getString("name")->setValue(program.name);
-        auto& editable = const_cast<BProgram&>(program);
+        BProgram& editable = *found;
         const auto scripts = instrument->getVector("scripts");
         for (int32_t slot = 0; slot < 5; ++slot) {
             if (const BParScript* script = editable.GetScriptSlot(slot))
@@ -148,7 +186,7 @@ std::shared_ptr<StructObject> ExportInstrument(const BProgram& program, const In
         const int32_t groupCount = program.GetGroupCount();
         groups->resize(static_cast<uint64_t>(groupCount));
         for (int32_t g = 0; g < groupCount; ++g)
-            groups->set(static_cast<uint64_t>(g), exportGroup(*program.GetGroup(g), types));
+            groups->set(static_cast<uint64_t>(g), exportGroup(*program.GetGroup(g), images.group(g), types));
         for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
             const BZone* zone = program.GetZone(z);
             // A zone without a sample has nothing the tool could play, but a
@@ -156,7 +194,9 @@ std::shared_ptr<StructObject> ExportInstrument(const BProgram& program, const In
             if (zone == nullptr || (!zone->HasSample() && zone->userZone == 0) || zone->groupIndex < 0 ||
                 zone->groupIndex >= groupCount)
                 continue;
-            groups->structAt(static_cast<uint64_t>(zone->groupIndex))->getVector("zones")->append(exportZone(*zone, types));
+            groups->structAt(static_cast<uint64_t>(zone->groupIndex))
+                ->getVector("zones")
+                ->append(exportZone(*zone, images.zone(z), types));
         }
         return instrument;
     } catch (const std::exception& error) {

@@ -2,6 +2,8 @@
 
 #include "engine/control/InstrumentExport.h"
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineStateIO.h"
+#include "engine/editing/SampleExchange.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/editing/ZoneFromFile.h"
 #include "engine/editing/ZoneMoves.h"
@@ -12,6 +14,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "scrivo-common/data/BlobObject.h"
 #include "scrivo-common/data/EnumObject.h"
 #include "scrivo-common/data/ScalarObject.h"
 #include "scrivo-common/data/StructObject.h"
@@ -158,34 +161,99 @@ std::string quotedPath(const std::string& path)
     return quoted + '"';
 }
 
-// The zone the object describes, made in group `groupIndex`; its index.
+// The largest zone list an instrument holds.
+constexpr int32_t kMaxZones = 98304;
+
+const BEngineTypes::GroupImageIO& imageIO()
+{
+    const BEngineTypes::GroupImageIO* io = BEngineStateIO::GetGroupImageIO();
+    if (io == nullptr)
+        throw std::runtime_error("the engine reads no group images");
+    return *io;
+}
+
+std::filesystem::path pathOf(const std::string& text)
+{
+    // The text is the file's own name: a Linux name may hold a backslash.
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+bool samePath(const BZone& zone, const std::filesystem::path& file)
+{
+    std::filesystem::path current;
+    return zone.sample != nullptr && zone.sample->path.ToFileSystemPath(current) &&
+           current.lexically_normal() == file.lexically_normal();
+}
+
+// The zone the object describes, made in group `groupIndex` from its bytes
+// or its file; its index.
 int32_t makeZone(BEngine& engine, int32_t programIndex, int32_t groupIndex, const StructObject& object)
 {
-    const auto file = object.findString("file");
-    const auto user = object.findBool("user");
     BProgram& program = *engine.GetProgram(programIndex);
-    if ((file == nullptr || file->value().empty()) && user != nullptr && user->value()) {
+    int32_t zoneIndex = -1;
+    if (const auto internal = object.findBlob("internal"); internal != nullptr && !internal->data().empty()) {
+        const int32_t before = program.GetZoneCount();
+        if (before >= kMaxZones)
+            throw std::runtime_error(fmt::format("max. number of zones reached in group {}", groupIndex));
+        const std::vector<uint8_t>& image = internal->data();
+        if (imageIO().readZones(&engine, programIndex, groupIndex, image.data(), image.size()) != 0 ||
+            program.GetZoneCount() != before + 1)
+            throw std::runtime_error(fmt::format("import zone failed in group {}", groupIndex));
+        zoneIndex = before;
+    }
+    const auto file = object.findString("file");
+    if (file == nullptr) {
+        if (zoneIndex < 0)
+            throw std::runtime_error("invalid zone index");
+        return zoneIndex;
+    }
+    const auto user = object.findBool("user");
+    if (file->value().empty() && zoneIndex < 0 && user != nullptr && user->value()) {
         // A user zone waits for the script to give it a sample.
         BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-        const int32_t zoneIndex = program.AddZone(groupIndex);
+        zoneIndex = program.AddZone(groupIndex);
         if (zoneIndex < 0)
             throw std::runtime_error(fmt::format("max. number of zones reached in group {}", groupIndex));
         program.GetZone(zoneIndex)->userZone = 1;
         return zoneIndex;
     }
-    if (file == nullptr)
-        throw std::runtime_error("invalid zone index");
-    // The text is the file's own name: a Linux name may hold a backslash.
-    const std::filesystem::path plain(std::u8string(file->value().begin(), file->value().end()));
+    if (file->value().empty() && zoneIndex >= 0 && program.GetZone(zoneIndex)->userZone != 0 &&
+        !program.GetZone(zoneIndex)->HasSample())
+        return zoneIndex;
+    const std::filesystem::path plain = pathOf(file->value());
     std::error_code error;
     if (file->value().empty() || !std::filesystem::is_regular_file(plain, error))
+        throw std::runtime_error(fmt::format("apply zone failed, zoneIndex {}, file doesn't exist '{}'", zoneIndex,
+                                             quotedPath(file->value())));
+    if (zoneIndex < 0) {
+        zoneIndex = AddZoneFromFile(engine, programIndex, BPath::FromFileSystemPath(plain), groupIndex);
+        if (zoneIndex < 0)
+            throw std::runtime_error(
+                fmt::format("IO_AddZone failed, groupIndex{}, file {}", groupIndex, quotedPath(file->value())));
+    } else if (!samePath(*program.GetZone(zoneIndex), plain) &&
+               IO_ExchangeSample(engine, programIndex, zoneIndex, BPath::FromFileSystemPath(plain), true) != 0) {
         throw std::runtime_error(
-            fmt::format("apply zone failed, zoneIndex {}, file doesn't exist '{}'", -1, quotedPath(file->value())));
-    const int32_t zoneIndex = AddZoneFromFile(engine, programIndex, BPath::FromFileSystemPath(plain), groupIndex);
-    if (zoneIndex < 0)
-        throw std::runtime_error(
-            fmt::format("IO_AddZone failed, groupIndex{}, file {}", groupIndex, quotedPath(file->value())));
+            fmt::format("IO_ExchangeSample failed, zoneIndex {}, file {}", zoneIndex, quotedPath(file->value())));
+    }
     return zoneIndex;
+}
+
+// The group takes its engine state from its bytes; its zones come from the
+// object's list alone.
+void readGroupImage(BEngine& engine, int32_t programIndex, int32_t groupIndex, const StructObject& object)
+{
+    const auto internal = object.findBlob("internal");
+    if (internal == nullptr)
+        return;
+    const std::vector<uint8_t>& image = internal->data();
+    if (!image.empty() && imageIO().readGroup(&engine, programIndex, groupIndex, image.data(), image.size()) != 0)
+        throw std::runtime_error(fmt::format("import group at {} failed", groupIndex));
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    BProgram& program = *engine.GetProgram(programIndex);
+    for (int32_t z = program.GetZoneCount() - 1; z >= 0; --z)
+        if (program.GetZone(z)->groupIndex == groupIndex)
+            program.DeleteZone(z);
+    program.RebuildKeyZoneTable();
 }
 
 void importScript(BEngine& engine, int32_t programIndex, int32_t slot, const StructObject& script)
@@ -210,6 +278,7 @@ void importScript(BEngine& engine, int32_t programIndex, int32_t slot, const Str
 
 void importGroup(BEngine& engine, int32_t programIndex, int32_t groupIndex, const StructObject& object)
 {
+    readGroupImage(engine, programIndex, groupIndex, object);
     const auto mode = object.findEnum("playbackMode");
     const BParameterCell sourceMode = BParameterCell::Int(mode != nullptr ? static_cast<int32_t>(mode->value()) : 4);
     engine.SetEngineParameter(programIndex, ParameterId::source_mode, kValuePlain, &sourceMode, 0, groupIndex, -1,

@@ -1,9 +1,11 @@
 #pragma once
 // An "Instrument" object the authoring tool pushed, built into a rack entry
 // that the assignment has emptied to one blank group: the scripts first,
-// then each group with its zones made from their files and the object's
-// values applied. A failure throws std::runtime_error and leaves what was
-// built so far; the assignment puts the rack back.
+// then each group with its zones. A group or zone is made from its
+// "internal" bytes (the engine state the schema does not describe) or, for
+// a zone without them, from its file; the object's values go on top. A
+// failure throws std::runtime_error and leaves what was built so far; the
+// assignment puts the rack back.
 
 #include <cstdint>
 #include <functional>

@@ -49,7 +49,7 @@ protected:
             zone.SetSample(&sample_);
         return zone;
     }
-    std::shared_ptr<StructObject> Export() { return ExportInstrument(*program_, *engine_->Schemas().InstrumentTypes()); }
+    std::shared_ptr<StructObject> Export() { return ExportInstrument(*engine_, kProgram, *engine_->Schemas().InstrumentTypes()); }
     static std::shared_ptr<StructObject> ZoneOf(const std::shared_ptr<StructObject>& instrument, uint64_t group,
                                                 uint64_t zone)
     {

@@ -11,12 +11,15 @@
 #include "engine/core/BScrivoSchemas.h"
 #include "engine/editing/ZoneFromFile.h"
 #include "engine/editing/ZoneMoves.h"
+#include "engine/parameters/EffectTypeMenuLists.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/HostStateIO.h"
+#include "scrivo-common/data/BlobObject.h"
 #include "scrivo-common/data/Json.h"
 #include "scrivo-common/data/ScalarObject.h"
 #include "scrivo-common/data/StructObject.h"
@@ -101,11 +104,17 @@ protected:
         ASSERT_TRUE(scripts.SetScriptSource(0, 1, "on init\nend on\n", true));
         ASSERT_TRUE(scripts.SetScriptPassword(0, 1, "geheim"));
         ASSERT_TRUE(scripts.SetScriptTitle(0, 1, "Locked"));
+        // What the schema does not describe: a filter on the first group.
+        BParFX* filter = program->GetGroup(0)->insertEffects.ResetSlot(0);
+        ASSERT_NE(filter, nullptr);
+        filter->effectType = BParFX::kFilter;
+        filter->filter.filterType = uint8_t(GetFilterTypeMenuList(0).front());
+        filter->filter.values[BParFXFilter::Cutoff] = 0.2f;
         rack_->FinishLoad(0, false, -1, false);
     }
 
     BProgram& Program() { return *rack_->GetProgram(0); }
-    std::shared_ptr<StructObject> Read() { return ExportInstrument(Program(), *rack_->Schemas().InstrumentTypes()); }
+    std::shared_ptr<StructObject> Read() { return ExportInstrument(*rack_, 0, *rack_->Schemas().InstrumentTypes()); }
 
     // A note in each group, one after the other, each ended by its release.
     Signal Play()
@@ -154,13 +163,19 @@ TEST_F(InstrumentAssignment, AnUnchangedPushIsRebuiltWholeAndPlaysSampleForSampl
     ASSERT_EQ(rebuilt.GetZoneCount(), 3);
     EXPECT_EQ(rebuilt.name, "Flöte – 笛");
     EXPECT_EQ(rebuilt.GetGroup(1)->name, "Größe");
+    EXPECT_EQ(rebuilt.GetGroup(0)->insertEffects.Get(0) != nullptr ? int32_t(rebuilt.GetGroup(0)->insertEffects.Get(0)->effectType) : -1, int32_t(BParFX::kFilter)) << "from the group's bytes";
     EXPECT_EQ(rebuilt.GetZone(2)->userZone, 1);
     EXPECT_FALSE(rebuilt.GetZone(2)->HasSample());
     EXPECT_EQ(std::string(rebuilt.GetScriptSlot(0)->textA.c_str()), "Spielweise ä");
     EXPECT_EQ(std::string(rebuilt.GetScriptSlot(0)->text.c_str()), "on note\n  message(\"ü\")\nend on\n");
     EXPECT_TRUE(rebuilt.GetScriptSlot(1)->IsLocked()) << "a locked script is not the tool's to change";
     EXPECT_EQ(std::string(rebuilt.GetScriptSlot(1)->text.c_str()), "on init\nend on\n");
-    EXPECT_TRUE(ZoneOf(Read(), 1, 0)->equals(*ZoneOf(pushed, 1, 0))) << "read back as pushed";
+    const auto readBack = ZoneOf(Read(), 1, 0);
+    const auto sent = asStruct(ZoneOf(pushed, 1, 0)->clone());
+    EXPECT_FALSE(readBack->getBlob("internal")->data().empty());
+    for (const auto& zone : {readBack, sent})
+        zone->getBlob("internal")->setData({});
+    EXPECT_TRUE(readBack->equals(*sent)) << "read back as pushed";
 
     const Signal after = Play();
     ASSERT_NO_FATAL_FAILURE(sample_signals::ExpectSameBits(after, before, int32_t(before[0].size())));
@@ -217,7 +232,8 @@ TEST_F(InstrumentAssignment, APushThatFailsPartWayLeavesTheWholeRackAsItWas)
 
     ASSERT_TRUE(failure.has_value());
     const std::string quoted = "\"" + (folder_.path() / "gone &\"&&&\" away.wav").string() + "\"";
-    EXPECT_EQ(*failure, "push failed (apply zone failed, zoneIndex -1, file doesn't exist '" + quoted + "')");
+    // The zone was made from its bytes first, as zone 1.
+    EXPECT_EQ(*failure, "push failed (apply zone failed, zoneIndex 1, file doesn't exist '" + quoted + "')");
     ASSERT_TRUE(rack_->IsProgramSlotUsed(0));
     ASSERT_TRUE(rack_->IsProgramSlotUsed(3 * 128));
     EXPECT_EQ(rack_->GetProgram(3 * 128)->name, "Nachbar");
@@ -242,8 +258,18 @@ TEST_F(InstrumentAssignment, PushesThatCannotBeBuiltChangeNothing)
          [](nlohmann::json& instrument) { instrument["groups"][0]["tune"] = 99.0; },
          "push failed (Tune 99 is outside its range)"},
         {"a zone with neither file nor user mark",
-         [](nlohmann::json& instrument) { instrument["groups"][1]["zones"][1]["user"] = false; },
+         [](nlohmann::json& instrument) {
+             instrument["groups"][1]["zones"][1]["user"] = false;
+             instrument["groups"][1]["zones"][1]["internal"] = "";
+         },
          "push failed (apply zone failed, zoneIndex -1, file doesn't exist '\"\"')"},
+        // Bytes from the peer are read by the image reader, which checks them.
+        {"a group's bytes that are no group",
+         [](nlohmann::json& instrument) { instrument["groups"][0]["internal"] = "Z2FyYmFnZQ=="; },
+         "push failed (import group at 0 failed)"},
+        {"a zone's bytes that are no zone",
+         [](nlohmann::json& instrument) { instrument["groups"][1]["zones"][0]["internal"] = "Z2FyYmFnZQ=="; },
+         "push failed (import zone failed in group 1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
