@@ -106,6 +106,42 @@ protected:
         return status == 0 ? line : "status " + std::to_string(status);
     }
 
+    struct Listed {
+        uint64_t handle;
+        std::string name;
+        int64_t slot;
+        bool editable;
+        bool operator==(const Listed&) const = default;
+    };
+    // "listInstruments" as the tool reads it.
+    std::vector<Listed> listInstruments()
+    {
+        const std::string reply = callService("Quillo Tessaro Instrument Service", "11", "listInstruments", "90");
+        if (reply.substr(0, 3) != "c0 ")
+            return {};
+        const std::string bytes = unhex(reply.substr(3));
+        const msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
+        std::vector<Listed> listed;
+        for (const msgpack::object& item : handle.get().as<std::vector<msgpack::object>>()) {
+            const msgpack::object* f = item.via.array.ptr;
+            listed.push_back({f[0].as<uint64_t>(), f[1].as<std::string>(), f[2].as<int64_t>(), f[3].as<bool>()});
+        }
+        return listed;
+    }
+    // The parameters of a call naming one instrument.
+    static std::string info(uint64_t handle, int64_t slot)
+    {
+        msgpack::sbuffer buffer;
+        msgpack::packer<msgpack::sbuffer> packer(buffer);
+        packer.pack_array(1);
+        packer.pack_array(4);
+        packer.pack(handle);
+        packer.pack(std::string());
+        packer.pack(slot);
+        packer.pack(true);
+        return link_test::hex(std::string(buffer.data(), buffer.size()));
+    }
+
     testing_support::TempFolder home;
     int toolPid = -1;
     link_test::PeerProcess peer{TESSARO_LINK_PEER};
@@ -127,19 +163,19 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     const auto callInstruments = [&](const std::string& method, const std::string& params) {
         return callService("Quillo Tessaro Instrument Service", "11", method, params);
     };
-    const std::string listing = callInstruments("listInstruments", "90");
-    ASSERT_EQ(listing.substr(0, 7), "c0 9194") << listing;
-    const std::string handle = listing.substr(7, 2);  // a small number: one byte
-    EXPECT_EQ(listing.substr(9), "a66c696e6b656400c3") << "\"linked\" in slot 0, editable";
-    EXPECT_EQ(callInstruments("lastInstrumentChange", "9194" + handle + "a000c3").substr(0, 3), "c0 ");
-    const std::string stale = callInstruments("lastInstrumentChange", "9194" + std::string("7f") + "a000c3");
+    const std::vector<Listed> listing = listInstruments();
+    ASSERT_EQ(listing.size(), 1u);
+    const uint64_t handle = listing[0].handle;
+    EXPECT_EQ(listing[0], (Listed{handle, "linked", 0, true})) << "in slot 0, editable";
+    EXPECT_EQ(callInstruments("lastInstrumentChange", info(handle, 0)).substr(0, 3), "c0 ");
+    const std::string stale = callInstruments("lastInstrumentChange", info(handle + 1000, 0));
     EXPECT_NE(stale.substr(0, 2), "c0") << stale;
-    EXPECT_EQ(callInstruments("lastInstrumentChange", "9194" + handle + "a0cd2328c3"), "c0 00") << "slot 9000";
-    EXPECT_EQ(callInstruments("lastInstrumentChange", "9194" + handle + "a0ffc3"), "c0 00") << "slot -1";
+    EXPECT_EQ(callInstruments("lastInstrumentChange", info(handle, 9000)), "c0 00") << "slot 9000";
+    EXPECT_EQ(callInstruments("lastInstrumentChange", info(handle, -1)), "c0 00") << "slot -1";
 
     // The tool reads the instrument: the bytes of its JSON form as
     // MessagePack, which the data model reads back.
-    const std::string read = callInstruments("instrument", "9194" + handle + "a000c3");
+    const std::string read = callInstruments("instrument", info(handle, 0));
     ASSERT_EQ(read.substr(0, 3), "c0 ") << read;
     const std::string reply = unhex(read.substr(3));
     const msgpack::object_handle replied = msgpack::unpack(reply.data(), reply.size());
@@ -156,8 +192,8 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     ASSERT_EQ(zones->size(), 1u);
     EXPECT_EQ(zones->structAt(0)->getString("file")->value(), (home.path() / "tone.wav").string());
     EXPECT_EQ(zones->structAt(0)->getInt("sampleEnd")->value(), 4410);
-    EXPECT_NE(callInstruments("instrument", "9194" + std::string("7f") + "a000c3").substr(0, 2), "c0") << "stale handle";
-    EXPECT_EQ(callInstruments("instrument", "9194" + handle + "a0cd2328c3"), "c0 91c400") << "slot 9000: no instrument";
+    EXPECT_NE(callInstruments("instrument", info(handle + 1000, 0)).substr(0, 2), "c0") << "stale handle";
+    EXPECT_EQ(callInstruments("instrument", info(handle, 9000)), "c0 91c400") << "slot 9000: no instrument";
 
     // The tool turns the zone down and pushes the instrument back; it hears
     // of the outcome through its debugging service.
@@ -167,7 +203,7 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
         msgpack::packer<msgpack::sbuffer> packer(buffer);
         packer.pack_array(2);
         packer.pack_array(4);
-        packer.pack(static_cast<uint64_t>(std::stoul(handle, nullptr, 16)));
+        packer.pack(handle);
         packer.pack(std::string());
         packer.pack(0);
         packer.pack(true);
@@ -193,7 +229,7 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     const std::vector<Notification> built = {{0, "Preparing"}, {1, "Group 0/1"}, {1, "Verifying"}, {2, ""}};
     ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= built.size(); })) << run.err();
     EXPECT_EQ(notifications(), built);
-    const std::string reread = unhex(callInstruments("instrument", "9194" + handle + "a000c3").substr(3));
+    const std::string reread = unhex(callInstruments("instrument", info(handle, 0)).substr(3));
     const msgpack::object_handle rereplied = msgpack::unpack(reread.data(), reread.size());
     const msgpack::object& again = rereplied.get().via.array.ptr[0];
     const auto changed = ov::scrivo::data::asStruct(ov::scrivo::data::fromJson(
@@ -216,7 +252,12 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     const std::string reason = "push failed (apply zone failed, zoneIndex 1, file doesn't exist '\"" +
                                (home.path() / "gone.wav").string() + "\"')";
     EXPECT_EQ(failed, (std::vector<Notification>{{0, "Preparing"}, {1, "Group 0/2"}, {1, "Group 1/2"}, {3, reason}}));
-    EXPECT_EQ(callInstruments("listInstruments", "90").substr(9), "a66c696e6b656400c3") << "\"linked\" is back";
+    // Put back as it was, as another instrument: the old handle names none.
+    const std::vector<Listed> back = listInstruments();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].name, "linked");
+    EXPECT_NE(back[0].handle, handle);
+    EXPECT_NE(callInstruments("instrument", info(handle, 0)).substr(0, 2), "c0");
     EXPECT_NE(run.out().find(reason + ", restoring succeeded"), std::string::npos) << run.out();
 }
 
@@ -268,8 +309,9 @@ TEST_F(AuthoringToolLink, TheToolHasALibraryPackedAndAsksHowItWent)
     EXPECT_EQ(state, "c0 9203b45061636b6167696e67207375636365737366756c") << "[3, \"Packaging successful\"]";
     EXPECT_TRUE(std::filesystem::exists(home.path() / "Dest/Samples/Keys_0.qzx"));
     EXPECT_TRUE(std::filesystem::exists(home.path() / "Dest/Instruments/packed.qzi"));
-    const std::string listing = callService("Quillo Tessaro Instrument Service", "11", "listInstruments", "90");
-    EXPECT_EQ(listing.substr(9), "a66c696e6b656400c3") << "the user's rack never loaded the library";
+    const std::vector<Listed> listing = listInstruments();
+    ASSERT_EQ(listing.size(), 1u) << "the user's rack never loaded the library";
+    EXPECT_EQ(listing[0].name, "linked");
 }
 
 } // namespace

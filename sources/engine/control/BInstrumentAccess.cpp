@@ -23,26 +23,16 @@ std::vector<BInstrumentAccess::InstrumentInfo> BInstrumentAccess::listInstrument
 std::vector<BInstrumentAccess::InstrumentInfo> BInstrumentAccess::listOnUiThread()
 {
     std::vector<InstrumentInfo> list;
-    std::map<const BProgram*, uint64_t> kept;
     for (int32_t index = 0; index < BBank::kProgramIndexCount; ++index) {
         if (!engine_.IsProgramSlotUsed(index))
             continue;
         const BProgram* program = engine_.GetProgram(index);
         if (program == nullptr)
             continue;
-        const uint64_t handle = handleOf(program);
-        kept[program] = handle;
         // The engine marks no instrument as closed to editing.
-        list.push_back({handle, std::string(program->name.c_str()), index, true});
+        list.push_back({static_cast<uint64_t>(program->serialNumber), std::string(program->name.c_str()), index, true});
     }
-    handles_ = std::move(kept);
     return list;
-}
-
-uint64_t BInstrumentAccess::handleOf(const BProgram* program)
-{
-    const auto known = handles_.find(program);
-    return known != handles_.end() ? known->second : nextHandle_++;
 }
 
 const BProgram* BInstrumentAccess::programOf(const InstrumentInfo& info) const
@@ -50,8 +40,7 @@ const BProgram* BInstrumentAccess::programOf(const InstrumentInfo& info) const
     if (info.slot < 0 || info.slot >= BBank::kProgramIndexCount || !engine_.IsProgramSlotUsed(info.slot))
         return nullptr;
     const BProgram* program = engine_.GetProgram(info.slot);
-    const auto known = handles_.find(program);
-    if (known == handles_.end() || known->second != info.handle)
+    if (program == nullptr || static_cast<uint64_t>(program->serialNumber) != info.handle)
         throw std::invalid_argument("The instrument of this handle is no longer in that slot; list again");
     return program;
 }

@@ -98,6 +98,8 @@ struct Images {
 std::shared_ptr<StructObject> exportGroup(const BGroup& group, std::vector<uint8_t> image, const InstrumentTypes& types)
 {
     const auto object = asStruct(types.group->createObject());
+    // For the tool's information: a push does not read it back.
+    object->getInt("id")->setValue(group.serialNumber);
     object->getString("name")->setValue(group.name);
     object->getBlob("internal")->setData(std::move(image));
     const int32_t mode = group.sourceMode.sourceMode;
@@ -139,6 +141,7 @@ void exportLoops(const BZone& zone, StructObject& object)
 std::shared_ptr<StructObject> exportZone(const BZone& zone, std::vector<uint8_t> image, const InstrumentTypes& types)
 {
     const auto object = asStruct(types.zone->createObject());
+    object->getInt("id")->setValue(zone.serialNumber);
     object->getBlob("internal")->setData(std::move(image));
     object->getBool("user")->setValue(zone.userZone != 0);
     std::string file;

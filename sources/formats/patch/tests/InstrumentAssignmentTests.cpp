@@ -173,8 +173,12 @@ TEST_F(InstrumentAssignment, AnUnchangedPushIsRebuiltWholeAndPlaysSampleForSampl
     const auto readBack = ZoneOf(Read(), 1, 0);
     const auto sent = asStruct(ZoneOf(pushed, 1, 0)->clone());
     EXPECT_FALSE(readBack->getBlob("internal")->data().empty());
-    for (const auto& zone : {readBack, sent})
+    EXPECT_NE(readBack->getInt("id")->value(), sent->getInt("id")->value()) << "a zone made anew";
+    // The engine's own bytes and numbers are not the tool's to compare.
+    for (const auto& zone : {readBack, sent}) {
         zone->getBlob("internal")->setData({});
+        zone->getInt("id")->setValue(0);
+    }
     EXPECT_TRUE(readBack->equals(*sent)) << "read back as pushed";
 
     const Signal after = Play();
