@@ -4,6 +4,7 @@
 // unchanged push is what it rendered before, sample for sample. A push that
 // fails part-way puts the whole rack back as it was.
 
+#include "DataHomeScope.h"
 #include "PatchFileTestSupport.h"
 #include "engine/control/InstrumentAssignment.h"
 #include "engine/control/InstrumentExport.h"
@@ -18,6 +19,8 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/UserFolders.h"
+#include "gp/MemoryStream.h"
 #include "formats/patch/HostStateIO.h"
 #include "scrivo-common/data/BlobObject.h"
 #include "scrivo-common/data/Json.h"
@@ -29,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -247,6 +252,41 @@ TEST_F(InstrumentAssignment, APushThatFailsPartWayLeavesTheWholeRackAsItWas)
     EXPECT_TRUE(Program().GetScriptSlot(1)->IsLocked());
     const Signal after = Play();
     ASSERT_NO_FATAL_FAILURE(sample_signals::ExpectSameBits(after, before, int32_t(before[0].size())));
+}
+
+// When the rack cannot be loaded back either, its state before the push is
+// not lost: it stays on disk, and the user is told where.
+TEST_F(InstrumentAssignment, ARackThatCannotBeReloadedStaysOnDiskAndTheUserIsToldWhere)
+{
+    const DataHomeScope home(folder_.path() / "data");
+    const auto pushed = Read();
+    ASSERT_NE(pushed, nullptr);
+    ZoneOf(pushed, 1, 0)->getString("file")->setValue((folder_.path() / "gone.wav").string());
+    // Without the dialogs the saved state cannot be read back.
+    rack_->SetEngineDialogs(nullptr);
+    const auto failure = AssignInstrument(*rack_, 0, *pushed, nullptr);
+    rack_->SetEngineDialogs(&dialogs_);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->rfind("push failed (apply zone failed", 0), 0u) << *failure;
+    ASSERT_EQ(messages_.size(), 1u);
+    const std::string told = "Its state before the push is kept in\n";
+    const size_t at = messages_[0].find(told);
+    ASSERT_NE(at, std::string::npos) << messages_[0];
+    const std::filesystem::path kept = messages_[0].substr(at + told.size());
+    EXPECT_TRUE(std::filesystem::equivalent(kept.parent_path(), GetLocalAppDataFolder().ToFileSystemPath())) << kept;
+
+    // What was kept is the whole rack: read back, the instrument is there.
+    std::ifstream in(kept, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    rack_->EraseMulti();
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
+    ASSERT_TRUE(rack_->RecallProjectRepository(stream, true));
+    ASSERT_TRUE(rack_->IsProgramSlotUsed(0));
+    EXPECT_EQ(Program().name, "Flöte – 笛");
+    EXPECT_EQ(Program().GetZoneCount(), 3);
 }
 
 TEST_F(InstrumentAssignment, PushesThatCannotBeBuiltChangeNothing)
