@@ -4,6 +4,7 @@
 #include "engine/control/InstrumentExport.h"
 #include "engine/control/InstrumentAssignment.h"
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineDialogs.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 
@@ -22,6 +23,7 @@ std::vector<BInstrumentAccess::InstrumentInfo> BInstrumentAccess::listInstrument
 
 std::vector<BInstrumentAccess::InstrumentInfo> BInstrumentAccess::listOnUiThread()
 {
+    refuseDuringProgress();
     std::vector<InstrumentInfo> list;
     for (int32_t index = 0; index < BBank::kProgramIndexCount; ++index) {
         if (!engine_.IsProgramSlotUsed(index))
@@ -33,6 +35,13 @@ std::vector<BInstrumentAccess::InstrumentInfo> BInstrumentAccess::listOnUiThread
         list.push_back({static_cast<uint64_t>(program->serialNumber), std::string(program->name.c_str()), index, true});
     }
     return list;
+}
+
+void BInstrumentAccess::refuseDuringProgress() const
+{
+    const BEngineDialogs* dialogs = engine_.GetEngineDialogs();
+    if (dialogs != nullptr && dialogs->IsProgressRunning())
+        throw std::runtime_error("Tessaro is busy loading or building an instrument; ask again later");
 }
 
 const BProgram* BInstrumentAccess::programOf(const InstrumentInfo& info) const
@@ -49,6 +58,7 @@ BInstrumentAccess::InstrumentPacked BInstrumentAccess::instrument(const Instrume
 {
     // Read on the UI thread: an edit there is never seen half done.
     return calls_.call<InstrumentPacked>([&]() -> InstrumentPacked {
+        refuseDuringProgress();
         const BProgram* program = programOf(info);
         const auto* types = engine_.Schemas().InstrumentTypes();
         if (program == nullptr || types == nullptr)
@@ -82,6 +92,7 @@ void BInstrumentAccess::setInstrument(const InstrumentInfo& info, const Instrume
 uint64_t BInstrumentAccess::lastInstrumentChange(const InstrumentInfo& info)
 {
     return calls_.call<uint64_t>([&]() -> uint64_t {
+        refuseDuringProgress();
         const BProgram* program = programOf(info);
         return program != nullptr ? static_cast<uint64_t>(program->changeCounter) : 0u;
     });

@@ -29,6 +29,10 @@ private:
     // The instrument's serial number is its handle: never an address, and
     // never reused, so a handle names only the instrument it was given for.
     const BProgram* programOf(const InstrumentInfo& info) const;
+    // UI thread. Its wait for a progress job (a push, a load) delivers our
+    // calls while the job changes the rack on its own thread: a read then
+    // could see an instrument half built, or one that is going.
+    void refuseDuringProgress() const;
 
     BEngine& engine_;
     UiThreadCalls& calls_;
