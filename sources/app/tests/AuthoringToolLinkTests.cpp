@@ -88,8 +88,9 @@ protected:
             kill(toolPid, SIGKILL);
             waitpid(toolPid, nullptr, 0);
         }
-        if (run != nullptr)
+        if (run != nullptr) {
             EXPECT_EQ(run->Signal(SIGTERM), 0) << run->out() << run->err();
+        }
     }
     // The first line the peer printed for the reply: "c0 " and the result's
     // bytes, or the error's.
