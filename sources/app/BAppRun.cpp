@@ -22,6 +22,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/LibraryFolders.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/PackagingLocalAccess.h"
 #include "gp/FeatureSwitches.h"
 #include "gp/MessageBox.h"
 #include "platform/DisplayMessageBox.h"
@@ -169,7 +170,7 @@ bool BApp::start()
         JoinLinkSession();
     if (OV::GP::isFeatureSwitchOn(kTestAutomationSwitch))
         StartAutomationServer(*rack_);
-    StartDeveloperServices(*rack_->Engine().GetOwnerEngine());
+    StartDeveloperServices(*rack_->Engine().GetOwnerEngine(), MakePackagingLocalAccess);
     fmt::print("{}: playing on {}; Ctrl-C quits\n", kProductName, DescribeDevice());
     std::fflush(stdout);
     exitCode_ = 0;

@@ -162,6 +162,37 @@ TEST_F(DebuggingClient, AFullRingCountsItsDropsAndSaysHowMany)
     EXPECT_EQ(messages[10000].text, "m9999");
 }
 
+// A watch report, queued from a script thread or sent at once, reaches the
+// tool as type 0 with the variable's id and, for an array, the element.
+TEST_F(DebuggingClient, WatchReportsCarryTheVariableAndTheElement)
+{
+    connect();
+    MessageFixedSize queued = entry(130, "notes[3]: 64");
+    queued.kind = 1;  // any kind: a watch is type 0
+    queued.script = 2;
+    queued.line = 9;
+    queued.hasVariable = true;
+    queued.variable = 17;
+    queued.hasElement = true;
+    queued.element = 3;
+    std::thread script([&] { client.pushMessage(queued); });
+    script.join();
+    client.logMessage(Message("Grand - Evening", 2, 4, 3, 0, 0, "$level: 5", 18u, std::nullopt));
+    client.process();
+    ASSERT_TRUE(until([&] { return logMessages(peer.received()).size() >= 2u; }));
+    std::vector<std::string> tails;
+    for (const std::string& line : peer.received()) {
+        const std::string bytes = unhex(line.substr(11));
+        const msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
+        const msgpack::object& m = handle.get();
+        ASSERT_EQ(m.via.array.size, 9u) << line;
+        EXPECT_EQ(m.via.array.ptr[3].as<int64_t>(), 0) << line;
+        tails.push_back(m.via.array.ptr[6].as<std::string>() + " " + line.substr(line.size() - 4));
+    }
+    // Sent at once, it goes before the queued one the tick drains.
+    EXPECT_EQ(tails, (std::vector<std::string>{"$level: 5 12c0", "notes[3]: 64 1103"}));
+}
+
 TEST_F(DebuggingClient, TextsOfThePanelsAndNotificationsCarryNoPosition)
 {
     connect();

@@ -17,10 +17,11 @@ BAuthoringLink::~BAuthoringLink()
     debuggingClient_.reset();
 }
 
-void BAuthoringLink::StartServices()
+void BAuthoringLink::StartServices(PackagingAccessMaker packagingAccess)
 {
     if (!services_)
-        services_ = std::make_unique<ov::scrivo::DeveloperServices>(engine_, *debuggingClient_);
+        services_ = std::make_unique<ov::scrivo::DeveloperServices>(engine_, *debuggingClient_,
+                                                                   std::move(packagingAccess));
 }
 
 void BAuthoringLink::StopServices() { services_.reset(); }

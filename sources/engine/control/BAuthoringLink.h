@@ -4,6 +4,8 @@
 // into it), and the services the program starts once the UI thread's timers
 // run, which stop first at shutdown.
 
+#include "engine/core/BEngineLifecycle.h"
+
 #include <memory>
 
 class BEngine;
@@ -24,7 +26,7 @@ public:
     ov::scrivo::ScrivoDebuggingClient* DebuggingClient() const { return debuggingClient_.get(); }
     // The link's services while the tool runs; null until started. UI thread.
     ov::scrivo::DeveloperServices* Services() const { return services_.get(); }
-    void StartServices();
+    void StartServices(PackagingAccessMaker packagingAccess = {});
     void StopServices();
 
 private:

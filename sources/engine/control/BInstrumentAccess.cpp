@@ -2,17 +2,15 @@
 #include "engine/core/BScrivoSchemas.h"
 
 #include "engine/control/InstrumentExport.h"
-#include "engine/control/InstrumentImport.h"
+#include "engine/control/InstrumentAssignment.h"
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineDialogs.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 
 #include "scrivo-common/data/Json.h"
 #include "scrivo-common/data/StructObject.h"
 #include "scrivo-common/instrument/InstrumentTypes.h"
-#include "scrivointegration/ScrivoDebuggingClient.h"
-
-#include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
@@ -25,27 +23,25 @@ std::vector<BInstrumentAccess::InstrumentInfo> BInstrumentAccess::listInstrument
 
 std::vector<BInstrumentAccess::InstrumentInfo> BInstrumentAccess::listOnUiThread()
 {
+    refuseDuringProgress();
     std::vector<InstrumentInfo> list;
-    std::map<const BProgram*, uint64_t> kept;
     for (int32_t index = 0; index < BBank::kProgramIndexCount; ++index) {
         if (!engine_.IsProgramSlotUsed(index))
             continue;
         const BProgram* program = engine_.GetProgram(index);
         if (program == nullptr)
             continue;
-        const uint64_t handle = handleOf(program);
-        kept[program] = handle;
         // The engine marks no instrument as closed to editing.
-        list.push_back({handle, std::string(program->name.c_str()), index, true});
+        list.push_back({static_cast<uint64_t>(program->serialNumber), std::string(program->name.c_str()), index, true});
     }
-    handles_ = std::move(kept);
     return list;
 }
 
-uint64_t BInstrumentAccess::handleOf(const BProgram* program)
+void BInstrumentAccess::refuseDuringProgress() const
 {
-    const auto known = handles_.find(program);
-    return known != handles_.end() ? known->second : nextHandle_++;
+    const BEngineDialogs* dialogs = engine_.GetEngineDialogs();
+    if (dialogs != nullptr && dialogs->IsProgressRunning())
+        throw std::runtime_error("Tessaro is busy loading or building an instrument; ask again later");
 }
 
 const BProgram* BInstrumentAccess::programOf(const InstrumentInfo& info) const
@@ -53,8 +49,7 @@ const BProgram* BInstrumentAccess::programOf(const InstrumentInfo& info) const
     if (info.slot < 0 || info.slot >= BBank::kProgramIndexCount || !engine_.IsProgramSlotUsed(info.slot))
         return nullptr;
     const BProgram* program = engine_.GetProgram(info.slot);
-    const auto known = handles_.find(program);
-    if (known == handles_.end() || known->second != info.handle)
+    if (program == nullptr || static_cast<uint64_t>(program->serialNumber) != info.handle)
         throw std::invalid_argument("The instrument of this handle is no longer in that slot; list again");
     return program;
 }
@@ -63,11 +58,12 @@ BInstrumentAccess::InstrumentPacked BInstrumentAccess::instrument(const Instrume
 {
     // Read on the UI thread: an edit there is never seen half done.
     return calls_.call<InstrumentPacked>([&]() -> InstrumentPacked {
+        refuseDuringProgress();
         const BProgram* program = programOf(info);
         const auto* types = engine_.Schemas().InstrumentTypes();
         if (program == nullptr || types == nullptr)
             return {};
-        const auto instrument = ExportInstrument(*program, *types);
+        const auto instrument = ExportInstrument(engine_, info.slot, *types);
         if (instrument == nullptr)
             return {};
         const std::vector<uint8_t> bytes = nlohmann::json::to_msgpack(ov::scrivo::data::toJson(*instrument));
@@ -84,29 +80,19 @@ void BInstrumentAccess::setInstrument(const InstrumentInfo& info, const Instrume
     const std::vector<uint8_t> bytes(packed.data.begin(), packed.data.end());
     const auto instrument = ov::scrivo::data::asStruct(
         ov::scrivo::data::fromJson(types->instrument, ov::scrivo::data::parseMessagePack(bytes)));
-    calls_.call<bool>([&] {
+    const auto failure = calls_.call<std::optional<std::string>>([&]() -> std::optional<std::string> {
         if (programOf(info) == nullptr)
-            return false;
-        try {
-            ImportInstrument(engine_, info.slot, *instrument);
-        } catch (const std::exception& error) {
-            notifyTool(3, fmt::format("push failed ({})", error.what()));
-            throw;
-        }
-        notifyTool(2, "");
-        return true;
+            return std::nullopt;
+        return AssignOnUiThread(engine_, info.slot, *instrument);
     });
-}
-
-void BInstrumentAccess::notifyTool(int32_t kind, const std::string& text)
-{
-    if (auto* client = engine_.GetDebuggingClient())
-        client->notify(kind, text);
+    if (failure)
+        throw std::runtime_error(*failure);
 }
 
 uint64_t BInstrumentAccess::lastInstrumentChange(const InstrumentInfo& info)
 {
     return calls_.call<uint64_t>([&]() -> uint64_t {
+        refuseDuringProgress();
         const BProgram* program = programOf(info);
         return program != nullptr ? static_cast<uint64_t>(program->changeCounter) : 0u;
     });

@@ -7,8 +7,6 @@
 #include "engine/control/UiThreadCalls.h"
 #include "scrivointegration/InstrumentService.h"
 
-#include <map>
-
 class BEngine;
 class BProgram;
 
@@ -28,15 +26,14 @@ public:
     std::vector<InstrumentInfo> listOnUiThread();
 
 private:
+    // The instrument's serial number is its handle: never an address, and
+    // never reused, so a handle names only the instrument it was given for.
     const BProgram* programOf(const InstrumentInfo& info) const;
-    uint64_t handleOf(const BProgram* program);
-    // The outcome of a push, for the tool's debugging service.
-    void notifyTool(int32_t kind, const std::string& text);
+    // UI thread. Its wait for a progress job (a push, a load) delivers our
+    // calls while the job changes the rack on its own thread: a read then
+    // could see an instrument half built, or one that is going.
+    void refuseDuringProgress() const;
 
     BEngine& engine_;
     UiThreadCalls& calls_;
-    // Opaque handles, never addresses: the tool's handle must name the
-    // instrument it was given for. UI thread only.
-    std::map<const BProgram*, uint64_t> handles_;
-    uint64_t nextHandle_ = 1;
 };

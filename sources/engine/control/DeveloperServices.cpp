@@ -7,6 +7,7 @@
 #include "engine/core/BEngineLifecycle.h"
 #include "engine/core/Timer.h"
 #include "scrivo-common/ipc/LinkLog.h"
+#include "scrivointegration/PackagingService.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include <boost/asio/io_context.hpp>
@@ -15,7 +16,10 @@
 
 #include <optional>
 
-void StartDeveloperServices(BEngine& engine) { engine.AuthoringLink().StartServices(); }
+void StartDeveloperServices(BEngine& engine, PackagingAccessMaker packagingAccess)
+{
+    engine.AuthoringLink().StartServices(std::move(packagingAccess));
+}
 
 namespace ov::scrivo {
 
@@ -65,9 +69,26 @@ private:
     std::optional<std::string> announcedName_;
 };
 
+// The packaging service with its own I/O context.
+class PackagingServerHost {
+public:
+    explicit PackagingServerHost(std::unique_ptr<packaging::TessaroRemoteInterface> access)
+        : server_(context_, std::move(access))
+    {
+    }
+    void poll() { context_.poll(); }
+
+private:
+    boost::asio::io_context context_;
+    packaging::PackagingServer server_;
+};
+
 DeveloperServices::DeveloperServices(BEngine& engine, ScrivoDebuggingClient& debuggingClient,
-                                     std::unique_ptr<ScrivoToolsMonitor> monitor)
-    : engine_(engine), debuggingClient_(debuggingClient), monitor_(std::move(monitor))
+                                     PackagingAccessMaker packagingAccess, std::unique_ptr<ScrivoToolsMonitor> monitor)
+    : engine_(engine),
+      debuggingClient_(debuggingClient),
+      monitor_(std::move(monitor)),
+      packagingAccess_(std::move(packagingAccess))
 {
     timer_ = std::make_unique<Timer>(kTickMs, [this] { onTick(); });
     monitor_->update();
@@ -92,6 +113,11 @@ void DeveloperServices::startServers()
         instrumentServer_.reset();
         SCRIVO_LINK_LOG(spdlog::level::err, "Scrivo instrument server can not be started.");
     }
+    if (packagingAccess_ &&
+        !makeService([this] { packagingServer_ = std::make_unique<PackagingServerHost>(packagingAccess_()); })) {
+        packagingServer_.reset();
+        SCRIVO_LINK_LOG(spdlog::level::err, "Scrivo packaging server can not be started.");
+    }
 }
 
 void DeveloperServices::stopServers()
@@ -100,6 +126,7 @@ void DeveloperServices::stopServers()
         debuggingClient_.stopLink();
     debuggingLinked_ = false;
     instrumentServer_.reset();
+    packagingServer_.reset();
 }
 
 void DeveloperServices::onTick()
@@ -111,6 +138,8 @@ void DeveloperServices::onTick()
             debuggingClient_.process();
         if (instrumentServer_)
             instrumentServer_->poll(engine_.GetMultiName());
+        if (packagingServer_)
+            packagingServer_->poll();
     } catch (const std::exception& error) {
         SCRIVO_LINK_LOG(spdlog::level::err, "Developer services tick failed: {}", error.what());
     }

@@ -4,6 +4,7 @@
 // when the tool is not running none of them exists. Everything here runs on
 // the UI thread.
 
+#include "engine/core/BEngineLifecycle.h"
 #include "scrivointegration/ScrivoToolsMonitor.h"
 
 #include "scrivo-common/ipc/Signal.h"
@@ -17,18 +18,22 @@ namespace ov::scrivo {
 
 class ScrivoDebuggingClient;
 class InstrumentServer;
+class PackagingServerHost;
 
 class DeveloperServices {
 public:
     static constexpr uint32_t kTickMs = 33;
 
-    DeveloperServices(BEngine& engine, ScrivoDebuggingClient& debuggingClient,
+    DeveloperServices(BEngine& engine, ScrivoDebuggingClient& debuggingClient, PackagingAccessMaker packagingAccess = {},
                       std::unique_ptr<ScrivoToolsMonitor> monitor = std::make_unique<ScrivoToolsMonitor>());
     ~DeveloperServices();
 
     void startServers();
     void stopServers();
-    bool servicesRun() const { return debuggingLinked_ || instrumentServer_ != nullptr; }
+    bool servicesRun() const
+    {
+        return debuggingLinked_ || instrumentServer_ != nullptr || packagingServer_ != nullptr;
+    }
     // One tick: the tool's presence, then each service's ready work.
     void onTick();
 
@@ -43,6 +48,8 @@ private:
     ipc::Connection presence_;
     bool debuggingLinked_ = false;
     std::unique_ptr<InstrumentServer> instrumentServer_;
+    PackagingAccessMaker packagingAccess_;
+    std::unique_ptr<PackagingServerHost> packagingServer_;
     std::unique_ptr<Timer> timer_;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/control/InstrumentExport.h"
 
+#include "engine/core/BEngine.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -56,7 +58,7 @@ std::shared_ptr<StructObject> exportScript(const BParScript& slot, const Instrum
 {
     const auto script = asStruct(types.script->createObject());
     script->getString("name")->setValue(std::string(slot.textA.c_str()));
-    script->getString("sourceCode")->setValue(slot.IsLocked() ? std::string("PASSWORD PROTECTED")
+    script->getString("sourceCode")->setValue(slot.IsLocked() ? std::string(kPasswordProtected)
                                                               : std::string(slot.text.c_str()));
     script->getBool("linked")->setValue(!slot.linkedFileName.empty());
     script->getString("linkedFileName")->setValue(slot.linkedFileName);
@@ -64,12 +66,42 @@ std::shared_ptr<StructObject> exportScript(const BParScript& slot, const Instrum
     return script;
 }
 
-std::shared_ptr<StructObject> exportGroup(const BGroup& group, const InstrumentTypes& types)
+// The engine's own bytes of a group or a zone; empty (and logged) when they
+// cannot be written.
+struct Images {
+    BEngine& engine;
+    int32_t programIndex;
+    const BEngineTypes::GroupImageIO* io = BEngineStateIO::GetGroupImageIO();
+
+    std::vector<uint8_t> group(int32_t groupIndex) const
+    {
+        std::vector<uint8_t> bytes;
+        if (io == nullptr || io->writeGroup(&engine, programIndex, groupIndex, bytes, false) == 0) {
+            SCRIVO_LINK_LOG(spdlog::level::err, "Can not export group {} in program {} as blob.", groupIndex,
+                            programIndex);
+            bytes.clear();
+        }
+        return bytes;
+    }
+    std::vector<uint8_t> zone(int32_t zoneIndex) const
+    {
+        std::vector<uint8_t> bytes;
+        if (io == nullptr || io->writeZones(&engine, programIndex, {zoneIndex}, bytes, false) == 0) {
+            SCRIVO_LINK_LOG(spdlog::level::err, "Can not export zone {} in program {} as blob.", zoneIndex,
+                            programIndex);
+            bytes.clear();
+        }
+        return bytes;
+    }
+};
+
+std::shared_ptr<StructObject> exportGroup(const BGroup& group, std::vector<uint8_t> image, const InstrumentTypes& types)
 {
     const auto object = asStruct(types.group->createObject());
     // For the tool's information only: the import does not read it back.
     object->getInt("id")->setValue(static_cast<long long>(group.id));
     object->getString("name")->setValue(group.name);
+    object->getBlob("internal")->setData(std::move(image));
     const int32_t mode = group.sourceMode.sourceMode;
     object->getEnum("playbackMode")->setValue(mode >= 0 && mode <= 9 ? static_cast<uint32_t>(mode) : 0u);
     setClamped(object->getReal("volume"), gainToDb(group.volume), "group volume");
@@ -106,13 +138,14 @@ void exportLoops(const BZone& zone, StructObject& object)
     }
 }
 
-std::shared_ptr<StructObject> exportZone(const BZone& zone, const InstrumentTypes& types)
+std::shared_ptr<StructObject> exportZone(const BZone& zone, std::vector<uint8_t> image, const InstrumentTypes& types)
 {
     const auto object = asStruct(types.zone->createObject());
     object->getInt("id")->setValue(static_cast<long long>(zone.id));
     object->getBool("user")->setValue(zone.userZone != 0);
     std::string file;
-    zone.sample->path.FormatPlain(file, BPath::kStyleNative);
+    if (zone.sample != nullptr)
+        zone.sample->path.FormatPlain(file, BPath::kStyleNative);
     object->getString("file")->setValue(file);
     setClamped(object->getInt("rootKey"), zone.rootKey, "root key");
     exportRange(object->get("keyRange"), zone.lowKey, zone.highKey);
@@ -122,7 +155,8 @@ std::shared_ptr<StructObject> exportZone(const BZone& zone, const InstrumentType
     setClamped(object->getReal("tune"), ratioToSemitones(zone.zoneTune), "zone tune");
     setClamped(object->getInt("sampleStart"), zone.sampleStart, "sample start");
     // The end is stored relative to the sample's end.
-    setClamped(object->getInt("sampleEnd"), zone.sample->info.frameCount + zone.sampleEnd, "sample end");
+    if (zone.sample != nullptr)
+        setClamped(object->getInt("sampleEnd"), zone.sample->info.frameCount + zone.sampleEnd, "sample end");
     // -1: no range set, which the schema writes as none.
     setClamped(object->getInt("sampleStartModRange"), std::max(zone.sampleStartModRange, 0), "sample start range");
     const auto grid = asStruct(object->get("grid"));
@@ -134,12 +168,17 @@ std::shared_ptr<StructObject> exportZone(const BZone& zone, const InstrumentType
 
 } // namespace
 
-std::shared_ptr<StructObject> ExportInstrument(const BProgram& program, const InstrumentTypes& types)
+std::shared_ptr<StructObject> ExportInstrument(BEngine& engine, int32_t programIndex, const InstrumentTypes& types)
 {
+    BProgram* found = engine.GetProgram(programIndex);
+    if (found == nullptr)
+        return nullptr;
+    const BProgram& program = *found;
+    const Images images{engine, programIndex};
     try {
         const auto instrument = asStruct(types.instrument->createObject());
         instrument->getString("name")->setValue(program.name);
-        auto& editable = const_cast<BProgram&>(program);
+        BProgram& editable = *found;
         const auto scripts = instrument->getVector("scripts");
         for (int32_t slot = 0; slot < 5; ++slot) {
             if (const BParScript* script = editable.GetScriptSlot(slot))
@@ -149,13 +188,17 @@ std::shared_ptr<StructObject> ExportInstrument(const BProgram& program, const In
         const int32_t groupCount = program.GetGroupCount();
         groups->resize(static_cast<uint64_t>(groupCount));
         for (int32_t g = 0; g < groupCount; ++g)
-            groups->set(static_cast<uint64_t>(g), exportGroup(*program.GetGroup(g), types));
+            groups->set(static_cast<uint64_t>(g), exportGroup(*program.GetGroup(g), images.group(g), types));
         for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
             const BZone* zone = program.GetZone(z);
-            // A zone without a sample has nothing the tool could play.
-            if (zone == nullptr || !zone->HasSample() || zone->groupIndex < 0 || zone->groupIndex >= groupCount)
+            // A zone without a sample has nothing the tool could play, but a
+            // user zone waits for its script to give it one.
+            if (zone == nullptr || (!zone->HasSample() && zone->userZone == 0) || zone->groupIndex < 0 ||
+                zone->groupIndex >= groupCount)
                 continue;
-            groups->structAt(static_cast<uint64_t>(zone->groupIndex))->getVector("zones")->append(exportZone(*zone, types));
+            groups->structAt(static_cast<uint64_t>(zone->groupIndex))
+                ->getVector("zones")
+                ->append(exportZone(*zone, images.zone(z), types));
         }
         return instrument;
     } catch (const std::exception& error) {

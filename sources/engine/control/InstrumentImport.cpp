@@ -1,11 +1,20 @@
 #include "engine/control/InstrumentImport.h"
 
+#include "engine/control/InstrumentExport.h"
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineStateIO.h"
+#include "engine/editing/SampleExchange.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/editing/ZoneFromFile.h"
+#include "engine/editing/ZoneMoves.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "scrivo-common/data/BlobObject.h"
 #include "scrivo-common/data/EnumObject.h"
 #include "scrivo-common/data/ScalarObject.h"
 #include "scrivo-common/data/StructObject.h"
@@ -15,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -66,64 +76,6 @@ void checkValues(const Object& object)
     }
 }
 
-// The zones the export wrote for each group, in the order it wrote them.
-std::vector<std::vector<BZone*>> exportedZones(const BProgram& program)
-{
-    std::vector<std::vector<BZone*>> zones(static_cast<size_t>(program.GetGroupCount()));
-    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
-        BZone* zone = program.GetZone(z);
-        if (zone != nullptr && zone->HasSample() && zone->groupIndex >= 0 && zone->groupIndex < program.GetGroupCount())
-            zones[static_cast<size_t>(zone->groupIndex)].push_back(zone);
-    }
-    return zones;
-}
-
-struct ZoneUpdate {
-    BZone* zone;
-    std::shared_ptr<StructObject> object;
-};
-
-struct GroupUpdate {
-    BGroup* group;
-    std::shared_ptr<StructObject> object;
-};
-
-// Each object matched with the part it changes; throws on the first mismatch.
-void match(const BProgram& program, const StructObject& instrument, std::vector<GroupUpdate>& groups,
-           std::vector<ZoneUpdate>& zones)
-{
-    checkValues(instrument);
-    const auto groupObjects = instrument.findVector("groups");
-    if (groupObjects == nullptr)
-        return;
-    if (groupObjects->size() != static_cast<uint64_t>(program.GetGroupCount()))
-        throw std::runtime_error(fmt::format("the instrument has {} groups, the push {}", program.GetGroupCount(),
-                                             groupObjects->size()));
-    const auto exported = exportedZones(program);
-    for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
-        const auto groupObject = groupObjects->structAt(static_cast<uint64_t>(g));
-        groups.push_back({program.GetGroup(g), groupObject});
-        const auto zoneObjects = groupObject->findVector("zones");
-        if (zoneObjects == nullptr)
-            continue;
-        const auto& groupZones = exported[static_cast<size_t>(g)];
-        if (zoneObjects->size() != groupZones.size())
-            throw std::runtime_error(fmt::format("group {} has {} zones, the push {}", g, groupZones.size(),
-                                                 zoneObjects->size()));
-        for (size_t z = 0; z < groupZones.size(); ++z) {
-            const auto zoneObject = zoneObjects->structAt(z);
-            if (const auto file = zoneObject->findString("file")) {
-                std::string current;
-                groupZones[z]->sample->path.FormatPlain(current, BPath::kStyleNative);
-                if (file->value() != current)
-                    throw std::runtime_error(
-                        fmt::format("zone {} of group {} plays '{}', not '{}'", z, g, current, file->value()));
-            }
-            zones.push_back({groupZones[z], zoneObject});
-        }
-    }
-}
-
 template <class Object, class Apply>
 void ifSet(const std::shared_ptr<Object>& field, Apply apply)
 {
@@ -172,7 +124,8 @@ void applyLoops(BZone& zone, const VectorObject& loops)
 
 void applyZone(BZone& zone, const StructObject& object)
 {
-    const int64_t length = zone.sample->info.frameCount;
+    // A user zone may have no sample; its sample range then stays as it is.
+    const int64_t length = zone.sample != nullptr ? zone.sample->info.frameCount : -1;
     // The field's floor of -36 dB stands for itself: a silent zone, read as
     // -36, comes back at -36 dB, never silencing a zone that was at -36.
     ifSet(object.findReal("volume"), [&](double db) { zone.zoneVolume = dbToGain(db); });
@@ -184,32 +137,197 @@ void applyZone(BZone& zone, const StructObject& object)
     if (const auto velocities = object.find("velocityRange");
         velocities != nullptr && velocities->type()->tag() == TypeTag::Struct)
         applyRange(velocities, zone.lowVelocity, zone.highVelocity);
+    if (const auto loops = object.findVector("loops"))
+        applyLoops(zone, *loops);
+    if (length < 0)
+        return;
     ifSet(object.findInt("sampleStart"), [&](long long v) { zone.sampleStart = static_cast<int32_t>(v); });
     ifSet(object.findInt("sampleEnd"), [&](long long v) {
         zone.sampleEnd = static_cast<int32_t>(std::min<long long>(v, length) - length);
     });
-    if (const auto loops = object.findVector("loops"))
-        applyLoops(zone, *loops);
     zone.FitSampleRange(length);
     zone.ClampLoopsToLength(length);
 }
 
+// Written to a text stream: quoted, a quote or an ampersand escaped by an ampersand.
+std::string quotedPath(const std::string& path)
+{
+    std::string quoted = "\"";
+    for (const char c : path) {
+        if (c == '"' || c == '&')
+            quoted += '&';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// The largest zone list an instrument holds.
+constexpr int32_t kMaxZones = 98304;
+
+const BEngineTypes::GroupImageIO& imageIO()
+{
+    const BEngineTypes::GroupImageIO* io = BEngineStateIO::GetGroupImageIO();
+    if (io == nullptr)
+        throw std::runtime_error("the engine reads no group images");
+    return *io;
+}
+
+std::filesystem::path pathOf(const std::string& text)
+{
+    // The text is the file's own name: a Linux name may hold a backslash.
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+bool samePath(const BZone& zone, const std::filesystem::path& file)
+{
+    std::filesystem::path current;
+    return zone.sample != nullptr && zone.sample->path.ToFileSystemPath(current) &&
+           current.lexically_normal() == file.lexically_normal();
+}
+
+// The zone the object describes, made in group `groupIndex` from its bytes
+// or its file; its index.
+int32_t makeZone(BEngine& engine, int32_t programIndex, int32_t groupIndex, const StructObject& object)
+{
+    BProgram& program = *engine.GetProgram(programIndex);
+    int32_t zoneIndex = -1;
+    if (const auto internal = object.findBlob("internal"); internal != nullptr && !internal->data().empty()) {
+        const int32_t before = program.GetZoneCount();
+        if (before >= kMaxZones)
+            throw std::runtime_error(fmt::format("max. number of zones reached in group {}", groupIndex));
+        const std::vector<uint8_t>& image = internal->data();
+        if (imageIO().readZones(&engine, programIndex, groupIndex, image.data(), image.size()) != 0 ||
+            program.GetZoneCount() != before + 1)
+            throw std::runtime_error(fmt::format("import zone failed in group {}", groupIndex));
+        zoneIndex = before;
+    }
+    const auto file = object.findString("file");
+    if (file == nullptr) {
+        if (zoneIndex < 0)
+            throw std::runtime_error("invalid zone index");
+        return zoneIndex;
+    }
+    const auto user = object.findBool("user");
+    if (file->value().empty() && zoneIndex < 0 && user != nullptr && user->value()) {
+        // A user zone waits for the script to give it a sample.
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        zoneIndex = program.AddZone(groupIndex);
+        if (zoneIndex < 0)
+            throw std::runtime_error(fmt::format("max. number of zones reached in group {}", groupIndex));
+        program.GetZone(zoneIndex)->userZone = 1;
+        return zoneIndex;
+    }
+    if (file->value().empty() && zoneIndex >= 0 && program.GetZone(zoneIndex)->userZone != 0 &&
+        !program.GetZone(zoneIndex)->HasSample())
+        return zoneIndex;
+    const std::filesystem::path plain = pathOf(file->value());
+    std::error_code error;
+    if (file->value().empty() || !std::filesystem::is_regular_file(plain, error))
+        throw std::runtime_error(fmt::format("apply zone failed, zoneIndex {}, file doesn't exist '{}'", zoneIndex,
+                                             quotedPath(file->value())));
+    if (zoneIndex < 0) {
+        zoneIndex = AddZoneFromFile(engine, programIndex, BPath::FromFileSystemPath(plain), groupIndex);
+        if (zoneIndex < 0)
+            throw std::runtime_error(
+                fmt::format("IO_AddZone failed, groupIndex{}, file {}", groupIndex, quotedPath(file->value())));
+    } else if (!samePath(*program.GetZone(zoneIndex), plain) &&
+               IO_ExchangeSample(engine, programIndex, zoneIndex, BPath::FromFileSystemPath(plain), true) != 0) {
+        throw std::runtime_error(
+            fmt::format("IO_ExchangeSample failed, zoneIndex {}, file {}", zoneIndex, quotedPath(file->value())));
+    }
+    return zoneIndex;
+}
+
+// The group takes its engine state from its bytes; its zones come from the
+// object's list alone.
+void readGroupImage(BEngine& engine, int32_t programIndex, int32_t groupIndex, const StructObject& object)
+{
+    const auto internal = object.findBlob("internal");
+    if (internal == nullptr)
+        return;
+    const std::vector<uint8_t>& image = internal->data();
+    if (!image.empty() && imageIO().readGroup(&engine, programIndex, groupIndex, image.data(), image.size()) != 0)
+        throw std::runtime_error(fmt::format("import group at {} failed", groupIndex));
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    BProgram& program = *engine.GetProgram(programIndex);
+    for (int32_t z = program.GetZoneCount() - 1; z >= 0; --z)
+        if (program.GetZone(z)->groupIndex == groupIndex)
+            program.DeleteZone(z);
+    program.RebuildKeyZoneTable();
+}
+
+void importScript(BEngine& engine, int32_t programIndex, int32_t slot, const StructObject& script)
+{
+    const auto source = script.findString("sourceCode");
+    // What the export sends for a script with a password: the slot stays.
+    if (source != nullptr && source->value() == kPasswordProtected)
+        return;
+    BScriptSlotWrites& scripts = engine.ScriptSlotEdits();
+    if (source != nullptr)
+        scripts.SetScriptSource(programIndex, slot, source->value().c_str(), true);
+    scripts.SetScriptPassword(programIndex, slot, "");
+    if (const auto name = script.findString("name"))
+        scripts.SetScriptTitle(programIndex, slot, name->value().c_str());
+    const auto linked = script.findBool("linked");
+    const auto linkedName = script.findString("linkedFileName");
+    const bool isLinked = linked != nullptr && linked->value() && linkedName != nullptr;
+    scripts.SetScriptLinkedFile(programIndex, slot, isLinked ? linkedName->value().c_str() : "");
+    if (const auto bypass = script.findBool("bypass"))
+        scripts.SetScriptBypass(programIndex, slot, bypass->value());
+}
+
+void importGroup(BEngine& engine, int32_t programIndex, int32_t groupIndex, const StructObject& object)
+{
+    readGroupImage(engine, programIndex, groupIndex, object);
+    const auto mode = object.findEnum("playbackMode");
+    const BParameterCell sourceMode = BParameterCell::Int(mode != nullptr ? static_cast<int32_t>(mode->value()) : 4);
+    engine.SetEngineParameter(programIndex, ParameterId::source_mode, kValuePlain, &sourceMode, 0, groupIndex, -1,
+                              true, false, true, false);
+    if (const auto name = object.findString("name"))
+        SetGroupName(engine, programIndex, groupIndex, name->value());
+    {
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        applyGroup(*engine.GetProgram(programIndex)->GetGroup(groupIndex), object);
+    }
+    const auto zones = object.findVector("zones");
+    if (zones == nullptr)
+        return;
+    for (uint64_t i = 0; i < zones->size(); ++i) {
+        const auto zoneObject = zones->structAt(i);
+        const int32_t zoneIndex = makeZone(engine, programIndex, groupIndex, *zoneObject);
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        BProgram& program = *engine.GetProgram(programIndex);
+        applyZone(*program.GetZone(zoneIndex), *zoneObject);
+        program.RebuildKeyZoneTable();
+    }
+}
+
 } // namespace
 
-void ImportInstrument(BEngine& engine, int32_t programIndex, const StructObject& instrument)
-{
-    BProgram* program = engine.GetProgram(programIndex);
-    if (program == nullptr)
-        throw std::runtime_error("no instrument at this index");
-    std::vector<GroupUpdate> groups;
-    std::vector<ZoneUpdate> zones;
-    match(*program, instrument, groups, zones);
+void CheckInstrumentValues(const StructObject& instrument) { checkValues(instrument); }
 
-    // All values change between two blocks: a note never hears half a push.
-    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-    for (const GroupUpdate& update : groups)
-        applyGroup(*update.group, *update.object);
-    for (const ZoneUpdate& update : zones)
-        applyZone(*update.zone, *update.object);
-    ++program->changeCounter;
+void ImportScripts(BEngine& engine, int32_t programIndex, const StructObject& instrument)
+{
+    const auto scripts = instrument.findVector("scripts");
+    if (scripts == nullptr)
+        return;
+    for (uint64_t slot = 0; slot < scripts->size() && slot < 5; ++slot)
+        importScript(engine, programIndex, static_cast<int32_t>(slot), *scripts->structAt(slot));
+}
+
+void ImportGroups(BEngine& engine, int32_t programIndex, const StructObject& instrument,
+                  const std::function<void(int32_t group, int32_t count)>& beforeGroup)
+{
+    const auto groups = instrument.findVector("groups");
+    if (groups == nullptr)
+        return;
+    const auto count = static_cast<int32_t>(groups->size());
+    for (int32_t g = 0; g < count; ++g) {
+        if (beforeGroup)
+            beforeGroup(g, count);
+        // Group 0 is the blank group the reset left.
+        if (g > 0 && AddEmptyGroup(engine, programIndex, "empty group") != g)
+            throw std::runtime_error(fmt::format("import group at {} failed", g));
+        importGroup(engine, programIndex, g, *groups->structAt(static_cast<uint64_t>(g)));
+    }
 }

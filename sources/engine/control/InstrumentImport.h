@@ -1,11 +1,14 @@
 #pragma once
-// An "Instrument" object the authoring tool pushed back, applied to the rack
-// entry it was read from. The object must keep the entry's shape (its
-// groups, and under each the zones with a sample, in the order they were
-// read, on the same files): everything is checked before the first change,
-// so a refused push leaves the instrument and its sound as they were.
+// An "Instrument" object the authoring tool pushed, built into a rack entry
+// that the assignment has emptied to one blank group: the scripts first,
+// then each group with its zones. A group or zone is made from its
+// "internal" bytes (the engine state the schema does not describe) or, for
+// a zone without them, from its file; the object's values go on top. A
+// failure throws std::runtime_error and leaves what was built so far; the
+// assignment puts the rack back.
 
-#include <memory>
+#include <cstdint>
+#include <functional>
 
 class BEngine;
 
@@ -13,6 +16,11 @@ namespace ov::scrivo::data {
 class StructObject;
 }
 
-// Throws std::runtime_error, with the entry untouched, for an object that
-// does not fit it. The values change together with the slot suspended.
-void ImportInstrument(BEngine& engine, int32_t programIndex, const ov::scrivo::data::StructObject& instrument);
+// Throws for a value outside its field's range or an inverted range, before
+// anything has changed.
+void CheckInstrumentValues(const ov::scrivo::data::StructObject& instrument);
+// Slots whose source is the password placeholder are left as they are.
+void ImportScripts(BEngine& engine, int32_t programIndex, const ov::scrivo::data::StructObject& instrument);
+// `beforeGroup` hears of each group before it is built.
+void ImportGroups(BEngine& engine, int32_t programIndex, const ov::scrivo::data::StructObject& instrument,
+                  const std::function<void(int32_t group, int32_t count)>& beforeGroup);

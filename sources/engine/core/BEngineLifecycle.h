@@ -4,18 +4,27 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class BEngine;
 class BFormManager;
 class VUXProgressDialogFrontend;
 
+namespace ov::scrivo::packaging {
+class TessaroRemoteInterface;
+}
+
 // Process-wide: what the engine calls to tell the interface that something
 // changed, once it has a form manager.
 void SetFormNotifyHook(void (*hook)(BFormManager* manager));
 
+// How the packaging service's access is made: the packer lies above the
+// engine, so the program hands it in.
+using PackagingAccessMaker = std::function<std::unique_ptr<ov::scrivo::packaging::TessaroRemoteInterface>()>;
+
 // The link with the authoring tool, from now on while the tool runs. UI
-// thread, once its timers run.
-void StartDeveloperServices(BEngine& engine);
+// thread, once its timers run. Without a maker there is no packaging service.
+void StartDeveloperServices(BEngine& engine, PackagingAccessMaker packagingAccess = {});
 
 // --- Progress jobs.
 

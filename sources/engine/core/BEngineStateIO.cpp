@@ -8,6 +8,7 @@ std::atomic<const BEngineTypes::HostStateIO*> g_hostStateIO{nullptr};
 std::atomic<const BEngineTypes::UndoStateIO*> g_undoStateIO{nullptr};
 std::atomic<const BEngineTypes::SlotFileIO*> g_slotFileIO{nullptr};
 std::atomic<const BEngineTypes::SampleEditIO*> g_sampleEditIO{nullptr};
+std::atomic<const BEngineTypes::GroupImageIO*> g_groupImageIO{nullptr};
 
 } // namespace
 
@@ -32,3 +33,7 @@ const BEngineTypes::SampleEditIO* BEngineStateIO::GetSampleEditIO()
 {
     return g_sampleEditIO.load(std::memory_order_acquire);
 }
+
+void BEngineStateIO::SetGroupImageIO(const BEngineTypes::GroupImageIO* io) { g_groupImageIO.store(io); }
+
+const BEngineTypes::GroupImageIO* BEngineStateIO::GetGroupImageIO() { return g_groupImageIO.load(); }

@@ -15,6 +15,8 @@ public:
     static const BEngineTypes::UndoStateIO* GetUndoStateIO();
     static void SetSlotFileIO(const BEngineTypes::SlotFileIO* io);
     static const BEngineTypes::SlotFileIO* GetSlotFileIO();
+    static void SetGroupImageIO(const BEngineTypes::GroupImageIO* io);
+    static const BEngineTypes::GroupImageIO* GetGroupImageIO();
     static void SetSampleEditIO(const BEngineTypes::SampleEditIO* io);
     static const BEngineTypes::SampleEditIO* GetSampleEditIO();
 };

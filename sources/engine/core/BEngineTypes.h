@@ -147,6 +147,20 @@ struct BEngineTypes {
         kUndoZonesAutoSpread = 35,
         kUndoUnspecified = 36,
     };
+    // A group (with its zones) or some zones in the patch chunks the copy and
+    // paste of groups and zones use, and back into a group; the patch layer
+    // installs them. Writers answer the image's size (0 on failure), readers 0
+    // or the reader's error.
+    struct GroupImageIO {
+        uint32_t (*writeGroup)(BEngine* engine, int32_t programIndex, int32_t groupIndex, std::vector<uint8_t>& out,
+                               bool copyLibraryFields);
+        uint32_t (*writeZones)(BEngine* engine, int32_t programIndex, const std::vector<int32_t>& zoneIndexes,
+                               std::vector<uint8_t>& out, bool copyLibraryFields);
+        int32_t (*readGroup)(BEngine* engine, int32_t programIndex, int32_t groupIndex, const void* image,
+                             size_t length);
+        int32_t (*readZones)(BEngine* engine, int32_t programIndex, int32_t groupIndex, const void* image,
+                             size_t length);
+    };
     // The instrument's whole state to a file and back; the patch layer installs them.
     struct UndoStateIO {
         int32_t (*save)(BEngine& engine, int32_t programIndex, const BPath& path);

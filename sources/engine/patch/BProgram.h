@@ -26,6 +26,7 @@
 #include "engine/patch/BSnapshot.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "formats/files/BPath.h"
+#include "scrivo-common/data/DataSupport.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/QuickBrowseData.h"
 #include "script/SystemScriptGenerator.h"
@@ -738,6 +739,9 @@ public:
     // or Torquon block with its switch on is read into the program; what it
     // stands for is up to the engine's effects.
     uint8_t effectMarker = 0;
+    // Never shared with another instrument of the process, nor reused after
+    // this one is gone: the authoring link names instruments by it.
+    const int64_t serialNumber = static_cast<int64_t>(ov::scrivo::data::nextUniqueId());
     // The current zone (the one the sample editor shows), -1 none.
     int32_t selectedZoneIndex = -1;
     // The mapping editor's rows in display order: a zone index, or

@@ -12,6 +12,7 @@
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/LoadSource.h"
+#include "formats/patch/PatchImage.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/UndoState.h"
 #include "formats/patch/SlotFileIO.h"
@@ -156,11 +157,14 @@ const BEngineTypes::HostStateIO kHostStateIO{&WriteHostSoundContainer, &RecallHo
                                         &LoadHostInstrument,      &LoadHostDefaultMulti,
                                         &ReadTextOutputFile,      &SaveOutputFile};
 
+const BEngineTypes::GroupImageIO kGroupImageIO{&WriteGroupImage, &WriteZoneImage, &ReadGroupImage, &ReadZoneImage};
+
 } // namespace
 
 void InstallHostStateIO()
 {
     BEngineStateIO::SetHostStateIO(&kHostStateIO);
+    BEngineStateIO::SetGroupImageIO(&kGroupImageIO);
     InstallUndoStateIO();
     InstallSlotFileIO();
     InstallSampleEditIO();

@@ -100,7 +100,9 @@ TEST(ProcessMonitor, DestroyingItWakesTheThreadFromItsPause)
 {
     auto monitor = std::make_unique<ProcessMonitor>(std::vector<std::string>{"Quillo Tools"}, 3600 * 1000,
                                                     [] { return ProcessScan{}; });
-    waitForScans(*monitor, 1);
+    // Its first scan, however soon it came: the next is an hour away.
+    while (monitor->scans() < 1)
+        std::this_thread::yield();
     monitor.reset();  // an hour's pause would hang the test here
 }
 

@@ -49,7 +49,7 @@ protected:
             zone.SetSample(&sample_);
         return zone;
     }
-    std::shared_ptr<StructObject> Export() { return ExportInstrument(*program_, *engine_->Schemas().InstrumentTypes()); }
+    std::shared_ptr<StructObject> Export() { return ExportInstrument(*engine_, kProgram, *engine_->Schemas().InstrumentTypes()); }
     static std::shared_ptr<StructObject> ZoneOf(const std::shared_ptr<StructObject>& instrument, uint64_t group,
                                                 uint64_t zone)
     {
@@ -94,7 +94,7 @@ TEST_F(InstrumentExport, ZonesUnderTheirGroupsWithRangesAndSampleWindow)
     first.rootKey = 64;
     first.sampleStart = 100;
     first.sampleEnd = -1100;  // relative to the sample's end
-    AddZone(1, false);        // nothing to play: not exported
+    AddZone(1, false);        // nothing to play and no user zone: not exported
     AddZone(2).sampleEnd = 0;
 
     const auto instrument = Export();
@@ -114,6 +114,11 @@ TEST_F(InstrumentExport, ZonesUnderTheirGroupsWithRangesAndSampleWindow)
     EXPECT_EQ(zone->getInt("sampleStart")->value(), 100);
     EXPECT_EQ(zone->getInt("sampleEnd")->value(), 43000);
     EXPECT_EQ(ZoneOf(instrument, 2, 0)->getInt("sampleEnd")->value(), 44100);
+    // The engine's own numbers of the objects, the same at the next read.
+    EXPECT_EQ(zone->getInt("id")->value(), static_cast<long long>(first.id));
+    EXPECT_EQ(groups->structAt(1)->getInt("id")->value(), static_cast<long long>(Group(1).id));
+    EXPECT_NE(zone->getInt("id")->value(), ZoneOf(instrument, 2, 0)->getInt("id")->value());
+    EXPECT_TRUE(Export()->equals(*instrument));
 }
 
 TEST_F(InstrumentExport, OnlyRepeatingLoopsAreWritten)
