@@ -54,9 +54,10 @@ protected:
     }
 
     // Groups first, then zones, in the export's order.
-    std::vector<ExportedId> Exported(const BProgram& program)
+    std::vector<ExportedId> Exported(int32_t slot)
     {
-        const auto instrument = ExportInstrument(program, *engine_->Schemas().InstrumentTypes());
+        const BProgram& program = *engine_->GetProgram(slot);
+        const auto instrument = ExportInstrument(*engine_, slot, *engine_->Schemas().InstrumentTypes());
         std::vector<ExportedId> ids;
         if (instrument == nullptr) {
             ADD_FAILURE() << "no export";
@@ -81,7 +82,7 @@ TEST_F(InstrumentIds, EveryGroupAndZoneIsExportedWithItsOwnIdAndLoadingGivesFres
     folder_.write("tone.wav", Pcm16WavBytes(4410, 1, 44100, [](int i, int) { return 9000.0 * std::sin(i * 0.05); }));
     BProgram* made = MakeInstrument(0, {2, 1});
     ASSERT_NE(made, nullptr);
-    const std::vector<ExportedId> before = Exported(*made);
+    const std::vector<ExportedId> before = Exported(0);
     ASSERT_EQ(before.size(), 5u);
     std::set<long long> seen;
     for (const ExportedId& id : before) {
@@ -98,7 +99,7 @@ TEST_F(InstrumentIds, EveryGroupAndZoneIsExportedWithItsOwnIdAndLoadingGivesFres
     ASSERT_EQ(LoadPatch(engine_.get(), 1, -1, PathOf("ids.qzi"), true, false, false, false, false, nullptr), kLoadOk);
     const BProgram* loaded = engine_->GetProgram(1);
     ASSERT_NE(loaded, nullptr);
-    const std::vector<ExportedId> after = Exported(*loaded);
+    const std::vector<ExportedId> after = Exported(1);
     ASSERT_EQ(after.size(), before.size());
     for (const ExportedId& id : after) {
         EXPECT_EQ(id.exported, static_cast<long long>(id.engine));
