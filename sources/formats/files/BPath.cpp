@@ -273,6 +273,14 @@ bool BPath::LastIsContainer() const
 
 bool BPath::operator<(const BPath& other) const
 {
+    // Converter paths have no elements: without this, every two of them would
+    // be one key, and a map keyed by paths would lose all but the first.
+    if (converter_ != nullptr || other.converter_ != nullptr) {
+        if (converter_ == nullptr || other.converter_ == nullptr)
+            return converter_ != nullptr;
+        // The stored text names the item whole; std::string compares its bytes unsigned.
+        return converter_->GetPersistentText() < other.converter_->GetPersistentText();
+    }
     if (elements_.size() != other.elements_.size())
         return elements_.size() < other.elements_.size();
     const uint32_t a = GetHash();

@@ -131,8 +131,8 @@ public:
     bool IsAbsolute() const;
     bool LastIsContainer() const;
 
-    // Orderings: by count, hash, then name pointers (valid for one run only); and
-    // by the names' bytes.
+    // Orderings: converter paths first, by their objects' stored texts; then by
+    // count, hash, then name pointers (valid for one run only); and by the names' bytes.
     bool operator<(const BPath& other) const;
     bool LessByName(const BPath& other) const;
     // Every element of the prefix equal (kind, extra, name) at the same place;

@@ -1,6 +1,11 @@
 #include "formats/patch/ConverterBridge.h"
 
+#include "formats/files/BPathSet.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -118,6 +123,42 @@ TEST(ConverterBridge, MakeRelativeLeavesFormatZeroAlone)
     base.MakeFolder();
     object.MakeRelative(base);
     EXPECT_STREQ(object.GetSourceFilePath(), "/disks/a.img");
+}
+
+} // namespace
+
+namespace {
+
+// Converter paths have no elements; as keys they must still stay apart.
+TEST(ConverterBridge, ConverterPathsAreKeysOfTheirOwnBeforePlainPaths)
+{
+    TConvertDescriptor other = Sample();
+    other.texts[1] = "Strings";
+    BPath piano, strings, pianoAgain, plain;
+    SetConverterItem(piano, Sample());
+    SetConverterItem(strings, other);
+    SetConverterItem(pianoAgain, Sample());
+    plain.SetFromString("/x/piano.gig", BPath::kStyleNative);
+
+    BPathSet set;
+    for (const BPath* path : {&plain, &piano, &strings, &pianoAgain, &plain})
+        set.Insert(*path);
+    const std::vector<BPath>& paths = set.GetPaths();
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
+    EXPECT_NE(paths[0].GetConverter(), nullptr);
+    EXPECT_NE(paths[1].GetConverter(), nullptr);
+    EXPECT_EQ(paths[2].GetConverter(), nullptr);
+    EXPECT_FALSE(piano < pianoAgain || pianoAgain < piano);
+    EXPECT_NE(piano < strings, strings < piano);
+
+    std::map<BPath, int> pool;
+    pool[piano] = 1;
+    pool[strings] = 2;
+    pool[plain] = 3;
+    ASSERT_EQ(pool.size(), 3u);
+    EXPECT_EQ(pool.at(pianoAgain), 1);
+    EXPECT_EQ(pool.at(strings), 2);
 }
 
 } // namespace
