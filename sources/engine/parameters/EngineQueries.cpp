@@ -126,31 +126,10 @@ int64_t GetSampleBlockBytes(const BSample& sample, int64_t first, int64_t count)
 
 namespace {
 
-bool HasUsedTarget(const BParModBase& mod)
-{
-    const int32_t count = std::clamp(mod.assignmentCount, 0, BParModBase::kMaxAssignments);
-    for (int32_t i = 0; i < count; ++i) {
-        if (mod.assignments[i].targetKind != 0)
-            return true;
-    }
-    return false;
-}
-
 bool IsUsableInternal(const BParInternalMod* mod)
 {
     return mod != nullptr && mod->modulatorKind != BParInternalMod::kNone && mod->bypassed == 0 &&
-           HasUsedTarget(*mod);
-}
-
-bool SameSource(const BParExternalMod& a, const BParExternalMod& b)
-{
-    if (a.sourceClass != b.sourceClass || a.sourceKind != b.sourceKind)
-        return false;
-    if (a.sourceKind == BParExternalMod::kController)
-        return a.controllerNumber == b.controllerNumber;
-    if (a.sourceKind == BParExternalMod::kScriptValue)
-        return a.scriptValueIndex == b.scriptValueIndex;
-    return true;
+           mod->HasAssignedTarget();
 }
 
 } // namespace
@@ -175,11 +154,11 @@ int32_t FindMatchingExternalModulator(BGroup& a, BGroup& b, int32_t slot)
     if (&a == &b)
         return slot;
     const BParExternalMod* source = a.externalModulators.Get(slot);
-    if (source == nullptr || !HasUsedTarget(*source))
+    if (source == nullptr || !source->HasAssignedTarget())
         return -1;
     for (int32_t i = 0; i < BGroup::kExternalModulators; ++i) {
         const BParExternalMod* candidate = b.externalModulators.Get(i);
-        if (candidate != nullptr && HasUsedTarget(*candidate) && SameSource(*source, *candidate))
+        if (candidate != nullptr && candidate->HasAssignedTarget() && source->HasSameSource(*candidate))
             return i;
     }
     return -1;

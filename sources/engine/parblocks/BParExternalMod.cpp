@@ -45,6 +45,17 @@ bool BParExternalMod::IsPresentInArray(const BParExternalMod& block)
     return block.sourceClass == kOtherClass || (block.sourceClass == kSource && block.sourceKind != kNoSource);
 }
 
+bool BParExternalMod::HasSameSource(const BParExternalMod& other) const
+{
+    if (sourceClass != other.sourceClass || sourceKind != other.sourceKind)
+        return false;
+    if (sourceKind == kController)
+        return controllerNumber == other.controllerNumber;
+    if (sourceKind == kScriptValue)
+        return scriptValueIndex == other.scriptValueIndex;
+    return true;
+}
+
 void BParExternalMod::ValidateForWrite() const
 {
     CheckEnumRange(sourceClass, kNoClass, kOtherClass);

@@ -59,6 +59,8 @@ public:
     // A slot is stored when its source is active: at least one entry has a
     // target and the class is kOtherClass, or kSource with a kind chosen.
     static bool IsPresentInArray(const BParExternalMod& block);
+    // Class and kind, and the controller or script value the kind reads.
+    bool HasSameSource(const BParExternalMod& other) const;
     // Pitch bend, key position and the bipolar random source span -1..1.
     static bool IsExternalSourceBipolar(int32_t sourceKind)
     {

@@ -81,8 +81,13 @@ void BGroup::ResetOutputRouting()
     for (int32_t channels = 1; channels <= kRoutingCount; ++channels) {
         BGroupOutputRoutingBase* routing = GetOutputRouting(channels);
         routing->Clear();
-        for (int32_t c = 0; c < channels; ++c)
-            routing->SetCode(c, c, kUnityCode);
+        // A voice wider than the outputs folds its extra channels onto them,
+        // so no channel of a wide sample goes unheard. One output takes the
+        // voice's first channel alone: the render feeds a mono voice into two
+        // channels, which would sound it twice.
+        const int32_t voiceChannels = channels == 1 ? 1 : BGroupOutputRoutingBase::kColumns;
+        for (int32_t c = 0; c < voiceChannels; ++c)
+            routing->SetCode(c, c % channels, kUnityCode);
     }
 }
 

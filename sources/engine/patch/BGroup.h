@@ -109,7 +109,7 @@ public:
     float GetTuneOctaves() const;
     const BGroupOutputRoutingBase* GetOutputRouting(int32_t channels) const;
     // Every matrix at the routing of a new group: voice channel c into output
-    // channel c at 0 dB, nothing else.
+    // channel c modulo the outputs at 0 dB (one output: channel 0 alone).
     void ResetOutputRouting();
     // Start criterion 0..3.
     BParStartCriteria* GetStartCriteria(int32_t index);

@@ -41,17 +41,6 @@ bool SameTargets(const BParModBase& reference, const BParModBase& other)
     return true;
 }
 
-bool SameSource(const BParExternalMod& a, const BParExternalMod& b)
-{
-    if (a.sourceClass != b.sourceClass || a.sourceKind != b.sourceKind)
-        return false;
-    if (a.sourceKind == BParExternalMod::kController)
-        return a.controllerNumber == b.controllerNumber;
-    if (a.sourceKind == BParExternalMod::kScriptValue)
-        return a.scriptValueIndex == b.scriptValueIndex;
-    return true;
-}
-
 // The first modulator of `group` in use that matches `reference`; null for none.
 BParModBase* FindMatch(BGroup& group, bool internal, const BParModBase& reference)
 {
@@ -65,7 +54,7 @@ BParModBase* FindMatch(BGroup& group, bool internal, const BParModBase& referenc
     }
     const auto& ref = static_cast<const BParExternalMod&>(reference);
     for (int32_t i = 0; i < BGroup::kExternalModulators; ++i)
-        if (BParExternalMod* m = group.externalModulators.Get(i); InUse(m) && SameSource(ref, *m) && SameTargets(ref, *m))
+        if (BParExternalMod* m = group.externalModulators.Get(i); InUse(m) && ref.HasSameSource(*m) && SameTargets(ref, *m))
             return m;
     return nullptr;
 }

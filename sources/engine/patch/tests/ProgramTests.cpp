@@ -167,12 +167,13 @@ TEST_F(ProgramTest, GroupsAndZonesAreAddedInOrderAndLookedUpWithChecks)
     ASSERT_EQ(program->AddGroup(), 0);
     ASSERT_EQ(program->AddGroup(), 1);
     EXPECT_EQ(program->GetGroup(0)->name, "empty group");
-    // Every output width routes voice channel c to output channel c at 0 dB.
+    // Every output width routes voice channel c to output channel c modulo
+    // the width at 0 dB; one output takes channel 0 alone.
     for (int32_t width = 1; width <= BGroup::kRoutingCount; ++width)
         for (int32_t voiceChannel = 0; voiceChannel < 16; ++voiceChannel)
             for (int32_t output = 0; output < width; ++output)
                 ASSERT_EQ(program->GetGroup(1)->GetOutputRouting(width)->GetCode(voiceChannel, output),
-                          voiceChannel == output ? 4 : 0)
+                          (width == 1 ? voiceChannel == 0 : voiceChannel % width == output) ? 4 : 0)
                     << width << " outputs, voice channel " << voiceChannel << ", output " << output;
 
     // A zone of a group that does not exist is refused.

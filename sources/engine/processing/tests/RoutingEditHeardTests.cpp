@@ -13,6 +13,7 @@
 namespace routing_edit_heard {
 
 using sample_signals::Signal;
+using sample_signals::SineRmsDb;
 
 constexpr float kRate = 44100.0f;
 constexpr double kToneHz = 441.0;
@@ -36,12 +37,6 @@ struct RoutingEdit {
 void PrintTo(const RoutingEdit& edit, std::ostream* out)
 {
     *out << edit.name;
-}
-
-// A sine at `level` (peak) reads its RMS 3.01 dB below.
-double SineDb(double level)
-{
-    return 20.0 * std::log10(level) - 3.0103;
 }
 
 class RoutingEditHeard : public engine_test::HostedGroupTest,
@@ -73,8 +68,8 @@ TEST_P(RoutingEditHeard, IsHeardFromTheNextBlockAtEveryBufferLength)
     const Signal reference = Play(512);
     // Before the edit straight at 0 dB; after it the new levels from its
     // first frame on.
-    EXPECT_NEAR(sample_signals::RmsDb(reference[0], kEdit - 4000, kEdit), SineDb(kLeft), 0.05);
-    EXPECT_NEAR(sample_signals::RmsDb(reference[1], kEdit - 4000, kEdit), SineDb(kRight), 0.05);
+    EXPECT_NEAR(sample_signals::RmsDb(reference[0], kEdit - 4000, kEdit), SineRmsDb(kLeft), 0.05);
+    EXPECT_NEAR(sample_signals::RmsDb(reference[1], kEdit - 4000, kEdit), SineRmsDb(kRight), 0.05);
     const RoutingEdit& edit = GetParam();
     const auto expectLevel = [](const std::vector<float>& channel, double db) {
         const double heard = sample_signals::RmsDb(channel, kEdit, kEdit + 400);
@@ -104,14 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                         rack.GetVoiceRenderer().SetRoutingCode(0, 0, 0, 1, kUnityCode);
                         rack.GetVoiceRenderer().SetRoutingCode(0, 0, 1, 0, kMinus12Code);
                     },
-                    SineDb(kRight) - 12.0412, SineDb(kLeft)},
+                    SineRmsDb(kRight) - 12.0412, SineRmsDb(kLeft)},
         // Straight, the right side at -12 dB.
         RoutingEdit{"RightLower",
                     [](BInstrument& rack, BProgram&) { rack.GetVoiceRenderer().SetRoutingCode(0, 0, 1, 1, kMinus12Code); },
-                    SineDb(kLeft), SineDb(kRight) - 12.0412},
+                    SineRmsDb(kLeft), SineRmsDb(kRight) - 12.0412},
         // One output channel: its matrix takes the left channel alone.
         RoutingEdit{"OneOutputChannel", [](BInstrument&, BProgram& program) { program.outputChannelCount = 1; },
-                    SineDb(kLeft), -300.0}),
+                    SineRmsDb(kLeft), -300.0}),
     [](const ::testing::TestParamInfo<RoutingEdit>& info) { return std::string(info.param.name); });
 
 } // namespace routing_edit_heard

@@ -89,6 +89,12 @@ inline double RmsDb(const std::vector<float>& channel, size_t first, size_t last
     return 10.0 * std::log10(sum / double(last - first) + 1e-30);
 }
 
+// The RMS a sine of peak `level` reads, 3.01 dB below its peak.
+inline double SineRmsDb(double level)
+{
+    return 20.0 * std::log10(level) - 3.0103;
+}
+
 // The largest step change of the slope: a sine of peak A at w radians a frame
 // reaches A (2 - 2 cos w); a frame read from the wrong side of a loop seam
 // stands out above it.
