@@ -142,6 +142,7 @@ std::shared_ptr<StructObject> exportZone(const BZone& zone, std::vector<uint8_t>
 {
     const auto object = asStruct(types.zone->createObject());
     object->getInt("id")->setValue(static_cast<long long>(zone.id));
+    object->getBlob("internal")->setData(std::move(image));
     object->getBool("user")->setValue(zone.userZone != 0);
     std::string file;
     if (zone.sample != nullptr)
