@@ -232,4 +232,30 @@ TEST_F(DatabaseTabOnDisplay, AColumnsMenuChangesWhatItShows)
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-column-changed"));
 }
 
+// A clicked result shows its file in the info bar under the browser, as a
+// file clicked in the file tab does; the next one clicked takes its place.
+TEST_F(DatabaseTabOnDisplay, TheSelectedResultShowsInTheInfoBar)
+{
+    constexpr int kStatusBarHeight = 20;
+    constexpr int kInfoBarHeight = 50;
+    const auto expectInfoBar = [&](const std::string& name) {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                const testing_support::PngImage shot = WindowShot();
+                return testing_support::crop(shot, 0, shot.height - kStatusBarHeight - kInfoBarHeight,
+                                             app_test::kBrowserWidth, kInfoBarHeight);
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-type-tree"));
+    ASSERT_NO_FATAL_FAILURE(Click(ResultRow(0)));
+    ASSERT_NO_FATAL_FAILURE(expectInfoBar("database-info-bar-first-result"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ResultRow(2)));
+    ASSERT_NO_FATAL_FAILURE(expectInfoBar("database-info-bar-third-result"));
+}
+
 } // namespace database_tab_on_display_tests

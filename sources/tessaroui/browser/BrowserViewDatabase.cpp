@@ -12,6 +12,7 @@
 #include "gp/Registry.h"
 #include "gp/TextConversion.h"
 #include "tslibs/attributedb/Database.h"
+#include "uia/InvokeInGuiThread.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -56,6 +57,7 @@ BRWS::VocabularySelection selectionOfKind(int32_t kind)
 BrowserViewDatabase::~BrowserViewDatabase()
 {
     self.reset();
+    selectionManager.removeListener(this);
     if (callbackRegistered) UnregisterDbBGJobCallback(this);
     // The columns' lists reach the query result and the selection: they go while both stand.
     if (editForm != nullptr) {
@@ -122,11 +124,13 @@ void BrowserViewDatabase::initialize()
     wireEditPage();
     DatabaseQueryResult::initialize();
     initialised = true;
+    selectionManager.addListener(this);
 }
 
 void BrowserViewDatabase::release()
 {
     if (initialised) {
+        selectionManager.removeListener(this);
         if (attributesForm != nullptr && currentKind >= 0) attributesForm->StoreSearchSetup(setupOfKind(currentKind));
         if (currentKind >= 0) WriteKindState();
         DatabaseQueryResult::release();
@@ -222,7 +226,7 @@ void BrowserViewDatabase::SetKind(int32_t kind)
     if (DatabaseThread() == nullptr) {
         containers->reloadFromDatabase(selection, false);
         kindChangePending = true;
-        jobFinished();
+        finishKindChange();
         return;
     }
     ++*pendingJobs;
@@ -234,7 +238,43 @@ void BrowserViewDatabase::SetKind(int32_t kind)
     kindChangePending = true;
 }
 
+void BrowserViewDatabase::jobStarted()
+{
+    // A job posted off the UI thread shows on it.
+    if (OV::UIA::InvokeInGuiThread::instance() != nullptr && !OV::UIA::InvokeInGuiThread::isGuiThread()) {
+        std::weak_ptr<BrowserViewDatabase*> view = self;
+        OV::UIA::InvokeInGuiThread::Invoke(
+            [view] {
+                if (const std::shared_ptr<BrowserViewDatabase*> shown = view.lock()) (*shown)->jobStarted();
+            },
+            false);
+        return;
+    }
+    if (jobNesting++ == 0) showBusy(true);
+}
+
 void BrowserViewDatabase::jobFinished()
+{
+    // Jobs queued before the view counted them end uncounted.
+    if (jobNesting > 0 && --jobNesting == 0) showBusy(false);
+    finishKindChange();
+}
+
+void BrowserViewDatabase::showBusy(bool busy)
+{
+    if (!initialised) return;
+    // Editing keeps the kind buttons and the search off.
+    const bool idle = !busy && (resultsActions == nullptr || !resultsActions->IsEditing());
+    for (const TypeButton& button : typeButtons)
+        if (button.control != nullptr) button.control->setEnabled(idle);
+    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchEdit), clearButton})
+        if (control != nullptr) control->setEnabled(idle);
+    // The results stay, selected as they were: the query runs are jobs too.
+    if (busy) showText(statusLabel, "loading");
+    else showResultCount();
+}
+
+void BrowserViewDatabase::finishKindChange()
 {
     if (!kindChangePending || *pendingJobs > 0 || !initialised) return;
     kindChangePending = false;
@@ -342,8 +382,13 @@ void BrowserViewDatabase::onResult(const std::shared_ptr<OV::DB::Query::Vector::
 {
     ++resultGeneration;
     if (resultsList != nullptr) resultsList->SetResults(result);
-    const int32_t count = result != nullptr ? result->size() : 0;
-    showText(statusLabel, count > 0 ? std::to_string(count) + " results" : std::string());
+    shownResults = result != nullptr ? result->size() : 0;
+    showResultCount();
+}
+
+void BrowserViewDatabase::showResultCount()
+{
+    showText(statusLabel, shownResults > 0 ? std::to_string(shownResults) + " results" : std::string());
 }
 
 std::string BrowserViewDatabase::ItemPath(int32_t item)

@@ -12,6 +12,8 @@
 #include "tessaroui/database/DatabaseJobs.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
 
+#include "formats/files/BPath.h"
+
 #include <array>
 #include <atomic>
 #include <map>
@@ -33,6 +35,7 @@ class BrowserViewDatabase : public BrowserViewFilesAndDB,
                             public BRWS::DatabaseQueryResult,
                             public BRWS::BrowserResultsActions,
                             public BRWS::DatabaseEditView,
+                            public BRWS::ItemSelectionManager::Listener,
                             public DbBGJobCallback {
 public:
     static const char* TypeName() { return "BrowserViewDatabase"; }
@@ -79,8 +82,11 @@ public:
     BRWS::ItemSelectionManager& GetItemSelectionManager() { return selectionManager; }
     BRWS::DatabaseResultsActions* GetResultsActions() const { return resultsActions.get(); }
 
-    void jobStarted() override {}
+    // While the database's jobs run the kind buttons and the search wait and
+    // the status reads "loading" (BrowserViewDatabaseJobs.cpp).
+    void jobStarted() override;
     void jobFinished() override;
+    bool IsShowingBusy() const { return jobNesting > 0; }
 
     void SetKind(int32_t kind);
     int32_t GetKind() const { return currentKind; }
@@ -94,6 +100,12 @@ public:
     int32_t GetResultGeneration() const { return resultGeneration; }
     // The path of an item's "URL" when it is a local file; empty otherwise.
     static std::string ItemPath(int32_t item);
+    // The browser's file kind of an item, from its type attribute.
+    static int32_t ItemKind(int32_t item);
+    // The first selected item goes to the info bar and, a sample, to the preview
+    // (BrowserViewDatabaseSelection.cpp).
+    void onSelectionChanged(BRWS::ItemSelectionManager& manager) override;
+    const BPath& GetPreviewPath() const { return previewPath; }
 
 private:
     struct TypeButton {
@@ -102,6 +114,10 @@ private:
         const char* typeName = "";
     };
     void applyTypeFilter();
+    // The columns of the new kind once its containers are read.
+    void finishKindChange();
+    void showBusy(bool busy);
+    void showResultCount();
     void onTypeButton(size_t index);
     void clearSearch();
     void tickSearch();
@@ -140,11 +156,15 @@ private:
     OV::VUX::SubFormControl* editPageControl = nullptr;
     BRWS::BrowserSaveAttributesForm* editForm = nullptr;
     OV::DB::Query typeFilterQuery;
+    // The file shown in the info bar and the preview; empty when nothing is selected.
+    BPath previewPath;
     std::string lastSearchText;
     std::string appliedSearchText;
     int32_t searchTicks = kSearchTicks + 1;
     int32_t currentKind = -1;
     int32_t resultGeneration = 0;
+    int32_t jobNesting = 0;
+    int32_t shownResults = 0;
     bool initialised = false;
     bool kindStateLoaded = false;
     bool kindChangePending = false;
