@@ -8,11 +8,14 @@
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/BrowserResultsList.h"
 
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "gp/Registry.h"
 #include "gp/TextConversion.h"
 #include "tslibs/attributedb/Database.h"
 #include "uia/InvokeInGuiThread.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -40,6 +43,14 @@ constexpr int32_t kJobWaitSteps = 400;
 void showText(OV::VUX::Control* control, const std::string& text)
 {
     if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(control)) label->setText(text);
+}
+
+void placeSeparator(OV::VUX::Control* separator, int32_t top)
+{
+    OV::GP::Rect rect = separator->getRect();
+    rect.bottom = top + rect.height();
+    rect.top = top;
+    separator->setRect(rect);
 }
 
 BRWS::VocabularySelection selectionOfKind(int32_t kind)
@@ -103,6 +114,15 @@ void BrowserViewDatabase::initialize()
         button.control->setState(button.kind == 0 ? 1 : 0);
         topRow.push_back(button.control);
     }
+    infoToggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kInfoToggleId));
+    if (infoToggle != nullptr) {
+        infoToggle->addListener(this);
+        infoToggle->setState(BAppSettings::Get().browserViewDB_InfoVisible ? 1 : 0);
+        topRow.push_back(infoToggle);
+    }
+    // Right-aligned after the row.
+    trailingControl = findControl(kDbOptionsId);
+    if (trailingControl != nullptr) trailingControl->addListener(this);
     CaptureRowLayout();
     statusLabel = findControl(kStatusLabelId);
     showText(statusLabel, "initializing");
@@ -331,6 +351,14 @@ bool BrowserViewDatabase::onControlEvent(int32_t controlId, int32_t code, void* 
         clearSearch();
         return true;
     }
+    if (controlId == kDbOptionsId) {
+        openDatabaseOptions();
+        return true;
+    }
+    if (controlId == kInfoToggleId) {
+        toggleInfo();
+        return true;
+    }
     if (controlId == kCancelButtonId && (resultsActions == nullptr || !resultsActions->IsEditing())) {
         exportResults();
         return true;
@@ -340,6 +368,27 @@ bool BrowserViewDatabase::onControlEvent(int32_t controlId, int32_t code, void* 
         return true;
     }
     return false;
+}
+
+void BrowserViewDatabase::openDatabaseOptions()
+{
+    BAppSettings::Get().idxCurOptionPane = kDatabaseOptionPane;
+    if (PanelFormServices* forms = GetFormServices()) {
+        OV::UIA::CommandRecord command{PanelFormServices::kOptionsCommand};
+        forms->Forms().handleEvent(OV::UIA::WindowEvent::kCommand, &command);
+    }
+}
+
+bool BrowserViewDatabase::wantsInfo() const
+{
+    return BAppSettings::Get().browserViewDB_InfoVisible && navigatorControl != nullptr && separator2 != nullptr;
+}
+
+void BrowserViewDatabase::toggleInfo()
+{
+    BAppSettings& settings = BAppSettings::Get();
+    settings.browserViewDB_InfoVisible = !settings.browserViewDB_InfoVisible;
+    Relayout();
 }
 
 void BrowserViewDatabase::clearSearch()
@@ -374,6 +423,12 @@ bool BrowserViewDatabase::onEvent(int32_t event, void* record, intptr_t extra)
     if (event == OV::VUX::ToolkitEvent::kTick && initialised) {
         if (isVisible()) tickSearch();
         takeDatabaseRequests();
+        // The navigator's own close switch hides it as the toggle does.
+        if (InstrumentNavigator* navigator = GetNavigator(); navigator != nullptr && navigator->IsCloseRequested()) {
+            navigator->ClearCloseRequest();
+            BAppSettings::Get().browserViewDB_InfoVisible = false;
+            Relayout();
+        }
     }
     return BrowserViewFilesAndDB::onEvent(event, record, extra);
 }
@@ -434,11 +489,18 @@ void BrowserViewDatabase::ComputePaneArea()
 void BrowserViewDatabase::OnSeparator1Dragged(int32_t delta)
 {
     if (separator1 == nullptr) return;
-    OV::GP::Rect rect = separator1->getRect();
-    const int32_t top = std::max(paneAreaTop + 64, std::min(rect.top + delta, paneAreaBottom - rect.height() - 128));
-    rect.bottom = top + rect.height();
-    rect.top = top;
-    separator1->setRect(rect);
+    const int32_t height = separator1->getRect().height();
+    const int32_t lowest = wantsInfo() ? separator2->getRect().top - 64 - height : paneAreaBottom - height - 128;
+    placeSeparator(separator1, std::max(paneAreaTop + 64, std::min(separator1->getRect().top + delta, lowest)));
+    Relayout();
+}
+
+void BrowserViewDatabase::OnSeparator2Dragged(int32_t delta)
+{
+    if (!wantsInfo() || separator1 == nullptr) return;
+    const int32_t height = separator2->getRect().height();
+    const int32_t highest = separator1->getRect().bottom + 128;
+    placeSeparator(separator2, std::max(highest, std::min(separator2->getRect().top + delta, paneAreaBottom - 64 - height)));
     Relayout();
 }
 
@@ -446,11 +508,14 @@ void BrowserViewDatabase::Relayout()
 {
     const int32_t width = paneAreaRight - paneAreaLeft;
     if (!initialised || width <= 0 || !HasLayoutSize()) return;
-    if (navigatorControl != nullptr) navigatorControl->setVisible(false);
-    if (separator2 != nullptr) separator2->setVisible(false);
+    const bool info = wantsInfo();
+    if (infoToggle != nullptr) infoToggle->setState(BAppSettings::Get().browserViewDB_InfoVisible ? 1 : 0);
+    if (navigatorControl != nullptr && navigatorControl->isVisible() != info) navigatorControl->setVisible(info);
+    if (separator2 != nullptr && separator2->isVisible() != info) separator2->setVisible(info);
     const int32_t sepHeight = separator1 != nullptr ? separator1->getRect().height() : 5;
+    const int32_t infoHeight = info ? separator2->getRect().height() + 64 : 0;
     int32_t sepTop = separator1 != nullptr ? separator1->getRect().top : (paneAreaTop + paneAreaBottom) / 2;
-    sepTop = std::max(paneAreaTop + 64, std::min(sepTop, paneAreaBottom - sepHeight - 128));
+    sepTop = std::max(paneAreaTop + 64, std::min(sepTop, paneAreaBottom - sepHeight - 128 - infoHeight));
     if (separator1 != nullptr) separator1->setRect({paneAreaLeft - 2, sepTop, paneAreaRight + 2, sepTop + sepHeight});
     if (upperBackground != nullptr) upperBackground->setRect({paneAreaLeft - 2, paneAreaTop, paneAreaRight + 2, sepTop});
     for (OV::VUX::SubFormControl* area : {attributesControl, editPageControl})
@@ -470,8 +535,17 @@ void BrowserViewDatabase::Relayout()
         }
         y += height + 3;
     }
-    if (middleBackground != nullptr) middleBackground->setRect({paneAreaLeft - 2, y - 2, paneAreaRight + 2, paneAreaBottom});
-    if (resultsControl != nullptr) resultsControl->setRect({paneAreaLeft, y, paneAreaRight, paneAreaBottom - 2});
+    int32_t resultsBottom = paneAreaBottom;
+    if (info) {
+        const int32_t height = separator2->getRect().height();
+        const int32_t top = std::max(sepTop + sepHeight + 128,
+                                     std::min(separator2->getRect().top, paneAreaBottom - 64 - height));
+        separator2->setRect({paneAreaLeft - 2, top, paneAreaRight + 2, top + height});
+        navigatorControl->setRect({paneAreaLeft - 2, top + height, paneAreaRight + 2, std::max(top + height, paneAreaBottom)});
+        resultsBottom = top;
+    }
+    if (middleBackground != nullptr) middleBackground->setRect({paneAreaLeft - 2, y - 2, paneAreaRight + 2, resultsBottom});
+    if (resultsControl != nullptr) resultsControl->setRect({paneAreaLeft, y, paneAreaRight, resultsBottom - 2});
     const bool samples = currentKind == 1;
     if (previewControl != nullptr) {
         previewControl->setVisible(samples);

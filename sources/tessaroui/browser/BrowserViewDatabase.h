@@ -49,6 +49,10 @@ public:
     static constexpr int32_t kClearButtonId = 23;
     static constexpr int32_t kStatusLabelId = 24;
     static constexpr int32_t kDbStateLabelId = 33;
+    static constexpr int32_t kDbOptionsId = 18;
+    static constexpr int32_t kInfoToggleId = 31;
+    // The options dialog's page of the sound database.
+    static constexpr int32_t kDatabaseOptionPane = 4;
     static constexpr int32_t kResultsListId = 3;
     // Over the attribute columns while editing.
     static constexpr int32_t kEditPageId = 34;
@@ -63,6 +67,7 @@ public:
     void Relayout() override;
     void ComputePaneArea() override;
     void OnSeparator1Dragged(int32_t delta) override;
+    void OnSeparator2Dragged(int32_t delta) override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     int32_t GetViewFormId() const override { return kDatabaseForm; }
@@ -120,6 +125,10 @@ private:
     void showResultCount();
     void onTypeButton(size_t index);
     void clearSearch();
+    void openDatabaseOptions();
+    void toggleInfo();
+    // The rack page's instruments below the results, as "browserViewDB_InfoVisible" says.
+    bool wantsInfo() const;
     void tickSearch();
     static int32_t setupOfKind(int32_t kind);
 
@@ -148,6 +157,7 @@ private:
     OV::VUX::Control* statusLabel = nullptr;
     OV::VUX::Control* dbStateLabel = nullptr;
     OV::VUX::Control* clearButton = nullptr;
+    OV::VUX::SwitchControl* infoToggle = nullptr;
     OV::VUX::Control* editButton = nullptr;
     OV::VUX::SubFormControl* resultsControl = nullptr;
     OV::VUX::SubFormControl* attributesControl = nullptr;
