@@ -287,9 +287,9 @@ void BrowserViewDatabase::showBusy(bool busy)
     const bool idle = !busy && (resultsActions == nullptr || !resultsActions->IsEditing());
     for (const TypeButton& button : typeButtons)
         if (button.control != nullptr) button.control->setEnabled(idle);
-    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(searchEdit), clearButton})
-        if (control != nullptr) control->setEnabled(idle);
-    // The results stay, selected as they were: the query runs are jobs too.
+    if (clearButton != nullptr) clearButton->setEnabled(idle);
+    // The search field takes keys meanwhile, and the results stay, selected as
+    // they were: every query run is a job too.
     if (busy) showText(statusLabel, "loading");
     else showResultCount();
 }

@@ -87,8 +87,8 @@ public:
     BRWS::ItemSelectionManager& GetItemSelectionManager() { return selectionManager; }
     BRWS::DatabaseResultsActions* GetResultsActions() const { return resultsActions.get(); }
 
-    // While the database's jobs run the kind buttons and the search wait and
-    // the status reads "loading" (BrowserViewDatabaseJobs.cpp).
+    // While the database's jobs run the kind buttons and the clear switch
+    // wait and the status reads "loading".
     void jobStarted() override;
     void jobFinished() override;
     bool IsShowingBusy() const { return jobNesting > 0; }
