@@ -37,6 +37,9 @@ constexpr uint32_t kRate = 48000;
 constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr int kDatabaseTabX = 163;
 constexpr int kSearchFieldX = 100;
+// "DB Options", right in the row of kind buttons.
+constexpr int kDbOptionsX = 288;
+constexpr int kDbOptionsY = kBrowserTop + 46;
 constexpr int kSearchFieldY = kBrowserTop + 269;
 constexpr int kFirstResultY = kBrowserTop + 306;
 constexpr int kResultRowPitch = 19;
@@ -154,12 +157,18 @@ protected:
             store.set(key, "numSearchDBCustomFolders", platform::SettingsValue::uint32(1));
         }));
     }
-    // The File menu's "Options...", its Search DB page (pictured), then the
+    // The File menu's "Options..." and its Search DB page button, or the
+    // tab's "DB Options", which opens that page itself (pictured); then the
     // page's button at the height; the dialog ends.
-    void PressOnTheSearchDBPage(int buttonY, const char* answer)
+    enum class Opening { kFileMenu, kTabButton };
+    void PressOnTheSearchDBPage(int buttonY, const char* answer, Opening opening = Opening::kFileMenu)
     {
-        ClickOn(20, 10);
-        ClickOn(40, kOptionsRowY);
+        if (opening == Opening::kFileMenu) {
+            ClickOn(20, 10);
+            ClickOn(40, kOptionsRowY);
+        } else {
+            ClickOn(kDbOptionsX, kDbOptionsY);
+        }
         std::string dialog;
         ASSERT_TRUE(app_test::WaitFor([&] {
             return !(dialog = testing_support::findWindowByTitle(*x_, "Options")).empty() || !run_->running();
@@ -169,8 +178,10 @@ protected:
             Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(x), std::to_string(y - 3)});
             Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(x), std::to_string(y)});
         };
-        inDialog(kSearchDBPageX, kSearchDBPageY);
-        Xdo({"click", "1"});
+        if (opening == Opening::kFileMenu) {
+            inDialog(kSearchDBPageX, kSearchDBPageY);
+            Xdo({"click", "1"});
+        }
         inDialog(300, 290);
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         // The folder list shows the test's folder, which differs from run to run: blanked.
@@ -496,8 +507,9 @@ TEST_F(DatabaseEditOnDisplay, UpdateOnTheSearchDBPageFollowsTheDatabaseFolder)
     });
 }
 
-// Reset and Scan asks first; confirmed, the database is made anew from the
-// folder: a vendor the database alone held is read from the patch again.
+// Reset and Scan, on the page the tab's "DB Options" opens, asks first;
+// confirmed, the database is made anew from the folder: a vendor the
+// database alone held is read from the patch again.
 TEST_F(DatabaseEditOnDisplay, ResetAndScanOnTheSearchDBPageMakesTheDatabaseAnew)
 {
     ASSERT_NO_FATAL_FAILURE(SearchTheSoundsFolder());
@@ -514,7 +526,7 @@ TEST_F(DatabaseEditOnDisplay, ResetAndScanOnTheSearchDBPageMakesTheDatabaseAnew)
     instrument.zones.emplace_back().sample = home_.path() / "Sounds" / "Grand.wav";
     std::string error;
     ASSERT_TRUE(MakeSampleInstrument(organ, instrument, error)) << error;
-    ASSERT_NO_FATAL_FAILURE(PressOnTheSearchDBPage(kResetY, "Return"));
+    ASSERT_NO_FATAL_FAILURE(PressOnTheSearchDBPage(kResetY, "Return", Opening::kTabButton));
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-and-organ", false));
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 

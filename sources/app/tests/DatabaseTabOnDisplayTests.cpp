@@ -65,10 +65,11 @@ constexpr Spot ResultRow(int row) { return {60, kBrowserTop + 306 + 19 * row}; }
 constexpr Spot kVendorEntry{276, kBrowserTop + 59 + 67};
 constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
 constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 120};
-constexpr Spot kMultiButton{31, kBrowserTop + 46};
+constexpr Spot kMultiButton{22, kBrowserTop + 46};
 constexpr Area kKindButtonsArea{0, kBrowserTop + 34, app_test::kBrowserWidth, kBrowserTop + 58};
-constexpr Spot kInstrButton{133, kBrowserTop + 46};
-constexpr Spot kSampleButton{235, kBrowserTop + 46};
+constexpr Spot kInstrButton{85, kBrowserTop + 46};
+constexpr Spot kSampleButton{160, kBrowserTop + 46};
+constexpr Spot kInfoToggle{234, kBrowserTop + 46};
 // The third entry of a column's own menu, opened at its fifth row.
 constexpr Spot kOwnMenuVendor{TypeRow(4).x + 40, TypeRow(4).y + 50};
 constexpr Spot kSearchField{100, kBrowserTop + 265};
@@ -230,6 +231,51 @@ TEST_F(DatabaseTabOnDisplay, AColumnsMenuChangesWhatItShows)
     ASSERT_NO_FATAL_FAILURE(PointTo(kOwnMenuVendor.x - 20, kOwnMenuVendor.y - 10));
     ASSERT_NO_FATAL_FAILURE(Click(kOwnMenuVendor));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-column-changed"));
+}
+
+// A clicked result shows its file in the info bar under the browser, as a
+// file clicked in the file tab does; the next one clicked takes its place.
+TEST_F(DatabaseTabOnDisplay, TheSelectedResultShowsInTheInfoBar)
+{
+    constexpr int kStatusBarHeight = 20;
+    constexpr int kInfoBarHeight = 50;
+    const auto expectInfoBar = [&](const std::string& name) {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                const testing_support::PngImage shot = WindowShot();
+                return testing_support::crop(shot, 0, shot.height - kStatusBarHeight - kInfoBarHeight,
+                                             app_test::kBrowserWidth, kInfoBarHeight);
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-type-tree"));
+    ASSERT_NO_FATAL_FAILURE(Click(ResultRow(0)));
+    ASSERT_NO_FATAL_FAILURE(expectInfoBar("database-info-bar-first-result"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ResultRow(2)));
+    ASSERT_NO_FATAL_FAILURE(expectInfoBar("database-info-bar-third-result"));
+}
+
+// The rack page's instruments show below the results until "Info" is
+// turned off; the results then reach down to the bottom, and so they stay
+// after the program ended and started again, until "Info" is turned on.
+TEST_F(DatabaseTabOnDisplay, InfoShowsTheRackPagesInstrumentsBelowTheResultsAcrossARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-info-shown"));
+    ASSERT_NO_FATAL_FAILURE(Click(kInfoToggle));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-info-hidden"));
+    // The settings are written as the program ends.
+    ASSERT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-info-hidden"));
+    ASSERT_NO_FATAL_FAILURE(Click(kInfoToggle));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-info-shown"));
 }
 
 } // namespace database_tab_on_display_tests

@@ -8,10 +8,14 @@
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/BrowserResultsList.h"
 
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "gp/Registry.h"
 #include "gp/TextConversion.h"
 #include "tslibs/attributedb/Database.h"
+#include "uia/InvokeInGuiThread.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -41,6 +45,14 @@ void showText(OV::VUX::Control* control, const std::string& text)
     if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(control)) label->setText(text);
 }
 
+void placeSeparator(OV::VUX::Control* separator, int32_t top)
+{
+    OV::GP::Rect rect = separator->getRect();
+    rect.bottom = top + rect.height();
+    rect.top = top;
+    separator->setRect(rect);
+}
+
 BRWS::VocabularySelection selectionOfKind(int32_t kind)
 {
     switch (kind) {
@@ -56,6 +68,7 @@ BRWS::VocabularySelection selectionOfKind(int32_t kind)
 BrowserViewDatabase::~BrowserViewDatabase()
 {
     self.reset();
+    selectionManager.removeListener(this);
     if (callbackRegistered) UnregisterDbBGJobCallback(this);
     // The columns' lists reach the query result and the selection: they go while both stand.
     if (editForm != nullptr) {
@@ -101,6 +114,15 @@ void BrowserViewDatabase::initialize()
         button.control->setState(button.kind == 0 ? 1 : 0);
         topRow.push_back(button.control);
     }
+    infoToggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kInfoToggleId));
+    if (infoToggle != nullptr) {
+        infoToggle->addListener(this);
+        infoToggle->setState(BAppSettings::Get().browserViewDB_InfoVisible ? 1 : 0);
+        topRow.push_back(infoToggle);
+    }
+    // Right-aligned after the row.
+    trailingControl = findControl(kDbOptionsId);
+    if (trailingControl != nullptr) trailingControl->addListener(this);
     CaptureRowLayout();
     statusLabel = findControl(kStatusLabelId);
     showText(statusLabel, "initializing");
@@ -122,11 +144,13 @@ void BrowserViewDatabase::initialize()
     wireEditPage();
     DatabaseQueryResult::initialize();
     initialised = true;
+    selectionManager.addListener(this);
 }
 
 void BrowserViewDatabase::release()
 {
     if (initialised) {
+        selectionManager.removeListener(this);
         if (attributesForm != nullptr && currentKind >= 0) attributesForm->StoreSearchSetup(setupOfKind(currentKind));
         if (currentKind >= 0) WriteKindState();
         DatabaseQueryResult::release();
@@ -222,7 +246,7 @@ void BrowserViewDatabase::SetKind(int32_t kind)
     if (DatabaseThread() == nullptr) {
         containers->reloadFromDatabase(selection, false);
         kindChangePending = true;
-        jobFinished();
+        finishKindChange();
         return;
     }
     ++*pendingJobs;
@@ -234,7 +258,43 @@ void BrowserViewDatabase::SetKind(int32_t kind)
     kindChangePending = true;
 }
 
+void BrowserViewDatabase::jobStarted()
+{
+    // A job posted off the UI thread shows on it.
+    if (OV::UIA::InvokeInGuiThread::instance() != nullptr && !OV::UIA::InvokeInGuiThread::isGuiThread()) {
+        std::weak_ptr<BrowserViewDatabase*> view = self;
+        OV::UIA::InvokeInGuiThread::Invoke(
+            [view] {
+                if (const std::shared_ptr<BrowserViewDatabase*> shown = view.lock()) (*shown)->jobStarted();
+            },
+            false);
+        return;
+    }
+    if (jobNesting++ == 0) showBusy(true);
+}
+
 void BrowserViewDatabase::jobFinished()
+{
+    // Jobs queued before the view counted them end uncounted.
+    if (jobNesting > 0 && --jobNesting == 0) showBusy(false);
+    finishKindChange();
+}
+
+void BrowserViewDatabase::showBusy(bool busy)
+{
+    if (!initialised) return;
+    // Editing keeps the kind buttons and the search off.
+    const bool idle = !busy && (resultsActions == nullptr || !resultsActions->IsEditing());
+    for (const TypeButton& button : typeButtons)
+        if (button.control != nullptr) button.control->setEnabled(idle);
+    if (clearButton != nullptr) clearButton->setEnabled(idle);
+    // The search field takes keys meanwhile, and the results stay, selected as
+    // they were: every query run is a job too.
+    if (busy) showText(statusLabel, "loading");
+    else showResultCount();
+}
+
+void BrowserViewDatabase::finishKindChange()
 {
     if (!kindChangePending || *pendingJobs > 0 || !initialised) return;
     kindChangePending = false;
@@ -291,6 +351,14 @@ bool BrowserViewDatabase::onControlEvent(int32_t controlId, int32_t code, void* 
         clearSearch();
         return true;
     }
+    if (controlId == kDbOptionsId) {
+        openDatabaseOptions();
+        return true;
+    }
+    if (controlId == kInfoToggleId) {
+        toggleInfo();
+        return true;
+    }
     if (controlId == kCancelButtonId && (resultsActions == nullptr || !resultsActions->IsEditing())) {
         exportResults();
         return true;
@@ -300,6 +368,27 @@ bool BrowserViewDatabase::onControlEvent(int32_t controlId, int32_t code, void* 
         return true;
     }
     return false;
+}
+
+void BrowserViewDatabase::openDatabaseOptions()
+{
+    BAppSettings::Get().idxCurOptionPane = kDatabaseOptionPane;
+    if (PanelFormServices* forms = GetFormServices()) {
+        OV::UIA::CommandRecord command{PanelFormServices::kOptionsCommand};
+        forms->Forms().handleEvent(OV::UIA::WindowEvent::kCommand, &command);
+    }
+}
+
+bool BrowserViewDatabase::wantsInfo() const
+{
+    return BAppSettings::Get().browserViewDB_InfoVisible && navigatorControl != nullptr && separator2 != nullptr;
+}
+
+void BrowserViewDatabase::toggleInfo()
+{
+    BAppSettings& settings = BAppSettings::Get();
+    settings.browserViewDB_InfoVisible = !settings.browserViewDB_InfoVisible;
+    Relayout();
 }
 
 void BrowserViewDatabase::clearSearch()
@@ -334,6 +423,12 @@ bool BrowserViewDatabase::onEvent(int32_t event, void* record, intptr_t extra)
     if (event == OV::VUX::ToolkitEvent::kTick && initialised) {
         if (isVisible()) tickSearch();
         takeDatabaseRequests();
+        // The navigator's own close switch hides it as the toggle does.
+        if (InstrumentNavigator* navigator = GetNavigator(); navigator != nullptr && navigator->IsCloseRequested()) {
+            navigator->ClearCloseRequest();
+            BAppSettings::Get().browserViewDB_InfoVisible = false;
+            Relayout();
+        }
     }
     return BrowserViewFilesAndDB::onEvent(event, record, extra);
 }
@@ -342,8 +437,13 @@ void BrowserViewDatabase::onResult(const std::shared_ptr<OV::DB::Query::Vector::
 {
     ++resultGeneration;
     if (resultsList != nullptr) resultsList->SetResults(result);
-    const int32_t count = result != nullptr ? result->size() : 0;
-    showText(statusLabel, count > 0 ? std::to_string(count) + " results" : std::string());
+    shownResults = result != nullptr ? result->size() : 0;
+    showResultCount();
+}
+
+void BrowserViewDatabase::showResultCount()
+{
+    showText(statusLabel, shownResults > 0 ? std::to_string(shownResults) + " results" : std::string());
 }
 
 std::string BrowserViewDatabase::ItemPath(int32_t item)
@@ -389,11 +489,18 @@ void BrowserViewDatabase::ComputePaneArea()
 void BrowserViewDatabase::OnSeparator1Dragged(int32_t delta)
 {
     if (separator1 == nullptr) return;
-    OV::GP::Rect rect = separator1->getRect();
-    const int32_t top = std::max(paneAreaTop + 64, std::min(rect.top + delta, paneAreaBottom - rect.height() - 128));
-    rect.bottom = top + rect.height();
-    rect.top = top;
-    separator1->setRect(rect);
+    const int32_t height = separator1->getRect().height();
+    const int32_t lowest = wantsInfo() ? separator2->getRect().top - 64 - height : paneAreaBottom - height - 128;
+    placeSeparator(separator1, std::max(paneAreaTop + 64, std::min(separator1->getRect().top + delta, lowest)));
+    Relayout();
+}
+
+void BrowserViewDatabase::OnSeparator2Dragged(int32_t delta)
+{
+    if (!wantsInfo() || separator1 == nullptr) return;
+    const int32_t height = separator2->getRect().height();
+    const int32_t highest = separator1->getRect().bottom + 128;
+    placeSeparator(separator2, std::max(highest, std::min(separator2->getRect().top + delta, paneAreaBottom - 64 - height)));
     Relayout();
 }
 
@@ -401,11 +508,14 @@ void BrowserViewDatabase::Relayout()
 {
     const int32_t width = paneAreaRight - paneAreaLeft;
     if (!initialised || width <= 0 || !HasLayoutSize()) return;
-    if (navigatorControl != nullptr) navigatorControl->setVisible(false);
-    if (separator2 != nullptr) separator2->setVisible(false);
+    const bool info = wantsInfo();
+    if (infoToggle != nullptr) infoToggle->setState(BAppSettings::Get().browserViewDB_InfoVisible ? 1 : 0);
+    if (navigatorControl != nullptr && navigatorControl->isVisible() != info) navigatorControl->setVisible(info);
+    if (separator2 != nullptr && separator2->isVisible() != info) separator2->setVisible(info);
     const int32_t sepHeight = separator1 != nullptr ? separator1->getRect().height() : 5;
+    const int32_t infoHeight = info ? separator2->getRect().height() + 64 : 0;
     int32_t sepTop = separator1 != nullptr ? separator1->getRect().top : (paneAreaTop + paneAreaBottom) / 2;
-    sepTop = std::max(paneAreaTop + 64, std::min(sepTop, paneAreaBottom - sepHeight - 128));
+    sepTop = std::max(paneAreaTop + 64, std::min(sepTop, paneAreaBottom - sepHeight - 128 - infoHeight));
     if (separator1 != nullptr) separator1->setRect({paneAreaLeft - 2, sepTop, paneAreaRight + 2, sepTop + sepHeight});
     if (upperBackground != nullptr) upperBackground->setRect({paneAreaLeft - 2, paneAreaTop, paneAreaRight + 2, sepTop});
     for (OV::VUX::SubFormControl* area : {attributesControl, editPageControl})
@@ -425,8 +535,17 @@ void BrowserViewDatabase::Relayout()
         }
         y += height + 3;
     }
-    if (middleBackground != nullptr) middleBackground->setRect({paneAreaLeft - 2, y - 2, paneAreaRight + 2, paneAreaBottom});
-    if (resultsControl != nullptr) resultsControl->setRect({paneAreaLeft, y, paneAreaRight, paneAreaBottom - 2});
+    int32_t resultsBottom = paneAreaBottom;
+    if (info) {
+        const int32_t height = separator2->getRect().height();
+        const int32_t top = std::max(sepTop + sepHeight + 128,
+                                     std::min(separator2->getRect().top, paneAreaBottom - 64 - height));
+        separator2->setRect({paneAreaLeft - 2, top, paneAreaRight + 2, top + height});
+        navigatorControl->setRect({paneAreaLeft - 2, top + height, paneAreaRight + 2, std::max(top + height, paneAreaBottom)});
+        resultsBottom = top;
+    }
+    if (middleBackground != nullptr) middleBackground->setRect({paneAreaLeft - 2, y - 2, paneAreaRight + 2, resultsBottom});
+    if (resultsControl != nullptr) resultsControl->setRect({paneAreaLeft, y, paneAreaRight, resultsBottom - 2});
     const bool samples = currentKind == 1;
     if (previewControl != nullptr) {
         previewControl->setVisible(samples);

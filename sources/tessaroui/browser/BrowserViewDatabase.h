@@ -12,6 +12,8 @@
 #include "tessaroui/database/DatabaseJobs.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
 
+#include "formats/files/BPath.h"
+
 #include <array>
 #include <atomic>
 #include <map>
@@ -33,6 +35,7 @@ class BrowserViewDatabase : public BrowserViewFilesAndDB,
                             public BRWS::DatabaseQueryResult,
                             public BRWS::BrowserResultsActions,
                             public BRWS::DatabaseEditView,
+                            public BRWS::ItemSelectionManager::Listener,
                             public DbBGJobCallback {
 public:
     static const char* TypeName() { return "BrowserViewDatabase"; }
@@ -46,6 +49,10 @@ public:
     static constexpr int32_t kClearButtonId = 23;
     static constexpr int32_t kStatusLabelId = 24;
     static constexpr int32_t kDbStateLabelId = 33;
+    static constexpr int32_t kDbOptionsId = 18;
+    static constexpr int32_t kInfoToggleId = 31;
+    // The options dialog's page of the sound database.
+    static constexpr int32_t kDatabaseOptionPane = 4;
     static constexpr int32_t kResultsListId = 3;
     // Over the attribute columns while editing.
     static constexpr int32_t kEditPageId = 34;
@@ -60,6 +67,7 @@ public:
     void Relayout() override;
     void ComputePaneArea() override;
     void OnSeparator1Dragged(int32_t delta) override;
+    void OnSeparator2Dragged(int32_t delta) override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     int32_t GetViewFormId() const override { return kDatabaseForm; }
@@ -79,8 +87,11 @@ public:
     BRWS::ItemSelectionManager& GetItemSelectionManager() { return selectionManager; }
     BRWS::DatabaseResultsActions* GetResultsActions() const { return resultsActions.get(); }
 
-    void jobStarted() override {}
+    // While the database's jobs run the kind buttons and the clear switch
+    // wait and the status reads "loading".
+    void jobStarted() override;
     void jobFinished() override;
+    bool IsShowingBusy() const { return jobNesting > 0; }
 
     void SetKind(int32_t kind);
     int32_t GetKind() const { return currentKind; }
@@ -94,6 +105,12 @@ public:
     int32_t GetResultGeneration() const { return resultGeneration; }
     // The path of an item's "URL" when it is a local file; empty otherwise.
     static std::string ItemPath(int32_t item);
+    // The browser's file kind of an item, from its type attribute.
+    static int32_t ItemKind(int32_t item);
+    // The first selected item goes to the info bar and, a sample, to the preview
+    // (BrowserViewDatabaseSelection.cpp).
+    void onSelectionChanged(BRWS::ItemSelectionManager& manager) override;
+    const BPath& GetPreviewPath() const { return previewPath; }
 
 private:
     struct TypeButton {
@@ -102,8 +119,16 @@ private:
         const char* typeName = "";
     };
     void applyTypeFilter();
+    // The columns of the new kind once its containers are read.
+    void finishKindChange();
+    void showBusy(bool busy);
+    void showResultCount();
     void onTypeButton(size_t index);
     void clearSearch();
+    void openDatabaseOptions();
+    void toggleInfo();
+    // The rack page's instruments below the results, as "browserViewDB_InfoVisible" says.
+    bool wantsInfo() const;
     void tickSearch();
     static int32_t setupOfKind(int32_t kind);
 
@@ -132,6 +157,7 @@ private:
     OV::VUX::Control* statusLabel = nullptr;
     OV::VUX::Control* dbStateLabel = nullptr;
     OV::VUX::Control* clearButton = nullptr;
+    OV::VUX::SwitchControl* infoToggle = nullptr;
     OV::VUX::Control* editButton = nullptr;
     OV::VUX::SubFormControl* resultsControl = nullptr;
     OV::VUX::SubFormControl* attributesControl = nullptr;
@@ -140,11 +166,15 @@ private:
     OV::VUX::SubFormControl* editPageControl = nullptr;
     BRWS::BrowserSaveAttributesForm* editForm = nullptr;
     OV::DB::Query typeFilterQuery;
+    // The file shown in the info bar and the preview; empty when nothing is selected.
+    BPath previewPath;
     std::string lastSearchText;
     std::string appliedSearchText;
     int32_t searchTicks = kSearchTicks + 1;
     int32_t currentKind = -1;
     int32_t resultGeneration = 0;
+    int32_t jobNesting = 0;
+    int32_t shownResults = 0;
     bool initialised = false;
     bool kindStateLoaded = false;
     bool kindChangePending = false;

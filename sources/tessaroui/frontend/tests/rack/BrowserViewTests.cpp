@@ -1645,5 +1645,44 @@ TEST_F(BrowserFrameTest, TheDatabaseViewIsBuiltWhenItsTabIsFirstShown)
     EXPECT_EQ(view->KindStateText(), "1 0 1 1 1 0 0 0 ");
 }
 
+// While the database's jobs run, nested as the job thread tells them, the
+// kind buttons and the clear switch wait and the status reads "loading";
+// the search field still takes keys. The end of the last job gives them
+// back with the count of the results shown.
+TEST_F(BrowserFrameTest, TheDatabaseTabWaitsWhileTheDatabasesJobsRun)
+{
+    ASSERT_TRUE(manager->BuildMainFrame());
+    container = dynamic_cast<BrowserContainerForm*>(manager->GetBrowserContainer());
+    ASSERT_NE(container, nullptr);
+    container->SelectView(BrowserContainerForm::kDatabase);
+    auto* view = dynamic_cast<BrowserViewDatabase*>(container->GetViewControl(BrowserContainerForm::kDatabase)->GetView());
+    ASSERT_NE(view, nullptr);
+    auto* status = dynamic_cast<OV::VUX::LabelControl*>(view->findControl(BrowserViewDatabase::kStatusLabelId));
+    ASSERT_NE(status, nullptr);
+    const auto waiting = [&] {
+        std::vector<bool> enabled;
+        for (const int32_t id : BrowserViewDatabase::kTypeButtonIds) enabled.push_back(view->findControl(id)->isEnabled());
+        enabled.push_back(view->findControl(BrowserViewDatabase::kClearButtonId)->isEnabled());
+        return enabled;
+    };
+    view->onResult(std::make_shared<OV::DB::Query::Vector::EmptyWorker>());
+    view->jobStarted();
+    view->jobStarted();
+    EXPECT_EQ(status->getText(), "loading");
+    EXPECT_EQ(waiting(), std::vector<bool>(7, false));
+    EXPECT_TRUE(view->findControl(BrowserViewDatabase::kSearchEditId)->isEnabled());
+    view->jobFinished();
+    EXPECT_TRUE(view->IsShowingBusy()) << "one job is still running";
+    EXPECT_EQ(status->getText(), "loading");
+    view->jobFinished();
+    EXPECT_FALSE(view->IsShowingBusy());
+    EXPECT_EQ(status->getText(), "") << "no results";
+    EXPECT_EQ(waiting(), std::vector<bool>(7, true));
+    // A job that ended uncounted changes nothing.
+    view->jobFinished();
+    EXPECT_FALSE(view->IsShowingBusy());
+    EXPECT_EQ(waiting(), std::vector<bool>(7, true));
+}
+
 } // namespace
 } // namespace browser_test
