@@ -18,6 +18,7 @@
 
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/Process.h"
+#include "testing/AuthoringToolProcess.h"
 
 #include <gtest/gtest.h>
 #include <msgpack.hpp>
@@ -26,7 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
+#include <optional>
 
 namespace {
 
@@ -65,29 +66,21 @@ protected:
         const auto file = home.path() / "linked.qzi";
         ASSERT_TRUE(MakeSampleInstrument(file, instrument, error)) << error;
 
-        const std::string prefix = "test" + std::to_string(getpid());
-        const auto tool = home.path() / (prefix + ".Quillo Tools");
-        std::filesystem::copy_file("/bin/sleep", tool);
-        toolPid = testing_support::spawn({tool.string(), "600"}, testing_support::environmentWith("X", "1"));
-        ASSERT_GT(toolPid, 0);
-        while (platform::programPathOfProcess(toolPid) != tool.string())
-            std::this_thread::yield();
+        tool.emplace(home.path());
+        ASSERT_GT(tool->pid, 0);
 
         peer.serve("Quillo Tessaro Debugging Service", 5);
         run = std::make_unique<ProgramRun>(home.path(),
                                            std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName,
                                                                     file.string()},
                                            ProgramRun::Input::kNone, "link", std::string(), std::string(),
-                                           std::vector<std::string>{"TESSARO_AUTHORING_TOOL_PREFIX=" + prefix});
+                                           std::vector<std::string>{tool->prefixSetting()});
         ASSERT_TRUE(run->started());
         ASSERT_TRUE(run->WaitForOutput("Ctrl-C quits")) << run->out() << run->err();
     }
     void TearDown() override
     {
-        if (toolPid > 0) {
-            kill(toolPid, SIGKILL);
-            waitpid(toolPid, nullptr, 0);
-        }
+        tool.reset();
         if (run != nullptr) {
             EXPECT_EQ(run->Signal(SIGTERM), 0) << run->out() << run->err();
         }
@@ -144,7 +137,7 @@ protected:
     }
 
     testing_support::TempFolder home;
-    int toolPid = -1;
+    std::optional<testing_support::AuthoringToolProcess> tool;
     link_test::PeerProcess peer{TESSARO_LINK_PEER};
     std::unique_ptr<ProgramRun> run;
 };

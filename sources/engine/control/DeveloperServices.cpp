@@ -21,6 +21,18 @@ void StartDeveloperServices(BEngine& engine, PackagingAccessMaker packagingAcces
     engine.AuthoringLink().StartServices(std::move(packagingAccess));
 }
 
+DeveloperServicesSuspender::DeveloperServicesSuspender(BEngine& engine) : engine_(engine)
+{
+    if (ov::scrivo::DeveloperServices* services = engine_.AuthoringLink().Services())
+        suspended_ = services->suspend();
+}
+
+DeveloperServicesSuspender::~DeveloperServicesSuspender()
+{
+    if (ov::scrivo::DeveloperServices* services = engine_.AuthoringLink().Services(); services && suspended_)
+        services->resume();
+}
+
 namespace ov::scrivo {
 
 namespace {
@@ -143,6 +155,21 @@ void DeveloperServices::onTick()
     } catch (const std::exception& error) {
         SCRIVO_LINK_LOG(spdlog::level::err, "Developer services tick failed: {}", error.what());
     }
+}
+
+bool DeveloperServices::suspend()
+{
+    const bool ran = servicesRun();
+    if (ran)
+        stopServers();
+    return ran;
+}
+
+void DeveloperServices::resume()
+{
+    monitor_->update();
+    if (monitor_->isRunning())
+        startServers();
 }
 
 void DeveloperServices::onScrivoToolsRunning(bool running)

@@ -36,6 +36,10 @@ public:
     }
     // One tick: the tool's presence, then each service's ready work.
     void onTick();
+    // Stops the services; true when they ran.
+    bool suspend();
+    // Starts them again if the tool still runs.
+    void resume();
 
     ScrivoToolsMonitor& monitor() { return *monitor_; }
 

@@ -26,6 +26,21 @@ using PackagingAccessMaker = std::function<std::unique_ptr<ov::scrivo::packaging
 // thread, once its timers run. Without a maker there is no packaging service.
 void StartDeveloperServices(BEngine& engine, PackagingAccessMaker packagingAccess = {});
 
+// Around a long run of loads and saves (the batch re-save): the link's
+// services stop, so the tool neither hears from nor reads the run's
+// instruments, and start again after it if they ran and the tool still runs.
+class DeveloperServicesSuspender {
+public:
+    explicit DeveloperServicesSuspender(BEngine& engine);
+    ~DeveloperServicesSuspender();
+    DeveloperServicesSuspender(const DeveloperServicesSuspender&) = delete;
+    DeveloperServicesSuspender& operator=(const DeveloperServicesSuspender&) = delete;
+
+private:
+    BEngine& engine_;
+    bool suspended_ = false;
+};
+
 // --- Progress jobs.
 
 // One engine job run on the progress worker. `run` does the work and returns

@@ -1,5 +1,6 @@
 #include "formats/patch/BatchPatchTools.h"
 
+#include "engine/core/BEngineLifecycle.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -391,6 +392,7 @@ int32_t BatchResavePatches(BEngine& engine, const BPath& folder, bool compress, 
                            bool skipCheck, std::vector<BPath>* missing)
 {
     if (files.empty()) files = BatchCollect::CollectPatchFiles(folder);
+    const DeveloperServicesSuspender suspended(engine);
     RackAside aside(engine);
     if (aside.Failed()) {
         BatchAsk(kAsideFailed, OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);

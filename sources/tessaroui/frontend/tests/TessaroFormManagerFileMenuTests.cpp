@@ -4,6 +4,9 @@
 // does to the rack and the files, the recent files' order, the questions
 // asked before the multi is erased, and the documents opened by the desktop.
 
+#include "engine/control/BAuthoringLink.h"
+#include "engine/control/DeveloperServices.h"
+#include "engine/core/BEngineLifecycle.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -32,6 +35,8 @@
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/resource/ResourceManager.h"
 #include "RecordingOpener.h"
+#include "testing/AuthoringToolProcess.h"
+#include "testing/EnvironmentScope.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
 
@@ -43,6 +48,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaro_file_menu_test {
@@ -308,6 +314,43 @@ TEST_F(FileMenuFromTheBar, BatchCommandsAskBeforeTheMultiGoesAndCheckTheFolders)
                                                    "The destination path may not be a subpath of the source path!"}));
     EXPECT_FALSE(fs::exists(folder_.path() / "lib"));
     EXPECT_EQ(UsedSlots(), 0);
+}
+
+// While the authoring tool runs, a batch re-save stops the link's services
+// for its run, so the tool neither hears from nor reads the files it loads;
+// they are back when it ends.
+TEST_F(FileMenuFromTheBar, ABatchResaveStopsTheAuthoringLinkForItsRun)
+{
+    const testing_support::AuthoringToolProcess tool(folder_.path());
+    ASSERT_GT(tool.pid, 0);
+    testing_support::EnvironmentScope environment;
+    environment.set("TESSARO_AUTHORING_TOOL_PREFIX", tool.prefix);
+    BEngine& engine = *engine_->GetOwnerEngine();
+    StartDeveloperServices(engine, {});
+    ov::scrivo::DeveloperServices& services = *engine.AuthoringLink().Services();
+    // The services follow the watch's first look at the process list.
+    while (services.monitor().scans() == 0)
+        std::this_thread::yield();
+    services.onTick();
+    ASSERT_TRUE(services.servicesRun());
+
+    // A file that does not load has the run ask whether to go on: the moment
+    // to look at the link from inside the run.
+    fs::create_directories(folder_.path() / "batch");
+    folder_.write("batch/broken.qzi", "not an instrument");
+    FileMenu::SetDialogs({[&](const std::string&) { return PathOf("batch"); }, {}});
+    std::vector<bool> serving;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages_.emplace_back(text);
+        serving.push_back(services.servicesRun());
+        return messages_.size() == 1 ? OV::GP::kButtonYes : OV::GP::kButtonOK;
+    });
+    ASSERT_TRUE(Choose({"Batch re-save"}));
+    ASSERT_GE(serving.size(), 2u) << "the run asked nothing";
+    EXPECT_TRUE(serving.front()) << "the question before the run";
+    EXPECT_FALSE(serving.back()) << messages_.back();
+    EXPECT_TRUE(services.servicesRun());
+    engine.AuthoringLink().StopServices();
 }
 
 TEST_F(FileMenuFromTheBar, AFullRackRefusesANewInstrumentFromAListAndKeepsTheMulti)
