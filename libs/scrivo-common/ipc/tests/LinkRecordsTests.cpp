@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -59,6 +61,10 @@ TEST(ComputerId, TheLocalIdIsComputedOnce)
 
 TEST(ShmemTable, TheStemIsTheNamesFnvHashAndTheProtocolVersion)
 {
+    // The names as the tool has them: this test program's own table aside.
+    const char* own = std::getenv("TESSARO_LINK_TABLE");
+    const std::string table = own != nullptr ? own : "";
+    unsetenv("TESSARO_LINK_TABLE");
     ServiceDiscoverySettings settings;
     const struct {
         const char* name;
@@ -76,6 +82,14 @@ TEST(ShmemTable, TheStemIsTheNamesFnvHashAndTheProtocolVersion)
         settings.protocolVersion = c.protocol;
         EXPECT_EQ(shmemNameStem(settings), c.stem) << c.name;
     }
+    // A test program's table is another than the tool's.
+    setenv("TESSARO_LINK_TABLE", "test1", 1);
+    EXPECT_NE(shmemNameStem(settings), "146959810393466560374-0");
+    EXPECT_EQ(shmemNameStem(settings).substr(shmemNameStem(settings).size() - 2), "-0");
+    if (table.empty())
+        unsetenv("TESSARO_LINK_TABLE");
+    else
+        setenv("TESSARO_LINK_TABLE", table.c_str(), 1);
 }
 
 TEST(LinkSignal, DisconnectingLeavesAPlaceAndTrailingPlacesGo)

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sys/wait.h>
 
@@ -29,6 +30,13 @@
 #include <vector>
 
 namespace link_test {
+
+// Set before main, before any thread: this test program, the programs and
+// peers it starts inherit it and share a services table no other test
+// program sees.
+inline const bool kOwnServicesTable = [] {
+    return setenv("TESSARO_LINK_TABLE", ("test" + std::to_string(getpid())).c_str(), 1) == 0;
+}();
 
 class ManualClock : public ov::scrivo::ipc::LinkClock {
 public:
