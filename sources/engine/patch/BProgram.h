@@ -507,6 +507,11 @@ public:
                                     int64_t modificationTime);
     static void SetLoadedReporter(LoadedReporter reporter);
     void ReportLoaded() const;
+    // Opens the usage timer of the instrument's content under its library
+    // id, moving an open one when the id changed; destroying the instrument
+    // closes it. The slot calls it when it takes the instrument, the reader
+    // when the instrument was read (a slot may be filled before its read).
+    void StartContentTimer();
     // Where the instrument's loose resources were found; empty when nowhere.
     BPath resourcesPath;
     // Where its resources are looked for, in order: the loose folder, then
@@ -791,6 +796,8 @@ private:
     std::atomic<bool> showInstrumentIcon_{true};
     std::atomic<uint32_t> panelColour_{0};
     bool showLibraryTab_ = false;
+    bool contentTimerOpen_ = false;
+    uint32_t contentTimerId_ = 0;
     uint8_t persistenceChangedScripts_ = 0;
     BPoolString texts_[kTextCount];
     // On the engine's own pool, like the group and zone vectors.
