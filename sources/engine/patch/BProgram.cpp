@@ -153,6 +153,12 @@ void BProgram::StartContentTimer()
     tracker.trackContentTime(contentTimerId_, 1);
 }
 
+void BProgram::ContentTimerFollowsLibrary()
+{
+    if (contentTimerOpen_)
+        StartContentTimer();
+}
+
 void BProgram::UpdateTimeMachineResources()
 {
     constexpr int32_t kKinds = 2;

@@ -509,9 +509,11 @@ public:
     void ReportLoaded() const;
     // Opens the usage timer of the instrument's content under its library
     // id, moving an open one when the id changed; destroying the instrument
-    // closes it. The slot calls it when it takes the instrument, the reader
-    // when the instrument was read (a slot may be filled before its read).
+    // closes it. The slot calls it when it takes the instrument.
     void StartContentTimer();
+    // After a read: a placed instrument's timer follows the library read (a
+    // slot may be filled before its read); one not placed opens none.
+    void ContentTimerFollowsLibrary();
     // Where the instrument's loose resources were found; empty when nowhere.
     BPath resourcesPath;
     // Where its resources are looked for, in order: the loose folder, then
