@@ -3,9 +3,11 @@
 // allowed it, and once allowed the start, the instrument it loads and the
 // end reach the service.
 
+#include "app/InstrumentMaker.h"
 #include "app/tests/ProgramJackClients.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
+#include "app/tests/SineBurstWav.h"
 #include "platform/SettingsStore.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/JackTestClient.h"
@@ -319,6 +321,68 @@ TEST(UsageDataOfTheProgram, MidiPlayedIntoTheProgramIsReported)
     const std::vector<ValueMap> events = PostedEvents(server);
     EXPECT_EQ(PropertyOf(events.front(), "Received MIDI input"), Value(int64_t(0)));
     EXPECT_EQ(PropertyOf(events.back(), "Received MIDI input"), Value(int64_t(1)));
+}
+
+// On the main window: the master panel opened and closed by its key, the
+// keyboard opened and left open, and an instrument of a registered library
+// in the rack. The end event gives each its time; the quick-load panel,
+// never shown, has none, and the content lists name the library.
+TEST(UsageDataOfTheProgram, ShownPanelsAndAPlacedLibraryInstrumentReportTheirTimes)
+{
+    std::string reason;
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
+    if (x == nullptr)
+        GTEST_SKIP() << reason;
+    testing_support::TempFolder home;
+    ASSERT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
+    testing_support::UsageTestServer server(home.path() / "service");
+    const std::filesystem::path content = home.path() / "Libraries" / "Test Keys";
+    std::filesystem::create_directories(content / "Instruments");
+    home.write("Libraries/Test Keys/tone.wav", app_test::SineBurstWav(48000, 4800, 0, 440.0, 0.5));
+    InstrumentSpec instrument;
+    instrument.name = "Test Keys";
+    instrument.libraryId = 0x140; // the library "ts2lib0140" registers
+    InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+    zone.sample = content / "tone.wav";
+    const std::filesystem::path keys = content / "Instruments" / "Keys.qzi";
+    std::string error;
+    ASSERT_TRUE(MakeSampleInstrument(keys, instrument, error)) << error;
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "zelk-allow-transfer", platform::SettingsValue::uint32(1));
+        store.set(kShared, "zelk-configuration-url", platform::SettingsValue::text(server.url("/tracking.cfg")));
+        store.set("Software\\Orvelle\\Content", "ts2lib0140", platform::SettingsValue::text("Test Keys"));
+        store.set("Software\\Orvelle\\Test Keys", "ContentDir", platform::SettingsValue::text(content.string() + "/"));
+        store.set("Software\\Orvelle\\Test Keys", "Visibility", platform::SettingsValue::uint32(3));
+    }));
+    ProgramRun run(home.path(), {"--device", platform::audio::kWavFileDeviceName, keys.string()},
+                   ProgramRun::Input::kNone, "usage", std::string(), x->display());
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(run, *x, window));
+    ASSERT_EQ(x->run({"xdotool", "windowfocus", "--sync", window}), 0);
+    for (const char* key : {"F4", "F4", "F3"}) {
+        ASSERT_EQ(x->run({"xdotool", "key", key}), 0);
+        ASSERT_TRUE(run.Settle()) << run.err();
+    }
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    ASSERT_TRUE(testing_support::waitForUsage([&] {
+        const std::vector<ValueMap> events = PostedEvents(server);
+        return !events.empty() && EventName(events.back()) == "Application end";
+    })) << run.err();
+
+    const std::vector<ValueMap> events = PostedEvents(server);
+    const ValueMap& end = events.back();
+    for (const char* shown : {"Panel:Master:Time", "Panel:Keyboard:Time"}) {
+        const int64_t* seconds = PropertyOf(end, shown).get<int64_t>();
+        ASSERT_NE(seconds, nullptr) << shown;
+        EXPECT_GE(*seconds, 0) << shown;
+    }
+    EXPECT_EQ(PropertyOf(end, "Panel:Quickload:Time"), Value(int64_t(0)));
+    EXPECT_EQ(PropertyOf(end, "Content:Products:List"), Value(ValueVector{"Test Keys"}));
+    EXPECT_EQ(PropertyOf(end, "Content:Products:ListSNPID"), Value(ValueMap{{"Test Keys", "140"}}));
+    const ValueMap* times = PropertyOf(end, "Content:Products:ListTime").get<ValueMap>();
+    ASSERT_NE(times, nullptr);
+    ASSERT_EQ(times->size(), 1u);
+    EXPECT_NE(times->at("Test Keys").get<int64_t>(), nullptr);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -129,11 +130,33 @@ BProgram::BProgram(BModelServices* engine, BUIHandOver* handOver)
 
 BProgram::~BProgram()
 {
+    if (contentTimerOpen_)
+        UsageTimeTracker::instance().trackContentTime(contentTimerId_, 0);
     Reset();
     BKeyZoneTable::Free(keyZoneTable_.Publish(nullptr), objectPool_);
     pooledList_.reset();
     midiObject_.reset();
     timeStretch_.reset();
+}
+
+void BProgram::StartContentTimer()
+{
+    // An installed library is registered under the instrument's library id,
+    // so that id is the content number either way.
+    if (contentTimerOpen_ && contentTimerId_ == libraryID)
+        return;
+    UsageTimeTracker& tracker = UsageTimeTracker::instance();
+    if (contentTimerOpen_)
+        tracker.trackContentTime(contentTimerId_, 0);
+    contentTimerId_ = libraryID;
+    contentTimerOpen_ = true;
+    tracker.trackContentTime(contentTimerId_, 1);
+}
+
+void BProgram::ContentTimerFollowsLibrary()
+{
+    if (contentTimerOpen_)
+        StartContentTimer();
 }
 
 void BProgram::UpdateTimeMachineResources()

@@ -508,6 +508,13 @@ public:
                                     int64_t modificationTime);
     static void SetLoadedReporter(LoadedReporter reporter);
     void ReportLoaded() const;
+    // Opens the usage timer of the instrument's content under its library
+    // id, moving an open one when the id changed; destroying the instrument
+    // closes it. The slot calls it when it takes the instrument.
+    void StartContentTimer();
+    // After a read: a placed instrument's timer follows the library read (a
+    // slot may be filled before its read); one not placed opens none.
+    void ContentTimerFollowsLibrary();
     // Where the instrument's loose resources were found; empty when nowhere.
     BPath resourcesPath;
     // Where its resources are looked for, in order: the loose folder, then
@@ -795,6 +802,8 @@ private:
     std::atomic<bool> showInstrumentIcon_{true};
     std::atomic<uint32_t> panelColour_{0};
     bool showLibraryTab_ = false;
+    bool contentTimerOpen_ = false;
+    uint32_t contentTimerId_ = 0;
     uint8_t persistenceChangedScripts_ = 0;
     BPoolString texts_[kTextCount];
     // On the engine's own pool, like the group and zone vectors.

@@ -563,6 +563,7 @@ void BProgram::OnAfterRead(uint16_t version, PatchStreamContext* context)
     if (context != nullptr)
         context->ProgressStepMain();
     soundInfo_.soundName = name;
+    ContentTimerFollowsLibrary();
     ReportLoaded();
 }
 

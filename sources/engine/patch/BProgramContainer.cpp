@@ -120,6 +120,7 @@ bool BProgramContainer::InstallProgram(int32_t entry, BProgram* program)
         slotKind = kKindInstrument;
     bankEntries_.push_back(static_cast<uint16_t>(entry));
     programs_[entry].store(program, std::memory_order_release);
+    program->StartContentTimer();
     UpdateInUseSummary();
     RebuildSlotAutomationLists(*this);
     // The slot's output starts at the new instrument's level instead of

@@ -13,6 +13,7 @@
 #include "tessaroui/frontend/RackSubFormControls.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/DragDropSupport.h"
+#include "usagedata/UsageTimeTracker.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/LabelControl.h"
 
@@ -29,6 +30,8 @@ constexpr int32_t kMultiFrameTop = 32;
 constexpr int32_t kMultiPagesTop = 34;
 // A scroll bar that is always there.
 constexpr int32_t kMultiScrollBarAlways = 2;
+// The edit view's usage panel ("Panel:Edit").
+constexpr int kEditUsagePanel = 4;
 
 void multiShowControl(OV::VUX::Control* control, bool shown)
 {
@@ -44,7 +47,11 @@ void multiPlaceRect(OV::VUX::Control* control, int32_t left, int32_t top, int32_
 
 } // namespace
 
-Multi::~Multi() = default;
+Multi::~Multi()
+{
+    // The edit view goes with the rack: its timer stops.
+    if (editMode_) UsageTimeTracker::instance().trackPanelTime(kEditUsagePanel, 0);
+}
 
 void Multi::initialize()
 {
@@ -339,6 +346,7 @@ void Multi::SetEditMode(bool on)
 {
     if (on == editMode_) return;
     editMode_ = on;
+    UsageTimeTracker::instance().trackPanelTime(kEditUsagePanel, on ? 1 : 0);
     multiShowControl(editHeader_, on);
     multiShowControl(listHeader_, !on);
     // The strip names the edited instrument's group from the start.

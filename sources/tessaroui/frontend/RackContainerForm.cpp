@@ -10,6 +10,7 @@
 #include "tessaroui/frontend/OutputStrip.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
+#include "usagedata/UsageTimeTracker.h"
 #include "vux/core/src/containers/SubFormControl.h"
 
 #include <algorithm>
@@ -57,6 +58,17 @@ void rackMoveControl(OV::VUX::Control* control, int32_t left, int32_t top, int32
 RackContainerForm::~RackContainerForm()
 {
     if (separator_ != nullptr) separator_->removeListener(this);
+    // A closed rack shows no panel: its timers stop with it.
+    ReportPanelsShown({});
+}
+
+void RackContainerForm::ReportPanelsShown(const std::array<bool, kTimedPanels>& shown)
+{
+    for (size_t panel = 0; panel < shown.size(); ++panel) {
+        if (shown[panel] == panelsShown_[panel]) continue;
+        panelsShown_[panel] = shown[panel];
+        UsageTimeTracker::instance().trackPanelTime(int(panel), shown[panel] ? 1 : 0);
+    }
 }
 
 int32_t RackContainerForm::RememberedQuickLoadHeight()
@@ -173,6 +185,7 @@ void RackContainerForm::UpdateLayout()
     const bool masterShown = manager->masterVisible != 0 && rackView;
     const bool keyboardShown = manager->keyboardVisible != 0 && rackView;
     const bool quickLoadShown = manager->quickloadVisible != 0 && rackView;
+    ReportPanelsShown({outputsShown, masterShown, keyboardShown, quickLoadShown});
 
     const bool editing = engine != nullptr && engine->GetEditedProgram() >= 0;
     const bool masterPlaced = master_ != nullptr && masterShown && !minimised;

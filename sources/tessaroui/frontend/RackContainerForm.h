@@ -8,6 +8,7 @@
 #include "tessaroui/panels/Module.h"
 #include "uia/Geometry.h"
 
+#include <array>
 #include <cstdint>
 
 class DeferredSubFormControl;
@@ -54,6 +55,12 @@ public:
     static int32_t RememberedQuickLoadHeight();
 
 private:
+    // Outputs, master, keyboard and quick-load: the usage panels 0 to 3.
+    static constexpr int kTimedPanels = 4;
+    // Starts or stops the usage timer of each panel whose shown state changed.
+    void ReportPanelsShown(const std::array<bool, kTimedPanels>& shown);
+
+    std::array<bool, kTimedPanels> panelsShown_ = {};
     OV::VUX::SubFormControl* multi_ = nullptr;
     DeferredSubFormControl* outputs_ = nullptr;
     DeferredSubFormControl* master_ = nullptr;

@@ -37,6 +37,7 @@
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
 #include "uia/WindowEvents.h"
+#include "usagedata/UsageTimeTracker.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -44,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -570,6 +572,54 @@ TEST_F(RackTest, TheHeadersEditSwitchOpensAndClosesTheEditViewOnTheNextTick)
     EXPECT_FALSE(multi->IsEditMode());
     EXPECT_TRUE(multi->IsMinimisedView()) << "back to the minimised view it came from";
     EXPECT_TRUE(manager->IsMiniView());
+}
+
+// The panel timers running in the process, by key.
+std::vector<std::string> RunningPanelTimers()
+{
+    std::vector<std::string> panels;
+    for (const std::string& name : UsageTimeTracker::instance().runningTimerNames())
+        if (name.rfind("Panel:", 0) == 0) panels.push_back(name);
+    return panels;
+}
+
+// A shown side panel and the edit view each run their usage timer while
+// shown, an instrument placed runs its content's, and a closed rack leaves
+// none of its panels running.
+TEST_F(RackTest, ShownPanelsTheEditViewAndPlacedInstrumentsRunTheirUsageTimers)
+{
+    const BPath a = WriteInstrument("Alpha");
+    manager->masterVisible = 1;
+    manager->keyboardVisible = 1;
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    rack->UpdateLayout();
+    EXPECT_EQ(RunningPanelTimers(), (std::vector<std::string>{"Panel:Keyboard", "Panel:Master"}));
+
+    ASSERT_NO_FATAL_FAILURE(Load(0, a));
+    const std::vector<std::string> running = UsageTimeTracker::instance().runningTimerNames();
+    EXPECT_NE(std::find(running.begin(), running.end(), "Content:0"), running.end()) << "an instrument of no library";
+
+    auto* slotHeader = dynamic_cast<InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(0));
+    ASSERT_NE(slotHeader, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(*slotHeader->GetModule(), 1));
+    manager->OnTimer(nullptr);
+    ASSERT_TRUE(multi->IsEditMode());
+    EXPECT_EQ(RunningPanelTimers(), (std::vector<std::string>{"Panel:Edit", "Panel:Keyboard", "Panel:Master"}));
+    InstHeaderBig* editHeader = dynamic_cast<InstHeaderBigSFC*>(multi->GetEditView()->GetHeader())->GetModule();
+    ASSERT_NE(editHeader, nullptr);
+    editHeader->RefreshFromEngine();
+    ASSERT_NO_FATAL_FAILURE(ClickOn(*editHeader, 1));
+    manager->OnTimer(nullptr);
+    ASSERT_FALSE(multi->IsEditMode());
+    EXPECT_EQ(UsageTimeTracker::instance().accumulatedSeconds().count("Panel:Edit"), 1u) << "its period was added";
+
+    manager->masterVisible = 0;
+    rack->UpdateLayout();
+    EXPECT_EQ(RunningPanelTimers(), std::vector<std::string>{"Panel:Keyboard"});
+    // Laid out again unchanged: nothing is opened twice.
+    rack->UpdateLayout();
+    manager->removeAllForms();
+    EXPECT_EQ(RunningPanelTimers(), std::vector<std::string>{});
 }
 
 TEST_F(RackTest, TheEnginesRackFlagsQueueNoticesForTheMultiAndItsSlotsOnTheTick)
