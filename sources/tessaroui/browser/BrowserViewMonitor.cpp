@@ -6,6 +6,7 @@
 #include "engine/patch/BZone.h"
 #include "gp/FeatureSwitches.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/BrowserEngine.h"
 #include "tessaroui/browser/MonitorListForm.h"
 #include "tessaroui/browser/MonitorListGroups.h"
 #include "tessaroui/browser/MonitorListParameters.h"
@@ -19,6 +20,7 @@
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/MenuHost.h"
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 
 #include <fmt/format.h>
@@ -44,9 +46,9 @@ void BrowserViewMonitor::initialize()
     BrowserView::initialize();
     createLibOffered_ = OV::GP::isFeatureSwitchOn(kCreateLibSwitch);
     constexpr std::array<int32_t, kPageCount> buttonIds{kGroupsButtonId, kZonesButtonId, kParameterButtonId,
-                                                        kCreateLibButtonId};
+                                                        kEngineButtonId, kCreateLibButtonId};
     constexpr std::array<int32_t, kPageCount> pageIds{kGroupsListId, kZonesListId, kParameterListId,
-                                                      kCreateLibPageId};
+                                                      kEnginePageId, kCreateLibPageId};
     for (int32_t p = 0; p < kPageCount; ++p) {
         buttons_[size_t(p)] = dynamic_cast<MultiStateSwitch*>(findControl(buttonIds[size_t(p)]));
         pages_[size_t(p)] = findControl(pageIds[size_t(p)]);
@@ -95,6 +97,12 @@ MonitorListBase* BrowserViewMonitor::GetList(int32_t page) const
 {
     const MonitorListSubFormCtrl* host = GetListHost(page);
     return host != nullptr && host->GetForm() != nullptr ? host->GetForm()->getList() : nullptr;
+}
+
+BrowserEngine* BrowserViewMonitor::GetEnginePage() const
+{
+    auto* page = dynamic_cast<OV::VUX::SubFormControl*>(pages_[kEnginePage]);
+    return page != nullptr ? dynamic_cast<BrowserEngine*>(page->getSubForm()) : nullptr;
 }
 
 BrowserCreateLib* BrowserViewMonitor::GetCreateLibPage() const
@@ -155,6 +163,9 @@ bool BrowserViewMonitor::onEvent(int32_t event, void* record, intptr_t extra)
         refreshCountdown_ = kRefreshTicks;
         if (hostControl != nullptr && hostControl->isVisible()) RefreshShownList();
     }
+    if (event == OV::VUX::ToolkitEvent::kTick && page_ == kEnginePage && hostControl != nullptr &&
+        hostControl->isVisible())
+        if (BrowserEngine* engine = GetEnginePage()) engine->Tick();
     if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
         const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
         // The press selects nothing; the release opens the menu.
@@ -197,6 +208,24 @@ void BrowserViewMonitor::RunGroupsMenuCommand(void* data)
     RunGroupCommand(command, *this, program);
 }
 
+bool BrowserViewMonitor::OnEngineButton(void* data)
+{
+    const auto* notice = static_cast<const OV::VUX::SwitchNoticeRecord*>(data);
+    const bool mouse = notice != nullptr && notice->trigger.code == OV::UIA::WindowEvent::kMouseButton &&
+                       notice->trigger.event != nullptr;
+    const bool alt =
+        mouse && (static_cast<const OV::UIA::MouseButtonRecord*>(notice->trigger.event)->modifiers & OV::UIA::kKeyAlt) != 0;
+    int32_t& level = BrowserEngine::InstanceOverviewLevel();
+    level = alt ? level + 1 : 0;
+    if (page_ == kEnginePage) {
+        UpdatePageButtons();
+        return true;
+    }
+    Relayout();
+    SelectPage(kEnginePage);
+    return false;
+}
+
 void BrowserViewMonitor::RefreshFromEngine()
 {
     if (page_ == kZonesPage) RefreshShownList();
@@ -209,6 +238,7 @@ bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* d
         if (code == OV::VUX::ControlNotice::kValueChanged) RunGroupsMenuCommand(data);
         return false;
     }
+    if (controlId == kEngineButtonId && code == OV::VUX::ControlNotice::kValueChanged) return OnEngineButton(data);
     for (int32_t p = 0; p < kPageCount; ++p)
         if (buttons_[size_t(p)] != nullptr && controlId == buttons_[size_t(p)]->getId()) {
             SelectPage(p);

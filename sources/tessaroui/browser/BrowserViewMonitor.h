@@ -1,7 +1,7 @@
 #pragma once
 // The browser's expert tab: the selected instrument's groups and zones, the
-// last touched parameter's values, and the library-creation page while the
-// authors' hidden feature switch is on. One page is shown at a time; the
+// last touched parameter's values, the engine's figures, and the
+// library-creation page while the authors' hidden feature switch is on. One page is shown at a time; the
 // shown list is rebuilt on every fifth timer tick and, for the zones,
 // whenever the engine's parameters change. A right click over the groups
 // list offers the group commands. UI thread only.
@@ -12,6 +12,7 @@
 #include <string>
 
 class BrowserCreateLib;
+class BrowserEngine;
 class ButtonMenuControl2;
 class BEngineOperations;
 class BZone;
@@ -22,10 +23,11 @@ class MultiStateSwitch;
 class BrowserViewMonitor : public BrowserView {
 public:
     static const char* TypeName() { return "BrowserViewMonitor"; }
-    enum Page : int32_t { kGroupsPage, kZonesPage, kParameterPage, kCreateLibPage, kPageCount };
+    enum Page : int32_t { kGroupsPage, kZonesPage, kParameterPage, kEnginePage, kCreateLibPage, kPageCount };
     static constexpr int32_t kGroupsButtonId = 25;
     static constexpr int32_t kZonesButtonId = 26;
     static constexpr int32_t kParameterButtonId = 24;
+    static constexpr int32_t kEngineButtonId = 27;
     static constexpr int32_t kCreateLibButtonId = 28;
     static constexpr int32_t kGroupsListId = 8;
     static constexpr int32_t kZonesListId = 9;
@@ -33,6 +35,7 @@ public:
     static constexpr int32_t kGroupsMenuId = 4;
     // The menu opens this far up and left of the pointer.
     static constexpr int32_t kMenuOffset = 4;
+    static constexpr int32_t kEnginePageId = 3;
     static constexpr int32_t kCreateLibPageId = 5;
     static constexpr int32_t kEditFlagSwitchId = 11;
     static constexpr int32_t kPlayingSwitchId = 12;
@@ -63,6 +66,7 @@ public:
     MonitorListSubFormCtrl* GetListHost(int32_t page) const;
     // Null while the page is not offered.
     BrowserCreateLib* GetCreateLibPage() const;
+    BrowserEngine* GetEnginePage() const;
 
     // The info bar tells of the zone chosen in the zones list, and is
     // emptied when it is no longer chosen.
@@ -81,6 +85,8 @@ private:
     void UpdatePageButtons();
     void RefreshShownList();
     void RunGroupsMenuCommand(void* data);
+    // An Alt-click raises the engine page's overview level, a plain click clears it.
+    bool OnEngineButton(void* data);
 
     std::array<MultiStateSwitch*, kPageCount> buttons_{};
     std::array<OV::VUX::Control*, kPageCount> pages_{};

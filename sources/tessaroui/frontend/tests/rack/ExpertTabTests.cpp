@@ -6,6 +6,9 @@
 
 #include "engine/patch/BGroup.h"
 #include "tessaroui/browser/BrowserContainerForm.h"
+#include "tessaroui/browser/BrowserEngine.h"
+#include "engine/face/BEngineStatistics.h"
+#include "engine/voices/BVoicePool.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "tessaroui/browser/MonitorListForm.h"
@@ -90,14 +93,15 @@ protected:
         PressButton(view, id);
     }
     // A switch of the form pressed and released through its event path.
-    static void PressButton(OV::VUX::Form& form, int32_t id)
+    static void PressButton(OV::VUX::Form& form, int32_t id, uint32_t modifiers = 0)
     {
         auto* button = dynamic_cast<OV::VUX::SwitchControl*>(form.findControl(id));
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
         const OV::GP::Rect r = button->getRect();
         for (int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
-            UIA::MouseButtonRecord mouse{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, UIA::kLeftButton, click};
+            UIA::MouseButtonRecord mouse{(r.left + r.right) / 2, (r.top + r.bottom) / 2, modifiers, UIA::kLeftButton,
+                                         click};
             form.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
         }
     }
@@ -529,6 +533,100 @@ TEST_F(ExpertTabTest, AValueThatDoesNotExistThereShowsNA)
         EXPECT_EQ(text == " NA", !c.exists) << c.address.id << " in group " << c.address.group << ": " << text;
     }
     EXPECT_EQ(MonitorListParameters::FormatParameterValue(nullptr, cases[0].address), " NA");
+}
+
+TEST_F(ExpertTabTest, TheEnginePageShowsTheEnginesFiguresOnItsTicks)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    PressPageButton(*view, BrowserViewMonitor::kEngineButtonId);
+    ASSERT_EQ(view->GetPage(), BrowserViewMonitor::kEnginePage);
+    BrowserEngine* page = view->GetEnginePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(view->findControl(BrowserViewMonitor::kEnginePageId)->isVisible());
+    EXPECT_FALSE(view->GetListHost(BrowserViewMonitor::kGroupsPage)->isVisible());
+    EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), 0);
+    EXPECT_EQ(page->GetValueText(BrowserEngine::kSampleMemoryCaptionId), "Sample managm. mem.:");
+    const int32_t cores = StatisticsOf(FaceOf(*engine)).ReadFigures(false).coresUsed;
+    EXPECT_EQ(page->GetValueText(BrowserEngine::kCpuCaptionId),
+              cores == 1 ? std::string("CPU load (1 core used):") : fmt::format("CPU load ({} cores used):", cores));
+
+    Ticks(*view, 1);
+    const BPoolMem& objects = *engine->GetEnginePool();
+    EXPECT_EQ(page->GetValueText(26), BrowserEngine::FormatByteSize(int64_t(objects.GetTotalBytes())));
+    EXPECT_EQ(page->GetValueText(30), BrowserEngine::FormatByteSize(int64_t(engine->GetVoicePool().GetPoolSize()) *
+                                                                    BVoicePool::kVoiceRecordBytes));
+    EXPECT_EQ(page->GetValueText(31), "0") << "no voice sounds";
+    EXPECT_EQ(page->GetValueText(32), BrowserEngine::kMissingText) << "the engine counts no streaming memory";
+    EXPECT_EQ(page->GetValueText(33), fmt::format("{} / 8192", BrowserEngine::kMissingText));
+    EXPECT_EQ(page->GetValueText(45), fmt::format("{} samples", engine->GetRenderState().maxBlockFrames));
+
+    // Profiling switched on the page is the engine's, and back.
+    for (const bool on : {true, false}) {
+        PressButton(*page, BrowserEngine::kProfilingId);
+        EXPECT_EQ(engine->IsProcessTimingOn(true), on);
+    }
+
+    // The next refresh is seven ticks on, and only while the page is shown.
+    engine->GetVoiceRenderer().SetProcessTiming(true);
+    Ticks(*view, BrowserEngine::kRefreshPeriod);
+    EXPECT_EQ(static_cast<OV::VUX::SwitchControl*>(page->findControl(BrowserEngine::kProfilingId))->getState(), 0);
+    Ticks(*view, 1);
+    EXPECT_EQ(static_cast<OV::VUX::SwitchControl*>(page->findControl(BrowserEngine::kProfilingId))->getState(), 1);
+    engine->GetVoiceRenderer().SetProcessTiming(false);
+    PressPageButton(*view, BrowserViewMonitor::kGroupsButtonId);
+    Ticks(*view, 2 * (BrowserEngine::kRefreshPeriod + 1));
+    EXPECT_EQ(static_cast<OV::VUX::SwitchControl*>(page->findControl(BrowserEngine::kProfilingId))->getState(), 1);
+}
+
+TEST_F(ExpertTabTest, AltClicksOnTheEngineButtonListEveryEngineAndResetTheirCounters)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    BInstrument second(nullptr);
+    // A kill counted before the resets: the resets start it again from 0.
+    engine->GetRenderState().overloadKills.fetch_add(5);
+    for (int32_t click = 1; click <= 3; ++click) {
+        PressButton(*view, BrowserViewMonitor::kEngineButtonId, UIA::kKeyAlt);
+        EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), click) << "each Alt-click raises it by one";
+        EXPECT_EQ(view->GetPage(), BrowserViewMonitor::kEnginePage);
+    }
+    BrowserEngine& page = *view->GetEnginePage();
+    auto* overview = dynamic_cast<OV::VUX::TextEditControl*>(page.findControl(BrowserEngine::kOverviewId));
+    ASSERT_NE(overview, nullptr);
+    // Level 3: two refreshes reset, then the level stays at 1.
+    for (const int32_t after : {2, 1, 1}) {
+        Ticks(*view, BrowserEngine::kRefreshPeriod + 1);
+        EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), after);
+    }
+    EXPECT_TRUE(overview->isVisible());
+    const std::string text = overview->getText();
+    EXPECT_EQ(text.rfind("Instance Overview:\n\n#01: CPU: ", 0), 0u) << text;
+    for (const char* line : {"#01: Voices: 0\n", "#02: Voices: 0\n", "#01: Voices killed (CPU / DFD overload): 0 / ",
+                             "#02: Process Buffer: ", "\nTotal:\n\nVoices: 0\n", "DFD requests: 0\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_EQ(text.find("#03:"), std::string::npos);
+
+    // A plain click shows the figures again.
+    PressButton(*view, BrowserViewMonitor::kEngineButtonId);
+    EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), 0);
+    Ticks(*view, BrowserEngine::kRefreshPeriod + 1);
+    EXPECT_FALSE(overview->isVisible());
+}
+
+TEST(ExpertTabEnginePage, ByteSizesTurnToLargerUnitsPastEachBoundary)
+{
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0"},
+        {1024, "1024"},
+        {1025, "1.00 kB"},
+        {int64_t(1) << 19, "512.00 kB"},
+        {(int64_t(1) << 19) + 1, "0.50 MB"},
+        {int64_t(1) << 29, "512.00 MB"},
+        {(int64_t(1) << 29) + 1, "0.50 GB"},
+        {int64_t(3) << 40, "3072.00 GB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(BrowserEngine::FormatByteSize(bytes), text) << bytes;
 }
 
 TEST(ExpertTabZoneInfo, TheInfoBarLinesGiveLevelPanningAndTuneOfTheZone)
