@@ -3,7 +3,8 @@
 // rack's header lists the instrument's groups; the zones button shows its
 // zones, the loaded one selected, and a search text filters them; a
 // double click on a group's name renames it. The parameter page lists the
-// parameter the volume fader touched, and a drag on its row sets it.
+// parameter the volume fader touched, and a drag on its row sets it. The
+// engine page shows the engine's figures, and every engine's on Alt-clicks.
 
 #include "app/tests/RackOnDisplayTest.h"
 
@@ -17,7 +18,8 @@ constexpr int kExpertTabX = 226;
 constexpr int kPageButtonsY = kBrowserTop + 46;
 constexpr int kGroupsButtonX = 57;
 constexpr int kZonesButtonX = 124;
-constexpr int kParameterButtonX = 240;
+constexpr int kParameterButtonX = 163;
+constexpr int kEngineButtonX = 226;
 // The list pages start below the page buttons; the switch that opens the
 // search sits in the list's header, the one that closes it on the bar.
 constexpr int kListTop = kBrowserTop + 60;
@@ -103,6 +105,22 @@ TEST_F(ExpertTabOnDisplay, TheParameterPageShowsTheTouchedVolumeAndADragOnItsRow
              std::to_string(kFirstRowY - rise)});
     Xdo({"mouseup", "1"});
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-parameter-dragged"));
+}
+
+// The figures that change from run to run (memory, loads, the cores) are
+// masked in the references; the captions, the status of the link and the
+// switches are not.
+TEST_F(ExpertTabOnDisplay, TheEnginePageShowsTheFiguresAndAltClicksTheInstanceOverview)
+{
+    ClickOn(kExpertTabX, kBrowserTop + 16);
+    ClickOn(kEngineButtonX, kPageButtonsY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-engine"));
+    Xdo({"keydown", "alt"});
+    ClickOn(kEngineButtonX, kPageButtonsY);
+    Xdo({"keyup", "alt"});
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-engine-overview"));
+    ClickOn(kEngineButtonX, kPageButtonsY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-engine"));
 }
 
 } // namespace expert_tab_on_display_tests

@@ -32,7 +32,7 @@ std::string bytesOrMissing(int64_t bytes)
 std::string megabytesOrMissing(int64_t bytes)
 {
     return bytes == BEngineFigures::kMissing ? std::string(BrowserEngine::kMissingText)
-                                             : fmt::format("{:.2f}", double(bytes) / double(1 << 20));
+                                             : fmt::format("{:.2f} MB", double(bytes) / double(1 << 20));
 }
 
 } // namespace
@@ -60,8 +60,8 @@ void BrowserEngine::initialize()
     if (overview_ != nullptr) {
         overview_->setWordWrap(true);
         overview_->setEnabled(false);
-        overview_->setVisible(false);
     }
+    ShowOverview(false);
     ShowValue(kSampleMemoryCaptionId, "Sample managm. mem.:");
     const int32_t cores = GetEngine() != nullptr ? StatisticsOf(*GetEngine()).ReadFigures(false).coresUsed : 1;
     ShowValue(kCpuCaptionId, cores == 1 ? std::string("CPU load (1 core used):")
@@ -83,7 +83,7 @@ void BrowserEngine::Refresh()
     if (engine == nullptr) return;
     BEngineStatistics& statistics = StatisticsOf(*engine);
     int32_t& level = InstanceOverviewLevel();
-    if (overview_ != nullptr) overview_->setVisible(level != 0);
+    ShowOverview(level != 0);
     if (level != 0) {
         const std::vector<BEngineFigures> every = statistics.ReadEveryInstance(level > 1);
         if (level > 1) --level;
@@ -118,6 +118,12 @@ void BrowserEngine::ShowFigures(const BEngineFigures& figures)
     ShowValue(45, fmt::format("{} samples", figures.processBufferFrames));
 }
 
+void BrowserEngine::ShowOverview(bool shown)
+{
+    if (overview_ != nullptr) overview_->setVisible(shown);
+    if (OV::VUX::Control* background = findControl(kOverviewBackgroundId)) background->setVisible(shown);
+}
+
 std::string BrowserEngine::OverviewText(const std::vector<BEngineFigures>& instances)
 {
     std::string text = "Instance Overview:\n\n";
@@ -143,7 +149,7 @@ std::string BrowserEngine::OverviewText(const std::vector<BEngineFigures>& insta
     // The streaming side is one for the process: the first engine's reading.
     const BEngineFigures disk = instances.empty() ? BEngineFigures{} : instances.front();
     text += fmt::format("DFD load: {} %\n", int32_t(disk.diskLoad * 100.0f));
-    text += fmt::format("DFD memory: {} MB ({} MB)\n", megabytesOrMissing(disk.streamingMemory),
+    text += fmt::format("DFD memory: {} ({})\n", megabytesOrMissing(disk.streamingMemory),
                         megabytesOrMissing(disk.streamingPeakMemory));
     text += fmt::format("DFD requests: {}\n", disk.streamRequests);
     return text;

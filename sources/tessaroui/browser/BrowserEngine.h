@@ -23,6 +23,7 @@ public:
     static constexpr const char* kTypeName = "BrowserEngine";
     static constexpr int32_t kFormId = 123;
     static constexpr int32_t kOverviewId = 3;
+    static constexpr int32_t kOverviewBackgroundId = 10;
     static constexpr int32_t kRestartId = 1001;
     static constexpr int32_t kOfflineId = 1002;
     static constexpr int32_t kProfilingId = 1003;
@@ -53,6 +54,7 @@ private:
     void ShowFigures(const BEngineFigures& figures);
     void ShowValue(int32_t labelId, const std::string& text);
     void ToggleProfiling();
+    void ShowOverview(bool shown);
 
     OV::VUX::TextEditControl* overview_ = nullptr;
     OV::VUX::SwitchControl* offline_ = nullptr;
