@@ -51,7 +51,8 @@ BEngineFigures BEngineStatisticsReader::ReadFigures(bool reset)
 std::vector<BEngineFigures> BEngineStatisticsReader::ReadEveryInstance(bool reset)
 {
     std::vector<BEngineFigures> every;
-    BEngineRegistry::TryForEachEngine([&](BEngine& engine) { every.push_back(engine.Statistics().ReadFigures(reset)); });
+    BEngineRegistry::TryForEachEngine(
+        [&](BEngine& engine) { every.push_back(engine.Statistics().ReadFigures(reset)); });
     return every;
 }
 

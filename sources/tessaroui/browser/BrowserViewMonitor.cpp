@@ -12,6 +12,7 @@
 #include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
 #include "tessaroui/panels/GroupCommands.h"
+#include "tessaroui/panels/ZoneCommands.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
@@ -82,6 +83,8 @@ void BrowserViewMonitor::initialize()
         groupsMenu_->addListener(this);
         AddGroupCommandMenu(groupsMenu_->getMenu(), {}, 0);
     }
+    zonesMenu_ = dynamic_cast<ButtonMenuControl2*>(findControl(kZonesMenuId));
+    if (zonesMenu_ != nullptr) zonesMenu_->addListener(this);
     SelectPage(kGroupsPage);
     Subscribe(4);
     Relayout();
@@ -181,7 +184,8 @@ bool BrowserViewMonitor::ShowContextMenu(OV::GP::Point point)
 {
     MonitorListSubFormCtrl* host = GetListHost(page_);
     MonitorListBase* list = GetList(page_);
-    if (page_ != kGroupsPage || host == nullptr || list == nullptr || groupsMenu_ == nullptr) return false;
+    ButtonMenuControl2* holder = page_ == kGroupsPage ? groupsMenu_ : page_ == kZonesPage ? zonesMenu_ : nullptr;
+    if (holder == nullptr || host == nullptr || list == nullptr) return false;
     // The list's area in the view.
     OV::GP::Rect area = list->getRect();
     const OV::GP::Rect place = host->getRect();
@@ -190,31 +194,57 @@ bool BrowserViewMonitor::ShowContextMenu(OV::GP::Point point)
     if (list->getSelectedRowCount() == 0) return false;
     OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
     if (manager == nullptr) return false;
+    if (holder == zonesMenu_) {
+        // The moves list the instrument's groups as they are now.
+        OV::VUX::PopupMenuControl& menu = zonesMenu_->getMenu();
+        menu.clearMenu();
+        AddZoneClipboardMenu(menu);
+        BEngineOperations* engine = GetEngine();
+        AddZoneGroupingMenu(menu, engine != nullptr ? engine->GetProgram(list->SelectedProgram()) : nullptr);
+    }
     OV::GP::Point at{point.x - kMenuOffset, point.y - kMenuOffset};
     formPointToWindow(at);
-    groupsMenu_->getMenu().showAtPoint(at, manager);
+    holder->getMenu().showAtPoint(at, manager);
     return true;
+}
+
+int32_t BrowserViewMonitor::ChosenEntry(ButtonMenuControl2* holder, void* data)
+{
+    const auto* choice = static_cast<const ButtonMenuChoiceRecord*>(data);
+    if (choice == nullptr || choice->trigger.event == nullptr || holder == nullptr) return -1;
+    return getEventEntryId(holder->getMenu(),
+                           *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
 }
 
 void BrowserViewMonitor::RunGroupsMenuCommand(void* data)
 {
-    const auto* choice = static_cast<const ButtonMenuChoiceRecord*>(data);
     const MonitorListBase* list = GetList(kGroupsPage);
-    if (choice == nullptr || choice->trigger.event == nullptr || groupsMenu_ == nullptr || list == nullptr) return;
-    const int32_t program = list->SelectedProgram();
-    if (program < 0) return;
-    const int32_t command = getEventEntryId(groupsMenu_->getMenu(),
-                                            *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
+    const int32_t command = ChosenEntry(groupsMenu_, data);
+    const int32_t program = list != nullptr ? list->SelectedProgram() : -1;
+    if (command < 0 || program < 0) return;
     RunGroupCommand(command, *this, program);
+}
+
+void BrowserViewMonitor::RunZonesMenuCommand(void* data)
+{
+    const MonitorListBase* list = GetList(kZonesPage);
+    const int32_t command = ChosenEntry(zonesMenu_, data);
+    BEngineOperations* engine = GetEngine();
+    const int32_t program = list != nullptr ? list->SelectedProgram() : -1;
+    const BProgram* instrument = engine != nullptr ? engine->GetProgram(program) : nullptr;
+    if (command < 0 || instrument == nullptr || instrument->GetGroup(instrument->activeGroupIdx) == nullptr) return;
+    RunZoneCommand(command, *this, program, instrument->activeGroupIdx);
+    const ModuleNotification entry{program, 0};
+    NotifyFormManager(&entry, false);
 }
 
 bool BrowserViewMonitor::OnEngineButton(void* data)
 {
     const auto* notice = static_cast<const OV::VUX::SwitchNoticeRecord*>(data);
-    const bool mouse = notice != nullptr && notice->trigger.code == OV::UIA::WindowEvent::kMouseButton &&
-                       notice->trigger.event != nullptr;
-    const bool alt =
-        mouse && (static_cast<const OV::UIA::MouseButtonRecord*>(notice->trigger.event)->modifiers & OV::UIA::kKeyAlt) != 0;
+    const auto* mouse = notice != nullptr && notice->trigger.code == OV::UIA::WindowEvent::kMouseButton
+                            ? static_cast<const OV::UIA::MouseButtonRecord*>(notice->trigger.event)
+                            : nullptr;
+    const bool alt = mouse != nullptr && (mouse->modifiers & OV::UIA::kKeyAlt) != 0;
     int32_t& level = BrowserEngine::InstanceOverviewLevel();
     level = alt ? level + 1 : 0;
     if (page_ == kEnginePage) {
@@ -234,8 +264,12 @@ void BrowserViewMonitor::RefreshFromEngine()
 bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code == 100004 || code == 100005) return false;
-    if (controlId == kGroupsMenuId) {
-        if (code == OV::VUX::ControlNotice::kValueChanged) RunGroupsMenuCommand(data);
+    if (controlId == kGroupsMenuId || controlId == kZonesMenuId) {
+        if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+        if (controlId == kGroupsMenuId)
+            RunGroupsMenuCommand(data);
+        else
+            RunZonesMenuCommand(data);
         return false;
     }
     if (controlId == kEngineButtonId && code == OV::VUX::ControlNotice::kValueChanged) return OnEngineButton(data);

@@ -16,6 +16,7 @@
 #include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
 #include "tessaroui/panels/GroupCommands.h"
+#include "tessaroui/panels/ZoneCommands.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
@@ -116,6 +117,20 @@ protected:
         for (const int32_t click : clicks) {
             mouse.click = click;
             list.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
+        }
+    }
+    // The middle of a row's second cell, in the view.
+    static OV::GP::Point InRow(BrowserViewMonitor& view, int32_t page, int32_t row)
+    {
+        const OV::GP::Rect cell = view.GetList(page)->getCellScreenRect(row, 1);
+        const OV::GP::Rect place = view.GetListHost(page)->getRect();
+        return OV::GP::Point{place.left + (cell.left + cell.right) / 2, place.top + (cell.top + cell.bottom) / 2};
+    }
+    static void RightClick(BrowserViewMonitor& view, OV::GP::Point at)
+    {
+        for (const int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
+            UIA::MouseButtonRecord mouse{at.x, at.y, 0, UIA::kRightButton, click};
+            view.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
         }
     }
     static void Ticks(BrowserViewMonitor& view, int32_t count)
@@ -312,17 +327,8 @@ TEST_F(ExpertTabTest, ARightClickOnTheGroupsListOpensTheGroupCommands)
     EXPECT_FALSE(holder->isVisible() && holder->getRect().width() > 0) << "the holder itself is never seen";
     EasyPopupMenuControl& menu = holder->getMenu();
     Ticks(*view, 1);
-    const auto inRow = [&](int32_t page, int32_t row) {
-        const OV::GP::Rect cell = view->GetList(page)->getCellScreenRect(row, 1);
-        const OV::GP::Rect place = view->GetListHost(page)->getRect();
-        return OV::GP::Point{place.left + (cell.left + cell.right) / 2, place.top + (cell.top + cell.bottom) / 2};
-    };
-    const auto rightClick = [&](OV::GP::Point at) {
-        for (const int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
-            UIA::MouseButtonRecord mouse{at.x, at.y, 0, UIA::kRightButton, click};
-            view->handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
-        }
-    };
+    const auto inRow = [&](int32_t page, int32_t row) { return InRow(*view, page, row); };
+    const auto rightClick = [&](OV::GP::Point at) { RightClick(*view, at); };
     // Over the page buttons, or on another page: no menu.
     rightClick({20, 40});
     EXPECT_FALSE(menu.isAttached());
@@ -350,6 +356,44 @@ TEST_F(ExpertTabTest, ARightClickOnTheGroupsListOpensTheGroupCommands)
     EXPECT_EQ(Program().GetGroupCount(), 4) << "the edited group duplicated";
     Ticks(*view, BrowserViewMonitor::kRefreshTicks);
     EXPECT_EQ(view->GetList(BrowserViewMonitor::kGroupsPage)->getRowCount(), 4);
+}
+
+// The zones' commands, the mapping editor's, list the instrument's groups as
+// they are when the menu opens; a move taken from it moves the selected zone.
+TEST_F(ExpertTabTest, ARightClickOnTheZonesListOpensTheZoneCommandsWithTheGroups)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
+    MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
+    auto* holder = dynamic_cast<ButtonMenuControl2*>(view->findControl(BrowserViewMonitor::kZonesMenuId));
+    ASSERT_NE(holder, nullptr);
+    EasyPopupMenuControl& menu = holder->getMenu();
+    for (int32_t z = 0; z < Program().GetZoneCount(); ++z) Program().GetZone(z)->selected = 0;
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    RightClick(*view, InRow(*view, BrowserViewMonitor::kZonesPage, 0));
+    EXPECT_FALSE(menu.isAttached()) << "no zone selected";
+
+    Click(zones, 0, MonitorListZones::kNameColumn);
+    ASSERT_EQ(Program().GetZone(0)->selected, 1);
+    // The instrument gains a group after the menu was last filled.
+    Program().GetGroup(Program().AddGroup())->name = "Pads";
+    RightClick(*view, InRow(*view, BrowserViewMonitor::kZonesPage, 0));
+    ASSERT_TRUE(menu.isAttached());
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPageGolden(*menu.levelPage(0), "expert-tab-zones-menu"));
+    int32_t moves = -1;
+    for (int32_t i = 0; i < menu.entryCount({}); ++i)
+        if (menu.entryAt({i}) != nullptr && menu.entryAt({i})->getCommandId() == kMoveToExistingGroupMenu) moves = i;
+    ASSERT_GE(moves, 0);
+    std::vector<int32_t> targets;
+    for (int32_t i = 0; i < menu.entryCount({moves}); ++i) targets.push_back(menu.entryAt({moves, i})->getCommandId());
+    EXPECT_EQ(targets, (std::vector<int32_t>{kFirstExistingGroup, kFirstExistingGroup + 1, kFirstExistingGroup + 2,
+                                             kFirstExistingGroup + 3}));
+    menu.activateEntry({moves, 2});
+    Tick();
+    EXPECT_EQ(Program().GetZone(0)->groupIndex, 2) << "the selected zone moved to Bass";
+    EXPECT_EQ(Group(2).zoneCount, 2);
+    EXPECT_EQ(Group(0).zoneCount, 0);
 }
 
 TEST_F(ExpertTabTest, TheEditColumnTogglesFlagsAndTheCurrentGroupStaysEdited)
