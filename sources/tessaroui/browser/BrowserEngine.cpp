@@ -3,6 +3,7 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/face/BEngineStatistics.h"
 #include "engine/face/BHostTransport.h"
+#include "engine/patch/BBank.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -14,9 +15,6 @@
 #include <numeric>
 
 namespace {
-
-constexpr int32_t kSlotCount = 64;
-constexpr int32_t kProgramsPerSlot = 128;
 
 std::string countOrMissing(int64_t value)
 {
@@ -184,9 +182,9 @@ void BrowserEngine::ToggleProfiling()
     statistics.SetCpuProfiling(!statistics.IsCpuProfilingOn());
     if (profiling_ != nullptr) profiling_->setState(statistics.IsCpuProfilingOn() ? 1 : 0);
     // The instrument panels show or hide their effects' timings.
-    for (int32_t slot = 0; slot < kSlotCount; ++slot) {
-        if (!engine->IsProgramSlotUsed(slot * kProgramsPerSlot)) continue;
-        const ModuleNotification entry{slot * kProgramsPerSlot, 0};
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        if (!engine->IsProgramSlotUsed(slot * BBank::kProgramsPerSlot)) continue;
+        const ModuleNotification entry{slot * BBank::kProgramsPerSlot, 0};
         NotifyFormManager(&entry, false);
     }
 }

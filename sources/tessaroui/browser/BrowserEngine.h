@@ -9,6 +9,7 @@
 #include "tessaroui/panels/Module.h"
 
 #include <string>
+#include <vector>
 
 struct BEngineFigures;
 
