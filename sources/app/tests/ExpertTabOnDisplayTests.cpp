@@ -3,7 +3,8 @@
 // rack's header lists the instrument's groups; the zones button shows its
 // zones, the loaded one selected, and a search text filters them; a
 // double click on a group's name renames it. The parameter page lists the
-// parameter the volume fader touched, and a drag on its row sets it.
+// parameter the volume fader touched, and a drag on its row sets it. The
+// engine page shows the engine's figures, and every engine's on Alt-clicks.
 
 #include "app/tests/RackOnDisplayTest.h"
 
@@ -17,7 +18,8 @@ constexpr int kExpertTabX = 226;
 constexpr int kPageButtonsY = kBrowserTop + 46;
 constexpr int kGroupsButtonX = 57;
 constexpr int kZonesButtonX = 124;
-constexpr int kParameterButtonX = 240;
+constexpr int kParameterButtonX = 163;
+constexpr int kEngineButtonX = 226;
 // The list pages start below the page buttons; the switch that opens the
 // search sits in the list's header, the one that closes it on the bar.
 constexpr int kListTop = kBrowserTop + 60;
@@ -28,6 +30,9 @@ constexpr int kCloseSearchY = kListTop + 11;
 // The first group's name, below the list's header.
 constexpr int kFirstNameX = 100;
 constexpr int kFirstRowY = kListTop + 2 + 18 + 9;
+// The zones menu's "Move zone(s) to new empty group   ", opened on the first row.
+constexpr int kMoveToNewGroupX = 200;
+constexpr int kMoveToNewGroupY = kBrowserTop + 284;
 // The first slot's header, on its background: a click selects the instrument.
 constexpr int kHeaderX = app_test::kBrowserWidth + 8 + 250;
 constexpr int kHeaderY = kBrowserTop + 34 + 30;
@@ -103,6 +108,43 @@ TEST_F(ExpertTabOnDisplay, TheParameterPageShowsTheTouchedVolumeAndADragOnItsRow
              std::to_string(kFirstRowY - rise)});
     Xdo({"mouseup", "1"});
     ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-parameter-dragged"));
+}
+
+// A right click on the selected zone offers the zone commands; the move to
+// a new empty group makes the groups page list a second group.
+TEST_F(ExpertTabOnDisplay, ARightClickOnTheZonesListOffersTheZoneCommands)
+{
+    ClickOn(kExpertTabX, kBrowserTop + 16);
+    ClickOn(kHeaderX, kHeaderY);
+    ClickOn(kZonesButtonX, kPageButtonsY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zones"));
+    PointTo(kFirstNameX, kFirstRowY);
+    Xdo({"click", "3"});
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    app_test::ExpectWindowMatchesGolden(
+        [&] { return testing_support::crop(WindowShot(), 0, kBrowserTop, app_test::kBrowserWidth + 80, 536); },
+        "expert-tab-zones-menu", std::string(test->test_suite_name()) + "." + test->name());
+    // The menu follows the pointer over its entries before it takes a click.
+    PointTo(kMoveToNewGroupX - 20, kMoveToNewGroupY - 10);
+    ClickOn(kMoveToNewGroupX, kMoveToNewGroupY);
+    ClickOn(kGroupsButtonX, kPageButtonsY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-zone-moved-to-new-group"));
+}
+
+// The figures that change from run to run (memory, loads, the cores) are
+// masked in the references; the captions, the status of the link and the
+// switches are not.
+TEST_F(ExpertTabOnDisplay, TheEnginePageShowsTheFiguresAndAltClicksTheInstanceOverview)
+{
+    ClickOn(kExpertTabX, kBrowserTop + 16);
+    ClickOn(kEngineButtonX, kPageButtonsY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-engine"));
+    Xdo({"keydown", "alt"});
+    ClickOn(kEngineButtonX, kPageButtonsY);
+    Xdo({"keyup", "alt"});
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-engine-overview"));
+    ClickOn(kEngineButtonX, kPageButtonsY);
+    ASSERT_NO_FATAL_FAILURE(ExpectBrowserMatchesGolden("expert-tab-engine"));
 }
 
 } // namespace expert_tab_on_display_tests

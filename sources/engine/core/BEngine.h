@@ -14,6 +14,7 @@
 #include "engine/core/BDsp.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/core/BEngineTypes.h"
+#include "engine/core/BEngineStatisticsReader.h"
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
 #include "engine/core/BScriptControlHelp.h"
@@ -158,6 +159,7 @@ public:
     void SetBankCurrentProgram(int32_t slot, int16_t position);
     float GetTempoBpm() const override { return master_.GetTempoBpm(); }
     BHostTransport& HostTransport() final { return master_; }
+    BEngineStatistics& Statistics() { return statistics_; }
     BEngineServices& GetServices() const final { return services_ != nullptr ? *services_ : *ownServices_; }
     BAudioTaskQueue& GetAudioTaskQueue() final { return audioTaskQueue_; }
     bool IsOnAudioThread() const final { return audioTaskQueue_.IsAudioThread() || GetServices().IsAudioThread(); }
@@ -593,6 +595,7 @@ private:
     // The script controls' guards, locks and readers' copies (BScriptControlAccess.h).
     std::unique_ptr<BScriptControlAccess> scriptControls_;
     std::unique_ptr<BScriptVariableReader> scriptReads_;
+    BEngineStatisticsReader statistics_{*this};
     // A control the user worked on the panel makes the instrument modified.
     void MarkEditedByPanel(int32_t programIndex);
     // The services the engine answers itself: the script controls the host

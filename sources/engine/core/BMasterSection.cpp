@@ -221,19 +221,7 @@ float BMasterSection::GetProcessingLoadPercent() const
     return hostLoad_();
 }
 
-float BMasterSection::TakeDiskLoad()
-{
-    const int64_t busy = GetStreamingBusyNanoseconds();
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-    float load = 0.0f;
-    if (diskBusySeen_ >= 0 && now > diskTimeSeen_)
-        load = std::clamp(static_cast<float>(busy - diskBusySeen_) / static_cast<float>(now - diskTimeSeen_), 0.0f, 1.0f);
-    diskBusySeen_ = busy;
-    diskTimeSeen_ = now;
-    return load;
-}
+float BMasterSection::TakeDiskLoad() { return diskLoad_.Take(); }
 
 bool BMasterSection::TakeCpuOverload()
 {

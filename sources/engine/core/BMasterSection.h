@@ -4,6 +4,7 @@
 // counts the header reads.
 
 #include "engine/face/BHostTransport.h"
+#include "engine/processing/BStreamingThread.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,8 +69,7 @@ private:
     const BRackOperations& slots_;
     std::function<float()> hostLoad_;
     float metronomeGain_ = 1.0f;
-    // What the streaming thread's counters read at the last take.
-    int64_t diskBusySeen_ = -1;
-    int64_t diskTimeSeen_ = 0;
+    BDiskLoadReading diskLoad_;
+    // What the streaming thread's underrun counter read at the last take.
     int64_t diskUnderrunsSeen_ = 0;
 };

@@ -227,6 +227,20 @@ int64_t GetStreamUnderrunCount()
     return streamUnderruns.load(std::memory_order_relaxed);
 }
 
+float BDiskLoadReading::Take()
+{
+    const int64_t busy = GetStreamingBusyNanoseconds();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    float load = 0.0f;
+    if (busySeen_ >= 0 && now > timeSeen_)
+        load = std::clamp(static_cast<float>(busy - busySeen_) / static_cast<float>(now - timeSeen_), 0.0f, 1.0f);
+    busySeen_ = busy;
+    timeSeen_ = now;
+    return load;
+}
+
 void CountStreamUnderrun()
 {
     streamUnderruns.fetch_add(1, std::memory_order_relaxed);

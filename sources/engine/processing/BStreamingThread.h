@@ -38,6 +38,17 @@ int64_t GetStreamingBusyNanoseconds();
 int64_t GetStreamUnderrunCount();
 void CountStreamUnderrun();
 
+// The streaming thread's busy share of the time between two takes of one
+// reader, 0..1; 0 at the first.
+class BDiskLoadReading {
+public:
+    float Take();
+
+private:
+    int64_t busySeen_ = -1;
+    int64_t timeSeen_ = 0;
+};
+
 class BStreamingThread {
 public:
     BStreamingThread() = default;

@@ -5,6 +5,7 @@
 #include "tessaroui/browser/BrowserAttributesForm.h"
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/BrowserEngine.h"
 #include "tessaroui/browser/BrowserModuleInfo.h"
 #include "tessaroui/browser/BrowserMultilistForm.h"
 #include "tessaroui/browser/BrowserPreviewSubForm.h"
@@ -57,6 +58,7 @@ void RegisterBrowserTypes()
     OV::VUX::registerControlClass(&InstrumentNavigatorSFCtrl::TypeName, &makeBrowserControl<InstrumentNavigatorSFCtrl>);
     OV::VUX::registerFormType(BrowserViewMonitor::TypeName(), &makeBrowserForm<BrowserViewMonitor>);
     OV::VUX::registerFormType(BrowserCreateLib::kTypeName, &makeBrowserForm<BrowserCreateLib>);
+    OV::VUX::registerFormType(BrowserEngine::kTypeName, &makeBrowserForm<BrowserEngine>);
     OV::VUX::registerFormType(BrowserViewAutomation::TypeName(), &makeBrowserForm<BrowserViewAutomation>);
     OV::VUX::registerFormType(BRWS::BrowserResultsListStackForm::kTypeName,
                               &makeBrowserForm<BRWS::BrowserResultsListStackForm>);

@@ -6,11 +6,13 @@
 #include "engine/patch/BZone.h"
 #include "gp/FeatureSwitches.h"
 #include "tessaroui/browser/BrowserCreateLib.h"
+#include "tessaroui/browser/BrowserEngine.h"
 #include "tessaroui/browser/MonitorListForm.h"
 #include "tessaroui/browser/MonitorListGroups.h"
 #include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
 #include "tessaroui/panels/GroupCommands.h"
+#include "tessaroui/panels/ZoneCommands.h"
 #include "tessaroui/panels/PanelFormServices.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
@@ -19,6 +21,7 @@
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/MenuHost.h"
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 
 #include <fmt/format.h>
@@ -44,9 +47,9 @@ void BrowserViewMonitor::initialize()
     BrowserView::initialize();
     createLibOffered_ = OV::GP::isFeatureSwitchOn(kCreateLibSwitch);
     constexpr std::array<int32_t, kPageCount> buttonIds{kGroupsButtonId, kZonesButtonId, kParameterButtonId,
-                                                        kCreateLibButtonId};
+                                                        kEngineButtonId, kCreateLibButtonId};
     constexpr std::array<int32_t, kPageCount> pageIds{kGroupsListId, kZonesListId, kParameterListId,
-                                                      kCreateLibPageId};
+                                                      kEnginePageId, kCreateLibPageId};
     for (int32_t p = 0; p < kPageCount; ++p) {
         buttons_[size_t(p)] = dynamic_cast<MultiStateSwitch*>(findControl(buttonIds[size_t(p)]));
         pages_[size_t(p)] = findControl(pageIds[size_t(p)]);
@@ -80,6 +83,8 @@ void BrowserViewMonitor::initialize()
         groupsMenu_->addListener(this);
         AddGroupCommandMenu(groupsMenu_->getMenu(), {}, 0);
     }
+    zonesMenu_ = dynamic_cast<ButtonMenuControl2*>(findControl(kZonesMenuId));
+    if (zonesMenu_ != nullptr) zonesMenu_->addListener(this);
     SelectPage(kGroupsPage);
     Subscribe(4);
     Relayout();
@@ -95,6 +100,12 @@ MonitorListBase* BrowserViewMonitor::GetList(int32_t page) const
 {
     const MonitorListSubFormCtrl* host = GetListHost(page);
     return host != nullptr && host->GetForm() != nullptr ? host->GetForm()->getList() : nullptr;
+}
+
+BrowserEngine* BrowserViewMonitor::GetEnginePage() const
+{
+    auto* page = dynamic_cast<OV::VUX::SubFormControl*>(pages_[kEnginePage]);
+    return page != nullptr ? dynamic_cast<BrowserEngine*>(page->getSubForm()) : nullptr;
 }
 
 BrowserCreateLib* BrowserViewMonitor::GetCreateLibPage() const
@@ -155,6 +166,9 @@ bool BrowserViewMonitor::onEvent(int32_t event, void* record, intptr_t extra)
         refreshCountdown_ = kRefreshTicks;
         if (hostControl != nullptr && hostControl->isVisible()) RefreshShownList();
     }
+    if (event == OV::VUX::ToolkitEvent::kTick && page_ == kEnginePage && hostControl != nullptr &&
+        hostControl->isVisible())
+        if (BrowserEngine* engine = GetEnginePage()) engine->Tick();
     if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
         const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
         // The press selects nothing; the release opens the menu.
@@ -170,7 +184,8 @@ bool BrowserViewMonitor::ShowContextMenu(OV::GP::Point point)
 {
     MonitorListSubFormCtrl* host = GetListHost(page_);
     MonitorListBase* list = GetList(page_);
-    if (page_ != kGroupsPage || host == nullptr || list == nullptr || groupsMenu_ == nullptr) return false;
+    ButtonMenuControl2* holder = page_ == kGroupsPage ? groupsMenu_ : page_ == kZonesPage ? zonesMenu_ : nullptr;
+    if (holder == nullptr || host == nullptr || list == nullptr) return false;
     // The list's area in the view.
     OV::GP::Rect area = list->getRect();
     const OV::GP::Rect place = host->getRect();
@@ -179,22 +194,66 @@ bool BrowserViewMonitor::ShowContextMenu(OV::GP::Point point)
     if (list->getSelectedRowCount() == 0) return false;
     OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
     if (manager == nullptr) return false;
+    if (holder == zonesMenu_) {
+        // The moves list the instrument's groups as they are now.
+        OV::VUX::PopupMenuControl& menu = zonesMenu_->getMenu();
+        menu.clearMenu();
+        AddZoneClipboardMenu(menu);
+        BEngineOperations* engine = GetEngine();
+        AddZoneGroupingMenu(menu, engine != nullptr ? engine->GetProgram(list->SelectedProgram()) : nullptr);
+    }
     OV::GP::Point at{point.x - kMenuOffset, point.y - kMenuOffset};
     formPointToWindow(at);
-    groupsMenu_->getMenu().showAtPoint(at, manager);
+    holder->getMenu().showAtPoint(at, manager);
     return true;
+}
+
+int32_t BrowserViewMonitor::ChosenEntry(ButtonMenuControl2* holder, void* data)
+{
+    const auto* choice = static_cast<const ButtonMenuChoiceRecord*>(data);
+    if (choice == nullptr || choice->trigger.event == nullptr || holder == nullptr) return -1;
+    return getEventEntryId(holder->getMenu(),
+                           *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
 }
 
 void BrowserViewMonitor::RunGroupsMenuCommand(void* data)
 {
-    const auto* choice = static_cast<const ButtonMenuChoiceRecord*>(data);
     const MonitorListBase* list = GetList(kGroupsPage);
-    if (choice == nullptr || choice->trigger.event == nullptr || groupsMenu_ == nullptr || list == nullptr) return;
-    const int32_t program = list->SelectedProgram();
-    if (program < 0) return;
-    const int32_t command = getEventEntryId(groupsMenu_->getMenu(),
-                                            *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
+    const int32_t command = ChosenEntry(groupsMenu_, data);
+    const int32_t program = list != nullptr ? list->SelectedProgram() : -1;
+    if (command < 0 || program < 0) return;
     RunGroupCommand(command, *this, program);
+}
+
+void BrowserViewMonitor::RunZonesMenuCommand(void* data)
+{
+    const MonitorListBase* list = GetList(kZonesPage);
+    const int32_t command = ChosenEntry(zonesMenu_, data);
+    BEngineOperations* engine = GetEngine();
+    const int32_t program = list != nullptr ? list->SelectedProgram() : -1;
+    const BProgram* instrument = engine != nullptr ? engine->GetProgram(program) : nullptr;
+    if (command < 0 || instrument == nullptr || instrument->GetGroup(instrument->activeGroupIdx) == nullptr) return;
+    RunZoneCommand(command, *this, program, instrument->activeGroupIdx);
+    const ModuleNotification entry{program, 0};
+    NotifyFormManager(&entry, false);
+}
+
+bool BrowserViewMonitor::OnEngineButton(void* data)
+{
+    const auto* notice = static_cast<const OV::VUX::SwitchNoticeRecord*>(data);
+    const auto* mouse = notice != nullptr && notice->trigger.code == OV::UIA::WindowEvent::kMouseButton
+                            ? static_cast<const OV::UIA::MouseButtonRecord*>(notice->trigger.event)
+                            : nullptr;
+    const bool alt = mouse != nullptr && (mouse->modifiers & OV::UIA::kKeyAlt) != 0;
+    int32_t& level = BrowserEngine::InstanceOverviewLevel();
+    level = alt ? level + 1 : 0;
+    if (page_ == kEnginePage) {
+        UpdatePageButtons();
+        return true;
+    }
+    Relayout();
+    SelectPage(kEnginePage);
+    return false;
 }
 
 void BrowserViewMonitor::RefreshFromEngine()
@@ -205,10 +264,15 @@ void BrowserViewMonitor::RefreshFromEngine()
 bool BrowserViewMonitor::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code == 100004 || code == 100005) return false;
-    if (controlId == kGroupsMenuId) {
-        if (code == OV::VUX::ControlNotice::kValueChanged) RunGroupsMenuCommand(data);
+    if (controlId == kGroupsMenuId || controlId == kZonesMenuId) {
+        if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+        if (controlId == kGroupsMenuId)
+            RunGroupsMenuCommand(data);
+        else
+            RunZonesMenuCommand(data);
         return false;
     }
+    if (controlId == kEngineButtonId && code == OV::VUX::ControlNotice::kValueChanged) return OnEngineButton(data);
     for (int32_t p = 0; p < kPageCount; ++p)
         if (buttons_[size_t(p)] != nullptr && controlId == buttons_[size_t(p)]->getId()) {
             SelectPage(p);

@@ -14,7 +14,8 @@
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/AutoMappingDialog.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
-#include "tessaroui/editor/KeptZoneSelection.h"
+#include "tessaroui/panels/KeptZoneSelection.h"
+#include "tessaroui/panels/ZoneCommands.h"
 #include "uia/WindowProperties.h"
 
 #include <algorithm>
@@ -212,7 +213,7 @@ int32_t MapEditorModule::AutoMapTargetGroup(int32_t zoneIndex, const std::string
     for (int32_t g = 0; g < p->GetGroupCount(); ++g)
         if (p->GetGroup(g)->name == name) return g == p->activeGroupIdx ? p->GetZone(zoneIndex)->groupIndex : g;
     // A new group with the current group's settings, named by the token.
-    return AddGroupLike(p->activeGroupIdx, name);
+    return GetEngine() != nullptr ? AddGroupLike(*GetEngine(), GetProgramIndex(), p->activeGroupIdx, name) : -1;
 }
 
 bool MapEditorModule::AutoMapSelectedZones()

@@ -15,6 +15,7 @@
 #include "tessaroui/editor/ZoneMapForm.h"
 #include "tessaroui/widgets/ZoneMap.h"
 #include "uia/KeyCodes.h"
+#include "tessaroui/panels/ZoneCommands.h"
 
 #include <algorithm>
 

@@ -23,6 +23,7 @@
 #include "tessaroui/editor/MorphMapCommands.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "tessaroui/editor/ZoneMapForm.h"
+#include "tessaroui/panels/ZoneCommands.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/ModuleNotification.h"
@@ -477,50 +478,12 @@ void MapEditorModule::BuildEditMenu()
     OV::VUX::PopupMenuControl* menu = GetEditMenu();
     if (menu == nullptr) return;
     menu->clearMenu();
-    menu->addEntry({}, "Cut zone(s)   ", "", kCutZones);
-    menu->addEntry({}, "Copy zone(s)   ", "", kCopyZones);
-    menu->addEntry({}, "Duplicate zone(s)   ", "", kDuplicateZones);
-    menu->addEntry({}, "Paste zone(s)   ", "", kPasteZones);
-    menu->addEntry({}, "Delete zone(s)   ", "", kDeleteZones);
-    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
-    menu->addEntry({}, "Exchange sample   ", "", kExchangeSample);
+    AddZoneClipboardMenu(*menu);
     menu->addEntry({}, "Switch to compressed samples   ", "", kSwitchToCompressedSamples);
     menu->addEntry({}, "Add volume envelope   ", "", kAddVolumeEnvelope);
     menu->addEntry({}, "Add pan envelope   ", "", kAddPanEnvelope);
     menu->addEntry({}, "Add envelope for last touched parameter   ", "", kAddLastTouchedEnvelope);
-    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
-    menu->addEntry({}, "Select all zones   ", "", kSelectAllZones);
-    menu->addEntry({}, "Deselect all zones   ", "", kDeselectAllZones);
-    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
-    menu->addEntry({}, "Move zone(s) to new empty group   ", "", kMoveToNewEmptyGroup);
-    menu->addEntry({}, "Move zone(s) to new clone group   ", "", kMoveToNewCloneGroup);
-    OV::VUX::DETAIL::MenuPath groups;
-    menu->addSubMenu(groups, {}, "Move to existing group   ", kMoveToExistingGroupMenu);
-    if (const BProgram* p = program())
-        for (int32_t g = 0; g < p->GetGroupCount(); ++g) {
-            const BGroup& group = *p->GetGroup(g);
-            char count[32];
-            if (group.zoneCount == 1)
-                std::snprintf(count, sizeof count, " (1 zone)   ");
-            else
-                std::snprintf(count, sizeof count, " (%d zones)   ", static_cast<int>(group.zoneCount));
-            menu->addEntry(groups, group.name + count, "", kFirstExistingGroup + g);
-        }
-    menu->addEntry({}, "Move each zone to its own group (empty)   ", "", kMoveEachToOwnEmptyGroup);
-    menu->addEntry({}, "Move each zone to its own group (clone)   ", "", kMoveEachToOwnCloneGroup);
-    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
-    menu->addEntry({}, "Remove all zones with missing samples   ", "", kRemoveZonesWithMissingSamples);
-    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
-    OV::VUX::DETAIL::MenuPath batch;
-    menu->addSubMenu(batch, {}, "Batch tools   ", kBatchToolsMenu);
-    menu->addEntry(batch, "Auto-apply x-fades (key)   ", "", kApplyKeyCrossfades);
-    menu->addEntry(batch, "Auto-apply x-fades (velocity)   ", "", kApplyVelocityCrossfades);
-    menu->addEntry(batch, "Remove x-fades (key)   ", "", kRemoveKeyCrossfades);
-    menu->addEntry(batch, "Remove x-fades (velocity)   ", "", kRemoveVelocityCrossfades);
-    menu->addMenuEntry(batch, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
-    menu->addEntry(batch, "Move root key(s) to lower border   ", "", kRootKeysToLowerBorder);
-    menu->addEntry(batch, "Move root key(s) to center   ", "", kRootKeysToCenter);
-    menu->addEntry(batch, "Move root key(s) to upper border   ", "", kRootKeysToUpperBorder);
+    AddZoneGroupingMenu(*menu, program());
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     menu->addEntry({}, "Create OMT morph layer   ", "", kCreateMorphLayer);
     menu->addEntry({}, "Open OMT morph map editor   ", "", kEditMorphMaps);
@@ -558,6 +521,14 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
     BProgram* p = program();
     if (e == nullptr || p == nullptr) return;
     const int32_t index = GetProgramIndex();
+    switch (RunZoneCommand(commandId, *this, index, p->activeGroupIdx)) {
+    case ZoneCommandResult::kUnchanged: return;
+    case ZoneCommandResult::kChanged:
+        if (commandId == kExchangeSample) RefreshFromEngine();
+        notifyOwnInstrument();
+        return;
+    case ZoneCommandResult::kNotZoneCommand: break;
+    }
     BAppSettings& settings = BAppSettings::Get();
     switch (commandId) {
     case kShowSampleNames:
@@ -565,18 +536,6 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
         RefreshFromEngine();
         return;
     case kAutoMoveRootKey: settings.autoMoveRootKey = !settings.autoMoveRootKey; RefreshEditMenu(); return;
-    case kCutZones:
-        if (CopyZonesToClipboard(*e->GetOwnerEngine(), index, -1)) DeleteSelectedZones(*e->GetOwnerEngine(), index);
-        break;
-    case kCopyZones: CopyZonesToClipboard(*e->GetOwnerEngine(), index, -1); return;
-    case kDuplicateZones:
-        if (CopyZonesToClipboard(*e->GetOwnerEngine(), index, -1)) PasteClipboardZones(p->activeGroupIdx);
-        break;
-    case kPasteZones: PasteClipboardZones(p->activeGroupIdx); break;
-    case kDeleteZones: DeleteSelectedZones(*e->GetOwnerEngine(), index); break;
-    case kRemoveZonesWithMissingSamples:
-        if (RemoveZonesWithMissingSamples(*e->GetOwnerEngine(), index) == 0) return;
-        break;
     case kAddVolumeEnvelope:
     case kAddPanEnvelope:
     case kAddLastTouchedEnvelope: {
@@ -589,42 +548,21 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
         }
         break;
     }
-    case kExchangeSample:
-        if (!ExchangeSampleWithDialog(*e->GetOwnerEngine(), index)) return;
-        RefreshFromEngine();
-        break;
     case kSwitchToCompressedSamples:
         if (SwitchToCompressedSamples(*e->GetOwnerEngine(), index, -1) == 0) return;
         RefreshFromEngine();
         break;
-    case kSelectAllZones: SelectAllZones(*e->GetOwnerEngine(), index); break;
-    case kDeselectAllZones: DeselectZones(*e->GetOwnerEngine(), index, false); break;
     case kAutoSpreadKeyRanges: AutoSpreadKeyRanges(); break;
     case kAutoSpreadKeyRangesViaRootKeys: AutoSpreadKeyRangesViaRootKeys(); break;
     case kAutoSpreadVelocityRanges: AutoSpreadVelocityRanges(); break;
     case kResolveKeyOverlaps: ResolveKeyOverlaps(); break;
     case kResolveVelocityOverlaps: ResolveVelocityOverlaps(); break;
-    case kApplyKeyCrossfades:
-    case kApplyVelocityCrossfades: ApplySelectedZoneCrossfades(commandId == kApplyVelocityCrossfades); break;
-    case kRemoveKeyCrossfades:
-    case kRemoveVelocityCrossfades: RemoveSelectedZoneCrossfades(commandId == kRemoveVelocityCrossfades); break;
     case kAutoMapSetup: OpenAutoMapSetup(); return;
     case kAutoMapSelected: AutoMapSelectedZones(); return;
-    case kMoveToNewEmptyGroup:
-    case kMoveToNewCloneGroup: MoveZonesToNewGroup(commandId == kMoveToNewCloneGroup); break;
-    case kMoveEachToOwnEmptyGroup:
-    case kMoveEachToOwnCloneGroup: MoveEachZoneToOwnGroup(commandId == kMoveEachToOwnCloneGroup); break;
-    case kRootKeysToLowerBorder:
-    case kRootKeysToCenter:
-    case kRootKeysToUpperBorder: MoveZoneRootKeys(commandId); break;
     case kCreateMorphLayer: CreateMorphLayer(); break;
     case kEditMorphMaps: EditMorphMaps(); break;
     case kAddAutoVelocityMorph: ::AddAutoVelocityMorph(*this); break;
     default:
-        if (commandId >= kFirstExistingGroup && commandId < kFirstExistingGroup + p->GetGroupCount()) {
-            MoveZonesToExistingGroup(commandId - kFirstExistingGroup);
-            break;
-        }
         if (commandId >= kFirstMapMode && commandId < kFirstMapMode + 5) {
             settings.mapEditMapMode = commandId - kFirstMapMode;
             RefreshEditMenu();

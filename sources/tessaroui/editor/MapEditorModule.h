@@ -70,21 +70,12 @@ public:
     // Ticks the pointer rests on the sample name before its path shows.
     static constexpr int32_t kHintShown = 15;
 
-    // Commands of the Edit menu.
+    // Commands of the Edit menu besides the shared zone commands (ZoneCommand).
     enum EditCommand : int32_t {
-        kCutZones = 0,
-        kCopyZones = 1,
-        kPasteZones = 2,
-        kDeleteZones = 3,
-        kDuplicateZones = 4,
-        kExchangeSample = 5,
         kSwitchToCompressedSamples = 6,
-        kSelectAllZones = 7,
-        kDeselectAllZones = 8,
         kAddVolumeEnvelope = 9,
         kAddPanEnvelope = 10,
         kAddLastTouchedEnvelope = 11,
-        kBatchToolsMenu = 14,
         kShowSampleNames = 22,
         kAutoMoveRootKey = 23,
         kMapModeMenu = 24,
@@ -100,21 +91,6 @@ public:
         kCreateMorphLayer = 38,
         kEditMorphMaps = 39,
         kAddAutoVelocityMorph = 40,
-        kRemoveKeyCrossfades = 41,
-        kRemoveVelocityCrossfades = 42,
-        kMoveToNewEmptyGroup = 43,
-        kMoveToNewCloneGroup = 44,
-        kMoveToExistingGroupMenu = 45,
-        kMoveEachToOwnEmptyGroup = 46,
-        kMoveEachToOwnCloneGroup = 47,
-        kRootKeysToLowerBorder = 48,
-        kRootKeysToCenter = 49,
-        kRootKeysToUpperBorder = 50,
-        kApplyKeyCrossfades = 51,
-        kApplyVelocityCrossfades = 52,
-        kRemoveZonesWithMissingSamples = 53,
-        // "Move to existing group" entries: this plus the group's index.
-        kFirstExistingGroup = 1000,
     };
 
     void initialize() override;
@@ -130,22 +106,8 @@ public:
     // The edit's value to every selected zone.
     void ApplyValueEdit(int32_t controlId, bool final);
     void BuildEditMenu();
-    // The selected zones (not a script's) into a new group: an empty one
-    // named "New Group", or with `clone` one like the current zone's group,
-    // named after it with " (Clone)". MoveEachZoneToOwnGroup gives every
-    // zone that shares its group a new group, numbered after the old one.
-    // A move into a group of another channel width is left out.
-    void MoveZonesToNewGroup(bool clone);
-    void MoveZonesToExistingGroup(int32_t group);
-    void MoveEachZoneToOwnGroup(bool clone);
-    // Each selected zone's root key to its low key, its middle or its high key.
-    void MoveZoneRootKeys(int32_t commandId);
     void RefreshEditMenu();
     void OnEditMenuCommand(int32_t commandId);
-    // The zone clipboard into group `group`, the pasted zones (not a
-    // script's) selected; "Pasting failed" when the clipboard holds no
-    // zones. Whether any zone came.
-    bool PasteClipboardZones(int32_t group);
     // The mapping editor's "Create OMT morph layer": the selected zones become a
     // new morph layer, which is analysed.
     void CreateMorphLayer();
@@ -176,12 +138,6 @@ public:
     void AutoSpreadVelocityRanges();
     bool ResolveKeyOverlaps();
     bool ResolveVelocityOverlaps();
-    // "Remove x-fades": the key or velocity fades of every selected zone
-    // (user zones left alone) set to 0, one undo step "zone(s) modified".
-    void RemoveSelectedZoneCrossfades(bool velocity);
-    // "Auto-apply x-fades": each selected zone's fades on one axis from its
-    // overlaps with the other zones, the others left as they are.
-    void ApplySelectedZoneCrossfades(bool velocity);
     // Auto-mapping from file names: the setup dialog for the current zone's
     // file (the template) names what each of its last six name tokens
     // means; the selected zones then take keys, root keys, velocities and
@@ -238,10 +194,6 @@ private:
     // the current group, a new group like the current one when none has
     // the name; -1 without a name.
     int32_t AutoMapTargetGroup(int32_t zoneIndex, const std::string& name);
-    // A new group named `name`: empty for a negative source, else with the
-    // source group's settings and no zones. Its index, or -1.
-    int32_t AddGroupLike(int32_t sourceGroup, const std::string& name);
-    void EditSelectedZoneCrossfades(bool velocity, bool fromOverlaps);
     // Each selected zone placed by its file name's tokens.
     // The status bar's account of what changed.
     std::string mapZonesByName(BEngineOperations* e, BProgram* p, int32_t index);

@@ -5,7 +5,6 @@
 
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
-#include "engine/editing/ZoneCrossfadeEdits.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
@@ -70,25 +69,3 @@ void MapEditorModule::AutoSpreadVelocityRanges() { RunRangeTool(RangeTool::kSpre
 bool MapEditorModule::ResolveKeyOverlaps() { return RunRangeTool(RangeTool::kResolveKeys); }
 
 bool MapEditorModule::ResolveVelocityOverlaps() { return RunRangeTool(RangeTool::kResolveVelocities); }
-
-void MapEditorModule::RemoveSelectedZoneCrossfades(bool velocity) { EditSelectedZoneCrossfades(velocity, false); }
-
-void MapEditorModule::ApplySelectedZoneCrossfades(bool velocity) { EditSelectedZoneCrossfades(velocity, true); }
-
-void MapEditorModule::EditSelectedZoneCrossfades(bool velocity, bool fromOverlaps)
-{
-    BEngineOperations* e = GetEngine();
-    const BProgram* p = program();
-    if (e == nullptr || p == nullptr) return;
-    const int32_t index = GetProgramIndex();
-    bool changed = false;
-    for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
-        const BZone* zone = p->GetZone(z);
-        if (zone->selected == 0 || zone->userZone != 0) continue;
-        const bool edited = fromOverlaps ? ApplyZoneCrossfades(*e->GetOwnerEngine(), index, z, velocity)
-                                         : RemoveZoneCrossfades(*e->GetOwnerEngine(), index, z, velocity);
-        changed = edited || changed;
-    }
-    // A command that changed nothing leaves no step to undo.
-    if (changed) e->RecordUndoStep(index, BEngineTypes::kUndoZonesModified, 0, 0);
-}

@@ -6,6 +6,9 @@
 
 #include "engine/patch/BGroup.h"
 #include "tessaroui/browser/BrowserContainerForm.h"
+#include "tessaroui/browser/BrowserEngine.h"
+#include "engine/face/BEngineStatistics.h"
+#include "engine/voices/BVoicePool.h"
 #include "tessaroui/browser/BrowserViewMonitor.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "tessaroui/browser/MonitorListForm.h"
@@ -13,6 +16,7 @@
 #include "tessaroui/browser/MonitorListParameters.h"
 #include "tessaroui/browser/MonitorListZones.h"
 #include "tessaroui/panels/GroupCommands.h"
+#include "tessaroui/panels/ZoneCommands.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
@@ -90,14 +94,15 @@ protected:
         PressButton(view, id);
     }
     // A switch of the form pressed and released through its event path.
-    static void PressButton(OV::VUX::Form& form, int32_t id)
+    static void PressButton(OV::VUX::Form& form, int32_t id, uint32_t modifiers = 0)
     {
         auto* button = dynamic_cast<OV::VUX::SwitchControl*>(form.findControl(id));
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
         const OV::GP::Rect r = button->getRect();
         for (int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
-            UIA::MouseButtonRecord mouse{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, UIA::kLeftButton, click};
+            UIA::MouseButtonRecord mouse{(r.left + r.right) / 2, (r.top + r.bottom) / 2, modifiers, UIA::kLeftButton,
+                                         click};
             form.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
         }
     }
@@ -112,6 +117,20 @@ protected:
         for (const int32_t click : clicks) {
             mouse.click = click;
             list.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
+        }
+    }
+    // The middle of a row's second cell, in the view.
+    static OV::GP::Point InRow(BrowserViewMonitor& view, int32_t page, int32_t row)
+    {
+        const OV::GP::Rect cell = view.GetList(page)->getCellScreenRect(row, 1);
+        const OV::GP::Rect place = view.GetListHost(page)->getRect();
+        return OV::GP::Point{place.left + (cell.left + cell.right) / 2, place.top + (cell.top + cell.bottom) / 2};
+    }
+    static void RightClick(BrowserViewMonitor& view, OV::GP::Point at)
+    {
+        for (const int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
+            UIA::MouseButtonRecord mouse{at.x, at.y, 0, UIA::kRightButton, click};
+            view.handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
         }
     }
     static void Ticks(BrowserViewMonitor& view, int32_t count)
@@ -308,17 +327,8 @@ TEST_F(ExpertTabTest, ARightClickOnTheGroupsListOpensTheGroupCommands)
     EXPECT_FALSE(holder->isVisible() && holder->getRect().width() > 0) << "the holder itself is never seen";
     EasyPopupMenuControl& menu = holder->getMenu();
     Ticks(*view, 1);
-    const auto inRow = [&](int32_t page, int32_t row) {
-        const OV::GP::Rect cell = view->GetList(page)->getCellScreenRect(row, 1);
-        const OV::GP::Rect place = view->GetListHost(page)->getRect();
-        return OV::GP::Point{place.left + (cell.left + cell.right) / 2, place.top + (cell.top + cell.bottom) / 2};
-    };
-    const auto rightClick = [&](OV::GP::Point at) {
-        for (const int32_t click : {UIA::kButtonDown, UIA::kButtonUp}) {
-            UIA::MouseButtonRecord mouse{at.x, at.y, 0, UIA::kRightButton, click};
-            view->handleEvent(UIA::WindowEvent::kMouseButton, &mouse, 0);
-        }
-    };
+    const auto inRow = [&](int32_t page, int32_t row) { return InRow(*view, page, row); };
+    const auto rightClick = [&](OV::GP::Point at) { RightClick(*view, at); };
     // Over the page buttons, or on another page: no menu.
     rightClick({20, 40});
     EXPECT_FALSE(menu.isAttached());
@@ -346,6 +356,44 @@ TEST_F(ExpertTabTest, ARightClickOnTheGroupsListOpensTheGroupCommands)
     EXPECT_EQ(Program().GetGroupCount(), 4) << "the edited group duplicated";
     Ticks(*view, BrowserViewMonitor::kRefreshTicks);
     EXPECT_EQ(view->GetList(BrowserViewMonitor::kGroupsPage)->getRowCount(), 4);
+}
+
+// The zones' commands, the mapping editor's, list the instrument's groups as
+// they are when the menu opens; a move taken from it moves the selected zone.
+TEST_F(ExpertTabTest, ARightClickOnTheZonesListOpensTheZoneCommandsWithTheGroups)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
+    MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
+    auto* holder = dynamic_cast<ButtonMenuControl2*>(view->findControl(BrowserViewMonitor::kZonesMenuId));
+    ASSERT_NE(holder, nullptr);
+    EasyPopupMenuControl& menu = holder->getMenu();
+    for (int32_t z = 0; z < Program().GetZoneCount(); ++z) Program().GetZone(z)->selected = 0;
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    RightClick(*view, InRow(*view, BrowserViewMonitor::kZonesPage, 0));
+    EXPECT_FALSE(menu.isAttached()) << "no zone selected";
+
+    Click(zones, 0, MonitorListZones::kNameColumn);
+    ASSERT_EQ(Program().GetZone(0)->selected, 1);
+    // The instrument gains a group after the menu was last filled.
+    Program().GetGroup(Program().AddGroup())->name = "Pads";
+    RightClick(*view, InRow(*view, BrowserViewMonitor::kZonesPage, 0));
+    ASSERT_TRUE(menu.isAttached());
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuPageGolden(*menu.levelPage(0), "expert-tab-zones-menu"));
+    int32_t moves = -1;
+    for (int32_t i = 0; i < menu.entryCount({}); ++i)
+        if (menu.entryAt({i}) != nullptr && menu.entryAt({i})->getCommandId() == kMoveToExistingGroupMenu) moves = i;
+    ASSERT_GE(moves, 0);
+    std::vector<int32_t> targets;
+    for (int32_t i = 0; i < menu.entryCount({moves}); ++i) targets.push_back(menu.entryAt({moves, i})->getCommandId());
+    EXPECT_EQ(targets, (std::vector<int32_t>{kFirstExistingGroup, kFirstExistingGroup + 1, kFirstExistingGroup + 2,
+                                             kFirstExistingGroup + 3}));
+    menu.activateEntry({moves, 2});
+    Tick();
+    EXPECT_EQ(Program().GetZone(0)->groupIndex, 2) << "the selected zone moved to Bass";
+    EXPECT_EQ(Group(2).zoneCount, 2);
+    EXPECT_EQ(Group(0).zoneCount, 0);
 }
 
 TEST_F(ExpertTabTest, TheEditColumnTogglesFlagsAndTheCurrentGroupStaysEdited)
@@ -529,6 +577,100 @@ TEST_F(ExpertTabTest, AValueThatDoesNotExistThereShowsNA)
         EXPECT_EQ(text == " NA", !c.exists) << c.address.id << " in group " << c.address.group << ": " << text;
     }
     EXPECT_EQ(MonitorListParameters::FormatParameterValue(nullptr, cases[0].address), " NA");
+}
+
+TEST_F(ExpertTabTest, TheEnginePageShowsTheEnginesFiguresOnItsTicks)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    PressPageButton(*view, BrowserViewMonitor::kEngineButtonId);
+    ASSERT_EQ(view->GetPage(), BrowserViewMonitor::kEnginePage);
+    BrowserEngine* page = view->GetEnginePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(view->findControl(BrowserViewMonitor::kEnginePageId)->isVisible());
+    EXPECT_FALSE(view->GetListHost(BrowserViewMonitor::kGroupsPage)->isVisible());
+    EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), 0);
+    EXPECT_EQ(page->GetValueText(BrowserEngine::kSampleMemoryCaptionId), "Sample managm. mem.:");
+    const int32_t cores = StatisticsOf(FaceOf(*engine)).ReadFigures(false).coresUsed;
+    EXPECT_EQ(page->GetValueText(BrowserEngine::kCpuCaptionId),
+              cores == 1 ? std::string("CPU load (1 core used):") : fmt::format("CPU load ({} cores used):", cores));
+
+    Ticks(*view, 1);
+    const BPoolMem& objects = *engine->GetEnginePool();
+    EXPECT_EQ(page->GetValueText(26), BrowserEngine::FormatByteSize(int64_t(objects.GetTotalBytes())));
+    EXPECT_EQ(page->GetValueText(30), BrowserEngine::FormatByteSize(int64_t(engine->GetVoicePool().GetPoolSize()) *
+                                                                    BVoicePool::kVoiceRecordBytes));
+    EXPECT_EQ(page->GetValueText(31), "0") << "no voice sounds";
+    EXPECT_EQ(page->GetValueText(32), BrowserEngine::kMissingText) << "the engine counts no streaming memory";
+    EXPECT_EQ(page->GetValueText(33), fmt::format("{} / 8192", BrowserEngine::kMissingText));
+    EXPECT_EQ(page->GetValueText(45), fmt::format("{} samples", engine->GetRenderState().maxBlockFrames));
+
+    // Profiling switched on the page is the engine's, and back.
+    for (const bool on : {true, false}) {
+        PressButton(*page, BrowserEngine::kProfilingId);
+        EXPECT_EQ(engine->IsProcessTimingOn(true), on);
+    }
+
+    // The next refresh is seven ticks on, and only while the page is shown.
+    engine->GetVoiceRenderer().SetProcessTiming(true);
+    Ticks(*view, BrowserEngine::kRefreshPeriod);
+    EXPECT_EQ(static_cast<OV::VUX::SwitchControl*>(page->findControl(BrowserEngine::kProfilingId))->getState(), 0);
+    Ticks(*view, 1);
+    EXPECT_EQ(static_cast<OV::VUX::SwitchControl*>(page->findControl(BrowserEngine::kProfilingId))->getState(), 1);
+    engine->GetVoiceRenderer().SetProcessTiming(false);
+    PressPageButton(*view, BrowserViewMonitor::kGroupsButtonId);
+    Ticks(*view, 2 * (BrowserEngine::kRefreshPeriod + 1));
+    EXPECT_EQ(static_cast<OV::VUX::SwitchControl*>(page->findControl(BrowserEngine::kProfilingId))->getState(), 1);
+}
+
+TEST_F(ExpertTabTest, AltClicksOnTheEngineButtonListEveryEngineAndResetTheirCounters)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    BInstrument second(nullptr);
+    // A kill counted before the resets: the resets start it again from 0.
+    engine->GetRenderState().overloadKills.fetch_add(5);
+    for (int32_t click = 1; click <= 3; ++click) {
+        PressButton(*view, BrowserViewMonitor::kEngineButtonId, UIA::kKeyAlt);
+        EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), click) << "each Alt-click raises it by one";
+        EXPECT_EQ(view->GetPage(), BrowserViewMonitor::kEnginePage);
+    }
+    BrowserEngine& page = *view->GetEnginePage();
+    auto* overview = dynamic_cast<OV::VUX::TextEditControl*>(page.findControl(BrowserEngine::kOverviewId));
+    ASSERT_NE(overview, nullptr);
+    // Level 3: two refreshes reset, then the level stays at 1.
+    for (const int32_t after : {2, 1, 1}) {
+        Ticks(*view, BrowserEngine::kRefreshPeriod + 1);
+        EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), after);
+    }
+    EXPECT_TRUE(overview->isVisible());
+    const std::string text = overview->getText();
+    EXPECT_EQ(text.rfind("Instance Overview:\n\n#01: CPU: ", 0), 0u) << text;
+    for (const char* line : {"#01: Voices: 0\n", "#02: Voices: 0\n", "#01: Voices killed (CPU / DFD overload): 0 / ",
+                             "#02: Process Buffer: ", "\nTotal:\n\nVoices: 0\n", "DFD requests: 0\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_EQ(text.find("#03:"), std::string::npos);
+
+    // A plain click shows the figures again.
+    PressButton(*view, BrowserViewMonitor::kEngineButtonId);
+    EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), 0);
+    Ticks(*view, BrowserEngine::kRefreshPeriod + 1);
+    EXPECT_FALSE(overview->isVisible());
+}
+
+TEST(ExpertTabEnginePage, ByteSizesTurnToLargerUnitsPastEachBoundary)
+{
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0"},
+        {1024, "1024"},
+        {1025, "1.00 kB"},
+        {int64_t(1) << 19, "512.00 kB"},
+        {(int64_t(1) << 19) + 1, "0.50 MB"},
+        {int64_t(1) << 29, "512.00 MB"},
+        {(int64_t(1) << 29) + 1, "0.50 GB"},
+        {int64_t(3) << 40, "3072.00 GB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(BrowserEngine::FormatByteSize(bytes), text) << bytes;
 }
 
 TEST(ExpertTabZoneInfo, TheInfoBarLinesGiveLevelPanningAndTuneOfTheZone)

@@ -42,6 +42,7 @@
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/editor/MapEditorModule.h"
+#include "tessaroui/panels/ZoneCommands.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/RackTypes.h"
@@ -1114,7 +1115,7 @@ TEST_F(MapEditorPanelTest, ExchangeSampleFromTheEditMenuPlaysThePickedFileThroug
     });
     bool pictured = false;
     const auto choose = [&] {
-        ChooseFromEditMenu("Exchange sample   ", MapEditorModule::kExchangeSample,
+        ChooseFromEditMenu("Exchange sample   ", kExchangeSample,
                            pictured ? nullptr : "map-editor-edit-menu");
         pictured = true;
     };
@@ -1966,7 +1967,7 @@ TEST_F(MapEditorPanelTest, RemoveXFadesTakesTheSelectedZonesFadesOffOneAxis)
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
     const double faded = RmsDb(HeldNote(54, 100, 17));
 
-    ChooseFromEditSubMenu("Batch tools   ", "Remove x-fades (key)   ", MapEditorModule::kRemoveKeyCrossfades,
+    ChooseFromEditSubMenu("Batch tools   ", "Remove x-fades (key)   ", kRemoveKeyCrossfades,
                           "map-editor-batch-tools");
     EXPECT_EQ(Zone(2).fadeLowKey, 0);
     EXPECT_EQ(Zone(2).fadeLowVelo, 63) << "the other axis stays";
@@ -1978,10 +1979,10 @@ TEST_F(MapEditorPanelTest, RemoveXFadesTakesTheSelectedZonesFadesOffOneAxis)
     const double softBefore = RmsDb(HeldNote(55, 32, 441));
 
     ChooseFromEditSubMenu("Batch tools   ", "Remove x-fades (velocity)   ",
-                          MapEditorModule::kRemoveVelocityCrossfades);
+                          kRemoveVelocityCrossfades);
     EXPECT_EQ(Zone(2).fadeLowVelo, 0);
     EXPECT_NEAR(RmsDb(HeldNote(55, 32, 100)) - softBefore, 6.02, 0.2);
-    ChooseFromEditSubMenu("Batch tools   ", "Remove x-fades (key)   ", MapEditorModule::kRemoveKeyCrossfades);
+    ChooseFromEditSubMenu("Batch tools   ", "Remove x-fades (key)   ", kRemoveKeyCrossfades);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 2) << "nothing left to remove, no step";
 
     ASSERT_TRUE(engine->UndoRedo(0, -2));
@@ -2011,7 +2012,7 @@ TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
     ASSERT_NEAR(level(52, 441), shared + 20.0 * std::log10((6500.0) / 6000.0), 0.1);
     const double zoneOne = level(52, 17);
 
-    ChooseFromEditMenu("Move zone(s) to new empty group   ", MapEditorModule::kMoveToNewEmptyGroup);
+    ChooseFromEditMenu("Move zone(s) to new empty group   ", kMoveToNewEmptyGroup);
     ASSERT_EQ(Program().GetGroupCount(), 2);
     EXPECT_EQ(Program().GetGroup(1)->name, "New Group");
     EXPECT_EQ(Zone(1).groupIndex, 1);
@@ -2031,14 +2032,14 @@ TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
     EXPECT_EQ(Zone(1).groupIndex, 0);
     EXPECT_NEAR(level(52, 441), zoneOne, 0.1);
 
-    ChooseFromEditMenu("Move zone(s) to new clone group   ", MapEditorModule::kMoveToNewCloneGroup);
+    ChooseFromEditMenu("Move zone(s) to new clone group   ", kMoveToNewCloneGroup);
     ASSERT_EQ(Program().GetGroupCount(), 2);
     EXPECT_EQ(Program().GetGroup(1)->name, "Piano (Clone)");
     EXPECT_FLOAT_EQ(Program().GetGroup(1)->volume, 1.0f);
     EXPECT_EQ(Zone(2).groupIndex, 1);
     EXPECT_NEAR(level(52, 17), zoneOne, 0.1) << "the clone plays as its source";
 
-    ChooseFromEditSubMenu("Move to existing group   ", "Piano (6 zones)   ", MapEditorModule::kFirstExistingGroup,
+    ChooseFromEditSubMenu("Move to existing group   ", "Piano (6 zones)   ", kFirstExistingGroup,
                           "map-editor-move-to-group");
     EXPECT_EQ(Zone(1).groupIndex, 0);
     EXPECT_EQ(Zone(2).groupIndex, 0);
@@ -2048,7 +2049,7 @@ TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
     ClickKey(64);
     ShiftClickKey(67);
     ShiftClickKey(70);
-    ChooseFromEditMenu("Move each zone to its own group (empty)   ", MapEditorModule::kMoveEachToOwnEmptyGroup);
+    ChooseFromEditMenu("Move each zone to its own group (empty)   ", kMoveEachToOwnEmptyGroup);
     ASSERT_EQ(Program().GetGroupCount(), 5);
     for (int32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Program().GetGroup(2 + i)->name, "Piano #" + std::to_string(i + 1));
@@ -2060,16 +2061,16 @@ TEST_F(MapEditorPanelTest, TheEditMenuMovesTheSelectedZonesIntoOtherGroups)
 
     // Zone 7 holds 69..71 with its root at 69: the center is 70.
     ClickKey(70);
-    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to center   ", MapEditorModule::kRootKeysToCenter);
+    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to center   ", kRootKeysToCenter);
     EXPECT_EQ(Zone(7).rootKey, 70);
     EXPECT_NEAR(MeasuredHz(HeldNote(70, 100, 33)), kToneHz, 1.0) << "its root key plays the file's pitch";
     ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to upper border   ",
-                          MapEditorModule::kRootKeysToUpperBorder);
+                          kRootKeysToUpperBorder);
     EXPECT_EQ(Zone(7).rootKey, 71);
     ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to lower border   ",
-                          MapEditorModule::kRootKeysToLowerBorder);
+                          kRootKeysToLowerBorder);
     EXPECT_EQ(Zone(7).rootKey, 69);
-    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to center   ", MapEditorModule::kRootKeysToCenter);
+    ChooseFromEditSubMenu("Batch tools   ", "Move root key(s) to center   ", kRootKeysToCenter);
 
     // Saved and opened again: the groups, their zones and the sound.
     const BPath saved = BPath::FromFileSystemPath(folder.path() / "Regrouped.qzi");
@@ -2104,7 +2105,7 @@ TEST_F(MapEditorPanelTest, ZonesCopiedAndPastedIntoAnotherGroupKeepTheirRangesAn
     ASSERT_TRUE(OV::UIA::copyToClipboard(text));
     engine->ResetUndoHistory(0);
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
-    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    ChooseFromEditMenu("Paste zone(s)   ", kPasteZones);
     EXPECT_EQ(messages, std::vector<std::string>{"Pasting failed"});
     EXPECT_EQ(Program().GetZoneCount(), kZones);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps) << "nothing pasted, nothing to undo";
@@ -2112,7 +2113,7 @@ TEST_F(MapEditorPanelTest, ZonesCopiedAndPastedIntoAnotherGroupKeepTheirRangesAn
     BlockClipBoardFormat unreadable(kZonesClipBoardFormatName);
     unreadable.bytes.assign(64, 0xA5);
     ASSERT_TRUE(OV::UIA::copyToClipboard(unreadable));
-    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    ChooseFromEditMenu("Paste zone(s)   ", kPasteZones);
     EXPECT_EQ(Program().GetZoneCount(), kZones);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps) << "an unreadable paste leaves nothing to undo";
     messages.clear();
@@ -2121,11 +2122,11 @@ TEST_F(MapEditorPanelTest, ZonesCopiedAndPastedIntoAnotherGroupKeepTheirRangesAn
     ShiftClickKey(55);
     ShiftClickKey(58);
     const double alone = RmsDb(PlayNote(55, 441));
-    ChooseFromEditMenu("Copy zone(s)   ", MapEditorModule::kCopyZones);
+    ChooseFromEditMenu("Copy zone(s)   ", kCopyZones);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps) << "a copy changes nothing";
     // The group the paste goes to is the current one (a click made the zones' own current).
     Program().activeGroupIdx = 1;
-    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    ChooseFromEditMenu("Paste zone(s)   ", kPasteZones);
     ASSERT_EQ(Program().GetZoneCount(), kZones + 3);
     for (int32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(testing::Message() << "pasted zone " << i);
@@ -2169,9 +2170,9 @@ TEST_F(MapEditorPanelTest, CancellingTheQuestionForTwentyZonesLeavesThemWhereThe
     UIA::KeyRecord all{'a' | UIA::kKeyCtrl, -1, 1};
     ClickKey(49);
     ASSERT_TRUE(rack->onEvent(UIA::WindowEvent::kKeyDown, &all, 0));
-    ChooseFromEditMenu("Copy zone(s)   ", MapEditorModule::kCopyZones);
-    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
-    ChooseFromEditMenu("Paste zone(s)   ", MapEditorModule::kPasteZones);
+    ChooseFromEditMenu("Copy zone(s)   ", kCopyZones);
+    ChooseFromEditMenu("Paste zone(s)   ", kPasteZones);
+    ChooseFromEditMenu("Paste zone(s)   ", kPasteZones);
     ASSERT_EQ(Program().GetZoneCount(), 3 * kZones);
     int32_t selected = 0;
     for (int32_t z = 0; z < Program().GetZoneCount(); ++z) selected += Zone(z).selected;
@@ -2192,7 +2193,7 @@ TEST_F(MapEditorPanelTest, CancellingTheQuestionForTwentyZonesLeavesThemWhereThe
         }
         return int32_t{OV::GP::kButtonCancel};
     });
-    ChooseFromEditMenu("Move each zone to its own group (clone)   ", MapEditorModule::kMoveEachToOwnCloneGroup);
+    ChooseFromEditMenu("Move each zone to its own group (clone)   ", kMoveEachToOwnCloneGroup);
     host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 55, 0));
     EXPECT_EQ(messages,
               std::vector<std::string>{"This process might take some time. Please do not force quit the application."});
@@ -2242,7 +2243,7 @@ TEST_F(MapEditorPanelTest, TheEditMenusSettingsShowTheirStateAndACloneWithoutCur
 
     ShiftClickKey(61);
     Program().selectedZoneIndex = -1;
-    ChooseFromEditMenu("Move zone(s) to new clone group   ", MapEditorModule::kMoveToNewCloneGroup);
+    ChooseFromEditMenu("Move zone(s) to new clone group   ", kMoveToNewCloneGroup);
     ASSERT_EQ(Program().GetGroupCount(), 2);
     EXPECT_EQ(Program().GetGroup(1)->name, "New Group");
     EXPECT_EQ(Zone(3).groupIndex, 1);
@@ -2265,7 +2266,7 @@ TEST_F(MapEditorPanelTest, AutoApplyXFadesFadesTheSelectedZoneAcrossItsOverlap)
     const double overlap = RmsDb(HeldNote(49, 100, 441));
     const double above = RmsDb(HeldNote(52, 100, 441));
 
-    ChooseFromEditSubMenu("Batch tools   ", "Auto-apply x-fades (key)   ", MapEditorModule::kApplyKeyCrossfades);
+    ChooseFromEditSubMenu("Batch tools   ", "Auto-apply x-fades (key)   ", kApplyKeyCrossfades);
     EXPECT_EQ(Zone(1).fadeLowKey, 2) << "keys 49 and 50";
     EXPECT_EQ(Zone(1).fadeHighKey, 0);
     EXPECT_EQ(Zone(0).fadeHighKey, 0) << "the zone it overlaps keeps its own";
@@ -2301,7 +2302,7 @@ TEST_F(MapEditorPanelTest, RemoveAllZonesWithMissingSamplesTakesOnlyTheZonesWhos
     engine->ResetUndoHistory(0);
     const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
 
-    ChooseFromEditMenu("Remove all zones with missing samples   ", MapEditorModule::kRemoveZonesWithMissingSamples);
+    ChooseFromEditMenu("Remove all zones with missing samples   ", kRemoveZonesWithMissingSamples);
     ASSERT_EQ(Program().GetZoneCount(), kZones - 2);
     const int32_t lowKeys[] = {48, 51, 57, 60, 66, 69};
     for (int32_t z = 0; z < kZones - 2; ++z) {
@@ -2318,7 +2319,7 @@ TEST_F(MapEditorPanelTest, RemoveAllZonesWithMissingSamplesTakesOnlyTheZonesWhos
         EXPECT_LT(level(54, length), -90.0) << "zone 2's keys are empty";
         EXPECT_LT(level(63, length), -90.0);
     }
-    ChooseFromEditMenu("Remove all zones with missing samples   ", MapEditorModule::kRemoveZonesWithMissingSamples);
+    ChooseFromEditMenu("Remove all zones with missing samples   ", kRemoveZonesWithMissingSamples);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1) << "nothing left to remove, no step";
 
     ASSERT_TRUE(engine->UndoRedo(0, -1));
@@ -2352,7 +2353,7 @@ TEST_F(MapEditorPanelTest, TheListViewsGroupCellsMuteAndSoloTheGroupsAsHeard)
     Program().GetGroup(0)->name = "Piano";
     ClickKey(60);
     for (const int32_t key : {63, 66, 69}) ShiftClickKey(key);
-    ChooseFromEditMenu("Move zone(s) to new clone group   ", MapEditorModule::kMoveToNewCloneGroup);
+    ChooseFromEditMenu("Move zone(s) to new clone group   ", kMoveToNewCloneGroup);
     ASSERT_EQ(Program().GetGroupCount(), 2);
     ASSERT_EQ(Zone(4).groupIndex, 1);
     ASSERT_EQ(Zone(3).groupIndex, 0);

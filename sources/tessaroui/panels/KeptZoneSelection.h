@@ -1,6 +1,6 @@
 #pragma once
 // The selected and current zones of an instrument, read once before a
-// mapping-editor command moves zones between groups (a move or a new group
+// zone command moves zones between groups (a move or a new group
 // may clear them) and put back after it. Interface thread.
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tessaroui/editor/KeptZoneSelection.h"
+#include "tessaroui/panels/KeptZoneSelection.h"
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
