@@ -31,10 +31,18 @@ std::string withoutTrailingSeparator(std::string text)
 
 std::string sanitizeFolderName(std::string_view text)
 {
-    std::string separated(text);
+    // Each separator becomes one "|"; built in one pass, which gcc can follow.
     const std::string_view separator = locationSeparator;
-    for (size_t at = separated.find(separator); at != std::string::npos; at = separated.find(separator, at + 1))
-        separated.replace(at, separator.size(), "|");
+    std::string separated;
+    separated.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        if (!separator.empty() && text.substr(at).starts_with(separator)) {
+            separated += '|';
+            at += separator.size();
+        } else {
+            separated += text[at++];
+        }
+    }
     std::string kept;
     for (const char c : separated)
         if (isKept(c))
