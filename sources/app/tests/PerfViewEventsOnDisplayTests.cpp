@@ -157,7 +157,8 @@ protected:
 
 TEST_F(PerfViewMetersOnDisplay, TheMetersShowTheOutputWithinTheScriptsRanges)
 {
-    WaitUntilSettled();
+    // Waits for the view as pictured, not for the program to settle: with
+    // meters shown the loop may never call itself settled.
     ExpectGolden("perf-view-meters-silent");
     ClickAt(kPlayX, kPlayY);
     // Silent, the reversed range lights its whole bar. Playing, the bars
