@@ -167,6 +167,8 @@ public:
     // span without one lets the count fall by one.
     static constexpr int64_t kAutoRefreshCloseTicks = 40;
 
+    // Both where the folder watch's type is whole.
+    BrowserViewFiles();
     ~BrowserViewFiles() override;
     void initialize() override;
     void release() override;

@@ -51,6 +51,8 @@ void filesTabAddItem(OV::VUX::PopupMenuControl& menu, const std::string& text, i
 
 } // namespace
 
+BrowserViewFiles::BrowserViewFiles() = default;
+
 BrowserViewFiles::~BrowserViewFiles()
 {
     OV::GP::removeVolumeListener(this);
