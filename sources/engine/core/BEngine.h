@@ -97,15 +97,9 @@ class ScrivoDebuggingClient;
 class BScrivoSchemas;
 class BAuthoringLink;
 
-class BEngine : public BEngineTypes,
-                public BDsp,
-                public BRenderHooks,
-                public BEngineOperations,
-                public BEngineZoneOperations,
-                private BAutomationAssignments::Host,
-                private BVoiceStarter,
-                private BScriptBridgeHost,
-                public AutoObjOwner {
+class BEngine : public BEngineTypes, public BDsp, public BRenderHooks, public BEngineOperations,
+                public BEngineZoneOperations, private BAutomationAssignments::Host, private BVoiceStarter,
+                private BScriptBridgeHost, public AutoObjOwner {
 public:
     using HostParameterEvent = ::HostParameterEvent;
     using HostParameterHook = ::HostParameterHook;
@@ -151,10 +145,8 @@ public:
                                bool callerExcluded, bool refreshEffects, bool streaming) final;
     // Editing thread: the heavy work a write on the audio thread left behind.
     void RunParameterFollowUp(const BEngineNotification& record);
-    // The one request dispatcher, and the handler of the script's sample requests.
+    // The one request dispatcher.
     void ExecuteRequest(const BEngineNotification& record) final;
-    bool RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t scriptSlot, int32_t line, int32_t zone,
-                                  int32_t variable, int32_t arrayIndex);
     void UpdateSlotState(int32_t index, bool single, bool value) final;
     void SetBankCurrentProgram(int32_t slot, int16_t position);
     float GetTempoBpm() const override { return master_.GetTempoBpm(); }
@@ -243,7 +235,6 @@ public:
                           int32_t parameterId, int32_t kind, int32_t number) final;
     BAutomationEdits& AutomationEdits() final { return automation_; }
     bool TakeAutomationActivity(int32_t kind, int32_t number) final;
-    const BLastTouchedParameter& GetLastTouchedParameter() const final;
     void RemoveScriptSlotAutomation(int32_t programIndex, int32_t scriptSlot, bool keepValid) final;
     void RemoveScriptCreatedAutomation(int32_t programIndex, int32_t scriptSlot);
     bool AddScriptAutomation(int32_t programIndex, int32_t slot, int32_t parameterId, int32_t automationId,
@@ -474,7 +465,6 @@ public:
     int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const final;
     int32_t GetBankEntry(int32_t slot) const final;
     void SetBankEntry(int32_t slot, int32_t entry) final;
-    void MoveBankEntry(int32_t slot, int32_t mode, int32_t from, int32_t to) final;
     bool TakeMidiActivity(int32_t slot) final;
     void UpdateUsageFlag();
 

@@ -4,6 +4,7 @@
 #include "engine/core/BEngine.h"
 
 #include "engine/core/BEngineNotification.h"
+#include "engine/core/BSampleAnalysisRequest.h"
 #include "engine/core/BSampleAnalysisWorker.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/scripting/BScriptBridge.h"
@@ -37,9 +38,9 @@ void ExecuteSampleAnalysis(BEngine& engine, const BEngineNotification& record)
     bool result = false;
     try {
         if (script != nullptr)
-            result = engine.RunSampleAnalysisRequest(record.kind, instrument, scriptSlot,
-                                                     payload.hasLine != 0 ? payload.line : -1, record.about[1],
-                                                     record.about[3], payload.arrayIndex);
+            result = RunSampleAnalysisRequest(engine, record.kind, instrument, scriptSlot,
+                                              payload.hasLine != 0 ? payload.line : -1, record.about[1],
+                                              record.about[3], payload.arrayIndex);
     } catch (const std::exception&) {
         result = false;
     }

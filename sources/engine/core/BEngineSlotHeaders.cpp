@@ -1,7 +1,6 @@
 // What the rack's slot headers read of a slot and set on it.
 
 #include "engine/core/BEngine.h"
-#include "engine/editing/BankEntrySwap.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -193,11 +192,6 @@ void BEngine::SetBankEntry(int32_t slot, int32_t entry)
     container->SetPlayingEntry(entry);
     container->value = uint16_t(entry);
     container->MarkChanged();
-}
-
-void BEngine::MoveBankEntry(int32_t slot, int32_t mode, int32_t from, int32_t to)
-{
-    SwapBankEntries(*this, slot, mode, from, to);
 }
 
 bool BEngine::TakeSlotChangedFlag(int32_t slot)

@@ -61,7 +61,10 @@ constexpr std::uintmax_t kLinkedScriptLimit = 8u << 20;
 
 bool BEngine::IsProgramSlotUsed(int32_t programIndex) const { return slotOps_->IsProgramSlotUsed(programIndex); }
 
-const BLastTouchedParameter& BEngine::GetLastTouchedParameter() const { return slotOps_->LastTouched(); }
+const BLastTouchedParameter& LastTouchedParameterOf(BEngineOperations& engine)
+{
+    return engine.SlotOperations().LastTouched();
+}
 
 void BEngine::SetStatusText(const std::string& text) { slotOps_->Status().SetStatusText(text); }
 

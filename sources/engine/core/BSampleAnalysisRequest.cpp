@@ -2,6 +2,8 @@
 // whole sample into float channels, the analysis the code names, the one
 // number it gives into the script's variable or array element.
 
+#include "engine/core/BSampleAnalysisRequest.h"
+
 #include "engine/core/BEngine.h"
 
 #include "engine/core/SampleChannelBuffers.h"
@@ -42,8 +44,8 @@ ov::tagging::LevelMode LevelModeOf(int32_t code)
 
 } // namespace sample_analysis_request
 
-bool BEngine::RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t scriptSlot, int32_t line,
-                                       int32_t zoneIndex, int32_t variable, int32_t arrayIndex)
+bool RunSampleAnalysisRequest(BEngine& engine, int32_t code, int32_t instrument, int32_t scriptSlot, int32_t line,
+                              int32_t zoneIndex, int32_t variable, int32_t arrayIndex)
 {
     using namespace sample_analysis_request;
     if (code < Code(SampleAnalysisRequest::AnalysePitch) || code > Code(SampleAnalysisRequest::ClassifyTwoClass))
@@ -51,13 +53,13 @@ bool BEngine::RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t
     // A multi script has no zones of its own to ask about.
     if (instrument < 0)
         return false;
-    BScriptParser* script = GetScriptBridge().FindScript(instrument, scriptSlot);
+    BScriptParser* script = engine.GetScriptBridge().FindScript(instrument, scriptSlot);
     if (script == nullptr)
         return false;
     const bool real = IsRealResult(code);
     if (!script->AcceptsResult(variable, arrayIndex, real))
         return false;
-    const BProgram* program = GetProgram(instrument);
+    const BProgram* program = engine.GetProgram(instrument);
     const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr)
         return false;
@@ -71,7 +73,7 @@ bool BEngine::RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t
             else
                 script->StoreIntegerResult(variable, integerValue, line, arrayIndex);
         });
-        GetAudioTaskQueue().RunSync(task);
+        engine.GetAudioTaskQueue().RunSync(task);
     };
     auto storeNoResult = [&] {
         store(ov::tagging::kNoSampleValue, ov::tagging::kNoClass);

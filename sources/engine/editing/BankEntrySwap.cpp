@@ -1,6 +1,7 @@
 #include "engine/editing/BankEntrySwap.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/face/BRackOperations.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -50,4 +51,9 @@ void SwapBankEntries(BEngine& engine, int32_t slot, int32_t mode, int32_t x, int
         engine.RebuildAutomationLists(slot);
     }
     BUndoBufferStore::Instance().SwapKeys(base + x, base + y);
+}
+
+void MoveBankEntry(BEngineOperations& engine, int32_t slot, int32_t mode, int32_t from, int32_t to)
+{
+    SwapBankEntries(*engine.GetOwnerEngine(), slot, mode, from, to);
 }

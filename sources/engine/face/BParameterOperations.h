@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class BEngineOperations;
 struct BLastTouchedParameter;
 struct BParameterCell;
 
@@ -33,10 +34,11 @@ public:
     // Whether the source (kind 1 a MIDI controller, 2 a host automation id)
     // sent a value since the last call for it. Interface thread.
     virtual bool TakeAutomationActivity(int32_t kind, int32_t number) = 0;
-    // Where the last write by id below 477 went; the audio thread writes it too.
-    virtual const BLastTouchedParameter& GetLastTouchedParameter() const = 0;
-
 
 protected:
     ~BParameterOperations() = default;
 };
+
+// Where the engine's last write by id below 477 went; the audio thread writes
+// it too.
+const BLastTouchedParameter& LastTouchedParameterOf(BEngineOperations& engine);

@@ -15,6 +15,7 @@ class BEngineServices;
 class BFormManager;
 class BPath;
 class BProgram;
+class BEngineOperations;
 class BSlotOperations;
 class BSlotStatus;
 class VUXProgressDialogFrontend;
@@ -118,12 +119,13 @@ public:
     // The bank headers' name for the master section's GetBankCurrentEntry.
     virtual int32_t GetBankEntry(int32_t slot) const = 0;
     virtual void SetBankEntry(int32_t slot, int32_t entry) = 0;
-    // The bank table's drag (mode 1): entries `from` and `to` change places
-    // with their assignments and undo histories; an empty entry takes the
-    // other's instrument.
-    virtual void MoveBankEntry(int32_t slot, int32_t mode, int32_t from, int32_t to) = 0;
     virtual bool TakeMidiActivity(int32_t slot) = 0;
 
 protected:
     ~BRackOperations() = default;
 };
+
+// The bank table's drag (mode 1): entries `from` and `to` of the bank in
+// `slot` change places with their assignments and undo histories; an empty
+// entry takes the other's instrument.
+void MoveBankEntry(BEngineOperations& engine, int32_t slot, int32_t mode, int32_t from, int32_t to);

@@ -71,7 +71,7 @@ void MonitorListParameters::Rebuild()
     BEngineOperations* engine = Engine();
     if (engine == nullptr) return;
     SaveScrollPosition();
-    const BLastTouchedParameter& last = engine->GetLastTouchedParameter();
+    const BLastTouchedParameter& last = LastTouchedParameterOf(*engine);
     Address touched;
     touched.program = last.programIndex.load(std::memory_order_relaxed);
     touched.group = last.groupIndex.load(std::memory_order_relaxed);

@@ -232,7 +232,7 @@ bool InstTableSubForm::MoveEntry(int32_t from, int32_t to)
 {
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (engine == nullptr || from == to || !IsEntryUsed(from)) return false;
-    engine->MoveBankEntry(BankSlot(), 1, from, to);
+    MoveBankEntry(*engine, BankSlot(), 1, from, to);
     lastPressedRow_ = to;
     FillCaptions();
     owner_->NotifyFormManager(nullptr, true);

@@ -5,6 +5,7 @@
 
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/core/BInstrument.h"
+#include "engine/core/BSampleAnalysisRequest.h"
 #include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/processing/tests/RenderingAudioThread.h"
@@ -286,8 +287,8 @@ TEST_F(SampleAnalysisRequests, ZonesWithoutUsableSamplesStoreTheSentinels)
 
     const int32_t variable = Script()->FindVariable("?pitch");
     const int32_t index = program->GetProgramIndex();
-    EXPECT_FALSE(engine->RunSampleAnalysisRequest(513, index, 0, -1, 0, variable, 2));
-    EXPECT_FALSE(engine->RunSampleAnalysisRequest(513, index, 0, -1, 1, variable, 2));
+    EXPECT_FALSE(RunSampleAnalysisRequest(*engine, 513, index, 0, -1, 0, variable, 2));
+    EXPECT_FALSE(RunSampleAnalysisRequest(*engine, 513, index, 0, -1, 1, variable, 2));
 }
 
 TEST_F(SampleAnalysisRequests, AnArrayElementOutsideTheArrayStoresNothing)
@@ -299,16 +300,16 @@ TEST_F(SampleAnalysisRequests, AnArrayElementOutsideTheArrayStoresNothing)
     const int32_t index = program->GetProgramIndex();
     const int32_t zoneIndex = 0;
     ASSERT_EQ(program->GetZone(zoneIndex)->uniqueID, zone);
-    EXPECT_FALSE(engine->RunSampleAnalysisRequest(515, index, 0, -1, zoneIndex, variable, 5));
-    EXPECT_FALSE(engine->RunSampleAnalysisRequest(515, index, 0, -1, zoneIndex, variable, -2));
+    EXPECT_FALSE(RunSampleAnalysisRequest(*engine, 515, index, 0, -1, zoneIndex, variable, 5));
+    EXPECT_FALSE(RunSampleAnalysisRequest(*engine, 515, index, 0, -1, zoneIndex, variable, -2));
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(Real("?peak", i), 7.0) << i;
-    EXPECT_TRUE(engine->RunSampleAnalysisRequest(515, index, 0, -1, zoneIndex, variable, 4));
+    EXPECT_TRUE(RunSampleAnalysisRequest(*engine, 515, index, 0, -1, zoneIndex, variable, 4));
     EXPECT_NEAR(Real("?peak", 4), 0.0, 0.001);
     EXPECT_EQ(Real("?peak", 3), 7.0);
     // The multi scripts have no zones; an integer variable takes no level.
-    EXPECT_FALSE(engine->RunSampleAnalysisRequest(515, -1, 0, -1, zoneIndex, variable, 4));
-    EXPECT_FALSE(engine->RunSampleAnalysisRequest(515, index, 0, -1, zoneIndex, Script()->FindVariable("$kind"), -1));
+    EXPECT_FALSE(RunSampleAnalysisRequest(*engine, 515, -1, 0, -1, zoneIndex, variable, 4));
+    EXPECT_FALSE(RunSampleAnalysisRequest(*engine, 515, index, 0, -1, zoneIndex, Script()->FindVariable("$kind"), -1));
 }
 
 // The class requests in init: a sounding sample gets a class of each
