@@ -45,7 +45,7 @@ constexpr int kFirstResultY = kBrowserTop + 306;
 constexpr int kResultRowPitch = 19;
 // The Edit switch below the results, above the preview bar's top.
 constexpr int kEditButtonX = 38;
-constexpr int kEditButtonY = kBrowserTop + 506;
+constexpr int kEditButtonY = kBrowserTop + 493;
 // Beside it the switch that cancels editing, or exports the results as "QDB".
 constexpr int kQdbButtonX = 104;
 // The results area as the tab lays it out; the vendor field at (67, 32) in it.

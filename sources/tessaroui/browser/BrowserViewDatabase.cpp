@@ -546,6 +546,7 @@ void BrowserViewDatabase::Relayout()
     }
     if (middleBackground != nullptr) middleBackground->setRect({paneAreaLeft - 2, y - 2, paneAreaRight + 2, resultsBottom});
     if (resultsControl != nullptr) resultsControl->setRect({paneAreaLeft, y, paneAreaRight, resultsBottom - 2});
+    PlaceBottomRow();
     const bool samples = currentKind == 1;
     if (previewControl != nullptr) {
         previewControl->setVisible(samples);
@@ -553,4 +554,21 @@ void BrowserViewDatabase::Relayout()
     }
     if (dbStateLabel != nullptr) dbStateLabel->setVisible(!samples);
     if (editButton != nullptr) editButton->setVisible(!samples);
+}
+
+// The preview strip and the edit row share the band below the panes: it
+// follows the view's height, or the row would sit under the info bar.
+void BrowserViewDatabase::PlaceBottomRow()
+{
+    if (previewControl == nullptr) return;
+    const int32_t shift = paneAreaBottom + 1 - previewControl->getRect().top;
+    if (shift == 0) return;
+    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(previewControl), editButton,
+                                      findControl(kCancelButtonId), dbStateLabel}) {
+        if (control == nullptr) continue;
+        OV::GP::Rect rect = control->getRect();
+        rect.top += shift;
+        rect.bottom += shift;
+        control->setRect(rect);
+    }
 }

@@ -113,6 +113,7 @@ public:
     const BPath& GetPreviewPath() const { return previewPath; }
 
 private:
+    void PlaceBottomRow();
     struct TypeButton {
         OV::VUX::SwitchControl* control = nullptr;
         int32_t kind = 0;
