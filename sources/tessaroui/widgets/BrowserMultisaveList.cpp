@@ -34,9 +34,9 @@ int32_t BrowserMultisaveList::GetItemAt(int32_t row) const
     return row >= 0 && row < getRowCount() ? (*itemIds)[size_t(row)] : -1;
 }
 
-std::string BrowserMultisaveList::getColumnTitle(int32_t column) const
+std::string BrowserMultisaveList::getColumnTitle(int32_t dataColumn) const
 {
-    return dataColumnFromView(column) == kColumnName ? BrowserColumnTable()[kColumnName].header : "";
+    return dataColumn == kColumnName ? BrowserColumnTable()[kColumnName].header : "";
 }
 
 void BrowserMultisaveList::getCell(int32_t row, int32_t dataColumn, OV::VUX::AlphaNumericalValue& value) const

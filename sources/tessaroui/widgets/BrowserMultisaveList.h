@@ -28,7 +28,7 @@ public:
     bool isRowSelected(int32_t) const override { return false; }
     void storeRowSelected(int32_t, bool) override {}
     bool isCellEditable(int32_t, int32_t) const override { return false; }
-    std::string getColumnTitle(int32_t column) const override;
+    std::string getColumnTitle(int32_t dataColumn) const override;
     void getCell(int32_t row, int32_t dataColumn, OV::VUX::AlphaNumericalValue& value) const override;
     int32_t getColumnKind(int32_t dataColumn) const override;
     void getCellText(int32_t row, int32_t column, std::string& text) const override;

@@ -191,10 +191,10 @@ void BrowserResultsList::storeRowSelected(int32_t row, bool selected)
     }
 }
 
-std::string BrowserResultsList::getColumnTitle(int32_t column) const
+// The header asks by data column, already turned from the view's order.
+std::string BrowserResultsList::getColumnTitle(int32_t dataColumn) const
 {
-    const int32_t id = dataColumnFromView(column);
-    return id >= 0 && id < kBrowserColumnCount ? BrowserColumnTable()[size_t(id)].header : "";
+    return dataColumn >= 0 && dataColumn < kBrowserColumnCount ? BrowserColumnTable()[size_t(dataColumn)].header : "";
 }
 
 void BrowserResultsList::getCell(int32_t row, int32_t dataColumn, OV::VUX::AlphaNumericalValue& value) const

@@ -79,7 +79,7 @@ public:
     int32_t getRowCount() const override;
     bool isRowSelected(int32_t row) const override;
     void storeRowSelected(int32_t row, bool selected) override;
-    std::string getColumnTitle(int32_t column) const override;
+    std::string getColumnTitle(int32_t dataColumn) const override;
     void getCell(int32_t row, int32_t dataColumn, OV::VUX::AlphaNumericalValue& value) const override;
     int32_t getColumnKind(int32_t dataColumn) const override;
     void getCellText(int32_t row, int32_t column, std::string& text) const override;
