@@ -732,8 +732,32 @@ TEST_F(MultiStripTest, TheMultiScriptSwitchShowsThePanelAndTheQuickLoadSwitchOpe
     QuickLoadViews* views = manager->GetQuickLoadViews();
     ASSERT_NE(views, nullptr);
     ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kQuickLoadListId));
-    EXPECT_TRUE(views->getPopup(QuickLoadViews::kMultisPopup)->isAttached()) << "the multis' list is open";
-    views->getPopup(QuickLoadViews::kMultisPopup)->close();
+    EasyPopupMenuControl* list = views->getPopup(QuickLoadViews::kMultisPopup);
+    EXPECT_TRUE(list->isAttached()) << "the multis' list is open";
+    list->close();
+
+    // Clicked as a user does: the press opens the list, and a click beside
+    // it closes it, as any menu (the switch kept the pointer and opened it again).
+    const auto click = [&](OV::GP::Point at) {
+        OV::UIA::MouseButtonRecord mouse{};
+        mouse.button = OV::UIA::kLeftButton;
+        mouse.x = at.x;
+        mouse.y = at.y;
+        for (const int32_t action : {OV::UIA::kButtonDown, OV::UIA::kButtonUp}) {
+            mouse.click = action;
+            manager->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse);
+        }
+        manager->OnTimer(nullptr);
+    };
+    const OV::GP::Rect button = strip->findControl(MultiControlsNonEditForm::kQuickLoadListId)->getRect();
+    OV::GP::Point centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    strip->formPointToWindow(centre);
+    click(centre);
+    ASSERT_TRUE(list->isAttached()) << "a click on the switch opens the list";
+    const OV::GP::Rect shown = list->getRect();
+    click({shown.right + 40, shown.bottom + 40});
+    EXPECT_FALSE(list->isAttached()) << "a click beside the list closes it";
+    list->close();
 }
 
 // The slot header's quick-load switch opens the quick-load panel as a popup

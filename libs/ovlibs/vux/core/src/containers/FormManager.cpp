@@ -401,6 +401,11 @@ bool FormManager::closePopup()
     return true;
 }
 
+void FormManager::endPressUnderPopup()
+{
+    FormContainer::dispatchEvent(ToolkitEvent::kCaptureLost, nullptr);
+}
+
 Control* FormManager::findPopupControl()
 {
     return popupForm_->findControl(popupControlId_);

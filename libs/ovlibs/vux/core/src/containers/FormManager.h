@@ -61,6 +61,9 @@ public:
     // Closes a shown popup first; false when the popup layer cannot be placed.
     virtual bool showPopup(Control* control);
     virtual bool closePopup();
+    // Ends the press a control of the windows' forms holds, as a lost capture:
+    // a popup opened by that press takes the pointer from then on.
+    void endPressUnderPopup();
     virtual void setHintsEnabled(bool enabled);
     virtual std::string translateHint(const std::string& text);
     virtual void fitSingleForm(UIA::Size size);

@@ -113,6 +113,9 @@ void PopupMenuControlBase::openAt(GP::Point point, FormManager* popupHost)
     levelCount_ = 0;
     popupHost_ = popupHost;
     if (popupHost_ == nullptr || !popupHost_->showPopup(this)) return;
+    // Else the switch that opened it keeps the pointer, and the next press
+    // beside the menu would reach that switch and open it again.
+    popupHost_->endPressUnderPopup();
     Control::setRect({point.x, point.y, point.x, point.y});
     if (subForm_ == nullptr) return;
     openLevel({0, 0}, {});
