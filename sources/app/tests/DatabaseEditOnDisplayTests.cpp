@@ -240,7 +240,7 @@ protected:
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         app_test::ExpectWindowMatchesGolden(
             [&] {
-                testing_support::PngImage area = testing_support::crop(WindowShot(), kResultsLeft, kResultsTop, 308, 200);
+                testing_support::PngImage area = testing_support::crop(WindowShot(), kResultsLeft, kResultsTop, 308, 198);
                 for (int y = kPathField.top; blankPath && y < kPathField.bottom; ++y)
                     for (int x = kPathField.left; x < kPathField.right; ++x)
                         area.pixels[size_t(y) * size_t(area.width) + size_t(x)] = 0xFF000000;
