@@ -1,6 +1,9 @@
 #include "tagging/DctMatrix.h"
 
+#include "dsp/MatrixVectorProduct.h"
+
 #include <cmath>
+#include <cstdint>
 
 namespace ov::dsp {
 
@@ -25,9 +28,10 @@ aligned_vector dct_matrix::apply(const float* x, size_t count) const
     if (count != inputs_)
         return aligned_vector(count, 0.0f);
     aligned_vector out(coefficients_, 0.0f);
-    for (size_t j = 0; j < inputs_; ++j)
-        for (size_t i = 0; i < coefficients_; ++i)
-            out[i] += matrix_[i + coefficients_ * j] * x[j];
+    // The library's one dense product, which the reverb's network runs too.
+    const auto rows = static_cast<std::int32_t>(coefficients_);
+    OV::DSP::matrixVectorMultiplyAdd(rows, static_cast<std::int32_t>(inputs_), matrix_.data(), rows,
+                                     OV::DSP::StridedVector{x, 1}, out.data(), 1, 1.0f);
     return out;
 }
 

@@ -80,34 +80,6 @@ Coefficients bell(float k, float q, float damping, float g)
 
 } // namespace
 
-float Tape::ParameterToDisplay(int32_t index, float value)
-{
-    switch (index) {
-    case 0:
-        return 48.0f * value;
-    case 1:
-        return 6.0f * value - 3.0f;
-    case 2:
-        return 8000.0f * value + 12000.0f;
-    default:
-        return -1.0f;
-    }
-}
-
-float Tape::DisplayToParameter(int32_t index, float display)
-{
-    switch (index) {
-    case 0:
-        return display * 0.020833334f;
-    case 1:
-        return (display + 3.0f) * 0.16666667f;
-    case 2:
-        return (display - 12000.0f) * 1.25e-4f;
-    default:
-        return -1.0f;
-    }
-}
-
 float Tape::Prewarp(double frequency, float rate)
 {
     const double q = rate;

@@ -67,8 +67,6 @@ public:
         float lastResult[2] = {};
     };
 
-    static float ParameterToDisplay(int32_t index, float value);
-    static float DisplayToParameter(int32_t index, float display);
     // 2Q tan(pi f / Q): the bilinear transform's prewarped corner.
     static float Prewarp(double frequency, float rate);
     // The saturation of x at drive d: curve(x d / 1395.1892) 1395.1892 / d.

@@ -266,6 +266,4 @@ TEST(Tape, RolloffAndWarmthGlideOverThirtyMilliseconds)
     EXPECT_NEAR(blocks, 42, 1);
     EXPECT_EQ(tape->appliedRolloff, 0.0f);
     EXPECT_FLOAT_EQ(tape->warmthRamp.current[0], std::pow(10.0f, 0.15f));
-    EXPECT_FLOAT_EQ(Tape::ParameterToDisplay(2, 0.0f), 12000.0f);
-    EXPECT_FLOAT_EQ(Tape::DisplayToParameter(1, 3.0f), 1.0f);
 }
