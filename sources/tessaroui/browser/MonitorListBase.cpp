@@ -7,6 +7,7 @@
 #include "tessaroui/browser/MonitorListForm.h"
 #include "tessaroui/widgets/ListScrollBars.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "uia/Picture.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/detail/TextItem.h"
 
@@ -77,6 +78,26 @@ void MonitorListBase::paintCell(OV::UIA::Picture& picture, int32_t row, int32_t 
     if (strip == nullptr) return;
     const int32_t frame = getCellText(row, column) == "1" ? 1 : 0;
     OV::UIA::Picture::copyPicture(picture, rect.left + shown->offset.x, rect.top + shown->offset.y, *strip, frame);
+}
+
+void MonitorListBase::draw(OV::UIA::Picture& picture)
+{
+    List2ControlEx::draw(picture);
+    if (noInstrumentColumn_ < 0 || noInstrumentColumn_ >= getColumnCount()) return;
+    // One row's height at the top of the body, as wide as the list's view.
+    const int32_t top = view.top + getHeaderBand();
+    const OV::GP::Rect line{view.left, top, view.right, std::min(top + kRowHeight, view.bottom)};
+    if (line.isEmpty()) return;
+    OV::UIA::PictureStateGuard guard(picture, line);
+    getCellItem(noInstrumentColumn_).drawCell(picture, line, kNoInstrumentText, false, false);
+}
+
+void MonitorListBase::ShowNoInstrumentText(bool shown, int32_t column)
+{
+    const int32_t wanted = shown ? column : -1;
+    if (wanted == noInstrumentColumn_) return;
+    noInstrumentColumn_ = wanted;
+    invalidate(kAllDirty);
 }
 
 BEngineOperations* MonitorListBase::Engine() const { return owner_ != nullptr ? owner_->GetEngine() : nullptr; }

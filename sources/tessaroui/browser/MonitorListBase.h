@@ -23,6 +23,9 @@ class SwitchControl;
 class MonitorListBase : public List2ControlEx {
 public:
     static constexpr int32_t kRowHeight = 18;
+    // What the groups and zones lists show in place of their rows while no
+    // instrument is selected.
+    static constexpr const char* kNoInstrumentText = "No Instrument selected for editing";
 
     struct PictureColumn {
         OV::VUX::SwitchControl* source = nullptr;
@@ -33,6 +36,8 @@ public:
     void attach(OV::VUX::ControlParent* parent) override;
     void paintCell(OV::UIA::Picture& picture, int32_t row, int32_t column, const OV::GP::Rect& rect) override;
     bool isRowEnabled(int32_t row) const override;
+    // The rows, then the no-instrument line over the empty body.
+    void draw(OV::UIA::Picture& picture) override;
 
     // Fills the rows from the engine.
     virtual void Rebuild() = 0;
@@ -45,6 +50,7 @@ public:
     bool MatchesFilter(const std::string& name) const;
     void SetPictureColumns(const PictureColumn& a, const PictureColumn& b);
     int32_t GetCurrentRow() const { return currentRow_; }
+    bool ShowsNoInstrumentText() const { return noInstrumentColumn_ >= 0; }
     // The engine index the row shows; -1 past the rows.
     int32_t RowObject(int32_t row) const;
 
@@ -65,6 +71,9 @@ protected:
     bool FillRow(int32_t row, const std::vector<std::string>& cells, int32_t object, bool selected);
     bool StoreHeader(int32_t column, const std::string& title);
     void FinishRebuild(bool changed, int32_t rowCount, int32_t current);
+    // Rebuild step of the groups and zones lists: with `shown` the
+    // no-instrument line is drawn in the look of `column`'s cells.
+    void ShowNoInstrumentText(bool shown, int32_t column);
     void RestoreScrollPosition();
     // Asks the front end to redraw the instrument's panels.
     void NotifyInstrumentChanged(int32_t programIndex);
@@ -75,6 +84,7 @@ protected:
 private:
     MonitorListForm* form_ = nullptr;
     int32_t currentRow_ = -1;
+    int32_t noInstrumentColumn_ = -1;
     std::pair<int64_t, int64_t> savedScroll_{0, 0};
     PictureColumn pictures_[2];
 };

@@ -55,6 +55,7 @@ void MonitorListGroups::Rebuild()
                   changed;
     }
     FinishRebuild(changed, filled, current);
+    ShowNoInstrumentText(program == nullptr, kNameColumn);
 }
 
 bool MonitorListGroups::notify(int32_t code, OV::VUX::ListEventInfo& info)

@@ -40,8 +40,10 @@ void MonitorListZones::FitColumns()
 void MonitorListZones::Rebuild()
 {
     SaveScrollPosition();
-    const BProgram* program = SelectedInstrument();
-    if (program != nullptr && program->GetGroup(program->activeGroupIdx) == nullptr) program = nullptr;
+    const BProgram* instrument = SelectedInstrument();
+    // Zones show while the instrument has a current group.
+    const BProgram* program =
+        instrument != nullptr && instrument->GetGroup(instrument->activeGroupIdx) != nullptr ? instrument : nullptr;
     bool changed = StoreHeader(kNameColumn, program != nullptr ? program->name + " Zones" : "");
     disabledRows.clear();
     int32_t filled = 0;
@@ -56,6 +58,7 @@ void MonitorListZones::Rebuild()
                   changed;
     }
     FinishRebuild(changed, filled, current);
+    ShowNoInstrumentText(instrument == nullptr, kNameColumn);
 }
 
 bool MonitorListZones::notify(int32_t code, OV::VUX::ListEventInfo& info)

@@ -144,6 +144,12 @@ protected:
         return cells;
     }
     BGroup& Group(int32_t g) { return *Program().GetGroup(g); }
+    // A page's list as the view draws it, against its reference.
+    void ExpectListPicture(BrowserViewMonitor& view, int32_t page, const char* name)
+    {
+        ASSERT_TRUE(view.GetListHost(page)->isVisible());
+        ExpectControlGolden(*view.GetListHost(page), name);
+    }
 
     int32_t savedView_ = 0;
     BrowserContainerForm* container_ = nullptr;
@@ -180,6 +186,44 @@ TEST_F(ExpertTabTest, TheTabOpensOnTheGroupsOfTheSelectedInstrument)
     Ticks(*view, BrowserViewMonitor::kRefreshTicks);
     EXPECT_EQ(groups.getRowCount(), 0);
     EXPECT_EQ(groups.getColumnTitle(MonitorListGroups::kNameColumn), "");
+}
+
+TEST_F(ExpertTabTest, WithNoInstrumentSelectedTheGroupsAndZonesPagesSaySoInPlaceOfTheirRows)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    MonitorListBase& groups = *view->GetList(BrowserViewMonitor::kGroupsPage);
+    MonitorListBase& zones = *view->GetList(BrowserViewMonitor::kZonesPage);
+    EXPECT_FALSE(groups.ShowsNoInstrumentText());
+
+    engine->GetRack()->selectedSlot = -1;
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(groups.getRowCount(), 0);
+    EXPECT_TRUE(groups.ShowsNoInstrumentText());
+    ExpectListPicture(*view, BrowserViewMonitor::kGroupsPage, "expert-tab-groups-no-instrument");
+
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kZonesButtonId));
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(zones.getRowCount(), 0);
+    EXPECT_TRUE(zones.ShowsNoInstrumentText());
+    ExpectListPicture(*view, BrowserViewMonitor::kZonesPage, "expert-tab-zones-no-instrument");
+
+    // An instrument without a current group lists no zones, but one is selected.
+    engine->GetRack()->selectedSlot = 0;
+    Program().activeGroupIdx = -1;
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(zones.getRowCount(), 0);
+    EXPECT_FALSE(zones.ShowsNoInstrumentText());
+
+    Program().activeGroupIdx = 0;
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(zones.getRowCount(), 3);
+    EXPECT_FALSE(zones.ShowsNoInstrumentText());
+    ASSERT_NO_FATAL_FAILURE(PressPageButton(*view, BrowserViewMonitor::kGroupsButtonId));
+    Ticks(*view, BrowserViewMonitor::kRefreshTicks);
+    EXPECT_EQ(Column(groups, MonitorListGroups::kNameColumn), (std::vector<std::string>{"Orchestra", "Chord", "Bass"}));
+    EXPECT_FALSE(groups.ShowsNoInstrumentText());
+    ExpectListPicture(*view, BrowserViewMonitor::kGroupsPage, "expert-tab-groups-listed");
 }
 
 TEST_F(ExpertTabTest, ClicksOnGroupRowsChooseTheCurrentGroupAndHandItOnWhenDeselected)

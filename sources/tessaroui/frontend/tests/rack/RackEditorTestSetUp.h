@@ -226,6 +226,11 @@ protected:
     // An open menu page against its golden picture.
     void ExpectMenuPageGolden(OV::VUX::DETAIL::StandardMenuControl& page, const char* golden)
     {
+        ExpectControlGolden(page, golden);
+    }
+    // A control as it paints at its place, against its golden picture.
+    void ExpectControlGolden(OV::VUX::Control& page, const char* golden)
+    {
         const OV::GP::Rect p = page.getRect();
         OV::UIA::Picture canvas;
         ASSERT_TRUE(canvas.setSize(p.right, p.bottom, true));
