@@ -2,6 +2,7 @@
 // slot's guard keeps the instrument and its MIDI data while they are read.
 #include "engine/core/BEngine.h"
 
+#include "engine/editing/MidiExports.h"
 #include "engine/patch/BMidiObject.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEventStage.h"
@@ -25,8 +26,5 @@ bool BEngine::WriteScriptMidiExport(int32_t programIndex, const BPath& path, int
     if (programIndex < 0 || BProcessingLocks::GuardedSlotOf(programIndex) >= BEventStage::kSlots)
         return false;
     BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
-    const BProgram* program = GetProgram(programIndex);
-    const BMidiObject* object = program != nullptr ? program->GetMidiObject() : nullptr;
-    std::string error;
-    return object != nullptr && object->ExportToMidiFile(path, area, &audioTaskQueue_, error);
+    return area >= 0 && SaveMidiObject(*this, programIndex, path, uint32_t(area));
 }

@@ -103,9 +103,6 @@ public:
 
     BEngineRenderState& State() { return state_; }
     const BEngineRenderState& State() const { return state_; }
-    // 1 once after the overload protection stepped in, then 0 until it steps in again.
-    uint8_t TakeOverloadFlag() { return state_.overloadFlag.exchange(false, std::memory_order_relaxed) ? 1 : 0; }
-
     // The meter collectors of the output effects, kept with the render state.
     using OutputCollectors = BOutputMeterCollectors;
     OutputCollectors& GetOutputCollectors() { return state_.outputCollectors; }

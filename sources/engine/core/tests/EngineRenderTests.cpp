@@ -284,8 +284,8 @@ TEST_F(EngineRenderTest, OverloadProtectionWaitsForWarmupAndStaysOffInModeZero)
         } else {
             EXPECT_GT(state.overloadKills.load(), 0);
             // The header sees the overload once.
-            EXPECT_EQ(engine->GetRenderPipeline().TakeOverloadFlag(), 1);
-            EXPECT_EQ(engine->GetRenderPipeline().TakeOverloadFlag(), 0);
+            EXPECT_TRUE(engine->HostTransport().TakeCpuOverload());
+            EXPECT_FALSE(engine->HostTransport().TakeCpuOverload());
         }
     }
 }
