@@ -24,7 +24,8 @@ std::string FileNameOf(std::string_view name, std::string_view fallback);
 std::filesystem::path Folder();
 
 // Drags the written file out as a copy for another program to take; the
-// file stays behind for it, listed so that a later run clears it.
+// file stays behind for it and is listed among the files to delete, which
+// nothing deletes yet (edited samples share that list and may still be in use).
 void OfferForDrop(const std::filesystem::path& file);
 
 } // namespace midi_drag_file
