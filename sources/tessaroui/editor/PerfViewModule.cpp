@@ -7,6 +7,7 @@
 #include "vux/core/src/controls/Control.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/forms/FormContainer.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/panels/RackPageOrder.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "uia/WindowEvents.h"
 
 #include <algorithm>
 

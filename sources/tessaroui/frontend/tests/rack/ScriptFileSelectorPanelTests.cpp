@@ -298,7 +298,9 @@ TEST_F(ScriptFileSelectorPanelTest, EachFileTypeListsItsFilesWithItsIconAndAPick
         QL::QLFolderListControl* list = Column(0);
         EXPECT_EQ(list->getRowIconA(0), QL::QLFolderListControl::kFolderFrame);
         for (int32_t row = 1; row < list->getRowCount(); ++row) EXPECT_EQ(list->getRowIconA(row), c.icon) << row;
-        if (c.picture != nullptr) ASSERT_NO_FATAL_FAILURE(ExpectEditView(c.picture, 360));
+        if (c.picture != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(ExpectEditView(c.picture, 360));
+        }
     }
 
     std::string text = Script(150);
