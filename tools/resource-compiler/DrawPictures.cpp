@@ -633,7 +633,8 @@ PngImage drawLibraryIcons()
 
 // Picture 219, the quick-load lists' icons, 14 pixels square, stacked by the
 // frame the lists ask for: 1 an instrument (a key), 2 a multi (three keys),
-// 5 a bank (a key over a shelf), 6 a folder; 0, 3 and 4 stay empty.
+// 3 a MIDI file (a note), 4 a script array (a table), 5 a bank (a key over
+// a shelf), 6 a folder; 0, for audio files, stays empty.
 PngImage drawQuickLoadIcons()
 {
     constexpr int kSize = 14;
@@ -642,6 +643,14 @@ PngImage drawQuickLoadIcons()
     fill(picture, 6, kSize + 2, 8, kSize + 8, 0xFF202830);
     for (int key = 0; key < 3; ++key)
         fill(picture, 1 + key * 4, 2 * kSize + 2, 4 + key * 4, 2 * kSize + 12, 0xFF70B070);
+    fill(picture, 8, 3 * kSize + 2, 10, 3 * kSize + 10, 0xFFB090D8);
+    fill(picture, 9, 3 * kSize + 2, 12, 3 * kSize + 4, 0xFFB090D8);
+    fill(picture, 4, 3 * kSize + 8, 10, 3 * kSize + 12, 0xFFB090D8);
+    fill(picture, 2, 4 * kSize + 2, 12, 4 * kSize + 12, 0xFF8AB8A0);
+    for (int line = 0; line < 2; ++line) {
+        fill(picture, 2, 4 * kSize + 5 + line * 3, 12, 4 * kSize + 6 + line * 3, 0xFF202830);
+        fill(picture, 5 + line * 3, 4 * kSize + 2, 6 + line * 3, 4 * kSize + 12, 0xFF202830);
+    }
     fill(picture, 4, 5 * kSize + 1, 10, 5 * kSize + 9, 0xFFC87A6A);
     fill(picture, 1, 5 * kSize + 10, 13, 5 * kSize + 13, 0xFFA0A0A0);
     fill(picture, 1, 6 * kSize + 3, 6, 6 * kSize + 5, 0xFFC8A040);

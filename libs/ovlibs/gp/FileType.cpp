@@ -275,13 +275,16 @@ bool FileKind::matchesPath(const FileKind* kind, const FilePath& path)
     if (kind == nullptr)
         return false;
     const FileType* type = path.fileType();
-    // A path without a known type is compared by the type of its extension.
-    if (type == nullptr || type == FileType::get(FileType::kUnknown)) {
-        FilePath typed(path);
-        typed.updateFileType();
-        type = typed.fileType();
-    }
-    return type != nullptr && contains(type, kind);
+    if (type != nullptr && type != FileType::get(FileType::kUnknown))
+        return contains(type, kind);
+    // An untyped path by its extension against each of the kind's types, so
+    // an extension that another type claims as well still counts.
+    const std::string extension = path.getExtension(false);
+    if (extension.empty())
+        return false;
+    const std::vector<const FileType*> members = kind->members();
+    return std::any_of(members.begin(), members.end(),
+                       [&](const FileType* member) { return FileType::matchesExtension(member, extension); });
 }
 
 std::vector<std::string> FileType::extensions() const

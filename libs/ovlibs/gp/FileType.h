@@ -40,8 +40,8 @@ public:
     // The first kind of that name; null when none is registered.
     static const FileKind* find(const std::string& name);
     static bool contains(const FileType* type, const FileKind* kind);
-    // Whether one of the kind's types is the path's type; a path without a known
-    // type is typed by its extension first.
+    // Whether one of the kind's types is the path's type; for a path without a
+    // known type, whether one of them lists its extension (letter case aside).
     static bool matchesPath(const FileKind* kind, const FilePath& path);
 
 private:

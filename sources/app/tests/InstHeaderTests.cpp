@@ -1279,5 +1279,125 @@ TEST_F(InstHeaderTest, AnInstrumentWithoutAViewHasNoViewPanel)
     EXPECT_EQ(host->getRect().height(), InstHeaderForm::kHeaderHeight);
 }
 
+// The frame's size as the rack asks for it: the header alone; a strip of
+// the grid rows the view's controls take (50, 91, 132, then 42 a row and
+// 9), or of the height the script gives, and the tab row under it when two
+// slots have views.
+TEST_F(InstHeaderTest, TheFrameTakesTheHeaderAndTheViewStripOfItsRowsOrHeight)
+{
+    struct Case {
+        const char* declaration;
+        bool secondView;
+        int32_t strip;
+    };
+    const char* knob = "declare ui_knob $k(0, 100, 1)\n";
+    const Case cases[] = {
+        {"", false, 50},
+        {"move_control($k, 1, 2)", false, 91},
+        {"move_control($k, 1, 4)", false, 132},
+        {"move_control($k, 1, 2)", true, 91 + 25},
+        {"set_ui_height_px(100)", false, 100},
+        // The script's own rows, which it turns into pixels itself.
+        {"set_ui_height(3)", false, 133},
+    };
+    const auto apply = [&](int32_t slot, const std::string& text) {
+        BParScript& params = *program->GetScriptSlot(slot);
+        params.text = text.c_str();
+        params.applyPending = true;
+    };
+    manager_.resizeForm(&holder_, 633, 400);
+    for (const Case& c : cases) {
+        holder_.deleteAllControls();
+        apply(0, std::string("on init\nmake_perfview\n") + knob + c.declaration + "\nend on\n");
+        apply(1, c.secondView ? "on init\nmake_perfview\nend on\n" : "");
+        engine->RecompileScripts(0, false);
+        ASSERT_NE(Build(), nullptr);
+        auto* host = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+        ASSERT_NE(host, nullptr);
+        host->ShowPerformanceView(true, 0, program->GetPerfViewScriptIndex());
+        const UIA::Size size = host->ComputeSize(c.secondView);
+        EXPECT_EQ(size.width, 633) << c.declaration;
+        EXPECT_EQ(size.height, InstHeaderForm::kHeaderHeight + c.strip) << c.declaration;
+        // The tick keeps the host at that size.
+        Ticks(2);
+        EXPECT_EQ(host->getRect().height(), InstHeaderForm::kHeaderHeight + c.strip) << c.declaration;
+        EXPECT_EQ(host->getSubForm()->findControl(InstHeaderForm::kBackgroundLabelId)->getRect().height(),
+                  InstHeaderForm::kHeaderHeight + c.strip)
+            << c.declaration;
+    }
+
+    // Without a view: the header alone, whatever the tab flag.
+    holder_.deleteAllControls();
+    apply(0, "");
+    apply(1, "");
+    engine->RecompileScripts(0, false);
+    ASSERT_EQ(program->GetPerfViewMask(), 0);
+    ASSERT_NE(Build(), nullptr);
+    auto* host = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+    const UIA::Size bare = host->ComputeSize(true);
+    EXPECT_EQ(bare.width, 633);
+    EXPECT_EQ(bare.height, 68);
+}
+
+// Hiding the view leaves its controls as they are; showing it reads the
+// script's controls again, so a script changed while hidden shows at once.
+TEST_F(InstHeaderTest, ShowingTheViewRebuildsItAndHidingDoesNot)
+{
+    const auto apply = [&](const std::string& text) {
+        BParScript& params = *program->GetScriptSlot(0);
+        params.text = text.c_str();
+        params.applyPending = true;
+    };
+    apply("on init\nmake_perfview\ndeclare ui_knob $a(0, 100, 1)\nmove_control($a, 1, 2)\nend on\n");
+    engine->RecompileScripts(0, false);
+    manager_.resizeForm(&holder_, 633, 400);
+    ASSERT_NE(Build(), nullptr);
+    auto* host = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+    auto* frame = dynamic_cast<InstHeaderForm*>(host->getSubForm());
+    ASSERT_NE(frame, nullptr);
+    Ticks(1);
+    PerfViewModule* panel = frame->GetPerfViewHost()->GetModule();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(frame->GetPerfViewHost()->isVisible());
+    ASSERT_NE(panel->GetWidget(ScriptUIModule::kKnob, 0), nullptr);
+
+    // Hidden, as the rack hides a header it does not show.
+    host->setEnabled(false);
+    const int32_t rebuilds = panel->GetFullRebuildCount();
+    host->ShowPerformanceView(false, 0, 0);
+    EXPECT_FALSE(frame->GetPerfViewHost()->isVisible());
+    EXPECT_EQ(host->ComputeSize(false).height, InstHeaderForm::kHeaderHeight);
+    apply("on init\nmake_perfview\ndeclare ui_knob $a(0, 100, 1)\nmove_control($a, 1, 2)\n"
+          "declare ui_knob $b(0, 100, 1)\nmove_control($b, 1, 4)\nend on\n");
+    engine->RecompileScripts(0, false);
+    Ticks(2);
+    EXPECT_EQ(panel->GetFullRebuildCount(), rebuilds) << "a hidden view is not rebuilt";
+    EXPECT_EQ(host->getRect().height(), InstHeaderForm::kHeaderHeight);
+    EXPECT_EQ(panel->GetWidget(ScriptUIModule::kKnob, 1), nullptr);
+
+    host->setEnabled(true);
+    host->ShowPerformanceView(true, 0, 0);
+    EXPECT_TRUE(frame->GetPerfViewHost()->isVisible());
+    EXPECT_EQ(panel->GetFullRebuildCount(), rebuilds + 1);
+    EXPECT_NE(panel->GetWidget(ScriptUIModule::kKnob, 1), nullptr);
+    EXPECT_EQ(host->ComputeSize(false).height, InstHeaderForm::kHeaderHeight + 132);
+}
+
+// A bank's header has neither view nor frame size.
+TEST_F(InstHeaderTest, ABankHeaderHasNoViewAndNoFrameSize)
+{
+    BBank& rack = *engine->GetRack();
+    rack.MakeBankSlot(1);
+    ASSERT_NE(rack.CreateProgram(128), nullptr);
+    ASSERT_NE(Build(1), nullptr);
+    auto* host = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(host->getFormId(), InstContainer::kFormId);
+    host->ShowPerformanceView(true, 0, 0);
+    const UIA::Size size = host->ComputeSize(true);
+    EXPECT_EQ(size.width, 0);
+    EXPECT_EQ(size.height, 0);
+}
+
 } // namespace
 } // namespace inst_header_test

@@ -320,4 +320,23 @@ TEST_F(MainFrameLayout, TheStatusBarShowsTheScriptsMessages)
     EXPECT_EQ(bar.GetTextLabel()->getText(), "loaded");
 }
 
+// Emptying a slot clears the status line at the next tick: the line said
+// something about the instrument that is gone.
+TEST_F(MainFrameLayout, EmptyingASlotClearsTheStatusLine)
+{
+    ASSERT_NO_FATAL_FAILURE(Build());
+    StatusBar& bar = *manager_->GetStatusBar();
+    ASSERT_NE(bar.GetTextLabel(), nullptr);
+    const auto tick = [&] { bar.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
+    BInstrument& rack = app_.GetRack()->Instrument();
+    rack.NewDefaultInstrument(0);
+    ASSERT_NE(rack.GetProgram(0), nullptr);
+    rack.SetStatusText("Wallpaper not found or not loadable");
+    tick();
+    ASSERT_EQ(bar.GetTextLabel()->getText(), "Wallpaper not found or not loadable");
+    ASSERT_EQ(rack.ClearSlot(0), 0);
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "");
+}
+
 } // namespace main_frame_layout_tests

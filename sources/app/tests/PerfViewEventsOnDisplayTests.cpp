@@ -226,4 +226,30 @@ TEST_F(PerfViewFileSelectorOnDisplay, AFilePickedInTheViewsSelectorReachesTheScr
     ExpectGolden("perf-view-file-selector-picked");
 }
 
+// A view without a height of its own: the rack gives it the strip of the
+// grid rows its controls take, two rows 91 pixels under the header.
+class PerfViewStripOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
+        shotHeight_ = 200;
+        InstrumentSpec instrument = ToneInstrument("Two Rows", kRate, 480.0);
+        instrument.script = "on init\n"
+                            "make_perfview\n"
+                            "declare ui_knob $lower(0, 100, 1)\n"
+                            "move_control($lower, 2, 2)\n"
+                            "end on\n";
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "tworows.qzi", "perfviewstrip"));
+    }
+};
+
+TEST_F(PerfViewStripOnDisplay, AViewOfTwoGridRowsTakesAStripOf91PixelsUnderTheHeader)
+{
+    WaitUntilSettled();
+    ExpectGolden("perf-view-strip-two-rows");
+}
+
 } // namespace perf_view_events_on_display_tests

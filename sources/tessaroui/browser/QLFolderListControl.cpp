@@ -12,12 +12,17 @@
 namespace QL {
 namespace {
 
-// The leaf's icon frame by tree kind: a multi, a bank, an instrument.
+// The leaf's icon frame by tree kind: a multi, a bank, an instrument; in a
+// script's file selector a MIDI file, a script array, and no icon for an
+// audio file.
 int32_t folderListLeafFrame(int32_t kind)
 {
     switch (kind) {
     case QL::Tree::kMultis: return 2;
     case QL::Tree::kBanks: return 5;
+    case QL::Tree::kMidiFiles: return 3;
+    case QL::Tree::kScriptArrays: return 4;
+    case QL::Tree::kAudioFiles: return 0;
     default: return 1;
     }
 }

@@ -4,8 +4,10 @@
 #include "engine/parblocks/BParScript.h"
 #include "engine/patch/BProgram.h"
 #include "tessaroui/editor/ScriptSlotLookup.h"
+#include "vux/core/src/controls/Control.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/forms/FormContainer.h"
 
 namespace {
 
@@ -18,8 +20,12 @@ int32_t shownViewSlot(const BProgram& program)
 
 } // namespace
 
-void PerfViewModule::SetProgram(int32_t programIndex)
+void PerfViewModule::SetProgram(int32_t programIndex, int32_t scriptSlot)
 {
+    if (scriptSlot >= 0 && scriptSlot < BProgram::kScriptSlots) {
+        SetScript(programIndex, scriptSlot);
+        return;
+    }
     BEngineOperations* engine = GetEngine();
     const BProgram* program = engine != nullptr ? engine->GetProgram(programIndex) : nullptr;
     SetScript(programIndex, program != nullptr ? shownViewSlot(*program) : 0);
@@ -53,11 +59,6 @@ int32_t PerfViewModule::shownTabCount() const
         if (tab != nullptr && tab->isVisible())
             ++shown;
     return shown;
-}
-
-int32_t PerfViewModule::GetViewHeight() const
-{
-    return GetPanelHeight() + (shownTabCount() > 1 ? kTabRowHeight : 0);
 }
 
 void PerfViewModule::rebuildView(bool viewChanged)
@@ -108,10 +109,23 @@ void PerfViewModule::rebuildView(bool viewChanged)
         ++fullRebuilds_;
 }
 
+void PerfViewModule::Rebuild()
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || GetProgramIndex() < 0)
+        return;
+    const bool viewChanged = engine->ScriptSlotEdits().TakePerformanceViewChanged(GetProgramIndex());
+    rebuildView(viewChanged || engine->IsScriptUIRebuildNeeded(GetProgramIndex(), GetScriptSlot()));
+}
+
 void PerfViewModule::RefreshFromEngine()
 {
     BEngineOperations* engine = GetEngine();
     if (engine == nullptr || GetProgramIndex() < 0 || !CanRefreshNow())
+        return;
+    // A view the header hides waits until it is shown, which rebuilds it.
+    const auto* host = dynamic_cast<const OV::VUX::Control*>(getOwner());
+    if (host != nullptr && !host->isVisible())
         return;
     if (engine->ScriptSlotEdits().TakePerformanceViewChanged(GetProgramIndex())) {
         rebuildView(true);

@@ -21,7 +21,8 @@ public:
     static constexpr std::array<int32_t, 5> kTabIds = {21, 22, 23, 25, 27};
     static constexpr int32_t kTabRowHeight = 25;
 
-    void SetProgram(int32_t programIndex);
+    // scriptSlot -1: the slot the instrument shows as its view.
+    void SetProgram(int32_t programIndex, int32_t scriptSlot = -1);
     void initialize() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     // The tick: a view chosen anew or a script asking for a new layout
@@ -30,8 +31,10 @@ public:
     // The tab row stays along the bottom edge, whatever height the script gives.
     void setSize(OV::UIA::Size size) override;
 
-    // The script panel's height and, with tabs, the tab row's.
-    int32_t GetViewHeight() const;
+    // The slots and tabs as the instrument is now, and the script panel
+    // again: in full when the view was chosen anew or the script asks for a
+    // new layout, else as far as the script's properties changed.
+    void Rebuild();
     // The script slots with a view, in order, -1 past them.
     int32_t GetListedSlot(int32_t entry) const { return slots_[static_cast<size_t>(entry)]; }
     OV::VUX::SwitchControl* GetTab(int32_t entry) const { return tabs_[static_cast<size_t>(entry)]; }

@@ -139,7 +139,8 @@ void ScriptUIModule::createFileSelectors()
 void ScriptUIModule::pickFile(int32_t entry, const BPath& file)
 {
     BEngineOperations* engine = GetEngine();
-    if (engine == nullptr)
+    // A list already gone, or a row naming no file, hands nothing on.
+    if (engine == nullptr || fileSelectors_[size_t(entry)].widget == nullptr || file.IsEmpty())
         return;
     const std::filesystem::path path = file.ToFileSystemPath();
     const int32_t slot = entry / 3;

@@ -107,6 +107,10 @@ public:
     void RebuildScriptUI(bool rebuild);
     // The height the script asks for: its pixel height, or its rows of 42.
     int32_t GetPanelHeight() const;
+    // What that height comes from: the grid rows the layout uses, and the
+    // script's own height in pixels (4 or less: none).
+    int32_t GetRowCount() const { return rowCount_; }
+    int32_t GetPixelHeight() const { return pixelHeight_; }
     // A pixel height of 4 or less is none: then rows x 42 + 11.
     static int32_t PanelHeightFor(int32_t rows, int32_t pixels);
     // The colour the instrument's scripts gave the panel, else its own.

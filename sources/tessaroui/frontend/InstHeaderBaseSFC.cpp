@@ -66,3 +66,15 @@ void InstHeaderBaseSFC::SetProgramIndex(int32_t programIndex)
     programIndex_ = programIndex;
     if (module_ != nullptr) module_->SetProgramIndex(programIndex);
 }
+
+void InstHeaderBaseSFC::ShowPerformanceView(bool show, int32_t programIndex, int32_t scriptSlot)
+{
+    if (getFormId() != InstHeaderForm::kFormId) return;
+    if (auto* frame = dynamic_cast<InstHeaderForm*>(getSubForm())) frame->ShowPerformanceView(show, programIndex, scriptSlot);
+}
+
+OV::UIA::Size InstHeaderBaseSFC::ComputeSize(bool tabs)
+{
+    auto* frame = getFormId() == InstHeaderForm::kFormId ? dynamic_cast<InstHeaderForm*>(getSubForm()) : nullptr;
+    return frame != nullptr ? frame->ComputeSize(tabs) : OV::UIA::Size{0, 0};
+}

@@ -34,6 +34,10 @@ public:
     void SetModule(InstHeaderBase* module);
     void SetProgramIndex(int32_t programIndex);
     int32_t GetProgramIndex() const { return programIndex_; }
+    // For a full instrument header (form 160) only: its performance view
+    // shown or hidden, and the frame's size (0 x 0 for other headers).
+    void ShowPerformanceView(bool show, int32_t programIndex, int32_t scriptSlot);
+    OV::UIA::Size ComputeSize(bool tabs);
     // The rack page form that holds this host.
     OV::VUX::Form* GetRackForm() const { return rackForm_; }
     void SetRackForm(OV::VUX::Form* form) { rackForm_ = form; }

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/InstHeaderForm.h"
 
 #include "engine/face/BEngineOperations.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
@@ -15,6 +16,7 @@
 #include "vux/core/src/detail/PanelItem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_set>
 
@@ -32,6 +34,11 @@ void InstHeaderForm::initialize()
     for (const int32_t id : {kProgressTrackId, kProgressFillId})
         if (OV::VUX::Control* bar = findControl(id)) bar->setVisible(false);
     if (const OV::VUX::Control* fill = findControl(kProgressFillId)) progressFullWidth_ = fill->getRect().width();
+    // Shown once the instrument has a view.
+    if (PerfViewSubFormCtrl* view = GetPerfViewHost(); view != nullptr && view->isVisible()) {
+        view->setVisible(false);
+        view->setEnabled(false);
+    }
 }
 
 float InstHeaderForm::LoadedFraction(const BProgram& program)
@@ -80,32 +87,94 @@ PerfViewSubFormCtrl* InstHeaderForm::GetPerfViewHost() const
     return dynamic_cast<PerfViewSubFormCtrl*>(findControl(PerfViewSubFormCtrl::kControlId));
 }
 
+bool InstHeaderForm::HasPerformanceView(const BProgram& program)
+{
+    return program.GetPerfViewMask() != 0;
+}
+
+bool InstHeaderForm::HasSeveralPerformanceViews(const BProgram& program)
+{
+    return std::popcount(program.GetPerfViewMask()) >= 2;
+}
+
 void InstHeaderForm::followPerformanceView(const BProgram& program, int32_t programIndex)
 {
-    PerfViewSubFormCtrl* view = GetPerfViewHost();
-    InstHeaderBase* header = hostControl_->GetModule();
-    if (view == nullptr || header == nullptr) return;
-    const bool hasView = program.GetPerfViewMask() != 0;
-    if (hasView && !view->IsBuilt()) {
-        view->SetProgramIndex(programIndex);
-        // The view adopts the host of the header it sits under.
-        ModuleHost* host = header->GetHost();
-        if (host != nullptr) host->BeginModuleCreation();
-        view->Build();
-        if (host != nullptr) host->EndModuleCreation();
-    }
-    const PerfViewModule* module = view->GetModule();
-    const int32_t height = hasView && module != nullptr ? module->GetViewHeight() : 0;
-    view->setVisible(height > 0);
-    view->setEnabled(height > 0);
-    const OV::UIA::Size size = getSize();
-    const OV::GP::Rect place = view->getRect();
-    if (place.top != kHeaderHeight || place.height() != height)
-        view->setRect({0, kHeaderHeight, size.width, kHeaderHeight + height});
-    if (size.height == kHeaderHeight + height) return;
+    const PerfViewSubFormCtrl* view = GetPerfViewHost();
+    if (view == nullptr || hostControl_->GetModule() == nullptr) return;
+    const bool show = HasPerformanceView(program) && hostControl_->isEnabled();
+    if (show != view->isVisible()) ShowPerformanceView(show, programIndex, program.GetPerfViewScriptIndex());
+    const OV::UIA::Size size = ComputeSize(HasSeveralPerformanceViews(program));
     const OV::GP::Rect frame = hostControl_->getRect();
-    hostControl_->setRect({frame.left, frame.top, frame.right, frame.top + kHeaderHeight + height});
-    if (TessaroFormManager* manager = header->GetFormManager()) manager->RequestRelayout(false);
+    if (frame.height() == size.height) return;
+    hostControl_->setRect({frame.left, frame.top, frame.right, frame.top + size.height});
+    if (TessaroFormManager* manager = hostControl_->GetModule()->GetFormManager()) manager->RequestRelayout(false);
+}
+
+void InstHeaderForm::ShowPerformanceView(bool show, int32_t programIndex, int32_t scriptSlot)
+{
+    PerfViewSubFormCtrl* view = GetPerfViewHost();
+    if (view == nullptr) return;
+    if (view->isVisible() != show) {
+        if (show) {
+            view->SetView(programIndex, scriptSlot);
+            // The view adopts the host of the header it sits under.
+            const InstHeaderBase* header = hostControl_ != nullptr ? hostControl_->GetModule() : nullptr;
+            ModuleHost* host = header != nullptr ? header->GetHost() : nullptr;
+            if (host != nullptr) host->BeginModuleCreation();
+            view->Build();
+            if (host != nullptr) host->EndModuleCreation();
+        }
+        view->setVisible(show);
+        view->setEnabled(show);
+    }
+    if (show)
+        if (PerfViewModule* module = view->GetModule()) module->Rebuild();
+}
+
+int32_t InstHeaderForm::StripHeight(int32_t rows, int32_t pixels, bool tabs)
+{
+    int32_t height = pixels;
+    if (pixels <= 4) {
+        switch (rows) {
+        case -1: height = 9; break;
+        case 1: height = 50; break;
+        case 2: height = 91; break;
+        case 3: height = 132; break;
+        default: height = rows * 42 + 9; break;
+        }
+    }
+    return height + (tabs ? PerfViewModule::kTabRowHeight : 0);
+}
+
+OV::UIA::Size InstHeaderForm::ComputeSize(bool tabs)
+{
+    OV::UIA::Size size{kHeaderWidth, kHeaderHeight};
+    const InstHeaderBase* header = hostControl_ != nullptr ? hostControl_->GetModule() : nullptr;
+    BEngineOperations* engine = header != nullptr ? header->GetEngine() : nullptr;
+    const int32_t programIndex = header != nullptr ? header->GetProgramIndex() : -1;
+    const BProgram* program = engine != nullptr && programIndex >= 0 ? engine->GetProgram(programIndex) : nullptr;
+    const OV::VUX::Control* big = findControl(kBigHeaderId);
+    if (program != nullptr && HasPerformanceView(*program) && big != nullptr)
+        size = {big->getRect().right, big->getRect().bottom};
+    if (big == nullptr || !big->isVisible()) size.height = 0;
+    PerfViewSubFormCtrl* view = GetPerfViewHost();
+    if (view != nullptr && view->isVisible()) {
+        const PerfViewModule* module = view->GetModule();
+        const int32_t height = module != nullptr ? StripHeight(module->GetRowCount(), module->GetPixelHeight(), tabs)
+                                                 : StripHeight(-1, 0, tabs);
+        const TessaroFormManager* manager = header != nullptr ? header->GetFormManager() : nullptr;
+        const int32_t width = manager != nullptr ? manager->GetSlotWidth(programIndex / BBank::kProgramsPerSlot) : kHeaderWidth;
+        const OV::GP::Rect place = view->getRect();
+        if (place.width() != width || place.height() != height)
+            view->setRect({place.left, place.top, place.left + width, place.top + height});
+        size = {width, size.height + height};
+    }
+    if (auto* background = findControl(kBackgroundLabelId)) {
+        const OV::GP::Rect r = background->getRect();
+        if (r.width() != size.width || r.height() != size.height)
+            background->setRect({r.left, r.top, r.left + size.width, r.top + size.height});
+    }
+    return size;
 }
 
 void InstHeaderForm::setSize(OV::UIA::Size size)

@@ -20,6 +20,8 @@ public:
     static constexpr int32_t kProgressTrackId = 2;
     static constexpr int32_t kProgressFillId = 6;
     static constexpr int32_t kHeaderHeight = 68;
+    static constexpr int32_t kHeaderWidth = 633;
+    static constexpr int32_t kBigHeaderId = 1;
 
     // The background label over the whole form in the header's colour, the
     // loading-progress bar hidden.
@@ -40,13 +42,30 @@ public:
     // The view takes the frame's width.
     void setSize(OV::UIA::Size size) override;
 
+    // Shows or hides the view of the instrument's script slot under the
+    // header, making it the first time; a shown view reads its script's
+    // controls again, a hidden one is left as it is.
+    void ShowPerformanceView(bool show, int32_t programIndex, int32_t scriptSlot);
+    // The frame's size for the view as it is now: the header alone, 633 x 68,
+    // or with a shown view its strip below (by the view's rows, or the
+    // height the script gives) and, with tabs, their row. The view's place
+    // and the background take that size; the rack sizes the host.
+    OV::UIA::Size ComputeSize(bool tabs);
+    // The strip's height for a view of that many rows, or of the script's
+    // own height when that is above 4; -1 rows: no view made.
+    static int32_t StripHeight(int32_t rows, int32_t pixels, bool tabs);
+    // Whether any script slot of the instrument provides a view, and
+    // whether several do, so that tabs choose between them.
+    static bool HasPerformanceView(const BProgram& program);
+    static bool HasSeveralPerformanceViews(const BProgram& program);
+
     // The rack's control that shows this form.
     InstHeaderBaseSFC* GetHostControl() const { return hostControl_; }
     void SetHostControl(InstHeaderBaseSFC* control) { hostControl_ = control; }
 
 private:
-    // Builds the view the first time the instrument has one, and sizes the
-    // frame to the header and the view's height (the view's 0 without one).
+    // Shows the view while the instrument has one and the host is enabled,
+    // and sizes the host to the frame.
     void followPerformanceView(const BProgram& program, int32_t programIndex);
 
     InstHeaderBaseSFC* hostControl_ = nullptr;

@@ -2,15 +2,18 @@
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/InstAuxLevelsModule.h"
 #include "tessaroui/frontend/InstContainer.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "tessaroui/frontend/InstHeaderForm.h"
 #include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/panels/RackPageOrder.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "uia/WindowEvents.h"
 
 #include <algorithm>
 
@@ -198,6 +201,17 @@ bool InstList::HitTest(OV::UIA::Point point, int32_t& slot) const
     return true;
 }
 
+void InstList::followPerformanceView(InstHeaderBaseSFC& header, const BProgram& program, int32_t programIndex)
+{
+    header.ShowPerformanceView(header.isEnabled() && InstHeaderForm::HasPerformanceView(program), programIndex,
+                               program.GetPerfViewScriptIndex());
+    const OV::UIA::Size size = header.ComputeSize(InstHeaderForm::HasSeveralPerformanceViews(program));
+    const OV::GP::Rect rect = header.getRect();
+    if (size.height == 0 || size.height == rect.height()) return;
+    header.setRect({rect.left, rect.top, rect.right, rect.top + size.height});
+    if (TessaroFormManager* manager = owner_ != nullptr ? owner_->GetFormManager() : nullptr) manager->RequestRelayout(false);
+}
+
 void InstList::BuildHeaderStrip()
 {
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
@@ -247,6 +261,8 @@ void InstList::BuildHeaderStrip()
         const OV::GP::Rect rect = header->getRect();
         const int32_t width = manager != nullptr ? manager->GetSlotWidth(slot) : 633;
         if (rect.width() != width) header->setRect({rect.left, rect.top, rect.left + width, rect.bottom});
+        if (const BProgram* program = kind == BProgramContainer::kKindInstrument ? container->GetProgram(0) : nullptr)
+            followPerformanceView(*header, *program, slot * BBank::kProgramsPerSlot);
         if (auto* bank = dynamic_cast<InstContainer*>(header->GetModule())) {
             const int32_t before = header->getRect().height();
             bank->SetCollapsed(!rackMode || container->tableOpen == 0);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class BProgram;
+class InstHeaderBaseSFC;
 class Multi;
 
 namespace OV::VUX {
@@ -64,6 +66,9 @@ private:
     // Shown in the rack view when the slot's aux-sends flag is set; follows the header's width.
     void updateAuxStrip(int32_t index, int32_t slot, bool wanted);
     void deleteAuxStrip(int32_t index);
+    // A full header shows the instrument's view while it is enabled and the
+    // instrument has one, and takes the frame's height.
+    void followPerformanceView(InstHeaderBaseSFC& header, const BProgram& program, int32_t programIndex);
 
     OV::VUX::Control* headers_[kSlotCount] = {};
     OV::VUX::Control* auxStrips_[kSlotCount] = {};

@@ -5,13 +5,14 @@
 OV::VUX::Form* PerfViewSubFormCtrl::createForm()
 {
     module_ = new PerfViewModule();
-    module_->SetProgram(programIndex_);
+    module_->SetProgram(programIndex_, scriptSlot_);
     return module_;
 }
 
-void PerfViewSubFormCtrl::SetProgramIndex(int32_t programIndex)
+void PerfViewSubFormCtrl::SetView(int32_t programIndex, int32_t scriptSlot)
 {
     programIndex_ = programIndex;
+    scriptSlot_ = scriptSlot;
     if (module_ != nullptr)
-        module_->SetProgram(programIndex);
+        module_->SetProgram(programIndex, scriptSlot);
 }

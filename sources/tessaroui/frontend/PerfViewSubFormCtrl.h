@@ -15,11 +15,14 @@ public:
     static constexpr int32_t kControlId = 3;
 
     OV::VUX::Form* createForm() override;
-    void SetProgramIndex(int32_t programIndex);
+    // The instrument and the script slot whose view the control shows (-1:
+    // the slot the instrument shows); handed on to a view that exists.
+    void SetView(int32_t programIndex, int32_t scriptSlot);
     // Null until built.
     PerfViewModule* GetModule() const { return module_; }
 
 private:
     PerfViewModule* module_ = nullptr;
     int32_t programIndex_ = -1;
+    int32_t scriptSlot_ = -1;
 };

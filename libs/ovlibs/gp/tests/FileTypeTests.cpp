@@ -211,6 +211,26 @@ TEST_F(FileTypeTest, FiltersAndKindsMatchPaths)
     typed.setFileType(wav);
     EXPECT_TRUE(FileKind::matchesPath(audioKind, typed));
     EXPECT_FALSE(FileKind::matchesPath(nullptr, typed));
+    EXPECT_TRUE(FileKind::matchesPath(audioKind, OV::GP::FilePath("/a/KICK.WAV")));
+    EXPECT_FALSE(FileKind::matchesPath(audioKind, OV::GP::FilePath("/a/wav")));
+}
+
+// An extension that a type outside the kind claims too is no known type;
+// the kind still takes it by its own types' extensions.
+TEST_F(FileTypeTest, AKindTakesAnExtensionAnotherTypeClaimsToo)
+{
+    FileTypeScope scope = beginFileTypeRegistration();
+    ASSERT_TRUE(scope.isValid());
+    const FileKind* loops = createFileKind("Loop", "Loops");
+    ASSERT_NE(FileType::add("Other WAV", "Other WAVs", "wav", "OWAV", loops), nullptr);
+    endFileTypeRegistration(scope);
+    ASSERT_EQ(OV::GP::findFileTypeByExtension("wav"), nullptr) << "claimed by two types";
+
+    const FileKind* audio = FileKind::get(FileKind::kAudio);
+    EXPECT_TRUE(FileKind::matchesPath(audio, OV::GP::FilePath("/a/Kick 01.wav")));
+    EXPECT_TRUE(FileKind::matchesPath(loops, OV::GP::FilePath("/a/KICK.Wav")));
+    EXPECT_FALSE(FileKind::matchesPath(loops, OV::GP::FilePath("/a/b.aiff")));
+    unregisterFileTypes(scope);
 }
 
 } // namespace

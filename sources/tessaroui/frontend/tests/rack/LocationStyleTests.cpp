@@ -134,6 +134,27 @@ TEST_F(LocationStyleTest, AKnobAlreadyOnTheInstrumentFormIsNotChangedBack)
     edit->deleteControl(kPanelId);
 }
 
+// The place's address written after the panel exists reaches the panel at
+// once: its chain, its slot in the chain and whether it follows the bus.
+TEST_F(LocationStyleTest, AnAddressSetOnTheHostReachesAPanelThatExists)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    InstEditModule* panel = MakePanel({"insert", "CompModuleInst", InstEditModule::kInsertChain, 2, 194, 70, 1, false});
+    ASSERT_NE(panel, nullptr);
+    auto* host = dynamic_cast<InstEditSubFormCtrl*>(edit->findControl(kPanelId));
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(panel->GetLocationKind(), InstEditModule::kInsertChain);
+    host->SetLocationKind(InstEditModule::kMainChain);
+    host->SetSlotIndex(3);
+    EXPECT_EQ(panel->GetLocationKind(), InstEditModule::kMainChain);
+    EXPECT_EQ(panel->GetSlotIndex(), 3);
+    EXPECT_EQ(host->GetLocationKind(), InstEditModule::kMainChain);
+    EXPECT_FALSE(panel->FollowsSelectedBus());
+    host->SetFollowsSelectedBus(true);
+    EXPECT_TRUE(panel->FollowsSelectedBus());
+    edit->deleteControl(kPanelId);
+}
+
 TEST(LocationStyleRules, KnobFormsAndPicturePairsByStyle)
 {
     struct KnobCase {

@@ -44,6 +44,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1141,6 +1142,47 @@ TEST_F(QuickLoadPanel, TheHideSwitchClosesThePanel)
     ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kHideId));
     EXPECT_EQ(manager->quickloadVisible, 0);
     EXPECT_FALSE(rack->findControl(5)->isVisible());
+}
+
+// A listener that leaves while it is told, and lets another join, neither
+// waits on the tree nor disturbs the others: each one still listening is
+// told once, in the order they joined, and the newcomer from the next
+// change on.
+TEST(QuickLoadTreeListeners, AListenerMayLeaveAndLetAnotherJoinWhileItIsTold)
+{
+    const testing_support::TempFolder folder;
+    QL::Tree tree(QL::Tree::kInstruments);
+    tree.loadFolder(BPath::FromFileSystemPath(folder.path(), true));
+    ASSERT_TRUE(tree.isLoaded());
+    std::vector<std::string> told;
+    struct Named : QL::TreeListener {
+        void itemAdded(const QL::Node&, const QL::Item& item) override
+        {
+            told->push_back(name + ":" + item.name);
+            if (onAdded) onAdded();
+        }
+        std::string name;
+        std::vector<std::string>* told = nullptr;
+        std::function<void()> onAdded;
+    };
+    Named first, leaving, last, newcomer;
+    for (auto [listener, name] : {std::pair{&first, "first"}, {&leaving, "leaving"}, {&last, "last"}, {&newcomer, "new"}}) {
+        listener->name = name;
+        listener->told = &told;
+    }
+    first.onAdded = [&] { tree.removeListener(&last); tree.addListener(&last); };
+    leaving.onAdded = [&] {
+        tree.removeListener(&leaving);
+        tree.addListener(&newcomer);
+    };
+    for (Named* listener : {&first, &leaving, &last}) tree.addListener(listener);
+    ASSERT_NE(tree.addNewFolder(tree.root()), nullptr);
+    EXPECT_EQ(told, (std::vector<std::string>{"first:new folder", "leaving:new folder", "last:new folder"}));
+    told.clear();
+    first.onAdded = nullptr;
+    ASSERT_NE(tree.addNewFolder(tree.root()), nullptr);
+    EXPECT_EQ(told, (std::vector<std::string>{"first:new folder (1)", "last:new folder (1)", "new:new folder (1)"}));
+    for (Named* listener : {&first, &last, &newcomer}) tree.removeListener(listener);
 }
 
 } // namespace

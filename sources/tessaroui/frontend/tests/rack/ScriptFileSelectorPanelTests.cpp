@@ -3,6 +3,8 @@
 // script's callback, fs_navigate steps to the next file, and a rebuild keeps
 // the list while its folder, type and width stay.
 
+#include "formats/files/ApplicationFileTypes.h"
+#include "gp/FileType.h"
 #include "tessaroui/browser/QLFolderListControl.h"
 #include "tessaroui/browser/QLFoldersForm.h"
 #include "tessaroui/editor/ScriptUIModule.h"
@@ -254,6 +256,65 @@ TEST_F(ScriptFileSelectorPanelTest, AFolderOutsideTheInstrumentsLeavesTheListAsI
         EXPECT_EQ(engine->SlotOperations().Status().GetStatusText(),
                   "$CONTROL_PAR_BASEPATH: the folder lies outside the instrument's folders!");
     }
+}
+
+// Each file type lists its own files, whatever the letter case of their
+// extensions, with its icon: a note for MIDI files, a table for script
+// arrays, none for audio files. A picked file hands the script its path,
+// its name and its name without extension, and runs the callback.
+TEST_F(ScriptFileSelectorPanelTest, EachFileTypeListsItsFilesWithItsIconAndAPickHandsOnThreeTexts)
+{
+    // The program's own types, script arrays among them, as at its start.
+    const bool registered = OV::GP::FileKind::find("Script Array") != nullptr;
+    if (!registered) RegisterApplicationFileTypes();
+    struct Unregister {
+        bool due;
+        ~Unregister()
+        {
+            if (due) UnregisterApplicationFileTypes();
+        }
+    } unregister{!registered};
+    for (const char* name : {"KICK.WAV", "Kick 01.wav", "groove.MID", "steps.qza"})
+        std::ofstream(sounds / name, std::ios::binary) << editor_panel_test::sineWavBytes();
+    struct Case {
+        const char* type;
+        std::vector<std::string> rows;
+        int32_t icon;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"$OV_FILE_TYPE_MIDI", {"more", "groove.MID"}, 3, "script-panel-file-selector-midi"},
+        {"$OV_FILE_TYPE_ARRAY", {"more", "steps.qza"}, 4, "script-panel-file-selector-arrays"},
+        {"$OV_FILE_TYPE_AUDIO", {"more", "a.wav", "b.wav", "c.wav", "Kick 01.wav", "KICK.WAV"}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::string text = Script(150);
+        const std::string audio = "$OV_FILE_TYPE_AUDIO";
+        text.replace(text.find(audio), audio.size(), c.type);
+        ASSERT_NO_FATAL_FAILURE(Compile(text));
+        panel->RebuildScriptUI(true);
+        ASSERT_EQ(Rows(0), c.rows);
+        QL::QLFolderListControl* list = Column(0);
+        EXPECT_EQ(list->getRowIconA(0), QL::QLFolderListControl::kFolderFrame);
+        for (int32_t row = 1; row < list->getRowCount(); ++row) EXPECT_EQ(list->getRowIconA(row), c.icon) << row;
+        if (c.picture != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(ExpectEditView(c.picture, 360));
+        }
+    }
+
+    std::string text = Script(150);
+    const std::string said = "set_text($said, fs_get_filename(get_ui_id($fs), 1))";
+    text.replace(text.find(said), said.size(),
+                 "set_text($said, fs_get_filename(get_ui_id($fs), 2) & \"|\" & fs_get_filename(get_ui_id($fs), 1) & "
+                 "\"|\" & fs_get_filename(get_ui_id($fs), 0))");
+    ASSERT_NO_FATAL_FAILURE(Compile(text));
+    panel->RebuildScriptUI(true);
+    ASSERT_EQ(Rows(0)[4], "Kick 01.wav");
+    ClickRow(4);
+    Render(33, 660);
+    Tick();
+    EXPECT_EQ(Said(), (sounds / "Kick 01.wav").string() + "|Kick 01.wav|Kick 01");
 }
 
 } // namespace
