@@ -34,6 +34,8 @@ BEngineFigures BEngineStatisticsReader::ReadFigures(bool reset)
 
     figures.cpuLoadPercent = engine_.HostTransport().GetProcessingLoadPercent();
     figures.diskLoad = diskLoad_.Take();
+    figures.streamingMemory = GetStreamedBytes();
+    figures.streamingPeakMemory = GetPeakStreamedBytes(reset);
     const int64_t kills = render.overloadKills.load(std::memory_order_relaxed);
     const int64_t requests = BEngineRegistry::GetStreamingThread().ServedCount();
     if (reset) {

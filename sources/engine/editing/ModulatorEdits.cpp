@@ -7,6 +7,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/ProgramQueries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,22 +56,6 @@ BModCurve* PlayedCurve(BGroup& group, int32_t slot, int32_t target)
     return entry.UsesSecondSource() ? dynamic_cast<BModCurve*>(entry.curve.get()) : nullptr;
 }
 
-// The edited curve goes to the same target of every other group selected
-// for editing that plays a curve there.
-void CopyCurveToEditedGroups(BProgram& program, int32_t groupIndex, int32_t slot, int32_t target,
-                             const BModCurve& curve)
-{
-    for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
-        BGroup* other = program.GetGroup(g);
-        if (g == groupIndex || other == nullptr || other->selectedForEdit == 0)
-            continue;
-        if (BModCurve* copy = PlayedCurve(*other, slot, target)) {
-            *copy = curve;
-            ModulatorInSlot(*other, slot)->assignments[target].unstoredByte = 1;
-        }
-    }
-}
-
 } // namespace modulator_edits
 
 const BModCurve* FindModulationCurve(BEngine& engine, int32_t programIndex, int32_t groupIndex,
@@ -107,7 +92,7 @@ void SetModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t grou
         return;
     // The target's shape is read anew.
     entry.unstoredByte = 1;
-    modulator_edits::CopyCurveToEditedGroups(*program, groupIndex, modulatorSlot, target, *curve);
+    ProgramQueries::PropagateTargetShaper(program, groupIndex, modulatorSlot, target);
 }
 
 int32_t InsertModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
@@ -137,7 +122,7 @@ int32_t InsertModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_
     curve->points[at] = BModCurve::Point{x, y, 0.0f};
     ++curve->pointCount;
     entry.unstoredByte = 1;
-    modulator_edits::CopyCurveToEditedGroups(*program, groupIndex, modulatorSlot, target, *curve);
+    ProgramQueries::PropagateTargetShaper(program, groupIndex, modulatorSlot, target);
     return at;
 }
 
@@ -157,7 +142,7 @@ bool RemoveModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t g
     std::copy(curve->points + point + 1, curve->points + count, curve->points + point);
     curve->pointCount = count - 1;
     modulator_edits::ModulatorInSlot(*group, modulatorSlot)->assignments[target].unstoredByte = 1;
-    modulator_edits::CopyCurveToEditedGroups(*program, groupIndex, modulatorSlot, target, *curve);
+    ProgramQueries::PropagateTargetShaper(program, groupIndex, modulatorSlot, target);
     return true;
 }
 

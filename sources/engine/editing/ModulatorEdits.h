@@ -3,8 +3,9 @@
 // a target's modulation curve, and the names of a modulator and its targets
 // in every edited group. Modulator slots 0..15 are the internal modulators,
 // 16..47 the external sources. Editing thread; bad indexes and non-finite
-// values change nothing. Each curve edit goes on to the same target of every
-// other group selected for editing that plays a curve there.
+// values change nothing. Each curve edit goes on to the same target of the
+// same modulation (by its id, wherever its slot) in every other group
+// selected for editing whose target has a shape there.
 
 #include <cstdint>
 #include <string>

@@ -19,6 +19,7 @@ struct BEngineFigures {
     int64_t sampleMemoryUsed = kMissing;
     int64_t voiceMemoryTotal = kMissing;
     int64_t voiceMemoryUsed = kMissing;
+    // The direct-from-disk pages in memory, and the most since the last reset.
     int64_t streamingMemory = kMissing;
     int64_t streamingPeakMemory = kMissing;
     int64_t timeMachineMemory = kMissing;

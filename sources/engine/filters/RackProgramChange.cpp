@@ -1,20 +1,12 @@
 #include "engine/filters/RackProgramChange.h"
 
 #include "engine/patch/BBank.h"
-#include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 
 namespace rack_helpers {
 namespace {
 
 constexpr int32_t kMidiChannels = 16;
-constexpr int32_t kScriptSlots = 8;
-
-ScriptSlotIndexHook& Hook()
-{
-    static ScriptSlotIndexHook hook = nullptr;
-    return hook;
-}
 
 } // namespace
 
@@ -32,22 +24,6 @@ void ApplyProgramChange(BBank& rack, int32_t channel, int32_t program)
             container->MarkChanged();
         }
     }
-}
-
-void SetScriptSlotIndexHook(ScriptSlotIndexHook hook)
-{
-    Hook() = hook;
-}
-
-void SetRackIndex(BProgram& program, int32_t rackIndex)
-{
-    program.SetProgramIndex(rackIndex);
-    ScriptSlotIndexHook hook = Hook();
-    if (hook == nullptr)
-        return;
-    for (int32_t slot = 0; slot < kScriptSlots; ++slot)
-        if (program.GetScriptSlot(slot) != nullptr)
-            hook(program, slot, rackIndex);
 }
 
 } // namespace rack_helpers

@@ -251,18 +251,6 @@ int32_t GetNextModulationId(const BProgram* program)
     return highest + 1;
 }
 
-BFXDataCollector* FindMeterCollector(BProgram* program, int32_t programIndex, int32_t group, int32_t chain,
-                                     int32_t position, int32_t kind)
-{
-    if (program == nullptr)
-        return nullptr;
-    const int32_t list = BFXDataCollector::ListOf(group, chain);
-    for (BFXDataCollector* c = program->fxCollectorLists[list]; c != nullptr; c = c->link)
-        if (c->HasKey(programIndex, group, chain, position, kind))
-            return c;
-    return nullptr;
-}
-
 void GetGroupsForKey(BProgram* program, int32_t channel, int32_t key, int32_t velocity, int32_t groupFilter,
                      int32_t* outCount, int32_t* outGroups, int32_t capacity)
 {

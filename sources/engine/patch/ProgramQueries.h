@@ -3,11 +3,8 @@
 // panels. A null program stands for an empty rack slot; every lookup then, and
 // for an index outside its list, answers with its not-found result.
 
-#include "engine/units/BFXDataCollector.h"
-
 #include <cstdint>
 #include <string>
-#include <type_traits>
 
 class BProgram;
 
@@ -55,50 +52,5 @@ int32_t GetNextModulationId(const BProgram* program);
 // audio thread's reads and the editor's rebuild of the key table.
 void GetGroupsForKey(BProgram* program, int32_t channel, int32_t key, int32_t velocity, int32_t groupFilter,
                      int32_t* outCount, int32_t* outGroups, int32_t capacity);
-
-// Meter reads of the effect panels. Program indexes from here on address the
-// engine's own effects, whose collector the caller passes in.
-inline constexpr int32_t kFirstEngineLevelIndex = 8192;
-
-// The effect kind each gain-reduction collector meters.
-template <class Collector> struct FXMeterKind;
-template <> struct FXMeterKind<BFXDataCollLegacyComp> { static constexpr int32_t kKind = 2; };
-template <> struct FXMeterKind<BFXDataCollLimiter> { static constexpr int32_t kKind = 3; };
-template <> struct FXMeterKind<BFXDataCollFBComp> { static constexpr int32_t kKind = 26; };
-template <> struct FXMeterKind<BFXDataCollBusComp> { static constexpr int32_t kKind = 28; };
-template <> struct FXMeterKind<BFXDataCollHilbertLimiter> { static constexpr int32_t kKind = 33; };
-template <> struct FXMeterKind<BFXDataCollTorquon> { static constexpr int32_t kKind = 34; };
-
-// The program's collector at exactly this place and kind; null for none.
-BFXDataCollector* FindMeterCollector(BProgram* program, int32_t programIndex, int32_t group, int32_t chain,
-                                     int32_t position, int32_t kind);
-
-// The published value `which` of the place's collector; 0 when nobody
-// registered the place or `which` is outside the collector's values.
-template <class Collector>
-float ReadFXMeter(BProgram* program, int32_t programIndex, int32_t group, int32_t chain, int32_t position,
-                  const Collector* fallback, int32_t which)
-{
-    const Collector* collector =
-        programIndex >= kFirstEngineLevelIndex
-            ? fallback
-            : dynamic_cast<const Collector*>(FindMeterCollector(program, programIndex, group, chain, position,
-                                                                FXMeterKind<Collector>::kKind));
-    constexpr int32_t kValues = static_cast<int32_t>(std::extent_v<decltype(Collector::values), 1>);
-    if (collector == nullptr || which < 0 || which >= kValues)
-        return 0.0f;
-    return collector->values[collector->publishIndex & 1][which];
-}
-
-// The panel lets go of the place: its collector's use count drops by one.
-template <class Collector>
-void ReleaseFXMeter(BProgram* program, int32_t programIndex, int32_t group, int32_t chain, int32_t position)
-{
-    if (programIndex >= kFirstEngineLevelIndex)
-        return;
-    if (BFXDataCollector* collector =
-            FindMeterCollector(program, programIndex, group, chain, position, FXMeterKind<Collector>::kKind))
-        --collector->useCount;
-}
 
 } // namespace ProgramQueries

@@ -55,6 +55,25 @@ void TakeRequests(StreamingState& state)
         state.ordered[i] = state.keyed[i].second;
 }
 
+// The bytes of the loaded pages, and the most since the last reset.
+std::atomic<int64_t> streamedBytes{0};
+std::atomic<int64_t> peakStreamedBytes{0};
+
+void CountLoadedBytes(int64_t bytes)
+{
+    const int64_t now = streamedBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    int64_t peak = peakStreamedBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakStreamedBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void CountUnloadedBytes(int64_t bytes)
+{
+    int64_t now = streamedBytes.load(std::memory_order_relaxed);
+    while (!streamedBytes.compare_exchange_weak(now, std::max<int64_t>(now - bytes, 0), std::memory_order_relaxed)) {
+    }
+}
+
 int32_t BytesPerFrame(const BSample& sample)
 {
     return sample.info.channelCount * (GetSampleFormatBitDepth(sample.info.formatCode) / 8);
@@ -103,12 +122,15 @@ bool LoadPage(BStreamPage& page)
     }
     page.data = data;
     SetBlockPointers(page, data);
+    CountLoadedBytes(size);
     return true;
 }
 
 void UnloadPage(BStreamPage& page)
 {
     SetBlockPointers(page, nullptr);
+    if (page.data != nullptr && page.sample != nullptr)
+        CountUnloadedBytes(page.sample->GetBlocksByteSize(page.firstBlock, page.blockCount));
     delete[] page.data;
     // Others look at a page's data to see whether it is loaded.
     WriteLive(page.data, nullptr);
@@ -225,6 +247,17 @@ int64_t GetStreamingBusyNanoseconds()
 int64_t GetStreamUnderrunCount()
 {
     return streamUnderruns.load(std::memory_order_relaxed);
+}
+
+int64_t GetStreamedBytes()
+{
+    return streamedBytes.load(std::memory_order_relaxed);
+}
+
+int64_t GetPeakStreamedBytes(bool reset)
+{
+    return reset ? peakStreamedBytes.exchange(0, std::memory_order_relaxed)
+                 : peakStreamedBytes.load(std::memory_order_relaxed);
 }
 
 float BDiskLoadReading::Take()

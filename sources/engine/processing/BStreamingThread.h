@@ -38,6 +38,12 @@ int64_t GetStreamingBusyNanoseconds();
 int64_t GetStreamUnderrunCount();
 void CountStreamUnderrun();
 
+// The bytes of the pages in memory now, and the most since the last reset;
+// a reset answers the peak and starts it from 0, so that it shows only what
+// pages loaded since. Any thread; counting never waits.
+int64_t GetStreamedBytes();
+int64_t GetPeakStreamedBytes(bool reset);
+
 // The streaming thread's busy share of the time between two takes of one
 // reader, 0..1; 0 at the first.
 class BDiskLoadReading {

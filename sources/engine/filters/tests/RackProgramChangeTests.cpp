@@ -1,5 +1,4 @@
-// Program changes reach the bank slots listening on their channel; an
-// instrument takes a new rack index and tells its script slots.
+// Program changes reach the bank slots listening on their channel.
 
 #include "engine/filters/RackProgramChange.h"
 
@@ -12,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace rack_program_change_tests {
 
@@ -72,21 +69,6 @@ TEST_F(RackProgramChange, ReachesBanksListeningOnItsChannelOrOnAll)
         rack_helpers::ApplyProgramChange(*rack_, channel, 99);
         EXPECT_EQ(all->GetPlayingEntry(), 17) << channel;
     }
-}
-
-TEST_F(RackProgramChange, RackIndexReachesTheInstrumentAndEachScriptSlot)
-{
-    BProgram* program = rack_->CreateProgram(0);
-    ASSERT_NE(program, nullptr);
-    static std::vector<std::pair<int32_t, int32_t>> told;
-    told.clear();
-    rack_helpers::SetScriptSlotIndexHook([](BProgram&, int32_t slot, int32_t index) { told.emplace_back(slot, index); });
-    rack_helpers::SetRackIndex(*program, 3 * 128 + 2);
-    rack_helpers::SetScriptSlotIndexHook(nullptr);
-    EXPECT_EQ(program->GetProgramIndex(), 3 * 128 + 2);
-    ASSERT_EQ(told.size(), 8u);
-    for (int32_t s = 0; s < 8; ++s)
-        EXPECT_EQ(told[size_t(s)], std::make_pair(s, 3 * 128 + 2));
 }
 
 } // namespace rack_program_change_tests

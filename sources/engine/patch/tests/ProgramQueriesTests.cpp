@@ -355,47 +355,4 @@ TEST_F(ProgramQueriesTest, GroupsForKeyAreSortedUniqueAndFiltered)
     EXPECT_EQ(program.GetKeyZoneTable().GetState() & ~1u, 0u);
 }
 
-TEST_F(ProgramQueriesTest, MetersReadTheRegisteredPlaceOnly)
-{
-    PooledProgram held;
-    BProgram& program = *held.program;
-    BFXDataCollTorquon torquon;
-    torquon.instrument = 130;
-    torquon.group = -1;
-    torquon.chain = 3;
-    torquon.position = 2;
-    torquon.kind = 34;
-    torquon.useCount = 1;
-    torquon.publishIndex = 1;
-    torquon.values[1][0] = 0.5f;
-    torquon.values[1][1] = 0.75f;
-    torquon.values[0][1] = -3.0f;
-    const int32_t list = BFXDataCollector::ListOf(-1, 3);
-    program.fxCollectorLists[list] = &torquon;
-
-    using ProgramQueries::ReadFXMeter;
-    using ProgramQueries::ReleaseFXMeter;
-    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 2, nullptr, 1), 0.75f);
-    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 2, nullptr, 0), 0.5f);
-    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 2, nullptr, 2), 0.0f);
-    // Nobody registered these places (another position, kind or program), or the slot is empty.
-    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 1, nullptr, 1), 0.0f);
-    EXPECT_EQ(ReadFXMeter<BFXDataCollLimiter>(&program, 130, -1, 3, 2, nullptr, 0), 0.0f);
-    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(&program, 131, -1, 3, 2, nullptr, 1), 0.0f);
-    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(nullptr, 130, -1, 3, 2, nullptr, 1), 0.0f);
-    ReleaseFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 1);
-    EXPECT_EQ(torquon.useCount, 1);
-    ReleaseFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 2);
-    EXPECT_EQ(torquon.useCount, 0);
-
-    // Engine-level places read the collector passed in, keys unchecked.
-    BFXDataCollLimiter limiter;
-    limiter.values[0][0] = 0.125f;
-    EXPECT_EQ(ReadFXMeter<BFXDataCollLimiter>(&program, 8192, 0, 0, 0, &limiter, 0), 0.125f);
-    EXPECT_EQ(ReadFXMeter<BFXDataCollLimiter>(&program, 8192, 0, 0, 0, nullptr, 0), 0.0f);
-    ReleaseFXMeter<BFXDataCollTorquon>(&program, 8192, -1, 3, 2);
-    EXPECT_EQ(torquon.useCount, 0);
-    program.fxCollectorLists[list] = nullptr;
-}
-
 } // namespace

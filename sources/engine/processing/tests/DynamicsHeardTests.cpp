@@ -14,7 +14,6 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/units/BFXDataCollector.h"
 #include "engine/units/BEffectBase.h"
-#include "engine/patch/ProgramQueries.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>
@@ -300,11 +299,9 @@ TEST_F(DynamicsHeard, GainReductionMeterShowsTheMeasuredGain)
         const int32_t list = BFXDataCollector::ListOf(-1, -1);
         program_->fxCollectorLists[list] = &meter;
         const Signal out = Play(events, kMeteredFrames, 100);
-        const float shown =
-            row.type == BParFX::kLimiter
-                ? ProgramQueries::ReadFXMeter<BFXDataCollLimiter>(program_, meter.instrument, -1, -1, 0, nullptr, 0)
-                : ProgramQueries::ReadFXMeter<BFXDataCollLegacyComp>(program_, meter.instrument, -1, -1, 0, nullptr,
-                                                                     0);
+        const float shown = row.type == BParFX::kLimiter
+                                ? limiterMeter.values[limiterMeter.publishIndex & 1][0]
+                                : compressorMeter.values[compressorMeter.publishIndex & 1][0];
         program_->fxCollectorLists[list] = nullptr;
 
         const size_t end = kMeteredFrames;

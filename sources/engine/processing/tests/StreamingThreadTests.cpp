@@ -330,6 +330,32 @@ TEST_F(StreamedSample, SynchronousServing)
     EXPECT_EQ(pages[0].data, nullptr); // the preload is never streamed
 }
 
+// The bytes of the pages in memory follow every load and drop; the peak keeps
+// the most until a reset answers it and starts it again from 0.
+TEST_F(StreamedSample, PagesInMemoryCountTheirBytesAndTheirPeak)
+{
+    constexpr int64_t kTwoPages = 2 * (2 * kBlockN * 4);
+    GetStreamRequestStack().serveNow.store(&ServeStreamRequestsNow);
+    engine.synchronousStreaming = 1;
+    GetPeakStreamedBytes(true);
+    const int64_t before = GetStreamedBytes();
+    LookAhead();
+    ASSERT_TRUE(Loaded(1) && Loaded(2));
+    EXPECT_EQ(GetStreamedBytes(), before + kTwoPages);
+    EXPECT_EQ(GetPeakStreamedBytes(false), before + kTwoPages);
+    ReleaseAllVoicePageRefs(engine, voice);
+    ASSERT_FALSE(Loaded(1) || Loaded(2));
+    EXPECT_EQ(GetStreamedBytes(), before);
+    EXPECT_EQ(GetPeakStreamedBytes(false), before + kTwoPages) << "the peak stays";
+    EXPECT_EQ(GetPeakStreamedBytes(true), before + kTwoPages) << "a reset answers it";
+    EXPECT_EQ(GetPeakStreamedBytes(false), 0) << "and starts it again";
+    LookAhead();
+    ASSERT_TRUE(Loaded(1) && Loaded(2));
+    EXPECT_EQ(GetPeakStreamedBytes(false), before + kTwoPages);
+    UnloadStreamPages(sample);
+    EXPECT_EQ(GetStreamedBytes(), before) << "a dropped sample takes its pages along";
+}
+
 TEST_F(StreamedSample, ServeNowServesOnlyTheNamedSample)
 {
     BSample other(BPath(), BSample::kFileWav);

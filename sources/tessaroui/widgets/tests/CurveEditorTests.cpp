@@ -8,6 +8,7 @@
 
 #include "WidgetTestSupport.h"
 #include "engine/parblocks/BModCurve.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 
@@ -192,6 +193,44 @@ TEST_F(CurveEditorTest, TinyEditorsPaintInsideAndTakeClicks)
                     ASSERT_EQ(widget_test::pixel(canvas, x, y), 0xff000000u) << x << "," << y;
                 }
     }
+}
+
+// With two groups edited together, a drag and an inserted point in the first
+// group's curve reach the same modulation of the second (same id, another
+// slot), never the other modulation in the slot the first group edits.
+TEST_F(CurveEditorTest, EditsReachTheSameModulationOfTheOtherEditedGroupWhereverItsSlot)
+{
+    ASSERT_EQ(program->AddGroup(), 1);
+    BGroup& first = *program->GetGroup(0);
+    BGroup& second = *program->GetGroup(1);
+    first.selectedForEdit = 1;
+    second.selectedForEdit = 1;
+    first.internalModulators.Get(0)->modulationId = 7;
+    auto lfoWithCurve = [&](int32_t slot, int32_t id) -> BModCurve& {
+        BParInternalMod* block = second.internalModulators.ResetSlot(slot);
+        block->modulatorKind = BParInternalMod::kLFO;
+        block->modulationId = id;
+        block->assignments[0].targetKind = kVolumeTarget;
+        block->assignmentCount = 1;
+        block->assignments[0].UseCurve();
+        return *dynamic_cast<BModCurve*>(block->assignments[0].curve.get());
+    };
+    const BModCurve& unrelated = lfoWithCurve(0, 8);
+    const BModCurve& same = lfoWithCurve(3, 7);
+    const float unrelatedEnd = unrelated.points[1].y;
+
+    int32_t x = 0;
+    int32_t y = 0;
+    ASSERT_TRUE(editor.PointPixel(1, x, y));
+    DragPoint(1, x, 60);
+    ASSERT_FLOAT_EQ(Curve().points[1].y, 0.4f);
+    EXPECT_FLOAT_EQ(same.points[1].y, 0.4f) << "the same modulation, in slot 3";
+    EXPECT_EQ(unrelated.points[1].y, unrelatedEnd) << "another modulation in slot 0";
+    RightClick(100, 50);
+    ASSERT_EQ(Curve().pointCount, 3);
+    EXPECT_EQ(same.pointCount, 3);
+    EXPECT_FLOAT_EQ(same.points[1].x, 0.5f);
+    EXPECT_EQ(unrelated.pointCount, 2);
 }
 
 // A square LFO on the volume through the target's curve: with the curve as

@@ -5,6 +5,10 @@
 // parameter in each group or instrument, and a drag on a row sets it there.
 
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BSample.h"
+#include "engine/patch/BStreamPage.h"
+#include "engine/processing/BStreamingThread.h"
+#include "formats/files/BPath.h"
 #include "tessaroui/browser/BrowserContainerForm.h"
 #include "tessaroui/browser/BrowserEngine.h"
 #include "engine/face/BEngineStatistics.h"
@@ -27,9 +31,13 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
+#include "TempFolder.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -645,7 +653,8 @@ TEST_F(ExpertTabTest, TheEnginePageShowsTheEnginesFiguresOnItsTicks)
     EXPECT_EQ(page->GetValueText(30), BrowserEngine::FormatByteSize(int64_t(engine->GetVoicePool().GetPoolSize()) *
                                                                     BVoicePool::kVoiceRecordBytes));
     EXPECT_EQ(page->GetValueText(31), "0") << "no voice sounds";
-    EXPECT_EQ(page->GetValueText(32), BrowserEngine::kMissingText) << "the engine counts no streaming memory";
+    EXPECT_EQ(page->GetValueText(32), BrowserEngine::FormatByteSize(GetStreamedBytes()))
+        << "the direct-from-disk pages in memory";
     EXPECT_EQ(page->GetValueText(33), fmt::format("{} / 8192", BrowserEngine::kMissingText));
     EXPECT_EQ(page->GetValueText(45), fmt::format("{} samples", engine->GetRenderState().maxBlockFrames));
 
@@ -665,6 +674,98 @@ TEST_F(ExpertTabTest, TheEnginePageShowsTheEnginesFiguresOnItsTicks)
     PressPageButton(*view, BrowserViewMonitor::kGroupsButtonId);
     Ticks(*view, 2 * (BrowserEngine::kRefreshPeriod + 1));
     EXPECT_EQ(static_cast<OV::VUX::SwitchControl*>(page->findControl(BrowserEngine::kProfilingId))->getState(), 1);
+}
+
+// Two direct-from-disk pages of 512 KiB of a 16-bit stereo sample in a file
+// of the test's own, loaded and dropped as the streaming side serves them.
+class StreamedPages {
+public:
+    static constexpr int32_t kBlocksPerPage = 256;
+    static constexpr int64_t kPageBytes = int64_t(kBlocksPerPage) * 512 * 4;
+
+    StreamedPages()
+    {
+        const std::filesystem::path file = folder_.path() / "streamed.raw";
+        const std::string zeros(size_t(2 * kPageBytes), '\0');
+        std::ofstream(file, std::ios::binary).write(zeros.data(), std::streamsize(zeros.size()));
+        sample_.path = BPath::FromFileSystemPath(file);
+        sample_.info.formatCode = 2;
+        sample_.info.channelCount = 2;
+        sample_.info.frameCount = 2 * kBlocksPerPage * 512;
+        sample_.info.dataLength = 2 * kPageBytes;
+        sample_.info.valid = 1;
+        for (int32_t i = 0; i < 2; ++i) {
+            pages_[i].sample = &sample_;
+            pages_[i].firstBlock = i * kBlocksPerPage;
+            pages_[i].blockCount = kBlocksPerPage;
+        }
+        sample_.streamPages = pages_;
+        sample_.streamPageCount = 2;
+    }
+    ~StreamedPages()
+    {
+        UnloadStreamPages(sample_);
+        sample_.streamPages = nullptr;
+        sample_.streamPageCount = 0;
+    }
+
+    // A voice's reference on the page taken or given back, served at once.
+    void Hold(int32_t page, bool held)
+    {
+        pages_[page].refCount.store(held ? 1 : 0);
+        pages_[page].Request(false);
+        ServeStreamRequestsNow(&sample_);
+    }
+    bool Loaded(int32_t page) const { return pages_[page].data != nullptr; }
+
+private:
+    testing_support::TempFolder folder_;
+    BSample sample_{BPath(), BSample::kFileWav};
+    BStreamPage pages_[2];
+};
+
+// The engine page shows the streamed pages in memory; the instance overview
+// shows them with their peak, which a resetting refresh answers and then
+// starts again from 0.
+TEST_F(ExpertTabTest, TheStreamedPagesInMemoryShowOnTheEnginePageAndInTheOverview)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    PressPageButton(*view, BrowserViewMonitor::kEngineButtonId);
+    BrowserEngine& page = *view->GetEnginePage();
+    StreamedPages streamed;
+    GetPeakStreamedBytes(true);
+    const int64_t before = GetStreamedBytes();
+    constexpr int64_t kPage = StreamedPages::kPageBytes;
+    streamed.Hold(0, true);
+    streamed.Hold(1, true);
+    ASSERT_TRUE(streamed.Loaded(0) && streamed.Loaded(1));
+    Ticks(*view, BrowserEngine::kRefreshPeriod + 1);
+    EXPECT_EQ(page.GetValueText(32), BrowserEngine::FormatByteSize(before + 2 * kPage));
+    streamed.Hold(1, false);
+    ASSERT_FALSE(streamed.Loaded(1));
+    Ticks(*view, BrowserEngine::kRefreshPeriod + 1);
+    EXPECT_EQ(page.GetValueText(32), BrowserEngine::FormatByteSize(before + kPage));
+
+    auto* overview = dynamic_cast<OV::VUX::TextEditControl*>(page.findControl(BrowserEngine::kOverviewId));
+    ASSERT_NE(overview, nullptr);
+    const auto dfdLine = [](int64_t now, int64_t peak) {
+        return fmt::format("DFD memory: {:.2f} MB ({:.2f} MB)\n", double(now) / 1048576.0, double(peak) / 1048576.0);
+    };
+    const auto shows = [&](const std::string& line) {
+        Ticks(*view, BrowserEngine::kRefreshPeriod + 1);
+        EXPECT_NE(overview->getText().find(line), std::string::npos) << line << " in\n" << overview->getText();
+    };
+    PressButton(*view, BrowserViewMonitor::kEngineButtonId, UIA::kKeyAlt);
+    shows(dfdLine(before + kPage, before + 2 * kPage));
+    PressButton(*view, BrowserViewMonitor::kEngineButtonId, UIA::kKeyAlt);
+    shows(dfdLine(before + kPage, before + 2 * kPage));
+    EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), 1) << "the resetting refresh is done";
+    shows(dfdLine(before + kPage, 0));
+    streamed.Hold(1, true);
+    shows(dfdLine(before + 2 * kPage, before + 2 * kPage));
+    PressButton(*view, BrowserViewMonitor::kEngineButtonId);
+    EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), 0);
 }
 
 TEST_F(ExpertTabTest, AltClicksOnTheEngineButtonListEveryEngineAndResetTheirCounters)
