@@ -34,6 +34,9 @@ struct Message {
 };
 
 struct Notification {
+    // Scripts of a slot or of the rack compile anew: the tool's views of
+    // their messages and watches start over.
+    static constexpr int32_t kScriptsRecompiled = 5;
     int32_t kind = 0;
     std::string text;
 };

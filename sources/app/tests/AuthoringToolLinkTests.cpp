@@ -190,14 +190,15 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     EXPECT_EQ(callInstruments("instrument", info(handle, 9000)), "c0 91c400") << "slot 9000: no instrument";
 
     // The tool turns the zone down and pushes the instrument back; it hears
-    // of the outcome through its debugging service.
-    const auto push = [&](const ov::scrivo::data::Object& instrument) {
+    // of the outcome through its debugging service, and then that the
+    // scripts compile anew.
+    const auto push = [&](const ov::scrivo::data::Object& instrument, uint64_t named) {
         const std::vector<uint8_t> bytes = nlohmann::json::to_msgpack(ov::scrivo::data::toJson(instrument));
         msgpack::sbuffer buffer;
         msgpack::packer<msgpack::sbuffer> packer(buffer);
         packer.pack_array(2);
         packer.pack_array(4);
-        packer.pack(handle);
+        packer.pack(named);
         packer.pack(std::string());
         packer.pack(0);
         packer.pack(true);
@@ -218,9 +219,9 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
         return found;
     };
     zones->structAt(0)->getReal("volume")->setValue(-6.0);
-    EXPECT_EQ(push(*object), "c0 c0");
+    EXPECT_EQ(push(*object, handle), "c0 c0");
     using Notification = std::pair<int32_t, std::string>;
-    const std::vector<Notification> built = {{0, "Preparing"}, {1, "Group 0/1"}, {1, "Verifying"}, {2, ""}};
+    const std::vector<Notification> built = {{0, "Preparing"}, {1, "Group 0/1"}, {1, "Verifying"}, {2, ""}, {5, ""}};
     ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= built.size(); })) << run.err();
     EXPECT_EQ(notifications(), built);
     const std::string reread = unhex(callInstruments("instrument", info(handle, 0)).substr(3));
@@ -238,14 +239,16 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     object->getVector("groups")->structAt(1)->getVector("zones")->append(zones->structAt(0)->clone());
     const auto lost = ov::scrivo::data::asStruct(object->getVector("groups")->structAt(1)->getVector("zones")->at(0));
     lost->getString("file")->setValue((home.path() / "gone.wav").string());
-    EXPECT_NE(push(*object).substr(0, 2), "c0");
-    ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= built.size() + 4; })) << run.err();
+    EXPECT_NE(push(*object, handle).substr(0, 2), "c0");
+    ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= built.size() + 5; })) << run.err();
     const std::vector<Notification> all = notifications();
     const std::vector<Notification> failed(all.begin() + std::ptrdiff_t(built.size()), all.end());
     // The zone was made from its bytes, as zone 1, before its file was looked for.
     const std::string reason = "push failed (apply zone failed, zoneIndex 1, file doesn't exist '\"" +
                                (home.path() / "gone.wav").string() + "\"')";
-    EXPECT_EQ(failed, (std::vector<Notification>{{0, "Preparing"}, {1, "Group 0/2"}, {1, "Group 1/2"}, {3, reason}}));
+    // The restored rack's scripts compile once, after the outcome.
+    EXPECT_EQ(failed,
+              (std::vector<Notification>{{0, "Preparing"}, {1, "Group 0/2"}, {1, "Group 1/2"}, {3, reason}, {5, ""}}));
     // Put back as it was, as another instrument: the old handle names none.
     const std::vector<Listed> back = listInstruments();
     ASSERT_EQ(back.size(), 1u);
@@ -253,6 +256,21 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     EXPECT_NE(back[0].handle, handle);
     EXPECT_NE(callInstruments("instrument", info(handle, 0)).substr(0, 2), "c0");
     EXPECT_NE(run.out().find(reason + ", restoring succeeded"), std::string::npos) << run.out();
+
+    // A new script source: the tool hears the outcome, that the scripts
+    // compile anew, then what the new script prints.
+    const std::string tock = "on init\nset_listener($OV_SIGNAL_TIMER_MS, 50000)\nend on\n"
+                             "on listener\nmessage(\"tock from the pushed script\")\nend on\n";
+    changed->getVector("scripts")->structAt(0)->getString("sourceCode")->setValue(tock);
+    const size_t before = notifications().size();
+    EXPECT_EQ(push(*changed, back[0].handle), "c0 c0");
+    ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= before + built.size(); })) << run.err();
+    const std::vector<Notification> later = notifications();
+    EXPECT_EQ(std::vector<Notification>(later.begin() + std::ptrdiff_t(before), later.end()), built);
+    ASSERT_TRUE(run.Eventually([&] {
+        const auto messages = scriptMessages(peer.received());
+        return !messages.empty() && messages.back().second == "tock from the pushed script";
+    })) << run.err();
 }
 
 // The tool has a library packed: the answer comes when the packing starts,

@@ -38,6 +38,7 @@
 #include "engine/render/BRenderPipeline.h"
 #include "engine/render/BVoiceRenderer.h"
 #include "engine/scripting/BScriptBridgeHost.h"
+#include "engine/scripting/BRecompileHold.h"
 #include "engine/scripting/BScriptSlotEdits.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/voices/BVoicePool.h"
@@ -474,6 +475,7 @@ public:
     void ReinitialiseScripts();
     void RefreshMultiScripts(uint32_t changedSlots = 0) final;
     BScriptSlotEdits& ScriptSlotEdits() final { return scriptSlotEdits_; }
+    BRecompileHold& RecompileHold() { return recompileHold_; }
     BScriptReads& ScriptReads() final;
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot) final;
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
@@ -539,6 +541,7 @@ private:
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
     BScriptControlHelp controlHelp_;
     BScriptSlotEdits scriptSlotEdits_{*this};
+    BRecompileHold recompileHold_;
     BGroupReset groupReset_{*this};
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
