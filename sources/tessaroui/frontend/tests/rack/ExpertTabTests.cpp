@@ -23,6 +23,9 @@
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "uia/KeyCodes.h"
+#include "scrivo-common/ipc/tests/LinkTestSupport.h"
+#include "scrivointegration/ScrivoDebuggingClient.h"
+#include "UiThreadPump.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
@@ -621,6 +624,48 @@ TEST_F(ExpertTabTest, TheEnginePageShowsTheEnginesFiguresOnItsTicks)
     PressPageButton(*view, BrowserViewMonitor::kGroupsButtonId);
     Ticks(*view, 2 * (BrowserEngine::kRefreshPeriod + 1));
     EXPECT_EQ(static_cast<OV::VUX::SwitchControl*>(page->findControl(BrowserEngine::kProfilingId))->getState(), 1);
+}
+
+// The page's two lines of the link to the authoring tool, as a peer serving
+// the tool's debugging service in one version or another makes them.
+TEST_F(ExpertTabTest, TheEnginePageTellsWhetherTheAuthoringToolIsConnectedOrWhichSideToUpdate)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    PressPageButton(*view, BrowserViewMonitor::kEngineButtonId);
+    BrowserEngine& page = *view->GetEnginePage();
+    ov::scrivo::ScrivoDebuggingClient& client = *engine->GetDebuggingClient();
+    const auto shownLines = [&] {
+        Ticks(*view, BrowserEngine::kRefreshPeriod + 1);
+        std::vector<std::string> lines;
+        for (const int32_t id : {BrowserEngine::kLinkLineId, BrowserEngine::kLinkDetailId})
+            if (page.findControl(id)->isVisible()) lines.push_back(page.GetValueText(id));
+        return lines;
+    };
+    EXPECT_EQ(shownLines(), std::vector<std::string>{}) << "no link while the tool does not run";
+
+    const struct {
+        int major;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {5, {"Quillo Tools connected."}},
+        {4, {"Tessaro and Quillo Tools versions don't match:", "Please update Quillo Tools."}},
+        {6, {"Tessaro and Quillo Tools versions don't match:", "Please update Tessaro."}},
+    };
+    for (const auto& c : cases) {
+        link_test::OwnService service("engine page " + std::to_string(c.major), {5, 0});
+        link_test::PeerProcess peer{TESSARO_LINK_PEER};
+        peer.serve(service.settings.endpoint.name, c.major);
+        client.startLink(service.settings);
+        // The UI thread's tick runs the link until it found the service.
+        ASSERT_TRUE(testing_support::pumpUiUntil([&] {
+            client.process();
+            return client.isConnected() || client.isToolOutdated() || client.isSamplerOutdated();
+        })) << c.major;
+        EXPECT_EQ(shownLines(), c.lines) << c.major;
+        client.stopLink();
+        EXPECT_EQ(shownLines(), std::vector<std::string>{}) << "the link stopped";
+    }
 }
 
 TEST_F(ExpertTabTest, AltClicksOnTheEngineButtonListEveryEngineAndResetTheirCounters)
