@@ -278,6 +278,7 @@ public:
     std::filesystem::path GetInstrumentResourcesFolder(int32_t programIndex) final;
     int32_t GetScriptFontCount(int32_t programIndex, int32_t scriptSlot) final;
     std::string GetScriptFontPictureName(int32_t programIndex, int32_t scriptSlot, int32_t index) final;
+    void ReportScriptPanelMessage(int32_t programIndex, const std::string& text) final;
     bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                     int32_t mouseEventType = 0, int32_t mouseOver = 0, bool merge = false) final;
     bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) final;

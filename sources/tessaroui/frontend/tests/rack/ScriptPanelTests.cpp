@@ -46,6 +46,9 @@
 #include "testing/ScriptLabelScript.h"
 #include "testing/ScriptPictureFiles.h"
 #include "testing/XYPadModeScript.h"
+#include "scrivo-common/ipc/tests/LinkTestSupport.h"
+#include "scrivointegration/ScrivoDebuggingClient.h"
+#include "UiThreadPump.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
@@ -58,6 +61,7 @@
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
+#include <msgpack.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -66,6 +70,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace script_panel_test {
@@ -1473,6 +1478,53 @@ TEST_F(ScriptPicturePanelTest, APictureSavedAgainIntoTheFolderShowsAtTheNextUpda
     EXPECT_EQ(PlateCorner(Shot()), kPlateFrames[1]);
     panel->RebuildScriptUI(false);
     EXPECT_EQ(PlateCorner(Shot()), kNewFrame);
+}
+
+// What the panel could not find goes to the authoring tool's debugging
+// service (a peer serving it) as warnings of the panel's instrument.
+TEST_F(ScriptPicturePanelTest, PicturesTheResourcesLackAreToldToTheAuthoringTool)
+{
+    link_test::OwnService service("panel warnings", {5, 0});
+    link_test::PeerProcess peer{TESSARO_LINK_PEER};
+    peer.serve(service.settings.endpoint.name, 5);
+    ov::scrivo::ScrivoDebuggingClient& client = *engine->GetDebuggingClient();
+    client.startLink(service.settings);
+    ASSERT_TRUE(testing_support::pumpUiUntil([&] {
+        client.process();
+        return client.isConnected();
+    }));
+    // Source, type and text of each "logMessage" the peer got.
+    const auto received = [&] {
+        std::vector<std::tuple<std::string, int64_t, std::string>> messages;
+        for (const std::string& line : peer.received()) {
+            if (line.rfind("logMessage ", 0) != 0) continue;
+            const std::string bytes = link_test::unhex(line.substr(11));
+            const msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
+            const msgpack::object* fields = handle.get().via.array.ptr;
+            messages.emplace_back(fields[0].as<std::string>(), fields[3].as<int64_t>(), fields[6].as<std::string>());
+        }
+        return messages;
+    };
+
+    // The script's font "Nowhere" and its label's "../Escape" are not in
+    // the pictures folder; a picture put there without its text is used as
+    // it is, and told.
+    ASSERT_TRUE(testing_support::writePng((environment.Root() / "Pictured/Resources/pictures/Bare.png").string(),
+                                          testing_support::FrameStrip(8, 8, {0xFF405060})));
+    panel->RebuildScriptUI(true);
+    EXPECT_GE(panel->FindScriptPicture("Bare"), DynamicPictureRegistry::kFirstId);
+    const std::string source = std::string(engine->GetProgram(0)->name.c_str()) + " - " + engine->GetMultiName();
+    const std::vector<std::tuple<std::string, int64_t, std::string>> expected = {
+        {source, 2, "Picture \"Nowhere\" could not be found in resource container!"},
+        {source, 2, "Picture \"../Escape\" could not be found in resource container!"},
+        {source, 2, "Properties file for picture \"Bare\" could not be found!"},
+    };
+    ASSERT_TRUE(testing_support::pumpUiUntil([&] {
+        client.process();
+        return received().size() >= expected.size();
+    }));
+    EXPECT_EQ(received(), expected);
+    client.stopLink();
 }
 
 // A pad whose field is the plate at its second frame and whose second cursor
