@@ -5,10 +5,9 @@
 // through the instrument service.
 
 #include "app/InstrumentMaker.h"
+#include "app/tests/AuthoringToolPeerCalls.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/SineBurstWav.h"
-
-#include "../../../libs/scrivo-common/ipc/tests/LinkTestSupport.h"
 
 #include "scrivo-common/data/Json.h"
 #include "scrivo-common/data/ScalarObject.h"
@@ -85,19 +84,10 @@ protected:
             EXPECT_EQ(run->Signal(SIGTERM), 0) << run->out() << run->err();
         }
     }
-    // The first line the peer printed for the reply: "c0 " and the result's
-    // bytes, or the error's.
     std::string callService(const std::string& service, const std::string& major, const std::string& method,
                             const std::string& params)
     {
-        const auto output = home.path() / "call.txt";
-        const int status = testing_support::runToEnd(
-            {testing_support::besideProgramText(TESSARO_LINK_PEER), "call", service, major, method, params},
-            testing_support::environmentWith("X", "1"), output.string());
-        std::ifstream in(output);
-        std::string line;
-        std::getline(in, line);
-        return status == 0 ? line : "status " + std::to_string(status);
+        return app_test::CallService(home.path(), service, major, method, params);
     }
 
     struct Listed {
@@ -193,31 +183,9 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     // of the outcome through its debugging service, and then that the
     // scripts compile anew.
     const auto push = [&](const ov::scrivo::data::Object& instrument, uint64_t named) {
-        const std::vector<uint8_t> bytes = nlohmann::json::to_msgpack(ov::scrivo::data::toJson(instrument));
-        msgpack::sbuffer buffer;
-        msgpack::packer<msgpack::sbuffer> packer(buffer);
-        packer.pack_array(2);
-        packer.pack_array(4);
-        packer.pack(named);
-        packer.pack(std::string());
-        packer.pack(0);
-        packer.pack(true);
-        packer.pack_array(1);
-        packer.pack_bin(static_cast<uint32_t>(bytes.size()));
-        packer.pack_bin_body(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-        return callInstruments("setInstrument", link_test::hex(std::string(buffer.data(), buffer.size())));
+        return callInstruments("setInstrument", app_test::PushParams(instrument, named));
     };
-    const auto notifications = [&] {
-        std::vector<std::pair<int32_t, std::string>> found;
-        for (const std::string& line : peer.received()) {
-            if (line.rfind("notify ", 0) != 0)
-                continue;
-            const std::string bytes = unhex(line.substr(7));
-            const msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
-            found.emplace_back(handle.get().via.array.ptr[0].as<int32_t>(), handle.get().via.array.ptr[1].as<std::string>());
-        }
-        return found;
-    };
+    const auto notifications = [&] { return app_test::Notifications(peer.received()); };
     zones->structAt(0)->getReal("volume")->setValue(-6.0);
     EXPECT_EQ(push(*object, handle), "c0 c0");
     using Notification = std::pair<int32_t, std::string>;
