@@ -23,9 +23,7 @@
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "uia/KeyCodes.h"
-#include "scrivo-common/ipc/tests/LinkTestSupport.h"
-#include "scrivointegration/ScrivoDebuggingClient.h"
-#include "UiThreadPump.h"
+#include "tessaroui/frontend/tests/rack/ToolLinkPeer.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
@@ -653,15 +651,8 @@ TEST_F(ExpertTabTest, TheEnginePageTellsWhetherTheAuthoringToolIsConnectedOrWhic
         {6, {"Tessaro and Quillo Tools versions don't match:", "Please update Tessaro."}},
     };
     for (const auto& c : cases) {
-        link_test::OwnService service("engine page " + std::to_string(c.major), {5, 0});
-        link_test::PeerProcess peer{TESSARO_LINK_PEER};
-        peer.serve(service.settings.endpoint.name, c.major);
-        client.startLink(service.settings);
-        // The UI thread's tick runs the link until it found the service.
-        ASSERT_TRUE(testing_support::pumpUiUntil([&] {
-            client.process();
-            return client.isConnected() || client.isToolOutdated() || client.isSamplerOutdated();
-        })) << c.major;
+        rack_test::ToolLinkPeer tool;
+        ASSERT_TRUE(tool.Link(client, c.major)) << c.major;
         EXPECT_EQ(shownLines(), c.lines) << c.major;
         client.stopLink();
         EXPECT_EQ(shownLines(), std::vector<std::string>{}) << "the link stopped";

@@ -46,9 +46,7 @@
 #include "testing/ScriptLabelScript.h"
 #include "testing/ScriptPictureFiles.h"
 #include "testing/XYPadModeScript.h"
-#include "scrivo-common/ipc/tests/LinkTestSupport.h"
-#include "scrivointegration/ScrivoDebuggingClient.h"
-#include "UiThreadPump.h"
+#include "tessaroui/frontend/tests/rack/ToolLinkPeer.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
@@ -61,7 +59,6 @@
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
-#include <msgpack.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -70,7 +67,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace script_panel_test {
@@ -1484,27 +1480,10 @@ TEST_F(ScriptPicturePanelTest, APictureSavedAgainIntoTheFolderShowsAtTheNextUpda
 // service (a peer serving it) as warnings of the panel's instrument.
 TEST_F(ScriptPicturePanelTest, PicturesTheResourcesLackAreToldToTheAuthoringTool)
 {
-    link_test::OwnService service("panel warnings", {5, 0});
-    link_test::PeerProcess peer{TESSARO_LINK_PEER};
-    peer.serve(service.settings.endpoint.name, 5);
+    rack_test::ToolLinkPeer tool;
     ov::scrivo::ScrivoDebuggingClient& client = *engine->GetDebuggingClient();
-    client.startLink(service.settings);
-    ASSERT_TRUE(testing_support::pumpUiUntil([&] {
-        client.process();
-        return client.isConnected();
-    }));
-    // Source, type and text of each "logMessage" the peer got.
-    const auto received = [&] {
-        std::vector<std::tuple<std::string, int64_t, std::string>> messages;
-        for (const std::string& line : peer.received()) {
-            if (line.rfind("logMessage ", 0) != 0) continue;
-            const std::string bytes = link_test::unhex(line.substr(11));
-            const msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
-            const msgpack::object* fields = handle.get().via.array.ptr;
-            messages.emplace_back(fields[0].as<std::string>(), fields[3].as<int64_t>(), fields[6].as<std::string>());
-        }
-        return messages;
-    };
+    ASSERT_TRUE(tool.Link(client, 5));
+    ASSERT_TRUE(client.isConnected());
 
     // The script's font "Nowhere" and its label's "../Escape" are not in
     // the pictures folder; a picture put there without its text is used as
@@ -1514,16 +1493,16 @@ TEST_F(ScriptPicturePanelTest, PicturesTheResourcesLackAreToldToTheAuthoringTool
     panel->RebuildScriptUI(true);
     EXPECT_GE(panel->FindScriptPicture("Bare"), DynamicPictureRegistry::kFirstId);
     const std::string source = std::string(engine->GetProgram(0)->name.c_str()) + " - " + engine->GetMultiName();
-    const std::vector<std::tuple<std::string, int64_t, std::string>> expected = {
+    const std::vector<rack_test::LoggedMessage> expected = {
         {source, 2, "Picture \"Nowhere\" could not be found in resource container!"},
         {source, 2, "Picture \"../Escape\" could not be found in resource container!"},
         {source, 2, "Properties file for picture \"Bare\" could not be found!"},
     };
     ASSERT_TRUE(testing_support::pumpUiUntil([&] {
         client.process();
-        return received().size() >= expected.size();
+        return tool.LogMessages().size() >= expected.size();
     }));
-    EXPECT_EQ(received(), expected);
+    EXPECT_EQ(tool.LogMessages(), expected);
     client.stopLink();
 }
 
