@@ -16,6 +16,8 @@ namespace ov::scrivo::tessaro_debugging {
 inline constexpr uint64_t kNoPosition = ~uint64_t(0);
 
 struct Message {
+    // A warning raised while a script runs, or by its scripted panel.
+    static constexpr int32_t kWarning = 2;
     // Notices of the client itself: no source, position or times.
     Message(int32_t type, std::string text) : type(type), text(std::move(text)) {}
     // A watch (a variable id) is type 0 whatever was passed; type 0 otherwise is a print.
@@ -34,6 +36,9 @@ struct Message {
 };
 
 struct Notification {
+    // Scripts of a slot or of the rack compile anew: the tool's views of
+    // their messages and watches start over.
+    static constexpr int32_t kScriptsRecompiled = 5;
     int32_t kind = 0;
     std::string text;
 };

@@ -5,10 +5,9 @@
 // through the instrument service.
 
 #include "app/InstrumentMaker.h"
+#include "app/tests/AuthoringToolPeerCalls.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/SineBurstWav.h"
-
-#include "../../../libs/scrivo-common/ipc/tests/LinkTestSupport.h"
 
 #include "scrivo-common/data/Json.h"
 #include "scrivo-common/data/ScalarObject.h"
@@ -85,19 +84,10 @@ protected:
             EXPECT_EQ(run->Signal(SIGTERM), 0) << run->out() << run->err();
         }
     }
-    // The first line the peer printed for the reply: "c0 " and the result's
-    // bytes, or the error's.
     std::string callService(const std::string& service, const std::string& major, const std::string& method,
                             const std::string& params)
     {
-        const auto output = home.path() / "call.txt";
-        const int status = testing_support::runToEnd(
-            {testing_support::besideProgramText(TESSARO_LINK_PEER), "call", service, major, method, params},
-            testing_support::environmentWith("X", "1"), output.string());
-        std::ifstream in(output);
-        std::string line;
-        std::getline(in, line);
-        return status == 0 ? line : "status " + std::to_string(status);
+        return app_test::CallService(home.path(), service, major, method, params);
     }
 
     struct Listed {
@@ -190,37 +180,16 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     EXPECT_EQ(callInstruments("instrument", info(handle, 9000)), "c0 91c400") << "slot 9000: no instrument";
 
     // The tool turns the zone down and pushes the instrument back; it hears
-    // of the outcome through its debugging service.
-    const auto push = [&](const ov::scrivo::data::Object& instrument) {
-        const std::vector<uint8_t> bytes = nlohmann::json::to_msgpack(ov::scrivo::data::toJson(instrument));
-        msgpack::sbuffer buffer;
-        msgpack::packer<msgpack::sbuffer> packer(buffer);
-        packer.pack_array(2);
-        packer.pack_array(4);
-        packer.pack(handle);
-        packer.pack(std::string());
-        packer.pack(0);
-        packer.pack(true);
-        packer.pack_array(1);
-        packer.pack_bin(static_cast<uint32_t>(bytes.size()));
-        packer.pack_bin_body(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-        return callInstruments("setInstrument", link_test::hex(std::string(buffer.data(), buffer.size())));
+    // of the outcome through its debugging service, and then that the
+    // scripts compile anew.
+    const auto push = [&](const ov::scrivo::data::Object& instrument, uint64_t named) {
+        return callInstruments("setInstrument", app_test::PushParams(instrument, named));
     };
-    const auto notifications = [&] {
-        std::vector<std::pair<int32_t, std::string>> found;
-        for (const std::string& line : peer.received()) {
-            if (line.rfind("notify ", 0) != 0)
-                continue;
-            const std::string bytes = unhex(line.substr(7));
-            const msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
-            found.emplace_back(handle.get().via.array.ptr[0].as<int32_t>(), handle.get().via.array.ptr[1].as<std::string>());
-        }
-        return found;
-    };
+    const auto notifications = [&] { return app_test::Notifications(peer.received()); };
     zones->structAt(0)->getReal("volume")->setValue(-6.0);
-    EXPECT_EQ(push(*object), "c0 c0");
+    EXPECT_EQ(push(*object, handle), "c0 c0");
     using Notification = std::pair<int32_t, std::string>;
-    const std::vector<Notification> built = {{0, "Preparing"}, {1, "Group 0/1"}, {1, "Verifying"}, {2, ""}};
+    const std::vector<Notification> built = {{0, "Preparing"}, {1, "Group 0/1"}, {1, "Verifying"}, {2, ""}, {5, ""}};
     ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= built.size(); })) << run.err();
     EXPECT_EQ(notifications(), built);
     const std::string reread = unhex(callInstruments("instrument", info(handle, 0)).substr(3));
@@ -238,14 +207,16 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     object->getVector("groups")->structAt(1)->getVector("zones")->append(zones->structAt(0)->clone());
     const auto lost = ov::scrivo::data::asStruct(object->getVector("groups")->structAt(1)->getVector("zones")->at(0));
     lost->getString("file")->setValue((home.path() / "gone.wav").string());
-    EXPECT_NE(push(*object).substr(0, 2), "c0");
-    ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= built.size() + 4; })) << run.err();
+    EXPECT_NE(push(*object, handle).substr(0, 2), "c0");
+    ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= built.size() + 5; })) << run.err();
     const std::vector<Notification> all = notifications();
     const std::vector<Notification> failed(all.begin() + std::ptrdiff_t(built.size()), all.end());
     // The zone was made from its bytes, as zone 1, before its file was looked for.
     const std::string reason = "push failed (apply zone failed, zoneIndex 1, file doesn't exist '\"" +
                                (home.path() / "gone.wav").string() + "\"')";
-    EXPECT_EQ(failed, (std::vector<Notification>{{0, "Preparing"}, {1, "Group 0/2"}, {1, "Group 1/2"}, {3, reason}}));
+    // The restored rack's scripts compile once, after the outcome.
+    EXPECT_EQ(failed,
+              (std::vector<Notification>{{0, "Preparing"}, {1, "Group 0/2"}, {1, "Group 1/2"}, {3, reason}, {5, ""}}));
     // Put back as it was, as another instrument: the old handle names none.
     const std::vector<Listed> back = listInstruments();
     ASSERT_EQ(back.size(), 1u);
@@ -253,6 +224,21 @@ TEST_F(AuthoringToolLink, WhileTheToolRunsTheScriptsMessagesReachItsDebuggingSer
     EXPECT_NE(back[0].handle, handle);
     EXPECT_NE(callInstruments("instrument", info(handle, 0)).substr(0, 2), "c0");
     EXPECT_NE(run.out().find(reason + ", restoring succeeded"), std::string::npos) << run.out();
+
+    // A new script source: the tool hears the outcome, that the scripts
+    // compile anew, then what the new script prints.
+    const std::string tock = "on init\nset_listener($OV_SIGNAL_TIMER_MS, 50000)\nend on\n"
+                             "on listener\nmessage(\"tock from the pushed script\")\nend on\n";
+    changed->getVector("scripts")->structAt(0)->getString("sourceCode")->setValue(tock);
+    const size_t before = notifications().size();
+    EXPECT_EQ(push(*changed, back[0].handle), "c0 c0");
+    ASSERT_TRUE(run.Eventually([&] { return notifications().size() >= before + built.size(); })) << run.err();
+    const std::vector<Notification> later = notifications();
+    EXPECT_EQ(std::vector<Notification>(later.begin() + std::ptrdiff_t(before), later.end()), built);
+    ASSERT_TRUE(run.Eventually([&] {
+        const auto messages = scriptMessages(peer.received());
+        return !messages.empty() && messages.back().second == "tock from the pushed script";
+    })) << run.err();
 }
 
 // The tool has a library packed: the answer comes when the packing starts,

@@ -5,6 +5,7 @@
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/EngineMessageBoxes.h"
+#include "engine/core/HeldScriptRecompiles.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
 #include "engine/editing/BGroupReset.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
@@ -149,6 +150,9 @@ std::optional<std::string> AssignInstrument(BEngine& engine, int32_t programInde
         return std::string("push rejected, saving state failed");
     }
     const EngineNotifyGuard notify(engine);
+    // Every edit of the push asks for a recompile: the scripts compile once,
+    // after the tool heard the outcome, so that it hears the outcome first.
+    const HeldScriptRecompiles recompiles(engine);
     try {
         build(engine, programIndex, instrument, progress);
     } catch (const std::exception& error) {

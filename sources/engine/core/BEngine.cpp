@@ -196,6 +196,12 @@ ov::scrivo::ScrivoDebuggingClient* BEngine::GetDebuggingClient() const
     return authoringLink_ ? authoringLink_->DebuggingClient() : nullptr;
 }
 
+void BEngine::ReportScriptPanelMessage(int32_t programIndex, const std::string& text)
+{
+    if (ov::scrivo::ScrivoDebuggingClient* client = GetDebuggingClient())
+        client->logText(ov::scrivo::tessaro_debugging::Message::kWarning, text, programIndex);
+}
+
 bool BEngine::IsDebuggerConnected() const
 {
     const ov::scrivo::ScrivoDebuggingClient* client = GetDebuggingClient();

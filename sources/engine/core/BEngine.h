@@ -37,6 +37,7 @@
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
 #include "engine/render/BVoiceRenderer.h"
+#include "engine/scripting/BRecompileHold.h"
 #include "engine/scripting/BScriptBridgeHost.h"
 #include "engine/scripting/BScriptSlotEdits.h"
 #include "engine/sync/BAudioTaskQueue.h"
@@ -277,6 +278,7 @@ public:
     std::filesystem::path GetInstrumentResourcesFolder(int32_t programIndex) final;
     int32_t GetScriptFontCount(int32_t programIndex, int32_t scriptSlot) final;
     std::string GetScriptFontPictureName(int32_t programIndex, int32_t scriptSlot, int32_t index) final;
+    void ReportScriptPanelMessage(int32_t programIndex, const std::string& text) final;
     bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                     int32_t mouseEventType = 0, int32_t mouseOver = 0, bool merge = false) final;
     bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) final;
@@ -474,6 +476,7 @@ public:
     void ReinitialiseScripts();
     void RefreshMultiScripts(uint32_t changedSlots = 0) final;
     BScriptSlotEdits& ScriptSlotEdits() final { return scriptSlotEdits_; }
+    BRecompileHold& RecompileHold() { return recompileHold_; }
     BScriptReads& ScriptReads() final;
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot) final;
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
@@ -539,6 +542,7 @@ private:
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
     BScriptControlHelp controlHelp_;
     BScriptSlotEdits scriptSlotEdits_{*this};
+    BRecompileHold recompileHold_;
     BGroupReset groupReset_{*this};
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;

@@ -78,8 +78,10 @@ void BEngine::UpdateScripts(int32_t index, bool bank, bool force)
         });
     script_refresh::ForEachCoveredProgram(*rack_, index, bank, [this, recompile](BProgram& program) {
         script_refresh::RefreshDerivedTables(program);
-        // A recompile resizes the scripts' group arrays itself; an unchanged count hands out nothing.
-        if (!recompile)
+        // A recompile resizes the scripts' group arrays itself; an unchanged
+        // count hands out nothing. A held one runs later: until then the
+        // running scripts' arrays follow the groups.
+        if (!recompile || recompileHold_.IsOpen())
             OnGroupCountChanged(program);
     });
     if (recompile)

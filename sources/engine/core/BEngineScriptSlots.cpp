@@ -14,6 +14,7 @@
 #include "engine/scripting/BScriptBridge.h"
 #include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
+#include "scrivointegration/ScrivoDebuggingClient.h"
 #include "usagedata/UsageTimeTracker.h"
 
 #include <cstring>
@@ -150,7 +151,12 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
         return;
     if (index >= 0 && (wholeSlot ? index >= BBank::kSlotCount : index >= BBank::kSlotCount * 128))
         return;
+    if (recompileHold_.Defer({index, wholeSlot}))
+        return;
     const int32_t lockedSlot = index < 0 ? -1 : wholeSlot ? index : index / 128;
+    // The tool starts its views of these scripts' messages and watches over.
+    if (ov::scrivo::ScrivoDebuggingClient* client = GetDebuggingClient())
+        client->notify(ov::scrivo::tessaro_debugging::Notification::kScriptsRecompiled, "");
     BScriptBridge::EnterRecompile();
     if (lockedSlot < 0)
         LockProcessing(false);

@@ -6,6 +6,7 @@
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BStreamingThread.h"
 #include "memory/SampleMemory.h"
+#include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include <algorithm>
 
@@ -67,6 +68,17 @@ bool BEngineStatisticsReader::IsCpuProfilingOn() const { return engine_.IsProces
 
 void BEngineStatisticsReader::SetCpuProfiling(bool on) { engine_.GetVoiceRenderer().SetProcessTiming(on); }
 
-bool BEngineStatisticsReader::IsAuthoringToolConnected() const { return engine_.IsDebuggerConnected(); }
+AuthoringToolLinkState BEngineStatisticsReader::ReadAuthoringToolLink() const
+{
+    const ov::scrivo::ScrivoDebuggingClient* client = engine_.GetDebuggingClient();
+    if (client == nullptr || !client->isLinked())
+        return AuthoringToolLinkState::kNone;
+    if (client->isConnected())
+        return AuthoringToolLinkState::kConnected;
+    // Both reported: the tool's is the one shown.
+    if (client->isToolOutdated())
+        return AuthoringToolLinkState::kToolOutdated;
+    return client->isSamplerOutdated() ? AuthoringToolLinkState::kSamplerOutdated : AuthoringToolLinkState::kNone;
+}
 
 BEngineStatistics& StatisticsOf(BEngineOperations& engine) { return engine.GetOwnerEngine()->Statistics(); }

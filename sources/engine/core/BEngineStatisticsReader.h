@@ -17,7 +17,7 @@ public:
     bool IsOffline() const override;
     bool IsCpuProfilingOn() const override;
     void SetCpuProfiling(bool on) override;
-    bool IsAuthoringToolConnected() const override;
+    AuthoringToolLinkState ReadAuthoringToolLink() const override;
 
 private:
     BEngine& engine_;

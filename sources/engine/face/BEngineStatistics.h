@@ -42,6 +42,10 @@ struct BEngineFigures {
     int64_t streamRequests = 0;
 };
 
+// What the link to the authoring tool tells the page: nothing while it does
+// not run, connected, or which side is too old for the other.
+enum class AuthoringToolLinkState { kNone, kConnected, kSamplerOutdated, kToolOutdated };
+
 class BEngineStatistics {
 public:
     // `reset` starts the peak and the counters again from this reading.
@@ -54,7 +58,7 @@ public:
     // The render times the effects, and their icons show it.
     virtual bool IsCpuProfilingOn() const = 0;
     virtual void SetCpuProfiling(bool on) = 0;
-    virtual bool IsAuthoringToolConnected() const = 0;
+    virtual AuthoringToolLinkState ReadAuthoringToolLink() const = 0;
 
 protected:
     ~BEngineStatistics() = default;

@@ -90,6 +90,9 @@ public:
     // it is drawn from; font n is the script's font type 6789 + n.
     virtual int32_t GetScriptFontCount(int32_t programIndex, int32_t scriptSlot) = 0;
     virtual std::string GetScriptFontPictureName(int32_t programIndex, int32_t scriptSlot, int32_t index) = 0;
+    // A warning of an instrument's (0..8191) or the multi's (-1) scripted
+    // panel, for the authoring tool only: dropped while it is not connected.
+    virtual void ReportScriptPanelMessage(int32_t programIndex, const std::string& text) = 0;
     // The name of the instrument's script MIDI export area; empty for none.
     virtual std::string GetScriptMidiExportAreaName(int32_t programIndex, int32_t area) = 0;
     // That area of the instrument's script MIDI data written as a standard

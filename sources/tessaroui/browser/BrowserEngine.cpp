@@ -91,10 +91,24 @@ void BrowserEngine::Refresh()
     ShowFigures(statistics.ReadFigures(false));
     if (offline_ != nullptr) offline_->setState(statistics.IsOffline() ? 1 : 0);
     if (profiling_ != nullptr) profiling_->setState(statistics.IsCpuProfilingOn() ? 1 : 0);
-    // The link tells only whether it is connected, never of versions that do not match.
-    const bool connected = statistics.IsAuthoringToolConnected();
-    if (connected) ShowValue(kLinkLineId, "Quillo Tools connected.");
-    if (OV::VUX::Control* line = findControl(kLinkLineId)) line->setVisible(connected);
+    ShowLink(statistics.ReadAuthoringToolLink());
+}
+
+void BrowserEngine::ShowLink(AuthoringToolLinkState state)
+{
+    std::string detail;
+    switch (state) {
+    case AuthoringToolLinkState::kConnected: ShowValue(kLinkLineId, "Quillo Tools connected."); break;
+    case AuthoringToolLinkState::kSamplerOutdated: detail = "Please update Tessaro."; break;
+    case AuthoringToolLinkState::kToolOutdated: detail = "Please update Quillo Tools."; break;
+    case AuthoringToolLinkState::kNone: break;
+    }
+    if (!detail.empty()) {
+        ShowValue(kLinkLineId, "Tessaro and Quillo Tools versions don't match:");
+        ShowValue(kLinkDetailId, detail);
+    }
+    if (OV::VUX::Control* line = findControl(kLinkLineId)) line->setVisible(state != AuthoringToolLinkState::kNone);
+    if (OV::VUX::Control* line = findControl(kLinkDetailId)) line->setVisible(!detail.empty());
 }
 
 void BrowserEngine::ShowFigures(const BEngineFigures& figures)

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct BEngineFigures;
+enum class AuthoringToolLinkState;
 
 namespace OV::VUX {
 class LabelControl;
@@ -56,6 +57,8 @@ private:
     void ShowValue(int32_t labelId, const std::string& text);
     void ToggleProfiling();
     void ShowOverview(bool shown);
+    // The two lines of the link: connected, or which side to update.
+    void ShowLink(AuthoringToolLinkState state);
 
     OV::VUX::TextEditControl* overview_ = nullptr;
     OV::VUX::SwitchControl* offline_ = nullptr;

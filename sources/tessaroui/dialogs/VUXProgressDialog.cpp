@@ -1,6 +1,5 @@
 #include "tessaroui/dialogs/VUXProgressDialog.h"
 
-#include "engine/core/BEngineLifecycle.h"
 #include "formats/files/BPathElement.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/widgets/ProgressBar.h"
@@ -305,8 +304,8 @@ bool VUXProgressDialog::onEvent(int32_t code, void* record, intptr_t extra)
 {
     const bool handled = Dialog::onEvent(code, record, extra);
     if (code == OV::UIA::WindowEvent::kCreated) {
-        // The job may have set its activity before the form could show it.
-        SetProgressActivity(this, activity);
+        // What the job reported before the window came (its activity, and a
+        // title it set after it) is kept for the form: shown as it stands.
         form_.ApplyReported();
         shownAt.store(progressDialogClock().now(), std::memory_order_release);
     }

@@ -5,6 +5,8 @@
 #include "uia/PictureProperties.h"
 #include "vux/resource/PictureManager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -76,7 +78,7 @@ std::filesystem::path ScriptPictureLookup::FindFile(const std::filesystem::path&
 }
 
 int32_t ScriptPictureLookup::Find(OV::VUX::PictureManager& manager, DynamicPictureRegistry& registry,
-                                  const std::string& name)
+                                  const std::string& name, const Report& report)
 {
     if (name.empty())
         return -1;
@@ -91,9 +93,13 @@ int32_t ScriptPictureLookup::Find(OV::VUX::PictureManager& manager, DynamicPictu
     std::filesystem::path file = FindFile(pictures, name, ".png");
     if (file.empty())
         file = FindFile(pictures, name, ".tga");
+    if (file.empty())
+        report(fmt::format("Picture \"{}\" could not be found in resource container!", name));
     const int32_t id = file.empty() ? -1 : registry.loadPicture(BPath::FromFileSystemPath(file), manager, false);
     if (id >= 0 && !registry.arePropertiesApplied(id)) {
         const std::filesystem::path text = FindFile(pictures, file.stem().string(), ".txt");
+        if (text.empty())
+            report(fmt::format("Properties file for picture \"{}\" could not be found!", name));
         // Without a text the picture is used as it is: one frame, no slicing.
         OV::UIA::PictureProperties properties;
         if (!text.empty() && DynamicPictureRegistry::readProperties(BPath::FromFileSystemPath(text), properties))

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -29,8 +30,11 @@ public:
     static bool IsPlainName(const std::string& name);
 
     // The picture's id in the manager; -1 for an empty name, a name that
-    // is not a plain file name, or no such picture.
-    int32_t Find(OV::VUX::PictureManager& manager, DynamicPictureRegistry& registry, const std::string& name);
+    // is not a plain file name, or no such picture. A picture not there, or
+    // read without its property text, is told to `report`.
+    using Report = std::function<void(const std::string& text)>;
+    int32_t Find(OV::VUX::PictureManager& manager, DynamicPictureRegistry& registry, const std::string& name,
+                 const Report& report);
 
     // The file of a picture (".png", then ".tga") or of its property text
     // (".txt") in the folder; empty when there is none.

@@ -30,6 +30,8 @@
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/resource/PictureManager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
@@ -342,13 +344,21 @@ int32_t ScriptUIModule::FindScriptPicture(const std::string& name)
 {
     DynamicPictureRegistry* registry = DynamicPictureRegistry::installed();
     OV::VUX::PictureManager* manager = getPictureManager();
-    if (programIndex_ < 0 || registry == nullptr || manager == nullptr)
+    BEngineOperations* engine = GetEngine();
+    if (registry == nullptr || manager == nullptr || engine == nullptr || name.empty())
         return -1;
+    const auto report = [&](const std::string& text) { engine->ReportScriptPanelMessage(programIndex_, text); };
+    if (programIndex_ < 0) {
+        // The multi's scripts have no library: the user's pictures.
+        const int32_t id = ScriptPictureLookup::IsPlainName(name) ? registry->loadPictureByName(*manager, name, 0) : -1;
+        if (id < 0)
+            report(fmt::format("Picture with name \"{}\" could not be found!", name));
+        return id;
+    }
     if (pictures_.HasFolder())
-        return pictures_.Find(*manager, *registry, name);
+        return pictures_.Find(*manager, *registry, name, report);
     // Without resources of its own: the pictures of its library, or the user's.
-    const BEngineOperations* engine = GetEngine();
-    const BProgram* program = engine != nullptr ? engine->GetProgram(programIndex_) : nullptr;
+    const BProgram* program = engine->GetProgram(programIndex_);
     if (program == nullptr || !ScriptPictureLookup::IsPlainName(name))
         return -1;
     return registry->loadPictureByName(*manager, name, program->libraryID);

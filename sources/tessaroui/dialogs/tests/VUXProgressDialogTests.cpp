@@ -7,6 +7,7 @@
 #include "tessaroui/widgets/ProgressBar.h"
 
 #include "uia/WindowEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/lists/ListControl2.h"
 
@@ -67,6 +68,21 @@ TEST_F(ProgressDialogForm, AnInstrumentLoadsVerifyingLineIsDoneWithTheFirstLineA
     dialog_->AddLine("strings.qzi");
     form_->ApplyReported();
     EXPECT_EQ(lines(), (std::vector<std::string>{"+Verifying Files ... done", "+piano.qzi", "+strings.qzi"}));
+}
+
+// The window comes a while after the job started: what the job reported
+// before (here a push of the authoring tool, which sets no activity, its
+// title and one row) is what the window shows once created.
+TEST_F(ProgressDialogForm, TheWindowShowsTheTitleAndRowsTheJobSetBeforeItWasCreated)
+{
+    auto* title = dynamic_cast<OV::VUX::LabelControl*>(form_->findControl(VUXProgressDialogForm::kTitleLabelId));
+    ASSERT_NE(title, nullptr);
+    dialog_->SetTitle("Building linked");
+    dialog_->SetRowCount(1, 0);
+    dialog_->onEvent(OV::UIA::WindowEvent::kCreated, nullptr, 0);
+    EXPECT_EQ(title->getText(), "Building linked");
+    EXPECT_TRUE(form_->bar(0)->isVisible());
+    EXPECT_FALSE(form_->bar(1)->isVisible());
 }
 
 TEST_F(ProgressDialogForm, BarsTakeOnlyTheGivenTextsAndValuesAndDoneRowsStopAtTheList)

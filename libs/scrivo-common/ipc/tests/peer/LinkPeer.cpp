@@ -5,7 +5,9 @@
 //                                       method and params (hex) to OUTPUT, one a line
 //   link-peer call NAME MAJOR METHOD PARAMS_HEX
 //                                       find NAME, call METHOD, print the reply's
-//                                       error and result (hex), or "incompatible"
+//                                       error and result (hex), or "incompatible";
+//                                       PARAMS_HEX "@FILE" reads them from FILE,
+//                                       for parameters longer than an argument may be
 
 #include "scrivo-common/ipc/DiscoveredEndpointTracker.h"
 #include "scrivo-common/ipc/ServiceClient.h"
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -112,8 +115,14 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 4 && args[0] == "serve")
         return serve(args[1], static_cast<uint16_t>(std::stoi(args[2])), args[3]);
-    if (args.size() == 5 && args[0] == "call")
-        return call(args[1], static_cast<uint16_t>(std::stoi(args[2])), args[3], args[4]);
+    if (args.size() == 5 && args[0] == "call") {
+        std::string params = args[4];
+        if (params.rfind('@', 0) == 0) {
+            std::ifstream in(params.substr(1));
+            params.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return call(args[1], static_cast<uint16_t>(std::stoi(args[2])), args[3], params);
+    }
     std::cerr << "link-peer serve NAME MAJOR OUTPUT | call NAME MAJOR METHOD PARAMS_HEX\n";
     return 2;
 }

@@ -27,6 +27,7 @@
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "uia/KeyCodes.h"
+#include "tessaroui/frontend/tests/rack/ToolLinkPeer.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
@@ -766,6 +767,41 @@ TEST_F(ExpertTabTest, TheStreamedPagesInMemoryShowOnTheEnginePageAndInTheOvervie
     shows(dfdLine(before + 2 * kPage, before + 2 * kPage));
     PressButton(*view, BrowserViewMonitor::kEngineButtonId);
     EXPECT_EQ(BrowserEngine::InstanceOverviewLevel(), 0);
+}
+
+// The page's two lines of the link to the authoring tool, as a peer serving
+// the tool's debugging service in one version or another makes them.
+TEST_F(ExpertTabTest, TheEnginePageTellsWhetherTheAuthoringToolIsConnectedOrWhichSideToUpdate)
+{
+    BrowserViewMonitor* view = OpenTab();
+    ASSERT_NE(view, nullptr);
+    PressPageButton(*view, BrowserViewMonitor::kEngineButtonId);
+    BrowserEngine& page = *view->GetEnginePage();
+    ov::scrivo::ScrivoDebuggingClient& client = *engine->GetDebuggingClient();
+    const auto shownLines = [&] {
+        Ticks(*view, BrowserEngine::kRefreshPeriod + 1);
+        std::vector<std::string> lines;
+        for (const int32_t id : {BrowserEngine::kLinkLineId, BrowserEngine::kLinkDetailId})
+            if (page.findControl(id)->isVisible()) lines.push_back(page.GetValueText(id));
+        return lines;
+    };
+    EXPECT_EQ(shownLines(), std::vector<std::string>{}) << "no link while the tool does not run";
+
+    const struct {
+        int major;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {5, {"Quillo Tools connected."}},
+        {4, {"Tessaro and Quillo Tools versions don't match:", "Please update Quillo Tools."}},
+        {6, {"Tessaro and Quillo Tools versions don't match:", "Please update Tessaro."}},
+    };
+    for (const auto& c : cases) {
+        rack_test::ToolLinkPeer tool;
+        ASSERT_TRUE(tool.Link(client, c.major)) << c.major;
+        EXPECT_EQ(shownLines(), c.lines) << c.major;
+        client.stopLink();
+        EXPECT_EQ(shownLines(), std::vector<std::string>{}) << "the link stopped";
+    }
 }
 
 TEST_F(ExpertTabTest, AltClicksOnTheEngineButtonListEveryEngineAndResetTheirCounters)

@@ -46,6 +46,7 @@
 #include "testing/ScriptLabelScript.h"
 #include "testing/ScriptPictureFiles.h"
 #include "testing/XYPadModeScript.h"
+#include "tessaroui/frontend/tests/rack/ToolLinkPeer.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
@@ -1473,6 +1474,36 @@ TEST_F(ScriptPicturePanelTest, APictureSavedAgainIntoTheFolderShowsAtTheNextUpda
     EXPECT_EQ(PlateCorner(Shot()), kPlateFrames[1]);
     panel->RebuildScriptUI(false);
     EXPECT_EQ(PlateCorner(Shot()), kNewFrame);
+}
+
+// What the panel could not find goes to the authoring tool's debugging
+// service (a peer serving it) as warnings of the panel's instrument.
+TEST_F(ScriptPicturePanelTest, PicturesTheResourcesLackAreToldToTheAuthoringTool)
+{
+    rack_test::ToolLinkPeer tool;
+    ov::scrivo::ScrivoDebuggingClient& client = *engine->GetDebuggingClient();
+    ASSERT_TRUE(tool.Link(client, 5));
+    ASSERT_TRUE(client.isConnected());
+
+    // The script's font "Nowhere" and its label's "../Escape" are not in
+    // the pictures folder; a picture put there without its text is used as
+    // it is, and told.
+    ASSERT_TRUE(testing_support::writePng((environment.Root() / "Pictured/Resources/pictures/Bare.png").string(),
+                                          testing_support::FrameStrip(8, 8, {0xFF405060})));
+    panel->RebuildScriptUI(true);
+    EXPECT_GE(panel->FindScriptPicture("Bare"), DynamicPictureRegistry::kFirstId);
+    const std::string source = std::string(engine->GetProgram(0)->name.c_str()) + " - " + engine->GetMultiName();
+    const std::vector<rack_test::LoggedMessage> expected = {
+        {source, 2, "Picture \"Nowhere\" could not be found in resource container!"},
+        {source, 2, "Picture \"../Escape\" could not be found in resource container!"},
+        {source, 2, "Properties file for picture \"Bare\" could not be found!"},
+    };
+    ASSERT_TRUE(testing_support::pumpUiUntil([&] {
+        client.process();
+        return tool.LogMessages().size() >= expected.size();
+    }));
+    EXPECT_EQ(tool.LogMessages(), expected);
+    client.stopLink();
 }
 
 // A pad whose field is the plate at its second frame and whose second cursor

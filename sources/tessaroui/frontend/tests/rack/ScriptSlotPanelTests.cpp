@@ -19,6 +19,8 @@
 #include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+#include "tessaroui/frontend/tests/rack/ToolLinkPeer.h"
+#include "tessaroui/panels/DynamicPictureRegistry.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/MultiLineTextEdit.h"
 #include "uia/ClipBoardFormat.h"
@@ -683,6 +685,43 @@ TEST_F(ScriptSlotPanelTest, TheMultisScriptSlotsShowFromTheStripAndAnAppliedMult
     ClickControl(*slots->GetScriptedPanel(), ScriptUIModule::kBypassId);
     EXPECT_TRUE(engine->GetRack()->GetScriptSlots().GetStored(2)->IsBypassed());
     EXPECT_NEAR(MeasuredHz(PlayNote(256)), editor_panel_test::kToneHz, 2.0);
+}
+
+// A multi script's panel names a picture that is none of the user's: the
+// authoring tool hears of it as a warning of the multi; the panel shows
+// the label without it.
+TEST_F(ScriptSlotPanelTest, AMultiPanelsMissingPictureIsToldToTheAuthoringTool)
+{
+    struct Registry {
+        Registry() { DynamicPictureRegistry::install(std::make_unique<DynamicPictureRegistry>()); }
+        ~Registry() { DynamicPictureRegistry::install(nullptr); }
+    } registry;
+    rack_test::ToolLinkPeer tool;
+    ov::scrivo::ScrivoDebuggingClient& client = *engine->GetDebuggingClient();
+    ASSERT_TRUE(tool.Link(client, 5));
+    ASSERT_TRUE(client.isConnected());
+
+    auto* stripHost = dynamic_cast<VUX::SubFormControl*>(multi->findControl(1));
+    ASSERT_NE(stripHost, nullptr);
+    ClickControl(*stripHost->getSubForm(), MultiControlsNonEditForm::kMultiScriptId);
+    Tick();
+    slots = multi->GetMultiScriptPanel();
+    ASSERT_NE(slots, nullptr);
+    ClickEdit();
+    Type("on init\ndeclare ui_label $sign (1, 1)\n"
+         "set_control_par_str(get_ui_id($sign), $CONTROL_PAR_PICTURE, \"Nowhere\")\nend on");
+    ClickApply();
+    ASSERT_EQ(Editor().GetStatusText(0), ScriptEditModule::kNoErrors);
+    Tick();
+    ASSERT_TRUE(testing_support::pumpUiUntil([&] {
+        client.process();
+        return !tool.LogMessages().empty();
+    }));
+    const rack_test::LoggedMessage expected{"Multi - " + engine->GetMultiName(), 2,
+                                            "Picture with name \"Nowhere\" could not be found!"};
+    for (const rack_test::LoggedMessage& message : tool.LogMessages())
+        EXPECT_EQ(message, expected);
+    client.stopLink();
 }
 
 } // namespace
