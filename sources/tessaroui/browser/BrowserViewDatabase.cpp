@@ -221,6 +221,8 @@ void BrowserViewDatabase::SetKind(int32_t kind)
 {
     if (attributesForm != nullptr && currentKind >= 0) attributesForm->StoreSearchSetup(setupOfKind(currentKind));
     currentKind = kind;
+    // Each kind keeps its own columns: the one left keeps what the user made of it.
+    if (resultsList != nullptr) resultsList->SelectLayoutSet(setupOfKind(kind));
     bool anyOn = false;
     for (TypeButton& button : typeButtons) {
         if (button.control == nullptr) continue;

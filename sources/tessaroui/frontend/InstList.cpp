@@ -5,6 +5,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/InstAuxLevelsModule.h"
+#include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/InstContainer.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
@@ -298,6 +299,10 @@ bool InstList::onEvent(int32_t event, void* record, intptr_t extra)
     // Taken before the controls see the press: they may move the view.
     const OV::UIA::Point at = leftPress ? OV::UIA::Point{mouse->x, mouse->y} : OV::UIA::Point{};
     const bool onContent = leftPress && OV::GP::Rect::contains(getView(), {at.x, at.y, at.x + 1, at.y + 1});
+    int32_t slot = -1;
+    // A double-click into the page's empty space makes a new instrument, as the file menu's New does.
+    if (onContent && mouse->click == OV::UIA::kDoubleClick && owner_ != nullptr && HitTest(at, slot) && slot < 0)
+        FileMenu(*owner_).Run(FileMenu::kNewInstrument);
     const bool handled = OV::VUX::ScrollableForm::onEvent(event, record, extra);
     // The scroll bar leaves the selection alone.
     if (onContent) clearSelectionUnlessAt(at);

@@ -37,7 +37,9 @@
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/BrowserListColumns.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
+#include "tessaroui/widgets/BrowserResultsList.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 #include "vux/core/src/menus/MenuEntry.h"
@@ -418,6 +420,17 @@ protected:
         files->RefreshList();
         list = files->GetList();
         ASSERT_NE(list, nullptr);
+    }
+
+    // The main frame built and the database tab shown.
+    void ShowDatabaseTab(BrowserViewDatabase*& view)
+    {
+        ASSERT_TRUE(manager->BuildMainFrame());
+        container = dynamic_cast<BrowserContainerForm*>(manager->GetBrowserContainer());
+        ASSERT_NE(container, nullptr);
+        container->SelectView(BrowserContainerForm::kDatabase);
+        view = dynamic_cast<BrowserViewDatabase*>(container->GetViewControl(BrowserContainerForm::kDatabase)->GetView());
+        ASSERT_NE(view, nullptr);
     }
 
     int32_t RowOf(const std::string& name) const
@@ -1651,12 +1664,8 @@ TEST_F(BrowserFrameTest, TheDatabaseViewIsBuiltWhenItsTabIsFirstShown)
 // back with the count of the results shown.
 TEST_F(BrowserFrameTest, TheDatabaseTabWaitsWhileTheDatabasesJobsRun)
 {
-    ASSERT_TRUE(manager->BuildMainFrame());
-    container = dynamic_cast<BrowserContainerForm*>(manager->GetBrowserContainer());
-    ASSERT_NE(container, nullptr);
-    container->SelectView(BrowserContainerForm::kDatabase);
-    auto* view = dynamic_cast<BrowserViewDatabase*>(container->GetViewControl(BrowserContainerForm::kDatabase)->GetView());
-    ASSERT_NE(view, nullptr);
+    BrowserViewDatabase* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowDatabaseTab(view));
     auto* status = dynamic_cast<OV::VUX::LabelControl*>(view->findControl(BrowserViewDatabase::kStatusLabelId));
     ASSERT_NE(status, nullptr);
     const auto waiting = [&] {
@@ -1682,6 +1691,48 @@ TEST_F(BrowserFrameTest, TheDatabaseTabWaitsWhileTheDatabasesJobsRun)
     view->jobFinished();
     EXPECT_FALSE(view->IsShowingBusy());
     EXPECT_EQ(waiting(), std::vector<bool>(7, true));
+}
+
+// Each kind of result keeps its own columns: pressing Samples shows the
+// samples' columns, and what the user changed there is back when Samples is
+// pressed again after Instr; the instruments' columns never see the change.
+TEST_F(BrowserFrameTest, TheKindButtonsSwitchTheResultColumnsAndEachKindKeepsItsOwn)
+{
+    BrowserViewDatabase* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowDatabaseTab(view));
+    BRWS::BrowserResultsList* results = view->GetResultsList();
+    ASSERT_NE(results, nullptr);
+    // A press and release at the middle of the button, through the tab's event path.
+    const auto press = [&](int32_t id) {
+        const OV::VUX::Control* button = view->findControl(id);
+        ASSERT_NE(button, nullptr);
+        const OV::GP::Rect r = button->getRect();
+        for (const int32_t click : {OV::UIA::kButtonDown, OV::UIA::kButtonUp}) {
+            OV::UIA::MouseButtonRecord mouse{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, OV::UIA::kLeftButton,
+                                             click};
+            view->onEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        }
+    };
+    constexpr int32_t kInstrumentsButton = BrowserViewDatabase::kTypeButtonIds[2];
+    constexpr int32_t kSamplesButton = BrowserViewDatabase::kTypeButtonIds[4];
+    const std::vector<int32_t> instruments{BRWS::kColumnName, BRWS::kColumnBank};
+    const std::vector<int32_t> samples{BRWS::kColumnName, BRWS::kColumnComment};
+    EXPECT_EQ(results->getVisibleColumns(), instruments);
+
+    ASSERT_NO_FATAL_FAILURE(press(kSamplesButton));
+    ASSERT_EQ(view->GetKind(), 1);
+    EXPECT_EQ(results->getVisibleColumns(), samples);
+    ASSERT_TRUE(results->setColumnShown(BRWS::kColumnPath, true));
+    const std::vector<int32_t> changed = results->getVisibleColumns();
+    ASSERT_EQ(changed.size(), 3u);
+
+    ASSERT_NO_FATAL_FAILURE(press(kInstrumentsButton));
+    ASSERT_EQ(view->GetKind(), 0);
+    EXPECT_EQ(results->getVisibleColumns(), instruments);
+
+    ASSERT_NO_FATAL_FAILURE(press(kSamplesButton));
+    ASSERT_EQ(view->GetKind(), 1);
+    EXPECT_EQ(results->getVisibleColumns(), changed);
 }
 
 } // namespace

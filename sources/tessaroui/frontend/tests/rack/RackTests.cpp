@@ -119,6 +119,16 @@ protected:
         return path;
     }
 
+    // The rack open with Alpha in slot 0 and Beta in `betaSlot`, the pages not yet updated.
+    void OpenRackWithAlphaAndBeta(int32_t betaSlot)
+    {
+        const BPath a = WriteInstrument("Alpha");
+        const BPath b = WriteInstrument("Beta");
+        ASSERT_NO_FATAL_FAILURE(OpenRack());
+        ASSERT_EQ(engine->LoadInstrument(0, 0, a, 1), 0);
+        ASSERT_EQ(engine->LoadInstrument(betaSlot * BBank::kProgramsPerSlot, 0, b, 1), 0);
+    }
+
     void Load(int32_t slot, const BPath& path)
     {
         ASSERT_EQ(engine->LoadInstrument(slot * BBank::kProgramsPerSlot, 0, path, 1), 0);
@@ -413,11 +423,7 @@ TEST_F(RackTest, DraggingTheSeparatorResizesTheQuickLoadPanelWithinItsBounds)
 // stays; with nothing selected a press changes nothing.
 TEST_F(RackTest, APressAwayFromTheSelectedSlotClearsTheSelectionUnlessOnTheScrollBar)
 {
-    const BPath a = WriteInstrument("Alpha");
-    const BPath b = WriteInstrument("Beta");
-    ASSERT_NO_FATAL_FAILURE(OpenRack());
-    ASSERT_EQ(engine->LoadInstrument(0, 0, a, 1), 0);
-    ASSERT_EQ(engine->LoadInstrument(BBank::kProgramsPerSlot, 0, b, 1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenRackWithAlphaAndBeta(1));
     multi->UpdateInstLists();
     multi->Layout();
     InstList* page = multi->GetList(0);
@@ -459,13 +465,43 @@ TEST_F(RackTest, APressAwayFromTheSelectedSlotClearsTheSelectionUnlessOnTheScrol
     }
 }
 
+// A double-click into the page's empty space makes a new default instrument
+// in the page's first free slot, shown from the next tick; one on a header or
+// on the scroll bar makes none.
+TEST_F(RackTest, ADoubleClickIntoEmptySpaceMakesANewInstrumentInTheFirstFreeSlot)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRackWithAlphaAndBeta(2));
+    multi->UpdateInstLists();
+    multi->Layout();
+    InstList* page = multi->GetList(0);
+    ASSERT_NE(page->GetHeader(2), nullptr);
+    const auto doubleClick = [&](OV::UIA::Point at) {
+        for (const int32_t click : {OV::UIA::kButtonDown, OV::UIA::kButtonUp, OV::UIA::kDoubleClick, OV::UIA::kButtonUp}) {
+            OV::UIA::MouseButtonRecord mouse{at.x, at.y, 0, OV::UIA::kLeftButton, click};
+            page->onEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        }
+    };
+    const OV::UIA::Point onBar{page->getView().right + 2, 10};
+    ASSERT_LT(onBar.x, page->getSize().width) << "the page shows its scroll bar";
+
+    doubleClick({20, 10});
+    doubleClick(onBar);
+    EXPECT_EQ(engine->GetProgram(BBank::kProgramsPerSlot), nullptr) << "a header or the scroll bar makes nothing";
+
+    doubleClick({20, 2 * kHeaderHeight + 30});
+    EXPECT_EQ(NameIn(1), "New (default)");
+    EXPECT_EQ(NameIn(0), "Alpha");
+    EXPECT_EQ(NameIn(2), "Beta");
+    EXPECT_EQ(engine->GetProgram(3 * BBank::kProgramsPerSlot), nullptr) << "one instrument only";
+    EXPECT_EQ(page->GetHeader(1), nullptr) << "shown once the notice is served";
+    manager->OnTimer(nullptr);
+    EXPECT_NE(page->GetHeader(1), nullptr);
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(RackTest, PagesStackTheirSlotsInDisplayOrderAndHitTestThem)
 {
-    const BPath a = WriteInstrument("Alpha");
-    const BPath b = WriteInstrument("Beta");
-    ASSERT_NO_FATAL_FAILURE(OpenRack());
-    ASSERT_EQ(engine->LoadInstrument(0, 0, a, 1), 0);
-    ASSERT_EQ(engine->LoadInstrument(3 * BBank::kProgramsPerSlot, 0, b, 1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenRackWithAlphaAndBeta(3));
     engine->GetRack()->displayOrder[0][0] = 3;
     engine->GetRack()->displayOrder[0][3] = 0;
     multi->UpdateInstLists();
