@@ -302,6 +302,67 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageTicksTheAttributesOfTheSelectedInstr
     EXPECT_EQ(read.attributes.count("Electric Piano"), 0u);
 }
 
+// The "User" group holds the user's own classes. "(Create new ...)" names
+// a class in place, which is then chosen: its column ends with a create
+// row of its own, whose member typed there is given to the instrument,
+// written on Save into the database. After a restart the class is offered
+// again, marked; a second class of its name is refused with a message.
+TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(FindGrandAndEdit());
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-classes"));
+    ClickOn(kGroupListX, PageRowY(1));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-none"));
+    // Escape names nothing.
+    ClickOn(kClassListX, PageRowY(0));
+    Xdo({"type", "--delay", "20", "Gone"});
+    Xdo({"key", "Escape"});
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-none"));
+    ClickOn(kClassListX, PageRowY(0));
+    Xdo({"type", "--delay", "20", "Moods"});
+    Xdo({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-moods"));
+    ClickOn(kValueListX, PageRowY(0));
+    Xdo({"type", "--delay", "20", "Warm"});
+    Xdo({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-selected", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    EXPECT_EQ(StoredAttributes().count("Warm"), 1u);
+    app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        const int32_t set = db.findSet("Moods");
+        ASSERT_GE(set, 0);
+        EXPECT_EQ(db.getSetMembers(set), std::vector<std::string>{"Warm"});
+        EXPECT_LT(db.findSet("Gone"), 0);
+    });
+    // The class and its member are the user's definitions, beside the database.
+    std::ifstream definitions(DatabaseFile().parent_path() / "User.qad");
+    const std::string written((std::istreambuf_iterator<char>(definitions)), std::istreambuf_iterator<char>());
+    const size_t moods = written.find("<set name=\"Moods\">");
+    ASSERT_NE(moods, std::string::npos) << written;
+    EXPECT_LT(written.find("<attribute name=\"Warm\"/>", moods), written.find("</set>", moods)) << written;
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(FindGrandAndEdit());
+    ClickOn(kGroupListX, PageRowY(1));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-stored"));
+    ClickOn(kClassListX, PageRowY(1));
+    Xdo({"type", "--delay", "20", "Moods"});
+    Xdo({"key", "Return"});
+    std::string box;
+    ASSERT_TRUE(app_test::WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
+        << run_->out() << run_->err();
+    ASSERT_FALSE(box.empty()) << run_->out() << run_->err();
+    ASSERT_TRUE(app_test::WaitUntilViewable(*x_, box));
+    Xdo({"key", "--window", box, "Return"});
+    ASSERT_TRUE(app_test::WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-refused"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+}
+
 TEST_F(DatabaseEditOnDisplay, AVendorTypedIntoTheFormIsSavedIntoTheDatabaseAndThePatch)
 {
     ASSERT_NO_FATAL_FAILURE(Start());

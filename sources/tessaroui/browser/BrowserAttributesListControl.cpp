@@ -33,18 +33,6 @@ std::string PropertyValueText(int32_t property)
     }
 }
 
-void PaintTickMark(OV::UIA::Picture& picture, const OV::GP::Rect& row, int32_t tick)
-{
-    if (tick != ItemAttributesMap::kTickAll && tick != ItemAttributesMap::kTickSome) return;
-    constexpr int32_t kSide = 6;
-    constexpr uint32_t kColour = 0xFFD8DCE0;
-    if (row.width() < kSide + 4 || row.height() < kSide) return;
-    const int32_t left = row.right - kSide - 3;
-    const int32_t top = row.top + (row.height() - kSide) / 2;
-    if (tick == ItemAttributesMap::kTickAll) picture.fillRect(left, top, kSide, kSide, kColour);
-    else picture.drawRect(left, top, kSide, kSide, kColour);
-}
-
 BrowserAttributesListControl::BrowserAttributesListControl() : source(this) {}
 
 BrowserAttributesListControl::~BrowserAttributesListControl()
@@ -125,7 +113,7 @@ void BrowserAttributesListControl::refreshTicks()
 {
     const int32_t key = getPropertyKey();
     for (Row& row : rows)
-        row.tick = editSelection == nullptr ? ItemAttributesMap::kTickNone
+        row.tick = editSelection == nullptr || row.createsValue ? ItemAttributesMap::kTickNone
                    : contentKind == kProperties ? editSelection->propertyTick(key, row.property)
                                                 : editSelection->attributeTick(row.value);
 }
@@ -137,7 +125,7 @@ int32_t BrowserAttributesListControl::GetRowTick(int32_t row) const
 
 void BrowserAttributesListControl::toggleValue(int32_t row)
 {
-    if (row < 0 || row >= getRowCount() || editSelection == nullptr) return;
+    if (row < 0 || row >= getRowCount() || editSelection == nullptr || IsCreateRow(row)) return;
     const Row& shown = rows[size_t(row)];
     const bool add = shown.tick != ItemAttributesMap::kTickAll;
     // Copied: telling the selection's listeners may rebuild the rows.
@@ -176,6 +164,21 @@ void BrowserAttributesListControl::showAttributes(const std::vector<std::string>
     propertyValueIds.clear();
     for (const std::string& name : names)
         rows.push_back({name, name, -1, false});
+    if (editSelection != nullptr && container != nullptr && container->identifier().userClass != 0)
+        rows.push_back({kCreateNewText, {}, -1, false, 0, true});
+}
+
+bool BrowserAttributesListControl::IsCreateRow(int32_t row) const
+{
+    return row >= 0 && row < getRowCount() && rows[size_t(row)].createsValue;
+}
+
+void BrowserAttributesListControl::OnNameTyped(const std::string& name)
+{
+    if (queryResult == nullptr || editSelection == nullptr || container == nullptr) return;
+    // A refusal (a member already) keeps the create row; nothing to tell.
+    if (!queryResult->getSetContainers().addToUserClass(container, name)) return;
+    editSelection->setAttributeTicked(name, true);
 }
 
 void BrowserAttributesListControl::showPropertyValues(const std::vector<int32_t>& ids)
@@ -197,20 +200,9 @@ void BrowserAttributesListControl::storeRowSelected(int32_t row, bool selected)
     if (row >= 0 && row < getRowCount()) rows[size_t(row)].ticked = selected;
 }
 
-void BrowserAttributesListControl::getCell(int32_t row, int32_t, OV::VUX::AlphaNumericalValue& value) const
+std::string BrowserAttributesListControl::RowText(int32_t row) const
 {
-    value.type = OV::VUX::AlphaNumericalValue::kText;
-    value.text = row >= 0 && row < getRowCount() ? rows[size_t(row)].text : std::string();
-}
-
-void BrowserAttributesListControl::updateLayout()
-{
-    ListControlDefImpl::updateLayout();
-    if (layoutDepth > 0) return;
-    ++layoutDepth;
-    // The single column takes the visible width.
-    setColumnWidth(0, std::max(1, getView().width()));
-    --layoutDepth;
+    return row >= 0 && row < getRowCount() ? rows[size_t(row)].text : std::string();
 }
 
 bool BrowserAttributesListControl::onEvent(int32_t event, void* record, intptr_t extra)
@@ -220,11 +212,13 @@ bool BrowserAttributesListControl::onEvent(int32_t event, void* record, intptr_t
         const OV::GP::Rect& view = getView();
         const bool inRows = mouse.x >= view.left && mouse.x < view.right && mouse.y >= view.top && mouse.y < view.bottom;
         if (inRows && mouse.button == OV::UIA::kLeftButton) {
-            if (mouse.click != OV::UIA::kButtonDown) return true;
             const int32_t row = getRowAt(mouse.y);
+            // A quick second click on the create row names as the first does.
+            if (mouse.click == OV::UIA::kDoubleClick && editSelection != nullptr) startEditing(row, 0);
+            if (mouse.click != OV::UIA::kButtonDown) return true;
             if (row < 0 || row >= getRowCount()) return true;
             if (editSelection != nullptr) {
-                toggleValue(row);
+                if (!startEditing(row, 0)) toggleValue(row);
                 return true;
             }
             const bool modified = (mouse.modifiers & (OV::UIA::kKeyAlt | OV::UIA::kKeyCtrl | OV::UIA::kKeyShift)) != 0;
