@@ -68,6 +68,7 @@ constexpr int PageRowY(int row) { return kPageRowY + kPageRowPitch * row; }
 constexpr int kGroupListX = 8 + 30;
 constexpr int kClassListX = 8 + 65 + 40;
 constexpr int kValueListX = 8 + 185 + 40;
+constexpr int kColumnHeaderY = kColumnsTop + 10;
 constexpr int kCancelButtonX = 104;
 // The item menu opens at a right click on a result; its fourth entry moves
 // the files to the Trash.
@@ -304,11 +305,17 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageTicksTheAttributesOfTheSelectedInstr
 
 // The "User" group holds the user's own classes. "(Create new ...)" names
 // a class in place, which is then chosen: its column ends with a create
-// row of its own, whose member typed there is given to the instrument,
-// written on Save into the database. After a restart the class is offered
-// again, marked; a second class of its name is refused with a message.
+// row of its own, whose member typed there is given to the instrument, and
+// a double click on its header renames the class. Save writes the member
+// into the database; the class is the user's definitions beside it. After
+// a restart the class is offered again, marked; a second class of its name
+// is refused with a message.
 TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven)
 {
+    const auto typeAndEnd = [&](const char* text, const char* key) {
+        Xdo({"type", "--delay", "20", text});
+        Xdo({"key", key});
+    };
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(FindGrandAndEdit());
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-classes"));
@@ -316,42 +323,45 @@ TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-none"));
     // Escape names nothing.
     ClickOn(kClassListX, PageRowY(0));
-    Xdo({"type", "--delay", "20", "Gone"});
-    Xdo({"key", "Escape"});
+    typeAndEnd("Gone", "Escape");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-none"));
     ClickOn(kClassListX, PageRowY(0));
-    Xdo({"type", "--delay", "20", "Moods"});
-    Xdo({"key", "Return"});
+    typeAndEnd("Moods", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-moods"));
     ClickOn(kValueListX, PageRowY(0));
-    Xdo({"type", "--delay", "20", "Warm"});
-    Xdo({"key", "Return"});
+    typeAndEnd("Warm", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
+    DoubleClickOn(kValueListX, kColumnHeaderY);
+    typeAndEnd("Gone", "Escape");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
+    DoubleClickOn(kValueListX, kColumnHeaderY);
+    typeAndEnd("Feelings", "Return");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-feelings"));
     ClickOn(kEditButtonX, kEditButtonY);
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-selected", false));
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     EXPECT_EQ(StoredAttributes().count("Warm"), 1u);
     app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
-        const int32_t set = db.findSet("Moods");
+        const int32_t set = db.findSet("Feelings");
         ASSERT_GE(set, 0);
         EXPECT_EQ(db.getSetMembers(set), std::vector<std::string>{"Warm"});
+        EXPECT_LT(db.findSet("Moods"), 0);
         EXPECT_LT(db.findSet("Gone"), 0);
     });
-    // The class and its member are the user's definitions, beside the database.
     std::ifstream definitions(DatabaseFile().parent_path() / "User.qad");
     const std::string written((std::istreambuf_iterator<char>(definitions)), std::istreambuf_iterator<char>());
-    const size_t moods = written.find("<set name=\"Moods\">");
-    ASSERT_NE(moods, std::string::npos) << written;
-    EXPECT_LT(written.find("<attribute name=\"Warm\"/>", moods), written.find("</set>", moods)) << written;
+    const size_t feelings = written.find("<set name=\"Feelings\">");
+    ASSERT_NE(feelings, std::string::npos) << written;
+    EXPECT_LT(written.find("<attribute name=\"Warm\"/>", feelings), written.find("</set>", feelings)) << written;
+    EXPECT_EQ(written.find("Moods"), std::string::npos) << written;
 
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(FindGrandAndEdit());
     ClickOn(kGroupListX, PageRowY(1));
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-stored"));
     ClickOn(kClassListX, PageRowY(1));
-    Xdo({"type", "--delay", "20", "Moods"});
-    Xdo({"key", "Return"});
+    typeAndEnd("Feelings", "Return");
     std::string box;
     ASSERT_TRUE(app_test::WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
         << run_->out() << run_->err();

@@ -3,8 +3,6 @@
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
 
-#include "gp/MessageBox.h"
-#include "uia/InvokeInGuiThread.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/lists/ListEvents.h"
 
@@ -135,14 +133,7 @@ void BrowserAttributeClassList::OnNameTyped(const std::string& name)
         queryResult != nullptr ? queryResult->getSetContainers().createUserClassContainer(kSetContainerCode, name)
                                : nullptr;
     if (made == nullptr) {
-        // Shown once the edit has ended.
-        const std::string text = "Can't create " + name + ".";
-        OV::UIA::InvokeInGuiThread::Invoke(
-            [text] {
-                OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK,
-                                       OV::GP::kIconWarning, nullptr);
-            },
-            false);
+        ShowRefusal("Can't create " + name + ".");
         return;
     }
     const AttributesContainerIdentifier identifier = made->identifier();

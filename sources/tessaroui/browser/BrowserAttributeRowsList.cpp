@@ -2,6 +2,8 @@
 
 #include "tessaroui/database/ItemAttributesMap.h"
 
+#include "gp/MessageBox.h"
+#include "uia/InvokeInGuiThread.h"
 #include "uia/Picture.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/TextEditControl.h"
@@ -49,6 +51,16 @@ bool BrowserAttributeRowsList::notify(int32_t code, OV::VUX::ListEventInfo& info
         invalidate(kAllDirty);
     }
     return ListControlDefImpl::notify(code, info);
+}
+
+void ShowRefusal(const std::string& text)
+{
+    OV::UIA::InvokeInGuiThread::Invoke(
+        [text] {
+            OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK,
+                                   OV::GP::kIconWarning, nullptr);
+        },
+        false);
 }
 
 void PaintTickMark(OV::UIA::Picture& picture, const OV::GP::Rect& row, int32_t tick)

@@ -45,6 +45,10 @@ private:
     bool creating = false;
 };
 
+// A name the registry refused, told in a message box once the edit that
+// typed it has ended.
+void ShowRefusal(const std::string& text);
+
 // The mark at a row's right end: a filled square when all selected items
 // carry the value, a hollow one when some do, nothing when none does.
 void PaintTickMark(OV::UIA::Picture& picture, const OV::GP::Rect& row, int32_t tick);
