@@ -305,8 +305,9 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageTicksTheAttributesOfTheSelectedInstr
 
 // The "User" group holds the user's own classes. "(Create new ...)" names
 // a class in place, which is then chosen: its column ends with a create
-// row of its own, whose member typed there is given to the instrument, and
-// a double click on its header renames the class. Save writes the member
+// row of its own, whose member typed there is given to the instrument; a
+// member's menu deletes it from the class, and a double click on the header
+// renames the class. Save writes the member
 // into the database; the class is the user's definitions beside it. After
 // a restart the class is offered again, marked; a second class of its name
 // is refused with a message.
@@ -331,6 +332,16 @@ TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven
     ClickOn(kValueListX, PageRowY(0));
     typeAndEnd("Warm", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
+    // A second member, taken from the instrument and then out of the class by its menu.
+    ClickOn(kValueListX, PageRowY(1));
+    typeAndEnd("Cold", "Return");
+    ClickOn(kValueListX, PageRowY(1));
+    PointTo(kValueListX, PageRowY(1));
+    Xdo({"click", "3"});
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-cold-menu"));
+    PointTo(kValueListX + 30, PageRowY(1) + 3);
+    ClickOn(kValueListX + 30, PageRowY(1) + 9);
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
     DoubleClickOn(kValueListX, kColumnHeaderY);
     typeAndEnd("Gone", "Escape");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
@@ -342,6 +353,7 @@ TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     EXPECT_EQ(StoredAttributes().count("Warm"), 1u);
+    EXPECT_EQ(StoredAttributes().count("Cold"), 0u);
     app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
         const int32_t set = db.findSet("Feelings");
         ASSERT_GE(set, 0);

@@ -2,7 +2,8 @@
 // The scrolling row of attribute columns of the database tab: columns made
 // from the column form, laid side by side at full height with a filler
 // right of the last, and the add-column switch whose menu the subclass
-// fills. UI thread.
+// fills. A right click on a member of a user's class opens instead the
+// menu that deletes it from the class. UI thread.
 
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 
 namespace BRWS {
 
@@ -23,6 +25,8 @@ public:
     static constexpr int32_t kFillerLabelId = 6;
     static constexpr int32_t kMenuId = 100;
     static constexpr int32_t kFirstColumnControlId = 101;
+    // Beyond the subclasses' entry ids.
+    static constexpr int32_t kDeleteUserAttribute = 0x7F << 20;
 
     BrowserAttributesFormBase();
     ~BrowserAttributesFormBase() override;
@@ -50,6 +54,10 @@ public:
 
 protected:
     void OpenMenu(BrowserMultilistForm* column, OV::GP::Point at);
+    // False when the point is on no member of a user's class.
+    bool openUserAttributeMenu(BrowserMultilistForm& column, OV::GP::Point at);
+    void showMenuAt(OV::GP::Point at);
+    void deleteMenuAttribute();
 
     DatabaseQueryResult* queryResult = nullptr;
     std::list<BrowserMultilistForm*> columns;
@@ -58,6 +66,9 @@ protected:
     OV::GP::Rect templateRect;
     EasyPopupMenuControl menu;
     BrowserMultilistForm* menuColumn = nullptr;
+    // What the user's attribute menu deletes: by id and name, which outlive any list.
+    int32_t menuAttributeClass = 0;
+    std::string menuAttribute;
 };
 
 } // namespace BRWS

@@ -213,10 +213,10 @@ bool BrowserAttributesListControl::onEvent(int32_t event, void* record, intptr_t
         const bool inRows = mouse.x >= view.left && mouse.x < view.right && mouse.y >= view.top && mouse.y < view.bottom;
         if (inRows && mouse.button == OV::UIA::kLeftButton) {
             const int32_t row = getRowAt(mouse.y);
-            // A quick second click on the create row names as the first does.
-            if (mouse.click == OV::UIA::kDoubleClick && editSelection != nullptr) startEditing(row, 0);
-            if (mouse.click != OV::UIA::kButtonDown) return true;
-            if (row < 0 || row >= getRowCount()) return true;
+            // Editing, a quick second click counts as a click of its own.
+            const bool press = mouse.click == OV::UIA::kButtonDown ||
+                               (mouse.click == OV::UIA::kDoubleClick && editSelection != nullptr);
+            if (!press || row < 0 || row >= getRowCount()) return true;
             if (editSelection != nullptr) {
                 if (!startEditing(row, 0)) toggleValue(row);
                 return true;
@@ -244,6 +244,24 @@ void BrowserAttributesListControl::ToggleRow(int32_t row, bool on)
     rows[size_t(row)].ticked = on;
     // The second level and the columns change before one search runs.
     PublishTicks();
+}
+
+int32_t BrowserAttributesListControl::TakeUserAttributeRowAt(int32_t y)
+{
+    const int32_t row = getRowAt(y);
+    if (container == nullptr || container->identifier().userClass == 0 || contentKind != kAttributes) return -1;
+    if (row < 0 || row >= getRowCount() || IsCreateRow(row)) return -1;
+    if (editSelection == nullptr) {
+        for (Row& other : rows)
+            other.ticked = false;
+        ToggleRow(row, true);
+    }
+    return row;
+}
+
+std::string BrowserAttributesListControl::GetRowValue(int32_t row) const
+{
+    return row >= 0 && row < getRowCount() ? rows[size_t(row)].value : std::string();
 }
 
 void BrowserAttributesListControl::ClearTicks()

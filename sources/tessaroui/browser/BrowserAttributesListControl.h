@@ -57,6 +57,11 @@ public:
     void TickTexts(const std::vector<std::string>& texts);
     // Ticks set without a click reach the query and the tree's next level.
     void PublishTicks();
+    // The row at a height that the user's attribute menu is for (a member of
+    // a user's class, not the create row), or -1. While searching it is
+    // ticked alone.
+    int32_t TakeUserAttributeRowAt(int32_t y);
+    std::string GetRowValue(int32_t row) const;
 
     // Broadcast::Listener: the container changed (or went, with null).
     void onBroadcast(Broadcast* source) override;

@@ -125,6 +125,17 @@ BrowserAttributesListControl* BrowserMultilistForm::GetList(int32_t index) const
     return index >= 0 && index < int32_t(lists.size()) ? lists[size_t(index)] : nullptr;
 }
 
+BrowserAttributesListControl* BrowserMultilistForm::ListAt(OV::GP::Point point) const
+{
+    for (BrowserAttributesListControl* list : lists)
+        if (list != nullptr && list->isVisible()) {
+            const OV::GP::Rect& rect = list->getRect();
+            if (point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom)
+                return list;
+        }
+    return nullptr;
+}
+
 void BrowserMultilistForm::Detach()
 {
     for (BrowserAttributesListControl* list : lists)

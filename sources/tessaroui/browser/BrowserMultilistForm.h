@@ -58,6 +58,8 @@ public:
     void SetSelectionMode(int32_t mode);
     void SetListsActive(bool active);
     BrowserAttributesListControl* GetList(int32_t index) const;
+    // The shown list at a point of the column, or null.
+    BrowserAttributesListControl* ListAt(OV::GP::Point point) const;
     // Detaches every list from its container.
     void Detach();
 
