@@ -12,6 +12,8 @@
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
+#include "formats/files/BPath.h"
+#include "formats/serialization/SoundInfoForDatabase.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "tessaroui/database/DatabaseFileTypeProxies.h"
 #include "testing/PngFile.h"
@@ -276,6 +278,62 @@ TEST_F(DatabaseTabOnDisplay, InfoShowsTheRackPagesInstrumentsBelowTheResultsAcro
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-info-hidden"));
     ASSERT_NO_FATAL_FAILURE(Click(kInfoToggle));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-info-shown"));
+}
+
+// Results carried onto a value of a column take it: Drawbar, dragged onto
+// "Piano/Keys", carries it in the database and in its patch, and ticking
+// the value then finds it. Carried there again, it loses it, since all the
+// carried results hold it.
+TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
+{
+    // The press chooses the row it carries.
+    const auto carryDrawbarTo = [&](Spot target) {
+        const Spot from = ResultRow(2);
+        PointTo(from.x, from.y);
+        Xdo({"mousedown", "1"});
+        // Along the row first: the drag begins inside the list.
+        for (const int dx : {3, 6, 10})
+            Xdo({"mousemove", "--sync", "--window", window_, std::to_string(from.x + dx), std::to_string(from.y)});
+        constexpr int kSteps = 12;
+        for (int step = 1; step <= kSteps; ++step)
+            Xdo({"mousemove", "--sync", "--window", window_,
+                 std::to_string(from.x + (target.x - from.x) * step / kSteps),
+                 std::to_string(from.y + (target.y - from.y) * step / kSteps)});
+        Xdo({"mouseup", "1"});
+    };
+    const auto drawbarAttributes = [&] {
+        std::vector<std::string> attributes;
+        app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
+            const int32_t item = db.findFileItem(Patch(kSounds[2]).string());
+            if (item >= 0) attributes = db.getItemAttributes(item);
+        });
+        return std::set<std::string>(attributes.begin(), attributes.end());
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results"));
+    carryDrawbarTo(TypeRow(0));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(TypeRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-drawbar-has-piano"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_EQ(drawbarAttributes().count("Piano/Keys"), 1u);
+    SoundInfoRecord read;
+    ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch(kSounds[2])), read));
+    EXPECT_EQ(read.attributes.count("Piano/Keys"), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(Click(ResultRow(2)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results-drawbar"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    carryDrawbarTo(TypeRow(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results-drawbar"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_EQ(drawbarAttributes().count("Piano/Keys"), 0u);
+    ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch(kSounds[2])), read));
+    EXPECT_EQ(read.attributes.count("Piano/Keys"), 0u);
+    EXPECT_EQ(read.attributes.count("Organ"), 1u);
 }
 
 } // namespace database_tab_on_display_tests

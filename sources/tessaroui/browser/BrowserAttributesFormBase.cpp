@@ -65,6 +65,7 @@ BrowserMultilistForm* BrowserAttributesFormBase::AddColumn(int32_t slotId, int32
     column->SetSlotId(slotId);
     column->SetQueryResult(queryResult);
     column->initialize();
+    column->SetResultsActions(resultsActions);
     auto at = columns.begin();
     for (int32_t index = 0; at != columns.end() && (position < 0 || index < position); ++index)
         ++at;

@@ -16,6 +16,7 @@
 namespace BRWS {
 
 class BrowserMultilistForm;
+class BrowserResultsActions;
 class DatabaseQueryResult;
 
 class BrowserAttributesFormBase : public OV::VUX::ScrollableForm, public OV::VUX::ControlListener {
@@ -39,6 +40,8 @@ public:
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
     virtual void SetQueryResult(DatabaseQueryResult* result) { queryResult = result; }
+    // What results dropped on the columns' lists do; set before columns are added.
+    void SetResultsActions(BrowserResultsActions* actions) { resultsActions = actions; }
     // Fills the menu for a column, or for the empty area (null).
     virtual void BuildContextMenu(BrowserMultilistForm* column) = 0;
     virtual bool OnContextMenuEntry(int32_t entryId) = 0;
@@ -60,6 +63,7 @@ protected:
     void deleteMenuAttribute();
 
     DatabaseQueryResult* queryResult = nullptr;
+    BrowserResultsActions* resultsActions = nullptr;
     std::list<BrowserMultilistForm*> columns;
     OV::VUX::Control* fillerLabel = nullptr;
     OV::VUX::Control* addColumnSwitch = nullptr;

@@ -1,6 +1,9 @@
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 
+#include "tessaroui/widgets/BrowserListDropData.h"
 #include "tslibs/attributedb/Database.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
@@ -244,6 +247,34 @@ void BrowserAttributesListControl::ToggleRow(int32_t row, bool on)
     rows[size_t(row)].ticked = on;
     // The second level and the columns change before one search runs.
     PublishTicks();
+}
+
+bool BrowserAttributesListControl::notify(int32_t code, OV::VUX::ListEventInfo& info)
+{
+    if (code != OV::VUX::ListNotice::kDragOver && code != OV::VUX::ListNotice::kDrop)
+        return BrowserAttributeRowsList::notify(code, info);
+    auto* drag = static_cast<OV::UIA::Event*>(info.data);
+    if (drag == nullptr || !acceptsResultsDrop(*drag, info.row)) return false;
+    if (code == OV::VUX::ListNotice::kDragOver) {
+        drag->acceptDrop(this, OV::UIA::Event::kDropCopy);
+        return true;
+    }
+    // Copied: the assignment requeries, which rebuilds the rows.
+    const Row dropped = rows[size_t(info.row)];
+    resultsActions->AssignToSelectedItems(contentKind == kProperties ? std::string() : dropped.value,
+                                          dropped.property);
+    return true;
+}
+
+bool BrowserAttributesListControl::acceptsResultsDrop(OV::UIA::Event& drag, int32_t row) const
+{
+    if (editSelection != nullptr || resultsActions == nullptr || row < 0 || row >= getRowCount() || IsCreateRow(row))
+        return false;
+    if (contentKind != kAttributes && contentKind != kProperties) return false;
+    const auto* results =
+        dynamic_cast<const BrowserListDropData*>(OV::UIA::getInternalDragObject(drag, BrowserListDropData::FormatTag()));
+    return results != nullptr && results->source == BrowserListDropData::kSourceDatabaseResults &&
+           resultsActions->BeginAttributeAssignment();
 }
 
 int32_t BrowserAttributesListControl::TakeUserAttributeRowAt(int32_t y)

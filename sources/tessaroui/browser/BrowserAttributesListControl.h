@@ -8,7 +8,9 @@
 // none, all or some of the selected items carry it, and a click gives the
 // value to all of them or takes it away; the items change only as pending
 // edits. There a class of the user's ends with "(Create new ...)", which
-// names a new member in place and gives it to the selected items. UI thread.
+// names a new member in place and gives it to the selected items. Results
+// dragged from the results list onto a value take it (or, when all of them
+// carry it, lose it) at once. UI thread.
 
 #include "tessaroui/browser/BrowserAttributeRowsList.h"
 #include "tessaroui/database/AttributeColumns.h"
@@ -16,9 +18,14 @@
 #include "tessaroui/database/BrowserBroadcast.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
 #include "tessaroui/database/ItemSelectionManager.h"
+#include "tessaroui/widgets/BrowserResultsList.h"
 
 #include <string>
 #include <vector>
+
+namespace OV::UIA {
+struct Event;
+}
 
 namespace BRWS {
 
@@ -34,6 +41,7 @@ public:
     ~BrowserAttributesListControl() override;
 
     void SetQueryResult(DatabaseQueryResult* result);
+    void SetResultsActions(BrowserResultsActions* actions) { resultsActions = actions; }
     // Null for searching; set before a container is bound.
     void SetEditSelection(ItemSelectionManager* selection) { editSelection = selection; }
     bool IsEditing() const { return editSelection != nullptr; }
@@ -74,6 +82,10 @@ public:
     bool isRowSelected(int32_t row) const override;
     void storeRowSelected(int32_t row, bool selected) override;
     bool IsCreateRow(int32_t row) const override;
+    // Results drop on a value, not between values.
+    int32_t getDropMarker() const override { return 2; }
+    bool acceptsDropOnCell(int32_t, int32_t) const override { return true; }
+    bool notify(int32_t code, OV::VUX::ListEventInfo& info) override;
     void paintCell(OV::UIA::Picture& picture, int32_t row, int32_t column, const OV::GP::Rect& rect) override;
 
     // AttributeColumnList.
@@ -106,6 +118,8 @@ private:
     void showAttributes(const std::vector<std::string>& names);
     void showPropertyValues(const std::vector<int32_t>& ids);
     void publishSelection(bool silent);
+    // Results of the results list dragged over a value that they may take.
+    bool acceptsResultsDrop(OV::UIA::Event& drag, int32_t row) const;
     // A first tree level hands its ticks to the level below.
     void showTreeChildren();
     int32_t entryIndexOf(const Row& row) const;
@@ -115,6 +129,7 @@ private:
 
     DatabaseQueryResult* queryResult = nullptr;
     ItemSelectionManager* editSelection = nullptr;
+    BrowserResultsActions* resultsActions = nullptr;
     AttributesContainerBase* container = nullptr;
     AttributeListQuerySource source;
     std::vector<std::string> attributeNames;

@@ -52,6 +52,12 @@ void BrowserMultilistForm::SetQueryResult(DatabaseQueryResult* result)
         if (list != nullptr) list->SetQueryResult(result);
 }
 
+void BrowserMultilistForm::SetResultsActions(BrowserResultsActions* actions)
+{
+    for (BrowserAttributesListControl* list : lists)
+        if (list != nullptr) list->SetResultsActions(actions);
+}
+
 void BrowserMultilistForm::SetEditSelection(ItemSelectionManager* selection)
 {
     for (BrowserAttributesListControl* list : lists)

@@ -22,6 +22,7 @@ class TextEditControl;
 namespace BRWS {
 
 class BrowserAttributesListControl;
+class BrowserResultsActions;
 class DatabaseQueryResult;
 class ItemSelectionManager;
 
@@ -41,6 +42,7 @@ public:
 
     // Also the lists': the form is built (and initialised) before it is handed the result.
     void SetQueryResult(DatabaseQueryResult* result);
+    void SetResultsActions(BrowserResultsActions* actions);
     // Lists of the editing page tick the selected items' values; set before the container.
     void SetEditSelection(ItemSelectionManager* selection);
     void SetHostControl(OV::VUX::SubFormControl* host) { hostControl = host; }
