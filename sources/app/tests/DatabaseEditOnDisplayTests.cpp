@@ -69,6 +69,9 @@ constexpr int kGroupListX = 8 + 30;
 constexpr int kClassListX = 8 + 65 + 40;
 constexpr int kValueListX = 8 + 185 + 40;
 constexpr int kColumnHeaderY = kColumnsTop + 10;
+// The info bar's help line, under the rack above the status bar.
+constexpr Box kHelpLine{app_test::kBrowserWidth, app_test::kMainWindowHeight - 70, app_test::kBrowserWidth + 664,
+                        app_test::kMainWindowHeight - 20};
 constexpr int kCancelButtonX = 104;
 // The item menu opens at a right click on a result; its fourth entry moves
 // the files to the Trash.
@@ -329,6 +332,14 @@ TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven
     ClickOn(kClassListX, PageRowY(0));
     typeAndEnd("Moods", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-moods"));
+    PointTo(kValueListX, PageRowY(6));
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    app_test::ExpectWindowMatchesGolden(
+        [&] {
+            return testing_support::crop(WindowShot(), kHelpLine.left, kHelpLine.top, kHelpLine.right - kHelpLine.left,
+                                         kHelpLine.bottom - kHelpLine.top);
+        },
+        "database-edit-page-user-help", std::string(test->test_suite_name()) + "." + test->name());
     ClickOn(kValueListX, PageRowY(0));
     typeAndEnd("Warm", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));

@@ -77,6 +77,9 @@ constexpr Spot kOwnMenuVendor{TypeRow(4).x + 40, TypeRow(4).y + 50};
 constexpr Spot kSearchField{100, kBrowserTop + 265};
 constexpr Area kSearchAndResultsArea{0, kBrowserTop + 255, app_test::kBrowserWidth, kBrowserTop + 380};
 constexpr Spot kVoicesLabel{app_test::kBrowserWidth + 530, kBrowserTop + 44};
+// The info bar's help line, under the rack above the status bar.
+constexpr Area kHelpLineArea{app_test::kBrowserWidth, app_test::kMainWindowHeight - 70, app_test::kBrowserWidth + 664,
+                             app_test::kMainWindowHeight - 20};
 
 struct Sound {
     const char* name;
@@ -280,9 +283,9 @@ TEST_F(DatabaseTabOnDisplay, InfoShowsTheRackPagesInstrumentsBelowTheResultsAcro
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-info-shown"));
 }
 
-// Results carried onto a value of a column take it: Drawbar, dragged onto
-// "Piano/Keys", carries it in the database and in its patch, and ticking
-// the value then finds it. Carried there again, it loses it, since all the
+// Results carried onto a value of a column take it, as the column's help
+// line says: Drawbar, dragged onto "Piano/Keys", carries it in the database
+// and in its patch, and ticking the value then finds it. Carried there again, it loses it, since all the
 // carried results hold it.
 TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
 {
@@ -312,6 +315,8 @@ TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results"));
+    PointTo(TypeRow(4).x, TypeRow(4).y);
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kHelpLineArea, "database-tab-column-help"));
     carryDrawbarTo(TypeRow(0));
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(Click(TypeRow(0)));

@@ -60,6 +60,7 @@ void BrowserMultilistForm::SetResultsActions(BrowserResultsActions* actions)
 
 void BrowserMultilistForm::SetEditSelection(ItemSelectionManager* selection)
 {
+    editing = selection != nullptr;
     for (BrowserAttributesListControl* list : lists)
         if (list != nullptr) list->SetEditSelection(selection);
 }
@@ -163,6 +164,22 @@ void BrowserMultilistForm::onBroadcast(Broadcast* source)
         return;
     }
     if (auto* text = dynamic_cast<OV::VUX::SwitchControl*>(header)) text->setText(container->getDisplayName());
+}
+
+bool BrowserMultilistForm::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event != OV::VUX::ToolkitEvent::kHintQuery || record == nullptr || container == nullptr)
+        return Form::onEvent(event, record, extra);
+    if (Form::onEvent(event, record, extra)) return true;
+    const bool own = container->identifier().userClass != 0;
+    auto& query = *static_cast<OV::VUX::HintQueryRecord*>(record);
+    query.text = editing ? (own ? "Click a value to give or take it; right-click to delete, double-click the name to rename"
+                                : "Click a value to give it to the selected files or take it away")
+                 : own ? "Choose values to narrow the search; right-click to delete, double-click the name to rename"
+                       : "Choose values to narrow the search; results dropped on a value take it";
+    query.hasText = 1;
+    query.translate = 1;
+    return true;
 }
 
 bool BrowserMultilistForm::onControlEvent(int32_t controlId, int32_t code, void* data)

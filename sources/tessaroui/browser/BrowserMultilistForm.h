@@ -66,6 +66,8 @@ public:
     void Detach();
 
     void onBroadcast(Broadcast* source) override;
+    // Over a column with a class, the help line tells what its lists do.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     // The header's text in the rename edit; only for a user's class or no class.
     bool StartRename();
@@ -88,6 +90,7 @@ private:
     int32_t slotId = -1;
     bool active = false;
     bool renaming = false;
+    bool editing = false;
 };
 
 } // namespace BRWS
