@@ -65,6 +65,8 @@ constexpr Spot kAddColumnSwitch{8 + 232 + 9, kBrowserTop + 61 + 9};
 constexpr Spot ResultRow(int row) { return {60, kBrowserTop + 306 + 19 * row}; }
 // The column menu's third entry, below the switch.
 constexpr Spot kVendorEntry{276, kBrowserTop + 59 + 67};
+// Below a separator, the fourth entry: the user's own class.
+constexpr Spot kMoodsEntry{276, kBrowserTop + 59 + 67 + 17 + 8};
 constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
 constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 120};
 constexpr Spot kMultiButton{22, kBrowserTop + 46};
@@ -339,6 +341,30 @@ TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
     ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch(kSounds[2])), read));
     EXPECT_EQ(read.attributes.count("Piano/Keys"), 0u);
     EXPECT_EQ(read.attributes.count("Organ"), 1u);
+}
+
+// A class of the user's own, stored beside the database, is offered last
+// by the column menu; its column's value finds the results that carry it.
+TEST_F(DatabaseTabOnDisplay, TheColumnMenuOffersTheUsersOwnClassesWhoseValuesFindTheirResults)
+{
+    std::ofstream(DatabaseFolder() / "User.qad")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quoz2-attribute-definition version=\"110\"><attributes>"
+           "<sets><set name=\"Moods\"><attribute name=\"Warm\"/></set></sets>"
+           "</attributes></quoz2-attribute-definition>";
+    ASSERT_NO_FATAL_FAILURE(
+        app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
+            db.addAttributeToItem(db.findFileItem(Patch(kSounds[2]).string()), "Warm");
+        }));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results"));
+    ASSERT_NO_FATAL_FAILURE(Click(kAddColumnSwitch));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-column-menu-with-moods"));
+    ASSERT_NO_FATAL_FAILURE(PointTo(kMoodsEntry.x - 20, kMoodsEntry.y - 10));
+    ASSERT_NO_FATAL_FAILURE(Click(kMoodsEntry));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-moods-column"));
+    ASSERT_NO_FATAL_FAILURE(Click(VendorRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-warm-finds-drawbar"));
 }
 
 } // namespace database_tab_on_display_tests
